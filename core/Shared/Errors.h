@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace Velmora {
+
+// The one way the system reports an internal error: a report on standard output with the
+// source file, line and message, then a backtrace. Reporting does not stop the caller; the
+// 101st report of a process ends it.
+class Errors {
+public:
+    static Errors& singleton();
+
+    static void handle(const std::string& message, int32_t line, const std::string& file);
+    static void ok(bool condition, const std::string& message, int32_t line, const std::string& file);
+
+    // Reports, then ends the process: for callers that cannot go on after a bad record.
+    [[noreturn]] static void fatal(const std::string& message, int32_t line, const std::string& file);
+
+    // Ends the process after a fatal report. Every "report and end the process" path goes
+    // through here so that such an end is always seen as a failure (status 1).
+    [[noreturn]] static void endProcess();
+
+    static void backtrace();
+    static std::string demangle(const char* name);
+
+    // One backtrace line: "object(mangled+offset) [address]" with the name demangled.
+    static std::string formatFrame(const std::string& symbolText);
+
+    int64_t count() const { return m_count.load(); }
+
+private:
+    Errors() = default;
+    void report(const std::string& message, int32_t line, const std::string& file);
+    void printBacktrace();
+
+    std::atomic<int64_t> m_count{0};
+    std::recursive_mutex m_printMutex; // keeps the lines of concurrent reports together
+};
+
+} // namespace Velmora

@@ -1,0 +1,143 @@
+#include "Shared/ElapsedTimer.h"
+#include "Shared/Errors.h"
+#include "Shared/Tools_System.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <unistd.h>
+#include <thread>
+#include <vector>
+
+using namespace Velmora;
+
+TEST(Errors, OkFalsePrintsReportLineAndBacktrace)
+{
+    const int64_t before = Errors::singleton().count();
+    testing::internal::CaptureStdout();
+    Errors::ok(false, "x", 7, "a");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string head = "\n\nERROR FILE: a LINE: 7 MESSAGE: x\n";
+    ASSERT_EQ(out.substr(0, head.size()), head);
+    EXPECT_GT(out.size(), head.size()) << "a backtrace follows the report line";
+    EXPECT_EQ(Errors::singleton().count(), before + 1);
+}
+
+TEST(Errors, OkTruePrintsNothingAndCountsNothing)
+{
+    const int64_t before = Errors::singleton().count();
+    testing::internal::CaptureStdout();
+    Errors::ok(true, "x", 7, "a");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(Errors::singleton().count(), before);
+}
+
+TEST(ErrorsDeathTest, ReportLimit)
+{
+    // 100 reports leave the process running.
+    EXPECT_EXIT({
+        for (int i = 0; i < 100; ++i)
+            Errors::handle("r", i, "t");
+        std::fflush(stdout);
+        std::_Exit(0);
+    }, testing::ExitedWithCode(0), "");
+    // The 101st prints its report, its backtrace and the limit line, and ends with status 1.
+    // Standard output goes to standard error so that the matcher sees it.
+    EXPECT_EXIT({
+        dup2(2, 1);
+        for (int i = 0; i < 101; ++i)
+            Errors::handle("r" + std::to_string(i), i, "t");
+    }, testing::ExitedWithCode(1), "MESSAGE: r100\n(.|\n)+\nToo many serious errors, exiting program\n$");
+}
+
+TEST(Errors, ConcurrentReportsDoNotInterleave)
+{
+    testing::internal::CaptureStdout();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 12; ++i)
+                Errors::handle("thread" + std::to_string(t) + "_" + std::to_string(i), i, "conc");
+        });
+    for (auto& th : threads)
+        th.join();
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Every report line is whole, and each is followed by its own backtrace before the next.
+    std::regex reportLine("ERROR FILE: conc LINE: ([0-9]+) MESSAGE: thread([0-9])_([0-9]+)\n");
+    int count = 0;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), reportLine); it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ((*it)[1].str(), (*it)[3].str());
+        ++count;
+    }
+    EXPECT_EQ(count, 96);
+    // Each report starts with its two blank lines: no report line is glued to another's output.
+    size_t pos = 0;
+    int starts = 0;
+    while ((pos = out.find("ERROR FILE:", pos)) != std::string::npos) {
+        ASSERT_GE(pos, 2u);
+        EXPECT_EQ(out.substr(pos - 2, 2), "\n\n");
+        ++starts;
+        ++pos;
+    }
+    EXPECT_EQ(starts, 96);
+}
+
+TEST(Errors, FrameRewriting)
+{
+    const std::string mangled = "_ZN7Velmora6Errors6handleERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEiS8_";
+    int status = 0;
+    std::string expected = QuandorTest::runProgram({"c++filt", mangled}, &status);
+    ASSERT_EQ(status, 0);
+    while (!expected.empty() && expected.back() == '\n')
+        expected.pop_back();
+    ASSERT_NE(expected, mangled);
+
+    struct Case { std::string in, out; };
+    const std::vector<Case> cases = {
+        {"lib.so(" + mangled + "+0x1f) [0x7f00]", "lib.so(" + expected + "+0x1f) [0x7f00]"},
+        {"noplus", "noplus"},
+        {"+abc", "+abc"},
+        {"x(+0x5) [0x1]", "x(+0x5) [0x1]"},
+        {"(f+0x5)", "(f+0x5)"},            // '(' only at the first character
+        {"exe(main+0x10) [0x2]", "exe(main+0x10) [0x2]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Errors::formatFrame(c.in), c.out) << c.in;
+    EXPECT_EQ(Errors::demangle("main"), "main");
+}
+
+TEST(ElapsedTimer, TimeText)
+{
+    struct Case { int64_t seconds; const char* text; };
+    const Case cases[] = {{59, "0 min 59 sec"}, {3725, "1 h 2 m 5 s"}, {90061, "1 d 1 h 1 m 1 s"}};
+    for (const auto& c : cases) {
+        ElapsedTimer t;
+        t.m_start = ElapsedTimer::now() - c.seconds * 1000000000LL;
+        EXPECT_EQ(t.time(), c.text);
+    }
+}
+
+TEST(ElapsedTimer, PrintsAndResets)
+{
+    ElapsedTimer t;
+    t.m_start -= 5000000000LL;
+    testing::internal::CaptureStdout();
+    t.sec("Load", true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Load, sec = 5\n");
+    EXPECT_LT(t.time_milli(), 1000);
+    t.m_start -= 2000000LL;
+    EXPECT_GE(t.time_milli(true), 2);
+    EXPECT_LT(t.time_milli(), 2);
+}
+
+TEST(Tools_System, Probes)
+{
+    const std::string rss = Tools_System::memory_vmsrss();
+    EXPECT_EQ(rss.rfind("VmRSS:", 0), 0u);
+    EXPECT_EQ(rss.back(), '\n');
+    EXPECT_EQ(Tools_System::memory_vmsize().rfind("VmSize:", 0), 0u);
+    EXPECT_GT(Tools_System::megabytes(), 0);
+    EXPECT_GE(Tools_System::maxThreads(), 0);
+}
