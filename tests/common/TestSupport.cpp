@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
 #include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -38,6 +41,29 @@ TempDir::~TempDir()
     std::error_code ec;
     if (!m_path.empty() && m_path.string().rfind(g_root.string(), 0) == 0)
         std::filesystem::remove_all(m_path, ec);
+}
+
+CommaLocale::CommaLocale()
+{
+    {
+        std::ofstream source(m_dir / "comma.src");
+        source << "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
+                  "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n";
+    }
+    runProgram({"localedef", "--quiet", "-c", "-i", (m_dir / "comma.src").string(), "-f", "ANSI_X3.4-1968",
+                (m_dir / "commalocale").string()});
+    setenv("LOCPATH", m_dir.str().c_str(), 1);
+    if (std::setlocale(LC_NUMERIC, "commalocale")) {
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        m_ok = std::string(probe) == "1,5";
+    }
+}
+
+CommaLocale::~CommaLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
 }
 
 std::string runProgram(const std::vector<std::string>& argv, int* exitStatus,

@@ -25,6 +25,20 @@ private:
     std::filesystem::path m_path;
 };
 
+// While it lives, a locale whose decimal point is ',' (as a user's German or French settings
+// give) is the process's numeric locale. It is built with localedef into a private folder;
+// ok() is false when that could not be done.
+class CommaLocale {
+public:
+    CommaLocale();
+    ~CommaLocale();
+    bool ok() const { return m_ok; }
+
+private:
+    TempDir m_dir;
+    bool m_ok = false;
+};
+
 // Runs a command given as an argument list (no shell) and returns its standard output;
 // exitStatus receives the exit status, or -1 when the program could not be started.
 std::string runProgram(const std::vector<std::string>& argv, int* exitStatus = nullptr,

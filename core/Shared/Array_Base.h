@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class Buffer;
+
+// The descriptive part every dense array carries: name, note, tag and labels, written after
+// the elements of an array record as the base block.
+class Array_Base {
+public:
+    Array_Base();
+    ~Array_Base();
+
+    void serialize_base(const std::shared_ptr<Buffer>& buffer);
+    void deserialize_base(const std::shared_ptr<Buffer>& buffer);
+
+    static constexpr int32_t BaseVersion = 1000;
+
+    std::string m_name;
+    int32_t m_tag = 1;
+    std::string m_note;
+    std::vector<std::string> m_labels;
+};
+
+} // namespace Velmora

@@ -1,0 +1,613 @@
+#include "Shared/DataStore.h"
+
+#include "Shared/Buffer.h"
+#include "Shared/Errors.h"
+#include "Shared/RecordCheck.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kFile = "Shared/datastore";
+
+// Smallest encodings of one entry of each section, used to check a count against the bytes
+// left before anything is read or allocated for it.
+constexpr uint64_t kMinValueBytes = 16;    // key and value string headers
+constexpr uint64_t kMinListBytes = 12;     // key header and element count
+constexpr uint64_t kMinElementBytes = 8;   // string header
+constexpr uint64_t kMinChildBytes = 32;    // key header and an empty child record
+constexpr uint64_t kMinBufferBytes = 20;   // key header and nested-buffer header
+
+// Far deeper than any store the system builds; a damaged record must not exhaust the stack.
+constexpr int kMaxDepth = 1000;
+
+// Stores are files and datagrams shared between processes whatever their locale, so numbers
+// are always written and read with '.' as the decimal point.
+locale_t cLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+class CLocaleScope {
+public:
+    CLocaleScope() : m_previous(cLocale() ? uselocale(cLocale()) : nullptr) {}
+    ~CLocaleScope()
+    {
+        if (m_previous)
+            uselocale(m_previous);
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t m_previous;
+};
+
+std::string formatInt32(int32_t v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d", v);
+    return text;
+}
+
+std::string formatInt64(int64_t v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(v));
+    return text;
+}
+
+std::string formatDouble(double v)
+{
+    CLocaleScope scope;
+    // "%f" of the largest double has 309 integer digits.
+    char text[400];
+    std::snprintf(text, sizeof text, "%f", v);
+    return text;
+}
+
+// Decimal integer at the start of the text (after white space); digits after it are ignored.
+// Out-of-range text clamps to the limits; text that does not start with a number gives false.
+bool parseInteger(const std::string& text, long long& out)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const long long v = strtoll_l(begin, &end, 10, cLocale());
+    if (end == begin)
+        return false;
+    out = v;
+    return true;
+}
+
+bool parseDouble(const std::string& text, double& out)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    double v = strtod_l(begin, &end, cLocale());
+    if (end == begin)
+        return false;
+    if (errno == ERANGE && std::isinf(v))
+        v = std::signbit(v) ? -DBL_MAX : DBL_MAX;
+    out = v;
+    return true;
+}
+
+void printLine(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+// Reads the fields of one record, checking each count and length against the bytes left so
+// that a damaged record stops the read with one report instead of a huge allocation.
+class RecordReader {
+public:
+    RecordReader(Buffer& buffer, bool report) : m_buffer(buffer), m_report(report) {}
+
+    bool count(int32_t& n, uint64_t minBytes)
+    {
+        if (record_bytesLeft(m_buffer) < 4)
+            return fail("record ends early", __LINE__);
+        n = m_buffer.getInt32();
+        if (n <= 0) {
+            n = 0;
+            return true;
+        }
+        if (!record_fits(m_buffer, n, minBytes))
+            return fail("bad count", __LINE__);
+        return true;
+    }
+
+    bool text(std::string& out)
+    {
+        const uint64_t left = record_bytesLeft(m_buffer);
+        if (left < 8)
+            return fail("record ends early", __LINE__);
+        const uint64_t at = m_buffer.m_position;
+        // A wrong marker is left to the string reader, which reports it and goes on.
+        if (m_buffer.getInt32(at) == Buffer::StringMagic) {
+            const int32_t n = m_buffer.getInt32(at + 4);
+            if (n > 0 && static_cast<uint64_t>(n) > left - 8)
+                return fail("bad length", __LINE__);
+        }
+        out = m_buffer.getStdString();
+        return true;
+    }
+
+    bool nested(std::shared_ptr<Buffer>& out)
+    {
+        const uint64_t left = record_bytesLeft(m_buffer);
+        if (left < 12)
+            return fail("record ends early", __LINE__);
+        const uint64_t at = m_buffer.m_position;
+        if (m_buffer.getInt32(at) == Buffer::BufferMagic) {
+            const int64_t n = m_buffer.getInt64(at + 4);
+            if (n < 0 || static_cast<uint64_t>(n) > left - 12)
+                return fail("bad length", __LINE__);
+        }
+        out = m_buffer.getBuffer();
+        return true;
+    }
+
+    bool fail(const char* message, int line)
+    {
+        if (m_report)
+            Errors::handle(message, line, kFile);
+        return false;
+    }
+
+private:
+    Buffer& m_buffer;
+    bool m_report;
+};
+
+template <typename Map>
+std::vector<std::string> keysOf(const Map& map)
+{
+    std::vector<std::string> keys;
+    keys.reserve(map.size());
+    for (const auto& entry : map)
+        keys.push_back(entry.first);
+    return keys;
+}
+
+} // namespace
+
+DataStore::DataStore() = default;
+
+DataStore::DataStore(const std::shared_ptr<Buffer>& buffer, bool report)
+{
+    if (!buffer) {
+        if (report)
+            Errors::handle("buffer = 0", __LINE__, kFile);
+        return;
+    }
+    read(*buffer, report, 0);
+}
+
+DataStore::~DataStore() = default;
+
+std::shared_ptr<DataStore> DataStore::instance()
+{
+    return std::make_shared<DataStore>();
+}
+
+std::shared_ptr<DataStore> DataStore::instance(const std::shared_ptr<Buffer>& buffer, bool report)
+{
+    return std::make_shared<DataStore>(buffer, report);
+}
+
+std::shared_ptr<DataStore> DataStore::clone() const
+{
+    auto buffer = Buffer::instance(10);
+    serialize(buffer);
+    buffer->m_position = 0;
+    return instance(buffer, true);
+}
+
+// Returns whether the whole record was read. A read that stops early keeps what it had read.
+bool DataStore::read(Buffer& buffer, bool report, int depth)
+{
+    if (buffer.getInt32() != Magic) {
+        // Not a store at all: the callers cannot go on without their options.
+        if (report)
+            Errors::fatal("bad magic", __LINE__, kFile);
+        Errors::endProcess();
+    }
+    if (buffer.getInt32() != Version) {
+        if (report)
+            Errors::handle("bad version", __LINE__, kFile);
+        return false;
+    }
+
+    RecordReader reader(buffer, report);
+    int32_t n = 0;
+
+    if (!reader.count(n, kMinValueBytes))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        std::string key;
+        std::string value;
+        if (!reader.text(key) || !reader.text(value))
+            return false;
+        value_put(key, value);
+    }
+
+    if (!reader.count(n, kMinListBytes))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        std::string key;
+        int32_t elements = 0;
+        if (!reader.text(key) || !reader.count(elements, kMinElementBytes))
+            return false;
+        std::vector<std::string> list(static_cast<size_t>(elements));
+        for (auto& element : list)
+            if (!reader.text(element))
+                return false;
+        list_put(key, list);
+    }
+
+    if (!reader.count(n, kMinChildBytes))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        std::string key;
+        if (!reader.text(key))
+            return false;
+        if (depth >= kMaxDepth)
+            return reader.fail("stores nested too deep", __LINE__);
+        // Children report their own failures whatever this store's report flag is.
+        auto child = std::make_shared<DataStore>();
+        const bool complete = child->read(buffer, true, depth + 1);
+        tree_put(key, child);
+        // Whatever follows an incomplete child is not where this record expects it.
+        if (!complete)
+            return false;
+    }
+
+    if (!reader.count(n, kMinBufferBytes))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        std::string key;
+        std::shared_ptr<Buffer> stored;
+        if (!reader.text(key) || !reader.nested(stored))
+            return false;
+        buffer_put(key, stored);
+    }
+
+    m_readOk = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+void DataStore::value_put(const std::string& key, const std::string& text)
+{
+    if (key.empty()) {
+        Errors::handle("bad key", __LINE__, kFile);
+        return;
+    }
+    m_values[key] = text;
+}
+
+void DataStore::value_putInt32(const std::string& key, int32_t v)
+{
+    value_put(key, formatInt32(v));
+}
+
+void DataStore::value_putInt64(const std::string& key, int64_t v)
+{
+    value_put(key, formatInt64(v));
+}
+
+void DataStore::value_putDouble(const std::string& key, double v)
+{
+    value_put(key, formatDouble(v));
+}
+
+void DataStore::value_putBool(const std::string& key, bool b)
+{
+    value_putInt32(key, b ? 1 : 0);
+}
+
+std::string DataStore::value_get(const std::string& key, const std::string& defaultValue)
+{
+    if (key.empty()) {
+        Errors::handle("bad key", __LINE__, kFile);
+        return defaultValue;
+    }
+    return m_values.try_emplace(key, defaultValue).first->second;
+}
+
+std::string DataStore::value_get(const std::string& key)
+{
+    return value_get(key, "Error");
+}
+
+int32_t DataStore::value_getInt32(const std::string& key, int32_t defaultValue)
+{
+    long long v = 0;
+    if (!parseInteger(value_get(key, formatInt32(defaultValue)), v))
+        return defaultValue;
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+int64_t DataStore::value_getInt64(const std::string& key, int64_t defaultValue)
+{
+    long long v = 0;
+    if (!parseInteger(value_get(key, formatInt64(defaultValue)), v))
+        return defaultValue;
+    return static_cast<int64_t>(v);
+}
+
+double DataStore::value_getDouble(const std::string& key, double defaultValue)
+{
+    double v = 0.0;
+    if (!parseDouble(value_get(key, formatDouble(defaultValue)), v))
+        return defaultValue;
+    return v;
+}
+
+bool DataStore::value_getBool(const std::string& key, bool defaultValue)
+{
+    return value_getInt32(key, defaultValue ? 1 : 0) != 0;
+}
+
+int32_t DataStore::value_getInt32_Range(const std::string& key, int32_t defaultValue, int32_t min, int32_t max)
+{
+    int32_t v = value_getInt32(key, defaultValue);
+    if (v < min)
+        v = min;
+    if (v > max)
+        v = max;
+    return v;
+}
+
+double DataStore::value_getDouble_Range(const std::string& key, double defaultValue, double min, double max)
+{
+    double v = value_getDouble(key, defaultValue);
+    if (v < min)
+        v = min;
+    if (v > max)
+        v = max;
+    return v;
+}
+
+bool DataStore::value_exists(const std::string& key) const
+{
+    return m_values.count(key) != 0;
+}
+
+std::vector<std::string> DataStore::value_keys() const
+{
+    return keysOf(m_values);
+}
+
+void DataStore::value_dumpValues() const
+{
+    for (const auto& [key, value] : m_values)
+        printLine("DataStore::value_dumpValues()    Key = " + key + "   Value = " + value);
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------------
+// String lists
+
+void DataStore::list_put(const std::string& key, const std::vector<std::string>& list)
+{
+    if (key.empty()) {
+        Errors::handle("bad key", __LINE__, kFile);
+        return;
+    }
+    m_lists[key] = list;
+}
+
+std::vector<std::string> DataStore::list_get(const std::string& key)
+{
+    if (key.empty()) {
+        Errors::handle("bad key", __LINE__, kFile);
+        return {};
+    }
+    return m_lists[key];
+}
+
+bool DataStore::list_exists(const std::string& key) const
+{
+    return m_lists.count(key) != 0;
+}
+
+std::vector<std::string> DataStore::list_keys() const
+{
+    return keysOf(m_lists);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Child stores
+
+void DataStore::tree_put(const std::string& key, const std::shared_ptr<DataStore>& store)
+{
+    if (key.empty()) {
+        Errors::handle("bad key", __LINE__, kFile);
+        return;
+    }
+    if (!store) {
+        Errors::handle("bad buffer", __LINE__, kFile);
+        return;
+    }
+    m_trees[key] = store;
+}
+
+std::shared_ptr<DataStore> DataStore::tree_get(const std::string& key)
+{
+    if (key.empty()) {
+        Errors::handle("bad key", __LINE__, kFile);
+        return instance();
+    }
+    auto& child = m_trees[key];
+    if (!child)
+        child = instance();
+    return child;
+}
+
+bool DataStore::tree_exists(const std::string& key) const
+{
+    return m_trees.count(key) != 0;
+}
+
+std::vector<std::string> DataStore::tree_keys() const
+{
+    return keysOf(m_trees);
+}
+
+void DataStore::tree_remove(const std::string& key)
+{
+    m_trees.erase(key);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffers
+
+void DataStore::buffer_put(const std::string& key, const std::shared_ptr<Buffer>& buffer)
+{
+    if (key.empty()) {
+        Errors::handle("bad key", __LINE__, kFile);
+        return;
+    }
+    if (!buffer) {
+        Errors::handle("bad buffer", __LINE__, kFile);
+        return;
+    }
+    m_buffers[key] = buffer;
+}
+
+std::shared_ptr<Buffer> DataStore::buffer_get(const std::string& key)
+{
+    if (key.empty()) {
+        Errors::handle("bad key", __LINE__, kFile);
+        return Buffer::instance(0);
+    }
+    auto& stored = m_buffers[key];
+    if (!stored)
+        stored = Buffer::instance(0);
+    stored->m_position = 0;
+    return stored;
+}
+
+bool DataStore::buffer_exists(const std::string& key) const
+{
+    return m_buffers.count(key) != 0;
+}
+
+std::vector<std::string> DataStore::buffer_keys() const
+{
+    return keysOf(m_buffers);
+}
+
+void DataStore::buffer_remove(const std::string& key)
+{
+    m_buffers.erase(key);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record and listings
+
+void DataStore::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer) {
+        Errors::handle("buffer = 0", __LINE__, kFile);
+        return;
+    }
+    Buffer& out = *buffer;
+    out.putInt32(Magic);
+    out.putInt32(Version);
+
+    out.putInt32(static_cast<int32_t>(m_values.size()));
+    for (const auto& [key, value] : m_values) {
+        out.putStdString(key);
+        out.putStdString(value);
+    }
+
+    out.putInt32(static_cast<int32_t>(m_lists.size()));
+    for (const auto& [key, list] : m_lists) {
+        out.putStdString(key);
+        out.putInt32(static_cast<int32_t>(list.size()));
+        for (const auto& element : list)
+            out.putStdString(element);
+    }
+
+    out.putInt32(static_cast<int32_t>(m_trees.size()));
+    for (const auto& [key, child] : m_trees) {
+        out.putStdString(key);
+        child->serialize(buffer);
+    }
+
+    out.putInt32(static_cast<int32_t>(m_buffers.size()));
+    for (const auto& [key, stored] : m_buffers) {
+        out.putStdString(key);
+        out.putBuffer(stored);
+    }
+}
+
+void DataStore::printContents(const std::string& prefix, bool framed) const
+{
+    if (framed) {
+        printLine("");
+        printLine(prefix + "DataStore::printContents BEGIN");
+    }
+    for (const auto& [key, value] : m_values)
+        printLine(prefix + "VALUE: " + key + " = " + value);
+    for (const auto& [key, stored] : m_buffers)
+        printLine(prefix + "BUFFER: " + key + " total length = " + std::to_string(stored->m_arrayLength) +
+                  " position = " + std::to_string(stored->m_position));
+    for (const auto& [key, list] : m_lists) {
+        printLine(prefix + "STRINGLIST: " + key + " = " + std::to_string(list.size()));
+        for (const auto& element : list)
+            printLine(prefix + std::string(13, ' ') + element);
+    }
+    for (const auto& [key, child] : m_trees) {
+        printLine(prefix + "TREE: " + key);
+        child->printContents(prefix + "----------", false);
+    }
+    if (framed) {
+        printLine(prefix + "DataStore::printContents END");
+        printLine("");
+    }
+    std::fflush(stdout);
+}
+
+void DataStore::printContents(const std::string& prefix, bool framed, std::vector<std::string>& lines) const
+{
+    if (framed)
+        lines.push_back(prefix + "DataStore::printContents BEGIN");
+    for (const auto& [key, value] : m_values)
+        lines.push_back(prefix + "VALUE: " + key + " = " + value);
+    for (const auto& [key, list] : m_lists) {
+        lines.push_back(prefix + "STRINGLIST: " + key + " = " + std::to_string(list.size()));
+        for (const auto& element : list)
+            lines.push_back(prefix + std::string(9, ' ') + element);
+    }
+    for (const auto& [key, stored] : m_buffers)
+        lines.push_back(prefix + "BUFFER: " + key + " = " + std::to_string(stored->m_arrayLength));
+    for (const auto& [key, child] : m_trees) {
+        lines.push_back(prefix + "CHILD TREE: " + key);
+        child->printContents(prefix + "----------", false, lines);
+    }
+    if (framed)
+        lines.push_back(prefix + "DataStore::printContents END");
+}
+
+} // namespace Velmora
