@@ -1,6 +1,10 @@
 #include "Shared/Buffer.h"
 
+#include "Shared/Array_Bool_2D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/Array_I32_2D.h"
 #include "Shared/Errors.h"
+#include "Shared/RecordCheck.h"
 
 #include <algorithm>
 #include <bit>
@@ -775,5 +779,185 @@ const unsigned char Buffer::EBCDIC_From_ASCII[256] = {
     0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B,
     0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0x4B,
 };
+
+// ---- Map records ----
+// Whole maps as one record: named 2-D arrays (ascending key order, each key followed by the
+// array's own record) and integer maps. A wrong magic means the caller is reading something
+// else entirely, so it ends the process.
+
+namespace {
+
+constexpr int32_t kMapVersion = 1000;
+constexpr int32_t kMapFloat2D = 7373701;
+constexpr int32_t kMapBool2D = 9344422;
+constexpr int32_t kMapI32_2D = 209976;
+constexpr int32_t kMapHash64 = 723830011;
+constexpr int32_t kMapHash32 = 7230011;
+
+// Smallest entry of an array map: the key's string header, the array's magic and dimensions.
+constexpr uint64_t kMinArrayEntryBytes = 8 + 12;
+
+// An entry without an array has no record to write: it is left out, and the count says so.
+template <typename Array>
+void putArrayMap(const std::map<std::string, std::shared_ptr<Array>>& map, const std::shared_ptr<Buffer>& buffer,
+                 int32_t magic)
+{
+    if (!buffer) {
+        Errors::handle("Bad buffer", __LINE__, kSource);
+        return;
+    }
+    int32_t count = 0;
+    for (const auto& entry : map)
+        if (entry.second)
+            ++count;
+    buffer->putInt32(magic);
+    buffer->putInt32(kMapVersion);
+    buffer->putInt32(count);
+    for (const auto& [key, array] : map) {
+        if (!array)
+            continue;
+        buffer->putStdString(key);
+        array->serialize(buffer);
+    }
+}
+
+template <typename Array>
+bool getArrayMap(std::map<std::string, std::shared_ptr<Array>>& map, const std::shared_ptr<Buffer>& buffer,
+                 int32_t magic)
+{
+    if (!buffer) {
+        Errors::handle("Bad buffer", __LINE__, kSource);
+        return false;
+    }
+    if (buffer->getInt32() != magic)
+        Errors::fatal("Bad magic", __LINE__, kSource);
+    if (buffer->getInt32() != kMapVersion) {
+        Errors::handle("Bad version", __LINE__, kSource);
+        return false;
+    }
+    const int32_t count = buffer->getInt32();
+    if (!record_fits(*buffer, std::max(count, 0), kMinArrayEntryBytes)) {
+        Errors::handle("bad length", __LINE__, kSource);
+        return false;
+    }
+    for (int32_t k = 0; k < count; ++k) {
+        const std::string key = buffer->getStdString();
+        map[key] = std::make_shared<Array>(buffer);
+    }
+    return true;
+}
+
+template <typename Count, typename Key, typename Value>
+void putIntegerMap(const std::map<Key, Value>& map, const std::shared_ptr<Buffer>& buffer, int32_t magic)
+{
+    if (!buffer) {
+        Errors::handle("Bad buffer", __LINE__, kSource);
+        return;
+    }
+    buffer->putInt32(magic);
+    buffer->putInt32(kMapVersion);
+    if constexpr (sizeof(Count) == 8) {
+        buffer->putInt64(static_cast<int64_t>(map.size()));
+        for (const auto& [key, value] : map) {
+            buffer->putInt64(key);
+            buffer->putInt64(value);
+        }
+    } else {
+        buffer->putInt32(static_cast<int32_t>(map.size()));
+        for (const auto& [key, value] : map) {
+            buffer->putInt32(key);
+            buffer->putInt32(value);
+        }
+    }
+}
+
+template <typename Count, typename Key, typename Value>
+void getIntegerMap(std::map<Key, Value>& map, const std::shared_ptr<Buffer>& buffer, int32_t magic)
+{
+    if (!buffer) {
+        Errors::handle("Bad buffer", __LINE__, kSource);
+        return;
+    }
+    if (buffer->getInt32() != magic)
+        Errors::fatal("Bad magic", __LINE__, kSource);
+    if (buffer->getInt32() != kMapVersion) {
+        Errors::handle("Bad version", __LINE__, kSource);
+        return;
+    }
+    const int64_t count = sizeof(Count) == 8 ? buffer->getInt64() : buffer->getInt32();
+    if (count < 1)
+        return;
+    if (!record_fits(*buffer, count, 2 * sizeof(Key))) {
+        Errors::handle("bad length", __LINE__, kSource);
+        return;
+    }
+    for (int64_t k = 0; k < count; ++k) {
+        if constexpr (sizeof(Key) == 8) {
+            const int64_t key = buffer->getInt64();
+            map[key] = buffer->getInt64();
+        } else {
+            const int32_t key = buffer->getInt32();
+            map[key] = buffer->getInt32();
+        }
+    }
+}
+
+} // namespace
+
+void Buffer::putMap_F_2(const std::map<std::string, std::shared_ptr<Array_Float_2D>>& map,
+                        const std::shared_ptr<Buffer>& buffer)
+{
+    putArrayMap(map, buffer, kMapFloat2D);
+}
+
+bool Buffer::getMap_F_2(std::map<std::string, std::shared_ptr<Array_Float_2D>>& map,
+                        const std::shared_ptr<Buffer>& buffer)
+{
+    return getArrayMap(map, buffer, kMapFloat2D);
+}
+
+void Buffer::putMap_B_2(const std::map<std::string, std::shared_ptr<Array_Bool_2D>>& map,
+                        const std::shared_ptr<Buffer>& buffer)
+{
+    putArrayMap(map, buffer, kMapBool2D);
+}
+
+bool Buffer::getMap_B_2(std::map<std::string, std::shared_ptr<Array_Bool_2D>>& map,
+                        const std::shared_ptr<Buffer>& buffer)
+{
+    return getArrayMap(map, buffer, kMapBool2D);
+}
+
+void Buffer::putMap_I_2(const std::map<std::string, std::shared_ptr<Array_I32_2D>>& map,
+                        const std::shared_ptr<Buffer>& buffer)
+{
+    putArrayMap(map, buffer, kMapI32_2D);
+}
+
+bool Buffer::getMap_I_2(std::map<std::string, std::shared_ptr<Array_I32_2D>>& map,
+                        const std::shared_ptr<Buffer>& buffer)
+{
+    return getArrayMap(map, buffer, kMapI32_2D);
+}
+
+void Buffer::put_hash_i64_i64(const std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer)
+{
+    putIntegerMap<int64_t>(map, buffer, kMapHash64);
+}
+
+void Buffer::get_hash_i64_i64(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer)
+{
+    getIntegerMap<int64_t>(map, buffer, kMapHash64);
+}
+
+void Buffer::put_hash_i32_i32(const std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer)
+{
+    putIntegerMap<int32_t>(map, buffer, kMapHash32);
+}
+
+void Buffer::get_hash_i32_i32(std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer)
+{
+    getIntegerMap<int32_t>(map, buffer, kMapHash32);
+}
 
 } // namespace Velmora

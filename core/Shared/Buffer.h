@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace Velmora {
+
+class Array_Bool_2D;
+class Array_Float_2D;
+class Array_I32_2D;
 
 // The one serialisation medium: a growable, zero-filled byte array with one cursor for reads
 // and writes. Multi-byte values are little-endian, or byte-reversed when m_swap is set
@@ -103,6 +108,24 @@ public:
     // Text conversion of every allocated byte
     void convertFromAsciiToEbcdic();
     void convertFromEbcdicToAscii();
+
+    // Map records: whole maps written and read at another buffer's cursor.
+    static void putMap_F_2(const std::map<std::string, std::shared_ptr<Array_Float_2D>>& map,
+                           const std::shared_ptr<Buffer>& buffer);
+    static bool getMap_F_2(std::map<std::string, std::shared_ptr<Array_Float_2D>>& map,
+                           const std::shared_ptr<Buffer>& buffer);
+    static void putMap_B_2(const std::map<std::string, std::shared_ptr<Array_Bool_2D>>& map,
+                           const std::shared_ptr<Buffer>& buffer);
+    static bool getMap_B_2(std::map<std::string, std::shared_ptr<Array_Bool_2D>>& map,
+                           const std::shared_ptr<Buffer>& buffer);
+    static void putMap_I_2(const std::map<std::string, std::shared_ptr<Array_I32_2D>>& map,
+                           const std::shared_ptr<Buffer>& buffer);
+    static bool getMap_I_2(std::map<std::string, std::shared_ptr<Array_I32_2D>>& map,
+                           const std::shared_ptr<Buffer>& buffer);
+    static void put_hash_i64_i64(const std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
+    static void get_hash_i64_i64(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
+    static void put_hash_i32_i32(const std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer);
+    static void get_hash_i32_i32(std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer);
 
     static const unsigned char ASCII_From_EBCDIC[256];
     static const unsigned char EBCDIC_From_ASCII[256];

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Shared/Array_Base.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Velmora {
+
+class Array_Bool_2D;
+class Array_Double_2D;
+class Buffer;
+
+// Dense float grid: m_length1 rows of m_length2 cells, each row its own allocation, the
+// second index fast. Reads outside the grid are clamped to the nearest cell (printed for the
+// first 100, never reported); writes outside are reported and dropped. Operations that write
+// the rows directly leave the cached range alone: callers set m_rangeStale to refresh it.
+class Array_Float_2D : public Array_Base {
+public:
+    Array_Float_2D(int32_t length1, int32_t length2);
+    explicit Array_Float_2D(const std::shared_ptr<Buffer>& buffer);
+    virtual ~Array_Float_2D();
+
+    Array_Float_2D(const Array_Float_2D&) = delete;
+    Array_Float_2D& operator=(const Array_Float_2D&) = delete;
+
+    static std::shared_ptr<Array_Float_2D> instance(int32_t length1, int32_t length2);
+    static std::shared_ptr<Array_Float_2D> instance(const std::shared_ptr<Buffer>& buffer);
+
+    void serialize(const std::shared_ptr<Buffer>& buffer);
+
+    // Cell access
+    float get(int32_t i1, int32_t i2);
+    void put(int32_t i1, int32_t i2, float v);
+    void add(int32_t i1, int32_t i2, float v);
+
+    void computeRanges();
+    float min()
+    {
+        if (m_rangeStale)
+            computeRanges();
+        return m_min;
+    }
+    float max()
+    {
+        if (m_rangeStale)
+            computeRanges();
+        return m_max;
+    }
+
+    // Whole-grid operations
+    void clear(float v);
+    void multiply(float f);
+    void invert(float f);
+    void clip(float lo, float hi);
+    void clip_percent(double percent, float lo, float hi);
+    void math_sqrt();
+    void math_log10();
+    float mean();
+    void convertToZeroMean();
+    void compress_range_linear(float f);
+    void compress_range_nonlinear(float x);
+    float interpolate(double x, double y);
+    void add(const std::shared_ptr<Array_Float_2D>& other, float factor);
+    void minimum(const std::shared_ptr<Array_Float_2D>& other);
+    void maximum(const std::shared_ptr<Array_Float_2D>& other);
+    void copy_from(const std::shared_ptr<Array_Float_2D>& other);
+    void derivative_axis2(const std::shared_ptr<Array_Float_2D>& source);
+    std::shared_ptr<Array_Float_2D> clone();
+    std::shared_ptr<Array_Double_2D> clone_double();
+    void check(const std::string& label, int32_t lastRow);
+    void print_ranges_y(const std::string& label);
+
+    // Smoothing and gap filling
+    void smooth(int32_t halfWidth);
+    void smooth(int32_t halfWidth, const std::shared_ptr<Array_Bool_2D>& mask);
+    void smooth_onlyFlagged(int32_t halfWidth, const std::shared_ptr<Array_Bool_2D>& mask);
+    void smooth_RadiusDependsOnWeight(const std::shared_ptr<Array_Float_2D>& weights, int32_t halfWidth);
+    void smooth(const std::shared_ptr<Array_Float_2D>& weights, int32_t halfWidth, float minimumWeight);
+    void smooth_axis2(int32_t passes);
+    float get(int32_t i1, int32_t i2, int32_t radius);
+    void interpolate(const std::shared_ptr<Array_Bool_2D>& mask);
+
+    static constexpr int32_t Magic = 5436658;
+    static constexpr int32_t MagicCellByCell = 5436657;
+
+    float** m_data = nullptr;
+    int32_t m_length1 = 1;
+    int32_t m_length2 = 1;
+    int64_t m_indexErrors = 0;
+    bool m_rangeStale = true;
+
+private:
+    void allocate(int32_t length1, int32_t length2);
+    void release();
+
+    float m_max = 0;
+    float m_min = 0;
+};
+
+} // namespace Velmora
