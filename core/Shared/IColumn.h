@@ -1,0 +1,233 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class Buffer;
+
+// One named column of a Table. Every column stores one value type but accepts and delivers every
+// type, converting by fixed rules, so callers can read any column as double or text without
+// asking its type. Any row is reachable: reads and writes past the end grow the column, and
+// reads raise the row count too. Columns take no lock; the owner provides the exclusion.
+class IColumn {
+public:
+    explicit IColumn(const std::string& name) : m_name(name) {}
+
+    virtual int64_t memory() = 0;
+    virtual int64_t rowCount() = 0;
+    virtual int32_t dataType() = 0;
+    virtual void putString(uint64_t row, const std::string& text) = 0;
+    virtual std::string getString(uint64_t row) = 0;
+    virtual void putFloat(uint64_t row, float value) = 0;
+    virtual float getFloat(uint64_t row) = 0;
+    virtual void putDouble(uint64_t row, double value) = 0;
+    virtual double getDouble(uint64_t row) = 0;
+    virtual void putInt32(uint64_t row, int32_t value) = 0;
+    virtual int32_t getInt32(uint64_t row) = 0;
+    virtual void putInt64(uint64_t row, int64_t value) = 0;
+    virtual int64_t getInt64(uint64_t row) = 0;
+    virtual void serialize(const std::shared_ptr<Buffer>& buffer) = 0;
+
+    // Columns are always held through shared pointers to the interface; a virtual destructor
+    // keeps deletion through the interface sound whoever created the pointer.
+    virtual ~IColumn() = default;
+
+    // Renames a known alias ("receiverid", "UpholeTime", …) to its standard name.
+    void convert_to_standard_name();
+
+    std::string m_name;
+
+    // Type codes reported by dataType (the shared data-type codes, plus 7 for text).
+    static constexpr int32_t TypeInt32 = 1;
+    static constexpr int32_t TypeInt64 = 3;
+    static constexpr int32_t TypeFloat = 4;
+    static constexpr int32_t TypeDouble = 6;
+    static constexpr int32_t TypeText = 7;
+};
+
+class Column_Int32 : public IColumn {
+public:
+    explicit Column_Int32(const std::string& name);
+    explicit Column_Int32(const std::shared_ptr<Buffer>& buffer);
+
+    Column_Int32(const Column_Int32&) = delete;
+    Column_Int32& operator=(const Column_Int32&) = delete;
+
+    int64_t memory() override;
+    int64_t rowCount() override;
+    int32_t dataType() override;
+    void putString(uint64_t row, const std::string& text) override;
+    std::string getString(uint64_t row) override;
+    void putFloat(uint64_t row, float value) override;
+    float getFloat(uint64_t row) override;
+    void putDouble(uint64_t row, double value) override;
+    double getDouble(uint64_t row) override;
+    void putInt32(uint64_t row, int32_t value) override;
+    int32_t getInt32(uint64_t row) override;
+    void putInt64(uint64_t row, int64_t value) override;
+    int64_t getInt64(uint64_t row) override;
+    void serialize(const std::shared_ptr<Buffer>& buffer) override;
+    virtual ~Column_Int32();
+
+    // Makes room for at least n cells; new cells hold the missing-value marker.
+    void resize(uint64_t n);
+
+    static constexpr int32_t Magic = 220940077;
+    static constexpr int32_t Missing = -999999;
+
+    uint64_t m_capacity = 0;
+    uint64_t m_rowCount = 0;
+    int32_t* m_data = nullptr;
+
+private:
+    bool reach(uint64_t row);
+};
+
+class Column_Int64 : public IColumn {
+public:
+    explicit Column_Int64(const std::string& name);
+    // count raw 8-byte values copied from data, plus 100 spare cells.
+    Column_Int64(const std::string& name, uint64_t count, const unsigned char* data);
+    explicit Column_Int64(const std::shared_ptr<Buffer>& buffer);
+
+    Column_Int64(const Column_Int64&) = delete;
+    Column_Int64& operator=(const Column_Int64&) = delete;
+
+    int64_t memory() override;
+    int64_t rowCount() override;
+    int32_t dataType() override;
+    void putString(uint64_t row, const std::string& text) override;
+    std::string getString(uint64_t row) override;
+    void putFloat(uint64_t row, float value) override;
+    float getFloat(uint64_t row) override;
+    void putDouble(uint64_t row, double value) override;
+    double getDouble(uint64_t row) override;
+    void putInt32(uint64_t row, int32_t value) override;
+    int32_t getInt32(uint64_t row) override;
+    void putInt64(uint64_t row, int64_t value) override;
+    int64_t getInt64(uint64_t row) override;
+    void serialize(const std::shared_ptr<Buffer>& buffer) override;
+    virtual ~Column_Int64();
+
+    void resize(uint64_t n);
+
+    static constexpr int32_t Magic = 57575777;
+    static constexpr int64_t Missing = -999999;
+
+    uint64_t m_capacity = 0;
+    uint64_t m_rowCount = 0;
+    int64_t* m_data = nullptr;
+
+private:
+    bool reach(uint64_t row);
+};
+
+class Column_Float : public IColumn {
+public:
+    explicit Column_Float(const std::string& name);
+    explicit Column_Float(const std::shared_ptr<Buffer>& buffer);
+
+    Column_Float(const Column_Float&) = delete;
+    Column_Float& operator=(const Column_Float&) = delete;
+
+    int64_t memory() override;
+    int64_t rowCount() override;
+    int32_t dataType() override;
+    void putString(uint64_t row, const std::string& text) override;
+    std::string getString(uint64_t row) override;
+    void putFloat(uint64_t row, float value) override;
+    float getFloat(uint64_t row) override;
+    void putDouble(uint64_t row, double value) override;
+    double getDouble(uint64_t row) override;
+    void putInt32(uint64_t row, int32_t value) override;
+    int32_t getInt32(uint64_t row) override;
+    void putInt64(uint64_t row, int64_t value) override;
+    int64_t getInt64(uint64_t row) override;
+    void serialize(const std::shared_ptr<Buffer>& buffer) override;
+    virtual ~Column_Float();
+
+    void resize(uint64_t n);
+
+    static constexpr int32_t Magic = 4564566;
+    static constexpr float Missing = -999999.0f;
+
+    uint64_t m_capacity = 0;
+    uint64_t m_rowCount = 0;
+    float* m_data = nullptr;
+
+private:
+    bool reach(uint64_t row);
+};
+
+class Column_Double : public IColumn {
+public:
+    explicit Column_Double(const std::string& name);
+    // count raw 8-byte values copied from data, plus 100 spare cells.
+    Column_Double(const std::string& name, uint64_t count, const unsigned char* data);
+    explicit Column_Double(const std::shared_ptr<Buffer>& buffer);
+
+    Column_Double(const Column_Double&) = delete;
+    Column_Double& operator=(const Column_Double&) = delete;
+
+    int64_t memory() override;
+    int64_t rowCount() override;
+    int32_t dataType() override;
+    void putString(uint64_t row, const std::string& text) override;
+    std::string getString(uint64_t row) override;
+    void putFloat(uint64_t row, float value) override;
+    float getFloat(uint64_t row) override;
+    void putDouble(uint64_t row, double value) override;
+    double getDouble(uint64_t row) override;
+    void putInt32(uint64_t row, int32_t value) override;
+    int32_t getInt32(uint64_t row) override;
+    void putInt64(uint64_t row, int64_t value) override;
+    int64_t getInt64(uint64_t row) override;
+    void serialize(const std::shared_ptr<Buffer>& buffer) override;
+    virtual ~Column_Double();
+
+    void resize(uint64_t n);
+
+    static constexpr int32_t Magic = 220940444;
+    static constexpr double Missing = -999999.0;
+
+    uint64_t m_capacity = 0;
+    uint64_t m_rowCount = 0;
+    double* m_data = nullptr;
+
+private:
+    bool reach(uint64_t row);
+};
+
+class Column_Text : public IColumn {
+public:
+    explicit Column_Text(const std::string& name);
+    explicit Column_Text(const std::shared_ptr<Buffer>& buffer);
+
+    int64_t memory() override;
+    int64_t rowCount() override;
+    int32_t dataType() override;
+    void putString(uint64_t row, const std::string& text) override;
+    std::string getString(uint64_t row) override;
+    void putFloat(uint64_t row, float value) override;
+    float getFloat(uint64_t row) override;
+    void putDouble(uint64_t row, double value) override;
+    double getDouble(uint64_t row) override;
+    void putInt32(uint64_t row, int32_t value) override;
+    int32_t getInt32(uint64_t row) override;
+    void putInt64(uint64_t row, int64_t value) override;
+    int64_t getInt64(uint64_t row) override;
+    void serialize(const std::shared_ptr<Buffer>& buffer) override;
+
+    static constexpr int32_t Magic = 5748391;
+
+    std::vector<std::string> m_texts;
+
+private:
+    bool reach(uint64_t row);
+};
+
+} // namespace Velmora

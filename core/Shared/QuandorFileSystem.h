@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Velmora {
+
+class Buffer;
+class DataStore;
+class Line;
+class Polygon;
+class Table;
+
+// One record of the I/O statistics: everything timed under one operation label.
+class QFS_StatEntry {
+public:
+    explicit QFS_StatEntry(const std::string& name) : m_name(name) {}
+
+    std::string m_name;
+    int64_t m_bytes = 0;
+    int64_t m_maxTime = 0;   // microseconds
+    int64_t m_calls = 0;
+    int64_t m_totalTime = 0; // microseconds
+};
+
+// An exclusive whole-file lock (flock) held from construction to destruction.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path);
+    ~FileLock();
+
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    std::string m_path;
+    FILE* m_file = nullptr;
+    int32_t m_fd = -1;
+    bool m_locked = false;
+};
+
+// The data library's one file layer. Every operation runs under one recursive mutex, so the
+// threads of a process are serialised on all file work; every written file carries a POSIX
+// record lock from open to close against other processes. All reads and writes are timed
+// into per-label statistics.
+class QuandorFileSystem {
+public:
+    static QuandorFileSystem& singleton();
+
+    QuandorFileSystem(const QuandorFileSystem&) = delete;
+    QuandorFileSystem& operator=(const QuandorFileSystem&) = delete;
+
+    // Paths and folders
+    bool path_exists(const std::string& path);
+    bool path_create(const std::string& path);
+    bool path_removeAll(const std::string& path);
+    void file_delete(const std::string& path);
+    bool file_exists(const std::string& path);
+    uint64_t file_length(const std::string& path);
+    bool diskUsage(const std::string& path, int64_t& total, int64_t& free);
+    void analysis_path(const std::string& path);
+    void analysis_path_recursive(const std::string& path);
+
+    // Listings: names only, sorted byte-wise; empty when the folder is missing.
+    std::vector<std::string> files_standard(const std::string& folder, const std::string& suffix);
+    std::vector<std::string> files_qt(const std::string& folder, const std::string& suffix);
+    std::vector<std::string> subdirs(const std::string& folder);
+
+    // Process locks
+    bool try_to_lock(const std::string& label, int32_t fd, int32_t command, int32_t waitMilli,
+                     int32_t attempts);
+    bool init_file_and_lock(const std::string& path, const std::string& mode,
+                            const std::string& callerTag, int32_t callerLine, FILE*& file,
+                            int32_t& fd);
+
+    // Statistics; the caller holds m_mutex.
+    void map_add(const std::string& label, int64_t micro, int64_t bytes);
+    std::shared_ptr<Table> map_table();
+
+    // Buffer files
+    void buffer_save(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool cursorOnly);
+    void buffer_save(const std::string& path, uint64_t position, uint64_t count,
+                     const std::shared_ptr<Buffer>& buffer, bool unused);
+    void buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
+    std::shared_ptr<Buffer> buffer_read_file(const std::string& path);
+    bool buffer_read_fill_buffer(const std::string& path, uint64_t position, uint64_t count,
+                                 const std::shared_ptr<Buffer>& buffer, bool unused);
+    std::shared_ptr<Buffer> buffer_read_return_buffer(const std::string& path, uint64_t position,
+                                                      uint64_t count);
+
+    // Record files
+    void dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store);
+    std::shared_ptr<DataStore> dataStore_read(const std::string& path);
+    void table_save(const std::string& path, const std::shared_ptr<Table>& table);
+    std::shared_ptr<Table> table_read(const std::string& path);
+    void polygon_save(const std::string& path, const std::shared_ptr<Polygon>& polygon);
+    std::shared_ptr<Polygon> polygon_read(const std::string& path);
+    void line_save(const std::string& path, const std::shared_ptr<Line>& line);
+    std::shared_ptr<Line> line_read(const std::string& path);
+
+    // Text and pair files
+    bool ascii_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty);
+    void ascii_print(const std::string& path, const std::string& tag);
+    bool ascii_save(const std::string& path, const std::vector<std::string>& lines);
+    bool double_pair_save_csv(const std::string& path, const std::vector<std::pair<double, double>>& pairs);
+    std::vector<std::pair<double, double>> double_pair_read_csv(const std::string& path);
+
+    // Composite operations
+    void copy(const std::string& source, const std::string& destination, bool recursive);
+    void speed_test(const std::string& folder, int64_t gigabytes, int64_t& writeMilli,
+                    int64_t& readMicro, int64_t& writeMicro);
+
+    std::recursive_mutex m_mutex;
+    int64_t m_lock_fails = 0;
+    std::map<std::string, std::shared_ptr<QFS_StatEntry>> m_statistics;
+
+private:
+    QuandorFileSystem() = default;
+
+    // The whole-buffer save: -1 when the file could not be opened and locked (nothing written),
+    // 0 when bytes were lost on the way, 1 when every byte reached the file.
+    int saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool cursorOnly,
+                   const std::string& mode);
+    // Reads a whole regular file; length receives the bytes that came, ok whether all of them did.
+    std::shared_ptr<Buffer> readWhole(const std::string& path, uint64_t& length, bool& ok);
+    // Writes a record file beside the target and renames it into place.
+    void saveRecord(const std::string& path, const std::shared_ptr<Buffer>& buffer);
+    // Releases the record lock after the data has left the stream, then closes.
+    bool unlockAndClose(FILE* file, int32_t fd);
+};
+
+} // namespace Velmora

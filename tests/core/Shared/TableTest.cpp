@@ -1,0 +1,584 @@
+#include "Shared/Buffer.h"
+#include "Shared/Errors.h"
+#include "Shared/IColumn.h"
+#include "Shared/Table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct Captured {
+    std::string out;
+    int64_t reports = 0;
+};
+
+Captured capture(const std::function<void()>& action)
+{
+    const int64_t before = Errors::singleton().count();
+    testing::internal::CaptureStdout();
+    action();
+    Captured result;
+    result.out = testing::internal::GetCapturedStdout();
+    result.reports = Errors::singleton().count() - before;
+    return result;
+}
+
+bool reported(const Captured& c, const std::string& message)
+{
+    return c.out.find("MESSAGE: " + message + "\n") != std::string::npos;
+}
+
+Bytes written(const std::shared_ptr<Buffer>& buffer)
+{
+    return Bytes(buffer->m_array, buffer->m_array + buffer->m_position);
+}
+
+void append(Bytes& bytes, const Bytes& more)
+{
+    bytes.insert(bytes.end(), more.begin(), more.end());
+}
+
+Bytes le32(int32_t v)
+{
+    Bytes b(4);
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+
+Bytes le64(int64_t v)
+{
+    Bytes b(8);
+    std::memcpy(b.data(), &v, 8);
+    return b;
+}
+
+// A buffer holding exactly the given bytes, cursor at 0.
+std::shared_ptr<Buffer> bufferOf(const Bytes& bytes)
+{
+    return std::make_shared<Buffer>(bytes);
+}
+
+std::vector<std::string> listColumns(const Table& table)
+{
+    std::vector<std::string> names;
+    for (const auto& column : table.m_columns)
+        names.push_back(column->m_name);
+    return names;
+}
+
+} // namespace
+
+// ---- record ------------------------------------------------------------------------------------
+
+TEST(TableRecord, EmptyTableBytes)
+{
+    Table table("T", 0);
+    auto buffer = Buffer::instance(10);
+    table.serialize(buffer);
+    const Bytes expected = {0x2d, 0x24, 0x64, 0x01, 0xe8, 0x03, 0x00, 0x00, 0x49, 0xc7, 0x0c, 0x00, 0x01, 0x00,
+                            0x00, 0x00, 0x54, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(written(buffer), expected);
+}
+
+TEST(TableRecord, ColumnsFollowTheirTypeCodes)
+{
+    auto table = Table::instance("Ab", 2);
+    table->column_index("x", 6);
+    table->column_index("s", 7);
+    table->putDouble(1, 0, 2.5);
+    table->putString(0, 1, "hi");
+    auto buffer = Buffer::instance(10);
+    table->serialize(buffer);
+
+    // Header, then per column its type code and the column's own record.
+    Bytes expected = {0x2d, 0x24, 0x64, 0x01, 0xe8, 0x03, 0x00, 0x00, 0x49, 0xc7, 0x0c, 0x00, 0x02, 0x00, 0x00, 0x00,
+                      'A', 'b'};
+    append(expected, le64(2));
+    append(expected, le32(2));
+    append(expected, le32(6));
+    auto column0 = Buffer::instance(10);
+    table->m_columns[0]->serialize(column0);
+    append(expected, written(column0));
+    append(expected, le32(7));
+    auto column1 = Buffer::instance(10);
+    table->m_columns[1]->serialize(column1);
+    append(expected, written(column1));
+    EXPECT_EQ(written(buffer), expected);
+
+    // The column records themselves start with their magics.
+    const Bytes doubleMagic = le32(Column_Double::Magic);
+    EXPECT_TRUE(std::equal(doubleMagic.begin(), doubleMagic.end(), written(column0).begin()));
+}
+
+TEST(TableRecord, RoundTripKeepsColumnsCellsAndLeavesCachesEmpty)
+{
+    auto table = Table::instance("Shot", 3);
+    const int64_t i32 = table->column_index("I32", 1);
+    const int64_t i64 = table->column_index("ShotID", 3);
+    const int64_t f32 = table->column_index("F32", 4);
+    const int64_t f64 = table->column_index("F64", 6);
+    const int64_t txt = table->column_index("Txt", 7);
+    for (size_t r = 0; r < 3; ++r) {
+        table->putInt32(r, i32, -7 * static_cast<int32_t>(r));
+        table->putInt64(r, i64, 5000000000LL + static_cast<int64_t>(r));
+        table->putFloat(r, f32, 0.1f * static_cast<float>(r));
+        table->putDouble(r, f64, 1.0 / 3.0 + static_cast<double>(r));
+        table->putString(r, txt, "t," + std::to_string(r));
+    }
+    // Caches, maps and selection that a record does not carry.
+    table->prepMapID();
+    table->array_float64_get("F64");
+    table->lpi_valid();
+    table->prep_convenience();
+
+    auto buffer = Buffer::instance(100);
+    table->serialize(buffer);
+    buffer->m_position = 0;
+    auto copy = Table::instance(buffer);
+
+    EXPECT_EQ(copy->name(), "Shot");
+    EXPECT_EQ(copy->row_count(), 3u);
+    ASSERT_EQ(listColumns(*copy), listColumns(*table));
+    for (size_t c = 0; c < table->column_count(); ++c)
+        EXPECT_EQ(copy->column_datatype(c), table->column_datatype(c));
+    for (size_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(copy->getInt32(r, i32), table->getInt32(r, i32));
+        EXPECT_EQ(copy->getInt64(r, i64), table->getInt64(r, i64));
+        EXPECT_EQ(copy->getFloat(r, f32), table->getFloat(r, f32));
+        EXPECT_EQ(copy->getDouble(r, f64), table->getDouble(r, f64));
+        EXPECT_EQ(copy->getString(r, txt), table->getString(r, txt));
+    }
+    EXPECT_TRUE(copy->m_mapID.empty());
+    EXPECT_FALSE(copy->m_mapLPI);
+    EXPECT_TRUE(copy->m_arrays_float64.empty());
+    EXPECT_EQ(copy->m_colWaterDepth, Table::NoIndex);
+    EXPECT_FALSE(copy->m_selected);
+    EXPECT_EQ(buffer->m_position, written(buffer).size());
+}
+
+TEST(TableRecord, BadRecordsGiveAnEmptyTable)
+{
+    Bytes badVersion = le32(Table::Magic);
+    append(badVersion, le32(999));
+    struct Case {
+        std::string label;
+        std::shared_ptr<Buffer> buffer;
+        std::string message;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"null buffer", nullptr, "bad buffer", ""},
+        {"first int32 7", bufferOf(le32(7)), "bad magic", "Table::Table BAD MAGIC!!! 7\n"},
+        {"version 999", bufferOf(badVersion), "bad version", "Table::Table BAD VERSION!!! 999\n"},
+    };
+    for (const auto& c : cases) {
+        std::shared_ptr<Table> table;
+        const Captured out = capture([&] { table = Table::instance(c.buffer); });
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(out.reports, 1);
+        EXPECT_TRUE(reported(out, c.message)) << out.out;
+        EXPECT_NE(out.out.find(c.line), std::string::npos) << out.out;
+        EXPECT_EQ(table->name(), "Error");
+        EXPECT_EQ(table->row_count(), 0u);
+        EXPECT_EQ(table->column_count(), 0u);
+    }
+}
+
+TEST(TableRecord, DamagedColumnListsKeepWhatWasRead)
+{
+    auto source = Table::instance("Shot", 2);
+    source->column_index("a", 6);
+    source->column_index("b", 1);
+    auto buffer = Buffer::instance(10);
+    source->serialize(buffer);
+    const Bytes good = written(buffer);
+    const size_t countAt = 4 + 4 + 8 + 4 + 8; // magic, version, name "Shot", row count
+    const size_t secondTypeAt = countAt + 4 + 4 + [&] {
+        auto one = Buffer::instance(10);
+        source->m_columns[0]->serialize(one);
+        return written(one).size();
+    }();
+
+    Bytes unknownType = good;
+    std::memcpy(&unknownType[secondTypeAt], le32(9).data(), 4);
+
+    Bytes hugeCount = good;
+    std::memcpy(&hugeCount[countAt], le32(1 << 30).data(), 4);
+
+    Bytes negativeCount = good;
+    std::memcpy(&negativeCount[countAt], le32(-1).data(), 4);
+
+    // The second column's capacity (after its magic, version, name "b" and row count) is 2^40.
+    Bytes hugeCapacity = good;
+    const size_t capacityAt = secondTypeAt + 4 + 4 + 4 + 9 + 8;
+    std::memcpy(&hugeCapacity[capacityAt], le64(int64_t{1} << 40).data(), 8);
+
+    struct Case {
+        std::string label;
+        Bytes bytes;
+        std::string message;
+        std::vector<std::string> columns;
+    };
+    const std::vector<Case> cases = {
+        {"unknown type code", unknownType, "Bad data type", {"a"}},
+        {"column count beyond the record", hugeCount, "bad length", {}},
+        {"negative column count", negativeCount, "bad length", {}},
+        {"column capacity beyond the record", hugeCapacity, "bad length", {"a"}},
+    };
+    for (const auto& c : cases) {
+        std::shared_ptr<Table> table;
+        const Captured out = capture([&] { table = Table::instance(bufferOf(c.bytes)); });
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(reported(out, c.message)) << out.out;
+        EXPECT_EQ(table->name(), "Shot");
+        EXPECT_EQ(table->row_count(), 2u);
+        EXPECT_EQ(listColumns(*table), c.columns);
+    }
+}
+
+// ---- construction ------------------------------------------------------------------------------
+
+TEST(Table, ConstructionAndRowOperations)
+{
+    Table plain("Station");
+    EXPECT_EQ(plain.row_count(), 0u);
+    EXPECT_EQ(plain.column_count(), 0u);
+    EXPECT_EQ(Table::instance("S")->row_count(), 0u);
+
+    auto table = Table::instance("Shot", 2);
+    const int64_t id = table->column_index("ShotID", 3);
+    table->putInt64(0, id, 4);
+    table->putInt64(1, id, 5);
+    ASSERT_TRUE(table->prepMapID());
+    ASSERT_EQ(table->m_mapID.size(), 2u);
+
+    // A new row shows what the column held there before the rows were cleared.
+    EXPECT_EQ(table->row_add(), 2);
+    EXPECT_TRUE(table->m_mapID.empty());
+    EXPECT_EQ(table->row_count(), 3u);
+    table->prepMapID();
+    table->rows_clear();
+    EXPECT_EQ(table->row_count(), 0u);
+    EXPECT_TRUE(table->m_mapID.empty());
+    EXPECT_EQ(table->row_add(), 0);
+    EXPECT_EQ(table->getInt64(0, id), 4);
+}
+
+TEST(Table, PrepConvenienceFindsOrCreatesTheNineColumns)
+{
+    auto table = Table::instance("Shot", 2);
+    table->column_index("easting", 1); // an existing column keeps its type
+    const int32_t water = table->prep_convenience();
+
+    EXPECT_EQ(water, table->m_colWaterDepth);
+    EXPECT_EQ(table->m_colEasting, 0);
+    EXPECT_EQ(table->column_datatype(size_t{0}), 1);
+    const std::vector<std::pair<std::string, int32_t>> expected = {
+        {"ShotID", 3},   {"LineNumber", 3}, {"PointNumber", 3}, {"PointIndex", 3}, {"Northing", 6},
+        {"Elevation", 6}, {"Depth", 6},     {"WaterDepth", 6}};
+    for (const auto& [name, type] : expected) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(table->column_exists(name));
+        EXPECT_EQ(table->column_datatype(name), type);
+        EXPECT_EQ(table->getDouble(1, table->column_indexIfValid(name, -1)), 0.0);
+    }
+    const int32_t cached[] = {table->m_colID,        table->m_colLineNumber, table->m_colPointNumber,
+                              table->m_colPointIndex, table->m_colNorthing,   table->m_colElevation,
+                              table->m_colDepth,     table->m_colWaterDepth};
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(cached[i], table->column_indexIfValid(expected[i].first, -1));
+}
+
+// ---- cells and column lookup -------------------------------------------------------------------
+
+TEST(Table, ColumnIndexFindsIgnoringCaseOrCreatesZeroFilled)
+{
+    auto table = Table::instance("T", 3);
+    table->column_index("Easting", 1);
+    table->column_index("B", 6);
+
+    EXPECT_EQ(table->column_index("easting", 6), 0);
+    EXPECT_EQ(table->column_count(), 2u);
+    EXPECT_EQ(table->column_datatype(size_t{0}), 1);
+
+    struct Case {
+        int32_t type;
+        int32_t made;
+    };
+    const std::vector<Case> cases = {{1, 1}, {2, 1}, {3, 3}, {4, 4}, {5, 4}, {6, 6}, {7, 7}};
+    for (const auto& c : cases) {
+        const std::string name = "new" + std::to_string(c.type);
+        const int64_t index = table->column_index(name, c.type);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(index, static_cast<int64_t>(table->column_count()) - 1);
+        EXPECT_EQ(table->column_datatype(static_cast<size_t>(index)), c.made);
+        for (size_t r = 0; r < 3; ++r)
+            EXPECT_EQ(table->getString(r, index), c.made == 7 ? "0" : (c.made >= 4 ? "0.000000" : "0"));
+    }
+
+    const int64_t before = table->column_count();
+    const Captured bad = capture([&] { EXPECT_EQ(table->column_index("zero", 0), before); });
+    EXPECT_TRUE(reported(bad, "Bad data type"));
+    EXPECT_EQ(table->column_datatype(static_cast<size_t>(before)), 7);
+}
+
+TEST(Table, CellAccessFallbacks)
+{
+    auto table = Table::instance("T", 3);
+    table->column_index("A", 6);
+    table->column_index("B", 3);
+    const int64_t fresh = table->column_index("C", 6);
+    ASSERT_EQ(fresh, 2);
+
+    struct Case {
+        std::string label;
+        std::function<std::string()> call;
+        std::string result;
+        std::string message; // empty: no report
+    };
+    const std::vector<Case> cases = {
+        {"getDouble row 2", [&] { return std::to_string(table->getDouble(2, 2)); }, "0.000000", ""},
+        {"getDouble row 3", [&] { return std::to_string(table->getDouble(3, 2)); }, "-999999.000000", "bad row"},
+        {"getDouble col 9", [&] { return std::to_string(table->getDouble(0, 9)); }, "-999999.000000", "bad col"},
+        {"getFloat col 9", [&] { return std::to_string(table->getFloat(0, 9)); }, "-999999.000000", "bad col"},
+        {"getInt32 row 3", [&] { return std::to_string(table->getInt32(3, 0)); }, "-999999", "bad row"},
+        {"getInt64 col 9", [&] { return std::to_string(table->getInt64(0, 9)); }, "-999999", "bad col"},
+        {"getString col 9", [&] { return table->getString(0, 9); }, "Error", "bad col"},
+        {"getInt32_ifValid", [&] { return std::to_string(table->getInt32_ifValid(0, 99, 7)); }, "7", ""},
+        {"getInt32_ifValid row", [&] { return std::to_string(table->getInt32_ifValid(3, 0, 7)); }, "7", ""},
+        {"getDouble_ifValid", [&] { return std::to_string(table->getDouble_ifValid(9, 0, 1.5)); }, "1.500000", ""},
+    };
+    for (const auto& c : cases) {
+        std::string result;
+        const Captured out = capture([&] { result = c.call(); });
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(out.reports, c.message.empty() ? 0 : 1);
+        EXPECT_TRUE(c.message.empty() || reported(out, c.message)) << out.out;
+    }
+}
+
+TEST(Table, BadWritesChangeNothing)
+{
+    auto table = Table::instance("T", 5);
+    table->column_index("A", 6);
+    table->column_index("B", 1);
+
+    const Captured row = capture([&] { table->putDouble(5, 0, 1.0); });
+    EXPECT_TRUE(reported(row, "bad row"));
+    EXPECT_EQ(table->m_columns[0]->rowCount(), 5); // the column was not grown by the write
+
+    const Captured col = capture([&] { table->putInt32(0, 9, 1); });
+    const size_t line = col.out.find("Table::putInt32 BAD COL 9 2\n");
+    ASSERT_NE(line, std::string::npos) << col.out;
+    EXPECT_LT(line, col.out.find("MESSAGE: bad col"));
+
+    const Captured adds = capture([&] {
+        table->addDouble(0, 9, 1.0);
+        table->addFloat(9, 0, 1.0f);
+        table->putString(0, 9, "x");
+    });
+    EXPECT_EQ(adds.reports, 3);
+    for (size_t r = 0; r < 5; ++r)
+        EXPECT_EQ(table->getDouble(r, 0), 0.0);
+}
+
+TEST(Table, AddsUseTheColumnsOwnPrecision)
+{
+    auto table = Table::instance("T", 1);
+    table->column_index("F", 4);
+    table->column_index("I", 1);
+    table->addFloat(0, 0, 0.1f);
+    table->addFloat(0, 0, 0.2f);
+    EXPECT_EQ(table->getFloat(0, 0), 0.1f + 0.2f);
+    table->addDouble(0, 1, 2.5); // rounds half away from zero when stored
+    table->addDouble(0, 1, 2.5);
+    EXPECT_EQ(table->getInt32(0, 1), 6);
+}
+
+TEST(Table, ColumnInformation)
+{
+    auto table = Table::instance("T", 1);
+    table->column_index("b", 1);
+    table->column_index("A", 3);
+    table->column_index("a", 4); // found as "A": names compare without case
+    table->m_columns.push_back(std::make_shared<Column_Double>("a"));
+
+    EXPECT_EQ(table->column_names(), (std::vector<std::string>{"A", "a", "b"}));
+    EXPECT_EQ(table->column_datatype("nope"), 6);
+    EXPECT_EQ(table->column_datatype("B"), 1);
+    EXPECT_TRUE(table->column_exists("B"));
+    EXPECT_TRUE(table->column_exists_ignore_case("b"));
+    EXPECT_EQ(table->column_indexIfValid("zz", -5), -5);
+    EXPECT_EQ(table->column_index_ignore_case("A", 6), 1);
+    EXPECT_EQ(table->column_get(0), table->m_columns[0]);
+
+    const Captured out = capture([&] {
+        EXPECT_EQ(table->column_datatype(size_t{99}), 1);
+        EXPECT_EQ(table->column_name(99), "Error");
+        EXPECT_EQ(table->column_get(99), nullptr);
+    });
+    EXPECT_EQ(out.reports, 3);
+    EXPECT_TRUE(reported(out, "bad col"));
+}
+
+TEST(Table, ColumnManagement)
+{
+    auto make = [](const std::vector<std::string>& names) {
+        auto table = Table::instance("T", 1);
+        for (const auto& name : names)
+            table->m_columns.push_back(std::make_shared<Column_Double>(name));
+        return table;
+    };
+    struct Case {
+        std::string label;
+        std::vector<std::string> before;
+        std::function<bool(Table&)> action; // returns the operation's result
+        bool result;
+        std::vector<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"rename first match", {"x", "Ab", "ab"}, [](Table& t) { return t.column_rename("AB", "c"); }, true,
+         {"x", "c", "ab"}},
+        {"rename missing", {"x"}, [](Table& t) { return t.column_rename("y", "z"); }, false, {"x"}},
+        {"drop first match", {"Ab", "ab"}, [](Table& t) { return t.column_drop("aB"); }, true, {"ab"}},
+        {"drop missing", {"x"}, [](Table& t) { return t.column_drop("y"); }, false, {"x"}},
+        {"insert replaces and appends",
+         {"Easting", "N"},
+         [](Table& t) {
+             t.column_insert(std::make_shared<Column_Int32>("easting"));
+             return true;
+         },
+         true,
+         {"N", "easting"}},
+        {"insert null",
+         {"x"},
+         [](Table& t) {
+             t.column_insert(nullptr);
+             return true;
+         },
+         true,
+         {"x"}},
+        {"delete with prefix",
+         {"Tmp1", "tmp2", "a", "TmpX"},
+         [](Table& t) {
+             t.column_deleteWithPrefix("Tmp");
+             return true;
+         },
+         true,
+         {"tmp2", "a"}},
+        {"drop prefix", {"Pick_A", "x", "Pick_B", "pick_c"}, [](Table& t) { return t.column_drop_prefix("Pick_"); },
+         true, {"x", "pick_c"}},
+        {"standard names",
+         {"uphole", "UPHOLETIME", "RECEIVERID", "Elev"},
+         [](Table& t) {
+             t.column_convert_to_standard_name();
+             return true;
+         },
+         true,
+         {"Uphole", "Uphole", "StationID", "Elev"}},
+    };
+    for (const auto& c : cases) {
+        auto table = make(c.before);
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.action(*table), c.result);
+        EXPECT_EQ(listColumns(*table), c.after);
+    }
+
+    // Two columns of one standard name: the lookup finds the first.
+    auto table = make({"uphole", "UPHOLETIME"});
+    table->column_convert_to_standard_name();
+    EXPECT_EQ(table->column_index("Uphole", 6), 0);
+
+    // An inserted column is shared, not copied.
+    auto column = std::make_shared<Column_Int32>("Shared");
+    auto other = make({});
+    other->column_insert(column);
+    other->putInt32(0, 0, 42);
+    EXPECT_EQ(column->getInt32(0), 42);
+}
+
+TEST(Table, GeometryColumnsAreConfirmed)
+{
+    auto table = Table::instance("Station", 2);
+    const int64_t e = table->column_index("Easting", 6);
+    table->putDouble(0, e, 10.0);
+    table->putDouble(1, e, 20.0);
+
+    EXPECT_TRUE(table->confirmGeometryColumns());
+    EXPECT_EQ(listColumns(*table),
+              (std::vector<std::string>{"Easting", "Polarity", "GeometryError_Distance", "GeometryError_Azimuth",
+                                        "Easting_Initial", "Northing", "Northing_Initial", "Elevation",
+                                        "Elevation_Initial"}));
+    EXPECT_EQ(table->column_datatype("Polarity"), 1);
+    EXPECT_EQ(table->getInt32(1, table->column_indexIfValid("Polarity", -1)), 1);
+    EXPECT_EQ(table->getDouble(1, table->column_indexIfValid("Easting_Initial", -1)), 20.0);
+    EXPECT_FALSE(table->confirmGeometryColumns());
+    EXPECT_FALSE(table->polarity_confirm_exists());
+
+    auto bare = Table::instance("Shot", 3);
+    EXPECT_TRUE(bare->polarity_confirm_exists());
+    EXPECT_EQ(bare->getInt32(2, 0), 1);
+}
+
+// ---- column-wide operations --------------------------------------------------------------------
+
+TEST(Table, ColumnWideOperations)
+{
+    auto table = Table::instance("T", 4);
+    const int64_t v = table->column_index("v", 6);
+    const double values[] = {-1.0, 0.0, 10.0, 11.0};
+    for (size_t r = 0; r < 4; ++r)
+        table->putDouble(r, v, values[r]);
+
+    table->column_clip("V", 0.0, 10.0, 5.0);
+    std::vector<double> clipped;
+    table->column_fill_vector_double("v", clipped);
+    EXPECT_EQ(clipped, (std::vector<double>{5.0, 0.0, 10.0, 5.0}));
+    table->column_clip("missing", 0.0, 1.0, 0.0);
+    EXPECT_FALSE(table->column_exists("missing"));
+
+    table->column_shiftdouble("v", 0.5);
+    table->column_copydouble("v", "w");
+    table->column_copydouble("w", "W"); // onto itself: unchanged
+    std::vector<double> copied;
+    table->column_fill_vector_double("w", copied);
+    EXPECT_EQ(copied, (std::vector<double>{5.5, 0.5, 10.5, 5.5}));
+
+    table->column_cleardouble("w", 2.0);
+    table->column_copydouble_row("v", "w", 1);
+    table->column_fill_vector_double("w", copied);
+    EXPECT_EQ(copied, (std::vector<double>{2.0, 0.5, 2.0, 2.0}));
+
+    table->column_clearint("i", std::numeric_limits<int32_t>::max());
+    table->column_shiftint("i", 1);
+    EXPECT_EQ(table->getInt32(0, table->column_indexIfValid("i", -1)), std::numeric_limits<int32_t>::min());
+
+    table->column_copyint32("v", "j"); // 5.5 rounds to 6
+    table->column_copyint64("j", "k");
+    EXPECT_EQ(table->column_datatype("j"), 1);
+    EXPECT_EQ(table->column_datatype("k"), 3);
+    EXPECT_EQ(table->getInt64(0, table->column_indexIfValid("k", -1)), 6);
+}
+
+TEST(Table, ColumnPrintReportsRowsBeyondTheTableOnce)
+{
+    auto table = Table::instance("T", 2);
+    const int64_t c = table->column_index("v", 6);
+    table->putDouble(1, c, 1.25);
+    const Captured out = capture([&] { table->column_print("v", 4); });
+    EXPECT_NE(out.out.find("Table::column_print  name v r 1 v 1.25\n"), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find("Table::column_print  name v r 3 v -999999\n"), std::string::npos) << out.out;
+    EXPECT_EQ(out.reports, 1);
+    EXPECT_TRUE(reported(out, "bad row"));
+}
