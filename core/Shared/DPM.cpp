@@ -1,0 +1,614 @@
+#include "Shared/DPM.h"
+
+#include "Shared/Buffer.h"
+#include "Shared/DataStore.h"
+#include "Shared/Errors.h"
+#include "Shared/KeyNames.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/Table.h"
+#include "Shared/Tools_Strings.h"
+#include "Uphole/UpholeSurvey.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kFile = "Shared/dpm";
+
+const char* const kMerges = "Merges";
+const char* const kDatasets = "Datasets";
+const char* const kUpholeSurveys = "UpholeSurveys";
+const char* const kWellCollections = "WellCollections";
+const char* const kGravityProjects = "GravityProjects";
+const char* const kImages = "Images";
+const char* const kGuiOptions = "GuiOptions";
+
+// Text columns of the project window's tables.
+constexpr int32_t kTextType = 7;
+
+// Deeper than any store the system writes; a damaged record must not exhaust the stack.
+constexpr int kMaxDepth = 1000;
+
+QuandorFileSystem& fs()
+{
+    return QuandorFileSystem::singleton();
+}
+
+void printLine(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+bool checkName(const std::string& name, const char* what, int line)
+{
+    if (DPM::name_valid(name))
+        return true;
+    Errors::handle(std::string("bad ") + what + " name \"" + name + "\"", line, kFile);
+    return false;
+}
+
+// Walks one store record without building anything, in the order the store reader takes it.
+class StoreWalker {
+public:
+    explicit StoreWalker(Buffer& buffer) : m_buffer(buffer), m_at(buffer.m_position) {}
+
+    bool store(int depth)
+    {
+        if (depth > kMaxDepth)
+            return false;
+        int32_t magic = 0;
+        int32_t version = 0;
+        if (!int32(magic) || !int32(version) || magic != DataStore::Magic || version != DataStore::Version)
+            return false;
+        int32_t n = 0;
+        if (!count(n))
+            return false;
+        for (int32_t i = 0; i < n; ++i)
+            if (!text() || !text())
+                return false;
+        if (!count(n))
+            return false;
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t elements = 0;
+            if (!text() || !count(elements))
+                return false;
+            for (int32_t e = 0; e < elements; ++e)
+                if (!text())
+                    return false;
+        }
+        if (!count(n))
+            return false;
+        for (int32_t i = 0; i < n; ++i)
+            if (!text() || !store(depth + 1))
+                return false;
+        if (!count(n))
+            return false;
+        for (int32_t i = 0; i < n; ++i)
+            if (!text() || !nested())
+                return false;
+        return true;
+    }
+
+private:
+    uint64_t left() const { return m_at < m_buffer.m_arrayLength ? m_buffer.m_arrayLength - m_at : 0; }
+
+    bool int32(int32_t& v)
+    {
+        if (left() < 4)
+            return false;
+        v = m_buffer.getInt32(m_at);
+        m_at += 4;
+        return true;
+    }
+
+    // The reader takes a count of zero or less as no entries; every entry takes 8 bytes or more.
+    bool count(int32_t& n)
+    {
+        if (!int32(n))
+            return false;
+        if (n < 0)
+            n = 0;
+        return static_cast<uint64_t>(n) <= left() / 8;
+    }
+
+    bool text()
+    {
+        int32_t marker = 0;
+        int32_t n = 0;
+        if (!int32(marker) || marker != Buffer::StringMagic || !int32(n))
+            return false;
+        if (n <= 0)
+            return true;
+        if (static_cast<uint64_t>(n) > left())
+            return false;
+        m_at += static_cast<uint64_t>(n);
+        return true;
+    }
+
+    bool nested()
+    {
+        int32_t marker = 0;
+        if (!int32(marker) || marker != Buffer::BufferMagic || left() < 8)
+            return false;
+        const int64_t n = m_buffer.getInt64(m_at);
+        m_at += 8;
+        if (n < 0 || static_cast<uint64_t>(n) > left())
+            return false;
+        m_at += static_cast<uint64_t>(n);
+        return true;
+    }
+
+    Buffer& m_buffer;
+    uint64_t m_at;
+};
+
+// The category folder (made) followed by the item name; "" for a bad name.
+std::string itemPath(const std::string& project, const char* category, const std::string& name,
+                     bool create, int line)
+{
+    if (!checkName(name, "item", line))
+        return {};
+    const std::string folder = DPM::path_QuandorSubPath(project, category);
+    if (folder.empty())
+        return {};
+    const std::string item = folder + "/" + name;
+    if (create)
+        fs().path_create(item);
+    return item;
+}
+
+std::shared_ptr<DataStore> description(const std::string& item)
+{
+    if (item.empty())
+        return DataStore::instance();
+    return fs().dataStore_read(item + "/" + WG::DescriptionFile);
+}
+
+std::vector<std::string> listOf(const std::string& project, const char* category)
+{
+    const std::string folder = DPM::path_QuandorSubPath(project, category);
+    if (folder.empty())
+        return {};
+    return fs().subdirs(folder);
+}
+
+bool itemExists(const std::string& project, const char* category, const std::string& name, int line)
+{
+    const std::string item = itemPath(project, category, name, false, line);
+    return !item.empty() && fs().path_exists(item);
+}
+
+// A dataset-list field: quoted when it holds a separator, a quote or a line end, so that it
+// reads back as one field.
+std::string csvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+const char* const kBlanks = " \t\n\r\f\v";
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos)
+        return {};
+    const size_t last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+// Splits a line that holds quoted fields: a field that starts with '"' runs to the closing
+// quote ("" inside stands for one quote); other fields are trimmed; empty unquoted fields are
+// dropped as the plain splitter drops them. False when the line ends inside a quoted field.
+bool splitQuoted(const std::string& text, std::vector<std::string>& tokens)
+{
+    size_t i = 0;
+    const size_t n = text.size();
+    for (;;) {
+        while (i < n && std::strchr(kBlanks, text[i]) && text[i] != '\0')
+            ++i;
+        if (i < n && text[i] == '"') {
+            std::string field;
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    return false;
+                if (text[i] == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += text[i++];
+            }
+            tokens.push_back(field);
+            // Whatever stands between the closing quote and the separator is dropped.
+            const size_t comma = text.find(',', i);
+            if (comma == std::string::npos)
+                return true;
+            i = comma + 1;
+        } else {
+            const size_t comma = text.find(',', i);
+            const std::string field = trimmed(text.substr(i, comma == std::string::npos ? std::string::npos : comma - i));
+            if (!field.empty())
+                tokens.push_back(field);
+            if (comma == std::string::npos)
+                return true;
+            i = comma + 1;
+        }
+    }
+}
+
+std::shared_ptr<Table> itemTable(const std::string& project, const char* tableName, const char* category,
+                                 bool withID)
+{
+    auto table = Table::instance(tableName, 0);
+    const int64_t colName = table->column_index("Name", kTextType);
+    const int64_t colID = withID ? table->column_index("ID", kTextType) : -1;
+    const int64_t colTime = table->column_index("Creation time", kTextType);
+    const int64_t colTraces = table->column_index("Traces", kTextType);
+    const int64_t colStations = table->column_index("Stations", kTextType);
+    const int64_t colShots = table->column_index("Shots", kTextType);
+    table->column_index("Seismic", kTextType);
+
+    const std::string folder = DPM::path_QuandorSubPath(project, category);
+    if (folder.empty())
+        return table;
+
+    std::string unreadable;
+    for (const auto& name : fs().subdirs(folder)) {
+        // A folder without a usable description is still listed, so the user can see and
+        // remove it; its files are left alone.
+        const std::string path = folder + "/" + name + "/" + WG::DescriptionFile;
+        bool damaged = false;
+        std::shared_ptr<DataStore> store = DPM::store_readChecked(path, damaged);
+        if (!store) {
+            unreadable += (unreadable.empty() ? "" : ", ") + name;
+            store = DataStore::instance();
+        }
+        const auto row = static_cast<size_t>(table->row_add());
+        table->putString(row, static_cast<size_t>(colName), name);
+        if (withID)
+            table->putString(row, static_cast<size_t>(colID), store->value_get(WG::ProjectID, "Error"));
+        table->putString(row, static_cast<size_t>(colTime), store->value_get(WG::Time, "Error"));
+        table->putString(row, static_cast<size_t>(colTraces), store->value_get(WG::TraceCount, ""));
+        table->putString(row, static_cast<size_t>(colStations), store->value_get(WG::StationCount, ""));
+        table->putString(row, static_cast<size_t>(colShots), store->value_get(WG::ShotCount, ""));
+    }
+    if (!unreadable.empty())
+        Errors::handle("no readable " + std::string(WG::DescriptionFile) + " in " + folder + ": " + unreadable,
+                       __LINE__, kFile);
+    return table;
+}
+
+} // namespace
+
+// ---- checks -------------------------------------------------------------------------------------
+
+bool DPM::name_valid(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+bool DPM::record_isStore(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return false;
+    return StoreWalker(*buffer).store(0);
+}
+
+std::shared_ptr<DataStore> DPM::store_readChecked(const std::string& path, bool& damaged)
+{
+    damaged = false;
+    if (!fs().file_exists(path))
+        return nullptr;
+    auto buffer = fs().buffer_read_file(path);
+    if (!buffer)
+        return nullptr;
+    buffer->m_position = 0;
+    if (!record_isStore(buffer)) {
+        damaged = true;
+        return nullptr;
+    }
+    return DataStore::instance(buffer, true);
+}
+
+// ---- paths --------------------------------------------------------------------------------------
+
+std::string DPM::path_QuandorSubPath(const std::string& project, const std::string& name)
+{
+    // An empty project path would put the folder at the root of the file system.
+    if (project.empty()) {
+        Errors::handle("no project path", __LINE__, kFile);
+        return {};
+    }
+    if (!checkName(name, "folder", __LINE__))
+        return {};
+    const std::string path = project + "/" + name;
+    fs().path_create(path);
+    return path;
+}
+
+std::string DPM::merge_path(const std::string& project, const std::string& merge)
+{
+    return itemPath(project, kMerges, merge, true, __LINE__);
+}
+
+std::string DPM::dataset_path(const std::string& project, const std::string& dataset)
+{
+    return itemPath(project, kDatasets, dataset, true, __LINE__);
+}
+
+std::string DPM::uphole_path(const std::string& project, const std::string& survey)
+{
+    return itemPath(project, kUpholeSurveys, survey, true, __LINE__);
+}
+
+std::string DPM::well_path(const std::string& project, const std::string& name)
+{
+    return itemPath(project, kWellCollections, name, true, __LINE__);
+}
+
+std::string DPM::gravity_path(const std::string& project, const std::string& name)
+{
+    return itemPath(project, kGravityProjects, name, true, __LINE__);
+}
+
+std::string DPM::image_path(const std::string& project, const std::string& name)
+{
+    return itemPath(project, kImages, name, true, __LINE__);
+}
+
+std::string DPM::path_GuiOptions(const std::string& project, const std::string& name)
+{
+    return itemPath(project, kGuiOptions, name, true, __LINE__);
+}
+
+namespace {
+std::string modelPath(const std::string& project, const std::string& merge, const char* kind,
+                      const std::string& model, int line)
+{
+    if (!checkName(model, "model", line))
+        return {};
+    const std::string folder = DPM::merge_path(project, merge);
+    if (folder.empty())
+        return {};
+    return folder + "/" + kind + "/" + model;
+}
+} // namespace
+
+std::string DPM::merge_path_delayTime(const std::string& project, const std::string& merge,
+                                      const std::string& model)
+{
+    return modelPath(project, merge, "DelayTime", model, __LINE__);
+}
+
+std::string DPM::merge_path_vns(const std::string& project, const std::string& merge, const std::string& model)
+{
+    return modelPath(project, merge, "VNS", model, __LINE__);
+}
+
+std::string DPM::merge_path_aans(const std::string& project, const std::string& merge, const std::string& model)
+{
+    return modelPath(project, merge, "AANS", model, __LINE__);
+}
+
+std::string DPM::merge_path_flows(const std::string& project, const std::string& merge)
+{
+    const std::string folder = merge_path(project, merge);
+    if (folder.empty())
+        return {};
+    const std::string path = folder + "/Flows";
+    fs().path_create(path);
+    return path;
+}
+
+std::string DPM::merge_datasetList_FileName(const std::string& project, const std::string& merge)
+{
+    const std::string folder = merge_path(project, merge);
+    if (folder.empty())
+        return {};
+    return folder + "/Datasets.csv";
+}
+
+// ---- descriptions -------------------------------------------------------------------------------
+
+std::shared_ptr<DataStore> DPM::merge_dataStore(const std::string& project, const std::string& merge)
+{
+    return description(merge_path(project, merge));
+}
+
+std::shared_ptr<DataStore> DPM::dataset_dataStore(const std::string& project, const std::string& dataset)
+{
+    return description(dataset_path(project, dataset));
+}
+
+std::shared_ptr<DataStore> DPM::uphole_dataStore(const std::string& project, const std::string& survey)
+{
+    return description(uphole_path(project, survey));
+}
+
+std::shared_ptr<DataStore> DPM::well_dataStore(const std::string& project, const std::string& name)
+{
+    return description(well_path(project, name));
+}
+
+std::shared_ptr<DataStore> DPM::gravity_dataStore(const std::string& project, const std::string& name)
+{
+    return description(gravity_path(project, name));
+}
+
+// ---- lists --------------------------------------------------------------------------------------
+
+std::vector<std::string> DPM::merge_list(const std::string& project)
+{
+    return listOf(project, kMerges);
+}
+
+std::vector<std::string> DPM::dataset_list(const std::string& project)
+{
+    // The file-system check leaves its scratch datasets here; they are no user's data.
+    std::vector<std::string> names;
+    for (auto& name : listOf(project, kDatasets))
+        if (name.compare(0, 10, "check_disk") != 0 || name.size() < 10)
+            names.push_back(std::move(name));
+    return names;
+}
+
+std::vector<std::string> DPM::uphole_list(const std::string& project)
+{
+    return listOf(project, kUpholeSurveys);
+}
+
+std::vector<std::string> DPM::well_list(const std::string& project)
+{
+    return listOf(project, kWellCollections);
+}
+
+std::vector<std::string> DPM::gravity_list(const std::string& project)
+{
+    return listOf(project, kGravityProjects);
+}
+
+std::vector<std::string> DPM::image_list(const std::string& project)
+{
+    return listOf(project, kImages);
+}
+
+// ---- existence tests ----------------------------------------------------------------------------
+
+bool DPM::merge_exists(const std::string& project, const std::string& merge)
+{
+    const std::string folder = merge_path(project, merge);
+    return !folder.empty() && fs().path_exists(folder) && fs().file_exists(folder + "/" + WG::DescriptionFile);
+}
+
+bool DPM::dataset_exists(const std::string& project, const std::string& dataset)
+{
+    const std::string folder = itemPath(project, kDatasets, dataset, false, __LINE__);
+    return !folder.empty() && fs().path_exists(folder) && fs().file_exists(folder + "/" + WG::DescriptionFile);
+}
+
+bool DPM::uphole_exists(const std::string& project, const std::string& survey)
+{
+    const std::string folder = itemPath(project, kUpholeSurveys, survey, false, __LINE__);
+    if (folder.empty())
+        return false;
+    printLine("DPM:: uphole_exists() " + folder);
+    return fs().path_exists(folder);
+}
+
+bool DPM::well_exists(const std::string& project, const std::string& name)
+{
+    return itemExists(project, kWellCollections, name, __LINE__);
+}
+
+bool DPM::gravity_exists(const std::string& project, const std::string& name)
+{
+    return itemExists(project, kGravityProjects, name, __LINE__);
+}
+
+bool DPM::dataset_hasSeismic(const std::string& project, const std::string& dataset)
+{
+    const std::string folder = dataset_path(project, dataset);
+    return !folder.empty() && fs().file_exists(folder + "/tensor.seismic");
+}
+
+bool DPM::merge_hasSeismic(const std::string&, const std::string&)
+{
+    return false;
+}
+
+// ---- dataset list of a merge --------------------------------------------------------------------
+
+void DPM::merge_datasetList_save(const std::string& project, const std::string& merge,
+                                 const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    const std::string path = merge_datasetList_FileName(project, merge);
+    if (path.empty())
+        return;
+    std::vector<std::string> lines;
+    lines.reserve(pairs.size());
+    for (const auto& [first, second] : pairs)
+        lines.push_back(csvField(first) + "," + csvField(second));
+    fs().ascii_save(path, lines);
+}
+
+std::vector<std::pair<std::string, std::string>> DPM::merge_datasetList_read(const std::string& project,
+                                                                             const std::string& merge)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const std::string path = merge_datasetList_FileName(project, merge);
+    if (path.empty())
+        return pairs;
+    std::vector<std::string> lines;
+    // Empty lines are kept here only because a quoted field may span them.
+    fs().ascii_read(path, lines, true);
+
+    std::string record;
+    bool open = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        record = open ? record + "\n" + lines[i] : lines[i];
+        std::vector<std::string> tokens;
+        if (record.find('"') == std::string::npos) {
+            open = false;
+            Tools_Strings::splitCSV(record, tokens);
+        } else {
+            open = !splitQuoted(record, tokens);
+            if (open && i + 1 < lines.size())
+                continue;
+        }
+        open = false;
+        if (tokens.size() >= 2)
+            pairs.emplace_back(tokens[0], tokens[1]);
+    }
+    return pairs;
+}
+
+// ---- objects ------------------------------------------------------------------------------------
+
+std::shared_ptr<UpholeSurvey> DPM::uphole_get(const std::string& project, const std::string& survey)
+{
+    // The survey reports the bad name itself and touches no file.
+    if (!name_valid(survey))
+        return std::make_shared<UpholeSurvey>(project, survey);
+    const std::string folder = uphole_path(project, survey);
+    const std::string file = folder + "/data";
+    if (!folder.empty() && fs().file_exists(file))
+        return std::make_shared<UpholeSurvey>(fs().buffer_read_file(file));
+    return std::make_shared<UpholeSurvey>(project, survey);
+}
+
+std::shared_ptr<Table> DPM::merge_table(const std::string& project)
+{
+    return itemTable(project, "Program_Merge", kMerges, true);
+}
+
+std::shared_ptr<Table> DPM::dataset_table(const std::string& project)
+{
+    return itemTable(project, "Program_Dataset", kDatasets, false);
+}
+
+} // namespace Velmora

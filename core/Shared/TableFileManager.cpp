@@ -1,0 +1,594 @@
+#include "Shared/TableFileManager.h"
+
+#include "Shared/Array_Double_1D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Array_I32_1D.h"
+#include "Shared/Array_I64_1D.h"
+#include "Shared/Buffer.h"
+#include "Shared/Errors.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/Table.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "Shared/tablefilemanager";
+const char* const kColumnSuffix = "_column.bin";
+
+QuandorFileSystem& qfs() { return QuandorFileSystem::singleton(); }
+
+// A column name becomes a file name in the folder: it must stay a single name inside it.
+bool name_ok(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+// An exclusive flock on the table folder itself, held while the catalogue is re-read, changed
+// and renamed into place, so that two managers never write catalogues built from the same
+// old one.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+    {
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0) {
+            Errors::handle("could not open the folder " + folder + " to lock it: " + std::strerror(errno),
+                           __LINE__, kSource);
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_UN);
+            ::close(m_fd);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// How a column record of one type looks: its magic, whether its length field is 64-bit and the
+// size of one value.
+struct RecordShape {
+    int32_t magic;
+    bool wideLength;
+    uint64_t valueSize;
+};
+
+enum class RecordState { Foreign, Good, Damaged };
+
+// Checks a column record before the array reader sees it: a record of the expected magic must
+// hold its values and the base block's version, or the array reader would end the process on a
+// truncated file. Another magic is left to the array reader, which reports it.
+RecordState record_check(Buffer& buffer, const RecordShape& shape, uint64_t& count)
+{
+    count = 0;
+    const uint64_t header = shape.wideLength ? 12 : 8;
+    const uint64_t length = buffer.length();
+    if (length < 4 || buffer.getInt32(static_cast<uint64_t>(0)) != shape.magic)
+        return RecordState::Foreign;
+    if (length < header)
+        return RecordState::Damaged;
+    const int64_t stored = shape.wideLength ? buffer.getInt64(static_cast<uint64_t>(4))
+                                            : buffer.getInt32(static_cast<uint64_t>(4));
+    if (stored < 0 || static_cast<uint64_t>(stored) > (length - header) / shape.valueSize)
+        return RecordState::Damaged;
+    const uint64_t base = header + static_cast<uint64_t>(stored) * shape.valueSize;
+    if (length - base < 4 || buffer.getInt32(base) != Array_Base::BaseVersion)
+        return RecordState::Damaged;
+    count = static_cast<uint64_t>(stored);
+    return RecordState::Good;
+}
+
+// The array readers and constructors keep a minimum number of elements; a column record holds
+// exactly the table's rows. The allocation stays as it is (it is released whole).
+template <class A> void limitLength(A& array, uint64_t rows)
+{
+    if (rows < array.m_length)
+        array.m_length = rows;
+}
+
+template <class A> void writeArray(const std::shared_ptr<A>& array, uint64_t rows,
+                                   const std::shared_ptr<Buffer>& buffer)
+{
+    limitLength(*array, rows);
+    buffer->setMinimumLength(buffer->m_position + 64 + rows * sizeof(*array->m_data));
+    array->serialize(buffer);
+}
+
+} // namespace
+
+TableFileManager::TableFileManager(const std::string& folder, const std::string& name)
+    : m_folder(folder), m_name(name)
+{
+    // One level only: a folder whose parent is missing leaves the manager invalid.
+    if (!qfs().path_create(m_folder))
+        return;
+    m_valid = true;
+    m_pathFullTable = m_folder + "/fulltable.bin";
+    m_pathColumnsCSV = m_folder + "/columns.csv";
+    m_pathColumnsBin = m_folder + "/columns.bin";
+    m_columns = Table::instance("Columns", 0);
+    catalogue_reload();
+}
+
+TableFileManager::~TableFileManager() = default;
+
+std::shared_ptr<TableFileManager> TableFileManager::instance(const std::string& folder, const std::string& name)
+{
+    return std::make_shared<TableFileManager>(folder, name);
+}
+
+std::shared_ptr<Table> TableFileManager::table_read(const std::string& folder, const std::string& name)
+{
+    TableFileManager manager(folder, name);
+    return manager.table_read();
+}
+
+std::shared_ptr<Table> TableFileManager::table_read(const std::string& folder, const std::string& name,
+                                                    const std::vector<std::string>& names)
+{
+    TableFileManager manager(folder, name);
+    return manager.table_read(names);
+}
+
+bool TableFileManager::isValidPath(const std::string& path)
+{
+    return qfs().path_exists(path) && qfs().file_exists(path + "/columns.bin");
+}
+
+std::string TableFileManager::fileName_Col(const std::string& column) const
+{
+    if (!name_ok(column)) {
+        Errors::handle("bad column name \"" + column + "\"", __LINE__, kSource);
+        return std::string();
+    }
+    return m_folder + "/" + column + kColumnSuffix;
+}
+
+bool TableFileManager::column_on_disk(const std::string& column) const
+{
+    return name_ok(column) && qfs().file_exists(m_folder + "/" + column + kColumnSuffix);
+}
+
+std::vector<std::string> TableFileManager::column_list()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> names;
+    if (!m_valid) {
+        Errors::handle("Path not valid", __LINE__, kSource);
+        return names;
+    }
+    for (const auto& entry : catalogue_entries())
+        names.push_back(entry.first);
+    return names;
+}
+
+// ---- catalogue ----------------------------------------------------------------------------------
+
+std::vector<TableFileManager::Entry> TableFileManager::catalogue_entries() const
+{
+    std::vector<Entry> entries;
+    if (!m_columns)
+        return entries;
+    const auto name = static_cast<size_t>(m_colName);
+    const auto type = static_cast<size_t>(m_colType);
+    for (uint64_t r = 0; r < m_columns->row_count(); ++r)
+        entries.emplace_back(m_columns->getString(r, name), m_columns->getInt32(r, type));
+    return entries;
+}
+
+void TableFileManager::catalogue_set(const std::vector<Entry>& entries)
+{
+    m_columns->rows_clear();
+    for (const auto& [name, type] : entries) {
+        const auto row = static_cast<size_t>(m_columns->row_add());
+        m_columns->putString(row, static_cast<size_t>(m_colName), name);
+        m_columns->putInt32(row, static_cast<size_t>(m_colType), type);
+    }
+}
+
+void TableFileManager::catalogue_reload()
+{
+    if (qfs().file_exists(m_pathColumnsBin))
+        m_columns = qfs().table_read(m_pathColumnsBin);
+    m_colName = m_columns->column_index("Name", 7);
+    m_colType = m_columns->column_index("Type", 1);
+    for (const auto& [name, type] : m_due)
+        catalogue_put(name, type);
+}
+
+bool TableFileManager::catalogue_put(const std::string& column, int32_t type)
+{
+    auto entries = catalogue_entries();
+    bool listed = false;
+    bool changed = false;
+    for (auto& entry : entries) {
+        if (entry.first != column)
+            continue;
+        listed = true;
+        if (entry.second != type) {
+            entry.second = type;
+            changed = true;
+        }
+    }
+    if (!listed) {
+        entries.emplace_back(column, type);
+        changed = true;
+    }
+    if (changed)
+        catalogue_set(entries);
+    return changed;
+}
+
+template <class Edit> void TableFileManager::catalogue_commit(Edit edit)
+{
+    FolderLock folderLock(m_folder);
+    const std::vector<Entry> due = std::move(m_due);
+    m_due.clear();
+    catalogue_reload();
+    bool changed = false;
+    for (const auto& [name, type] : due)
+        changed = catalogue_put(name, type) || changed;
+    changed = edit() || changed;
+    if (changed)
+        catalogue_write();
+}
+
+void TableFileManager::catalogue_write()
+{
+    qfs().table_save(m_pathColumnsBin, m_columns);
+
+    const std::string temporary = temporaryPath(m_pathColumnsCSV);
+    if (!Table::exportCSV(m_columns, temporary)) {
+        std::remove(temporary.c_str());
+        return;
+    }
+    if (std::rename(temporary.c_str(), m_pathColumnsCSV.c_str()) != 0) {
+        Errors::handle("could not replace " + m_pathColumnsCSV + ": " + std::strerror(errno), __LINE__, kSource);
+        std::remove(temporary.c_str());
+    }
+}
+
+std::string TableFileManager::temporaryPath(const std::string& target) const
+{
+    static std::atomic<uint64_t> counter{0};
+    const size_t slash = target.rfind('/');
+    const std::string folder = target.substr(0, slash + 1);
+    const std::string name = target.substr(slash + 1);
+    return folder + "." + name + ".tmp" + std::to_string(::getpid()) + "_"
+        + std::to_string(counter.fetch_add(1));
+}
+
+// ---- columns ------------------------------------------------------------------------------------
+
+bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const std::string& column,
+                                   bool writeCatalogue)
+{
+    if (table && column == "AANS_Residual" && table->name() == "Station")
+        Table::range_print(table, table, "AANS_Residual", "TableFileManager::column_save");
+
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table) {
+        std::cout << "TableFileManager::column_save null " << column << std::endl;
+        return false;
+    }
+    if (!m_valid) {
+        Errors::handle("Path not valid", __LINE__, kSource);
+        return false;
+    }
+    const std::string path = fileName_Col(column);
+    if (path.empty())
+        return false;
+    if (!table->column_exists(column))
+        return false;
+
+    const int32_t type = table->column_datatype(column);
+    if (type != 1 && type != 3 && type != 4 && type != 6) {
+        Errors::handle("Bad type??", __LINE__, kSource);
+        return false;
+    }
+    if (!record_save(path, table, column, type))
+        return false;
+
+    if (!writeCatalogue) {
+        catalogue_put(column, type);
+        std::erase_if(m_due, [&column](const Entry& entry) { return entry.first == column; });
+        m_due.emplace_back(column, type);
+        return true;
+    }
+    catalogue_commit([&] { return catalogue_put(column, type); });
+    return true;
+}
+
+bool TableFileManager::record_save(const std::string& path, const std::shared_ptr<Table>& table,
+                                   const std::string& column, int32_t type)
+{
+    // The values are taken from the cells as they are now, not from arrays cached earlier.
+    const uint64_t rows = table->row_count();
+    auto buffer = Buffer::instance(400);
+    switch (type) {
+    case 3:
+        writeArray(table->array_int64_fill(column), rows, buffer);
+        break;
+    case 6: {
+        auto array = table->array_float64_fill(column);
+        writeArray(array, rows, buffer);
+        if (column == "AANS_Residual" && table->name() == "Station") {
+            array->computeMinMax();
+            std::cout << "TableFileManager::column_save  " << " name " << column << " file " << path << " min "
+                      << array->min() << " max " << array->max() << std::endl;
+        }
+        break;
+    }
+    case 4:
+        writeArray(table->array_float32_fill(column), rows, buffer);
+        break;
+    default:
+        writeArray(table->array_int32_fill(column), rows, buffer);
+        break;
+    }
+
+    // Written beside the column file and renamed over it: a reader in another process sees the
+    // old column or the new one, never a part.
+    const std::string temporary = temporaryPath(path);
+    qfs().buffer_save(temporary, buffer, true);
+    struct stat st;
+    const bool complete = ::stat(temporary.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+        && static_cast<uint64_t>(st.st_size) == buffer->m_position;
+    if (!complete || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        Errors::handle("could not write the column file " + path, __LINE__, kSource);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+void TableFileManager::column_read(const std::shared_ptr<Table>& table, const std::string& column, int32_t type)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table)
+        return;
+    if (!m_valid) {
+        Errors::handle("Path not valid", __LINE__, kSource);
+        return;
+    }
+    const std::string path = fileName_Col(column);
+    if (path.empty() || !qfs().file_exists(path))
+        return;
+    record_read(table, column, type, path);
+}
+
+void TableFileManager::record_read(const std::shared_ptr<Table>& table, const std::string& column,
+                                   int32_t type, const std::string& path)
+{
+    RecordShape shape{};
+    switch (type) {
+    case 1:
+        shape = {Array_I32_1D::Magic, false, sizeof(int32_t)};
+        break;
+    case 3:
+        shape = {Array_I64_1D::Magic, true, sizeof(int64_t)};
+        break;
+    case 4:
+        shape = {Array_Float_1D::Magic, false, sizeof(float)};
+        break;
+    case 6:
+        shape = {Array_Double_1D::Magic, false, sizeof(double)};
+        break;
+    default:
+        return;
+    }
+
+    auto buffer = qfs().buffer_read_file(path);
+    buffer->m_position = 0;
+    uint64_t rows = 0;
+    const RecordState state = record_check(*buffer, shape, rows);
+    if (state == RecordState::Damaged) {
+        Errors::handle("damaged column file " + path, __LINE__, kSource);
+        return;
+    }
+    // A foreign record goes to the array reader, which reports it and gives its fallback.
+    const bool good = state == RecordState::Good;
+
+    switch (type) {
+    case 1: {
+        auto array = std::make_shared<Array_I32_1D>(buffer);
+        if (good)
+            limitLength(*array, rows);
+        table->array_int32_put(column, array);
+        break;
+    }
+    case 3: {
+        auto array = std::make_shared<Array_I64_1D>(buffer);
+        if (good)
+            limitLength(*array, rows);
+        table->array_int64_put(column, array);
+        break;
+    }
+    case 4: {
+        auto array = std::make_shared<Array_Float_1D>(buffer);
+        if (good)
+            limitLength(*array, rows);
+        table->array_float32_put(column, array);
+        break;
+    }
+    case 6: {
+        auto array = std::make_shared<Array_Double_1D>(buffer);
+        if (good)
+            limitLength(*array, rows);
+        table->array_float64_put(column, array);
+        if (column == "Velocity_0" && table->name() == "Shot") {
+            array->computeMinMax();
+            std::cout << "TableFileManager::column_read  " << " name " << column << " file " << path << " min "
+                      << array->min() << " max " << array->max() << std::endl;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TableFileManager::column_read(const std::shared_ptr<Table>& table, const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_valid) {
+        Errors::handle("Path not valid", __LINE__, kSource);
+        return;
+    }
+    catalogue_reload();
+    for (const auto& [name, type] : catalogue_entries()) {
+        if (name == column) {
+            column_read(table, column, type);
+            return;
+        }
+    }
+}
+
+void TableFileManager::column_confirm_int32(const std::shared_ptr<Table>& table, const std::string& column,
+                                            int32_t value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table)
+        return;
+    if (!m_valid) {
+        Errors::handle("Path not valid", __LINE__, kSource);
+        return;
+    }
+    if (!table->column_exists(column))
+        table->column_clearint(column, value);
+    if (!column_on_disk(column))
+        column_save(table, column, true);
+}
+
+void TableFileManager::column_delete(const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_valid) {
+        Errors::handle("Path not valid", __LINE__, kSource);
+        return;
+    }
+    const std::string path = fileName_Col(column);
+    if (path.empty())
+        return;
+    if (qfs().file_exists(path))
+        qfs().file_delete(path);
+
+    std::erase_if(m_due, [&column](const Entry& entry) { return entry.first == column; });
+    catalogue_commit([&] {
+        auto entries = catalogue_entries();
+        const size_t before = entries.size();
+        std::erase_if(entries, [&column](const Entry& entry) { return entry.first == column; });
+        if (entries.size() == before)
+            return false;
+        catalogue_set(entries);
+        return true;
+    });
+}
+
+// ---- whole tables -------------------------------------------------------------------------------
+
+void TableFileManager::table_save(const std::shared_ptr<Table>& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table)
+        return;
+    if (!m_valid) {
+        Errors::handle("Path not valid", __LINE__, kSource);
+        return;
+    }
+    qfs().table_save(m_pathFullTable, table);
+
+    // The catalogue becomes the table's own columns; Text columns live in "fulltable.bin" only.
+    m_columns->rows_clear();
+    m_due.clear();
+    std::vector<std::string> refused;
+    for (size_t c = 0; c < table->column_count(); ++c) {
+        const std::string name = table->column_name(c);
+        if (table->column_datatype(c) == 7)
+            continue;
+        if (!name_ok(name)) {
+            refused.push_back(name);
+            continue;
+        }
+        column_save(table, name, false);
+    }
+    if (!refused.empty())
+        Errors::handle("bad column name \"" + refused.front() + "\": " + std::to_string(refused.size())
+                           + " column(s) not saved",
+                       __LINE__, kSource);
+
+    FolderLock folderLock(m_folder);
+    catalogue_write();
+    m_due.clear();
+}
+
+std::shared_ptr<Table> TableFileManager::table_read()
+{
+    return read_catalogued(nullptr);
+}
+
+std::shared_ptr<Table> TableFileManager::table_read(const std::vector<std::string>& names)
+{
+    return read_catalogued(&names);
+}
+
+std::shared_ptr<Table> TableFileManager::read_catalogued(const std::vector<std::string>* names)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto result = Table::instance(m_name, 0);
+    if (!m_valid) {
+        Errors::handle("Path not valid", __LINE__, kSource);
+        return result;
+    }
+    catalogue_reload();
+    std::vector<std::string> done;
+    std::vector<std::string> refused;
+    for (const auto& [name, type] : catalogue_entries()) {
+        if (names) {
+            if (std::find(names->begin(), names->end(), name) == names->end()
+                || std::find(done.begin(), done.end(), name) != done.end())
+                continue;
+            done.push_back(name);
+        }
+        if (!name_ok(name)) {
+            refused.push_back(name);
+            continue;
+        }
+        column_read(result, name, type);
+    }
+    // A catalogue edited by hand may name files outside the folder: one report for all of them.
+    if (!refused.empty())
+        Errors::handle("bad column name \"" + refused.front() + "\" in " + m_pathColumnsBin + ": "
+                           + std::to_string(refused.size()) + " column(s) not read",
+                       __LINE__, kSource);
+    return result;
+}
+
+} // namespace Velmora

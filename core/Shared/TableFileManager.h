@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Velmora {
+
+class Table;
+
+// A table kept as a folder with one file per column ("<name>_column.bin", an array record of
+// the column's type), so that one column can be saved or reloaded without rewriting the rest.
+// Beside them the folder holds the catalogue of stored columns ("columns.bin" as a table record,
+// "columns.csv" as text) and a full copy of the table ("fulltable.bin") written by table_save.
+//
+// The catalogue files are only ever replaced whole (temporary file, rename) and only while the
+// folder itself is flock-ed, after the catalogue has been re-read from the folder: managers in
+// other threads or processes working on the same folder never drop each other's entries.
+class TableFileManager {
+public:
+    TableFileManager(const std::string& folder, const std::string& name);
+    ~TableFileManager();
+
+    TableFileManager(const TableFileManager&) = delete;
+    TableFileManager& operator=(const TableFileManager&) = delete;
+
+    static std::shared_ptr<TableFileManager> instance(const std::string& folder, const std::string& name);
+
+    // The table stored in a folder, read by a manager made for the call.
+    static std::shared_ptr<Table> table_read(const std::string& folder, const std::string& name);
+    static std::shared_ptr<Table> table_read(const std::string& folder, const std::string& name,
+                                             const std::vector<std::string>& names);
+
+    // True when the folder holds a non-empty "columns.bin".
+    static bool isValidPath(const std::string& path);
+
+    // The column file of a name; "" (reported) for a name that cannot be a file name in the folder.
+    std::string fileName_Col(const std::string& column) const;
+    bool column_on_disk(const std::string& column) const;
+    std::vector<std::string> column_list();
+
+    bool column_save(const std::shared_ptr<Table>& table, const std::string& column, bool writeCatalogue);
+    void column_read(const std::shared_ptr<Table>& table, const std::string& column, int32_t type);
+    void column_read(const std::shared_ptr<Table>& table, const std::string& column);
+    void column_confirm_int32(const std::shared_ptr<Table>& table, const std::string& column, int32_t value);
+    void column_delete(const std::string& column);
+
+    void table_save(const std::shared_ptr<Table>& table);
+    std::shared_ptr<Table> table_read();
+    std::shared_ptr<Table> table_read(const std::vector<std::string>& names);
+
+    std::recursive_mutex m_mutex;
+    std::string m_folder;
+    std::string m_name;
+    bool m_valid = false;
+
+    // The catalogue "Columns": Text "Name" and Int32 "Type", one row per stored column.
+    // Null when the folder could not be created.
+    std::shared_ptr<Table> m_columns;
+    int64_t m_colName = -1;
+    int64_t m_colType = -1;
+
+    std::string m_pathFullTable;
+    std::string m_pathColumnsCSV;
+    std::string m_pathColumnsBin;
+
+private:
+    using Entry = std::pair<std::string, int32_t>;
+
+    std::vector<Entry> catalogue_entries() const;
+    void catalogue_set(const std::vector<Entry>& entries);
+    // Replaces the catalogue by the folder's "columns.bin" when there is one, keeping the
+    // entries of saves whose catalogue write is still due.
+    void catalogue_reload();
+    // Sets the type of every entry of that name, or appends one; true when anything changed.
+    bool catalogue_put(const std::string& column, int32_t type);
+    // Under the folder lock: re-read, re-apply the due entries, let edit change the result
+    // (returning whether it did), and write both files when the catalogue now differs.
+    template <class Edit> void catalogue_commit(Edit edit);
+    // Writes "columns.bin" and "columns.csv", each through a temporary file.
+    void catalogue_write();
+
+    bool record_save(const std::string& path, const std::shared_ptr<Table>& table,
+                     const std::string& column, int32_t type);
+    void record_read(const std::shared_ptr<Table>& table, const std::string& column, int32_t type,
+                     const std::string& path);
+    std::string temporaryPath(const std::string& target) const;
+    // Both table_read forms: every catalogued column, or those whose names are listed.
+    std::shared_ptr<Table> read_catalogued(const std::vector<std::string>* names);
+
+    // Entries recorded by saves that did not write the catalogue yet.
+    std::vector<Entry> m_due;
+};
+
+} // namespace Velmora
