@@ -6,6 +6,7 @@
 #include "Shared/Array_I64_1D.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,39 +25,16 @@ using namespace Velmora;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace QuandorTest;
 
 // The base block of an array with default name, note, tag and labels.
 const Bytes kDefaultBase = {0xe8, 0x03, 0x00, 0x00, 0x49, 0xc7, 0x0c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x49, 0xc7,
                             0x0c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-Bytes written(const std::shared_ptr<Buffer>& buffer)
-{
-    return Bytes(buffer->m_array, buffer->m_array + buffer->m_position);
-}
-
 Bytes concat(Bytes a, const Bytes& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-// Runs a call with standard output captured; gives what was printed and the report messages.
-struct Captured {
-    std::string out;
-    std::vector<std::string> reports;
-};
-
-Captured capture(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    Captured result;
-    result.out = testing::internal::GetCapturedStdout();
-    static const std::regex message("ERROR FILE: [^\n]* MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), message); it != std::sregex_iterator(); ++it)
-        result.reports.push_back((*it)[1].str());
-    return result;
 }
 
 std::shared_ptr<Array_Float_1D> floats(const std::vector<float>& values)
@@ -243,7 +221,7 @@ TEST(Array1DRecord, NegativeStoredLengthReadsNoElementsButTheBase)
     Captured c;
     std::shared_ptr<Array_Float_1D> a;
     c = capture([&] { a = Array_Float_1D::instance(buffer); });
-    EXPECT_TRUE(c.reports.empty());
+    EXPECT_TRUE(c.messages().empty());
     EXPECT_EQ(a->m_length, 10u);
     EXPECT_EQ(a->m_name, "x");
 }
@@ -314,20 +292,20 @@ TEST(Array1DRecord, RejectedRecordsGiveTenZeros)
         bad->m_position = 0;
         Rejected r{};
         Captured out = capture([&] { r = c.read(bad); });
-        EXPECT_EQ(out.reports, std::vector<std::string>{"0"});
+        EXPECT_EQ(out.messages(), std::vector<std::string>{"0"});
         EXPECT_EQ(r.length, 10u);
         EXPECT_TRUE(r.allZero);
         EXPECT_EQ(bad->m_position, 4u);
 
         out = capture([&] { r = c.read(nullptr); });
-        EXPECT_EQ(out.reports, std::vector<std::string>{"0"});
+        EXPECT_EQ(out.messages(), std::vector<std::string>{"0"});
         EXPECT_EQ(r.length, 10u);
         EXPECT_TRUE(r.allZero);
 
         // A length beyond the bytes left.
         auto huge = recordWithLength(c, int64_t(1) << 30);
         out = capture([&] { r = c.read(huge); });
-        EXPECT_EQ(out.reports, std::vector<std::string>{"bad length"});
+        EXPECT_EQ(out.messages(), std::vector<std::string>{"bad length"});
         EXPECT_EQ(r.length, 10u);
         EXPECT_TRUE(r.allZero);
         EXPECT_EQ(r.name, "");
@@ -343,7 +321,7 @@ TEST(Array1DRecord, I64LengthBeyondThirtyTwoBitsIsRejected)
     auto buffer = recordWithLength(c, (int64_t(1) << 32) + 3);
     Rejected r{};
     Captured out = capture([&] { r = c.read(buffer); });
-    EXPECT_EQ(out.reports, std::vector<std::string>{"bad length"});
+    EXPECT_EQ(out.messages(), std::vector<std::string>{"bad length"});
     EXPECT_EQ(r.length, 10u);
 }
 
@@ -406,7 +384,7 @@ TEST(Array1DIndex, ContractsOutsideTheArray)
         double result = -1;
         const Captured out = capture([&] { result = c.call(); });
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(out.reports, c.reports);
+        EXPECT_EQ(out.messages(), c.reports);
     }
     EXPECT_EQ(f->m_length, 10u);
     EXPECT_EQ(i->m_length, 10u);
@@ -420,7 +398,7 @@ TEST(Array1DIndex, DoubleGrowsPastTheEnd)
         EXPECT_EQ(d->get(12), -9999);
         d->add(100, 5); // no growth for add
     });
-    EXPECT_TRUE(out.reports.empty());
+    EXPECT_TRUE(out.messages().empty());
     ASSERT_EQ(d->m_length, 62u);
     for (uint64_t k = 0; k < 62; ++k)
         EXPECT_EQ(d->m_data[k], k < 10 ? 1 : -9999) << k;
@@ -506,7 +484,7 @@ TEST(Array1DConstruction, ConfirmLengthCloneInsertAndExtract)
         b->insertArray(0, v, true);
         b->insertArray(2, nullptr, true);
     });
-    EXPECT_EQ(out.reports, (std::vector<std::string>{" (len < 1 || pData == 0)", " (len < 1 || pData == 0)"}));
+    EXPECT_EQ(out.messages(), (std::vector<std::string>{" (len < 1 || pData == 0)", " (len < 1 || pData == 0)"}));
     EXPECT_EQ(elements(b), (std::vector<double>{1, 2, 3}));
 
     auto ten = floats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
@@ -542,7 +520,7 @@ TEST(Array1DConstruction, DoubleResizeCopyAndIntegerInsert)
     i->insertArray(3, v);
     EXPECT_EQ(elements(i), (std::vector<double>{5, -6, 7}));
     const Captured out = capture([&] { i->insertArray(0, v); });
-    EXPECT_EQ(out.reports, std::vector<std::string>{" (len < 1 || pData == 0)"});
+    EXPECT_EQ(out.messages(), std::vector<std::string>{" (len < 1 || pData == 0)"});
     EXPECT_EQ(i->buffer_size(), 8u + 12);
     EXPECT_EQ(std::make_shared<Array_I16_1D>(10)->buffer_size(), 28u);
     EXPECT_EQ(Array_Float_1D::instance(11)->buffer_size(), 52u);
@@ -740,7 +718,7 @@ TEST(Array1DSignal, SumsAndScaling)
     values[7] = std::numeric_limits<float>::infinity();
     auto inf = floats(values);
     const Captured out = capture([&] { inf->zeromean_normalize(); });
-    EXPECT_EQ(out.reports, std::vector<std::string>{"NAN"});
+    EXPECT_EQ(out.messages(), std::vector<std::string>{"NAN"});
 }
 
 TEST(Array1DSignal, ConvolutionAndAutocorrelation)

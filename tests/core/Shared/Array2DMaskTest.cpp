@@ -3,6 +3,7 @@
 #include "Shared/Array_I64_2D.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using namespace Velmora;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace QuandorTest;
 
 // The base block of an array with default name, note, tag and labels.
 const Bytes kDefaultBase = {0xe8, 0x03, 0x00, 0x00, 0x49, 0xc7, 0x0c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x49, 0xc7,
@@ -33,38 +34,12 @@ void appendLE(Bytes& bytes, uint64_t value, int width)
         bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
-Bytes written(const std::shared_ptr<Buffer>& buffer)
-{
-    return Bytes(buffer->m_array, buffer->m_array + buffer->m_position);
-}
-
 std::shared_ptr<Buffer> bufferOf(const Bytes& bytes, uint64_t size = 0)
 {
     auto buffer = Buffer::instance(std::max<uint64_t>(size, bytes.size()));
     std::copy(bytes.begin(), bytes.end(), buffer->m_array);
     buffer->m_position = 0;
     return buffer;
-}
-
-struct Captured {
-    std::string out;
-    int64_t reports = 0;
-};
-
-Captured capture(const std::function<void()>& action)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    action();
-    Captured run;
-    run.out = testing::internal::GetCapturedStdout();
-    run.reports = Errors::singleton().count() - before;
-    return run;
-}
-
-bool reported(const Captured& run, const std::string& message)
-{
-    return run.out.find("MESSAGE: " + message + "\n") != std::string::npos;
 }
 
 template <class Grid>

@@ -2,6 +2,7 @@
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,37 +21,11 @@ using namespace Velmora;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace QuandorTest;
 
 // The base block of an array with default name, note, tag and labels.
 const Bytes kDefaultBase = {0xe8, 0x03, 0x00, 0x00, 0x49, 0xc7, 0x0c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x49, 0xc7,
                             0x0c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-
-struct Captured {
-    std::string out;
-    int64_t reports = 0;
-};
-
-Captured capture(const std::function<void()>& action)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    action();
-    Captured result;
-    result.out = testing::internal::GetCapturedStdout();
-    result.reports = Errors::singleton().count() - before;
-    return result;
-}
-
-bool reported(const Captured& c, const std::string& message)
-{
-    return c.out.find("MESSAGE: " + message + "\n") != std::string::npos;
-}
-
-Bytes written(const std::shared_ptr<Buffer>& buffer)
-{
-    return Bytes(buffer->m_array, buffer->m_array + buffer->m_position);
-}
 
 Bytes concat(Bytes a, const Bytes& b)
 {

@@ -6,6 +6,7 @@
 #include "Shared/Array_Float_3D.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ using namespace Velmora;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace QuandorTest;
 
 const Bytes kDefaultBase = {0xe8, 0x03, 0x00, 0x00, 0x49, 0xc7, 0x0c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x49, 0xc7,
                             0x0c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
@@ -38,38 +39,12 @@ void appendLE(Bytes& bytes, T value)
     bytes.insert(bytes.end(), raw, raw + sizeof(T));
 }
 
-Bytes written(const std::shared_ptr<Buffer>& buffer)
-{
-    return Bytes(buffer->m_array, buffer->m_array + buffer->m_position);
-}
-
 std::shared_ptr<Buffer> bufferOf(const Bytes& bytes, uint64_t size = 0)
 {
     auto buffer = Buffer::instance(std::max<uint64_t>(size, bytes.size()));
     std::copy(bytes.begin(), bytes.end(), buffer->m_array);
     buffer->m_position = 0;
     return buffer;
-}
-
-struct Captured {
-    std::string out;
-    int64_t reports = 0;
-};
-
-Captured capture(const std::function<void()>& action)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    action();
-    Captured run;
-    run.out = testing::internal::GetCapturedStdout();
-    run.reports = Errors::singleton().count() - before;
-    return run;
-}
-
-bool reported(const Captured& run, const std::string& message)
-{
-    return run.out.find("MESSAGE: " + message + "\n") != std::string::npos;
 }
 
 // Cell (i, j, k) = 100 i + 10 j + k, so every cell names its own position.

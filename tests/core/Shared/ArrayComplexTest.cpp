@@ -1,6 +1,7 @@
 #include "Shared/Array_Complex_1D.h"
 #include "Shared/Array_Complex_2D.h"
 #include "Shared/Errors.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 #include <Eigen/Dense>
@@ -15,29 +16,10 @@ using namespace Velmora;
 
 namespace {
 
+using namespace QuandorTest;
+
 using Complex = std::complex<double>;
 using Rows = std::vector<std::vector<Complex>>;
-
-struct Captured {
-    std::string out;
-    int64_t reports = 0;
-};
-
-Captured capture(const std::function<void()>& action)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    action();
-    Captured run;
-    run.out = testing::internal::GetCapturedStdout();
-    run.reports = Errors::singleton().count() - before;
-    return run;
-}
-
-bool reported(const Captured& run, const std::string& message)
-{
-    return run.out.find("MESSAGE: " + message + "\n") != std::string::npos;
-}
 
 std::shared_ptr<Array_Complex_2D> matrixOf(const Rows& rows)
 {

@@ -1,5 +1,6 @@
 #include "Shared/Bounds.h"
 #include "Shared/Buffer.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +14,7 @@ using namespace Velmora;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-struct Captured {
-    std::string out;
-    std::vector<std::string> reports;
-};
-
-Captured capture(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    Captured result;
-    result.out = testing::internal::GetCapturedStdout();
-    static const std::regex message("ERROR FILE: [^\n]* MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), message); it != std::sregex_iterator();
-         ++it)
-        result.reports.push_back((*it)[1].str());
-    return result;
-}
+using namespace QuandorTest;
 
 std::shared_ptr<Bounds> range(double lo, double hi)
 {
@@ -164,7 +147,7 @@ TEST(Bounds, RejectedRecords)
         const Captured out = capture([&] { b = Bounds::instance(buffer); });
         ASSERT_TRUE(b);
         EXPECT_FALSE(b->m_valid);
-        EXPECT_EQ(out.reports, c.reports);
+        EXPECT_EQ(out.messages(), c.reports);
         EXPECT_EQ(buffer->m_position, 8u);
     }
     const Captured out = capture([] {
@@ -172,5 +155,5 @@ TEST(Bounds, RejectedRecords)
         EXPECT_FALSE(b.m_valid);
         b.serialize(nullptr);
     });
-    EXPECT_EQ(out.reports.size(), 2u);
+    EXPECT_EQ(out.messages().size(), 2u);
 }

@@ -2,6 +2,7 @@
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Array_I32_2D.h"
 #include "Shared/Buffer.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,35 +20,13 @@ using namespace Velmora;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace QuandorTest;
+
 using FloatMap = std::map<std::string, std::shared_ptr<Array_Float_2D>>;
 using BoolMap = std::map<std::string, std::shared_ptr<Array_Bool_2D>>;
 using IntMap = std::map<std::string, std::shared_ptr<Array_I32_2D>>;
 using Hash64 = std::map<int64_t, int64_t>;
 using Hash32 = std::map<int32_t, int32_t>;
-
-struct Captured {
-    std::string out;
-    std::vector<std::string> reports;
-};
-
-Captured capture(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    Captured result;
-    result.out = testing::internal::GetCapturedStdout();
-    static const std::regex message("ERROR FILE: [^\n]* MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), message); it != std::sregex_iterator();
-         ++it)
-        result.reports.push_back((*it)[1].str());
-    return result;
-}
-
-Bytes written(const std::shared_ptr<Buffer>& buffer)
-{
-    return Bytes(buffer->m_array, buffer->m_array + buffer->m_position);
-}
 
 template <typename T>
 Bytes le(T v)
@@ -342,14 +321,14 @@ TEST(BufferMap, EmptyMapsAndRejectedRecords)
                 b->m_position = 0;
             std::pair<bool, size_t> result;
             const Captured out = capture([&] { result = kind.read(b); });
-            EXPECT_EQ(out.reports, std::vector<std::string>{c.report}) << kind.name << " " << c.name;
+            EXPECT_EQ(out.messages(), std::vector<std::string>{c.report}) << kind.name << " " << c.name;
             EXPECT_EQ(result.second, 1u) << kind.name << " " << c.name; // unchanged
             if (kind.magic != 723830011 && kind.magic != 7230011) {
                 EXPECT_FALSE(result.first) << kind.name << " " << c.name;
             }
         }
         const Captured out = capture([&] { kind.putEmpty(nullptr); });
-        EXPECT_EQ(out.reports, std::vector<std::string>{"Bad buffer"}) << kind.name;
+        EXPECT_EQ(out.messages(), std::vector<std::string>{"Bad buffer"}) << kind.name;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "Shared/Errors.h"
 
 #include "TestSupport.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ using namespace Velmora;
 
 namespace {
 
+using namespace QuandorTest;
+
 std::string hexBytes(const unsigned char* p, uint64_t n)
 {
     std::string s;
@@ -40,25 +43,6 @@ std::string hexOf(const Buffer& b, uint64_t from = 0, uint64_t n = UINT64_MAX)
     if (from >= b.m_arrayLength)
         return "";
     return hexBytes(b.m_array + from, std::min(n, b.m_arrayLength - from));
-}
-
-struct Captured {
-    int64_t reports;
-    std::string out;
-    bool has(const std::string& message) const
-    {
-        return out.find("MESSAGE: " + message + "\n") != std::string::npos;
-    }
-};
-
-// Runs f with standard output captured; gives the reports it made and what it printed.
-Captured capture(const std::function<void()>& f)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    f();
-    std::string out = testing::internal::GetCapturedStdout();
-    return {Errors::singleton().count() - before, out};
 }
 
 uint32_t floatBits(float v)

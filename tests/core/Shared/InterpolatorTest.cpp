@@ -1,5 +1,6 @@
 #include "Shared/ArrayInterpolator1D.h"
 #include "Shared/Array_Float_1D.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,9 @@ using namespace Velmora;
 
 namespace {
 
+using namespace QuandorTest;
+
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-struct Captured {
-    std::string out;
-    std::vector<std::string> reports;
-};
-
-// Runs a call with standard output captured; gives what was printed and the report messages.
-Captured capture(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    Captured result;
-    result.out = testing::internal::GetCapturedStdout();
-    static const std::regex message("ERROR FILE: [^\n]* MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), message); it != std::sregex_iterator();
-         ++it)
-        result.reports.push_back((*it)[1].str());
-    return result;
-}
 
 // An array holding exactly the given samples (arrays shorter than 10 are made longer, so the
 // length is set after filling).
@@ -136,7 +120,7 @@ TEST(Interpolator, PreparationStepAndRejectedInput)
             li.prepareInput(c.array, 0, 1);
             cu.prepareInput(c.array, 0, 1);
         });
-        EXPECT_EQ(out.reports, std::vector<std::string>(2, c.report));
+        EXPECT_EQ(out.messages(), std::vector<std::string>(2, c.report));
         EXPECT_FALSE(li.m_prepared);
         EXPECT_FALSE(cu.m_prepared);
         for (float x : {-1.0f, 0.0f, 1.5f, 2.0f, 10.0f}) {
@@ -219,14 +203,14 @@ TEST(Interpolator, NonFiniteValuesReportedOncePerPreparation)
             linear.interpolate(1.5f);
         }
     });
-    EXPECT_EQ(out.reports, std::vector<std::string>{"isinf"});
+    EXPECT_EQ(out.messages(), std::vector<std::string>{"isinf"});
     EXPECT_TRUE(std::isinf(linear.interpolate(0.5f)));
     EXPECT_TRUE(std::isnan(linear.interpolate(1.5f)));
 
     // A new preparation may report again.
     linear.prepareInput(samples({1, kNaN, 3, 4, 5}), 0, 1);
     out = capture([&] { linear.interpolate(0.5f); });
-    EXPECT_EQ(out.reports, std::vector<std::string>{"isnan"});
+    EXPECT_EQ(out.messages(), std::vector<std::string>{"isnan"});
 }
 
 TEST(Interpolator, LinearExtremaSearch)
@@ -307,7 +291,7 @@ TEST(Interpolator, CubicMinimaSearches)
         unprepared.computeMinima(false);
         EXPECT_TRUE(unprepared.computeMinima_V2(false).empty());
     });
-    EXPECT_EQ(out.reports, (std::vector<std::string>{"input not prep", "input not prep"}));
+    EXPECT_EQ(out.messages(), (std::vector<std::string>{"input not prep", "input not prep"}));
     EXPECT_TRUE(unprepared.m_minima.empty());
 }
 
@@ -359,5 +343,5 @@ TEST(Interpolator, CubicExtremaFindsSineTurningPoints)
     out = capture([] { CubicArrayInterpolator1D::testExtrema(30); });
     EXPECT_NE(out.out.find("CubicArrayInterpolator1D::testExtrema minima:   e->Index  "), std::string::npos);
     EXPECT_NE(out.out.find("CubicArrayInterpolator1D::testExtrema actual m = 4.71239\n"), std::string::npos);
-    EXPECT_TRUE(out.reports.empty());
+    EXPECT_TRUE(out.messages().empty());
 }

@@ -2,6 +2,7 @@
 #include "Shared/Array_Double_2D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Errors.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,27 +17,13 @@ using namespace Velmora;
 
 namespace {
 
+using namespace QuandorTest;
+
 // ---------------------------------------------------------------------------------------------
 // Brute-force references: every window cell visited, weights formed in float, sums in double.
 
 using Cells = std::vector<std::vector<double>>;
 using Flags = std::vector<std::vector<bool>>;
-
-struct Captured {
-    std::string out;
-    int64_t reports = 0;
-};
-
-Captured capture(const std::function<void()>& action)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    action();
-    Captured result;
-    result.out = testing::internal::GetCapturedStdout();
-    result.reports = Errors::singleton().count() - before;
-    return result;
-}
 
 int clampTo(int h, int largest)
 {

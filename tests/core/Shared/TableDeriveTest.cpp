@@ -5,6 +5,7 @@
 #include "Shared/IColumn.h"
 #include "Shared/Polygon.h"
 #include "Shared/Table.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,28 +20,9 @@ using namespace Velmora;
 
 namespace {
 
+using namespace QuandorTest;
+
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-struct Captured {
-    std::string out;
-    int64_t reports = 0;
-};
-
-Captured capture(const std::function<void()>& action)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    action();
-    Captured result;
-    result.out = testing::internal::GetCapturedStdout();
-    result.reports = Errors::singleton().count() - before;
-    return result;
-}
-
-bool reported(const Captured& c, const std::string& message)
-{
-    return c.out.find("MESSAGE: " + message + "\n") != std::string::npos;
-}
 
 struct Col {
     std::string name;

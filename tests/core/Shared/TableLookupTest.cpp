@@ -5,6 +5,7 @@
 #include "Shared/Errors.h"
 #include "Shared/IColumn.h"
 #include "Shared/Table.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,26 +20,7 @@ using namespace Velmora;
 
 namespace {
 
-struct Captured {
-    std::string out;
-    int64_t reports = 0;
-};
-
-Captured capture(const std::function<void()>& action)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    action();
-    Captured result;
-    result.out = testing::internal::GetCapturedStdout();
-    result.reports = Errors::singleton().count() - before;
-    return result;
-}
-
-bool reported(const Captured& c, const std::string& message)
-{
-    return c.out.find("MESSAGE: " + message + "\n") != std::string::npos;
-}
+using namespace QuandorTest;
 
 // A table with one Int64 ID column named after the table.
 std::shared_ptr<Table> withIDs(const std::string& name, const std::vector<int64_t>& ids)

@@ -1,6 +1,7 @@
 #include "Shared/Bounds.h"
 #include "Shared/Errors.h"
 #include "Shared/Table.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +15,7 @@ using namespace Velmora;
 
 namespace {
 
-struct Captured {
-    int64_t reports = 0;
-    std::string out;
-    bool reported(const std::string& message) const
-    {
-        return out.find("MESSAGE: " + message + "\n") != std::string::npos;
-    }
-};
-
-Captured capture(const std::function<void()>& f)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    f();
-    Captured c;
-    c.out = testing::internal::GetCapturedStdout();
-    c.reports = Errors::singleton().count() - before;
-    return c;
-}
+using namespace QuandorTest;
 
 // A table of the named columns (name, type code) filled row by row with the values given.
 std::shared_ptr<Table> makeTable(const std::string& name,

@@ -2,6 +2,7 @@
 #include "Shared/Errors.h"
 #include "Shared/IColumn.h"
 #include "Shared/Table.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,33 +16,7 @@ using namespace Velmora;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-struct Captured {
-    std::string out;
-    int64_t reports = 0;
-};
-
-Captured capture(const std::function<void()>& action)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    action();
-    Captured result;
-    result.out = testing::internal::GetCapturedStdout();
-    result.reports = Errors::singleton().count() - before;
-    return result;
-}
-
-bool reported(const Captured& c, const std::string& message)
-{
-    return c.out.find("MESSAGE: " + message + "\n") != std::string::npos;
-}
-
-Bytes written(const std::shared_ptr<Buffer>& buffer)
-{
-    return Bytes(buffer->m_array, buffer->m_array + buffer->m_position);
-}
+using namespace QuandorTest;
 
 void append(Bytes& bytes, const Bytes& more)
 {

@@ -4,6 +4,7 @@
 #include "Shared/Table.h"
 
 #include "TestSupport.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,25 +22,7 @@ using namespace Velmora;
 
 namespace {
 
-struct Captured {
-    int64_t reports = 0;
-    std::string out;
-    bool reported(const std::string& message) const
-    {
-        return out.find("MESSAGE: " + message + "\n") != std::string::npos;
-    }
-};
-
-Captured capture(const std::function<void()>& f)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    f();
-    Captured c;
-    c.out = testing::internal::GetCapturedStdout();
-    c.reports = Errors::singleton().count() - before;
-    return c;
-}
+using namespace QuandorTest;
 
 // "name:type" per column, joined by "|".
 std::string columnsOf(Table& t)
