@@ -1,5 +1,8 @@
 #include "Shared/Table.h"
 
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Array_Float_1D.h"
@@ -7,6 +10,7 @@
 #include "Shared/Array_I64_1D.h"
 #include "Shared/Bounds.h"
 #include "Shared/Buffer.h"
+#include "Shared/ElapsedTimer.h"
 #include "Shared/Errors.h"
 #include "Shared/GeometryTable.h"
 #include "Shared/IColumn.h"
@@ -2017,6 +2021,159 @@ int32_t Table::polarity_flip_id(int64_t id)
     const int32_t flipped = getInt32(found->second, col) == 1 ? -1 : 1;
     putInt32(found->second, col, flipped);
     return flipped;
+}
+
+// ---- exchange with gathers ------------------------------------------------------------------------
+
+namespace {
+
+// Columns that the exchange leaves out when the caller keeps the gather's own geometry. Compared
+// exactly: "easting" is an ordinary column.
+bool isGeometryColumn(const std::string& name)
+{
+    static const std::set<std::string> names = {WG::Easting,    WG::Northing, WG::Elevation,
+                                                 WG::LineNumber, WG::PointNumber, WG::PointIndex,
+                                                 WG::Uphole,     WG::Depth,    WG::WaterDepth};
+    return names.count(name) != 0;
+}
+
+// Copies one column into one header slot of the matched traces, by the column's own type: int32
+// and int64 keep their type, every other type goes in as double (text through the column's own
+// conversion).
+void copyColumnToTraces(IColumn& column, int32_t type, int32_t slot, const std::vector<std::shared_ptr<Trace>>& traces)
+{
+    for (const auto& trace : traces) {
+        const uint64_t row = static_cast<uint64_t>(trace->TempTableRow);
+        if (type == IColumn::TypeInt32)
+            trace->putHeader_Int32(slot, column.getInt32(row));
+        else if (type == IColumn::TypeInt64)
+            trace->putHeader_Int64(slot, column.getInt64(row));
+        else
+            trace->putHeader_Double(slot, column.getDouble(row));
+    }
+}
+
+} // namespace
+
+void Table::updateGather(std::shared_ptr<Gather> gather, bool geometry, bool report, bool timing)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || gather->traceCount() <= 0)
+        return;
+
+    ElapsedTimer timer;
+    const std::string idName = m_name + "ID";
+    GatherDictionary& dictionary = *gather->m_dictionary;
+    if (!dictionary.exists(m_name, idName)) {
+        if (report)
+            std::cout << "Table::updateGather no gather colNameID " << idName << std::endl;
+        return;
+    }
+    if (!column_exists(idName)) {
+        if (report)
+            std::cout << "Table::updateGather no table colNameID " << idName << std::endl;
+        return;
+    }
+    const int32_t idSlot = dictionary.index(m_name, idName, IColumn::TypeInt32);
+    if (m_mapID.size() != m_rowCount)
+        prepMapID();
+    if (timing)
+        timer.milli("Table::updateGather a", true);
+
+    // Each trace's row is found once; the columns are then copied over the matched traces.
+    const int traceCount = gather->traceCount();
+    std::vector<std::shared_ptr<Trace>> matched;
+    matched.reserve(static_cast<size_t>(traceCount));
+    for (int i = 0; i < traceCount; ++i) {
+        auto trace = gather->getTrace(i, false);
+        trace->TempTableRow = Gather::Missing;
+        const int64_t id = trace->getHeader_Int64(idSlot);
+        const auto found = m_mapID.find(id);
+        if (found != m_mapID.end())
+            trace->TempTableRow = static_cast<int64_t>(found->second);
+        if (trace->TempTableRow < 0)
+            std::cout << "Table::updateGather ERROR trace->TempTableRow " << m_name << " " << id << std::endl;
+        else
+            matched.push_back(trace);
+    }
+    if (timing)
+        timer.milli("Table::updateGather b", true);
+
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        IColumn& column = *m_columns[c];
+        const int32_t type = column.dataType();
+        const std::string& name = column.m_name;
+        if (!geometry && isGeometryColumn(name))
+            continue;
+        if (timing)
+            timer.milli("Table::updateGather col " + name, true);
+        // Resolved once per column, not once per cell.
+        const int32_t slot = dictionary.index(m_name, name, type);
+        copyColumnToTraces(column, type, slot, matched);
+    }
+    if (timing) {
+        timer.milli("Table::updateGather c", true);
+        std::cout << "Table::updateGather  " << " total " << 0 << " column_count() " << m_columns.size()
+                  << " gather->traceCount() " << gather->traceCount() << std::endl;
+    }
+}
+
+void Table::update_gather_lower_case(std::shared_ptr<Gather> gather, bool /*geometry*/, bool report, bool timing)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || gather->traceCount() <= 0)
+        return;
+
+    ElapsedTimer timer;
+    const std::string idName = m_name + "ID";
+    GatherDictionary& dictionary = *gather->m_dictionary;
+    // Matched through the trace table's copy of the ID.
+    if (!dictionary.exists(WG::Trace, idName)) {
+        if (report)
+            std::cout << "Table::update_gather_lower_case no gather colNameID " << idName << std::endl;
+        return;
+    }
+    if (!column_exists(idName)) {
+        if (report)
+            std::cout << "Table::update_gather_lower_case no table colNameID " << idName << std::endl;
+        return;
+    }
+    const int32_t idSlot = dictionary.index(WG::Trace, idName, IColumn::TypeInt32);
+
+    // A map of its own, row by row: of a repeated ID the later row stands, without a report.
+    IColumn& idColumn = *m_columns[static_cast<size_t>(column_indexIfValid(idName, -1))];
+    std::map<int64_t, uint64_t> rows;
+    for (uint64_t r = 0; r < m_rowCount; ++r)
+        rows[idColumn.getInt64(r)] = r;
+    if (timing)
+        timer.milli("Table::update_gather_lower_case a", true);
+
+    const int traceCount = gather->traceCount();
+    std::vector<std::shared_ptr<Trace>> matched;
+    matched.reserve(static_cast<size_t>(traceCount));
+    for (int i = 0; i < traceCount; ++i) {
+        auto trace = gather->getTrace(i, false);
+        trace->TempTableRow = Gather::Missing;
+        const auto found = rows.find(trace->getHeader_Int64(idSlot));
+        if (found == rows.end())
+            continue;
+        trace->TempTableRow = static_cast<int64_t>(found->second);
+        matched.push_back(trace);
+    }
+    if (timing)
+        timer.milli("Table::update_gather_lower_case b", true);
+
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        IColumn& column = *m_columns[c];
+        const int32_t type = column.dataType();
+        const int32_t slot = dictionary.index(m_name, column.m_name, type);
+        copyColumnToTraces(column, type, slot, matched);
+    }
+    if (timing) {
+        timer.milli("Table::update_gather_lower_case c", true);
+        std::cout << "Table::update_gather_lower_case  " << " total " << 0 << " column_count() "
+                  << m_columns.size() << " gather->traceCount() " << gather->traceCount() << std::endl;
+    }
 }
 
 } // namespace Velmora

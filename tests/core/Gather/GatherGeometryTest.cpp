@@ -1,0 +1,318 @@
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Shared/Array_Double_1D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+
+namespace {
+
+using Header = std::pair<std::string, std::string>;
+
+// One trace per row; column c of a row goes into the header named by columns[c] (Double).
+std::shared_ptr<Gather> geometryGather(const std::vector<Header>& columns, const std::vector<std::vector<double>>& rows)
+{
+    auto gather = Gather::instance();
+    std::vector<int32_t> slots;
+    for (const auto& [table, column] : columns)
+        slots.push_back(gather->m_dictionary->index(table, column, 6));
+    for (const auto& row : rows) {
+        auto trace = gather->appendTrace();
+        for (size_t c = 0; c < columns.size(); ++c)
+            trace->putHeader_Double(slots[c], row[c]);
+    }
+    return gather;
+}
+
+double header(Gather& gather, int index, const std::string& table, const std::string& column)
+{
+    return gather.getTrace(index, false)->getHeader_Double(gather.m_dictionary->index_if_exists(table, column));
+}
+
+std::vector<double> column(Gather& gather, const std::string& table, const std::string& name)
+{
+    std::vector<double> values;
+    for (int i = 0; i < gather.traceCount(); ++i)
+        values.push_back(header(gather, i, table, name));
+    return values;
+}
+
+std::string capturedStdout(const std::function<void()>& call)
+{
+    testing::internal::CaptureStdout();
+    call();
+    return testing::internal::GetCapturedStdout();
+}
+
+// The smallest over the largest running sum of absolute values over n samples, as an
+// independent reference for the noise level.
+double referenceNoise(const std::vector<float>& x, size_t n)
+{
+    if (n + 4 >= x.size())
+        return 0;
+    double low = 1e20, high = 1e-20;
+    for (size_t end = n; end < x.size(); ++end) {
+        double sum = 0;
+        for (size_t j = end + 1 - n; j <= end; ++j)
+            sum += std::fabs(x[j]);
+        low = std::min(low, sum);
+        high = std::max(high, sum);
+    }
+    return std::min(1.0, low / high);
+}
+
+} // namespace
+
+TEST(GatherGeometry, OffsetDistanceAzimuthAndMidpoint)
+{
+    const double pi = std::acos(-1.0);
+    const std::vector<Header> columns = {{"Shot", "Easting"},    {"Shot", "Northing"},    {"Shot", "Elevation"},
+                                         {"Shot", "Depth"},      {"Station", "Easting"}, {"Station", "Northing"},
+                                         {"Station", "Elevation"}};
+    struct Case {
+        const char* name;
+        std::vector<double> row;
+        double offset, distance, azimuth, cdpX, cdpY;
+    };
+    const std::vector<Case> cases = {
+        {"shot below a higher station", {0, 0, 100, 10, 3, 4, 95}, std::sqrt(25.0001), std::sqrt(50.0001),
+         std::atan2(4.0, 3.0), 1.5, 2},
+        {"due south", {10, 10, 0, 0, 10, 4, 0}, std::sqrt(36.0001), std::sqrt(36.0001), -pi / 2, 10, 7},
+        {"due west", {10, 10, 0, 0, 2, 10, 0}, std::sqrt(64.0001), std::sqrt(64.0001), pi, 6, 10},
+        {"shot on the station", {5, 5, 20, 0, 5, 5, 20}, 0.01, 0.01, 0, 5, 5},
+    };
+    std::vector<std::vector<double>> rows;
+    for (const auto& c : cases)
+        rows.push_back(c.row);
+    auto gather = geometryGather(columns, rows);
+    gather->computeOffsetAndAzimuth(false);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const int t = static_cast<int>(i);
+        const auto& c = cases[i];
+        EXPECT_DOUBLE_EQ(header(*gather, t, "Trace", "Offset"), c.offset) << c.name;
+        EXPECT_DOUBLE_EQ(header(*gather, t, "Trace", "Distance"), c.distance) << c.name;
+        EXPECT_DOUBLE_EQ(header(*gather, t, "Trace", "Azimuth"), c.azimuth) << c.name;
+        EXPECT_DOUBLE_EQ(header(*gather, t, "Trace", "CdpX"), c.cdpX) << c.name;
+        EXPECT_DOUBLE_EQ(header(*gather, t, "Trace", "CdpY"), c.cdpY) << c.name;
+    }
+    // The station depth slot was never needed, so it was not created.
+    EXPECT_FALSE(gather->headerExists("Station", "Depth"));
+    EXPECT_EQ(gather->m_dictionary->dataType("Trace", "Offset", 1), 6);
+}
+
+TEST(GatherGeometry, NoCoordinatesNoHeaders)
+{
+    auto gather = geometryGather({{"Shot", "Easting"}, {"Shot", "Northing"}, {"Station", "Easting"}}, {{0, 0, 5}});
+    const size_t entries = gather->m_dictionary->m_list.size();
+    EXPECT_EQ(capturedStdout([&] { gather->computeOffsetAndAzimuth(false); }), "");
+    EXPECT_EQ(capturedStdout([&] { gather->computeOffsetAndAzimuth(true); }),
+              "Tools_Gather::computeOffsetAndAzimuth NO COORDS\n");
+    EXPECT_EQ(gather->m_dictionary->m_list.size(), entries);
+
+    // An empty gather returns before looking at its headers.
+    auto empty = Gather::instance();
+    EXPECT_EQ(capturedStdout([&] { empty->computeOffsetAndAzimuth(true); }), "");
+}
+
+TEST(GatherGeometry, NearestDrawnTrace)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> positions;
+        std::vector<bool> drawn;
+        double x;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"equal distances: the first", {40, 60}, {true, true}, 50, 0},
+        {"nearer not drawn", {48, 60}, {false, true}, 50, 1},
+        {"nearest wins", {10, 49, 52}, {true, true, true}, 50, 1},
+        {"nothing drawn", {50, 51}, {false, false}, 50, -9999},
+        {"no position", {40, 60}, {true, true}, std::nan(""), -9999},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::vector<double>> rows;
+        for (size_t i = 0; i < c.positions.size(); ++i)
+            rows.push_back({double(100 + i), double(200 + i), double(300 + i), double(10 * i), double(20 * i)});
+        auto gather = geometryGather({{"Shot", "ShotID"}, {"Station", "StationID"}, {"Trace", "Counter"},
+                                      {"Shot", "Easting"}, {"Station", "Northing"}},
+                                     rows);
+        for (size_t i = 0; i < c.positions.size(); ++i) {
+            auto trace = gather->getTrace(static_cast<int>(i), false);
+            trace->m_worldX = c.positions[i];
+            trace->m_drawn = c.drawn[i];
+        }
+        const bool found = c.expected >= 0;
+        EXPECT_EQ(gather->nearest_prep(c.x), found) << c.name;
+        EXPECT_EQ(gather->m_selectedTrace, c.expected) << c.name;
+        EXPECT_EQ(gather->m_nearestShotID, found ? 100 + c.expected : -9999) << c.name;
+        EXPECT_EQ(gather->m_nearestStationID, found ? 200 + c.expected : -9999) << c.name;
+        EXPECT_EQ(gather->m_nearestCounter, found ? 300 + c.expected : -9999) << c.name;
+        EXPECT_EQ(gather->m_nearestConnectionID, -9999) << c.name; // no such header
+
+        EXPECT_EQ(gather->nearest_mouse_prep(c.x), found) << c.name;
+        EXPECT_EQ(gather->m_mouseIndex, c.expected) << c.name;
+        EXPECT_EQ(gather->m_mouseShotID, found ? 100 + c.expected : -9999) << c.name;
+        EXPECT_EQ(gather->m_mouseShotEasting, found ? 10.0 * c.expected : -9999.0) << c.name;
+        EXPECT_EQ(gather->m_mouseStationNorthing, found ? 20.0 * c.expected : -9999.0) << c.name;
+        EXPECT_EQ(gather->m_mouseShotNorthing, -9999.0) << c.name;
+    }
+}
+
+TEST(GatherGeometry, SlotCachesFollowTheirOrder)
+{
+    auto gather = Gather::instance();
+    const int32_t existing = gather->m_dictionary->index("Station", "Easting", 6);
+    gather->prepShotIndex();
+    gather->prepStationIndex();
+    const std::vector<std::string> columns = {"ID", "TraceID", "LineNumber", "PointNumber", "PointIndex",
+                                              "Easting", "Northing", "Elevation", "Depth", "WaterDepth"};
+    for (const auto& [table, cache] : {std::make_pair(std::string("Shot"), gather->m_shotSlotCache),
+                                       std::make_pair(std::string("Station"), gather->m_stationSlotCache)}) {
+        for (size_t p = 0; p < columns.size(); ++p) {
+            std::string t = table, c = columns[p];
+            if (c == "ID")
+                c = table + "ID";
+            if (c == "TraceID") {
+                t = "Trace";
+                c = table + "ID";
+            }
+            EXPECT_EQ(cache[p], gather->m_dictionary->index_if_exists(t, c)) << t << " " << c;
+            EXPECT_EQ(gather->m_dictionary->dataType(t, c, 0), p < 5 ? 3 : 6) << t << " " << c;
+        }
+    }
+    EXPECT_EQ(gather->m_stationSlotCache[Gather::Cache_Easting], existing);
+}
+
+TEST(GatherGeometry, WindowedNoiseWindowFollowsTheInterval)
+{
+    // A burst in a quiet trace: the figure depends on the window length.
+    std::vector<float> samples(60, 0.1f);
+    for (size_t i = 20; i < 28; ++i)
+        samples[i] = (i % 2) ? 3.0f : -2.0f;
+    ASSERT_NE(referenceNoise(samples, 5), referenceNoise(samples, 10));
+
+    struct Case {
+        float window, interval;
+        size_t samples;
+    };
+    const std::vector<Case> cases = {{10, 4, 5}, {10, 1, 10}, {10, 0.9f, 11}, {1e30f, 1, 1000000000}};
+    auto gather = Gather::instance();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto trace = gather->appendTrace();
+        std::vector<float> copy = samples;
+        trace->insertArray(copy.size(), copy.data(), true);
+        trace->m_sampleInterval = cases[i].interval;
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto probe = Gather::instance();
+        probe->insertTrace(gather->getTrace(static_cast<int>(i), false));
+        probe->compute_windowed_noise(cases[i].window);
+        EXPECT_FLOAT_EQ(header(*probe, 0, "Trace", "WindowedNoise"), referenceNoise(samples, cases[i].samples)) << i;
+    }
+
+    // A trace without a usable interval keeps its old value; one report for the whole gather.
+    auto bad = geometryGather({{"Trace", "WindowedNoise"}}, {{-1}, {-1}, {-1}});
+    for (int i = 0; i < 3; ++i) {
+        auto trace = bad->getTrace(i, false);
+        std::vector<float> copy = samples;
+        trace->insertArray(copy.size(), copy.data(), true);
+        trace->m_sampleInterval = i == 1 ? 4.0f : 0.0f;
+    }
+    const std::string out = capturedStdout([&] { bad->compute_windowed_noise(10); });
+    const std::regex message("MESSAGE: ");
+    EXPECT_EQ(std::distance(std::sregex_iterator(out.begin(), out.end(), message), std::sregex_iterator()), 1);
+    const auto noise = column(*bad, "Trace", "WindowedNoise");
+    EXPECT_EQ(noise[0], -1);
+    EXPECT_FLOAT_EQ(noise[1], referenceNoise(samples, 5));
+    EXPECT_EQ(noise[2], -1);
+}
+
+TEST(GatherGeometry, PatchQualityMarksFirstCornersOfCompletePatches)
+{
+    std::vector<std::vector<double>> rows;
+    for (int line = 1; line <= 2; ++line)
+        for (int point = 1; point <= 5; ++point)
+            rows.push_back({double(line), double(point)});
+    struct Case {
+        int lines, points;
+        int passing;
+        std::vector<double> quality;
+    };
+    const std::vector<Case> cases = {
+        {2, 3, 3, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {1, 5, 2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0}},
+        {0, 9, 10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {2, 0, 10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {INT_MAX, INT_MAX, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        auto gather = geometryGather({{"Station", "LineNumber"}, {"Station", "PointNumber"}}, rows);
+        const std::string out = capturedStdout([&] { gather->computePatchQuality(c.lines, c.points); });
+        EXPECT_EQ(out, "Gather::computePatchQuality  traceCount() 10 numPatchOK " + std::to_string(c.passing) +
+                           " numDiffOK 0\n")
+            << c.lines << " " << c.points;
+        EXPECT_EQ(column(*gather, "Trace", "Quality"), c.quality) << c.lines << " " << c.points;
+        EXPECT_EQ(gather->m_dictionary->dataType("Trace", "Quality", 6), 1);
+        EXPECT_TRUE(gather->headerExists("Station", "Northing"));
+    }
+}
+
+TEST(GatherGeometry, CoordinateConversionScalesPositionsOnly)
+{
+    const std::vector<Header> columns = {{"Shot", "Easting"},  {"Shot", "Depth"},          {"Station", "Northing"},
+                                         {"Station", "WaterDepth"}, {"Station", "WaterBottom"}, {"Trace", "Offset"}};
+    const std::vector<double> values = {1000, 10, 2000, 5, 7, 12.5};
+    auto gather = geometryGather(columns, {values});
+    const size_t entries = gather->m_dictionary->m_list.size();
+    gather->coord_conversion(0.3048);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const double expected = columns[c].first == "Trace" ? values[c] : values[c] * 0.3048;
+        EXPECT_DOUBLE_EQ(header(*gather, 0, columns[c].first, columns[c].second), expected) << columns[c].second;
+    }
+    EXPECT_EQ(gather->m_dictionary->m_list.size(), entries);
+}
+
+TEST(GatherGeometry, SmoothingAndPickShiftTouchTracesInUse)
+{
+    auto gather = geometryGather({{"Trace", "Pick_User"}}, {{100}, {200}, {300}});
+    gather->getTrace(0, false)->m_timeShift = 5.0f;
+    gather->getTrace(1, false)->m_timeShift = -2.0f;
+    gather->m_traceCount = 2;
+    for (int i = 0; i < 3; ++i) {
+        auto samples = gather->m_traceList[size_t(i)]->m_samples;
+        samples->clear(0.0f);
+        samples->m_data[4] = 4.0f;
+    }
+    gather->filter_threepoint();
+    gather->shiftPicksByTotalShiftTime("Pick_User", 10.0f);
+    gather->shiftPicksByTotalShiftTime("Missing", 10.0f);
+    EXPECT_FALSE(gather->headerExists("Trace", "Missing"));
+
+    const std::vector<float> smoothed = {0, 0, 0, 1, 2, 1, 0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const auto& samples = gather->m_traceList[size_t(i)]->m_samples;
+        std::vector<float> values(samples->m_data, samples->m_data + samples->m_length);
+        EXPECT_EQ(values[4], i < 2 ? 2.0f : 4.0f) << i;
+        if (i < 2) {
+            EXPECT_EQ(values, smoothed);
+        }
+    }
+    const int32_t slot = gather->m_dictionary->index_if_exists("Trace", "Pick_User");
+    EXPECT_DOUBLE_EQ(gather->m_traceList[0]->getHeader_Double(slot), 115);
+    EXPECT_DOUBLE_EQ(gather->m_traceList[1]->getHeader_Double(slot), 208);
+    EXPECT_DOUBLE_EQ(gather->m_traceList[2]->getHeader_Double(slot), 300);
+}

@@ -1,0 +1,160 @@
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Shared/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+
+namespace {
+
+using Header = std::pair<std::string, std::string>;
+
+std::shared_ptr<Gather> polarityGather(const std::vector<Header>& columns, const std::vector<std::vector<double>>& rows)
+{
+    auto gather = Gather::instance();
+    std::vector<int32_t> slots;
+    for (const auto& [table, column] : columns)
+        slots.push_back(gather->m_dictionary->index(table, column, 6));
+    for (const auto& row : rows) {
+        auto trace = gather->appendTrace();
+        for (size_t c = 0; c < columns.size(); ++c)
+            trace->putHeader_Double(slots[c], row[c]);
+    }
+    return gather;
+}
+
+std::vector<double> column(Gather& gather, const std::string& table, const std::string& name)
+{
+    const int32_t slot = gather.m_dictionary->index_if_exists(table, name);
+    std::vector<double> values;
+    for (int i = 0; i < gather.traceCount(); ++i)
+        values.push_back(gather.getTrace(i, false)->getHeader_Double(slot));
+    return values;
+}
+
+} // namespace
+
+TEST(GatherPolarity, TracePolarityIsTheProductOfShotAndStation)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> shot, station;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"both reversed", -1, -1, 1},  {"shot reversed, no station slot", -1, std::nullopt, -1},
+        {"shot 0", 0, std::nullopt, 1}, {"station reversed", 1, -1, -1},
+        {"neither slot", std::nullopt, std::nullopt, 1}, {"odd values", 3, -1, 1},
+        {"products that overflow 32 bits", 65536, -65536, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<Header> columns;
+        std::vector<double> row;
+        if (c.shot) {
+            columns.push_back({"Shot", "Polarity"});
+            row.push_back(*c.shot);
+        }
+        if (c.station) {
+            columns.push_back({"Station", "Polarity"});
+            row.push_back(*c.station);
+        }
+        auto gather = polarityGather(columns, {row});
+        gather->getTrace(0, false)->m_polarity = -c.expected;
+        const size_t entries = gather->m_dictionary->m_list.size();
+        gather->polarity_prep_traces();
+        auto trace = gather->getTrace(0, false);
+        EXPECT_EQ(trace->m_polarity, c.expected) << c.name;
+        EXPECT_EQ(gather->m_dictionary->m_list.size(), entries) << c.name;
+    }
+}
+
+TEST(GatherPolarity, FlipAndSetByID)
+{
+    const std::vector<Header> columns = {{"Shot", "ShotID"}, {"Shot", "Polarity"}};
+    const std::vector<std::vector<double>> rows = {{7, 1}, {8, 1}, {7, 1}, {7, -1}, {9, 0}};
+
+    auto flipped = polarityGather(columns, rows);
+    flipped->flip_shot_polarity(7);
+    EXPECT_EQ(column(*flipped, "Shot", "Polarity"), (std::vector<double>{-1, 1, -1, 1, 0}));
+    flipped->flip_shot_polarity(9);
+    EXPECT_EQ(column(*flipped, "Shot", "Polarity"), (std::vector<double>{-1, 1, -1, 1, 0}));
+
+    struct Case {
+        int polarity;
+        std::vector<double> expected;
+    };
+    for (const auto& c : std::vector<Case>{{5, {5, 1, 1, -1, 0}}, {-1, {-1, 1, 1, -1, 0}}}) {
+        auto gather = polarityGather(columns, rows);
+        gather->polarity_set_shot_id(7, c.polarity);
+        EXPECT_EQ(column(*gather, "Shot", "Polarity"), c.expected) << c.polarity;
+    }
+    auto unmatched = polarityGather(columns, rows);
+    unmatched->polarity_set_shot_id(42, -1);
+    EXPECT_EQ(column(*unmatched, "Shot", "Polarity"), (std::vector<double>{1, 1, 1, -1, 0}));
+
+    // The station side: a missing ID slot stops the flip, while setting creates both slots.
+    auto stations = polarityGather({{"Station", "Polarity"}}, {{1}, {1}});
+    stations->flip_station_polarity(0);
+    EXPECT_FALSE(stations->headerExists("Station", "StationID"));
+    EXPECT_EQ(column(*stations, "Station", "Polarity"), (std::vector<double>{1, 1}));
+    auto bare = polarityGather({{"Trace", "Offset"}}, {{1}, {2}});
+    bare->flip_station_polarity(0);
+    EXPECT_EQ(bare->m_dictionary->m_list.size(), 1u);
+    bare->polarity_set_station_id(0, -1);
+    EXPECT_EQ(bare->m_dictionary->dataType("Station", "Polarity", 6), 1);
+    EXPECT_EQ(bare->m_dictionary->dataType("Station", "StationID", 6), 1);
+    EXPECT_EQ(column(*bare, "Station", "Polarity"), (std::vector<double>{-1, 0}));
+}
+
+TEST(GatherPolarity, FlipAndSetByIndex)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Gather&)> operation;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"set 0 stores -1", [](Gather& g) { g.polarity_set_shot_index(3, 0); }, {1, -1, 0, -1}},
+        {"set 1 stores 1", [](Gather& g) { g.polarity_set_shot_index(1, 1); }, {1, 1, 0, 1}},
+        {"flip 0 gives 1", [](Gather& g) { g.polarity_flip_shot_index(2); }, {1, -1, 1, 1}},
+        {"flip -1 gives 1", [](Gather& g) { g.polarity_flip_shot_index(1); }, {1, 1, 0, 1}},
+        {"flip 1 gives -1", [](Gather& g) { g.polarity_flip_shot_index(0); }, {-1, -1, 0, 1}},
+        {"index past the traces", [](Gather& g) { g.polarity_set_shot_index(4, -1); }, {1, -1, 0, 1}},
+        {"negative index", [](Gather& g) { g.polarity_flip_shot_index(-1); }, {1, -1, 0, 1}},
+        {"station slot missing", [](Gather& g) { g.polarity_set_station_index(0, -1); }, {1, -1, 0, 1}},
+    };
+    const int64_t reportsBefore = Errors::singleton().count();
+    for (const auto& c : cases) {
+        auto gather = polarityGather({{"Shot", "Polarity"}}, {{1}, {-1}, {0}, {1}});
+        c.operation(*gather);
+        EXPECT_EQ(column(*gather, "Shot", "Polarity"), c.expected) << c.name;
+        EXPECT_FALSE(gather->headerExists("Station", "Polarity")) << c.name;
+    }
+    EXPECT_EQ(Errors::singleton().count(), reportsBefore);
+
+    auto stations = polarityGather({{"Station", "Polarity"}}, {{1}, {1}});
+    stations->polarity_flip_station_index(1);
+    EXPECT_EQ(column(*stations, "Station", "Polarity"), (std::vector<double>{1, -1}));
+}
+
+TEST(GatherPolarity, PrintRange)
+{
+    auto gather = polarityGather({{"Shot", "Polarity"}}, {{-1}, {1}});
+    auto printed = [](Gather& g) {
+        testing::internal::CaptureStdout();
+        g.polarity_print_range("after");
+        return testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(printed(*gather), "Gather::polarity_print_range after minp 1 maxp 1\n");
+    gather->polarity_prep_traces();
+    EXPECT_EQ(printed(*gather), "Gather::polarity_print_range after minp -1 maxp 1\n");
+    auto empty = Gather::instance();
+    EXPECT_EQ(printed(*empty), "Gather::polarity_print_range after minp 1 maxp -1\n");
+}
