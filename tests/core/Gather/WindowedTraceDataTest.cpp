@@ -1,0 +1,188 @@
+#include "Gather/Trace.h"
+#include "Gather/WindowedTraceData.h"
+#include "Shared/ArrayInterpolator1D.h"
+#include "Shared/Array_Float_1D.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+
+namespace {
+
+// The reports a call makes, as "file: message".
+std::vector<std::string> reportsOf(const std::function<void()>& call)
+{
+    testing::internal::CaptureStdout();
+    call();
+    const std::string text = testing::internal::GetCapturedStdout();
+    std::vector<std::string> reports;
+    static const std::regex message("ERROR FILE: ([^\n]*) LINE: [0-9]+ MESSAGE: ([^\n]*)\n");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), message); it != std::sregex_iterator(); ++it)
+        reports.push_back((*it)[1].str() + ": " + (*it)[2].str());
+    return reports;
+}
+
+// A trace of exactly the given samples on the axis time0 + k × interval.
+std::shared_ptr<Trace> traceOf(const std::vector<float>& samples, float time0 = 0, float interval = 1)
+{
+    auto trace = std::make_shared<Trace>(static_cast<int32_t>(samples.size()), 160, time0, interval);
+    std::vector<float> copy = samples;
+    trace->insertArray(copy.size(), copy.data(), true);
+    return trace;
+}
+
+std::vector<float> valuesOf(const std::shared_ptr<Array_Float_1D>& array)
+{
+    return std::vector<float>(array->data(), array->data() + array->length());
+}
+
+} // namespace
+
+TEST(WindowedTraceData, EnergyRatioOfWindowThirds)
+{
+    struct Case {
+        const char* what;
+        std::vector<float> samples; // window taken at times 0, 1, ... (one window sample per sample)
+        int32_t count;
+        double ratio;
+    };
+    const std::vector<Case> cases = {
+        {"even energy, n divisible by 3", {2, -2, 2, -2, 2, -2, 2, -2, 2, 0, 0, 0}, 9, 1.0},
+        {"first third zero", {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0}, 9, 0.0},
+        {"last third zero", {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}, 9, 0.0},
+        {"all zero: floor keeps it 0", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 9, 0.0},
+        {"n = 10 ignores the tenth sample", {1, 1, 1, 1, 1, 1, 1, 1, 1, 50, 50, 50}, 10, 1.0},
+        {"thirds 1 : 4 : 2", {1, 1, 1, 2, 2, 2, 1.4142135f, 1.4142135f, 1.4142135f, 0, 0, 0}, 9, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowedTraceData data;
+        data.insertTrace(traceOf(c.samples), 0, 1, c.count);
+        ASSERT_TRUE(data.m_ready);
+        EXPECT_NEAR(data.energy_ratio(), c.ratio, 1e-6);
+    }
+}
+
+TEST(WindowedTraceData, WindowIsResampledOnItsOwnAxis)
+{
+    // Samples equal their index; time0 100 ms, 2 ms interval, shifted by 4 ms.
+    std::vector<float> ramp(50);
+    for (size_t k = 0; k < ramp.size(); ++k)
+        ramp[k] = static_cast<float>(k);
+    auto trace = traceOf(ramp, 100, 2);
+    trace->shiftTime0(4);
+
+    WindowedTraceData data;
+    data.insertTrace(trace, 110, 1, 12);
+    ASSERT_TRUE(data.m_ready);
+    EXPECT_FLOAT_EQ(data.m_traceTime0, 104);
+    EXPECT_FLOAT_EQ(data.m_traceInterval, 2);
+    EXPECT_FLOAT_EQ(data.m_windowStart, 110);
+    EXPECT_FLOAT_EQ(data.m_windowInterval, 1);
+    ASSERT_EQ(data.m_windowSamples->length(), 12u);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_NEAR(data.m_windowSamples->get(k), (110.0 + k - 104.0) / 2.0, 1e-5) << k;
+    // Energies: thirds of 4 samples each, squares summed.
+    double e[3] = {0, 0, 0};
+    for (int k = 0; k < 12; ++k) {
+        const double v = (6.0 + k) / 2.0;
+        e[k / 4] += v * v;
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(data.m_thirdEnergy[i], e[i], 1e-3);
+    EXPECT_NEAR(data.energy_ratio(), e[0] / e[2], 1e-6);
+
+    // A window of fewer than 10 samples keeps the array's minimum length; only n count.
+    data.insertTrace(trace, 110, 1, 3);
+    ASSERT_TRUE(data.m_ready);
+    EXPECT_EQ(data.m_windowSamples->length(), Array_Float_1D::MinimumLength);
+    EXPECT_NEAR(data.m_thirdEnergy[0], 9.0, 1e-4);
+    EXPECT_NEAR(data.m_thirdEnergy[2], 16.0, 1e-4);
+
+    // Arrays of matching length are kept for the next trace.
+    data.insertTrace(trace, 110, 1, 12);
+    const auto window = data.m_windowSamples;
+    const auto copy = data.m_traceCopy;
+    data.insertTrace(traceOf(ramp, 0, 1), 0, 1, 12);
+    EXPECT_EQ(data.m_windowSamples, window);
+    EXPECT_EQ(data.m_traceCopy, copy);
+}
+
+TEST(WindowedTraceData, UnusableInputLeavesNothingReady)
+{
+    WindowedTraceData data;
+    // Before any trace the energies are 0, and so is the ratio.
+    EXPECT_EQ(data.energy_ratio(), 0.0);
+    EXPECT_FALSE(data.m_ready);
+
+    auto good = traceOf(std::vector<float>(30, 1.0f));
+    data.insertTrace(good, 0, 1, 9);
+    ASSERT_TRUE(data.m_ready);
+
+    data.insertTrace(nullptr, 0, 1, 9);
+    EXPECT_FALSE(data.m_ready);
+    EXPECT_EQ(data.energy_ratio(), 0.0);
+
+    data.insertTrace(good, 0, 1, 9);
+    auto twoSamples = traceOf({5, 5});
+    data.insertTrace(twoSamples, 0, 1, 9);
+    EXPECT_FALSE(data.m_ready);
+    EXPECT_EQ(data.m_sourceTrace, twoSamples);
+    EXPECT_EQ(data.energy_ratio(), 0.0);
+    data.dominant_frequency_compute();
+    EXPECT_FALSE(data.m_fitValid);
+    EXPECT_EQ(data.m_sineToResidual, 0.0);
+
+    // Three samples are enough for a window but not for the interpolator: silently zeros.
+    std::vector<std::string> reports = reportsOf([&] { data.insertTrace(traceOf({1, 2, 3}), 0, 1, 9); });
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(data.m_ready);
+    EXPECT_EQ(data.energy_ratio(), 0.0);
+
+    // A window without samples is a caller's error.
+    reports = reportsOf([&] { data.insertTrace(good, 0, 1, 0); });
+    EXPECT_EQ(reports, std::vector<std::string>{"Gather/gather: window sample count < 1"});
+    EXPECT_FALSE(data.m_ready);
+}
+
+TEST(WindowedTraceData, ScalingsChangeOnlyTheCopy)
+{
+    const std::vector<float> samples(30, 3.0f);
+    auto trace = traceOf(samples);
+    WindowedTraceData data;
+    data.insertTrace(trace, 0, 1, 9);
+    ASSERT_NEAR(data.energy_ratio(), 1.0, 1e-12);
+
+    const float factor = static_cast<float>((0.2 / 1.2) * (0.2 / 1.2));
+    data.scale_by_energy_ratio();
+    for (float v : valuesOf(data.m_traceCopy))
+        EXPECT_FLOAT_EQ(v, 3.0f * factor);
+    // The window and energies are not recomputed, so a second call multiplies again.
+    data.scale_by_energy_ratio();
+    for (float v : valuesOf(data.m_traceCopy))
+        EXPECT_FLOAT_EQ(v, 3.0f * factor * factor);
+    EXPECT_EQ(valuesOf(trace->m_samples), samples);
+    // The interpolator follows the scaled copy.
+    EXPECT_NEAR(data.m_interpolator->interpolate(4.5f), 3.0f * factor * factor, 1e-6);
+
+    // A window of ratio 0 keeps the copy.
+    std::vector<float> rising(30, 1.0f);
+    for (int k = 0; k < 3; ++k)
+        rising[k] = 0;
+    data.insertTrace(traceOf(rising), 0, 1, 9);
+    data.scale_by_energy_ratio();
+    EXPECT_EQ(valuesOf(data.m_traceCopy), rising);
+
+    // Without a sine fit the dominant-frequency scaling does nothing.
+    data.insertTrace(trace, 0, 1, 9);
+    data.dominant_frequency_compute();
+    EXPECT_FALSE(data.m_fitValid);
+    EXPECT_EQ(data.m_sineToResidual, 0.0);
+    data.scale_by_dominant_frequency();
+    EXPECT_EQ(valuesOf(data.m_traceCopy), samples);
+}
