@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+namespace numpy {
+
+// NumPy archives (.npz): a ZIP file of stored (uncompressed) NPY 1.0 members, little-endian,
+// C order. ZIP64 records are written where a size, an offset or the member count outgrows the
+// 32-bit (16-bit) fields, never wrapped values.
+//
+// npz_save adds one array called `name` (member "<name>.npy") to the archive at `path`. Mode
+// "w" creates the archive anew, replacing any file there; mode "a" extends an archive written
+// by this writer, or creates it when no file exists. Appending writes the new member where the
+// old central directory stood, then the extended directory: earlier members are never read or
+// rewritten. A file that cannot be written, a file given to "a" that is not an archive this
+// writer can extend, or a bad mode gives false with one report.
+bool npz_save(const std::string& path, const std::string& name, const int32_t* data,
+              const std::vector<size_t>& shape, const std::string& mode);
+bool npz_save(const std::string& path, const std::string& name, const int64_t* data,
+              const std::vector<size_t>& shape, const std::string& mode);
+bool npz_save(const std::string& path, const std::string& name, const float* data,
+              const std::vector<size_t>& shape, const std::string& mode);
+bool npz_save(const std::string& path, const std::string& name, const double* data,
+              const std::vector<size_t>& shape, const std::string& mode);
+// A one-element text array ("<U" dtype); the text is taken as UTF-8.
+bool npz_save(const std::string& path, const std::string& name, const std::string& text,
+              const std::string& mode);
+
+// ---- shared record code (also for the in-memory codec) --------------------------------------
+
+// The NPY 1.0 header for a "descr" such as "<f4" and a shape: magic, version 1.0, the u16
+// dictionary length and the dictionary, padded with spaces so that the header length is a
+// multiple of 16 and ended by a line feed. A one-dimensional shape keeps its trailing comma.
+std::vector<char> npy_header(const std::string& descr, const std::vector<size_t>& shape);
+
+// ZIP CRC-32 of bytes, continued from crc (0 to start).
+uint32_t crc32_update(uint32_t crc, const void* data, uint64_t length);
+
+// One stored member as the ZIP records describe it.
+struct ZipMember {
+    std::string name;     // member name, e.g. "data_1000.npy"
+    uint32_t crc = 0;
+    uint64_t size = 0;    // bytes of the member (stored: compressed = uncompressed)
+    uint64_t offset = 0;  // position of its local header in the archive
+};
+
+// ZIP64 forms are used when a field overflows, or for every record when zip64 is set.
+std::vector<char> zip_local_header(const ZipMember& member, bool zip64);
+std::vector<char> zip_central_record(const ZipMember& member, bool zip64);
+// End records (the ZIP64 end record and locator first when needed) for a directory of
+// `entries` records, `directorySize` bytes, starting at `directoryOffset`.
+std::vector<char> zip_end_records(uint64_t entries, uint64_t directorySize, uint64_t directoryOffset, bool zip64);
+
+// Test-only: write every record of later archives in ZIP64 form.
+void force_zip64(bool on);
+bool zip64_forced();
+
+} // namespace numpy
+} // namespace Velmora
