@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class Array_Float_1D;
+
+// The one discrete Fourier transform of the system: radix-2, single precision, scaled by
+// 1/sqrt(N) in both directions so that the two directions undo each other. The object is a
+// workspace: a forward transform leaves its spectrum in the work arrays "Real" and "Imag",
+// which callers fetch by name and change in place before an inverse. One object serves one
+// thread; keep it across traces so that the arrays are reused.
+class FFT_1D {
+public:
+    FFT_1D();
+
+    FFT_1D(const FFT_1D&) = delete;
+    FFT_1D& operator=(const FFT_1D&) = delete;
+
+    static std::shared_ptr<FFT_1D> instance();
+
+    void resetPowerOfTwo(int32_t n);
+    std::shared_ptr<Array_Float_1D> array(const std::string& name);
+
+    void complexToComplex(int32_t direction, int32_t n, float* re, float* im);
+
+    bool forward(std::shared_ptr<Array_Float_1D> re, int32_t direction);
+    bool forward(std::shared_ptr<Array_Float_1D> re, std::shared_ptr<Array_Float_1D> im, int32_t direction);
+    bool inverse();
+    bool inverse(std::shared_ptr<Array_Float_1D> out);
+    bool inverse(std::shared_ptr<Array_Float_1D> re, std::shared_ptr<Array_Float_1D> im);
+
+    bool compute_magnitude_phase_power();
+    std::shared_ptr<Array_Float_1D> magnitude();
+    std::shared_ptr<Array_Float_1D> phase();
+    int32_t index_at_max_magnitude();
+
+    void single_freq(int32_t index);
+    bool nukeLargestFreq(float factor);
+    void rotatePhase(float angle, std::shared_ptr<Array_Float_1D> trace);
+    void hilbert(std::shared_ptr<Array_Float_1D> trace);
+    void hilbert_amplitude(std::shared_ptr<Array_Float_1D> trace);
+
+    bool cepstral_forward(std::shared_ptr<Array_Float_1D> trace);
+    bool cepstral_backward(std::shared_ptr<Array_Float_1D> re, std::shared_ptr<Array_Float_1D> im);
+    bool cepstral_hamming(std::shared_ptr<Array_Float_1D> a, float offset);
+
+    void randomQC();
+
+    int32_t powerOfTwo() const { return m_powerOfTwo; }
+    int32_t mostRecentLength() const { return m_mostRecentLength; }
+    int32_t direction() const { return m_direction; }
+    bool magPhaseValid() const { return m_magPhaseValid; }
+
+    // The length a work array of the current size has: float arrays hold at least 10 values.
+    uint64_t workLength() const;
+
+    // Longest input accepted: the transform length must stay an int32 power of two.
+    static constexpr int32_t MaximumLength = 1 << 30;
+
+private:
+    // Shared tail of both forward forms: the first n values of re (and im) at index 0.
+    bool forwardValues(const float* re, const float* im, uint64_t n, int32_t direction);
+    bool analyticSignal(const std::shared_ptr<Array_Float_1D>& trace);
+    void prepareTwiddles(int32_t n);
+    void reverseBits(int32_t n, float g, float* re, float* im);
+
+    bool m_magPhaseValid = false;
+    std::map<std::string, std::shared_ptr<Array_Float_1D>> m_arrays;
+    int32_t m_powerOfTwo = 4;
+    int32_t m_mostRecentLength = -1;
+    int32_t m_direction = -1;
+
+    // Twiddle factors of one transform length for both directions, stage after stage: the
+    // same float values a per-group sine/cosine call gives, computed once per length; with them
+    // the bit-reversed index of every position.
+    int32_t m_twiddleLength = 0;
+    std::vector<float> m_cosMinus, m_sinMinus, m_cosPlus, m_sinPlus;
+    std::vector<int32_t> m_bitReverse;
+    std::vector<float> m_tiles; // bit-reversal buffers
+
+public:
+    std::shared_ptr<FFT_1D> m_cepstrumComplex;
+    std::shared_ptr<FFT_1D> m_cepstrumReal;
+    std::shared_ptr<FFT_1D> m_cepstrumPower;
+};
+
+} // namespace Velmora
