@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class Gather;
+class Trace;
+
+// Small jobs on the headers of a gather that readers, pickers and windows repeat. No state;
+// a null gather makes every operation return its neutral result.
+class Tools_Gather {
+public:
+    Tools_Gather() = default;
+
+    // True when every trace holds the same int64 value (also for a gather without traces); false
+    // when the header is missing. With verbose, the first difference is printed and reported.
+    static bool confirmHeaderSame_Int64(std::shared_ptr<Gather> gather, const std::string& table,
+                                        const std::string& column, bool verbose);
+    // Line, point and point index of the table are each the same on all traces.
+    static bool confirSameLPI(std::shared_ptr<Gather> gather, const std::string& table, bool verbose);
+
+    // The distinct int64 values of the header, ascending; empty without the header.
+    static std::vector<int64_t> uniqueHeaderList(std::shared_ptr<Gather> gather, const std::string& table,
+                                                 const std::string& column);
+    // The gather's own traces whose int64 header equals value, in gather order.
+    static void fillTraceList(std::shared_ptr<Gather> gather, std::vector<std::shared_ptr<Trace>>& list,
+                              const std::string& table, const std::string& column, int64_t value);
+};
+
+} // namespace Velmora
