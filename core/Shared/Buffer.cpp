@@ -10,6 +10,10 @@
 #include <bit>
 #include <cfloat>
 #include <cinttypes>
+#include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,16 +37,36 @@ inline uint64_t endOf(uint64_t position, uint64_t count)
     return end;
 }
 
+// Arrays come from calloc: large ones arrive as fresh zero pages from the system, so a buffer
+// about to be filled by a file read is not zeroed by hand first.
+unsigned char* allocZeroed(uint64_t n)
+{
+    void* p = std::calloc(n > 0 ? n : 1, 1);
+    if (!p)
+        throw std::bad_alloc();
+    return static_cast<unsigned char*>(p);
+}
+
+// For arrays whose every byte is written at once.
+unsigned char* allocRaw(uint64_t n)
+{
+    void* p = std::malloc(n > 0 ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    return static_cast<unsigned char*>(p);
+}
+
 // Replaces the array by one of exactly n bytes (n > length): old bytes kept, the rest zero.
 // The new array is complete before the old one is freed, so a failed allocation leaves the
 // buffer as it was.
 void growExact(Buffer& b, uint64_t n)
 {
-    unsigned char* fresh = new unsigned char[n];
-    if (b.m_arrayLength > 0)
-        std::memcpy(fresh, b.m_array, b.m_arrayLength);
+    // realloc leaves the old array untouched when it fails.
+    void* p = std::realloc(b.m_array, n);
+    if (!p)
+        throw std::bad_alloc();
+    unsigned char* fresh = static_cast<unsigned char*>(p);
     std::memset(fresh + b.m_arrayLength, 0, n - b.m_arrayLength);
-    delete[] b.m_array;
     b.m_array = fresh;
     b.m_arrayLength = n;
 }
@@ -146,21 +170,38 @@ template <class T> inline T loadValue(Buffer& b, uint64_t position)
     return b.m_swap ? reversed(v) : v;
 }
 
-// 16^(E - 64) for every 7-bit IBM exponent, exact in double.
-struct PowersOf16 {
-    double value[128];
-    PowersOf16()
-    {
-        for (int e = 0; e < 128; ++e)
-            value[e] = std::ldexp(1.0, 4 * (e - 64));
-    }
-};
-const PowersOf16 kPow16;
-
 void printLine(const char* text)
 {
     std::fputs(text, stdout);
     std::fflush(stdout);
+}
+
+// The bits of the float an IBM single-precision word stands for. A 24-bit fraction always fits a
+// float's mantissa, so only underflow rounds, and that rare case goes through an exact double.
+uint32_t ibmWordToFloatBits(uint32_t word)
+{
+    const uint32_t fraction = word & 0x00FFFFFFu;
+    const int32_t exponent16 = static_cast<int32_t>((word >> 24) & 0x7F);
+    const uint32_t sign = word & 0x80000000u;
+    if (fraction == 0)
+        return exponent16 == 0 ? 0u : sign; // a zero word with only the sign bit set reads as +0
+    const int32_t shift = __builtin_clz(fraction) - 8;
+    const int32_t biased = 4 * exponent16 - 130 - shift;
+    if (biased >= 255)
+        return sign | 0x7F800000u;
+    if (biased >= 1)
+        return sign | (uint32_t(biased) << 23) | ((fraction << shift) & 0x007FFFFFu);
+    const float tiny = static_cast<float>(std::ldexp(static_cast<double>(fraction), 4 * (exponent16 - 64) - 24));
+    uint32_t bits;
+    std::memcpy(&bits, &tiny, 4);
+    return bits | sign;
+}
+
+inline uint32_t loadWord(const unsigned char* p, bool bigEndian)
+{
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return bigEndian ? __builtin_bswap32(w) : w;
 }
 
 } // namespace
@@ -170,7 +211,7 @@ void printLine(const char* text)
 Buffer::Buffer(uint64_t size)
 {
     const uint64_t n = std::max<uint64_t>(size, 4);
-    m_array = new unsigned char[n]();
+    m_array = allocZeroed(n);
     m_arrayLength = n;
 }
 
@@ -178,11 +219,11 @@ Buffer::Buffer(const unsigned char* bytes, uint64_t length)
 {
     if (length == 0) {
         Errors::handle("length == 0", __LINE__, kSource);
-        m_array = new unsigned char[10]();
+        m_array = allocZeroed(10);
         m_arrayLength = 10;
         return;
     }
-    m_array = new unsigned char[length]();
+    m_array = allocZeroed(length);
     m_arrayLength = length;
     if (!bytes) {
         Errors::handle("bad ptr", __LINE__, kSource);
@@ -194,14 +235,14 @@ Buffer::Buffer(const unsigned char* bytes, uint64_t length)
 Buffer::Buffer(const std::vector<unsigned char>& bytes)
 {
     m_arrayLength = endOf(bytes.size(), 100);
-    m_array = new unsigned char[m_arrayLength]();
+    m_array = allocZeroed(m_arrayLength);
     if (!bytes.empty())
         std::memcpy(m_array, bytes.data(), bytes.size());
 }
 
 Buffer::~Buffer()
 {
-    delete[] m_array;
+    std::free(m_array);
 }
 
 std::shared_ptr<Buffer> Buffer::instance(uint64_t size)
@@ -429,16 +470,56 @@ float Buffer::getFloatIBM(uint64_t position)
 {
     ensureExpand(*this, endOf(position, 4));
     const unsigned char* p = m_array + position;
-    const int E = p[0] & 0x7F;
-    const uint32_t F = (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    if (E == 0 && F == 0)
-        return 0.0f;
-    // F × 2^-24 × 16^(E-64) is exact in double, so the one rounding is the conversion to float.
-    const double d = (F * m_twoPowMinus24) * kPow16.value[E];
-    float r = d > FLT_MAX ? HUGE_VALF : static_cast<float>(d);
-    if (p[0] > 127)
-        r = -r;
-    return r;
+    return floatFromIBM((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+}
+
+float Buffer::floatFromIBM(uint32_t word)
+{
+    const uint32_t bits = ibmWordToFloatBits(word);
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+// Runs of words, as seismic samples come: four at a time where the platform allows.
+void Buffer::decodeFloatIBM(const unsigned char* bytes, float* out, int64_t n, bool bigEndian)
+{
+    int64_t k = 0;
+#if defined(__SSE2__)
+    // Four words at a time: the fraction converted to float exactly and scaled by the power of
+    // two of the exponent, which is exact while the result stays a normal float; exponents
+    // outside 39..96 (below about 1e-30, above about 3e38) take the word-by-word path.
+    const __m128i fractionMask = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i signMask = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    const __m128i exponentMask = _mm_set1_epi32(0x7F);
+    const __m128i bias = _mm_set1_epi32(153);
+    const __m128i lowest = _mm_set1_epi32(39);
+    const __m128i highest = _mm_set1_epi32(96);
+    for (; k + 4 <= n; k += 4) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * k));
+        if (bigEndian) {
+            w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+            w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+        }
+        const __m128i exponent = _mm_and_si128(_mm_srli_epi32(w, 24), exponentMask);
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(exponent, lowest), _mm_cmpgt_epi32(exponent, highest));
+        if (_mm_movemask_epi8(outside) != 0) {
+            for (int64_t j = k; j < k + 4; ++j) {
+                const uint32_t bits = ibmWordToFloatBits(loadWord(bytes + 4 * j, bigEndian));
+                std::memcpy(&out[j], &bits, 4);
+            }
+            continue;
+        }
+        const __m128 fraction = _mm_cvtepi32_ps(_mm_and_si128(w, fractionMask));
+        const __m128i scaleBits = _mm_slli_epi32(_mm_sub_epi32(_mm_slli_epi32(exponent, 2), bias), 23);
+        const __m128 value = _mm_mul_ps(fraction, _mm_castsi128_ps(scaleBits));
+        _mm_storeu_ps(out + k, _mm_or_ps(value, _mm_castsi128_ps(_mm_and_si128(w, signMask))));
+    }
+#endif
+    for (; k < n; ++k) {
+        const uint32_t bits = ibmWordToFloatBits(loadWord(bytes + 4 * k, bigEndian));
+        std::memcpy(&out[k], &bits, 4);
+    }
 }
 
 void Buffer::putBytes(const void* source, uint64_t n)
@@ -656,10 +737,10 @@ void Buffer::appendArray(const unsigned char* bytes, uint64_t n)
     const uint64_t oldLength = m_arrayLength;
     const uint64_t newLength = endOf(oldLength, n);
     // The bytes are copied before the old array is freed: they may lie inside it.
-    unsigned char* fresh = new unsigned char[newLength];
+    unsigned char* fresh = allocRaw(newLength);
     std::memcpy(fresh, m_array, oldLength);
     std::memcpy(fresh + oldLength, bytes, n);
-    delete[] m_array;
+    std::free(m_array);
     m_array = fresh;
     m_arrayLength = newLength;
     Errors::ok(m_arrayLength == oldLength + n, "m_arrayLength != newLength", __LINE__, kSource);
@@ -671,9 +752,9 @@ void Buffer::putArray(const unsigned char* bytes, uint64_t n)
         return;
     if (m_arrayLength < n) {
         // Nothing of the old contents survives, so the bytes go straight into the new array.
-        unsigned char* fresh = new unsigned char[n];
+        unsigned char* fresh = allocRaw(n);
         std::memcpy(fresh, bytes, n);
-        delete[] m_array;
+        std::free(m_array);
         m_array = fresh;
         m_arrayLength = n;
         return;

@@ -74,6 +74,11 @@ public:
     void putFloatIBM(uint64_t position, float v);
     float getFloatIBM();
     float getFloatIBM(uint64_t position);
+    // The float an IBM single-precision word stands for (the word as a number, sign bit highest).
+    static float floatFromIBM(uint32_t word);
+    // n IBM words from bytes into out, each stored most significant byte first when bigEndian,
+    // else least significant first; bit for bit what getFloatIBM gives word by word.
+    static void decodeFloatIBM(const unsigned char* bytes, float* out, int64_t n, bool bigEndian);
 
     void putBytes(const void* source, uint64_t n);
     void getBytes(void* destination, uint64_t n);

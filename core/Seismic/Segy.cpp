@@ -1,0 +1,956 @@
+#include "Seismic/Segy.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Seismic/CreateNumpz.h"
+#include "Seismic/SegyDictionary.h"
+#include "Shared/Array_Double_1D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Buffer.h"
+#include "Shared/Errors.h"
+#include "Shared/GeometryExtraction.h"
+#include "Shared/KeyNames.h"
+#include "Shared/Map_Cascade.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/Table.h"
+#include "Shared/Tools_Strings.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "Seismic/segy";
+
+// Table column type codes.
+constexpr int32_t kInt32 = 1;
+constexpr int32_t kFloat = 4;
+constexpr int32_t kDouble = 6;
+constexpr int32_t kText = 7;
+
+// Binary-header offset of the count of extended textual headers.
+constexpr uint64_t kExtendedHeaderCountOffset = 304;
+
+// A read-only stream on a file, closed on every path.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path) : m_file(std::fopen(path.c_str(), "rb")) {}
+    ~InputFile()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    bool ok() const { return m_file != nullptr; }
+    bool seek(int64_t position) { return fseeko(m_file, static_cast<off_t>(position), SEEK_SET) == 0; }
+    bool read(unsigned char* destination, uint64_t count)
+    {
+        return count == 0 || std::fread(destination, 1, count, m_file) == count;
+    }
+    FILE* get() const { return m_file; }
+
+private:
+    FILE* m_file;
+};
+
+// A spare trace handed out again by a refilled gather starts as a new trace would: headers 0,
+// the gather's time axis, no shift, polarity 1, no flags or extra arrays, zero samples (unless
+// the caller is about to overwrite them).
+void resetSpare(Trace& trace, const Gather& gather, bool clearSamples)
+{
+    if (trace.m_headers)
+        trace.m_headers->clear(0.0);
+    if (trace.m_samples && clearSamples)
+        trace.m_samples->clear(0.0f);
+    trace.m_initialTime0 = gather.m_time0;
+    trace.m_sampleInterval = gather.m_sampleInterval;
+    trace.m_timeShift = 0.0f;
+    trace.m_polarity = 1;
+    trace.m_flags.clear();
+    trace.m_extras.clear();
+    trace.m_samplesPolarity.reset();
+    trace.m_interpolator.reset();
+}
+
+std::shared_ptr<Trace> nextTrace(Gather& gather, bool clearSamples)
+{
+    const bool spare = static_cast<size_t>(gather.traceCount()) < gather.m_traceList.size();
+    std::shared_ptr<Trace> trace = gather.appendTrace();
+    if (spare)
+        resetSpare(*trace, gather, clearSamples);
+    return trace;
+}
+
+// One ensemble order of the sort scan (shot or station): keys met so far, the current key and
+// whether the file still keeps the order.
+struct EnsembleOrder {
+    EnsembleOrder(const std::string& table, std::vector<int64_t>& start, std::vector<int64_t>& count)
+        : m_table(table), m_start(start), m_count(count)
+    {
+    }
+
+    // Header slots of the key in the gather of the current block.
+    void bind(GatherDictionary& dictionary)
+    {
+        m_line = dictionary.index_if_exists(m_table, WG::LineNumber);
+        m_point = dictionary.index_if_exists(m_table, WG::PointNumber);
+        m_index = dictionary.index_if_exists(m_table, WG::PointIndex);
+    }
+
+    std::array<int64_t, 3> key(Trace& trace) const
+    {
+        return {m_line >= 0 ? trace.getHeader_Int32(m_line) : -9999, m_point >= 0 ? trace.getHeader_Int32(m_point) : -9999,
+                m_index >= 0 ? trace.getHeader_Int32(m_index) : 1};
+    }
+
+    // Returns false when the ensemble just opened does not match the start list.
+    bool visit(Trace& trace, int64_t fileIndex)
+    {
+        const auto k = key(trace);
+        // The current key is in the map already, so a trace of the running ensemble costs no lookup.
+        if (m_ensemble >= 0 && k == m_current) {
+            ++m_count.back();
+            return true;
+        }
+        if (m_seen.contains(k[0], k[1], k[2])) {
+            m_holds = false;
+            m_start.clear();
+            m_count.clear();
+            return true;
+        }
+        m_seen.put(k[0], k[1], k[2], fileIndex);
+        m_current = k;
+        ++m_ensemble;
+        m_start.push_back(fileIndex);
+        m_count.push_back(1);
+        return static_cast<int64_t>(m_start.size()) == m_ensemble + 1;
+    }
+
+    const std::string& m_table;
+    std::vector<int64_t>& m_start;
+    std::vector<int64_t>& m_count;
+    Map_Cascade_3 m_seen;
+    std::array<int64_t, 3> m_current{0, 0, 0};
+    int64_t m_ensemble = -1;
+    bool m_holds = true;
+    int32_t m_line = -9999;
+    int32_t m_point = -9999;
+    int32_t m_index = -9999;
+};
+
+std::string byteRange(int64_t position, int64_t width)
+{
+    return std::to_string(position + 1) + "-" + std::to_string(position + width);
+}
+
+} // namespace
+
+// ---- SegyHeaderValue -----------------------------------------------------------------------------
+
+SegyHeaderValue::SegyHeaderValue(const std::string& description, uint32_t byte, int32_t length,
+                                 const std::shared_ptr<Buffer>& header)
+    : m_description(description), m_byte(byte), m_length(length == 4 ? 4 : 2)
+{
+    if (!header)
+        return;
+    m_value = m_length == 4 ? header->getInt32(static_cast<uint64_t>(byte))
+                            : static_cast<int32_t>(header->getInt16(static_cast<uint64_t>(byte)));
+}
+
+SegyHeaderValue::~SegyHeaderValue() = default;
+
+// ---- construction --------------------------------------------------------------------------------
+
+Segy::Segy()
+{
+    m_textRaw = Buffer::instance(TextHeaderBytes);
+    m_textAscii = Buffer::instance(TextHeaderBytes);
+    m_binaryHeader = Buffer::instance(BinaryHeaderBytes);
+    m_traceHeader = Buffer::instance(TraceHeaderBytes);
+    m_headerTable = Table::instance("Header", 0);
+    error("File name not set", false);
+}
+
+Segy::~Segy()
+{
+    clearall();
+}
+
+std::shared_ptr<Segy> Segy::instance()
+{
+    return std::make_shared<Segy>();
+}
+
+bool Segy::fileOkay()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_opened;
+}
+
+int64_t Segy::traceCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_opened ? m_traceCount : 0;
+}
+
+void Segy::clearall()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_opened = false;
+    m_traceCount = 0;
+    m_headerValues.clear();
+    if (m_headerTable)
+        m_headerTable->rows_clear();
+    m_errorText.clear();
+    m_fileName.clear();
+    m_fileSize = 0;
+    m_samplesPerTrace = 0;
+    m_sampleArray.reset();
+    m_extendedHeaders = 0;
+    m_firstTraceByte = FileHeaderBytes;
+}
+
+void Segy::error(const std::string& message, bool report)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    clearall();
+    m_errorText = message;
+    if (report)
+        Errors::handle(message, __LINE__, kSource);
+}
+
+// ---- opening -------------------------------------------------------------------------------------
+
+void Segy::setFileName(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    clearall();
+    m_fileName = path;
+
+    InputFile file(path);
+    if (!file.ok()) {
+        Errors::handle("fptr == 0", __LINE__, kSource);
+        return;
+    }
+    // Asked for against writers in other processes; on a read-only descriptor the request fails
+    // harmlessly, and field media are often read-only, so the outcome is not checked.
+    const int fd = fileno(file.get());
+    const bool locked = lockf(fd, F_TLOCK, 0) == 0;
+    auto unlock = [&]() {
+        if (locked)
+            lockf(fd, F_ULOCK, 0);
+    };
+
+    fseeko(file.get(), 0, SEEK_END);
+    const int64_t size = static_cast<int64_t>(ftello(file.get()));
+    if (size <= FileHeaderBytes) {
+        unlock();
+        std::cout << "Segy::setFileName ERROR " << path << std::endl;
+        Errors::handle("File too short", __LINE__, kSource);
+        return;
+    }
+    m_textAscii->setMinimumLength(TextHeaderBytes);
+    if (!file.seek(0) || !file.read(m_textAscii->m_array, TextHeaderBytes)) {
+        unlock();
+        Errors::handle("Failed to read EBCDIC", __LINE__, kSource);
+        return;
+    }
+    m_textRaw->setMinimumLength(TextHeaderBytes);
+    std::memcpy(m_textRaw->m_array, m_textAscii->m_array, TextHeaderBytes);
+    m_textAscii->convertFromEbcdicToAscii();
+
+    m_binaryHeader->setMinimumLength(BinaryHeaderBytes);
+    if (!file.read(m_binaryHeader->m_array, BinaryHeaderBytes)) {
+        unlock();
+        Errors::handle("Failed to read 400 file header bytes", __LINE__, kSource);
+        return;
+    }
+    unlock();
+    m_fileSize = size;
+
+    m_swap = true;
+    if (!checkHeader()) {
+        m_swap = false;
+        if (!checkHeader()) {
+            error("Failed to correctly parse header bytes", true);
+            return;
+        }
+    }
+    // The header test accepts 1..9 because the byte order rests on it; only the encodings that
+    // can be decoded open, so no trace is read at a wrong position or as silent zeros.
+    if (m_formatCode == 4 || m_formatCode == 6 || m_formatCode == 7 || m_formatCode == 9) {
+        error("Unsupported sample format " + std::to_string(m_formatCode), true);
+        return;
+    }
+    if (m_extendedHeaders < 0 || m_firstTraceByte >= m_fileSize) {
+        error("Bad count of extended textual headers " + std::to_string(m_extendedHeaders), true);
+        return;
+    }
+    m_opened = true;
+}
+
+void Segy::addHeader(const std::string& description, int byte, int length)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_headerValues.push_back(
+        std::make_shared<SegyHeaderValue>(description, static_cast<uint32_t>(std::max(byte, 0)), length, m_binaryHeader));
+}
+
+bool Segy::checkHeader()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_headerValues.clear();
+    m_textAscii->m_swap = m_swap;
+    m_binaryHeader->m_swap = m_swap;
+    m_traceHeader->m_swap = m_swap;
+
+    addHeader("Job ID", 0, 4);
+    addHeader("Line number", 4, 4);
+    addHeader("Reel number", 8, 4);
+    addHeader("Traces per ensemble", 12, 2);
+    addHeader("Sample interval (micro)", 16, 2);
+    addHeader("Samples per trace", 20, 2);
+    addHeader("Format code", 24, 2);
+    addHeader("Sorting code", 28, 2);
+    addHeader("Units", 54, 2);
+
+    // The count is an unsigned word: 32768..65535 samples are valid traces, not header-only ones.
+    m_samplesPerTrace = m_binaryHeader->getUnsignedInt16(20);
+    m_formatCode = m_binaryHeader->getInt16(uint64_t(24));
+    m_sampleInterval = static_cast<float>(m_binaryHeader->getInt16(uint64_t(16))) / 1000.0f;
+    if (m_sampleInterval < 0.0f)
+        m_sampleInterval = static_cast<float>(m_binaryHeader->getUnsignedInt16(16)) / 1000.0f;
+    m_units = m_binaryHeader->getInt16(uint64_t(54));
+
+    if (m_formatCode < 1 || m_formatCode > 9)
+        return false;
+
+    m_bytesPerSample = m_formatCode == 3 ? 2 : (m_formatCode == 8 ? 1 : 4);
+    m_dataBytesPerTrace = int64_t(m_samplesPerTrace) * m_bytesPerSample;
+    if (m_samplesPerTrace > 0) {
+        m_sampleArray = Array_Float_1D::instance(static_cast<uint64_t>(m_samplesPerTrace));
+        m_traceData = Buffer::instance(static_cast<uint64_t>(m_dataBytesPerTrace));
+        m_traceData->m_swap = m_swap;
+    } else {
+        m_traceData.reset();
+    }
+    m_bytesPerTrace = m_dataBytesPerTrace + TraceHeaderBytes;
+
+    m_extendedHeaders = m_binaryHeader->getInt16(kExtendedHeaderCountOffset);
+    m_firstTraceByte = FileHeaderBytes + TextHeaderBytes * std::max<int64_t>(m_extendedHeaders, 0);
+    m_traceCount = m_fileSize > m_firstTraceByte ? (m_fileSize - m_firstTraceByte) / m_bytesPerTrace : 0;
+
+    m_headerTable->rows_clear();
+    const auto description = static_cast<size_t>(m_headerTable->column_index("Description", kText));
+    const auto byte = static_cast<size_t>(m_headerTable->column_index("Byte", kText));
+    const auto value = static_cast<size_t>(m_headerTable->column_index("Value", kText));
+    for (const auto& header : m_headerValues) {
+        const auto row = static_cast<size_t>(m_headerTable->row_add());
+        m_headerTable->putString(row, description, header->m_description);
+        m_headerTable->putString(row, byte, std::to_string(header->m_byte + 1));
+        m_headerTable->putString(row, value, std::to_string(header->m_value));
+    }
+    return true;
+}
+
+std::vector<std::string> Segy::ebcdicStringList()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> lines;
+    if (!m_opened || m_fileName.empty())
+        return lines;
+    for (int line = 0; line < 40; ++line) {
+        const char* start = reinterpret_cast<const char*>(m_textAscii->m_array) + line * 80;
+        lines.emplace_back(start, strnlen(start, 80));
+    }
+    return lines;
+}
+
+// ---- decoding ------------------------------------------------------------------------------------
+
+float Segy::ibmAt(const std::shared_ptr<Buffer>& buffer, uint64_t position)
+{
+    if (m_swap)
+        return buffer->getFloatIBM(position);
+    // A little-endian file holds its IBM words least significant byte first.
+    buffer->setMinimumLength_expand(position + 4);
+    uint32_t word;
+    std::memcpy(&word, buffer->m_array + position, 4);
+    return Buffer::floatFromIBM(word);
+}
+
+void Segy::decodeSamples(const unsigned char* bytes, float* out)
+{
+    const int32_t n = m_samplesPerTrace;
+    // Bytes of one trace in the file's byte order; the words are read through a scratch buffer
+    // that carries that order.
+    Buffer& data = *m_traceData;
+    if (bytes != data.m_array && m_formatCode != 1 && m_formatCode != 8)
+        std::memcpy(data.m_array, bytes, static_cast<size_t>(m_dataBytesPerTrace));
+    switch (m_formatCode) {
+    case 1:
+        // A little-endian file is little-endian throughout, its IBM words included.
+        Buffer::decodeFloatIBM(bytes, out, n, m_swap);
+        break;
+    case 2:
+        for (int32_t k = 0; k < n; ++k)
+            out[k] = static_cast<float>(data.getInt32(uint64_t(4) * k));
+        break;
+    case 3:
+        for (int32_t k = 0; k < n; ++k)
+            out[k] = static_cast<float>(data.getInt16(uint64_t(2) * k));
+        break;
+    case 5:
+        for (int32_t k = 0; k < n; ++k)
+            out[k] = data.getFloatIEEE(uint64_t(4) * k);
+        break;
+    case 8:
+        for (int32_t k = 0; k < n; ++k)
+            out[k] = static_cast<float>(static_cast<int8_t>(bytes[k]));
+        break;
+    default:
+        std::fill_n(out, n, 0.0f);
+        break;
+    }
+}
+
+void Segy::populateTraceData(const std::shared_ptr<Trace>& trace, bool)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!trace || m_samplesPerTrace <= 0 || !m_traceData || !m_sampleArray)
+        return;
+    decodeTrace(*trace, m_traceData->m_array);
+}
+
+void Segy::decodeTrace(Trace& trace, const unsigned char* bytes)
+{
+    const auto n = static_cast<uint64_t>(m_samplesPerTrace);
+    if (trace.m_samples && trace.m_samples->m_length == n) {
+        // A trace of the right length (a reused spare, or one made with the file's count) takes
+        // the samples in place.
+        decodeSamples(bytes, trace.m_samples->m_data);
+        trace.m_samples->m_rangeStale = true;
+    } else {
+        decodeSamples(bytes, m_sampleArray->m_data);
+        trace.insertArray(static_cast<unsigned long>(n), m_sampleArray->m_data, true);
+    }
+    trace.m_initialTime0 = 0.0f;
+    trace.m_sampleInterval = m_sampleInterval;
+}
+
+// ---- runs of traces ------------------------------------------------------------------------------
+
+bool Segy::readBlocks(int64_t first, int64_t n, const std::function<void(int64_t, int64_t)>& visitor)
+{
+    const int64_t perSlice = std::max<int64_t>(1, MaxBlockBytes / m_bytesPerTrace);
+    for (int64_t done = 0; done < n;) {
+        const int64_t sliceCount = std::min(perSlice, n - done);
+        const auto need = static_cast<uint64_t>(sliceCount * m_bytesPerTrace);
+        if (!m_blockBuffer) {
+            m_blockBuffer = Buffer::instance(need + 1000);
+        } else if (m_blockBuffer->length() < need) {
+            // Room to grow into, but never past the block bound for a slice that fits in it.
+            const auto bound = std::max<uint64_t>(need, static_cast<uint64_t>(MaxBlockBytes));
+            m_blockBuffer = Buffer::instance(std::min<uint64_t>(need + need / 2, bound));
+        }
+        const auto position = static_cast<uint64_t>(m_firstTraceByte + (first + done) * m_bytesPerTrace);
+        if (!QuandorFileSystem::singleton().buffer_read_fill_buffer(m_fileName, position, need, m_blockBuffer, false))
+            return false;
+        visitor(first + done, sliceCount);
+        done += sliceCount;
+    }
+    return true;
+}
+
+int Segy::sequentialEnsemble(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& map,
+                             bool readSamples, bool mapHeaders, int64_t first, int64_t count, bool)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather)
+        return 0;
+    // The traces stay in the list as spares, so a refilled gather allocates no new ones.
+    gather->m_traceCount = 0;
+    gather->m_time0 = 0.0f;
+    gather->m_sampleInterval = m_sampleInterval;
+    gather->m_sampleCount = m_samplesPerTrace;
+    if (!m_opened || m_fileName.empty())
+        return 0;
+    const bool mapped = map && mapHeaders;
+    if (mapped)
+        map->prepHeaderConnectors(gather);
+
+    first = std::max<int64_t>(first, 0);
+    if (first >= m_traceCount || count <= 0)
+        return 0;
+    const int64_t n = std::min(count, m_traceCount - first);
+
+    GatherDictionary& dictionary = *gather->m_dictionary;
+    const int32_t traceNumberSlot = dictionary.index(WG::Trace, WG::TraceNumber, kInt32);
+    const int32_t indexSlot = dictionary.index(WG::Trace, WG::IndexInFile, kInt32);
+    const bool decode = readSamples && m_traceData && m_samplesPerTrace > 0;
+
+    const bool ok = readBlocks(first, n, [&](int64_t sliceFirst, int64_t sliceCount) {
+        const unsigned char* bytes = m_blockBuffer->m_array;
+        for (int64_t j = 0; j < sliceCount; ++j, bytes += m_bytesPerTrace) {
+            std::shared_ptr<Trace> trace = nextTrace(*gather, !decode);
+            std::memcpy(m_traceHeader->m_array, bytes, TraceHeaderBytes);
+            if (mapped)
+                map->populateHeaderData(trace, m_traceHeader, false);
+            trace->putHeader_Int64(traceNumberSlot, sliceFirst + j - first + 1);
+            trace->putHeader_Int64(indexSlot, sliceFirst + j);
+            if (decode)
+                decodeTrace(*trace, bytes + TraceHeaderBytes);
+        }
+    });
+    if (!ok) {
+        gather->m_traceCount = 0;
+        return 0;
+    }
+    return gather->traceCount();
+}
+
+void Segy::populateEnsemble(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& map)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || !map)
+        return;
+    gather->m_time0 = 0.0f;
+    gather->m_sampleInterval = m_sampleInterval;
+    gather->m_sampleCount = m_samplesPerTrace;
+    map->prepHeaderConnectors(gather);
+    if (m_samplesPerTrace <= 0 || !m_opened || !m_traceData)
+        return;
+    if (!gather->m_dictionary->exists(WG::Trace, WG::IndexInFile)) {
+        Errors::handle("exists(WG::Trace, WG::IndexinFile()) == false", __LINE__, kSource);
+        return;
+    }
+    const int32_t indexSlot = gather->m_dictionary->index_if_exists(WG::Trace, WG::IndexInFile);
+    InputFile file(m_fileName);
+    if (!file.ok()) {
+        Errors::handle("fptr == 0", __LINE__, kSource);
+        return;
+    }
+    for (int i = 0; i < gather->traceCount(); ++i) {
+        const std::shared_ptr<Trace>& trace = gather->m_traceList[static_cast<size_t>(i)];
+        const int64_t index = trace->getHeader_Int64(indexSlot);
+        if (index < 0 || index >= m_traceCount || !file.seek(m_firstTraceByte + index * m_bytesPerTrace))
+            continue;
+        if (!file.read(m_traceHeader->m_array, TraceHeaderBytes)
+            || !file.read(m_traceData->m_array, static_cast<uint64_t>(m_dataBytesPerTrace)))
+            continue;
+        populateTraceData(trace, false);
+        map->populateHeaderData(trace, m_traceHeader, false);
+    }
+}
+
+void Segy::populateEnsemble(const std::shared_ptr<Gather>& gather, int fileID)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || !gather->m_dictionary->exists(WG::Trace, WG::FileID)
+        || !gather->m_dictionary->exists(WG::Trace, WG::IndexInFile))
+        return;
+    gather->m_time0 = 0.0f;
+    gather->m_sampleInterval = m_sampleInterval;
+    gather->m_sampleCount = m_samplesPerTrace;
+    if (m_samplesPerTrace <= 0 || !m_opened || !m_traceData)
+        return;
+    const int32_t fileSlot = gather->m_dictionary->index(WG::Trace, WG::FileID, kInt32);
+    const int32_t indexSlot = gather->m_dictionary->index(WG::Trace, WG::IndexInFile, 3);
+    InputFile file(m_fileName);
+    if (!file.ok()) {
+        Errors::handle("fptr == 0", __LINE__, kSource);
+        return;
+    }
+    for (int i = 0; i < gather->traceCount(); ++i) {
+        const std::shared_ptr<Trace>& trace = gather->m_traceList[static_cast<size_t>(i)];
+        if (trace->getHeader_Int32(fileSlot) != fileID)
+            continue;
+        const int64_t index = trace->getHeader_Int64(indexSlot);
+        if (index < 0 || index >= m_traceCount || !file.seek(m_firstTraceByte + index * m_bytesPerTrace))
+            continue;
+        if (!file.read(m_traceHeader->m_array, TraceHeaderBytes)
+            || !file.read(m_traceData->m_array, static_cast<uint64_t>(m_dataBytesPerTrace)))
+            continue;
+        populateTraceData(trace, false);
+    }
+}
+
+int Segy::fillBuffer(const std::shared_ptr<Buffer>& buffer, int first, int count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!buffer) {
+        Errors::handle("buffer.get() == nullptr", __LINE__, kSource);
+        return 0;
+    }
+    const int64_t start = std::max(first, 0);
+    int64_t n = std::max(count, 1);
+    if (start + n - 1 >= m_traceCount)
+        n = m_traceCount - start;
+    if (n <= 0 || !m_opened)
+        return 0;
+    InputFile file(m_fileName);
+    if (!file.ok()) {
+        Errors::handle("fptr == 0", __LINE__, kSource);
+        return 0;
+    }
+    if (!file.seek(m_firstTraceByte + start * m_bytesPerTrace)) {
+        Errors::handle("", __LINE__, kSource);
+        return 0;
+    }
+    const auto bytes = static_cast<uint64_t>(n * m_bytesPerTrace);
+    buffer->setMinimumLength(bytes);
+    if (!file.read(buffer->m_array, bytes)) {
+        Errors::handle("bad read", __LINE__, kSource);
+        return 0;
+    }
+    return static_cast<int>(n);
+}
+
+// ---- listings ------------------------------------------------------------------------------------
+
+void Segy::rangetable_create(int64_t count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_rangeInt16 = Table::instance("RangeTable_Int16", 239);
+    m_rangeInt32 = Table::instance("RangeTable_Int32", 237);
+    m_rangeFloatIBM = Table::instance("RangeTable_FloatIBM", 237);
+    m_rangeFloatIEEE = Table::instance("RangeTable_FloatIEEE", 237);
+    const std::pair<std::shared_ptr<Table>, int32_t> tables[] = {
+        {m_rangeInt16, kInt32}, {m_rangeInt32, kInt32}, {m_rangeFloatIBM, kDouble}, {m_rangeFloatIEEE, kDouble}};
+    for (const auto& [table, type] : tables) {
+        const int64_t width = table == m_rangeInt16 ? 2 : 4;
+        const auto bytes = static_cast<size_t>(table->column_index("Bytes", kText));
+        table->column_index("Minimum", type);
+        table->column_index("Maximum", type);
+        for (uint64_t p = 0; p < table->row_count(); ++p)
+            table->putString(p, bytes, byteRange(static_cast<int64_t>(p), width));
+    }
+    if (!m_opened || m_fileName.empty())
+        return;
+    InputFile file(m_fileName);
+    if (!file.ok()) {
+        Errors::handle("fptr == 0", __LINE__, kSource);
+        return;
+    }
+    const int64_t n = std::min(count, m_traceCount);
+    // Ranges gathered in plain arrays, written into the tables once at the end.
+    std::vector<int32_t> min16(239), max16(239), min32(237), max32(237);
+    std::vector<double> minIBM(237), maxIBM(237), minIEEE(237), maxIEEE(237);
+    bool any = false;
+    auto widen = [&](auto& lo, auto& hi, size_t p, auto v) {
+        if (!any) {
+            lo[p] = hi[p] = v;
+        } else {
+            lo[p] = std::min(lo[p], v);
+            hi[p] = std::max(hi[p], v);
+        }
+    };
+    for (int64_t i = 0; i < n; ++i) {
+        if (i % 10000 == 0)
+            std::cout << "Segy::rangetable_create " << i << " of " << n << std::endl;
+        if (!file.seek(m_firstTraceByte + i * m_bytesPerTrace) || !file.read(m_traceHeader->m_array, TraceHeaderBytes))
+            continue;
+        for (size_t p = 0; p < 237; ++p) {
+            widen(minIEEE, maxIEEE, p, static_cast<double>(m_traceHeader->getFloatIEEE(uint64_t(p))));
+            widen(minIBM, maxIBM, p, static_cast<double>(ibmAt(m_traceHeader, p)));
+        }
+        for (size_t p = 0; p < 239; ++p)
+            widen(min16, max16, p, static_cast<int32_t>(m_traceHeader->getInt16(uint64_t(p))));
+        for (size_t p = 0; p < 237; ++p)
+            widen(min32, max32, p, m_traceHeader->getInt32(uint64_t(p)));
+        any = true;
+    }
+    if (!any)
+        return;
+    for (size_t p = 0; p < 239; ++p) {
+        m_rangeInt16->putInt32(p, 1, min16[p]);
+        m_rangeInt16->putInt32(p, 2, max16[p]);
+    }
+    for (size_t p = 0; p < 237; ++p) {
+        m_rangeInt32->putInt32(p, 1, min32[p]);
+        m_rangeInt32->putInt32(p, 2, max32[p]);
+        m_rangeFloatIBM->putDouble(p, 1, minIBM[p]);
+        m_rangeFloatIBM->putDouble(p, 2, maxIBM[p]);
+        m_rangeFloatIEEE->putDouble(p, 1, minIEEE[p]);
+        m_rangeFloatIEEE->putDouble(p, 2, maxIEEE[p]);
+    }
+}
+
+std::shared_ptr<Table> Segy::rawTraceHeaders(int first, int count, int kind)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int64_t width = kind == 2 ? 2 : ((kind == 1 || kind == 4 || kind == 5) ? 4 : 0);
+    if (width == 0 || !m_opened)
+        return Table::instance("Trace", 0);
+    const int64_t rows = TraceHeaderBytes - width + 1;
+    auto table = Table::instance("Trace", static_cast<size_t>(rows));
+    const auto bytes = static_cast<size_t>(table->column_index("Bytes", kText));
+    for (int64_t p = 0; p < rows; ++p)
+        table->putString(static_cast<size_t>(p), bytes, byteRange(p, width));
+
+    InputFile file(m_fileName);
+    if (!file.ok()) {
+        Errors::handle("fptr == 0", __LINE__, kSource);
+        return table;
+    }
+    bool shortRead = false;
+    for (int64_t t = first; t < int64_t(first) + count; ++t) {
+        if (t < 0 || t >= m_traceCount || !file.seek(m_firstTraceByte + t * m_bytesPerTrace))
+            continue;
+        if (!file.read(m_traceHeader->m_array, TraceHeaderBytes)) {
+            shortRead = true;
+            continue;
+        }
+        const auto column = static_cast<size_t>(table->column_index(std::to_string(t + 1), width == 2 || kind == 1 ? kInt32 : kFloat));
+        for (int64_t p = 0; p < rows; ++p) {
+            const auto row = static_cast<size_t>(p);
+            const auto at = static_cast<uint64_t>(p);
+            switch (kind) {
+            case 1: table->putInt32(row, column, m_traceHeader->getInt32(at)); break;
+            case 2: table->putInt32(row, column, m_traceHeader->getInt16(at)); break;
+            case 4: table->putFloat(row, column, m_traceHeader->getFloatIEEE(at)); break;
+            default: table->putFloat(row, column, ibmAt(m_traceHeader, at)); break;
+            }
+        }
+    }
+    // Once per listing, not once per trace.
+    if (shortRead)
+        Errors::handle("Failed to read bytes", __LINE__, kSource);
+    return table;
+}
+
+// ---- background read and listeners ---------------------------------------------------------------
+
+void Segy::thread_read()
+{
+    m_threadGather = Gather::instance();
+    sequentialEnsemble(m_threadGather, m_threadDictionary, true, true, m_threadFirst, m_threadCount, false);
+    if (!m_normalizeBlock)
+        return;
+    for (int i = 0; i < m_threadGather->traceCount(); ++i) {
+        const auto& trace = m_threadGather->m_traceList[static_cast<size_t>(i)];
+        if (trace->m_samples)
+            trace->m_samples->rms();
+    }
+}
+
+void Segy::broadcast()
+{
+    for (const auto& listener : m_listeners)
+        if (listener)
+            listener();
+}
+
+// ---- sort-information scan -----------------------------------------------------------------------
+
+void Segy::generate_sort_information_prep(bool, std::shared_ptr<SegyDictionary> dictionary, bool extractGeometry)
+{
+    m_sortDictionary = std::move(dictionary);
+    m_extractGeometry = extractGeometry;
+    m_shotStart.clear();
+    m_shotTraceCount.clear();
+    m_stationStart.clear();
+    m_stationTraceCount.clear();
+    if (extractGeometry) {
+        m_shotGeometry = GeometryExtraction::instance(WG::Shot);
+        m_stationGeometry = GeometryExtraction::instance(WG::Station);
+    }
+}
+
+void Segy::generate_sort_information()
+{
+    m_shotSorted = false;
+    m_stationSorted = false;
+    EnsembleOrder station(WG::Station, m_stationStart, m_stationTraceCount);
+    EnsembleOrder shot(WG::Shot, m_shotStart, m_shotTraceCount);
+    auto gather = Gather::instance();
+    const int64_t traces = traceCount();
+    bool complete = true;
+
+    for (int64_t start = 0; start < traces; start += SortBlockTraces) {
+        const int n = sequentialEnsemble(gather, m_sortDictionary, false, true, start, SortBlockTraces, false);
+        if (n <= 0) {
+            // The file layer has reported the failed read; lists of an unread part would lie.
+            complete = false;
+            break;
+        }
+        if (m_extractGeometry && m_shotGeometry && m_stationGeometry) {
+            m_stationGeometry->addGather(gather, false);
+            m_shotGeometry->addGather(gather, false);
+            gather->computeOffsetAndAzimuth(false);
+            m_stationGeometry->updateStatistics(gather);
+            m_shotGeometry->updateStatistics(gather);
+        }
+        station.bind(*gather->m_dictionary);
+        shot.bind(*gather->m_dictionary);
+        for (int i = 0; i < n; ++i) {
+            Trace& trace = *gather->m_traceList[static_cast<size_t>(i)];
+            const int64_t fileIndex = start + i;
+            if (station.m_holds && !station.visit(trace, fileIndex)) {
+                std::cout << "Segy::generate_sort_information ERROR "
+                          << " start " << start << " keep_checking_stations " << 1 << " is_curr_station " << 0
+                          << " current_station_counter " << station.m_ensemble << " list size "
+                          << static_cast<int64_t>(m_stationStart.size()) - 1 << std::endl;
+                std::cout << "Segy::generate_sort_information ERROR "
+                          << " file " << m_fileName << std::endl;
+            }
+            if (shot.m_holds)
+                Errors::ok(shot.visit(trace, fileIndex), "err", __LINE__, kSource);
+        }
+        if (!station.m_holds && !shot.m_holds)
+            break;
+    }
+
+    if (!complete) {
+        station.m_holds = shot.m_holds = false;
+        m_shotStart.clear();
+        m_shotTraceCount.clear();
+        m_stationStart.clear();
+        m_stationTraceCount.clear();
+    }
+    // At least 11 traces per ensemble on average; a file without ensembles is sorted neither way.
+    if (shot.m_holds && !m_shotStart.empty())
+        m_shotSorted = traces / static_cast<int64_t>(m_shotStart.size()) > 10;
+    if (station.m_holds && !m_stationStart.empty())
+        m_stationSorted = traces / static_cast<int64_t>(m_stationStart.size()) > 10;
+    if (!m_shotSorted && !m_stationSorted)
+        std::cout << "Segy::generate_sort_information UNSORTED " << m_fileName << std::endl;
+
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_blockBuffer.reset();
+}
+
+void Segy::generate_sort_two_headers(int byteA, int byteB)
+{
+    auto map = SegyDictionary::instance();
+    map->add(WG::Trace, "head1", byteA, 1, 1, 0, 0);
+    map->add(WG::Trace, "head2", byteB, 1, 1, 0, 0);
+    m_twoHeaderStart.clear();
+    int64_t previous1 = -9999999;
+    int64_t previous2 = -999996699;
+    auto gather = Gather::instance();
+    const int64_t traces = traceCount();
+    for (int64_t start = 0; start < traces; start += TwoHeaderBlockTraces) {
+        const int n = sequentialEnsemble(gather, map, false, true, start, TwoHeaderBlockTraces, false);
+        if (n <= 0)
+            break;
+        const int32_t slot1 = gather->m_dictionary->index_if_exists(WG::Trace, "head1");
+        const int32_t slot2 = gather->m_dictionary->index_if_exists(WG::Trace, "head2");
+        for (int i = 0; i < n; ++i) {
+            Trace& trace = *gather->m_traceList[static_cast<size_t>(i)];
+            const int64_t value1 = trace.getHeader_Int32(slot1);
+            const int64_t value2 = trace.getHeader_Int32(slot2);
+            if (value1 == previous1 && value2 == previous2)
+                continue;
+            m_twoHeaderStart.push_back(start + i);
+            std::cout << "Segy::generate_sort_two_headers " << " off " << start + i << " curr1 " << value1 << " curr2 "
+                      << value2 << std::endl;
+            previous1 = value1;
+            previous2 = value2;
+        }
+    }
+}
+
+// ---- NumPy export --------------------------------------------------------------------------------
+
+void Segy::export_numpz(std::shared_ptr<SegyDictionary> dictionary)
+{
+    generate_sort_information_prep(true, dictionary, true);
+    generate_sort_information();
+
+    // The outputs stay beside the input: its file name up to the first dot, in its own folder.
+    const std::filesystem::path input(m_fileName);
+    std::vector<std::string> tokens;
+    Tools_Strings::splitChar(input.filename().string(), tokens, '.');
+    const std::string stem = tokens.empty() ? input.filename().string() : tokens.front();
+    const std::string base = (input.parent_path() / stem).string();
+    const std::string csvPath = base + ".csv";
+    int32_t archive = 1;
+    auto archivePath = [&]() { return base + "_" + std::to_string(archive) + ".npz"; };
+    auto isInput = [&](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::equivalent(path, input, ec);
+    };
+
+    std::shared_ptr<CreateNumpz> writer;
+    bool newArchiveDue = true;
+    int64_t running = 0;
+    bool stopped = false;
+    if ((m_stationSorted || m_shotSorted) && isInput(csvPath)) {
+        Errors::handle("export_numpz would overwrite its input " + m_fileName, __LINE__, kSource);
+        stopped = true;
+    }
+
+    auto pass = [&](const std::vector<int64_t>& starts, const std::vector<int64_t>& counts, size_t ensembles,
+                    const std::string& table, const std::string& idColumn, bool shotPass) {
+        int64_t exported = 0;
+        for (size_t i = 0; i < ensembles && !stopped; ++i) {
+            auto gather = Gather::instance();
+            sequentialEnsemble(gather, dictionary, true, true, starts[i], counts[i], false);
+            gather->computeOffsetAndAzimuth(false);
+            const long id = static_cast<long>(i) + 1000;
+            gather->setHeaderInt64(table, idColumn, id, 0);
+            if (newArchiveDue) {
+                const std::string path = archivePath();
+                if (isInput(path)) {
+                    Errors::handle("export_numpz would overwrite its input " + m_fileName, __LINE__, kSource);
+                    stopped = true;
+                    break;
+                }
+                writer = std::make_shared<CreateNumpz>(path, csvPath, gather, id);
+                newArchiveDue = false;
+            } else {
+                writer->append(gather, true, id);
+            }
+            // The writer has reported its failure once; nothing more is written.
+            if (writer->failed()) {
+                stopped = true;
+                break;
+            }
+            running += gather->traceCount();
+            exported += gather->traceCount();
+            if (running > m_numpzTraceLimit) {
+                if (!writer->done())
+                    stopped = true;
+                ++archive;
+                running = 0;
+                newArchiveDue = true;
+            }
+            if (i % 100 == 0) {
+                std::cout << "Segy::export_numpz" << " " << i << " of " << ensembles;
+                if (shotPass)
+                    std::cout << "   nt  " << exported << "   TotalTraces  " << writer->m_totalTraces
+                              << "   TotalSamples  " << writer->m_totalSamples;
+                std::cout << std::endl;
+            }
+        }
+        // Every archive is closed with its index arrays, and the next pass starts an archive of its own.
+        if (!stopped && running > 0) {
+            if (!writer->done())
+                stopped = true;
+            ++archive;
+            running = 0;
+            newArchiveDue = true;
+        }
+    };
+
+    if (m_stationSorted && !m_stationStart.empty() && !stopped)
+        pass(m_stationStart, m_stationTraceCount, m_stationStart.size(), WG::Station, WG::StationID, false);
+    if (m_shotSorted && !stopped)
+        pass(m_shotStart, m_shotTraceCount, std::min<size_t>(m_shotStart.size(), 20000000), WG::Shot, WG::ShotID, true);
+    std::cout << "Segy::export_numpz finished " << std::endl;
+}
+
+} // namespace Velmora

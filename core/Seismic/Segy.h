@@ -1,0 +1,178 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class Array_Float_1D;
+class Buffer;
+class Gather;
+class GeometryExtraction;
+class SegyDictionary;
+class Table;
+class Trace;
+
+// One binary-header value of the header listing, read at construction in the buffer's byte
+// order: the 16-bit word sign-extended, or the 32-bit word.
+class SegyHeaderValue {
+public:
+    SegyHeaderValue(const std::string& description, uint32_t byte, int32_t length, const std::shared_ptr<Buffer>& header);
+    virtual ~SegyHeaderValue();
+
+    std::string m_description;
+    uint32_t m_byte = 0;  // 0-based offset in the binary header
+    int32_t m_length = 2; // 4 or 2
+    int32_t m_value = 0;
+};
+
+// The SEG-Y reader. Opens a file, settles its byte order and trace layout, and reads runs of
+// traces into gathers through a header-word map. Its state is public: windows and jobs read the
+// layout and listings directly. Every reading operation holds the recursive mutex for its whole
+// run, so one reader serves one read at a time; the operations call each other while holding it.
+class Segy {
+public:
+    Segy();
+    ~Segy();
+    Segy(const Segy&) = delete;
+    Segy& operator=(const Segy&) = delete;
+
+    static std::shared_ptr<Segy> instance();
+
+    // ---- opening --------------------------------------------------------------------------------
+    bool fileOkay();
+    int64_t traceCount();
+    void setFileName(const std::string& path);
+    // Parses the binary header in the current byte order; true when the format code is 1..9.
+    bool checkHeader();
+    void addHeader(const std::string& description, int byte, int length);
+    void clearall();
+    // Forgets the file and keeps the message as the error text; reported when asked.
+    void error(const std::string& message, bool report);
+    std::vector<std::string> ebcdicStringList();
+
+    // ---- reading traces -------------------------------------------------------------------------
+    // Replaces the gather's traces by up to count consecutive traces from trace first; returns
+    // the gather's trace count, 0 on refusal. The last argument has no effect.
+    int sequentialEnsemble(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& map,
+                           bool readSamples, bool mapHeaders, int64_t first, int64_t count, bool flag);
+    // Re-reads samples and mapped headers of the gather's traces by their ("Trace", "IndexInFile").
+    void populateEnsemble(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& map);
+    // Re-reads the samples of the traces whose ("Trace", "FileID") equals fileID.
+    void populateEnsemble(const std::shared_ptr<Gather>& gather, int fileID);
+    // Decodes the current trace-data buffer into the trace. The flag has no effect.
+    void populateTraceData(const std::shared_ptr<Trace>& trace, bool flag);
+    // Reads whole traces (headers and samples, bytes as in the file) into the caller's buffer.
+    int fillBuffer(const std::shared_ptr<Buffer>& buffer, int first, int count);
+
+    // ---- listings -------------------------------------------------------------------------------
+    void rangetable_create(int64_t count);
+    std::shared_ptr<Table> rawTraceHeaders(int first, int count, int kind);
+
+    // ---- background read and listeners ----------------------------------------------------------
+    // Reads m_threadCount traces from m_threadFirst through m_threadDictionary into a new m_threadGather.
+    void thread_read();
+    void broadcast();
+
+    // ---- sort-information scan -------------------------------------------------------------------
+    void generate_sort_information_prep(bool flag, std::shared_ptr<SegyDictionary> dictionary, bool extractGeometry);
+    void generate_sort_information();
+    // byteA and byteB are 0-based positions of two int32 words in the trace header.
+    void generate_sort_two_headers(int byteA, int byteB);
+
+    // ---- NumPy export ---------------------------------------------------------------------------
+    void export_numpz(std::shared_ptr<SegyDictionary> dictionary);
+
+    // ---- layout constants -----------------------------------------------------------------------
+    static constexpr int64_t TextHeaderBytes = 3200;
+    static constexpr int64_t BinaryHeaderBytes = 400;
+    static constexpr int64_t FileHeaderBytes = 3600;
+    static constexpr int32_t TraceHeaderBytes = 240;
+    // Block reads larger than this are made in slices, so that a run of long traces never asks
+    // for gigabytes at once.
+    static constexpr int64_t MaxBlockBytes = int64_t(256) << 20;
+    static constexpr int64_t SortBlockTraces = 20000;
+    static constexpr int64_t TwoHeaderBlockTraces = 100000;
+
+    // ---- state ----------------------------------------------------------------------------------
+    std::recursive_mutex m_mutex;
+
+    std::vector<std::shared_ptr<SegyHeaderValue>> m_headerValues;
+    std::shared_ptr<Table> m_headerTable; // "Header": Description, Byte, Value
+
+    bool m_swap = true; // true: big-endian
+    bool m_opened = false;
+    std::string m_errorText;
+    std::string m_fileName;
+    int64_t m_fileSize = 0;
+    int32_t m_traceHeaderLength = TraceHeaderBytes;
+
+    std::shared_ptr<Buffer> m_textRaw;      // textual header as read (EBCDIC)
+    std::shared_ptr<Buffer> m_textAscii;    // textual header converted to ASCII
+    std::shared_ptr<Buffer> m_binaryHeader; // 400 bytes
+    std::shared_ptr<Buffer> m_traceHeader;  // header of the current trace
+    std::shared_ptr<Buffer> m_traceData;    // samples of the current trace
+    std::shared_ptr<Buffer> m_blockBuffer;  // runs of whole traces
+    std::shared_ptr<Array_Float_1D> m_sampleArray;
+
+    int32_t m_samplesPerTrace = 0;
+    int32_t m_formatCode = 0;
+    int32_t m_units = 0;
+    float m_sampleInterval = 0.0f; // milliseconds
+    int32_t m_bytesPerSample = 4;
+    int64_t m_dataBytesPerTrace = 0;
+    int64_t m_bytesPerTrace = TraceHeaderBytes;
+    int64_t m_traceCount = 0;
+    // Extended textual headers after the binary header, and the file byte of trace 0.
+    int32_t m_extendedHeaders = 0;
+    int64_t m_firstTraceByte = FileHeaderBytes;
+
+    std::vector<std::function<void()>> m_listeners;
+
+    std::shared_ptr<Table> m_rangeInt16;
+    std::shared_ptr<Table> m_rangeInt32;
+    std::shared_ptr<Table> m_rangeFloatIBM;
+    std::shared_ptr<Table> m_rangeFloatIEEE;
+
+    // Sort-information scan.
+    std::shared_ptr<SegyDictionary> m_sortDictionary;
+    bool m_extractGeometry = false;
+    std::shared_ptr<GeometryExtraction> m_shotGeometry;
+    std::shared_ptr<GeometryExtraction> m_stationGeometry;
+    std::vector<int64_t> m_shotStart;
+    std::vector<int64_t> m_shotTraceCount;
+    std::vector<int64_t> m_stationStart;
+    std::vector<int64_t> m_stationTraceCount;
+    bool m_shotSorted = false;
+    bool m_stationSorted = false;
+    std::vector<int64_t> m_twoHeaderStart;
+
+    // Background ensemble read.
+    std::shared_ptr<Gather> m_threadGather;
+    int64_t m_threadFirst = 0;
+    int64_t m_threadCount = 0;
+    std::shared_ptr<SegyDictionary> m_threadDictionary;
+    bool m_normalizeBlock = false;
+
+    // Traces per NumPy archive before the export rolls over to the next one. Only tests lower it.
+    int64_t m_numpzTraceLimit = 500000;
+
+private:
+    // Reads n whole traces from trace first into the block buffer (in slices of at most
+    // MaxBlockBytes) and hands each slice to the visitor with its first trace; false when a read failed.
+    bool readBlocks(int64_t first, int64_t n,
+                    const std::function<void(int64_t sliceFirst, int64_t sliceCount)>& visitor);
+    // Decodes one trace's data bytes (in the file's byte order) into n = samples-per-trace floats.
+    void decodeSamples(const unsigned char* bytes, float* out);
+    // Decodes one trace's data bytes into the trace and sets its time axis.
+    void decodeTrace(Trace& trace, const unsigned char* bytes);
+    // The IBM float at a position of a buffer in the file's byte order.
+    float ibmAt(const std::shared_ptr<Buffer>& buffer, uint64_t position);
+
+};
+
+} // namespace Velmora

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class Gather;
+class SegyDictionary;
+
+// Writes a SEG-Y file: an EBCDIC textual header listing the caller's lines and the header-word
+// map, a big-endian binary header, then big-endian traces with IBM-float samples, the mapped
+// header words placed where the map says. The constructor writes the file headers; every
+// appendEnsemble opens the file, appends the gather's traces and closes it again, so the file
+// is complete after each call. No lock: one thread uses an exporter at a time.
+class SegyExporter {
+public:
+    SegyExporter(std::shared_ptr<SegyDictionary> map, const std::string& path, int32_t samples, float interval,
+                 const std::vector<std::string>& lines);
+    ~SegyExporter();
+
+    SegyExporter(const SegyExporter&) = delete;
+    SegyExporter& operator=(const SegyExporter&) = delete;
+
+    static std::shared_ptr<SegyExporter> instance(std::shared_ptr<SegyDictionary> map, const std::string& path,
+                                                  int32_t samples, float interval,
+                                                  const std::vector<std::string>& lines);
+
+    // Appends every trace of the gather; nothing unless ready and the first trace holds exactly
+    // the file's samples per trace.
+    void appendEnsemble(const std::shared_ptr<Gather>& gather);
+
+    bool ready() const { return m_ready; }
+
+    static constexpr int32_t TextHeaderBytes = 3200;
+    static constexpr int32_t BinaryHeaderBytes = 400;
+    static constexpr int32_t TraceHeaderBytes = 240;
+    static constexpr int32_t MaxSamples = 65535;
+
+    std::shared_ptr<SegyDictionary> m_map;
+    std::string m_path;
+    int32_t m_samplesPerTrace = 0;
+    float m_sampleInterval = 0.0f; // milliseconds
+    bool m_ready = false;
+    // Running number of the next trace written; not stored in the file.
+    int64_t m_traceCounter = 1;
+
+private:
+    void writeFileHeaders(const std::vector<std::string>& lines);
+};
+
+} // namespace Velmora

@@ -1,0 +1,210 @@
+#include "Seismic/Segy.h"
+
+#include "Capture.h"
+#include "SegyTestFiles.h"
+#include "TestSupport.h"
+
+#include "Seismic/SegyDictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+using namespace Velmora;
+using QuandorTest::SegyFixture;
+
+namespace {
+
+// Traces with the shot and station words of the default map (packed line × 1000 + point).
+SegyFixture surveyFile(int traces, int samples, std::function<int(int)> shot, std::function<int(int)> station)
+{
+    SegyFixture f;
+    f.samplesWord = samples;
+    f.traces = traces;
+    f.header = [shot, station](int t, std::vector<unsigned char>& h) {
+        SegyFixture w;
+        w.put32(h, 180, 1000 + shot(t));
+        w.put32(h, 184, 2000 + station(t));
+        w.put32(h, 72, 100 * shot(t));
+        w.put32(h, 80, 100 * station(t) + 50);
+    };
+    return f;
+}
+
+std::shared_ptr<SegyDictionary> defaultMap()
+{
+    auto map = SegyDictionary::instance();
+    map->addPrestack();
+    return map;
+}
+
+std::string exportFile(const SegyFixture& f, const std::string& path, int64_t limit = 500000)
+{
+    f.write(path);
+    Segy segy;
+    segy.setFileName(path);
+    EXPECT_TRUE(segy.fileOkay());
+    segy.m_numpzTraceLimit = limit;
+    return QuandorTest::capture([&] { segy.export_numpz(defaultMap()); }).out;
+}
+
+// numpy's view of an archive: members in file order with dtype and shape, the values of "count"
+// and "list_id", duplicate names and the CRC check.
+std::string describe(const std::string& path)
+{
+    const char* script = "import sys, zipfile, numpy\n"
+                         "z = zipfile.ZipFile(sys.argv[1])\n"
+                         "names = z.namelist()\n"
+                         "print('bad', z.testzip(), 'dups', len(names) - len(set(names)))\n"
+                         "a = numpy.load(sys.argv[1])\n"
+                         "for n in names:\n"
+                         "    v = a[n[:-4]]\n"
+                         "    line = n[:-4] + ' ' + v.dtype.str + ' ' + 'x'.join(str(d) for d in v.shape)\n"
+                         "    if n[:-4] in ('count', 'list_id'):\n"
+                         "        line += ' ' + ','.join(str(x) for x in v)\n"
+                         "    print(line)\n";
+    int status = -1;
+    const std::string out = QuandorTest::runProgram({"/usr/bin/python3", "-c", script, path}, &status);
+    EXPECT_EQ(status, 0) << path;
+    return out;
+}
+
+} // namespace
+
+TEST(SegyExportNumpz, ShotSortedFileGivesOneArchiveBesideTheInput)
+{
+    QuandorTest::TempDir dir;
+    std::filesystem::create_directory(dir / "survey.old");
+    const std::string input = (dir / "survey.old" / "shots.sgy").string();
+    const std::string base = (dir / "survey.old" / "shots").string();
+    const auto printed = exportFile(surveyFile(720, 6, [](int t) { return t / 240; }, [](int t) { return t % 240; }), input);
+    EXPECT_NE(printed.find("Segy::export_numpz 0 of 3   nt  240"), std::string::npos);
+    EXPECT_NE(printed.find("Segy::export_numpz finished \n"), std::string::npos);
+    ASSERT_TRUE(std::filesystem::exists(base + "_1.npz"));
+    EXPECT_FALSE(std::filesystem::exists(base + "_2.npz"));
+    EXPECT_FALSE(std::filesystem::exists((dir / "survey.csv").string()));
+
+    const auto d = describe(base + "_1.npz");
+    std::istringstream lines(d);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "bad None dups 0");
+    std::vector<std::string> members;
+    while (std::getline(lines, line))
+        members.push_back(line);
+    ASSERT_EQ(members.size(), 14u) << d;
+    const std::string h = members[3].substr(members[3].rfind('x') + 1);
+    EXPECT_EQ(members[0], "data_1000 <f4 240x6");
+    EXPECT_EQ(members[1], "time0_1000 <f8 240");
+    EXPECT_EQ(members[2], "digi_1000 <f8 240");
+    EXPECT_EQ(members[3], "header_1000 <f8 240x" + h);
+    EXPECT_EQ(members[11], "header_1002 <f8 240x" + h);
+    EXPECT_EQ(members[12], "count <i4 1 3");
+    EXPECT_EQ(members[13], "list_id <i8 3 1000,1001,1002");
+
+    // the samples and the ID column by value
+    const char* check = "import sys, numpy\n"
+                        "a = numpy.load(sys.argv[1])\n"
+                        "print(a['data_1001'][5, 3], a['digi_1000'][0], a['header_1002'].shape[1])\n";
+    const auto values = QuandorTest::runProgram({"/usr/bin/python3", "-c", check, base + "_1.npz"});
+    const SegyFixture f;
+    std::ostringstream expected;
+    expected << f.sample(245, 3) << " 4.0 " << h << "\n";
+    EXPECT_EQ(values, expected.str());
+
+    std::vector<std::string> csv;
+    std::ifstream in(base + ".csv");
+    for (std::string l; std::getline(in, l);)
+        csv.push_back(l);
+    EXPECT_EQ(csv.size(), static_cast<size_t>(std::stoi(h)));
+    EXPECT_NE(std::find(csv.begin(), csv.end(), "Shot,Easting,float"), csv.end());
+    EXPECT_NE(std::find(csv.begin(), csv.end(), "Shot,ShotID,int"), csv.end());
+}
+
+TEST(SegyExportNumpz, RollOverAndRepeats)
+{
+    QuandorTest::TempDir dir;
+    struct Case {
+        std::string name;
+        std::vector<int> shotSizes;
+        int64_t limit;
+        std::vector<std::string> counts; // "count" and "list_id" lines per archive
+    };
+    const std::vector<Case> cases{
+        // the ensemble that passes the limit ends its archive
+        {"roll", {12, 12, 12, 12, 12, 12, 12}, 30,
+         {"count <i4 1 3|list_id <i8 3 1000,1001,1002", "count <i4 1 3|list_id <i8 3 1003,1004,1005",
+          "count <i4 1 1|list_id <i8 1 1006"}},
+        // a last archive of one one-trace ensemble is closed too
+        {"single", {20, 20, 1}, 30, {"count <i4 1 2|list_id <i8 2 1000,1001", "count <i4 1 1|list_id <i8 1 1002"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> shotOf;
+        for (size_t s = 0; s < c.shotSizes.size(); ++s)
+            shotOf.insert(shotOf.end(), static_cast<size_t>(c.shotSizes[s]), static_cast<int>(s));
+        const auto f = surveyFile(static_cast<int>(shotOf.size()), 4, [shotOf](int t) { return shotOf[static_cast<size_t>(t)]; },
+                                  [](int t) { return t % 3; });
+        const std::string input = (dir / (c.name + ".sgy")).string();
+        // the same export twice: the archives are replaced, not extended
+        for (int round = 0; round < 2; ++round)
+            exportFile(f, input, c.limit);
+        for (size_t a = 0; a < c.counts.size(); ++a) {
+            const std::string path = (dir / (c.name + "_" + std::to_string(a + 1) + ".npz")).string();
+            ASSERT_TRUE(std::filesystem::exists(path)) << path;
+            const auto d = describe(path);
+            EXPECT_EQ(d.substr(0, d.find('\n')), "bad None dups 0") << path;
+            const auto bar = c.counts[a].find('|');
+            EXPECT_NE(d.find("\n" + c.counts[a].substr(0, bar) + "\n"), std::string::npos) << d;
+            EXPECT_NE(d.find("\n" + c.counts[a].substr(bar + 1) + "\n"), std::string::npos) << d;
+            // one "count" and one "list_id" per archive
+            EXPECT_EQ(d.find("\ncount "), d.rfind("\ncount ")) << d;
+        }
+        EXPECT_FALSE(std::filesystem::exists((dir / (c.name + "_" + std::to_string(c.counts.size() + 1) + ".npz")).string()));
+    }
+}
+
+TEST(SegyExportNumpz, BothOrdersGoToSeparateArchives)
+{
+    QuandorTest::TempDir dir;
+    const std::string input = (dir / "same.sgy").string();
+    exportFile(surveyFile(15, 4, [](int) { return 1; }, [](int) { return 2; }), input);
+    const auto first = describe((dir / "same_1.npz").string());
+    const auto second = describe((dir / "same_2.npz").string());
+    for (const auto& d : {first, second}) {
+        EXPECT_EQ(d.substr(0, d.find('\n')), "bad None dups 0");
+        EXPECT_NE(d.find("\ndata_1000 <f4 15x4\n"), std::string::npos) << d;
+        EXPECT_NE(d.find("\ncount <i4 1 1\n"), std::string::npos) << d;
+        EXPECT_NE(d.find("\nlist_id <i8 1 1000\n"), std::string::npos) << d;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "same_3.npz"));
+}
+
+TEST(SegyExportNumpz, UnsortedFileWritesNothing)
+{
+    QuandorTest::TempDir dir;
+    const std::string input = (dir / "mixed.sgy").string();
+    const auto printed = exportFile(surveyFile(40, 4, [](int t) { return t % 3; }, [](int t) { return t % 4; }), input);
+    EXPECT_NE(printed.find("UNSORTED"), std::string::npos);
+    EXPECT_NE(printed.find("Segy::export_numpz finished "), std::string::npos);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files += entry.path() != input;
+    EXPECT_EQ(files, 0u);
+}
+
+TEST(SegyExportNumpz, OutputNamingTheInputIsRefused)
+{
+    QuandorTest::TempDir dir;
+    // "survey.csv" cuts to the base "survey", whose CSV would be the input itself.
+    const std::string input = (dir / "survey.csv").string();
+    const auto f = surveyFile(24, 4, [](int t) { return t / 12; }, [](int t) { return t % 12; });
+    f.write(input);
+    const auto before = QuandorTest::readFile(input);
+    Segy segy;
+    segy.setFileName(input);
+    const auto c = QuandorTest::capture([&] { segy.export_numpz(defaultMap()); });
+    EXPECT_EQ(c.reports, 1);
+    EXPECT_EQ(QuandorTest::readFile(input), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "survey_1.npz"));
+}

@@ -1,0 +1,671 @@
+#include "Seismic/Segy.h"
+
+#include "Capture.h"
+#include "SegyTestFiles.h"
+#include "TestSupport.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Seismic/SegyDictionary.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Buffer.h"
+#include "Shared/KeyNames.h"
+#include "Shared/Table.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sstream>
+#include <unistd.h>
+
+using namespace Velmora;
+using QuandorTest::SegyFixture;
+
+namespace {
+
+std::shared_ptr<Segy> openFixture(const QuandorTest::TempDir& dir, const SegyFixture& f, const std::string& name = "f.sgy")
+{
+    const std::string path = (dir / name).string();
+    f.write(path);
+    auto segy = Segy::instance();
+    segy->setFileName(path);
+    return segy;
+}
+
+uint32_t bits(float v)
+{
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
+}
+
+// One file for segyio: its path, byte order, the traces to read and, for IBM files of 32768 or more
+// samples, that count (segyio 1.8 takes the binary-header sample count as a signed word and stops
+// on such files; they are cut into traces here and converted by segyio's own IBM codec).
+struct SegyioAsk {
+    std::string path;
+    bool little;
+    std::vector<int64_t> traces;
+    int longSamples = 0;
+};
+
+// Per file: the trace count, then one line of float32 bit patterns per asked trace. One
+// interpreter for all files keeps the test fast.
+std::vector<std::vector<std::string>> segyioTraces(const std::vector<SegyioAsk>& asks)
+{
+    const char* script =
+        "import sys, numpy, segyio\n"
+        "from segyio import _segyio\n"
+        "segyio._segyio = _segyio\n"
+        "def show(a):\n"
+        "    print(' '.join('%08x' % v for v in numpy.asarray(a).astype(numpy.float32).view(numpy.uint32)))\n"
+        "for ask in sys.argv[1:]:\n"
+        "    path, endian, n, wanted = ask.split('|')\n"
+        "    n = int(n)\n"
+        "    wanted = [int(i) for i in wanted.split(',')]\n"
+        "    print('FILE')\n"
+        "    if n == 0:\n"
+        "        with segyio.open(path, ignore_geometry=True, endian=endian) as f:\n"
+        "            print(f.tracecount)\n"
+        "            for i in wanted:\n"
+        "                show(f.trace[i])\n"
+        "        continue\n"
+        "    raw = numpy.fromfile(path, dtype=numpy.uint8)\n"
+        "    size = 240 + 4 * n\n"
+        "    print((raw.size - 3600) // size)\n"
+        "    for i in wanted:\n"
+        "        b = raw[3600 + i * size + 240:3600 + (i + 1) * size].reshape(-1, 4)\n"
+        "        if endian == 'little':\n"
+        "            b = b[:, ::-1]\n"
+        "        words = numpy.ascontiguousarray(b).view(numpy.uint32).ravel().copy()\n"
+        "        show(segyio.tools.native(words, format=1))\n";
+    std::vector<std::string> argv{"/usr/bin/python3", "-c", script};
+    for (const auto& ask : asks) {
+        std::string wanted;
+        for (auto t : ask.traces)
+            wanted += (wanted.empty() ? "" : ",") + std::to_string(t);
+        argv.push_back(ask.path + "|" + (ask.little ? "little" : "big") + "|" + std::to_string(ask.longSamples) + "|"
+                       + wanted);
+    }
+    int status = -1;
+    std::istringstream out(QuandorTest::runProgram(argv, &status));
+    EXPECT_EQ(status, 0);
+    std::vector<std::vector<std::string>> files;
+    for (std::string line; std::getline(out, line);) {
+        if (line == "FILE")
+            files.emplace_back();
+        else if (!files.empty())
+            files.back().push_back(line);
+    }
+    return files;
+}
+
+std::string ourBits(const std::shared_ptr<Trace>& trace, int samples)
+{
+    std::string s;
+    char word[16];
+    for (int k = 0; k < samples; ++k) {
+        std::snprintf(word, sizeof word, "%s%08x", k ? " " : "", bits(trace->m_samples->m_data[k]));
+        s += word;
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(SegyReader, NewReaderIsClosedWithFileNameNotSet)
+{
+    Segy segy;
+    EXPECT_FALSE(segy.fileOkay());
+    EXPECT_EQ(segy.m_errorText, "File name not set");
+    EXPECT_EQ(segy.traceCount(), 0);
+    EXPECT_TRUE(segy.ebcdicStringList().empty());
+}
+
+TEST(SegyReader, OpeningTable)
+{
+    QuandorTest::TempDir dir;
+    SegyFixture base;
+    base.traces = 0;
+    const auto header = base.bytes();
+    ASSERT_EQ(header.size(), 3600u);
+
+    {   // 3600 bytes: too short, closed, empty error text
+        const std::string path = (dir / "short.sgy").string();
+        QuandorTest::writeFile(path, header);
+        Segy segy;
+        const auto c = QuandorTest::capture([&] { segy.setFileName(path); });
+        EXPECT_TRUE(c.printed("Segy::setFileName ERROR " + path));
+        EXPECT_TRUE(c.has("File too short"));
+        EXPECT_FALSE(segy.fileOkay());
+        EXPECT_EQ(segy.m_errorText, "");
+    }
+    {   // 3601 bytes: open with no traces
+        auto bytes = header;
+        bytes.push_back(0);
+        const std::string path = (dir / "one.sgy").string();
+        QuandorTest::writeFile(path, bytes);
+        Segy segy;
+        segy.setFileName(path);
+        EXPECT_TRUE(segy.fileOkay());
+        EXPECT_EQ(segy.traceCount(), 0);
+    }
+    for (int format : {0, 10}) {
+        for (bool big : {true, false}) {
+            SegyFixture f;
+            f.format = format;
+            f.bigEndian = big;
+            Segy segy;
+            const std::string path = (dir / "bad.sgy").string();
+            f.write(path);
+            const auto c = QuandorTest::capture([&] { segy.setFileName(path); });
+            EXPECT_FALSE(segy.fileOkay()) << format << big;
+            EXPECT_EQ(segy.m_errorText, "Failed to correctly parse header bytes");
+            EXPECT_TRUE(c.has("Failed to correctly parse header bytes"));
+        }
+    }
+    for (int format : {4, 6, 7, 9}) {
+        SegyFixture f;
+        f.format = format;
+        f.bigEndian = format % 2 == 0;
+        Segy segy;
+        const std::string path = (dir / "unsupported.sgy").string();
+        f.write(path);
+        const auto c = QuandorTest::capture([&] { segy.setFileName(path); });
+        EXPECT_FALSE(segy.fileOkay());
+        EXPECT_EQ(segy.m_errorText, "Unsupported sample format " + std::to_string(format));
+        EXPECT_TRUE(c.has(segy.m_errorText));
+    }
+    {   // a partial trailing trace is not counted
+        SegyFixture f;
+        f.traces = 5;
+        f.trailing.assign(static_cast<size_t>(f.bytesPerTrace() - 1), 7);
+        auto segy = openFixture(dir, f);
+        ASSERT_TRUE(segy->fileOkay());
+        EXPECT_EQ(segy->traceCount(), 5);
+        auto gather = Gather::instance();
+        EXPECT_EQ(segy->sequentialEnsemble(gather, nullptr, true, false, 0, 100, false), 5);
+    }
+}
+
+TEST(SegyReader, BinaryHeaderListingAndInterval)
+{
+    QuandorTest::TempDir dir;
+    for (bool big : {true, false}) {
+        SegyFixture f;
+        f.bigEndian = big;
+        f.intervalWord = 40000;
+        auto segy = openFixture(dir, f);
+        ASSERT_TRUE(segy->fileOkay());
+        EXPECT_EQ(segy->m_swap, big);
+        EXPECT_FLOAT_EQ(segy->m_sampleInterval, 40.0f);
+        EXPECT_EQ(segy->m_samplesPerTrace, 4);
+        EXPECT_EQ(segy->m_formatCode, 1);
+        EXPECT_EQ(segy->m_units, 1);
+        auto& table = *segy->m_headerTable;
+        EXPECT_EQ(table.name(), "Header");
+        ASSERT_EQ(table.row_count(), 9u);
+        const std::vector<std::string> bytes{"1", "5", "9", "13", "17", "21", "25", "29", "55"};
+        const std::vector<std::string> values{"17", "2", "0", "24", "-25536", "4", "1", "1", "1"};
+        const auto byteColumn = static_cast<size_t>(table.column_indexIfValid("Byte", -1));
+        const auto valueColumn = static_cast<size_t>(table.column_indexIfValid("Value", -1));
+        const auto descriptionColumn = static_cast<size_t>(table.column_indexIfValid("Description", -1));
+        for (size_t r = 0; r < 9; ++r) {
+            EXPECT_EQ(table.getString(r, byteColumn), bytes[r]);
+            EXPECT_EQ(table.getString(r, valueColumn), values[r]);
+        }
+        EXPECT_EQ(table.getString(4, descriptionColumn), "Sample interval (micro)");
+        EXPECT_EQ(table.column_datatype(byteColumn), 7);
+    }
+}
+
+// Every sample of the first, a middle and the last trace equals what segyio reads, bit for bit.
+TEST(SegyReader, SamplesAgreeWithSegyio)
+{
+    QuandorTest::TempDir dir;
+    struct Case {
+        int format;
+        int samples;
+        int extended;
+    };
+    std::vector<Case> cases;
+    for (int format : {1, 2, 3, 5, 8})
+        cases.push_back({format, 13, 0});
+    cases.push_back({1, 40000, 0});
+    cases.push_back({5, 11, 2});
+    struct Opened {
+        std::string name;
+        std::shared_ptr<Segy> segy;
+        int traces;
+        int samples;
+        std::vector<int64_t> wanted;
+    };
+    std::vector<Opened> opened;
+    std::vector<SegyioAsk> asks;
+    for (const auto& c : cases) {
+        for (bool big : {true, false}) {
+            SegyFixture f;
+            f.format = c.format;
+            f.bigEndian = big;
+            f.samplesWord = c.samples;
+            f.extendedHeaders = c.extended;
+            f.traces = c.samples > 1000 ? 3 : 7;
+            f.intervalWord = 2000;
+            // Signed values of several magnitudes; IBM words take them truncated.
+            f.sample = [&](int t, int k) {
+                const double v = ((t * 131 + k * 17) % 201 - 100) * 0.37;
+                return c.format == 8 ? std::fmod(v * 3, 120.0) : v * (1 + (k % 5) * 10);
+            };
+            const std::string name = "s" + std::to_string(c.format) + "_" + std::to_string(c.samples) + "_"
+                                     + std::to_string(c.extended) + (big ? "b" : "l");
+            auto segy = openFixture(dir, f, name + ".sgy");
+            ASSERT_TRUE(segy->fileOkay()) << name;
+            EXPECT_EQ(segy->m_firstTraceByte, 3600 + 3200 * c.extended);
+            EXPECT_FLOAT_EQ(segy->m_sampleInterval, 2.0f);
+            EXPECT_EQ(segy->traceCount(), f.traces);
+            const std::vector<int64_t> wanted{0, f.traces / 2, f.traces - 1};
+            opened.push_back({name, segy, f.traces, c.samples, wanted});
+            asks.push_back({(dir / (name + ".sgy")).string(), !big, wanted, c.samples >= 32768 ? c.samples : 0});
+        }
+    }
+    const auto reference = segyioTraces(asks);
+    ASSERT_EQ(reference.size(), opened.size());
+    for (size_t r = 0; r < opened.size(); ++r) {
+        const auto& o = opened[r];
+        ASSERT_EQ(reference[r].size(), 4u) << o.name;
+        EXPECT_EQ(reference[r][0], std::to_string(o.traces)) << o.name;
+        auto gather = Gather::instance();
+        ASSERT_EQ(o.segy->sequentialEnsemble(gather, nullptr, true, false, 0, o.traces, false), o.traces);
+        for (size_t i = 0; i < o.wanted.size(); ++i) {
+            auto trace = gather->getTrace(static_cast<int>(o.wanted[i]), false);
+            ASSERT_EQ(trace->m_samples->length(), static_cast<uint64_t>(o.samples));
+            EXPECT_EQ(ourBits(trace, o.samples), reference[r][i + 1]) << o.name << " trace " << o.wanted[i];
+        }
+    }
+}
+
+TEST(SegyReader, ExtendedHeaderCountThatDoesNotFitClosesTheReader)
+{
+    QuandorTest::TempDir dir;
+    for (int n : {-1, 5}) {
+        SegyFixture f;
+        f.extendedHeaders = 0;
+        f.traces = 2;
+        auto bytes = f.bytes();
+        f.put16(bytes, 3200 + 304, n);
+        const std::string path = (dir / "ext.sgy").string();
+        QuandorTest::writeFile(path, bytes);
+        Segy segy;
+        QuandorTest::capture([&] { segy.setFileName(path); });
+        EXPECT_FALSE(segy.fileOkay()) << n;
+        EXPECT_FALSE(segy.m_errorText.empty());
+    }
+}
+
+TEST(SegyReader, RunsOfTraces)
+{
+    QuandorTest::TempDir dir;
+    for (bool big : {true, false}) {
+        SegyFixture f;
+        f.bigEndian = big;
+        f.traces = 10;
+        f.header = [&f](int t, std::vector<unsigned char>& h) { f.put32(h, 8, 500 + t); };
+        auto segy = openFixture(dir, f);
+        ASSERT_TRUE(segy->fileOkay());
+        auto gather = Gather::instance();
+
+        // without a map only the two run headers exist
+        ASSERT_EQ(segy->sequentialEnsemble(gather, nullptr, true, true, -3, 4, false), 4);
+        EXPECT_EQ(gather->m_dictionary->m_list.size(), 2u);
+        const int32_t number = gather->m_dictionary->index_if_exists(WG::Trace, WG::TraceNumber);
+        const int32_t index = gather->m_dictionary->index_if_exists(WG::Trace, WG::IndexInFile);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(gather->getTrace(i, false)->getHeader_Int32(number), i + 1);
+            EXPECT_EQ(gather->getTrace(i, false)->getHeader_Int32(index), i);
+        }
+
+        // a count beyond the end is cut; TraceNumber restarts at 1
+        auto map = SegyDictionary::instance();
+        map->add("Shot", "PointIndex", 8, 1, 1, 0, 0);
+        ASSERT_EQ(segy->sequentialEnsemble(gather, map, true, true, 7, 100, false), 3);
+        const int32_t field = gather->m_dictionary->index_if_exists(WG::Shot, WG::PointIndex);
+        ASSERT_GE(field, 0);
+        for (int i = 0; i < 3; ++i) {
+            auto trace = gather->getTrace(i, false);
+            EXPECT_EQ(trace->getHeader_Int32(number), i + 1);
+            EXPECT_EQ(trace->getHeader_Int32(index), 7 + i);
+            EXPECT_EQ(trace->getHeader_Int32(field), 507 + i);
+            EXPECT_FLOAT_EQ(trace->m_samples->get(uint64_t(1)), static_cast<float>(f.sample(7 + i, 1)));
+            EXPECT_FLOAT_EQ(trace->m_sampleInterval, 4.0f);
+        }
+        // headers not mapped when asked so
+        segy->sequentialEnsemble(gather, map, true, false, 0, 2, false);
+        EXPECT_EQ(gather->getTrace(0, false)->getHeader_Int32(field), 0);
+
+        // first at or past the end: no traces
+        EXPECT_EQ(segy->sequentialEnsemble(gather, map, true, true, 10, 5, false), 0);
+        EXPECT_EQ(gather->traceCount(), 0);
+        EXPECT_EQ(segy->sequentialEnsemble(nullptr, map, true, true, 0, 5, false), 0);
+
+        // refill: re-read by IndexInFile, skipping indexes outside the file
+        ASSERT_EQ(segy->sequentialEnsemble(gather, map, true, true, 2, 3, false), 3);
+        for (int i = 0; i < 3; ++i) {
+            gather->getTrace(i, false)->m_samples->clear(99.0f);
+            gather->getTrace(i, false)->putHeader_Int32(field, -1);
+        }
+        gather->getTrace(1, false)->putHeader_Int32(index, 10);
+        gather->getTrace(2, false)->putHeader_Int32(index, -1);
+        gather->getTrace(0, false)->putHeader_Int32(index, 9);
+        segy->populateEnsemble(gather, map);
+        EXPECT_FLOAT_EQ(gather->getTrace(0, false)->m_samples->get(uint64_t(2)), static_cast<float>(f.sample(9, 2)));
+        EXPECT_EQ(gather->getTrace(0, false)->getHeader_Int32(field), 509);
+        EXPECT_FLOAT_EQ(gather->getTrace(1, false)->m_samples->get(uint64_t(2)), 99.0f);
+        EXPECT_EQ(gather->getTrace(2, false)->getHeader_Int32(field), -1);
+    }
+}
+
+TEST(SegyReader, SparesAreReusedWithoutStaleState)
+{
+    QuandorTest::TempDir dir;
+    SegyFixture f;
+    f.traces = 6;
+    auto segy = openFixture(dir, f);
+    auto gather = Gather::instance();
+    ASSERT_EQ(segy->sequentialEnsemble(gather, nullptr, true, false, 0, 6, false), 6);
+    auto held = gather->getTrace(0, false);
+    held->m_timeShift = 3.0f;
+    held->m_polarity = -1;
+    held->flag_put("Killed", true);
+    held->putHeader_Double(40, 12.5);
+    ASSERT_EQ(segy->sequentialEnsemble(gather, nullptr, false, false, 3, 2, false), 2);
+    EXPECT_EQ(gather->m_traceList.size(), 6u); // no new traces made
+    EXPECT_EQ(gather->getTrace(0, false).get(), held.get());
+    EXPECT_EQ(held->m_timeShift, 0.0f);
+    EXPECT_EQ(held->m_polarity, 1);
+    EXPECT_FALSE(held->flag_get("Killed", false));
+    EXPECT_EQ(held->getHeader_Double(40), 0.0);
+    EXPECT_EQ(held->m_samples->get(uint64_t(0)), 0.0f); // samples not read: zeros, not trace 0's
+}
+
+TEST(SegyReader, HeaderOnlyFiles)
+{
+    QuandorTest::TempDir dir;
+    SegyFixture f;
+    f.samplesWord = 0;
+    f.traces = 4;
+    f.header = [&f](int t, std::vector<unsigned char>& h) { f.put32(h, 8, 70 + t); };
+    auto segy = openFixture(dir, f);
+    ASSERT_TRUE(segy->fileOkay());
+    EXPECT_EQ(segy->m_bytesPerTrace, 240);
+    EXPECT_EQ(segy->traceCount(), 4);
+    auto map = SegyDictionary::instance();
+    map->add("Shot", "PointIndex", 8, 1, 1, 0, 0);
+    auto gather = Gather::instance();
+    ASSERT_EQ(segy->sequentialEnsemble(gather, map, true, true, 0, 10, false), 4);
+    const int32_t field = gather->m_dictionary->index_if_exists(WG::Shot, WG::PointIndex);
+    EXPECT_EQ(gather->getTrace(3, false)->getHeader_Int32(field), 73);
+    // refill stops after binding: a new map entry gets its slot, nothing is read
+    gather->getTrace(0, false)->putHeader_Int32(field, -5);
+    map->add("Trace", "Counter", 0, 1, 1, 0, 0);
+    segy->populateEnsemble(gather, map);
+    EXPECT_TRUE(gather->m_dictionary->exists(WG::Trace, WG::Counter));
+    EXPECT_EQ(gather->getTrace(0, false)->getHeader_Int32(field), -5);
+}
+
+TEST(SegyReader, SamplesPerTraceAboveSignedRange)
+{
+    QuandorTest::TempDir dir;
+    SegyFixture f;
+    f.format = 3;
+    f.samplesWord = 40000;
+    f.traces = 2;
+    auto segy = openFixture(dir, f);
+    ASSERT_TRUE(segy->fileOkay());
+    EXPECT_EQ(segy->m_samplesPerTrace, 40000);
+    EXPECT_EQ(segy->traceCount(), 2);
+    const auto& table = *segy->m_headerTable;
+    EXPECT_EQ(const_cast<Table&>(table).getString(5, 2), "-25536"); // the listing keeps the raw word
+}
+
+TEST(SegyReader, TracesBeyondFourGiB)
+{
+    QuandorTest::TempDir dir;
+    SegyFixture f;
+    f.samplesWord = 1000;
+    f.traces = 0;
+    const std::string path = (dir / "big.sgy").string();
+    const int64_t bpt = f.bytesPerTrace();
+    const int64_t traces = ((int64_t(1) << 32) + 20 * bpt) / bpt;
+    const int64_t last = traces - 1;
+    ASSERT_GT(3600 + last * bpt, int64_t(1) << 32);
+    {
+        const auto head = f.fileHeaders();
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+        ASSERT_EQ(::ftruncate(fd, 3600 + traces * bpt), 0);
+        f.header = [&f](int, std::vector<unsigned char>& h) { f.put32(h, 8, 4242); };
+        f.sample = [](int, int k) { return k * 0.5 - 7; };
+        const auto trace = f.traceBytes(0);
+        ASSERT_EQ(::pwrite(fd, trace.data(), trace.size(), 3600 + last * bpt), static_cast<ssize_t>(trace.size()));
+        ::close(fd);
+    }
+    Segy segy;
+    segy.setFileName(path);
+    ASSERT_TRUE(segy.fileOkay());
+    EXPECT_EQ(segy.traceCount(), traces);
+    auto map = SegyDictionary::instance();
+    map->add("Shot", "PointIndex", 8, 1, 1, 0, 0);
+    auto gather = Gather::instance();
+    ASSERT_EQ(segy.sequentialEnsemble(gather, map, true, true, last, 5, false), 1);
+    const int32_t field = gather->m_dictionary->index_if_exists(WG::Shot, WG::PointIndex);
+    EXPECT_EQ(gather->getTrace(0, false)->getHeader_Int32(field), 4242);
+    EXPECT_EQ(gather->getTrace(0, false)->m_samples->get(uint64_t(999)), 999 * 0.5f - 7);
+    EXPECT_EQ(gather->getTrace(0, false)->getHeader_Int64(gather->m_dictionary->index_if_exists(WG::Trace, WG::IndexInFile)), last);
+
+    gather->getTrace(0, false)->m_samples->clear(0.0f);
+    gather->getTrace(0, false)->putHeader_Int32(field, 0);
+    segy.populateEnsemble(gather, map);
+    EXPECT_EQ(gather->getTrace(0, false)->getHeader_Int32(field), 4242);
+    EXPECT_EQ(gather->getTrace(0, false)->m_samples->get(uint64_t(3)), 3 * 0.5f - 7);
+
+    auto buffer = Buffer::instance(4);
+    ASSERT_EQ(segy.fillBuffer(buffer, static_cast<int>(last), 3), 1);
+    EXPECT_EQ(std::vector<unsigned char>(buffer->m_array, buffer->m_array + bpt), f.traceBytes(0));
+}
+
+TEST(SegyReader, RawTraceHeaderTables)
+{
+    QuandorTest::TempDir dir;
+    SegyFixture f;
+    f.traces = 3;
+    f.header = [&f](int t, std::vector<unsigned char>& h) {
+        f.put32(h, 72, 1000 * (t + 1));
+        f.put16(h, 238, -t);
+    };
+    auto segy = openFixture(dir, f);
+    const std::vector<std::pair<int, uint64_t>> kinds{{2, 239}, {1, 237}, {4, 237}, {5, 237}, {3, 0}, {6, 0}};
+    for (const auto& [kind, rows] : kinds) {
+        auto table = segy->rawTraceHeaders(0, 5, kind);
+        EXPECT_EQ(table->name(), "Trace");
+        EXPECT_EQ(table->row_count(), rows) << kind;
+        if (rows == 0) {
+            EXPECT_EQ(table->column_count(), 0u);
+            continue;
+        }
+        ASSERT_EQ(table->column_count(), 4u) << kind; // Bytes and traces 1..3
+        EXPECT_EQ(table->column_name(1), "1");
+        EXPECT_EQ(table->column_name(3), "3");
+        EXPECT_EQ(table->getString(0, 0), kind == 2 ? "1-2" : "1-4");
+        EXPECT_EQ(table->column_datatype(size_t(1)), kind <= 2 ? 1 : 4);
+    }
+    auto ints = segy->rawTraceHeaders(1, 2, 1);
+    EXPECT_EQ(ints->column_name(1), "2");
+    EXPECT_EQ(ints->getInt32(72, 1), 2000);
+    EXPECT_EQ(ints->getInt32(72, 2), 3000);
+    auto shorts = segy->rawTraceHeaders(0, 3, 2);
+    EXPECT_EQ(shorts->getInt32(238, 3), -2);
+    EXPECT_EQ(shorts->getString(238, 0), "239-240");
+
+    Segy closed;
+    EXPECT_EQ(closed.rawTraceHeaders(0, 3, 1)->row_count(), 0u);
+}
+
+TEST(SegyReader, RangeTables)
+{
+    QuandorTest::TempDir dir;
+    // Both byte orders: the IBM words of a little-endian file are little-endian too.
+    for (bool big : {true, false}) {
+        SegyFixture f;
+        f.bigEndian = big;
+        f.traces = 3;
+        const int32_t words[] = {-70000, 123456, 5};
+        f.header = [&](int t, std::vector<unsigned char>& h) {
+            f.put32(h, 20, words[t]);
+            f.put16(h, 100, static_cast<int16_t>(-300 + 400 * t));
+            f.put(h, 200, QuandorTest::SegyFixture::ibm(t == 1 ? -2.5 : 0.75 * t), 4);
+        };
+        auto segy = openFixture(dir, f);
+        segy->rangetable_create(0);
+        const std::vector<std::pair<std::shared_ptr<Table>, uint64_t>> tables{
+            {segy->m_rangeInt16, 239}, {segy->m_rangeInt32, 237}, {segy->m_rangeFloatIBM, 237}, {segy->m_rangeFloatIEEE, 237}};
+        for (const auto& [table, rows] : tables) {
+            ASSERT_TRUE(table);
+            EXPECT_EQ(table->row_count(), rows);
+            EXPECT_EQ(table->getString(rows - 1, 0), rows == 239 ? "239-240" : "237-240");
+            EXPECT_EQ(table->getInt32(5, 1), 0);
+        }
+        EXPECT_EQ(segy->m_rangeInt16->name(), "RangeTable_Int16");
+        EXPECT_EQ(segy->m_rangeFloatIEEE->name(), "RangeTable_FloatIEEE");
+
+        const auto c = QuandorTest::capture([&] { segy->rangetable_create(100); });
+        EXPECT_TRUE(c.printed("Segy::rangetable_create 0 of 3"));
+        EXPECT_EQ(segy->m_rangeInt32->getInt32(20, 1), -70000);
+        EXPECT_EQ(segy->m_rangeInt32->getInt32(20, 2), 123456);
+        EXPECT_EQ(segy->m_rangeInt16->getInt32(100, 1), -300);
+        EXPECT_EQ(segy->m_rangeInt16->getInt32(100, 2), 500);
+        EXPECT_DOUBLE_EQ(segy->m_rangeFloatIBM->getDouble(200, 1), -2.5);
+        EXPECT_DOUBLE_EQ(segy->m_rangeFloatIBM->getDouble(200, 2), 1.5);
+        EXPECT_EQ(segy->m_rangeInt32->column_datatype(size_t(1)), 1);
+        EXPECT_EQ(segy->m_rangeFloatIBM->column_datatype(size_t(1)), 6);
+    }
+}
+
+TEST(SegyReader, FillBufferGivesTheFileBytes)
+{
+    QuandorTest::TempDir dir;
+    for (bool big : {true, false}) {
+        SegyFixture f;
+        f.bigEndian = big;
+        f.traces = 5;
+        const auto file = f.bytes();
+        auto segy = openFixture(dir, f);
+        auto buffer = Buffer::instance(4);
+        ASSERT_EQ(segy->fillBuffer(buffer, 1, 3), 3);
+        const auto begin = file.begin() + 3600 + f.bytesPerTrace();
+        EXPECT_EQ(std::vector<unsigned char>(buffer->m_array, buffer->m_array + 3 * f.bytesPerTrace()),
+                  std::vector<unsigned char>(begin, begin + 3 * f.bytesPerTrace()));
+        EXPECT_EQ(segy->fillBuffer(buffer, 3, 10), 2);  // cut at the end
+        EXPECT_EQ(segy->fillBuffer(buffer, -2, 0), 1);  // first 0, one trace
+        EXPECT_EQ(segy->fillBuffer(buffer, 5, 1), 0);
+        const auto c = QuandorTest::capture([&] { EXPECT_EQ(segy->fillBuffer(nullptr, 0, 1), 0); });
+        EXPECT_TRUE(c.has("buffer.get() == nullptr"));
+    }
+}
+
+TEST(SegyReader, TextHeaderLines)
+{
+    QuandorTest::TempDir dir;
+    SegyFixture f;
+    auto bytes = f.bytes();
+    bytes[80 * 2 + 10] = 0x00; // NUL in line 3
+    const std::string path = (dir / "t.sgy").string();
+    QuandorTest::writeFile(path, bytes);
+    Segy segy;
+    segy.setFileName(path);
+    const auto lines = segy.ebcdicStringList();
+    ASSERT_EQ(lines.size(), 40u);
+    EXPECT_EQ(lines[0], "C 1 CLIENT TEST" + std::string(65, ' '));
+    EXPECT_EQ(lines[1], std::string(80, ' '));
+    EXPECT_EQ(lines[2], std::string(10, ' '));
+    // the raw copy stays EBCDIC
+    EXPECT_EQ(segy.m_textRaw->m_array[0], 0xC3);
+    EXPECT_EQ(segy.m_textAscii->m_array[0], 'C');
+}
+
+TEST(SegyReader, LargeRunsAreReadInBoundedSlices)
+{
+    // 1030 traces of 65535 samples need about 270 MB: more than one block, so the run is read in
+    // two slices. The file is sparse; only the planted headers hold data.
+    QuandorTest::TempDir dir;
+    SegyFixture f;
+    f.samplesWord = 65535;
+    const int64_t bpt = f.bytesPerTrace();
+    const int64_t traces = 1030;
+    ASSERT_GT(traces * bpt, Segy::MaxBlockBytes);
+    const std::string path = (dir / "long.sgy").string();
+    {
+        const auto head = f.fileHeaders();
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+        ASSERT_EQ(::ftruncate(fd, 3600 + traces * bpt), 0);
+        for (int64_t t : {0, 1022, 1023, 1024, 1029}) {
+            std::vector<unsigned char> h(240, 0);
+            f.put32(h, 8, static_cast<int32_t>(t + 100));
+            ASSERT_EQ(::pwrite(fd, h.data(), h.size(), 3600 + t * bpt), 240);
+        }
+        ::close(fd);
+    }
+    auto segy = Segy::instance();
+    segy->setFileName(path);
+    ASSERT_TRUE(segy->fileOkay());
+    EXPECT_EQ(segy->m_samplesPerTrace, 65535);
+    auto map = SegyDictionary::instance();
+    map->add("Shot", "PointIndex", 8, 1, 1, 0, 0);
+    auto gather = Gather::instance();
+    ASSERT_EQ(segy->sequentialEnsemble(gather, map, false, true, 0, traces, false), traces);
+    const int32_t field = gather->m_dictionary->index_if_exists(WG::Shot, WG::PointIndex);
+    const int32_t index = gather->m_dictionary->index_if_exists(WG::Trace, WG::IndexInFile);
+    for (int t : {0, 1022, 1023, 1024, 1029}) {
+        EXPECT_EQ(gather->getTrace(t, false)->getHeader_Int32(field), t + 100) << t;
+        EXPECT_EQ(gather->getTrace(t, false)->getHeader_Int32(index), t);
+    }
+    EXPECT_EQ(gather->getTrace(1025, false)->getHeader_Int32(field), 0);
+    EXPECT_LE(static_cast<int64_t>(segy->m_blockBuffer->length()), Segy::MaxBlockBytes + 1000);
+}
+
+// Edge words of the IBM format decode as the Buffer codec decodes them: signed zeros, fractions
+// with leading zero digits, overflow, and values below the float range.
+TEST(SegyReader, IbmEdgeWordsMatchTheBufferCodec)
+{
+    // The first eight words lie in the exponent range decoded four at a time, the rest do not.
+    const std::vector<uint32_t> words{0xC1000000, 0x40000001, 0x3F0FFFFF, 0xC2640000, 0x41100000, 0x45ABCDEF,
+                                      0x27000001, 0x60FFFFFF, 0x00000000, 0x80000000, 0x7FFFFFFF, 0xFFFFFFFF,
+                                      0x61100000, 0x00100000, 0x80000001, 0x21FFFFFF, 0x22123456, 0x1E800000,
+                                      0x4000000F};
+    QuandorTest::TempDir dir;
+    for (bool big : {true, false}) {
+        SegyFixture f;
+        f.bigEndian = big;
+        f.samplesWord = static_cast<int>(words.size());
+        f.traces = 1;
+        auto bytes = f.bytes();
+        for (size_t k = 0; k < words.size(); ++k)
+            f.put(bytes, 3600 + 240 + 4 * k, words[k], 4);
+        const std::string path = (dir / "ibm.sgy").string();
+        QuandorTest::writeFile(path, bytes);
+        Segy segy;
+        segy.setFileName(path);
+        auto gather = Gather::instance();
+        ASSERT_EQ(segy.sequentialEnsemble(gather, nullptr, true, false, 0, 1, false), 1);
+        auto codec = Buffer::instance(4);
+        for (size_t k = 0; k < words.size(); ++k) {
+            for (int b = 0; b < 4; ++b)
+                codec->m_array[b] = static_cast<unsigned char>(words[k] >> (24 - 8 * b));
+            EXPECT_EQ(bits(gather->getTrace(0, false)->m_samples->m_data[k]), bits(codec->getFloatIBM(uint64_t(0))))
+                << std::hex << words[k] << (big ? " big" : " little");
+        }
+    }
+}

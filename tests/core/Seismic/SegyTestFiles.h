@@ -1,0 +1,152 @@
+#pragma once
+
+// Small SEG-Y files made byte by byte for the reader tests, independent of the library's codecs.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace QuandorTest {
+
+// One SEG-Y file: layout words of the binary header, trace headers and samples.
+struct SegyFixture {
+    bool bigEndian = true;
+    int format = 1;
+    int samplesWord = 4;      // samples per trace as written (unsigned 16-bit)
+    int intervalWord = 4000;  // microseconds as written (unsigned 16-bit)
+    int extendedHeaders = 0;  // written at binary-header bytes 3505-3506
+    int traces = 3;
+    // Sample k of trace t; the default gives distinct, exactly representable values.
+    std::function<double(int t, int k)> sample = [](int t, int k) { return (t * 37 + k * 5 - 20) * 0.125; };
+    // Extra trace-header words: called per trace with a writer of 32- and 16-bit words (1-based bytes).
+    std::function<void(int t, std::vector<unsigned char>& header)> header;
+    std::vector<unsigned char> trailing; // bytes after the last trace
+
+    int bytesPerSample() const { return format == 3 ? 2 : (format == 8 ? 1 : 4); }
+    int64_t bytesPerTrace() const { return 240 + int64_t(samplesWord) * bytesPerSample(); }
+    int64_t firstTrace() const { return 3600 + 3200 * int64_t(extendedHeaders); }
+
+    void put(std::vector<unsigned char>& out, size_t at, uint64_t value, int width) const
+    {
+        for (int i = 0; i < width; ++i) {
+            const int shift = bigEndian ? 8 * (width - 1 - i) : 8 * i;
+            out[at + static_cast<size_t>(i)] = static_cast<unsigned char>((value >> shift) & 0xFF);
+        }
+    }
+    void put32(std::vector<unsigned char>& out, size_t at, int32_t v) const { put(out, at, uint32_t(v), 4); }
+    void put16(std::vector<unsigned char>& out, size_t at, int32_t v) const { put(out, at, uint16_t(v), 2); }
+
+    // IBM single precision, fraction truncated.
+    static uint32_t ibm(double v)
+    {
+        if (v == 0.0)
+            return 0;
+        uint32_t sign = v < 0 ? 0x80000000u : 0;
+        double a = std::fabs(v);
+        int e = 64;
+        while (a >= 1.0) {
+            a /= 16.0;
+            ++e;
+        }
+        while (a < 1.0 / 16.0) {
+            a *= 16.0;
+            --e;
+        }
+        const auto fraction = static_cast<uint32_t>(a * 16777216.0);
+        return sign | (uint32_t(e) << 24) | fraction;
+    }
+
+    void putSample(std::vector<unsigned char>& out, size_t at, double v) const
+    {
+        switch (format) {
+        case 1: put(out, at, ibm(v), 4); break;
+        case 2: put(out, at, uint32_t(int32_t(std::lround(v * 1000))), 4); break;
+        case 3: put(out, at, uint16_t(int16_t(std::lround(v * 100))), 2); break;
+        case 5: {
+            const float f = static_cast<float>(v);
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            put(out, at, bits, 4);
+            break;
+        }
+        case 8: out[at] = static_cast<unsigned char>(int8_t(std::lround(v))); break;
+        default: put(out, at, 0x3F800000u, bytesPerSample()); break;
+        }
+    }
+
+    std::vector<unsigned char> fileHeaders() const
+    {
+        std::vector<unsigned char> out(static_cast<size_t>(firstTrace()), 0x40); // EBCDIC spaces
+        std::fill(out.begin() + 3200, out.begin() + 3600, 0);
+        const char* line = "C 1 CLIENT TEST";
+        // EBCDIC of "C 1 CLIENT TEST": letters and digits only.
+        for (size_t i = 0; line[i]; ++i) {
+            const char c = line[i];
+            unsigned char e = 0x40;
+            if (c >= 'A' && c <= 'I') e = static_cast<unsigned char>(0xC1 + (c - 'A'));
+            else if (c >= 'J' && c <= 'R') e = static_cast<unsigned char>(0xD1 + (c - 'J'));
+            else if (c >= 'S' && c <= 'Z') e = static_cast<unsigned char>(0xE2 + (c - 'S'));
+            else if (c >= '0' && c <= '9') e = static_cast<unsigned char>(0xF0 + (c - '0'));
+            out[i] = e;
+        }
+        put32(out, 3200, 17);       // job
+        put32(out, 3204, 2);        // line
+        put16(out, 3200 + 12, 24);  // traces per ensemble
+        put16(out, 3200 + 16, intervalWord);
+        put16(out, 3200 + 20, samplesWord);
+        put16(out, 3200 + 24, format);
+        put16(out, 3200 + 28, 1);
+        put16(out, 3200 + 54, 1);
+        put16(out, 3200 + 304, extendedHeaders);
+        return out;
+    }
+
+    std::vector<unsigned char> traceBytes(int t) const
+    {
+        std::vector<unsigned char> out(static_cast<size_t>(bytesPerTrace()), 0);
+        put32(out, 0, t + 1);                      // trace sequence number in line
+        put16(out, 114, samplesWord);              // samples in this trace
+        put16(out, 116, intervalWord);
+        if (header)
+            header(t, out);
+        for (int k = 0; k < samplesWord; ++k)
+            putSample(out, 240 + static_cast<size_t>(k * bytesPerSample()), sample(t, k));
+        return out;
+    }
+
+    std::vector<unsigned char> bytes() const
+    {
+        std::vector<unsigned char> out = fileHeaders();
+        for (int t = 0; t < traces; ++t) {
+            const auto tr = traceBytes(t);
+            out.insert(out.end(), tr.begin(), tr.end());
+        }
+        out.insert(out.end(), trailing.begin(), trailing.end());
+        return out;
+    }
+
+    void write(const std::string& path) const
+    {
+        const auto data = bytes();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                    static_cast<std::streamsize>(data.size()));
+    }
+};
+
+inline std::vector<unsigned char> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const std::vector<unsigned char>& data)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                static_cast<std::streamsize>(data.size()));
+}
+
+} // namespace QuandorTest
