@@ -1,6 +1,5 @@
 #include "Shared/DPM.h"
 
-#include "Shared/Buffer.h"
 #include "Shared/DataStore.h"
 #include "Shared/Errors.h"
 #include "Shared/KeyNames.h"
@@ -29,9 +28,6 @@ const char* const kGuiOptions = "GuiOptions";
 // Text columns of the project window's tables.
 constexpr int32_t kTextType = 7;
 
-// Deeper than any store the system writes; a damaged record must not exhaust the stack.
-constexpr int kMaxDepth = 1000;
-
 QuandorFileSystem& fs()
 {
     return QuandorFileSystem::singleton();
@@ -45,106 +41,11 @@ void printLine(const std::string& text)
 
 bool checkName(const std::string& name, const char* what, int line)
 {
-    if (DPM::name_valid(name))
+    if (QuandorFileSystem::name_valid(name))
         return true;
     Errors::handle(std::string("bad ") + what + " name \"" + name + "\"", line, kFile);
     return false;
 }
-
-// Walks one store record without building anything, in the order the store reader takes it.
-class StoreWalker {
-public:
-    explicit StoreWalker(Buffer& buffer) : m_buffer(buffer), m_at(buffer.m_position) {}
-
-    bool store(int depth)
-    {
-        if (depth > kMaxDepth)
-            return false;
-        int32_t magic = 0;
-        int32_t version = 0;
-        if (!int32(magic) || !int32(version) || magic != DataStore::Magic || version != DataStore::Version)
-            return false;
-        int32_t n = 0;
-        if (!count(n))
-            return false;
-        for (int32_t i = 0; i < n; ++i)
-            if (!text() || !text())
-                return false;
-        if (!count(n))
-            return false;
-        for (int32_t i = 0; i < n; ++i) {
-            int32_t elements = 0;
-            if (!text() || !count(elements))
-                return false;
-            for (int32_t e = 0; e < elements; ++e)
-                if (!text())
-                    return false;
-        }
-        if (!count(n))
-            return false;
-        for (int32_t i = 0; i < n; ++i)
-            if (!text() || !store(depth + 1))
-                return false;
-        if (!count(n))
-            return false;
-        for (int32_t i = 0; i < n; ++i)
-            if (!text() || !nested())
-                return false;
-        return true;
-    }
-
-private:
-    uint64_t left() const { return m_at < m_buffer.m_arrayLength ? m_buffer.m_arrayLength - m_at : 0; }
-
-    bool int32(int32_t& v)
-    {
-        if (left() < 4)
-            return false;
-        v = m_buffer.getInt32(m_at);
-        m_at += 4;
-        return true;
-    }
-
-    // The reader takes a count of zero or less as no entries; every entry takes 8 bytes or more.
-    bool count(int32_t& n)
-    {
-        if (!int32(n))
-            return false;
-        if (n < 0)
-            n = 0;
-        return static_cast<uint64_t>(n) <= left() / 8;
-    }
-
-    bool text()
-    {
-        int32_t marker = 0;
-        int32_t n = 0;
-        if (!int32(marker) || marker != Buffer::StringMagic || !int32(n))
-            return false;
-        if (n <= 0)
-            return true;
-        if (static_cast<uint64_t>(n) > left())
-            return false;
-        m_at += static_cast<uint64_t>(n);
-        return true;
-    }
-
-    bool nested()
-    {
-        int32_t marker = 0;
-        if (!int32(marker) || marker != Buffer::BufferMagic || left() < 8)
-            return false;
-        const int64_t n = m_buffer.getInt64(m_at);
-        m_at += 8;
-        if (n < 0 || static_cast<uint64_t>(n) > left())
-            return false;
-        m_at += static_cast<uint64_t>(n);
-        return true;
-    }
-
-    Buffer& m_buffer;
-    uint64_t m_at;
-};
 
 // The category folder (made) followed by the item name; "" for a bad name.
 std::string itemPath(const std::string& project, const char* category, const std::string& name,
@@ -276,7 +177,7 @@ std::shared_ptr<Table> itemTable(const std::string& project, const char* tableNa
         // remove it; its files are left alone.
         const std::string path = folder + "/" + name + "/" + WG::DescriptionFile;
         bool damaged = false;
-        std::shared_ptr<DataStore> store = DPM::store_readChecked(path, damaged);
+        std::shared_ptr<DataStore> store = fs().dataStore_readChecked(path, damaged);
         if (!store) {
             unreadable += (unreadable.empty() ? "" : ", ") + name;
             store = DataStore::instance();
@@ -297,43 +198,6 @@ std::shared_ptr<Table> itemTable(const std::string& project, const char* tableNa
 }
 
 } // namespace
-
-// ---- checks -------------------------------------------------------------------------------------
-
-bool DPM::name_valid(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
-            return false;
-    }
-    return true;
-}
-
-bool DPM::record_isStore(const std::shared_ptr<Buffer>& buffer)
-{
-    if (!buffer)
-        return false;
-    return StoreWalker(*buffer).store(0);
-}
-
-std::shared_ptr<DataStore> DPM::store_readChecked(const std::string& path, bool& damaged)
-{
-    damaged = false;
-    if (!fs().file_exists(path))
-        return nullptr;
-    auto buffer = fs().buffer_read_file(path);
-    if (!buffer)
-        return nullptr;
-    buffer->m_position = 0;
-    if (!record_isStore(buffer)) {
-        damaged = true;
-        return nullptr;
-    }
-    return DataStore::instance(buffer, true);
-}
 
 // ---- paths --------------------------------------------------------------------------------------
 
@@ -592,7 +456,7 @@ std::vector<std::pair<std::string, std::string>> DPM::merge_datasetList_read(con
 std::shared_ptr<UpholeSurvey> DPM::uphole_get(const std::string& project, const std::string& survey)
 {
     // The survey reports the bad name itself and touches no file.
-    if (!name_valid(survey))
+    if (!QuandorFileSystem::name_valid(survey))
         return std::make_shared<UpholeSurvey>(project, survey);
     const std::string folder = uphole_path(project, survey);
     const std::string file = folder + "/data";

@@ -7,7 +7,6 @@
 
 namespace Velmora {
 
-class Buffer;
 class DataStore;
 class Table;
 class UpholeSurvey;
@@ -19,17 +18,6 @@ class UpholeSurvey;
 // existence tests then give false.
 class DPM {
 public:
-    // A name that becomes one folder or file name: not empty, not "." or "..", no '/', '\\',
-    // NUL or control character. Path operations refuse any other name with a report.
-    static bool name_valid(const std::string& name);
-
-    // Whether the bytes from the buffer's cursor on hold one complete store record: magic and
-    // version, and every count and length within the bytes left. Nothing is allocated.
-    static bool record_isStore(const std::shared_ptr<Buffer>& buffer);
-    // The store in a record file that may be damaged: null when the file is missing or empty;
-    // null with damaged set when it is not a complete store record (no report here).
-    static std::shared_ptr<DataStore> store_readChecked(const std::string& path, bool& damaged);
-
     // ---- paths ----------------------------------------------------------------------------------
     static std::string path_QuandorSubPath(const std::string& project, const std::string& name);
     static std::string merge_path(const std::string& project, const std::string& merge);

@@ -171,6 +171,103 @@ private:
     bool m_report;
 };
 
+// Walks one store record without building anything, in the order read() takes it, but
+// stricter: every string and buffer marker must be right, so that read() meets nothing it
+// would report or end the process on.
+class StoreWalker {
+public:
+    explicit StoreWalker(Buffer& buffer) : m_buffer(buffer), m_at(buffer.m_position) {}
+
+    bool store(int depth)
+    {
+        if (depth > kMaxDepth)
+            return false;
+        int32_t magic = 0;
+        int32_t version = 0;
+        if (!int32(magic) || !int32(version) || magic != DataStore::Magic || version != DataStore::Version)
+            return false;
+        int32_t n = 0;
+        if (!count(n))
+            return false;
+        for (int32_t i = 0; i < n; ++i)
+            if (!text() || !text())
+                return false;
+        if (!count(n))
+            return false;
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t elements = 0;
+            if (!text() || !count(elements))
+                return false;
+            for (int32_t e = 0; e < elements; ++e)
+                if (!text())
+                    return false;
+        }
+        if (!count(n))
+            return false;
+        for (int32_t i = 0; i < n; ++i)
+            if (!text() || !store(depth + 1))
+                return false;
+        if (!count(n))
+            return false;
+        for (int32_t i = 0; i < n; ++i)
+            if (!text() || !nested())
+                return false;
+        return true;
+    }
+
+private:
+    uint64_t left() const { return m_at < m_buffer.m_arrayLength ? m_buffer.m_arrayLength - m_at : 0; }
+
+    bool int32(int32_t& v)
+    {
+        if (left() < 4)
+            return false;
+        v = m_buffer.getInt32(m_at);
+        m_at += 4;
+        return true;
+    }
+
+    // The reader takes a count of zero or less as no entries; every entry takes 8 bytes or more.
+    bool count(int32_t& n)
+    {
+        if (!int32(n))
+            return false;
+        if (n < 0)
+            n = 0;
+        return static_cast<uint64_t>(n) <= left() / 8;
+    }
+
+    bool text()
+    {
+        int32_t marker = 0;
+        int32_t n = 0;
+        if (!int32(marker) || marker != Buffer::StringMagic || !int32(n))
+            return false;
+        if (n <= 0)
+            return true;
+        if (static_cast<uint64_t>(n) > left())
+            return false;
+        m_at += static_cast<uint64_t>(n);
+        return true;
+    }
+
+    bool nested()
+    {
+        int32_t marker = 0;
+        if (!int32(marker) || marker != Buffer::BufferMagic || left() < 8)
+            return false;
+        const int64_t n = m_buffer.getInt64(m_at);
+        m_at += 8;
+        if (n < 0 || static_cast<uint64_t>(n) > left())
+            return false;
+        m_at += static_cast<uint64_t>(n);
+        return true;
+    }
+
+    Buffer& m_buffer;
+    uint64_t m_at;
+};
+
 template <typename Map>
 std::vector<std::string> keysOf(const Map& map)
 {
@@ -205,6 +302,13 @@ std::shared_ptr<DataStore> DataStore::instance()
 std::shared_ptr<DataStore> DataStore::instance(const std::shared_ptr<Buffer>& buffer, bool report)
 {
     return std::make_shared<DataStore>(buffer, report);
+}
+
+bool DataStore::record_isStore(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return false;
+    return StoreWalker(*buffer).store(0);
 }
 
 std::shared_ptr<DataStore> DataStore::clone() const

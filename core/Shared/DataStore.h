@@ -24,6 +24,12 @@ public:
     static std::shared_ptr<DataStore> instance(const std::shared_ptr<Buffer>& buffer, bool report);
     std::shared_ptr<DataStore> clone() const;
 
+    // Whether the bytes from the buffer's cursor on hold one complete store record: magic and
+    // version, every marker, and every count and length within the bytes left. Nothing is
+    // allocated and nothing reported, so a file that may be damaged can be tested before the
+    // reader, which ends the process on a foreign record, sees it.
+    static bool record_isStore(const std::shared_ptr<Buffer>& buffer);
+
     // Values
     void value_put(const std::string& key, const std::string& text);
     void value_putInt32(const std::string& key, int32_t v);

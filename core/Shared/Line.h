@@ -6,6 +6,7 @@
 namespace Velmora {
 
 class Buffer;
+class Gather;
 
 // A straight segment between two map points: the profile line of profile and stack windows.
 // distanceFromLine leaves its results in m_projection and m_distance, which callers read.
@@ -32,6 +33,13 @@ public:
     // The map position at distance d from the start, along the segment.
     double x_usingDistance(double d);
     double y_usingDistance(double d);
+
+    // Clones of the gather's traces whose midpoint lies closer than maxDistance to the line
+    // (and, with withinSegment, projects onto the segment itself), sorted by their position
+    // along the line. Every visited trace of the source gets that position in its
+    // ("Trace", "Projection") header.
+    std::shared_ptr<Gather> createFilteredGather(const std::shared_ptr<Gather>& gather, double maxDistance,
+                                                 bool withinSegment);
 
     static constexpr int32_t Magic = 567011;
     static constexpr int32_t Version = 1;

@@ -3,6 +3,7 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
+#include "Shared/QuandorFileSystem.h"
 #include "Shared/RecordCheck.h"
 
 #include <algorithm>
@@ -218,6 +219,26 @@ void Location::list_fromBuffer(const std::shared_ptr<Buffer>& buffer, std::vecto
     }
     if (!firstError.empty())
         Errors::handle(firstError, __LINE__, kSource);
+}
+
+void Location::save(const std::string& path, const std::vector<std::shared_ptr<Location>>& list)
+{
+    // Replaced whole, as the other record files are: a job reading the merge's list while a
+    // window saves it sees the old list or the new one.
+    QuandorFileSystem::singleton().buffer_save_replace(path, list_toBuffer(list), false);
+}
+
+void Location::read(const std::string& path, std::vector<std::shared_ptr<Location>>& list)
+{
+    list.clear();
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    if (!fs.file_exists(path))
+        return;
+    auto buffer = fs.buffer_read_file(path);
+    if (!buffer)
+        return;
+    buffer->m_position = 0;
+    list_fromBuffer(buffer, list);
 }
 
 } // namespace Velmora

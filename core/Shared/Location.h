@@ -27,6 +27,12 @@ public:
     static void list_fromBuffer(const std::shared_ptr<Buffer>& buffer,
                                 std::vector<std::shared_ptr<Location>>& list);
 
+    // The list file: the list record written whole through the file layer.
+    static void save(const std::string& path, const std::vector<std::shared_ptr<Location>>& list);
+    // Replaces the list's contents with the locations of the list file; a missing or empty file
+    // gives an empty list.
+    static void read(const std::string& path, std::vector<std::shared_ptr<Location>>& list);
+
     static constexpr int32_t Magic = 1099822;
     static constexpr int32_t Version = 1000;
     static constexpr int32_t ListMagic = 287538;

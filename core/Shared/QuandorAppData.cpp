@@ -10,9 +10,7 @@
 #include "Shared/Tools_Strings.h"
 #include "Uphole/UpholeSurvey.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +19,6 @@
 #include <iomanip>
 #include <locale>
 #include <pwd.h>
-#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
@@ -75,20 +72,6 @@ std::string monthText()
     text.imbue(std::locale::classic());
     text << std::put_time(&local, "%B_%Y");
     return text.str();
-}
-
-// A name no other launch, in this process or another, can have chosen.
-std::string launchSuffix()
-{
-    static std::atomic<uint64_t> counter{0};
-    static const uint64_t nonce = [] {
-        std::random_device device;
-        return (static_cast<uint64_t>(device()) << 32) ^ device();
-    }();
-    char text[96];
-    std::snprintf(text, sizeof text, "%ld_%" PRIu64 "_%016" PRIx64, static_cast<long>(getpid()),
-                  counter.fetch_add(1), nonce);
-    return text;
 }
 
 } // namespace
@@ -159,7 +142,7 @@ std::shared_ptr<DataStore> QuandorAppData::userStore_read(const std::string& pat
     if (!fs().file_exists(path) || fs().file_length(path) < minimumLength)
         return nullptr;
     bool damaged = false;
-    auto store = DPM::store_readChecked(path, damaged);
+    auto store = fs().dataStore_readChecked(path, damaged);
     if (damaged) {
         // Every program of the suite reads this file at start: a damaged one must not stop
         // them all. It is kept aside for the user and replaced by a fresh store.
@@ -253,7 +236,7 @@ void QuandorAppData::executionData_Save(const std::shared_ptr<DataStore>& store)
     fs().dataStore_save(m_quandorPath + kExecutionData, store);
 
     // Launches close together share the fixed file; each started process reads its own copy.
-    const std::string copy = m_quandorPath + kExecutionData + "." + launchSuffix();
+    const std::string copy = m_quandorPath + kExecutionData + "." + QuandorFileSystem::unique_suffix();
     fs().dataStore_save(copy, store);
     if (fs().file_exists(copy)) {
         setenv(ExecutionDataVariable, copy.c_str(), 1);
@@ -369,7 +352,7 @@ std::string QuandorAppData::path_GuiOptions(const std::string& name)
 
 std::string QuandorAppData::fileName_Stream(const std::string& name)
 {
-    if (!DPM::name_valid(name)) {
+    if (!QuandorFileSystem::name_valid(name)) {
         Errors::handle("bad stream name \"" + name + "\"", __LINE__, kFile);
         return {};
     }

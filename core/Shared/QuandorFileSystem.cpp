@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <locale.h>
 #include <random>
@@ -309,86 +310,82 @@ void QuandorFileSystem::analysis_path_recursive(const std::string& path)
         analysis_path(path);
 }
 
-std::vector<std::string> QuandorFileSystem::files_standard(const std::string& folder, const std::string& suffix)
+namespace {
+
+// The sorted names of a folder's entries that keep accepts; "." and ".." are never offered.
+// An unopenable folder gives no names, with the open error printed when asked.
+std::vector<std::string> folderEntries(const std::string& folder, bool printOpenError,
+                                       const std::function<bool(const dirent&)>& keep)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> names;
-    if (!path_exists(folder)) {
-        printLine("QuandorFileSystem::files bad path " + folder + " suffix " + suffix);
-        Errors::handle("Bad path", __LINE__, kSource);
-        return names;
-    }
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
-        printLine("Error(" + std::to_string(errno) + ") opening " + folder);
+        if (printOpenError)
+            printLine("Error(" + std::to_string(errno) + ") opening " + folder);
         return names;
     }
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat st;
-        if (::stat((folder + "/" + name).c_str(), &st) != 0) {
-            printLine("QuandorFileSystem::files_standard ERROR stat " + name);
-            continue;
-        }
-        if (S_ISREG(st.st_mode))
+        if (name != "." && name != ".." && keep(*entry))
             names.push_back(name);
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> QuandorFileSystem::files_standard(const std::string& folder, const std::string& suffix)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!path_exists(folder)) {
+        printLine("QuandorFileSystem::files bad path " + folder + " suffix " + suffix);
+        Errors::handle("Bad path", __LINE__, kSource);
+        return {};
+    }
+    return folderEntries(folder, true, [&folder](const dirent& entry) {
+        struct stat st;
+        if (::stat((folder + "/" + entry.d_name).c_str(), &st) != 0) {
+            printLine("QuandorFileSystem::files_standard ERROR stat " + std::string(entry.d_name));
+            return false;
+        }
+        return S_ISREG(st.st_mode);
+    });
 }
 
 std::vector<std::string> QuandorFileSystem::files_qt(const std::string& folder, const std::string& suffix)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::vector<std::string> names;
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         printLine("QuandorFileSystem::files ERROR no dir " + folder);
-        return names;
+        return {};
     }
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return names;
     // Files only, hidden ones left out; a link counts as the file it points at.
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.')
-            continue;
-        if (!isRegularFile(folder + "/" + name, st))
-            continue;
-        if (Tools_Strings::endsWith(name, suffix))
-            names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+    return folderEntries(folder, false, [&folder, &suffix](const dirent& entry) {
+        const std::string name = entry.d_name;
+        struct stat file;
+        return name[0] != '.' && isRegularFile(folder + "/" + name, file) && Tools_Strings::endsWith(name, suffix);
+    });
 }
 
 std::vector<std::string> QuandorFileSystem::subdirs(const std::string& folder)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::vector<std::string> names;
     if (!path_exists(folder))
-        return names;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) {
-        printLine("Error(" + std::to_string(errno) + ") opening " + folder);
-        return names;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
-            continue;
-        const std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.')
-            continue;
-        names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+        return {};
+    // Hidden folders are left out; where the file system does not give the entry's type, it
+    // is asked for.
+    return folderEntries(folder, true, [&folder](const dirent& entry) {
+        if (entry.d_name[0] == '.')
+            return false;
+        if (entry.d_type == DT_UNKNOWN) {
+            struct stat st;
+            return ::lstat((folder + "/" + entry.d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        return entry.d_type == DT_DIR;
+    });
 }
 
 bool QuandorFileSystem::try_to_lock(const std::string& label, int32_t fd, int32_t command,
@@ -728,7 +725,35 @@ std::shared_ptr<Buffer> QuandorFileSystem::buffer_read_return_buffer(const std::
 
 // ---- Record files ----
 
-void QuandorFileSystem::saveRecord(const std::string& path, const std::shared_ptr<Buffer>& buffer)
+bool QuandorFileSystem::name_valid(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+std::string QuandorFileSystem::file_temporaryName(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return folder + "." + name.substr(0, 100) + ".tmp" + unique_suffix();
+}
+
+std::string QuandorFileSystem::unique_suffix()
+{
+    // The nonce tells apart two processes that had the same id; the counter the calls of one.
+    static std::atomic<uint64_t> counter{0};
+    return std::to_string(getpid()) + "_" + hexText(processNonce()) + "_" + std::to_string(counter.fetch_add(1));
+}
+
+bool QuandorFileSystem::buffer_save_replace(const std::string& path, const std::shared_ptr<Buffer>& buffer,
+                                            bool cursorOnly)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
 
@@ -741,22 +766,16 @@ void QuandorFileSystem::saveRecord(const std::string& path, const std::shared_pt
             std::free(real);
         }
     }
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
 
     // Written beside the target and renamed over it, so a reader in another process sees the
     // old file or the new one, never a part of either.
-    static std::atomic<uint64_t> counter{0};
-    const std::string temporary = folder + "." + name.substr(0, 100) + ".tmp" + std::to_string(getpid()) + "_"
-        + hexText(processNonce()) + "_" + std::to_string(counter.fetch_add(1));
-
-    const int written = saveWhole(temporary, buffer, false, "w+bx");
+    const std::string temporary = file_temporaryName(target);
+    const int written = saveWhole(temporary, buffer, cursorOnly, "w+bx");
     if (written < 0)
-        return; // not created: nothing to clean up, the target is untouched
+        return false; // not created: nothing to clean up, the target is untouched
     if (written == 0) {
         std::remove(temporary.c_str());
-        return;
+        return false;
     }
     struct stat old;
     if (isRegularFile(target, old))
@@ -767,7 +786,9 @@ void QuandorFileSystem::saveRecord(const std::string& path, const std::shared_pt
                   + std::to_string(error) + " " + std::strerror(error));
         Errors::handle("could not replace " + path, __LINE__, kSource);
         std::remove(temporary.c_str());
+        return false;
     }
+    return true;
 }
 
 void QuandorFileSystem::dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store)
@@ -779,13 +800,30 @@ void QuandorFileSystem::dataStore_save(const std::string& path, const std::share
     }
     auto buffer = Buffer::instance(kRecordStart);
     store->serialize(buffer);
-    saveRecord(path, buffer);
+    buffer_save_replace(path, buffer, false);
 }
 
 std::shared_ptr<DataStore> QuandorFileSystem::dataStore_read(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto buffer = buffer_read_file(path);
+    return DataStore::instance(buffer, true);
+}
+
+std::shared_ptr<DataStore> QuandorFileSystem::dataStore_readChecked(const std::string& path, bool& damaged)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    damaged = false;
+    if (!file_exists(path))
+        return nullptr;
+    auto buffer = buffer_read_file(path);
+    if (!buffer)
+        return nullptr;
+    buffer->m_position = 0;
+    if (!DataStore::record_isStore(buffer)) {
+        damaged = true;
+        return nullptr;
+    }
     return DataStore::instance(buffer, true);
 }
 
@@ -796,7 +834,7 @@ void QuandorFileSystem::table_save(const std::string& path, const std::shared_pt
         return;
     auto buffer = Buffer::instance(kRecordStart);
     table->serialize(buffer);
-    saveRecord(path, buffer);
+    buffer_save_replace(path, buffer, false);
 }
 
 std::shared_ptr<Table> QuandorFileSystem::table_read(const std::string& path)
@@ -813,7 +851,7 @@ void QuandorFileSystem::polygon_save(const std::string& path, const std::shared_
         polygon->serialize(buffer);
     else
         Polygon().serialize(buffer);
-    saveRecord(path, buffer);
+    buffer_save_replace(path, buffer, false);
 }
 
 std::shared_ptr<Polygon> QuandorFileSystem::polygon_read(const std::string& path)
@@ -830,7 +868,7 @@ void QuandorFileSystem::line_save(const std::string& path, const std::shared_ptr
         line->serialize(buffer);
     else
         Line(0.0, 0.0, 1.0, 1.0).serialize(buffer);
-    saveRecord(path, buffer);
+    buffer_save_replace(path, buffer, false);
 }
 
 std::shared_ptr<Line> QuandorFileSystem::line_read(const std::string& path)

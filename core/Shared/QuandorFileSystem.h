@@ -55,6 +55,10 @@ public:
     QuandorFileSystem(const QuandorFileSystem&) = delete;
     QuandorFileSystem& operator=(const QuandorFileSystem&) = delete;
 
+    // A name that becomes one folder or file name: not empty, not "." or "..", no '/', '\\',
+    // NUL or control character. Whoever joins a name from outside into a path checks it here.
+    static bool name_valid(const std::string& name);
+
     // Paths and folders
     bool path_exists(const std::string& path);
     bool path_create(const std::string& path);
@@ -92,10 +96,22 @@ public:
                                  const std::shared_ptr<Buffer>& buffer, bool unused);
     std::shared_ptr<Buffer> buffer_read_return_buffer(const std::string& path, uint64_t position,
                                                       uint64_t count);
+    // Writes the buffer (whole, or to its cursor) to a new file beside the target and renames it
+    // over the target: readers in other processes see the old file or the new one. On failure
+    // the target is untouched and no temporary file is left; false.
+    bool buffer_save_replace(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool cursorOnly);
+    // A unique hidden name in the target's folder for a file that will replace the target.
+    static std::string file_temporaryName(const std::string& target);
+    // Text that no other call, in this process or another, gives: for names of files that
+    // processes create side by side.
+    static std::string unique_suffix();
 
     // Record files
     void dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store);
     std::shared_ptr<DataStore> dataStore_read(const std::string& path);
+    // The store in a record file that may be damaged: null when the file is missing or empty;
+    // null with damaged set when it is not a complete store record (no report here).
+    std::shared_ptr<DataStore> dataStore_readChecked(const std::string& path, bool& damaged);
     void table_save(const std::string& path, const std::shared_ptr<Table>& table);
     std::shared_ptr<Table> table_read(const std::string& path);
     void polygon_save(const std::string& path, const std::shared_ptr<Polygon>& polygon);
@@ -128,8 +144,6 @@ private:
                    const std::string& mode);
     // Reads a whole regular file; length receives the bytes that came, ok whether all of them did.
     std::shared_ptr<Buffer> readWhole(const std::string& path, uint64_t& length, bool& ok);
-    // Writes a record file beside the target and renames it into place.
-    void saveRecord(const std::string& path, const std::shared_ptr<Buffer>& buffer);
     // Releases the record lock after the data has left the stream, then closes.
     bool unlockAndClose(FILE* file, int32_t fd);
 };

@@ -29,19 +29,6 @@ const char* const kColumnSuffix = "_column.bin";
 
 QuandorFileSystem& qfs() { return QuandorFileSystem::singleton(); }
 
-// A column name becomes a file name in the folder: it must stay a single name inside it.
-bool name_ok(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
-            return false;
-    }
-    return true;
-}
-
 // An exclusive flock on the table folder itself, held while the catalogue is re-read, changed
 // and renamed into place, so that two managers never write catalogues built from the same
 // old one.
@@ -113,6 +100,15 @@ template <class A> void limitLength(A& array, uint64_t rows)
         array.m_length = rows;
 }
 
+// A column's array from its record; a record that passed the check keeps exactly its rows.
+template <class A> std::shared_ptr<A> readArray(const std::shared_ptr<Buffer>& buffer, bool good, uint64_t rows)
+{
+    auto array = std::make_shared<A>(buffer);
+    if (good)
+        limitLength(*array, rows);
+    return array;
+}
+
 template <class A> void writeArray(const std::shared_ptr<A>& array, uint64_t rows,
                                    const std::shared_ptr<Buffer>& buffer)
 {
@@ -164,7 +160,7 @@ bool TableFileManager::isValidPath(const std::string& path)
 
 std::string TableFileManager::fileName_Col(const std::string& column) const
 {
-    if (!name_ok(column)) {
+    if (!QuandorFileSystem::name_valid(column)) {
         Errors::handle("bad column name \"" + column + "\"", __LINE__, kSource);
         return std::string();
     }
@@ -173,20 +169,25 @@ std::string TableFileManager::fileName_Col(const std::string& column) const
 
 bool TableFileManager::column_on_disk(const std::string& column) const
 {
-    return name_ok(column) && qfs().file_exists(m_folder + "/" + column + kColumnSuffix);
+    return QuandorFileSystem::name_valid(column) && qfs().file_exists(m_folder + "/" + column + kColumnSuffix);
 }
 
 std::vector<std::string> TableFileManager::column_list()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> names;
-    if (!m_valid) {
-        Errors::handle("Path not valid", __LINE__, kSource);
+    if (!usable(__LINE__))
         return names;
-    }
     for (const auto& entry : catalogue_entries())
         names.push_back(entry.first);
     return names;
+}
+
+bool TableFileManager::usable(int line) const
+{
+    if (!m_valid)
+        Errors::handle("Path not valid", line, kSource);
+    return m_valid;
 }
 
 // ---- catalogue ----------------------------------------------------------------------------------
@@ -264,7 +265,7 @@ void TableFileManager::catalogue_write()
 {
     qfs().table_save(m_pathColumnsBin, m_columns);
 
-    const std::string temporary = temporaryPath(m_pathColumnsCSV);
+    const std::string temporary = QuandorFileSystem::file_temporaryName(m_pathColumnsCSV);
     if (!Table::exportCSV(m_columns, temporary)) {
         std::remove(temporary.c_str());
         return;
@@ -273,16 +274,6 @@ void TableFileManager::catalogue_write()
         Errors::handle("could not replace " + m_pathColumnsCSV + ": " + std::strerror(errno), __LINE__, kSource);
         std::remove(temporary.c_str());
     }
-}
-
-std::string TableFileManager::temporaryPath(const std::string& target) const
-{
-    static std::atomic<uint64_t> counter{0};
-    const size_t slash = target.rfind('/');
-    const std::string folder = target.substr(0, slash + 1);
-    const std::string name = target.substr(slash + 1);
-    return folder + "." + name + ".tmp" + std::to_string(::getpid()) + "_"
-        + std::to_string(counter.fetch_add(1));
 }
 
 // ---- columns ------------------------------------------------------------------------------------
@@ -298,10 +289,8 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
         std::cout << "TableFileManager::column_save null " << column << std::endl;
         return false;
     }
-    if (!m_valid) {
-        Errors::handle("Path not valid", __LINE__, kSource);
+    if (!usable(__LINE__))
         return false;
-    }
     const std::string path = fileName_Col(column);
     if (path.empty())
         return false;
@@ -354,16 +343,9 @@ bool TableFileManager::record_save(const std::string& path, const std::shared_pt
         break;
     }
 
-    // Written beside the column file and renamed over it: a reader in another process sees the
-    // old column or the new one, never a part.
-    const std::string temporary = temporaryPath(path);
-    qfs().buffer_save(temporary, buffer, true);
-    struct stat st;
-    const bool complete = ::stat(temporary.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-        && static_cast<uint64_t>(st.st_size) == buffer->m_position;
-    if (!complete || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    // A reader in another process sees the old column or the new one, never a part.
+    if (!qfs().buffer_save_replace(path, buffer, true)) {
         Errors::handle("could not write the column file " + path, __LINE__, kSource);
-        std::remove(temporary.c_str());
         return false;
     }
     return true;
@@ -374,10 +356,8 @@ void TableFileManager::column_read(const std::shared_ptr<Table>& table, const st
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!table)
         return;
-    if (!m_valid) {
-        Errors::handle("Path not valid", __LINE__, kSource);
+    if (!usable(__LINE__))
         return;
-    }
     const std::string path = fileName_Col(column);
     if (path.empty() || !qfs().file_exists(path))
         return;
@@ -417,31 +397,17 @@ void TableFileManager::record_read(const std::shared_ptr<Table>& table, const st
     const bool good = state == RecordState::Good;
 
     switch (type) {
-    case 1: {
-        auto array = std::make_shared<Array_I32_1D>(buffer);
-        if (good)
-            limitLength(*array, rows);
-        table->array_int32_put(column, array);
+    case 1:
+        table->array_int32_put(column, readArray<Array_I32_1D>(buffer, good, rows));
         break;
-    }
-    case 3: {
-        auto array = std::make_shared<Array_I64_1D>(buffer);
-        if (good)
-            limitLength(*array, rows);
-        table->array_int64_put(column, array);
+    case 3:
+        table->array_int64_put(column, readArray<Array_I64_1D>(buffer, good, rows));
         break;
-    }
-    case 4: {
-        auto array = std::make_shared<Array_Float_1D>(buffer);
-        if (good)
-            limitLength(*array, rows);
-        table->array_float32_put(column, array);
+    case 4:
+        table->array_float32_put(column, readArray<Array_Float_1D>(buffer, good, rows));
         break;
-    }
     case 6: {
-        auto array = std::make_shared<Array_Double_1D>(buffer);
-        if (good)
-            limitLength(*array, rows);
+        auto array = readArray<Array_Double_1D>(buffer, good, rows);
         table->array_float64_put(column, array);
         if (column == "Velocity_0" && table->name() == "Shot") {
             array->computeMinMax();
@@ -458,10 +424,8 @@ void TableFileManager::record_read(const std::shared_ptr<Table>& table, const st
 void TableFileManager::column_read(const std::shared_ptr<Table>& table, const std::string& column)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_valid) {
-        Errors::handle("Path not valid", __LINE__, kSource);
+    if (!usable(__LINE__))
         return;
-    }
     catalogue_reload();
     for (const auto& [name, type] : catalogue_entries()) {
         if (name == column) {
@@ -477,10 +441,8 @@ void TableFileManager::column_confirm_int32(const std::shared_ptr<Table>& table,
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!table)
         return;
-    if (!m_valid) {
-        Errors::handle("Path not valid", __LINE__, kSource);
+    if (!usable(__LINE__))
         return;
-    }
     if (!table->column_exists(column))
         table->column_clearint(column, value);
     if (!column_on_disk(column))
@@ -490,10 +452,8 @@ void TableFileManager::column_confirm_int32(const std::shared_ptr<Table>& table,
 void TableFileManager::column_delete(const std::string& column)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_valid) {
-        Errors::handle("Path not valid", __LINE__, kSource);
+    if (!usable(__LINE__))
         return;
-    }
     const std::string path = fileName_Col(column);
     if (path.empty())
         return;
@@ -519,10 +479,8 @@ void TableFileManager::table_save(const std::shared_ptr<Table>& table)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!table)
         return;
-    if (!m_valid) {
-        Errors::handle("Path not valid", __LINE__, kSource);
+    if (!usable(__LINE__))
         return;
-    }
     qfs().table_save(m_pathFullTable, table);
 
     // The catalogue becomes the table's own columns; Text columns live in "fulltable.bin" only.
@@ -533,7 +491,7 @@ void TableFileManager::table_save(const std::shared_ptr<Table>& table)
         const std::string name = table->column_name(c);
         if (table->column_datatype(c) == 7)
             continue;
-        if (!name_ok(name)) {
+        if (!QuandorFileSystem::name_valid(name)) {
             refused.push_back(name);
             continue;
         }
@@ -563,10 +521,8 @@ std::shared_ptr<Table> TableFileManager::read_catalogued(const std::vector<std::
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto result = Table::instance(m_name, 0);
-    if (!m_valid) {
-        Errors::handle("Path not valid", __LINE__, kSource);
+    if (!usable(__LINE__))
         return result;
-    }
     catalogue_reload();
     std::vector<std::string> done;
     std::vector<std::string> refused;
@@ -577,7 +533,7 @@ std::shared_ptr<Table> TableFileManager::read_catalogued(const std::vector<std::
                 continue;
             done.push_back(name);
         }
-        if (!name_ok(name)) {
+        if (!QuandorFileSystem::name_valid(name)) {
             refused.push_back(name);
             continue;
         }

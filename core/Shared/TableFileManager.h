@@ -82,12 +82,13 @@ private:
     template <class Edit> void catalogue_commit(Edit edit);
     // Writes "columns.bin" and "columns.csv", each through a temporary file.
     void catalogue_write();
+    // False, with a report naming the caller's line, when the folder could not be made.
+    bool usable(int line) const;
 
     bool record_save(const std::string& path, const std::shared_ptr<Table>& table,
                      const std::string& column, int32_t type);
     void record_read(const std::shared_ptr<Table>& table, const std::string& column, int32_t type,
                      const std::string& path);
-    std::string temporaryPath(const std::string& target) const;
     // Both table_read forms: every catalogued column, or those whose names are listed.
     std::shared_ptr<Table> read_catalogued(const std::vector<std::string>* names);
 

@@ -121,7 +121,7 @@ TEST(DPMPaths, BadNamesAreRefusedAndCreateNothing)
     EXPECT_EQ(entriesUnder(P), 0u);
     EXPECT_FALSE(fs::exists(dir / "x"));
 
-    EXPECT_TRUE(DPM::name_valid("Survey 1 (2024), ä"));
+    EXPECT_TRUE(QuandorFileSystem::name_valid("Survey 1 (2024), ä"));
 }
 
 TEST(DPMLists, ListsAndExistenceTests)
@@ -257,9 +257,9 @@ TEST(DPMDescriptions, RecordCheckFindsEveryTruncation)
     const auto cut = [&](uint64_t n) {
         return std::make_shared<Buffer>(record->m_array, n);
     };
-    EXPECT_TRUE(DPM::record_isStore(cut(length)));
+    EXPECT_TRUE(DataStore::record_isStore(cut(length)));
     for (uint64_t n = 4; n < length; ++n)
-        EXPECT_FALSE(DPM::record_isStore(cut(n))) << n;
+        EXPECT_FALSE(DataStore::record_isStore(cut(n))) << n;
 
     // Damage inside a child store is found too (the store reader would end the process there).
     auto damaged = cut(length);
@@ -270,7 +270,7 @@ TEST(DPMDescriptions, RecordCheckFindsEveryTruncation)
     at = bytes.find(magicBytes, 4);
     ASSERT_NE(at, std::string::npos);
     damaged->m_array[at] ^= 0xff;
-    EXPECT_FALSE(DPM::record_isStore(damaged));
+    EXPECT_FALSE(DataStore::record_isStore(damaged));
 }
 
 TEST(DPMDescriptions, MissingDescriptionEndsTheProcess)

@@ -1,13 +1,18 @@
 #include "Shared/Location.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Buffer.h"
+#include "Shared/QuandorFileSystem.h"
+
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <sys/resource.h>
@@ -346,4 +351,52 @@ TEST(LocationDeathTest, HugeCountsAllocateNothingLarge)
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(Location, ListFileRoundTrip)
+{
+    QuandorTest::TempDir dir;
+    const std::string path = (dir / "locations.bin").string();
+    auto readBytes = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+
+    // One short location: the whole 1000-byte allocation reaches the file.
+    Location::save(path, {point("L", 10.5, -20.25, 3)});
+    const Bytes file = readBytes(path);
+    ASSERT_EQ(file.size(), 1000u);
+    auto expected = Location::list_toBuffer({point("L", 10.5, -20.25, 3)});
+    EXPECT_EQ(file, Bytes(expected->m_array, expected->m_array + 1000));
+
+    // Several locations, some outgrowing the first allocation, come back in order.
+    List many = {point("a", 1, 2, 3), richPoint(), point("c", 7, 8, 9)};
+    for (int k = 0; k < 30; ++k)
+        many.push_back(richPoint());
+    Location::save(path, many);
+    EXPECT_GT(readBytes(path).size(), 1000u);
+    List back = {point("stale", 0, 0, 0)};
+    Location::read(path, back);
+    ASSERT_EQ(back.size(), many.size());
+    for (size_t k = 0; k < many.size(); ++k) {
+        expectSame(*many[k], *back[k]);
+        EXPECT_FALSE(back[k]->m_attributesLoaded);
+    }
+
+    // An empty list round-trips; a missing or empty file empties the list without a report.
+    Location::save(path, {});
+    back = {point("stale", 0, 0, 0)};
+    Location::read(path, back);
+    EXPECT_TRUE(back.empty());
+    // Each save replaced the file whole: no temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+
+    const std::string emptyFile = (dir / "empty.bin").string();
+    std::ofstream(emptyFile).close();
+    for (const std::string& p : {emptyFile, (dir / "missing.bin").string()}) {
+        back = {point("stale", 0, 0, 0)};
+        const Captured out = capture([&] { Location::read(p, back); });
+        EXPECT_TRUE(back.empty()) << p;
+        EXPECT_TRUE(out.out.empty()) << p << out.out;
+    }
 }

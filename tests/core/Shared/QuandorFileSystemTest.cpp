@@ -1043,3 +1043,41 @@ TEST(QfsCopy, SpeedTestOfAMissingFolder)
     EXPECT_EQ(writeMicro, 0);
     EXPECT_TRUE(namesIn(dir.path()).empty());
 }
+
+TEST(QfsRecords, ReplacingSaveOfTheBytesToTheCursor)
+{
+    QuandorTest::TempDir dir;
+    const std::string path = (dir / "c.bin").string();
+    std::ofstream(path) << std::string(5000, 'x');
+
+    auto buffer = Buffer::instance(1000);
+    buffer->putInt32(7);
+    buffer->putInt32(8);
+    EXPECT_TRUE(qfs().buffer_save_replace(path, buffer, true));
+    EXPECT_EQ(readFile(path), (Bytes{7, 0, 0, 0, 8, 0, 0, 0}));
+    EXPECT_TRUE(qfs().buffer_save_replace(path, buffer, false));
+    EXPECT_EQ(readFile(path).size(), 1000u);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"c.bin"}));
+
+    // A missing folder: refused, nothing left behind.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(qfs().buffer_save_replace((dir / "missing" / "c.bin").string(), buffer, true));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"c.bin"}));
+
+    // Temporary names never repeat and stay hidden in the target's folder.
+    const std::string a = QuandorFileSystem::file_temporaryName(path);
+    const std::string b = QuandorFileSystem::file_temporaryName(path);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(dir.str() + "/.c.bin.tmp", 0), 0u) << a;
+}
+
+TEST(QfsPaths, NameCheck)
+{
+    const std::vector<std::string> bad = {"", ".", "..", "../x", "a/b", "a\\b", std::string("a\0b", 3), "tab\there",
+                                          "del\x7f"};
+    for (const auto& name : bad)
+        EXPECT_FALSE(QuandorFileSystem::name_valid(name)) << name;
+    for (const std::string good : {"Survey 1 (2024), ä", "...", ".hidden", "x..y"})
+        EXPECT_TRUE(QuandorFileSystem::name_valid(good)) << good;
+}

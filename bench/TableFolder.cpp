@@ -1,0 +1,122 @@
+// A table folder of 10^6 rows and 20 numeric columns (five each of Int32, Int64, Float and
+// Double) saved and read whole, beside plain POSIX writes and reads of the same column bytes
+// (one file per column) in the same run.
+
+#include "Shared/Array_Double_1D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Array_I32_1D.h"
+#include "Shared/Array_I64_1D.h"
+#include "Shared/Table.h"
+#include "Shared/TableFileManager.h"
+
+#include "BenchFiles.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorBench;
+
+namespace {
+
+constexpr uint64_t kRows = 1000000;
+constexpr int kColumnsPerType = 5;
+
+// A column's values as the plain side writes them.
+struct ColumnBytes {
+    std::string name;
+    const unsigned char* data;
+    uint64_t size;
+};
+
+struct Fixture {
+    std::shared_ptr<Table> table;
+    // The arrays stay alive for the plain side's bytes.
+    std::vector<std::shared_ptr<void>> arrays;
+    std::vector<ColumnBytes> columns;
+    uint64_t bytes = 0;
+};
+
+template <class A> void addColumn(Fixture& f, const std::string& name, int32_t type, double scale)
+{
+    auto array = std::make_shared<A>(kRows);
+    for (uint64_t r = 0; r < kRows; ++r)
+        array->m_data[r] = static_cast<decltype(+array->m_data[0])>(scale * static_cast<double>(r % 9973));
+    f.table->column_index(name, type);
+    if constexpr (std::is_same_v<A, Array_I32_1D>)
+        f.table->array_int32_put(name, array);
+    else if constexpr (std::is_same_v<A, Array_I64_1D>)
+        f.table->array_int64_put(name, array);
+    else if constexpr (std::is_same_v<A, Array_Float_1D>)
+        f.table->array_float32_put(name, array);
+    else
+        f.table->array_float64_put(name, array);
+    const uint64_t size = kRows * sizeof(array->m_data[0]);
+    f.columns.push_back({name, reinterpret_cast<const unsigned char*>(array->m_data), size});
+    f.arrays.push_back(array);
+    f.bytes += size;
+}
+
+const Fixture& fixture()
+{
+    static const Fixture f = [] {
+        Fixture made;
+        made.table = Table::instance("Station", kRows);
+        for (int k = 0; k < kColumnsPerType; ++k) {
+            addColumn<Array_I32_1D>(made, "i32_" + std::to_string(k), 1, 1.0 + k);
+            addColumn<Array_I64_1D>(made, "i64_" + std::to_string(k), 3, 1000.0 + k);
+            addColumn<Array_Float_1D>(made, "f32_" + std::to_string(k), 4, 0.25 + k);
+            addColumn<Array_Double_1D>(made, "f64_" + std::to_string(k), 6, 0.125 + k);
+        }
+        return made;
+    }();
+    return f;
+}
+
+void BM_TableSave(benchmark::State& state)
+{
+    const Fixture& f = fixture();
+    const std::string layerFolder = folder().file("table_layer");
+    const std::string plainFolder = folder().file("table_posix");
+    std::filesystem::create_directory(plainFolder);
+    auto manager = TableFileManager::instance(layerFolder, "Station");
+    sideBySide(
+        state, f.bytes, [&] { manager->table_save(f.table); },
+        [&] {
+            for (const auto& column : f.columns)
+                if (!posixWrite(plainFolder + "/" + column.name, column.data, column.size))
+                    state.SkipWithError("write failed");
+        });
+}
+
+void BM_TableRead(benchmark::State& state)
+{
+    const Fixture& f = fixture();
+    const std::string layerFolder = folder().file("table_layer_read");
+    const std::string plainFolder = folder().file("table_posix_read");
+    std::filesystem::create_directory(plainFolder);
+    auto manager = TableFileManager::instance(layerFolder, "Station");
+    manager->table_save(f.table);
+    for (const auto& column : f.columns)
+        posixWrite(plainFolder + "/" + column.name, column.data, column.size);
+    sideBySide(
+        state, f.bytes,
+        [&] {
+            auto table = manager->table_read();
+            if (!table || table->row_count() != kRows || table->column_count() != f.columns.size())
+                state.SkipWithError("table read incomplete");
+        },
+        [&] {
+            for (const auto& column : f.columns)
+                if (posixRead(plainFolder + "/" + column.name) != column.size)
+                    state.SkipWithError("read failed");
+        });
+}
+
+} // namespace
+
+BENCHMARK(BM_TableSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_TableRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
