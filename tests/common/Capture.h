@@ -44,6 +44,15 @@ struct Captured {
             list.push_back((*it)[1].str());
         return list;
     }
+    // The reports as "file: message", in order: for steps where it matters which source reported.
+    std::vector<std::string> fileMessages() const
+    {
+        static const std::regex report("ERROR FILE: ([^\n]*) LINE: [0-9]+ MESSAGE: ([^\n]*)\n");
+        std::vector<std::string> list;
+        for (auto it = std::sregex_iterator(out.begin(), out.end(), report); it != std::sregex_iterator(); ++it)
+            list.push_back((*it)[1].str() + ": " + (*it)[2].str());
+        return list;
+    }
     // A whole printed line.
     bool printed(const std::string& line) const { return out.find(line + "\n") != std::string::npos; }
 };

@@ -1,9 +1,10 @@
 #include "DelayTime/DT_Strings.h"
 #include "Shared/Errors.h"
 
+#include "Capture.h"
+
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -57,15 +58,14 @@ TEST(DT_Strings, PairsOutsideTheTableAreReported)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const int64_t before = Errors::singleton().count();
-        testing::internal::CaptureStdout();
-        const std::string name = DT_Strings::singleton().name(c.key, c.branch);
-        const std::string out = testing::internal::GetCapturedStdout();
+        std::string name;
+        const auto got = QuandorTest::capture([&] { name = DT_Strings::singleton().name(c.key, c.branch); });
+        const std::string& out = got.out;
         EXPECT_EQ(name, "BadColumn");
         EXPECT_EQ(out.rfind(c.line, 0), 0u) << out;
         EXPECT_NE(out.find("ERROR FILE: DelayTime/delaytime_strings LINE: "), std::string::npos);
         EXPECT_NE(out.find(" MESSAGE: bad key\n"), std::string::npos);
-        EXPECT_EQ(Errors::singleton().count(), before + 1);
+        EXPECT_EQ(got.reports, 1);
     }
 }
 

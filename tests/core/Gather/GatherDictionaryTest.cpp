@@ -3,12 +3,11 @@
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
 
+#include "GatherFixtures.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
 #include <limits>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,43 +15,16 @@ using namespace Velmora;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace QuandorTest;
+
 using Names = std::vector<std::string>;
-
-std::vector<std::string> reportsOf(const std::function<void()>& call, std::string* out = nullptr)
-{
-    testing::internal::CaptureStdout();
-    call();
-    const std::string text = testing::internal::GetCapturedStdout();
-    if (out)
-        *out = text;
-    std::vector<std::string> reports;
-    static const std::regex message("ERROR FILE: ([^\n]*) LINE: [0-9]+ MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), message); it != std::sregex_iterator(); ++it)
-        reports.push_back((*it)[1].str() + ": " + (*it)[2].str());
-    return reports;
-}
-
-void i32(Bytes& b, int32_t v)
-{
-    unsigned char raw[4];
-    std::memcpy(raw, &v, 4);
-    b.insert(b.end(), raw, raw + 4);
-}
-
-void str(Bytes& b, const std::string& s)
-{
-    i32(b, 837449);
-    i32(b, static_cast<int32_t>(s.size()));
-    b.insert(b.end(), s.begin(), s.end());
-}
 
 Bytes entryRecord(int32_t slot, int32_t type, const std::string& table, const std::string& column)
 {
     Bytes b;
-    i32(b, 74092);
-    i32(b, slot);
-    i32(b, type);
+    put<int32_t>(b, 74092);
+    put<int32_t>(b, slot);
+    put<int32_t>(b, type);
     str(b, table);
     str(b, column);
     return b;
@@ -158,13 +130,13 @@ TEST(GatherDictionaryRecord, BytesAndRoundTrip)
     d.serialize(buffer);
 
     Bytes expected;
-    i32(expected, 643728);
-    i32(expected, 2);
+    put<int32_t>(expected, 643728);
+    put<int32_t>(expected, 2);
     const Bytes first = entryRecord(0, 6, "Shot", "Easting");
     const Bytes second = entryRecord(1, 3, "Trace", "Counter");
-    expected.insert(expected.end(), first.begin(), first.end());
-    expected.insert(expected.end(), second.begin(), second.end());
-    ASSERT_EQ(Bytes(buffer->m_array, buffer->m_array + buffer->m_position), expected);
+    append(expected, first);
+    append(expected, second);
+    ASSERT_EQ(written(buffer), expected);
     EXPECT_EQ(Bytes(expected.begin(), expected.begin() + 4), (Bytes{0x90, 0xd2, 0x09, 0x00}));
     EXPECT_EQ(Bytes(first.begin(), first.begin() + 4), (Bytes{0x6c, 0x21, 0x01, 0x00}));
     EXPECT_EQ(d.m_list[0]->buffer_size(), static_cast<int64_t>(first.size()));
@@ -187,10 +159,10 @@ TEST(GatherDictionaryRecord, BytesAndRoundTrip)
 
     // Stored slot order is kept, and a new entry takes slot = entry count.
     Bytes swapped;
-    i32(swapped, 643728);
-    i32(swapped, 2);
+    put<int32_t>(swapped, 643728);
+    put<int32_t>(swapped, 2);
     for (const Bytes& e : {entryRecord(1, 6, "Shot", "A"), entryRecord(0, 3, "Shot", "B")})
-        swapped.insert(swapped.end(), e.begin(), e.end());
+        append(swapped, e);
     GatherDictionary kept(std::make_shared<Buffer>(swapped));
     EXPECT_EQ(kept.index_if_exists("shot", "a"), 1);
     EXPECT_EQ(kept.dataType("Shot", "B", 6), 3);
@@ -200,24 +172,24 @@ TEST(GatherDictionaryRecord, BytesAndRoundTrip)
 TEST(GatherDictionaryRecord, DamagedRecords)
 {
     Bytes hugeCount;
-    i32(hugeCount, 643728);
-    i32(hugeCount, std::numeric_limits<int32_t>::max());
+    put<int32_t>(hugeCount, 643728);
+    put<int32_t>(hugeCount, std::numeric_limits<int32_t>::max());
     const Bytes good = entryRecord(0, 6, "Shot", "Easting");
-    hugeCount.insert(hugeCount.end(), good.begin(), good.end());
+    append(hugeCount, good);
 
     Bytes wrongMagic;
-    i32(wrongMagic, 643729);
-    i32(wrongMagic, 0);
+    put<int32_t>(wrongMagic, 643729);
+    put<int32_t>(wrongMagic, 0);
 
     Bytes negativeCount;
-    i32(negativeCount, 643728);
-    i32(negativeCount, -3);
+    put<int32_t>(negativeCount, 643728);
+    put<int32_t>(negativeCount, -3);
 
     Bytes wildSlot;
-    i32(wildSlot, 643728);
-    i32(wildSlot, 1);
+    put<int32_t>(wildSlot, 643728);
+    put<int32_t>(wildSlot, 1);
     const Bytes wild = entryRecord(2000000000, 6, "Shot", "Easting");
-    wildSlot.insert(wildSlot.end(), wild.begin(), wild.end());
+    append(wildSlot, wild);
 
     struct Case {
         const char* name;
@@ -233,29 +205,31 @@ TEST(GatherDictionaryRecord, DamagedRecords)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<GatherDictionary> d;
-        EXPECT_EQ(reportsOf([&] { d = GatherDictionary::instance(std::make_shared<Buffer>(c.record)); }), c.reports);
+        EXPECT_EQ(capture([&] { d = GatherDictionary::instance(std::make_shared<Buffer>(c.record)); }).fileMessages(),
+                  c.reports);
         EXPECT_TRUE(d->m_list.empty());
         EXPECT_EQ(d->index("Shot", "Easting", 6), 0); // still usable
     }
 
     // An entry with a bad magic is kept with empty names; reading stops there with one report.
     Bytes badEntry;
-    i32(badEntry, 643728);
-    i32(badEntry, 3);
-    badEntry.insert(badEntry.end(), good.begin(), good.end());
+    put<int32_t>(badEntry, 643728);
+    put<int32_t>(badEntry, 3);
+    append(badEntry, good);
     Bytes broken = entryRecord(1, 6, "Shot", "Northing");
     broken[0] = 0x6d;
-    badEntry.insert(badEntry.end(), broken.begin(), broken.end());
-    badEntry.insert(badEntry.end(), good.begin(), good.end());
+    append(badEntry, broken);
+    append(badEntry, good);
     std::shared_ptr<GatherDictionary> partial;
-    EXPECT_EQ(reportsOf([&] { partial = GatherDictionary::instance(std::make_shared<Buffer>(badEntry)); }),
+    EXPECT_EQ(capture([&] { partial = GatherDictionary::instance(std::make_shared<Buffer>(badEntry)); }).fileMessages(),
               (std::vector<std::string>{"Gather/gather: magic != 74092"}));
     ASSERT_EQ(partial->m_list.size(), 2u);
     EXPECT_EQ(partial->m_list[1]->m_tableName, "");
     EXPECT_EQ(partial->m_list[1]->m_columnName, "");
 
-    EXPECT_EQ(reportsOf([] { GatherDictionary d(nullptr); }), (std::vector<std::string>{"Gather/gather: 0"}));
-    EXPECT_EQ(reportsOf([] { GatherDictionary().serialize(nullptr); }),
+    EXPECT_EQ(capture([] { GatherDictionary d(nullptr); }).fileMessages(),
+              (std::vector<std::string>{"Gather/gather: 0"}));
+    EXPECT_EQ(capture([] { GatherDictionary().serialize(nullptr); }).fileMessages(),
               (std::vector<std::string>{"Gather/gather: null"}));
 }
 
@@ -263,8 +237,7 @@ TEST(GatherDictionaryPrint, Lines)
 {
     auto d = dictionaryOf({{"Shot", "Easting"}});
     d->index("Trace", "Counter", 3);
-    std::string out;
-    reportsOf([&] { d->print(2, "title"); }, &out);
+    const std::string out = capture([&] { d->print(2, "title"); }).out;
     EXPECT_EQ(out, " \n \n======= GatherDictionary::print ===============title\n"
                    "GatherDictionary::print Shot  Easting 6\n"
                    "GatherDictionary::print Trace  Counter 3\n");

@@ -5,14 +5,14 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Errors.h"
 
+#include "GatherFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <functional>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,42 +20,13 @@ using namespace Velmora;
 
 namespace {
 
-using Header = std::pair<std::string, std::string>;
-
-// One trace per row; column c of a row goes into the header named by columns[c] (Double).
-std::shared_ptr<Gather> geometryGather(const std::vector<Header>& columns, const std::vector<std::vector<double>>& rows)
-{
-    auto gather = Gather::instance();
-    std::vector<int32_t> slots;
-    for (const auto& [table, column] : columns)
-        slots.push_back(gather->m_dictionary->index(table, column, 6));
-    for (const auto& row : rows) {
-        auto trace = gather->appendTrace();
-        for (size_t c = 0; c < columns.size(); ++c)
-            trace->putHeader_Double(slots[c], row[c]);
-    }
-    return gather;
-}
+using namespace QuandorTest;
 
 double header(Gather& gather, int index, const std::string& table, const std::string& column)
 {
     return gather.getTrace(index, false)->getHeader_Double(gather.m_dictionary->index_if_exists(table, column));
 }
 
-std::vector<double> column(Gather& gather, const std::string& table, const std::string& name)
-{
-    std::vector<double> values;
-    for (int i = 0; i < gather.traceCount(); ++i)
-        values.push_back(header(gather, i, table, name));
-    return values;
-}
-
-std::string capturedStdout(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    return testing::internal::GetCapturedStdout();
-}
 
 // The smallest over the largest running sum of absolute values over n samples, as an
 // independent reference for the noise level.
@@ -97,7 +68,7 @@ TEST(GatherGeometry, OffsetDistanceAzimuthAndMidpoint)
     std::vector<std::vector<double>> rows;
     for (const auto& c : cases)
         rows.push_back(c.row);
-    auto gather = geometryGather(columns, rows);
+    auto gather = headerGather(columns, rows);
     gather->computeOffsetAndAzimuth(false);
     for (size_t i = 0; i < cases.size(); ++i) {
         const int t = static_cast<int>(i);
@@ -115,16 +86,16 @@ TEST(GatherGeometry, OffsetDistanceAzimuthAndMidpoint)
 
 TEST(GatherGeometry, NoCoordinatesNoHeaders)
 {
-    auto gather = geometryGather({{"Shot", "Easting"}, {"Shot", "Northing"}, {"Station", "Easting"}}, {{0, 0, 5}});
+    auto gather = headerGather({{"Shot", "Easting"}, {"Shot", "Northing"}, {"Station", "Easting"}}, {{0, 0, 5}});
     const size_t entries = gather->m_dictionary->m_list.size();
-    EXPECT_EQ(capturedStdout([&] { gather->computeOffsetAndAzimuth(false); }), "");
-    EXPECT_EQ(capturedStdout([&] { gather->computeOffsetAndAzimuth(true); }),
+    EXPECT_EQ(capture([&] { gather->computeOffsetAndAzimuth(false); }).out, "");
+    EXPECT_EQ(capture([&] { gather->computeOffsetAndAzimuth(true); }).out,
               "Tools_Gather::computeOffsetAndAzimuth NO COORDS\n");
     EXPECT_EQ(gather->m_dictionary->m_list.size(), entries);
 
     // An empty gather returns before looking at its headers.
     auto empty = Gather::instance();
-    EXPECT_EQ(capturedStdout([&] { empty->computeOffsetAndAzimuth(true); }), "");
+    EXPECT_EQ(capture([&] { empty->computeOffsetAndAzimuth(true); }).out, "");
 }
 
 TEST(GatherGeometry, NearestDrawnTrace)
@@ -147,7 +118,7 @@ TEST(GatherGeometry, NearestDrawnTrace)
         std::vector<std::vector<double>> rows;
         for (size_t i = 0; i < c.positions.size(); ++i)
             rows.push_back({double(100 + i), double(200 + i), double(300 + i), double(10 * i), double(20 * i)});
-        auto gather = geometryGather({{"Shot", "ShotID"}, {"Station", "StationID"}, {"Trace", "Counter"},
+        auto gather = headerGather({{"Shot", "ShotID"}, {"Station", "StationID"}, {"Trace", "Counter"},
                                       {"Shot", "Easting"}, {"Station", "Northing"}},
                                      rows);
         for (size_t i = 0; i < c.positions.size(); ++i) {
@@ -225,16 +196,14 @@ TEST(GatherGeometry, WindowedNoiseWindowFollowsTheInterval)
     }
 
     // A trace without a usable interval keeps its old value; one report for the whole gather.
-    auto bad = geometryGather({{"Trace", "WindowedNoise"}}, {{-1}, {-1}, {-1}});
+    auto bad = headerGather({{"Trace", "WindowedNoise"}}, {{-1}, {-1}, {-1}});
     for (int i = 0; i < 3; ++i) {
         auto trace = bad->getTrace(i, false);
         std::vector<float> copy = samples;
         trace->insertArray(copy.size(), copy.data(), true);
         trace->m_sampleInterval = i == 1 ? 4.0f : 0.0f;
     }
-    const std::string out = capturedStdout([&] { bad->compute_windowed_noise(10); });
-    const std::regex message("MESSAGE: ");
-    EXPECT_EQ(std::distance(std::sregex_iterator(out.begin(), out.end(), message), std::sregex_iterator()), 1);
+    EXPECT_EQ(capture([&] { bad->compute_windowed_noise(10); }).messages().size(), 1u);
     const auto noise = column(*bad, "Trace", "WindowedNoise");
     EXPECT_EQ(noise[0], -1);
     EXPECT_FLOAT_EQ(noise[1], referenceNoise(samples, 5));
@@ -260,8 +229,8 @@ TEST(GatherGeometry, PatchQualityMarksFirstCornersOfCompletePatches)
         {INT_MAX, INT_MAX, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        auto gather = geometryGather({{"Station", "LineNumber"}, {"Station", "PointNumber"}}, rows);
-        const std::string out = capturedStdout([&] { gather->computePatchQuality(c.lines, c.points); });
+        auto gather = headerGather({{"Station", "LineNumber"}, {"Station", "PointNumber"}}, rows);
+        const std::string out = capture([&] { gather->computePatchQuality(c.lines, c.points); }).out;
         EXPECT_EQ(out, "Gather::computePatchQuality  traceCount() 10 numPatchOK " + std::to_string(c.passing) +
                            " numDiffOK 0\n")
             << c.lines << " " << c.points;
@@ -276,7 +245,7 @@ TEST(GatherGeometry, CoordinateConversionScalesPositionsOnly)
     const std::vector<Header> columns = {{"Shot", "Easting"},  {"Shot", "Depth"},          {"Station", "Northing"},
                                          {"Station", "WaterDepth"}, {"Station", "WaterBottom"}, {"Trace", "Offset"}};
     const std::vector<double> values = {1000, 10, 2000, 5, 7, 12.5};
-    auto gather = geometryGather(columns, {values});
+    auto gather = headerGather(columns, {values});
     const size_t entries = gather->m_dictionary->m_list.size();
     gather->coord_conversion(0.3048);
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -288,7 +257,7 @@ TEST(GatherGeometry, CoordinateConversionScalesPositionsOnly)
 
 TEST(GatherGeometry, SmoothingAndPickShiftTouchTracesInUse)
 {
-    auto gather = geometryGather({{"Trace", "Pick_User"}}, {{100}, {200}, {300}});
+    auto gather = headerGather({{"Trace", "Pick_User"}}, {{100}, {200}, {300}});
     gather->getTrace(0, false)->m_timeShift = 5.0f;
     gather->getTrace(1, false)->m_timeShift = -2.0f;
     gather->m_traceCount = 2;

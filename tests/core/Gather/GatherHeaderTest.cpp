@@ -7,12 +7,12 @@
 #include "Shared/Bounds.h"
 #include "Shared/Table.h"
 
+#include "GatherFixtures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,26 +20,7 @@ using namespace Velmora;
 
 namespace {
 
-std::vector<std::string> reportsOf(const std::function<void()>& call, std::string* out = nullptr)
-{
-    testing::internal::CaptureStdout();
-    call();
-    const std::string text = testing::internal::GetCapturedStdout();
-    if (out)
-        *out = text;
-    std::vector<std::string> reports;
-    static const std::regex message("ERROR FILE: ([^\n]*) LINE: [0-9]+ MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), message); it != std::sregex_iterator(); ++it)
-        reports.push_back((*it)[1].str() + ": " + (*it)[2].str());
-    return reports;
-}
-
-std::string printed(const std::function<void()>& call)
-{
-    std::string out;
-    reportsOf(call, &out);
-    return out;
-}
+using namespace QuandorTest;
 
 // Three traces in use and one spare, with shot, offset and counter headers:
 //   trace      0      1      2     spare
@@ -100,7 +81,7 @@ TEST(GatherHeaders, SingleValueReadersReportAndCreateNothing)
     };
     for (const auto& c : cases) {
         double value = 0;
-        EXPECT_EQ(reportsOf([&] { value = c.call(); }), c.reports) << c.name;
+        EXPECT_EQ(capture([&] { value = c.call(); }).fileMessages(), c.reports) << c.name;
         EXPECT_EQ(value, c.expected) << c.name;
     }
     EXPECT_EQ(f.gather->m_dictionary->m_list.size(), entries);
@@ -239,16 +220,15 @@ TEST(GatherHeaders, ClipReplacesOnlyValuesOutsideTheLimits)
     f.trace(3)->putHeader_Double(f.offset, 10.5);
     // Values 0, -0.5, 10, 10.5.
 
-    std::string out;
     bool changed = false;
-    reportsOf([&] { changed = f.gather->header_clip("Trace", "Offset", 0, 10, 5, true); }, &out);
+    const std::string out = capture([&] { changed = f.gather->header_clip("Trace", "Offset", 0, 10, 5, true); }).out;
     EXPECT_TRUE(changed);
     EXPECT_EQ(out, "Gather::header_clip  table Trace column Offset traceCount() 4 min 0 max 10 num 2\n");
     const double expected[] = {0, 5, 10, 5};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(f.trace(i)->getHeader_Double(f.offset), expected[i]) << i;
 
-    EXPECT_EQ(printed([&] { changed = f.gather->header_clip("Trace", "Offset", 0, 10, 5, false); }), "");
+    EXPECT_EQ(capture([&] { changed = f.gather->header_clip("Trace", "Offset", 0, 10, 5, false); }).out, "");
     EXPECT_FALSE(changed);
     EXPECT_FALSE(f.gather->header_clip("Trace", "Missing", 0, 10, 5, true));
     f.gather->m_traceCount = 0;
@@ -259,7 +239,7 @@ TEST(GatherHeaders, PrintedSummaries)
 {
     Fixture f;
     f.gather->m_traceCount = 1;
-    EXPECT_EQ(printed([&] { f.gather->printSelectedHeaders({{"Trace", "Offset"}, {"Station", "New"}}); }),
+    EXPECT_EQ(capture([&] { f.gather->printSelectedHeaders({{"Trace", "Offset"}, {"Station", "New"}}); }).out,
               "(Trace,Offset) = 12.500000    (Station,New) = 0.000000    \n");
     EXPECT_EQ(f.gather->m_dictionary->dataType("Station", "New", 1), 6);
 
@@ -267,23 +247,23 @@ TEST(GatherHeaders, PrintedSummaries)
         // The point stays a point whatever the user's locale.
         QuandorTest::CommaLocale comma;
         if (comma.ok()) {
-            EXPECT_EQ(printed([&] { f.gather->printSelectedHeaders({{"Trace", "Offset"}}); }),
+            EXPECT_EQ(capture([&] { f.gather->printSelectedHeaders({{"Trace", "Offset"}}); }).out,
                       "(Trace,Offset) = 12.500000    \n");
         }
     }
 
     f.gather->m_traceCount = 3;
-    EXPECT_EQ(printed([&] { f.gather->printHeaderRange("P", "Trace", "Offset"); }),
+    EXPECT_EQ(capture([&] { f.gather->printHeaderRange("P", "Trace", "Offset"); }).out,
               "Gather::printHeaderRange  prefix P table Trace column Offset min -0.5 max 12.5\n");
-    EXPECT_EQ(printed([&] { f.gather->printHeaderRange("P", "Trace", "Missing"); }),
+    EXPECT_EQ(capture([&] { f.gather->printHeaderRange("P", "Trace", "Missing"); }).out,
               "Gather::printHeaderRange  prefix P table Trace column Missing min -9999 max -9999\n");
 
     auto empty = Gather::instance();
-    EXPECT_EQ(printed([&] { empty->printAllHeaderRange("E"); }), "");
-    EXPECT_EQ(printed([&] { empty->printHeaderRange("E", "Trace", "Offset"); }),
+    EXPECT_EQ(capture([&] { empty->printAllHeaderRange("E"); }).out, "");
+    EXPECT_EQ(capture([&] { empty->printHeaderRange("E", "Trace", "Offset"); }).out,
               "Gather::printHeaderRange  prefix E table Trace column Offset min 1e+20 max -1e+20\n");
 
-    const std::string all = printed([&] { f.gather->printAllHeaderRange("A"); });
+    const std::string all = capture([&] { f.gather->printAllHeaderRange("A"); }).out;
     EXPECT_EQ(all, "Gather::printHeaderRange  prefix A table Shot column ShotID min 5 max 7\n"
                    "Gather::printHeaderRange  prefix A table Trace column Offset min -0.5 max 12.5\n"
                    "Gather::printHeaderRange  prefix A table Trace column Counter min 1 max 3\n"
@@ -429,7 +409,7 @@ TEST(GatherHeaders, RawSeismicTableHasATracePerColumn)
     }
 
     std::shared_ptr<Table> table;
-    EXPECT_TRUE(reportsOf([&] { table = gather->table_rawSeismic(); }).empty());
+    EXPECT_TRUE(capture([&] { table = gather->table_rawSeismic(); }).fileMessages().empty());
     EXPECT_EQ(table->name(), "Seismic");
     ASSERT_EQ(table->row_count(), 1000u);
     EXPECT_EQ(table->column_names(), (std::vector<std::string>{"Trace 1", "Trace 2", "Trace 3"}));

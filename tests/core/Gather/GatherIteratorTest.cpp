@@ -6,6 +6,8 @@
 #include "Shared/Errors.h"
 #include "Shared/Polygon.h"
 
+#include "GatherFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,25 +19,7 @@ using namespace Velmora;
 
 namespace {
 
-using Header = std::pair<std::string, std::string>;
-
-// One trace per row; column c of a row goes into the header named by columns[c]; every trace
-// also carries its row number in ("Trace", "Counter").
-std::shared_ptr<Gather> gatherOf(const std::vector<Header>& columns, const std::vector<std::vector<double>>& rows)
-{
-    auto gather = Gather::instance();
-    const int32_t counter = gather->m_dictionary->index("Trace", "Counter", 3);
-    std::vector<int32_t> slots;
-    for (const auto& [table, column] : columns)
-        slots.push_back(gather->m_dictionary->index(table, column, 6));
-    for (size_t r = 0; r < rows.size(); ++r) {
-        auto trace = gather->appendTrace();
-        trace->putHeader_Int64(counter, static_cast<int64_t>(r));
-        for (size_t c = 0; c < columns.size(); ++c)
-            trace->putHeader_Double(slots[c], rows[r][c]);
-    }
-    return gather;
-}
+using namespace QuandorTest;
 
 // The counters of the traces the iterator yields.
 std::vector<int> walk(Gather_Iterator& iterator)

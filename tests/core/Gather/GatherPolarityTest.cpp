@@ -3,6 +3,8 @@
 #include "Gather/Trace.h"
 #include "Shared/Errors.h"
 
+#include "GatherFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,35 +13,7 @@
 #include <vector>
 
 using namespace Velmora;
-
-namespace {
-
-using Header = std::pair<std::string, std::string>;
-
-std::shared_ptr<Gather> polarityGather(const std::vector<Header>& columns, const std::vector<std::vector<double>>& rows)
-{
-    auto gather = Gather::instance();
-    std::vector<int32_t> slots;
-    for (const auto& [table, column] : columns)
-        slots.push_back(gather->m_dictionary->index(table, column, 6));
-    for (const auto& row : rows) {
-        auto trace = gather->appendTrace();
-        for (size_t c = 0; c < columns.size(); ++c)
-            trace->putHeader_Double(slots[c], row[c]);
-    }
-    return gather;
-}
-
-std::vector<double> column(Gather& gather, const std::string& table, const std::string& name)
-{
-    const int32_t slot = gather.m_dictionary->index_if_exists(table, name);
-    std::vector<double> values;
-    for (int i = 0; i < gather.traceCount(); ++i)
-        values.push_back(gather.getTrace(i, false)->getHeader_Double(slot));
-    return values;
-}
-
-} // namespace
+using namespace QuandorTest;
 
 TEST(GatherPolarity, TracePolarityIsTheProductOfShotAndStation)
 {
@@ -65,7 +39,7 @@ TEST(GatherPolarity, TracePolarityIsTheProductOfShotAndStation)
             columns.push_back({"Station", "Polarity"});
             row.push_back(*c.station);
         }
-        auto gather = polarityGather(columns, {row});
+        auto gather = headerGather(columns, {row});
         gather->getTrace(0, false)->m_polarity = -c.expected;
         const size_t entries = gather->m_dictionary->m_list.size();
         gather->polarity_prep_traces();
@@ -80,7 +54,7 @@ TEST(GatherPolarity, FlipAndSetByID)
     const std::vector<Header> columns = {{"Shot", "ShotID"}, {"Shot", "Polarity"}};
     const std::vector<std::vector<double>> rows = {{7, 1}, {8, 1}, {7, 1}, {7, -1}, {9, 0}};
 
-    auto flipped = polarityGather(columns, rows);
+    auto flipped = headerGather(columns, rows);
     flipped->flip_shot_polarity(7);
     EXPECT_EQ(column(*flipped, "Shot", "Polarity"), (std::vector<double>{-1, 1, -1, 1, 0}));
     flipped->flip_shot_polarity(9);
@@ -91,20 +65,20 @@ TEST(GatherPolarity, FlipAndSetByID)
         std::vector<double> expected;
     };
     for (const auto& c : std::vector<Case>{{5, {5, 1, 1, -1, 0}}, {-1, {-1, 1, 1, -1, 0}}}) {
-        auto gather = polarityGather(columns, rows);
+        auto gather = headerGather(columns, rows);
         gather->polarity_set_shot_id(7, c.polarity);
         EXPECT_EQ(column(*gather, "Shot", "Polarity"), c.expected) << c.polarity;
     }
-    auto unmatched = polarityGather(columns, rows);
+    auto unmatched = headerGather(columns, rows);
     unmatched->polarity_set_shot_id(42, -1);
     EXPECT_EQ(column(*unmatched, "Shot", "Polarity"), (std::vector<double>{1, 1, 1, -1, 0}));
 
     // The station side: a missing ID slot stops the flip, while setting creates both slots.
-    auto stations = polarityGather({{"Station", "Polarity"}}, {{1}, {1}});
+    auto stations = headerGather({{"Station", "Polarity"}}, {{1}, {1}});
     stations->flip_station_polarity(0);
     EXPECT_FALSE(stations->headerExists("Station", "StationID"));
     EXPECT_EQ(column(*stations, "Station", "Polarity"), (std::vector<double>{1, 1}));
-    auto bare = polarityGather({{"Trace", "Offset"}}, {{1}, {2}});
+    auto bare = headerGather({{"Trace", "Offset"}}, {{1}, {2}});
     bare->flip_station_polarity(0);
     EXPECT_EQ(bare->m_dictionary->m_list.size(), 1u);
     bare->polarity_set_station_id(0, -1);
@@ -132,26 +106,22 @@ TEST(GatherPolarity, FlipAndSetByIndex)
     };
     const int64_t reportsBefore = Errors::singleton().count();
     for (const auto& c : cases) {
-        auto gather = polarityGather({{"Shot", "Polarity"}}, {{1}, {-1}, {0}, {1}});
+        auto gather = headerGather({{"Shot", "Polarity"}}, {{1}, {-1}, {0}, {1}});
         c.operation(*gather);
         EXPECT_EQ(column(*gather, "Shot", "Polarity"), c.expected) << c.name;
         EXPECT_FALSE(gather->headerExists("Station", "Polarity")) << c.name;
     }
     EXPECT_EQ(Errors::singleton().count(), reportsBefore);
 
-    auto stations = polarityGather({{"Station", "Polarity"}}, {{1}, {1}});
+    auto stations = headerGather({{"Station", "Polarity"}}, {{1}, {1}});
     stations->polarity_flip_station_index(1);
     EXPECT_EQ(column(*stations, "Station", "Polarity"), (std::vector<double>{1, -1}));
 }
 
 TEST(GatherPolarity, PrintRange)
 {
-    auto gather = polarityGather({{"Shot", "Polarity"}}, {{-1}, {1}});
-    auto printed = [](Gather& g) {
-        testing::internal::CaptureStdout();
-        g.polarity_print_range("after");
-        return testing::internal::GetCapturedStdout();
-    };
+    auto gather = headerGather({{"Shot", "Polarity"}}, {{-1}, {1}});
+    auto printed = [](Gather& g) { return capture([&] { g.polarity_print_range("after"); }).out; };
     EXPECT_EQ(printed(*gather), "Gather::polarity_print_range after minp 1 maxp 1\n");
     gather->polarity_prep_traces();
     EXPECT_EQ(printed(*gather), "Gather::polarity_print_range after minp -1 maxp 1\n");

@@ -7,6 +7,8 @@
 #include "Shared/Errors.h"
 #include "Shared/Polygon.h"
 
+#include "GatherFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -14,7 +16,6 @@
 #include <functional>
 #include <limits>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,56 +23,17 @@ using namespace Velmora;
 
 namespace {
 
+using namespace QuandorTest;
+
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::vector<std::string> reportMessages(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    const std::string text = testing::internal::GetCapturedStdout();
-    std::vector<std::string> messages;
-    static const std::regex message("MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), message); it != std::sregex_iterator(); ++it)
-        messages.push_back((*it)[1].str());
-    return messages;
-}
-
-// One trace per row; column c of a row goes into the header named by columns[c]. Every trace
-// also carries its row number in ("Trace", "Counter") so that orders can be read back.
-using Header = std::pair<std::string, std::string>;
-std::shared_ptr<Gather> gatherOf(const std::vector<Header>& columns, const std::vector<std::vector<double>>& rows)
-{
-    auto gather = Gather::instance();
-    const int32_t counter = gather->m_dictionary->index("Trace", "Counter", 3);
-    std::vector<int32_t> slots;
-    for (const auto& [table, column] : columns)
-        slots.push_back(gather->m_dictionary->index(table, column, 6));
-    for (size_t r = 0; r < rows.size(); ++r) {
-        auto trace = gather->appendTrace();
-        trace->putHeader_Int64(counter, static_cast<int64_t>(r));
-        for (size_t c = 0; c < columns.size(); ++c)
-            trace->putHeader_Double(slots[c], rows[r][c]);
-    }
-    return gather;
-}
-
+// A gather of one header, one trace per value.
 std::shared_ptr<Gather> gatherOf(const std::string& table, const std::string& column, const std::vector<double>& values)
 {
     std::vector<std::vector<double>> rows;
     for (double v : values)
         rows.push_back({v});
-    return gatherOf({{table, column}}, rows);
-}
-
-// The header over the traces in use, or over the whole list.
-std::vector<double> column(Gather& gather, const std::string& table, const std::string& name, bool wholeList = false)
-{
-    const int32_t slot = gather.m_dictionary->index_if_exists(table, name);
-    std::vector<double> values;
-    const size_t n = wholeList ? gather.m_traceList.size() : static_cast<size_t>(gather.traceCount());
-    for (size_t i = 0; i < n; ++i)
-        values.push_back(gather.m_traceList[i]->getHeader_Double(slot));
-    return values;
+    return QuandorTest::gatherOf({{table, column}}, rows);
 }
 
 std::vector<double> counters(Gather& gather, bool wholeList = false)
@@ -385,7 +347,7 @@ TEST(GatherDerive, AzimuthSectorKeepsTracesWithinTheHalfWidth)
     // Without coordinates either: one report and a copy of the whole gather.
     auto bare = gatherOf("Trace", "Offset", {1, 2});
     std::shared_ptr<Gather> result;
-    EXPECT_EQ(reportMessages([&] { result = bare->clone_azimuth(0, 0.5); }), (std::vector<std::string>{"Azimuth?"}));
+    EXPECT_EQ(capture([&] { result = bare->clone_azimuth(0, 0.5); }).messages(), (std::vector<std::string>{"Azimuth?"}));
     EXPECT_EQ(counters(*result), (std::vector<double>{0, 1}));
 }
 

@@ -9,6 +9,8 @@
 #include "Shared/DataStore.h"
 #include "Shared/Errors.h"
 
+#include "GatherFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -17,7 +19,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,45 +26,13 @@ using namespace Velmora;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-// The reports a call makes, as "file: message", with its standard output in out.
-std::vector<std::string> reportsOf(const std::function<void()>& call, std::string* out = nullptr)
-{
-    testing::internal::CaptureStdout();
-    call();
-    const std::string text = testing::internal::GetCapturedStdout();
-    if (out)
-        *out = text;
-    std::vector<std::string> reports;
-    static const std::regex message("ERROR FILE: ([^\n]*) LINE: [0-9]+ MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), message); it != std::sregex_iterator(); ++it)
-        reports.push_back((*it)[1].str() + ": " + (*it)[2].str());
-    return reports;
-}
-
-Bytes written(const std::shared_ptr<Buffer>& buffer)
-{
-    return Bytes(buffer->m_array, buffer->m_array + buffer->m_position);
-}
+using namespace QuandorTest;
 
 template <class T> Bytes recordOf(T& object)
 {
     auto buffer = Buffer::instance(16);
     object.serialize(buffer);
     return written(buffer);
-}
-
-template <class V> Bytes bytesOf(V value)
-{
-    Bytes b(sizeof(V));
-    std::memcpy(b.data(), &value, sizeof(V));
-    return b;
-}
-
-void append(Bytes& to, const Bytes& from)
-{
-    to.insert(to.end(), from.begin(), from.end());
 }
 
 void poke(Buffer& buffer, uint64_t position, int32_t value)
@@ -135,7 +104,7 @@ TEST(Gather, DefaultGatherHandsOutTracesOnItsOwnAxis)
 
     auto filled = Gather::instance(nullptr, nullptr, 0.0f, 4.0f, 10);
     EXPECT_TRUE(filled->m_options && filled->m_dictionary);
-    EXPECT_TRUE(reportsOf([&] { recordOf(*filled); }).empty());
+    EXPECT_TRUE(capture([&] { recordOf(*filled); }).fileMessages().empty());
 }
 
 TEST(Gather, SpareTracesAreHandedOutBeforeNewOnes)
@@ -189,7 +158,7 @@ TEST(Gather, TraceCountOutsideTheListIsReportedAndRepaired)
         auto gather = numberedGather(5, 5);
         gather->m_traceCount = c.count;
         int seen = -1;
-        EXPECT_EQ(reportsOf([&] { seen = gather->traceCount(); }), c.reports) << c.count;
+        EXPECT_EQ(capture([&] { seen = gather->traceCount(); }).fileMessages(), c.reports) << c.count;
         EXPECT_EQ(seen, c.expected);
         EXPECT_EQ(gather->m_traceCount, c.expected);
     }
@@ -198,7 +167,7 @@ TEST(Gather, TraceCountOutsideTheListIsReportedAndRepaired)
     auto gather = numberedGather(3, 3);
     gather->m_traceCount = 6;
     std::shared_ptr<Trace> handed;
-    EXPECT_EQ(reportsOf([&] { handed = gather->appendTrace(); }).size(), 1u);
+    EXPECT_EQ(capture([&] { handed = gather->appendTrace(); }).fileMessages().size(), 1u);
     ASSERT_TRUE(handed);
     EXPECT_EQ(handed, gather->m_traceList[3]);
     EXPECT_EQ(gather->traceCount(), 4);
@@ -242,21 +211,21 @@ TEST(Gather, RecordHoldsTheTracesInUseByteForByte)
 
     Bytes expected = {0xc3, 0xf2, 0x52, 0x00, 0xe8, 0x03, 0x00, 0x00};
     append(expected, recordOf(*gather->m_options));
-    append(expected, bytesOf(12.5f));
-    append(expected, bytesOf(2.0f));
-    append(expected, bytesOf(int32_t(7)));
+    put(expected, 12.5f);
+    put(expected, 2.0f);
+    put(expected, int32_t(7));
     append(expected, recordOf(*gather->m_dictionary));
-    append(expected, bytesOf(int32_t(4)));
+    put(expected, int32_t(4));
     for (int i = 0; i < 4; ++i)
         append(expected, recordOf(*gather->m_traceList[i]));
-    append(expected, bytesOf(int32_t(2)));
-    append(expected, bytesOf(int32_t(0)));
-    append(expected, bytesOf(int32_t(3)));
+    put(expected, int32_t(2));
+    put(expected, int32_t(0));
+    put(expected, int32_t(3));
     EXPECT_EQ(record, expected);
 
     buffer->m_position = 0;
     std::shared_ptr<Gather> back;
-    EXPECT_TRUE(reportsOf([&] { back = Gather::instance(buffer); }).empty());
+    EXPECT_TRUE(capture([&] { back = Gather::instance(buffer); }).fileMessages().empty());
     EXPECT_EQ(buffer->m_position, record.size());
     EXPECT_EQ(back->traceCount(), 4);
     EXPECT_EQ(back->m_traceList.size(), 4u);
@@ -305,16 +274,16 @@ TEST(Gather, RecordsThatCannotBeReadGiveAUsableGather)
     for (const auto& c : cases) {
         auto buffer = c.make();
         std::shared_ptr<Gather> gather;
-        EXPECT_EQ(reportsOf([&] { gather = Gather::instance(buffer); }), c.reports) << c.name;
+        EXPECT_EQ(capture([&] { gather = Gather::instance(buffer); }).fileMessages(), c.reports) << c.name;
         ASSERT_TRUE(gather->m_dictionary && gather->m_options) << c.name;
         EXPECT_EQ(gather->m_traceList.size(), c.traces) << c.name;
         EXPECT_EQ(gather->traceCount(), static_cast<int>(c.traces)) << c.name;
         EXPECT_TRUE(gather->m_moveoutFlags.empty()) << c.name;
         // Still a gather that works.
-        EXPECT_TRUE(reportsOf([&] {
+        EXPECT_TRUE(capture([&] {
                         gather->appendTrace();
                         Gather::instance(std::make_shared<Buffer>(recordOf(*gather)));
-                    }).empty())
+                    }).fileMessages().empty())
             << c.name;
     }
 }
@@ -495,7 +464,7 @@ TEST(Gather, AxisAndHalvingChangeTheTracesOnly)
     gather->m_traceList[1]->m_sampleInterval = 2.0f;
     gather->m_traceList[2]->insertArray(1, ramp.data() + 3, true);
 
-    EXPECT_TRUE(reportsOf([&] { gather->rescaleSampleIntervalIfNeeded(1.5f); }).empty());
+    EXPECT_TRUE(capture([&] { gather->rescaleSampleIntervalIfNeeded(1.5f); }).fileMessages().empty());
     const auto& halved = gather->m_traceList[0]->m_samples;
     ASSERT_EQ(halved->length(), 5u);
     const std::vector<float> expected = {0.5f, 2.0f, 4.0f, 6.0f, 8.5f};

@@ -3,13 +3,12 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Buffer.h"
 
+#include "GatherFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <functional>
 #include <limits>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,48 +16,11 @@ using namespace Velmora;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-struct Captured {
-    std::string out;
-    std::vector<std::string> reports;
-};
-
-Captured capture(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    Captured result;
-    result.out = testing::internal::GetCapturedStdout();
-    static const std::regex message("ERROR FILE: ([^\n]*) LINE: [0-9]+ MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), message); it != std::sregex_iterator();
-         ++it)
-        result.reports.push_back((*it)[1].str() + ": " + (*it)[2].str());
-    return result;
-}
-
-void i32(Bytes& b, int32_t v)
-{
-    unsigned char raw[4];
-    std::memcpy(raw, &v, 4);
-    b.insert(b.end(), raw, raw + 4);
-}
-
-void f32(Bytes& b, float v)
-{
-    unsigned char raw[4];
-    std::memcpy(raw, &v, 4);
-    b.insert(b.end(), raw, raw + 4);
-}
+using namespace QuandorTest;
 
 std::shared_ptr<Buffer> bufferOf(const Bytes& bytes)
 {
     return std::make_shared<Buffer>(bytes);
-}
-
-Bytes written(const std::shared_ptr<Buffer>& buffer)
-{
-    return Bytes(buffer->m_array, buffer->m_array + buffer->m_position);
 }
 
 // One component at 1213.5 ms, sigma 10, weight 1.
@@ -116,7 +78,7 @@ TEST(GaussianMixtureProbability, ComponentWithoutSpreadIsReportedOnceAndIgnored)
         list->add(1213.5f, 0.0f, 5.0f, 0.0f);
         list->add(1213.5f, -3.0f, 5.0f, 0.0f);
     });
-    EXPECT_EQ(c.reports, (std::vector<std::string>{"Gather/probabilitypicks: bad sigma"}));
+    EXPECT_EQ(c.fileMessages(), (std::vector<std::string>{"Gather/probabilitypicks: bad sigma"}));
     EXPECT_EQ(list->count(), 3);
     // Only the good component counts, in the window and in the weights.
     EXPECT_NEAR(list->probability(1213.5f, 100.0f), 1.0f, 1e-6f);
@@ -146,8 +108,8 @@ TEST(GaussianMixtureList, AddIndexCopyAndSort)
         EXPECT_EQ(list.mixture(-1), nullptr);
         EXPECT_EQ(list.mixture(3), nullptr);
     });
-    EXPECT_EQ(c.reports.size(), 2u);
-    EXPECT_EQ(c.reports[0], "Gather/probabilitypicks: bad index");
+    EXPECT_EQ(c.fileMessages().size(), 2u);
+    EXPECT_EQ(c.fileMessages()[0], "Gather/probabilitypicks: bad index");
 
     auto copy = std::make_shared<GaussianMixtureList>();
     copy->copy_from_other_list(std::make_shared<GaussianMixtureList>(list));
@@ -179,13 +141,13 @@ TEST(GaussianMixtureRecord, BytesAndRoundTrip)
     list.serialize(buffer);
 
     Bytes expected;
-    i32(expected, 1000);
-    i32(expected, 2);
+    put<int32_t>(expected, 1000);
+    put<int32_t>(expected, 2);
     for (auto [m, s, w] : {std::tuple{1213.5f, 10.0f, 0.75f}, std::tuple{900.0f, 2.0f, 0.25f}}) {
-        i32(expected, 1000);
-        f32(expected, m);
-        f32(expected, s);
-        f32(expected, w);
+        put<int32_t>(expected, 1000);
+        put<float>(expected, m);
+        put<float>(expected, s);
+        put<float>(expected, w);
     }
     EXPECT_EQ(written(buffer), expected);
     EXPECT_EQ(expected[0], 0xe8);
@@ -201,18 +163,18 @@ TEST(GaussianMixtureRecord, BytesAndRoundTrip)
     EXPECT_EQ(back.probability(1213.5f, 3.0f), list.probability(1213.5f, 3.0f));
 
     Bytes empty;
-    i32(empty, 1000);
-    i32(empty, 0);
+    put<int32_t>(empty, 1000);
+    put<int32_t>(empty, 0);
     EXPECT_EQ(GaussianMixtureList(bufferOf(empty)).count(), 0);
 }
 
 TEST(GaussianMixtureRecord, DamagedRecords)
 {
     Bytes badComponent;
-    i32(badComponent, 999);
-    f32(badComponent, 1213.5f);
-    f32(badComponent, 10.0f);
-    f32(badComponent, 1.0f);
+    put<int32_t>(badComponent, 999);
+    put<float>(badComponent, 1213.5f);
+    put<float>(badComponent, 10.0f);
+    put<float>(badComponent, 1.0f);
 
     // A component of another version: reported, present, without effect.
     const auto single = capture([&] {
@@ -220,18 +182,18 @@ TEST(GaussianMixtureRecord, DamagedRecords)
         EXPECT_EQ(c.m_weight, 0.0f);
         EXPECT_EQ(c.m_sigma, 1.0f);
     });
-    EXPECT_EQ(single.reports, (std::vector<std::string>{"Gather/probabilitypicks: Bad version"}));
+    EXPECT_EQ(single.fileMessages(), (std::vector<std::string>{"Gather/probabilitypicks: Bad version"}));
 
     // Two bad components in a list: one report; the good component after them is still read.
     Bytes list;
-    i32(list, 1000);
-    i32(list, 3);
+    put<int32_t>(list, 1000);
+    put<int32_t>(list, 3);
     list.insert(list.end(), badComponent.begin(), badComponent.end());
     list.insert(list.end(), badComponent.begin(), badComponent.end());
-    i32(list, 1000);
-    f32(list, 500.0f);
-    f32(list, 5.0f);
-    f32(list, 2.0f);
+    put<int32_t>(list, 1000);
+    put<float>(list, 500.0f);
+    put<float>(list, 5.0f);
+    put<float>(list, 2.0f);
     const auto inList = capture([&] {
         GaussianMixtureList l(bufferOf(list));
         ASSERT_EQ(l.count(), 3);
@@ -239,7 +201,7 @@ TEST(GaussianMixtureRecord, DamagedRecords)
         EXPECT_NEAR(l.probability(500.0f, 100.0f), 1.0f, 1e-6f);
         EXPECT_EQ(l.probability(1213.5f, 100.0f), 0.0f);
     });
-    EXPECT_EQ(inList.reports, (std::vector<std::string>{"Gather/probabilitypicks: Bad version"}));
+    EXPECT_EQ(inList.fileMessages(), (std::vector<std::string>{"Gather/probabilitypicks: Bad version"}));
 
     struct Case {
         const char* name;
@@ -247,21 +209,21 @@ TEST(GaussianMixtureRecord, DamagedRecords)
         const char* report;
     };
     Bytes wrongVersion;
-    i32(wrongVersion, 1001);
-    i32(wrongVersion, 0);
+    put<int32_t>(wrongVersion, 1001);
+    put<int32_t>(wrongVersion, 0);
     Bytes hugeCount;
-    i32(hugeCount, 1000);
-    i32(hugeCount, std::numeric_limits<int32_t>::max());
+    put<int32_t>(hugeCount, 1000);
+    put<int32_t>(hugeCount, std::numeric_limits<int32_t>::max());
     Bytes negativeCount;
-    i32(negativeCount, 1000);
-    i32(negativeCount, -4);
+    put<int32_t>(negativeCount, 1000);
+    put<int32_t>(negativeCount, -4);
     Bytes zeroSigma;
-    i32(zeroSigma, 1000);
-    i32(zeroSigma, 1);
-    i32(zeroSigma, 1000);
-    f32(zeroSigma, 100.0f);
-    f32(zeroSigma, 0.0f);
-    f32(zeroSigma, 1.0f);
+    put<int32_t>(zeroSigma, 1000);
+    put<int32_t>(zeroSigma, 1);
+    put<int32_t>(zeroSigma, 1000);
+    put<float>(zeroSigma, 100.0f);
+    put<float>(zeroSigma, 0.0f);
+    put<float>(zeroSigma, 1.0f);
     const std::vector<Case> cases = {
         {"list version", wrongVersion, "Gather/probabilitypicks: bad version"},
         {"count beyond the bytes", hugeCount, "Gather/probabilitypicks: bad count"},
@@ -274,6 +236,6 @@ TEST(GaussianMixtureRecord, DamagedRecords)
             GaussianMixtureList l(bufferOf(c.record));
             EXPECT_EQ(l.probability(100.0f, 10.0f), 0.0f);
         });
-        EXPECT_EQ(got.reports, (std::vector<std::string>{c.report}));
+        EXPECT_EQ(got.fileMessages(), (std::vector<std::string>{c.report}));
     }
 }

@@ -7,12 +7,11 @@
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Buffer.h"
 
+#include "GatherFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,34 +19,7 @@ using namespace Velmora;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-// The reports a call makes, as "file: message", with its standard output in out.
-std::vector<std::string> reportsOf(const std::function<void()>& call, std::string* out = nullptr)
-{
-    testing::internal::CaptureStdout();
-    call();
-    const std::string text = testing::internal::GetCapturedStdout();
-    if (out)
-        *out = text;
-    std::vector<std::string> reports;
-    static const std::regex message("ERROR FILE: ([^\n]*) LINE: [0-9]+ MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), message); it != std::sregex_iterator(); ++it)
-        reports.push_back((*it)[1].str() + ": " + (*it)[2].str());
-    return reports;
-}
-
-Bytes written(const std::shared_ptr<Buffer>& buffer)
-{
-    return Bytes(buffer->m_array, buffer->m_array + buffer->m_position);
-}
-
-template <class V> void append(Bytes& to, V value)
-{
-    unsigned char b[sizeof(V)];
-    std::memcpy(b, &value, sizeof(V));
-    to.insert(to.end(), b, b + sizeof(V));
-}
+using namespace QuandorTest;
 
 std::shared_ptr<Buffer> bufferOf(const Bytes& bytes)
 {
@@ -107,14 +79,14 @@ TEST(PickModData, RecordLayoutAndRoundTrip)
     auto buffer = Buffer::instance(16);
     record.serialize(buffer);
     Bytes expected;
-    append<int32_t>(expected, 829388);
-    append<int32_t>(expected, 1000);
-    append<int32_t>(expected, 837449); // string marker
-    append<int32_t>(expected, 0);      // empty name
-    append<int32_t>(expected, 1);
-    append<int64_t>(expected, 7);
-    append<int64_t>(expected, 9);
-    append<float>(expected, 123.4567f);
+    put<int32_t>(expected, 829388);
+    put<int32_t>(expected, 1000);
+    put<int32_t>(expected, 837449); // string marker
+    put<int32_t>(expected, 0);      // empty name
+    put<int32_t>(expected, 1);
+    put<int64_t>(expected, 7);
+    put<int64_t>(expected, 9);
+    put<float>(expected, 123.4567f);
     ASSERT_EQ(expected.size(), 40u);
     EXPECT_EQ(written(buffer), expected);
     const Bytes head = {0xcc, 0xa7, 0x0c, 0x00, 0xe8, 0x03, 0x00, 0x00};
@@ -165,11 +137,11 @@ TEST(PickModData, RecordsFlaggedTracesInGatherOrder)
     PickModData empty(none, "Pick_User");
     EXPECT_EQ(empty.size(), 0);
     Bytes expected;
-    append<int32_t>(expected, 829388);
-    append<int32_t>(expected, 1000);
-    append<int32_t>(expected, 837449);
-    append<int32_t>(expected, 0);
-    append<int32_t>(expected, 0);
+    put<int32_t>(expected, 829388);
+    put<int32_t>(expected, 1000);
+    put<int32_t>(expected, 837449);
+    put<int32_t>(expected, 0);
+    put<int32_t>(expected, 0);
     EXPECT_EQ(written(empty.buffer()), expected);
 
     // A missing pick column or gather records nothing, and nothing is created.
@@ -182,16 +154,16 @@ TEST(PickModData, BadRecordsReadAsEmpty)
 {
     const auto header = [](int32_t magic, int32_t version) {
         Bytes b;
-        append<int32_t>(b, magic);
-        append<int32_t>(b, version);
-        append<int32_t>(b, 837449);
-        append<int32_t>(b, 0);
+        put<int32_t>(b, magic);
+        put<int32_t>(b, version);
+        put<int32_t>(b, 837449);
+        put<int32_t>(b, 0);
         return b;
     };
     const auto entry = [](Bytes& b) {
-        append<int64_t>(b, 7);
-        append<int64_t>(b, 9);
-        append<float>(b, 1.5f);
+        put<int64_t>(b, 7);
+        put<int64_t>(b, 9);
+        put<float>(b, 1.5f);
     };
 
     struct Case {
@@ -202,48 +174,47 @@ TEST(PickModData, BadRecordsReadAsEmpty)
     std::vector<Case> cases;
     {
         Bytes b = header(829388, 1001);
-        append<int32_t>(b, 1);
+        put<int32_t>(b, 1);
         entry(b);
         cases.push_back({"newer version: silent", b, {}});
     }
     {
         Bytes b = header(829389, 1000);
-        append<int32_t>(b, 1);
+        put<int32_t>(b, 1);
         entry(b);
         cases.push_back({"bad magic", b, {"Gather/picker: magic"}});
     }
     {
         Bytes b = header(829388, 1000);
-        append<int32_t>(b, -1);
+        put<int32_t>(b, -1);
         entry(b);
         cases.push_back({"negative count", b, {"Gather/picker: count"}});
     }
     {
         Bytes b = header(829388, 1000);
-        append<int32_t>(b, 2);
+        put<int32_t>(b, 2);
         entry(b);
         cases.push_back({"count beyond the bytes", b, {"Gather/picker: count"}});
     }
     {
         Bytes b = header(829388, 1000);
-        append<int32_t>(b, 2147483647);
+        put<int32_t>(b, 2147483647);
         cases.push_back({"huge count, no entries", b, {"Gather/picker: count"}});
     }
     {
         Bytes b;
-        append<int32_t>(b, 829388);
-        append<int32_t>(b, 1000);
-        append<int32_t>(b, 12345);
+        put<int32_t>(b, 829388);
+        put<int32_t>(b, 1000);
+        put<int32_t>(b, 12345);
         cases.push_back({"damaged name", b, {"Gather/picker: name"}});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string out;
         std::unique_ptr<PickModData> record;
-        const auto reports = reportsOf([&] { record = std::make_unique<PickModData>(bufferOf(c.bytes)); }, &out);
-        EXPECT_EQ(reports, c.reports);
+        const auto got = capture([&] { record = std::make_unique<PickModData>(bufferOf(c.bytes)); });
+        EXPECT_EQ(got.fileMessages(), c.reports);
         if (c.reports.empty()) {
-            EXPECT_EQ(out, "");
+            EXPECT_EQ(got.out, "");
         }
         EXPECT_EQ(record->size(), 0);
         EXPECT_TRUE(record->m_shotIDs.empty());
@@ -253,7 +224,7 @@ TEST(PickModData, BadRecordsReadAsEmpty)
 
     // A count that exactly fits is read.
     Bytes fits = header(829388, 1000);
-    append<int32_t>(fits, 1);
+    put<int32_t>(fits, 1);
     entry(fits);
     PickModData one(bufferOf(fits));
     EXPECT_EQ(one.size(), 1);
@@ -456,11 +427,11 @@ TEST(PickHint, LearningEdges)
     hint.prep(geometryGather({{0, 0, 100, 0, 10}}));
     auto target = geometryGather({{0, 0, 150, 0, 0}}, false);
     hint.m_velocity = 0;
-    EXPECT_EQ(reportsOf([&] { hint.predict(target); }).size(), 1u);
+    EXPECT_EQ(capture([&] { hint.predict(target); }).fileMessages().size(), 1u);
     EXPECT_FALSE(target->m_dictionary->exists("Trace", "Pick_Back3"));
     hint.m_velocity = 10000;
     hint.m_distance = -1;
-    EXPECT_EQ(reportsOf([&] { hint.predict(target); }).size(), 1u);
+    EXPECT_EQ(capture([&] { hint.predict(target); }).fileMessages().size(), 1u);
 
     // 20000 traces or more grow the six arrays to traces + 1000.
     std::vector<Geometry> many(20000, Geometry{0, 0, 100, 0, 10});

@@ -4,9 +4,10 @@
 #include "Shared/IColumn.h"
 #include "Shared/Table.h"
 
+#include "Capture.h"
+
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,12 +16,7 @@ using namespace Velmora;
 
 namespace {
 
-std::string printed(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    return testing::internal::GetCapturedStdout();
-}
+using namespace QuandorTest;
 
 // A gather whose traces carry only the given IDs under (table, column), and one spare trace.
 std::shared_ptr<Gather> gatherWithIDs(const std::string& table, const std::string& column,
@@ -78,7 +74,7 @@ TEST(TableExchange, MatchesRowsByIDAndKeepsColumnTypes)
     table->putString(0, cText, "abc");
     table->putString(1, cText, "3.25");
 
-    EXPECT_EQ(printed([&] { table->updateGather(gather, true, true, false); }),
+    EXPECT_EQ(capture([&] { table->updateGather(gather, true, true, false); }).out,
               "Table::updateGather ERROR trace->TempTableRow Shot 99\n");
 
     struct Row {
@@ -146,7 +142,7 @@ TEST(TableExchange, TableWithoutRowsCreatesSlotsButWritesNothing)
     auto table = tableWithIDs("Shot", {});
     table->column_index("Easting", IColumn::TypeDouble);
     table->column_index("Counter", IColumn::TypeInt64);
-    EXPECT_EQ(printed([&] { table->updateGather(gather, false, false, false); }),
+    EXPECT_EQ(capture([&] { table->updateGather(gather, false, false, false); }).out,
               "Table::updateGather ERROR trace->TempTableRow Shot 1\n"
               "Table::updateGather ERROR trace->TempTableRow Shot 2\n");
     EXPECT_FALSE(gather->headerExists("Shot", "Easting"));
@@ -161,19 +157,19 @@ TEST(TableExchange, EdgesReturnWithoutChanges)
     table->putDouble(0, static_cast<size_t>(table->column_index("Easting", IColumn::TypeDouble)), 1.0);
 
     // Null and empty gathers: silent, no slot.
-    EXPECT_EQ(printed([&] { table->updateGather(nullptr, true, true, true); }), "");
-    EXPECT_EQ(printed([&] { table->update_gather_lower_case(nullptr, true, true, true); }), "");
+    EXPECT_EQ(capture([&] { table->updateGather(nullptr, true, true, true); }).out, "");
+    EXPECT_EQ(capture([&] { table->update_gather_lower_case(nullptr, true, true, true); }).out, "");
     auto empty = gatherWithIDs("Shot", "ShotID", {});
-    EXPECT_EQ(printed([&] { table->updateGather(empty, true, true, true); }), "");
-    EXPECT_EQ(printed([&] { table->update_gather_lower_case(empty, true, true, true); }), "");
+    EXPECT_EQ(capture([&] { table->updateGather(empty, true, true, true); }).out, "");
+    EXPECT_EQ(capture([&] { table->update_gather_lower_case(empty, true, true, true); }).out, "");
     EXPECT_FALSE(empty->headerExists("Shot", "Easting"));
 
     // Without the ID header: one line with the report flag, none without; nothing created.
     auto noID = gatherWithIDs("Trace", "Counter", {10});
-    EXPECT_EQ(printed([&] { table->updateGather(noID, true, true, false); }),
+    EXPECT_EQ(capture([&] { table->updateGather(noID, true, true, false); }).out,
               "Table::updateGather no gather colNameID ShotID\n");
-    EXPECT_EQ(printed([&] { table->updateGather(noID, true, false, false); }), "");
-    EXPECT_EQ(printed([&] { table->update_gather_lower_case(noID, true, true, false); }),
+    EXPECT_EQ(capture([&] { table->updateGather(noID, true, false, false); }).out, "");
+    EXPECT_EQ(capture([&] { table->update_gather_lower_case(noID, true, true, false); }).out,
               "Table::update_gather_lower_case no gather colNameID ShotID\n");
     EXPECT_FALSE(noID->headerExists("Shot", "Easting"));
 
@@ -181,7 +177,7 @@ TEST(TableExchange, EdgesReturnWithoutChanges)
     auto gather = gatherWithIDs("Shot", "ShotID", {10});
     auto noColumn = Table::instance("Shot", 1);
     noColumn->column_index("Easting", IColumn::TypeDouble);
-    EXPECT_EQ(printed([&] { noColumn->updateGather(gather, true, true, false); }),
+    EXPECT_EQ(capture([&] { noColumn->updateGather(gather, true, true, false); }).out,
               "Table::updateGather no table colNameID ShotID\n");
     EXPECT_FALSE(gather->headerExists("Shot", "Easting"));
 
@@ -201,7 +197,7 @@ TEST(TableExchange, MapIsRebuiltOnlyWhenTheRowCountDiffers)
     // A changed ID with the same number of rows: the existing map stands.
     table->putInt64(0, static_cast<size_t>(table->column_indexIfValid("ShotID", -1)), 5);
     auto gather = gatherWithIDs("Shot", "ShotID", {1, 5});
-    EXPECT_EQ(printed([&] { table->updateGather(gather, true, false, false); }),
+    EXPECT_EQ(capture([&] { table->updateGather(gather, true, false, false); }).out,
               "Table::updateGather ERROR trace->TempTableRow Shot 5\n");
     EXPECT_EQ(gather->getTrace(0, false)->TempTableRow, 0);
 
@@ -209,7 +205,7 @@ TEST(TableExchange, MapIsRebuiltOnlyWhenTheRowCountDiffers)
     const int64_t row = table->row_add();
     table->putInt64(static_cast<size_t>(row), static_cast<size_t>(table->column_indexIfValid("ShotID", -1)), 9);
     auto later = gatherWithIDs("Shot", "ShotID", {9, 5, 1});
-    EXPECT_EQ(printed([&] { table->updateGather(later, true, false, false); }),
+    EXPECT_EQ(capture([&] { table->updateGather(later, true, false, false); }).out,
               "Table::updateGather ERROR trace->TempTableRow Shot 1\n");
     EXPECT_EQ(later->getTrace(0, false)->TempTableRow, 2);
     EXPECT_EQ(later->getTrace(1, false)->TempTableRow, 0);
@@ -220,7 +216,7 @@ TEST(TableExchange, TimingPrintsEachStepAndASummary)
     auto gather = gatherWithIDs("Shot", "ShotID", {10});
     auto table = tableWithIDs("Shot", {10});
     table->column_index("Easting", IColumn::TypeDouble);
-    const std::string text = printed([&] { table->updateGather(gather, true, false, true); });
+    const std::string text = capture([&] { table->updateGather(gather, true, false, true); }).out;
     EXPECT_TRUE(std::regex_match(text, std::regex("Table::updateGather a, millisec = [0-9]+\n"
                                                   "Table::updateGather b, millisec = [0-9]+\n"
                                                   "Table::updateGather col ShotID, millisec = [0-9]+\n"
@@ -231,7 +227,7 @@ TEST(TableExchange, TimingPrintsEachStepAndASummary)
         << text;
 
     auto byTrace = gatherWithIDs("Trace", "ShotID", {10});
-    const std::string lower = printed([&] { table->update_gather_lower_case(byTrace, true, false, true); });
+    const std::string lower = capture([&] { table->update_gather_lower_case(byTrace, true, false, true); }).out;
     EXPECT_TRUE(std::regex_match(lower, std::regex("Table::update_gather_lower_case a, millisec = [0-9]+\n"
                                                    "Table::update_gather_lower_case b, millisec = [0-9]+\n"
                                                    "Table::update_gather_lower_case c, millisec = [0-9]+\n"
@@ -255,7 +251,7 @@ TEST(TableExchange, LowerCaseFormMatchesTheTraceCopyOfTheIDAndTakesTheLaterRow)
     table->putDouble(1, value, 2.0);
     table->putDouble(1, east, 7.0);
 
-    EXPECT_EQ(printed([&] { table->update_gather_lower_case(gather, false, true, false); }), "");
+    EXPECT_EQ(capture([&] { table->update_gather_lower_case(gather, false, true, false); }).out, "");
     EXPECT_EQ(gather->getTrace(0, false)->TempTableRow, 1);
     EXPECT_EQ(header(gather, 0, "Shot", "Value"), 2.0);
     EXPECT_EQ(header(gather, 0, "Shot", "Easting"), 7.0); // geometry is always copied

@@ -7,13 +7,14 @@
 #include "Shared/Bounds.h"
 #include "Shared/Buffer.h"
 
+#include "GatherFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,33 +22,7 @@ using namespace Velmora;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-std::vector<std::string> reportsOf(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    const std::string text = testing::internal::GetCapturedStdout();
-    std::vector<std::string> reports;
-    static const std::regex message("ERROR FILE: ([^\n]*) LINE: [0-9]+ MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), message); it != std::sregex_iterator(); ++it)
-        reports.push_back((*it)[1].str() + ": " + (*it)[2].str());
-    return reports;
-}
-
-template <typename T> void put(Bytes& b, T v)
-{
-    unsigned char raw[sizeof(T)];
-    std::memcpy(raw, &v, sizeof(T));
-    b.insert(b.end(), raw, raw + sizeof(T));
-}
-
-void str(Bytes& b, const std::string& s)
-{
-    put<int32_t>(b, 837449);
-    put<int32_t>(b, static_cast<int32_t>(s.size()));
-    b.insert(b.end(), s.begin(), s.end());
-}
+using namespace QuandorTest;
 
 // The block every array record ends with, for an array without name, note or labels.
 void defaultBase(Bytes& b)
@@ -85,14 +60,6 @@ std::vector<float> values(const std::shared_ptr<Array_Float_1D>& a)
 std::vector<double> values(const std::shared_ptr<Array_Double_1D>& a)
 {
     return std::vector<double>(a->m_data, a->m_data + a->m_length);
-}
-
-std::shared_ptr<Trace> traceWith(const std::vector<float>& samples)
-{
-    auto t = std::make_shared<Trace>(static_cast<int32_t>(samples.size()), 50, 0.0f, 4.0f);
-    std::vector<float> copy = samples;
-    t->insertArray(copy.size(), copy.data(), true);
-    return t;
 }
 
 // The trace the record tests write: 12 samples, a header, two flags, a stretch array,
@@ -237,7 +204,7 @@ TEST(TraceRecord, UnreadableRecordsGiveAUsableTrace)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<Trace> t;
-        EXPECT_EQ(reportsOf([&] { t = Trace::instance(std::make_shared<Buffer>(c.record)); }),
+        EXPECT_EQ(capture([&] { t = Trace::instance(std::make_shared<Buffer>(c.record)); }).fileMessages(),
                   (std::vector<std::string>{c.report}));
         EXPECT_EQ(values(t->m_samples), std::vector<float>(10, 0.0f));
         EXPECT_EQ(values(t->m_headers), std::vector<double>(160, 0.0));
@@ -256,15 +223,17 @@ TEST(TraceRecord, UnreadableRecordsGiveAUsableTrace)
     const size_t listAt = recordBytes([](Bytes&) {}).size() - 24;
     std::shared_ptr<Trace> t;
     const Bytes badList = recordBytes([&](Bytes& b) { setInt(b, listAt + 4, huge); });
-    EXPECT_EQ(reportsOf([&] { t = Trace::instance(std::make_shared<Buffer>(badList)); }),
+    EXPECT_EQ(capture([&] { t = Trace::instance(std::make_shared<Buffer>(badList)); }).fileMessages(),
               (std::vector<std::string>{"Gather/probabilitypicks: bad count"}));
     EXPECT_EQ(t->m_mixtureList->count(), 0);
     EXPECT_EQ(t->getHeader_Double(3), 7.5);
     EXPECT_EQ(t->m_polarity, -1);
 
-    EXPECT_EQ(reportsOf([&] { t = Trace::instance(nullptr); }), (std::vector<std::string>{"Gather/gather: 0"}));
+    EXPECT_EQ(capture([&] { t = Trace::instance(nullptr); }).fileMessages(),
+              (std::vector<std::string>{"Gather/gather: 0"}));
     EXPECT_EQ(t->m_headers->m_length, 160u);
-    EXPECT_EQ(reportsOf([&] { t->serialize(nullptr); }), (std::vector<std::string>{"Gather/gather: null"}));
+    EXPECT_EQ(capture([&] { t->serialize(nullptr); }).fileMessages(),
+              (std::vector<std::string>{"Gather/gather: null"}));
 }
 
 TEST(TraceHeaders, SlotsOfANewTrace)
@@ -286,9 +255,10 @@ TEST(TraceHeaders, SlotsOfANewTrace)
         EXPECT_EQ(t.getHeader_Double(c.slot), c.expected) << c.slot;
         EXPECT_EQ(t.m_headers->m_length, c.lengthAfter) << c.slot;
     }
-    EXPECT_EQ(reportsOf([&] { EXPECT_EQ(t.getHeader_Double(-1), -999999.0); }),
+    EXPECT_EQ(capture([&] { EXPECT_EQ(t.getHeader_Double(-1), -999999.0); }).fileMessages(),
               (std::vector<std::string>{"Gather/gather: Bad index"}));
-    EXPECT_EQ(reportsOf([&] { t.putHeader_Double(-3, 1.0); }), (std::vector<std::string>{"Gather/gather: Bad index"}));
+    EXPECT_EQ(capture([&] { t.putHeader_Double(-3, 1.0); }).fileMessages(),
+              (std::vector<std::string>{"Gather/gather: Bad index"}));
 
     Trace grown(10, 50, 0.0f, 4.0f);
     grown.putHeader_Double(300, 1.5);
@@ -337,7 +307,7 @@ TEST(TraceHeaders, RoundingHalvesAwayFromZero)
         EXPECT_EQ(t.getHeader_Int64(0), c.asInt64) << c.stored;
         EXPECT_EQ(t.getHeader_Int32(0), c.asInt32) << c.stored;
     }
-    EXPECT_EQ(reportsOf([&] { EXPECT_EQ(t.getHeader_Int64(-1), -999999); }).size(), 1u);
+    EXPECT_EQ(capture([&] { EXPECT_EQ(t.getHeader_Int64(-1), -999999); }).fileMessages().size(), 1u);
 }
 
 TEST(TraceSamples, ConstructionAndTimeAxis)
@@ -360,13 +330,13 @@ TEST(TraceSamples, ConstructionAndTimeAxis)
     EXPECT_EQ(t.getCurrentTime0(), 90.0f);
     EXPECT_EQ(t.getMaxTime(), 4090.0f);
 
-    EXPECT_EQ(traceWith({-5, 3, 1})->sampleMax(), 5.0f);
-    EXPECT_EQ(traceWith({-1, 3, 1})->sampleMax(), 3.0f);
+    EXPECT_EQ(traceOf({-5, 3, 1})->sampleMax(), 5.0f);
+    EXPECT_EQ(traceOf({-1, 3, 1})->sampleMax(), 3.0f);
 }
 
 TEST(TraceSamples, InsertArray)
 {
-    auto t = traceWith(std::vector<float>(20, 1.0f));
+    auto t = traceOf(std::vector<float>(20, 1.0f));
     auto same = Array_Float_1D::instance(20);
     same->clear(2.0f);
     const auto kept = t->m_samples;
@@ -382,9 +352,9 @@ TEST(TraceSamples, InsertArray)
     EXPECT_EQ(t->m_samples->m_data[0], 3.0f); // a copy of the caller's array
     t->insertArray(std::shared_ptr<Array_Float_1D>());
     EXPECT_EQ(t->m_samples->m_length, 30u);
-    t->insertArray(traceWith({7, 8, 9})->m_samples); // a short trace stays short
+    t->insertArray(traceOf({7, 8, 9})->m_samples); // a short trace stays short
     EXPECT_EQ(values(t->m_samples), (std::vector<float>{7, 8, 9}));
-    t->insertArray(traceWith(std::vector<float>(30, 0.0f))->m_samples);
+    t->insertArray(traceOf(std::vector<float>(30, 0.0f))->m_samples);
 
     float raw[4] = {1, 2, 3, 4};
     t->insertArray(4, raw, false);
@@ -408,7 +378,7 @@ TEST(TraceSamples, PolarityCopy)
         EXPECT_EQ(t.m_polarity, c.stored) << c.requested;
     }
 
-    auto t = traceWith({1, -2, 3});
+    auto t = traceOf({1, -2, 3});
     t->polarity_set(-1);
     const auto flipped = t->array_polarity();
     EXPECT_EQ(values(flipped), (std::vector<float>{-1, 2, -3}));
@@ -445,7 +415,7 @@ TEST(TraceExtras, FlagsAndExtraArrays)
     EXPECT_EQ(replaced->m_length, 500u);
 
     // A trace shorter than the array minimum keeps one array per name.
-    auto tiny = traceWith({1, 2, 3, 4, 5});
+    auto tiny = traceOf({1, 2, 3, 4, 5});
     auto curve = tiny->extra_get("Curve");
     EXPECT_EQ(curve->m_length, 5u);
     curve->m_data[2] = 7.0f;
@@ -464,7 +434,7 @@ TEST(TraceExtras, FlagsAndExtraArrays)
 
 TEST(TraceExtras, StretchMute)
 {
-    auto t = traceWith({1, 2, 3});
+    auto t = traceOf({1, 2, 3});
     t->applyStretchMute(0.3f); // no stretch array: nothing changes
     EXPECT_EQ(values(t->m_samples), (std::vector<float>{1, 2, 3}));
     auto stretch = t->extra_get("TraceStretch");
@@ -474,7 +444,7 @@ TEST(TraceExtras, StretchMute)
     t->applyStretchMute(0.3f);
     EXPECT_EQ(values(t->m_samples), (std::vector<float>{1, 2, 0}));
 
-    auto shorter = traceWith({1, 2, 3, 4});
+    auto shorter = traceOf({1, 2, 3, 4});
     auto few = Array_Float_1D::instance(2);
     few->confirm_length(2);
     few->clear(1.0f);
@@ -488,7 +458,7 @@ TEST(TraceInterpolation, InterpolatorsFollowTheTimeAxis)
     std::vector<float> ramp(20);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<float>(i);
-    auto t = traceWith(ramp);
+    auto t = traceOf(ramp, 0, 4);
     t->m_initialTime0 = 100.0f;
     t->shiftTime0(-20.0f);
 

@@ -3,10 +3,10 @@
 #include "Shared/ArrayInterpolator1D.h"
 #include "Shared/Array_Float_1D.h"
 
+#include "GatherFixtures.h"
+
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,27 +14,7 @@ using namespace Velmora;
 
 namespace {
 
-// The reports a call makes, as "file: message".
-std::vector<std::string> reportsOf(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    const std::string text = testing::internal::GetCapturedStdout();
-    std::vector<std::string> reports;
-    static const std::regex message("ERROR FILE: ([^\n]*) LINE: [0-9]+ MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), message); it != std::sregex_iterator(); ++it)
-        reports.push_back((*it)[1].str() + ": " + (*it)[2].str());
-    return reports;
-}
-
-// A trace of exactly the given samples on the axis time0 + k × interval.
-std::shared_ptr<Trace> traceOf(const std::vector<float>& samples, float time0 = 0, float interval = 1)
-{
-    auto trace = std::make_shared<Trace>(static_cast<int32_t>(samples.size()), 160, time0, interval);
-    std::vector<float> copy = samples;
-    trace->insertArray(copy.size(), copy.data(), true);
-    return trace;
-}
+using namespace QuandorTest;
 
 std::vector<float> valuesOf(const std::shared_ptr<Array_Float_1D>& array)
 {
@@ -139,13 +119,13 @@ TEST(WindowedTraceData, UnusableInputLeavesNothingReady)
     EXPECT_EQ(data.m_sineToResidual, 0.0);
 
     // Three samples are enough for a window but not for the interpolator: silently zeros.
-    std::vector<std::string> reports = reportsOf([&] { data.insertTrace(traceOf({1, 2, 3}), 0, 1, 9); });
+    std::vector<std::string> reports = capture([&] { data.insertTrace(traceOf({1, 2, 3}), 0, 1, 9); }).fileMessages();
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(data.m_ready);
     EXPECT_EQ(data.energy_ratio(), 0.0);
 
     // A window without samples is a caller's error.
-    reports = reportsOf([&] { data.insertTrace(good, 0, 1, 0); });
+    reports = capture([&] { data.insertTrace(good, 0, 1, 0); }).fileMessages();
     EXPECT_EQ(reports, std::vector<std::string>{"Gather/gather: window sample count < 1"});
     EXPECT_FALSE(data.m_ready);
 }

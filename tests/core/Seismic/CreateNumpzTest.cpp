@@ -4,15 +4,13 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 
+#include "Capture.h"
+#include "FileContents.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,42 +18,7 @@ using namespace Velmora;
 
 namespace {
 
-std::vector<std::string> reportsOf(const std::function<void()>& call, std::string* out = nullptr)
-{
-    testing::internal::CaptureStdout();
-    call();
-    const std::string text = testing::internal::GetCapturedStdout();
-    if (out)
-        *out = text;
-    std::vector<std::string> reports;
-    static const std::regex message("ERROR FILE: [^\n]* LINE: [0-9]+ MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), message); it != std::sregex_iterator(); ++it)
-        reports.push_back((*it)[1].str());
-    return reports;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string describe(const std::string& path)
-{
-    const char* script = "import sys, zipfile, numpy as np\n"
-                         "p = sys.argv[1]\n"
-                         "z = zipfile.ZipFile(p)\n"
-                         "print('testzip', z.testzip())\n"
-                         "print('names', ','.join(z.namelist()))\n"
-                         "with np.load(p) as f:\n"
-                         "    for k in f.files:\n"
-                         "        a = f[k]\n"
-                         "        print(k, a.dtype.str, a.shape, a.ravel().tolist())\n";
-    int status = -1;
-    const std::string out = QuandorTest::runProgram({"/usr/bin/python3", "-c", script, path}, &status);
-    EXPECT_EQ(status, 0) << out;
-    return out;
-}
+using namespace QuandorTest;
 
 // A gather of `traces` traces of `samples` samples with three header slots; sample k of trace t
 // is base + 10 t + k, headers are easting base + t, index t and the odd-named column 0.5.
@@ -92,24 +55,21 @@ TEST(CreateNumpzTest, GathersBecomeArraysWithCountAndIds)
     // An older archive of the same name is replaced, not extended.
     ASSERT_TRUE(CreateNumpz::create_test(npz));
 
-    std::string out;
-    reportsOf(
-        [&] {
-            CreateNumpz writer(npz, csv, makeGather(2, 3, 100.0f), 1000);
-            EXPECT_TRUE(writer.append(makeGather(1, 3, 200.0f), true, 1001));
-            EXPECT_TRUE(writer.done());
-            EXPECT_EQ(writer.m_headerCount, 3);
-            EXPECT_EQ(writer.m_gather_index, 2);
-            EXPECT_EQ(writer.m_totalTraces, 3);
-            EXPECT_EQ(writer.m_totalSamples, 9);
-            EXPECT_EQ(writer.m_listId, (std::vector<int64_t>{1000, 1001}));
-            EXPECT_FALSE(writer.failed());
-        },
-        &out);
+    const std::string out = capture([&] {
+                                CreateNumpz writer(npz, csv, makeGather(2, 3, 100.0f), 1000);
+                                EXPECT_TRUE(writer.append(makeGather(1, 3, 200.0f), true, 1001));
+                                EXPECT_TRUE(writer.done());
+                                EXPECT_EQ(writer.m_headerCount, 3);
+                                EXPECT_EQ(writer.m_gather_index, 2);
+                                EXPECT_EQ(writer.m_totalTraces, 3);
+                                EXPECT_EQ(writer.m_totalSamples, 9);
+                                EXPECT_EQ(writer.m_listId, (std::vector<int64_t>{1000, 1001}));
+                                EXPECT_FALSE(writer.failed());
+                            }).out;
     EXPECT_NE(out.find(" CreateNumpz::done()  TotalSamples  9  TotalTraces 3 m_gather_index  2   2\n"),
               std::string::npos);
 
-    EXPECT_EQ(describe(npz),
+    EXPECT_EQ(describeArchive(npz),
               "testzip None\n"
               "names data_1000.npy,time0_1000.npy,digi_1000.npy,header_1000.npy,"
               "data_1001.npy,time0_1001.npy,digi_1001.npy,header_1001.npy,count.npy,list_id.npy\n"
@@ -137,10 +97,10 @@ TEST(CreateNumpzTest, ShortTracesArePaddedWithOneReport)
     gather->m_traceList[1]->insertArray(1, second, true);
     std::unique_ptr<CreateNumpz> writer;
     const auto reports =
-        reportsOf([&] { writer = std::make_unique<CreateNumpz>(npz, (dir / "a.csv").string(), gather, 5); });
+        capture([&] { writer = std::make_unique<CreateNumpz>(npz, (dir / "a.csv").string(), gather, 5); }).messages();
     EXPECT_EQ(reports, std::vector<std::string>{"Bad index"});
     EXPECT_FALSE(writer->failed());
-    const std::string out = describe(npz);
+    const std::string out = describeArchive(npz);
     EXPECT_NE(out.find("data_5 <f4 (3, 4) [7.0, 8.0, 0.0, 0.0, 9.0, 0.0, 0.0, 0.0, 20.0, 21.0, 22.0, 23.0]\n"),
               std::string::npos)
         << out;
@@ -153,7 +113,7 @@ TEST(CreateNumpzTest, TextArraysAndSelfTest)
     QuandorTest::TempDir dir;
     const std::string path = (dir / "t.npz").string();
     ASSERT_TRUE(CreateNumpz::create_test(path));
-    EXPECT_EQ(describe(path), "testzip None\n"
+    EXPECT_EQ(describeArchive(path), "testzip None\n"
                               "names count.npy,ld.npy\n"
                               "count <i4 (1,) [3000]\n"
                               "ld <f8 (10,) [100.0, 101.0, 102.0, 103.0, 104.0, 105.0, 106.0, 107.0, 108.0, 109.0]\n");
@@ -161,7 +121,7 @@ TEST(CreateNumpzTest, TextArraysAndSelfTest)
     const std::string npz = (dir / "g.npz").string();
     CreateNumpz writer(npz, (dir / "g.csv").string(), makeGather(1, 2, 0.0f), 1);
     EXPECT_TRUE(writer.append("note", "line 1, \"two\""));
-    const std::string out = describe(npz);
+    const std::string out = describeArchive(npz);
     EXPECT_NE(out.find("note <U13 (1,) ['line 1, \"two\"']\n"), std::string::npos) << out;
 }
 
@@ -171,13 +131,13 @@ TEST(CreateNumpzTest, AFailedWriteStopsWithOneReport)
     const std::string missing = (dir / "missing").string();
     {
         std::unique_ptr<CreateNumpz> writer;
-        auto reports = reportsOf([&] {
+        auto reports = capture([&] {
             writer = std::make_unique<CreateNumpz>(missing + "/a.npz", (dir / "a.csv").string(),
                                                    makeGather(2, 2, 0.0f), 1000);
             EXPECT_FALSE(writer->append(makeGather(2, 2, 0.0f), true, 1001));
             EXPECT_FALSE(writer->append("x", "y"));
             EXPECT_FALSE(writer->done());
-        });
+        }).messages();
         EXPECT_EQ(reports.size(), 1u);
         EXPECT_TRUE(writer->failed());
         EXPECT_EQ(writer->m_gather_index, 0);
@@ -186,9 +146,9 @@ TEST(CreateNumpzTest, AFailedWriteStopsWithOneReport)
         // A CSV that cannot be written leaves the archive unwritten.
         const std::string npz = (dir / "b.npz").string();
         std::unique_ptr<CreateNumpz> writer;
-        auto reports = reportsOf([&] {
+        auto reports = capture([&] {
             writer = std::make_unique<CreateNumpz>(npz, missing + "/b.csv", makeGather(2, 2, 0.0f), 1000);
-        });
+        }).messages();
         EXPECT_EQ(reports.size(), 1u);
         EXPECT_TRUE(writer->failed());
         EXPECT_FALSE(std::filesystem::exists(npz));

@@ -5,15 +5,14 @@
 #include "Gather/Trace.h"
 #include "Shared/Buffer.h"
 
+#include "Capture.h"
+#include "FileContents.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
-#include <functional>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,26 +20,7 @@ using namespace Velmora;
 
 namespace {
 
-// The messages of the error reports a call makes.
-std::vector<std::string> reportsOf(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    const std::string text = testing::internal::GetCapturedStdout();
-    std::vector<std::string> reports;
-    static const std::regex message("ERROR FILE: [^\n]* LINE: [0-9]+ MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), message); it != std::sregex_iterator(); ++it)
-        reports.push_back((*it)[1].str());
-    return reports;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using namespace QuandorTest;
 
 void writeFile(const std::string& path, const std::string& text)
 {
@@ -180,7 +160,7 @@ TEST(SegyDictionaryTest, ReadingKeepsOnlyParsedLinesAndDuplicates)
     writeFile(path, "\nShot,Easting,73,int32,float64,Coordinate,0,YES,0,cwdeg\r\n\n"
                     "shot,easting,77,int32,float64,None,0,no,1.5,ccwrad\n"
                     "Shot,Easting,,int32,float64,Coordinate,0,YES,0,cwdeg\n");
-    std::vector<std::string> reports = reportsOf([&] { map.readCSV(path); });
+    std::vector<std::string> reports = capture([&] { map.readCSV(path); }).messages();
     ASSERT_EQ(map.size(), 2u);
     EXPECT_EQ(map.get(0)->m_byte, 72);
     EXPECT_EQ(map.get(0)->m_azimuthConvention, 0);
@@ -191,7 +171,7 @@ TEST(SegyDictionaryTest, ReadingKeepsOnlyParsedLinesAndDuplicates)
     EXPECT_EQ(reports[0], "Bad tokens: Shot,Easting,,int32,float64,Coordinate,0,YES,0,cwdeg");
 
     // A missing file leaves an empty map, silently.
-    reports = reportsOf([&] { map.readCSV((dir / "none.csv").string()); });
+    reports = capture([&] { map.readCSV((dir / "none.csv").string()); }).messages();
     EXPECT_EQ(map.size(), 0u);
     EXPECT_TRUE(reports.empty());
 }
@@ -234,7 +214,7 @@ TEST(SegyDictionaryTest, MapFileLines)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         std::shared_ptr<SegyDictionaryEntry> e;
-        const auto reports = reportsOf([&] { e = std::make_shared<SegyDictionaryEntry>(c.line); });
+        const auto reports = capture([&] { e = std::make_shared<SegyDictionaryEntry>(c.line); }).messages();
         EXPECT_EQ(e->m_parsed, c.parsed);
         if (c.reported) {
             ASSERT_EQ(reports.size(), 1u);
@@ -287,9 +267,7 @@ TEST(SegyDictionaryTest, DecodesTheDefaultMapInBothByteOrders)
 
         // Scalar 0 means 1.
         h.i16(71, 0);
-        testing::internal::CaptureStdout();
-        map->populateHeaderData(d.trace, h.buffer, true);
-        const std::string verbose = testing::internal::GetCapturedStdout();
+        const std::string verbose = capture([&] { map->populateHeaderData(d.trace, h.buffer, true); }).out;
         EXPECT_NE(verbose.find("SegyDictionary::populateHeaderData Shot LineNumber 180 1234567\n"), std::string::npos);
         EXPECT_NE(verbose.find("SegyDictionary::populateHeaderData tempDouble "), std::string::npos);
         EXPECT_DOUBLE_EQ(d.value("Shot", "Easting"), 5000000.0);
@@ -370,7 +348,7 @@ TEST(SegyDictionaryTest, WordsOutsideTheHeaderAndUnboundEntriesAreSkipped)
     d.trace->putHeader_Double(d.gather->m_dictionary->index_if_exists("Trace", "After"), 6.0);
     Header h(true);
     h.buffer->clear(0xFF);
-    const auto reports = reportsOf([&] { map->populateHeaderData(d.trace, h.buffer, false); });
+    const auto reports = capture([&] { map->populateHeaderData(d.trace, h.buffer, false); }).messages();
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(d.value("Trace", "Before"), 5.0);
     EXPECT_EQ(d.value("Trace", "After"), 6.0);
@@ -395,7 +373,7 @@ TEST(SegyDictionaryTest, ScalarFactors)
     EXPECT_DOUBLE_EQ(map.getScalar(ieee, h.buffer), 1.0);
     EXPECT_DOUBLE_EQ(map.getScalar(nullptr, h.buffer), 1.0);
     double missing = 0;
-    const auto reports = reportsOf([&] { missing = map.getScalar(i16, nullptr); });
+    const auto reports = capture([&] { missing = map.getScalar(i16, nullptr); }).messages();
     EXPECT_DOUBLE_EQ(missing, 1.0);
     EXPECT_EQ(reports, std::vector<std::string>{"bad buff"});
 
@@ -447,7 +425,7 @@ TEST(SegyDictionaryTest, EditingAndLookup)
     EXPECT_TRUE(map.hasPostStackEntries());
 
     std::shared_ptr<SegyDictionaryEntry> outside;
-    const auto reports = reportsOf([&] { outside = map.get(99); });
+    const auto reports = capture([&] { outside = map.get(99); }).messages();
     EXPECT_EQ(reports, std::vector<std::string>{"bad index"});
     ASSERT_NE(outside, nullptr);
     EXPECT_TRUE(outside->m_tableName.empty());

@@ -2,6 +2,8 @@
 #include "Shared/Errors.h"
 #include "Shared/IColumn.h"
 
+#include "Capture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,34 +18,16 @@ using namespace Velmora;
 
 namespace {
 
-struct Outcome {
-    int64_t reports;
-    std::string output;
-};
+using namespace QuandorTest;
 
-// Runs a step with standard output captured and counts the reports it made.
-Outcome capture(const std::function<void()>& step)
+Bytes bytesOf(const Buffer& buffer, uint64_t from, uint64_t count)
 {
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    step();
-    std::string output = testing::internal::GetCapturedStdout();
-    return {Errors::singleton().count() - before, output};
+    return Bytes(buffer.m_array + from, buffer.m_array + from + count);
 }
 
-bool hasMessage(const Outcome& o, const std::string& message)
+Bytes le64(int64_t v)
 {
-    return o.output.find("MESSAGE: " + message + "\n") != std::string::npos;
-}
-
-std::vector<unsigned char> bytesOf(const Buffer& buffer, uint64_t from, uint64_t count)
-{
-    return std::vector<unsigned char>(buffer.m_array + from, buffer.m_array + from + count);
-}
-
-std::vector<unsigned char> le64(int64_t v)
-{
-    std::vector<unsigned char> bytes(8);
+    Bytes bytes(8);
     std::memcpy(bytes.data(), &v, 8);
     return bytes;
 }
@@ -200,13 +184,13 @@ TEST(Column, RowBeyondAnyStorageIsRefusedWithoutCrash)
     Column_Double d("d");
     d.putDouble(2, 1.5);
     Column_Text t("t");
-    const Outcome o = capture([&] {
+    const Captured o = capture([&] {
         d.putDouble(huge, 1.0);
         EXPECT_EQ(d.getDouble(huge), -999999.0);
         t.putString(huge, "x");
     });
     EXPECT_EQ(o.reports, 3);
-    EXPECT_TRUE(hasMessage(o, "out of memory"));
+    EXPECT_TRUE(o.has("out of memory"));
     EXPECT_EQ(d.m_capacity, 1000u);
     EXPECT_EQ(d.rowCount(), 3);
     EXPECT_EQ(d.getDouble(2), 1.5);
@@ -223,16 +207,16 @@ TEST(Column, Int32RecordLayout)
     c.serialize(buffer);
     ASSERT_EQ(buffer->m_position, 4033u);
 
-    const std::vector<unsigned char> head = {0x2d, 0x47, 0x2b, 0x0d, 0xe9, 0x03, 0x00, 0x00, 0x49,
+    const Bytes head = {0x2d, 0x47, 0x2b, 0x0d, 0xe9, 0x03, 0x00, 0x00, 0x49,
                                              0xc7, 0x0c, 0x00, 0x01, 0x00, 0x00, 0x00, 0x61};
     EXPECT_EQ(bytesOf(*buffer, 0, 17), head);
     EXPECT_EQ(bytesOf(*buffer, 17, 8), le64(3));
-    const std::vector<unsigned char> capacity = {0xe8, 0x03, 0, 0, 0, 0, 0, 0};
+    const Bytes capacity = {0xe8, 0x03, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(bytesOf(*buffer, 25, 8), capacity);
     // Cells in memory order, spare cells included.
-    const std::vector<unsigned char> marker = {0xc1, 0xbd, 0xf0, 0xff}; // -999999
+    const Bytes marker = {0xc1, 0xbd, 0xf0, 0xff}; // -999999
     EXPECT_EQ(bytesOf(*buffer, 33, 4), marker);
-    const std::vector<unsigned char> cell2 = {0x04, 0x03, 0x02, 0x01};
+    const Bytes cell2 = {0x04, 0x03, 0x02, 0x01};
     EXPECT_EQ(bytesOf(*buffer, 33 + 8, 4), cell2);
     EXPECT_EQ(bytesOf(*buffer, 4029, 4), marker);
 }
@@ -244,7 +228,7 @@ TEST(Column, TextRecordLayout)
     t.putString(1, "");
     auto buffer = Buffer::instance(0);
     t.serialize(buffer);
-    const std::vector<unsigned char> expected = {
+    const Bytes expected = {
         0xa7, 0xb6, 0x57, 0x00, 0xe8, 0x03, 0x00, 0x00,             // magic, version
         0x49, 0xc7, 0x0c, 0x00, 0x01, 0x00, 0x00, 0x00, 'n',        // name
         0x02, 0, 0, 0, 0, 0, 0, 0,                                  // count
@@ -383,9 +367,9 @@ TEST(Column, BadRecordsGiveAnEmptyErrorColumn)
             buffer->m_position = 0;
         const uint64_t length = buffer ? buffer->length() : 0;
         std::unique_ptr<Column_Int32> column;
-        const Outcome o = capture([&] { column = std::make_unique<Column_Int32>(buffer); });
+        const Captured o = capture([&] { column = std::make_unique<Column_Int32>(buffer); });
         EXPECT_EQ(o.reports, 1) << c.what;
-        EXPECT_TRUE(hasMessage(o, c.message)) << c.what << "\n" << o.output;
+        EXPECT_TRUE(o.has(c.message)) << c.what << "\n" << o.out;
         EXPECT_EQ(column->m_name, "Error") << c.what;
         EXPECT_EQ(column->rowCount(), 0) << c.what;
         EXPECT_EQ(column->m_capacity, 0u) << c.what;
@@ -404,16 +388,16 @@ TEST(Column, BadRecordsGiveAnEmptyErrorColumn)
     text->putInt64(int64_t(1) << 40);
     text->m_position = 0;
     std::unique_ptr<Column_Text> t;
-    const Outcome o = capture([&] { t = std::make_unique<Column_Text>(text); });
+    const Captured o = capture([&] { t = std::make_unique<Column_Text>(text); });
     EXPECT_EQ(o.reports, 1);
-    EXPECT_TRUE(hasMessage(o, "bad length"));
+    EXPECT_TRUE(o.has("bad length"));
     EXPECT_EQ(t->m_name, "Error");
     EXPECT_EQ(t->rowCount(), 0);
 
     auto wrong = header(5748392, 1000);
     wrong->m_position = 0;
-    const Outcome m = capture([&] { t = std::make_unique<Column_Text>(wrong); });
-    EXPECT_TRUE(hasMessage(m, "bad magic"));
+    const Captured m = capture([&] { t = std::make_unique<Column_Text>(wrong); });
+    EXPECT_TRUE(m.has("bad magic"));
     EXPECT_EQ(t->m_name, "Error");
 }
 
@@ -421,12 +405,12 @@ TEST(Column, SerializeToNullBufferReports)
 {
     Column_Double d("d");
     Column_Text t("t");
-    const Outcome o = capture([&] {
+    const Captured o = capture([&] {
         d.serialize(nullptr);
         t.serialize(nullptr);
     });
     EXPECT_EQ(o.reports, 2);
-    EXPECT_TRUE(hasMessage(o, "bad buffer"));
+    EXPECT_TRUE(o.has("bad buffer"));
 }
 
 TEST(Column, StandardNames)

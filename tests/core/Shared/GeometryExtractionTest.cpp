@@ -7,6 +7,8 @@
 #include "Shared/Map_Cascade.h"
 #include "Shared/Table.h"
 
+#include "Capture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +18,8 @@
 using namespace Velmora;
 
 namespace {
+
+using namespace QuandorTest;
 
 struct Column {
     std::string table;
@@ -198,12 +202,9 @@ TEST(GeometryExtraction, UnknownIdReportsAndStopsCounting)
     geometry.addGather(own, false);
     // IDs 1000 (known here), 1001 (unknown here), 1000 (not counted after the fault).
     auto mixed = makeGather({{"Shot", "PointNumber", 3}, {"Shot", "ShotID", 3}}, {{1, 1000}, {2, 1001}, {1, 1000}});
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    geometry.updateStatistics(mixed);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Errors::singleton().count(), before + 1);
-    EXPECT_NE(out.find("Bad id"), std::string::npos);
+    const auto got = capture([&] { geometry.updateStatistics(mixed); });
+    EXPECT_EQ(got.reports, 1);
+    EXPECT_NE(got.out.find("Bad id"), std::string::npos);
     EXPECT_EQ(tableInt64(geometry, "Fold"), (std::vector<int64_t>{1}));
 }
 
@@ -212,12 +213,9 @@ TEST(GeometryExtraction, KnownKeyWithoutRowIsReportedAndKeepsItsId)
     GeometryExtraction geometry("Shot");
     geometry.m_keyMap->put(1, 5, 1, 4242);
     auto gather = makeGather({{"Shot", "PointNumber", 3}}, {{5}});
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    geometry.addGather(gather, false);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Errors::singleton().count(), before + 1);
-    EXPECT_NE(out.find("Map id bad???"), std::string::npos);
+    const auto got = capture([&] { geometry.addGather(gather, false); });
+    EXPECT_EQ(got.reports, 1);
+    EXPECT_NE(got.out.find("Map id bad???"), std::string::npos);
     EXPECT_EQ(headerColumn(gather, "Trace", "ShotID"), (std::vector<int64_t>{4242}));
     EXPECT_EQ(geometry.m_table->row_count(), 0u);
 }
@@ -238,9 +236,7 @@ TEST(GeometryExtraction, VerboseNamesEachStep)
 {
     GeometryExtraction geometry("Shot");
     auto gather = makeGather({{"Shot", "PointNumber", 3}}, {{4}, {4}});
-    testing::internal::CaptureStdout();
-    geometry.addGather(gather, true);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture([&] { geometry.addGather(gather, true); }).out;
     for (const char* text : {"GeometryExtraction::addGather ENTER ", "GeometryExtraction::addGather NEW ROW",
                              "GeometryExtraction::addGather added row, set map ", " m_nextID 1000",
                              " point 4", "GeometryExtraction::addGather, set header: "})

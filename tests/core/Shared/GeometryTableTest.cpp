@@ -3,6 +3,8 @@
 #include "Shared/IColumn.h"
 #include "Shared/Table.h"
 
+#include "Capture.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,24 +16,7 @@ using namespace Velmora;
 
 namespace {
 
-struct Outcome {
-    int64_t reports;
-    std::string output;
-};
-
-Outcome capture(const std::function<void()>& step)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    step();
-    std::string output = testing::internal::GetCapturedStdout();
-    return {Errors::singleton().count() - before, output};
-}
-
-bool hasMessage(const Outcome& o, const std::string& message)
-{
-    return o.output.find("MESSAGE: " + message + "\n") != std::string::npos;
-}
+using namespace QuandorTest;
 
 size_t countOf(const std::string& text, const std::string& part)
 {
@@ -92,7 +77,7 @@ TEST(GeometryTable, ReadsEveryColumnThroughTheTable)
     EXPECT_EQ(view->ColID, 0);
     EXPECT_EQ(view->ColNorthing, 2);
 
-    const Outcome o = capture([&] {
+    const Captured o = capture([&] {
         EXPECT_EQ(view->getEasting(1), 1001.0);
         EXPECT_EQ(view->getNorthing(2), 2002.5);
         EXPECT_EQ(view->getElevation(0), 10.25);
@@ -112,7 +97,7 @@ TEST(GeometryTable, ReadsEveryColumnThroughTheTable)
         EXPECT_TRUE(view->getKilled(1)); // 2 counts as killed
         EXPECT_TRUE(view->getKilled(2));
     });
-    EXPECT_EQ(o.reports, 0) << o.output;
+    EXPECT_EQ(o.reports, 0) << o.out;
 }
 
 TEST(GeometryTable, MissingIdColumnIsAddedAsInt64Zeros)
@@ -173,11 +158,11 @@ TEST(GeometryTable, MissingColumnsAndBadRows)
         table->column_index("StationID", 3);
         GeometryTable view(table);
         double result = 0;
-        const Outcome o = capture([&] { result = c.run(view); });
+        const Captured o = capture([&] { result = c.run(view); });
         EXPECT_EQ(result, c.expected) << c.what;
         EXPECT_EQ(o.reports, c.reports) << c.what;
         if (c.reports > 0) {
-            EXPECT_TRUE(hasMessage(o, "invalid")) << c.what;
+            EXPECT_TRUE(o.has("invalid")) << c.what;
         }
     }
 }
@@ -187,28 +172,28 @@ TEST(GeometryTable, EastingFailuresPrintAndGoOn)
     auto table = stationTable();
     auto view = GeometryTable::instance(table);
     double value = 0;
-    const Outcome bad = capture([&] {
+    const Captured bad = capture([&] {
         value = view->getEasting(3);
         view->getEasting(-1);
     });
     EXPECT_EQ(value, -9999.0);
     EXPECT_EQ(bad.reports, 2);
-    EXPECT_TRUE(hasMessage(bad, "invalid"));
-    EXPECT_NE(bad.output.find("GeometryTable::getEasting ERROR  r 3 m_rows 3 ColEasting 1\n"),
+    EXPECT_TRUE(bad.has("invalid"));
+    EXPECT_NE(bad.out.find("GeometryTable::getEasting ERROR  r 3 m_rows 3 ColEasting 1\n"),
               std::string::npos)
-        << bad.output;
+        << bad.out;
 
     // Without an Easting column: one line and one report for the whole walk.
     auto bare = Table::instance("Shot", 120);
     GeometryTable noEasting(bare);
-    const Outcome missing = capture([&] {
+    const Captured missing = capture([&] {
         for (int32_t r = 0; r < 120; ++r)
             value = noEasting.getEasting(r);
     });
     EXPECT_EQ(value, -9999.0);
     EXPECT_EQ(missing.reports, 1);
-    EXPECT_EQ(countOf(missing.output, "GeometryTable::getEasting ERROR  r 0 m_rows 120 ColEasting -9999\n"), 1u);
-    EXPECT_EQ(countOf(missing.output, "GeometryTable::getEasting ERROR"), 1u);
+    EXPECT_EQ(countOf(missing.out, "GeometryTable::getEasting ERROR  r 0 m_rows 120 ColEasting -9999\n"), 1u);
+    EXPECT_EQ(countOf(missing.out, "GeometryTable::getEasting ERROR"), 1u);
 }
 
 TEST(GeometryTable, IsASnapshot)
@@ -220,7 +205,7 @@ TEST(GeometryTable, IsASnapshot)
     const int64_t northing = view->ColNorthing;
     table->column_index("Fold2", 6);
 
-    const Outcome o = capture([&] {
+    const Captured o = capture([&] {
         EXPECT_EQ(view->getNorthing(3), -9999.0);
         EXPECT_FALSE(view->getKilled(3));
     });
@@ -235,7 +220,7 @@ TEST(GeometryTable, NullTable)
     EXPECT_EQ(view.m_rows, 0);
     EXPECT_EQ(view.ColID, -9999);
     EXPECT_EQ(view.ColEasting, -9999);
-    const Outcome o = capture([&] {
+    const Captured o = capture([&] {
         EXPECT_EQ(view.getFold(0), 0.0);
         EXPECT_EQ(view.getLine(0), -9999);
         EXPECT_EQ(view.getEasting(0), -9999.0);

@@ -1,6 +1,8 @@
 #include "Shared/Errors.h"
 #include "Shared/Map_Cascade.h"
 
+#include "Capture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,20 +12,7 @@
 
 using namespace Velmora;
 
-namespace {
-
-// Runs f, returning what it printed; reports counts how many errors it reported.
-std::string captured(const std::function<void()>& f, int64_t* reports)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    f();
-    const std::string out = testing::internal::GetCapturedStdout();
-    *reports = Errors::singleton().count() - before;
-    return out;
-}
-
-} // namespace
+using namespace QuandorTest;
 
 TEST(MapCascade, SecondPutUnderOneKeyPathWins)
 {
@@ -84,11 +73,10 @@ TEST(MapCascade, MissReportsAndGivesMarkerWithoutChangingTheMap)
     };
     for (const auto& c : cases) {
         int64_t result = 0;
-        int64_t reports = 0;
-        const std::string out = captured([&] { result = c.get(); }, &reports);
+        const auto got = capture([&] { result = c.get(); });
         EXPECT_EQ(result, -9999) << c.label;
-        EXPECT_EQ(reports, 1) << c.label << ": one report, not one per level";
-        EXPECT_NE(out.find(c.message), std::string::npos) << c.label << ": " << out;
+        EXPECT_EQ(got.reports, 1) << c.label << ": one report, not one per level";
+        EXPECT_NE(got.out.find(c.message), std::string::npos) << c.label << ": " << got.out;
     }
     EXPECT_EQ(map1.count(), 0);
     EXPECT_EQ(map2.count(), 0);
@@ -106,14 +94,13 @@ TEST(MapCascade, AnyInt64IsAKeyOrValue)
     map.put(lo, 0, hi, hi);
     map.put(hi, lo, 0, lo);
 
-    int64_t reports = 0;
-    captured([&] {
+    const auto got = capture([&] {
         EXPECT_EQ(map.get(-1, -2, -3), -9999);
         EXPECT_EQ(map.get(1, 2, 3), 7);
         EXPECT_EQ(map.get(lo, 0, hi), hi);
         EXPECT_EQ(map.get(hi, lo, 0), lo);
-    }, &reports);
-    EXPECT_EQ(reports, 0);
+    });
+    EXPECT_EQ(got.reports, 0);
     EXPECT_EQ(map.count(), 4);
     EXPECT_FALSE(map.contains(1, -2, -3));
 }

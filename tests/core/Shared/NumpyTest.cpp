@@ -2,6 +2,8 @@
 
 #include "Shared/Errors.h"
 
+#include "Capture.h"
+#include "FileContents.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,25 +22,7 @@ using namespace Velmora;
 
 namespace {
 
-std::vector<std::string> reportsOf(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    const std::string text = testing::internal::GetCapturedStdout();
-    std::vector<std::string> reports;
-    static const std::regex message("ERROR FILE: [^\n]* LINE: [0-9]+ MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), message); it != std::sregex_iterator(); ++it)
-        reports.push_back((*it)[1].str());
-    return reports;
-}
-
-std::string readFile(const std::string& path)
-{
-    if (!std::filesystem::is_regular_file(path))
-        return std::string();
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using namespace QuandorTest;
 
 uint32_t u16(const std::string& b, size_t at)
 {
@@ -58,25 +37,6 @@ uint32_t u32(const std::string& b, size_t at)
 uint64_t u64(const std::string& b, size_t at)
 {
     return uint64_t(u32(b, at)) | (uint64_t(u32(b, at + 4)) << 32);
-}
-
-// What numpy and zipfile make of an archive: the CRC check, the member names in directory order,
-// then every array as name, dtype, shape and values.
-std::string describe(const std::string& path)
-{
-    const char* script = "import sys, zipfile, numpy as np\n"
-                         "p = sys.argv[1]\n"
-                         "z = zipfile.ZipFile(p)\n"
-                         "print('testzip', z.testzip())\n"
-                         "print('names', ','.join(z.namelist()))\n"
-                         "with np.load(p) as f:\n"
-                         "    for k in f.files:\n"
-                         "        a = f[k]\n"
-                         "        print(k, a.dtype.str, a.shape, a.ravel().tolist())\n";
-    int status = -1;
-    const std::string out = QuandorTest::runProgram({"/usr/bin/python3", "-c", script, path}, &status);
-    EXPECT_EQ(status, 0) << out;
-    return out;
 }
 
 struct ForceZip64 {
@@ -118,7 +78,7 @@ TEST(NumpyTest, ArchivesLoadInNumpyWithTheirTypesShapesAndValues)
     QuandorTest::TempDir dir;
     const std::string path = (dir / "a.npz").string();
     writeSample(path);
-    EXPECT_EQ(describe(path), kSampleDescription);
+    EXPECT_EQ(describeArchive(path), kSampleDescription);
 
     // Every NPY header is padded to 16 bytes and ends in a line feed.
     const std::string b = readFile(path);
@@ -235,9 +195,9 @@ TEST(NumpyTest, WriteReplacesAndAppendExtends)
     // "a" on a missing file creates the archive.
     ASSERT_TRUE(numpy::npz_save(path, "x", kI32, {2}, "a"));
     ASSERT_TRUE(numpy::npz_save(path, "y", kI32, {1}, "a"));
-    EXPECT_EQ(describe(path), "testzip None\nnames x.npy,y.npy\nx <i4 (2,) [1, -2]\ny <i4 (1,) [1]\n");
+    EXPECT_EQ(describeArchive(path), "testzip None\nnames x.npy,y.npy\nx <i4 (2,) [1, -2]\ny <i4 (1,) [1]\n");
     ASSERT_TRUE(numpy::npz_save(path, "z", kF64, {1}, "w"));
-    EXPECT_EQ(describe(path), "testzip None\nnames z.npy\nz <f8 (1,) [0.1]\n");
+    EXPECT_EQ(describeArchive(path), "testzip None\nnames z.npy\nz <f8 (1,) [0.1]\n");
 }
 
 TEST(NumpyTest, RefusalsReportOnceAndLeaveFilesAlone)
@@ -278,7 +238,7 @@ TEST(NumpyTest, RefusalsReportOnceAndLeaveFilesAlone)
         SCOPED_TRACE(c.path + " " + c.mode);
         const std::string before = readFile(c.path);
         bool ok = true;
-        const auto reports = reportsOf([&] { ok = numpy::npz_save(c.path, c.name, kI32, {2}, c.mode); });
+        const auto reports = capture([&] { ok = numpy::npz_save(c.path, c.name, kI32, {2}, c.mode); }).messages();
         EXPECT_FALSE(ok);
         EXPECT_EQ(reports.size(), 1u);
         EXPECT_EQ(readFile(c.path), before);
@@ -295,7 +255,7 @@ TEST(NumpyTest, Zip64RecordsLoadInNumpy)
         ForceZip64 force;
         writeSample(path);
     }
-    EXPECT_EQ(describe(path), kSampleDescription);
+    EXPECT_EQ(describeArchive(path), kSampleDescription);
 
     const std::string b = readFile(path);
     // Local header: sizes in the ZIP64 extra field.
@@ -326,7 +286,7 @@ TEST(NumpyTest, Zip64RecordsLoadInNumpy)
 
     // A ZIP64 archive is extended like any other, also without the switch.
     ASSERT_TRUE(numpy::npz_save(path, "more", kI64, {1}, "a"));
-    const std::string out = describe(path);
+    const std::string out = describeArchive(path);
     EXPECT_NE(out.find("testzip None\n"), std::string::npos);
     EXPECT_NE(out.find("more <i8 (1,) [-9000000000]\n"), std::string::npos);
     const size_t directory = size_t(u64(b, record + 48));
@@ -402,5 +362,5 @@ TEST(NumpyTest, AFailedAppendLeavesTheArchiveReadable)
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile(path), before);
-    EXPECT_EQ(describe(path), kSampleDescription);
+    EXPECT_EQ(describeArchive(path), kSampleDescription);
 }

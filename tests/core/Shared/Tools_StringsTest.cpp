@@ -1,6 +1,7 @@
 #include "Shared/Errors.h"
 #include "Shared/Tools_Strings.h"
 
+#include "Capture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -187,9 +188,10 @@ TEST(Tools_Strings, ToDoubleReadsLeadingNumberClampsAndReportsNonNumbers)
         {" ", 3, 0, 10, 3, true},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
-        const double got = Tools_Strings::toDouble(c.text, c.defaultValue, c.minimum, c.maximum);
-        const std::string printed = testing::internal::GetCapturedStdout();
+        double got = 0;
+        const std::string printed =
+            QuandorTest::capture([&] { got = Tools_Strings::toDouble(c.text, c.defaultValue, c.minimum, c.maximum); })
+                .out;
         EXPECT_EQ(got, c.expected) << "'" << c.text << "'";
         EXPECT_EQ(printed, c.printsException ? "Tools_Strings::toDouble EXCEPTION " + c.text + "\n" : "")
             << "'" << c.text << "'";
@@ -254,12 +256,11 @@ TEST(Tools_Strings, StringVsprintfSizesExactlyAndReportsEncodingErrors)
     EXPECT_EQ(wide.find('\0'), std::string::npos);
 
     // A wide character that the C locale's character set cannot write.
-    const int64_t reportsBefore = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    const std::string failed = format("x%lsy", L"\u00e9");
-    const std::string printed = testing::internal::GetCapturedStdout();
+    std::string failed;
+    const auto got = QuandorTest::capture([&] { failed = format("x%lsy", L"\u00e9"); });
+    const std::string& printed = got.out;
     EXPECT_EQ(failed, "");
-    EXPECT_EQ(Errors::singleton().count(), reportsBefore + 1);
+    EXPECT_EQ(got.reports, 1);
     EXPECT_NE(printed.find("FILE: Shared/tools_strings"), std::string::npos) << printed;
     EXPECT_NE(printed.find("MESSAGE: string_vsprintf encoding error"), std::string::npos) << printed;
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+// What tests read back from the files a step wrote.
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace QuandorTest {
+
+// The whole file; empty when there is no such file.
+inline std::string readFile(const std::string& path)
+{
+    if (!std::filesystem::is_regular_file(path))
+        return std::string();
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What numpy and zipfile make of an archive: the CRC check, the member names in directory order,
+// then every array as name, dtype, shape and values, one line each.
+inline std::string describeArchive(const std::string& path)
+{
+    const char* script = "import sys, zipfile, numpy as np\n"
+                         "p = sys.argv[1]\n"
+                         "z = zipfile.ZipFile(p)\n"
+                         "print('testzip', z.testzip())\n"
+                         "print('names', ','.join(z.namelist()))\n"
+                         "with np.load(p) as f:\n"
+                         "    for k in f.files:\n"
+                         "        a = f[k]\n"
+                         "        print(k, a.dtype.str, a.shape, a.ravel().tolist())\n";
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c", script, path}, &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+} // namespace QuandorTest
