@@ -90,6 +90,108 @@ std::vector<std::shared_ptr<Trace>> tracesInUse(Gather& gather)
     return list;
 }
 
+// The display choices that every copy and derivation carries over.
+void copyDisplayFlags(const Gather& from, Gather& to)
+{
+    to.m_displayAsImage = from.m_displayAsImage;
+    to.m_symmetricColourRange = from.m_symmetricColourRange;
+}
+
+// Adds to result the traces in use whose header value lies in [min, max], copies or the traces
+// themselves; an unknown header adds none.
+template <typename T>
+std::shared_ptr<Gather> insertInRange(Gather& from, std::shared_ptr<Gather> result, const std::string& table,
+                                      const std::string& column, int32_t type, T min, T max, bool copy,
+                                      T (Trace::*header)(int32_t))
+{
+    if (!from.m_dictionary->exists(table, column))
+        return result;
+    const int32_t slot = from.m_dictionary->index(table, column, type);
+    for (const auto& trace : tracesInUse(from)) {
+        const T value = ((*trace).*header)(slot);
+        if (min <= value && value <= max)
+            result->insertTrace(copy ? trace->clone() : trace);
+    }
+    return result;
+}
+
+// One header value of the trace at index, or Missing (reported) for a bad index or an unknown
+// header; withName puts the header's name into the report.
+template <typename T>
+T headerAt(Gather& gather, int index, const std::string& table, const std::string& column,
+           T (Trace::*header)(int32_t), bool withName)
+{
+    if (index < 0 || index >= gather.traceCount()) {
+        Errors::handle("bad index", __LINE__, kSource);
+        return Gather::Missing;
+    }
+    const int32_t slot = gather.m_dictionary->index_if_exists(table, column);
+    if (slot < 0) {
+        Errors::handle(withName ? "Bad header " + table + " " + column : std::string("Bad header"), __LINE__,
+                       kSource);
+        return Gather::Missing;
+    }
+    return ((*gather.getTrace(index, false)).*header)(slot);
+}
+
+// Copies one header into another on every listed trace, spares included; nothing happens when
+// the source header is unknown.
+template <typename T>
+void copyHeaderValues(Gather& gather, const std::string& fromTable, const std::string& fromColumn,
+                      const std::string& toTable, const std::string& toColumn, int32_t type,
+                      T (Trace::*get)(int32_t), void (Trace::*put)(int32_t, T))
+{
+    if (!gather.m_dictionary->exists(fromTable, fromColumn))
+        return;
+    const int32_t to = gather.m_dictionary->index(toTable, toColumn, type);
+    const int32_t from = gather.m_dictionary->index(fromTable, fromColumn, type);
+    for (const auto& trace : gather.m_traceList)
+        ((*trace).*put)(to, ((*trace).*get)(from));
+}
+
+// Folds one header over the traces in use, starting from start; defaultValue when there are no
+// traces or the header is unknown.
+template <typename Pick>
+double foldHeader(Gather& gather, const std::string& table, const std::string& column, double defaultValue,
+                  double start, Pick pick)
+{
+    const int n = gather.traceCount();
+    const int32_t slot = gather.m_dictionary->index_if_exists(table, column);
+    if (n == 0 || slot < 0)
+        return defaultValue;
+    double result = start;
+    for (int i = 0; i < n; ++i)
+        result = pick(result, gather.m_traceList[i]->getHeader_Double(slot));
+    return result;
+}
+
+// One value per trace in use, as value reads it from the trace; null when there are no traces.
+// make gives the array of the count asked for.
+template <typename Make, typename Value>
+auto perTraceArray(Gather& gather, Make make, Value value) -> decltype(make(uint64_t{0}))
+{
+    const int n = gather.traceCount();
+    if (n == 0)
+        return nullptr;
+    auto array = make(static_cast<uint64_t>(n));
+    array->clear(0);
+    for (int i = 0; i < n; ++i)
+        array->put(static_cast<uint64_t>(i), value(*gather.m_traceList[i]));
+    return array;
+}
+
+// The same from a header, as value reads it from a trace's slot; null also when the header is
+// unknown.
+template <typename Make, typename Value>
+auto headerArray(Gather& gather, const std::string& table, const std::string& column, Make make, Value value)
+    -> decltype(make(uint64_t{0}))
+{
+    if (gather.traceCount() == 0 || !gather.m_dictionary->exists(table, column))
+        return nullptr;
+    const int32_t slot = gather.m_dictionary->index(table, column, 3);
+    return perTraceArray(gather, make, [&value, slot](Trace& trace) { return value(trace, slot); });
+}
+
 // Sorts the traces in use by the keys already written into them and puts the spares back after
 // them in their old order; the count stays.
 template <typename Before> void sortTracesInUse(Gather& gather, Before before)
@@ -358,8 +460,7 @@ std::shared_ptr<Gather> Gather::clone()
     serialize(buffer);
     buffer->m_position = 0;
     auto copy = instance(buffer);
-    copy->m_displayAsImage = m_displayAsImage;
-    copy->m_symmetricColourRange = m_symmetricColourRange;
+    copyDisplayFlags(*this, *copy);
     return copy;
 }
 
@@ -368,6 +469,14 @@ std::shared_ptr<Gather> Gather::derivedGather()
     auto options = m_options ? m_options->clone() : DataStore::instance();
     auto dictionary = m_dictionary ? m_dictionary->clone() : std::make_shared<GatherDictionary>();
     return instance(options, dictionary, m_time0, m_sampleInterval, m_sampleCount);
+}
+
+std::shared_ptr<Gather> Gather::derivedGatherWithFlags()
+{
+    auto result = derivedGather();
+    moveoutFlag_SetGather(result);
+    copyDisplayFlags(*this, *result);
+    return result;
 }
 
 // ---- traces ---------------------------------------------------------------------------------------
@@ -586,44 +695,17 @@ void Gather::probability_picks_create_test_picks(float scale, const std::string&
 
 double Gather::headerDouble(int index, const std::string& table, const std::string& column)
 {
-    if (index < 0 || index >= traceCount()) {
-        Errors::handle("bad index", __LINE__, kSource);
-        return Missing;
-    }
-    const int32_t slot = m_dictionary->index_if_exists(table, column);
-    if (slot < 0) {
-        Errors::handle("Bad header", __LINE__, kSource);
-        return Missing;
-    }
-    return getTrace(index, false)->getHeader_Double(slot);
+    return headerAt(*this, index, table, column, &Trace::getHeader_Double, false);
 }
 
 int32_t Gather::headerInt32(int index, const std::string& table, const std::string& column)
 {
-    if (index < 0 || index >= traceCount()) {
-        Errors::handle("bad index", __LINE__, kSource);
-        return Missing;
-    }
-    const int32_t slot = m_dictionary->index_if_exists(table, column);
-    if (slot < 0) {
-        Errors::handle("Bad header", __LINE__, kSource);
-        return Missing;
-    }
-    return getTrace(index, false)->getHeader_Int32(slot);
+    return headerAt(*this, index, table, column, &Trace::getHeader_Int32, false);
 }
 
 int64_t Gather::headerInt64(int index, const std::string& table, const std::string& column)
 {
-    if (index < 0 || index >= traceCount()) {
-        Errors::handle("bad index", __LINE__, kSource);
-        return Missing;
-    }
-    const int32_t slot = m_dictionary->index_if_exists(table, column);
-    if (slot < 0) {
-        Errors::handle("Bad header " + table + " " + column, __LINE__, kSource);
-        return Missing;
-    }
-    return getTrace(index, false)->getHeader_Int64(slot);
+    return headerAt(*this, index, table, column, &Trace::getHeader_Int64, true);
 }
 
 void Gather::setHeaderDouble(const std::string& table, const std::string& column, double value)
@@ -646,23 +728,15 @@ void Gather::setHeaderInt64(const std::string& table, const std::string& column,
 void Gather::copyHeader_Double(const std::string& fromTable, const std::string& fromColumn,
                                const std::string& toTable, const std::string& toColumn)
 {
-    if (!m_dictionary->exists(fromTable, fromColumn))
-        return;
-    const int32_t to = m_dictionary->index(toTable, toColumn, 6);
-    const int32_t from = m_dictionary->index(fromTable, fromColumn, 6);
-    for (const auto& trace : m_traceList)
-        trace->putHeader_Double(to, trace->getHeader_Double(from));
+    copyHeaderValues(*this, fromTable, fromColumn, toTable, toColumn, 6, &Trace::getHeader_Double,
+                     &Trace::putHeader_Double);
 }
 
 void Gather::copyHeader_Int64(const std::string& fromTable, const std::string& fromColumn,
                               const std::string& toTable, const std::string& toColumn)
 {
-    if (!m_dictionary->exists(fromTable, fromColumn))
-        return;
-    const int32_t to = m_dictionary->index(toTable, toColumn, 3);
-    const int32_t from = m_dictionary->index(fromTable, fromColumn, 3);
-    for (const auto& trace : m_traceList)
-        trace->putHeader_Int64(to, trace->getHeader_Int64(from));
+    copyHeaderValues(*this, fromTable, fromColumn, toTable, toColumn, 3, &Trace::getHeader_Int64,
+                     &Trace::putHeader_Int64);
 }
 
 void Gather::copyHeaderToGatherUsingCounter(std::shared_ptr<Gather> other, const std::string& table,
@@ -735,26 +809,14 @@ bool Gather::range_double(const std::string& table, const std::string& column, d
 
 double Gather::headerMinimum(const std::string& table, const std::string& column, double defaultValue)
 {
-    const int n = traceCount();
-    const int32_t slot = m_dictionary->index_if_exists(table, column);
-    if (n == 0 || slot < 0)
-        return defaultValue;
-    double result = 1e20;
-    for (int i = 0; i < n; ++i)
-        result = std::min(result, m_traceList[i]->getHeader_Double(slot));
-    return result;
+    return foldHeader(*this, table, column, defaultValue, 1e20,
+                      [](double a, double b) { return std::min(a, b); });
 }
 
 double Gather::headerMaximum(const std::string& table, const std::string& column, double defaultValue)
 {
-    const int n = traceCount();
-    const int32_t slot = m_dictionary->index_if_exists(table, column);
-    if (n == 0 || slot < 0)
-        return defaultValue;
-    double result = -1e20;
-    for (int i = 0; i < n; ++i)
-        result = std::max(result, m_traceList[i]->getHeader_Double(slot));
-    return result;
+    return foldHeader(*this, table, column, defaultValue, -1e20,
+                      [](double a, double b) { return std::max(a, b); });
 }
 
 void Gather::computeTime0Range(std::shared_ptr<Bounds> bounds)
@@ -879,65 +941,37 @@ void Gather::printAllHeaderRange(const std::string& prefix)
 
 std::shared_ptr<Array_Float_1D> Gather::array_time_0()
 {
-    const int n = traceCount();
-    if (n == 0)
-        return nullptr;
-    auto array = Array_Float_1D::instance(static_cast<uint64_t>(n));
-    array->clear(0.0f);
-    for (int i = 0; i < n; ++i)
-        array->put(static_cast<uint64_t>(i), m_traceList[i]->getCurrentTime0());
-    return array;
+    return perTraceArray(
+        *this, [](uint64_t n) { return Array_Float_1D::instance(n); },
+        [](Trace& trace) { return trace.getCurrentTime0(); });
 }
 
 std::shared_ptr<Array_Float_1D> Gather::array_sample_interval()
 {
-    const int n = traceCount();
-    if (n == 0)
-        return nullptr;
-    auto array = Array_Float_1D::instance(static_cast<uint64_t>(n));
-    array->clear(0.0f);
-    for (int i = 0; i < n; ++i)
-        array->put(static_cast<uint64_t>(i), m_traceList[i]->m_sampleInterval);
-    return array;
+    return perTraceArray(
+        *this, [](uint64_t n) { return Array_Float_1D::instance(n); },
+        [](Trace& trace) { return trace.m_sampleInterval; });
 }
 
 std::shared_ptr<Array_I32_1D> Gather::array_header_I32(const std::string& table, const std::string& column)
 {
-    const int n = traceCount();
-    if (n == 0 || !m_dictionary->exists(table, column))
-        return nullptr;
-    const int32_t slot = m_dictionary->index(table, column, 3);
-    auto array = Array_I32_1D::instance(static_cast<uint64_t>(n));
-    array->clear(0);
-    for (int i = 0; i < n; ++i)
-        array->put(i, m_traceList[i]->getHeader_Int32(slot));
-    return array;
+    return headerArray(
+        *this, table, column, [](uint64_t n) { return Array_I32_1D::instance(n); },
+        [](Trace& trace, int32_t slot) { return trace.getHeader_Int32(slot); });
 }
 
 std::shared_ptr<Array_I64_1D> Gather::array_header_I64(const std::string& table, const std::string& column)
 {
-    const int n = traceCount();
-    if (n == 0 || !m_dictionary->exists(table, column))
-        return nullptr;
-    const int32_t slot = m_dictionary->index(table, column, 3);
-    auto array = std::make_shared<Array_I64_1D>(static_cast<uint64_t>(n));
-    array->clear(0);
-    for (int i = 0; i < n; ++i)
-        array->put(i, m_traceList[i]->getHeader_Int64(slot));
-    return array;
+    return headerArray(
+        *this, table, column, [](uint64_t n) { return std::make_shared<Array_I64_1D>(n); },
+        [](Trace& trace, int32_t slot) { return trace.getHeader_Int64(slot); });
 }
 
 std::shared_ptr<Array_Float_1D> Gather::array_header_float(const std::string& table, const std::string& column)
 {
-    const int n = traceCount();
-    if (n == 0 || !m_dictionary->exists(table, column))
-        return nullptr;
-    const int32_t slot = m_dictionary->index(table, column, 3);
-    auto array = Array_Float_1D::instance(static_cast<uint64_t>(n));
-    array->clear(0.0f);
-    for (int i = 0; i < n; ++i)
-        array->put(static_cast<uint64_t>(i), static_cast<float>(m_traceList[i]->getHeader_Double(slot)));
-    return array;
+    return headerArray(
+        *this, table, column, [](uint64_t n) { return Array_Float_1D::instance(n); },
+        [](Trace& trace, int32_t slot) { return static_cast<float>(trace.getHeader_Double(slot)); });
 }
 
 // ---- header tables --------------------------------------------------------------------------------
@@ -1238,7 +1272,7 @@ std::shared_ptr<Gather> Gather::clone_polygon(std::shared_ptr<Polygon> polygon, 
 
 std::shared_ptr<Gather> Gather::clone_count(int first, int count, bool deep)
 {
-    auto result = derivedGather();
+    auto result = derivedGatherWithFlags();
     const int64_t n = traceCount();
     const int64_t begin = std::max<int64_t>(first, 0);
     const int64_t end = std::min<int64_t>(int64_t(first) + int64_t(count), n);
@@ -1246,66 +1280,31 @@ std::shared_ptr<Gather> Gather::clone_count(int first, int count, bool deep)
         auto trace = getTrace(static_cast<int>(i), false);
         result->insertTrace(deep ? trace->clone() : trace);
     }
-    moveoutFlag_SetGather(result);
-    result->m_displayAsImage = m_displayAsImage;
-    result->m_symmetricColourRange = m_symmetricColourRange;
     return result;
 }
 
 std::shared_ptr<Gather> Gather::clone_filter_double(const std::string& table, const std::string& column, double min,
                                                     double max, bool copy)
 {
-    auto result = derivedGather();
-    moveoutFlag_SetGather(result);
-    result->m_displayAsImage = m_displayAsImage;
-    result->m_symmetricColourRange = m_symmetricColourRange;
-    if (!m_dictionary->exists(table, column))
-        return result;
-    const int32_t slot = m_dictionary->index(table, column, 6);
-    for (const auto& trace : tracesInUse(*this)) {
-        const double value = trace->getHeader_Double(slot);
-        if (min <= value && value <= max)
-            result->insertTrace(copy ? trace->clone() : trace);
-    }
-    return result;
+    return insertInRange(*this, derivedGatherWithFlags(), table, column, 6, min, max, copy, &Trace::getHeader_Double);
 }
 
 std::shared_ptr<Gather> Gather::clone_filter_int32(const std::string& table, const std::string& column, int32_t min,
                                                    int32_t max, bool copy)
 {
-    auto result = derivedGather();
-    moveoutFlag_SetGather(result);
-    result->m_displayAsImage = m_displayAsImage;
-    result->m_symmetricColourRange = m_symmetricColourRange;
-    if (!m_dictionary->exists(table, column))
-        return result;
-    const int32_t slot = m_dictionary->index(table, column, 3);
-    for (const auto& trace : tracesInUse(*this)) {
-        const int32_t value = trace->getHeader_Int32(slot);
-        if (min <= value && value <= max)
-            result->insertTrace(copy ? trace->clone() : trace);
-    }
-    return result;
+    return insertInRange(*this, derivedGatherWithFlags(), table, column, 3, min, max, copy, &Trace::getHeader_Int32);
 }
 
 std::shared_ptr<Gather> Gather::clone_filter_int64(const std::string& table, const std::string& column, int64_t min,
                                                    int64_t max, bool copy)
 {
-    auto result = derivedGather();
-    moveoutFlag_SetGather(result);
-    result->m_displayAsImage = m_displayAsImage;
-    result->m_symmetricColourRange = m_symmetricColourRange;
+    if (copy)
+        return insertInRange(*this, derivedGatherWithFlags(), table, column, 3, min, max, true,
+                             &Trace::getHeader_Int64);
+    auto result = derivedGatherWithFlags();
     if (!m_dictionary->exists(table, column))
         return result;
     const int32_t slot = m_dictionary->index(table, column, 3);
-    if (copy) {
-        for (const auto& trace : tracesInUse(*this)) {
-            const int64_t value = trace->getHeader_Int64(slot);
-            if (min <= value && value <= max)
-                result->insertTrace(trace->clone());
-        }
-        return result;
-    }
     // The matching traces, spares included, move out of this gather, last first; the count of
     // traces in use drops by those of them that were in use.
     const int inUse = traceCount();
@@ -1336,8 +1335,7 @@ std::shared_ptr<Gather> Gather::clone_decimate(int n)
     const int64_t count = traceCount();
     for (int64_t i = 0; i < count; i += step)
         result->insertTrace(getTrace(static_cast<int>(i), false)->clone());
-    result->m_displayAsImage = m_displayAsImage;
-    result->m_symmetricColourRange = m_symmetricColourRange;
+    copyDisplayFlags(*this, *result);
     return result;
 }
 
@@ -1356,15 +1354,12 @@ std::shared_ptr<Gather> Gather::clone_azimuth(double azimuth, double halfWidth)
     const double ca = std::cos(azimuth);
     const double sa = std::sin(azimuth);
     const double threshold = ca * std::cos(azimuth + h) + sa * std::sin(azimuth + h);
-    auto result = derivedGather();
+    auto result = derivedGatherWithFlags();
     for (const auto& trace : tracesInUse(*this)) {
         const double z = trace->getHeader_Double(slot);
         if (ca * std::cos(z) + sa * std::sin(z) > threshold)
             result->insertTrace(trace->clone());
     }
-    moveoutFlag_SetGather(result);
-    result->m_displayAsImage = m_displayAsImage;
-    result->m_symmetricColourRange = m_symmetricColourRange;
     return result;
 }
 

@@ -235,6 +235,8 @@ private:
     // An empty gather made as every derivation makes one: clones of the options and the
     // dictionary, this gather's time axis, no traces.
     std::shared_ptr<Gather> derivedGather();
+    // derivedGather carrying this gather's moveout and display flags.
+    std::shared_ptr<Gather> derivedGatherWithFlags();
 };
 
 // Trace orderings for the sorts: true when a goes before b; a null trace goes before nothing.

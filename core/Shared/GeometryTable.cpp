@@ -71,10 +71,25 @@ int32_t GeometryTable::failInt(Getter getter, int32_t row, int32_t line)
     return -9999;
 }
 
+double GeometryTable::cellDouble(int32_t row, int32_t column)
+{
+    return m_table->getDouble(static_cast<size_t>(row), static_cast<size_t>(column));
+}
+
+int32_t GeometryTable::cellInt(int32_t row, int32_t column)
+{
+    return m_table->getInt32(static_cast<size_t>(row), static_cast<size_t>(column));
+}
+
+double GeometryTable::doubleOrZero(int32_t row, int32_t column)
+{
+    return valid(row, column) ? cellDouble(row, column) : 0.0;
+}
+
 double GeometryTable::getEasting(int32_t row)
 {
     if (valid(row, ColEasting))
-        return m_table->getDouble(static_cast<size_t>(row), static_cast<size_t>(ColEasting));
+        return cellDouble(row, ColEasting);
     // Easting is the one column every geometry walk needs: say which row and view failed.
     const bool badRow = row < 0 || row >= m_rows;
     if (badRow || !m_reportedMissing[E_Easting])
@@ -85,93 +100,44 @@ double GeometryTable::getEasting(int32_t row)
 
 double GeometryTable::getNorthing(int32_t row)
 {
-    if (valid(row, ColNorthing))
-        return m_table->getDouble(static_cast<size_t>(row), static_cast<size_t>(ColNorthing));
-    return failDouble(E_Northing, row, __LINE__);
+    return valid(row, ColNorthing) ? cellDouble(row, ColNorthing) : failDouble(E_Northing, row, __LINE__);
 }
 
 double GeometryTable::getElevation(int32_t row)
 {
-    if (valid(row, ColElevation))
-        return m_table->getDouble(static_cast<size_t>(row), static_cast<size_t>(ColElevation));
-    return failDouble(E_Elevation, row, __LINE__);
+    return valid(row, ColElevation) ? cellDouble(row, ColElevation) : failDouble(E_Elevation, row, __LINE__);
 }
 
 int32_t GeometryTable::getLine(int32_t row)
 {
-    if (valid(row, ColLine))
-        return m_table->getInt32(static_cast<size_t>(row), static_cast<size_t>(ColLine));
-    return failInt(E_Line, row, __LINE__);
+    return valid(row, ColLine) ? cellInt(row, ColLine) : failInt(E_Line, row, __LINE__);
 }
 
 int32_t GeometryTable::getPoint(int32_t row)
 {
-    if (valid(row, ColPoint))
-        return m_table->getInt32(static_cast<size_t>(row), static_cast<size_t>(ColPoint));
-    return failInt(E_Point, row, __LINE__);
+    return valid(row, ColPoint) ? cellInt(row, ColPoint) : failInt(E_Point, row, __LINE__);
 }
 
 int32_t GeometryTable::getIndex(int32_t row)
 {
-    if (valid(row, ColIndex))
-        return m_table->getInt32(static_cast<size_t>(row), static_cast<size_t>(ColIndex));
-    return failInt(E_Index, row, __LINE__);
+    return valid(row, ColIndex) ? cellInt(row, ColIndex) : failInt(E_Index, row, __LINE__);
 }
 
 int32_t GeometryTable::getID(int32_t row)
 {
-    if (valid(row, ColID))
-        return m_table->getInt32(static_cast<size_t>(row), static_cast<size_t>(ColID));
-    return failInt(E_ID, row, __LINE__);
+    return valid(row, ColID) ? cellInt(row, ColID) : failInt(E_ID, row, __LINE__);
 }
 
-double GeometryTable::getWaterDepth(int32_t row)
-{
-    if (valid(row, ColWaterDepth))
-        return m_table->getDouble(static_cast<size_t>(row), static_cast<size_t>(ColWaterDepth));
-    return 0.0;
-}
-
-double GeometryTable::getDepth(int32_t row)
-{
-    if (valid(row, ColDepth))
-        return std::max(m_table->getDouble(static_cast<size_t>(row), static_cast<size_t>(ColDepth)), 0.0);
-    return 0.0;
-}
-
-double GeometryTable::getUphole(int32_t row)
-{
-    if (valid(row, ColUphole))
-        return m_table->getDouble(static_cast<size_t>(row), static_cast<size_t>(ColUphole));
-    return 0.0;
-}
-
-double GeometryTable::getMinOffset(int32_t row)
-{
-    if (valid(row, ColMinOffset))
-        return m_table->getDouble(static_cast<size_t>(row), static_cast<size_t>(ColMinOffset));
-    return 0.0;
-}
-
-double GeometryTable::getMaxOffset(int32_t row)
-{
-    if (valid(row, ColMaxOffset))
-        return m_table->getDouble(static_cast<size_t>(row), static_cast<size_t>(ColMaxOffset));
-    return 0.0;
-}
-
-double GeometryTable::getFold(int32_t row)
-{
-    if (valid(row, ColFold))
-        return m_table->getDouble(static_cast<size_t>(row), static_cast<size_t>(ColFold));
-    return 0.0;
-}
+double GeometryTable::getWaterDepth(int32_t row) { return doubleOrZero(row, ColWaterDepth); }
+double GeometryTable::getDepth(int32_t row) { return std::max(doubleOrZero(row, ColDepth), 0.0); }
+double GeometryTable::getUphole(int32_t row) { return doubleOrZero(row, ColUphole); }
+double GeometryTable::getMinOffset(int32_t row) { return doubleOrZero(row, ColMinOffset); }
+double GeometryTable::getMaxOffset(int32_t row) { return doubleOrZero(row, ColMaxOffset); }
+double GeometryTable::getFold(int32_t row) { return doubleOrZero(row, ColFold); }
 
 bool GeometryTable::getKilled(int32_t row)
 {
-    if (valid(row, ColKilled))
-        return m_table->getInt32(static_cast<size_t>(row), static_cast<size_t>(ColKilled)) != 0;
-    return false;
+    return valid(row, ColKilled) && cellInt(row, ColKilled) != 0;
 }
 
 } // namespace Velmora

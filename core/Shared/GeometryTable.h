@@ -62,6 +62,11 @@ private:
     enum Getter { E_Easting, E_Northing, E_Elevation, E_Line, E_Point, E_Index, E_ID, E_Count };
 
     bool valid(int32_t row, int32_t column) const;
+    // Cells of a row and column already found valid.
+    double cellDouble(int32_t row, int32_t column);
+    int32_t cellInt(int32_t row, int32_t column);
+    // The cell, or 0 for a bad row or a missing column.
+    double doubleOrZero(int32_t row, int32_t column);
     double failDouble(Getter getter, int32_t row, int32_t line);
     int32_t failInt(Getter getter, int32_t row, int32_t line);
     bool fail(Getter getter, int32_t row, int32_t line);

@@ -301,47 +301,79 @@ void IColumn::convert_to_standard_name()
         m_name = *standard;
 }
 
-// ---- Column_Int32 ----
+// ---- NumericColumn ----
 
-Column_Int32::Column_Int32(const std::string& name) : IColumn(name)
+template <class Derived, class T>
+NumericColumn<Derived, T>::NumericColumn(const std::string& name) : IColumn(name)
 {
     resize(kInitialCapacity);
 }
 
-Column_Int32::Column_Int32(const std::shared_ptr<Buffer>& buffer) : IColumn("Error")
+template <class Derived, class T>
+NumericColumn<Derived, T>::NumericColumn(const std::string& name, uint64_t count,
+                                         const unsigned char* data)
+    : IColumn(name)
 {
-    readNumeric(buffer, Magic, Missing, m_name, m_capacity, m_rowCount, m_data);
+    resize(count + kSpareCells);
+    if (data && count > 0 && m_capacity >= count) {
+        std::memcpy(m_data, data, count * sizeof(T));
+        m_rowCount = count;
+    }
 }
 
-Column_Int32::~Column_Int32()
+template <class Derived, class T>
+NumericColumn<Derived, T>::NumericColumn(const std::shared_ptr<Buffer>& buffer) : IColumn("Error")
+{
+    readNumeric(buffer, Derived::Magic, static_cast<T>(Derived::Missing), m_name, m_capacity,
+                m_rowCount, m_data);
+}
+
+template <class Derived, class T> NumericColumn<Derived, T>::~NumericColumn()
 {
     delete[] m_data;
 }
 
-void Column_Int32::resize(uint64_t n)
+template <class Derived, class T> void NumericColumn<Derived, T>::resize(uint64_t n)
 {
-    resizeCells(m_capacity, m_data, n, Missing);
+    resizeCells(m_capacity, m_data, n, static_cast<T>(Derived::Missing));
 }
 
-bool Column_Int32::reach(uint64_t row)
+template <class Derived, class T> bool NumericColumn<Derived, T>::reach(uint64_t row)
 {
-    return reachCells(m_capacity, m_rowCount, m_data, row, Missing);
+    return reachCells(m_capacity, m_rowCount, m_data, row, static_cast<T>(Derived::Missing));
 }
 
-int64_t Column_Int32::memory() { return static_cast<int64_t>(m_capacity * sizeof(int32_t)); }
-int64_t Column_Int32::rowCount() { return static_cast<int64_t>(m_rowCount); }
+template <class Derived, class T> int64_t NumericColumn<Derived, T>::memory()
+{
+    return static_cast<int64_t>(m_capacity * sizeof(T));
+}
+
+template <class Derived, class T> int64_t NumericColumn<Derived, T>::rowCount()
+{
+    return static_cast<int64_t>(m_rowCount);
+}
+
+template <class Derived, class T>
+void NumericColumn<Derived, T>::serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    writeNumeric(buffer, Derived::Magic, m_name, m_rowCount, m_capacity, m_data);
+}
+
+template class NumericColumn<Column_Int32, int32_t>;
+template class NumericColumn<Column_Int64, int64_t>;
+template class NumericColumn<Column_Float, float>;
+template class NumericColumn<Column_Double, double>;
+
+// ---- Column_Int32 ----
+
+Column_Int32::Column_Int32(const std::string& name) : NumericColumn(name) {}
+Column_Int32::Column_Int32(const std::shared_ptr<Buffer>& buffer) : NumericColumn(buffer) {}
+Column_Int32::~Column_Int32() = default;
+
 int32_t Column_Int32::dataType() { return TypeInt32; }
 
-void Column_Int32::putInt32(uint64_t row, int32_t value)
-{
-    if (reach(row))
-        m_data[row] = value;
-}
-
-int32_t Column_Int32::getInt32(uint64_t row)
-{
-    return reach(row) ? m_data[row] : Missing;
-}
+void Column_Int32::putInt32(uint64_t row, int32_t value) { putCell(row, value); }
+int32_t Column_Int32::getInt32(uint64_t row) { return cellAs<int32_t>(row); }
 
 void Column_Int32::putString(uint64_t row, const std::string& text)
 {
@@ -357,77 +389,26 @@ void Column_Int32::putFloat(uint64_t row, float value) { putInt32(row, roundToIn
 void Column_Int32::putDouble(uint64_t row, double value) { putInt32(row, roundToInt32(value)); }
 void Column_Int32::putInt64(uint64_t row, int64_t value) { putInt32(row, lowBits(value)); }
 
-float Column_Int32::getFloat(uint64_t row)
-{
-    return reach(row) ? static_cast<float>(m_data[row]) : static_cast<float>(Missing);
-}
-
-double Column_Int32::getDouble(uint64_t row)
-{
-    return reach(row) ? static_cast<double>(m_data[row]) : static_cast<double>(Missing);
-}
-
-int64_t Column_Int32::getInt64(uint64_t row)
-{
-    return reach(row) ? static_cast<int64_t>(m_data[row]) : static_cast<int64_t>(Missing);
-}
-
-void Column_Int32::serialize(const std::shared_ptr<Buffer>& buffer)
-{
-    writeNumeric(buffer, Magic, m_name, m_rowCount, m_capacity, m_data);
-}
+float Column_Int32::getFloat(uint64_t row) { return cellAs<float>(row); }
+double Column_Int32::getDouble(uint64_t row) { return cellAs<double>(row); }
+int64_t Column_Int32::getInt64(uint64_t row) { return cellAs<int64_t>(row); }
 
 // ---- Column_Int64 ----
 
-Column_Int64::Column_Int64(const std::string& name) : IColumn(name)
-{
-    resize(kInitialCapacity);
-}
+Column_Int64::Column_Int64(const std::string& name) : NumericColumn(name) {}
 
 Column_Int64::Column_Int64(const std::string& name, uint64_t count, const unsigned char* data)
-    : IColumn(name)
+    : NumericColumn(name, count, data)
 {
-    resize(count + kSpareCells);
-    if (data && count > 0 && m_capacity >= count) {
-        std::memcpy(m_data, data, count * sizeof(int64_t));
-        m_rowCount = count;
-    }
 }
 
-Column_Int64::Column_Int64(const std::shared_ptr<Buffer>& buffer) : IColumn("Error")
-{
-    readNumeric(buffer, Magic, Missing, m_name, m_capacity, m_rowCount, m_data);
-}
+Column_Int64::Column_Int64(const std::shared_ptr<Buffer>& buffer) : NumericColumn(buffer) {}
+Column_Int64::~Column_Int64() = default;
 
-Column_Int64::~Column_Int64()
-{
-    delete[] m_data;
-}
-
-void Column_Int64::resize(uint64_t n)
-{
-    resizeCells(m_capacity, m_data, n, Missing);
-}
-
-bool Column_Int64::reach(uint64_t row)
-{
-    return reachCells(m_capacity, m_rowCount, m_data, row, Missing);
-}
-
-int64_t Column_Int64::memory() { return static_cast<int64_t>(m_capacity * sizeof(int64_t)); }
-int64_t Column_Int64::rowCount() { return static_cast<int64_t>(m_rowCount); }
 int32_t Column_Int64::dataType() { return TypeInt64; }
 
-void Column_Int64::putInt64(uint64_t row, int64_t value)
-{
-    if (reach(row))
-        m_data[row] = value;
-}
-
-int64_t Column_Int64::getInt64(uint64_t row)
-{
-    return reach(row) ? m_data[row] : Missing;
-}
+void Column_Int64::putInt64(uint64_t row, int64_t value) { putCell(row, value); }
+int64_t Column_Int64::getInt64(uint64_t row) { return cellAs<int64_t>(row); }
 
 void Column_Int64::putString(uint64_t row, const std::string& text)
 {
@@ -448,73 +429,21 @@ int32_t Column_Int64::getInt32(uint64_t row)
     return reach(row) ? lowBits(m_data[row]) : static_cast<int32_t>(Missing);
 }
 
-float Column_Int64::getFloat(uint64_t row)
-{
-    return reach(row) ? static_cast<float>(m_data[row]) : static_cast<float>(Missing);
-}
-
-double Column_Int64::getDouble(uint64_t row)
-{
-    return reach(row) ? static_cast<double>(m_data[row]) : static_cast<double>(Missing);
-}
-
-void Column_Int64::serialize(const std::shared_ptr<Buffer>& buffer)
-{
-    writeNumeric(buffer, Magic, m_name, m_rowCount, m_capacity, m_data);
-}
+float Column_Int64::getFloat(uint64_t row) { return cellAs<float>(row); }
+double Column_Int64::getDouble(uint64_t row) { return cellAs<double>(row); }
 
 // ---- Column_Float ----
 
-Column_Float::Column_Float(const std::string& name) : IColumn(name)
-{
-    resize(kInitialCapacity);
-}
+Column_Float::Column_Float(const std::string& name) : NumericColumn(name) {}
+Column_Float::Column_Float(const std::shared_ptr<Buffer>& buffer) : NumericColumn(buffer) {}
+Column_Float::~Column_Float() = default;
 
-Column_Float::Column_Float(const std::shared_ptr<Buffer>& buffer) : IColumn("Error")
-{
-    readNumeric(buffer, Magic, Missing, m_name, m_capacity, m_rowCount, m_data);
-}
-
-Column_Float::~Column_Float()
-{
-    delete[] m_data;
-}
-
-void Column_Float::resize(uint64_t n)
-{
-    resizeCells(m_capacity, m_data, n, Missing);
-}
-
-bool Column_Float::reach(uint64_t row)
-{
-    return reachCells(m_capacity, m_rowCount, m_data, row, Missing);
-}
-
-int64_t Column_Float::memory() { return static_cast<int64_t>(m_capacity * sizeof(float)); }
-int64_t Column_Float::rowCount() { return static_cast<int64_t>(m_rowCount); }
 int32_t Column_Float::dataType() { return TypeFloat; }
 
-void Column_Float::putFloat(uint64_t row, float value)
-{
-    if (reach(row))
-        m_data[row] = value;
-}
-
-float Column_Float::getFloat(uint64_t row)
-{
-    return reach(row) ? m_data[row] : Missing;
-}
-
-void Column_Float::putDouble(uint64_t row, double value)
-{
-    if (reach(row))
-        m_data[row] = static_cast<float>(value);
-}
-
-double Column_Float::getDouble(uint64_t row)
-{
-    return reach(row) ? static_cast<double>(m_data[row]) : static_cast<double>(Missing);
-}
+void Column_Float::putFloat(uint64_t row, float value) { putCell(row, value); }
+float Column_Float::getFloat(uint64_t row) { return cellAs<float>(row); }
+void Column_Float::putDouble(uint64_t row, double value) { putCell(row, static_cast<float>(value)); }
+double Column_Float::getDouble(uint64_t row) { return cellAs<double>(row); }
 
 void Column_Float::putString(uint64_t row, const std::string& text) { putDouble(row, textToDouble(text)); }
 std::string Column_Float::getString(uint64_t row) { return formatFixed(getDouble(row)); }
@@ -523,73 +452,24 @@ void Column_Float::putInt64(uint64_t row, int64_t value) { putDouble(row, static
 int32_t Column_Float::getInt32(uint64_t row) { return roundToInt32(getDouble(row)); }
 int64_t Column_Float::getInt64(uint64_t row) { return roundToInt64(getDouble(row)); }
 
-void Column_Float::serialize(const std::shared_ptr<Buffer>& buffer)
-{
-    writeNumeric(buffer, Magic, m_name, m_rowCount, m_capacity, m_data);
-}
-
 // ---- Column_Double ----
 
-Column_Double::Column_Double(const std::string& name) : IColumn(name)
-{
-    resize(kInitialCapacity);
-}
+Column_Double::Column_Double(const std::string& name) : NumericColumn(name) {}
 
 Column_Double::Column_Double(const std::string& name, uint64_t count, const unsigned char* data)
-    : IColumn(name)
+    : NumericColumn(name, count, data)
 {
-    resize(count + kSpareCells);
-    if (data && count > 0 && m_capacity >= count) {
-        std::memcpy(m_data, data, count * sizeof(double));
-        m_rowCount = count;
-    }
 }
 
-Column_Double::Column_Double(const std::shared_ptr<Buffer>& buffer) : IColumn("Error")
-{
-    readNumeric(buffer, Magic, Missing, m_name, m_capacity, m_rowCount, m_data);
-}
+Column_Double::Column_Double(const std::shared_ptr<Buffer>& buffer) : NumericColumn(buffer) {}
+Column_Double::~Column_Double() = default;
 
-Column_Double::~Column_Double()
-{
-    delete[] m_data;
-}
-
-void Column_Double::resize(uint64_t n)
-{
-    resizeCells(m_capacity, m_data, n, Missing);
-}
-
-bool Column_Double::reach(uint64_t row)
-{
-    return reachCells(m_capacity, m_rowCount, m_data, row, Missing);
-}
-
-int64_t Column_Double::memory() { return static_cast<int64_t>(m_capacity * sizeof(double)); }
-int64_t Column_Double::rowCount() { return static_cast<int64_t>(m_rowCount); }
 int32_t Column_Double::dataType() { return TypeDouble; }
 
-void Column_Double::putDouble(uint64_t row, double value)
-{
-    if (reach(row))
-        m_data[row] = value;
-}
-
-double Column_Double::getDouble(uint64_t row)
-{
-    return reach(row) ? m_data[row] : Missing;
-}
-
-void Column_Double::putFloat(uint64_t row, float value)
-{
-    if (reach(row))
-        m_data[row] = static_cast<double>(value);
-}
-
-float Column_Double::getFloat(uint64_t row)
-{
-    return reach(row) ? static_cast<float>(m_data[row]) : static_cast<float>(Missing);
-}
+void Column_Double::putDouble(uint64_t row, double value) { putCell(row, value); }
+double Column_Double::getDouble(uint64_t row) { return cellAs<double>(row); }
+void Column_Double::putFloat(uint64_t row, float value) { putCell(row, static_cast<double>(value)); }
+float Column_Double::getFloat(uint64_t row) { return cellAs<float>(row); }
 
 int32_t Column_Double::getInt32(uint64_t row)
 {
@@ -601,19 +481,11 @@ int64_t Column_Double::getInt64(uint64_t row)
     return reach(row) ? roundToInt64(m_data[row]) : static_cast<int64_t>(Missing);
 }
 
-std::string Column_Double::getString(uint64_t row)
-{
-    return formatFixed(reach(row) ? m_data[row] : Missing);
-}
+std::string Column_Double::getString(uint64_t row) { return formatFixed(cellAs<double>(row)); }
 
 void Column_Double::putString(uint64_t row, const std::string& text) { putDouble(row, textToDouble(text)); }
 void Column_Double::putInt32(uint64_t row, int32_t value) { putDouble(row, static_cast<double>(value)); }
 void Column_Double::putInt64(uint64_t row, int64_t value) { putDouble(row, static_cast<double>(value)); }
-
-void Column_Double::serialize(const std::shared_ptr<Buffer>& buffer)
-{
-    writeNumeric(buffer, Magic, m_name, m_rowCount, m_capacity, m_data);
-}
 
 // ---- Column_Text ----
 

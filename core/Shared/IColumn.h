@@ -49,7 +49,46 @@ public:
     static constexpr int32_t TypeText = 7;
 };
 
-class Column_Int32 : public IColumn {
+// What the four numeric columns share: a block of cells of one type that grows on demand and is
+// written as one record. Derived names the column class, which gives the record's Magic and the
+// Missing marker that new and unreachable cells hold.
+template <class Derived, class T> class NumericColumn : public IColumn {
+public:
+    NumericColumn(const NumericColumn&) = delete;
+    NumericColumn& operator=(const NumericColumn&) = delete;
+
+    int64_t memory() override;
+    int64_t rowCount() override;
+    void serialize(const std::shared_ptr<Buffer>& buffer) override;
+    ~NumericColumn() override;
+
+    // Makes room for at least n cells; new cells hold the missing-value marker.
+    void resize(uint64_t n);
+
+    uint64_t m_capacity = 0;
+    uint64_t m_rowCount = 0;
+    T* m_data = nullptr;
+
+protected:
+    explicit NumericColumn(const std::string& name);
+    // count raw values of T copied from data, plus 100 spare cells.
+    NumericColumn(const std::string& name, uint64_t count, const unsigned char* data);
+    explicit NumericColumn(const std::shared_ptr<Buffer>& buffer);
+
+    bool reach(uint64_t row);
+    // The cell converted to U, or the missing-value marker where the row cannot be reached.
+    template <class U> U cellAs(uint64_t row)
+    {
+        return reach(row) ? static_cast<U>(m_data[row]) : static_cast<U>(Derived::Missing);
+    }
+    void putCell(uint64_t row, T value)
+    {
+        if (reach(row))
+            m_data[row] = value;
+    }
+};
+
+class Column_Int32 : public NumericColumn<Column_Int32, int32_t> {
 public:
     explicit Column_Int32(const std::string& name);
     explicit Column_Int32(const std::shared_ptr<Buffer>& buffer);
@@ -57,8 +96,6 @@ public:
     Column_Int32(const Column_Int32&) = delete;
     Column_Int32& operator=(const Column_Int32&) = delete;
 
-    int64_t memory() override;
-    int64_t rowCount() override;
     int32_t dataType() override;
     void putString(uint64_t row, const std::string& text) override;
     std::string getString(uint64_t row) override;
@@ -70,24 +107,13 @@ public:
     int32_t getInt32(uint64_t row) override;
     void putInt64(uint64_t row, int64_t value) override;
     int64_t getInt64(uint64_t row) override;
-    void serialize(const std::shared_ptr<Buffer>& buffer) override;
     virtual ~Column_Int32();
-
-    // Makes room for at least n cells; new cells hold the missing-value marker.
-    void resize(uint64_t n);
 
     static constexpr int32_t Magic = 220940077;
     static constexpr int32_t Missing = -999999;
-
-    uint64_t m_capacity = 0;
-    uint64_t m_rowCount = 0;
-    int32_t* m_data = nullptr;
-
-private:
-    bool reach(uint64_t row);
 };
 
-class Column_Int64 : public IColumn {
+class Column_Int64 : public NumericColumn<Column_Int64, int64_t> {
 public:
     explicit Column_Int64(const std::string& name);
     // count raw 8-byte values copied from data, plus 100 spare cells.
@@ -97,8 +123,6 @@ public:
     Column_Int64(const Column_Int64&) = delete;
     Column_Int64& operator=(const Column_Int64&) = delete;
 
-    int64_t memory() override;
-    int64_t rowCount() override;
     int32_t dataType() override;
     void putString(uint64_t row, const std::string& text) override;
     std::string getString(uint64_t row) override;
@@ -110,23 +134,13 @@ public:
     int32_t getInt32(uint64_t row) override;
     void putInt64(uint64_t row, int64_t value) override;
     int64_t getInt64(uint64_t row) override;
-    void serialize(const std::shared_ptr<Buffer>& buffer) override;
     virtual ~Column_Int64();
-
-    void resize(uint64_t n);
 
     static constexpr int32_t Magic = 57575777;
     static constexpr int64_t Missing = -999999;
-
-    uint64_t m_capacity = 0;
-    uint64_t m_rowCount = 0;
-    int64_t* m_data = nullptr;
-
-private:
-    bool reach(uint64_t row);
 };
 
-class Column_Float : public IColumn {
+class Column_Float : public NumericColumn<Column_Float, float> {
 public:
     explicit Column_Float(const std::string& name);
     explicit Column_Float(const std::shared_ptr<Buffer>& buffer);
@@ -134,8 +148,6 @@ public:
     Column_Float(const Column_Float&) = delete;
     Column_Float& operator=(const Column_Float&) = delete;
 
-    int64_t memory() override;
-    int64_t rowCount() override;
     int32_t dataType() override;
     void putString(uint64_t row, const std::string& text) override;
     std::string getString(uint64_t row) override;
@@ -147,23 +159,13 @@ public:
     int32_t getInt32(uint64_t row) override;
     void putInt64(uint64_t row, int64_t value) override;
     int64_t getInt64(uint64_t row) override;
-    void serialize(const std::shared_ptr<Buffer>& buffer) override;
     virtual ~Column_Float();
-
-    void resize(uint64_t n);
 
     static constexpr int32_t Magic = 4564566;
     static constexpr float Missing = -999999.0f;
-
-    uint64_t m_capacity = 0;
-    uint64_t m_rowCount = 0;
-    float* m_data = nullptr;
-
-private:
-    bool reach(uint64_t row);
 };
 
-class Column_Double : public IColumn {
+class Column_Double : public NumericColumn<Column_Double, double> {
 public:
     explicit Column_Double(const std::string& name);
     // count raw 8-byte values copied from data, plus 100 spare cells.
@@ -173,8 +175,6 @@ public:
     Column_Double(const Column_Double&) = delete;
     Column_Double& operator=(const Column_Double&) = delete;
 
-    int64_t memory() override;
-    int64_t rowCount() override;
     int32_t dataType() override;
     void putString(uint64_t row, const std::string& text) override;
     std::string getString(uint64_t row) override;
@@ -186,21 +186,17 @@ public:
     int32_t getInt32(uint64_t row) override;
     void putInt64(uint64_t row, int64_t value) override;
     int64_t getInt64(uint64_t row) override;
-    void serialize(const std::shared_ptr<Buffer>& buffer) override;
     virtual ~Column_Double();
-
-    void resize(uint64_t n);
 
     static constexpr int32_t Magic = 220940444;
     static constexpr double Missing = -999999.0;
-
-    uint64_t m_capacity = 0;
-    uint64_t m_rowCount = 0;
-    double* m_data = nullptr;
-
-private:
-    bool reach(uint64_t row);
 };
+
+// The shared parts are built once, in IColumn.cpp, for the four column types.
+extern template class NumericColumn<Column_Int32, int32_t>;
+extern template class NumericColumn<Column_Int64, int64_t>;
+extern template class NumericColumn<Column_Float, float>;
+extern template class NumericColumn<Column_Double, double>;
 
 class Column_Text : public IColumn {
 public:

@@ -174,6 +174,47 @@ std::vector<std::pair<size_t, size_t>> samePositions(const Table& source)
     return pairs;
 }
 
+// The rows whose position lies inside (or outside) the polygon, as asked. The position columns
+// are made when missing, as column_index does.
+std::vector<uint64_t> polygonRows(Table& table, Polygon& polygon, bool inside, bool outside)
+{
+    const size_t ce = static_cast<size_t>(table.column_index(WG::Easting, 6));
+    const size_t cn = static_cast<size_t>(table.column_index(WG::Northing, 6));
+    std::vector<uint64_t> rows;
+    for (uint64_t r = 0; r < table.m_rowCount; ++r) {
+        const bool in = polygon.contains(table.getDouble(r, ce), table.getDouble(r, cn));
+        if ((in && inside) || (!in && outside))
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+// A column's values in a vector, the column made (of the given type) when missing.
+template <typename V, typename Cell>
+void fillVector(Table& table, const std::string& name, int32_t type, std::vector<V>& values,
+                Cell (Table::*get)(size_t, size_t))
+{
+    values.clear();
+    const size_t c = static_cast<size_t>(table.column_index(name, type));
+    values.reserve(table.m_rowCount);
+    for (uint64_t r = 0; r < table.m_rowCount; ++r)
+        values.push_back((table.*get)(r, c));
+}
+
+// The cached array of a column while it still has one value per row, else a fresh one from fill,
+// which the cache then keeps.
+template <typename Array>
+std::shared_ptr<Array> cachedArray(Table& table, std::map<std::string, std::shared_ptr<Array>>& cache,
+                                   const std::string& name, std::shared_ptr<Array> (Table::*fill)(const std::string&))
+{
+    auto it = cache.find(name);
+    if (it != cache.end() && it->second && it->second->length() == table.m_rowCount)
+        return it->second;
+    auto array = (table.*fill)(name);
+    cache[name] = array;
+    return array;
+}
+
 // The other table's row of an ID, when its ID map holds it.
 bool lookupID(const Table& table, int64_t id, uint64_t& row)
 {
@@ -775,38 +816,22 @@ int64_t Table::lpi_get(int64_t line, int64_t point, int64_t index)
 
 void Table::column_fill_vector_int32(const std::string& name, std::vector<int>& values)
 {
-    values.clear();
-    const size_t c = static_cast<size_t>(column_index(name, 1));
-    values.reserve(m_rowCount);
-    for (uint64_t r = 0; r < m_rowCount; ++r)
-        values.push_back(getInt32(r, c));
+    fillVector(*this, name, 1, values, &Table::getInt32);
 }
 
 void Table::column_fill_vector_int64(const std::string& name, std::vector<long>& values)
 {
-    values.clear();
-    const size_t c = static_cast<size_t>(column_index(name, 3));
-    values.reserve(m_rowCount);
-    for (uint64_t r = 0; r < m_rowCount; ++r)
-        values.push_back(getInt64(r, c));
+    fillVector(*this, name, 3, values, &Table::getInt64);
 }
 
 void Table::column_fill_vector_float(const std::string& name, std::vector<float>& values)
 {
-    values.clear();
-    const size_t c = static_cast<size_t>(column_index(name, 4));
-    values.reserve(m_rowCount);
-    for (uint64_t r = 0; r < m_rowCount; ++r)
-        values.push_back(getFloat(r, c));
+    fillVector(*this, name, 4, values, &Table::getFloat);
 }
 
 void Table::column_fill_vector_double(const std::string& name, std::vector<double>& values)
 {
-    values.clear();
-    const size_t c = static_cast<size_t>(column_index(name, 6));
-    values.reserve(m_rowCount);
-    for (uint64_t r = 0; r < m_rowCount; ++r)
-        values.push_back(getDouble(r, c));
+    fillVector(*this, name, 6, values, &Table::getDouble);
 }
 
 // The fill step: an array of exactly row-count values (the class's minimum array of zeros for a
@@ -873,42 +898,22 @@ std::shared_ptr<Array_Double_1D> Table::array_float64_fill(const std::string& na
 
 std::shared_ptr<Array_I32_1D> Table::array_int32_get(const std::string& name)
 {
-    auto it = m_arrays_int32.find(name);
-    if (it != m_arrays_int32.end() && it->second && it->second->length() == m_rowCount)
-        return it->second;
-    auto array = array_int32_fill(name);
-    m_arrays_int32[name] = array;
-    return array;
+    return cachedArray(*this, m_arrays_int32, name, &Table::array_int32_fill);
 }
 
 std::shared_ptr<Array_I64_1D> Table::array_int64_get(const std::string& name)
 {
-    auto it = m_arrays_int64.find(name);
-    if (it != m_arrays_int64.end() && it->second && it->second->length() == m_rowCount)
-        return it->second;
-    auto array = array_int64_fill(name);
-    m_arrays_int64[name] = array;
-    return array;
+    return cachedArray(*this, m_arrays_int64, name, &Table::array_int64_fill);
 }
 
 std::shared_ptr<Array_Float_1D> Table::array_float32_get(const std::string& name)
 {
-    auto it = m_arrays_float32.find(name);
-    if (it != m_arrays_float32.end() && it->second && it->second->length() == m_rowCount)
-        return it->second;
-    auto array = array_float32_fill(name);
-    m_arrays_float32[name] = array;
-    return array;
+    return cachedArray(*this, m_arrays_float32, name, &Table::array_float32_fill);
 }
 
 std::shared_ptr<Array_Double_1D> Table::array_float64_get(const std::string& name)
 {
-    auto it = m_arrays_float64.find(name);
-    if (it != m_arrays_float64.end() && it->second && it->second->length() == m_rowCount)
-        return it->second;
-    auto array = array_float64_fill(name);
-    m_arrays_float64[name] = array;
-    return array;
+    return cachedArray(*this, m_arrays_float64, name, &Table::array_float64_fill);
 }
 
 // A put makes every cached array of that column stale; dropping them lets the next get read
@@ -929,52 +934,38 @@ void Table::arrays_forget(const std::string& name)
     forget(m_arrays_float64);
 }
 
-void Table::array_int32_put(const std::string& name, const std::shared_ptr<Array_I32_1D>& array)
+template <typename Array, typename Value>
+void Table::arrayPut(const std::string& name, int32_t type, const std::shared_ptr<Array>& array,
+                     void (IColumn::*put)(uint64_t, Value))
 {
     if (!array)
         return;
     const uint64_t n = array->length();
     m_rowCount = std::max(m_rowCount, n);
-    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, 1))];
+    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, type))];
     for (uint64_t i = 0; i < n; ++i)
-        column.putInt32(i, array->m_data[i]);
+        (column.*put)(i, array->m_data[i]);
     arrays_forget(name);
+}
+
+void Table::array_int32_put(const std::string& name, const std::shared_ptr<Array_I32_1D>& array)
+{
+    arrayPut(name, 1, array, &IColumn::putInt32);
 }
 
 void Table::array_int64_put(const std::string& name, const std::shared_ptr<Array_I64_1D>& array)
 {
-    if (!array)
-        return;
-    const uint64_t n = array->length();
-    m_rowCount = std::max(m_rowCount, n);
-    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, 3))];
-    for (uint64_t i = 0; i < n; ++i)
-        column.putInt64(i, array->m_data[i]);
-    arrays_forget(name);
+    arrayPut(name, 3, array, &IColumn::putInt64);
 }
 
 void Table::array_float32_put(const std::string& name, const std::shared_ptr<Array_Float_1D>& array)
 {
-    if (!array)
-        return;
-    const uint64_t n = array->length();
-    m_rowCount = std::max(m_rowCount, n);
-    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, 4))];
-    for (uint64_t i = 0; i < n; ++i)
-        column.putFloat(i, array->m_data[i]);
-    arrays_forget(name);
+    arrayPut(name, 4, array, &IColumn::putFloat);
 }
 
 void Table::array_float64_put(const std::string& name, const std::shared_ptr<Array_Double_1D>& array)
 {
-    if (!array)
-        return;
-    const uint64_t n = array->length();
-    m_rowCount = std::max(m_rowCount, n);
-    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, 6))];
-    for (uint64_t i = 0; i < n; ++i)
-        column.putDouble(i, array->m_data[i]);
-    arrays_forget(name);
+    arrayPut(name, 6, array, &IColumn::putDouble);
 }
 
 void Table::setColumn_Int32(const std::string& name, int32_t value)
@@ -1140,15 +1131,8 @@ std::shared_ptr<Table> Table::clone_polygon(const std::shared_ptr<Polygon>& poly
 {
     if (!polygon || polygon->size() < 3)
         return clone();
-    const size_t ce = static_cast<size_t>(column_index(WG::Easting, 6));
-    const size_t cn = static_cast<size_t>(column_index(WG::Northing, 6));
+    const auto rows = polygonRows(*this, *polygon, inside, outside);
     auto table = clone_justColumns();
-    std::vector<uint64_t> rows;
-    for (uint64_t r = 0; r < m_rowCount; ++r) {
-        const bool in = polygon->contains(getDouble(r, ce), getDouble(r, cn));
-        if ((in && inside) || (!in && outside))
-            rows.push_back(r);
-    }
     table->m_rowCount = rows.size();
     copyRows(*this, *table, samePositions(*this), rows, CopyRule::FloatingFirst);
     return table;
@@ -1159,8 +1143,7 @@ std::shared_ptr<Table> Table::clone_polygon_columns(const std::shared_ptr<Polygo
 {
     if (!polygon || polygon->size() < 3)
         return clone_columns(names);
-    const size_t ce = static_cast<size_t>(column_index(WG::Easting, 6));
-    const size_t cn = static_cast<size_t>(column_index(WG::Northing, 6));
+    const auto rows = polygonRows(*this, *polygon, inside, outside);
     auto table = std::make_shared<Table>(m_name, 0);
     std::vector<std::pair<size_t, size_t>> pairs;
     for (const auto& name : names) {
@@ -1169,12 +1152,6 @@ std::shared_ptr<Table> Table::clone_polygon_columns(const std::shared_ptr<Polygo
             continue;
         const size_t to = static_cast<size_t>(table->column_index(name, m_columns[from]->dataType()));
         pairs.emplace_back(static_cast<size_t>(from), to);
-    }
-    std::vector<uint64_t> rows;
-    for (uint64_t r = 0; r < m_rowCount; ++r) {
-        const bool in = polygon->contains(getDouble(r, ce), getDouble(r, cn));
-        if ((in && inside) || (!in && outside))
-            rows.push_back(r);
     }
     table->m_rowCount = rows.size();
     copyRows(*this, *table, pairs, rows, CopyRule::FloatingFirst);
@@ -2053,6 +2030,55 @@ void copyColumnToTraces(IColumn& column, int32_t type, int32_t slot, const std::
     }
 }
 
+// The slot of the ID header through which the rows are matched to traces, or -1 when the gather
+// (on the given side) or the table lacks the ID; who names the caller in the reports.
+int32_t matchingIdSlot(const Table& table, GatherDictionary& dictionary, const std::string& side,
+                       const std::string& idName, const std::string& who, bool report)
+{
+    if (!dictionary.exists(side, idName)) {
+        if (report)
+            std::cout << who << " no gather colNameID " << idName << std::endl;
+        return -1;
+    }
+    if (!table.column_exists(idName)) {
+        if (report)
+            std::cout << who << " no table colNameID " << idName << std::endl;
+        return -1;
+    }
+    return dictionary.index(side, idName, IColumn::TypeInt32);
+}
+
+// The traces in use whose ID header finds a row, each with TempTableRow set to its row (Missing
+// on the others); unmatched hears the ID of each trace left out.
+template <typename Unmatched>
+std::vector<std::shared_ptr<Trace>> matchTraces(Gather& gather, int32_t idSlot,
+                                                const std::map<int64_t, uint64_t>& rows, Unmatched unmatched)
+{
+    const int traceCount = gather.traceCount();
+    std::vector<std::shared_ptr<Trace>> matched;
+    matched.reserve(static_cast<size_t>(traceCount));
+    for (int i = 0; i < traceCount; ++i) {
+        auto trace = gather.getTrace(i, false);
+        trace->TempTableRow = Gather::Missing;
+        const int64_t id = trace->getHeader_Int64(idSlot);
+        const auto found = rows.find(id);
+        if (found == rows.end()) {
+            unmatched(id);
+            continue;
+        }
+        trace->TempTableRow = static_cast<int64_t>(found->second);
+        matched.push_back(trace);
+    }
+    return matched;
+}
+
+void printTotals(ElapsedTimer& timer, const std::string& who, size_t columns, int traces)
+{
+    timer.milli(who + " c", true);
+    std::cout << who << "  " << " total " << 0 << " column_count() " << columns << " gather->traceCount() "
+              << traces << std::endl;
+}
+
 } // namespace
 
 void Table::updateGather(std::shared_ptr<Gather> gather, bool geometry, bool report, bool timing)
@@ -2064,38 +2090,18 @@ void Table::updateGather(std::shared_ptr<Gather> gather, bool geometry, bool rep
     ElapsedTimer timer;
     const std::string idName = m_name + "ID";
     GatherDictionary& dictionary = *gather->m_dictionary;
-    if (!dictionary.exists(m_name, idName)) {
-        if (report)
-            std::cout << "Table::updateGather no gather colNameID " << idName << std::endl;
+    const int32_t idSlot = matchingIdSlot(*this, dictionary, m_name, idName, "Table::updateGather", report);
+    if (idSlot < 0)
         return;
-    }
-    if (!column_exists(idName)) {
-        if (report)
-            std::cout << "Table::updateGather no table colNameID " << idName << std::endl;
-        return;
-    }
-    const int32_t idSlot = dictionary.index(m_name, idName, IColumn::TypeInt32);
     if (m_mapID.size() != m_rowCount)
         prepMapID();
     if (timing)
         timer.milli("Table::updateGather a", true);
 
     // Each trace's row is found once; the columns are then copied over the matched traces.
-    const int traceCount = gather->traceCount();
-    std::vector<std::shared_ptr<Trace>> matched;
-    matched.reserve(static_cast<size_t>(traceCount));
-    for (int i = 0; i < traceCount; ++i) {
-        auto trace = gather->getTrace(i, false);
-        trace->TempTableRow = Gather::Missing;
-        const int64_t id = trace->getHeader_Int64(idSlot);
-        const auto found = m_mapID.find(id);
-        if (found != m_mapID.end())
-            trace->TempTableRow = static_cast<int64_t>(found->second);
-        if (trace->TempTableRow < 0)
-            std::cout << "Table::updateGather ERROR trace->TempTableRow " << m_name << " " << id << std::endl;
-        else
-            matched.push_back(trace);
-    }
+    const auto matched = matchTraces(*gather, idSlot, m_mapID, [this](int64_t id) {
+        std::cout << "Table::updateGather ERROR trace->TempTableRow " << m_name << " " << id << std::endl;
+    });
     if (timing)
         timer.milli("Table::updateGather b", true);
 
@@ -2111,11 +2117,8 @@ void Table::updateGather(std::shared_ptr<Gather> gather, bool geometry, bool rep
         const int32_t slot = dictionary.index(m_name, name, type);
         copyColumnToTraces(column, type, slot, matched);
     }
-    if (timing) {
-        timer.milli("Table::updateGather c", true);
-        std::cout << "Table::updateGather  " << " total " << 0 << " column_count() " << m_columns.size()
-                  << " gather->traceCount() " << gather->traceCount() << std::endl;
-    }
+    if (timing)
+        printTotals(timer, "Table::updateGather", m_columns.size(), gather->traceCount());
 }
 
 void Table::update_gather_lower_case(std::shared_ptr<Gather> gather, bool /*geometry*/, bool report, bool timing)
@@ -2128,17 +2131,10 @@ void Table::update_gather_lower_case(std::shared_ptr<Gather> gather, bool /*geom
     const std::string idName = m_name + "ID";
     GatherDictionary& dictionary = *gather->m_dictionary;
     // Matched through the trace table's copy of the ID.
-    if (!dictionary.exists(WG::Trace, idName)) {
-        if (report)
-            std::cout << "Table::update_gather_lower_case no gather colNameID " << idName << std::endl;
+    const int32_t idSlot =
+        matchingIdSlot(*this, dictionary, WG::Trace, idName, "Table::update_gather_lower_case", report);
+    if (idSlot < 0)
         return;
-    }
-    if (!column_exists(idName)) {
-        if (report)
-            std::cout << "Table::update_gather_lower_case no table colNameID " << idName << std::endl;
-        return;
-    }
-    const int32_t idSlot = dictionary.index(WG::Trace, idName, IColumn::TypeInt32);
 
     // A map of its own, row by row: of a repeated ID the later row stands, without a report.
     IColumn& idColumn = *m_columns[static_cast<size_t>(column_indexIfValid(idName, -1))];
@@ -2148,18 +2144,7 @@ void Table::update_gather_lower_case(std::shared_ptr<Gather> gather, bool /*geom
     if (timing)
         timer.milli("Table::update_gather_lower_case a", true);
 
-    const int traceCount = gather->traceCount();
-    std::vector<std::shared_ptr<Trace>> matched;
-    matched.reserve(static_cast<size_t>(traceCount));
-    for (int i = 0; i < traceCount; ++i) {
-        auto trace = gather->getTrace(i, false);
-        trace->TempTableRow = Gather::Missing;
-        const auto found = rows.find(trace->getHeader_Int64(idSlot));
-        if (found == rows.end())
-            continue;
-        trace->TempTableRow = static_cast<int64_t>(found->second);
-        matched.push_back(trace);
-    }
+    const auto matched = matchTraces(*gather, idSlot, rows, [](int64_t) {});
     if (timing)
         timer.milli("Table::update_gather_lower_case b", true);
 
@@ -2169,11 +2154,8 @@ void Table::update_gather_lower_case(std::shared_ptr<Gather> gather, bool /*geom
         const int32_t slot = dictionary.index(m_name, column.m_name, type);
         copyColumnToTraces(column, type, slot, matched);
     }
-    if (timing) {
-        timer.milli("Table::update_gather_lower_case c", true);
-        std::cout << "Table::update_gather_lower_case  " << " total " << 0 << " column_count() "
-                  << m_columns.size() << " gather->traceCount() " << gather->traceCount() << std::endl;
-    }
+    if (timing)
+        printTotals(timer, "Table::update_gather_lower_case", m_columns.size(), gather->traceCount());
 }
 
 } // namespace Velmora

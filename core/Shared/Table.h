@@ -277,6 +277,11 @@ public:
 
 private:
     void arrays_forget(const std::string& name);
+    // What every array put does: the table grows to the array, each value goes in through put
+    // (the column made of the given type when missing), the column's cached arrays are dropped.
+    template <typename Array, typename Value>
+    void arrayPut(const std::string& name, int32_t type, const std::shared_ptr<Array>& array,
+                  void (IColumn::*put)(uint64_t, Value));
 };
 
 } // namespace Velmora
