@@ -1611,7 +1611,9 @@ void Gather::computePatchQuality(int lines, int points)
     int passed = 0;
     for (const auto& trace : traces) {
         bool pass = true;
-        if (lines >= 1) {
+        // An empty patch (no lines or no points) is complete at once; skipping the loop keeps a
+        // huge line count with no points from spinning through empty rows.
+        if (lines >= 1 && points >= 1) {
             pass = patchPossible;
             const int64_t line0 = trace->getHeader_Int32(lineSlot);
             const int64_t point0 = trace->getHeader_Int32(pointSlot);

@@ -227,6 +227,7 @@ TEST(GatherGeometry, PatchQualityMarksFirstCornersOfCompletePatches)
         {0, 9, 10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {2, 0, 10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {INT_MAX, INT_MAX, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {INT_MAX, 0, 10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}, // an empty patch, at once
     };
     for (const auto& c : cases) {
         auto gather = headerGather({{"Station", "LineNumber"}, {"Station", "PointNumber"}}, rows);

@@ -399,6 +399,13 @@ TEST(TraceExtras, FlagsAndExtraArrays)
     Trace t(500, 0, 0.0f, 1.0f);
     EXPECT_TRUE(t.flag_get("A", true));
     EXPECT_TRUE(t.flag_get("A", false)); // inserted by the first call
+    {
+        // ... and carried by the next record.
+        auto record = Buffer::instance(100);
+        t.serialize(record);
+        record->m_position = 0;
+        EXPECT_EQ(Trace(record).m_flags, (std::map<std::string, bool>{{"A", true}}));
+    }
     t.flag_put("A", false);
     EXPECT_FALSE(t.flag_get("A", true));
 
