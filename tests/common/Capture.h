@@ -55,6 +55,19 @@ struct Captured {
     }
     // A whole printed line.
     bool printed(const std::string& line) const { return out.find(line + "\n") != std::string::npos; }
+    // How many printed lines begin with this text.
+    int linesStartingWith(const std::string& prefix) const
+    {
+        int n = 0;
+        for (size_t at = 0; at < out.size();) {
+            n += out.compare(at, prefix.size(), prefix) == 0 ? 1 : 0;
+            const size_t end = out.find('\n', at);
+            if (end == std::string::npos)
+                break;
+            at = end + 1;
+        }
+        return n;
+    }
 };
 
 // Runs step with standard output captured.

@@ -1,6 +1,6 @@
 #pragma once
 
-// What tests read back from the files a step wrote.
+// What tests read back from the files a step wrote, and the files they lay out for a step to read.
 
 #include "TestSupport.h"
 
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace QuandorTest {
 
@@ -20,6 +21,26 @@ inline std::string readFile(const std::string& path)
         return std::string();
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The whole file as bytes; empty when there is no such file.
+inline std::vector<unsigned char> readBytes(const std::string& path)
+{
+    const std::string contents = readFile(path);
+    return std::vector<unsigned char>(contents.begin(), contents.end());
+}
+
+// Replaces the file with exactly these bytes.
+inline void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 // What numpy and zipfile make of an archive: the CRC check, the member names in directory order,

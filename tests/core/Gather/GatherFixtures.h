@@ -68,14 +68,27 @@ inline std::vector<double> column(Velmora::Gather& gather, const std::string& ta
     return values;
 }
 
+// Replaces the trace's samples with exactly these values.
+inline void setSamples(const std::shared_ptr<Velmora::Trace>& trace, std::vector<float> values)
+{
+    trace->insertArray(values.size(), values.data(), true);
+}
+
 // A trace of exactly the given samples on the axis time0 + k × interval.
 inline std::shared_ptr<Velmora::Trace> traceOf(const std::vector<float>& samples, float time0 = 0,
                                                float interval = 1)
 {
     auto trace = std::make_shared<Velmora::Trace>(static_cast<int32_t>(samples.size()), 160, time0, interval);
-    std::vector<float> copy = samples;
-    trace->insertArray(copy.size(), copy.data(), true);
+    setSamples(trace, samples);
     return trace;
+}
+
+// Whether a picker marked trace index of the gather as changed.
+inline bool modified(const std::shared_ptr<Velmora::Gather>& gather, int index)
+{
+    const auto& flags = gather->getTrace(index, false)->m_flags;
+    const auto it = flags.find("PickModified");
+    return it != flags.end() && it->second;
 }
 
 // Appends the value's bytes in the machine's (little-endian) order, as records store them.

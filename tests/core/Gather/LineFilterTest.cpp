@@ -5,6 +5,8 @@
 #include "Shared/KeyNames.h"
 #include "Shared/Line.h"
 
+#include "GatherFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,22 +25,16 @@ struct Midpoint {
 // carries its position in the list in ("Trace", "Marker").
 std::shared_ptr<Gather> gatherOf(const std::vector<Midpoint>& midpoints)
 {
-    auto gather = Gather::instance();
-    GatherDictionary& d = *gather->m_dictionary;
-    const int32_t sx = d.index(WG::Shot, WG::Easting, 6);
-    const int32_t sy = d.index(WG::Shot, WG::Northing, 6);
-    const int32_t rx = d.index(WG::Station, WG::Easting, 6);
-    const int32_t ry = d.index(WG::Station, WG::Northing, 6);
-    const int32_t marker = d.index(WG::Trace, "Marker", 6);
-    for (size_t k = 0; k < midpoints.size(); ++k) {
-        auto trace = gather->appendTrace();
-        trace->putHeader_Double(sx, midpoints[k].x - 7);
-        trace->putHeader_Double(sy, midpoints[k].y + 3);
-        trace->putHeader_Double(rx, midpoints[k].x + 7);
-        trace->putHeader_Double(ry, midpoints[k].y - 3);
-        trace->putHeader_Double(marker, static_cast<double>(k));
-    }
-    return gather;
+    std::vector<std::vector<double>> rows;
+    for (size_t k = 0; k < midpoints.size(); ++k)
+        rows.push_back({midpoints[k].x - 7, midpoints[k].y + 3, midpoints[k].x + 7, midpoints[k].y - 3,
+                        static_cast<double>(k)});
+    return QuandorTest::headerGather({{WG::Shot, WG::Easting},
+                                      {WG::Shot, WG::Northing},
+                                      {WG::Station, WG::Easting},
+                                      {WG::Station, WG::Northing},
+                                      {WG::Trace, "Marker"}},
+                                     rows);
 }
 
 std::vector<double> headers(Gather& gather, const std::string& column)

@@ -6,6 +6,8 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Errors.h"
 
+#include "GatherFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,8 @@
 using namespace Velmora;
 
 namespace {
+
+using namespace QuandorTest;
 
 constexpr int kTraces = 24;
 constexpr int kSamples = 400;
@@ -38,11 +42,6 @@ float ricker(double tau)
 bool isLive(int i)
 {
     return i != kDead1 && i != kDead2 && i != kNegative;
-}
-
-void setSamples(const std::shared_ptr<Trace>& trace, std::vector<float> values)
-{
-    trace->insertArray(values.size(), values.data(), true);
 }
 
 // 24 traces with a Ricker first arrival at arrival(i); traces 5 and 17 are dead and trace 11 is
@@ -92,21 +91,6 @@ void setValues(const std::shared_ptr<Gather>& gather, const std::string& column,
 void setAll(const std::shared_ptr<Gather>& gather, const std::string& column, double value)
 {
     setValues(gather, column, std::vector<double>(static_cast<size_t>(gather->traceCount()), value));
-}
-
-bool modified(const std::shared_ptr<Gather>& gather, int index)
-{
-    const auto& flags = gather->getTrace(index, false)->m_flags;
-    const auto it = flags.find("PickModified");
-    return it != flags.end() && it->second;
-}
-
-int countOf(const std::string& text, const std::string& word)
-{
-    int n = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-        ++n;
-    return n;
 }
 
 // Picks only, no samples: n traces at 4 ms from time zero t0 with time shift.
@@ -201,11 +185,12 @@ TEST(PickerNearestTime, PicksCountsAndDiagnostics)
 {
     Picker picker;
     auto gather = syntheticGather();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(picker.makeNearestTimePicks(gather, "Pick_NearestTime", 131.0f, PickEvent::Peak, false), kTraces);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const Captured picked = capture([&] {
+        EXPECT_EQ(picker.makeNearestTimePicks(gather, "Pick_NearestTime", 131.0f, PickEvent::Peak, false), kTraces);
+    });
+    const std::string& out = picked.out;
     // ConnectionID 1000 (even traces) and Counter at most 9: traces 0, 2, 4, 6, 8.
-    EXPECT_EQ(countOf(out, "Picker::makeNearestTimePicks "), 5);
+    EXPECT_EQ(picked.linesStartingWith("Picker::makeNearestTimePicks "), 5);
     EXPECT_NE(out.find("Picker::makeNearestTimePicks  n 2 samp 128 shift 131 approxPickTime 131 pick 128 "
                        "t->getInitialTime0() 0 t->getCurrentTime0() 0\n"),
               std::string::npos);
@@ -225,9 +210,7 @@ TEST(PickerNearestTime, PicksCountsAndDiagnostics)
     setAll(gather, "Pick_NearestTime", 77.0);
     for (int i = 0; i < 4; ++i)
         gather->getTrace(i, false)->m_inView = true;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(picker.makeNearestTimePicks(gather, "Pick_NearestTime", 131.0f, PickEvent::Peak, true), 4);
-    testing::internal::GetCapturedStdout();
+    capture([&] { EXPECT_EQ(picker.makeNearestTimePicks(gather, "Pick_NearestTime", 131.0f, PickEvent::Peak, true), 4); });
     EXPECT_DOUBLE_EQ(valueOf(gather, 2, "Pick_NearestTime"), arrival(2));
     EXPECT_DOUBLE_EQ(valueOf(gather, 4, "Pick_NearestTime"), 77.0);
     EXPECT_FALSE(modified(gather, 4));
@@ -241,11 +224,10 @@ TEST(PickerNearestTime, ZeroIntervalTracesAreSkippedWithOneReport)
     setAll(gather, "Pick_NearestTime", 77.0);
     gather->getTrace(1, false)->m_sampleInterval = 0.0f;
     gather->getTrace(3, false)->m_sampleInterval = -1.0f;
-    testing::internal::CaptureStdout();
-    const int64_t before = Errors::singleton().count();
-    EXPECT_EQ(picker.makeNearestTimePicks(gather, "Pick_NearestTime", 131.0f, PickEvent::Peak, false), kTraces - 2);
-    EXPECT_EQ(Errors::singleton().count(), before + 1);
-    testing::internal::GetCapturedStdout();
+    const Captured skipped = capture([&] {
+        EXPECT_EQ(picker.makeNearestTimePicks(gather, "Pick_NearestTime", 131.0f, PickEvent::Peak, false), kTraces - 2);
+    });
+    EXPECT_EQ(skipped.reports, 1);
     EXPECT_DOUBLE_EQ(valueOf(gather, 1, "Pick_NearestTime"), 77.0);
     EXPECT_DOUBLE_EQ(valueOf(gather, 3, "Pick_NearestTime"), 77.0);
     EXPECT_FALSE(modified(gather, 1));
@@ -546,11 +528,10 @@ TEST(PickerRepick, ZeroIntervalTraceIsNotRepicked)
     std::vector<std::shared_ptr<Trace>> traces;
     for (int i = 0; i < gather->traceCount(); ++i)
         traces.push_back(gather->getTrace(i, false));
-    testing::internal::CaptureStdout();
-    const int64_t before = Errors::singleton().count();
-    picker.minimizeDeviations(gather, "Pick_User", traces, PickEvent::None, 15.0);
-    EXPECT_EQ(Errors::singleton().count(), before + 1);
-    testing::internal::GetCapturedStdout();
+    const Captured minimized = capture([&] {
+        picker.minimizeDeviations(gather, "Pick_User", traces, PickEvent::None, 15.0);
+    });
+    EXPECT_EQ(minimized.reports, 1);
     EXPECT_DOUBLE_EQ(valueOf(gather, 2, "Pick_User"), 150.0);
     EXPECT_FALSE(modified(gather, 2));
     EXPECT_DOUBLE_EQ(valueOf(gather, 7, "Pick_User"), 100.0);
@@ -600,11 +581,11 @@ TEST(ToolsGatherLists, SameValuesDistinctValuesAndTraceLists)
     EXPECT_TRUE(list.empty());
 
     // Verbose: the first difference is printed and reported, and the answer is still false.
-    testing::internal::CaptureStdout();
-    const int64_t before = Errors::singleton().count();
-    EXPECT_FALSE(Tools_Gather::confirmHeaderSame_Int64(gather, "Shot", "ShotID", true));
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Errors::singleton().count(), before + 1);
+    const Captured verbose = capture([&] {
+        EXPECT_FALSE(Tools_Gather::confirmHeaderSame_Int64(gather, "Shot", "ShotID", true));
+    });
+    EXPECT_EQ(verbose.reports, 1);
+    const std::string& out = verbose.out;
     EXPECT_NE(out.find("Tools_Gather::confirmHeaderSame_Int64  table Shot column ShotID val 5 v 3 n 1 "
                        "gather->traceCount() 4\n"),
               std::string::npos);

@@ -5,6 +5,8 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Errors.h"
 
+#include "GatherFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,8 @@
 using namespace Velmora;
 
 namespace {
+
+using namespace QuandorTest;
 
 std::shared_ptr<Array_Float_1D> arrayOf(const std::vector<float>& values)
 {
@@ -29,12 +33,6 @@ float vertex(int i, float prev, float cur, float next)
     const float b = (next - prev) * 0.5f;
     const float a = (prev + next) * 0.5f - cur;
     return static_cast<float>(i) - b / (2.0f * a);
-}
-
-void setSamples(const std::shared_ptr<Trace>& trace, const std::vector<float>& values)
-{
-    std::vector<float> copy = values;
-    trace->insertArray(copy.size(), copy.data(), true);
 }
 
 // A trace of n zero samples with symmetric triangular peaks (0.5, 1, 0.5) at the given samples.
@@ -70,13 +68,6 @@ int pickSlotOf(const std::shared_ptr<Gather>& gather)
 double pickOf(const std::shared_ptr<Gather>& gather, int index)
 {
     return gather->getTrace(index, false)->getHeader_Double(pickSlotOf(gather));
-}
-
-bool modified(const std::shared_ptr<Gather>& gather, int index)
-{
-    const auto& flags = gather->getTrace(index, false)->m_flags;
-    const auto it = flags.find("PickModified");
-    return it != flags.end() && it->second;
 }
 
 void setAllPicks(const std::shared_ptr<Gather>& gather, double value)
@@ -260,11 +251,10 @@ TEST(PickerMakePick, ZeroIntervalLeavesTheTraceWithOneReport)
     Picker picker;
     auto trace = std::make_shared<Trace>(20, 10, 0.0f, 0.0f);
     trace->putHeader_Double(2, 55.0);
-    testing::internal::CaptureStdout();
-    const int64_t before = Errors::singleton().count();
-    EXPECT_DOUBLE_EQ(picker.makePick(trace, PickEvent::Peak, 10.0, 2), -9999.0);
-    EXPECT_EQ(Errors::singleton().count(), before + 1);
-    testing::internal::GetCapturedStdout();
+    const Captured one = capture([&] {
+        EXPECT_DOUBLE_EQ(picker.makePick(trace, PickEvent::Peak, 10.0, 2), -9999.0);
+    });
+    EXPECT_EQ(one.reports, 1);
     EXPECT_DOUBLE_EQ(trace->getHeader_Double(2), 55.0);
     EXPECT_EQ(trace->m_flags.count("PickModified"), 0u);
 
@@ -272,12 +262,11 @@ TEST(PickerMakePick, ZeroIntervalLeavesTheTraceWithOneReport)
     auto gather = displayGather(3, 20);
     for (int i = 0; i < 3; ++i)
         gather->getTrace(i, false)->m_sampleInterval = 0.0f;
-    testing::internal::CaptureStdout();
-    const int64_t beforeAll = Errors::singleton().count();
-    EXPECT_EQ(picker.addCursorTime(gather, 5.0, PickEvent::Peak), 1);
-    EXPECT_EQ(picker.addRight(gather, -1.0, 5.0, PickEvent::Peak), 0);
-    EXPECT_EQ(Errors::singleton().count(), beforeAll + 2);
-    testing::internal::GetCapturedStdout();
+    const Captured many = capture([&] {
+        EXPECT_EQ(picker.addCursorTime(gather, 5.0, PickEvent::Peak), 1);
+        EXPECT_EQ(picker.addRight(gather, -1.0, 5.0, PickEvent::Peak), 0);
+    });
+    EXPECT_EQ(many.reports, 2);
     EXPECT_FALSE(modified(gather, 0));
 }
 
@@ -311,9 +300,10 @@ TEST(PickerLookup, NearestByDisplayPosition)
     EXPECT_TRUE(Picker::confirmIncreasingWorldX(gather));
     EXPECT_TRUE(Picker::confirmIncreasingWorldX(nullptr));
     gather->getTrace(3, false)->m_worldX = 1.5;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(Picker::confirmIncreasingWorldX(gather));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Picker::confirmIncreasingWorldX  3   2   1.5\n");
+    const Captured printed = capture([&] {
+        EXPECT_FALSE(Picker::confirmIncreasingWorldX(gather));
+    });
+    EXPECT_EQ(printed.out, "Picker::confirmIncreasingWorldX  3   2   1.5\n");
 }
 
 TEST(PickerManual, KillOperations)

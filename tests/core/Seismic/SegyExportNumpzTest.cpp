@@ -1,6 +1,7 @@
 #include "Seismic/Segy.h"
 
 #include "Capture.h"
+#include "FileContents.h"
 #include "SegyTestFiles.h"
 #include "TestSupport.h"
 
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 using namespace Velmora;
@@ -49,24 +52,42 @@ std::string exportFile(const SegyFixture& f, const std::string& path, int64_t li
     return QuandorTest::capture([&] { segy.export_numpz(defaultMap()); }).out;
 }
 
-// numpy's view of an archive: members in file order with dtype and shape, the values of "count"
-// and "list_id", duplicate names and the CRC check.
+// numpy's view of an archive in short: the CRC check and how many member names repeat, then the
+// members in file order with dtype and shape, and the values of "count" and "list_id".
 std::string describe(const std::string& path)
 {
-    const char* script = "import sys, zipfile, numpy\n"
-                         "z = zipfile.ZipFile(sys.argv[1])\n"
-                         "names = z.namelist()\n"
-                         "print('bad', z.testzip(), 'dups', len(names) - len(set(names)))\n"
-                         "a = numpy.load(sys.argv[1])\n"
-                         "for n in names:\n"
-                         "    v = a[n[:-4]]\n"
-                         "    line = n[:-4] + ' ' + v.dtype.str + ' ' + 'x'.join(str(d) for d in v.shape)\n"
-                         "    if n[:-4] in ('count', 'list_id'):\n"
-                         "        line += ' ' + ','.join(str(x) for x in v)\n"
-                         "    print(line)\n";
-    int status = -1;
-    const std::string out = QuandorTest::runProgram({"/usr/bin/python3", "-c", script, path}, &status);
-    EXPECT_EQ(status, 0) << path;
+    std::istringstream lines(QuandorTest::describeArchive(path));
+    std::string line;
+    std::getline(lines, line); // "testzip <first bad member or None>"
+    const std::string bad = line.substr(line.find(' ') + 1);
+    std::getline(lines, line); // "names <member>,<member>,..."
+    std::vector<std::string> names;
+    std::istringstream list(line.substr(line.find(' ') + 1));
+    for (std::string name; std::getline(list, name, ',');)
+        names.push_back(name);
+    const size_t repeated = names.size() - std::set<std::string>(names.begin(), names.end()).size();
+    std::string out = "bad " + bad + " dups " + std::to_string(repeated) + "\n";
+    const auto between = [](const std::string& text, char open, char close) {
+        std::string inner;
+        for (size_t k = text.find(open) + 1; k < text.size() && text[k] != close; ++k)
+            if (text[k] != ' ')
+                inner += text[k];
+        return inner;
+    };
+    while (std::getline(lines, line)) {
+        // "<name> <dtype> (<shape>) [<values>]"
+        const size_t nameEnd = line.find(' ');
+        const std::string name = line.substr(0, nameEnd);
+        const std::string dtype = line.substr(nameEnd + 1, line.find(' ', nameEnd + 1) - nameEnd - 1);
+        std::string shape = between(line, '(', ')');
+        if (!shape.empty() && shape.back() == ',')
+            shape.pop_back();
+        std::replace(shape.begin(), shape.end(), ',', 'x');
+        out += name + " " + dtype + " " + shape;
+        if (name == "count" || name == "list_id")
+            out += " " + between(line.substr(line.find('[')), '[', ']');
+        out += "\n";
+    }
     return out;
 }
 

@@ -133,7 +133,7 @@ TEST(SegyReader, OpeningTable)
 
     {   // 3600 bytes: too short, closed, empty error text
         const std::string path = (dir / "short.sgy").string();
-        QuandorTest::writeFile(path, header);
+        QuandorTest::writeBytes(path, header);
         Segy segy;
         const auto c = QuandorTest::capture([&] { segy.setFileName(path); });
         EXPECT_TRUE(c.printed("Segy::setFileName ERROR " + path));
@@ -145,7 +145,7 @@ TEST(SegyReader, OpeningTable)
         auto bytes = header;
         bytes.push_back(0);
         const std::string path = (dir / "one.sgy").string();
-        QuandorTest::writeFile(path, bytes);
+        QuandorTest::writeBytes(path, bytes);
         Segy segy;
         segy.setFileName(path);
         EXPECT_TRUE(segy.fileOkay());
@@ -295,7 +295,7 @@ TEST(SegyReader, ExtendedHeaderCountThatDoesNotFitClosesTheReader)
         auto bytes = f.bytes();
         f.put16(bytes, 3200 + 304, n);
         const std::string path = (dir / "ext.sgy").string();
-        QuandorTest::writeFile(path, bytes);
+        QuandorTest::writeBytes(path, bytes);
         Segy segy;
         QuandorTest::capture([&] { segy.setFileName(path); });
         EXPECT_FALSE(segy.fileOkay()) << n;
@@ -581,7 +581,7 @@ TEST(SegyReader, TextHeaderLines)
     auto bytes = f.bytes();
     bytes[80 * 2 + 10] = 0x00; // NUL in line 3
     const std::string path = (dir / "t.sgy").string();
-    QuandorTest::writeFile(path, bytes);
+    QuandorTest::writeBytes(path, bytes);
     Segy segy;
     segy.setFileName(path);
     const auto lines = segy.ebcdicStringList();
@@ -655,7 +655,7 @@ TEST(SegyReader, IbmEdgeWordsMatchTheBufferCodec)
         for (size_t k = 0; k < words.size(); ++k)
             f.put(bytes, 3600 + 240 + 4 * k, words[k], 4);
         const std::string path = (dir / "ibm.sgy").string();
-        QuandorTest::writeFile(path, bytes);
+        QuandorTest::writeBytes(path, bytes);
         Segy segy;
         segy.setFileName(path);
         auto gather = Gather::instance();

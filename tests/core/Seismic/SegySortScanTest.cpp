@@ -222,8 +222,7 @@ TEST(SegySortScan, ParallelScansMatchSequentialOnes)
         segy->generate_sort_information();
     };
     std::vector<std::shared_ptr<Segy>> parallel, sequential;
-    testing::internal::CaptureStdout();
-    {
+    QuandorTest::capture([&] {
         std::vector<std::thread> threads;
         for (int k = 0; k < 4; ++k) {
             parallel.push_back(Segy::instance());
@@ -231,12 +230,11 @@ TEST(SegySortScan, ParallelScansMatchSequentialOnes)
         }
         for (auto& t : threads)
             t.join();
-    }
-    for (int k = 0; k < 4; ++k) {
-        sequential.push_back(Segy::instance());
-        run(sequential.back(), paths[static_cast<size_t>(k)]);
-    }
-    testing::internal::GetCapturedStdout();
+        for (int k = 0; k < 4; ++k) {
+            sequential.push_back(Segy::instance());
+            run(sequential.back(), paths[static_cast<size_t>(k)]);
+        }
+    });
     for (size_t k = 0; k < 4; ++k) {
         const auto& a = *parallel[k];
         const auto& b = *sequential[k];

@@ -2,10 +2,11 @@
 
 // Small SEG-Y files made byte by byte for the reader tests, independent of the library's codecs.
 
+#include "FileContents.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -131,22 +132,8 @@ struct SegyFixture {
 
     void write(const std::string& path) const
     {
-        const auto data = bytes();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                    static_cast<std::streamsize>(data.size()));
+        writeBytes(path, bytes());
     }
 };
-
-inline std::vector<unsigned char> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const std::vector<unsigned char>& data)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                static_cast<std::streamsize>(data.size()));
-}
 
 } // namespace QuandorTest

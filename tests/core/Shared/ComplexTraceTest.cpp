@@ -3,6 +3,9 @@
 #include "Shared/Errors.h"
 #include "Shared/FFT_1D.h"
 
+#include "Capture.h"
+#include "SignalFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,27 +18,7 @@ using namespace Velmora;
 
 namespace {
 
-struct Captured {
-    int64_t reports;
-    std::string out;
-    bool has(const std::string& message) const { return out.find("MESSAGE: " + message + "\n") != std::string::npos; }
-};
-
-Captured capture(const std::function<void()>& f)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    f();
-    std::string out = testing::internal::GetCapturedStdout();
-    return {Errors::singleton().count() - before, out};
-}
-
-std::shared_ptr<Array_Float_1D> floats(const std::vector<float>& values)
-{
-    auto a = Array_Float_1D::instance(values.size());
-    a->insertArray(values.size(), values.data(), true);
-    return a;
-}
+using namespace QuandorTest;
 
 // A cosine of f Hz sampled every dt ms, plus an offset.
 std::vector<float> cosine(size_t n, double hz, double dtMs, double offset = 0.0)

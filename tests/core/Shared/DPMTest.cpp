@@ -6,6 +6,8 @@
 #include "Shared/Table.h"
 #include "Uphole/UpholeSurvey.h"
 
+#include "Capture.h"
+#include "FileContents.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using namespace QuandorTest;
 
 size_t entriesUnder(const fs::path& folder)
 {
@@ -104,19 +97,17 @@ TEST(DPMPaths, BadNamesAreRefusedAndCreateNothing)
     for (const auto& bad : badNames) {
         SCOPED_TRACE(bad);
         for (const PathOp op : ops) {
-            const int64_t before = Errors::singleton().count();
-            testing::internal::CaptureStdout();
-            const std::string got = op(P, bad);
-            testing::internal::GetCapturedStdout();
+            std::string got;
+            const Captured c = capture([&] { got = op(P, bad); });
             EXPECT_EQ(got, "");
-            EXPECT_EQ(Errors::singleton().count() - before, 1);
+            EXPECT_EQ(c.reports, 1);
         }
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(DPM::merge_path_vns(P, "m", bad), "");
-        EXPECT_FALSE(DPM::dataset_exists(P, bad));
-        EXPECT_FALSE(DPM::well_exists(P, bad));
-        EXPECT_TRUE(DPM::merge_dataStore(P, bad)->value_keys().empty());
-        testing::internal::GetCapturedStdout();
+        capture([&] {
+            EXPECT_EQ(DPM::merge_path_vns(P, "m", bad), "");
+            EXPECT_FALSE(DPM::dataset_exists(P, bad));
+            EXPECT_FALSE(DPM::well_exists(P, bad));
+            EXPECT_TRUE(DPM::merge_dataStore(P, bad)->value_keys().empty());
+        });
     }
     EXPECT_EQ(entriesUnder(P), 0u);
     EXPECT_FALSE(fs::exists(dir / "x"));
@@ -139,12 +130,12 @@ TEST(DPMLists, ListsAndExistenceTests)
         fs::create_directories(P + "/Datasets/" + name);
     EXPECT_EQ(DPM::dataset_list(P), (std::vector<std::string>{"check_dis", "survey1"}));
 
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(DPM::dataset_exists(P, "d"));
-    EXPECT_FALSE(DPM::uphole_exists(P, "u"));
-    EXPECT_FALSE(DPM::well_exists(P, "w"));
-    EXPECT_FALSE(DPM::gravity_exists(P, "g"));
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = capture([&] {
+                                    EXPECT_FALSE(DPM::dataset_exists(P, "d"));
+                                    EXPECT_FALSE(DPM::uphole_exists(P, "u"));
+                                    EXPECT_FALSE(DPM::well_exists(P, "w"));
+                                    EXPECT_FALSE(DPM::gravity_exists(P, "g"));
+                                }).out;
     EXPECT_EQ(printed, "DPM:: uphole_exists() " + P + "/UpholeSurveys/u\n");
     for (const char* item : {"/Datasets/d", "/UpholeSurveys/u", "/WellCollections/w", "/GravityProjects/g"})
         EXPECT_FALSE(fs::exists(P + item)) << item;
@@ -159,14 +150,12 @@ TEST(DPMLists, ListsAndExistenceTests)
     fs::create_directories(P + "/WellCollections/w");
     fs::create_directories(P + "/GravityProjects/g");
     fs::create_directories(P + "/UpholeSurveys/u");
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(DPM::uphole_exists(P, "u"));
-    testing::internal::GetCapturedStdout();
+    capture([&] { EXPECT_TRUE(DPM::uphole_exists(P, "u")); });
     EXPECT_TRUE(DPM::well_exists(P, "w"));
     EXPECT_TRUE(DPM::gravity_exists(P, "g"));
 
     EXPECT_FALSE(DPM::dataset_hasSeismic(P, "d"));
-    writeFile(P + "/Datasets/d/tensor.seismic", "x");
+    writeText(P + "/Datasets/d/tensor.seismic", "x");
     EXPECT_TRUE(DPM::dataset_hasSeismic(P, "d"));
 }
 
@@ -184,7 +173,7 @@ TEST(DPMLists, DatasetListOfAMerge)
     EXPECT_EQ(DPM::merge_datasetList_read(P, "m"), (Pairs{{"a", "b"}, {"x,y", "say \"hi\""}}));
 
     // Lines as other writers leave them: extra tokens ignored, single tokens and empty lines dropped.
-    writeFile(file, "one\n\nd1, s1 ,extra\r\nlonely,\n\"two\nlines\",z\n");
+    writeText(file, "one\n\nd1, s1 ,extra\r\nlonely,\n\"two\nlines\",z\n");
     EXPECT_EQ(DPM::merge_datasetList_read(P, "m"), (Pairs{{"d1", "s1"}, {"two\nlines", "z"}}));
 }
 
@@ -203,13 +192,10 @@ TEST(DPMTables, MergeAndDatasetTables)
     EXPECT_FALSE(DPM::merge_exists(P, "m"));
     fs::create_directories(P + "/Merges/damaged");
     const std::string junk = "not a store at all, just text";
-    writeFile(P + "/Merges/damaged/Description.file", junk);
+    writeText(P + "/Merges/damaged/Description.file", junk);
 
-    testing::internal::CaptureStdout();
-    const int64_t before = Errors::singleton().count();
-    auto merges = DPM::merge_table(P);
-    const int64_t reports = Errors::singleton().count() - before;
-    testing::internal::GetCapturedStdout();
+    std::shared_ptr<Table> merges;
+    const int64_t reports = capture([&] { merges = DPM::merge_table(P); }).reports;
 
     EXPECT_EQ(reports, 1) << "one report for the table";
     EXPECT_EQ(merges->name(), "Program_Merge");
@@ -289,9 +275,8 @@ TEST(DPMObjects, UpholeGetBuildsOrReadsTheSurvey)
     QuandorTest::TempDir dir;
     const std::string P = dir.str();
 
-    testing::internal::CaptureStdout();
-    auto fresh = DPM::uphole_get(P, "s");
-    testing::internal::GetCapturedStdout();
+    decltype(DPM::uphole_get(P, "s")) fresh;
+    capture([&] { fresh = DPM::uphole_get(P, "s"); });
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->m_folder, P + "/UpholeSurveys/s");
     EXPECT_EQ(fresh->m_description->value_get("Count", ""), "0");
@@ -301,9 +286,8 @@ TEST(DPMObjects, UpholeGetBuildsOrReadsTheSurvey)
     EXPECT_FALSE(onDisk->value_get("Time", "").empty());
 
     // A survey record under "data": the survey comes from it alone.
-    testing::internal::CaptureStdout();
-    auto recorded = std::make_shared<UpholeSurvey>(P, "s");
-    testing::internal::GetCapturedStdout();
+    std::shared_ptr<UpholeSurvey> recorded;
+    capture([&] { recorded = std::make_shared<UpholeSurvey>(P, "s"); });
     recorded->m_name = "Recorded";
     for (const char* name : {"U1", "U2"}) {
         auto store = DataStore::instance();

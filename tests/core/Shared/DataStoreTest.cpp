@@ -2,6 +2,7 @@
 #include "Shared/DataStore.h"
 #include "Shared/Errors.h"
 
+#include "Capture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@ using namespace Velmora;
 
 namespace {
 
+using namespace QuandorTest;
+
 std::vector<unsigned char> bytesOf(const Buffer& buffer, uint64_t count)
 {
     return std::vector<unsigned char>(buffer.m_array, buffer.m_array + count);
@@ -29,7 +32,7 @@ std::vector<unsigned char> recordOf(const DataStore& store, uint64_t initialSize
 {
     auto buffer = Buffer::instance(initialSize);
     store.serialize(buffer);
-    return bytesOf(*buffer, buffer->m_position);
+    return written(buffer);
 }
 
 void patchInt32(std::vector<unsigned char>& bytes, size_t at, int32_t v)
@@ -40,26 +43,6 @@ void patchInt32(std::vector<unsigned char>& bytes, size_t at, int32_t v)
 void patchInt64(std::vector<unsigned char>& bytes, size_t at, int64_t v)
 {
     std::memcpy(bytes.data() + at, &v, 8);
-}
-
-struct Outcome {
-    int64_t reports;
-    std::string output;
-};
-
-// Runs a step with standard output captured and counts the reports it made.
-Outcome capture(const std::function<void()>& step)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    step();
-    std::string output = testing::internal::GetCapturedStdout();
-    return {Errors::singleton().count() - before, output};
-}
-
-bool hasMessage(const Outcome& o, const std::string& message)
-{
-    return o.output.find("MESSAGE: " + message + "\n") != std::string::npos;
 }
 
 } // namespace
@@ -270,9 +253,9 @@ TEST(DataStore, EmptyKeysAndNullObjectsAreRefused)
         {"serialize null", [&] { store.serialize(nullptr); }, "buffer = 0"},
     };
     for (const auto& c : cases) {
-        const Outcome o = capture(c.call);
+        const Captured o = capture(c.call);
         EXPECT_GE(o.reports, 1) << c.what;
-        EXPECT_TRUE(hasMessage(o, c.message)) << c.what;
+        EXPECT_TRUE(o.has(c.message)) << c.what;
     }
     EXPECT_TRUE(store.value_keys().empty());
     EXPECT_TRUE(store.list_keys().empty());
@@ -387,16 +370,16 @@ TEST(DataStore, BadVersionAndNullBuffer)
         buffer->putInt32(1);
         buffer->m_position = 0;
         std::shared_ptr<DataStore> store;
-        const Outcome o = capture([&] { store = DataStore::instance(buffer, report); });
+        const Captured o = capture([&] { store = DataStore::instance(buffer, report); });
         EXPECT_FALSE(store->m_readOk);
         EXPECT_TRUE(store->value_keys().empty());
         EXPECT_EQ(o.reports, report ? 1 : 0);
-        EXPECT_EQ(hasMessage(o, "bad version"), report);
+        EXPECT_EQ(o.has("bad version"), report);
 
-        const Outcome n = capture([&] { store = DataStore::instance(nullptr, report); });
+        const Captured n = capture([&] { store = DataStore::instance(nullptr, report); });
         EXPECT_FALSE(store->m_readOk);
         EXPECT_EQ(n.reports, report ? 1 : 0);
-        EXPECT_EQ(hasMessage(n, "buffer = 0"), report);
+        EXPECT_EQ(n.has("buffer = 0"), report);
     }
     EXPECT_FALSE(DataStore().m_readOk);
 }
@@ -462,10 +445,10 @@ TEST(DataStore, DamagedRecordsGivePartialStores)
         c.damage(bytes);
         auto buffer = std::make_shared<Buffer>(bytes.data(), bytes.size());
         std::shared_ptr<DataStore> store;
-        const Outcome o = capture([&] { store = DataStore::instance(buffer, true); });
+        const Captured o = capture([&] { store = DataStore::instance(buffer, true); });
         EXPECT_FALSE(store->m_readOk) << c.what;
         EXPECT_EQ(o.reports, 1) << c.what;
-        EXPECT_TRUE(hasMessage(o, c.message)) << c.what;
+        EXPECT_TRUE(o.has(c.message)) << c.what;
         EXPECT_EQ(buffer->length(), bytes.size()) << c.what << ": nothing grown";
         EXPECT_EQ(store->value_keys().size(), c.values) << c.what;
         EXPECT_EQ(store->list_keys().size(), c.lists) << c.what;
@@ -476,7 +459,7 @@ TEST(DataStore, DamagedRecordsGivePartialStores)
     // Silent when asked to be.
     auto bytes = record;
     patchInt32(bytes, 8, 0x7FFFFFFF);
-    const Outcome quiet = capture([&] {
+    const Captured quiet = capture([&] {
         DataStore(std::make_shared<Buffer>(bytes.data(), bytes.size()), false);
     });
     EXPECT_EQ(quiet.reports, 0);
@@ -494,7 +477,7 @@ TEST(DataStore, NestingDepthIsBounded)
         top->serialize(buffer);
         buffer->m_position = 0;
         std::shared_ptr<DataStore> back;
-        const Outcome o = capture([&] { back = DataStore::instance(buffer, true); });
+        const Captured o = capture([&] { back = DataStore::instance(buffer, true); });
         EXPECT_EQ(back->m_readOk, levels == 1000) << levels;
         EXPECT_EQ(o.reports, levels == 1000 ? 0 : 1) << levels;
     }
@@ -511,8 +494,8 @@ TEST(DataStore, Listings)
     store.tree_get("C")->value_put("v", "w");
     store.tree_get("C")->tree_get("D")->value_put("z", "0");
 
-    const Outcome printed = capture([&] { store.printContents(">", true); });
-    EXPECT_EQ(printed.output,
+    const Captured printed = capture([&] { store.printContents(">", true); });
+    EXPECT_EQ(printed.out,
               "\n"
               ">DataStore::printContents BEGIN\n"
               ">VALUE: a = 1\n"
@@ -526,7 +509,7 @@ TEST(DataStore, Listings)
               ">--------------------VALUE: z = 0\n"
               ">DataStore::printContents END\n"
               "\n");
-    EXPECT_EQ(capture([&] { store.tree_get("C")->printContents("", false); }).output,
+    EXPECT_EQ(capture([&] { store.tree_get("C")->printContents("", false); }).out,
               "VALUE: v = w\nTREE: D\n----------VALUE: z = 0\n");
 
     std::vector<std::string> lines = {"kept"};
@@ -547,6 +530,6 @@ TEST(DataStore, Listings)
     };
     EXPECT_EQ(lines, expected);
 
-    EXPECT_EQ(capture([&] { store.value_dumpValues(); }).output,
+    EXPECT_EQ(capture([&] { store.value_dumpValues(); }).out,
               "DataStore::value_dumpValues()    Key = a   Value = 1\n");
 }

@@ -4,6 +4,9 @@
 #include "Shared/PredictiveDeconvolution.h"
 #include "Shared/SpikingDeconvolution.h"
 
+#include "Capture.h"
+#include "SignalFixtures.h"
+
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
@@ -17,32 +20,7 @@ using namespace Velmora;
 
 namespace {
 
-struct Captured {
-    int64_t reports;
-    std::string out;
-    bool has(const std::string& message) const { return out.find("MESSAGE: " + message) != std::string::npos; }
-};
-
-Captured capture(const std::function<void()>& f)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    f();
-    std::string out = testing::internal::GetCapturedStdout();
-    return {Errors::singleton().count() - before, out};
-}
-
-std::shared_ptr<Array_Float_1D> floats(const std::vector<float>& values)
-{
-    auto a = Array_Float_1D::instance(values.size());
-    a->insertArray(values.size(), values.data(), true);
-    return a;
-}
-
-std::vector<float> values(const std::shared_ptr<Array_Float_1D>& a)
-{
-    return std::vector<float>(a->m_data, a->m_data + a->m_length);
-}
+using namespace QuandorTest;
 
 std::vector<float> spike(size_t n, size_t at, float amplitude = 1.0f)
 {
@@ -67,29 +45,6 @@ std::vector<float> syntheticTrace(size_t n, unsigned seed)
         v[t] = static_cast<float>(sum);
     }
     return v;
-}
-
-// Unnormalised autocorrelation lag k of x, 0 from lag n on.
-double lag(const std::vector<float>& x, size_t k)
-{
-    double sum = 0;
-    for (size_t t = k; t < x.size(); ++t)
-        sum += static_cast<double>(x[t]) * x[t - k];
-    return sum;
-}
-
-// Dense solve of sum_j R[|i - j|] f[j] = g[i].
-Eigen::VectorXd denseSolve(const std::vector<double>& row, const std::vector<double>& rhs)
-{
-    const int L = static_cast<int>(row.size());
-    Eigen::MatrixXd T(L, L);
-    Eigen::VectorXd g(L);
-    for (int i = 0; i < L; ++i) {
-        g(i) = rhs[static_cast<size_t>(i)];
-        for (int j = 0; j < L; ++j)
-            T(i, j) = row[static_cast<size_t>(std::abs(i - j))];
-    }
-    return T.fullPivLu().solve(g);
 }
 
 std::vector<double> causalConvolution(const Eigen::VectorXd& f, const std::vector<float>& x)
@@ -139,7 +94,7 @@ TEST(Deconvolution, SpikingFilterSolvesThePrewhitenedNormalEquations)
             row[k] = lag(x, k);
         row[0] *= 1.02;
         rhs[0] = 1.0;
-        const Eigen::VectorXd f = denseSolve(row, rhs);
+        const Eigen::VectorXd f = denseToeplitzSolve(row, rhs);
         ASSERT_EQ(decon.m_filter->length(), static_cast<uint64_t>(c.L));
         for (int64_t j = 0; j < c.L; ++j)
             EXPECT_NEAR(decon.m_filter->m_data[j], f(j), 1e-8 * f.cwiseAbs().maxCoeff()) << j;
@@ -190,7 +145,7 @@ TEST(Deconvolution, PredictiveFilterSolvesTheGappedNormalEquations)
         row[k] = lag(x, k);
         rhs[k] = lag(x, k + 6);
     }
-    const Eigen::VectorXd f = denseSolve(row, rhs);
+    const Eigen::VectorXd f = denseToeplitzSolve(row, rhs);
     const auto p = causalConvolution(f, x);
     ASSERT_EQ(decon.m_output->length(), 500u);
     for (size_t t = 0; t < 500; ++t) {

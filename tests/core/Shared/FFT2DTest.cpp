@@ -3,6 +3,9 @@
 #include "Shared/FFT_2D.h"
 #include "Shared/KeyNames.h"
 
+#include "Capture.h"
+#include "SignalFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,29 +18,15 @@ using namespace Velmora;
 
 namespace {
 
-struct Captured {
-    int64_t reports;
-    std::string out;
-    bool has(const std::string& message) const { return out.find("MESSAGE: " + message + "\n") != std::string::npos; }
-};
-
-Captured capture(const std::function<void()>& f)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    f();
-    std::string out = testing::internal::GetCapturedStdout();
-    return {Errors::singleton().count() - before, out};
-}
+using namespace QuandorTest;
 
 std::shared_ptr<Array_Float_2D> randomGrid(int rows, int columns, unsigned seed)
 {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    const auto v = randomValues(static_cast<size_t>(rows) * static_cast<size_t>(columns), seed);
     auto a = Array_Float_2D::instance(rows, columns);
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < columns; ++j)
-            a->m_data[i][j] = u(gen);
+            a->m_data[i][j] = v[static_cast<size_t>(i) * static_cast<size_t>(columns) + static_cast<size_t>(j)];
     return a;
 }
 

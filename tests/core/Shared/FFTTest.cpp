@@ -3,6 +3,9 @@
 #include "Shared/FFT_1D.h"
 #include "Shared/KeyNames.h"
 
+#include "Capture.h"
+#include "SignalFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,37 +20,7 @@ using namespace Velmora;
 
 namespace {
 
-struct Captured {
-    int64_t reports;
-    std::string out;
-    bool has(const std::string& message) const { return out.find("MESSAGE: " + message + "\n") != std::string::npos; }
-};
-
-Captured capture(const std::function<void()>& f)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    f();
-    std::string out = testing::internal::GetCapturedStdout();
-    return {Errors::singleton().count() - before, out};
-}
-
-std::shared_ptr<Array_Float_1D> floats(const std::vector<float>& values)
-{
-    auto a = Array_Float_1D::instance(values.size());
-    a->insertArray(values.size(), values.data(), true);
-    return a;
-}
-
-std::vector<float> randomValues(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = u(gen);
-    return v;
-}
+using namespace QuandorTest;
 
 std::vector<float> cosine(size_t n, double cyclesPerSample, double phase = 0.0)
 {
@@ -403,11 +376,14 @@ TEST(FFT1D, CepstrumFloorsEmptyBinsAndRebuildsTheTrace)
     const auto x = randomValues(64, 21);
     FFT_1D analysis;
     FFT_1D synthesis;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(analysis.cepstral_forward(floats(x)));
-    ASSERT_TRUE(synthesis.cepstral_backward(analysis.m_cepstrumComplex->array(FFT_Strings::Real),
-                                            analysis.m_cepstrumComplex->array(FFT_Strings::Imag)));
-    testing::internal::GetCapturedStdout();
+    bool forward = false, backward = false;
+    capture([&] {
+        forward = analysis.cepstral_forward(floats(x));
+        backward = synthesis.cepstral_backward(analysis.m_cepstrumComplex->array(FFT_Strings::Real),
+                                               analysis.m_cepstrumComplex->array(FFT_Strings::Imag));
+    });
+    ASSERT_TRUE(forward);
+    ASSERT_TRUE(backward);
     auto rebuilt = synthesis.m_cepstrumComplex->array(FFT_Strings::Real);
     for (size_t t = 0; t < x.size(); ++t)
         EXPECT_NEAR(rebuilt->m_data[t], x[t], 1e-4) << t;

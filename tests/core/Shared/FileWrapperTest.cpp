@@ -2,6 +2,8 @@
 #include "Shared/Errors.h"
 #include "Shared/FileWrapper.h"
 
+#include "Capture.h"
+#include "FileContents.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,32 +20,10 @@
 
 using namespace Velmora;
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-struct Captured {
-    int64_t reports = 0;
-    std::string out;
-    bool has(const std::string& message) const { return out.find("MESSAGE: " + message + "\n") != std::string::npos; }
-};
-
-Captured capture(const std::function<void()>& step)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    step();
-    Captured c;
-    c.out = testing::internal::GetCapturedStdout();
-    c.reports = Errors::singleton().count() - before;
-    return c;
-}
-
-Bytes readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using namespace QuandorTest;
 
 // A 100-byte file holding 0, 1, 2, ... 99.
 fs::path hundredBytes(const QuandorTest::TempDir& dir)
@@ -133,23 +113,23 @@ TEST(FileWrapper, WritesStayInsideTheFile)
 {
     QuandorTest::TempDir dir;
     const fs::path path = hundredBytes(dir);
-    const Bytes original = readFile(path);
+    const Bytes original = readBytes(path);
     const unsigned char ten[10] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
     {
         FileWrapper wrapper(path.string());
         const Captured out = capture([&] { wrapper.buffer_write(95, 10, ten); });
         EXPECT_TRUE(out.has("too many bytes"));
-        EXPECT_EQ(readFile(path), original);
+        EXPECT_EQ(readBytes(path), original);
 
         wrapper.buffer_write(90, 10, ten);
         Bytes expected = original;
         std::fill(expected.begin() + 90, expected.end(), 9);
-        EXPECT_EQ(readFile(path), expected); // on disk before the wrapper closes
+        EXPECT_EQ(readBytes(path), expected); // on disk before the wrapper closes
 
         auto back = wrapper.buffer_read(88, 4);
         EXPECT_EQ(Bytes(back->m_array, back->m_array + 4), (Bytes{88, 89, 9, 9}));
     }
-    EXPECT_EQ(readFile(path).size(), 100u);
+    EXPECT_EQ(readBytes(path).size(), 100u);
 }
 
 TEST(FileWrapper, HoldsItsLockAgainstOtherProcesses)

@@ -4,6 +4,8 @@
 #include "Shared/FilterResponse_LowPass.h"
 #include "Shared/Filter_FreqDomain.h"
 
+#include "Capture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,19 +17,7 @@ using namespace Velmora;
 
 namespace {
 
-struct Captured {
-    int64_t reports;
-    std::string out;
-};
-
-Captured capture(const std::function<void()>& f)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    f();
-    std::string out = testing::internal::GetCapturedStdout();
-    return {Errors::singleton().count() - before, out};
-}
+using namespace QuandorTest;
 
 // Sum of (hz, amplitude) sinusoids sampled every dt ms, plus a mean.
 std::shared_ptr<Array_Float_1D> sinusoids(size_t n, double dtMs, const std::vector<std::pair<double, double>>& parts,

@@ -3,6 +3,7 @@
 #include "Shared/Buffer.h"
 #include "Shared/QuandorFileSystem.h"
 
+#include "Capture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,26 +23,8 @@ using namespace Velmora;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace QuandorTest;
 using List = std::vector<std::shared_ptr<Location>>;
-
-struct Captured {
-    std::string out;
-    std::vector<std::string> reports;
-};
-
-Captured capture(const std::function<void()>& call)
-{
-    testing::internal::CaptureStdout();
-    call();
-    Captured result;
-    result.out = testing::internal::GetCapturedStdout();
-    static const std::regex message("ERROR FILE: [^\n]* MESSAGE: ([^\n]*)\n");
-    for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), message); it != std::sregex_iterator();
-         ++it)
-        result.reports.push_back((*it)[1].str());
-    return result;
-}
 
 Bytes le32(int32_t v)
 {
@@ -233,7 +216,7 @@ TEST(Location, ListRoundTripAndNullEntries)
     List list = {point("a", 1, 2, 3), nullptr, richPoint(), point("c", 7, 8, 9)};
     std::shared_ptr<Buffer> buffer;
     const Captured out = capture([&] { buffer = Location::list_toBuffer(list); });
-    EXPECT_EQ(out.reports, std::vector<std::string>{"nullptr"});
+    EXPECT_EQ(out.messages(), std::vector<std::string>{"nullptr"});
     EXPECT_EQ(buffer->getInt32(8), 3);
 
     buffer->m_position = 0;
@@ -284,7 +267,7 @@ TEST(Location, RejectedRecords)
         c.damage(*buffer);
         std::shared_ptr<Location> read;
         const Captured out = capture([&] { read = std::make_shared<Location>(buffer); });
-        EXPECT_EQ(out.reports, std::vector<std::string>{c.report}) << c.name;
+        EXPECT_EQ(out.messages(), std::vector<std::string>{c.report}) << c.name;
         EXPECT_TRUE(read->m_name.empty()) << c.name;
         EXPECT_EQ(read->m_x, 0) << c.name;
         EXPECT_TRUE(read->m_attributes.empty()) << c.name;
@@ -319,7 +302,7 @@ TEST(Location, RejectedLists)
         List list = {point("held", 0, 0, 0), point("held", 0, 0, 0)};
         const Captured out = capture([&] { Location::list_fromBuffer(buffer, list); });
         EXPECT_EQ(list.size(), c.entries) << c.name;
-        EXPECT_EQ(out.reports, c.reports) << c.name;
+        EXPECT_EQ(out.messages(), c.reports) << c.name;
     }
 }
 

@@ -3,6 +3,8 @@
 #include "Shared/Line.h"
 #include "Shared/Polygon.h"
 
+#include "Capture.h"
+#include "FileContents.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,24 +23,7 @@ using namespace Velmora;
 
 namespace {
 
-struct Outcome {
-    int64_t reports;
-    std::string output;
-};
-
-Outcome capture(const std::function<void()>& step)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    step();
-    std::string output = testing::internal::GetCapturedStdout();
-    return {Errors::singleton().count() - before, output};
-}
-
-bool hasMessage(const Outcome& o, const std::string& message)
-{
-    return o.output.find("MESSAGE: " + message + "\n") != std::string::npos;
-}
+using namespace QuandorTest;
 
 using Points = std::vector<std::pair<double, double>>;
 
@@ -85,24 +70,6 @@ std::vector<unsigned char> brenlowFile(int32_t magic, int32_t count, const Point
         appendValue<double>(out, y, bigEndian);
     }
     return out;
-}
-
-void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 const Points kSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -162,12 +129,12 @@ TEST(Polygon, VertexAccessOutOfRange)
     EXPECT_EQ(p.x(1), 3);
     EXPECT_EQ(p.y(2), 6);
     double x = 1, y = 1;
-    const Outcome o = capture([&] {
+    const Captured o = capture([&] {
         x = p.x(5);
         y = p.y(-1);
     });
     EXPECT_EQ(o.reports, 2);
-    EXPECT_TRUE(hasMessage(o, "Bad n"));
+    EXPECT_TRUE(o.has("Bad n"));
     EXPECT_EQ(x, 0.0);
     EXPECT_EQ(y, 0.0);
 }
@@ -230,9 +197,9 @@ TEST(Polygon, BadRecordsLeaveItEmpty)
         buffer->m_position = 0;
         const uint64_t length = buffer->length();
         std::unique_ptr<Polygon> p;
-        const Outcome o = capture([&] { p = std::make_unique<Polygon>(buffer); });
+        const Captured o = capture([&] { p = std::make_unique<Polygon>(buffer); });
         EXPECT_EQ(o.reports, 1) << c.what;
-        EXPECT_TRUE(hasMessage(o, c.message)) << c.what;
+        EXPECT_TRUE(o.has(c.message)) << c.what;
         EXPECT_EQ(p->size(), 0) << c.what;
         EXPECT_EQ(buffer->length(), length) << c.what;
     }
@@ -265,23 +232,23 @@ TEST(Polygon, BrenlowFiles)
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string path = (dir / ("poly" + std::to_string(i) + ".bin")).string();
-        writeFile(path, cases[i].bytes);
+        writeBytes(path, cases[i].bytes);
         Polygon p = polygonOf({{9, 9}});
-        const Outcome o = capture([&] { p.read_brenlow_file(path); });
+        const Captured o = capture([&] { p.read_brenlow_file(path); });
         EXPECT_EQ(o.reports, 0) << cases[i].what;
         EXPECT_EQ(verticesOf(p), cases[i].expected) << cases[i].what;
     }
 
     // A missing file leaves it empty as well; a good one says what it read.
     Polygon p = polygonOf({{9, 9}});
-    const Outcome missing = capture([&] { p.read_brenlow_file((dir / "none.bin").string()); });
+    const Captured missing = capture([&] { p.read_brenlow_file((dir / "none.bin").string()); });
     EXPECT_EQ(missing.reports, 0);
     EXPECT_EQ(p.size(), 0);
-    const Outcome good = capture([&] { p.read_brenlow_file((dir / "poly1.bin").string()); });
-    EXPECT_NE(good.output.find("Polygon::read_brenlow_file  magic 941854 version 7 count 4\n"),
+    const Captured good = capture([&] { p.read_brenlow_file((dir / "poly1.bin").string()); });
+    EXPECT_NE(good.out.find("Polygon::read_brenlow_file  magic 941854 version 7 count 4\n"),
               std::string::npos)
-        << good.output;
-    EXPECT_NE(good.output.find("Polygon::read_brenlow_file  n 3 x -10 y 40\n"), std::string::npos);
+        << good.out;
+    EXPECT_NE(good.out.find("Polygon::read_brenlow_file  n 3 x -10 y 40\n"), std::string::npos);
 }
 
 TEST(Polygon, CsvFiles)
@@ -290,7 +257,7 @@ TEST(Polygon, CsvFiles)
     const std::string path = (dir / "polygon.csv").string();
     Polygon p = polygonOf(kFour);
     p.saveCSV(path);
-    EXPECT_EQ(readText(path),
+    EXPECT_EQ(readFile(path),
               "1.500000,-2.250000\n100.125000,3.000000\n50.000000,80.500000\n-10.000000,40.000000\n");
     Polygon back = polygonOf({{9, 9}});
     back.readCSV(path);
@@ -317,11 +284,11 @@ TEST(Polygon, CsvFiles)
         const std::string file = (dir / ("p" + std::to_string(i) + ".csv")).string();
         writeText(file, cases[i].text);
         Polygon q = polygonOf({{9, 9}});
-        const Outcome o = capture([&] { q.readCSV(file); });
+        const Captured o = capture([&] { q.readCSV(file); });
         EXPECT_EQ(verticesOf(q), cases[i].expected) << cases[i].what;
         EXPECT_EQ(o.reports, 0) << cases[i].what;
         if (!cases[i].printed.empty()) {
-            EXPECT_NE(o.output.find(cases[i].printed), std::string::npos) << cases[i].what;
+            EXPECT_NE(o.out.find(cases[i].printed), std::string::npos) << cases[i].what;
         }
     }
 }
@@ -361,7 +328,7 @@ TEST(Line, RecordsOfAnotherKindGiveTheZeroLine)
             buffer->putDouble(5.0);
         buffer->m_position = 0;
         int64_t reports = 0;
-        const Outcome o = capture([&] {
+        const Captured o = capture([&] {
             Line line(buffer);
             EXPECT_EQ(line.m_x1, 0.0);
             EXPECT_EQ(line.m_y1, 0.0);

@@ -9,6 +9,7 @@
 #include "Shared/QuandorAppData.h"
 #include "Shared/QuandorFileSystem.h"
 
+#include "FileContents.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,17 +83,6 @@ void setRoots(const fs::path& home, const std::string* quandorHome)
         unsetenv("QUANDOR_HOME");
 }
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string storeBytes(const std::shared_ptr<DataStore>& store)
 {
     auto buffer = Buffer::instance(10);
@@ -102,7 +92,7 @@ std::string storeBytes(const std::shared_ptr<DataStore>& store)
 
 std::shared_ptr<DataStore> readStore(const fs::path& path)
 {
-    const std::string bytes = readFile(path);
+    const std::string bytes = QuandorTest::readFile(path);
     auto buffer = std::make_shared<Buffer>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     return DataStore::instance(buffer, true);
 }
@@ -157,13 +147,13 @@ TEST(QuandorAppDataRoot, ChoosesTheRootFromEnvironmentAndDefaults)
             // The start of a real store: were it read, it would be a damaged store.
             auto store = DataStore::instance();
             tinyBytes = storeBytes(store).substr(0, 10);
-            writeFile(defaultsFile, tinyBytes);
+            QuandorTest::writeText(defaultsFile, tinyBytes);
         } else if (c.defaults != Defaults::None) {
             auto store = DataStore::instance();
             store->value_put("Other", "kept");
             if (c.defaults == Defaults::WithPath)
                 store->value_put("Path", stored.string());
-            writeFile(defaultsFile, storeRecord(store));
+            QuandorTest::writeText(defaultsFile, storeRecord(store));
         }
 
         const fs::path expected = c.expected == Root::QuandorHome ? fs::path(quandorHome)
@@ -208,8 +198,8 @@ TEST(QuandorAppDataRoot, DamagedDefaultsAreSetAsideOnce)
         c = static_cast<char>(state >> 16);
     }
     const fs::path defaultsFile = home / "quandor_defaults.ds";
-    writeFile(defaultsFile, junk);
-    writeFile(home / "quandor_defaults.ds.bad", "older");
+    QuandorTest::writeText(defaultsFile, junk);
+    QuandorTest::writeText(home / "quandor_defaults.ds.bad", "older");
 
     const auto result = inChild([&] {
         setRoots(home, nullptr);
@@ -221,7 +211,7 @@ TEST(QuandorAppDataRoot, DamagedDefaultsAreSetAsideOnce)
     });
     EXPECT_EQ(result.status, 0) << result.out;
     EXPECT_NE(result.out.find("not a readable store"), std::string::npos);
-    EXPECT_EQ(readFile(home / "quandor_defaults.ds.bad"), junk);
+    EXPECT_EQ(QuandorTest::readFile(home / "quandor_defaults.ds.bad"), junk);
     EXPECT_EQ(readStore(defaultsFile)->value_get("Path", ""), (home / "QuandorData").string());
 }
 
@@ -251,7 +241,7 @@ TEST(QuandorAppDataFiles, PathListIsSavedOnlyWhenTheRootIsNew)
     const fs::path defaultsFile = home / "quandor_defaults.ds";
     auto store = DataStore::instance();
     store->list_put("QuandorPathList", {"/elsewhere"});
-    writeFile(defaultsFile, storeRecord(store));
+    QuandorTest::writeText(defaultsFile, storeRecord(store));
 
     const auto result = inChild([&] {
         setRoots(home, &root);
@@ -262,12 +252,12 @@ TEST(QuandorAppDataFiles, PathListIsSavedOnlyWhenTheRootIsNew)
 
         struct stat before {};
         ::stat(defaultsFile.c_str(), &before);
-        const std::string bytes = readFile(defaultsFile);
+        const std::string bytes = QuandorTest::readFile(defaultsFile);
         usleep(20000);
         REQUIRE(app.quandorPathList_get() == expected);
         struct stat after {};
         ::stat(defaultsFile.c_str(), &after);
-        REQUIRE(readFile(defaultsFile) == bytes);
+        REQUIRE(QuandorTest::readFile(defaultsFile) == bytes);
         REQUIRE(after.st_ino == before.st_ino);
         REQUIRE(after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
         return 0;
@@ -290,11 +280,11 @@ TEST(QuandorAppDataFiles, SqlHistoryKeepsEachCommandOnceNewestFirst)
         REQUIRE(app.sql_fileName() == history.string());
         REQUIRE(app.sql_get().empty());
         app.sql_add("select * from Shots");
-        REQUIRE(readFile(history) == "select * from Shots\n");
+        REQUIRE(QuandorTest::readFile(history) == "select * from Shots\n");
         app.sql_add("SELECT * FROM SHOTS");
-        REQUIRE(readFile(history) == "select * from Shots\n");
+        REQUIRE(QuandorTest::readFile(history) == "select * from Shots\n");
         app.sql_add("Select Name from Merges");
-        REQUIRE(readFile(history) == "Select Name from Merges\nselect * from Shots\n");
+        REQUIRE(QuandorTest::readFile(history) == "Select Name from Merges\nselect * from Shots\n");
         REQUIRE(app.sql_get().size() == 2);
         app.sql_clear();
         REQUIRE(fs::exists(history) && fs::file_size(history) == 0);
@@ -346,7 +336,7 @@ TEST(QuandorAppDataFiles, PickerHotKeysMoveToTheirOwnFile)
     keys->value_put("Pick", "P");
     auto defaults = DataStore::instance();
     defaults->tree_put("PickerHotKeys", keys);
-    writeFile(home / "quandor_defaults.ds", storeRecord(defaults));
+    QuandorTest::writeText(home / "quandor_defaults.ds", storeRecord(defaults));
 
     auto result = inChild([&] {
         setRoots(home, &root);
@@ -359,10 +349,10 @@ TEST(QuandorAppDataFiles, PickerHotKeysMoveToTheirOwnFile)
     EXPECT_EQ(readStore(home / "picker_controls.ds")->value_get("Pick", ""), "P");
 
     // A damaged hot-key file is set aside with one report; the process goes on.
-    writeFile(home / "quandor_defaults.ds", storeRecord(DataStore::instance()));
+    QuandorTest::writeText(home / "quandor_defaults.ds", storeRecord(DataStore::instance()));
     std::string damaged = storeRecord(keys);
     damaged[4] = 9; // version
-    writeFile(home / "picker_controls.ds", damaged);
+    QuandorTest::writeText(home / "picker_controls.ds", damaged);
     result = inChild([&] {
         setRoots(home, &root);
         auto got = QuandorAppData::singleton().picker_controls_get();
@@ -371,7 +361,7 @@ TEST(QuandorAppDataFiles, PickerHotKeysMoveToTheirOwnFile)
         return 0;
     });
     EXPECT_EQ(result.status, 0) << result.out;
-    EXPECT_EQ(readFile(home / "picker_controls.ds.bad"), damaged);
+    EXPECT_EQ(QuandorTest::readFile(home / "picker_controls.ds.bad"), damaged);
     EXPECT_FALSE(fs::exists(home / "picker_controls.ds"));
 }
 
@@ -457,7 +447,7 @@ TEST(QuandorAppDataFolders, ScratchFoldersAreNeverHandedOutTwice)
         int status = 0;
         waitpid(children[i], &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        folders.insert(readFile(dir / ("got" + std::to_string(i))));
+        folders.insert(QuandorTest::readFile(dir / ("got" + std::to_string(i))));
     }
     EXPECT_EQ(folders.size(), static_cast<size_t>(kProcesses));
     for (const auto& folder : folders)
@@ -584,7 +574,7 @@ TEST(QuandorAppDataExecution, EachLaunchReadsItsOwnParameters)
 
     // A variable naming a file outside the data root is not read, nor removed.
     const fs::path foreign = dir / "execution.data.foreign";
-    writeFile(foreign, storeRecord(first));
+    QuandorTest::writeText(foreign, storeRecord(first));
     result = inChild([&] {
         setRoots(home, &root);
         setenv(QuandorAppData::ExecutionDataVariable, foreign.c_str(), 1);

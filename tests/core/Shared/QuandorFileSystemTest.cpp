@@ -6,6 +6,8 @@
 #include "Shared/QuandorFileSystem.h"
 #include "Shared/Table.h"
 
+#include "Capture.h"
+#include "FileContents.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,57 +31,12 @@
 
 using namespace Velmora;
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 
 namespace {
 
+using namespace QuandorTest;
+
 QuandorFileSystem& qfs() { return QuandorFileSystem::singleton(); }
-
-struct Captured {
-    int64_t reports = 0;
-    std::string out;
-    bool has(const std::string& message) const { return out.find("MESSAGE: " + message + "\n") != std::string::npos; }
-    int count(const std::string& message) const
-    {
-        int n = 0;
-        const std::string needle = "MESSAGE: " + message + "\n";
-        for (size_t at = out.find(needle); at != std::string::npos; at = out.find(needle, at + 1))
-            ++n;
-        return n;
-    }
-    bool printed(const std::string& line) const { return out.find(line + "\n") != std::string::npos; }
-};
-
-Captured capture(const std::function<void()>& step)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    step();
-    Captured c;
-    c.out = testing::internal::GetCapturedStdout();
-    c.reports = Errors::singleton().count() - before;
-    return c;
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void writeText(const fs::path& path, const std::string& text) { writeFile(path, Bytes(text.begin(), text.end())); }
-
-Bytes readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string readText(const fs::path& path)
-{
-    const Bytes b = readFile(path);
-    return std::string(b.begin(), b.end());
-}
 
 Bytes pattern(size_t n, unsigned char start)
 {
@@ -171,8 +128,8 @@ TEST(QfsPaths, ExistenceTests)
 {
     QuandorTest::TempDir dir;
     fs::create_directory(dir / "folder");
-    writeFile(dir / "empty", {});
-    writeFile(dir / "one", {7});
+    writeBytes(dir / "empty", {});
+    writeBytes(dir / "one", {7});
     fs::create_symlink(dir / "folder", dir / "folderLink");
 
     struct Case {
@@ -254,7 +211,7 @@ TEST(QfsPaths, RemoveAllTakesTheNameAsOneArgument)
 
     EXPECT_TRUE(removed);
     EXPECT_FALSE(fs::exists(tree));
-    EXPECT_EQ(readText(outside), "keep");
+    EXPECT_EQ(readFile(outside), "keep");
     EXPECT_TRUE(fs::exists(dir / "x"));
     EXPECT_FALSE(fs::exists(dir / "PWNED"));
     EXPECT_FALSE(fs::exists(before / "PWNED"));
@@ -398,7 +355,7 @@ TEST(QfsLocks, PositionedSaveWaitsForAnotherProcessLock)
 {
     QuandorTest::TempDir dir;
     const fs::path path = dir / "shared.bin";
-    writeFile(path, Bytes(20, 0x11));
+    writeBytes(path, Bytes(20, 0x11));
 
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -427,14 +384,14 @@ TEST(QfsLocks, PositionedSaveWaitsForAnotherProcessLock)
     EXPECT_GE(waited, std::chrono::milliseconds(300));
     Bytes expected(20, 0x11);
     std::copy_n(Bytes{1, 2, 3, 4}.begin(), 4, expected.begin() + 5);
-    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(readBytes(path), expected);
 }
 
 TEST(QfsLocks, WholeSaveCutsTheFileOnlyUnderTheLock)
 {
     QuandorTest::TempDir dir;
     const fs::path path = dir / "shared.bin";
-    writeFile(path, Bytes(100, 0x22));
+    writeBytes(path, Bytes(100, 0x22));
 
     int ready[2];
     int seen[2];
@@ -466,7 +423,7 @@ TEST(QfsLocks, WholeSaveCutsTheFileOnlyUnderTheLock)
         close(fd);
 
     EXPECT_EQ(sizeWhileLocked, 100);
-    EXPECT_EQ(readFile(path), pattern(10, 1));
+    EXPECT_EQ(readBytes(path), pattern(10, 1));
 }
 
 TEST(QfsLocks, FileLockWaitsForTheHolder)
@@ -476,7 +433,7 @@ TEST(QfsLocks, FileLockWaitsForTheHolder)
 
     auto first = std::make_unique<FileLock>(path);
     ASSERT_TRUE(first->m_locked);
-    EXPECT_EQ(readFile(path), Bytes(10, 0)); // created with ten zero bytes
+    EXPECT_EQ(readBytes(path), Bytes(10, 0)); // created with ten zero bytes
 
     int report[2];
     ASSERT_EQ(pipe(report), 0);
@@ -547,7 +504,7 @@ TEST(QfsFresh, DISABLED_OneSaveStatistics)
 {
     QuandorTest::TempDir dir;
     qfs().buffer_save((dir / "s.bin").string(), Buffer::instance(1500), false);
-    EXPECT_EQ(readFile(dir / "s.bin").size(), 1500u);
+    EXPECT_EQ(readBytes(dir / "s.bin").size(), 1500u);
     for (const std::string label : {"buffer_save_overwrite", "buffer_save_overwrite (fwrite)", "init_file_and_lock",
                                     "try_to_lock"})
         EXPECT_EQ(callsOf(label), 1) << label;
@@ -556,9 +513,8 @@ TEST(QfsFresh, DISABLED_OneSaveStatistics)
     EXPECT_EQ(stat("init_file_and_lock")->m_bytes, 0);
     EXPECT_EQ(qfs().m_statistics.size(), 4u);
 
-    testing::internal::CaptureStdout();
-    auto table = qfs().map_table();
-    testing::internal::GetCapturedStdout();
+    std::shared_ptr<Table> table;
+    capture([&] { table = qfs().map_table(); });
     ASSERT_EQ(table->row_count(), 4u);
     // Rows in byte order of the labels: calls and bytes as grouped text.
     const std::vector<std::vector<std::string>> expected{
@@ -591,7 +547,7 @@ TEST(QfsRecords, StoreFileIsTheRecordPaddedTo1000Bytes)
 
     const std::string path = (dir / "s.ds").string();
     qfs().dataStore_save(path, store);
-    const Bytes file = readFile(path);
+    const Bytes file = readBytes(path);
     ASSERT_EQ(file.size(), 1000u);
     EXPECT_TRUE(std::equal(record.begin(), record.end(), file.begin()));
     EXPECT_TRUE(std::all_of(file.begin() + static_cast<long>(record.size()), file.end(), [](unsigned char b) { return b == 0; }));
@@ -607,7 +563,7 @@ TEST(QfsRecords, StoreFileIsTheRecordPaddedTo1000Bytes)
     auto grown = Buffer::instance(1000);
     big->serialize(grown);
     qfs().dataStore_save(path, big);
-    const Bytes bigFile = readFile(path);
+    const Bytes bigFile = readBytes(path);
     EXPECT_EQ(bigFile.size(), grown->m_arrayLength);
     EXPECT_GT(bigFile.size(), grown->m_position);
     EXPECT_EQ(Bytes(bigFile.begin(), bigFile.begin() + static_cast<long>(grown->m_position)), recordOf(*big));
@@ -629,14 +585,14 @@ TEST(QfsRecords, TablePolygonAndLineFiles)
     // An empty polygon and the unit line stand in for null ones.
     const fs::path polygonPath = dir / "polygon.temp";
     qfs().polygon_save(polygonPath.string(), nullptr);
-    Bytes file = readFile(polygonPath);
+    Bytes file = readBytes(polygonPath);
     ASSERT_EQ(file.size(), 1000u);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 12), (Bytes{0x0f, 0xb2, 0x34, 0x00, 0xe8, 0x03, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(zerosFrom(file, 12));
 
     const fs::path linePath = dir / "line.temp";
     qfs().line_save(linePath.string(), nullptr);
-    file = readFile(linePath);
+    file = readBytes(linePath);
     ASSERT_EQ(file.size(), 1000u);
     Bytes expected{0xe3, 0xa6, 0x08, 0x00, 0x01, 0x00, 0x00, 0x00};
     for (double v : {0.0, 0.0, 1.0, 1.0}) {
@@ -676,7 +632,7 @@ TEST(QfsRecords, TablePolygonAndLineFiles)
     ASSERT_GT(grown->m_position, 1000u);
     const fs::path tablePath = dir / "t.bin";
     qfs().table_save(tablePath.string(), table);
-    file = readFile(tablePath);
+    file = readBytes(tablePath);
     EXPECT_EQ(file.size(), grown->m_arrayLength);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(grown->m_position)),
               Bytes(grown->m_array, grown->m_array + grown->m_position));
@@ -733,7 +689,7 @@ TEST(QfsRecords, FailedSaveLeavesTheOldFile)
     auto oldStore = DataStore::instance();
     oldStore->value_put("Old", "1");
     qfs().dataStore_save(path, oldStore);
-    const Bytes before = readFile(path);
+    const Bytes before = readBytes(path);
     auto newStore = DataStore::instance();
     newStore->value_put("New", std::string(3000, 'n'));
 
@@ -746,14 +702,12 @@ TEST(QfsRecords, FailedSaveLeavesTheOldFile)
             std::fclose(probe);
             return 2;
         }
-        testing::internal::CaptureStdout();
-        qfs().dataStore_save(path, newStore);
-        testing::internal::GetCapturedStdout();
+        capture([&] { qfs().dataStore_save(path, newStore); });
         return 0;
     });
     chmod(folder.c_str(), 0755);
     ASSERT_EQ(refused, 0);
-    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(readBytes(path), before);
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"s.ds"}));
 
     // A write that stops half way (file size limit).
@@ -765,7 +719,7 @@ TEST(QfsRecords, FailedSaveLeavesTheOldFile)
         return out.has("num != numBytes") ? 0 : 4;
     });
     EXPECT_EQ(cut, 0);
-    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(readBytes(path), before);
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"s.ds"}));
 }
 
@@ -806,9 +760,9 @@ TEST(QfsBufferFiles, Saves)
     auto cursor = bufferOf(data);
     cursor->m_position = 10;
     qfs().buffer_save((dir / "cursor.bin").string(), cursor, true);
-    EXPECT_EQ(readFile(dir / "cursor.bin"), Bytes(data.begin(), data.begin() + 10));
+    EXPECT_EQ(readBytes(dir / "cursor.bin"), Bytes(data.begin(), data.begin() + 10));
     qfs().buffer_save((dir / "cursor.bin").string(), cursor, false);
-    EXPECT_EQ(readFile(dir / "cursor.bin"), data);
+    EXPECT_EQ(readBytes(dir / "cursor.bin"), data);
 
     struct Case {
         const char* name;
@@ -832,9 +786,9 @@ TEST(QfsBufferFiles, Saves)
     for (const auto& c : cases) {
         const fs::path path = dir / (std::string(c.name) + ".bin");
         if (!c.existing.empty())
-            writeFile(path, c.existing);
+            writeBytes(path, c.existing);
         qfs().buffer_save(path.string(), c.position, c.count, bufferOf(data), false);
-        EXPECT_EQ(readFile(path), c.expected) << c.name;
+        EXPECT_EQ(readBytes(path), c.expected) << c.name;
     }
 }
 
@@ -847,7 +801,7 @@ TEST(QfsBufferFiles, Appends)
     auto withCursor = bufferOf(data);
     withCursor->m_position = 40;
     qfs().buffer_append((dir / "new.bin").string(), withCursor, 1000);
-    EXPECT_EQ(readFile(dir / "new.bin"), Bytes(data.begin(), data.begin() + 40));
+    EXPECT_EQ(readBytes(dir / "new.bin"), Bytes(data.begin(), data.begin() + 40));
 
     struct Case {
         uint64_t count;
@@ -855,11 +809,11 @@ TEST(QfsBufferFiles, Appends)
     };
     for (const Case c : {Case{1000, 64}, Case{5, 5}}) {
         const fs::path path = dir / ("old" + std::to_string(c.count));
-        writeFile(path, Bytes(10, 0xEE));
+        writeBytes(path, Bytes(10, 0xEE));
         qfs().buffer_append(path.string(), bufferOf(data), c.count);
         Bytes expected(10, 0xEE);
         expected.insert(expected.end(), data.begin(), data.begin() + static_cast<long>(c.added));
-        EXPECT_EQ(readFile(path), expected) << c.count;
+        EXPECT_EQ(readBytes(path), expected) << c.count;
     }
 }
 
@@ -869,7 +823,7 @@ TEST(QfsBufferFiles, WholeFileReads)
 {
     QuandorTest::TempDir dir;
     const Bytes data = pattern(100001, 5);
-    writeFile(dir / "data.bin", data);
+    writeBytes(dir / "data.bin", data);
     auto b = qfs().buffer_read_file((dir / "data.bin").string());
     EXPECT_EQ(Bytes(b->m_array, b->m_array + b->m_arrayLength), data);
     EXPECT_EQ(b->m_position, 0u);
@@ -885,7 +839,7 @@ TEST(QfsBufferFiles, WholeFileReads)
                        "           strerror: " + std::strerror(ENOENT) + "\n");
 
     const std::string empty = (dir / "empty.bin").string();
-    writeFile(empty, {});
+    writeBytes(empty, {});
     chmod(empty.c_str(), 0644);
     out = capture([&] { b = qfs().buffer_read_file(empty); });
     EXPECT_EQ(b->m_arrayLength, 4u);
@@ -900,7 +854,7 @@ TEST(QfsBufferFiles, RangeReads)
     QuandorTest::TempDir dir;
     const Bytes data = pattern(100, 0);
     const std::string path = (dir / "r.bin").string();
-    writeFile(path, data);
+    writeBytes(path, data);
 
     auto b = qfs().buffer_read_return_buffer(path, 90, 10);
     EXPECT_EQ(Bytes(b->m_array, b->m_array + 10), Bytes(data.begin() + 90, data.end()));
@@ -962,7 +916,7 @@ TEST(QfsText, LinesAsTheyStand)
     EXPECT_EQ(none, std::vector<std::string>{"kept"});
 
     EXPECT_TRUE(qfs().ascii_save((dir / "s.txt").string(), {"x", "", "y z"}));
-    EXPECT_EQ(readText(dir / "s.txt"), "x\n\ny z\n");
+    EXPECT_EQ(readFile(dir / "s.txt"), "x\n\ny z\n");
 
     const Captured print = capture([&] { qfs().ascii_print((dir / "s.txt").string(), "T"); });
     EXPECT_EQ(print.out, "QuandorFileSystem::ascii_print ENTER   (T)  \n"
@@ -981,12 +935,12 @@ TEST(QfsText, PairFiles)
     QuandorTest::TempDir dir;
     const std::string path = (dir / "p.csv").string();
     EXPECT_TRUE(qfs().double_pair_save_csv(path, {{1.5, -2.0}}));
-    EXPECT_EQ(readText(path), "1.500000,-2.000000\n");
+    EXPECT_EQ(readFile(path), "1.500000,-2.000000\n");
     const std::string bad = (dir / "p.csv" / "x").string();
     const Captured out = capture([&] { EXPECT_FALSE(qfs().double_pair_save_csv(bad, {{1, 2}})); });
     EXPECT_TRUE(out.has("could not open " + bad));
     qfs().double_pair_save_csv(path, {{0.1234567, 1e6}, {-0.0000004, 3}});
-    EXPECT_EQ(readText(path), "0.123457,1000000.000000\n-0.000000,3.000000\n");
+    EXPECT_EQ(readFile(path), "0.123457,1000000.000000\n-0.000000,3.000000\n");
 
     writeText(path, "1\n1,2,3\nx,2\n 3.5 , 4e1 \n\n7,,8\n5,6abc");
     const std::vector<std::pair<double, double>> expected{{0, 2}, {3.5, 40}, {7, 8}, {5, 6}};
@@ -1002,30 +956,30 @@ TEST(QfsCopy, FoldersAndExactLengths)
     const fs::path src = dir / "src";
     fs::create_directories(src / "sub" / "deeper");
     fs::create_directories(src / ".git");
-    writeFile(src / "zero", {});
-    writeFile(src / "one", {1});
-    writeFile(src / "three", {1, 2, 3});
-    writeFile(src / ".hidden", pattern(5000, 7));
-    writeFile(src / "sub" / "inner", {9, 9});
-    writeFile(src / "sub" / "deeper" / "leaf", {4});
-    writeFile(src / ".git" / "config", {8});
+    writeBytes(src / "zero", {});
+    writeBytes(src / "one", {1});
+    writeBytes(src / "three", {1, 2, 3});
+    writeBytes(src / ".hidden", pattern(5000, 7));
+    writeBytes(src / "sub" / "inner", {9, 9});
+    writeBytes(src / "sub" / "deeper" / "leaf", {4});
+    writeBytes(src / ".git" / "config", {8});
 
     const fs::path flat = dir / "flat";
     qfs().copy(src.string(), flat.string(), false);
     EXPECT_EQ(namesIn(flat), (std::vector<std::string>{".hidden", "one", "three", "zero"}));
     for (const std::string name : {".hidden", "one", "three", "zero"})
-        EXPECT_EQ(readFile(flat / name), readFile(src / name)) << name;
+        EXPECT_EQ(readBytes(flat / name), readBytes(src / name)) << name;
 
     const fs::path deep = dir / "deep";
     qfs().copy(src.string(), deep.string(), true);
     EXPECT_EQ(namesIn(deep), (std::vector<std::string>{".hidden", "one", "sub", "three", "zero"}));
-    EXPECT_EQ(readFile(deep / "sub" / "inner"), (Bytes{9, 9}));
-    EXPECT_EQ(readFile(deep / "sub" / "deeper" / "leaf"), (Bytes{4}));
+    EXPECT_EQ(readBytes(deep / "sub" / "inner"), (Bytes{9, 9}));
+    EXPECT_EQ(readBytes(deep / "sub" / "deeper" / "leaf"), (Bytes{4}));
 
     // An existing file in the destination is overwritten at the source's length.
-    writeFile(deep / "three", Bytes(50, 0xFF));
+    writeBytes(deep / "three", Bytes(50, 0xFF));
     qfs().copy(src.string(), deep.string(), false);
-    EXPECT_EQ(readFile(deep / "three"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(readBytes(deep / "three"), (Bytes{1, 2, 3}));
 
     qfs().copy((dir / "missing").string(), (dir / "made").string(), true);
     EXPECT_FALSE(fs::exists(dir / "made"));
@@ -1054,15 +1008,13 @@ TEST(QfsRecords, ReplacingSaveOfTheBytesToTheCursor)
     buffer->putInt32(7);
     buffer->putInt32(8);
     EXPECT_TRUE(qfs().buffer_save_replace(path, buffer, true));
-    EXPECT_EQ(readFile(path), (Bytes{7, 0, 0, 0, 8, 0, 0, 0}));
+    EXPECT_EQ(readBytes(path), (Bytes{7, 0, 0, 0, 8, 0, 0, 0}));
     EXPECT_TRUE(qfs().buffer_save_replace(path, buffer, false));
-    EXPECT_EQ(readFile(path).size(), 1000u);
+    EXPECT_EQ(readBytes(path).size(), 1000u);
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"c.bin"}));
 
     // A missing folder: refused, nothing left behind.
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(qfs().buffer_save_replace((dir / "missing" / "c.bin").string(), buffer, true));
-    testing::internal::GetCapturedStdout();
+    capture([&] { EXPECT_FALSE(qfs().buffer_save_replace((dir / "missing" / "c.bin").string(), buffer, true)); });
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"c.bin"}));
 
     // Temporary names never repeat and stay hidden in the target's folder.

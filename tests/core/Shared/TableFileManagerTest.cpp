@@ -4,6 +4,8 @@
 #include "Shared/Table.h"
 #include "Shared/TableFileManager.h"
 
+#include "Capture.h"
+#include "FileContents.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,44 +25,10 @@
 
 using namespace Velmora;
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-struct Captured {
-    int64_t reports = 0;
-    std::string out;
-    bool has(const std::string& message) const { return out.find("MESSAGE: " + message + "\n") != std::string::npos; }
-};
-
-Captured capture(const std::function<void()>& step)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    step();
-    Captured c;
-    c.out = testing::internal::GetCapturedStdout();
-    c.reports = Errors::singleton().count() - before;
-    return c;
-}
-
-Bytes readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string readText(const fs::path& path)
-{
-    const Bytes bytes = readBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void writeBytes(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using namespace QuandorTest;
 
 std::set<std::string> folderNames(const fs::path& folder)
 {
@@ -139,7 +107,7 @@ TEST_F(TableFileManagerTest, TableSaveWritesTheFolderLayoutAndReadsItBack)
     EXPECT_EQ(folderNames(folder()),
               (std::set<std::string>{"columns.bin", "columns.csv", "fulltable.bin", "a_column.bin", "b_column.bin",
                                      "c_column.bin", "d_column.bin"}));
-    EXPECT_EQ(readText(folder() / "columns.csv"), "Name,Type\na,1\nb,3\nc,4\nd,6\n");
+    EXPECT_EQ(readFile(folder() / "columns.csv"), "Name,Type\na,1\nb,3\nc,4\nd,6\n");
 
     const Bytes catalogue = readBytes(folder() / "columns.bin");
     ASSERT_GE(catalogue.size(), 1000u);
@@ -284,11 +252,11 @@ TEST_F(TableFileManagerTest, EdgeCases)
              changed->column_clearint("c", 9);
 
              EXPECT_TRUE(files->column_save(changed, "a", false));
-             EXPECT_EQ(readText(f / "columns.csv"), "Name,Type\na,1\nc,4\n");
+             EXPECT_EQ(readFile(f / "columns.csv"), "Name,Type\na,1\nc,4\n");
              EXPECT_EQ(files->column_list(), (std::vector<std::string>{"a", "c"}));
 
              EXPECT_TRUE(files->column_save(changed, "c", true));
-             EXPECT_EQ(readText(f / "columns.csv"), "Name,Type\na,6\nc,1\n");
+             EXPECT_EQ(readFile(f / "columns.csv"), "Name,Type\na,6\nc,1\n");
              auto back = TableFileManager::table_read(f.string(), "Shot");
              EXPECT_EQ(back->column_datatype("a"), 6);
              EXPECT_EQ(back->getDouble(2, 0), 2.5);
@@ -311,7 +279,7 @@ TEST_F(TableFileManagerTest, EdgeCases)
 
              files->column_delete("a");
              EXPECT_EQ(files->column_list(), std::vector<std::string>{"b"});
-             EXPECT_EQ(readText(f / "columns.csv"), "Name,Type\nb,3\n");
+             EXPECT_EQ(readFile(f / "columns.csv"), "Name,Type\nb,3\n");
          }},
         {"table_read of names ignores unknown ones and keeps catalogue order",
          [](const fs::path& f) {
@@ -453,7 +421,7 @@ TEST_F(TableFileManagerTest, ManagersOnOneFolderKeepEachOthersEntries)
     ASSERT_TRUE(first->column_save(table, "X", true));
     ASSERT_TRUE(second->column_save(table, "Y", true));
     EXPECT_EQ(manager()->column_list(), (std::vector<std::string>{"X", "Y"}));
-    EXPECT_EQ(readText(folder() / "columns.csv"), "Name,Type\nX,1\nY,6\n");
+    EXPECT_EQ(readFile(folder() / "columns.csv"), "Name,Type\nX,1\nY,6\n");
 
     // Processes saving at the same time: every entry survives.
     constexpr int kProcesses = 4;

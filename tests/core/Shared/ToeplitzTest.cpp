@@ -5,13 +5,15 @@
 #include "Shared/Toeplitz.h"
 #include "Shared/Tools_Array_Float_1D.h"
 
+#include "Capture.h"
+#include "SignalFixtures.h"
+
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,41 +21,7 @@ using namespace Velmora;
 
 namespace {
 
-struct Captured {
-    int64_t reports;
-    std::string out;
-    bool has(const std::string& message) const { return out.find("MESSAGE: " + message + "\n") != std::string::npos; }
-};
-
-Captured capture(const std::function<void()>& f)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    f();
-    std::string out = testing::internal::GetCapturedStdout();
-    return {Errors::singleton().count() - before, out};
-}
-
-// An array of exactly these values (the plain constructor gives at least two).
-std::shared_ptr<Array_Double_1D> doubles(const std::vector<double>& v)
-{
-    auto a = Array_Double_1D::instance(v.size());
-    a->confirm_length(v.size());
-    std::copy(v.begin(), v.end(), a->m_data);
-    return a;
-}
-
-std::vector<double> values(const std::shared_ptr<Array_Double_1D>& a)
-{
-    return std::vector<double>(a->m_data, a->m_data + a->m_length);
-}
-
-std::shared_ptr<Array_Float_1D> floats(const std::vector<float>& v)
-{
-    auto a = Array_Float_1D::instance(v.size());
-    a->insertArray(v.size(), v.data(), true);
-    return a;
-}
+using namespace QuandorTest;
 
 } // namespace
 
@@ -92,20 +60,10 @@ TEST(Toeplitz, AgreesWithDenseSolve)
             v = normal(gen);
         std::vector<double> r(static_cast<size_t>(n)), c(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k) {
-            double sum = 0;
-            for (size_t t = static_cast<size_t>(k); t < x.size(); ++t)
-                sum += x[t] * x[t - static_cast<size_t>(k)];
-            r[static_cast<size_t>(k)] = sum;
+            r[static_cast<size_t>(k)] = lag(x, static_cast<size_t>(k));
             c[static_cast<size_t>(k)] = normal(gen);
         }
-        Eigen::MatrixXd T(n, n);
-        Eigen::VectorXd b(n);
-        for (int i = 0; i < n; ++i) {
-            b(i) = c[static_cast<size_t>(i)];
-            for (int j = 0; j < n; ++j)
-                T(i, j) = r[static_cast<size_t>(std::abs(i - j))];
-        }
-        const Eigen::VectorXd expected = T.fullPivLu().solve(b);
+        const Eigen::VectorXd expected = denseToeplitzSolve(r, c);
         auto g = doubles(std::vector<double>(static_cast<size_t>(n), 0.0));
         ASSERT_TRUE(solver.levinson_real(doubles(r), doubles(c), g, false, false));
         const double scale = expected.cwiseAbs().maxCoeff();
@@ -145,15 +103,8 @@ TEST(Toeplitz, UnsolvableSystemsAreReportedAndLeaveTheSolutionAlone)
 TEST(Toeplitz, SelfTestPrintsOneResidualLinePerSize)
 {
     Toeplitz solver;
-    testing::internal::CaptureStdout();
-    solver.test_levinson();
-    const std::string out = testing::internal::GetCapturedStdout();
-    std::istringstream lines(out);
-    std::string line;
-    int count = 0;
-    while (std::getline(lines, line))
-        count += line.rfind("Toeplitz::levinson_real ", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(count, 9) << out;
+    const Captured c = capture([&] { solver.test_levinson(); });
+    EXPECT_EQ(c.linesStartingWith("Toeplitz::levinson_real "), 9) << c.out;
 }
 
 TEST(PeakEvents, PositiveMaximaWithParabolicPositions)

@@ -4,6 +4,7 @@
 #include "Shared/QuandorFileSystem.h"
 #include "Uphole/UpholeSurvey.h"
 
+#include "Capture.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -125,24 +126,6 @@ std::string written(const std::shared_ptr<Buffer>& buffer)
 const Samples kVint{{0, 10, 30}, {0, 20, 40}, {0, 20, 40}, {500, 500, 1000}};
 const Samples kTime{{0, 5}, {0, 4.5}, {0, 4.25}, {-9999, -9999}};
 
-// Reports made by a call, and the messages printed with them.
-struct Reported {
-    int64_t count = 0;
-    std::string out;
-};
-
-template <typename F>
-Reported reportsOf(F&& f)
-{
-    const int64_t before = Errors::singleton().count();
-    testing::internal::CaptureStdout();
-    f();
-    Reported r;
-    r.out = testing::internal::GetCapturedStdout();
-    r.count = Errors::singleton().count() - before;
-    return r;
-}
-
 } // namespace
 
 TEST(UpholeSurveyRecords, LocationRecordReadsAndRoundTripsUnchanged)
@@ -223,8 +206,8 @@ TEST(UpholeSurveyRecords, BadRecordsAreReportedAndLeaveEmptyObjects)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         std::shared_ptr<UpholeSurvey> survey;
-        const auto r = reportsOf([&] { survey = std::make_shared<UpholeSurvey>(bufferOf(c.survey)); });
-        EXPECT_EQ(r.count, 1);
+        const auto r = QuandorTest::capture([&] { survey = std::make_shared<UpholeSurvey>(bufferOf(c.survey)); });
+        EXPECT_EQ(r.reports, 1);
         EXPECT_THAT(r.out, testing::HasSubstr(std::string("MESSAGE: ") + c.message));
         EXPECT_EQ(survey->m_locations.size(), c.locations);
         ASSERT_TRUE(survey->m_description);
@@ -235,11 +218,11 @@ TEST(UpholeSurveyRecords, BadRecordsAreReportedAndLeaveEmptyObjects)
          {std::tuple{1, 1001, "Bad magic"}, std::tuple{2666801, 7, "Bad version"}}) {
         SCOPED_TRACE(message);
         std::shared_ptr<UpholeSurvey_Location> location;
-        const auto r = reportsOf([&] {
+        const auto r = QuandorTest::capture([&] {
             location = std::make_shared<UpholeSurvey_Location>(
                 bufferOf(locationRecord("A", "UpholeType_DepthVint", kVint, false, magic, version).b));
         });
-        EXPECT_EQ(r.count, 1);
+        EXPECT_EQ(r.reports, 1);
         EXPECT_THAT(r.out, testing::HasSubstr(std::string("MESSAGE: ") + message));
         EXPECT_FALSE(location->m_isDepthTime || location->m_isDepthVint);
         EXPECT_TRUE(location->m_depth.empty());
@@ -259,10 +242,10 @@ TEST(UpholeSurveyRecords, LocationTypeAndSampleListsAreMadeConsistent)
     Samples uneven = kVint;
     uneven.corrected.pop_back();
     std::shared_ptr<UpholeSurvey_Location> cut;
-    auto r = reportsOf([&] {
+    auto r = QuandorTest::capture([&] {
         cut = std::make_shared<UpholeSurvey_Location>(bufferOf(locationRecord("A", "UpholeType_DepthVint", uneven, false).b));
     });
-    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(r.reports, 1);
     EXPECT_EQ(cut->m_depth, (std::vector<double>{0, 10}));
     EXPECT_EQ(cut->m_input_vint, (std::vector<double>{500, 500}));
 
@@ -273,8 +256,8 @@ TEST(UpholeSurveyRecords, LocationTypeAndSampleListsAreMadeConsistent)
     ASSERT_NE(at, std::string::npos);
     const int32_t huge = 0x7fffffff;
     std::memcpy(record.data() + at + 4, &huge, 4);
-    r = reportsOf([&] { cut = std::make_shared<UpholeSurvey_Location>(bufferOf(record)); });
-    EXPECT_GE(r.count, 1);
+    r = QuandorTest::capture([&] { cut = std::make_shared<UpholeSurvey_Location>(bufferOf(record)); });
+    EXPECT_GE(r.reports, 1);
     EXPECT_THAT(r.out, testing::HasSubstr("MESSAGE: bad count"));
     EXPECT_TRUE(cut->m_depth.empty());
 }
@@ -286,8 +269,8 @@ TEST(UpholeSurveyFolder, OpensOrCreatesTheSurveyFolder)
     const std::string folder = P + "/UpholeSurveys/North";
 
     std::shared_ptr<UpholeSurvey> survey;
-    auto r = reportsOf([&] { survey = std::make_shared<UpholeSurvey>(P, "North"); });
-    EXPECT_EQ(r.count, 0);
+    auto r = QuandorTest::capture([&] { survey = std::make_shared<UpholeSurvey>(P, "North"); });
+    EXPECT_EQ(r.reports, 0);
     EXPECT_EQ(r.out, "UpholeSurvey::UpholeSurvey exit \n");
     EXPECT_EQ(survey->m_name, "North");
     EXPECT_EQ(survey->m_projectPath, P);
@@ -310,15 +293,15 @@ TEST(UpholeSurveyFolder, OpensOrCreatesTheSurveyFolder)
     QuandorFileSystem::singleton().buffer_save(folder + "/data", buffer, false);
     description->value_put("Count", "7");
     QuandorFileSystem::singleton().dataStore_save(folder + "/Description.file", description);
-    r = reportsOf([&] { survey = std::make_shared<UpholeSurvey>(P, "North"); });
+    r = QuandorTest::capture([&] { survey = std::make_shared<UpholeSurvey>(P, "North"); });
     ASSERT_EQ(survey->m_locations.size(), 1u);
     EXPECT_EQ(survey->m_locations[0]->m_name, "A");
     EXPECT_EQ(survey->m_description->value_get("Count", ""), "7");
 
     // A bad name touches no file.
     for (const char* bad : {"", "..", "a/b"}) {
-        r = reportsOf([&] { survey = std::make_shared<UpholeSurvey>(P + "/other", bad); });
-        EXPECT_EQ(r.count, 1) << bad;
+        r = QuandorTest::capture([&] { survey = std::make_shared<UpholeSurvey>(P + "/other", bad); });
+        EXPECT_EQ(r.reports, 1) << bad;
         EXPECT_EQ(survey->m_folder, "");
         EXPECT_EQ(survey->m_dataFile, "");
     }
