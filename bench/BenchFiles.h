@@ -33,7 +33,8 @@ public:
         if (!m_path.empty())
             std::filesystem::remove_all(m_path, ec);
     }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    // Empty when the folder could not be made, so that no file lands elsewhere.
+    std::string file(const std::string& name) const { return m_path.empty() ? std::string() : m_path + "/" + name; }
 
 private:
     std::string m_path;

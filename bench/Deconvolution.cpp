@@ -5,24 +5,16 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/SpikingDeconvolution.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
 using namespace Velmora;
+using QuandorBench::randomValues;
 
 namespace {
-
-std::vector<float> randomValues(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = u(gen);
-    return v;
-}
 
 void BM_SpikingDeconvolution(benchmark::State& state)
 {

@@ -5,6 +5,8 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/FFT_1D.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,18 +18,9 @@
 #endif
 
 using namespace Velmora;
+using QuandorBench::randomValues;
 
 namespace {
-
-std::vector<float> randomValues(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = u(gen);
-    return v;
-}
 
 std::shared_ptr<Array_Float_1D> traceOf(const std::vector<float>& v)
 {

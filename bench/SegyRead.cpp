@@ -9,6 +9,8 @@
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
 
+#include "BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #ifdef QUANDOR_HAVE_SEGYIO
@@ -21,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -59,16 +60,11 @@ uint32_t ibmWord(double v)
     return sign | (uint32_t(e) << 24) | static_cast<uint32_t>(a * 16777216.0);
 }
 
-// The test file, written once per process into its own folder and removed at exit.
+// The test file, written once per process into the scratch folder, which goes at exit.
 class BenchFile {
 public:
-    BenchFile()
+    BenchFile() : m_path(QuandorBench::folder().file("bench.sgy"))
     {
-        char pattern[] = "/tmp/quandor_segyread_XXXXXX";
-        if (!mkdtemp(pattern))
-            return;
-        m_folder = pattern;
-        m_path = m_folder + "/bench.sgy";
         write();
         warm();
     }
@@ -77,9 +73,6 @@ public:
         if (m_quandorMBs > 0 && m_segyioMBs > 0)
             std::cout << "SegyRead: reader " << m_quandorMBs << " MB/s, segyio " << m_segyioMBs
                       << " MB/s, ratio " << m_quandorMBs / m_segyioMBs << std::endl;
-        std::error_code ec;
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder, ec);
     }
 
     const std::string& path() const { return m_path; }
@@ -145,7 +138,6 @@ private:
         std::fclose(file);
     }
 
-    std::string m_folder;
     std::string m_path;
 };
 

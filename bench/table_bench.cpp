@@ -11,6 +11,8 @@
 #include "Shared/QuandorFileSystem.h"
 #include "Shared/Table.h"
 
+#include "BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,7 +21,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace Velmora;
@@ -33,32 +34,11 @@ uint64_t rowsWanted()
     return n > 0 ? uint64_t(n) : 1000000;
 }
 
-// A scratch folder of this process for files that no variable names, removed at exit.
-struct Scratch {
-    Scratch()
-        : path(std::filesystem::temp_directory_path() /
-               ("quandor-table-bench-" + std::to_string(getpid())))
-    {
-        std::filesystem::create_directories(path);
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
-
-const std::filesystem::path& scratch()
-{
-    static Scratch folder;
-    return folder.path;
-}
-
+// A file that no variable names lives in the process's scratch folder, removed at exit.
 std::string pathFrom(const char* variable, const char* fallback)
 {
     const char* text = std::getenv(variable);
-    return text && *text ? std::string(text) : (scratch() / fallback).string();
+    return text && *text ? std::string(text) : QuandorBench::folder().file(fallback);
 }
 
 // Lines of a shot-like table: lines of about 200 points each, coordinates with three decimals.

@@ -45,12 +45,11 @@ float refine(int i, float prev, float cur, float next)
     return static_cast<float>(i) - b / (2.0f * a);
 }
 
-float peakOrTrough(const float* s, int count, float position, bool any, bool peak)
+// Calls found(position) for every peak (or trough) of s, in sample order; unless any, only for
+// those above (below) zero.
+template <typename Found>
+void forEachPeakOrTrough(const float* s, int count, bool any, bool peak, Found found)
 {
-    if (!s || count < 3)
-        return Picker::NotFound;
-    float best = Picker::NotFound;
-    double bestDistance = kStartDistance;
     for (int i = 1; i <= count - 2; ++i) {
         const float prev = s[i - 1];
         const float cur = s[i];
@@ -59,14 +58,37 @@ float peakOrTrough(const float* s, int count, float position, bool any, bool pea
             continue;
         if (!any && (peak ? !(cur > 0.0f) : !(cur < 0.0f)))
             continue;
-        const float refined = refine(i, prev, cur, next);
-        const double distance = std::fabs(static_cast<double>(position) - refined);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = refined;
+        found(refine(i, prev, cur, next));
+    }
+}
+
+// The candidate nearest to a position; the first of equally near ones.
+class Nearest {
+public:
+    explicit Nearest(double position) : m_position(position) {}
+    void offer(double candidate)
+    {
+        const double distance = std::fabs(m_position - candidate);
+        if (distance < m_bestDistance) {
+            m_bestDistance = distance;
+            m_best = static_cast<float>(candidate);
         }
     }
-    return best;
+    float best() const { return m_best; }
+
+private:
+    double m_position;
+    double m_bestDistance = kStartDistance;
+    float m_best = Picker::NotFound;
+};
+
+float peakOrTrough(const float* s, int count, float position, bool any, bool peak)
+{
+    if (!s || count < 3)
+        return Picker::NotFound;
+    Nearest nearest(position);
+    forEachPeakOrTrough(s, count, any, peak, [&](float found) { nearest.offer(found); });
+    return nearest.best();
 }
 
 // Linear zero crossing between samples i-1 and i; false when it falls outside the pair.
@@ -82,20 +104,14 @@ float nearestCrossing(const float* s, int count, float position, bool plusToMinu
 {
     if (!s || count < 3)
         return Picker::NotFound;
-    float best = Picker::NotFound;
-    double bestDistance = kStartDistance;
+    Nearest nearest(position);
     for (int i = 1; i <= count - 2; ++i) {
         const bool hit = plusToMinus ? (s[i - 1] >= 0.0f && s[i] < 0.0f) : (s[i - 1] <= 0.0f && s[i] > 0.0f);
         double x = 0;
-        if (!hit || !crossing(s, i, x))
-            continue;
-        const double distance = std::fabs(position - x);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = static_cast<float>(x);
-        }
+        if (hit && crossing(s, i, x))
+            nearest.offer(x);
     }
-    return best;
+    return nearest.best();
 }
 
 std::vector<float> listPeaksOrTroughs(const std::shared_ptr<Array_Float_1D>& array, bool peak)
@@ -103,15 +119,8 @@ std::vector<float> listPeaksOrTroughs(const std::shared_ptr<Array_Float_1D>& arr
     std::vector<float> list;
     if (!array || array->length() < 3)
         return list;
-    const float* s = array->m_data;
-    const int count = static_cast<int>(array->length());
-    for (int i = 1; i <= count - 2; ++i) {
-        const float prev = s[i - 1];
-        const float cur = s[i];
-        const float next = s[i + 1];
-        if (peak ? (isPeak(prev, cur, next) && cur > 0.0f) : (isTrough(prev, cur, next) && cur < 0.0f))
-            list.push_back(refine(i, prev, cur, next));
-    }
+    forEachPeakOrTrough(array->m_data, static_cast<int>(array->length()), false, peak,
+                        [&](float found) { list.push_back(found); });
     return list;
 }
 
@@ -343,8 +352,7 @@ float Picker::makeThresholdPick(const float* samples, int count, float fraction,
     const int at = thresholdIndex(samples, count, fraction, peak);
     if (at < 0)
         return NotFound;
-    return peak ? getNearestPeak(samples, count, static_cast<float>(at), false)
-                : getNearestTrough(samples, count, static_cast<float>(at), false);
+    return peakOrTrough(samples, count, static_cast<float>(at), false, peak);
 }
 
 // ---- one trace -----------------------------------------------------------------------------------
@@ -412,6 +420,33 @@ int nearestWorldX(const std::shared_ptr<Gather>& gather, double x, Accept accept
     return best;
 }
 
+// Traces in view on one side of x.
+auto inViewLeftOf(double x)
+{
+    return [x](const Trace& t) { return t.m_inView && t.m_worldX < x; };
+}
+
+auto inViewRightOf(double x)
+{
+    return [x](const Trace& t) { return t.m_inView && t.m_worldX > x; };
+}
+
+// Writes value into the pick slot of every accepted trace; the count written.
+template <typename Accept>
+int killAccepted(const std::shared_ptr<Gather>& gather, int slot, double value, Accept accept)
+{
+    int written = 0;
+    const int count = gather->traceCount();
+    for (int n = 0; n < count; ++n) {
+        const auto trace = gather->getTrace(n, false);
+        if (accept(*trace)) {
+            killPick(trace, slot, value);
+            ++written;
+        }
+    }
+    return written;
+}
+
 } // namespace
 
 int Picker::findNearest_WorldX(std::shared_ptr<Gather> gather, double x, bool drawnOnly)
@@ -421,12 +456,12 @@ int Picker::findNearest_WorldX(std::shared_ptr<Gather> gather, double x, bool dr
 
 int Picker::findNearest_WorldX_LessThan(std::shared_ptr<Gather> gather, double x)
 {
-    return nearestWorldX(gather, x, [x](const Trace& t) { return t.m_inView && t.m_worldX < x; });
+    return nearestWorldX(gather, x, inViewLeftOf(x));
 }
 
 int Picker::findNearest_WorldX_GreaterThan(std::shared_ptr<Gather> gather, double x)
 {
-    return nearestWorldX(gather, x, [x](const Trace& t) { return t.m_inView && t.m_worldX > x; });
+    return nearestWorldX(gather, x, inViewRightOf(x));
 }
 
 bool Picker::confirmIncreasingWorldX(std::shared_ptr<Gather> gather)
@@ -468,34 +503,14 @@ int Picker::killLeft(std::shared_ptr<Gather> gather, double x, double value)
 {
     if (!gather)
         return 0;
-    const int slot = pickSlot(gather);
-    int written = 0;
-    const int count = gather->traceCount();
-    for (int n = 0; n < count; ++n) {
-        const auto trace = gather->getTrace(n, false);
-        if (trace->m_inView && trace->m_worldX < x) {
-            killPick(trace, slot, value);
-            ++written;
-        }
-    }
-    return written;
+    return killAccepted(gather, pickSlot(gather), value, inViewLeftOf(x));
 }
 
 int Picker::killRight(std::shared_ptr<Gather> gather, double x, double value)
 {
     if (!gather)
         return 0;
-    const int slot = pickSlot(gather);
-    int written = 0;
-    const int count = gather->traceCount();
-    for (int n = 0; n < count; ++n) {
-        const auto trace = gather->getTrace(n, false);
-        if (trace->m_inView && trace->m_worldX > x) {
-            killPick(trace, slot, value);
-            ++written;
-        }
-    }
-    return written;
+    return killAccepted(gather, pickSlot(gather), value, inViewRightOf(x));
 }
 
 int Picker::addSingle(std::shared_ptr<Gather> gather, double x, double time, PickEvent event)
@@ -638,8 +653,7 @@ int Picker::makeThresholdPicks(std::shared_ptr<Gather> gather, const std::string
         if (at < 0)
             continue;
         const float from = static_cast<float>(at);
-        const float position = peak ? getNearestPeak(samples->m_data, sampleCount(samples), from, false)
-                                    : getNearestTrough(samples->m_data, sampleCount(samples), from, false);
+        const float position = peakOrTrough(samples->m_data, sampleCount(samples), from, false, peak);
         const float pick = position * trace->m_sampleInterval + trace->m_initialTime0;
         trace->putHeader_Double(slot, pick);
     }
@@ -681,8 +695,7 @@ int Picker::makeNearestTimePicks(std::shared_ptr<Gather> gather, const std::stri
         if (event == PickEvent::Peak || event == PickEvent::Trough) {
             const auto samples = trace->array_polarity();
             const float from = static_cast<float>(wholeSample(position));
-            position = event == PickEvent::Peak ? getNearestPeak(samples->m_data, sampleCount(samples), from, false)
-                                                : getNearestTrough(samples->m_data, sampleCount(samples), from, false);
+            position = peakOrTrough(samples->m_data, sampleCount(samples), from, false, event == PickEvent::Peak);
         }
         const float pick = dt * position + t0;
         trace->putHeader_Double(slot, pick);

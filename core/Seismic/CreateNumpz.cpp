@@ -31,12 +31,6 @@ std::string csvField(const std::string& text)
     return quoted + "\"";
 }
 
-void printLine(const std::string& text)
-{
-    const std::string line = text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-}
-
 } // namespace
 
 CreateNumpz::CreateNumpz(const std::string& npzPath, const std::string& csvPath, std::shared_ptr<Gather> gather,
@@ -148,9 +142,9 @@ bool CreateNumpz::done()
         m_failed = true;
         return false;
     }
-    printLine(" CreateNumpz::done()  TotalSamples  " + std::to_string(m_totalSamples) + "  TotalTraces " +
-              std::to_string(m_totalTraces) + " m_gather_index  " + std::to_string(m_gather_index) + "   " +
-              std::to_string(m_listId.size()));
+    Errors::printLine(" CreateNumpz::done()  TotalSamples  " + std::to_string(m_totalSamples) + "  TotalTraces " +
+                      std::to_string(m_totalTraces) + " m_gather_index  " + std::to_string(m_gather_index) + "   " +
+                      std::to_string(m_listId.size()));
     return true;
 }
 

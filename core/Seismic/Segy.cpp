@@ -537,22 +537,10 @@ void Segy::populateEnsemble(const std::shared_ptr<Gather>& gather, const std::sh
         return;
     }
     const int32_t indexSlot = gather->m_dictionary->index_if_exists(WG::Trace, WG::IndexInFile);
-    InputFile file(m_fileName);
-    if (!file.ok()) {
-        Errors::handle("fptr == 0", __LINE__, kSource);
-        return;
-    }
-    for (int i = 0; i < gather->traceCount(); ++i) {
-        const std::shared_ptr<Trace>& trace = gather->m_traceList[static_cast<size_t>(i)];
-        const int64_t index = trace->getHeader_Int64(indexSlot);
-        if (index < 0 || index >= m_traceCount || !file.seek(m_firstTraceByte + index * m_bytesPerTrace))
-            continue;
-        if (!file.read(m_traceHeader->m_array, TraceHeaderBytes)
-            || !file.read(m_traceData->m_array, static_cast<uint64_t>(m_dataBytesPerTrace)))
-            continue;
+    readGatherTraces(gather, indexSlot, {}, [&](const std::shared_ptr<Trace>& trace) {
         populateTraceData(trace, false);
         map->populateHeaderData(trace, m_traceHeader, false);
-    }
+    });
 }
 
 void Segy::populateEnsemble(const std::shared_ptr<Gather>& gather, int fileID)
@@ -568,14 +556,23 @@ void Segy::populateEnsemble(const std::shared_ptr<Gather>& gather, int fileID)
         return;
     const int32_t fileSlot = gather->m_dictionary->index(WG::Trace, WG::FileID, kInt32);
     const int32_t indexSlot = gather->m_dictionary->index(WG::Trace, WG::IndexInFile, 3);
+    readGatherTraces(
+        gather, indexSlot, [&](Trace& trace) { return trace.getHeader_Int32(fileSlot) == fileID; },
+        [&](const std::shared_ptr<Trace>& trace) { populateTraceData(trace, false); });
+}
+
+bool Segy::readGatherTraces(const std::shared_ptr<Gather>& gather, int32_t indexSlot,
+                            const std::function<bool(Trace&)>& accept,
+                            const std::function<void(const std::shared_ptr<Trace>&)>& use)
+{
     InputFile file(m_fileName);
     if (!file.ok()) {
         Errors::handle("fptr == 0", __LINE__, kSource);
-        return;
+        return false;
     }
     for (int i = 0; i < gather->traceCount(); ++i) {
         const std::shared_ptr<Trace>& trace = gather->m_traceList[static_cast<size_t>(i)];
-        if (trace->getHeader_Int32(fileSlot) != fileID)
+        if (accept && !accept(*trace))
             continue;
         const int64_t index = trace->getHeader_Int64(indexSlot);
         if (index < 0 || index >= m_traceCount || !file.seek(m_firstTraceByte + index * m_bytesPerTrace))
@@ -583,8 +580,9 @@ void Segy::populateEnsemble(const std::shared_ptr<Gather>& gather, int fileID)
         if (!file.read(m_traceHeader->m_array, TraceHeaderBytes)
             || !file.read(m_traceData->m_array, static_cast<uint64_t>(m_dataBytesPerTrace)))
             continue;
-        populateTraceData(trace, false);
+        use(trace);
     }
+    return true;
 }
 
 int Segy::fillBuffer(const std::shared_ptr<Buffer>& buffer, int first, int count)

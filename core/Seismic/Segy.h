@@ -166,6 +166,13 @@ private:
     // MaxBlockBytes) and hands each slice to the visitor with its first trace; false when a read failed.
     bool readBlocks(int64_t first, int64_t n,
                     const std::function<void(int64_t sliceFirst, int64_t sliceCount)>& visitor);
+    // Reads the header and data of each trace of the gather that accept lets through (all when
+    // accept is empty) into the work buffers, found by its index in the file (header slot
+    // indexSlot), and hands it to use; a trace whose index or read fails is skipped. Reports
+    // and returns false when the file does not open.
+    bool readGatherTraces(const std::shared_ptr<Gather>& gather, int32_t indexSlot,
+                          const std::function<bool(Trace&)>& accept,
+                          const std::function<void(const std::shared_ptr<Trace>&)>& use);
     // Decodes one trace's data bytes (in the file's byte order) into n = samples-per-trace floats.
     void decodeSamples(const unsigned char* bytes, float* out);
     // Decodes one trace's data bytes into the trace and sets its time axis.

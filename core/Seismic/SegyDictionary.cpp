@@ -27,12 +27,6 @@ const char* const kSource = "Seismic/segydictionary";
 // Data-type codes as DataTypeTools numbers them.
 enum : int32_t { TypeBool = 0, TypeInt32 = 1, TypeInt16 = 2, TypeInt64 = 3, TypeIEEE = 4, TypeIBM = 5, TypeFloat64 = 6 };
 
-void printLine(const std::string& text)
-{
-    const std::string line = text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-}
-
 // A field holding a leading integer that fits int32; text without one is not a number.
 bool parseInt32(const std::string& text, int32_t& value)
 {
@@ -452,8 +446,8 @@ void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, con
         if (d.m_headerType == TypeInt32 || d.m_headerType == TypeInt16) {
             const int32_t i = d.m_headerType == TypeInt32 ? readInt32(h, d.m_byte) : readInt16(h, d.m_byte);
             if (verbose)
-                printLine("SegyDictionary::populateHeaderData " + d.m_tableName + " " + d.m_columnName + " " +
-                          std::to_string(d.m_byte) + " " + std::to_string(i));
+                Errors::printLine("SegyDictionary::populateHeaderData " + d.m_tableName + " " + d.m_columnName + " " +
+                                  std::to_string(d.m_byte) + " " + std::to_string(i));
             switch (d.m_conversion) {
             case Op::Remainder:
                 value = double(i % d.m_scalar);
@@ -503,14 +497,14 @@ void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, con
         if (d.m_databaseType == TypeFloat64 || d.m_databaseType == TypeIEEE) {
             trace->putHeader_Double(d.m_headerSlot, value);
             if (verbose)
-                printLine("SegyDictionary::populateHeaderData tempDouble " + std::to_string(d.m_headerSlot) + " " +
-                          d.m_tableName + " " + d.m_columnName + " " + Tools_Strings::toStr(value, 6));
+                Errors::printLine("SegyDictionary::populateHeaderData tempDouble " + std::to_string(d.m_headerSlot) +
+                                  " " + d.m_tableName + " " + d.m_columnName + " " + Tools_Strings::toStr(value, 6));
         } else if (d.m_databaseType == TypeInt32) {
             const int32_t stored = roundToInt32(value);
             trace->putHeader_Int32(d.m_headerSlot, stored);
             if (verbose && stored >= 0)
-                printLine("SegyDictionary::populateHeaderData tempDouble " + std::to_string(d.m_headerSlot) + " " +
-                          d.m_tableName + " " + d.m_columnName + " " + std::to_string(stored));
+                Errors::printLine("SegyDictionary::populateHeaderData tempDouble " + std::to_string(d.m_headerSlot) +
+                                  " " + d.m_tableName + " " + d.m_columnName + " " + std::to_string(stored));
         }
     }
 }

@@ -170,12 +170,6 @@ template <class T> inline T loadValue(Buffer& b, uint64_t position)
     return b.m_swap ? reversed(v) : v;
 }
 
-void printLine(const char* text)
-{
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
-
 // The bits of the float an IBM single-precision word stands for. A 24-bit fraction always fits a
 // float's mantissa, so only underflow rounds, and that rare case goes through an exact double.
 uint32_t ibmWordToFloatBits(uint32_t word)
@@ -640,9 +634,9 @@ std::shared_ptr<Buffer> readNested(Buffer& b, uint64_t position, uint64_t& consu
     char line[256];
     std::snprintf(line, sizeof line,
                   "Buffer::putBuffer BAD INDEX len %" PRId64 " k %" PRIu64 " m_arrayLength %" PRIu64
-                  " buffer->length() %" PRIu64 "\n",
+                  " buffer->length() %" PRIu64,
                   L, start + take, b.m_arrayLength, result->length());
-    printLine(line);
+    Errors::printLine(line);
     Errors::handle("bad index", __LINE__, kSource);
     return result;
 }
@@ -771,9 +765,9 @@ void Buffer::copyToBuffer(uint64_t position, uint64_t count, const std::shared_p
     const bool fromOk = position <= m_arrayLength && count <= m_arrayLength - position;
     if (!fromOk) {
         char line[160];
-        std::snprintf(line, sizeof line, "Buffer::copyToBuffer ERROR %" PRIu64 " %" PRIu64 " %" PRIu64 "\n",
+        std::snprintf(line, sizeof line, "Buffer::copyToBuffer ERROR %" PRIu64 " %" PRIu64 " %" PRIu64,
                       position, count, m_arrayLength);
-        printLine(line);
+        Errors::printLine(line);
         Errors::handle("bad from index", __LINE__, kSource);
     }
     const bool toOk = targetPosition <= target->m_arrayLength && count <= target->m_arrayLength - targetPosition;

@@ -39,41 +39,46 @@ void ComplexTrace::allocate(int32_t n)
     }
 }
 
-void ComplexTrace::compute(std::shared_ptr<Array_Float_1D> trace, float startTime, float sampleInterval,
-                           std::shared_ptr<FFT_1D> fft)
+void ComplexTrace::begin(float startTime, float sampleInterval)
 {
     m_valid = false;
     m_numSamples = 0;
     m_powerOfTwo = 0;
     m_startTime = startTime;
     m_sampleInterval = std::max(sampleInterval, kMinimumInterval);
+}
+
+float* ComplexTrace::clearedInput(int32_t n)
+{
+    allocate(n);
+    m_real->clear(0.0f);
+    return m_real->m_data;
+}
+
+void ComplexTrace::compute(std::shared_ptr<Array_Float_1D> trace, float startTime, float sampleInterval,
+                           std::shared_ptr<FFT_1D> fft)
+{
+    begin(startTime, sampleInterval);
     if (!trace || !fft || trace->m_length > static_cast<uint64_t>(FFT_1D::MaximumLength)) {
         Errors::handle("(input.isNull() || fft.isNull())", __LINE__, kSource);
         return;
     }
     const int32_t n = static_cast<int32_t>(trace->m_length);
-    allocate(n);
-    m_real->clear(0.0f);
-    std::copy_n(trace->m_data, n, m_real->m_data);
+    std::copy_n(trace->m_data, n, clearedInput(n));
     computeComplex(fft);
 }
 
 void ComplexTrace::compute(short* samples, int32_t count, float startTime, float sampleInterval,
                            std::shared_ptr<FFT_1D> fft)
 {
-    m_valid = false;
-    m_numSamples = 0;
-    m_powerOfTwo = 0;
-    m_startTime = startTime;
-    m_sampleInterval = std::max(sampleInterval, kMinimumInterval);
+    begin(startTime, sampleInterval);
     if (!samples || count < 5 || !fft || count > FFT_1D::MaximumLength) {
         Errors::handle("(pData == 0 || length < 5 || fft.isNull())", __LINE__, kSource);
         return;
     }
-    allocate(count);
-    m_real->clear(0.0f);
+    float* input = clearedInput(count);
     for (int32_t i = 0; i < count; ++i)
-        m_real->m_data[i] = static_cast<float>(samples[i]);
+        input[i] = static_cast<float>(samples[i]);
     computeComplex(fft);
 }
 

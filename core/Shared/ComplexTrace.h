@@ -39,6 +39,10 @@ public:
     float m_sampleInterval = 4.0f;
 
 private:
+    // Both compute forms start here: the last result is gone and the times are set.
+    void begin(float startTime, float sampleInterval);
+    // Sizes the arrays for n samples and returns the real part, cleared, to take the input.
+    float* clearedInput(int32_t n);
     // The sample index of time t, or -1 (without a report) outside the array.
     int64_t sampleIndex(float t) const;
     float valueAt(const std::shared_ptr<Array_Float_1D>& values, float t);

@@ -33,12 +33,6 @@ QuandorFileSystem& fs()
     return QuandorFileSystem::singleton();
 }
 
-void printLine(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-}
-
 bool checkName(const std::string& name, const char* what, int line)
 {
     if (QuandorFileSystem::name_valid(name))
@@ -380,7 +374,7 @@ bool DPM::uphole_exists(const std::string& project, const std::string& survey)
     const std::string folder = itemPath(project, kUpholeSurveys, survey, false, __LINE__);
     if (folder.empty())
         return false;
-    printLine("DPM:: uphole_exists() " + folder);
+    Errors::printLine("DPM:: uphole_exists() " + folder);
     return fs().path_exists(folder);
 }
 

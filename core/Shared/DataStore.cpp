@@ -102,12 +102,6 @@ bool parseDouble(const std::string& text, double& out)
     return true;
 }
 
-void printLine(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-}
-
 // Reads the fields of one record, checking each count and length against the bytes left so
 // that a damaged record stops the read with one report instead of a huge allocation.
 class RecordReader {
@@ -504,7 +498,7 @@ std::vector<std::string> DataStore::value_keys() const
 void DataStore::value_dumpValues() const
 {
     for (const auto& [key, value] : m_values)
-        printLine("DataStore::value_dumpValues()    Key = " + key + "   Value = " + value);
+        Errors::printLine("DataStore::value_dumpValues()    Key = " + key + "   Value = " + value);
     std::fflush(stdout);
 }
 
@@ -669,26 +663,26 @@ void DataStore::serialize(const std::shared_ptr<Buffer>& buffer) const
 void DataStore::printContents(const std::string& prefix, bool framed) const
 {
     if (framed) {
-        printLine("");
-        printLine(prefix + "DataStore::printContents BEGIN");
+        Errors::printLine("");
+        Errors::printLine(prefix + "DataStore::printContents BEGIN");
     }
     for (const auto& [key, value] : m_values)
-        printLine(prefix + "VALUE: " + key + " = " + value);
+        Errors::printLine(prefix + "VALUE: " + key + " = " + value);
     for (const auto& [key, stored] : m_buffers)
-        printLine(prefix + "BUFFER: " + key + " total length = " + std::to_string(stored->m_arrayLength) +
-                  " position = " + std::to_string(stored->m_position));
+        Errors::printLine(prefix + "BUFFER: " + key + " total length = " + std::to_string(stored->m_arrayLength) +
+                          " position = " + std::to_string(stored->m_position));
     for (const auto& [key, list] : m_lists) {
-        printLine(prefix + "STRINGLIST: " + key + " = " + std::to_string(list.size()));
+        Errors::printLine(prefix + "STRINGLIST: " + key + " = " + std::to_string(list.size()));
         for (const auto& element : list)
-            printLine(prefix + std::string(13, ' ') + element);
+            Errors::printLine(prefix + std::string(13, ' ') + element);
     }
     for (const auto& [key, child] : m_trees) {
-        printLine(prefix + "TREE: " + key);
+        Errors::printLine(prefix + "TREE: " + key);
         child->printContents(prefix + "----------", false);
     }
     if (framed) {
-        printLine(prefix + "DataStore::printContents END");
-        printLine("");
+        Errors::printLine(prefix + "DataStore::printContents END");
+        Errors::printLine("");
     }
     std::fflush(stdout);
 }

@@ -41,6 +41,13 @@ void Errors::fatal(const std::string& message, int32_t line, const std::string& 
     endProcess();
 }
 
+void Errors::printLine(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 void Errors::endProcess()
 {
     std::fflush(nullptr);

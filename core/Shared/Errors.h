@@ -24,6 +24,10 @@ public:
     // through here so that such an end is always seen as a failure (status 1).
     [[noreturn]] static void endProcess();
 
+    // Writes text and a line end to standard output and flushes, so that plain lines and
+    // reports appear in the order they were written.
+    static void printLine(const std::string& text);
+
     static void backtrace();
     static std::string demangle(const char* name);
 

@@ -44,6 +44,78 @@ void fillStage(float theta, int32_t half, float* c, float* s)
     }
 }
 
+#if defined(__SSE2__)
+// One butterfly on a vector of values: b' = a - t, a' = a + t with t = b·w. The operators are
+// the plain vector multiplies and adds the SSE and AVX intrinsics stand for, so every width
+// gives the bits of the scalar form. Operands by reference: no vector passes by value.
+template <class V>
+__attribute__((always_inline)) inline void butterflyVec(V& ar, V& ai, V& br, V& bi, const V& c, const V& s)
+{
+    const V tr = br * c - bi * s;
+    const V ti = bi * c + br * s;
+    br = ar - tr;
+    bi = ai - ti;
+    ar = ar + tr;
+    ai = ai + ti;
+}
+
+template <class V>
+__attribute__((always_inline)) inline void loadVec(V& v, const float* p)
+{
+    __builtin_memcpy(&v, p, sizeof(V));
+}
+
+template <class V>
+__attribute__((always_inline)) inline void storeVec(float* p, const V& v)
+{
+    __builtin_memcpy(p, &v, sizeof(V));
+}
+
+// Two stages at once, half and 2·half (half a multiple of the width), over re[begin .. end):
+// the four values m, m + half, m + 2·half, m + 3·half go through both butterflies of the first
+// stage and then both of the second while they are loaded.
+template <class V>
+__attribute__((always_inline)) inline void twoStagesVec(int32_t begin, int32_t end, int32_t half, const float* c1,
+                                                        const float* s1, const float* c2, const float* s2, float* re,
+                                                        float* im)
+{
+    constexpr int32_t width = static_cast<int32_t>(sizeof(V) / sizeof(float));
+    for (int32_t base = begin; base < end; base += 4 * half) {
+        float* r = re + base;
+        float* i = im + base;
+        for (int32_t m = 0; m < half; m += width) {
+            V r0, r1, r2, r3, i0, i1, i2, i3, ca, sa, cb, sb, cc, sc;
+            loadVec(r0, r + m);
+            loadVec(r1, r + m + half);
+            loadVec(r2, r + m + 2 * half);
+            loadVec(r3, r + m + 3 * half);
+            loadVec(i0, i + m);
+            loadVec(i1, i + m + half);
+            loadVec(i2, i + m + 2 * half);
+            loadVec(i3, i + m + 3 * half);
+            loadVec(ca, c1 + m);
+            loadVec(sa, s1 + m);
+            loadVec(cb, c2 + m);
+            loadVec(sb, s2 + m);
+            loadVec(cc, c2 + m + half);
+            loadVec(sc, s2 + m + half);
+            butterflyVec(r0, i0, r1, i1, ca, sa);
+            butterflyVec(r2, i2, r3, i3, ca, sa);
+            butterflyVec(r0, i0, r2, i2, cb, sb);
+            butterflyVec(r1, i1, r3, i3, cc, sc);
+            storeVec(r + m, r0);
+            storeVec(r + m + half, r1);
+            storeVec(r + m + 2 * half, r2);
+            storeVec(r + m + 3 * half, r3);
+            storeVec(i + m, i0);
+            storeVec(i + m + half, i1);
+            storeVec(i + m + 2 * half, i2);
+            storeVec(i + m + 3 * half, i3);
+        }
+    }
+}
+#endif
+
 // Butterflies of one stage over re[begin .. end), a whole number of groups. Each butterfly
 // touches its own pair only, so walking the groups block by block gives the same values as
 // walking them twiddle by twiddle. The vector forms do the same float operations in the same
@@ -60,18 +132,15 @@ void butterflyStage(int32_t begin, int32_t end, int32_t half, const float* c, co
         for (; base + 8 <= end; base += 8) {
             const __m128 ra = _mm_loadu_ps(re + base), rb = _mm_loadu_ps(re + base + 4);
             const __m128 ia = _mm_loadu_ps(im + base), ib = _mm_loadu_ps(im + base + 4);
-            const __m128 r0 = _mm_shuffle_ps(ra, rb, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 r1 = _mm_shuffle_ps(ra, rb, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m128 i0 = _mm_shuffle_ps(ia, ib, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 i1 = _mm_shuffle_ps(ia, ib, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m128 tr = _mm_sub_ps(_mm_mul_ps(r1, vc), _mm_mul_ps(i1, vs));
-            const __m128 ti = _mm_add_ps(_mm_mul_ps(i1, vc), _mm_mul_ps(r1, vs));
-            const __m128 nr0 = _mm_add_ps(r0, tr), nr1 = _mm_sub_ps(r0, tr);
-            const __m128 ni0 = _mm_add_ps(i0, ti), ni1 = _mm_sub_ps(i0, ti);
-            _mm_storeu_ps(re + base, _mm_unpacklo_ps(nr0, nr1));
-            _mm_storeu_ps(re + base + 4, _mm_unpackhi_ps(nr0, nr1));
-            _mm_storeu_ps(im + base, _mm_unpacklo_ps(ni0, ni1));
-            _mm_storeu_ps(im + base + 4, _mm_unpackhi_ps(ni0, ni1));
+            __m128 r0 = _mm_shuffle_ps(ra, rb, _MM_SHUFFLE(2, 0, 2, 0));
+            __m128 r1 = _mm_shuffle_ps(ra, rb, _MM_SHUFFLE(3, 1, 3, 1));
+            __m128 i0 = _mm_shuffle_ps(ia, ib, _MM_SHUFFLE(2, 0, 2, 0));
+            __m128 i1 = _mm_shuffle_ps(ia, ib, _MM_SHUFFLE(3, 1, 3, 1));
+            butterflyVec(r0, i0, r1, i1, vc, vs);
+            _mm_storeu_ps(re + base, _mm_unpacklo_ps(r0, r1));
+            _mm_storeu_ps(re + base + 4, _mm_unpackhi_ps(r0, r1));
+            _mm_storeu_ps(im + base, _mm_unpacklo_ps(i0, i1));
+            _mm_storeu_ps(im + base + 4, _mm_unpackhi_ps(i0, i1));
         }
         begin = base;
     } else if (half == 2) {
@@ -82,16 +151,13 @@ void butterflyStage(int32_t begin, int32_t end, int32_t half, const float* c, co
         for (; base + 8 <= end; base += 8) {
             const __m128 ra = _mm_loadu_ps(re + base), rb = _mm_loadu_ps(re + base + 4);
             const __m128 ia = _mm_loadu_ps(im + base), ib = _mm_loadu_ps(im + base + 4);
-            const __m128 r0 = _mm_movelh_ps(ra, rb), r1 = _mm_movehl_ps(rb, ra);
-            const __m128 i0 = _mm_movelh_ps(ia, ib), i1 = _mm_movehl_ps(ib, ia);
-            const __m128 tr = _mm_sub_ps(_mm_mul_ps(r1, vc), _mm_mul_ps(i1, vs));
-            const __m128 ti = _mm_add_ps(_mm_mul_ps(i1, vc), _mm_mul_ps(r1, vs));
-            const __m128 nr0 = _mm_add_ps(r0, tr), nr1 = _mm_sub_ps(r0, tr);
-            const __m128 ni0 = _mm_add_ps(i0, ti), ni1 = _mm_sub_ps(i0, ti);
-            _mm_storeu_ps(re + base, _mm_movelh_ps(nr0, nr1));
-            _mm_storeu_ps(re + base + 4, _mm_movehl_ps(nr1, nr0));
-            _mm_storeu_ps(im + base, _mm_movelh_ps(ni0, ni1));
-            _mm_storeu_ps(im + base + 4, _mm_movehl_ps(ni1, ni0));
+            __m128 r0 = _mm_movelh_ps(ra, rb), r1 = _mm_movehl_ps(rb, ra);
+            __m128 i0 = _mm_movelh_ps(ia, ib), i1 = _mm_movehl_ps(ib, ia);
+            butterflyVec(r0, i0, r1, i1, vc, vs);
+            _mm_storeu_ps(re + base, _mm_movelh_ps(r0, r1));
+            _mm_storeu_ps(re + base + 4, _mm_movehl_ps(r1, r0));
+            _mm_storeu_ps(im + base, _mm_movelh_ps(i0, i1));
+            _mm_storeu_ps(im + base + 4, _mm_movehl_ps(i1, i0));
         }
         begin = base;
     } else {
@@ -101,15 +167,14 @@ void butterflyStage(int32_t begin, int32_t end, int32_t half, const float* c, co
             float* r1 = r0 + half;
             float* i1 = i0 + half;
             for (int32_t m = 0; m < half; m += 4) {
-                const __m128 vc = _mm_loadu_ps(c + m), vs = _mm_loadu_ps(s + m);
-                const __m128 a0 = _mm_loadu_ps(r0 + m), b0 = _mm_loadu_ps(i0 + m);
-                const __m128 a1 = _mm_loadu_ps(r1 + m), b1 = _mm_loadu_ps(i1 + m);
-                const __m128 tr = _mm_sub_ps(_mm_mul_ps(a1, vc), _mm_mul_ps(b1, vs));
-                const __m128 ti = _mm_add_ps(_mm_mul_ps(b1, vc), _mm_mul_ps(a1, vs));
-                _mm_storeu_ps(r1 + m, _mm_sub_ps(a0, tr));
-                _mm_storeu_ps(i1 + m, _mm_sub_ps(b0, ti));
-                _mm_storeu_ps(r0 + m, _mm_add_ps(a0, tr));
-                _mm_storeu_ps(i0 + m, _mm_add_ps(b0, ti));
+                __m128 vc = _mm_loadu_ps(c + m), vs = _mm_loadu_ps(s + m);
+                __m128 a0 = _mm_loadu_ps(r0 + m), b0 = _mm_loadu_ps(i0 + m);
+                __m128 a1 = _mm_loadu_ps(r1 + m), b1 = _mm_loadu_ps(i1 + m);
+                butterflyVec(a0, b0, a1, b1, vc, vs);
+                _mm_storeu_ps(r1 + m, a1);
+                _mm_storeu_ps(i1 + m, b1);
+                _mm_storeu_ps(r0 + m, a0);
+                _mm_storeu_ps(i0 + m, b0);
             }
         }
         return;
@@ -131,45 +196,13 @@ void butterflyStage(int32_t begin, int32_t end, int32_t half, const float* c, co
     }
 }
 
-// Two stages at once, half and 2·half (half a multiple of 4), over re[begin .. end): the four
-// values m, m + half, m + 2·half, m + 3·half go through both butterflies of the first stage and
-// then both of the second while they are loaded. Same operations on the same values as two
-// passes of butterflyStage, with one pass over memory.
+// Two stages at once, half and 2·half (half a multiple of 4): same operations on the same
+// values as two passes of butterflyStage, with one pass over memory.
 void butterflyTwoStages(int32_t begin, int32_t end, int32_t half, const float* c1, const float* s1, const float* c2,
                         const float* s2, float* re, float* im)
 {
 #if defined(__SSE2__)
-    auto butterfly = [](__m128& ar, __m128& ai, __m128& br, __m128& bi, __m128 c, __m128 s) {
-        const __m128 tr = _mm_sub_ps(_mm_mul_ps(br, c), _mm_mul_ps(bi, s));
-        const __m128 ti = _mm_add_ps(_mm_mul_ps(bi, c), _mm_mul_ps(br, s));
-        br = _mm_sub_ps(ar, tr);
-        bi = _mm_sub_ps(ai, ti);
-        ar = _mm_add_ps(ar, tr);
-        ai = _mm_add_ps(ai, ti);
-    };
-    for (int32_t base = begin; base < end; base += 4 * half) {
-        float* r = re + base;
-        float* i = im + base;
-        for (int32_t m = 0; m < half; m += 4) {
-            __m128 r0 = _mm_loadu_ps(r + m), r1 = _mm_loadu_ps(r + m + half);
-            __m128 r2 = _mm_loadu_ps(r + m + 2 * half), r3 = _mm_loadu_ps(r + m + 3 * half);
-            __m128 i0 = _mm_loadu_ps(i + m), i1 = _mm_loadu_ps(i + m + half);
-            __m128 i2 = _mm_loadu_ps(i + m + 2 * half), i3 = _mm_loadu_ps(i + m + 3 * half);
-            const __m128 ca = _mm_loadu_ps(c1 + m), sa = _mm_loadu_ps(s1 + m);
-            butterfly(r0, i0, r1, i1, ca, sa);
-            butterfly(r2, i2, r3, i3, ca, sa);
-            butterfly(r0, i0, r2, i2, _mm_loadu_ps(c2 + m), _mm_loadu_ps(s2 + m));
-            butterfly(r1, i1, r3, i3, _mm_loadu_ps(c2 + m + half), _mm_loadu_ps(s2 + m + half));
-            _mm_storeu_ps(r + m, r0);
-            _mm_storeu_ps(r + m + half, r1);
-            _mm_storeu_ps(r + m + 2 * half, r2);
-            _mm_storeu_ps(r + m + 3 * half, r3);
-            _mm_storeu_ps(i + m, i0);
-            _mm_storeu_ps(i + m + half, i1);
-            _mm_storeu_ps(i + m + 2 * half, i2);
-            _mm_storeu_ps(i + m + 3 * half, i3);
-        }
-    }
+    twoStagesVec<__m128>(begin, end, half, c1, s1, c2, s2, re, im);
 #else
     butterflyStage(begin, end, half, c1, s1, re, im);
     butterflyStage(begin, end, 2 * half, c2, s2, re, im);
@@ -182,14 +215,6 @@ void butterflyTwoStages(int32_t begin, int32_t end, int32_t half, const float* c
 // operations on the same values as the two single stages.
 void butterflyFirstTwoStages(int32_t begin, int32_t end, const float* c, const float* s, float* re, float* im)
 {
-    auto butterfly = [](__m128& ar, __m128& ai, __m128& br, __m128& bi, __m128 cv, __m128 sv) {
-        const __m128 tr = _mm_sub_ps(_mm_mul_ps(br, cv), _mm_mul_ps(bi, sv));
-        const __m128 ti = _mm_add_ps(_mm_mul_ps(bi, cv), _mm_mul_ps(br, sv));
-        br = _mm_sub_ps(ar, tr);
-        bi = _mm_sub_ps(ai, ti);
-        ar = _mm_add_ps(ar, tr);
-        ai = _mm_add_ps(ai, ti);
-    };
     const __m128 c1 = _mm_set1_ps(c[0]), s1 = _mm_set1_ps(s[0]);
     const __m128 c2a = _mm_set1_ps(c[1]), s2a = _mm_set1_ps(s[1]);
     const __m128 c2b = _mm_set1_ps(c[2]), s2b = _mm_set1_ps(s[2]);
@@ -200,10 +225,10 @@ void butterflyFirstTwoStages(int32_t begin, int32_t end, const float* c, const f
         __m128 i0 = _mm_loadu_ps(i), i1 = _mm_loadu_ps(i + 4), i2 = _mm_loadu_ps(i + 8), i3 = _mm_loadu_ps(i + 12);
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
         _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-        butterfly(r0, i0, r1, i1, c1, s1);
-        butterfly(r2, i2, r3, i3, c1, s1);
-        butterfly(r0, i0, r2, i2, c2a, s2a);
-        butterfly(r1, i1, r3, i3, c2b, s2b);
+        butterflyVec(r0, i0, r1, i1, c1, s1);
+        butterflyVec(r2, i2, r3, i3, c1, s1);
+        butterflyVec(r0, i0, r2, i2, c2a, s2a);
+        butterflyVec(r1, i1, r3, i3, c2b, s2b);
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
         _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
         _mm_storeu_ps(r, r0);
@@ -220,46 +245,13 @@ void butterflyFirstTwoStages(int32_t begin, int32_t end, const float* c, const f
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define QUANDOR_FFT_AVX 1
-__attribute__((target("avx"), always_inline)) inline void butterflyWide(__m256& ar, __m256& ai, __m256& br,
-                                                                         __m256& bi, const __m256& c, const __m256& s)
-{
-    const __m256 tr = _mm256_sub_ps(_mm256_mul_ps(br, c), _mm256_mul_ps(bi, s));
-    const __m256 ti = _mm256_add_ps(_mm256_mul_ps(bi, c), _mm256_mul_ps(br, s));
-    br = _mm256_sub_ps(ar, tr);
-    bi = _mm256_sub_ps(ai, ti);
-    ar = _mm256_add_ps(ar, tr);
-    ai = _mm256_add_ps(ai, ti);
-}
-
 // The two-stage pass eight butterflies wide, for processors with AVX (half a multiple of 8).
 // Plain multiplies and adds, no fused forms, so the values are those of the narrow form.
 __attribute__((target("avx"))) void butterflyTwoStagesWide(int32_t begin, int32_t end, int32_t half,
                                                             const float* c1, const float* s1, const float* c2,
                                                             const float* s2, float* re, float* im)
 {
-    for (int32_t base = begin; base < end; base += 4 * half) {
-        float* r = re + base;
-        float* i = im + base;
-        for (int32_t m = 0; m < half; m += 8) {
-            __m256 r0 = _mm256_loadu_ps(r + m), r1 = _mm256_loadu_ps(r + m + half);
-            __m256 r2 = _mm256_loadu_ps(r + m + 2 * half), r3 = _mm256_loadu_ps(r + m + 3 * half);
-            __m256 i0 = _mm256_loadu_ps(i + m), i1 = _mm256_loadu_ps(i + m + half);
-            __m256 i2 = _mm256_loadu_ps(i + m + 2 * half), i3 = _mm256_loadu_ps(i + m + 3 * half);
-            const __m256 ca = _mm256_loadu_ps(c1 + m), sa = _mm256_loadu_ps(s1 + m);
-            butterflyWide(r0, i0, r1, i1, ca, sa);
-            butterflyWide(r2, i2, r3, i3, ca, sa);
-            butterflyWide(r0, i0, r2, i2, _mm256_loadu_ps(c2 + m), _mm256_loadu_ps(s2 + m));
-            butterflyWide(r1, i1, r3, i3, _mm256_loadu_ps(c2 + m + half), _mm256_loadu_ps(s2 + m + half));
-            _mm256_storeu_ps(r + m, r0);
-            _mm256_storeu_ps(r + m + half, r1);
-            _mm256_storeu_ps(r + m + 2 * half, r2);
-            _mm256_storeu_ps(r + m + 3 * half, r3);
-            _mm256_storeu_ps(i + m, i0);
-            _mm256_storeu_ps(i + m + half, i1);
-            _mm256_storeu_ps(i + m + 2 * half, i2);
-            _mm256_storeu_ps(i + m + 3 * half, i3);
-        }
-    }
+    twoStagesVec<__m256>(begin, end, half, c1, s1, c2, s2, re, im);
 }
 
 bool haveAvx()
@@ -506,11 +498,16 @@ void FFT_1D::complexToComplex(int32_t direction, int32_t n, float* re, float* im
     }
 }
 
-bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t direction)
+void FFT_1D::beginForward(int32_t direction)
 {
     m_mostRecentLength = -1;
     m_magPhaseValid = false;
     m_direction = direction == -1 ? -1 : 1;
+}
+
+bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t direction)
+{
+    beginForward(direction);
     if (n > static_cast<uint64_t>(MaximumLength)) {
         Errors::handle("input longer than 2^30 samples", __LINE__, kSource);
         return false;
@@ -534,30 +531,22 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
 
 bool FFT_1D::forward(std::shared_ptr<Array_Float_1D> re, int32_t direction)
 {
-    m_mostRecentLength = -1;
-    m_magPhaseValid = false;
-    m_direction = direction == -1 ? -1 : 1;
-    if (!re) {
-        Errors::handle("Input arrays null", __LINE__, kSource);
-        return false;
-    }
-    if (re->m_length <= 2) {
-        Errors::handle("(inputReal->length() <= 2)", __LINE__, kSource);
-        return false;
-    }
-    return forwardValues(re->m_data, nullptr, re->m_length, direction);
+    return forwardArrays(re.get(), nullptr, false, direction);
 }
 
 bool FFT_1D::forward(std::shared_ptr<Array_Float_1D> re, std::shared_ptr<Array_Float_1D> im, int32_t direction)
 {
-    m_mostRecentLength = -1;
-    m_magPhaseValid = false;
-    m_direction = direction == -1 ? -1 : 1;
-    if (!re || !im) {
+    return forwardArrays(re.get(), im.get(), true, direction);
+}
+
+bool FFT_1D::forwardArrays(const Array_Float_1D* re, const Array_Float_1D* im, bool complex, int32_t direction)
+{
+    beginForward(direction);
+    if (!re || (complex && !im)) {
         Errors::handle("Input arrays null", __LINE__, kSource);
         return false;
     }
-    if (re->m_length != im->m_length) {
+    if (complex && re->m_length != im->m_length) {
         Errors::handle("inputReal->length() != inputImag->length()", __LINE__, kSource);
         return false;
     }
@@ -565,7 +554,7 @@ bool FFT_1D::forward(std::shared_ptr<Array_Float_1D> re, std::shared_ptr<Array_F
         Errors::handle("(inputReal->length() <= 2)", __LINE__, kSource);
         return false;
     }
-    return forwardValues(re->m_data, im->m_data, re->m_length, direction);
+    return forwardValues(re->m_data, complex ? im->m_data : nullptr, re->m_length, direction);
 }
 
 bool FFT_1D::inverse()
@@ -631,7 +620,7 @@ bool FFT_1D::compute_magnitude_phase_power()
     return true;
 }
 
-std::shared_ptr<Array_Float_1D> FFT_1D::magnitude()
+std::shared_ptr<Array_Float_1D> FFT_1D::magPhaseArray(const std::string& name)
 {
     if (!m_magPhaseValid)
         compute_magnitude_phase_power();
@@ -639,18 +628,17 @@ std::shared_ptr<Array_Float_1D> FFT_1D::magnitude()
         Errors::handle("could not compute magphase", __LINE__, kSource);
         return nullptr;
     }
-    return array(FFT_Strings::Magnitude);
+    return array(name);
+}
+
+std::shared_ptr<Array_Float_1D> FFT_1D::magnitude()
+{
+    return magPhaseArray(FFT_Strings::Magnitude);
 }
 
 std::shared_ptr<Array_Float_1D> FFT_1D::phase()
 {
-    if (!m_magPhaseValid)
-        compute_magnitude_phase_power();
-    if (!m_magPhaseValid) {
-        Errors::handle("could not compute magphase", __LINE__, kSource);
-        return nullptr;
-    }
-    return array(FFT_Strings::Phase);
+    return magPhaseArray(FFT_Strings::Phase);
 }
 
 int32_t FFT_1D::index_at_max_magnitude()
@@ -789,7 +777,7 @@ void FFT_1D::hilbert_amplitude(std::shared_ptr<Array_Float_1D> trace)
     }
 }
 
-bool FFT_1D::cepstral_forward(std::shared_ptr<Array_Float_1D> trace)
+void FFT_1D::makeCepstra()
 {
     if (!m_cepstrumComplex)
         m_cepstrumComplex = FFT_1D::instance();
@@ -797,7 +785,11 @@ bool FFT_1D::cepstral_forward(std::shared_ptr<Array_Float_1D> trace)
         m_cepstrumReal = FFT_1D::instance();
     if (!m_cepstrumPower)
         m_cepstrumPower = FFT_1D::instance();
+}
 
+bool FFT_1D::cepstral_forward(std::shared_ptr<Array_Float_1D> trace)
+{
+    makeCepstra();
     if (!forward(trace, 1)) {
         std::cout << "FFT_1D::cepstral_compute forward fail" << std::endl;
         return false;
@@ -846,13 +838,7 @@ bool FFT_1D::cepstral_forward(std::shared_ptr<Array_Float_1D> trace)
 
 bool FFT_1D::cepstral_backward(std::shared_ptr<Array_Float_1D> re, std::shared_ptr<Array_Float_1D> im)
 {
-    if (!m_cepstrumComplex)
-        m_cepstrumComplex = FFT_1D::instance();
-    if (!m_cepstrumReal)
-        m_cepstrumReal = FFT_1D::instance();
-    if (!m_cepstrumPower)
-        m_cepstrumPower = FFT_1D::instance();
-
+    makeCepstra();
     if (!forward(re, im, 1)) {
         std::cout << "FFT_1D::cepstral_backward fail" << std::endl;
         return false;

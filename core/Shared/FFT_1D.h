@@ -64,8 +64,14 @@ public:
     static constexpr int32_t MaximumLength = 1 << 30;
 
 private:
+    // Every forward starts here, so that a refused one leaves no spectrum behind.
+    void beginForward(int32_t direction);
+    // Both array forms: the checks, then forwardValues; im is read only for a complex input.
+    bool forwardArrays(const Array_Float_1D* re, const Array_Float_1D* im, bool complex, int32_t direction);
     // Shared tail of both forward forms: the first n values of re (and im) at index 0.
     bool forwardValues(const float* re, const float* im, uint64_t n, int32_t direction);
+    std::shared_ptr<Array_Float_1D> magPhaseArray(const std::string& name);
+    void makeCepstra();
     bool analyticSignal(const std::shared_ptr<Array_Float_1D>& trace);
     void prepareTwiddles(int32_t n);
     void reverseBits(int32_t n, float g, float* re, float* im);

@@ -91,19 +91,25 @@ void FFT_2D::complex_to_complex(int32_t direction)
     }
 }
 
+bool FFT_2D::beginForward(int32_t length1, int32_t length2, int32_t direction)
+{
+    power_of_two(length1, length2);
+    if (!m_ready)
+        return false;
+    m_direction = direction;
+    array(FFT_Strings::Real)->clear(0.0f);
+    array(FFT_Strings::Imag)->clear(0.0f);
+    return true;
+}
+
 void FFT_2D::forward(std::shared_ptr<Array_Float_2D> a, int32_t direction)
 {
     m_ready = false;
     if (!a)
         return;
-    power_of_two(a->m_length1, a->m_length2);
-    if (!m_ready)
+    if (!beginForward(a->m_length1, a->m_length2, direction))
         return;
-    m_direction = direction;
     auto real = array(FFT_Strings::Real);
-    auto imag = array(FFT_Strings::Imag);
-    real->clear(0.0f);
-    imag->clear(0.0f);
     for (int32_t i = 0; i < m_inputLength1; ++i)
         std::copy_n(a->m_data[i], m_inputLength2, real->m_data[i]);
     complex_to_complex(direction);
@@ -116,14 +122,10 @@ void FFT_2D::forward(std::shared_ptr<Array_Float_2D> re, std::shared_ptr<Array_F
         return;
     Errors::ok(re->m_length1 == im->m_length1, "Bad len", __LINE__, kSource);
     Errors::ok(re->m_length2 == im->m_length2, "Bad len", __LINE__, kSource);
-    power_of_two(re->m_length1, re->m_length2);
-    if (!m_ready)
+    if (!beginForward(re->m_length1, re->m_length2, direction))
         return;
-    m_direction = direction;
     auto real = array(FFT_Strings::Real);
     auto imag = array(FFT_Strings::Imag);
-    real->clear(0.0f);
-    imag->clear(0.0f);
     for (int32_t i = 0; i < m_inputLength1; ++i) {
         std::copy_n(re->m_data[i], m_inputLength2, real->m_data[i]);
         // A smaller imaginary grid is read at its nearest cell, never past its end.

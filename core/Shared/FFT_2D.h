@@ -36,6 +36,10 @@ public:
     int32_t power2() const { return m_power2; }
 
 private:
+    // Sizes the transform for an input of length1 x length2 and clears both work grids; false
+    // (nothing cleared) when the size is refused.
+    bool beginForward(int32_t length1, int32_t length2, int32_t direction);
+
     bool m_ready = false;
     std::map<std::string, std::shared_ptr<Array_Float_2D>> m_arrays;
     std::shared_ptr<FFT_1D> m_fft1;

@@ -13,13 +13,6 @@ namespace {
 
 const char* const kSource = "Shared/filewrapper";
 
-void printLine(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 FileWrapper::FileWrapper(const std::string& path) : m_path(path)
@@ -56,9 +49,9 @@ bool FileWrapper::try_to_lock(const std::string& label)
             return false;
         ++m_lock_fails;
         if (m_lock_fails <= 9 || m_lock_fails % 100 == 0)
-            printLine("LOCK FAIL " + label + " --- cmd F_LOCK  --- m_fd " + std::to_string(m_fd) + " --- errno "
-                      + std::to_string(error) + " --- " + std::strerror(error)
-                      + " --- m_lock_fails: " + std::to_string(m_lock_fails));
+            Errors::printLine("LOCK FAIL " + label + " --- cmd F_LOCK  --- m_fd " + std::to_string(m_fd) + " --- errno "
+                              + std::to_string(error) + " --- " + std::strerror(error)
+                              + " --- m_lock_fails: " + std::to_string(m_lock_fails));
         usleep(10000);
     }
     return false;

@@ -43,12 +43,6 @@ QuandorFileSystem& fs()
     return QuandorFileSystem::singleton();
 }
 
-void printLine(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-}
-
 std::string passwordHome()
 {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -229,10 +223,10 @@ void QuandorAppData::picker_controls_save(const std::shared_ptr<DataStore>& stor
 void QuandorAppData::executionData_Save(const std::shared_ptr<DataStore>& store)
 {
     if (!store) {
-        printLine("QuandorAppData::executionData_Save DataStore is null");
+        Errors::printLine("QuandorAppData::executionData_Save DataStore is null");
         return;
     }
-    printLine("QuandorAppData::executionData_Save m_quandorPath 1 " + m_quandorPath);
+    Errors::printLine("QuandorAppData::executionData_Save m_quandorPath 1 " + m_quandorPath);
     fs().dataStore_save(m_quandorPath + kExecutionData, store);
 
     // Launches close together share the fixed file; each started process reads its own copy.

@@ -37,21 +37,14 @@ const char* const kSource = "Shared/quandorfilesystem";
 constexpr uint64_t kRecordStart = 1000; // record files start from a buffer of this size
 constexpr uint64_t kSpeedBlock = 10000000;
 
-void printLine(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 // The layer's standard report of a failed open.
 void printOpenFailure(const std::string& heading, const std::string& path, const std::string& mode, int error)
 {
-    printLine(heading);
-    printLine("           file name: " + path);
-    printLine("           connection_string: " + mode);
-    printLine("           errno: " + std::to_string(error));
-    printLine("           strerror: " + std::string(std::strerror(error)));
+    Errors::printLine(heading);
+    Errors::printLine("           file name: " + path);
+    Errors::printLine("           connection_string: " + mode);
+    Errors::printLine("           errno: " + std::to_string(error));
+    Errors::printLine("           strerror: " + std::string(std::strerror(error)));
 }
 
 // Pair files are shared between processes whatever the user's locale: '.' as decimal point.
@@ -60,6 +53,40 @@ double parseNumber(const std::string& text)
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     return locale != locale_t(0) ? strtod_l(text.c_str(), nullptr, locale)
                                  : std::strtod(text.c_str(), nullptr);
+}
+
+// A record file holds one object's serialized bytes, replaced whole; without an object, those
+// of the empty one.
+template <class Record, class MakeEmpty>
+void saveRecord(QuandorFileSystem& fs, const std::string& path, const std::shared_ptr<Record>& record,
+                MakeEmpty makeEmpty)
+{
+    auto buffer = Buffer::instance(kRecordStart);
+    if (record)
+        record->serialize(buffer);
+    else
+        makeEmpty().serialize(buffer);
+    fs.buffer_save_replace(path, buffer, false);
+}
+
+// Writes text as the whole file. A file that does not open (first printed as "<heading> ERROR
+// <path>" when a heading is given) or a failed write is reported and gives false.
+bool saveText(const std::string& path, const std::string& text, const char* heading)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        if (heading)
+            Errors::printLine(std::string(heading) + " ERROR " + path);
+        Errors::handle("could not open " + path, __LINE__, kSource);
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        Errors::handle("could not write " + path, __LINE__, kSource);
+        return false;
+    }
+    return true;
 }
 
 // Opens a regular file (links followed) for reading. A folder or a device fails as an open
@@ -183,13 +210,13 @@ FileLock::FileLock(const std::string& path) : m_path(path)
         }
         const int error = errno;
         if ((n >= 7 && n <= 19) || n % 100 == 0)
-            printLine("LOCK FAIL " + path + " --- cmd r+b --- fd " + std::to_string(m_fd) + " --- errno "
-                      + std::to_string(error) + " --- " + std::strerror(error)
-                      + " --- m_lock_fails: " + std::to_string(n));
+            Errors::printLine("LOCK FAIL " + path + " --- cmd r+b --- fd " + std::to_string(m_fd) + " --- errno "
+                              + std::to_string(error) + " --- " + std::strerror(error)
+                              + " --- m_lock_fails: " + std::to_string(n));
         if (n < attempts)
             usleep(20000);
     }
-    printLine("FileLock::FileLock ERROR LOCKING FILE:");
+    Errors::printLine("FileLock::FileLock ERROR LOCKING FILE:");
     std::fclose(m_file);
     m_file = nullptr;
     m_fd = -1;
@@ -265,7 +292,7 @@ uint64_t QuandorFileSystem::file_length(const std::string& path)
     FILE* file = openRegularForRead(path);
     if (!file) {
         Errors::handle("f == 0", __LINE__, kSource);
-        printLine("QuandorFileSystem::file_length no file " + path);
+        Errors::printLine("QuandorFileSystem::file_length no file " + path);
         return 0;
     }
     fseeko(file, 0, SEEK_END);
@@ -292,7 +319,7 @@ void QuandorFileSystem::analysis_path(const std::string& path)
     struct stat st;
     const int rc = ::stat(path.c_str(), &st);
     if (rc != 0) {
-        printLine("QuandorFileSystem::analysis_path error  result_stat " + std::to_string(rc));
+        Errors::printLine("QuandorFileSystem::analysis_path error  result_stat " + std::to_string(rc));
         return;
     }
     std::string mode = S_ISDIR(st.st_mode) ? "d" : "-";
@@ -300,7 +327,7 @@ void QuandorFileSystem::analysis_path(const std::string& path)
     const char letters[3] = {'r', 'w', 'x'};
     for (int i = 0; i < 9; ++i)
         mode += (st.st_mode & bits[i]) ? letters[i % 3] : '-';
-    printLine("QuandorFileSystem::analysis_path Permissions " + path + " " + mode);
+    Errors::printLine("QuandorFileSystem::analysis_path Permissions " + path + " " + mode);
 }
 
 void QuandorFileSystem::analysis_path_recursive(const std::string& path)
@@ -321,7 +348,7 @@ std::vector<std::string> folderEntries(const std::string& folder, bool printOpen
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
         if (printOpenError)
-            printLine("Error(" + std::to_string(errno) + ") opening " + folder);
+            Errors::printLine("Error(" + std::to_string(errno) + ") opening " + folder);
         return names;
     }
     while (const dirent* entry = readdir(dir)) {
@@ -340,14 +367,14 @@ std::vector<std::string> QuandorFileSystem::files_standard(const std::string& fo
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!path_exists(folder)) {
-        printLine("QuandorFileSystem::files bad path " + folder + " suffix " + suffix);
+        Errors::printLine("QuandorFileSystem::files bad path " + folder + " suffix " + suffix);
         Errors::handle("Bad path", __LINE__, kSource);
         return {};
     }
     return folderEntries(folder, true, [&folder](const dirent& entry) {
         struct stat st;
         if (::stat((folder + "/" + entry.d_name).c_str(), &st) != 0) {
-            printLine("QuandorFileSystem::files_standard ERROR stat " + std::string(entry.d_name));
+            Errors::printLine("QuandorFileSystem::files_standard ERROR stat " + std::string(entry.d_name));
             return false;
         }
         return S_ISREG(st.st_mode);
@@ -359,7 +386,7 @@ std::vector<std::string> QuandorFileSystem::files_qt(const std::string& folder, 
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        printLine("QuandorFileSystem::files ERROR no dir " + folder);
+        Errors::printLine("QuandorFileSystem::files ERROR no dir " + folder);
         return {};
     }
     // Files only, hidden ones left out; a link counts as the file it points at.
@@ -406,9 +433,9 @@ bool QuandorFileSystem::try_to_lock(const std::string& label, int32_t fd, int32_
         }
         ++m_lock_fails;
         if ((m_lock_fails >= 7 && m_lock_fails <= 19) || m_lock_fails % 100 == 0)
-            printLine("LOCK FAIL " + label + " --- cmd " + std::to_string(command) + " --- fd " + std::to_string(fd)
-                      + " --- errno " + std::to_string(error) + " --- " + std::strerror(error)
-                      + " --- m_lock_fails: " + std::to_string(m_lock_fails));
+            Errors::printLine("LOCK FAIL " + label + " --- cmd " + std::to_string(command) + " --- fd "
+                              + std::to_string(fd) + " --- errno " + std::to_string(error) + " --- " + std::strerror(error)
+                              + " --- m_lock_fails: " + std::to_string(m_lock_fails));
         if (waitMilli > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMilli));
     }
@@ -425,8 +452,8 @@ bool QuandorFileSystem::init_file_and_lock(const std::string& path, const std::s
 
     const auto failure = [&](int error) {
         printOpenFailure("QuandorFileSystem::init_file_and_lock ERROR OPENING FILE:", path, mode, error);
-        printLine("           calling message: " + callerTag);
-        printLine("           calling __LINE__: " + std::to_string(callerLine));
+        Errors::printLine("           calling message: " + callerTag);
+        Errors::printLine("           calling __LINE__: " + std::to_string(callerLine));
     };
 
     bool truncateLater = false;
@@ -481,7 +508,7 @@ std::shared_ptr<Table> QuandorFileSystem::map_table()
     for (const char* name :
          {"Function", "Number calls", "Total bytes", "Max time (micro)", "Average time (micro)"})
         table->column_index(name, 7);
-    printLine("QuandorFileSystem::map_table() " + std::to_string(m_statistics.size()));
+    Errors::printLine("QuandorFileSystem::map_table() " + std::to_string(m_statistics.size()));
     for (const auto& [label, entry] : m_statistics) {
         const size_t row = static_cast<size_t>(table->row_add());
         const int64_t average = entry->m_calls > 0 ? entry->m_totalTime / entry->m_calls : 0;
@@ -517,7 +544,7 @@ int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<
     const uint64_t length = cursorOnly ? std::min(buffer->m_position, buffer->m_arrayLength) : buffer->m_arrayLength;
     if (length == 0) {
         unlockAndClose(file, fd);
-        printLine("QuandorFileSystem::buffer_save  ERROR WRITING TO FILE - NO DATA0 file " + path);
+        Errors::printLine("QuandorFileSystem::buffer_save  ERROR WRITING TO FILE - NO DATA0 file " + path);
         Errors::handle("no data", __LINE__, kSource);
         return 0;
     }
@@ -527,8 +554,8 @@ int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<
     const bool flushed = std::fflush(file) == 0;
     map_add("buffer_save_overwrite (fwrite)", step.time_micro(), static_cast<int64_t>(length));
     if (std::ferror(file))
-        printLine("QuandorFileSystem::buffer_save  file " + path + " ERROR WRITING TO FILE "
-                  + std::to_string(std::ferror(file)) + " num " + std::to_string(num));
+        Errors::printLine("QuandorFileSystem::buffer_save  file " + path + " ERROR WRITING TO FILE "
+                          + std::to_string(std::ferror(file)) + " num " + std::to_string(num));
     bool ok = num == length && flushed;
     Errors::ok(ok, "num != numBytes", __LINE__, kSource);
 
@@ -562,19 +589,25 @@ void QuandorFileSystem::buffer_save(const std::string& path, uint64_t position, 
 
     const uint64_t length = std::min(count, buffer->m_arrayLength);
     // Bytes meant for another place must not land at the start of the file.
-    if (placed) {
-        ElapsedTimer step;
-        const size_t num = std::fwrite(buffer->m_array, 1, length, file);
-        const bool flushed = std::fflush(file) == 0;
-        map_add("buffer_save (fwrite)", step.time_micro(), static_cast<int64_t>(length));
-        if (num != length || !flushed) {
-            printLine("QuandorFileSystem::buffer_save ERROR " + path + " num " + std::to_string(num) + " count "
-                      + std::to_string(length));
-            Errors::handle("num != numBytes", __LINE__, kSource);
-        }
-    }
+    if (placed)
+        writeOut(file, *buffer, length, "buffer_save (fwrite)", "QuandorFileSystem::buffer_save", "count", path);
     unlockAndClose(file, fd);
     map_add("buffer_save", whole.time_micro(), static_cast<int64_t>(length));
+}
+
+void QuandorFileSystem::writeOut(FILE* file, const Buffer& buffer, uint64_t length, const char* timing,
+                                 const std::string& heading, const char* lengthLabel, const std::string& path)
+{
+    ElapsedTimer step;
+    const size_t num = std::fwrite(buffer.m_array, 1, length, file);
+    const bool flushed = std::fflush(file) == 0;
+    if (timing)
+        map_add(timing, step.time_micro(), static_cast<int64_t>(length));
+    if (num != length || !flushed) {
+        Errors::printLine(heading + " ERROR " + path + " num " + std::to_string(num) + " " + lengthLabel + " "
+                          + std::to_string(length));
+        Errors::handle("num != numBytes", __LINE__, kSource);
+    }
 }
 
 void QuandorFileSystem::buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
@@ -596,13 +629,7 @@ void QuandorFileSystem::buffer_append(const std::string& path, const std::shared
     fseeko(file, 0, SEEK_END);
 
     const uint64_t length = std::min(count, buffer->m_arrayLength);
-    const size_t num = std::fwrite(buffer->m_array, 1, length, file);
-    const bool flushed = std::fflush(file) == 0;
-    if (num != length || !flushed) {
-        printLine("QuandorFileSystem::buffer_append ERROR " + path + " num " + std::to_string(num) + " numBytes "
-                  + std::to_string(length));
-        Errors::handle("num != numBytes", __LINE__, kSource);
-    }
+    writeOut(file, *buffer, length, nullptr, "QuandorFileSystem::buffer_append", "numBytes", path);
     unlockAndClose(file, fd);
     map_add("Append", whole.time_micro(), static_cast<int64_t>(length));
 }
@@ -630,7 +657,7 @@ std::shared_ptr<Buffer> QuandorFileSystem::readWhole(const std::string& path, ui
     const off_t end = ftello(file);
     fseeko(file, 0, SEEK_SET);
     if (end <= 0) {
-        printLine("QuandorFileSystem::buffer_read ZERO COUNT " + path);
+        Errors::printLine("QuandorFileSystem::buffer_read ZERO COUNT " + path);
         Errors::handle("", __LINE__, kSource);
         std::fclose(file);
         analysis_path(path);
@@ -677,17 +704,17 @@ bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
 
     if (fileLength <= position) {
         std::fclose(file);
-        printLine("QuandorFileSystem::buffer_read_fill_buffer ERROR:  fileLength " + std::to_string(fileLength)
-                  + " position " + std::to_string(position) + " count " + std::to_string(count));
+        Errors::printLine("QuandorFileSystem::buffer_read_fill_buffer ERROR:  fileLength " + std::to_string(fileLength)
+                          + " position " + std::to_string(position) + " count " + std::to_string(count));
         Errors::handle("Position too large", __LINE__, kSource);
         return false;
     }
     const uint64_t available = fileLength - position;
     if (available < count) {
-        printLine("QuandorFileSystem::buffer_read ERROR:  line " + std::to_string(__LINE__) + " fileLength "
-                  + std::to_string(fileLength) + " position " + std::to_string(position) + " count "
-                  + std::to_string(count) + " count_read " + std::to_string(available) + " maxBytes "
-                  + std::to_string(available) + " buffer " + std::to_string(buffer->m_arrayLength));
+        Errors::printLine("QuandorFileSystem::buffer_read ERROR:  line " + std::to_string(__LINE__) + " fileLength "
+                          + std::to_string(fileLength) + " position " + std::to_string(position) + " count "
+                          + std::to_string(count) + " count_read " + std::to_string(available) + " maxBytes "
+                          + std::to_string(available) + " buffer " + std::to_string(buffer->m_arrayLength));
         Errors::ok(false, "bad count", __LINE__, kSource);
     }
 
@@ -782,8 +809,8 @@ bool QuandorFileSystem::buffer_save_replace(const std::string& path, const std::
         ::chmod(temporary.c_str(), old.st_mode & 07777);
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
-        printLine("QuandorFileSystem::record_save ERROR RENAMING " + temporary + " TO " + target + " errno "
-                  + std::to_string(error) + " " + std::strerror(error));
+        Errors::printLine("QuandorFileSystem::record_save ERROR RENAMING " + temporary + " TO " + target + " errno "
+                          + std::to_string(error) + " " + std::strerror(error));
         Errors::handle("could not replace " + path, __LINE__, kSource);
         std::remove(temporary.c_str());
         return false;
@@ -795,7 +822,7 @@ void QuandorFileSystem::dataStore_save(const std::string& path, const std::share
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!store) {
-        printLine("QuandorFileSystem::dataStore_save DataStore is null");
+        Errors::printLine("QuandorFileSystem::dataStore_save DataStore is null");
         return;
     }
     auto buffer = Buffer::instance(kRecordStart);
@@ -846,12 +873,7 @@ std::shared_ptr<Table> QuandorFileSystem::table_read(const std::string& path)
 void QuandorFileSystem::polygon_save(const std::string& path, const std::shared_ptr<Polygon>& polygon)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto buffer = Buffer::instance(kRecordStart);
-    if (polygon)
-        polygon->serialize(buffer);
-    else
-        Polygon().serialize(buffer);
-    buffer_save_replace(path, buffer, false);
+    saveRecord(*this, path, polygon, [] { return Polygon(); });
 }
 
 std::shared_ptr<Polygon> QuandorFileSystem::polygon_read(const std::string& path)
@@ -863,12 +885,7 @@ std::shared_ptr<Polygon> QuandorFileSystem::polygon_read(const std::string& path
 void QuandorFileSystem::line_save(const std::string& path, const std::shared_ptr<Line>& line)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto buffer = Buffer::instance(kRecordStart);
-    if (line)
-        line->serialize(buffer);
-    else
-        Line(0.0, 0.0, 1.0, 1.0).serialize(buffer);
-    buffer_save_replace(path, buffer, false);
+    saveRecord(*this, path, line, [] { return Line(0.0, 0.0, 1.0, 1.0); });
 }
 
 std::shared_ptr<Line> QuandorFileSystem::line_read(const std::string& path)
@@ -912,53 +929,30 @@ void QuandorFileSystem::ascii_print(const std::string& path, const std::string& 
 {
     std::vector<std::string> lines;
     ascii_read(path, lines, true);
-    printLine("QuandorFileSystem::ascii_print ENTER   (" + tag + ")  ");
+    Errors::printLine("QuandorFileSystem::ascii_print ENTER   (" + tag + ")  ");
     for (const auto& line : lines)
-        printLine("QuandorFileSystem::ascii_print    (" + tag + ")  " + line);
+        Errors::printLine("QuandorFileSystem::ascii_print    (" + tag + ")  " + line);
 }
 
 bool QuandorFileSystem::ascii_save(const std::string& path, const std::vector<std::string>& lines)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        printLine("QuandorFileSystem::ascii_save ERROR " + path);
-        Errors::handle("could not open " + path, __LINE__, kSource);
-        return false;
-    }
     std::string text;
     for (const auto& line : lines) {
         text += line;
         text += '\n';
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        Errors::handle("could not write " + path, __LINE__, kSource);
-        return false;
-    }
-    return true;
+    return saveText(path, text, "QuandorFileSystem::ascii_save");
 }
 
 bool QuandorFileSystem::double_pair_save_csv(const std::string& path,
                                              const std::vector<std::pair<double, double>>& pairs)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        Errors::handle("could not open " + path, __LINE__, kSource);
-        return false;
-    }
     std::string text;
     for (const auto& [a, b] : pairs)
         text += Tools_Strings::toStr(a, 6) + "," + Tools_Strings::toStr(b, 6) + "\n";
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        Errors::handle("could not write " + path, __LINE__, kSource);
-        return false;
-    }
-    return true;
+    return saveText(path, text, nullptr);
 }
 
 std::vector<std::pair<double, double>> QuandorFileSystem::double_pair_read_csv(const std::string& path)

@@ -144,6 +144,11 @@ private:
                    const std::string& mode);
     // Reads a whole regular file; length receives the bytes that came, ok whether all of them did.
     std::shared_ptr<Buffer> readWhole(const std::string& path, uint64_t& length, bool& ok);
+    // Writes length bytes of the buffer at the file's position and flushes, timed under timing
+    // unless null. A short write or failed flush prints "<heading> ERROR <path> num <written>
+    // <lengthLabel> <length>" and is reported.
+    void writeOut(FILE* file, const Buffer& buffer, uint64_t length, const char* timing, const std::string& heading,
+                  const char* lengthLabel, const std::string& path);
     // Releases the record lock after the data has left the stream, then closes.
     bool unlockAndClose(FILE* file, int32_t fd);
 };

@@ -210,8 +210,7 @@ double Tools_Strings::toDouble(const std::string& text, double defaultValue, dou
     // Overflow gives an infinity, which the clamping turns into a bound.
     const double value = parseDouble(start, &end);
     if (end == start) {
-        const std::string line = "Tools_Strings::toDouble EXCEPTION " + text + "\n";
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        Errors::printLine("Tools_Strings::toDouble EXCEPTION " + text);
         return defaultValue;
     }
     if (std::isnan(value))

@@ -33,12 +33,6 @@ const char* const kTimeMeasured = "m_time_measured";
 const char* const kTimeCorrected = "m_time_corrected";
 const char* const kInputVint = "m_input_vint";
 
-void printLine(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-}
-
 void vector_put(DataStore& store, const std::string& key, const std::vector<double>& values)
 {
     auto buffer = Buffer::instance(100);
@@ -177,7 +171,7 @@ UpholeSurvey::UpholeSurvey(const std::string& projectPath, const std::string& na
         unserialize(fs.buffer_read_file(m_dataFile));
     // The description file holds the newer count: it supersedes the copy in the record.
     m_description = fs.dataStore_read(m_descriptionFile);
-    printLine("UpholeSurvey::UpholeSurvey exit ");
+    Errors::printLine("UpholeSurvey::UpholeSurvey exit ");
 }
 
 UpholeSurvey::UpholeSurvey(const std::shared_ptr<Buffer>& buffer) : m_description(DataStore::instance())
