@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -590,4 +591,147 @@ TEST(ToolsGatherLists, SameValuesDistinctValuesAndTraceLists)
                        "gather->traceCount() 4\n"),
               std::string::npos);
     EXPECT_NE(out.find("Headers dont match"), std::string::npos);
+}
+
+TEST(PickerNoEvent, FarNegativePositionIsTimeZeroLessFarSamples)
+{
+    // Trace 0 is dead, trace 1 rises to its last sample (no peak inside), trace 2 has one peak at
+    // sample 20. Where a picker finds no event its -9999 position is turned into a time like any
+    // other: t0 - 9999 dt, on each trace's own axis and without its time shift.
+    struct Axis {
+        float t0, dt;
+    };
+    const std::vector<Axis> axes = {{100.0f, 0.5f}, {-20.0f, 4.0f}, {7.5f, 2.0f}};
+    Picker picker;
+    for (const auto& axis : axes) {
+        SCOPED_TRACE("t0 " + std::to_string(axis.t0) + " dt " + std::to_string(axis.dt));
+        const double none = axis.t0 - 9999.0 * axis.dt;
+        const double peak = axis.t0 + 20.0 * axis.dt;
+        auto gather = Gather::instance(nullptr, nullptr, axis.t0, axis.dt, 40);
+        std::vector<float> ramp(40);
+        for (size_t k = 0; k < ramp.size(); ++k)
+            ramp[k] = static_cast<float>(k);
+        std::vector<float> bump(40, 0.0f);
+        bump[19] = 0.5f;
+        bump[20] = 1.0f;
+        bump[21] = 0.5f;
+        setSamples(gather->appendTrace(), std::vector<float>(40, 0.0f));
+        setSamples(gather->appendTrace(), ramp);
+        setSamples(gather->appendTrace(), bump);
+        for (int i = 0; i < 3; ++i)
+            gather->getTrace(i, false)->m_timeShift = 10.0f;
+
+        // Threshold: a dead trace has no sample to start from and keeps the cleared -9999; the
+        // ramp reaches the threshold but has no peak to snap to.
+        picker.makeThresholdPicks(gather, "Pick_Threshhold", 0.5f, PickEvent::Peak);
+        EXPECT_DOUBLE_EQ(valueOf(gather, 0, "Pick_Threshhold"), -9999.0);
+        EXPECT_DOUBLE_EQ(valueOf(gather, 1, "Pick_Threshhold"), none);
+        EXPECT_DOUBLE_EQ(valueOf(gather, 2, "Pick_Threshhold"), peak);
+
+        // Nearest time, asked on the displayed (shifted) axis at the bump.
+        EXPECT_EQ(picker.makeNearestTimePicks(gather, "Pick_NearestTime", static_cast<float>(peak + 10.0),
+                                              PickEvent::Peak, false),
+                  3);
+        EXPECT_DOUBLE_EQ(valueOf(gather, 0, "Pick_NearestTime"), none);
+        EXPECT_DOUBLE_EQ(valueOf(gather, 1, "Pick_NearestTime"), none);
+        EXPECT_DOUBLE_EQ(valueOf(gather, 2, "Pick_NearestTime"), peak);
+
+        // Snap from a pick at the bump, for peaks and for troughs (the traces have none).
+        setAll(gather, "Pick_User", peak);
+        EXPECT_EQ(picker.snapToEvent(gather, "Pick_User", "Pick_Time", PickEvent::Peak, 0.0, false), 3);
+        EXPECT_DOUBLE_EQ(valueOf(gather, 0, "Pick_Time"), none);
+        EXPECT_DOUBLE_EQ(valueOf(gather, 1, "Pick_Time"), none);
+        EXPECT_DOUBLE_EQ(valueOf(gather, 2, "Pick_Time"), peak);
+        picker.snapToEvent(gather, "Pick_User", "Pick_Time", PickEvent::Trough, 0.0, false);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_DOUBLE_EQ(valueOf(gather, i, "Pick_Time"), none) << i;
+            EXPECT_TRUE(modified(gather, i)) << i;
+        }
+    }
+}
+
+TEST(PickerOnsets, EnergyOnsetIsAWholeSampleOnTheTraceAxis)
+{
+    // One spike at sample 30 on a 2 ms axis: the plain envelope is 0.25, 1, 0.25 around it, so a
+    // fraction up to 0.25 starts the onset one sample early, a larger one at the spike itself.
+    struct Case {
+        double fraction;
+        int sample;
+    };
+    const std::vector<Case> cases = {{0.2, 29}, {0.25, 29}, {0.3, 30}, {0.9, 30}};
+    std::vector<float> s(80, 0.0f);
+    s[30] = 1.0f;
+    Picker picker;
+    for (const float t0 : {0.0f, 100.0f}) {
+        auto gather = Gather::instance(nullptr, nullptr, t0, 2.0f, 80);
+        setSamples(gather->appendTrace(), s);
+        setValues(gather, "Pick_User", {t0 + 60.0});
+        for (const auto& c : cases) {
+            EXPECT_EQ(picker.makeEnergyOnsetPicks(gather, "Pick_User", "Pick_Time", -20.0, 20.0, false, c.fraction,
+                                                  false),
+                      1);
+            EXPECT_DOUBLE_EQ(valueOf(gather, 0, "Pick_Time"), t0 + c.sample * 2.0) << t0 << " " << c.fraction;
+        }
+        // The spike's own sample is untouched by the envelope copy.
+        EXPECT_EQ(gather->getTrace(0, false)->m_samples->get(uint64_t{30}), 1.0f);
+    }
+}
+
+TEST(PickerIntervals, ZeroIntervalTraceIsSkippedWithOneReportPerCall)
+{
+    // Trace 1 of the synthetic gather gets a sample interval of 0; every operation still works
+    // on the good traces, leaves trace 1 as it was and reports once.
+    using Run = std::function<int(Picker&, const std::shared_ptr<Gather>&)>;
+    struct Case {
+        const char* name;
+        Run run;
+        double pickAfterArrival; // where the input picks lie
+        const char* column;      // what the operation writes
+        int expectedCount;
+        double low, high;        // the written value on good trace 2, relative to its arrival
+    };
+    const std::vector<Case> cases = {
+        {"snap",
+         [](Picker& p, const std::shared_ptr<Gather>& g) {
+             return p.snapToEvent(g, "Pick_User", "Pick_Time", PickEvent::Peak, 0.0, false);
+         },
+         3.0, "Pick_Time", kTraces - 1, 0.0, 0.0},
+        {"energy onset",
+         [](Picker& p, const std::shared_ptr<Gather>& g) {
+             return p.makeEnergyOnsetPicks(g, "Pick_User", "Pick_Time", -20.0, 20.0, false, 0.3, false);
+         },
+         3.0, "Pick_Time", kTraces - 1, -15.0, 0.0},
+        // 40 ms after the arrival lies in the quiet: the ratio kill removes such picks.
+        {"short to long window",
+         [](Picker& p, const std::shared_ptr<Gather>& g) {
+             return p.killPicksUsingSTALTA(g, "Pick_User", 10.0, 100.0, 1.0);
+         },
+         40.0, "Pick_User", kTraces, -9999.0 - arrival(2), -9999.0 - arrival(2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gather = syntheticGather();
+        std::vector<double> picks;
+        for (int i = 0; i < kTraces; ++i)
+            picks.push_back(arrival(i) + c.pickAfterArrival);
+        setValues(gather, "Pick_User", picks);
+        setAll(gather, "Pick_Time", 77.0);
+        gather->getTrace(1, false)->m_sampleInterval = 0.0f;
+        const double before = valueOf(gather, 1, c.column);
+
+        Picker picker;
+        int count = 0;
+        const Captured run = capture([&] { count = c.run(picker, gather); });
+        EXPECT_EQ(count, c.expectedCount);
+        EXPECT_EQ(run.reports, 1);
+        EXPECT_EQ(run.fileMessages(), std::vector<std::string>{"Gather/picker: sample interval <= 0"});
+
+        EXPECT_DOUBLE_EQ(valueOf(gather, 1, c.column), before);
+        EXPECT_FALSE(modified(gather, 1));
+        for (const int good : {0, 2, 10})
+            EXPECT_TRUE(modified(gather, good)) << good;
+        const double written = valueOf(gather, 2, c.column) - arrival(2);
+        EXPECT_GE(written, c.low);
+        EXPECT_LE(written, c.high);
+    }
 }

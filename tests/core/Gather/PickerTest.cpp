@@ -457,3 +457,46 @@ TEST(PickerManual, PolylinePicks)
     EXPECT_EQ(picker.makePolyLinePicks(gather, vertical, PickEvent::None), 0);
     EXPECT_EQ(picker.makePolyLinePicks(nullptr, points, PickEvent::None), 0);
 }
+
+TEST(PickerManual, AddLeftAndRightCarryTheTimePastAZeroIntervalTrace)
+{
+    // Trace i has an early peak at 10 + 3i ms and a late one at 40 + 3i ms, shifted by -4 ms.
+    // Trace 2 has a sample interval of 0: it gets no pick, and the time carried from trace 3
+    // (or 1) goes on to the traces beyond it unchanged, so they follow the late event.
+    struct Case {
+        const char* name;
+        bool left;
+        double x, time;
+        std::vector<double> expected;
+    };
+    const double kept = 77.0;
+    const std::vector<Case> cases = {
+        {"left", true, 5.5, 51.0, {40.0, 43.0, kept, 49.0, 52.0, 55.0}},
+        {"right", false, -0.5, 36.0, {40.0, 43.0, kept, 49.0, 52.0, 55.0}},
+    };
+    Picker picker;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gather = displayGather(6, 80);
+        for (int i = 0; i < 6; ++i) {
+            auto trace = gather->getTrace(i, false);
+            setSamples(trace, peaksAt(80, {10 + 3 * i, 40 + 3 * i}));
+            trace->m_timeShift = -4.0f;
+        }
+        setAllPicks(gather, kept);
+        gather->getTrace(2, false)->m_sampleInterval = 0.0f;
+
+        int picked = 0;
+        const Captured run = capture([&] {
+            picked = c.left ? picker.addLeft(gather, c.x, c.time, PickEvent::Peak)
+                            : picker.addRight(gather, c.x, c.time, PickEvent::Peak);
+        });
+        EXPECT_EQ(picked, 5);
+        EXPECT_EQ(run.reports, 1);
+        EXPECT_EQ(run.fileMessages(), std::vector<std::string>{"Gather/picker: sample interval <= 0"});
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_DOUBLE_EQ(pickOf(gather, i), c.expected[static_cast<size_t>(i)]) << i;
+            EXPECT_EQ(modified(gather, i), i != 2) << i;
+        }
+    }
+}

@@ -225,6 +225,63 @@ TEST(DPMTables, MergeAndDatasetTables)
               (std::vector<std::string>{"check_disk_1", "Mon Mar 04 10:00:00 2024", "12", "3", "4", "0"}));
 }
 
+TEST(DPMTables, FoldersWithoutAUsableDescriptionAreListed)
+{
+    // Under each category: one good item and three without a usable description (missing,
+    // empty, not a store). Each table lists all four by name, the three with the values of a
+    // description lacking every key, and reports once, naming them.
+    struct Case {
+        const char* category;
+        std::shared_ptr<Table> (*table)(const std::string&);
+        std::vector<std::string> lacking; // the row after the name
+        std::vector<std::string> good;
+    };
+    const std::vector<Case> cases = {
+        {"Merges", DPM::merge_table, {"Error", "Error", "", "", "", "0"},
+         {"7", "Tue Apr 02 09:30:00 2024", "5", "", "", "0"}},
+        {"Datasets", DPM::dataset_table, {"Error", "", "", "", "0"}, {"Tue Apr 02 09:30:00 2024", "5", "", "", "0"}},
+    };
+    QuandorTest::TempDir dir;
+    const std::string P = dir.str();
+    auto described = DataStore::instance();
+    described->value_put("Time", "Tue Apr 02 09:30:00 2024");
+    described->value_put("ProjectID", "7");
+    described->value_put("TraceCount", "5");
+    const std::string junk = "plain text, no store";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category);
+        const std::string folder = P + "/" + c.category;
+        saveDescription(folder + "/good", described);
+        fs::create_directories(folder + "/missing");
+        fs::create_directories(folder + "/empty");
+        writeText(folder + "/empty/Description.file", "");
+        fs::create_directories(folder + "/damaged");
+        writeText(folder + "/damaged/Description.file", junk);
+
+        std::shared_ptr<Table> table;
+        const Captured run = capture([&] { table = c.table(P); });
+        EXPECT_EQ(run.reports, 1);
+        EXPECT_EQ(run.messages(),
+                  std::vector<std::string>{"no readable Description.file in " + folder + ": damaged, empty, missing"});
+        ASSERT_EQ(table->row_count(), 4u);
+        const std::vector<std::string> names{"damaged", "empty", "good", "missing"};
+        for (size_t r = 0; r < names.size(); ++r) {
+            std::vector<std::string> expected{names[r]};
+            const auto& rest = names[r] == "good" ? c.good : c.lacking;
+            expected.insert(expected.end(), rest.begin(), rest.end());
+            EXPECT_EQ(row(table, r), expected) << r;
+        }
+
+        // Their folders and files are left as they were.
+        EXPECT_FALSE(fs::exists(folder + "/missing/Description.file"));
+        EXPECT_TRUE(fs::is_regular_file(folder + "/empty/Description.file"));
+        EXPECT_EQ(fs::file_size(folder + "/empty/Description.file"), 0u);
+        EXPECT_EQ(readFile(folder + "/damaged/Description.file"), junk);
+        for (const auto& name : names)
+            EXPECT_EQ(entriesUnder(folder + "/" + name), name == "missing" ? 0u : 1u) << name;
+    }
+}
+
 TEST(DPMDescriptions, RecordCheckFindsEveryTruncation)
 {
     auto child = DataStore::instance();

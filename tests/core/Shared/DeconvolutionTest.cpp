@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Velmora;
@@ -181,6 +182,38 @@ TEST(Deconvolution, DeadTracesAreSilentAndGiveTheDocumentedResult)
         }
     });
     EXPECT_EQ(c.reports, 0);
+
+    // A dead trace right after a live one through the same objects: nothing of the live trace's
+    // filter or output is carried over.
+    const auto live = syntheticTrace(100, 5);
+    const std::vector<std::pair<const char*, std::vector<float>>> deadTraces = {
+        {"all zeros", std::vector<float>(100, 0.0f)}, {"faint", faint}};
+    for (const auto& [name, dead] : deadTraces) {
+        SCOPED_TRACE(name);
+        SpikingDeconvolution spike;
+        PredictiveDeconvolution predict;
+        predict.m_lag = 5;
+        c = capture([&] {
+            for (int k = 0; k < 3; ++k) {
+                auto before = floats(live);
+                spike.apply(before, true);
+                ASSERT_NE(values(before), live);
+                auto a = floats(dead);
+                spike.apply(a, true);
+                for (size_t t = 0; t < 100; ++t)
+                    ASSERT_EQ(a->m_data[t], 0.0f) << t;
+
+                auto liveAgain = floats(live);
+                predict.apply(liveAgain, true);
+                ASSERT_NE(values(liveAgain), live);
+                auto b = floats(dead);
+                predict.apply(b, true);
+                for (size_t t = 0; t < 100; ++t)
+                    ASSERT_EQ(b->m_data[t], t < 5 ? 0.0f : dead[t]) << t;
+            }
+        });
+        EXPECT_EQ(c.reports, 0);
+    }
 }
 
 TEST(Deconvolution, FailedSolveIsReportedOncePerObject)

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace Velmora;
 
@@ -176,4 +178,47 @@ TEST(FFT2D, ConstantSurvivesForwardFilterInverse)
     for (int i = 0; i < 64; ++i)
         for (int j = 0; j < 64; ++j)
             ASSERT_NEAR(out->m_data[i][j], 3.0f, 1e-5);
+}
+
+TEST(FFT2D, ComplexForwardReadsASmallerImaginaryGridAtItsEdge)
+{
+    // Transforming back with the other direction gives the grids the forward transform started
+    // from: "Real" from re, "Imag" from im, where im's cells beyond its size repeat its last row
+    // and column. Cells beyond re's size are zero extension.
+    struct Case {
+        int reRows, reColumns, imRows, imColumns;
+        int64_t reports;
+    };
+    const std::vector<Case> cases = {
+        {8, 8, 4, 6, 2},   // smaller both ways
+        {6, 7, 6, 3, 1},   // fewer columns only
+        {5, 6, 9, 10, 2},  // larger: only re's size is read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.imRows) + " x " + std::to_string(c.imColumns));
+        auto re = randomGrid(c.reRows, c.reColumns, 5);
+        auto im = Array_Float_2D::instance(c.imRows, c.imColumns);
+        for (int i = 0; i < c.imRows; ++i)
+            for (int j = 0; j < c.imColumns; ++j)
+                im->m_data[i][j] = static_cast<float>(10 * i + j);
+        FFT_2D fft;
+        const Captured run = capture([&] { fft.forward(re, im, -1); });
+        EXPECT_EQ(run.reports, c.reports);
+        EXPECT_EQ(run.count("Bad len"), c.reports);
+        ASSERT_TRUE(fft.ready());
+
+        fft.complex_to_complex(1);
+        auto real = fft.array(FFT_Strings::Real);
+        auto imag = fft.array(FFT_Strings::Imag);
+        for (int i = 0; i < fft.power1(); ++i) {
+            for (int j = 0; j < fft.power2(); ++j) {
+                const bool inside = i < c.reRows && j < c.reColumns;
+                const float expectedRe = inside ? re->m_data[i][j] : 0.0f;
+                const float expectedIm =
+                    inside ? im->m_data[std::min(i, c.imRows - 1)][std::min(j, c.imColumns - 1)] : 0.0f;
+                ASSERT_NEAR(real->m_data[i][j], expectedRe, 1e-4) << i << "," << j;
+                ASSERT_NEAR(imag->m_data[i][j], expectedIm, 1e-3) << i << "," << j;
+            }
+        }
+    }
 }

@@ -389,6 +389,41 @@ TEST(FFT1D, CepstrumFloorsEmptyBinsAndRebuildsTheTrace)
         EXPECT_NEAR(rebuilt->m_data[t], x[t], 1e-4) << t;
 }
 
+TEST(FFT1D, CepstrumOfTooShortATraceFailsWithOneLine)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<Array_Float_1D> trace;
+        const char* report;
+    };
+    const std::vector<Case> cases = {
+        {"null", nullptr, "Input arrays null"},
+        {"one sample", floats({1.0f}), "(inputReal->length() <= 2)"},
+        {"two samples", floats({1.0f, -1.0f}), "(inputReal->length() <= 2)"},
+    };
+    FFT_1D fft;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ok = true;
+        const Captured run = capture([&] { ok = fft.cepstral_forward(c.trace); });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(run.reports, 1);
+        EXPECT_TRUE(run.has(c.report)) << run.out;
+        EXPECT_EQ(run.linesStartingWith("FFT_1D::cepstral_compute forward fail"), 1);
+        EXPECT_TRUE(run.printed("FFT_1D::cepstral_compute forward fail"));
+        EXPECT_EQ(run.linesStartingWith("FFT_1D::cepstral_compute compute_magnitude_phase_power"), 0);
+    }
+    // The object still serves a usable trace afterwards.
+    const Captured next = capture([&] { EXPECT_TRUE(fft.cepstral_forward(floats(randomValues(8, 3)))); });
+    EXPECT_EQ(next.reports, 0);
+    EXPECT_TRUE(next.printed("FFT_1D::cepstral_compute compute_magnitude_phase_power OK"));
+
+    // Rebuilding from a cepstrum of unequal halves fails the same way.
+    const Captured back = capture([&] { EXPECT_FALSE(fft.cepstral_backward(floats({1, 2, 3, 4}), floats({1, 2, 3}))); });
+    EXPECT_TRUE(back.printed("FFT_1D::cepstral_backward fail"));
+    EXPECT_TRUE(back.has("inputReal->length() != inputImag->length()"));
+}
+
 TEST(FFT1D, CepstralHammingTapersFiveOrMoreValues)
 {
     FFT_1D fft;
