@@ -443,7 +443,8 @@ bool QuandorFileSystem::try_to_lock(const std::string& label, int32_t fd, int32_
 
 bool QuandorFileSystem::init_file_and_lock(const std::string& path, const std::string& mode,
                                            const std::string& callerTag, int32_t callerLine,
-                                           FILE*& file, int32_t& fd)
+                                           FILE*& file, int32_t& fd, const std::string& shownPath,
+                                           const std::string& shownMode)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     ElapsedTimer timer;
@@ -451,7 +452,8 @@ bool QuandorFileSystem::init_file_and_lock(const std::string& path, const std::s
     fd = -1;
 
     const auto failure = [&](int error) {
-        printOpenFailure("QuandorFileSystem::init_file_and_lock ERROR OPENING FILE:", path, mode, error);
+        printOpenFailure("QuandorFileSystem::init_file_and_lock ERROR OPENING FILE:",
+                         shownPath.empty() ? path : shownPath, shownMode.empty() ? mode : shownMode, error);
         Errors::printLine("           calling message: " + callerTag);
         Errors::printLine("           calling __LINE__: " + std::to_string(callerLine));
     };
@@ -530,7 +532,8 @@ void QuandorFileSystem::buffer_save(const std::string& path, const std::shared_p
 }
 
 int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer,
-                                 bool cursorOnly, const std::string& mode)
+                                 bool cursorOnly, const std::string& mode, const std::string& shownPath,
+                                 const std::string& shownMode)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     ElapsedTimer whole;
@@ -538,7 +541,7 @@ int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<
         return -1;
     FILE* file = nullptr;
     int32_t fd = -1;
-    if (!init_file_and_lock(path, mode, "buffer_save", __LINE__, file, fd))
+    if (!init_file_and_lock(path, mode, "buffer_save", __LINE__, file, fd, shownPath, shownMode))
         return -1;
 
     const uint64_t length = cursorOnly ? std::min(buffer->m_position, buffer->m_arrayLength) : buffer->m_arrayLength;
@@ -797,9 +800,16 @@ bool QuandorFileSystem::buffer_save_replace(const std::string& path, const std::
     // Written beside the target and renamed over it, so a reader in another process sees the
     // old file or the new one, never a part of either.
     const std::string temporary = file_temporaryName(target);
-    const int written = saveWhole(temporary, buffer, cursorOnly, "w+bx");
-    if (written < 0)
-        return false; // not created: nothing to clean up, the target is untouched
+    struct stat before;
+    const bool temporaryExisted = ::lstat(temporary.c_str(), &before) == 0;
+    const int written = saveWhole(temporary, buffer, cursorOnly, "w+bx", target, "w+b");
+    if (written < 0) {
+        // Created but not locked: the name is this call's own, so what stands there is ours.
+        struct stat after;
+        if (!temporaryExisted && ::lstat(temporary.c_str(), &after) == 0)
+            std::remove(temporary.c_str());
+        return false; // the target is untouched
+    }
     if (written == 0) {
         std::remove(temporary.c_str());
         return false;

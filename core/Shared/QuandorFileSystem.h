@@ -78,9 +78,12 @@ public:
     // Process locks
     bool try_to_lock(const std::string& label, int32_t fd, int32_t command, int32_t waitMilli,
                      int32_t attempts);
+    // shownPath and shownMode, when given, name the file in the failure lines instead of path and
+    // mode: a record save opens a temporary file but the user asked for the target.
     bool init_file_and_lock(const std::string& path, const std::string& mode,
                             const std::string& callerTag, int32_t callerLine, FILE*& file,
-                            int32_t& fd);
+                            int32_t& fd, const std::string& shownPath = std::string(),
+                            const std::string& shownMode = std::string());
 
     // Statistics; the caller holds m_mutex.
     void map_add(const std::string& label, int64_t micro, int64_t bytes);
@@ -141,7 +144,8 @@ private:
     // The whole-buffer save: -1 when the file could not be opened and locked (nothing written),
     // 0 when bytes were lost on the way, 1 when every byte reached the file.
     int saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool cursorOnly,
-                   const std::string& mode);
+                   const std::string& mode, const std::string& shownPath = std::string(),
+                   const std::string& shownMode = std::string());
     // Reads a whole regular file; length receives the bytes that came, ok whether all of them did.
     std::shared_ptr<Buffer> readWhole(const std::string& path, uint64_t& length, bool& ok);
     // Writes length bytes of the buffer at the file's position and flushes, timed under timing

@@ -702,7 +702,10 @@ TEST(QfsRecords, FailedSaveLeavesTheOldFile)
             std::fclose(probe);
             return 2;
         }
-        capture([&] { qfs().dataStore_save(path, newStore); });
+        const Captured out = capture([&] { qfs().dataStore_save(path, newStore); });
+        // The failure names the file the caller asked for, in the mode the record files use.
+        if (!out.printed("           file name: " + path) || !out.printed("           connection_string: w+b"))
+            return 4;
         return 0;
     });
     chmod(folder.c_str(), 0755);
