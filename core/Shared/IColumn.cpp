@@ -15,6 +15,7 @@
 #include <locale.h>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Velmora {
 
@@ -159,6 +160,29 @@ bool reachCells(uint64_t& capacity, uint64_t& rowCount, T*& data, uint64_t row, 
     return true;
 }
 
+// The capacity that reaching rows capacity, capacity + 1, … lastRow one at a time leaves behind:
+// each step grows at row == capacity, as reachCells does.
+uint64_t grownCapacity(uint64_t capacity, uint64_t lastRow)
+{
+    constexpr uint64_t most = std::numeric_limits<uint64_t>::max();
+    while (capacity <= lastRow) {
+        const uint64_t step = capacity / 4 + kSpareCells;
+        capacity = capacity > most - step ? most : capacity + step;
+    }
+    return capacity;
+}
+
+// One cell through the column's own (non-virtual) accessor of that type, so that whole runs
+// convert exactly as single cells do.
+template <class C> void putOne(C& c, uint64_t row, int32_t v) { c.C::putInt32(row, v); }
+template <class C> void putOne(C& c, uint64_t row, int64_t v) { c.C::putInt64(row, v); }
+template <class C> void putOne(C& c, uint64_t row, float v) { c.C::putFloat(row, v); }
+template <class C> void putOne(C& c, uint64_t row, double v) { c.C::putDouble(row, v); }
+template <class C> void getOne(C& c, uint64_t row, int32_t& v) { v = c.C::getInt32(row); }
+template <class C> void getOne(C& c, uint64_t row, int64_t& v) { v = c.C::getInt64(row); }
+template <class C> void getOne(C& c, uint64_t row, float& v) { v = c.C::getFloat(row); }
+template <class C> void getOne(C& c, uint64_t row, double& v) { v = c.C::getDouble(row); }
+
 // ---- Records ----
 
 void putValue(Buffer& b, int32_t v) { b.putInt32(v); }
@@ -301,6 +325,61 @@ void IColumn::convert_to_standard_name()
         m_name = *standard;
 }
 
+// Text columns (and any column without its own runs) go cell by cell.
+void IColumn::putRun(const int32_t* values, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        putInt32(i, values[i]);
+}
+
+void IColumn::putRun(const int64_t* values, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        putInt64(i, values[i]);
+}
+
+void IColumn::putRun(const float* values, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        putFloat(i, values[i]);
+}
+
+void IColumn::putRun(const double* values, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        putDouble(i, values[i]);
+}
+
+void IColumn::getRun(int32_t* values, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        values[i] = getInt32(i);
+}
+
+void IColumn::getRun(int64_t* values, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        values[i] = getInt64(i);
+}
+
+void IColumn::getRun(float* values, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        values[i] = getFloat(i);
+}
+
+void IColumn::getRun(double* values, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        values[i] = getDouble(i);
+}
+
+void IColumn::clearRun(uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        putInt32(i, 0);
+}
+
 // ---- NumericColumn ----
 
 template <class Derived, class T>
@@ -343,6 +422,117 @@ template <class Derived, class T> bool NumericColumn<Derived, T>::reach(uint64_t
     return reachCells(m_capacity, m_rowCount, m_data, row, static_cast<T>(Derived::Missing));
 }
 
+template <class Derived, class T>
+bool NumericColumn<Derived, T>::reachRun(uint64_t count, bool overwrite)
+{
+    if (count > m_capacity) {
+        const uint64_t n = grownCapacity(m_capacity, count - 1);
+        T* cells = n > std::numeric_limits<uint64_t>::max() / sizeof(T) ? nullptr : new (std::nothrow) T[n];
+        if (!cells)
+            return false;
+        // Every old cell lies below count: kept for a read, about to be replaced for a write.
+        if (!overwrite && m_capacity > 0)
+            std::copy(m_data, m_data + m_capacity, cells);
+        std::fill(cells + (overwrite ? count : m_capacity), cells + n, static_cast<T>(Derived::Missing));
+        delete[] m_data;
+        m_data = cells;
+        m_capacity = n;
+    }
+    m_rowCount = std::max(m_rowCount, count);
+    return true;
+}
+
+template <class Derived, class T>
+template <class U>
+void NumericColumn<Derived, T>::putRunAs(const U* values, uint64_t count)
+{
+    if (count == 0)
+        return;
+    Derived& self = static_cast<Derived&>(*this);
+    const bool grown = reachRun(count, true);
+    if constexpr (std::is_same_v<U, T>) {
+        if (grown) {
+            std::memcpy(m_data, values, count * sizeof(T));
+            return;
+        }
+    }
+    // Other types convert cell by cell; where the storage could not grow at once, the cells
+    // take their single-cell path (and its reports).
+    for (uint64_t i = 0; i < count; ++i)
+        putOne(self, i, values[i]);
+}
+
+template <class Derived, class T>
+template <class U>
+void NumericColumn<Derived, T>::getRunAs(U* values, uint64_t count)
+{
+    if (count == 0)
+        return;
+    Derived& self = static_cast<Derived&>(*this);
+    const bool grown = reachRun(count, false);
+    if constexpr (std::is_same_v<U, T>) {
+        if (grown) {
+            std::memcpy(values, m_data, count * sizeof(T));
+            return;
+        }
+    }
+    for (uint64_t i = 0; i < count; ++i)
+        getOne(self, i, values[i]);
+}
+
+template <class Derived, class T> void NumericColumn<Derived, T>::putRun(const int32_t* values, uint64_t count)
+{
+    putRunAs(values, count);
+}
+
+template <class Derived, class T> void NumericColumn<Derived, T>::putRun(const int64_t* values, uint64_t count)
+{
+    putRunAs(values, count);
+}
+
+template <class Derived, class T> void NumericColumn<Derived, T>::putRun(const float* values, uint64_t count)
+{
+    putRunAs(values, count);
+}
+
+template <class Derived, class T> void NumericColumn<Derived, T>::putRun(const double* values, uint64_t count)
+{
+    putRunAs(values, count);
+}
+
+template <class Derived, class T> void NumericColumn<Derived, T>::getRun(int32_t* values, uint64_t count)
+{
+    getRunAs(values, count);
+}
+
+template <class Derived, class T> void NumericColumn<Derived, T>::getRun(int64_t* values, uint64_t count)
+{
+    getRunAs(values, count);
+}
+
+template <class Derived, class T> void NumericColumn<Derived, T>::getRun(float* values, uint64_t count)
+{
+    getRunAs(values, count);
+}
+
+template <class Derived, class T> void NumericColumn<Derived, T>::getRun(double* values, uint64_t count)
+{
+    getRunAs(values, count);
+}
+
+template <class Derived, class T> void NumericColumn<Derived, T>::clearRun(uint64_t count)
+{
+    if (count == 0)
+        return;
+    if (reachRun(count, true)) {
+        std::fill(m_data, m_data + count, static_cast<T>(0));
+        return;
+    }
+    Derived& self = static_cast<Derived&>(*this);
+    for (uint64_t i = 0; i < count; ++i)
+        putOne(self, i, static_cast<int32_t>(0));
+}
+
 template <class Derived, class T> int64_t NumericColumn<Derived, T>::memory()
 {
     return static_cast<int64_t>(m_capacity * sizeof(T));
@@ -357,6 +547,12 @@ template <class Derived, class T>
 void NumericColumn<Derived, T>::serialize(const std::shared_ptr<Buffer>& buffer)
 {
     writeNumeric(buffer, Derived::Magic, m_name, m_rowCount, m_capacity, m_data);
+}
+
+template <class Derived, class T> uint64_t NumericColumn<Derived, T>::recordLength()
+{
+    // magic, version, name, row count, cell count, cells
+    return 4 + 4 + Buffer::sizeof_string(m_name) + 8 + 8 + m_capacity * sizeof(T);
 }
 
 template class NumericColumn<Column_Int32, int32_t>;
@@ -575,6 +771,14 @@ void Column_Text::serialize(const std::shared_ptr<Buffer>& buffer)
     b.putInt64(static_cast<int64_t>(m_texts.size()));
     for (const std::string& text : m_texts)
         b.putStdString(text);
+}
+
+uint64_t Column_Text::recordLength()
+{
+    uint64_t length = 4 + 4 + Buffer::sizeof_string(m_name) + 8;
+    for (const std::string& text : m_texts)
+        length += Buffer::sizeof_string(text);
+    return length;
 }
 
 } // namespace Velmora

@@ -31,6 +31,22 @@ public:
     virtual void putInt64(uint64_t row, int64_t value) = 0;
     virtual int64_t getInt64(uint64_t row) = 0;
     virtual void serialize(const std::shared_ptr<Buffer>& buffer) = 0;
+    // The bytes serialize writes, so that a whole table's record is allocated once.
+    virtual uint64_t recordLength() = 0;
+
+    // Rows 0 … count−1 at once, with the conversions, growth and row counting of the per-cell
+    // calls above; whole-column transfers use these. Here cell by cell; the numeric columns
+    // copy in one pass.
+    virtual void putRun(const int32_t* values, uint64_t count);
+    virtual void putRun(const int64_t* values, uint64_t count);
+    virtual void putRun(const float* values, uint64_t count);
+    virtual void putRun(const double* values, uint64_t count);
+    virtual void getRun(int32_t* values, uint64_t count);
+    virtual void getRun(int64_t* values, uint64_t count);
+    virtual void getRun(float* values, uint64_t count);
+    virtual void getRun(double* values, uint64_t count);
+    // Rows 0 … count−1 set to zero, as putInt32(row, 0) on each would.
+    virtual void clearRun(uint64_t count);
 
     // Columns are always held through shared pointers to the interface; a virtual destructor
     // keeps deletion through the interface sound whoever created the pointer.
@@ -60,6 +76,16 @@ public:
     int64_t memory() override;
     int64_t rowCount() override;
     void serialize(const std::shared_ptr<Buffer>& buffer) override;
+    uint64_t recordLength() override;
+    void putRun(const int32_t* values, uint64_t count) override;
+    void putRun(const int64_t* values, uint64_t count) override;
+    void putRun(const float* values, uint64_t count) override;
+    void putRun(const double* values, uint64_t count) override;
+    void getRun(int32_t* values, uint64_t count) override;
+    void getRun(int64_t* values, uint64_t count) override;
+    void getRun(float* values, uint64_t count) override;
+    void getRun(double* values, uint64_t count) override;
+    void clearRun(uint64_t count) override;
     ~NumericColumn() override;
 
     // Makes room for at least n cells; new cells hold the missing-value marker.
@@ -76,6 +102,13 @@ protected:
     explicit NumericColumn(const std::shared_ptr<Buffer>& buffer);
 
     bool reach(uint64_t row);
+    // Makes rows 0 … count−1 reachable and counted in one step, to the capacity that reaching
+    // them one by one would leave (the record writes every allocated cell). With overwrite the
+    // caller writes all of them next, so they are neither kept nor cleared. False when the
+    // storage could not grow; nothing changed then.
+    bool reachRun(uint64_t count, bool overwrite);
+    template <class U> void putRunAs(const U* values, uint64_t count);
+    template <class U> void getRunAs(U* values, uint64_t count);
     // The cell converted to U, or the missing-value marker where the row cannot be reached.
     template <class U> U cellAs(uint64_t row)
     {
@@ -217,6 +250,7 @@ public:
     void putInt64(uint64_t row, int64_t value) override;
     int64_t getInt64(uint64_t row) override;
     void serialize(const std::shared_ptr<Buffer>& buffer) override;
+    uint64_t recordLength() override;
 
     static constexpr int32_t Magic = 5748391;
 

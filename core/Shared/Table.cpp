@@ -307,6 +307,11 @@ int32_t Table::prep_convenience()
 
 int64_t Table::column_index(const std::string& name, int32_t type)
 {
+    return column_find_or_make(name, type, m_rowCount);
+}
+
+int64_t Table::column_find_or_make(const std::string& name, int32_t type, uint64_t zeroRows)
+{
     for (size_t c = 0; c < m_columns.size(); ++c)
         if (Tools_Strings::compareIgnoreCase(m_columns[c]->m_name, name))
             return static_cast<int64_t>(c);
@@ -320,13 +325,8 @@ int64_t Table::column_index(const std::string& name, int32_t type)
 
     // A new numeric column reads 0 in every row of the table, not the missing-value marker.
     const int32_t made = column->dataType();
-    if (made == 4 || made == 6) {
-        for (uint64_t r = 0; r < m_rowCount; ++r)
-            column->putDouble(r, 0.0);
-    } else if (made == 1 || made == 3) {
-        for (uint64_t r = 0; r < m_rowCount; ++r)
-            column->putInt32(r, 0);
-    }
+    if (made == 1 || made == 3 || made == 4 || made == 6)
+        column->clearRun(zeroRows);
     return static_cast<int64_t>(m_columns.size() - 1);
 }
 
@@ -603,6 +603,13 @@ void Table::serialize(const std::shared_ptr<Buffer>& buffer)
         Errors::handle("bad buffer", __LINE__, kSource);
         return;
     }
+    // Room for the whole record at once: growing step by step would copy and clear large
+    // tables several times over and leave up to half the allocation unused.
+    uint64_t length = 4 + 4 + Buffer::sizeof_string(m_name) + 8 + 4;
+    for (const auto& column : m_columns)
+        length += 4 + column->recordLength();
+    buffer->setMinimumLength(buffer->m_position + length);
+
     buffer->putInt32(Magic);
     buffer->putInt32(Version);
     buffer->putStdString(m_name);
@@ -843,9 +850,13 @@ std::shared_ptr<Array_I32_1D> Table::array_int32_fill(const std::string& name)
     auto array = Array_I32_1D::instance(n);
     if (n == 0)
         return array;
+    if (array->length() == n) {
+        column.getRun(array->data(), n);
+        return array;
+    }
+    // Fewer rows than the array's minimum length: the array is cut to exactly n.
     std::vector<int32_t> values(n);
-    for (uint64_t r = 0; r < n; ++r)
-        values[r] = column.getInt32(r);
+    column.getRun(values.data(), n);
     array->insertArray(n, values.data());
     return array;
 }
@@ -857,9 +868,12 @@ std::shared_ptr<Array_I64_1D> Table::array_int64_fill(const std::string& name)
     auto array = std::make_shared<Array_I64_1D>(n);
     if (n == 0)
         return array;
+    if (array->length() == n) {
+        column.getRun(array->data(), n);
+        return array;
+    }
     std::vector<int64_t> values(n);
-    for (uint64_t r = 0; r < n; ++r)
-        values[r] = column.getInt64(r);
+    column.getRun(values.data(), n);
     array->insertArray(n, values.data());
     return array;
 }
@@ -873,10 +887,10 @@ std::shared_ptr<Array_Float_1D> Table::array_float32_fill(const std::string& nam
         array->clear(0.0f);
         return array;
     }
-    array->confirm_length(n);
-    float* data = array->data();
-    for (uint64_t r = 0; r < n; ++r)
-        data[r] = column.getFloat(r);
+    // Every cell is written next, so an array already of length n needs no clearing.
+    if (array->length() != n)
+        array->confirm_length(n);
+    column.getRun(array->data(), n);
     array->m_rangeStale = true;
     return array;
 }
@@ -888,10 +902,9 @@ std::shared_ptr<Array_Double_1D> Table::array_float64_fill(const std::string& na
     auto array = Array_Double_1D::instance(n);
     if (n == 0)
         return array;
-    array->confirm_length(n);
-    double* data = array->data();
-    for (uint64_t r = 0; r < n; ++r)
-        data[r] = column.getDouble(r);
+    if (array->length() != n)
+        array->confirm_length(n);
+    column.getRun(array->data(), n);
     array->m_rangeStale = true;
     return array;
 }
@@ -934,38 +947,39 @@ void Table::arrays_forget(const std::string& name)
     forget(m_arrays_float64);
 }
 
-template <typename Array, typename Value>
-void Table::arrayPut(const std::string& name, int32_t type, const std::shared_ptr<Array>& array,
-                     void (IColumn::*put)(uint64_t, Value))
+template <typename Array>
+void Table::arrayPut(const std::string& name, int32_t type, const std::shared_ptr<Array>& array)
 {
     if (!array)
         return;
     const uint64_t n = array->length();
+    // A new column needs its zeros only in rows beyond the array: the array's rows are
+    // written next.
+    const uint64_t zeroRows = m_rowCount > n ? m_rowCount : 0;
+    IColumn& column = *m_columns[static_cast<size_t>(column_find_or_make(name, type, zeroRows))];
     m_rowCount = std::max(m_rowCount, n);
-    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, type))];
-    for (uint64_t i = 0; i < n; ++i)
-        (column.*put)(i, array->m_data[i]);
+    column.putRun(array->m_data, n);
     arrays_forget(name);
 }
 
 void Table::array_int32_put(const std::string& name, const std::shared_ptr<Array_I32_1D>& array)
 {
-    arrayPut(name, 1, array, &IColumn::putInt32);
+    arrayPut(name, 1, array);
 }
 
 void Table::array_int64_put(const std::string& name, const std::shared_ptr<Array_I64_1D>& array)
 {
-    arrayPut(name, 3, array, &IColumn::putInt64);
+    arrayPut(name, 3, array);
 }
 
 void Table::array_float32_put(const std::string& name, const std::shared_ptr<Array_Float_1D>& array)
 {
-    arrayPut(name, 4, array, &IColumn::putFloat);
+    arrayPut(name, 4, array);
 }
 
 void Table::array_float64_put(const std::string& name, const std::shared_ptr<Array_Double_1D>& array)
 {
-    arrayPut(name, 6, array, &IColumn::putDouble);
+    arrayPut(name, 6, array);
 }
 
 void Table::setColumn_Int32(const std::string& name, int32_t value)

@@ -276,12 +276,14 @@ public:
     int32_t m_colWaterDepth = NoIndex;
 
 private:
+    // column_index, with a new numeric column zeroed in rows 0 … zeroRows−1 only.
+    int64_t column_find_or_make(const std::string& name, int32_t type, uint64_t zeroRows);
     void arrays_forget(const std::string& name);
-    // What every array put does: the table grows to the array, each value goes in through put
-    // (the column made of the given type when missing), the column's cached arrays are dropped.
-    template <typename Array, typename Value>
-    void arrayPut(const std::string& name, int32_t type, const std::shared_ptr<Array>& array,
-                  void (IColumn::*put)(uint64_t, Value));
+    // What every array put does: the table grows to the array, the values go in as one run
+    // converted as single-cell puts would (the column made of the given type when missing), the
+    // column's cached arrays are dropped.
+    template <typename Array>
+    void arrayPut(const std::string& name, int32_t type, const std::shared_ptr<Array>& array);
 };
 
 } // namespace Velmora

@@ -442,3 +442,155 @@ TEST(Column, UsedThroughTheInterface)
         EXPECT_EQ(columns[i]->rowCount(), 2) << i;
     }
 }
+
+// ---- Whole runs -------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::function<std::shared_ptr<IColumn>()>> everyColumnType()
+{
+    return {[] { return std::make_shared<Column_Int32>("c"); }, [] { return std::make_shared<Column_Int64>("c"); },
+            [] { return std::make_shared<Column_Float>("c"); }, [] { return std::make_shared<Column_Double>("c"); },
+            [] { return std::make_shared<Column_Text>("c"); }};
+}
+
+void putCell(IColumn& c, uint64_t row, int32_t v) { c.putInt32(row, v); }
+void putCell(IColumn& c, uint64_t row, int64_t v) { c.putInt64(row, v); }
+void putCell(IColumn& c, uint64_t row, float v) { c.putFloat(row, v); }
+void putCell(IColumn& c, uint64_t row, double v) { c.putDouble(row, v); }
+void getCell(IColumn& c, uint64_t row, int32_t& v) { v = c.getInt32(row); }
+void getCell(IColumn& c, uint64_t row, int64_t& v) { v = c.getInt64(row); }
+void getCell(IColumn& c, uint64_t row, float& v) { v = c.getFloat(row); }
+void getCell(IColumn& c, uint64_t row, double& v) { v = c.getDouble(row); }
+
+// The whole record: cells, row count and every allocated cell.
+Bytes recordOf(IColumn& c)
+{
+    auto b = Buffer::instance(0);
+    c.serialize(b);
+    return bytesOf(*b, 0, b->m_position);
+}
+
+// Values repeated past the first growth steps (1000 → 1350 → 1787 → 2333 → 3016 cells).
+template <class U> std::vector<U> longRun(const std::vector<U>& pattern)
+{
+    std::vector<U> values(2600);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = pattern[i % pattern.size()];
+    return values;
+}
+
+// A run put must leave exactly what the same values put cell by cell leave; a run read of more
+// rows than the column holds must give, and leave, what reading cell by cell does.
+template <class U> void expectRunsMatchCells(const std::vector<U>& pattern)
+{
+    const std::vector<U> values = longRun(pattern);
+    int type = 0;
+    for (const auto& make : everyColumnType()) {
+        SCOPED_TRACE("column type " + std::to_string(type++));
+        auto byCell = make();
+        auto byRun = make();
+        byCell->putString(2900, "5"); // rows beyond the run keep their cells
+        byRun->putString(2900, "5");
+        for (uint64_t i = 0; i < values.size(); ++i)
+            putCell(*byCell, i, values[i]);
+        byRun->putRun(values.data(), values.size());
+        EXPECT_EQ(recordOf(*byRun), recordOf(*byCell));
+
+        auto shortCell = make();
+        auto shortRun = make();
+        shortCell->putRun(values.data(), 10);
+        shortRun->putRun(values.data(), 10);
+        std::vector<U> cells(values.size());
+        std::vector<U> run(values.size());
+        for (uint64_t i = 0; i < cells.size(); ++i)
+            getCell(*shortCell, i, cells[i]);
+        shortRun->getRun(run.data(), run.size());
+        EXPECT_EQ(std::memcmp(cells.data(), run.data(), cells.size() * sizeof(U)), 0);
+        EXPECT_EQ(shortRun->rowCount(), static_cast<int64_t>(values.size()));
+        EXPECT_EQ(recordOf(*shortRun), recordOf(*shortCell));
+    }
+}
+
+} // namespace
+
+TEST(Column, RunsConvertAndGrowAsSingleCells)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    expectRunsMatchCells<int32_t>({0, -5, 7, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()});
+    expectRunsMatchCells<int64_t>({5000000000LL, -1, 4294967297LL, std::numeric_limits<int64_t>::max(),
+                                   std::numeric_limits<int64_t>::min()});
+    expectRunsMatchCells<float>({2.5f, -2.5f, -0.4f, std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::infinity(), -1e30f, 3e9f, 0.1f});
+    expectRunsMatchCells<double>({2.5, -2.5, kNaN, inf, -inf, 1e30, -1e300, 0.1, 9.3e18, -9.3e18, 1234.5});
+}
+
+TEST(Column, RunsKeepTheConversionRules)
+{
+    // Rounding half away from zero, saturation and NaN as the missing-value marker.
+    Column_Int32 ints("i");
+    const std::vector<double> doubles = {2.5, -2.5, kNaN, 1e30, -1e30};
+    ints.putRun(doubles.data(), doubles.size());
+    std::vector<int32_t> got(doubles.size());
+    ints.getRun(got.data(), got.size());
+    EXPECT_EQ(got, (std::vector<int32_t>{3, -3, -999999, 2147483647, -2147483647 - 1}));
+
+    Column_Int64 longs("l");
+    longs.putRun(doubles.data(), doubles.size());
+    std::vector<int64_t> wide(doubles.size());
+    longs.getRun(wide.data(), wide.size());
+    EXPECT_EQ(wide, (std::vector<int64_t>{3, -3, -999999, std::numeric_limits<int64_t>::max(),
+                                          std::numeric_limits<int64_t>::min()}));
+
+    // Same types are copied as they are; a Text column takes and gives its texts' values.
+    Column_Double d("d");
+    d.putRun(doubles.data(), doubles.size());
+    std::vector<double> back(doubles.size());
+    d.getRun(back.data(), back.size());
+    EXPECT_EQ(std::memcmp(back.data(), doubles.data(), sizeof(double) * doubles.size()), 0);
+    EXPECT_EQ(d.rowCount(), 5);
+    EXPECT_EQ(d.m_capacity, 1000u);
+
+    Column_Text t("t");
+    const std::vector<int32_t> small = {4, -2};
+    t.putRun(small.data(), small.size());
+    EXPECT_EQ(t.m_texts, (std::vector<std::string>{"4", "-2"}));
+    std::vector<float> asFloat(3);
+    t.getRun(asFloat.data(), asFloat.size());
+    EXPECT_EQ(asFloat, (std::vector<float>{4.0f, -2.0f, 0.0f}));
+    EXPECT_EQ(t.rowCount(), 3);
+
+    // An empty run touches nothing.
+    Column_Float f("f");
+    f.putRun(static_cast<const float*>(nullptr), 0);
+    f.getRun(static_cast<double*>(nullptr), 0);
+    EXPECT_EQ(f.rowCount(), 0);
+}
+
+TEST(Column, ClearRunZeroesAsSingleCellPuts)
+{
+    int type = 0;
+    for (const auto& make : everyColumnType()) {
+        SCOPED_TRACE("column type " + std::to_string(type++));
+        auto byCell = make();
+        auto byRun = make();
+        for (uint64_t i = 0; i < 1500; ++i)
+            byCell->putInt32(i, 0);
+        byRun->clearRun(1500);
+        EXPECT_EQ(recordOf(*byRun), recordOf(*byCell));
+    }
+}
+
+TEST(Column, RecordLengthIsWhatSerializeWrites)
+{
+    int type = 0;
+    for (const auto& make : everyColumnType()) {
+        SCOPED_TRACE("column type " + std::to_string(type++));
+        auto c = make();
+        EXPECT_EQ(recordOf(*c).size(), c->recordLength());
+        c->m_name = "a longer name";
+        c->putString(1400, "12345.5");
+        c->putString(3, "");
+        EXPECT_EQ(recordOf(*c).size(), c->recordLength());
+    }
+}

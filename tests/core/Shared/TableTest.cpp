@@ -1,3 +1,6 @@
+#include "Shared/Array_Double_1D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Array_I32_1D.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
 #include "Shared/IColumn.h"
@@ -556,4 +559,84 @@ TEST(Table, ColumnPrintReportsRowsBeyondTheTableOnce)
     EXPECT_NE(out.out.find("Table::column_print  name v r 3 v -999999\n"), std::string::npos) << out.out;
     EXPECT_EQ(out.reports, 1);
     EXPECT_TRUE(reported(out, "bad row"));
+}
+
+// ---- whole-column transfers ---------------------------------------------------------------------
+
+namespace {
+
+Bytes recordOf(Table& table)
+{
+    auto b = Buffer::instance(0);
+    table.serialize(b);
+    // The record is allocated in one piece, exactly.
+    EXPECT_EQ(b->m_arrayLength, b->m_position);
+    return Bytes(b->m_array, b->m_array + b->m_position);
+}
+
+} // namespace
+
+TEST(Table, ArrayPutsLeaveWhatCellPutsLeave)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> doubles(12);
+    for (size_t i = 0; i < doubles.size(); ++i)
+        doubles[i] = 1.5 * static_cast<double>(i) - 4.0;
+    doubles[3] = nan;
+    doubles[4] = 1e30;
+    auto doubleArray = Array_Double_1D::instance(doubles.size());
+    std::copy(doubles.begin(), doubles.end(), doubleArray->data());
+
+    // A new column in a table longer than the array: zeros after the array's rows.
+    auto table = Table::instance("T", 20);
+    table->array_float64_put("x", doubleArray);
+    auto expected = Table::instance("T", 20);
+    const size_t x = static_cast<size_t>(expected->column_index("x", 6));
+    for (size_t r = 0; r < doubles.size(); ++r)
+        expected->putDouble(r, x, doubles[r]);
+    EXPECT_EQ(table->row_count(), 20u);
+    EXPECT_EQ(table->getDouble(19, 0), 0.0);
+    EXPECT_EQ(recordOf(*table), recordOf(*expected));
+
+    // A new column in a shorter table: the table grows; an existing integer column converts
+    // (NaN → missing-value marker, saturation, rounding half away from zero).
+    table = Table::instance("T", 3);
+    table->column_index("n", 1);
+    table->array_float64_put("N", doubleArray);
+    std::vector<int32_t> ints(12);
+    for (size_t i = 0; i < ints.size(); ++i)
+        ints[i] = static_cast<int32_t>(i * 1000);
+    auto intArray = Array_I32_1D::instance(ints.size());
+    std::copy(ints.begin(), ints.end(), intArray->data());
+    table->array_int32_put("m", intArray);
+
+    expected = Table::instance("T", 3);
+    const size_t n = static_cast<size_t>(expected->column_index("n", 1));
+    for (int r = 0; r < 9; ++r)
+        expected->row_add();
+    for (size_t r = 0; r < doubles.size(); ++r)
+        expected->putDouble(r, n, doubles[r]);
+    const size_t m = static_cast<size_t>(expected->column_index("m", 1));
+    for (size_t r = 0; r < ints.size(); ++r)
+        expected->putInt32(r, m, ints[r]);
+    EXPECT_EQ(table->row_count(), 12u);
+    EXPECT_EQ(table->getInt32(3, 0), -999999);
+    EXPECT_EQ(table->getInt32(4, 0), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(table->getInt32(1, 0), -3); // -2.5
+    EXPECT_EQ(recordOf(*table), recordOf(*expected));
+
+    // Fills convert the other way and hold exactly the rows, below and above the arrays'
+    // minimum length.
+    for (uint64_t rows : {uint64_t{4}, uint64_t{12}}) {
+        auto t = Table::instance("T", rows);
+        const size_t d = static_cast<size_t>(t->column_index("d", 6));
+        t->putDouble(1, d, 2.5);
+        t->putDouble(2, d, nan);
+        auto filled = t->array_int32_fill("d");
+        ASSERT_EQ(filled->length(), rows);
+        EXPECT_EQ(filled->get(0), 0);
+        EXPECT_EQ(filled->get(1), 3);
+        EXPECT_EQ(filled->get(2), -999999);
+        EXPECT_EQ(t->array_float32_fill("d")->get(1), 2.5f);
+    }
 }
