@@ -49,7 +49,7 @@ CreateNumpz::CreateNumpz(const std::string& npzPath, const std::string& csvPath,
 
 CreateNumpz::~CreateNumpz() = default;
 
-bool CreateNumpz::writeCsv(const std::shared_ptr<Gather>& gather)
+std::vector<std::string> CreateNumpz::csvLines(const std::shared_ptr<Gather>& gather)
 {
     std::vector<std::string> lines;
     if (gather && gather->m_dictionary) {
@@ -60,7 +60,12 @@ bool CreateNumpz::writeCsv(const std::shared_ptr<Gather>& gather)
                             (real ? "float" : "int"));
         }
     }
-    return QuandorFileSystem::singleton().ascii_save(m_csvPath, lines);
+    return lines;
+}
+
+bool CreateNumpz::writeCsv(const std::shared_ptr<Gather>& gather)
+{
+    return QuandorFileSystem::singleton().ascii_save(m_csvPath, csvLines(gather));
 }
 
 bool CreateNumpz::append(std::shared_ptr<Gather> gather, bool append, long id)

@@ -34,6 +34,9 @@ public:
 
     bool failed() const { return m_failed; }
 
+    // The CSV's lines for a gather: "<table>,<column>,float|int" per header slot, in slot order.
+    static std::vector<std::string> csvLines(const std::shared_ptr<Gather>& gather);
+
     std::string m_npzPath;
     std::string m_csvPath;
     int32_t m_gather_index = 0;

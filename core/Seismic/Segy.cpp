@@ -875,21 +875,50 @@ void Segy::export_numpz(std::shared_ptr<SegyDictionary> dictionary)
     const std::string stem = tokens.empty() ? input.filename().string() : tokens.front();
     const std::string base = (input.parent_path() / stem).string();
     const std::string csvPath = base + ".csv";
-    int32_t archive = 1;
-    auto archivePath = [&]() { return base + "_" + std::to_string(archive) + ".npz"; };
+    auto archivePath = [&](int32_t n) { return base + "_" + std::to_string(n) + ".npz"; };
+    // An archive whose header columns differ from those in "<base>.csv" gets a CSV of its own.
+    auto archiveCsvPath = [&](int32_t n) { return base + "_" + std::to_string(n) + ".csv"; };
     auto isInput = [&](const std::string& path) {
         std::error_code ec;
         return std::filesystem::equivalent(path, input, ec);
     };
 
+    const bool stationPass = m_stationSorted && !m_stationStart.empty();
+    const size_t shotEnsembles = m_shotSorted ? std::min<size_t>(m_shotStart.size(), 20000000) : 0;
+
+    // Every output the export can name is checked against the input before anything is written:
+    // the archives follow the roll-over of the ensembles' trace counts.
+    bool stopped = false;
+    if (stationPass || m_shotSorted) {
+        int32_t archives = 0;
+        int64_t traces = 0;
+        auto count = [&](const std::vector<int64_t>& counts, size_t ensembles) {
+            for (size_t i = 0; i < ensembles; ++i) {
+                if (traces == 0)
+                    ++archives;
+                traces += counts[i];
+                if (traces > m_numpzTraceLimit)
+                    traces = 0;
+            }
+            traces = 0;
+        };
+        if (stationPass)
+            count(m_stationTraceCount, m_stationStart.size());
+        count(m_shotTraceCount, shotEnsembles);
+        bool clash = isInput(csvPath);
+        for (int32_t n = 1; n <= archives && !clash; ++n)
+            clash = isInput(archivePath(n)) || isInput(archiveCsvPath(n));
+        if (clash) {
+            Errors::handle("export_numpz would overwrite its input " + m_fileName, __LINE__, kSource);
+            stopped = true;
+        }
+    }
+
     std::shared_ptr<CreateNumpz> writer;
+    int32_t archive = 1;
     bool newArchiveDue = true;
     int64_t running = 0;
-    bool stopped = false;
-    if ((m_stationSorted || m_shotSorted) && isInput(csvPath)) {
-        Errors::handle("export_numpz would overwrite its input " + m_fileName, __LINE__, kSource);
-        stopped = true;
-    }
+    std::vector<std::string> baseColumns; // what "<base>.csv" describes, once written
 
     auto pass = [&](const std::vector<int64_t>& starts, const std::vector<int64_t>& counts, size_t ensembles,
                     const std::string& table, const std::string& idColumn, bool shotPass) {
@@ -901,13 +930,20 @@ void Segy::export_numpz(std::shared_ptr<SegyDictionary> dictionary)
             const long id = static_cast<long>(i) + 1000;
             gather->setHeaderInt64(table, idColumn, id, 0);
             if (newArchiveDue) {
-                const std::string path = archivePath();
-                if (isInput(path)) {
+                // The station pass adds Station/StationID where the shot pass adds Shot/ShotID, so
+                // the archives of the two passes can hold different header columns.
+                const auto columns = CreateNumpz::csvLines(gather);
+                const bool shared = archive == 1 || columns == baseColumns;
+                const std::string path = archivePath(archive);
+                const std::string csv = shared ? csvPath : archiveCsvPath(archive);
+                if (isInput(path) || isInput(csv)) {
                     Errors::handle("export_numpz would overwrite its input " + m_fileName, __LINE__, kSource);
                     stopped = true;
                     break;
                 }
-                writer = std::make_shared<CreateNumpz>(path, csvPath, gather, id);
+                writer = std::make_shared<CreateNumpz>(path, csv, gather, id);
+                if (archive == 1)
+                    baseColumns = columns;
                 newArchiveDue = false;
             } else {
                 writer->append(gather, true, id);
@@ -944,10 +980,10 @@ void Segy::export_numpz(std::shared_ptr<SegyDictionary> dictionary)
         }
     };
 
-    if (m_stationSorted && !m_stationStart.empty() && !stopped)
+    if (stationPass && !stopped)
         pass(m_stationStart, m_stationTraceCount, m_stationStart.size(), WG::Station, WG::StationID, false);
     if (m_shotSorted && !stopped)
-        pass(m_shotStart, m_shotTraceCount, std::min<size_t>(m_shotStart.size(), 20000000), WG::Shot, WG::ShotID, true);
+        pass(m_shotStart, m_shotTraceCount, shotEnsembles, WG::Shot, WG::ShotID, true);
     std::cout << "Segy::export_numpz finished " << std::endl;
 }
 

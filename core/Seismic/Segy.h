@@ -85,6 +85,9 @@ public:
     void generate_sort_two_headers(int byteA, int byteB);
 
     // ---- NumPy export ---------------------------------------------------------------------------
+    // Archives "<base>_<n>.npz" beside the input; "<base>.csv" names the first archive's header
+    // columns, and a later archive whose columns differ (the shot pass after the station pass)
+    // gets "<base>_<n>.csv".
     void export_numpz(std::shared_ptr<SegyDictionary> dictionary);
 
     // ---- layout constants -----------------------------------------------------------------------

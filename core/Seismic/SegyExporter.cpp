@@ -241,6 +241,14 @@ void SegyExporter::writeFileHeaders(const std::vector<std::string>& lines)
     m_ready = true;
 }
 
+void SegyExporter::reportAppendFailure(const std::string& message, int line)
+{
+    if (m_appendFailureReported)
+        return;
+    m_appendFailureReported = true;
+    Errors::handle(message, line, kSource);
+}
+
 void SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& gather)
 {
     if (!m_ready || !gather || gather->traceCount() < 1)
@@ -286,14 +294,14 @@ void SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& gather)
     const uint64_t total = static_cast<uint64_t>(traces) * recordBytes;
     FILE* file = std::fopen(m_path.c_str(), QuandorFileSystem::singleton().file_exists(m_path) ? "r+b" : "ab");
     if (!file) {
-        Errors::handle("Failed to open " + m_path, __LINE__, kSource);
+        reportAppendFailure("Failed to open " + m_path, __LINE__);
         return;
     }
     bool ok = fseeko(file, 0, SEEK_END) == 0;
     ok = ok && std::fwrite(buffer->m_array, 1, total, file) == total;
     ok = (std::fclose(file) == 0) && ok;
     if (!ok) {
-        Errors::handle("Failed to append traces to " + m_path, __LINE__, kSource);
+        reportAppendFailure("Failed to append traces to " + m_path, __LINE__);
         return;
     }
     m_traceCounter += traces;

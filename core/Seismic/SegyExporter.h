@@ -49,6 +49,11 @@ public:
 
 private:
     void writeFileHeaders(const std::vector<std::string>& lines);
+    // An append that cannot reach the file is reported once per exporter: a caller appending
+    // thousands of gathers to a vanished file must not run into the report limit.
+    void reportAppendFailure(const std::string& message, int line);
+
+    bool m_appendFailureReported = false;
 };
 
 } // namespace Velmora

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -89,6 +90,15 @@ std::string describe(const std::string& path)
         out += "\n";
     }
     return out;
+}
+
+std::vector<std::string> csvLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 } // namespace
@@ -182,6 +192,10 @@ TEST(SegyExportNumpz, RollOverAndRepeats)
             EXPECT_EQ(d.find("\ncount "), d.rfind("\ncount ")) << d;
         }
         EXPECT_FALSE(std::filesystem::exists((dir / (c.name + "_" + std::to_string(c.counts.size() + 1) + ".npz")).string()));
+        // Archives of one pass hold the same columns and share "<base>.csv".
+        EXPECT_TRUE(std::filesystem::exists(dir / (c.name + ".csv")));
+        for (size_t a = 1; a <= c.counts.size(); ++a)
+            EXPECT_FALSE(std::filesystem::exists(dir / (c.name + "_" + std::to_string(a) + ".csv")));
     }
 }
 
@@ -199,6 +213,23 @@ TEST(SegyExportNumpz, BothOrdersGoToSeparateArchives)
         EXPECT_NE(d.find("\nlist_id <i8 1 1000\n"), std::string::npos) << d;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "same_3.npz"));
+
+    // Each archive's header columns are named by a CSV of its own content: the station pass's in
+    // "same.csv", the shot pass's, whose ID column differs, in "same_2.csv".
+    const auto columns = [](const std::string& d) {
+        const auto at = d.find("\nheader_1000 <f8 15x");
+        return at == std::string::npos ? -1 : std::stoi(d.substr(at + 20));
+    };
+    const auto firstCsv = csvLines((dir / "same.csv").string());
+    const auto secondCsv = csvLines((dir / "same_2.csv").string());
+    ASSERT_EQ(static_cast<int>(firstCsv.size()), columns(first)) << first;
+    ASSERT_EQ(static_cast<int>(secondCsv.size()), columns(second)) << second;
+    EXPECT_EQ(firstCsv.back(), "Station,StationID,int");
+    EXPECT_EQ(secondCsv.back(), "Shot,ShotID,int");
+    EXPECT_EQ(std::count(firstCsv.begin(), firstCsv.end(), "Shot,ShotID,int"), 0);
+    EXPECT_EQ(std::count(secondCsv.begin(), secondCsv.end(), "Station,StationID,int"), 0);
+    EXPECT_NE(std::find(firstCsv.begin(), firstCsv.end(), "Shot,Easting,float"), firstCsv.end());
+    EXPECT_FALSE(std::filesystem::exists(dir / "same_1.csv"));
 }
 
 TEST(SegyExportNumpz, UnsortedFileWritesNothing)
@@ -228,4 +259,69 @@ TEST(SegyExportNumpz, OutputNamingTheInputIsRefused)
     EXPECT_EQ(c.reports, 1);
     EXPECT_EQ(QuandorTest::readFile(input), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "survey_1.npz"));
+}
+
+// Another name of the input among the archives: refused before any output exists, also when only a
+// later archive of the roll-over would name it.
+TEST(SegyExportNumpz, ArchiveNamingTheInputIsRefused)
+{
+    struct Case {
+        std::string link; // a hard link to the input, named as one of the outputs
+        int64_t limit;
+    };
+    for (const Case& c : {Case{"shots_1.npz", 500000}, Case{"shots_2.npz", 30}, Case{"shots_2.csv", 30}}) {
+        QuandorTest::TempDir dir;
+        const std::string input = (dir / "shots.sgy").string();
+        const auto f = surveyFile(84, 4, [](int t) { return t / 12; }, [](int t) { return t % 12; });
+        f.write(input);
+        std::filesystem::create_hard_link(input, dir / c.link);
+        const auto before = QuandorTest::readFile(input);
+        Segy segy;
+        segy.setFileName(input);
+        segy.m_numpzTraceLimit = c.limit;
+        const auto got = QuandorTest::capture([&] { segy.export_numpz(defaultMap()); });
+        EXPECT_EQ(got.reports, 1) << c.link;
+        EXPECT_TRUE(got.has("export_numpz would overwrite its input " + input)) << c.link;
+        EXPECT_EQ(QuandorTest::readFile(input), before) << c.link;
+        // the input and its link only
+        const auto files = std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator());
+        EXPECT_EQ(files, 2) << c.link;
+    }
+}
+
+// An output that cannot be written ends the export with one report, whichever write fails.
+TEST(SegyExportNumpz, FailedWriteStopsTheExport)
+{
+    struct Case {
+        std::string blocked; // a folder standing where an output goes
+        std::vector<std::string> archives; // archives written in full before the failure
+    };
+    const std::vector<Case> cases{
+        {"shots.csv", {}},
+        {"shots_1.npz", {}},
+        {"shots_2.npz", {"shots_1.npz"}},
+    };
+    for (const auto& c : cases) {
+        QuandorTest::TempDir dir;
+        std::filesystem::create_directory(dir / c.blocked);
+        // 7 shots of 12 traces in archives of 3 shots: far more gathers than reports allowed.
+        const auto printed = [&] {
+            const auto f = surveyFile(84, 4, [](int t) { return t / 12; }, [](int t) { return t % 12; });
+            f.write((dir / "shots.sgy").string());
+            Segy segy;
+            segy.setFileName((dir / "shots.sgy").string());
+            segy.m_numpzTraceLimit = 30;
+            return QuandorTest::capture([&] { segy.export_numpz(defaultMap()); });
+        }();
+        EXPECT_EQ(printed.reports, 1) << c.blocked;
+        EXPECT_TRUE(printed.printed("Segy::export_numpz finished ")) << c.blocked;
+        for (const auto& name : c.archives) {
+            const auto d = describe((dir / name).string());
+            EXPECT_NE(d.find("\ncount <i4 1 3\n"), std::string::npos) << d;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "shots_3.npz")) << c.blocked;
+        if (c.blocked == "shots.csv") {
+            EXPECT_FALSE(std::filesystem::exists(dir / "shots_1.npz"));
+        }
+    }
 }

@@ -408,8 +408,24 @@ TEST(SegyExporter, AppendReportsAFileThatWentAway)
     SegyExporter exporter(defaultMap(), (sub / "x.sgy").string(), 12, 2.0f, {});
     ASSERT_TRUE(exporter.ready());
     std::filesystem::remove_all(sub);
-    EXPECT_EQ(capture([&] { exporter.appendEnsemble(makeGather(1, 12, {}, {{}})); }).reports, 1);
+    // More appends than the report limit allows: one report, and the process goes on.
+    auto gather = makeGather(1, 12, {}, {{}});
+    const auto c = capture([&] {
+        for (int i = 0; i < 150; ++i)
+            exporter.appendEnsemble(gather);
+    });
+    EXPECT_EQ(c.reports, 1);
+    EXPECT_EQ(c.count("Failed to open " + (sub / "x.sgy").string()), 1);
     EXPECT_EQ(exporter.m_traceCounter, 1);
+    EXPECT_FALSE(std::filesystem::exists(sub));
+
+    // The flag belongs to the exporter: another one reports its own failure.
+    QuandorTest::TempDir other;
+    const auto sub2 = other / "sub";
+    std::filesystem::create_directory(sub2);
+    SegyExporter second(defaultMap(), (sub2 / "x.sgy").string(), 12, 2.0f, {});
+    std::filesystem::remove_all(sub2);
+    EXPECT_EQ(capture([&] { second.appendEnsemble(gather); second.appendEnsemble(gather); }).reports, 1);
 }
 
 // ---- read back ---------------------------------------------------------------------------------

@@ -42,7 +42,8 @@ uint32_t bits(float v)
 
 // One file for segyio: its path, byte order, the traces to read and, for IBM files of 32768 or more
 // samples, that count (segyio 1.8 takes the binary-header sample count as a signed word and stops
-// on such files; they are cut into traces here and converted by segyio's own IBM codec).
+// on such files; they are cut into traces here and converted by segyio's own IBM codec, and segyio
+// reads their interval from a copy of the file headers and first trace header declaring 1 sample).
 struct SegyioAsk {
     std::string path;
     bool little;
@@ -50,8 +51,8 @@ struct SegyioAsk {
     int longSamples = 0;
 };
 
-// Per file: the trace count, then one line of float32 bit patterns per asked trace. One
-// interpreter for all files keeps the test fast.
+// Per file: the trace count, the sample interval in milliseconds (segyio.tools.dt / 1000), then one
+// line of float32 bit patterns per asked trace. One interpreter for all files keeps the test fast.
 std::vector<std::vector<std::string>> segyioTraces(const std::vector<SegyioAsk>& asks)
 {
     const char* script =
@@ -68,12 +69,18 @@ std::vector<std::vector<std::string>> segyioTraces(const std::vector<SegyioAsk>&
         "    if n == 0:\n"
         "        with segyio.open(path, ignore_geometry=True, endian=endian) as f:\n"
         "            print(f.tracecount)\n"
+        "            print(repr(segyio.tools.dt(f) / 1000))\n"
         "            for i in wanted:\n"
         "                show(f.trace[i])\n"
         "        continue\n"
         "    raw = numpy.fromfile(path, dtype=numpy.uint8)\n"
         "    size = 240 + 4 * n\n"
         "    print((raw.size - 3600) // size)\n"
+        "    head = numpy.concatenate([raw[:3840], numpy.zeros(4, numpy.uint8)])\n"
+        "    head[3220:3222] = head[3714:3716] = [0, 1] if endian == 'big' else [1, 0]\n"
+        "    head.tofile(path + '.head')\n"
+        "    with segyio.open(path + '.head', ignore_geometry=True, endian=endian) as f:\n"
+        "        print(repr(segyio.tools.dt(f) / 1000))\n"
         "    for i in wanted:\n"
         "        b = raw[3600 + i * size + 240:3600 + (i + 1) * size].reshape(-1, 4)\n"
         "        if endian == 'little':\n"
@@ -233,6 +240,7 @@ TEST(SegyReader, SamplesAgreeWithSegyio)
     for (int format : {1, 2, 3, 5, 8})
         cases.push_back({format, 13, 0});
     cases.push_back({1, 40000, 0});
+    cases.push_back({1, 11, 2});
     cases.push_back({5, 11, 2});
     struct Opened {
         std::string name;
@@ -251,7 +259,8 @@ TEST(SegyReader, SamplesAgreeWithSegyio)
             f.samplesWord = c.samples;
             f.extendedHeaders = c.extended;
             f.traces = c.samples > 1000 ? 3 : 7;
-            f.intervalWord = 2000;
+            // Intervals of several sizes, each exact in binary; segyio takes the word as signed.
+            f.intervalWord = 250 * (1 + static_cast<int>(opened.size() % 9));
             // Signed values of several magnitudes; IBM words take them truncated.
             f.sample = [&](int t, int k) {
                 const double v = ((t * 131 + k * 17) % 201 - 100) * 0.37;
@@ -262,7 +271,7 @@ TEST(SegyReader, SamplesAgreeWithSegyio)
             auto segy = openFixture(dir, f, name + ".sgy");
             ASSERT_TRUE(segy->fileOkay()) << name;
             EXPECT_EQ(segy->m_firstTraceByte, 3600 + 3200 * c.extended);
-            EXPECT_FLOAT_EQ(segy->m_sampleInterval, 2.0f);
+            EXPECT_FLOAT_EQ(segy->m_sampleInterval, f.intervalWord / 1000.0f);
             EXPECT_EQ(segy->traceCount(), f.traces);
             const std::vector<int64_t> wanted{0, f.traces / 2, f.traces - 1};
             opened.push_back({name, segy, f.traces, c.samples, wanted});
@@ -273,14 +282,15 @@ TEST(SegyReader, SamplesAgreeWithSegyio)
     ASSERT_EQ(reference.size(), opened.size());
     for (size_t r = 0; r < opened.size(); ++r) {
         const auto& o = opened[r];
-        ASSERT_EQ(reference[r].size(), 4u) << o.name;
+        ASSERT_EQ(reference[r].size(), 5u) << o.name;
         EXPECT_EQ(reference[r][0], std::to_string(o.traces)) << o.name;
+        EXPECT_EQ(o.segy->m_sampleInterval, std::stof(reference[r][1])) << o.name;
         auto gather = Gather::instance();
         ASSERT_EQ(o.segy->sequentialEnsemble(gather, nullptr, true, false, 0, o.traces, false), o.traces);
         for (size_t i = 0; i < o.wanted.size(); ++i) {
             auto trace = gather->getTrace(static_cast<int>(o.wanted[i]), false);
             ASSERT_EQ(trace->m_samples->length(), static_cast<uint64_t>(o.samples));
-            EXPECT_EQ(ourBits(trace, o.samples), reference[r][i + 1]) << o.name << " trace " << o.wanted[i];
+            EXPECT_EQ(ourBits(trace, o.samples), reference[r][i + 2]) << o.name << " trace " << o.wanted[i];
         }
     }
 }
@@ -510,6 +520,26 @@ TEST(SegyReader, RawTraceHeaderTables)
 
     Segy closed;
     EXPECT_EQ(closed.rawTraceHeaders(0, 3, 1)->row_count(), 0u);
+}
+
+// Traces cut off after the reader opened: one report per listing, not one per short trace.
+TEST(SegyReader, RawTraceHeadersReportShortReadsOnce)
+{
+    QuandorTest::TempDir dir;
+    SegyFixture f;
+    f.traces = 5;
+    f.header = [&f](int t, std::vector<unsigned char>& h) { f.put32(h, 72, 1000 * (t + 1)); };
+    auto segy = openFixture(dir, f);
+    ASSERT_EQ(segy->traceCount(), 5);
+    // Trace 1 keeps 100 bytes of its header; traces 2 to 4 are gone.
+    ASSERT_EQ(::truncate((dir / "f.sgy").c_str(), static_cast<off_t>(f.firstTrace() + f.bytesPerTrace() + 100)), 0);
+    std::shared_ptr<Table> table;
+    const auto c = QuandorTest::capture([&] { table = segy->rawTraceHeaders(0, 5, 1); });
+    EXPECT_EQ(c.reports, 1);
+    EXPECT_EQ(c.count("Failed to read bytes"), 1);
+    ASSERT_EQ(table->column_count(), 2u); // Bytes and trace 1
+    EXPECT_EQ(table->column_name(1), "1");
+    EXPECT_EQ(table->getInt32(72, 1), 1000);
 }
 
 TEST(SegyReader, RangeTables)
