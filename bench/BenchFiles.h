@@ -62,15 +62,16 @@ inline bool posixWrite(const std::string& path, const unsigned char* bytes, uint
     return done == size;
 }
 
-// Plain read of a whole file into memory allocated for it.
-inline uint64_t posixRead(const std::string& path)
+// Plain read of a whole file into memory allocated for it, handed to the caller.
+inline uint64_t posixRead(const std::string& path, std::unique_ptr<unsigned char[]>& bytes)
 {
+    bytes.reset();
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0)
         return 0;
     const off_t size = ::lseek(fd, 0, SEEK_END);
     ::lseek(fd, 0, SEEK_SET);
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[static_cast<uint64_t>(size)]);
+    bytes.reset(new unsigned char[static_cast<uint64_t>(size)]);
     uint64_t done = 0;
     while (done < static_cast<uint64_t>(size)) {
         const ssize_t n = ::read(fd, bytes.get() + done, static_cast<uint64_t>(size) - done);
@@ -81,6 +82,13 @@ inline uint64_t posixRead(const std::string& path)
     ::close(fd);
     benchmark::DoNotOptimize(bytes.get());
     return done;
+}
+
+// Plain read of a whole file into memory allocated for it and released at once.
+inline uint64_t posixRead(const std::string& path)
+{
+    std::unique_ptr<unsigned char[]> bytes;
+    return posixRead(path, bytes);
 }
 
 using Clock = std::chrono::steady_clock;

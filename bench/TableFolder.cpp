@@ -1,6 +1,8 @@
 // A table folder of 10^6 rows and 20 numeric columns (five each of Int32, Int64, Float and
 // Double) saved and read whole, beside plain POSIX writes and reads of the same column bytes
-// (one file per column) in the same run.
+// (one file per column) in the same run. Both sides hold all column bytes in memory at once.
+// A table save also writes the full copy "fulltable.bin", about the same bytes again, which the
+// plain side does not: its floor is near twice the plain write.
 
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Array_Float_1D.h"
@@ -86,6 +88,8 @@ void BM_TableSave(benchmark::State& state)
     sideBySide(
         state, f.bytes, [&] { manager->table_save(f.table); },
         [&] {
+            // Written from the fixture's arrays, all of which exist at once, as a table's
+            // columns do.
             for (const auto& column : f.columns)
                 if (!posixWrite(plainFolder + "/" + column.name, column.data, column.size))
                     state.SkipWithError("write failed");
@@ -110,8 +114,13 @@ void BM_TableRead(benchmark::State& state)
                 state.SkipWithError("table read incomplete");
         },
         [&] {
-            for (const auto& column : f.columns)
-                if (posixRead(plainFolder + "/" + column.name) != column.size)
+            // Every column's bytes are kept until all are read and released together, as the
+            // table read must hold all of them at once. Freeing each file before reading the
+            // next would let the plain side reuse the same warm pages for every file and leave
+            // the table paying alone for first-touching fresh memory.
+            std::vector<std::unique_ptr<unsigned char[]>> kept(f.columns.size());
+            for (size_t c = 0; c < f.columns.size(); ++c)
+                if (posixRead(plainFolder + "/" + f.columns[c].name, kept[c]) != f.columns[c].size)
                     state.SkipWithError("read failed");
         });
 }

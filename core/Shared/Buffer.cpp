@@ -61,6 +61,17 @@ unsigned char* allocRaw(uint64_t n)
 // buffer as it was.
 void growExact(Buffer& b, uint64_t n)
 {
+    // A large step from a small array (a record about to be written whole): fresh zeroed memory
+    // and a copy of the few old bytes, instead of clearing the new region by hand.
+    if (n >= (uint64_t(1) << 20) && n / 4 >= b.m_arrayLength) {
+        unsigned char* fresh = allocZeroed(n);
+        if (b.m_arrayLength > 0)
+            std::memcpy(fresh, b.m_array, b.m_arrayLength);
+        std::free(b.m_array);
+        b.m_array = fresh;
+        b.m_arrayLength = n;
+        return;
+    }
     // realloc leaves the old array untouched when it fails.
     void* p = std::realloc(b.m_array, n);
     if (!p)

@@ -952,14 +952,40 @@ void Table::arrayPut(const std::string& name, int32_t type, const std::shared_pt
 {
     if (!array)
         return;
-    const uint64_t n = array->length();
-    // A new column needs its zeros only in rows beyond the array: the array's rows are
-    // written next.
-    const uint64_t zeroRows = m_rowCount > n ? m_rowCount : 0;
+    runPut(name, type, array->m_data, array->length());
+}
+
+template <typename T>
+void Table::runPut(const std::string& name, int32_t type, const T* values, uint64_t count)
+{
+    if (!values)
+        return;
+    // A new column needs its zeros only in rows beyond the run: the run's rows are written next.
+    const uint64_t zeroRows = m_rowCount > count ? m_rowCount : 0;
     IColumn& column = *m_columns[static_cast<size_t>(column_find_or_make(name, type, zeroRows))];
-    m_rowCount = std::max(m_rowCount, n);
-    column.putRun(array->m_data, n);
+    m_rowCount = std::max(m_rowCount, count);
+    column.putRun(values, count);
     arrays_forget(name);
+}
+
+void Table::column_put_run(const std::string& name, const int32_t* values, uint64_t count)
+{
+    runPut(name, 1, values, count);
+}
+
+void Table::column_put_run(const std::string& name, const int64_t* values, uint64_t count)
+{
+    runPut(name, 3, values, count);
+}
+
+void Table::column_put_run(const std::string& name, const float* values, uint64_t count)
+{
+    runPut(name, 4, values, count);
+}
+
+void Table::column_put_run(const std::string& name, const double* values, uint64_t count)
+{
+    runPut(name, 6, values, count);
 }
 
 void Table::array_int32_put(const std::string& name, const std::shared_ptr<Array_I32_1D>& array)

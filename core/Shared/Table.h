@@ -151,6 +151,14 @@ public:
     void array_float32_put(const std::string& name, const std::shared_ptr<Array_Float_1D>& array);
     void array_float64_put(const std::string& name, const std::shared_ptr<Array_Double_1D>& array);
 
+    // Rows 0 … count−1 of the named column from count values, as an array put of them does:
+    // the column made of the values' type when missing, the table grown to count, the column's
+    // cached arrays dropped. For callers that hold the values in their own storage.
+    void column_put_run(const std::string& name, const int32_t* values, uint64_t count);
+    void column_put_run(const std::string& name, const int64_t* values, uint64_t count);
+    void column_put_run(const std::string& name, const float* values, uint64_t count);
+    void column_put_run(const std::string& name, const double* values, uint64_t count);
+
     void setColumn_Int32(const std::string& name, int32_t value);
     void setColumn_Int64(const std::string& name, int64_t value);
     void setColumn_Float(const std::string& name, float value);
@@ -284,6 +292,7 @@ private:
     // column's cached arrays are dropped.
     template <typename Array>
     void arrayPut(const std::string& name, int32_t type, const std::shared_ptr<Array>& array);
+    template <typename T> void runPut(const std::string& name, int32_t type, const T* values, uint64_t count);
 };
 
 } // namespace Velmora

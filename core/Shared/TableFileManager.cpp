@@ -1,17 +1,21 @@
 #include "Shared/TableFileManager.h"
 
+#include "Shared/Array_Base.h"
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_I32_1D.h"
 #include "Shared/Array_I64_1D.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
+#include "Shared/IColumn.h"
 #include "Shared/QuandorFileSystem.h"
 #include "Shared/Table.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -115,6 +119,63 @@ template <class A> void writeArray(const std::shared_ptr<A>& array, uint64_t row
     limitLength(*array, rows);
     buffer->setMinimumLength(buffer->m_position + 64 + rows * sizeof(*array->m_data));
     array->serialize(buffer);
+}
+
+// Room after the values for the base block an array without name, note or labels writes.
+constexpr uint64_t kBaseRoom = 64;
+
+uint64_t headerLength(const RecordShape& shape) { return shape.wideLength ? 12 : 8; }
+
+// Where values of T may be placed at or just before place: a 64-bit value after the 12-byte
+// header of an Int64 record lies off its alignment.
+template <class T> unsigned char* alignedAtOrBefore(unsigned char* place)
+{
+    return place - reinterpret_cast<uintptr_t>(place) % alignof(T);
+}
+
+// The record an array of the column's first rows writes (magic, count, values, base block),
+// built at the start of buffer with the values copied once, straight from the column.
+template <class T>
+void writeRecord(IColumn& column, const RecordShape& shape, uint64_t rows, const std::shared_ptr<Buffer>& buffer)
+{
+    const uint64_t header = headerLength(shape);
+    const uint64_t bytes = rows * sizeof(T);
+    buffer->setMinimumLength(header + bytes + kBaseRoom + alignof(T));
+    buffer->m_position = 0;
+    buffer->putInt32(shape.magic);
+    if (shape.wideLength)
+        buffer->putInt64(static_cast<int64_t>(rows));
+    else
+        buffer->putInt32(static_cast<int32_t>(rows));
+    unsigned char* place = buffer->m_array + header;
+    // Read aligned just past the place, then moved down onto it.
+    unsigned char* aligned = alignedAtOrBefore<T>(place);
+    if (aligned != place)
+        aligned += alignof(T);
+    column.getRun(reinterpret_cast<T*>(aligned), rows);
+    if (aligned != place)
+        std::memmove(place, aligned, bytes);
+    buffer->m_position = header + bytes;
+    Array_Base().serialize_base(buffer);
+}
+
+// The values of a checked record put straight from the read buffer into the column; the base
+// block after them is read as the array reader reads it, with the same reports.
+template <class T>
+void readRecord(Table& table, const std::string& column, const RecordShape& shape, uint64_t rows,
+                const std::shared_ptr<Buffer>& buffer)
+{
+    const uint64_t header = headerLength(shape);
+    const uint64_t bytes = rows * sizeof(T);
+    buffer->m_position = header + bytes;
+    Array_Base().deserialize_base(buffer);
+    unsigned char* place = buffer->m_array + header;
+    unsigned char* aligned = alignedAtOrBefore<T>(place);
+    // The header before the values is no longer needed: the values are moved down onto their
+    // alignment in place.
+    if (aligned != place)
+        std::memmove(aligned, place, bytes);
+    table.column_put_run(column, reinterpret_cast<const T*>(aligned), rows);
 }
 
 } // namespace
@@ -320,6 +381,29 @@ bool TableFileManager::record_save(const std::string& path, const std::shared_pt
 {
     // The values are taken from the cells as they are now, not from arrays cached earlier.
     const uint64_t rows = table->row_count();
+    // The watched column prints its range from an array, so it keeps the array path; every
+    // other column's record is built straight from its cells.
+    const bool watched = type == 6 && column == "AANS_Residual" && table->name() == "Station";
+    if (!watched && std::endian::native == std::endian::little) {
+        auto buffer = m_recordBuffer ? m_recordBuffer : Buffer::instance(400);
+        IColumn& cells = *table->column_get(static_cast<size_t>(table->column_index(column, type)));
+        switch (type) {
+        case 3:
+            writeRecord<int64_t>(cells, {Array_I64_1D::Magic, true, sizeof(int64_t)}, rows, buffer);
+            break;
+        case 4:
+            writeRecord<float>(cells, {Array_Float_1D::Magic, false, sizeof(float)}, rows, buffer);
+            break;
+        case 6:
+            writeRecord<double>(cells, {Array_Double_1D::Magic, false, sizeof(double)}, rows, buffer);
+            break;
+        default:
+            writeRecord<int32_t>(cells, {Array_I32_1D::Magic, false, sizeof(int32_t)}, rows, buffer);
+            break;
+        }
+        return record_write(path, buffer);
+    }
+
     auto buffer = Buffer::instance(400);
     switch (type) {
     case 3:
@@ -343,6 +427,11 @@ bool TableFileManager::record_save(const std::string& path, const std::shared_pt
         break;
     }
 
+    return record_write(path, buffer);
+}
+
+bool TableFileManager::record_write(const std::string& path, const std::shared_ptr<Buffer>& buffer)
+{
     // A reader in another process sees the old column or the new one, never a part.
     if (!qfs().buffer_save_replace(path, buffer, true)) {
         Errors::handle("could not write the column file " + path, __LINE__, kSource);
@@ -395,6 +484,26 @@ void TableFileManager::record_read(const std::shared_ptr<Table>& table, const st
     }
     // A foreign record goes to the array reader, which reports it and gives its fallback.
     const bool good = state == RecordState::Good;
+    // As on save, the watched column keeps the array path for its range line.
+    const bool watched = type == 6 && column == "Velocity_0" && table->name() == "Shot";
+    // The Int64 reader refuses a count beyond 32 bits; such a record takes its path.
+    if (good && !watched && rows <= static_cast<uint64_t>(INT32_MAX)
+        && std::endian::native == std::endian::little) {
+        switch (type) {
+        case 1:
+            readRecord<int32_t>(*table, column, shape, rows, buffer);
+            return;
+        case 3:
+            readRecord<int64_t>(*table, column, shape, rows, buffer);
+            return;
+        case 4:
+            readRecord<float>(*table, column, shape, rows, buffer);
+            return;
+        default:
+            readRecord<double>(*table, column, shape, rows, buffer);
+            return;
+        }
+    }
 
     switch (type) {
     case 1:
@@ -482,6 +591,11 @@ void TableFileManager::table_save(const std::shared_ptr<Table>& table)
     if (!usable(__LINE__))
         return;
     qfs().table_save(m_pathFullTable, table);
+    m_recordBuffer = Buffer::instance(400);
+    struct Release {
+        std::shared_ptr<Buffer>& buffer;
+        ~Release() { buffer.reset(); }
+    } release{m_recordBuffer};
 
     // The catalogue becomes the table's own columns; Text columns live in "fulltable.bin" only.
     m_columns->rows_clear();

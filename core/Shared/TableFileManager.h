@@ -9,6 +9,7 @@
 
 namespace Velmora {
 
+class Buffer;
 class Table;
 
 // A table kept as a folder with one file per column ("<name>_column.bin", an array record of
@@ -87,6 +88,7 @@ private:
 
     bool record_save(const std::string& path, const std::shared_ptr<Table>& table,
                      const std::string& column, int32_t type);
+    bool record_write(const std::string& path, const std::shared_ptr<Buffer>& buffer);
     void record_read(const std::shared_ptr<Table>& table, const std::string& column, int32_t type,
                      const std::string& path);
     // Both table_read forms: every catalogued column, or those whose names are listed.
@@ -94,6 +96,9 @@ private:
 
     // Entries recorded by saves that did not write the catalogue yet.
     std::vector<Entry> m_due;
+    // While table_save runs: the one buffer every column record is built in, so that a table of
+    // many columns takes its record memory once instead of once per column.
+    std::shared_ptr<Buffer> m_recordBuffer;
 };
 
 } // namespace Velmora

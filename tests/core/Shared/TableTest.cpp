@@ -1,6 +1,7 @@
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_I32_1D.h"
+#include "Shared/Array_I64_1D.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
 #include "Shared/IColumn.h"
@@ -9,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -639,4 +642,61 @@ TEST(Table, ArrayPutsLeaveWhatCellPutsLeave)
         EXPECT_EQ(filled->get(2), -999999);
         EXPECT_EQ(t->array_float32_fill("d")->get(1), 2.5f);
     }
+}
+
+TEST(Table, RunPutsLeaveWhatArrayPutsLeave)
+{
+    std::vector<int32_t> ints(12);
+    std::vector<int64_t> longs(12);
+    std::vector<float> floats(12);
+    std::vector<double> doubles(12);
+    for (size_t i = 0; i < 12; ++i) {
+        ints[i] = static_cast<int32_t>(i * 7) - 20;
+        longs[i] = 5000000000LL + static_cast<int64_t>(i);
+        floats[i] = 0.5f * static_cast<float>(i) - 1.0f;
+        doubles[i] = 1e10 + 0.25 * static_cast<double>(i);
+    }
+    auto intArray = Array_I32_1D::instance(ints.size());
+    std::copy(ints.begin(), ints.end(), intArray->data());
+    auto floatArray = Array_Float_1D::instance(floats.size());
+    std::copy(floats.begin(), floats.end(), floatArray->data());
+    auto doubleArray = Array_Double_1D::instance(doubles.size());
+    std::copy(doubles.begin(), doubles.end(), doubleArray->data());
+    auto longArray = std::make_shared<Array_I64_1D>(longs.size());
+    std::copy(longs.begin(), longs.end(), longArray->data());
+
+    // New columns of each type in a longer and a shorter table, and an existing Int32 column
+    // that takes doubles (converted as the cell puts convert).
+    for (uint64_t rows : {uint64_t{3}, uint64_t{20}}) {
+        auto byRuns = Table::instance("T", rows);
+        auto byArrays = Table::instance("T", rows);
+        byRuns->column_index("x", 1);
+        byArrays->column_index("x", 1);
+        byRuns->column_put_run("a", ints.data(), ints.size());
+        byRuns->column_put_run("b", longs.data(), longs.size());
+        byRuns->column_put_run("c", floats.data(), floats.size());
+        byRuns->column_put_run("d", doubles.data(), doubles.size());
+        byRuns->column_put_run("X", doubles.data(), doubles.size());
+        byArrays->array_int32_put("a", intArray);
+        byArrays->array_int64_put("b", longArray);
+        byArrays->array_float32_put("c", floatArray);
+        byArrays->array_float64_put("d", doubleArray);
+        byArrays->array_float64_put("X", doubleArray);
+        EXPECT_EQ(byRuns->row_count(), std::max<uint64_t>(rows, 12));
+        EXPECT_EQ(byRuns->column_datatype("b"), 3);
+        EXPECT_EQ(byRuns->column_datatype("x"), 1);
+        EXPECT_EQ(recordOf(*byRuns), recordOf(*byArrays));
+    }
+
+    // The column's cached arrays are dropped, so the next get reads what was put; a null run
+    // changes nothing and makes no column.
+    auto table = Table::instance("T", 12);
+    auto cached = table->array_float64_get("d");
+    table->column_put_run("D", doubles.data(), doubles.size());
+    auto fresh = table->array_float64_get("d");
+    EXPECT_NE(fresh, cached);
+    EXPECT_EQ(fresh->get(5), doubles[5]);
+    table->column_put_run("e", static_cast<const double*>(nullptr), 40);
+    EXPECT_FALSE(table->column_exists("e"));
+    EXPECT_EQ(table->row_count(), 12u);
 }
