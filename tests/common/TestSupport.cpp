@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,17 @@ TempDir::~TempDir()
     std::error_code ec;
     if (!m_path.empty() && m_path.string().rfind(g_root.string(), 0) == 0)
         std::filesystem::remove_all(m_path, ec);
+}
+
+void limitAddressSpace(uint64_t headroomMiB)
+{
+    uint64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + (headroomMiB << 20);
+    rlimit r{};
+    r.rlim_cur = limit;
+    r.rlim_max = limit;
+    setrlimit(RLIMIT_AS, &r);
 }
 
 CommaLocale::CommaLocale()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ private:
     TempDir m_dir;
     bool m_ok = false;
 };
+
+// Caps the address space of the calling process (a death-test child) at its present size plus
+// headroomMiB, so that a reader trusting a damaged length fails to allocate instead of quietly
+// succeeding on a large machine.
+void limitAddressSpace(uint64_t headroomMiB);
 
 // Runs a command given as an argument list (no shell) and returns its standard output;
 // exitStatus receives the exit status, or -1 when the program could not be started.

@@ -1,13 +1,13 @@
 #pragma once
 
-// Builders the gather tests share: gathers and traces of given values, header columns read back,
-// and record bytes written by hand.
+// Builders the gather tests share: gathers and traces of given values, and header columns read back.
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 
 #include "Capture.h"
+#include "RecordBytes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -89,27 +89,6 @@ inline bool modified(const std::shared_ptr<Velmora::Gather>& gather, int index)
     const auto& flags = gather->getTrace(index, false)->m_flags;
     const auto it = flags.find("PickModified");
     return it != flags.end() && it->second;
-}
-
-// Appends the value's bytes in the machine's (little-endian) order, as records store them.
-template <class V> void put(Bytes& to, V value)
-{
-    unsigned char raw[sizeof(V)];
-    std::memcpy(raw, &value, sizeof(V));
-    to.insert(to.end(), raw, raw + sizeof(V));
-}
-
-inline void append(Bytes& to, const Bytes& from)
-{
-    to.insert(to.end(), from.begin(), from.end());
-}
-
-// A string as records store it: its magic, its length, its characters.
-inline void str(Bytes& to, const std::string& s)
-{
-    put<int32_t>(to, 837449);
-    put<int32_t>(to, static_cast<int32_t>(s.size()));
-    to.insert(to.end(), s.begin(), s.end());
 }
 
 } // namespace QuandorTest

@@ -10,14 +10,12 @@
 #include "Shared/Errors.h"
 
 #include "GatherFixtures.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,18 +25,6 @@ using namespace Velmora;
 namespace {
 
 using namespace QuandorTest;
-
-template <class T> Bytes recordOf(T& object)
-{
-    auto buffer = Buffer::instance(16);
-    object.serialize(buffer);
-    return written(buffer);
-}
-
-void poke(Buffer& buffer, uint64_t position, int32_t value)
-{
-    std::memcpy(buffer.m_array + position, &value, 4);
-}
 
 // A gather of `listed` traces of which `inUse` are in use; every trace carries its list position
 // in ("Trace", "Position") and as its first sample, so that the tests can tell traces apart.
@@ -53,19 +39,6 @@ std::shared_ptr<Gather> numberedGather(int listed, int inUse)
     }
     gather->m_traceCount = inUse;
     return gather;
-}
-
-void limitAddressSpace()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    uint64_t kb = 0;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0)
-            kb = std::stoull(line.substr(7));
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = (kb + 256 * 1024) * 1024;
-    setrlimit(RLIMIT_AS, &limit);
 }
 
 } // namespace
@@ -295,7 +268,7 @@ TEST(GatherDeathTest, HugeTraceCountAllocatesNothingLarge)
     const uint64_t countAt = good.size() - recordOf(*source->m_traceList[0]).size() - 8;
     EXPECT_EXIT(
         {
-            limitAddressSpace();
+            limitAddressSpace(256);
             std::freopen("/dev/null", "w", stdout);
             auto buffer = std::make_shared<Buffer>(good);
             poke(*buffer, countAt, 0x7fffffff);

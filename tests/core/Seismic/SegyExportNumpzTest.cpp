@@ -16,6 +16,7 @@
 #include <sstream>
 
 using namespace Velmora;
+using QuandorTest::defaultMap;
 using QuandorTest::SegyFixture;
 
 namespace {
@@ -23,24 +24,7 @@ namespace {
 // Traces with the shot and station words of the default map (packed line × 1000 + point).
 SegyFixture surveyFile(int traces, int samples, std::function<int(int)> shot, std::function<int(int)> station)
 {
-    SegyFixture f;
-    f.samplesWord = samples;
-    f.traces = traces;
-    f.header = [shot, station](int t, std::vector<unsigned char>& h) {
-        SegyFixture w;
-        w.put32(h, 180, 1000 + shot(t));
-        w.put32(h, 184, 2000 + station(t));
-        w.put32(h, 72, 100 * shot(t));
-        w.put32(h, 80, 100 * station(t) + 50);
-    };
-    return f;
-}
-
-std::shared_ptr<SegyDictionary> defaultMap()
-{
-    auto map = SegyDictionary::instance();
-    map->addPrestack();
-    return map;
+    return QuandorTest::stationFile(traces, samples, shot, station, 0, 50);
 }
 
 std::string exportFile(const SegyFixture& f, const std::string& path, int64_t limit = 500000)

@@ -10,6 +10,7 @@
 #include "Shared/Errors.h"
 
 #include "Capture.h"
+#include "SegyTestFiles.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,12 +33,6 @@ constexpr int32_t kIBM = 5;
 constexpr int32_t kFloat64 = 6;
 
 using namespace QuandorTest;
-
-Bytes readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 uint32_t be16(const Bytes& b, size_t at) { return (uint32_t(b.at(at)) << 8) | b.at(at + 1); }
 uint32_t be32(const Bytes& b, size_t at) { return (be16(b, at) << 16) | be16(b, at + 2); }
@@ -83,13 +76,6 @@ std::shared_ptr<Gather> makeGather(int traces, int n, const std::vector<Slot>& s
     return gather;
 }
 
-std::shared_ptr<SegyDictionary> defaultMap()
-{
-    auto map = SegyDictionary::instance();
-    map->addPrestack();
-    return map;
-}
-
 std::string exporterPath(const QuandorTest::TempDir& dir, const std::string& name = "out.sgy")
 {
     return (dir / name).string();
@@ -104,7 +90,7 @@ TEST(SegyExporter, TextHeaderListsTheMapAfterTheCallerLines)
     QuandorTest::TempDir dir;
     SegyExporter exporter(defaultMap(), exporterPath(dir), 12, 2.0f, {});
     ASSERT_TRUE(exporter.ready());
-    const Bytes file = readFile(exporterPath(dir));
+    const Bytes file = readBytes(exporterPath(dir));
     ASSERT_EQ(file.size(), 3600u);
     // Lines 1 and 2 are blank, as EBCDIC spaces.
     for (size_t i = 0; i < 160; ++i)
@@ -129,7 +115,7 @@ TEST(SegyExporter, CallerLinesMoveTheListingDown)
     QuandorTest::TempDir dir;
     const std::string longLine = std::string(85, 'x'); // runs on into the next line
     SegyExporter exporter(defaultMap(), exporterPath(dir), 12, 2.0f, {"Line one", longLine, "Third"});
-    const std::string text = asciiText(readFile(exporterPath(dir)));
+    const std::string text = asciiText(readBytes(exporterPath(dir)));
     EXPECT_EQ(text.substr(0, 160), std::string(160, ' '));
     EXPECT_EQ(text.substr(160, 8), "Line one");
     EXPECT_EQ(text.substr(240, 85), longLine.substr(0, 80) + "Third"); // overwritten where line 5 starts
@@ -145,7 +131,7 @@ TEST(SegyExporter, ListingPastTheLastLineIsCutAtTheHeader)
     for (int j = 0; j < 100; ++j)
         map->add("Trace", "Word" + std::to_string(j), 0, kInt32, kInt32, 0, 0);
     SegyExporter exporter(map, exporterPath(dir), 12, 2.0f, {});
-    const Bytes file = readFile(exporterPath(dir));
+    const Bytes file = readBytes(exporterPath(dir));
     ASSERT_EQ(file.size(), 3600u);
     const std::string text = asciiText(file);
     // Line 40 holds entries 72 and 73; the binary header follows untouched.
@@ -160,7 +146,7 @@ TEST(SegyExporter, BinaryHeaderBytes)
 {
     QuandorTest::TempDir dir;
     SegyExporter exporter(defaultMap(), exporterPath(dir), 12, 0.5f, {});
-    const Bytes file = readFile(exporterPath(dir));
+    const Bytes file = readBytes(exporterPath(dir));
     ASSERT_EQ(file.size(), 3600u);
     Bytes expected(400, 0);
     auto put16 = [&](size_t at, uint32_t v) {
@@ -189,7 +175,7 @@ TEST(SegyExporter, IntervalRoundingDiffersBetweenFileAndTraceHeaders)
         QuandorTest::TempDir dir;
         SegyExporter exporter(defaultMap(), exporterPath(dir), 12, c.interval, {});
         exporter.appendEnsemble(makeGather(1, 12, {}, {{}}));
-        const Bytes file = readFile(exporterPath(dir));
+        const Bytes file = readBytes(exporterPath(dir));
         ASSERT_EQ(file.size(), 3600u + 240 + 48) << c.interval;
         EXPECT_EQ(be16(file, 3216), c.binary) << c.interval;
         EXPECT_EQ(be16(file, 3600 + 116), c.trace) << c.interval;
@@ -219,7 +205,7 @@ TEST(SegyExporter, TraceRecordBytes)
                              {{5000000, -2, 3.25, -118.625, 2.5, 77, 9, 1}, {-7, 70000, 0, 1, -2.5, 77, 9, -1}},
                              {ones, ones});
     exporter.appendEnsemble(gather);
-    const Bytes file = readFile(exporterPath(dir));
+    const Bytes file = readBytes(exporterPath(dir));
     const size_t record = 240 + 4 * 12;
     ASSERT_EQ(file.size(), 3600 + 2 * record);
 
@@ -259,7 +245,7 @@ TEST(SegyExporter, TraceCodeComesFromItsSlot)
     exporter.appendEnsemble(makeGather(2, 12, {{"Trace", "TraceCode", kInt32}}, {{2}, {3}}));
     // Only the exact names count.
     exporter.appendEnsemble(makeGather(1, 12, {{"trace", "tracecode", kInt32}}, {{5}}));
-    const Bytes file = readFile(exporterPath(dir));
+    const Bytes file = readBytes(exporterPath(dir));
     const size_t record = 240 + 48;
     ASSERT_EQ(file.size(), 3600 + 3 * record);
     EXPECT_EQ(be16(file, 3600 + 28), 2u);
@@ -277,7 +263,7 @@ TEST(SegyExporter, LinePointPairsArePackedIntoOneWord)
                                      {"Station", "PointNumber", kInt32},
                                      {"Station", "Easting", kFloat64}};
     exporter.appendEnsemble(makeGather(2, 12, slots, {{1234, 567, 12, 34, 100}, {-1234, -567, 0, 5, 200}}));
-    const Bytes file = readFile(exporterPath(dir));
+    const Bytes file = readBytes(exporterPath(dir));
     const size_t t1 = 3600 + 240 + 48;
     EXPECT_EQ(be32(file, 3600 + 180), 1234567u);
     EXPECT_EQ(be32(file, 3600 + 184), 12034u);
@@ -291,7 +277,7 @@ TEST(SegyExporter, SlotsOnlyMatchEntriesOfTheSameLetterCase)
     QuandorTest::TempDir dir;
     SegyExporter exporter(defaultMap(), exporterPath(dir), 12, 2.0f, {});
     exporter.appendEnsemble(makeGather(1, 12, {{"shot", "easting", kFloat64}}, {{12345}}));
-    const Bytes file = readFile(exporterPath(dir));
+    const Bytes file = readBytes(exporterPath(dir));
     ASSERT_EQ(file.size(), 3600u + 288);
     EXPECT_EQ(be32(file, 3600 + 72), 0u);
 }
@@ -308,7 +294,7 @@ TEST(SegyExporter, WordsOutsideTheTraceHeaderAreSkipped)
     exporter.appendEnsemble(makeGather(2, 12, {{"Trace", "Tail", kInt32}, {"Trace", "Before", kInt32},
                                                {"Trace", "Last16", kInt32}},
                                        {{-1, -1, 7}, {-1, -1, 8}}, {zeros, zeros}));
-    const Bytes file = readFile(exporterPath(dir));
+    const Bytes file = readBytes(exporterPath(dir));
     ASSERT_EQ(file.size(), 3600u + 2 * 288);
     EXPECT_EQ(be16(file, 3600 + 238), 7u);
     EXPECT_EQ(be16(file, 3600 + 288 + 238), 8u);
@@ -348,7 +334,7 @@ TEST(SegyExporter, ShorterLaterTracesArePaddedWithZeros)
     exporter.appendEnsemble(makeGather(3, 12, {}, {{}, {}, {}},
                                        {std::vector<float>(12, 1.0f), std::vector<float>(3, 1.0f),
                                         std::vector<float>(20, 1.0f)}));
-    const Bytes file = readFile(exporterPath(dir));
+    const Bytes file = readBytes(exporterPath(dir));
     const size_t record = 288;
     ASSERT_EQ(file.size(), 3600 + 3 * record);
     const size_t s1 = 3600 + record + 240;
@@ -393,7 +379,7 @@ TEST(SegyExporter, SampleCountsAboveSignedRangeAreUnsignedWords)
     SegyExporter exporter(defaultMap(), exporterPath(dir), 40000, 0.25f, {});
     ASSERT_TRUE(exporter.ready());
     exporter.appendEnsemble(makeGather(1, 40000, {}, {{}}));
-    const Bytes file = readFile(exporterPath(dir));
+    const Bytes file = readBytes(exporterPath(dir));
     ASSERT_EQ(file.size(), 3600u + 240 + 4 * 40000);
     EXPECT_EQ(be16(file, 3220), 40000u);
     EXPECT_EQ(be16(file, 3222), 40000u);

@@ -13,33 +13,15 @@
 #include <thread>
 
 using namespace Velmora;
+using QuandorTest::defaultMap;
 using QuandorTest::SegyFixture;
 
 namespace {
 
-// Header-only traces whose shot and station words (packed line × 1000 + point, as the default map
-// reads them at bytes 181 and 185) come from the given functions.
+// Header-only traces whose shot and station words come from the given functions.
 SegyFixture headerOnly(int traces, std::function<int(int)> shot, std::function<int(int)> station)
 {
-    SegyFixture f;
-    f.samplesWord = 0;
-    f.traces = traces;
-    f.header = [shot, station, big = f.bigEndian](int t, std::vector<unsigned char>& h) {
-        SegyFixture w;
-        w.bigEndian = big;
-        w.put32(h, 180, 1000 + shot(t));
-        w.put32(h, 184, 2000 + station(t));
-        w.put32(h, 80, 100 * station(t));
-        w.put32(h, 72, 100 * shot(t) + 7);
-    };
-    return f;
-}
-
-std::shared_ptr<SegyDictionary> defaultMap()
-{
-    auto map = SegyDictionary::instance();
-    map->addPrestack();
-    return map;
+    return QuandorTest::stationFile(traces, 0, shot, station, 7, 0);
 }
 
 std::shared_ptr<Segy> scan(const QuandorTest::TempDir& dir, const SegyFixture& f, const std::string& name,

@@ -4,10 +4,13 @@
 
 #include "FileContents.h"
 
+#include "Seismic/SegyDictionary.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,5 +138,34 @@ struct SegyFixture {
         writeBytes(path, bytes());
     }
 };
+
+
+// The default (prestack) header map.
+inline std::shared_ptr<Velmora::SegyDictionary> defaultMap()
+{
+    auto map = Velmora::SegyDictionary::instance();
+    map->addPrestack();
+    return map;
+}
+
+// Traces whose shot and station words (packed line × 1000 + point, as the default map reads them at
+// bytes 181 and 185) come from the given functions; the shot and station X words (bytes 73 and 81)
+// hold 100 × the number plus the given offset.
+inline SegyFixture stationFile(int traces, int samples, std::function<int(int)> shot,
+                               std::function<int(int)> station, int shotXOffset, int stationXOffset)
+{
+    SegyFixture f;
+    f.samplesWord = samples;
+    f.traces = traces;
+    f.header = [=, big = f.bigEndian](int t, std::vector<unsigned char>& h) {
+        SegyFixture w;
+        w.bigEndian = big;
+        w.put32(h, 180, 1000 + shot(t));
+        w.put32(h, 184, 2000 + station(t));
+        w.put32(h, 72, 100 * shot(t) + shotXOffset);
+        w.put32(h, 80, 100 * station(t) + stationXOffset);
+    };
+    return f;
+}
 
 } // namespace QuandorTest

@@ -7,17 +7,17 @@
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
 #include "Capture.h"
+#include "RecordBytes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <regex>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,12 +30,6 @@ using namespace QuandorTest;
 // The base block of an array with default name, note, tag and labels.
 const Bytes kDefaultBase = {0xe8, 0x03, 0x00, 0x00, 0x49, 0xc7, 0x0c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x49, 0xc7,
                             0x0c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-
-Bytes concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 std::shared_ptr<Array_Float_1D> floats(const std::vector<float>& values)
 {
@@ -56,21 +50,6 @@ template <typename A>
 std::vector<double> elements(const A& a)
 {
     return std::vector<double>(a->m_data, a->m_data + a->m_length);
-}
-
-// Caps the address space of the calling (death-test child) process a little above its present
-// size, so that a reader that trusts a damaged length fails to allocate instead of succeeding.
-void limitAddressSpace()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    uint64_t kb = 0;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0)
-            kb = std::stoull(line.substr(7));
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = (kb + 512 * 1024) * 1024;
-    setrlimit(RLIMIT_AS, &limit);
 }
 
 } // namespace
@@ -329,7 +308,7 @@ TEST(Array1DRecordDeathTest, HugeLengthAllocatesNothingLarge)
 {
     EXPECT_EXIT(
         {
-            limitAddressSpace();
+            limitAddressSpace(512);
             std::freopen("/dev/null", "w", stdout); // the reports are not wanted here
             for (const auto& c : readerCases()) {
                 const Rejected r = c.read(recordWithLength(c, int64_t(1) << 30));

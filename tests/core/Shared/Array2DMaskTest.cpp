@@ -4,6 +4,7 @@
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
 #include "Capture.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,18 +87,6 @@ std::shared_ptr<Array_Bool_2D> maskOf(const std::vector<std::string>& rows)
         for (size_t i2 = 0; i2 < rows[i1].size(); ++i2)
             mask->m_data[i1][i2] = rows[i1][i2] == 'T';
     return mask;
-}
-
-// Leaves room for 256 MB more: enough to work, far too little for a gigabyte allocation.
-void limitAddressSpace()
-{
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(256) << 20);
-    rlimit rl;
-    rl.rlim_cur = limit;
-    rl.rlim_max = limit;
-    setrlimit(RLIMIT_AS, &rl);
 }
 
 } // namespace
@@ -325,7 +313,7 @@ TEST(Array2DMaskDeathTest, HugeStoredDimensionsAllocateNothing)
     // Under an address-space limit a 2.5 GB mask or a 20 GB grid would fail to allocate.
     EXPECT_EXIT(
         {
-            limitAddressSpace();
+            limitAddressSpace(256);
             bool ok = true;
             for (int32_t magic : {Array_Bool_2D::Magic, Array_I32_2D::Magic, Array_I64_2D::Magic}) {
                 Bytes bytes;

@@ -3,15 +3,15 @@
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
 #include "Capture.h"
+#include "RecordBytes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -26,12 +26,6 @@ using namespace QuandorTest;
 // The base block of an array with default name, note, tag and labels.
 const Bytes kDefaultBase = {0xe8, 0x03, 0x00, 0x00, 0x49, 0xc7, 0x0c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x49, 0xc7,
                             0x0c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-
-Bytes concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 std::shared_ptr<Array_Float_2D> floatGrid(const std::vector<std::vector<float>>& rows)
 {
@@ -59,20 +53,6 @@ bool allZero(const Grid& g)
             if (g.m_data[i][j] != 0)
                 return false;
     return true;
-}
-
-// Keeps the address space near its present size, so that a record asking for gigabytes
-// fails loudly instead of quietly succeeding on a large machine.
-void limitAddressSpace()
-{
-    std::ifstream statm("/proc/self/statm");
-    uint64_t pages = 0;
-    statm >> pages;
-    const uint64_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + (512ull << 20);
-    rlimit r{};
-    r.rlim_cur = limit;
-    r.rlim_max = limit;
-    setrlimit(RLIMIT_AS, &r);
 }
 
 } // namespace
@@ -254,7 +234,7 @@ TEST(Array2DDeathTest, HugeDimensionsAllocateNothing)
 {
     EXPECT_EXIT(
         {
-            limitAddressSpace();
+            limitAddressSpace(512);
             auto b = Buffer::instance(100);
             b->putInt32(Array_Float_2D::Magic);
             b->putInt32(50000);

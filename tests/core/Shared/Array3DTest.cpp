@@ -7,18 +7,17 @@
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
 #include "Capture.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,18 +61,6 @@ std::shared_ptr<Array_Float_1D> floatVector(uint64_t n)
     auto vector = Array_Float_1D::instance(n);
     vector->confirm_length(n);
     return vector;
-}
-
-// Leaves room for 256 MB more: enough to work, far too little for a gigabyte allocation.
-void limitAddressSpace()
-{
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(256) << 20);
-    rlimit rl;
-    rl.rlim_cur = limit;
-    rl.rlim_max = limit;
-    setrlimit(RLIMIT_AS, &rl);
 }
 
 } // namespace
@@ -230,7 +217,7 @@ TEST(Array3DDeathTest, HugeStoredDimensionsAllocateNothing)
 {
     EXPECT_EXIT(
         {
-            limitAddressSpace();
+            limitAddressSpace(256);
             Bytes bytes;
             appendLE<int32_t>(bytes, 110099);
             for (int n = 0; n < 3; ++n)

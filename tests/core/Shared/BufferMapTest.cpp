@@ -3,16 +3,15 @@
 #include "Shared/Array_I32_2D.h"
 #include "Shared/Buffer.h"
 #include "Capture.h"
+#include "RecordBytes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,20 +27,6 @@ using IntMap = std::map<std::string, std::shared_ptr<Array_I32_2D>>;
 using Hash64 = std::map<int64_t, int64_t>;
 using Hash32 = std::map<int32_t, int32_t>;
 
-template <typename T>
-Bytes le(T v)
-{
-    Bytes b(sizeof(T));
-    std::memcpy(b.data(), &v, sizeof(T));
-    return b;
-}
-
-Bytes& operator+=(Bytes& a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 Bytes reversed(Bytes b)
 {
     std::reverse(b.begin(), b.end());
@@ -51,25 +36,9 @@ Bytes reversed(Bytes b)
 Bytes header(int32_t magic, int32_t count)
 {
     Bytes b = le(magic);
-    b += le<int32_t>(1000);
-    b += le(count);
+    put<int32_t>(b, 1000);
+    put(b, count);
     return b;
-}
-
-Bytes stringRecord(const std::string& s)
-{
-    Bytes b = le<int32_t>(837449);
-    b += le<int32_t>(static_cast<int32_t>(s.size()));
-    b.insert(b.end(), s.begin(), s.end());
-    return b;
-}
-
-template <typename Array>
-Bytes record(const std::shared_ptr<Array>& array)
-{
-    auto b = Buffer::instance(10);
-    array->serialize(b);
-    return written(b);
 }
 
 std::shared_ptr<Array_Float_2D> floatGrid(int32_t n1, int32_t n2, float base)
@@ -154,27 +123,6 @@ std::vector<MapKind> mapKinds()
     };
 }
 
-void poke(Buffer& b, uint64_t position, int32_t value)
-{
-    const uint64_t cursor = b.m_position;
-    b.m_position = position;
-    b.putInt32(value);
-    b.m_position = cursor;
-}
-
-void limitAddressSpace()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    uint64_t kb = 0;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0)
-            kb = std::stoull(line.substr(7));
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = (kb + 512 * 1024) * 1024;
-    setrlimit(RLIMIT_AS, &limit);
-}
-
 } // namespace
 
 TEST(BufferMap, IntegerMapBytes)
@@ -183,14 +131,14 @@ TEST(BufferMap, IntegerMapBytes)
     Buffer::put_hash_i64_i64({{3, 7}, {-1, 5}}, b64);
     Bytes expected = {0xfb, 0xc4, 0x24, 0x2b, 0xe8, 0x03, 0x00, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0};
     for (int64_t v : {-1, 5, 3, 7})
-        expected += le(v);
+        put(expected, v);
     EXPECT_EQ(written(b64), expected);
 
     auto b32 = Buffer::instance(8);
     Buffer::put_hash_i32_i32({{3, 7}, {-1, 5}}, b32);
     expected = header(7230011, 2);
     for (int32_t v : {-1, 5, 3, 7})
-        expected += le(v);
+        put(expected, v);
     EXPECT_EQ(written(b32), expected);
 
     // With swap set every number is reversed.
@@ -198,9 +146,9 @@ TEST(BufferMap, IntegerMapBytes)
     swapped->m_swap = true;
     Buffer::put_hash_i64_i64({{-1, 5}}, swapped);
     expected = reversed(le<int32_t>(723830011));
-    expected += reversed(le<int32_t>(1000));
+    append(expected, reversed(le<int32_t>(1000)));
     for (int64_t v : {1, -1, 5})
-        expected += reversed(le(v));
+        append(expected, reversed(le(v)));
     EXPECT_EQ(written(swapped), expected);
 }
 
@@ -211,10 +159,10 @@ TEST(BufferMap, ArrayMapBytesInKeyOrder)
     auto buffer = Buffer::instance(8);
     Buffer::putMap_F_2({{"b", b}, {"a", a}}, buffer);
     Bytes expected = header(7373701, 2);
-    expected += stringRecord("a");
-    expected += record(a);
-    expected += stringRecord("b");
-    expected += record(b);
+    str(expected, "a");
+    append(expected, recordOf(*a));
+    str(expected, "b");
+    append(expected, recordOf(*b));
     EXPECT_EQ(written(buffer), expected);
 
     // Swapped: header and string marker and length reversed, the key's characters not.
@@ -223,11 +171,11 @@ TEST(BufferMap, ArrayMapBytesInKeyOrder)
     Buffer::putMap_I_2({{"key", intGrid(1, 1, 3)}}, swapped);
     const Bytes head(swapped->m_array, swapped->m_array + 23);
     expected = reversed(le<int32_t>(209976));
-    expected += reversed(le<int32_t>(1000));
-    expected += reversed(le<int32_t>(1));
-    expected += reversed(le<int32_t>(837449));
-    expected += reversed(le<int32_t>(3));
-    expected += Bytes{'k', 'e', 'y'};
+    append(expected, reversed(le<int32_t>(1000)));
+    append(expected, reversed(le<int32_t>(1)));
+    append(expected, reversed(le<int32_t>(837449)));
+    append(expected, reversed(le<int32_t>(3)));
+    append(expected, Bytes{'k', 'e', 'y'});
     EXPECT_EQ(head, expected);
     swapped->m_position = 0;
     IntMap back;
@@ -353,7 +301,7 @@ TEST(BufferMapDeathTest, HugeCountsAllocateNothingLarge)
 {
     EXPECT_EXIT(
         {
-            limitAddressSpace();
+            limitAddressSpace(512);
             std::freopen("/dev/null", "w", stdout);
             for (const auto& kind : mapKinds()) {
                 auto buffer = Buffer::instance(100);

@@ -3,6 +3,7 @@
 #include "Shared/IColumn.h"
 
 #include "Capture.h"
+#include "RecordBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,6 @@ using namespace QuandorTest;
 Bytes bytesOf(const Buffer& buffer, uint64_t from, uint64_t count)
 {
     return Bytes(buffer.m_array + from, buffer.m_array + from + count);
-}
-
-Bytes le64(int64_t v)
-{
-    Bytes bytes(8);
-    std::memcpy(bytes.data(), &v, 8);
-    return bytes;
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -210,7 +204,7 @@ TEST(Column, Int32RecordLayout)
     const Bytes head = {0x2d, 0x47, 0x2b, 0x0d, 0xe9, 0x03, 0x00, 0x00, 0x49,
                                              0xc7, 0x0c, 0x00, 0x01, 0x00, 0x00, 0x00, 0x61};
     EXPECT_EQ(bytesOf(*buffer, 0, 17), head);
-    EXPECT_EQ(bytesOf(*buffer, 17, 8), le64(3));
+    EXPECT_EQ(bytesOf(*buffer, 17, 8), le<int64_t>(3));
     const Bytes capacity = {0xe8, 0x03, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(bytesOf(*buffer, 25, 8), capacity);
     // Cells in memory order, spare cells included.
@@ -462,14 +456,6 @@ void getCell(IColumn& c, uint64_t row, int32_t& v) { v = c.getInt32(row); }
 void getCell(IColumn& c, uint64_t row, int64_t& v) { v = c.getInt64(row); }
 void getCell(IColumn& c, uint64_t row, float& v) { v = c.getFloat(row); }
 void getCell(IColumn& c, uint64_t row, double& v) { v = c.getDouble(row); }
-
-// The whole record: cells, row count and every allocated cell.
-Bytes recordOf(IColumn& c)
-{
-    auto b = Buffer::instance(0);
-    c.serialize(b);
-    return bytesOf(*b, 0, b->m_position);
-}
 
 // Values repeated past the first growth steps (1000 → 1350 → 1787 → 2333 → 3016 cells).
 template <class U> std::vector<U> longRun(const std::vector<U>& pattern)

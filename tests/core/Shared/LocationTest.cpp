@@ -4,6 +4,7 @@
 #include "Shared/QuandorFileSystem.h"
 
 #include "Capture.h"
+#include "RecordBytes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <iterator>
 #include <regex>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace Velmora;
@@ -25,34 +25,6 @@ namespace {
 
 using namespace QuandorTest;
 using List = std::vector<std::shared_ptr<Location>>;
-
-Bytes le32(int32_t v)
-{
-    Bytes b(4);
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
-
-Bytes leDouble(double v)
-{
-    Bytes b(8);
-    std::memcpy(b.data(), &v, 8);
-    return b;
-}
-
-Bytes& operator+=(Bytes& a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes stringRecord(const std::string& s)
-{
-    Bytes b = {0x49, 0xc7, 0x0c, 0x00};
-    b += le32(static_cast<int32_t>(s.size()));
-    b.insert(b.end(), s.begin(), s.end());
-    return b;
-}
 
 std::shared_ptr<Location> point(const std::string& name, double x, double y, double z)
 {
@@ -95,28 +67,6 @@ void expectSame(const Location& a, const Location& b)
     }
 }
 
-// Overwrites one int32 of a record, leaving the cursor where it was.
-void poke(Buffer& b, uint64_t position, int32_t value)
-{
-    const uint64_t cursor = b.m_position;
-    b.m_position = position;
-    b.putInt32(value);
-    b.m_position = cursor;
-}
-
-void limitAddressSpace()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    uint64_t kb = 0;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0)
-            kb = std::stoull(line.substr(7));
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = (kb + 512 * 1024) * 1024;
-    setrlimit(RLIMIT_AS, &limit);
-}
-
 } // namespace
 
 TEST(Location, RecordBytesWithAttributesInKeyOrder)
@@ -132,21 +82,19 @@ TEST(Location, RecordBytesWithAttributesInKeyOrder)
     auto buffer = Buffer::instance(10);
     l.serialize(buffer);
 
-    Bytes expected = le32(1099822);
-    expected += le32(1000);
-    expected += leDouble(1);
-    expected += leDouble(2);
-    expected += leDouble(3);
-    expected += stringRecord("P");
-    expected += le32(3);
+    Bytes expected = le<int32_t>(1099822);
+    put<int32_t>(expected, 1000);
+    put<double>(expected, 1);
+    put<double>(expected, 2);
+    put<double>(expected, 3);
+    str(expected, "P");
+    put<int32_t>(expected, 3);
     for (const char* name : {"a", "b", "c"}) {
-        expected += stringRecord(name);
+        str(expected, name);
         const float v = static_cast<float>(name[0] - 'a' + 1);
-        Bytes f(4);
-        std::memcpy(f.data(), &v, 4);
-        expected += f;
+        put(expected, v);
     }
-    expected += le32(0);
+    put<int32_t>(expected, 0);
     ASSERT_EQ(buffer->m_position, expected.size());
     EXPECT_EQ(Bytes(buffer->m_array, buffer->m_array + expected.size()), expected);
 }
@@ -188,12 +136,12 @@ TEST(Location, ListBufferBytes)
     ASSERT_EQ(buffer->m_arrayLength, 1000u);
     Bytes expected = {0x32, 0x63, 0x04, 0x00, 0xe8, 0x03, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
                       0x2e, 0xc8, 0x10, 0x00, 0xe8, 0x03, 0x00, 0x00};
-    expected += leDouble(10.5);
-    expected += leDouble(-20.25);
-    expected += leDouble(3);
-    expected += Bytes{0x49, 0xc7, 0x0c, 0x00, 0x01, 0x00, 0x00, 0x00, 0x4c};
-    expected += le32(0);
-    expected += le32(0);
+    put<double>(expected, 10.5);
+    put<double>(expected, -20.25);
+    put<double>(expected, 3);
+    append(expected, Bytes{0x49, 0xc7, 0x0c, 0x00, 0x01, 0x00, 0x00, 0x00, 0x4c});
+    put<int32_t>(expected, 0);
+    put<int32_t>(expected, 0);
     expected.resize(1000, 0);
     EXPECT_EQ(Bytes(buffer->m_array, buffer->m_array + 1000), expected);
 
@@ -310,7 +258,7 @@ TEST(LocationDeathTest, HugeCountsAllocateNothingLarge)
 {
     EXPECT_EXIT(
         {
-            limitAddressSpace();
+            limitAddressSpace(512);
             std::freopen("/dev/null", "w", stdout);
             auto list = Buffer::instance(100);
             list->putInt32(287538);

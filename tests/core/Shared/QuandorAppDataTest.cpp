@@ -104,6 +104,28 @@ std::string storeRecord(const std::shared_ptr<DataStore>& store)
     return bytes;
 }
 
+// A case's own home folder and data root (both made), inside a private temporary folder.
+struct Roots {
+    QuandorTest::TempDir dir;
+    fs::path home = dir / "home";
+    std::string root = (dir / "root").string();
+
+    Roots()
+    {
+        fs::create_directories(home);
+        fs::create_directories(root);
+    }
+};
+
+// Runs body in a child whose HOME and QUANDOR_HOME are the case's folders.
+ChildResult inRoots(const Roots& roots, const std::function<int()>& body)
+{
+    return inChild([&] {
+        setRoots(roots.home, &roots.root);
+        return body();
+    });
+}
+
 } // namespace
 
 // ---- Data root ----------------------------------------------------------------------------------
@@ -233,18 +255,15 @@ TEST(QuandorAppDataRoot, NoUsableRootEndsTheProcess)
 
 TEST(QuandorAppDataFiles, PathListIsSavedOnlyWhenTheRootIsNew)
 {
-    QuandorTest::TempDir dir;
-    const fs::path home = dir / "home";
-    const std::string root = (dir / "root").string();
-    fs::create_directories(home);
-    fs::create_directories(root);
+    const Roots roots;
+    const fs::path& home = roots.home;
+    const std::string& root = roots.root;
     const fs::path defaultsFile = home / "quandor_defaults.ds";
     auto store = DataStore::instance();
     store->list_put("QuandorPathList", {"/elsewhere"});
     QuandorTest::writeText(defaultsFile, storeRecord(store));
 
-    const auto result = inChild([&] {
-        setRoots(home, &root);
+    const auto result = inRoots(roots, [&] {
         QuandorAppData& app = QuandorAppData::singleton();
         const std::vector<std::string> expected{"/elsewhere", root};
         REQUIRE(app.quandorPathList_get() == expected);
@@ -267,15 +286,11 @@ TEST(QuandorAppDataFiles, PathListIsSavedOnlyWhenTheRootIsNew)
 
 TEST(QuandorAppDataFiles, SqlHistoryKeepsEachCommandOnceNewestFirst)
 {
-    QuandorTest::TempDir dir;
-    const fs::path home = dir / "home";
-    const std::string root = (dir / "root").string();
-    fs::create_directories(home);
-    fs::create_directories(root);
+    const Roots roots;
+    const std::string& root = roots.root;
     const fs::path history = fs::path(root) / "sql_commands.txt";
 
-    const auto result = inChild([&] {
-        setRoots(home, &root);
+    const auto result = inRoots(roots, [&] {
         QuandorAppData& app = QuandorAppData::singleton();
         REQUIRE(app.sql_fileName() == history.string());
         REQUIRE(app.sql_get().empty());
@@ -295,14 +310,10 @@ TEST(QuandorAppDataFiles, SqlHistoryKeepsEachCommandOnceNewestFirst)
 
 TEST(QuandorAppDataFiles, HandOverFilesStartWithDefaults)
 {
-    QuandorTest::TempDir dir;
-    const fs::path home = dir / "home";
-    const std::string root = (dir / "root").string();
-    fs::create_directories(home);
-    fs::create_directories(root);
+    const Roots roots;
+    const std::string& root = roots.root;
 
-    const auto result = inChild([&] {
-        setRoots(home, &root);
+    const auto result = inRoots(roots, [&] {
         QuandorAppData& app = QuandorAppData::singleton();
         auto line = app.line_getTemp();
         REQUIRE(line && line->m_x1 == 0.0 && line->m_y1 == 0.0 && line->m_x2 == 1.0 && line->m_y2 == 1.0);
@@ -327,19 +338,15 @@ TEST(QuandorAppDataFiles, HandOverFilesStartWithDefaults)
 
 TEST(QuandorAppDataFiles, PickerHotKeysMoveToTheirOwnFile)
 {
-    QuandorTest::TempDir dir;
-    const fs::path home = dir / "home";
-    const std::string root = (dir / "root").string();
-    fs::create_directories(home);
-    fs::create_directories(root);
+    const Roots roots;
+    const fs::path& home = roots.home;
     auto keys = DataStore::instance();
     keys->value_put("Pick", "P");
     auto defaults = DataStore::instance();
     defaults->tree_put("PickerHotKeys", keys);
     QuandorTest::writeText(home / "quandor_defaults.ds", storeRecord(defaults));
 
-    auto result = inChild([&] {
-        setRoots(home, &root);
+    auto result = inRoots(roots, [&] {
         auto got = QuandorAppData::singleton().picker_controls_get();
         REQUIRE(got->value_get("Pick", "") == "P");
         REQUIRE(QuandorAppData::singleton().defaults_get()->tree_exists("PickerHotKeys"));
@@ -353,8 +360,7 @@ TEST(QuandorAppDataFiles, PickerHotKeysMoveToTheirOwnFile)
     std::string damaged = storeRecord(keys);
     damaged[4] = 9; // version
     QuandorTest::writeText(home / "picker_controls.ds", damaged);
-    result = inChild([&] {
-        setRoots(home, &root);
+    result = inRoots(roots, [&] {
         auto got = QuandorAppData::singleton().picker_controls_get();
         REQUIRE(got->value_keys().empty());
         REQUIRE(Errors::singleton().count() == 1);
@@ -369,14 +375,10 @@ TEST(QuandorAppDataFiles, PickerHotKeysMoveToTheirOwnFile)
 
 TEST(QuandorAppDataFolders, NamedFoldersRefuseBadNames)
 {
-    QuandorTest::TempDir dir;
-    const fs::path home = dir / "home";
-    const std::string root = (dir / "root").string();
-    fs::create_directories(home);
-    fs::create_directories(root);
+    const Roots roots;
+    const std::string& root = roots.root;
 
-    const auto result = inChild([&] {
-        setRoots(home, &root);
+    const auto result = inRoots(roots, [&] {
         QuandorAppData& app = QuandorAppData::singleton();
         REQUIRE(app.path_GuiOptions("Layout") == root + "/GuiOptions/Layout");
         REQUIRE(fs::is_directory(root + "/GuiOptions/Layout"));
@@ -394,7 +396,7 @@ TEST(QuandorAppDataFolders, NamedFoldersRefuseBadNames)
             REQUIRE(Errors::singleton().count() == reports);
         }
         REQUIRE(std::distance(fs::recursive_directory_iterator(root), {}) == before);
-        REQUIRE(!fs::exists(dir / "x"));
+        REQUIRE(!fs::exists(roots.dir / "x"));
         return 0;
     });
     EXPECT_EQ(result.status, 0) << result.out;
@@ -402,15 +404,13 @@ TEST(QuandorAppDataFolders, NamedFoldersRefuseBadNames)
 
 TEST(QuandorAppDataFolders, ScratchFoldersAreNeverHandedOutTwice)
 {
-    QuandorTest::TempDir dir;
-    const fs::path home = dir / "home";
-    const std::string root = (dir / "root").string();
-    fs::create_directories(home);
+    const Roots roots;
+    const fs::path& home = roots.home;
+    const std::string& root = roots.root;
     fs::create_directories(fs::path(root) / "ScratchDisk" / "temp_1000");
     fs::create_directories(fs::path(root) / "ScratchDisk" / "temp_1001");
 
-    auto result = inChild([&] {
-        setRoots(home, &root);
+    auto result = inRoots(roots, [&] {
         const std::string got = QuandorAppData::singleton().path_TempDisk();
         REQUIRE(got == root + "/ScratchDisk/temp_1002");
         REQUIRE(fs::is_directory(got));
@@ -434,7 +434,7 @@ TEST(QuandorAppDataFolders, ScratchFoldersAreNeverHandedOutTwice)
             while (::read(gate[0], &byte, 1) > 0) {
             }
             const std::string got = app.path_TempDisk();
-            std::ofstream(dir / ("got" + std::to_string(i))) << got;
+            std::ofstream(roots.dir / ("got" + std::to_string(i))) << got;
             std::_Exit(got.empty() ? 2 : 0);
         }
         children.push_back(pid);
@@ -447,7 +447,7 @@ TEST(QuandorAppDataFolders, ScratchFoldersAreNeverHandedOutTwice)
         int status = 0;
         waitpid(children[i], &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        folders.insert(QuandorTest::readFile(dir / ("got" + std::to_string(i))));
+        folders.insert(QuandorTest::readFile(roots.dir / ("got" + std::to_string(i))));
     }
     EXPECT_EQ(folders.size(), static_cast<size_t>(kProcesses));
     for (const auto& folder : folders)
@@ -456,11 +456,8 @@ TEST(QuandorAppDataFolders, ScratchFoldersAreNeverHandedOutTwice)
 
 TEST(QuandorAppDataFolders, MonthFoldersUseEnglishNames)
 {
-    QuandorTest::TempDir dir;
-    const fs::path home = dir / "home";
-    const std::string root = (dir / "root").string();
-    fs::create_directories(home);
-    fs::create_directories(root);
+    const Roots roots;
+    const std::string& root = roots.root;
 
     const auto expectedMonth = [] {
         const std::time_t now = std::time(nullptr);
@@ -481,14 +478,13 @@ TEST(QuandorAppDataFolders, MonthFoldersUseEnglishNames)
 
     for (const bool german : {false, true}) {
         SCOPED_TRACE(german ? "German" : "C");
-        const auto result = inChild([&] {
+        const auto result = inRoots(roots, [&] {
             if (german) {
                 setenv("LOCPATH", locales.str().c_str(), 1);
                 if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
                     return 77;
                 std::locale::global(std::locale("de_DE.UTF-8"));
             }
-            setRoots(home, &root);
             QuandorAppData& app = QuandorAppData::singleton();
             REQUIRE(app.path_JobFiles_Current() == root + "/JobFiles/" + month);
             REQUIRE(app.path_JobDetails_Current() == root + "/JobDetails/" + month);
@@ -507,11 +503,8 @@ TEST(QuandorAppDataFolders, MonthFoldersUseEnglishNames)
 
 TEST(QuandorAppDataExecution, EachLaunchReadsItsOwnParameters)
 {
-    QuandorTest::TempDir dir;
-    const fs::path home = dir / "home";
-    const std::string root = (dir / "root").string();
-    fs::create_directories(home);
-    fs::create_directories(root);
+    const Roots roots;
+    const std::string& root = roots.root;
 
     auto first = DataStore::instance();
     first->value_put("Job", "first");
@@ -521,8 +514,7 @@ TEST(QuandorAppDataExecution, EachLaunchReadsItsOwnParameters)
 
     // Two launches close together: the second replaces the fixed file before the first
     // process has started.
-    auto result = inChild([&] {
-        setRoots(home, &root);
+    auto result = inRoots(roots, [&] {
         unsetenv(QuandorAppData::ExecutionDataVariable);
         QuandorAppData& app = QuandorAppData::singleton();
         app.executionData_Save(first);
@@ -556,8 +548,7 @@ TEST(QuandorAppDataExecution, EachLaunchReadsItsOwnParameters)
     const Launch launches[] = {{copy1, first}, {copy2, second}, {"", second}};
     for (const auto& launch : launches) {
         SCOPED_TRACE(launch.variable);
-        result = inChild([&] {
-            setRoots(home, &root);
+        result = inRoots(roots, [&] {
             if (launch.variable.empty())
                 unsetenv(QuandorAppData::ExecutionDataVariable);
             else
@@ -573,10 +564,9 @@ TEST(QuandorAppDataExecution, EachLaunchReadsItsOwnParameters)
     }
 
     // A variable naming a file outside the data root is not read, nor removed.
-    const fs::path foreign = dir / "execution.data.foreign";
+    const fs::path foreign = roots.dir / "execution.data.foreign";
     QuandorTest::writeText(foreign, storeRecord(first));
-    result = inChild([&] {
-        setRoots(home, &root);
+    result = inRoots(roots, [&] {
         setenv(QuandorAppData::ExecutionDataVariable, foreign.c_str(), 1);
         REQUIRE(storeBytes(QuandorAppData::singleton().executionData_Read()) == storeBytes(second));
         REQUIRE(Errors::singleton().count() == 1);
@@ -588,13 +578,9 @@ TEST(QuandorAppDataExecution, EachLaunchReadsItsOwnParameters)
 
 TEST(QuandorAppDataExecution, NullStoreWritesNothing)
 {
-    QuandorTest::TempDir dir;
-    const fs::path home = dir / "home";
-    const std::string root = (dir / "root").string();
-    fs::create_directories(home);
-    fs::create_directories(root);
-    const auto result = inChild([&] {
-        setRoots(home, &root);
+    const Roots roots;
+    const std::string& root = roots.root;
+    const auto result = inRoots(roots, [&] {
         unsetenv(QuandorAppData::ExecutionDataVariable);
         QuandorAppData::singleton().executionData_Save(nullptr);
         REQUIRE(std::getenv(QuandorAppData::ExecutionDataVariable) == nullptr);

@@ -8,6 +8,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "RecordBytes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +54,35 @@ std::shared_ptr<Buffer> bufferOf(const Bytes& bytes)
     return b;
 }
 
-Bytes recordOf(const DataStore& store)
+struct LockHolder {
+    pid_t pid = -1;
+    char state = 0; // 'L' once the child holds the lock, 'E' when it could not take it
+};
+
+// Forks a process that takes the file's lock, runs whileLocked with the locked descriptor, then
+// releases the lock and ends; returns once the child has said whether it holds the lock.
+LockHolder holdLockInChild(const fs::path& path, const std::function<void(int fd)>& whileLocked)
 {
-    auto b = Buffer::instance(0);
-    store.serialize(b);
-    return Bytes(b->m_array, b->m_array + b->m_position);
+    LockHolder holder;
+    int ready[2];
+    if (pipe(ready) != 0)
+        return holder;
+    std::fflush(stdout);
+    holder.pid = fork();
+    if (holder.pid == 0) {
+        const int fd = open(path.c_str(), O_RDWR);
+        const bool locked = fd >= 0 && lockf(fd, F_LOCK, 0) == 0;
+        const char c = locked ? 'L' : 'E';
+        (void)!write(ready[1], &c, 1);
+        whileLocked(fd);
+        lockf(fd, F_ULOCK, 0);
+        _exit(0);
+    }
+    if (read(ready[0], &holder.state, 1) != 1)
+        holder.state = 0;
+    close(ready[0]);
+    close(ready[1]);
+    return holder;
 }
 
 std::vector<std::string> namesIn(const fs::path& folder)
@@ -357,29 +382,13 @@ TEST(QfsLocks, PositionedSaveWaitsForAnotherProcessLock)
     const fs::path path = dir / "shared.bin";
     writeBytes(path, Bytes(20, 0x11));
 
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(path.c_str(), O_RDWR);
-        const bool locked = fd >= 0 && lockf(fd, F_LOCK, 0) == 0;
-        const char c = locked ? 'L' : 'E';
-        (void)!write(ready[1], &c, 1);
-        usleep(400000);
-        lockf(fd, F_ULOCK, 0);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'L');
+    const LockHolder holder = holdLockInChild(path, [](int) { usleep(400000); });
+    ASSERT_EQ(holder.state, 'L');
 
     const auto start = std::chrono::steady_clock::now();
     qfs().buffer_save(path.string(), 5, 4, bufferOf({1, 2, 3, 4}), false);
     const auto waited = std::chrono::steady_clock::now() - start;
-    waitpid(pid, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
+    waitpid(holder.pid, nullptr, 0);
 
     EXPECT_GE(waited, std::chrono::milliseconds(300));
     Bytes expected(20, 0x11);
@@ -393,33 +402,21 @@ TEST(QfsLocks, WholeSaveCutsTheFileOnlyUnderTheLock)
     const fs::path path = dir / "shared.bin";
     writeBytes(path, Bytes(100, 0x22));
 
-    int ready[2];
     int seen[2];
-    ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(seen), 0);
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(path.c_str(), O_RDWR);
-        const bool locked = fd >= 0 && lockf(fd, F_LOCK, 0) == 0;
-        const char c = locked ? 'L' : 'E';
-        (void)!write(ready[1], &c, 1);
+    const LockHolder holder = holdLockInChild(path, [&](int fd) {
         usleep(300000); // the other writer is waiting by now
         struct stat st;
         fstat(fd, &st);
         const int64_t size = st.st_size;
         (void)!write(seen[1], &size, sizeof size);
-        lockf(fd, F_ULOCK, 0);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'L');
+    });
+    ASSERT_EQ(holder.state, 'L');
     qfs().buffer_save(path.string(), bufferOf(pattern(10, 1)), false);
     int64_t sizeWhileLocked = -1;
     ASSERT_EQ(read(seen[0], &sizeWhileLocked, sizeof sizeWhileLocked), static_cast<ssize_t>(sizeof sizeWhileLocked));
-    waitpid(pid, nullptr, 0);
-    for (int fd : {ready[0], ready[1], seen[0], seen[1]})
+    waitpid(holder.pid, nullptr, 0);
+    for (int fd : {seen[0], seen[1]})
         close(fd);
 
     EXPECT_EQ(sizeWhileLocked, 100);
