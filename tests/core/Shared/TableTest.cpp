@@ -7,6 +7,7 @@
 #include "Shared/IColumn.h"
 #include "Shared/Table.h"
 #include "Capture.h"
+#include "RecordBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,25 +24,6 @@ using namespace Velmora;
 namespace {
 
 using namespace QuandorTest;
-
-void append(Bytes& bytes, const Bytes& more)
-{
-    bytes.insert(bytes.end(), more.begin(), more.end());
-}
-
-Bytes le32(int32_t v)
-{
-    Bytes b(4);
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
-
-Bytes le64(int64_t v)
-{
-    Bytes b(8);
-    std::memcpy(b.data(), &v, 8);
-    return b;
-}
 
 // A buffer holding exactly the given bytes, cursor at 0.
 std::shared_ptr<Buffer> bufferOf(const Bytes& bytes)
@@ -84,20 +66,20 @@ TEST(TableRecord, ColumnsFollowTheirTypeCodes)
     // Header, then per column its type code and the column's own record.
     Bytes expected = {0x2d, 0x24, 0x64, 0x01, 0xe8, 0x03, 0x00, 0x00, 0x49, 0xc7, 0x0c, 0x00, 0x02, 0x00, 0x00, 0x00,
                       'A', 'b'};
-    append(expected, le64(2));
-    append(expected, le32(2));
-    append(expected, le32(6));
+    append(expected, le<int64_t>(2));
+    append(expected, le<int32_t>(2));
+    append(expected, le<int32_t>(6));
     auto column0 = Buffer::instance(10);
     table->m_columns[0]->serialize(column0);
     append(expected, written(column0));
-    append(expected, le32(7));
+    append(expected, le<int32_t>(7));
     auto column1 = Buffer::instance(10);
     table->m_columns[1]->serialize(column1);
     append(expected, written(column1));
     EXPECT_EQ(written(buffer), expected);
 
     // The column records themselves start with their magics.
-    const Bytes doubleMagic = le32(Column_Double::Magic);
+    const Bytes doubleMagic = le<int32_t>(Column_Double::Magic);
     EXPECT_TRUE(std::equal(doubleMagic.begin(), doubleMagic.end(), written(column0).begin()));
 }
 
@@ -149,8 +131,8 @@ TEST(TableRecord, RoundTripKeepsColumnsCellsAndLeavesCachesEmpty)
 
 TEST(TableRecord, BadRecordsGiveAnEmptyTable)
 {
-    Bytes badVersion = le32(Table::Magic);
-    append(badVersion, le32(999));
+    Bytes badVersion = le<int32_t>(Table::Magic);
+    append(badVersion, le<int32_t>(999));
     struct Case {
         std::string label;
         std::shared_ptr<Buffer> buffer;
@@ -159,7 +141,7 @@ TEST(TableRecord, BadRecordsGiveAnEmptyTable)
     };
     const std::vector<Case> cases = {
         {"null buffer", nullptr, "bad buffer", ""},
-        {"first int32 7", bufferOf(le32(7)), "bad magic", "Table::Table BAD MAGIC!!! 7\n"},
+        {"first int32 7", bufferOf(le<int32_t>(7)), "bad magic", "Table::Table BAD MAGIC!!! 7\n"},
         {"version 999", bufferOf(badVersion), "bad version", "Table::Table BAD VERSION!!! 999\n"},
     };
     for (const auto& c : cases) {
@@ -191,18 +173,18 @@ TEST(TableRecord, DamagedColumnListsKeepWhatWasRead)
     }();
 
     Bytes unknownType = good;
-    std::memcpy(&unknownType[secondTypeAt], le32(9).data(), 4);
+    std::memcpy(&unknownType[secondTypeAt], le<int32_t>(9).data(), 4);
 
     Bytes hugeCount = good;
-    std::memcpy(&hugeCount[countAt], le32(1 << 30).data(), 4);
+    std::memcpy(&hugeCount[countAt], le<int32_t>(1 << 30).data(), 4);
 
     Bytes negativeCount = good;
-    std::memcpy(&negativeCount[countAt], le32(-1).data(), 4);
+    std::memcpy(&negativeCount[countAt], le<int32_t>(-1).data(), 4);
 
     // The second column's capacity (after its magic, version, name "b" and row count) is 2^40.
     Bytes hugeCapacity = good;
     const size_t capacityAt = secondTypeAt + 4 + 4 + 4 + 9 + 8;
-    std::memcpy(&hugeCapacity[capacityAt], le64(int64_t{1} << 40).data(), 8);
+    std::memcpy(&hugeCapacity[capacityAt], le<int64_t>(int64_t{1} << 40).data(), 8);
 
     struct Case {
         std::string label;
