@@ -393,13 +393,13 @@ int64_t Buffer::getInt64(uint64_t position)
     return loadValue<int64_t>(*this, position);
 }
 
-void Buffer::putFloatIEEE(float v)
+void Buffer::putFloatIEEE_grow(float v)
 {
     storeValue(*this, m_position, v);
     m_position += 4;
 }
 
-float Buffer::getFloatIEEE()
+float Buffer::getFloatIEEE_grow()
 {
     const float v = loadValue<float>(*this, m_position);
     m_position += 4;

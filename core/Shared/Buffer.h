@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,8 +63,35 @@ public:
     int64_t getInt64();
     int64_t getInt64(uint64_t position);
 
-    void putFloatIEEE(float v);
-    float getFloatIEEE();
+    // Inline where the value lies inside the array, so loops over many values cost no call each;
+    // growth goes out of line.
+    void putFloatIEEE(float v)
+    {
+        if (m_position <= m_arrayLength && m_arrayLength - m_position >= 4) [[likely]] {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            if (m_swap)
+                bits = __builtin_bswap32(bits);
+            std::memcpy(m_array + m_position, &bits, 4);
+            m_position += 4;
+            return;
+        }
+        putFloatIEEE_grow(v);
+    }
+    float getFloatIEEE()
+    {
+        if (m_position <= m_arrayLength && m_arrayLength - m_position >= 4) [[likely]] {
+            uint32_t bits;
+            std::memcpy(&bits, m_array + m_position, 4);
+            if (m_swap)
+                bits = __builtin_bswap32(bits);
+            m_position += 4;
+            float v;
+            std::memcpy(&v, &bits, 4);
+            return v;
+        }
+        return getFloatIEEE_grow();
+    }
     float getFloatIEEE(uint64_t position);
 
     void putDouble(double v);
@@ -145,6 +173,11 @@ public:
     const double m_twoPowMinus24 = 5.9604644775390625e-08;
     const double m_ln16 = 2.772588722239781;
     bool m_swap = false;
+
+private:
+    // The float reads and writes that must first grow the array.
+    void putFloatIEEE_grow(float v);
+    float getFloatIEEE_grow();
 };
 
 } // namespace Velmora

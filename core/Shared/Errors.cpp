@@ -43,6 +43,8 @@ void Errors::fatal(const std::string& message, int32_t line, const std::string& 
 
 void Errors::printLine(const std::string& text)
 {
+    // Under the report lock, so a line never lands inside another thread's report or line.
+    std::lock_guard<std::recursive_mutex> lock(singleton().m_printMutex);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
