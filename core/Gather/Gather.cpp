@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionaryEntry.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/GaussianMixtureList.h"
+#include "Gather/Picker.h"
 #include "Gather/Trace.h"
 #include "Shared/ArrayInterpolator1D.h"
 #include "Shared/Array_Double_1D.h"
@@ -22,7 +23,6 @@
 #include "Shared/Tools_Strings.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -36,20 +36,16 @@ namespace {
 const char* const kSource = "Gather/gather";
 const char* const kConnection = "TableGatherConn";
 
+// A pointer for calls that take the gather by shared pointer and only use it while they run.
+std::shared_ptr<Gather> nonOwning(Gather* gather)
+{
+    return std::shared_ptr<Gather>(std::shared_ptr<Gather>(), gather);
+}
+
 // Smallest trace record: magic, three floats, two array heads, the flag, extra-array and
 // polarity fields. Only a lower bound, so that a damaged trace count cannot run the reader
 // far past the bytes there are.
 constexpr uint64_t kMinimumTraceBytes = 4 + 12 + 8 + 8 + 4 + 4 + 4;
-
-// "%f" of a value, in the C locale whatever the process locale is.
-std::string fixed6(double value)
-{
-    char text[400];
-    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6);
-    if (result.ec != std::errc())
-        return "nan";
-    return std::string(text, result.ptr);
-}
 
 // Orders two double keys; NaN is equivalent to NaN and comes after every number whichever the
 // direction, so that the comparators stay strict weak orders. Returns -1, 0 or 1 as a goes
@@ -275,25 +271,6 @@ void prepSlotCache(Gather& gather, const std::string& table, std::array<int32_t,
     cache[Gather::Cache_WaterDepth] = dictionary.index(table, WG::WaterDepth, 6);
 }
 
-// The drawn trace nearest the display position x (the first of equal distances), or -9999.
-int32_t nearestDrawnTrace(Gather& gather, double x)
-{
-    const int n = gather.traceCount();
-    int32_t best = Gather::Missing;
-    double bestDistance = 1e30;
-    for (int i = 0; i < n; ++i) {
-        const auto& trace = gather.m_traceList[static_cast<size_t>(i)];
-        if (!trace || !trace->m_drawn)
-            continue;
-        const double distance = std::fabs(trace->m_worldX - x);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = i;
-        }
-    }
-    return best;
-}
-
 // The int64 value of an optional header of the trace, or -9999 when the slot is missing.
 int64_t optionalInt64(Gather& gather, const std::shared_ptr<Trace>& trace, const std::string& table,
                       const std::string& column)
@@ -393,6 +370,8 @@ void Gather::read(const std::shared_ptr<Buffer>& buffer)
         return;
     }
     m_traceList.reserve(static_cast<size_t>(n));
+    // Damaged picks are reported once for the gather, not once per trace.
+    GaussianMixtureList::ReportScope picksReported;
     for (int32_t i = 0; i < n; ++i) {
         // A trace that went wrong leaves the cursor anywhere: stop at the first one that does
         // not start where it should, keeping the traces read before it.
@@ -459,6 +438,8 @@ std::shared_ptr<Gather> Gather::clone()
     auto buffer = Buffer::instance(size);
     serialize(buffer);
     buffer->m_position = 0;
+    // The copy's picks were reported when this gather got them.
+    GaussianMixtureList::ReportScope quiet(true);
     auto copy = instance(buffer);
     copyDisplayFlags(*this, *copy);
     return copy;
@@ -909,7 +890,7 @@ void Gather::printSelectedHeaders(const std::vector<std::pair<std::string, std::
         std::string line;
         for (size_t h = 0; h < headers.size(); ++h)
             line += "(" + headers[h].first + "," + headers[h].second +
-                    ") = " + fixed6(m_traceList[i]->getHeader_Double(slots[h])) + "    ";
+                    ") = " + Tools_Strings::toStr(m_traceList[i]->getHeader_Double(slots[h]), 6) + "    ";
         std::cout << line << std::endl;
     }
 }
@@ -1465,7 +1446,13 @@ void Gather::computeOffsetAndAzimuth(bool verbose)
     const int32_t cdpXSlot = dictionary.index(WG::Trace, WG::CdpX, 6);
     const int32_t cdpYSlot = dictionary.index(WG::Trace, WG::CdpY, 6);
 
-    for (const auto& trace : tracesInUse(*this)) {
+    // By index: this runs on every block of a file scan, and a copied list would cost more than
+    // the work.
+    const int count = traceCount();
+    for (int i = 0; i < count; ++i) {
+        Trace* trace = m_traceList[static_cast<size_t>(i)].get();
+        if (!trace)
+            continue;
         const double sx = trace->getHeader_Double(shotX);
         const double sy = trace->getHeader_Double(shotY);
         double sz = trace->getHeader_Double(shotZ);
@@ -1495,7 +1482,7 @@ bool Gather::nearest_prep(double x)
     m_nearestStationID = Missing;
     m_nearestConnectionID = Missing;
     m_nearestCounter = Missing;
-    m_selectedTrace = nearestDrawnTrace(*this, x);
+    m_selectedTrace = Picker::findNearest_WorldX(nonOwning(this), x, true);
     if (m_selectedTrace < 0)
         return false;
     auto trace = getTrace(m_selectedTrace, false);
@@ -1517,7 +1504,7 @@ bool Gather::nearest_mouse_prep(double x)
     m_mouseShotNorthing = Missing;
     m_mouseStationEasting = Missing;
     m_mouseStationNorthing = Missing;
-    const int32_t index = nearestDrawnTrace(*this, x);
+    const int32_t index = Picker::findNearest_WorldX(nonOwning(this), x, true);
     if (index < 0)
         return false;
     m_mouseIndex = index;
@@ -1567,9 +1554,14 @@ void Gather::compute_windowed_noise(float windowMs)
             continue;
         }
         const int32_t window = noiseWindowSamples(windowMs, trace->m_sampleInterval);
+        const auto noise = static_cast<double>(trace->m_samples->noise(window));
         // Stored straight into the header array: a slot past its end grows it by the array's
-        // own margin.
-        trace->m_headers->put(slot, static_cast<double>(trace->m_samples->noise(window)));
+        // own margin (which also marks its range stale). A trace without one gets the usual
+        // header array first.
+        if (trace->m_headers)
+            trace->m_headers->put(slot, noise);
+        else
+            trace->putHeader_Double(slot, noise);
     }
 }
 
@@ -1676,7 +1668,11 @@ void Gather::polarity_prep_traces()
 {
     const int32_t shotSlot = m_dictionary->index_if_exists(WG::Shot, WG::Polarity);
     const int32_t stationSlot = m_dictionary->index_if_exists(WG::Station, WG::Polarity);
-    for (const auto& trace : tracesInUse(*this)) {
+    const int count = traceCount();
+    for (int i = 0; i < count; ++i) {
+        Trace* trace = m_traceList[static_cast<size_t>(i)].get();
+        if (!trace)
+            continue;
         // Multiplied in 64 bits: two odd stored values must not overflow into a false -1.
         int64_t polarity = 1;
         if (shotSlot >= 0)

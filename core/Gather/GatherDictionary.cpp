@@ -39,11 +39,15 @@ GatherDictionary::GatherDictionary(const std::shared_ptr<Buffer>& buffer)
     m_list.reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         const bool good = buffer->getInt32(buffer->m_position) == GatherDictionaryEntry::Magic;
-        m_list.push_back(std::make_shared<GatherDictionaryEntry>(buffer));
-        // After a damaged entry the rest of the record cannot be found again: stop here rather
-        // than report every entry that follows.
-        if (!good)
+        auto entry = std::make_shared<GatherDictionaryEntry>(buffer);
+        // After a damaged entry the rest of the record cannot be found again, and an entry
+        // without a slot would be reported by every trace that uses the dictionary: the
+        // entry's own report is the one report, and the dictionary stays empty.
+        if (!good) {
+            m_list.clear();
             return;
+        }
+        m_list.push_back(std::move(entry));
         // Every trace header array is indexed by these slots; one outside the dictionary's own
         // range can only come from a damaged record and would make each trace allocate for it.
         const int32_t slot = m_list.back()->m_index;
@@ -74,10 +78,14 @@ void GatherDictionary::serialize(const std::shared_ptr<Buffer>& buffer)
 
 std::shared_ptr<GatherDictionary> GatherDictionary::clone()
 {
-    auto buffer = Buffer::instance(1000000);
-    serialize(buffer);
-    buffer->m_position = 0;
-    return std::make_shared<GatherDictionary>(buffer);
+    // Entry by entry: every derived gather clones its dictionary, and a record round trip
+    // would cost a large buffer each time.
+    auto copy = std::make_shared<GatherDictionary>();
+    copy->m_list.reserve(m_list.size());
+    for (const auto& entry : m_list)
+        if (entry)
+            copy->m_list.push_back(std::make_shared<GatherDictionaryEntry>(*entry));
+    return copy;
 }
 
 int32_t GatherDictionary::normalisedType(int32_t type)

@@ -12,7 +12,47 @@ namespace Velmora {
 
 namespace {
 const char* const kSource = "Gather/probabilitypicks";
+
+// Every trace record carries its own list, so a gather of damaged picks would otherwise give
+// one report per trace and the 101st would end the process.
+struct ScopeState {
+    bool active = false;
+    bool silent = false;
+    bool versionReported = false;
+    bool sigmaReported = false;
+};
+thread_local ScopeState t_scope;
+
+// Whether a report is due, given the list's own flag and the scope's flag of the same kind.
+bool reportDue(bool& listFlag, bool& scopeFlag)
+{
+    if (listFlag)
+        return false;
+    listFlag = true;
+    if (!t_scope.active)
+        return true;
+    if (t_scope.silent || scopeFlag)
+        return false;
+    scopeFlag = true;
+    return true;
+}
 } // namespace
+
+GaussianMixtureList::ReportScope::ReportScope(bool silent) : m_outer(!t_scope.active), m_wasSilent(t_scope.silent)
+{
+    if (m_outer)
+        t_scope = ScopeState{true, silent, false, false};
+    else if (silent)
+        t_scope.silent = true;
+}
+
+GaussianMixtureList::ReportScope::~ReportScope()
+{
+    if (m_outer)
+        t_scope = ScopeState{};
+    else
+        t_scope.silent = m_wasSilent;
+}
 
 GaussianMixtureList::GaussianMixtureList() = default;
 
@@ -32,14 +72,10 @@ GaussianMixtureList::GaussianMixtureList(const std::shared_ptr<Buffer>& buffer)
         return;
     }
     m_list.reserve(static_cast<size_t>(n));
-    bool versionReported = false;
     for (int32_t i = 0; i < n; ++i) {
         if (buffer->getInt32(buffer->m_position) != GaussianMixture::Version) {
-            // One report for the list, not one per component; the component stays in place
-            // without effect and the records after it are still read.
-            if (!versionReported)
-                Errors::handle("Bad version", __LINE__, kSource);
-            versionReported = true;
+            // The component stays in place without effect and the records after it are still read.
+            reportBadVersion(__LINE__);
             buffer->m_position += GaussianMixture::RecordBytes;
             m_list.push_back(std::make_shared<GaussianMixture>(0.0f, 1.0f, 0.0f, 0.0f));
             continue;
@@ -65,10 +101,14 @@ void GaussianMixtureList::serialize(const std::shared_ptr<Buffer>& buffer)
 
 void GaussianMixtureList::reportBadSigma(int32_t line)
 {
-    if (m_badSigmaReported)
-        return;
-    m_badSigmaReported = true;
-    Errors::handle("bad sigma", line, kSource);
+    if (reportDue(m_badSigmaReported, t_scope.sigmaReported))
+        Errors::handle("bad sigma", line, kSource);
+}
+
+void GaussianMixtureList::reportBadVersion(int32_t line)
+{
+    if (reportDue(m_badVersionReported, t_scope.versionReported))
+        Errors::handle("Bad version", line, kSource);
 }
 
 void GaussianMixtureList::add(float mean, float sigma, float weight, float fourth)

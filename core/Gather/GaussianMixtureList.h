@@ -34,16 +34,34 @@ public:
     void sort_descend();
     void print();
 
+    // While one lives on a thread, the lists read there give each kind of report at most once
+    // in all (one gather read), or none at all when silent (copies of lists already read).
+    // Without one, each list reports at most once per kind.
+    class ReportScope {
+    public:
+        explicit ReportScope(bool silent = false);
+        ~ReportScope();
+        ReportScope(const ReportScope&) = delete;
+        ReportScope& operator=(const ReportScope&) = delete;
+
+    private:
+        bool m_outer = false;
+        bool m_wasSilent = false;
+    };
+
     static constexpr int32_t Version = 1000;
     static constexpr float MinimumWeight = 1e-7f;
 
     std::vector<std::shared_ptr<GaussianMixture>> m_list;
 
 private:
-    // Reports a component without a usable sigma, once per list.
+    // Reports a component without a usable sigma, once per list (or per scope).
     void reportBadSigma(int32_t line);
+    // Reports a component record of another version, once per list (or per scope).
+    void reportBadVersion(int32_t line);
 
     bool m_badSigmaReported = false;
+    bool m_badVersionReported = false;
 };
 
 // Heavier components first. Both components present with numeric weights: a before b when its

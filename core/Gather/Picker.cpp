@@ -398,7 +398,7 @@ double Picker::makePick(std::shared_ptr<Trace> trace, PickEvent event, double ti
 
 namespace {
 
-// Nearest trace to x among those accepted; -9999 when none is.
+// Nearest trace to x among those accepted (the first of equal distances); -9999 when none is.
 template <typename Accept>
 int nearestWorldX(const std::shared_ptr<Gather>& gather, double x, Accept accept)
 {
@@ -409,7 +409,7 @@ int nearestWorldX(const std::shared_ptr<Gather>& gather, double x, Accept accept
     const int count = gather->traceCount();
     for (int n = 0; n < count; ++n) {
         const auto trace = gather->getTrace(n, false);
-        if (!accept(*trace))
+        if (!trace || !accept(*trace))
             continue;
         const double distance = std::fabs(trace->m_worldX - x);
         if (distance < bestDistance) {

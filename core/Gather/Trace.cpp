@@ -211,6 +211,8 @@ std::shared_ptr<Trace> Trace::clone()
     auto buffer = Buffer::instance(size);
     serialize(buffer);
     buffer->m_position = 0;
+    // The copy's picks were reported when this trace got them.
+    GaussianMixtureList::ReportScope quiet(true);
     return std::make_shared<Trace>(buffer);
 }
 

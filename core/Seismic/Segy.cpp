@@ -554,8 +554,8 @@ void Segy::populateEnsemble(const std::shared_ptr<Gather>& gather, int fileID)
     gather->m_sampleCount = m_samplesPerTrace;
     if (m_samplesPerTrace <= 0 || !m_opened || !m_traceData)
         return;
-    const int32_t fileSlot = gather->m_dictionary->index(WG::Trace, WG::FileID, kInt32);
-    const int32_t indexSlot = gather->m_dictionary->index(WG::Trace, WG::IndexInFile, 3);
+    const int32_t fileSlot = gather->m_dictionary->index_if_exists(WG::Trace, WG::FileID);
+    const int32_t indexSlot = gather->m_dictionary->index_if_exists(WG::Trace, WG::IndexInFile);
     readGatherTraces(
         gather, indexSlot, [&](Trace& trace) { return trace.getHeader_Int32(fileSlot) == fileID; },
         [&](const std::shared_ptr<Trace>& trace) { populateTraceData(trace, false); });
@@ -704,8 +704,11 @@ std::shared_ptr<Table> Segy::rawTraceHeaders(int first, int count, int kind)
         return table;
     }
     bool shortRead = false;
-    for (int64_t t = first; t < int64_t(first) + count; ++t) {
-        if (t < 0 || t >= m_traceCount || !file.seek(m_firstTraceByte + t * m_bytesPerTrace))
+    // Only traces of the file: a huge count must not cost billions of empty turns.
+    const int64_t from = std::max<int64_t>(first, 0);
+    const int64_t to = std::min<int64_t>(int64_t(first) + count, m_traceCount);
+    for (int64_t t = from; t < to; ++t) {
+        if (!file.seek(m_firstTraceByte + t * m_bytesPerTrace))
             continue;
         if (!file.read(m_traceHeader->m_array, TraceHeaderBytes)) {
             shortRead = true;
@@ -771,6 +774,11 @@ void Segy::generate_sort_information()
 {
     m_shotSorted = false;
     m_stationSorted = false;
+    // Lists left from an earlier scan would break the ensemble count check of every shot.
+    m_shotStart.clear();
+    m_shotTraceCount.clear();
+    m_stationStart.clear();
+    m_stationTraceCount.clear();
     EnsembleOrder station(WG::Station, m_stationStart, m_stationTraceCount);
     EnsembleOrder shot(WG::Shot, m_shotStart, m_shotTraceCount);
     auto gather = Gather::instance();

@@ -105,17 +105,10 @@ float readIEEE(const Buffer& header, int32_t position)
     return v;
 }
 
-// IBM words follow the file's byte order like every other word; the codec wants them
-// most significant byte first.
+// IBM words follow the file's byte order like every other word.
 float readIBM(const Buffer& header, int32_t position)
 {
-    thread_local Buffer scratch(4);
-    const uint32_t bits = readWord(header, position, 4);
-    scratch.m_array[0] = static_cast<unsigned char>(bits >> 24);
-    scratch.m_array[1] = static_cast<unsigned char>(bits >> 16);
-    scratch.m_array[2] = static_cast<unsigned char>(bits >> 8);
-    scratch.m_array[3] = static_cast<unsigned char>(bits);
-    return scratch.getFloatIBM(0);
+    return Buffer::floatFromIBM(readWord(header, position, 4));
 }
 
 // Nearest integer, halves away from zero, held inside the int32 range.

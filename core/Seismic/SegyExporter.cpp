@@ -8,7 +8,6 @@
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
 #include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -292,13 +291,13 @@ void SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& gather)
     }
 
     const uint64_t total = static_cast<uint64_t>(traces) * recordBytes;
-    FILE* file = std::fopen(m_path.c_str(), QuandorFileSystem::singleton().file_exists(m_path) ? "r+b" : "ab");
+    // Append mode creates a missing file and writes at its end whatever else moved it.
+    FILE* file = std::fopen(m_path.c_str(), "ab");
     if (!file) {
         reportAppendFailure("Failed to open " + m_path, __LINE__);
         return;
     }
-    bool ok = fseeko(file, 0, SEEK_END) == 0;
-    ok = ok && std::fwrite(buffer->m_array, 1, total, file) == total;
+    bool ok = std::fwrite(buffer->m_array, 1, total, file) == total;
     ok = (std::fclose(file) == 0) && ok;
     if (!ok) {
         reportAppendFailure("Failed to append traces to " + m_path, __LINE__);

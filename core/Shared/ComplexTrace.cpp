@@ -21,15 +21,10 @@ ComplexTrace::ComplexTrace() = default;
 void ComplexTrace::allocate(int32_t n)
 {
     m_numSamples = n;
-    int32_t p = 2;
-    if (n >= 3) {
-        p = 4;
-        while (p < n && p < FFT_1D::MaximumLength)
-            p *= 2;
-    }
+    const int32_t p = n >= 3 ? FFT_1D::powerOfTwoAtLeast(n) : 2;
     m_powerOfTwo = p;
     // "Made for another P" is judged by length: a new float array of P values holds max(P, 10).
-    const uint64_t length = std::max<uint64_t>(static_cast<uint64_t>(p), Array_Float_1D::MinimumLength);
+    const uint64_t length = FFT_1D::floatArrayLength(p);
     if (!m_real || m_real->m_length != length) {
         m_real = Array_Float_1D::instance(static_cast<uint64_t>(p));
         m_imag = Array_Float_1D::instance(static_cast<uint64_t>(p));

@@ -307,11 +307,6 @@ int32_t nextReversed(int32_t j, int32_t n)
     return j + b;
 }
 
-uint64_t floatArrayLength(int32_t n)
-{
-    return std::max<uint64_t>(static_cast<uint64_t>(n), Array_Float_1D::MinimumLength);
-}
-
 // Copies the first count values (count within both arrays) and zeroes the rest of out.
 void copyInto(const std::shared_ptr<Array_Float_1D>& from, int32_t count, const std::shared_ptr<Array_Float_1D>& out)
 {
@@ -325,6 +320,19 @@ void copyInto(const std::shared_ptr<Array_Float_1D>& from, int32_t count, const 
 
 FFT_1D::FFT_1D() = default;
 
+int32_t FFT_1D::powerOfTwoAtLeast(int32_t n)
+{
+    int32_t p = 4;
+    while (p < n && p < MaximumLength)
+        p *= 2;
+    return p;
+}
+
+uint64_t FFT_1D::floatArrayLength(int32_t n)
+{
+    return std::max<uint64_t>(static_cast<uint64_t>(n), Array_Float_1D::MinimumLength);
+}
+
 std::shared_ptr<FFT_1D> FFT_1D::instance()
 {
     return std::make_shared<FFT_1D>();
@@ -337,9 +345,7 @@ uint64_t FFT_1D::workLength() const
 
 void FFT_1D::resetPowerOfTwo(int32_t n)
 {
-    int32_t p = 4;
-    while (p < n && p < MaximumLength)
-        p *= 2;
+    const int32_t p = powerOfTwoAtLeast(n);
     if (p != m_powerOfTwo)
         m_arrays.clear();
     m_powerOfTwo = p;

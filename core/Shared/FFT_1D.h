@@ -63,6 +63,12 @@ public:
     // Longest input accepted: the transform length must stay an int32 power of two.
     static constexpr int32_t MaximumLength = 1 << 30;
 
+    // The transform length for n values: the smallest power of two not below n, at least 4 and
+    // at most MaximumLength.
+    static int32_t powerOfTwoAtLeast(int32_t n);
+    // The length a new float array made for n values has: float arrays hold at least 10.
+    static uint64_t floatArrayLength(int32_t n);
+
 private:
     // Every forward starts here, so that a refused one leaves no spectrum behind.
     void beginForward(int32_t direction);

@@ -13,14 +13,6 @@ namespace Velmora {
 
 namespace {
 const char* const kSource = "Shared/fft";
-
-int32_t powerOfTwoAtLeast(int32_t length)
-{
-    int32_t p = 4;
-    while (p < length && p < FFT_1D::MaximumLength)
-        p *= 2;
-    return p;
-}
 } // namespace
 
 FFT_2D::FFT_2D()
@@ -40,8 +32,8 @@ void FFT_2D::power_of_two(int32_t length1, int32_t length2)
         return;
     m_inputLength1 = length1;
     m_inputLength2 = length2;
-    const int32_t p1 = powerOfTwoAtLeast(length1);
-    const int32_t p2 = powerOfTwoAtLeast(length2);
+    const int32_t p1 = FFT_1D::powerOfTwoAtLeast(length1);
+    const int32_t p2 = FFT_1D::powerOfTwoAtLeast(length2);
     if (p1 != m_power1 || p2 != m_power2) {
         m_arrays.clear();
         m_power1 = p1;

@@ -20,6 +20,11 @@ FilterResponse_BandPass::FilterResponse_BandPass()
 
 bool FilterResponse_BandPass::setCorners(float f1, float f2, float f3, float f4)
 {
+    // A NaN or infinite corner would make the gain of every frequency bin undefined.
+    if (!std::isfinite(f1) || !std::isfinite(f2) || !std::isfinite(f3) || !std::isfinite(f4)) {
+        Errors::handle("bad corner", __LINE__, kSource);
+        return false;
+    }
     m_changed = std::fabs(m_corner1 - f1) > kTolerance || std::fabs(m_corner2 - f2) > kTolerance ||
                 std::fabs(m_corner3 - f3) > kTolerance || std::fabs(m_corner4 - f4) > kTolerance;
     m_corner1 = f1 > 0.0f ? f1 : 0.0f;

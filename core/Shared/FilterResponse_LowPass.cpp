@@ -1,8 +1,15 @@
 #include "Shared/FilterResponse_LowPass.h"
 
+#include "Shared/Errors.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace Velmora {
+
+namespace {
+const char* const kSource = "Shared/filter";
+} // namespace
 
 FilterResponse_LowPass::FilterResponse_LowPass()
 {
@@ -11,6 +18,11 @@ FilterResponse_LowPass::FilterResponse_LowPass()
 
 void FilterResponse_LowPass::setCorners(float a, float b)
 {
+    // A NaN or infinite corner would make the gain of every frequency bin undefined.
+    if (!std::isfinite(a) || !std::isfinite(b)) {
+        Errors::handle("bad corner", __LINE__, kSource);
+        return;
+    }
     m_changed = true;
     m_passCorner = std::min(a, b);
     m_stopCorner = std::max(std::max(a, b), m_passCorner + 0.01f);

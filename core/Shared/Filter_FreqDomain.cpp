@@ -13,11 +13,6 @@ namespace Velmora {
 
 namespace {
 const char* const kSource = "Shared/filter";
-
-uint64_t floatArrayLength(int32_t n)
-{
-    return std::max<uint64_t>(static_cast<uint64_t>(n), Array_Float_1D::MinimumLength);
-}
 } // namespace
 
 Filter_FreqDomain::Filter_FreqDomain()
@@ -40,9 +35,13 @@ void Filter_FreqDomain::computeFilter(float sampleInterval, float length)
         return;
     m_sampleInterval = std::max(0.05f, sampleInterval);
     m_length = length > 0.0f && length < static_cast<float>(FFT_1D::MaximumLength) ? static_cast<int32_t>(length) : 0;
-    int32_t n = 4;
-    while (length > static_cast<float>(n) && n < FFT_1D::MaximumLength)
-        n *= 2;
+    // A fractional length needs the next whole value; NaN and lengths up to 4 give 4.
+    int32_t whole = 0;
+    if (length >= static_cast<float>(FFT_1D::MaximumLength))
+        whole = FFT_1D::MaximumLength;
+    else if (length > 0.0f)
+        whole = static_cast<int32_t>(std::ceil(length));
+    const int32_t n = FFT_1D::powerOfTwoAtLeast(whole);
     m_powerOfTwo = n;
     m_filter = Array_Float_1D::instance(static_cast<uint64_t>(n));
     float* gain = m_filter->m_data;
@@ -72,7 +71,7 @@ void Filter_FreqDomain::apply(std::shared_ptr<Array_Float_1D> trace, float sampl
     auto real = m_fft->array(FFT_Strings::Real);
     auto imag = m_fft->array(FFT_Strings::Imag);
     Errors::ok(real && imag, "WTF", __LINE__, kSource);
-    const uint64_t expected = floatArrayLength(m_powerOfTwo);
+    const uint64_t expected = FFT_1D::floatArrayLength(m_powerOfTwo);
     Errors::ok(m_powerOfTwo == m_fft->powerOfTwo() && m_filter->m_length == expected && real->m_length == expected &&
                    imag->m_length == expected,
                "Dammit", __LINE__, kSource);

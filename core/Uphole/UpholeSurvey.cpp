@@ -53,7 +53,11 @@ std::vector<double> vector_get(DataStore& store, const std::string& key)
         Errors::handle("Bad magic", __LINE__, kFile);
         return values;
     }
-    Errors::ok(buffer->getInt32() == kVectorMagic, "Bad magic", __LINE__, kFile);
+    // After a wrong magic the count and values would be read from bytes of something else.
+    if (buffer->getInt32() != kVectorMagic) {
+        Errors::handle("Bad magic", __LINE__, kFile);
+        return values;
+    }
     const int32_t n = buffer->getInt32();
     if (n <= 0)
         return values;

@@ -156,6 +156,8 @@ TEST(GatherDictionaryRecord, BytesAndRoundTrip)
     }
     cloned->index("Temp", "X", 1);
     EXPECT_EQ(d.m_list.size(), 2u); // a clone is independent
+    cloned->m_list[0]->m_index = 77;
+    EXPECT_NE(d.m_list[0]->m_index, 77); // down to its entries
 
     // Stored slot order is kept, and a new entry takes slot = entry count.
     Bytes swapped;
@@ -211,7 +213,8 @@ TEST(GatherDictionaryRecord, DamagedRecords)
         EXPECT_EQ(d->index("Shot", "Easting", 6), 0); // still usable
     }
 
-    // An entry with a bad magic is kept with empty names; reading stops there with one report.
+    // An entry with a bad magic ends the reading with its one report and an empty dictionary,
+    // so that no slot-less entry reaches the traces.
     Bytes badEntry;
     put<int32_t>(badEntry, 643728);
     put<int32_t>(badEntry, 3);
@@ -223,9 +226,9 @@ TEST(GatherDictionaryRecord, DamagedRecords)
     std::shared_ptr<GatherDictionary> partial;
     EXPECT_EQ(capture([&] { partial = GatherDictionary::instance(std::make_shared<Buffer>(badEntry)); }).fileMessages(),
               (std::vector<std::string>{"Gather/gather: magic != 74092"}));
-    ASSERT_EQ(partial->m_list.size(), 2u);
-    EXPECT_EQ(partial->m_list[1]->m_tableName, "");
-    EXPECT_EQ(partial->m_list[1]->m_columnName, "");
+    EXPECT_TRUE(partial->m_list.empty());
+    EXPECT_EQ(partial->index_if_exists("Shot", "Easting"), -9999);
+    EXPECT_EQ(partial->index("Shot", "Northing", 6), 0);
 
     EXPECT_EQ(capture([] { GatherDictionary d(nullptr); }).fileMessages(),
               (std::vector<std::string>{"Gather/gather: 0"}));

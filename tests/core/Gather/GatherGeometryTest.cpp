@@ -208,6 +208,17 @@ TEST(GatherGeometry, WindowedNoiseWindowFollowsTheInterval)
     EXPECT_EQ(noise[0], -1);
     EXPECT_FLOAT_EQ(noise[1], referenceNoise(samples, 5));
     EXPECT_EQ(noise[2], -1);
+
+    // A trace that lost its header array gets one rather than crashing the run.
+    auto bare = Gather::instance();
+    auto trace = bare->appendTrace();
+    std::vector<float> copy = samples;
+    trace->insertArray(copy.size(), copy.data(), true);
+    trace->m_sampleInterval = 4.0f;
+    trace->m_headers.reset();
+    bare->compute_windowed_noise(10);
+    ASSERT_NE(trace->m_headers, nullptr);
+    EXPECT_FLOAT_EQ(header(*bare, 0, "Trace", "WindowedNoise"), referenceNoise(samples, 5));
 }
 
 TEST(GatherGeometry, PatchQualityMarksFirstCornersOfCompletePatches)

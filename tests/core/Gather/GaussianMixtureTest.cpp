@@ -239,3 +239,47 @@ TEST(GaussianMixtureRecord, DamagedRecords)
         EXPECT_EQ(got.fileMessages(), (std::vector<std::string>{c.report}));
     }
 }
+
+TEST(GaussianMixtureRecord, DamagedPicksOfManyTracesReportOncePerGather)
+{
+    // 150 traces, each with a component of another version and one without a spread: reported
+    // per trace, the 101st report would end the process.
+    auto gather = Gather::instance();
+    for (int i = 0; i < 150; ++i) {
+        auto trace = gather->appendTrace();
+        trace->m_mixtureList->m_list.push_back(std::make_shared<GaussianMixture>(1234.5f, 10.0f, 1.0f, 0.0f));
+        trace->m_mixtureList->m_list.push_back(std::make_shared<GaussianMixture>(700.0f, 0.0f, 1.0f, 0.0f));
+    }
+    auto buffer = Buffer::instance(1000);
+    gather->serialize(buffer);
+    const uint64_t end = buffer->m_position;
+    int patched = 0;
+    for (uint64_t p = 0; p + 8 <= end; ++p) {
+        if (buffer->getInt32(p) == GaussianMixture::Version && buffer->getFloatIEEE(p + 4) == 1234.5f) {
+            poke(*buffer, p, 999);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 150);
+
+    std::shared_ptr<Gather> read;
+    buffer->m_position = 0;
+    const auto got = capture([&] { read = Gather::instance(buffer); });
+    EXPECT_EQ(got.fileMessages(), (std::vector<std::string>{"Gather/probabilitypicks: Bad version",
+                                                            "Gather/probabilitypicks: bad sigma"}));
+    ASSERT_EQ(read->traceCount(), 150);
+    EXPECT_EQ(read->getTrace(149, false)->m_mixtureList->count(), 2);
+    EXPECT_EQ(read->getTrace(149, false)->m_mixtureList->probability(1234.5f, 100.0f), 0.0f);
+
+    // Copies of picks already reported stay quiet.
+    EXPECT_TRUE(capture([&] {
+                    read->clone();
+                    read->getTrace(0, false)->clone();
+                }).fileMessages().empty());
+    // Outside a gather read, a list still gives its own report.
+    EXPECT_EQ(capture([&] {
+                  GaussianMixtureList l;
+                  l.add(1.0f, -1.0f, 1.0f, 0.0f);
+              }).fileMessages(),
+              (std::vector<std::string>{"Gather/probabilitypicks: bad sigma"}));
+}

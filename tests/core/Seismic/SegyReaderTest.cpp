@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
+
 #include <fcntl.h>
 #include <sstream>
 #include <unistd.h>
@@ -520,6 +523,14 @@ TEST(SegyReader, RawTraceHeaderTables)
 
     Segy closed;
     EXPECT_EQ(closed.rawTraceHeaders(0, 3, 1)->row_count(), 0u);
+
+    // A range far beyond the file lists the file's traces and returns at once.
+    const auto started = std::chrono::steady_clock::now();
+    auto all = segy->rawTraceHeaders(-5, std::numeric_limits<int>::max(), 1);
+    auto beyond = segy->rawTraceHeaders(std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_EQ(all->column_count(), 4u);
+    EXPECT_EQ(beyond->column_count(), 1u);
 }
 
 // Traces cut off after the reader opened: one report per listing, not one per short trace.

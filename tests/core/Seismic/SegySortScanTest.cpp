@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "Seismic/SegyDictionary.h"
+#include "Shared/Errors.h"
 #include "Shared/GeometryExtraction.h"
 #include "Shared/Table.h"
 
@@ -229,4 +230,19 @@ TEST(SegySortScan, ParallelScansMatchSequentialOnes)
         EXPECT_EQ(tableCells(a.m_shotGeometry->m_table), tableCells(b.m_shotGeometry->m_table));
         EXPECT_EQ(tableCells(a.m_stationGeometry->m_table), tableCells(b.m_stationGeometry->m_table));
     }
+}
+
+TEST(SegySortScan, SecondScanWithoutPrepGivesSameLists)
+{
+    QuandorTest::TempDir dir;
+    auto segy = scan(dir, headerOnly(1100, [](int t) { return t / 11; }, [](int t) { return t % 11; }), "again.sgy");
+    const auto starts = segy->m_shotStart;
+    const auto counts = segy->m_shotTraceCount;
+    ASSERT_EQ(starts.size(), 100u);
+    const int64_t before = Errors::singleton().count();
+    QuandorTest::capture([&] { segy->generate_sort_information(); });
+    EXPECT_EQ(Errors::singleton().count(), before);
+    EXPECT_EQ(segy->m_shotStart, starts);
+    EXPECT_EQ(segy->m_shotTraceCount, counts);
+    EXPECT_TRUE(segy->m_shotSorted);
 }

@@ -12,6 +12,7 @@
 #include <complex>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -187,6 +188,17 @@ TEST(FFT1D, SizingKeepsArraysWhileTheLengthFitsAndNewArraysReadZero)
     ASSERT_EQ(fresh->length(), 512u);
     for (uint64_t i = 0; i < fresh->length(); ++i)
         ASSERT_EQ(fresh->m_data[i], 0.0f);
+}
+
+TEST(FFT1D, TransformLengthIsTheNextPowerOfTwoFromFour)
+{
+    const std::vector<std::pair<int32_t, int32_t>> cases{{-5, 4},     {0, 4},       {3, 4},    {4, 4},
+                                                         {5, 8},      {1000, 1024}, {1024, 1024},
+                                                         {1025, 2048}, {std::numeric_limits<int32_t>::max(), 1 << 30}};
+    for (const auto& [n, p] : cases)
+        EXPECT_EQ(FFT_1D::powerOfTwoAtLeast(n), p) << n;
+    EXPECT_EQ(FFT_1D::floatArrayLength(4), 10u);
+    EXPECT_EQ(FFT_1D::floatArrayLength(16), 16u);
 }
 
 TEST(FFT1D, InverseWithoutSpectrumAndShortInputsAreRefused)

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,47 @@ TEST(Filter, BandPassCornersAreOrderedAndKeptApart)
     EXPECT_EQ(lp.m_passCorner, 40.0f);
     EXPECT_EQ(lp.m_stopCorner, 50.0f);
     EXPECT_TRUE(lp.m_changed);
+}
+
+TEST(Filter, NonFiniteCornersAreRefusedOnceAndTheOldOnesKept)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const auto& corners : std::vector<std::vector<float>>{{3, nan, 35, 45}, {nan, 6, 35, 45}, {3, 6, 35, inf}}) {
+        FilterResponse_BandPass bp;
+        bp.setCorners(3, 6, 35, 45);
+        bool changed = true;
+        const Captured c = capture([&] {
+            changed = bp.setCorners(corners[0], corners[1], corners[2], corners[3]);
+            // Every bin still gets a gain, without a report per bin.
+            for (float f = 0; f < 100; f += 0.5f)
+                EXPECT_TRUE(std::isfinite(bp.response(f)));
+        });
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(c.fileMessages(), (std::vector<std::string>{"Shared/filter: bad corner"}));
+        EXPECT_FLOAT_EQ(bp.response(4.5f), 0.5f);
+    }
+    for (const auto& corners : std::vector<std::vector<float>>{{nan, 50}, {40, inf}}) {
+        FilterResponse_LowPass lp;
+        lp.setCorners(40, 50);
+        const Captured c = capture([&] { lp.setCorners(corners[0], corners[1]); });
+        EXPECT_EQ(c.fileMessages(), (std::vector<std::string>{"Shared/filter: bad corner"}));
+        EXPECT_EQ(lp.m_passCorner, 40.0f);
+        EXPECT_EQ(lp.m_stopCorner, 50.0f);
+        EXPECT_FLOAT_EQ(lp.response(45), 0.5f);
+    }
+}
+
+TEST(Filter, TableLengthCoversAFractionalTraceLength)
+{
+    auto response = std::make_shared<FilterResponse_BandPass>();
+    Filter_FreqDomain filter;
+    filter.setResponse(response);
+    for (const auto& [length, power] :
+         std::vector<std::pair<float, int32_t>>{{4.0f, 4}, {4.5f, 8}, {0.5f, 4}, {std::nanf(""), 4}, {1000.0f, 1024}, {1024.2f, 2048}}) {
+        filter.computeFilter(2.0f, length);
+        EXPECT_EQ(filter.m_powerOfTwo, power) << length;
+    }
 }
 
 TEST(Filter, GainCurves)

@@ -260,6 +260,17 @@ TEST(UpholeSurveyRecords, LocationTypeAndSampleListsAreMadeConsistent)
     EXPECT_GE(r.reports, 1);
     EXPECT_THAT(r.out, testing::HasSubstr("MESSAGE: bad count"));
     EXPECT_TRUE(cut->m_depth.empty());
+
+    // A list of another magic is not read as doubles.
+    record = locationRecord("A", "UpholeType_DepthVint", kVint, false).b;
+    const size_t vint = record.find(doubles(kVint.vint));
+    ASSERT_NE(vint, std::string::npos);
+    const int32_t otherMagic = 398227;
+    std::memcpy(record.data() + vint, &otherMagic, 4);
+    r = QuandorTest::capture([&] { cut = std::make_shared<UpholeSurvey_Location>(bufferOf(record)); });
+    EXPECT_THAT(r.out, testing::HasSubstr("MESSAGE: Bad magic"));
+    EXPECT_TRUE(cut->m_input_vint.empty());
+    EXPECT_TRUE(cut->m_depth.empty());
 }
 
 TEST(UpholeSurveyFolder, OpensOrCreatesTheSurveyFolder)
