@@ -6,6 +6,7 @@
 #include "Shared/RecordCheck.h"
 
 #include <algorithm>
+#include <climits>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -83,6 +84,11 @@ void Array_Double_1D::serialize(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer) {
         Errors::handle("null", __LINE__, kSource);
+        return;
+    }
+    // The record's length field is an int32: a longer array cannot be written without wrapping it.
+    if (m_length > static_cast<uint64_t>(INT32_MAX)) {
+        Errors::handle("too long", __LINE__, kSource);
         return;
     }
     buffer->putInt32(Magic);

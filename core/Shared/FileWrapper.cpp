@@ -68,7 +68,9 @@ bool FileWrapper::check(int64_t position, uint64_t count)
         return false;
     }
     // Compared without forming position + count, which a huge count would wrap.
-    if (count > static_cast<uint64_t>(m_length) || position > m_length - static_cast<int64_t>(count)) {
+    // A negative position lies outside the file as much as one past its end.
+    if (position < 0 || count > static_cast<uint64_t>(m_length)
+        || position > m_length - static_cast<int64_t>(count)) {
         Errors::handle("too many bytes", __LINE__, kSource);
         return false;
     }

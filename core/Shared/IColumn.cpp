@@ -235,7 +235,7 @@ template <class T> void readCells(Buffer& b, T* data, uint64_t count)
 // Reads a numeric column record at the cursor. The column starts as "Error" without cells and
 // keeps that form on any failure.
 template <class T>
-void readNumeric(const std::shared_ptr<Buffer>& buffer, int32_t magic, T missing, std::string& name,
+bool readNumeric(const std::shared_ptr<Buffer>& buffer, int32_t magic, T missing, std::string& name,
                  uint64_t& capacity, uint64_t& rowCount, T*& data)
 {
     name = "Error";
@@ -244,17 +244,17 @@ void readNumeric(const std::shared_ptr<Buffer>& buffer, int32_t magic, T missing
     data = nullptr;
     if (!buffer) {
         Errors::handle("bad buffer", __LINE__, kSource);
-        return;
+        return false;
     }
     Buffer& b = *buffer;
     if (b.getInt32() != magic) {
         Errors::handle("bad magic", __LINE__, kSource);
-        return;
+        return false;
     }
     const int32_t version = b.getInt32();
     if (version != kVersionNumeric && version != kVersionNumericOld) {
         Errors::handle("bad version", __LINE__, kSource);
-        return;
+        return false;
     }
     std::string text = b.getStdString();
     int64_t rows = 0;
@@ -270,21 +270,24 @@ void readNumeric(const std::shared_ptr<Buffer>& buffer, int32_t magic, T missing
     // allocated for it.
     if (!record_fits(b, cells, sizeof(T))) {
         Errors::handle("bad length", __LINE__, kSource);
-        return;
+        return false;
     }
     T* values = nullptr;
     if (cells > 0) {
         values = allocateCells(static_cast<uint64_t>(cells), missing);
         if (!values) {
             Errors::handle("bad length", __LINE__, kSource);
-            return;
+            return false;
         }
         readCells(b, values, static_cast<uint64_t>(cells));
     }
     name = text;
     capacity = static_cast<uint64_t>(cells);
-    rowCount = static_cast<uint64_t>(rows);
+    // The row count is outside input too: a negative one would wrap to near 2^64 and a wild one
+    // would send every walk over the rows far beyond the cells, so it stays within the cells.
+    rowCount = rows < 0 ? 0 : std::min(static_cast<uint64_t>(rows), capacity);
     data = values;
+    return true;
 }
 
 } // namespace
@@ -403,8 +406,8 @@ NumericColumn<Derived, T>::NumericColumn(const std::string& name, uint64_t count
 template <class Derived, class T>
 NumericColumn<Derived, T>::NumericColumn(const std::shared_ptr<Buffer>& buffer) : IColumn("Error")
 {
-    readNumeric(buffer, Derived::Magic, static_cast<T>(Derived::Missing), m_name, m_capacity,
-                m_rowCount, m_data);
+    m_readOk = readNumeric(buffer, Derived::Magic, static_cast<T>(Derived::Missing), m_name, m_capacity,
+                           m_rowCount, m_data);
 }
 
 template <class Derived, class T> NumericColumn<Derived, T>::~NumericColumn()
@@ -689,6 +692,7 @@ Column_Text::Column_Text(const std::string& name) : IColumn(name) {}
 
 Column_Text::Column_Text(const std::shared_ptr<Buffer>& buffer) : IColumn("Error")
 {
+    m_readOk = false;
     if (!buffer) {
         Errors::handle("bad buffer", __LINE__, kSource);
         return;
@@ -715,6 +719,7 @@ Column_Text::Column_Text(const std::shared_ptr<Buffer>& buffer) : IColumn("Error
         texts.push_back(b.getStdString());
     m_name = text;
     m_texts = std::move(texts);
+    m_readOk = true;
 }
 
 bool Column_Text::reach(uint64_t row)

@@ -56,6 +56,9 @@ public:
     void convert_to_standard_name();
 
     std::string m_name;
+    // False when the column was read from a record that it could not read; such a column holds
+    // no rows and the reader's cursor is somewhere inside the bad record.
+    bool m_readOk = true;
 
     // Type codes reported by dataType (the shared data-type codes, plus 7 for text).
     static constexpr int32_t TypeInt32 = 1;
@@ -90,6 +93,10 @@ public:
 
     // Makes room for at least n cells; new cells hold the missing-value marker.
     void resize(uint64_t n);
+    // Rows 0 … count−1 reachable and counted at once, as reading them one by one would leave
+    // them; with overwrite the caller writes every one of them next. False when the storage
+    // could not grow; nothing changed then.
+    bool ensureRows(uint64_t count, bool overwrite) { return count == 0 || reachRun(count, overwrite); }
 
     uint64_t m_capacity = 0;
     uint64_t m_rowCount = 0;

@@ -625,8 +625,7 @@ void QuandorFileSystem::buffer_append(const std::string& path, const std::shared
     }
     FILE* file = nullptr;
     int32_t fd = -1;
-    const char* mode = file_exists(path) ? "r+b" : "w+b";
-    if (!init_file_and_lock(path, mode, "buffer_append", __LINE__, file, fd))
+    if (!init_file_and_lock(path, "r+b", "buffer_append", __LINE__, file, fd))
         return;
     // The end is taken under the lock, so appends of two processes never overlap.
     fseeko(file, 0, SEEK_END);
@@ -991,10 +990,29 @@ void QuandorFileSystem::copy(const std::string& source, const std::string& desti
         path_create(destination);
     if (!path_exists(destination))
         return;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(destination, error);
+    copyFolder(source, destination, recursive, error ? std::filesystem::path() : target);
+}
 
+void QuandorFileSystem::copyFolder(const std::string& source, const std::string& destination, bool recursive,
+                                   const std::filesystem::path& target)
+{
+    if (!path_exists(destination))
+        path_create(destination);
+    if (!path_exists(destination))
+        return;
+
+    // A destination inside the source is one of its sub-folders: copying it would copy the copy
+    // again without end, so its subtree is left out.
     if (recursive)
-        for (const auto& name : subdirs(source))
-            copy(source + "/" + name, destination + "/" + name, true);
+        for (const auto& name : subdirs(source)) {
+            std::error_code error;
+            const std::string from = source + "/" + name;
+            if (!target.empty() && std::filesystem::weakly_canonical(from, error) == target && !error)
+                continue;
+            copyFolder(from, destination + "/" + name, true, target);
+        }
 
     for (const auto& name : files_standard(source, "")) {
         const std::string from = source + "/" + name;

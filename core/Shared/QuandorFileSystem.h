@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -140,6 +141,10 @@ public:
 
 private:
     QuandorFileSystem() = default;
+
+    // copy's walk; target is the resolved destination, whose subtree is never copied.
+    void copyFolder(const std::string& source, const std::string& destination, bool recursive,
+                    const std::filesystem::path& target);
 
     // The whole-buffer save: -1 when the file could not be opened and locked (nothing written),
     // 0 when bytes were lost on the way, 1 when every byte reached the file.

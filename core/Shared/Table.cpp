@@ -41,6 +41,8 @@ constexpr double kBadDouble = -999999.0;
 // The smallest Table record a column can take: its int32 type code and the fixed part of the
 // smallest column record (magic, version, empty name, int64 count).
 constexpr uint64_t kMinColumnRecord = 4 + 4 + 4 + 8 + 8;
+// A read table may count this many rows whatever its columns hold.
+constexpr uint64_t kRowsWithoutCells = uint64_t{1} << 20;
 
 // How a derived table passes a cell of each column type (see the rule names at copyCell).
 enum class CopyRule { IntegerFirst, FloatingFirst, OwnType, Exact };
@@ -63,6 +65,22 @@ std::shared_ptr<IColumn> newColumn(const std::string& name, int32_t type)
     default:
         return nullptr;
     }
+}
+
+// The cells a column holds: its capacity, or its texts.
+uint64_t cellCount(IColumn& column)
+{
+    if (auto* c = dynamic_cast<Column_Int32*>(&column))
+        return c->m_capacity;
+    if (auto* c = dynamic_cast<Column_Int64*>(&column))
+        return c->m_capacity;
+    if (auto* c = dynamic_cast<Column_Float*>(&column))
+        return c->m_capacity;
+    if (auto* c = dynamic_cast<Column_Double*>(&column))
+        return c->m_capacity;
+    if (auto* c = dynamic_cast<Column_Text*>(&column))
+        return c->m_texts.size();
+    return 0;
 }
 
 std::shared_ptr<IColumn> readColumn(const std::shared_ptr<Buffer>& buffer, int32_t type)
@@ -132,9 +150,10 @@ bool gatherCells(IColumn& from, IColumn& to, const std::vector<uint64_t>& rows, 
     auto* target = dynamic_cast<C*>(&to);
     if (!source || !target)
         return false;
-    // Reads make rows reachable as the per-cell reads would; the target grows once.
-    source->getDouble(highestRow);
-    target->getDouble(rows.size() - 1);
+    // Rows become reachable as the per-cell reads would; the target grows once. Where either
+    // cannot grow, the cells take the per-cell path and its reports.
+    if (!source->ensureRows(highestRow + 1, false) || !target->ensureRows(rows.size(), true))
+        return false;
     for (uint64_t i = 0; i < rows.size(); ++i)
         target->m_data[i] = source->m_data[rows[i]];
     return true;
@@ -251,8 +270,14 @@ Table::Table(const std::shared_ptr<Buffer>& buffer) : m_rowCount(0), m_name("Err
         std::cout << "Table::Table BAD VERSION!!! " << version << std::endl;
         return;
     }
-    m_name = buffer->getStdString();
-    m_rowCount = static_cast<uint64_t>(buffer->getInt64());
+    const std::string name = buffer->getStdString();
+    const int64_t rows = buffer->getInt64();
+    if (rows < 0) {
+        Errors::handle("bad length", __LINE__, kSource);
+        return;
+    }
+    m_name = name;
+    m_rowCount = static_cast<uint64_t>(rows);
     const int32_t count = buffer->getInt32();
     if (!record_fits(*buffer, count, kMinColumnRecord)) {
         Errors::handle("bad length", __LINE__, kSource);
@@ -260,7 +285,6 @@ Table::Table(const std::shared_ptr<Buffer>& buffer) : m_rowCount(0), m_name("Err
     }
     for (int32_t i = 0; i < count; ++i) {
         const int32_t type = buffer->getInt32();
-        const int64_t reportsBefore = Errors::singleton().count();
         std::shared_ptr<IColumn> column = readColumn(buffer, type);
         if (!column) {
             // No length tells how far to skip an unknown column, so the rest cannot be read.
@@ -269,9 +293,21 @@ Table::Table(const std::shared_ptr<Buffer>& buffer) : m_rowCount(0), m_name("Err
         }
         // A column that could not read itself has reported and left the cursor somewhere in
         // its record; what follows cannot be trusted.
-        if (column->m_name == "Error" && Errors::singleton().count() > reportsBefore)
+        if (!column->m_readOk)
             return;
         m_columns.push_back(column);
+    }
+    // Columns grow to the table's rows when first touched, so a row count far beyond every cell
+    // the record holds would make each walk over the rows allocate or run on without end. Tables
+    // written here hold their rows in their columns; small counts pass either way.
+    uint64_t cells = kRowsWithoutCells;
+    for (const auto& column : m_columns)
+        cells = std::max(cells, cellCount(*column));
+    if (m_rowCount > cells) {
+        Errors::handle("bad length", __LINE__, kSource);
+        m_name = "Error";
+        m_rowCount = 0;
+        m_columns.clear();
     }
 }
 
@@ -406,6 +442,9 @@ bool Table::column_rename(const std::string& from, const std::string& to)
     if (c < 0)
         return false;
     m_columns[c]->m_name = to;
+    // Arrays cached under either name no longer show that column.
+    arrays_forget(from);
+    arrays_forget(to);
     return true;
 }
 
@@ -415,6 +454,7 @@ bool Table::column_drop(const std::string& name)
     if (c < 0)
         return false;
     m_columns.erase(m_columns.begin() + c);
+    arrays_forget(name);
     return true;
 }
 
@@ -423,14 +463,17 @@ void Table::column_insert(const std::shared_ptr<IColumn>& column)
     if (!column)
         return;
     column_drop(column->m_name);
+    arrays_forget(column->m_name);
     m_columns.push_back(column);
 }
 
 void Table::column_deleteWithPrefix(const std::string& prefix)
 {
     for (size_t c = m_columns.size(); c-- > 0;)
-        if (Tools_Strings::startsWith(m_columns[c]->m_name, prefix))
+        if (Tools_Strings::startsWith(m_columns[c]->m_name, prefix)) {
+            arrays_forget(m_columns[c]->m_name);
             m_columns.erase(m_columns.begin() + static_cast<std::ptrdiff_t>(c));
+        }
 }
 
 bool Table::column_drop_prefix(const std::string& prefix)

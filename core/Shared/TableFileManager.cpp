@@ -104,12 +104,11 @@ template <class A> void limitLength(A& array, uint64_t rows)
         array.m_length = rows;
 }
 
-// A column's array from its record; a record that passed the check keeps exactly its rows.
-template <class A> std::shared_ptr<A> readArray(const std::shared_ptr<Buffer>& buffer, bool good, uint64_t rows)
+// A column's array from a record that passed the check: it keeps exactly its rows.
+template <class A> std::shared_ptr<A> readArray(const std::shared_ptr<Buffer>& buffer, uint64_t rows)
 {
     auto array = std::make_shared<A>(buffer);
-    if (good)
-        limitLength(*array, rows);
+    limitLength(*array, rows);
     return array;
 }
 
@@ -482,12 +481,29 @@ void TableFileManager::record_read(const std::shared_ptr<Table>& table, const st
         Errors::handle("damaged column file " + path, __LINE__, kSource);
         return;
     }
-    // A foreign record goes to the array reader, which reports it and gives its fallback.
-    const bool good = state == RecordState::Good;
+    if (state == RecordState::Foreign) {
+        // The array reader reports the foreign magic; its fallback array is no column and must
+        // not overwrite the table's cells or rows.
+        switch (type) {
+        case 1:
+            std::make_shared<Array_I32_1D>(buffer);
+            break;
+        case 3:
+            std::make_shared<Array_I64_1D>(buffer);
+            break;
+        case 4:
+            std::make_shared<Array_Float_1D>(buffer);
+            break;
+        default:
+            std::make_shared<Array_Double_1D>(buffer);
+            break;
+        }
+        return;
+    }
     // As on save, the watched column keeps the array path for its range line.
     const bool watched = type == 6 && column == "Velocity_0" && table->name() == "Shot";
     // The Int64 reader refuses a count beyond 32 bits; such a record takes its path.
-    if (good && !watched && rows <= static_cast<uint64_t>(INT32_MAX)
+    if (!watched && rows <= static_cast<uint64_t>(INT32_MAX)
         && std::endian::native == std::endian::little) {
         switch (type) {
         case 1:
@@ -507,16 +523,16 @@ void TableFileManager::record_read(const std::shared_ptr<Table>& table, const st
 
     switch (type) {
     case 1:
-        table->array_int32_put(column, readArray<Array_I32_1D>(buffer, good, rows));
+        table->array_int32_put(column, readArray<Array_I32_1D>(buffer, rows));
         break;
     case 3:
-        table->array_int64_put(column, readArray<Array_I64_1D>(buffer, good, rows));
+        table->array_int64_put(column, readArray<Array_I64_1D>(buffer, rows));
         break;
     case 4:
-        table->array_float32_put(column, readArray<Array_Float_1D>(buffer, good, rows));
+        table->array_float32_put(column, readArray<Array_Float_1D>(buffer, rows));
         break;
     case 6: {
-        auto array = readArray<Array_Double_1D>(buffer, good, rows);
+        auto array = readArray<Array_Double_1D>(buffer, rows);
         table->array_float64_put(column, array);
         if (column == "Velocity_0" && table->name() == "Shot") {
             array->computeMinMax();

@@ -300,6 +300,31 @@ TEST(Column, NumericRecordsRoundTrip)
     expectOldRecord<Column_Double, double>(220940444, {0.25, -1.0, 8.0});
 }
 
+TEST(Column, RecordRowCountsStayWithinTheCells)
+{
+    // A row count read from a record is held to 0 … the cells it brings.
+    for (const auto& [stored, expected] : std::vector<std::pair<int64_t, int64_t>>{
+             {-1, 0}, {INT64_MIN, 0}, {int64_t{1} << 62, 4}, {2, 2}}) {
+        SCOPED_TRACE(stored);
+        auto b = Buffer::instance(0);
+        b->putInt32(220940444);
+        b->putInt32(1001);
+        b->putStdString("x");
+        b->putInt64(stored);
+        b->putInt64(4);
+        for (int i = 0; i < 4; ++i)
+            b->putDouble(i);
+        b->m_position = 0;
+        std::shared_ptr<Column_Double> column;
+        const Captured out = capture([&] { column = std::make_shared<Column_Double>(b); });
+        EXPECT_EQ(out.reports, 0);
+        EXPECT_TRUE(column->m_readOk);
+        EXPECT_EQ(column->m_name, "x");
+        EXPECT_EQ(column->rowCount(), expected);
+        EXPECT_EQ(column->m_capacity, 4u);
+    }
+}
+
 TEST(Column, RawConstructorsAddSpareCells)
 {
     const std::vector<int64_t> ints = {4, 5, 6};

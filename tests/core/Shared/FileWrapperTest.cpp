@@ -77,7 +77,7 @@ TEST(FileWrapper, RangesOfAHundredByteFile)
         {0, 0, "Invalid byte count"},
         {1, UINT64_MAX, "too many bytes"},
         {INT64_MAX, 2, "too many bytes"},
-        {-1, 1, "offset != position"},
+        {-1, 1, "too many bytes"}, // refused before any seek
     };
     for (const auto& c : cases) {
         auto buffer = Buffer::instance(c.count == UINT64_MAX ? 8 : c.count + 3);

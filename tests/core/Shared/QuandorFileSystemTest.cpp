@@ -985,6 +985,22 @@ TEST(QfsCopy, FoldersAndExactLengths)
     EXPECT_FALSE(fs::exists(dir / "made"));
 }
 
+TEST(QfsCopy, IntoItsOwnSubFolderLeavesTheCopyOut)
+{
+    QuandorTest::TempDir dir;
+    const fs::path src = dir / "src";
+    fs::create_directories(src / "sub");
+    writeBytes(src / "one", {1});
+    writeBytes(src / "sub" / "inner", {2});
+
+    const fs::path inside = src / "sub" / "backup";
+    qfs().copy(src.string(), inside.string(), true);
+    EXPECT_EQ(namesIn(inside), (std::vector<std::string>{"one", "sub"}));
+    EXPECT_EQ(namesIn(inside / "sub"), (std::vector<std::string>{"inner"}));
+    EXPECT_EQ(readBytes(inside / "sub" / "inner"), (Bytes{2}));
+    EXPECT_EQ(namesIn(src / "sub"), (std::vector<std::string>{"backup", "inner"}));
+}
+
 TEST(QfsCopy, SpeedTestOfAMissingFolder)
 {
     QuandorTest::TempDir dir;

@@ -486,6 +486,28 @@ TEST_F(TableFileManagerTest, DamagedColumnFilesAreReportedNotFatal)
     EXPECT_EQ(files->column_list().size(), 4u);
 }
 
+TEST_F(TableFileManagerTest, ForeignColumnRecordLeavesTheTableAlone)
+{
+    auto files = manager();
+    files->table_save(sampleTable(3));
+    // An Int32 record where the catalogue expects a Double one.
+    fs::copy_file(folder() / "a_column.bin", folder() / "d_column.bin", fs::copy_options::overwrite_existing);
+
+    auto empty = Table::instance("Shot", 0);
+    const Captured c = capture([&] { files->column_read(empty, "d"); });
+    EXPECT_EQ(c.reports, 1) << c.out;
+    EXPECT_EQ(empty->row_count(), 0u);
+    EXPECT_FALSE(empty->column_exists("d"));
+
+    auto filled = Table::instance("Shot", 2);
+    filled->column_cleardouble("d", 7.5);
+    const Captured again = capture([&] { files->column_read(filled, "d"); });
+    EXPECT_EQ(again.reports, 1) << again.out;
+    EXPECT_EQ(filled->row_count(), 2u);
+    EXPECT_EQ(filled->getDouble(0, 0), 7.5);
+    EXPECT_EQ(filled->getDouble(1, 0), 7.5);
+}
+
 TEST_F(TableFileManagerTest, DiagnosedColumnsPrintTheirRange)
 {
     auto station = Table::instance("Station", 3);

@@ -175,6 +175,36 @@ TEST(TableArrays, GetterCachesUntilTheRowCountChanges)
     EXPECT_EQ(third->get(0), 9.0);
 }
 
+TEST(TableArrays, ColumnChangesDropTheCachedArrays)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Table&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"drop", [](Table& t) { t.column_drop("Easting"); }},
+        {"prefix delete", [](Table& t) { t.column_deleteWithPrefix("East"); }},
+        {"prefix drop", [](Table& t) { t.column_drop_prefix("East"); }},
+        {"rename away", [](Table& t) { t.column_rename("Easting", "Old"); }},
+        {"insert", [](Table& t) { t.column_insert(std::make_shared<Column_Double>("Easting")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto table = withDoubles("Easting", {1.0, 2.0, 3.0});
+        ASSERT_EQ(table->array_float64_get("Easting")->get(0), 1.0);
+        c.change(*table);
+        // The name now stands for another column (or a new one of zeros).
+        table->column_cleardouble("Easting", 5.0);
+        EXPECT_EQ(table->array_float64_get("Easting")->get(0), 5.0);
+    }
+
+    // Renaming another column onto a cached name drops that name's array too.
+    auto table = withDoubles("Easting", {1.0, 2.0, 3.0});
+    table->array_float64_get("Northing");
+    table->column_rename("Easting", "Northing");
+    EXPECT_EQ(table->array_float64_get("Northing")->get(1), 2.0);
+}
+
 TEST(TableArrays, ArraysAreExactlyRowCountLong)
 {
     auto table = Table::instance("T", 3);

@@ -157,6 +157,39 @@ TEST(TableRecord, BadRecordsGiveAnEmptyTable)
     }
 }
 
+TEST(TableRecord, ImpossibleRowCountsAreRefused)
+{
+    auto source = Table::instance("Shot", 2);
+    source->column_index("a", 6);
+    auto buffer = Buffer::instance(10);
+    source->serialize(buffer);
+    const Bytes good = written(buffer);
+    const size_t rowsAt = 4 + 4 + 8 + 4; // magic, version, name "Shot"
+
+    for (const int64_t rows : {int64_t{-1}, INT64_MIN, int64_t{1} << 40}) {
+        SCOPED_TRACE(rows);
+        Bytes bytes = good;
+        std::memcpy(&bytes[rowsAt], le<int64_t>(rows).data(), 8);
+        std::shared_ptr<Table> table;
+        const Captured out = capture([&] { table = Table::instance(bufferOf(bytes)); });
+        EXPECT_EQ(out.reports, 1) << out.out;
+        EXPECT_TRUE(reported(out, "bad length")) << out.out;
+        EXPECT_EQ(table->name(), "Error");
+        EXPECT_EQ(table->row_count(), 0u);
+        EXPECT_EQ(table->column_count(), 0u);
+    }
+
+    // A row count the columns hold is kept, as is a small one beyond them.
+    for (const int64_t rows : {int64_t{1000}, int64_t{5000}}) {
+        Bytes bytes = good;
+        std::memcpy(&bytes[rowsAt], le<int64_t>(rows).data(), 8);
+        std::shared_ptr<Table> table;
+        const Captured out = capture([&] { table = Table::instance(bufferOf(bytes)); });
+        EXPECT_EQ(out.reports, 0) << out.out;
+        EXPECT_EQ(table->row_count(), static_cast<uint64_t>(rows));
+    }
+}
+
 TEST(TableRecord, DamagedColumnListsKeepWhatWasRead)
 {
     auto source = Table::instance("Shot", 2);
