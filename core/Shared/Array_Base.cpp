@@ -30,11 +30,11 @@ void Array_Base::serialize_base(const std::shared_ptr<Buffer>& buffer)
         buffer->putStdString(label);
 }
 
-void Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)
+bool Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer) {
         Errors::handle("buffer = 0", __LINE__, kSource);
-        return;
+        return false;
     }
     m_labels.clear();
     const uint64_t position = buffer->m_position;
@@ -51,15 +51,19 @@ void Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)
     m_tag = buffer->getInt32();
     const int32_t count = buffer->getInt32();
     if (count < 1)
-        return;
+        return true;
     // Each label is a string record of at least 8 bytes.
     if (!record_fits(*buffer, count, 8)) {
         Errors::handle("bad length", __LINE__, kSource);
-        return;
+        m_name.clear();
+        m_note.clear();
+        m_tag = 1;
+        return false;
     }
     m_labels.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         m_labels.push_back(buffer->getStdString());
+    return true;
 }
 
 } // namespace Velmora

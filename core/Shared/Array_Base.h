@@ -17,7 +17,9 @@ public:
     ~Array_Base();
 
     void serialize_base(const std::shared_ptr<Buffer>& buffer);
-    void deserialize_base(const std::shared_ptr<Buffer>& buffer);
+    // False when the block is damaged (a label count beyond the bytes left): the base is then
+    // back to its defaults and the reading array gives its rejected-record result.
+    bool deserialize_base(const std::shared_ptr<Buffer>& buffer);
 
     static constexpr int32_t BaseVersion = 1000;
 

@@ -54,7 +54,9 @@ Array_Double_1D::Array_Double_1D(const std::shared_ptr<Buffer>& buffer)
         for (uint64_t i = 0; i < n; ++i)
             m_data[i] = buffer->getDouble();
     }
-    deserialize_base(buffer);
+    // Damaged labels reject the whole record, as a damaged length would.
+    if (!deserialize_base(buffer))
+        allocate(kRecordMinimum);
 }
 
 Array_Double_1D::~Array_Double_1D()

@@ -80,7 +80,11 @@ Array_Double_2D::Array_Double_2D(const std::shared_ptr<Buffer>& buffer)
             }
         }
     }
-    deserialize_base(buffer);
+    // Damaged labels reject the whole record, as damaged dimensions would.
+    if (!deserialize_base(buffer)) {
+        release();
+        allocate(kRejectedLength, kRejectedLength);
+    }
 }
 
 Array_Double_2D::~Array_Double_2D()

@@ -101,7 +101,11 @@ Array_Float_2D::Array_Float_2D(const std::shared_ptr<Buffer>& buffer)
             }
         }
     }
-    deserialize_base(buffer);
+    // Damaged labels reject the whole record, as damaged dimensions would.
+    if (!deserialize_base(buffer)) {
+        release();
+        allocate(kRejectedLength, kRejectedLength);
+    }
 }
 
 Array_Float_2D::~Array_Float_2D()

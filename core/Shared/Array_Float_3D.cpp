@@ -77,7 +77,11 @@ Array_Float_3D::Array_Float_3D(const std::shared_ptr<Buffer>& buffer)
             for (int32_t k = 0; k < m_length3; ++k)
                 block[k] = buffer->getFloatIEEE();
         }
-    deserialize_base(buffer);
+    // Damaged labels reject the whole record: back to no storage, as a damaged size gives.
+    if (!deserialize_base(buffer)) {
+        free();
+        m_length1 = m_length2 = m_length3 = -9999;
+    }
 }
 
 Array_Float_3D::~Array_Float_3D()

@@ -48,7 +48,9 @@ Array_I16_1D::Array_I16_1D(const std::shared_ptr<Buffer>& buffer)
         for (uint64_t i = 0; i < n; ++i)
             m_data[i] = buffer->getInt16();
     }
-    deserialize_base(buffer);
+    // Damaged labels reject the whole record, as a damaged length would.
+    if (!deserialize_base(buffer))
+        allocate(MinimumLength);
 }
 
 Array_I16_1D::~Array_I16_1D()

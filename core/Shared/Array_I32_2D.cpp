@@ -62,7 +62,11 @@ Array_I32_2D::Array_I32_2D(const std::shared_ptr<Buffer>& buffer)
         for (int32_t i2 = 0; i2 < m_length2; ++i2)
             row[i2] = buffer->getInt32();
     }
-    deserialize_base(buffer);
+    // Damaged labels reject the whole record, as damaged dimensions would.
+    if (!deserialize_base(buffer)) {
+        release();
+        allocate(kRejectedLength, kRejectedLength);
+    }
 }
 
 Array_I32_2D::~Array_I32_2D()

@@ -61,7 +61,11 @@ Array_I64_2D::Array_I64_2D(const std::shared_ptr<Buffer>& buffer)
         for (int32_t i2 = 0; i2 < m_length2; ++i2)
             row[i2] = buffer->getInt64();
     }
-    deserialize_base(buffer);
+    // Damaged labels reject the whole record, as damaged dimensions would.
+    if (!deserialize_base(buffer)) {
+        release();
+        allocate(kRejectedLength, kRejectedLength);
+    }
 }
 
 Array_I64_2D::~Array_I64_2D()

@@ -229,17 +229,19 @@ struct ReaderCase {
     int32_t magic;
     bool longLength;
     std::function<Rejected(const std::shared_ptr<Buffer>&)> read;
+    uint64_t elementBytes;
+    bool hasBase; // the mask writes no base block
 };
 
 const std::vector<ReaderCase>& readerCases()
 {
     static const std::vector<ReaderCase> cases = {
-        {"float", Array_Float_1D::Magic, false, readRejected<Array_Float_1D>},
-        {"double", Array_Double_1D::Magic, false, readRejected<Array_Double_1D>},
-        {"i16", Array_I16_1D::Magic, false, readRejected<Array_I16_1D>},
-        {"i32", Array_I32_1D::Magic, false, readRejected<Array_I32_1D>},
-        {"i64", Array_I64_1D::Magic, true, readRejected<Array_I64_1D>},
-        {"bool", Array_Bool_1D::Magic, false, readRejected<Array_Bool_1D>},
+        {"float", Array_Float_1D::Magic, false, readRejected<Array_Float_1D>, 4, true},
+        {"double", Array_Double_1D::Magic, false, readRejected<Array_Double_1D>, 8, true},
+        {"i16", Array_I16_1D::Magic, false, readRejected<Array_I16_1D>, 2, true},
+        {"i32", Array_I32_1D::Magic, false, readRejected<Array_I32_1D>, 4, true},
+        {"i64", Array_I64_1D::Magic, true, readRejected<Array_I64_1D>, 8, true},
+        {"bool", Array_Bool_1D::Magic, false, readRejected<Array_Bool_1D>, 2, false},
     };
     return cases;
 }
@@ -254,6 +256,27 @@ std::shared_ptr<Buffer> recordWithLength(const ReaderCase& c, int64_t length)
         buffer->putInt32(static_cast<int32_t>(length));
     for (int k = 0; k < 5; ++k)
         buffer->putInt32(0x11111111); // elements that must not be read
+    buffer->m_position = 0;
+    return buffer;
+}
+
+// A sound record of three nonzero elements whose base block, named "x", claims 2^31 - 1
+// labels in a 100-byte buffer.
+std::shared_ptr<Buffer> recordWithHugeLabelCount(const ReaderCase& c)
+{
+    auto buffer = Buffer::instance(100);
+    buffer->putInt32(c.magic);
+    if (c.longLength)
+        buffer->putInt64(3);
+    else
+        buffer->putInt32(3);
+    const Bytes elements(3 * c.elementBytes, 0x11);
+    buffer->putBytes(elements.data(), elements.size());
+    buffer->putInt32(1000);
+    buffer->putStdString("x");
+    buffer->putStdString("");
+    buffer->putInt32(1);
+    buffer->putInt32(INT32_MAX);
     buffer->m_position = 0;
     return buffer;
 }
@@ -289,6 +312,17 @@ TEST(Array1DRecord, RejectedRecordsGiveTenZeros)
         EXPECT_TRUE(r.allZero);
         EXPECT_EQ(r.name, "");
         EXPECT_LE(huge->m_arrayLength, 200u) << "the buffer must not be grown to the stated length";
+
+        // A label count beyond the bytes left rejects the elements already read as well.
+        if (c.hasBase) {
+            auto labels = recordWithHugeLabelCount(c);
+            out = capture([&] { r = c.read(labels); });
+            EXPECT_EQ(out.messages(), std::vector<std::string>{"bad length"});
+            EXPECT_EQ(r.length, 10u);
+            EXPECT_TRUE(r.allZero);
+            EXPECT_EQ(r.name, "");
+            EXPECT_EQ(labels->m_arrayLength, 100u);
+        }
     }
 }
 
@@ -314,10 +348,33 @@ TEST(Array1DRecordDeathTest, HugeLengthAllocatesNothingLarge)
                 const Rejected r = c.read(recordWithLength(c, int64_t(1) << 30));
                 if (r.length != 10)
                     std::_Exit(2);
+                if (c.hasBase && c.read(recordWithHugeLabelCount(c)).length != 10)
+                    std::_Exit(3);
             }
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(Array1DRecordDeathTest, UnknownBaseVersionEndsTheProcess)
+{
+    // Two floats, then a base block of version 1001 at position 16.
+    auto buffer = Buffer::instance(100);
+    buffer->putInt32(Array_Float_1D::Magic);
+    buffer->putInt32(2);
+    buffer->putFloatIEEE(1);
+    buffer->putFloatIEEE(2);
+    buffer->putInt32(1001);
+    buffer->m_position = 0;
+    ASSERT_EQ(buffer->length(), 100u);
+    EXPECT_EXIT(
+        {
+            dup2(2, 1); // the line and the report go to standard output; the matcher reads errors
+            Array_Float_1D a(buffer);
+        },
+        testing::ExitedWithCode(1),
+        "(^|\n)       Array_Base::deserialize_base  version 1001 pos 16 buffer->length\\(\\) 100\n"
+        "(.|\n)*MESSAGE: Unrecognized version\n");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -55,6 +55,28 @@ bool allZero(const Grid& g)
     return true;
 }
 
+// A sound 1 x 2 record whose base block, named "x", claims 2^31 - 1 labels in a 100-byte buffer.
+std::shared_ptr<Buffer> recordWithHugeLabelCount(bool isDouble)
+{
+    auto b = Buffer::instance(100);
+    b->putInt32(isDouble ? Array_Double_2D::Magic : Array_Float_2D::Magic);
+    b->putInt32(1);
+    b->putInt32(2);
+    for (int k = 0; k < 2; ++k) {
+        if (isDouble)
+            b->putDouble(5);
+        else
+            b->putFloatIEEE(5);
+    }
+    b->putInt32(1000);
+    b->putStdString("x");
+    b->putStdString("");
+    b->putInt32(1);
+    b->putInt32(INT32_MAX);
+    b->m_position = 0;
+    return b;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -193,28 +215,33 @@ TEST(Array2D, RejectedRecordsGiveZeroGrids)
         std::string message;
         uint64_t cursorAfter;
     };
+    constexpr uint64_t kAnyCursor = ~0ULL;
     const std::vector<Case> cases = {
         {"null", [](bool) { return std::shared_ptr<Buffer>(); }, "null", 0},
         {"wrong magic", header(1234, 2, 2), "bad magic", 4},
         {"cells beyond the bytes", header(0, 50000, 50000), "bad length", 12},
         {"one huge dimension", header(0, 0, 2147483647), "bad length", 12},
+        {"label count beyond the bytes", recordWithHugeLabelCount, "bad length", kAnyCursor},
     };
     for (const auto& c : cases) {
         for (bool isDouble : {false, true}) {
             auto buffer = c.buffer(isDouble);
             int32_t n1 = 0, n2 = 0;
             bool zero = false;
+            std::string name = "unread";
             const Captured out = capture([&] {
                 if (isDouble) {
                     Array_Double_2D g(buffer);
                     n1 = g.m_length1;
                     n2 = g.m_length2;
                     zero = allZero(g);
+                    name = g.m_name;
                 } else {
                     Array_Float_2D g(buffer);
                     n1 = g.m_length1;
                     n2 = g.m_length2;
                     zero = allZero(g);
+                    name = g.m_name;
                 }
             });
             SCOPED_TRACE(c.name + (isDouble ? " double" : " float"));
@@ -223,7 +250,8 @@ TEST(Array2D, RejectedRecordsGiveZeroGrids)
             EXPECT_EQ(n1, 22);
             EXPECT_EQ(n2, 22);
             EXPECT_TRUE(zero);
-            if (buffer) {
+            EXPECT_EQ(name, "");
+            if (buffer && c.cursorAfter != kAnyCursor) {
                 EXPECT_EQ(buffer->m_position, c.cursorAfter);
             }
         }
@@ -246,8 +274,9 @@ TEST(Array2DDeathTest, HugeDimensionsAllocateNothing)
             b->putInt32(Array_Double_2D::Magic);
             b->m_position = 0;
             Array_Double_2D d(b);
+            Array_Float_2D labelled(recordWithHugeLabelCount(false));
             testing::internal::GetCapturedStdout();
-            std::_Exit(f.m_length1 == 22 && d.m_length1 == 22 ? 0 : 2);
+            std::_Exit(f.m_length1 == 22 && d.m_length1 == 22 && labelled.m_length1 == 22 ? 0 : 2);
         },
         testing::ExitedWithCode(0), "");
 }

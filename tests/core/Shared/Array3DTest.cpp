@@ -46,6 +46,30 @@ std::shared_ptr<Buffer> bufferOf(const Bytes& bytes, uint64_t size = 0)
     return buffer;
 }
 
+// A sound 1 x 1 x 2 record of nonzero cells whose base block, named "x", claims 2^31 - 1 labels.
+Bytes hugeLabelCount(bool isDouble)
+{
+    Bytes bytes;
+    appendLE<int32_t>(bytes, 110099);
+    for (int32_t n : {1, 1, 2})
+        appendLE<int32_t>(bytes, n);
+    for (int k = 0; k < 2; ++k) {
+        if (isDouble)
+            appendLE<double>(bytes, 5);
+        else
+            appendLE<float>(bytes, 5);
+    }
+    appendLE<int32_t>(bytes, 1000);
+    for (const char* text : {"x", ""}) {
+        appendLE<int32_t>(bytes, 837449);
+        appendLE<int32_t>(bytes, static_cast<int32_t>(std::strlen(text)));
+        bytes.insert(bytes.end(), text, text + std::strlen(text));
+    }
+    appendLE<int32_t>(bytes, 1);
+    appendLE<int32_t>(bytes, INT32_MAX);
+    return bytes;
+}
+
 // Cell (i, j, k) = 100 i + 10 j + k, so every cell names its own position.
 template <class Volume>
 void fillPositions(Volume& volume)
@@ -180,19 +204,21 @@ TEST(Array3D, RejectedRecords)
         appendLE<int32_t>(huge, 2000);
     struct Case {
         std::string name;
-        std::function<std::shared_ptr<Buffer>()> buffer;
+        std::function<std::shared_ptr<Buffer>(bool isDouble)> buffer;
         std::string message;
         uint64_t cursor;
     };
     const std::vector<Case> cases = {
-        {"null", [] { return std::shared_ptr<Buffer>(); }, "null", kAnyCursor},
-        {"wrong magic", [&] { return bufferOf(wrongMagic); }, "bad magic", 4},
-        {"2000 cubed in 100 bytes", [&] { return bufferOf(huge, 100); }, "bad length", kAnyCursor},
+        {"null", [](bool) { return std::shared_ptr<Buffer>(); }, "null", kAnyCursor},
+        {"wrong magic", [&](bool) { return bufferOf(wrongMagic); }, "bad magic", 4},
+        {"2000 cubed in 100 bytes", [&](bool) { return bufferOf(huge, 100); }, "bad length", kAnyCursor},
+        {"label count beyond the bytes", [](bool isDouble) { return bufferOf(hugeLabelCount(isDouble), 100); },
+         "bad length", kAnyCursor},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto forFloat = c.buffer();
-        auto forDouble = c.buffer();
+        auto forFloat = c.buffer(false);
+        auto forDouble = c.buffer(true);
         std::shared_ptr<Array_Float_3D> floats;
         std::shared_ptr<Array_Double_3D> doubles;
         const Captured run = capture([&] {
@@ -206,6 +232,8 @@ TEST(Array3D, RejectedRecords)
         EXPECT_EQ(std::vector<int32_t>({floats->m_length1, floats->m_length2, floats->m_length3}),
                   std::vector<int32_t>({-9999, -9999, -9999}));
         EXPECT_EQ(doubles->m_length1, -9999);
+        EXPECT_EQ(floats->m_name, "");
+        EXPECT_EQ(doubles->m_name, "");
         if (c.cursor != kAnyCursor) {
             EXPECT_EQ(forFloat->m_position, c.cursor);
             EXPECT_EQ(forDouble->m_position, c.cursor);
@@ -224,8 +252,9 @@ TEST(Array3DDeathTest, HugeStoredDimensionsAllocateNothing)
                 appendLE<int32_t>(bytes, 2000);
             Array_Float_3D floats(bufferOf(bytes, 100));
             Array_Double_3D doubles(bufferOf(bytes, 100));
+            Array_Float_3D labelled(bufferOf(hugeLabelCount(false), 100));
             std::fflush(stdout);
-            std::_Exit(floats.m_data == nullptr && doubles.m_data == nullptr ? 0 : 2);
+            std::_Exit(floats.m_data == nullptr && doubles.m_data == nullptr && labelled.m_data == nullptr ? 0 : 2);
         },
         testing::ExitedWithCode(0), "");
 }

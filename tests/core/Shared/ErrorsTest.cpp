@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
+#include <sstream>
 #include <unistd.h>
 #include <thread>
 #include <vector>
@@ -21,7 +24,15 @@ TEST(Errors, OkFalsePrintsReportLineAndBacktrace)
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string head = "\n\nERROR FILE: a LINE: 7 MESSAGE: x\n";
     ASSERT_EQ(out.substr(0, head.size()), head);
-    EXPECT_GT(out.size(), head.size()) << "a backtrace follows the report line";
+    // The backtrace: one frame a line, "object(function+offset) [address]", names demangled,
+    // starting inside the reporter itself.
+    std::istringstream trace(out.substr(head.size()));
+    const std::regex frame(R"(.*\[0x[0-9a-f]+\])");
+    int frames = 0;
+    for (std::string line; std::getline(trace, line); ++frames)
+        EXPECT_TRUE(std::regex_match(line, frame)) << line;
+    EXPECT_GE(frames, 3);
+    EXPECT_NE(out.find("(Velmora::Errors::"), std::string::npos) << out;
     EXPECT_EQ(Errors::singleton().count(), before + 1);
 }
 
@@ -36,8 +47,13 @@ TEST(Errors, OkTruePrintsNothingAndCountsNothing)
 
 TEST(ErrorsDeathTest, ReportLimit)
 {
+    // Each child runs this test alone in a fresh process, so earlier reports of this executable
+    // do not count towards its limit; a child that starts with reports counted fails.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // 100 reports leave the process running.
     EXPECT_EXIT({
+        if (Errors::singleton().count() != 0)
+            std::_Exit(4);
         for (int i = 0; i < 100; ++i)
             Errors::handle("r", i, "t");
         std::fflush(stdout);
@@ -46,6 +62,8 @@ TEST(ErrorsDeathTest, ReportLimit)
     // The 101st prints its report, its backtrace and the limit line, and ends with status 1.
     // Standard output goes to standard error so that the matcher sees it.
     EXPECT_EXIT({
+        if (Errors::singleton().count() != 0)
+            std::_Exit(4);
         dup2(2, 1);
         for (int i = 0; i < 101; ++i)
             Errors::handle("r" + std::to_string(i), i, "t");
@@ -82,6 +100,24 @@ TEST(Errors, ConcurrentReportsDoNotInterleave)
         ++pos;
     }
     EXPECT_EQ(starts, 96);
+}
+
+// Run only in a child by the test below: a test that ends its process early.
+TEST(TestProcessGuard, DISABLED_EndsItsProcessMidTest)
+{
+    dup2(1, 2); // the guard writes to standard error; the parent reads standard output
+    std::exit(0);
+}
+
+TEST(TestProcessGuard, EarlyEndFailsVisibly)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    int status = -1;
+    const std::string out = QuandorTest::runProgram(
+        {self, "--gtest_also_run_disabled_tests", "--gtest_filter=TestProcessGuard.DISABLED_EndsItsProcessMidTest"},
+        &status);
+    EXPECT_GT(status, 0) << out; // a status 0 would let the early end pass unseen
+    EXPECT_NE(out.find("TEST PROCESS ENDED BEFORE ITS TESTS FINISHED"), std::string::npos) << out;
 }
 
 TEST(Errors, FrameRewriting)
