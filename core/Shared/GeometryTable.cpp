@@ -129,7 +129,13 @@ int32_t GeometryTable::getID(int32_t row)
 }
 
 double GeometryTable::getWaterDepth(int32_t row) { return doubleOrZero(row, ColWaterDepth); }
-double GeometryTable::getDepth(int32_t row) { return std::max(doubleOrZero(row, ColDepth), 0.0); }
+double GeometryTable::getDepth(int32_t row)
+{
+    // Negative and NaN depths both read 0: a NaN would otherwise spread into every elevation
+    // difference made from it.
+    const double depth = doubleOrZero(row, ColDepth);
+    return depth > 0.0 ? depth : 0.0;
+}
 double GeometryTable::getUphole(int32_t row) { return doubleOrZero(row, ColUphole); }
 double GeometryTable::getMinOffset(int32_t row) { return doubleOrZero(row, ColMinOffset); }
 double GeometryTable::getMaxOffset(int32_t row) { return doubleOrZero(row, ColMaxOffset); }

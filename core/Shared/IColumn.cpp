@@ -256,7 +256,11 @@ bool readNumeric(const std::shared_ptr<Buffer>& buffer, int32_t magic, T missing
         Errors::handle("bad version", __LINE__, kSource);
         return false;
     }
-    std::string text = b.getStdString();
+    std::string text;
+    if (!IColumn::read_text(b, text)) {
+        Errors::handle("bad length", __LINE__, kSource);
+        return false;
+    }
     int64_t rows = 0;
     int64_t cells = 0;
     if (version == kVersionNumeric) {
@@ -293,6 +297,18 @@ bool readNumeric(const std::shared_ptr<Buffer>& buffer, int32_t magic, T missing
 } // namespace
 
 // ---- IColumn ----
+
+bool IColumn::read_text(Buffer& b, std::string& text)
+{
+    const uint64_t left = record_bytesLeft(b);
+    if (left < 8 || b.getInt32(b.m_position) != Buffer::StringMagic)
+        return false;
+    const int32_t n = b.getInt32(b.m_position + 4);
+    if (n < 0 || static_cast<uint64_t>(n) > left - 8)
+        return false;
+    text = b.getStdString();
+    return true;
+}
 
 void IColumn::convert_to_standard_name()
 {
@@ -706,7 +722,11 @@ Column_Text::Column_Text(const std::shared_ptr<Buffer>& buffer) : IColumn("Error
         Errors::handle("bad version", __LINE__, kSource);
         return;
     }
-    std::string text = b.getStdString();
+    std::string text;
+    if (!IColumn::read_text(b, text)) {
+        Errors::handle("bad length", __LINE__, kSource);
+        return;
+    }
     const int64_t count = b.getInt64();
     // Every text takes at least its 8-byte header.
     if (!record_fits(b, count, 8)) {
@@ -715,8 +735,13 @@ Column_Text::Column_Text(const std::shared_ptr<Buffer>& buffer) : IColumn("Error
     }
     std::vector<std::string> texts;
     texts.reserve(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i)
-        texts.push_back(b.getStdString());
+    for (int64_t i = 0; i < count; ++i) {
+        texts.emplace_back();
+        if (!IColumn::read_text(b, texts.back())) {
+            Errors::handle("bad length", __LINE__, kSource);
+            return;
+        }
+    }
     m_name = text;
     m_texts = std::move(texts);
     m_readOk = true;

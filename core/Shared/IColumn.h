@@ -52,6 +52,11 @@ public:
     // keeps deletion through the interface sound whoever created the pointer.
     virtual ~IColumn() = default;
 
+    // Reads a string record at the buffer's cursor into text. A damaged one (no string magic, a
+    // negative length or one past the bytes left) gives false without a report: the caller
+    // reports its bad record once and stops, as the cursor no longer lies on a record boundary.
+    static bool read_text(Buffer& buffer, std::string& text);
+
     // Renames a known alias ("receiverid", "UpholeTime", …) to its standard name.
     void convert_to_standard_name();
 

@@ -102,21 +102,26 @@ std::shared_ptr<IColumn> readColumn(const std::shared_ptr<Buffer>& buffer, int32
 }
 
 // One cell passed between two columns whose rows are known to be valid:
-//   integer-first: 1, 3 as int64; 4, 6, 7 as double
-//   floating-first: 1, 3, 7 as int64; 4, 6 as double
-//   own type: 3 as int64; 6, 7 as double; 1 as int32; 4 as float
-//   exact: 3 as int64; 6 as double; 1 as int32; 4 as float; 7 as text
+//   integer-first: 1, 3 as int64; 4, 6 as double
+//   floating-first: 1, 3 as int64; 4, 6 as double
+//   own type and exact: 3 as int64; 6 as double; 1 as int32; 4 as float
+// A text cell always passes as text under every rule: its numeric reading would turn a name
+// into "0" and lose it.
 void copyCell(IColumn& from, uint64_t fromRow, IColumn& to, uint64_t toRow, int32_t type, CopyRule rule)
 {
+    if (type == 7) {
+        to.putString(toRow, from.getString(fromRow));
+        return;
+    }
     switch (rule) {
     case CopyRule::IntegerFirst:
         if (type == 1 || type == 3)
             to.putInt64(toRow, from.getInt64(fromRow));
-        else if (type == 4 || type == 6 || type == 7)
+        else if (type == 4 || type == 6)
             to.putDouble(toRow, from.getDouble(fromRow));
         return;
     case CopyRule::FloatingFirst:
-        if (type == 1 || type == 3 || type == 7)
+        if (type == 1 || type == 3)
             to.putInt64(toRow, from.getInt64(fromRow));
         else if (type == 4 || type == 6)
             to.putDouble(toRow, from.getDouble(fromRow));
@@ -131,12 +136,6 @@ void copyCell(IColumn& from, uint64_t fromRow, IColumn& to, uint64_t toRow, int3
             to.putInt32(toRow, from.getInt32(fromRow));
         else if (type == 4)
             to.putFloat(toRow, from.getFloat(fromRow));
-        else if (type == 7) {
-            if (rule == CopyRule::Exact)
-                to.putString(toRow, from.getString(fromRow));
-            else
-                to.putDouble(toRow, from.getDouble(fromRow));
-        }
         return;
     }
 }
@@ -270,7 +269,11 @@ Table::Table(const std::shared_ptr<Buffer>& buffer) : m_rowCount(0), m_name("Err
         std::cout << "Table::Table BAD VERSION!!! " << version << std::endl;
         return;
     }
-    const std::string name = buffer->getStdString();
+    std::string name;
+    if (!IColumn::read_text(*buffer, name)) {
+        Errors::handle("bad length", __LINE__, kSource);
+        return;
+    }
     const int64_t rows = buffer->getInt64();
     if (rows < 0) {
         Errors::handle("bad length", __LINE__, kSource);

@@ -420,6 +420,70 @@ TEST(Column, BadRecordsGiveAnEmptyErrorColumn)
     EXPECT_EQ(t->m_name, "Error");
 }
 
+TEST(Column, DamagedStringsAreBadRecords)
+{
+    // A string record whose magic or length is damaged: the reader must stop there rather than
+    // take a "bad magic" or short text as a name or cell and read on from a misaligned cursor.
+    enum class Damage { Magic, LengthPastEnd, NegativeLength };
+    auto putDamaged = [](Buffer& b, Damage damage) {
+        b.putInt32(damage == Damage::Magic ? Buffer::StringMagic + 1 : Buffer::StringMagic);
+        b.putInt32(damage == Damage::LengthPastEnd ? 1000 : damage == Damage::NegativeLength ? -4 : 1);
+        b.putInt32(0x41414141);
+        b.putInt64(0);
+        b.putInt64(0);
+    };
+    struct Case {
+        const char* what;
+        bool text;
+        bool damagedCell; // else the name is damaged
+        Damage damage;
+    };
+    const std::vector<Case> cases = {
+        {"numeric name, magic", false, false, Damage::Magic},
+        {"numeric name, length", false, false, Damage::LengthPastEnd},
+        {"numeric name, negative length", false, false, Damage::NegativeLength},
+        {"text name, magic", true, false, Damage::Magic},
+        {"text cell, magic", true, true, Damage::Magic},
+        {"text cell, length", true, true, Damage::LengthPastEnd},
+        {"text cell, negative length", true, true, Damage::NegativeLength},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto b = Buffer::instance(0);
+        b->putInt32(c.text ? Column_Text::Magic : Column_Double::Magic);
+        b->putInt32(c.text ? 1000 : 1001);
+        if (c.damagedCell) {
+            b->putStdString("Name");
+            b->putInt64(2);
+            b->putStdString("first");
+            putDamaged(*b, c.damage);
+        } else {
+            putDamaged(*b, c.damage);
+        }
+        b->m_position = 0;
+        std::shared_ptr<IColumn> column;
+        const Captured o = capture([&] {
+            if (c.text)
+                column = std::make_shared<Column_Text>(b);
+            else
+                column = std::make_shared<Column_Double>(b);
+        });
+        EXPECT_EQ(o.reports, 1) << o.out;
+        EXPECT_TRUE(o.has("bad length")) << o.out;
+        EXPECT_FALSE(column->m_readOk);
+        EXPECT_EQ(column->m_name, "Error");
+        EXPECT_EQ(column->rowCount(), 0);
+    }
+
+    // An empty string is sound.
+    auto b = Buffer::instance(0);
+    Column_Text("").serialize(b);
+    b->m_position = 0;
+    Column_Text empty(b);
+    EXPECT_TRUE(empty.m_readOk);
+    EXPECT_EQ(empty.m_name, "");
+}
+
 TEST(Column, SerializeToNullBufferReports)
 {
     Column_Double d("d");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -93,6 +94,8 @@ TEST(GeometryTable, ReadsEveryColumnThroughTheTable)
         EXPECT_EQ(view->getMaxOffset(0), 500.0);
         EXPECT_EQ(view->getDepth(0), 0.0); // -3.5 reads 0
         EXPECT_EQ(view->getDepth(1), 2.0);
+        table->putDouble(2, table->column_indexIfValid("Depth", -1), std::nan(""));
+        EXPECT_EQ(view->getDepth(2), 0.0); // NaN reads 0 as a negative depth does
         EXPECT_FALSE(view->getKilled(0));
         EXPECT_TRUE(view->getKilled(1)); // 2 counts as killed
         EXPECT_TRUE(view->getKilled(2));

@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Velmora;
@@ -240,6 +244,67 @@ TEST(TableDerive, CopiesReachCellsAColumnNeverHeld)
     EXPECT_EQ(values(*table->clone_sorted("n", "a", true, {}), "n"), (std::vector<double>{5, 6, 7, 8, 9}));
 }
 
+TEST(TableDerive, TextCellsSurviveEveryDerivedTable)
+{
+    // Texts that read as numbers would come out as "0" or "0.000000" if passed as numbers.
+    auto table = build("Station", {{"StationID", 3, {3, 1, 2}},
+                                   {"LineNumber", 7, {0, 0, 0}},
+                                   {"Easting", 6, {1, 2, 3}},
+                                   {"Northing", 6, {1, 2, 3}},
+                                   {"PointNumber", 6, {30, 10, 20}},
+                                   {"Name", 7, {0, 0, 0}}});
+    const std::vector<std::string> lines = {"L-3", "L-1", "L-2"};
+    const std::vector<std::string> texts = {"gamma, c", "alpha", ""};
+    for (uint64_t r = 0; r < 3; ++r) {
+        table->putString(r, 1, lines[r]);
+        table->putString(r, 5, texts[r]);
+    }
+    auto textsOf = [](Table& t, const std::string& column) {
+        std::vector<std::string> list;
+        const int32_t c = t.column_indexIfValid(column, -1);
+        EXPECT_GE(c, 0) << column;
+        if (c < 0)
+            return list;
+        EXPECT_EQ(t.column_datatype(static_cast<size_t>(c)), 7) << column;
+        for (uint64_t r = 0; r < t.row_count(); ++r)
+            list.push_back(t.getString(r, c));
+        return list;
+    };
+    using List = std::vector<std::string>;
+    auto square = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    struct Case {
+        std::string label;
+        std::function<std::shared_ptr<Table>()> derive;
+        List names;
+        List lines;
+    };
+    const std::vector<Case> cases = {
+        {"clone_rows", [&] { return table->clone_rows(1, 2); }, {"alpha", ""}, {"L-1", "L-2"}},
+        {"clone_polygon", [&] { return table->clone_polygon(square, true, false); }, texts, lines},
+        {"clone_polygon_columns",
+         [&] { return table->clone_polygon_columns(square, true, false, {"Name", "LineNumber"}); }, texts, lines},
+        {"filter", [&] { return table->filter("StationID", 2, 3); }, {"gamma, c", ""}, {"L-3", "L-2"}},
+        {"clone_columns", [&] { return table->clone_columns({"LineNumber", "Name"}); }, texts, lines},
+        {"clone_sorted", [&] { return table->clone_sorted("PointNumber", "StationID", true, {}); },
+         {"alpha", "", "gamma, c"}, {"L-1", "L-2", "L-3"}},
+        {"clone_sorted listed",
+         [&] { return table->clone_sorted("PointNumber", "StationID", true, {"Name", "LineNumber"}); },
+         {"alpha", "", "gamma, c"}, {"L-1", "L-2", "L-3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto derived = c.derive();
+        EXPECT_EQ(textsOf(*derived, "Name"), c.names);
+        EXPECT_EQ(textsOf(*derived, "LineNumber"), c.lines);
+    }
+    // The geometry copy holds the Text line column (Name is not geometry).
+    auto geometry = table->clone_justGeometry();
+    EXPECT_FALSE(geometry->column_exists("Name"));
+    EXPECT_EQ(textsOf(*geometry, "LineNumber"), lines);
+    // Numeric columns keep their own values beside the texts.
+    EXPECT_EQ(values(*table->clone_rows(0, 3), "PointNumber"), (std::vector<double>{30, 10, 20}));
+}
+
 // ---- sorting -----------------------------------------------------------------------------------
 
 TEST(TableDerive, SortedByTwoColumns)
@@ -313,6 +378,17 @@ TEST(TableDerive, ColumnNameSets)
     EXPECT_TRUE(Table::columns_intersection(nullptr, b).empty());
     EXPECT_TRUE(Table::columns_union("P", nullptr, b).empty());
     EXPECT_TRUE(Table::columns_union_editable(a, nullptr).empty());
+
+    // Shared names come out in byte order, whatever their order in either table.
+    auto c = build("T", {{"alpha", 6, {}}, {"Zeta", 6, {}}, {"Beta", 6, {}}, {"only_c", 6, {}}});
+    auto d = build("T", {{"Zeta", 6, {}}, {"only_d", 6, {}}, {"alpha", 6, {}}, {"Beta", 6, {}}});
+    EXPECT_EQ(Table::columns_intersection(c, d), (List{"Beta", "Zeta", "alpha"}));
+    EXPECT_EQ(Table::columns_intersection(d, c), (List{"Beta", "Zeta", "alpha"}));
+
+    // All five fixed names are dropped, compared exactly: another casing stays.
+    auto e = build("Shot", {{"ShotID", 3, {}}, {"StationID", 3, {}}, {"LineNumber", 3, {}}, {"v", 6, {}}});
+    auto f = build("Station", {{"PointNumber", 3, {}}, {"PointIndex", 3, {}}, {"shotid", 3, {}}});
+    EXPECT_EQ(Table::columns_union_editable(e, f), (List{"shotid", "v"}));
 }
 
 // ---- values through IDs ------------------------------------------------------------------------
@@ -503,4 +579,35 @@ TEST(TableDerive, RangesSkipKilledRowsAndMissingCoordinates)
     EXPECT_EQ(out.reports, 0);
     EXPECT_FALSE(x2->m_valid);
     EXPECT_FALSE(y2->m_valid);
+}
+
+// ---- locking -----------------------------------------------------------------------------------
+
+TEST(TableDerive, LockIsRecursiveAndExcludesOtherThreads)
+{
+    auto table = build("Shot", {{"ShotID", 3, {1, 2}}, {"Easting", 6, {0, 5}}, {"Northing", 6, {0, 5}}});
+    {
+        // Held on this thread, the operations that take it again must not deadlock.
+        std::lock_guard<std::recursive_mutex> held(table->m_mutex);
+        EXPECT_EQ(table->filter("ShotID", 2, 2)->row_count(), 1u);
+        EXPECT_EQ(table->clone_sorted("Easting", "Northing", true, {})->row_count(), 2u);
+        std::shared_ptr<Table> copy; // a missing sort column goes through clone
+        const Captured out = capture([&] { copy = table->clone_sorted("Easting", "Missing", true, {}); });
+        EXPECT_TRUE(reported(out, "sort columns not present"));
+        EXPECT_EQ(copy->row_count(), 2u);
+        table->selectNearest(4, 4, nullptr); // no mask: through the plain form
+        EXPECT_EQ(table->m_selectedID, 2);
+    }
+
+    std::atomic<bool> done{false};
+    std::unique_lock<std::recursive_mutex> held(table->m_mutex);
+    std::thread other([&] {
+        table->filter("ShotID", 0, 10);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load()); // waits for the lock
+    held.unlock();
+    other.join();
+    EXPECT_TRUE(done.load());
 }

@@ -133,6 +133,12 @@ TEST(TableRecord, BadRecordsGiveAnEmptyTable)
 {
     Bytes badVersion = le<int32_t>(Table::Magic);
     append(badVersion, le<int32_t>(999));
+    // The table name's string record claims more bytes than follow.
+    Bytes badName = le<int32_t>(Table::Magic);
+    append(badName, le<int32_t>(Table::Version));
+    append(badName, le<int32_t>(Buffer::StringMagic));
+    append(badName, le<int32_t>(4000));
+    append(badName, le<int64_t>(2));
     struct Case {
         std::string label;
         std::shared_ptr<Buffer> buffer;
@@ -143,6 +149,7 @@ TEST(TableRecord, BadRecordsGiveAnEmptyTable)
         {"null buffer", nullptr, "bad buffer", ""},
         {"first int32 7", bufferOf(le<int32_t>(7)), "bad magic", "Table::Table BAD MAGIC!!! 7\n"},
         {"version 999", bufferOf(badVersion), "bad version", "Table::Table BAD VERSION!!! 999\n"},
+        {"damaged name", bufferOf(badName), "bad length", ""},
     };
     for (const auto& c : cases) {
         std::shared_ptr<Table> table;
@@ -219,6 +226,10 @@ TEST(TableRecord, DamagedColumnListsKeepWhatWasRead)
     const size_t capacityAt = secondTypeAt + 4 + 4 + 4 + 9 + 8;
     std::memcpy(&hugeCapacity[capacityAt], le<int64_t>(int64_t{1} << 40).data(), 8);
 
+    // The second column's name record loses its magic.
+    Bytes damagedName = good;
+    std::memcpy(&damagedName[secondTypeAt + 4 + 4 + 4], le<int32_t>(Buffer::StringMagic + 1).data(), 4);
+
     struct Case {
         std::string label;
         Bytes bytes;
@@ -230,6 +241,7 @@ TEST(TableRecord, DamagedColumnListsKeepWhatWasRead)
         {"column count beyond the record", hugeCount, "bad length", {}},
         {"negative column count", negativeCount, "bad length", {}},
         {"column capacity beyond the record", hugeCapacity, "bad length", {"a"}},
+        {"damaged column name", damagedName, "bad length", {"a"}},
     };
     for (const auto& c : cases) {
         std::shared_ptr<Table> table;
