@@ -6,6 +6,7 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Errors.h"
 #include "Shared/QuandorFileSystem.h"
+#include "Shared/Tools_Strings.h"
 #include "Shared/numpy.h"
 
 #include <algorithm>
@@ -16,20 +17,6 @@ namespace Velmora {
 namespace {
 
 const char* const kSource = "Seismic/numpz";
-
-// RFC 4180: a field holding a comma, a quote or a line end is quoted, quotes doubled.
-std::string csvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 } // namespace
 
@@ -56,8 +43,8 @@ std::vector<std::string> CreateNumpz::csvLines(const std::shared_ptr<Gather>& ga
         for (const auto& entry : gather->m_dictionary->m_list) {
             const int32_t type = entry->m_dataType;
             const bool real = type == 4 || type == 5 || type == 6;
-            lines.push_back(csvField(entry->m_tableName) + "," + csvField(entry->m_columnName) + "," +
-                            (real ? "float" : "int"));
+            lines.push_back(Tools_Strings::csvField(entry->m_tableName) + "," +
+                            Tools_Strings::csvField(entry->m_columnName) + "," + (real ? "float" : "int"));
         }
     }
     return lines;

@@ -9,7 +9,6 @@
 #include "Uphole/UpholeSurvey.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace Velmora {
 
@@ -75,78 +74,6 @@ bool itemExists(const std::string& project, const char* category, const std::str
 {
     const std::string item = itemPath(project, category, name, false, line);
     return !item.empty() && fs().path_exists(item);
-}
-
-// A dataset-list field: quoted when it holds a separator, a quote or a line end, so that it
-// reads back as one field.
-std::string csvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
-const char* const kBlanks = " \t\n\r\f\v";
-
-std::string trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string::npos)
-        return {};
-    const size_t last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
-}
-
-// Splits a line that holds quoted fields: a field that starts with '"' runs to the closing
-// quote ("" inside stands for one quote); other fields are trimmed; empty unquoted fields are
-// dropped as the plain splitter drops them. False when the line ends inside a quoted field.
-bool splitQuoted(const std::string& text, std::vector<std::string>& tokens)
-{
-    size_t i = 0;
-    const size_t n = text.size();
-    for (;;) {
-        while (i < n && std::strchr(kBlanks, text[i]) && text[i] != '\0')
-            ++i;
-        if (i < n && text[i] == '"') {
-            std::string field;
-            ++i;
-            for (;;) {
-                if (i >= n)
-                    return false;
-                if (text[i] == '"') {
-                    if (i + 1 < n && text[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += text[i++];
-            }
-            tokens.push_back(field);
-            // Whatever stands between the closing quote and the separator is dropped.
-            const size_t comma = text.find(',', i);
-            if (comma == std::string::npos)
-                return true;
-            i = comma + 1;
-        } else {
-            const size_t comma = text.find(',', i);
-            const std::string field = trimmed(text.substr(i, comma == std::string::npos ? std::string::npos : comma - i));
-            if (!field.empty())
-                tokens.push_back(field);
-            if (comma == std::string::npos)
-                return true;
-            i = comma + 1;
-        }
-    }
 }
 
 std::shared_ptr<Table> itemTable(const std::string& project, const char* tableName, const char* category,
@@ -409,8 +336,9 @@ void DPM::merge_datasetList_save(const std::string& project, const std::string& 
         return;
     std::vector<std::string> lines;
     lines.reserve(pairs.size());
+    // A field holding a separator, a quote or a line end is quoted so that it reads back whole.
     for (const auto& [first, second] : pairs)
-        lines.push_back(csvField(first) + "," + csvField(second));
+        lines.push_back(Tools_Strings::csvField(first) + "," + Tools_Strings::csvField(second));
     fs().ascii_save(path, lines);
 }
 
@@ -428,13 +356,20 @@ std::vector<std::pair<std::string, std::string>> DPM::merge_datasetList_read(con
     std::string record;
     bool open = false;
     for (size_t i = 0; i < lines.size(); ++i) {
-        record = open ? record + "\n" + lines[i] : lines[i];
+        // A record that is still open grows in place: a quote left unclosed must not make
+        // the read quadratic in the length of the file.
+        if (open) {
+            record += '\n';
+            record += lines[i];
+        } else {
+            record = lines[i];
+        }
         std::vector<std::string> tokens;
         if (record.find('"') == std::string::npos) {
             open = false;
             Tools_Strings::splitCSV(record, tokens);
         } else {
-            open = !splitQuoted(record, tokens);
+            open = !Tools_Strings::splitCSV_Quoted(record, tokens);
             if (open && i + 1 < lines.size())
                 continue;
         }

@@ -3,14 +3,13 @@
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
 #include "Shared/RecordCheck.h"
+#include "Shared/Tools_Strings.h"
 
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
-#include <locale.h>
+#include <string>
 
 namespace Velmora {
 
@@ -31,48 +30,20 @@ constexpr int kMaxDepth = 1000;
 
 // Stores are files and datagrams shared between processes whatever their locale, so numbers
 // are always written and read with '.' as the decimal point.
-locale_t cLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-class CLocaleScope {
-public:
-    CLocaleScope() : m_previous(cLocale() ? uselocale(cLocale()) : nullptr) {}
-    ~CLocaleScope()
-    {
-        if (m_previous)
-            uselocale(m_previous);
-    }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t m_previous;
-};
-
 std::string formatInt32(int32_t v)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d", v);
-    return text;
+    return std::to_string(v);
 }
 
 std::string formatInt64(int64_t v)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld", static_cast<long>(v));
-    return text;
+    return std::to_string(static_cast<long long>(v));
 }
 
+// "%f": six decimals.
 std::string formatDouble(double v)
 {
-    CLocaleScope scope;
-    // "%f" of the largest double has 309 integer digits.
-    char text[400];
-    std::snprintf(text, sizeof text, "%f", v);
-    return text;
+    return Tools_Strings::toStr(v, 6);
 }
 
 // Decimal integer at the start of the text (after white space); digits after it are ignored.
@@ -81,7 +52,7 @@ bool parseInteger(const std::string& text, long long& out)
 {
     const char* begin = text.c_str();
     char* end = nullptr;
-    const long long v = strtoll_l(begin, &end, 10, cLocale());
+    const long long v = Tools_Strings::strtoll_C(begin, &end);
     if (end == begin)
         return false;
     out = v;
@@ -93,7 +64,7 @@ bool parseDouble(const std::string& text, double& out)
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
-    double v = strtod_l(begin, &end, cLocale());
+    double v = Tools_Strings::strtod_C(begin, &end);
     if (end == begin)
         return false;
     if (errno == ERANGE && std::isinf(v))
@@ -124,15 +95,15 @@ public:
 
     bool text(std::string& out)
     {
-        const uint64_t left = record_bytesLeft(m_buffer);
-        if (left < 8)
+        int64_t n = 0;
+        switch (record_stringField(m_buffer, m_buffer.m_position, n)) {
+        case RecordField::Short:
             return fail("record ends early", __LINE__);
-        const uint64_t at = m_buffer.m_position;
-        // A wrong marker is left to the string reader, which reports it and goes on.
-        if (m_buffer.getInt32(at) == Buffer::StringMagic) {
-            const int32_t n = m_buffer.getInt32(at + 4);
-            if (n > 0 && static_cast<uint64_t>(n) > left - 8)
-                return fail("bad length", __LINE__);
+        case RecordField::BadLength:
+            return fail("bad length", __LINE__);
+        case RecordField::BadMarker: // left to the string reader, which reports it and goes on
+        case RecordField::Fits:
+            break;
         }
         out = m_buffer.getStdString();
         return true;
@@ -140,14 +111,15 @@ public:
 
     bool nested(std::shared_ptr<Buffer>& out)
     {
-        const uint64_t left = record_bytesLeft(m_buffer);
-        if (left < 12)
+        int64_t n = 0;
+        switch (record_bufferField(m_buffer, m_buffer.m_position, n)) {
+        case RecordField::Short:
             return fail("record ends early", __LINE__);
-        const uint64_t at = m_buffer.m_position;
-        if (m_buffer.getInt32(at) == Buffer::BufferMagic) {
-            const int64_t n = m_buffer.getInt64(at + 4);
-            if (n < 0 || static_cast<uint64_t>(n) > left - 12)
-                return fail("bad length", __LINE__);
+        case RecordField::BadLength:
+            return fail("bad length", __LINE__);
+        case RecordField::BadMarker: // left to the buffer reader
+        case RecordField::Fits:
+            break;
         }
         out = m_buffer.getBuffer();
         return true;
@@ -210,7 +182,7 @@ public:
     }
 
 private:
-    uint64_t left() const { return m_at < m_buffer.m_arrayLength ? m_buffer.m_arrayLength - m_at : 0; }
+    uint64_t left() const { return record_bytesLeftAt(m_buffer, m_at); }
 
     bool int32(int32_t& v)
     {
@@ -233,28 +205,19 @@ private:
 
     bool text()
     {
-        int32_t marker = 0;
-        int32_t n = 0;
-        if (!int32(marker) || marker != Buffer::StringMagic || !int32(n))
+        int64_t n = 0;
+        if (record_stringField(m_buffer, m_at, n) != RecordField::Fits)
             return false;
-        if (n <= 0)
-            return true;
-        if (static_cast<uint64_t>(n) > left())
-            return false;
-        m_at += static_cast<uint64_t>(n);
+        m_at += 8 + static_cast<uint64_t>(n > 0 ? n : 0);
         return true;
     }
 
     bool nested()
     {
-        int32_t marker = 0;
-        if (!int32(marker) || marker != Buffer::BufferMagic || left() < 8)
+        int64_t n = 0;
+        if (record_bufferField(m_buffer, m_at, n) != RecordField::Fits)
             return false;
-        const int64_t n = m_buffer.getInt64(m_at);
-        m_at += 8;
-        if (n < 0 || static_cast<uint64_t>(n) > left())
-            return false;
-        m_at += static_cast<uint64_t>(n);
+        m_at += 12 + static_cast<uint64_t>(n);
         return true;
     }
 

@@ -4,6 +4,7 @@
 #include "Shared/Errors.h"
 #include "Shared/KeyNames.h"
 #include "Shared/RecordCheck.h"
+#include "Shared/Tools_Strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -72,40 +72,21 @@ int32_t roundToInt32(float x) { return saturateInt32(static_cast<double>(roundHa
 int64_t roundToInt64(double x) { return saturateInt64(roundHalfAway(x)); }
 int64_t roundToInt64(float x) { return saturateInt64(static_cast<double>(roundHalfAway(x))); }
 
-// Qt sets the process locale from the user's settings; cells must still read and write '.' as
-// the decimal point.
-locale_t cLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
+// Cells read and write '.' as the decimal point whatever the process locale.
 double textToDouble(const std::string& text)
 {
-    if (cLocale())
-        return strtod_l(text.c_str(), nullptr, cLocale());
-    return std::strtod(text.c_str(), nullptr);
+    return Tools_Strings::strtod_C(text.c_str(), nullptr);
 }
 
 int64_t textToInt64(const std::string& text)
 {
-    return std::strtoll(text.c_str(), nullptr, 10);
+    return Tools_Strings::strtoll_C(text.c_str(), nullptr);
 }
 
 // The low 32 bits, two's complement.
 int32_t lowBits(int64_t v)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
-
-// "%f": six decimals, C locale.
-std::string formatFixed(double v)
-{
-    char text[400];
-    const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6);
-    if (result.ec != std::errc())
-        return "0";
-    return std::string(text, result.ptr);
 }
 
 std::string formatInt(int64_t v)
@@ -300,11 +281,8 @@ bool readNumeric(const std::shared_ptr<Buffer>& buffer, int32_t magic, T missing
 
 bool IColumn::read_text(Buffer& b, std::string& text)
 {
-    const uint64_t left = record_bytesLeft(b);
-    if (left < 8 || b.getInt32(b.m_position) != Buffer::StringMagic)
-        return false;
-    const int32_t n = b.getInt32(b.m_position + 4);
-    if (n < 0 || static_cast<uint64_t>(n) > left - 8)
+    int64_t n = 0;
+    if (record_stringField(b, b.m_position, n) != RecordField::Fits || n < 0)
         return false;
     text = b.getStdString();
     return true;
@@ -661,7 +639,7 @@ void Column_Float::putDouble(uint64_t row, double value) { putCell(row, static_c
 double Column_Float::getDouble(uint64_t row) { return cellAs<double>(row); }
 
 void Column_Float::putString(uint64_t row, const std::string& text) { putDouble(row, textToDouble(text)); }
-std::string Column_Float::getString(uint64_t row) { return formatFixed(getDouble(row)); }
+std::string Column_Float::getString(uint64_t row) { return Tools_Strings::toStr(getDouble(row), 6); }
 void Column_Float::putInt32(uint64_t row, int32_t value) { putDouble(row, static_cast<double>(value)); }
 void Column_Float::putInt64(uint64_t row, int64_t value) { putDouble(row, static_cast<double>(value)); }
 int32_t Column_Float::getInt32(uint64_t row) { return roundToInt32(getDouble(row)); }
@@ -696,7 +674,7 @@ int64_t Column_Double::getInt64(uint64_t row)
     return reach(row) ? roundToInt64(m_data[row]) : static_cast<int64_t>(Missing);
 }
 
-std::string Column_Double::getString(uint64_t row) { return formatFixed(cellAs<double>(row)); }
+std::string Column_Double::getString(uint64_t row) { return Tools_Strings::toStr(cellAs<double>(row), 6); }
 
 void Column_Double::putString(uint64_t row, const std::string& text) { putDouble(row, textToDouble(text)); }
 void Column_Double::putInt32(uint64_t row, int32_t value) { putDouble(row, static_cast<double>(value)); }
@@ -778,8 +756,8 @@ std::string Column_Text::getString(uint64_t row)
     return reach(row) ? m_texts[row] : std::string("0");
 }
 
-void Column_Text::putFloat(uint64_t row, float value) { putString(row, formatFixed(static_cast<double>(value))); }
-void Column_Text::putDouble(uint64_t row, double value) { putString(row, formatFixed(value)); }
+void Column_Text::putFloat(uint64_t row, float value) { putString(row, Tools_Strings::toStr(static_cast<double>(value), 6)); }
+void Column_Text::putDouble(uint64_t row, double value) { putString(row, Tools_Strings::toStr(value, 6)); }
 void Column_Text::putInt32(uint64_t row, int32_t value) { putString(row, formatInt(value)); }
 void Column_Text::putInt64(uint64_t row, int64_t value) { putString(row, formatInt(value)); }
 

@@ -19,20 +19,29 @@ constexpr uint64_t kMinLocationBytes = 4 + 4 + 3 * 8 + 8 + 4 + 4;
 constexpr uint64_t kMinAttributeBytes = 8 + 4;
 constexpr uint64_t kMinArrayBytes = 8 + 4 + 4;
 
+// The location's message for a field that failed its check; "" when it fits.
+std::string fieldError(RecordField check, const char* badMarker)
+{
+    switch (check) {
+    case RecordField::Fits:
+        return {};
+    case RecordField::BadMarker:
+        return badMarker;
+    case RecordField::Short:
+    case RecordField::BadLength:
+        break;
+    }
+    return "bad length";
+}
+
 // Reads a string record only when its marker and length are sound, so that a damaged
 // location is reported once by its reader rather than by every string read.
 bool readString(Buffer& buffer, std::string& text, std::string& error)
 {
-    const uint64_t at = buffer.m_position;
-    if (buffer.getInt32(at) != Buffer::StringMagic) {
-        error = "bad string";
+    int64_t n = 0;
+    error = fieldError(record_stringField(buffer, buffer.m_position, n), "bad string");
+    if (!error.empty())
         return false;
-    }
-    const int32_t n = buffer.getInt32(at + 4);
-    if (n > 0 && !record_fits(buffer, static_cast<int64_t>(n) + 8, 1)) {
-        error = "bad length";
-        return false;
-    }
     text = buffer.getStdString();
     return true;
 }
@@ -40,18 +49,10 @@ bool readString(Buffer& buffer, std::string& text, std::string& error)
 // Whether an Array_Float_1D record at the cursor can be read whole.
 bool arrayRecordFits(Buffer& buffer, std::string& error)
 {
-    const uint64_t at = buffer.m_position;
-    if (buffer.getInt32(at) != Array_Float_1D::Magic) {
-        error = "bad array";
-        return false;
-    }
-    const int32_t n = buffer.getInt32(at + 4);
-    if (n > 0 && (record_bytesLeft(buffer) < 8 ||
-                  static_cast<uint64_t>(n) > (record_bytesLeft(buffer) - 8) / sizeof(float))) {
-        error = "bad length";
-        return false;
-    }
-    return true;
+    int64_t n = 0;
+    error = fieldError(record_countedField(buffer, buffer.m_position, Array_Float_1D::Magic, sizeof(float), n),
+                       "bad array");
+    return error.empty();
 }
 
 } // namespace

@@ -24,6 +24,12 @@ int64_t Map_Cascade_1::get(int64_t key) const
     return it->second;
 }
 
+const int64_t* Map_Cascade_1::find(int64_t key) const
+{
+    const auto it = m_map.find(key);
+    return it == m_map.end() ? nullptr : &it->second;
+}
+
 int64_t Map_Cascade_1::count() const
 {
     return static_cast<int64_t>(m_map.size());
@@ -43,13 +49,20 @@ bool Map_Cascade_2::contains(int64_t a, int64_t b) const
     return it != m_map.end() && it->second->contains(b);
 }
 
+const int64_t* Map_Cascade_2::find(int64_t a, int64_t b) const
+{
+    const auto it = m_map.find(a);
+    return it == m_map.end() ? nullptr : it->second->find(b);
+}
+
 int64_t Map_Cascade_2::get(int64_t a, int64_t b) const
 {
-    if (!contains(a, b)) {
+    const int64_t* value = find(a, b);
+    if (!value) {
         Errors::handle("bad key", __LINE__, kSource);
         return kMissing;
     }
-    return m_map.find(a)->second->get(b);
+    return *value;
 }
 
 int64_t Map_Cascade_2::count() const
@@ -76,11 +89,13 @@ bool Map_Cascade_3::contains(int64_t a, int64_t b, int64_t c) const
 
 int64_t Map_Cascade_3::get(int64_t a, int64_t b, int64_t c) const
 {
-    if (!contains(a, b, c)) {
+    const auto it = m_map.find(a);
+    const int64_t* value = it == m_map.end() ? nullptr : it->second->find(b, c);
+    if (!value) {
         Errors::handle("bad key", __LINE__, kSource);
         return kMissing;
     }
-    return m_map.find(a)->second->get(b, c);
+    return *value;
 }
 
 int64_t Map_Cascade_3::count() const

@@ -23,6 +23,8 @@ public:
 private:
     // Filled only through Map_Cascade_2::put.
     friend class Map_Cascade_2;
+    // The stored value, or null: one lookup, no report.
+    const int64_t* find(int64_t key) const;
     std::map<int64_t, int64_t> m_map;
 };
 
@@ -36,6 +38,9 @@ public:
     int64_t count() const;
 
 private:
+    friend class Map_Cascade_3;
+    // The stored value, or null: one lookup per level, no report.
+    const int64_t* find(int64_t a, int64_t b) const;
     std::map<int64_t, std::shared_ptr<Map_Cascade_1>> m_map;
 };
 

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
-#include <locale.h>
 
 namespace Velmora {
 
@@ -29,28 +28,14 @@ constexpr int32_t kBrenlowMinCount = 2;
 constexpr int32_t kBrenlowMaxCount = 200;
 constexpr uint64_t kBrenlowMinFileBytes = 12;
 
-locale_t cLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
 // A whole token as a finite number, with '.' as the decimal point whatever the process locale.
 bool parseNumber(const std::string& token, double& value)
 {
     if (token.empty())
         return false;
     char* end = nullptr;
-    value = cLocale() ? strtod_l(token.c_str(), &end, cLocale()) : std::strtod(token.c_str(), &end);
+    value = Tools_Strings::strtod_C(token.c_str(), &end);
     return end == token.c_str() + token.size() && std::isfinite(value);
-}
-
-// "%f": six decimals, C locale.
-std::string formatFixed(double v)
-{
-    char text[400];
-    const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6);
-    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string("0");
 }
 
 // Whether the ray from (px, py) in direction (c, s) crosses the edge (x1, y1)–(x2, y2), end
@@ -260,7 +245,7 @@ void Polygon::saveCSV(const std::string& path)
     std::vector<std::string> lines;
     lines.reserve(m_vertices.size());
     for (const auto& [vx, vy] : m_vertices)
-        lines.push_back(formatFixed(vx) + "," + formatFixed(vy));
+        lines.push_back(Tools_Strings::toStr(vx, 6) + "," + Tools_Strings::toStr(vy, 6));
     QuandorFileSystem::singleton().ascii_save(path, lines);
 }
 

@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <locale.h>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -50,9 +49,7 @@ void printOpenFailure(const std::string& heading, const std::string& path, const
 // Pair files are shared between processes whatever the user's locale: '.' as decimal point.
 double parseNumber(const std::string& text)
 {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return locale != locale_t(0) ? strtod_l(text.c_str(), nullptr, locale)
-                                 : std::strtod(text.c_str(), nullptr);
+    return Tools_Strings::strtod_C(text.c_str(), nullptr);
 }
 
 // A record file holds one object's serialized bytes, replaced whole; without an object, those

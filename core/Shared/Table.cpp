@@ -1700,23 +1700,6 @@ int64_t fieldToInt(const std::string& text)
     return std::clamp<long long>(value, -2000000000, 2000000000);
 }
 
-// A field holding a separator, a quote or a line end is quoted with its quotes doubled, so a
-// text cell cannot split a CSV line; every other field goes out as it is.
-void appendField(std::string& out, const std::string& field)
-{
-    if (field.find_first_of(",\"\r\n") == std::string::npos) {
-        out += field;
-        return;
-    }
-    out += '"';
-    for (char c : field) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
 // Writes one CSV file of the given columns: the header, then every row that keep() accepts.
 template <typename Keep>
 bool writeCSV(Table& table, const std::vector<std::string>& names, const std::vector<size_t>& cols,
@@ -1739,7 +1722,7 @@ bool writeCSV(Table& table, const std::vector<std::string>& names, const std::ve
     for (size_t i = 0; i < names.size(); ++i) {
         if (i)
             block += ',';
-        appendField(block, names[i]);
+        Tools_Strings::appendCSVField(block, names[i]);
     }
     block += '\n';
     const uint64_t rows = table.row_count();
@@ -1749,7 +1732,7 @@ bool writeCSV(Table& table, const std::vector<std::string>& names, const std::ve
         for (size_t i = 0; i < cols.size(); ++i) {
             if (i)
                 block += ',';
-            appendField(block, table.getString(r, cols[i]));
+            Tools_Strings::appendCSVField(block, table.getString(r, cols[i]));
         }
         block += '\n';
         if (block.size() >= (1 << 20) - 4096)

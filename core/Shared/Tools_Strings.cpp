@@ -11,6 +11,7 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace Velmora {
 
@@ -58,18 +59,6 @@ private:
     locale_t m_locale = locale_t(0);
     locale_t m_previous = locale_t(0);
 };
-
-long parseLong(const char* start, char** end)
-{
-    const locale_t locale = cLocale();
-    return locale != locale_t(0) ? strtol_l(start, end, 10, locale) : std::strtol(start, end, 10);
-}
-
-double parseDouble(const char* start, char** end)
-{
-    const locale_t locale = cLocale();
-    return locale != locale_t(0) ? strtod_l(start, end, locale) : std::strtod(start, end);
-}
 
 std::string_view trimmed(std::string_view token)
 {
@@ -187,7 +176,7 @@ int Tools_Strings::toInt(const std::string& text, int defaultValue, int minimum,
     char* end = nullptr;
     // strtol saturates beyond the range of long, and the result is clamped below, so an
     // oversized number gives a bound instead of an error.
-    const long value = parseLong(start, &end);
+    const long long value = strtoll_C(start, &end);
     if (end == start)
         return defaultValue;
     if (value < minimum)
@@ -208,7 +197,7 @@ double Tools_Strings::toDouble(const std::string& text, double defaultValue, dou
     const char* start = text.c_str();
     char* end = nullptr;
     // Overflow gives an infinity, which the clamping turns into a bound.
-    const double value = parseDouble(start, &end);
+    const double value = strtod_C(start, &end);
     if (end == start) {
         Errors::printLine("Tools_Strings::toDouble EXCEPTION " + text);
         return defaultValue;
@@ -218,6 +207,18 @@ double Tools_Strings::toDouble(const std::string& text, double defaultValue, dou
     if (value < minimum)
         return minimum;
     return value < maximum ? value : maximum;
+}
+
+double Tools_Strings::strtod_C(const char* text, char** end)
+{
+    const locale_t locale = cLocale();
+    return locale != locale_t(0) ? strtod_l(text, end, locale) : std::strtod(text, end);
+}
+
+long long Tools_Strings::strtoll_C(const char* text, char** end)
+{
+    const locale_t locale = cLocale();
+    return locale != locale_t(0) ? strtoll_l(text, end, 10, locale) : std::strtoll(text, end, 10);
 }
 
 std::string Tools_Strings::toStr(double value, int decimals)
@@ -269,6 +270,71 @@ std::string Tools_Strings::string_vsprintf(const char* format, va_list args)
         return std::string();
     }
     return out;
+}
+
+void Tools_Strings::appendCSVField(std::string& out, const std::string& field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string::npos) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (const char c : field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+std::string Tools_Strings::csvField(const std::string& field)
+{
+    std::string out;
+    appendCSVField(out, field);
+    return out;
+}
+
+bool Tools_Strings::splitCSV_Quoted(const std::string& text, std::vector<std::string>& tokens)
+{
+    const size_t n = text.size();
+    size_t i = 0;
+    for (;;) {
+        while (i < n && kWhiteSpace.find(text[i]) != std::string_view::npos)
+            ++i;
+        if (i < n && text[i] == '"') {
+            std::string field;
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    return false;
+                if (text[i] == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += text[i++];
+            }
+            tokens.push_back(std::move(field));
+            // Whatever stands between the closing quote and the separator is dropped.
+            const size_t comma = text.find(',', i);
+            if (comma == std::string::npos)
+                return true;
+            i = comma + 1;
+        } else {
+            const size_t comma = text.find(',', i);
+            const std::string_view field = trimmed(std::string_view(text).substr(
+                i, comma == std::string::npos ? std::string_view::npos : comma - i));
+            if (!field.empty())
+                tokens.emplace_back(field);
+            if (comma == std::string::npos)
+                return true;
+            i = comma + 1;
+        }
+    }
 }
 
 std::string Tools_Strings::removeCrap(const std::string& text, const std::vector<char>& allowed)

@@ -36,10 +36,25 @@ public:
     static int toInt(const std::string& text, int defaultValue, int minimum, int maximum);
     static double toDouble(const std::string& text, double defaultValue, double minimum, double maximum);
 
+    // strtod/strtoll in the C locale, whatever the process locale: same results, same end
+    // pointer, same errno. A null end is allowed.
+    static double strtod_C(const char* text, char** end);
+    static long long strtoll_C(const char* text, char** end);
+
     static std::string toStr(double value, int decimals);
     static std::string toStrI64(int64_t value);
 
     static std::string string_vsprintf(const char* format, va_list args);
+
+    // CSV fields (RFC 4180): a field holding a comma, a quote or a line end is written in
+    // quotes with its quotes doubled, so that it reads back as one field.
+    static std::string csvField(const std::string& field);
+    static void appendCSVField(std::string& out, const std::string& field);
+    // Splits a line that may hold quoted fields: a field that starts with '"' runs to the
+    // closing quote ("" inside stands for one quote) and whatever follows it up to the next
+    // comma is dropped; other fields are trimmed, and empty unquoted fields are dropped as
+    // splitCSV drops them. Appends to tokens; false when the text ends inside a quoted field.
+    static bool splitCSV_Quoted(const std::string& text, std::vector<std::string>& tokens);
 
     static std::string removeCrap(const std::string& text, const std::vector<char>& allowed);
     static std::string removeCrap_File(const std::string& text);

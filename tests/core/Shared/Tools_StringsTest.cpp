@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -278,8 +279,60 @@ TEST(Tools_Strings, NumbersUseThePointUnderACommaLocale)
     EXPECT_EQ(Tools_Strings::toStr(-2.25, 2), "-2.25");
     EXPECT_EQ(format("%f,%.1f,%ld", 1.5, 2.25, 1234567L), "1.500000,2.2,1234567");
     EXPECT_EQ(Tools_Strings::toStrI64(1234567), "1,234,567");
+
+    // The strtod/strtoll stand-ins read the point and report where they stopped and overflow
+    // as strtod/strtoll do.
+    const std::string text = "2.5;x";
+    char* end = nullptr;
+    EXPECT_EQ(Tools_Strings::strtod_C(text.c_str(), &end), 2.5);
+    EXPECT_EQ(end, text.c_str() + 3);
+    EXPECT_EQ(Tools_Strings::strtod_C("abc", nullptr), 0.0);
+    errno = 0;
+    EXPECT_TRUE(std::isinf(Tools_Strings::strtod_C("1e999", nullptr)));
+    EXPECT_EQ(errno, ERANGE);
+    EXPECT_EQ(Tools_Strings::strtoll_C(" -42.9", &end), -42);
+    EXPECT_STREQ(end, ".9");
+    EXPECT_EQ(Tools_Strings::strtoll_C("99999999999999999999", nullptr), LLONG_MAX);
     // The thread's own locale is back after formatting.
     EXPECT_EQ(printfFixed(1.5, 1), "1,5");
+}
+
+TEST(Tools_Strings, CsvFieldsQuoteOnlyWhenNeededAndReadBackWhole)
+{
+    const struct {
+        std::string field;
+        std::string written;
+    } cases[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\r", "\"cr\r\""},
+        {" spaced ", " spaced "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(Tools_Strings::csvField(c.field), c.written);
+        std::string out = "x,";
+        Tools_Strings::appendCSVField(out, c.field);
+        EXPECT_EQ(out, "x," + c.written);
+    }
+
+    // Round trip of quoted fields; unquoted ones are trimmed and empty ones dropped.
+    Strings tokens{"kept"};
+    EXPECT_TRUE(Tools_Strings::splitCSV_Quoted(Tools_Strings::csvField("a,\"b\"\nc") + ", plain ,," +
+                                                   Tools_Strings::csvField(" x, y "),
+                                               tokens));
+    EXPECT_EQ(tokens, (Strings{"kept", "a,\"b\"\nc", "plain", " x, y "}));
+
+    // Text after a closing quote up to the comma is dropped; an unclosed quote is reported.
+    tokens.clear();
+    EXPECT_TRUE(Tools_Strings::splitCSV_Quoted("\"q\"junk,last", tokens));
+    EXPECT_EQ(tokens, (Strings{"q", "last"}));
+    tokens.clear();
+    EXPECT_FALSE(Tools_Strings::splitCSV_Quoted("first,\"open", tokens));
+    EXPECT_EQ(tokens, (Strings{"first"}));
 }
 
 TEST(Tools_Strings, RemoveCrapKeepsLettersDigitsAndAllowed)
