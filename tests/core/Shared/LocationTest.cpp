@@ -225,6 +225,20 @@ TEST(Location, RejectedRecords)
     }
 }
 
+TEST(Location, RecordCutInsideAStringHeaderIsRejectedWithoutGrowing)
+{
+    // The record ends two bytes into the name's 8-byte header (marker at 32): the check must look
+    // at the bytes left before reading the header, which would grow the buffer.
+    auto whole = Buffer::instance(100);
+    point("L", 1, 2, 3)->serialize(whole);
+    auto cut = std::make_shared<Buffer>(whole->m_array, 34);
+    std::shared_ptr<Location> read;
+    const Captured out = capture([&] { read = std::make_shared<Location>(cut); });
+    EXPECT_EQ(out.messages(), std::vector<std::string>{"bad length"});
+    EXPECT_TRUE(read->m_name.empty());
+    EXPECT_EQ(cut->m_arrayLength, 34u);
+}
+
 TEST(Location, RejectedLists)
 {
     List three = {point("a", 1, 0, 0), point("b", 2, 0, 0), point("c", 3, 0, 0)};
