@@ -84,7 +84,8 @@ void PickModData::read(Buffer& buffer)
         return;
     // The name's own marker is checked here so that a damaged name empties the record rather
     // than being taken for text.
-    if (!record_fits(buffer, 1, 8) || buffer.getInt32(buffer.m_position) != Buffer::StringMagic) {
+    int64_t nameLength = 0;
+    if (record_stringField(buffer, buffer.m_position, nameLength) != RecordField::Fits) {
         Errors::handle("name", __LINE__, kSource);
         return;
     }

@@ -9,6 +9,7 @@
 #include "Shared/FFT_1D.h"
 #include "Shared/KeyNames.h"
 #include "Shared/Tools_Array.h"
+#include "Shared/Tools_Array_Float_1D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,14 +25,10 @@ const char* const kSource = "Gather/picker";
 constexpr double kStartDistance = 10000000.0;
 constexpr int kNoIndex = -9999;
 
-bool isPeak(float prev, float cur, float next)
-{
-    return (cur >= prev && cur > next) || (cur > prev && cur >= next);
-}
-
+// Negation is exact, so a trough is a peak of the negated samples.
 bool isTrough(float prev, float cur, float next)
 {
-    return (cur <= prev && cur < next) || (cur < prev && cur <= next);
+    return Tools_Array_Float_1D::isPeak(-prev, -cur, -next);
 }
 
 // Vertex of the parabola through three samples around i.
@@ -54,7 +51,7 @@ void forEachPeakOrTrough(const float* s, int count, bool any, bool peak, Found f
         const float prev = s[i - 1];
         const float cur = s[i];
         const float next = s[i + 1];
-        if (peak ? !isPeak(prev, cur, next) : !isTrough(prev, cur, next))
+        if (peak ? !Tools_Array_Float_1D::isPeak(prev, cur, next) : !isTrough(prev, cur, next))
             continue;
         if (!any && (peak ? !(cur > 0.0f) : !(cur < 0.0f)))
             continue;

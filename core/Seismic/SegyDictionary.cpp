@@ -15,7 +15,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace Velmora {
@@ -33,7 +32,7 @@ bool parseInt32(const std::string& text, int32_t& value)
     const char* start = text.c_str();
     char* end = nullptr;
     errno = 0;
-    const long v = std::strtol(start, &end, 10);
+    const long long v = Tools_Strings::strtoll_C(start, &end);
     if (end == start || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
         return false;
     value = static_cast<int32_t>(v);
@@ -44,7 +43,7 @@ bool parseDouble(const std::string& text, double& value)
 {
     const char* start = text.c_str();
     char* end = nullptr;
-    const double v = std::strtod(start, &end);
+    const double v = Tools_Strings::strtod_C(start, &end);
     if (end == start)
         return false;
     value = v;

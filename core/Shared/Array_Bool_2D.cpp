@@ -1,5 +1,6 @@
 #include "Shared/Array_Bool_2D.h"
 
+#include "Shared/ArrayRecord.h"
 #include "Shared/Array_I32_2D.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
@@ -19,14 +20,8 @@ constexpr int32_t kFar = 100000000;
 
 Array_Bool_2D::Array_Bool_2D(int32_t length1, int32_t length2)
 {
-    if (length1 < 1) {
-        Errors::handle("length1 < 1", __LINE__, kSource);
-        length1 = 1;
-    }
-    if (length2 < 1) {
-        Errors::handle("length2 < 1", __LINE__, kSource);
-        length2 = 1;
-    }
+    array_atLeastOne(length1, "length1 < 1", __LINE__, kSource);
+    array_atLeastOne(length2, "length2 < 1", __LINE__, kSource);
     allocate(length1, length2);
 }
 
@@ -42,14 +37,8 @@ Array_Bool_2D::Array_Bool_2D(const std::shared_ptr<Buffer>& buffer)
         Errors::fatal("bad magic", __LINE__, kSource);
     int32_t length1 = buffer->getInt32();
     int32_t length2 = buffer->getInt32();
-    if (length1 < 1) {
-        Errors::handle("length1 < 1", __LINE__, kSource);
-        length1 = 1;
-    }
-    if (length2 < 1) {
-        Errors::handle("length2 < 1", __LINE__, kSource);
-        length2 = 1;
-    }
+    array_atLeastOne(length1, "length1 < 1", __LINE__, kSource);
+    array_atLeastOne(length2, "length2 < 1", __LINE__, kSource);
     if (!record_fits(*buffer, static_cast<int64_t>(length1) * length2, 2)) {
         Errors::handle("bad length", __LINE__, kSource);
         allocate(kRejectedLength, kRejectedLength);

@@ -1,5 +1,6 @@
 #include "Shared/Array_Double_2D.h"
 
+#include "Shared/ArrayRecord.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Buffer.h"
@@ -34,14 +35,8 @@ constexpr double kBadCell = -999999;
 
 Array_Double_2D::Array_Double_2D(int32_t length1, int32_t length2)
 {
-    if (length1 < 1) {
-        Errors::handle("length1 < 1", __LINE__, kSource);
-        length1 = 1;
-    }
-    if (length2 < 1) {
-        Errors::handle("length2 < 1", __LINE__, kSource);
-        length2 = 1;
-    }
+    array_atLeastOne(length1, "length1 < 1", __LINE__, kSource);
+    array_atLeastOne(length2, "length2 < 1", __LINE__, kSource);
     allocate(length1, length2);
 }
 

@@ -1,5 +1,6 @@
 #include "Shared/Array_Float_2D.h"
 
+#include "Shared/ArrayRecord.h"
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Double_2D.h"
 #include "Shared/Array_Float_1D.h"
@@ -55,14 +56,8 @@ bool maskCovers(const Array_Bool_2D& mask, int32_t n1, int32_t n2)
 
 Array_Float_2D::Array_Float_2D(int32_t length1, int32_t length2)
 {
-    if (length1 < 1) {
-        Errors::handle("length1 < 1", __LINE__, kSource);
-        length1 = 1;
-    }
-    if (length2 < 1) {
-        Errors::handle("length2 < 1", __LINE__, kSource);
-        length2 = 1;
-    }
+    array_atLeastOne(length1, "length1 < 1", __LINE__, kSource);
+    array_atLeastOne(length2, "length2 < 1", __LINE__, kSource);
     allocate(length1, length2);
 }
 

@@ -1,5 +1,6 @@
 #include "Shared/Array_Float_3D.h"
 
+#include "Shared/ArrayRecord.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Buffer.h"
@@ -23,18 +24,9 @@ Array_Float_3D::Array_Float_3D() = default;
 
 Array_Float_3D::Array_Float_3D(int32_t size1, int32_t size2, int32_t size3)
 {
-    if (size1 < 1) {
-        Errors::handle("length1 < 1", __LINE__, kSource);
-        size1 = 1;
-    }
-    if (size2 < 1) {
-        Errors::handle("length2 < 1", __LINE__, kSource);
-        size2 = 1;
-    }
-    if (size3 < 1) {
-        Errors::handle("length3 < 1", __LINE__, kSource);
-        size3 = 1;
-    }
+    array_atLeastOne(size1, "length1 < 1", __LINE__, kSource);
+    array_atLeastOne(size2, "length2 < 1", __LINE__, kSource);
+    array_atLeastOne(size3, "length3 < 1", __LINE__, kSource);
     alloc(size1, size2, size3);
 }
 
@@ -51,22 +43,10 @@ Array_Float_3D::Array_Float_3D(const std::shared_ptr<Buffer>& buffer)
     int32_t size1 = buffer->getInt32();
     int32_t size2 = buffer->getInt32();
     int32_t size3 = buffer->getInt32();
-    if (size1 < 1) {
-        Errors::handle("length1 < 1", __LINE__, kSource);
-        size1 = 1;
-    }
-    if (size2 < 1) {
-        Errors::handle("length2 < 1", __LINE__, kSource);
-        size2 = 1;
-    }
-    if (size3 < 1) {
-        Errors::handle("length3 < 1", __LINE__, kSource);
-        size3 = 1;
-    }
-    // Checked in two steps so that the product of three stored sizes cannot overflow.
-    const int64_t blocks = static_cast<int64_t>(size1) * size2;
-    if (!record_fits(*buffer, blocks, sizeof(float))
-        || !record_fits(*buffer, size3, static_cast<uint64_t>(blocks) * sizeof(float))) {
+    array_atLeastOne(size1, "length1 < 1", __LINE__, kSource);
+    array_atLeastOne(size2, "length2 < 1", __LINE__, kSource);
+    array_atLeastOne(size3, "length3 < 1", __LINE__, kSource);
+    if (!record_gridFits(*buffer, size1, size2, size3, sizeof(float))) {
         Errors::handle("bad length", __LINE__, kSource);
         return;
     }

@@ -1,5 +1,6 @@
 #include "Shared/Array_I64_2D.h"
 
+#include "Shared/ArrayRecord.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
 #include "Shared/RecordCheck.h"
@@ -16,14 +17,8 @@ constexpr int32_t kRejectedLength = 11;
 
 Array_I64_2D::Array_I64_2D(int32_t length1, int32_t length2)
 {
-    if (length1 < 1) {
-        Errors::handle("length1 < 1", __LINE__, kSource);
-        length1 = 1;
-    }
-    if (length2 < 1) {
-        Errors::handle("length2 < 1", __LINE__, kSource);
-        length2 = 1;
-    }
+    array_atLeastOne(length1, "length1 < 1", __LINE__, kSource);
+    array_atLeastOne(length2, "length2 < 1", __LINE__, kSource);
     allocate(length1, length2);
 }
 
@@ -42,14 +37,8 @@ Array_I64_2D::Array_I64_2D(const std::shared_ptr<Buffer>& buffer)
     }
     int32_t length1 = buffer->getInt32();
     int32_t length2 = buffer->getInt32();
-    if (length1 < 1) {
-        Errors::handle("length1 < 1", __LINE__, kSource);
-        length1 = 1;
-    }
-    if (length2 < 1) {
-        Errors::handle("length2 < 1", __LINE__, kSource);
-        length2 = 1;
-    }
+    array_atLeastOne(length1, "length1 < 1", __LINE__, kSource);
+    array_atLeastOne(length2, "length2 < 1", __LINE__, kSource);
     if (!record_fits(*buffer, static_cast<int64_t>(length1) * length2, sizeof(int64_t))) {
         Errors::handle("bad length", __LINE__, kSource);
         allocate(kRejectedLength, kRejectedLength);

@@ -13,13 +13,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,7 +87,9 @@ RecordState record_check(Buffer& buffer, const RecordShape& shape, uint64_t& cou
         return RecordState::Damaged;
     const int64_t stored = shape.wideLength ? buffer.getInt64(static_cast<uint64_t>(4))
                                             : buffer.getInt32(static_cast<uint64_t>(4));
-    if (stored < 0 || static_cast<uint64_t>(stored) > (length - header) / shape.valueSize)
+    // The 64-bit count of an Int64 record is meant as a 32-bit one, as the array reader holds.
+    if (stored < 0 || (shape.wideLength && stored > INT32_MAX)
+        || static_cast<uint64_t>(stored) > (length - header) / shape.valueSize)
         return RecordState::Damaged;
     const uint64_t base = header + static_cast<uint64_t>(stored) * shape.valueSize;
     if (length - base < 4 || buffer.getInt32(base) != Array_Base::BaseVersion)
@@ -96,28 +98,24 @@ RecordState record_check(Buffer& buffer, const RecordShape& shape, uint64_t& cou
     return RecordState::Good;
 }
 
-// The array readers and constructors keep a minimum number of elements; a column record holds
-// exactly the table's rows. The allocation stays as it is (it is released whole).
-template <class A> void limitLength(A& array, uint64_t rows)
+// The range line of a watched float64 column, from the values of its record, found as the
+// array's own min/max finds it (same start values, NaNs never taken).
+std::string rangeLine(const char* what, const std::string& column, const std::string& path,
+                      const unsigned char* values, uint64_t rows)
 {
-    if (rows < array.m_length)
-        array.m_length = rows;
-}
-
-// A column's array from a record that passed the check: it keeps exactly its rows.
-template <class A> std::shared_ptr<A> readArray(const std::shared_ptr<Buffer>& buffer, uint64_t rows)
-{
-    auto array = std::make_shared<A>(buffer);
-    limitLength(*array, rows);
-    return array;
-}
-
-template <class A> void writeArray(const std::shared_ptr<A>& array, uint64_t rows,
-                                   const std::shared_ptr<Buffer>& buffer)
-{
-    limitLength(*array, rows);
-    buffer->setMinimumLength(buffer->m_position + 64 + rows * sizeof(*array->m_data));
-    array->serialize(buffer);
+    double lowest = static_cast<double>(1e20f);
+    double highest = -static_cast<double>(1e20f);
+    for (uint64_t i = 0; i < rows; ++i) {
+        double v;
+        std::memcpy(&v, values + i * sizeof(double), sizeof(double));
+        if (v > highest)
+            highest = v;
+        if (v < lowest)
+            lowest = v;
+    }
+    std::ostringstream line;
+    line << what << " name " << column << " file " << path << " min " << lowest << " max " << highest;
+    return line.str();
 }
 
 // Room after the values for the base block an array without name, note or labels writes.
@@ -380,52 +378,29 @@ bool TableFileManager::record_save(const std::string& path, const std::shared_pt
 {
     // The values are taken from the cells as they are now, not from arrays cached earlier.
     const uint64_t rows = table->row_count();
-    // The watched column prints its range from an array, so it keeps the array path; every
-    // other column's record is built straight from its cells.
-    const bool watched = type == 6 && column == "AANS_Residual" && table->name() == "Station";
-    if (!watched && std::endian::native == std::endian::little) {
-        auto buffer = m_recordBuffer ? m_recordBuffer : Buffer::instance(400);
-        IColumn& cells = *table->column_get(static_cast<size_t>(table->column_index(column, type)));
-        switch (type) {
-        case 3:
-            writeRecord<int64_t>(cells, {Array_I64_1D::Magic, true, sizeof(int64_t)}, rows, buffer);
-            break;
-        case 4:
-            writeRecord<float>(cells, {Array_Float_1D::Magic, false, sizeof(float)}, rows, buffer);
-            break;
-        case 6:
-            writeRecord<double>(cells, {Array_Double_1D::Magic, false, sizeof(double)}, rows, buffer);
-            break;
-        default:
-            writeRecord<int32_t>(cells, {Array_I32_1D::Magic, false, sizeof(int32_t)}, rows, buffer);
-            break;
-        }
-        return record_write(path, buffer);
-    }
-
-    auto buffer = Buffer::instance(400);
+    auto buffer = m_recordBuffer ? m_recordBuffer : Buffer::instance(400);
+    IColumn& cells = *table->column_get(static_cast<size_t>(table->column_index(column, type)));
     switch (type) {
     case 3:
-        writeArray(table->array_int64_fill(column), rows, buffer);
+        writeRecord<int64_t>(cells, {Array_I64_1D::Magic, true, sizeof(int64_t)}, rows, buffer);
+        break;
+    case 4:
+        writeRecord<float>(cells, {Array_Float_1D::Magic, false, sizeof(float)}, rows, buffer);
         break;
     case 6: {
-        auto array = table->array_float64_fill(column);
-        writeArray(array, rows, buffer);
+        const RecordShape shape{Array_Double_1D::Magic, false, sizeof(double)};
+        writeRecord<double>(cells, shape, rows, buffer);
         if (column == "AANS_Residual" && table->name() == "Station") {
-            array->computeMinMax();
-            std::cout << "TableFileManager::column_save  " << " name " << column << " file " << path << " min "
-                      << array->min() << " max " << array->max() << std::endl;
+            std::cout << rangeLine("TableFileManager::column_save  ", column, path,
+                                   buffer->m_array + headerLength(shape), rows)
+                      << std::endl;
         }
         break;
     }
-    case 4:
-        writeArray(table->array_float32_fill(column), rows, buffer);
-        break;
     default:
-        writeArray(table->array_int32_fill(column), rows, buffer);
+        writeRecord<int32_t>(cells, {Array_I32_1D::Magic, false, sizeof(int32_t)}, rows, buffer);
         break;
     }
-
     return record_write(path, buffer);
 }
 
@@ -500,49 +475,27 @@ void TableFileManager::record_read(const std::shared_ptr<Table>& table, const st
         }
         return;
     }
-    // As on save, the watched column keeps the array path for its range line.
-    const bool watched = type == 6 && column == "Velocity_0" && table->name() == "Shot";
-    // The Int64 reader refuses a count beyond 32 bits; such a record takes its path.
-    if (!watched && rows <= static_cast<uint64_t>(INT32_MAX)
-        && std::endian::native == std::endian::little) {
-        switch (type) {
-        case 1:
-            readRecord<int32_t>(*table, column, shape, rows, buffer);
-            return;
-        case 3:
-            readRecord<int64_t>(*table, column, shape, rows, buffer);
-            return;
-        case 4:
-            readRecord<float>(*table, column, shape, rows, buffer);
-            return;
-        default:
-            readRecord<double>(*table, column, shape, rows, buffer);
-            return;
-        }
-    }
-
     switch (type) {
     case 1:
-        table->array_int32_put(column, readArray<Array_I32_1D>(buffer, rows));
-        break;
+        readRecord<int32_t>(*table, column, shape, rows, buffer);
+        return;
     case 3:
-        table->array_int64_put(column, readArray<Array_I64_1D>(buffer, rows));
-        break;
+        readRecord<int64_t>(*table, column, shape, rows, buffer);
+        return;
     case 4:
-        table->array_float32_put(column, readArray<Array_Float_1D>(buffer, rows));
-        break;
-    case 6: {
-        auto array = readArray<Array_Double_1D>(buffer, rows);
-        table->array_float64_put(column, array);
-        if (column == "Velocity_0" && table->name() == "Shot") {
-            array->computeMinMax();
-            std::cout << "TableFileManager::column_read  " << " name " << column << " file " << path << " min "
-                      << array->min() << " max " << array->max() << std::endl;
-        }
-        break;
+        readRecord<float>(*table, column, shape, rows, buffer);
+        return;
+    default: {
+        // Taken before the values are moved; printed after the read, as its reports come first.
+        std::string range;
+        if (column == "Velocity_0" && table->name() == "Shot")
+            range = rangeLine("TableFileManager::column_read  ", column, path, buffer->m_array + headerLength(shape),
+                              rows);
+        readRecord<double>(*table, column, shape, rows, buffer);
+        if (!range.empty())
+            std::cout << range << std::endl;
+        return;
     }
-    default:
-        break;
     }
 }
 

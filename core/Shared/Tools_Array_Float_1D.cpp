@@ -18,10 +18,8 @@ void Tools_Array_Float_1D::computePeakEvents()
         const float left = v[i - 1];
         const float b = v[i];
         const float right = v[i + 1];
-        if (!(b > 0.0f))
-            continue;
         // A flat top of two samples gives two events, one from each side.
-        if (!((b > left && b >= right) || (b == left && b > right)))
+        if (!(b > 0.0f) || !isPeak(left, b, right))
             continue;
         const double position = static_cast<double>(i) + (static_cast<double>(left) - right) /
                                                              (2.0 * (static_cast<double>(left) + right - 2.0 * b));

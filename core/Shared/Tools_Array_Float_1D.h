@@ -17,6 +17,13 @@ public:
     void computePeakEvents();
     void computeAllEvents();
 
+    // Whether value is a local maximum between its neighbours: above one and at least the
+    // other, so both samples of a two-sample flat top count. NaN anywhere is no peak.
+    static bool isPeak(float left, float value, float right)
+    {
+        return (value > left && value >= right) || (value >= left && value > right);
+    }
+
     std::shared_ptr<Array_Float_1D> m_array;
     float m_startTime = 0.0f;      // ms, time of the first sample
     float m_sampleInterval = 4.0f; // ms

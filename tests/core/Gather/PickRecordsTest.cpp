@@ -208,6 +208,16 @@ TEST(PickModData, BadRecordsReadAsEmpty)
         put<int32_t>(b, 12345);
         cases.push_back({"damaged name", b, {"Gather/picker: name"}});
     }
+    {
+        // A name whose length runs past the record is refused before any of it is read.
+        Bytes b;
+        put<int32_t>(b, 829388);
+        put<int32_t>(b, 1000);
+        put<int32_t>(b, 837449);
+        put<int32_t>(b, 50);
+        put<int32_t>(b, 0);
+        cases.push_back({"name longer than the record", b, {"Gather/picker: name"}});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<PickModData> record;

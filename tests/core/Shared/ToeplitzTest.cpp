@@ -142,3 +142,20 @@ TEST(PeakEvents, PositiveMaximaWithParabolicPositions)
     tool.computePeakEvents();
     EXPECT_TRUE(tool.m_events.empty());
 }
+
+TEST(PeakEvents, PeakTestTakesBothSamplesOfAFlatTop)
+{
+    const float nan = std::nanf("");
+    struct Case {
+        float left, value, right;
+        bool peak;
+    };
+    const std::vector<Case> cases = {
+        {1, 2, 1, true},    {1, 2, 2, true},   {2, 2, 1, true},  {2, 2, 2, false}, {3, 2, 1, false},
+        {1, 2, 3, false},   {-3, -1, -2, true}, {nan, 2, 1, false}, {1, nan, 1, false}, {1, 2, nan, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.left << " " << c.value << " " << c.right);
+        EXPECT_EQ(Tools_Array_Float_1D::isPeak(c.left, c.value, c.right), c.peak);
+    }
+}
