@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Array_Base.h"
+#include "Shared/Array_1D_Storage.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +11,7 @@ class Buffer;
 
 // Masks and validity flags, one byte per element. An index outside the array reads false and a
 // write there is ignored, silently. Its record has no base block.
-class Array_Bool_1D : public Array_Base {
+class Array_Bool_1D : public Array_1D_Storage<Array_Bool_1D, bool> {
 public:
     explicit Array_Bool_1D(uint64_t length);
     explicit Array_Bool_1D(const std::shared_ptr<Buffer>& buffer);
@@ -22,31 +22,21 @@ public:
 
     static std::shared_ptr<Array_Bool_1D> instance(uint64_t length);
 
-    void serialize(const std::shared_ptr<Buffer>& buffer);
-    std::shared_ptr<Array_Bool_1D> clone();
-
-    bool get(int32_t index) const
-    {
-        return index >= 0 && static_cast<uint64_t>(index) < m_length ? m_data[index] : false;
-    }
+    bool get(int32_t index) const { return holds(index) ? m_data[index] : false; }
     void put(int32_t index, bool value)
     {
-        if (index >= 0 && static_cast<uint64_t>(index) < m_length)
+        if (holds(index))
             m_data[index] = value;
     }
 
-    uint64_t length() const { return m_length; }
     bool* data() { return m_data; }
-    void clear(bool value);
 
     static constexpr int32_t Magic = 4440881;
     static constexpr uint64_t MinimumLength = 10;
 
-    bool* m_data = nullptr;
-    uint64_t m_length = 0;
-
 private:
-    void allocate(uint64_t n);
+    friend class Array_1D_Storage<Array_Bool_1D, bool>;
+    static constexpr const char* Source = "Shared/array_bool_1d";
 };
 
 } // namespace Velmora

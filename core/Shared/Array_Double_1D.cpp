@@ -1,68 +1,28 @@
 #include "Shared/Array_Double_1D.h"
 
 #include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
 #include "Shared/Errors.h"
-#include "Shared/RecordCheck.h"
 
 #include <algorithm>
 #include <climits>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 namespace Velmora {
 
-namespace {
-const char* const kSource = "Shared/array_double_1d";
-// The single-precision 1e20 widened, as the float arrays start from.
-constexpr double kStartMax = -static_cast<double>(1e20f);
-constexpr double kStartMin = static_cast<double>(1e20f);
-} // namespace
-
 Array_Double_1D::Array_Double_1D(uint64_t length)
 {
     allocate(std::max(length, MinimumLength));
 }
 
+// A record gives at least ten elements, although the constructor minimum is two.
 Array_Double_1D::Array_Double_1D(const std::shared_ptr<Buffer>& buffer)
 {
-    // A record gives at least ten elements, although the constructor minimum is two.
-    constexpr uint64_t kRecordMinimum = 10;
-    if (!buffer) {
-        Errors::handle("0", __LINE__, kSource);
-        allocate(kRecordMinimum);
-        return;
-    }
-    if (buffer->getInt32() != Magic) {
-        Errors::handle("0", __LINE__, kSource);
-        allocate(kRecordMinimum);
-        return;
-    }
-    const int32_t stored = buffer->getInt32();
-    const uint64_t n = stored > 0 ? static_cast<uint64_t>(stored) : 0;
-    if (!record_fits(*buffer, static_cast<int64_t>(n), sizeof(double))) {
-        Errors::handle("bad length", __LINE__, kSource);
-        allocate(kRecordMinimum);
-        return;
-    }
-    allocate(std::max(n, kRecordMinimum));
-    if (!buffer->m_swap && std::endian::native == std::endian::little) {
-        buffer->getBytes(m_data, n * sizeof(double));
-    } else {
-        for (uint64_t i = 0; i < n; ++i)
-            m_data[i] = buffer->getDouble();
-    }
-    // Damaged labels reject the whole record, as a damaged length would.
-    if (!deserialize_base(buffer))
-        allocate(kRecordMinimum);
+    readRecord(buffer);
 }
 
-Array_Double_1D::~Array_Double_1D()
-{
-    delete[] m_data;
-}
+Array_Double_1D::~Array_Double_1D() = default;
 
 std::shared_ptr<Array_Double_1D> Array_Double_1D::instance(uint64_t length)
 {
@@ -74,41 +34,14 @@ std::shared_ptr<Array_Double_1D> Array_Double_1D::instance(const std::shared_ptr
     return std::make_shared<Array_Double_1D>(buffer);
 }
 
-void Array_Double_1D::allocate(uint64_t n)
+void Array_Double_1D::copy_from(const std::shared_ptr<Array_Double_1D>& other)
 {
-    delete[] m_data;
-    m_data = nullptr;
-    m_data = new double[n]();
-    m_length = n;
+    copyFrom(other);
 }
 
-void Array_Double_1D::serialize(const std::shared_ptr<Buffer>& buffer)
+void Array_Double_1D::copy_from(const std::shared_ptr<Array_Float_1D>& other)
 {
-    if (!buffer) {
-        Errors::handle("null", __LINE__, kSource);
-        return;
-    }
-    // The record's length field is an int32: a longer array cannot be written without wrapping it.
-    if (m_length > static_cast<uint64_t>(INT32_MAX)) {
-        Errors::handle("too long", __LINE__, kSource);
-        return;
-    }
-    buffer->putInt32(Magic);
-    buffer->putInt32(static_cast<int32_t>(m_length));
-    if (!buffer->m_swap && std::endian::native == std::endian::little) {
-        buffer->putBytes(m_data, m_length * sizeof(double));
-    } else {
-        for (uint64_t i = 0; i < m_length; ++i)
-            buffer->putDouble(m_data[i]);
-    }
-    serialize_base(buffer);
-}
-
-std::shared_ptr<Array_Double_1D> Array_Double_1D::clone()
-{
-    auto copy = std::make_shared<Array_Double_1D>(m_length);
-    std::copy_n(m_data, m_length, copy->m_data);
-    return copy;
+    copyFrom(other);
 }
 
 void Array_Double_1D::checkIndex(int32_t index)
@@ -116,7 +49,7 @@ void Array_Double_1D::checkIndex(int32_t index)
     if (index < 0) {
         std::printf("Array_Double_1D get error %d %lld\n", index, static_cast<long long>(m_length));
         std::fflush(stdout);
-        Errors::fatal("Bad index", __LINE__, kSource);
+        Errors::fatal("Bad index", __LINE__, Source);
     }
     if (static_cast<uint64_t>(index) >= m_length)
         resize(static_cast<uint64_t>(index) + GrowthMargin);
@@ -137,60 +70,10 @@ void Array_Double_1D::put(int32_t index, double value)
 
 void Array_Double_1D::add(int32_t index, double value)
 {
-    if (index < 0 || static_cast<uint64_t>(index) >= m_length)
+    if (!holds(index))
         return;
     m_data[index] += value;
     m_rangeStale = true;
-}
-
-double* Array_Double_1D::data()
-{
-    m_rangeStale = true;
-    return m_data;
-}
-
-double Array_Double_1D::min()
-{
-    if (m_rangeStale)
-        computeMinMax();
-    return m_min;
-}
-
-double Array_Double_1D::max()
-{
-    if (m_rangeStale)
-        computeMinMax();
-    return m_max;
-}
-
-void Array_Double_1D::computeMinMax()
-{
-    m_rangeStale = false;
-    m_max = kStartMax;
-    m_min = kStartMin;
-    for (uint64_t i = 0; i < m_length; ++i) {
-        const double v = m_data[i];
-        if (v > m_max)
-            m_max = v;
-        if (v < m_min)
-            m_min = v;
-    }
-}
-
-void Array_Double_1D::clear(double value)
-{
-    std::fill_n(m_data, m_length, value);
-}
-
-void Array_Double_1D::confirm_length(uint64_t n)
-{
-    if (n == 0)
-        return;
-    if (n == m_length) {
-        std::fill_n(m_data, m_length, 0.0);
-        return;
-    }
-    allocate(n);
 }
 
 void Array_Double_1D::resize(uint64_t n)
@@ -205,23 +88,7 @@ void Array_Double_1D::resize(uint64_t n)
     m_length = n;
 }
 
-void Array_Double_1D::copy_from(const std::shared_ptr<Array_Double_1D>& other)
-{
-    if (!other || other.get() == this)
-        return;
-    confirm_length(other->m_length);
-    std::copy_n(other->m_data, std::min(m_length, other->m_length), m_data);
-}
 
-void Array_Double_1D::copy_from(const std::shared_ptr<Array_Float_1D>& other)
-{
-    if (!other)
-        return;
-    confirm_length(other->m_length);
-    const uint64_t n = std::min(m_length, other->m_length);
-    for (uint64_t i = 0; i < n; ++i)
-        m_data[i] = other->m_data[i];
-}
 
 void Array_Double_1D::check()
 {

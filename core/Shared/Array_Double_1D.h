@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Array_Base.h"
+#include "Shared/Array_1D_Storage.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +12,9 @@ class Buffer;
 
 // Double values: header values, model columns, numeric work. Reading or writing past the end
 // grows the array (new elements -9999); a negative index ends the process.
-class Array_Double_1D : public Array_Base {
+// Ranges start from the single-precision 1e20 widened, as the float arrays do.
+class Array_Double_1D
+    : public Array_1D_Ranged<Array_Double_1D, double, -static_cast<double>(1e20f), static_cast<double>(1e20f)> {
 public:
     explicit Array_Double_1D(uint64_t length);
     explicit Array_Double_1D(const std::shared_ptr<Buffer>& buffer);
@@ -24,21 +26,11 @@ public:
     static std::shared_ptr<Array_Double_1D> instance(uint64_t length);
     static std::shared_ptr<Array_Double_1D> instance(const std::shared_ptr<Buffer>& buffer);
 
-    void serialize(const std::shared_ptr<Buffer>& buffer);
-    std::shared_ptr<Array_Double_1D> clone();
-
     double get(int32_t index);
     void put(int32_t index, double value);
     void add(int32_t index, double value);
 
-    uint64_t length() const { return m_length; }
-    double* data();
-    double min();
-    double max();
-    void computeMinMax();
-
-    void clear(double value);
-    void confirm_length(uint64_t n);
+    void confirm_length(uint64_t n) { confirmLength(n); }
     void resize(uint64_t n);
     void copy_from(const std::shared_ptr<Array_Double_1D>& other);
     void copy_from(const std::shared_ptr<Array_Float_1D>& other);
@@ -55,14 +47,9 @@ public:
     // reallocate at every step.
     static constexpr int32_t GrowthMargin = 50;
 
-    double* m_data = nullptr;
-    uint64_t m_length = 0;
-    bool m_rangeStale = true;
-    double m_max = 0;
-    double m_min = 0;
-
 private:
-    void allocate(uint64_t n);
+    friend class Array_1D_Storage<Array_Double_1D, double>;
+    static constexpr const char* Source = "Shared/array_double_1d";
     void checkIndex(int32_t index);
 };
 

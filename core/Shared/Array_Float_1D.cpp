@@ -1,13 +1,10 @@
 #include "Shared/Array_Float_1D.h"
 
 #include "Shared/Array_Double_1D.h"
-#include "Shared/Buffer.h"
 #include "Shared/Errors.h"
-#include "Shared/RecordCheck.h"
 
 #include <algorithm>
 #include <climits>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -16,12 +13,6 @@
 
 namespace Velmora {
 
-namespace {
-const char* const kSource = "Shared/array_float_1d";
-constexpr float kStartMax = -1e20f;
-constexpr float kStartMin = 1e20f;
-} // namespace
-
 Array_Float_1D::Array_Float_1D(uint64_t length)
 {
     allocate(std::max(length, MinimumLength));
@@ -29,39 +20,10 @@ Array_Float_1D::Array_Float_1D(uint64_t length)
 
 Array_Float_1D::Array_Float_1D(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer) {
-        Errors::handle("0", __LINE__, kSource);
-        allocate(MinimumLength);
-        return;
-    }
-    if (buffer->getInt32() != Magic) {
-        Errors::handle("0", __LINE__, kSource);
-        allocate(MinimumLength);
-        return;
-    }
-    const int32_t stored = buffer->getInt32();
-    const uint64_t n = stored > 0 ? static_cast<uint64_t>(stored) : 0;
-    if (!record_fits(*buffer, static_cast<int64_t>(n), sizeof(float))) {
-        Errors::handle("bad length", __LINE__, kSource);
-        allocate(MinimumLength);
-        return;
-    }
-    allocate(std::max(n, MinimumLength));
-    if (!buffer->m_swap && std::endian::native == std::endian::little) {
-        buffer->getBytes(m_data, n * sizeof(float));
-    } else {
-        for (uint64_t i = 0; i < n; ++i)
-            m_data[i] = buffer->getFloatIEEE();
-    }
-    // Damaged labels reject the whole record, as a damaged length would.
-    if (!deserialize_base(buffer))
-        allocate(MinimumLength);
+    readRecord(buffer);
 }
 
-Array_Float_1D::~Array_Float_1D()
-{
-    delete[] m_data;
-}
+Array_Float_1D::~Array_Float_1D() = default;
 
 std::shared_ptr<Array_Float_1D> Array_Float_1D::instance(uint64_t length)
 {
@@ -73,51 +35,24 @@ std::shared_ptr<Array_Float_1D> Array_Float_1D::instance(const std::shared_ptr<B
     return std::make_shared<Array_Float_1D>(buffer);
 }
 
-void Array_Float_1D::allocate(uint64_t n)
+void Array_Float_1D::copy_from(const std::shared_ptr<Array_Float_1D>& other)
 {
-    delete[] m_data;
-    m_data = nullptr;
-    m_data = new float[n]();
-    m_length = n;
+    copyFrom(other);
 }
 
-void Array_Float_1D::serialize(const std::shared_ptr<Buffer>& buffer)
+void Array_Float_1D::copy_from(const std::shared_ptr<Array_Double_1D>& other)
 {
-    if (!buffer) {
-        Errors::handle("null", __LINE__, kSource);
-        return;
-    }
-    // The record's length field is an int32: a longer array cannot be written without wrapping it.
-    if (m_length > static_cast<uint64_t>(INT32_MAX)) {
-        Errors::handle("too long", __LINE__, kSource);
-        return;
-    }
-    buffer->putInt32(Magic);
-    buffer->putInt32(static_cast<int32_t>(m_length));
-    if (!buffer->m_swap && std::endian::native == std::endian::little) {
-        buffer->putBytes(m_data, m_length * sizeof(float));
-    } else {
-        for (uint64_t i = 0; i < m_length; ++i)
-            buffer->putFloatIEEE(m_data[i]);
-    }
-    serialize_base(buffer);
-}
-
-std::shared_ptr<Array_Float_1D> Array_Float_1D::clone()
-{
-    auto copy = std::make_shared<Array_Float_1D>(m_length);
-    std::copy_n(m_data, m_length, copy->m_data);
-    return copy;
+    copyFrom(other);
 }
 
 float Array_Float_1D::get(uint64_t index)
 {
     if (!m_data) {
-        Errors::handle("null array", __LINE__, kSource);
+        Errors::handle("null array", __LINE__, Source);
         return 0;
     }
     if (index >= m_length) {
-        Errors::handle("Bad index", __LINE__, kSource);
+        Errors::handle("Bad index", __LINE__, Source);
         return 0;
     }
     return m_data[index];
@@ -126,7 +61,7 @@ float Array_Float_1D::get(uint64_t index)
 void Array_Float_1D::put(uint64_t index, float value)
 {
     if (!m_data || index >= m_length) {
-        Errors::handle("Bad index", __LINE__, kSource);
+        Errors::handle("Bad index", __LINE__, Source);
         return;
     }
     m_data[index] = value;
@@ -135,45 +70,10 @@ void Array_Float_1D::put(uint64_t index, float value)
 void Array_Float_1D::add(uint64_t index, float value)
 {
     if (!m_data || index >= m_length) {
-        Errors::handle("Bad index", __LINE__, kSource);
+        Errors::handle("Bad index", __LINE__, Source);
         return;
     }
     m_data[index] += value;
-}
-
-float* Array_Float_1D::data()
-{
-    m_rangeStale = true;
-    return m_data;
-}
-
-float Array_Float_1D::min()
-{
-    if (m_rangeStale)
-        computeMinMax();
-    return m_min;
-}
-
-float Array_Float_1D::max()
-{
-    if (m_rangeStale)
-        computeMinMax();
-    return m_max;
-}
-
-void Array_Float_1D::computeMinMax()
-{
-    m_rangeStale = false;
-    m_max = kStartMax;
-    m_min = kStartMin;
-    // Written as comparisons so that a NaN element changes neither value.
-    for (uint64_t i = 0; i < m_length; ++i) {
-        const float v = m_data[i];
-        if (v > m_max)
-            m_max = v;
-        if (v < m_min)
-            m_min = v;
-    }
 }
 
 void Array_Float_1D::clear(float value)
@@ -182,49 +82,17 @@ void Array_Float_1D::clear(float value)
     std::fill_n(m_data, m_length, value);
 }
 
-void Array_Float_1D::confirm_length(uint64_t n)
-{
-    if (n == 0)
-        return;
-    if (n == m_length) {
-        std::fill_n(m_data, m_length, 0.0f);
-        return;
-    }
-    allocate(n);
-}
 
-void Array_Float_1D::copy_from(const std::shared_ptr<Array_Float_1D>& other)
-{
-    if (!other || other.get() == this)
-        return;
-    confirm_length(other->m_length);
-    std::copy_n(other->m_data, std::min(m_length, other->m_length), m_data);
-}
-
-void Array_Float_1D::copy_from(const std::shared_ptr<Array_Double_1D>& other)
-{
-    if (!other)
-        return;
-    confirm_length(other->m_length);
-    const uint64_t n = std::min(m_length, other->m_length);
-    for (uint64_t i = 0; i < n; ++i)
-        m_data[i] = static_cast<float>(other->m_data[i]);
-}
 
 void Array_Float_1D::insertArray(uint64_t count, const float* values, bool resize)
 {
     if (count == 0 || !values) {
-        Errors::handle(" (len < 1 || pData == 0)", __LINE__, kSource);
+        Errors::handle(" (len < 1 || pData == 0)", __LINE__, Source);
         return;
     }
     m_rangeStale = true;
     if (resize && count != m_length) {
-        // Copy before releasing: the values may live in the old storage.
-        float* replacement = new float[count];
-        std::copy_n(values, count, replacement);
-        delete[] m_data;
-        m_data = replacement;
-        m_length = count;
+        replaceWith(count, values);
         return;
     }
     const uint64_t n = std::min(count, m_length);
@@ -351,7 +219,7 @@ void Array_Float_1D::zeromean_normalize()
         m_data[i] /= divisor;
         if (!reported && !std::isfinite(m_data[i])) {
             reported = true;
-            Errors::handle(std::isnan(m_data[i]) ? "NAN" : "INF", __LINE__, kSource);
+            Errors::handle(std::isnan(m_data[i]) ? "NAN" : "INF", __LINE__, Source);
         }
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Array_Base.h"
+#include "Shared/Array_1D_Storage.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +13,7 @@ class Buffer;
 
 // Float samples: traces, weight curves, picks. A bad index is reported and the caller goes
 // on; the range cache is refreshed only by the operations that mark it stale.
-class Array_Float_1D : public Array_Base {
+class Array_Float_1D : public Array_1D_Ranged<Array_Float_1D, float, -1e20f, 1e20f> {
 public:
     explicit Array_Float_1D(uint64_t length);
     explicit Array_Float_1D(const std::shared_ptr<Buffer>& buffer);
@@ -25,21 +25,12 @@ public:
     static std::shared_ptr<Array_Float_1D> instance(uint64_t length);
     static std::shared_ptr<Array_Float_1D> instance(const std::shared_ptr<Buffer>& buffer);
 
-    void serialize(const std::shared_ptr<Buffer>& buffer);
-    std::shared_ptr<Array_Float_1D> clone();
-
     float get(uint64_t index);
     void put(uint64_t index, float value);
     void add(uint64_t index, float value);
 
-    uint64_t length() const { return m_length; }
-    float* data();
-    float min();
-    float max();
-    void computeMinMax();
-
     void clear(float value);
-    void confirm_length(uint64_t n);
+    void confirm_length(uint64_t n) { confirmLength(n); }
     void copy_from(const std::shared_ptr<Array_Float_1D>& other);
     void copy_from(const std::shared_ptr<Array_Double_1D>& other);
     void insertArray(uint64_t count, const float* values, bool resize);
@@ -71,16 +62,12 @@ public:
     static constexpr int32_t Magic = 6533099;
     static constexpr uint64_t MinimumLength = 10;
 
-    float* m_data = nullptr;
-    uint64_t m_length = 0;
-    bool m_rangeStale = true;
-    float m_max = 0;
-    float m_min = 0;
     float m_peakPosition = 0;
     float m_peakValue = 0;
 
 private:
-    void allocate(uint64_t n);
+    friend class Array_1D_Storage<Array_Float_1D, float>;
+    static constexpr const char* Source = "Shared/array_float_1d";
 };
 
 } // namespace Velmora

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Array_Base.h"
+#include "Shared/Array_1D_Storage.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +11,7 @@ class Buffer;
 
 // Signed 16-bit codes.
 // An index outside the array reads 0 and a write there is ignored, silently.
-class Array_I16_1D : public Array_Base {
+class Array_I16_1D : public Array_1D_Integer<Array_I16_1D, int16_t, -32000, 32000> {
 public:
     explicit Array_I16_1D(uint64_t length);
     explicit Array_I16_1D(const std::shared_ptr<Buffer>& buffer);
@@ -20,40 +20,14 @@ public:
     Array_I16_1D(const Array_I16_1D&) = delete;
     Array_I16_1D& operator=(const Array_I16_1D&) = delete;
 
-    void serialize(const std::shared_ptr<Buffer>& buffer);
-    std::shared_ptr<Array_I16_1D> clone();
-
-    int16_t get(int32_t index) const
-    {
-        return index >= 0 && static_cast<uint64_t>(index) < m_length ? m_data[index] : 0;
-    }
-    void put(int32_t index, int16_t value)
-    {
-        if (index >= 0 && static_cast<uint64_t>(index) < m_length)
-            m_data[index] = value;
-    }
-
-    uint64_t length() const { return m_length; }
-    int16_t* data();
-    int16_t min();
-    int16_t max();
-    void computeMinMax();
-
-    void clear(int16_t value);
-    void insertArray(uint64_t count, const int16_t* values);
     uint64_t buffer_size() const { return 8 + 2 * m_length; }
 
     static constexpr int32_t Magic = 4545555;
     static constexpr uint64_t MinimumLength = 10;
 
-    int16_t* m_data = nullptr;
-    uint64_t m_length = 0;
-    bool m_rangeStale = true;
-    int16_t m_max = 0;
-    int16_t m_min = 0;
-
 private:
-    void allocate(uint64_t n);
+    friend class Array_1D_Storage<Array_I16_1D, int16_t>;
+    static constexpr const char* Source = "Shared/array_i16_1d";
 };
 
 } // namespace Velmora

@@ -550,6 +550,11 @@ TEST(Array1DConstruction, DoubleResizeCopyAndIntegerInsert)
     EXPECT_EQ(elements(g), (std::vector<double>{0.1f, 1e30f}));
     g->copy_from(std::shared_ptr<Array_Double_1D>());
     EXPECT_EQ(g->m_length, 2u);
+    // Copying an array onto itself keeps its values.
+    g->copy_from(g);
+    EXPECT_EQ(elements(g), (std::vector<double>{0.1f, 1e30f}));
+    d->copy_from(d);
+    EXPECT_EQ(elements(d), (std::vector<double>{1.5, 2.5}));
 
     auto i = Array_I32_1D::instance(10);
     const int32_t v[] = {5, -6, 7};
