@@ -1,6 +1,8 @@
 // Automatic first-break pickers on a synthetic gather of 1000 and 2000 traces x 2000 samples at
 // 1 ms. Each picker is linear in traces x samples (the Hilbert envelope T N log N), so the
-// 2000-trace time should stay within about 2.2 times the 1000-trace time.
+// 2000-trace time should stay within about 2.2 times the 1000-trace time. The two cheapest
+// passes also run at 4000 traces: their 1000-trace gather still fits the cache, so the step from
+// 2000 to 4000 shows their growth better.
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -169,6 +171,6 @@ BENCHMARK(BM_NearestTime)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Snap)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnergyOnset)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnergyOnsetHilbert)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AmplitudeOnset)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmplitudeOnset)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_STALTA)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MinimizeDeviations)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimizeDeviations)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
