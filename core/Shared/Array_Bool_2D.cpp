@@ -1,10 +1,6 @@
 #include "Shared/Array_Bool_2D.h"
 
-#include "Shared/ArrayRecord.h"
 #include "Shared/Array_I32_2D.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/RecordCheck.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,102 +8,25 @@
 namespace Velmora {
 
 namespace {
-const char* const kSource = "Shared/array";
-// A rejected record still gives a usable mask of this size.
-constexpr int32_t kRejectedLength = 11;
 constexpr int32_t kFar = 100000000;
 } // namespace
 
 Array_Bool_2D::Array_Bool_2D(int32_t length1, int32_t length2)
 {
-    array_atLeastOne(length1, "length1 < 1", __LINE__, kSource);
-    array_atLeastOne(length2, "length2 < 1", __LINE__, kSource);
-    allocate(length1, length2);
+    create(length1, length2);
 }
 
+// A wrong magic ends the process: a mask record is only ever read where one was written.
 Array_Bool_2D::Array_Bool_2D(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer) {
-        Errors::handle("null", __LINE__, kSource);
-        allocate(kRejectedLength, kRejectedLength);
-        return;
-    }
-    const int32_t magic = buffer->getInt32();
-    if (magic != Magic)
-        Errors::fatal("bad magic", __LINE__, kSource);
-    int32_t length1 = buffer->getInt32();
-    int32_t length2 = buffer->getInt32();
-    array_atLeastOne(length1, "length1 < 1", __LINE__, kSource);
-    array_atLeastOne(length2, "length2 < 1", __LINE__, kSource);
-    if (!record_fits(*buffer, static_cast<int64_t>(length1) * length2, 2)) {
-        Errors::handle("bad length", __LINE__, kSource);
-        allocate(kRejectedLength, kRejectedLength);
-        return;
-    }
-    allocate(length1, length2);
-    for (int32_t i1 = 0; i1 < m_length1; ++i1) {
-        bool* row = m_data[i1];
-        for (int32_t i2 = 0; i2 < m_length2; ++i2)
-            row[i2] = buffer->getInt16() != 0;
-    }
-    // Damaged labels reject the whole record, as damaged dimensions would.
-    if (!deserialize_base(buffer)) {
-        release();
-        allocate(kRejectedLength, kRejectedLength);
-    }
+    readRecord(buffer);
 }
 
-Array_Bool_2D::~Array_Bool_2D()
-{
-    m_distance.reset();
-    release();
-}
+Array_Bool_2D::~Array_Bool_2D() = default;
 
 std::shared_ptr<Array_Bool_2D> Array_Bool_2D::instance(int32_t length1, int32_t length2)
 {
     return std::make_shared<Array_Bool_2D>(length1, length2);
-}
-
-void Array_Bool_2D::allocate(int32_t length1, int32_t length2)
-{
-    m_length1 = length1;
-    m_length2 = length2;
-    m_data = new bool*[static_cast<size_t>(length1)];
-    for (int32_t i1 = 0; i1 < length1; ++i1)
-        m_data[i1] = new bool[static_cast<size_t>(length2)]();
-}
-
-void Array_Bool_2D::release()
-{
-    if (!m_data)
-        return;
-    for (int32_t i1 = 0; i1 < m_length1; ++i1)
-        delete[] m_data[i1];
-    delete[] m_data;
-    m_data = nullptr;
-}
-
-void Array_Bool_2D::serialize(const std::shared_ptr<Buffer>& buffer)
-{
-    if (!buffer) {
-        Errors::handle("null", __LINE__, kSource);
-        return;
-    }
-    buffer->putInt32(Magic);
-    buffer->putInt32(m_length1);
-    buffer->putInt32(m_length2);
-    for (int32_t i1 = 0; i1 < m_length1; ++i1) {
-        const bool* row = m_data[i1];
-        for (int32_t i2 = 0; i2 < m_length2; ++i2)
-            buffer->putInt16(row[i2] ? 1 : 0);
-    }
-    serialize_base(buffer);
-}
-
-void Array_Bool_2D::clear(bool value)
-{
-    for (int32_t i1 = 0; i1 < m_length1; ++i1)
-        std::fill(m_data[i1], m_data[i1] + m_length2, value);
 }
 
 void Array_Bool_2D::copyFromOther(const std::shared_ptr<Array_Bool_2D>& other)
@@ -150,10 +69,7 @@ void Array_Bool_2D::print_true_ranges(const std::string& label) const
 
 std::shared_ptr<Array_Bool_2D> Array_Bool_2D::clone()
 {
-    auto buffer = Buffer::instance(1000);
-    serialize(buffer);
-    buffer->m_position = 0;
-    return std::make_shared<Array_Bool_2D>(buffer);
+    return cloneRecord();
 }
 
 std::shared_ptr<Array_I32_2D> Array_Bool_2D::distance_from_edge()

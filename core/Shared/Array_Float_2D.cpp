@@ -1,13 +1,11 @@
 #include "Shared/Array_Float_2D.h"
 
-#include "Shared/ArrayRecord.h"
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Double_2D.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
 #include "Shared/GridKernels.h"
-#include "Shared/RecordCheck.h"
 #include "Shared/Tools_Array.h"
 
 #include <algorithm>
@@ -24,24 +22,25 @@ namespace {
 
 const char* const kSource = "Shared/array";
 
-// Grid a rejected record gives.
-constexpr int32_t kRejectedLength = 22;
-
-// The first count entries of a weight curve, widened to double for the kernels.
-std::vector<double> weightTable(const std::shared_ptr<Array_Float_1D>& curve, int32_t count)
-{
-    std::vector<double> w(static_cast<size_t>(count) + 1, 0.0);
-    const uint64_t available = curve ? std::min<uint64_t>(curve->length(), w.size()) : 0;
-    for (uint64_t k = 0; k < available; ++k)
-        w[k] = curve->m_data[k];
-    return w;
-}
-
 int32_t clampHalfWidth(int32_t h, int32_t largest)
 {
     if (h <= 1)
         return 1;
     return h > largest - 1 ? largest : h;
+}
+
+// Whether other is there ("nullptr" if not) with the sizes of grid ("bad lengths" if not).
+bool sameGrid(const std::shared_ptr<Array_Float_2D>& other, const Array_Float_2D& grid)
+{
+    if (!other) {
+        Errors::handle("nullptr", __LINE__, kSource);
+        return false;
+    }
+    if (other->m_length1 != grid.m_length1 || other->m_length2 != grid.m_length2) {
+        Errors::handle("bad lengths", __LINE__, kSource);
+        return false;
+    }
+    return true;
 }
 
 bool maskCovers(const Array_Bool_2D& mask, int32_t n1, int32_t n2)
@@ -56,76 +55,15 @@ bool maskCovers(const Array_Bool_2D& mask, int32_t n1, int32_t n2)
 
 Array_Float_2D::Array_Float_2D(int32_t length1, int32_t length2)
 {
-    array_atLeastOne(length1, "length1 < 1", __LINE__, kSource);
-    array_atLeastOne(length2, "length2 < 1", __LINE__, kSource);
-    allocate(length1, length2);
+    create(length1, length2);
 }
 
 Array_Float_2D::Array_Float_2D(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer) {
-        Errors::handle("null", __LINE__, kSource);
-        allocate(kRejectedLength, kRejectedLength);
-        return;
-    }
-    const int32_t magic = buffer->getInt32();
-    if (magic != Magic && magic != MagicCellByCell) {
-        Errors::handle("bad magic", __LINE__, kSource);
-        allocate(kRejectedLength, kRejectedLength);
-        return;
-    }
-    const int32_t stored1 = buffer->getInt32();
-    const int32_t stored2 = buffer->getInt32();
-    const int32_t n1 = std::max(stored1, 1);
-    const int32_t n2 = std::max(stored2, 1);
-    // Writers never store a dimension below 1; such a record carries no cells.
-    const int64_t storedCells = (stored1 >= 1 && stored2 >= 1) ? int64_t(stored1) * stored2 : 0;
-    if (!record_fits(*buffer, int64_t(n1) * n2, sizeof(float))) {
-        Errors::handle("bad length", __LINE__, kSource);
-        allocate(kRejectedLength, kRejectedLength);
-        return;
-    }
-    allocate(n1, n2);
-    if (storedCells > 0) {
-        for (int32_t i = 0; i < n1; ++i) {
-            if (magic == Magic) {
-                buffer->getBytes(m_data[i], sizeof(float) * static_cast<uint64_t>(n2));
-            } else {
-                for (int32_t j = 0; j < n2; ++j)
-                    m_data[i][j] = buffer->getFloatIEEE();
-            }
-        }
-    }
-    // Damaged labels reject the whole record, as damaged dimensions would.
-    if (!deserialize_base(buffer)) {
-        release();
-        allocate(kRejectedLength, kRejectedLength);
-    }
+    readRecord(buffer);
 }
 
-Array_Float_2D::~Array_Float_2D()
-{
-    release();
-}
-
-void Array_Float_2D::allocate(int32_t length1, int32_t length2)
-{
-    m_length1 = length1;
-    m_length2 = length2;
-    m_data = new float*[static_cast<size_t>(length1)];
-    for (int32_t i = 0; i < length1; ++i)
-        m_data[i] = new float[static_cast<size_t>(length2)]();
-}
-
-void Array_Float_2D::release()
-{
-    if (!m_data)
-        return;
-    for (int32_t i = 0; i < m_length1; ++i)
-        delete[] m_data[i];
-    delete[] m_data;
-    m_data = nullptr;
-}
+Array_Float_2D::~Array_Float_2D() = default;
 
 std::shared_ptr<Array_Float_2D> Array_Float_2D::instance(int32_t length1, int32_t length2)
 {
@@ -137,26 +75,12 @@ std::shared_ptr<Array_Float_2D> Array_Float_2D::instance(const std::shared_ptr<B
     return std::make_shared<Array_Float_2D>(buffer);
 }
 
-void Array_Float_2D::serialize(const std::shared_ptr<Buffer>& buffer)
-{
-    if (!buffer) {
-        Errors::handle("null", __LINE__, kSource);
-        return;
-    }
-    buffer->putInt32(Magic);
-    buffer->putInt32(m_length1);
-    buffer->putInt32(m_length2);
-    for (int32_t i = 0; i < m_length1; ++i)
-        buffer->putBytes(m_data[i], sizeof(float) * static_cast<uint64_t>(m_length2));
-    serialize_base(buffer);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Cell access
 
 float Array_Float_2D::get(int32_t i1, int32_t i2)
 {
-    if (i1 >= 0 && i2 >= 0 && i1 < m_length1 && i2 < m_length2)
+    if (holds(i1, i2))
         return m_data[i1][i2];
     if (m_indexErrors < 100) {
         std::printf("Array_Float_2D::get ERROR i1 %d i2 %d m_length1 %d m_length2 %d\n", i1, i2, m_length1,
@@ -169,78 +93,16 @@ float Array_Float_2D::get(int32_t i1, int32_t i2)
     return m_data[c1][c2];
 }
 
-void Array_Float_2D::put(int32_t i1, int32_t i2, float v)
-{
-    if (i1 < 0 || i2 < 0 || i1 >= m_length1 || i2 >= m_length2) {
-        Errors::handle("Bad index", __LINE__, kSource);
-        return;
-    }
-    m_data[i1][i2] = v;
-    m_rangeStale = true;
-}
-
 void Array_Float_2D::add(int32_t i1, int32_t i2, float v)
 {
-    if (i1 < 0 || i2 < 0 || i1 >= m_length1 || i2 >= m_length2)
+    if (!holds(i1, i2))
         return;
     m_data[i1][i2] += v;
     m_rangeStale = true;
 }
 
-void Array_Float_2D::computeRanges()
-{
-    m_rangeStale = false;
-    m_max = -1e30f;
-    m_min = 1e30f;
-    for (int32_t i = 0; i < m_length1; ++i) {
-        const float* row = m_data[i];
-        for (int32_t j = 0; j < m_length2; ++j) {
-            if (row[j] < m_min)
-                m_min = row[j];
-            if (row[j] > m_max)
-                m_max = row[j];
-        }
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Whole-grid operations
-
-void Array_Float_2D::clear(float v)
-{
-    for (int32_t i = 0; i < m_length1; ++i)
-        std::fill(m_data[i], m_data[i] + m_length2, v);
-}
-
-void Array_Float_2D::multiply(float f)
-{
-    for (int32_t i = 0; i < m_length1; ++i)
-        for (int32_t j = 0; j < m_length2; ++j)
-            m_data[i][j] *= f;
-}
-
-void Array_Float_2D::invert(float f)
-{
-    for (int32_t i = 0; i < m_length1; ++i)
-        for (int32_t j = 0; j < m_length2; ++j)
-            if (m_data[i][j] != 0)
-                m_data[i][j] = f / m_data[i][j];
-}
-
-void Array_Float_2D::clip(float lo, float hi)
-{
-    for (int32_t i = 0; i < m_length1; ++i) {
-        for (int32_t j = 0; j < m_length2; ++j) {
-            float& v = m_data[i][j];
-            if (std::isnan(v))
-                continue;
-            if (v < lo)
-                v = lo;
-            if (v > hi)
-                v = hi;
-        }
-    }
-}
 
 void Array_Float_2D::clip_percent(double percent, float lo, float hi)
 {
@@ -392,14 +254,8 @@ void Array_Float_2D::add(const std::shared_ptr<Array_Float_2D>& other, float fac
 
 void Array_Float_2D::minimum(const std::shared_ptr<Array_Float_2D>& other)
 {
-    if (!other) {
-        Errors::handle("nullptr", __LINE__, kSource);
+    if (!sameGrid(other, *this))
         return;
-    }
-    if (other->m_length1 != m_length1 || other->m_length2 != m_length2) {
-        Errors::handle("bad lengths", __LINE__, kSource);
-        return;
-    }
     for (int32_t i = 0; i < m_length1; ++i)
         for (int32_t j = 0; j < m_length2; ++j)
             if (other->m_data[i][j] < m_data[i][j])
@@ -408,14 +264,8 @@ void Array_Float_2D::minimum(const std::shared_ptr<Array_Float_2D>& other)
 
 void Array_Float_2D::maximum(const std::shared_ptr<Array_Float_2D>& other)
 {
-    if (!other) {
-        Errors::handle("nullptr", __LINE__, kSource);
+    if (!sameGrid(other, *this))
         return;
-    }
-    if (other->m_length1 != m_length1 || other->m_length2 != m_length2) {
-        Errors::handle("bad lengths", __LINE__, kSource);
-        return;
-    }
     for (int32_t i = 0; i < m_length1; ++i)
         for (int32_t j = 0; j < m_length2; ++j)
             if (other->m_data[i][j] > m_data[i][j])
@@ -424,16 +274,9 @@ void Array_Float_2D::maximum(const std::shared_ptr<Array_Float_2D>& other)
 
 void Array_Float_2D::copy_from(const std::shared_ptr<Array_Float_2D>& other)
 {
-    if (!other) {
-        Errors::handle("nullptr", __LINE__, kSource);
+    if (!sameGrid(other, *this))
         return;
-    }
-    if (other->m_length1 != m_length1 || other->m_length2 != m_length2) {
-        Errors::handle("bad lengths", __LINE__, kSource);
-        return;
-    }
-    for (int32_t i = 0; i < m_length1; ++i)
-        std::memcpy(m_data[i], other->m_data[i], sizeof(float) * static_cast<size_t>(m_length2));
+    copyCells(*other);
 }
 
 void Array_Float_2D::derivative_axis2(const std::shared_ptr<Array_Float_2D>& source)
@@ -452,10 +295,7 @@ void Array_Float_2D::derivative_axis2(const std::shared_ptr<Array_Float_2D>& sou
 
 std::shared_ptr<Array_Float_2D> Array_Float_2D::clone()
 {
-    auto copy = std::make_shared<Array_Float_2D>(m_length1, m_length2);
-    for (int32_t i = 0; i < m_length1; ++i)
-        std::memcpy(copy->m_data[i], m_data[i], sizeof(float) * static_cast<size_t>(m_length2));
-    return copy;
+    return cloneCells();
 }
 
 std::shared_ptr<Array_Double_2D> Array_Float_2D::clone_double()
@@ -506,20 +346,11 @@ void Array_Float_2D::print_ranges_y(const std::string& label)
 
 void Array_Float_2D::smooth(int32_t halfWidth)
 {
-    const int32_t h = clampHalfWidth(halfWidth, 300);
-    const int32_t s = 2 * h;
-    const auto w = weightTable(Tools_Array::decay(h, std::max(m_length1, m_length2) + 100), s);
-
+    const auto averages = windowAverages(clampHalfWidth(halfWidth, 300));
     const size_t n2 = static_cast<size_t>(m_length2);
-    std::vector<double> values(static_cast<size_t>(m_length1) * n2);
-    for (int32_t i = 0; i < m_length1; ++i)
-        std::copy(m_data[i], m_data[i] + n2, values.begin() + i * n2);
-    const auto sums = GridKernels::windowSums(values, m_length1, m_length2, w, s);
-    const auto rowWeights = GridKernels::axisWeightSums(m_length1, w, s);
-    const auto columnWeights = GridKernels::axisWeightSums(m_length2, w, s);
     for (int32_t i = 0; i < m_length1; ++i)
         for (int32_t j = 0; j < m_length2; ++j)
-            m_data[i][j] = static_cast<float>(sums[i * n2 + j] / (1e-20 + rowWeights[i] * columnWeights[j]));
+            m_data[i][j] = static_cast<float>(averages[i * n2 + j]);
 }
 
 void Array_Float_2D::smooth(int32_t halfWidth, const std::shared_ptr<Array_Bool_2D>& mask)
@@ -532,7 +363,7 @@ void Array_Float_2D::smooth(int32_t halfWidth, const std::shared_ptr<Array_Bool_
     }
     const int32_t h = clampHalfWidth(halfWidth, 200);
     const int32_t s = 2 * h;
-    const auto w = weightTable(Tools_Array::decay(h, std::max(m_length1, m_length2) + 100), s);
+    const auto w = decayWeights(h);
 
     const size_t n2 = static_cast<size_t>(m_length2);
     std::vector<double> masked(static_cast<size_t>(m_length1) * n2);
@@ -566,21 +397,12 @@ void Array_Float_2D::smooth_onlyFlagged(int32_t halfWidth, const std::shared_ptr
     if (!any)
         return;
 
-    const int32_t h = clampHalfWidth(halfWidth, 200);
-    const int32_t s = 2 * h;
-    const auto w = weightTable(Tools_Array::decay(h, std::max(m_length1, m_length2) + 100), s);
-
+    const auto averages = windowAverages(clampHalfWidth(halfWidth, 200));
     const size_t n2 = static_cast<size_t>(m_length2);
-    std::vector<double> values(static_cast<size_t>(m_length1) * n2);
-    for (int32_t i = 0; i < m_length1; ++i)
-        std::copy(m_data[i], m_data[i] + n2, values.begin() + i * n2);
-    const auto sums = GridKernels::windowSums(values, m_length1, m_length2, w, s);
-    const auto rowWeights = GridKernels::axisWeightSums(m_length1, w, s);
-    const auto columnWeights = GridKernels::axisWeightSums(m_length2, w, s);
     for (int32_t i = 0; i < rows; ++i)
         for (int32_t j = 0; j < columns; ++j)
             if (mask->m_data[i][j])
-                m_data[i][j] = static_cast<float>(sums[i * n2 + j] / (1e-20 + rowWeights[i] * columnWeights[j]));
+                m_data[i][j] = static_cast<float>(averages[i * n2 + j]);
 }
 
 void Array_Float_2D::smooth_RadiusDependsOnWeight(const std::shared_ptr<Array_Float_2D>& weights, int32_t halfWidth)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Array_Base.h"
+#include "Shared/Array_2D_Storage.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,44 +16,20 @@ class Buffer;
 // second index fast. Reads outside the grid are clamped to the nearest cell (printed for the
 // first 100, never reported); writes outside are reported and dropped. Operations that write
 // the rows directly leave the cached range alone: callers set m_rangeStale to refresh it.
-class Array_Float_2D : public Array_Base {
+class Array_Float_2D : public Array_2D_Floating<Array_Float_2D, float, 22> {
 public:
     Array_Float_2D(int32_t length1, int32_t length2);
     explicit Array_Float_2D(const std::shared_ptr<Buffer>& buffer);
     virtual ~Array_Float_2D();
 
-    Array_Float_2D(const Array_Float_2D&) = delete;
-    Array_Float_2D& operator=(const Array_Float_2D&) = delete;
-
     static std::shared_ptr<Array_Float_2D> instance(int32_t length1, int32_t length2);
     static std::shared_ptr<Array_Float_2D> instance(const std::shared_ptr<Buffer>& buffer);
 
-    void serialize(const std::shared_ptr<Buffer>& buffer);
-
     // Cell access
     float get(int32_t i1, int32_t i2);
-    void put(int32_t i1, int32_t i2, float v);
     void add(int32_t i1, int32_t i2, float v);
 
-    void computeRanges();
-    float min()
-    {
-        if (m_rangeStale)
-            computeRanges();
-        return m_min;
-    }
-    float max()
-    {
-        if (m_rangeStale)
-            computeRanges();
-        return m_max;
-    }
-
     // Whole-grid operations
-    void clear(float v);
-    void multiply(float f);
-    void invert(float f);
-    void clip(float lo, float hi);
     void clip_percent(double percent, float lo, float hi);
     void math_sqrt();
     void math_log10();
@@ -85,18 +61,7 @@ public:
     static constexpr int32_t Magic = 5436658;
     static constexpr int32_t MagicCellByCell = 5436657;
 
-    float** m_data = nullptr;
-    int32_t m_length1 = 1;
-    int32_t m_length2 = 1;
     int64_t m_indexErrors = 0;
-    bool m_rangeStale = true;
-
-private:
-    void allocate(int32_t length1, int32_t length2);
-    void release();
-
-    float m_max = 0;
-    float m_min = 0;
 };
 
 } // namespace Velmora

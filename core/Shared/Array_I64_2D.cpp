@@ -1,125 +1,28 @@
 #include "Shared/Array_I64_2D.h"
 
-#include "Shared/ArrayRecord.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/RecordCheck.h"
-
-#include <algorithm>
-
 namespace Velmora {
-
-namespace {
-const char* const kSource = "Shared/array";
-// A rejected record still gives a usable grid of this size.
-constexpr int32_t kRejectedLength = 11;
-} // namespace
 
 Array_I64_2D::Array_I64_2D(int32_t length1, int32_t length2)
 {
-    array_atLeastOne(length1, "length1 < 1", __LINE__, kSource);
-    array_atLeastOne(length2, "length2 < 1", __LINE__, kSource);
-    allocate(length1, length2);
+    create(length1, length2);
 }
 
 Array_I64_2D::Array_I64_2D(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer) {
-        Errors::handle("null", __LINE__, kSource);
-        allocate(kRejectedLength, kRejectedLength);
-        return;
-    }
-    const int32_t magic = buffer->getInt32();
-    if (magic != Magic) {
-        Errors::handle("bad magic", __LINE__, kSource);
-        allocate(kRejectedLength, kRejectedLength);
-        return;
-    }
-    int32_t length1 = buffer->getInt32();
-    int32_t length2 = buffer->getInt32();
-    array_atLeastOne(length1, "length1 < 1", __LINE__, kSource);
-    array_atLeastOne(length2, "length2 < 1", __LINE__, kSource);
-    if (!record_fits(*buffer, static_cast<int64_t>(length1) * length2, sizeof(int64_t))) {
-        Errors::handle("bad length", __LINE__, kSource);
-        allocate(kRejectedLength, kRejectedLength);
-        return;
-    }
-    allocate(length1, length2);
-    for (int32_t i1 = 0; i1 < m_length1; ++i1) {
-        int64_t* row = m_data[i1];
-        for (int32_t i2 = 0; i2 < m_length2; ++i2)
-            row[i2] = buffer->getInt64();
-    }
-    // Damaged labels reject the whole record, as damaged dimensions would.
-    if (!deserialize_base(buffer)) {
-        release();
-        allocate(kRejectedLength, kRejectedLength);
-    }
+    readRecord(buffer);
 }
 
-Array_I64_2D::~Array_I64_2D()
-{
-    release();
-}
-
-void Array_I64_2D::allocate(int32_t length1, int32_t length2)
-{
-    m_length1 = length1;
-    m_length2 = length2;
-    m_data = new int64_t*[static_cast<size_t>(length1)];
-    for (int32_t i1 = 0; i1 < length1; ++i1)
-        m_data[i1] = new int64_t[static_cast<size_t>(length2)]();
-}
-
-void Array_I64_2D::release()
-{
-    if (!m_data)
-        return;
-    for (int32_t i1 = 0; i1 < m_length1; ++i1)
-        delete[] m_data[i1];
-    delete[] m_data;
-    m_data = nullptr;
-}
-
-void Array_I64_2D::serialize(const std::shared_ptr<Buffer>& buffer)
-{
-    if (!buffer) {
-        Errors::handle("null", __LINE__, kSource);
-        return;
-    }
-    buffer->putInt32(Magic);
-    buffer->putInt32(m_length1);
-    buffer->putInt32(m_length2);
-    for (int32_t i1 = 0; i1 < m_length1; ++i1) {
-        const int64_t* row = m_data[i1];
-        for (int32_t i2 = 0; i2 < m_length2; ++i2)
-            buffer->putInt64(row[i2]);
-    }
-    serialize_base(buffer);
-}
+Array_I64_2D::~Array_I64_2D() = default;
 
 int64_t Array_I64_2D::get(int32_t i1, int32_t i2) const
 {
-    if (i1 < 0 || i2 < 0 || i1 >= m_length1 || i2 >= m_length2) {
-        Errors::handle("Bad index", __LINE__, kSource);
-        return BadValue;
-    }
-    return m_data[i1][i2];
+    return checkIndex(i1, i2) ? m_data[i1][i2] : BadValue;
 }
 
 void Array_I64_2D::put(int32_t i1, int32_t i2, int64_t value)
 {
-    if (i1 < 0 || i2 < 0 || i1 >= m_length1 || i2 >= m_length2) {
-        Errors::handle("Bad index", __LINE__, kSource);
-        return;
-    }
-    m_data[i1][i2] = value;
-}
-
-void Array_I64_2D::clear(int64_t value)
-{
-    for (int32_t i1 = 0; i1 < m_length1; ++i1)
-        std::fill(m_data[i1], m_data[i1] + m_length2, value);
+    if (checkIndex(i1, i2))
+        m_data[i1][i2] = value;
 }
 
 } // namespace Velmora

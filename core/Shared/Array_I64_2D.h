@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Array_Base.h"
+#include "Shared/Array_2D_Storage.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,33 +10,18 @@ namespace Velmora {
 class Buffer;
 
 // Dense grid of signed 64-bit integers: m_length1 rows of m_length2 cells, the second index fast.
-class Array_I64_2D : public Array_Base {
+class Array_I64_2D : public Array_2D_Storage<Array_I64_2D, int64_t, 11> {
 public:
     Array_I64_2D(int32_t length1, int32_t length2);
     explicit Array_I64_2D(const std::shared_ptr<Buffer>& buffer);
     virtual ~Array_I64_2D();
 
-    Array_I64_2D(const Array_I64_2D&) = delete;
-    Array_I64_2D& operator=(const Array_I64_2D&) = delete;
-
-    void serialize(const std::shared_ptr<Buffer>& buffer);
-
     // Outside the grid: "Bad index" and BadValue (negative).
     int64_t get(int32_t i1, int32_t i2) const;
     void put(int32_t i1, int32_t i2, int64_t value);
 
-    void clear(int64_t value);
-
     static constexpr int32_t Magic = 4673821;
     static constexpr int64_t BadValue = -999999;
-
-    int64_t** m_data = nullptr;
-    int32_t m_length1 = 1;
-    int32_t m_length2 = 1;
-
-private:
-    void allocate(int32_t length1, int32_t length2);
-    void release();
 };
 
 } // namespace Velmora
