@@ -4,6 +4,7 @@
 #include "Shared/RecordCheck.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Velmora {
 
@@ -26,6 +27,40 @@ inline bool record_gridFits(const Buffer& buffer, int32_t n1, int32_t n2, int32_
     const int64_t blocks = static_cast<int64_t>(n1) * n2;
     return record_fits(buffer, blocks, itemBytes)
         && record_fits(buffer, n3, static_cast<uint64_t>(blocks) * itemBytes);
+}
+
+// One element of an array record: bool as int16, the other types at their own width, in the
+// buffer's byte order.
+template <typename T> T array_getElement(Buffer& buffer)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return buffer.getInt16() != 0;
+    else if constexpr (std::is_same_v<T, int16_t>)
+        return buffer.getInt16();
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return buffer.getInt32();
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return buffer.getInt64();
+    else if constexpr (std::is_same_v<T, float>)
+        return buffer.getFloatIEEE();
+    else
+        return buffer.getDouble();
+}
+
+template <typename T> void array_putElement(Buffer& buffer, T value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        buffer.putInt16(value ? 1 : 0);
+    else if constexpr (std::is_same_v<T, int16_t>)
+        buffer.putInt16(value);
+    else if constexpr (std::is_same_v<T, int32_t>)
+        buffer.putInt32(value);
+    else if constexpr (std::is_same_v<T, int64_t>)
+        buffer.putInt64(value);
+    else if constexpr (std::is_same_v<T, float>)
+        buffer.putFloatIEEE(value);
+    else
+        buffer.putDouble(value);
 }
 
 } // namespace Velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shared/ArrayRecord.h"
 #include "Shared/Array_Base.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
@@ -50,7 +51,7 @@ public:
             buffer->putBytes(m_data, m_length * sizeof(T));
         } else {
             for (uint64_t i = 0; i < m_length; ++i)
-                putElement(*buffer, m_data[i]);
+                array_putElement<T>(*buffer, m_data[i]);
         }
         if (HasBaseBlock)
             serialize_base(buffer);
@@ -159,7 +160,7 @@ protected:
             buffer->getBytes(m_data, n * sizeof(T));
         } else {
             for (uint64_t i = 0; i < n; ++i)
-                m_data[i] = getElement(*buffer);
+                m_data[i] = array_getElement<T>(*buffer);
         }
         // Damaged labels reject the whole record, as a damaged length would.
         if (HasBaseBlock && !deserialize_base(buffer))
@@ -168,38 +169,6 @@ protected:
 
 private:
     static constexpr uint64_t encodedBytes() { return std::is_same_v<T, bool> ? sizeof(int16_t) : sizeof(T); }
-
-    static T getElement(Buffer& buffer)
-    {
-        if constexpr (std::is_same_v<T, bool>)
-            return buffer.getInt16() != 0;
-        else if constexpr (std::is_same_v<T, int16_t>)
-            return buffer.getInt16();
-        else if constexpr (std::is_same_v<T, int32_t>)
-            return buffer.getInt32();
-        else if constexpr (std::is_same_v<T, int64_t>)
-            return buffer.getInt64();
-        else if constexpr (std::is_same_v<T, float>)
-            return buffer.getFloatIEEE();
-        else
-            return buffer.getDouble();
-    }
-
-    static void putElement(Buffer& buffer, T value)
-    {
-        if constexpr (std::is_same_v<T, bool>)
-            buffer.putInt16(value ? 1 : 0);
-        else if constexpr (std::is_same_v<T, int16_t>)
-            buffer.putInt16(value);
-        else if constexpr (std::is_same_v<T, int32_t>)
-            buffer.putInt32(value);
-        else if constexpr (std::is_same_v<T, int64_t>)
-            buffer.putInt64(value);
-        else if constexpr (std::is_same_v<T, float>)
-            buffer.putFloatIEEE(value);
-        else
-            buffer.putDouble(value);
-    }
 };
 
 // The numeric 1-D arrays: storage plus the cached range. Only the operations that say so mark

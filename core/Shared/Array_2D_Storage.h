@@ -49,7 +49,7 @@ public:
                 buffer->putBytes(row, sizeof(T) * static_cast<uint64_t>(m_length2));
             } else {
                 for (int32_t i2 = 0; i2 < m_length2; ++i2)
-                    putCell(*buffer, row[i2]);
+                    array_putElement<T>(*buffer, row[i2]);
             }
         }
         serialize_base(buffer);
@@ -140,7 +140,7 @@ protected:
                     buffer->getBytes(row, sizeof(T) * static_cast<uint64_t>(n2));
                 } else {
                     for (int32_t i2 = 0; i2 < n2; ++i2)
-                        row[i2] = getCell(*buffer);
+                        row[i2] = array_getElement<T>(*buffer);
                 }
             }
         }
@@ -199,29 +199,6 @@ private:
 
     void reject() { allocate(RejectedLength, RejectedLength); }
 
-    static T getCell(Buffer& buffer)
-    {
-        if constexpr (std::is_same_v<T, bool>)
-            return buffer.getInt16() != 0;
-        else if constexpr (std::is_same_v<T, int32_t>)
-            return buffer.getInt32();
-        else if constexpr (std::is_same_v<T, int64_t>)
-            return buffer.getInt64();
-        else if constexpr (std::is_same_v<T, float>)
-            return buffer.getFloatIEEE();
-        else
-            return buffer.getDouble();
-    }
-
-    static void putCell(Buffer& buffer, T value)
-    {
-        if constexpr (std::is_same_v<T, bool>)
-            buffer.putInt16(value ? 1 : 0);
-        else if constexpr (std::is_same_v<T, int32_t>)
-            buffer.putInt32(value);
-        else
-            buffer.putInt64(value);
-    }
 };
 
 // The float and double grids: storage plus the cached range and the cell-wise operations they

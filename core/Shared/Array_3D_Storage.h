@@ -42,7 +42,7 @@ public:
                 for (int32_t j = 0; j < m_length2; ++j) {
                     const T* block = m_data[i][j];
                     for (int32_t k = 0; k < m_length3; ++k)
-                        putElement(*buffer, block[k]);
+                        array_putElement<T>(*buffer, block[k]);
                 }
         }
         serialize_base(buffer);
@@ -246,7 +246,7 @@ protected:
             for (int32_t j = 0; j < m_length2; ++j) {
                 T* block = m_data[i][j];
                 for (int32_t k = 0; k < m_length3; ++k)
-                    block[k] = getElement(*buffer);
+                    block[k] = array_getElement<T>(*buffer);
             }
         // Damaged labels reject the whole record: back to no storage, as a damaged size gives.
         if (!deserialize_base(buffer)) {
@@ -273,21 +273,6 @@ private:
         m_rangeStale = false;
     }
 
-    static T getElement(Buffer& buffer)
-    {
-        if constexpr (std::is_same_v<T, float>)
-            return buffer.getFloatIEEE();
-        else
-            return buffer.getDouble();
-    }
-
-    static void putElement(Buffer& buffer, T value)
-    {
-        if constexpr (std::is_same_v<T, float>)
-            buffer.putFloatIEEE(value);
-        else
-            buffer.putDouble(value);
-    }
 };
 
 } // namespace Velmora
