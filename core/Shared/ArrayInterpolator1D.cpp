@@ -407,16 +407,17 @@ void CubicArrayInterpolator1D::computeExtrema(bool verbose)
     }
 }
 
-void CubicArrayInterpolator1D::computeMinima(bool)
+// Both minimum searches start alike: the lists emptied, the input checked, and an end sample
+// that lies below its neighbour taken as a minimum.
+bool CubicArrayInterpolator1D::beginMinima()
 {
     m_minimumIndices.clear();
     m_minima.clear();
     m_maxima.clear();
     if (m_input == nullptr || m_length < 4 || !m_prepared) {
         Errors::handle("input not prep", __LINE__, kSource);
-        return;
+        return false;
     }
-
     const float* p = m_input;
     const int32_t n = m_length;
     if (p[1] > p[0]) {
@@ -427,6 +428,15 @@ void CubicArrayInterpolator1D::computeMinima(bool)
         m_minimumIndices.push_back(m_indexLimit);
         m_minima.push_back(std::make_shared<AI_Extrema>(m_indexLimit, p[n - 1], derivative_1(m_indexLimit)));
     }
+    return true;
+}
+
+void CubicArrayInterpolator1D::computeMinima(bool)
+{
+    if (!beginMinima())
+        return;
+    const float* p = m_input;
+    const int32_t n = m_length;
     for (int32_t j = 1; j <= n - 2; ++j) {
         const double L = p[j - 1];
         const double M = p[j];
@@ -447,24 +457,10 @@ void CubicArrayInterpolator1D::computeMinima(bool)
 
 std::vector<float> CubicArrayInterpolator1D::computeMinima_V2(bool)
 {
-    m_minimumIndices.clear();
-    m_minima.clear();
-    m_maxima.clear();
-    if (m_input == nullptr || m_length < 4 || !m_prepared) {
-        Errors::handle("input not prep", __LINE__, kSource);
+    if (!beginMinima())
         return m_minimumIndices;
-    }
-
     const float* p = m_input;
     const int32_t n = m_length;
-    if (p[1] > p[0]) {
-        m_minimumIndices.push_back(0.0f);
-        m_minima.push_back(std::make_shared<AI_Extrema>(0.0f, p[0], derivative_1(0.0f)));
-    }
-    if (p[n - 2] > p[n - 1]) {
-        m_minimumIndices.push_back(m_indexLimit);
-        m_minima.push_back(std::make_shared<AI_Extrema>(m_indexLimit, p[n - 1], derivative_1(m_indexLimit)));
-    }
     for (int32_t j = 1; j <= n - 2; ++j) {
         const double L = p[j - 1];
         const double M = p[j];

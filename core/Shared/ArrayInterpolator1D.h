@@ -110,6 +110,9 @@ public:
     float* m_b = nullptr;
     float* m_c = nullptr;
     float* m_d = nullptr;
+
+private:
+    bool beginMinima();
 };
 
 } // namespace Velmora
