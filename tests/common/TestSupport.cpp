@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -42,6 +43,17 @@ TempDir::~TempDir()
     std::error_code ec;
     if (!m_path.empty() && m_path.string().rfind(g_root.string(), 0) == 0)
         std::filesystem::remove_all(m_path, ec);
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void limitAddressSpace(uint64_t headroomMiB)

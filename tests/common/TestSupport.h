@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,5 +51,10 @@ void limitAddressSpace(uint64_t headroomMiB);
 // exitStatus receives the exit status, or -1 when the program could not be started.
 std::string runProgram(const std::vector<std::string>& argv, int* exitStatus = nullptr,
                        const std::string& standardInput = std::string());
+
+// Checks condition again and again until it holds or bound has passed; true when it held. Waits
+// for another process or thread to reach a state, never stands in for one by sleeping.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds bound = std::chrono::seconds(20));
 
 } // namespace QuandorTest

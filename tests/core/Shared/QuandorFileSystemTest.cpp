@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -21,7 +20,9 @@
 #include <fstream>
 #include <functional>
 #include <linux/capability.h>
+#include <poll.h>
 #include <signal.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -83,6 +84,121 @@ LockHolder holdLockInChild(const fs::path& path, const std::function<void(int fd
     close(ready[0]);
     close(ready[1]);
     return holder;
+}
+
+// Both ends of a pipe, closed on destruction.
+struct Pipe {
+    int r = -1;
+    int w = -1;
+    Pipe()
+    {
+        int ends[2];
+        if (pipe(ends) == 0) {
+            r = ends[0];
+            w = ends[1];
+        }
+    }
+    ~Pipe()
+    {
+        for (int fd : {r, w})
+            if (fd >= 0)
+                close(fd);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+};
+
+bool readAll(int fd, void* to, size_t n)
+{
+    auto* at = static_cast<char*>(to);
+    while (n > 0) {
+        const ssize_t got = read(fd, at, n);
+        if (got <= 0)
+            return false;
+        at += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// True when the kernel lists process waiter as blocked on a POSIX lock of the file with this inode.
+bool lockWaiterOn(ino_t inode, pid_t waiter)
+{
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    const std::string fileId = ":" + std::to_string(inode);
+    while (std::getline(locks, line)) {
+        // "1: -> POSIX  ADVISORY  WRITE <pid> <major>:<minor>:<inode> <start> <end>"
+        std::istringstream fields(line);
+        std::string number, arrow, kind, advisory, access, device;
+        pid_t pid = 0;
+        if (!(fields >> number >> arrow >> kind >> advisory >> access >> pid >> device))
+            continue;
+        if (arrow == "->" && kind == "POSIX" && pid == waiter && device.size() > fileId.size()
+            && device.compare(device.size() - fileId.size(), fileId.size(), fileId) == 0)
+            return true;
+    }
+    return false;
+}
+
+// What a lock holder saw of its file once the test process was waiting for the lock.
+struct HeldView {
+    char waiter = 0; // 'W' when the test process was seen waiting, 'N' when it never waited
+    Bytes bytes;
+};
+
+// Run by the lock holder: waits for the test process's word that it is about to lock the file,
+// then until the kernel shows it waiting (or its word that it is already through), and sends
+// what the file holds at that moment.
+void reportOnceWaitedFor(int fd, const Pipe& go, const Pipe& seen)
+{
+    char word = 0;
+    (void)!read(go.r, &word, 1);
+    struct stat st;
+    fstat(fd, &st);
+    const pid_t tester = getppid();
+    bool through = false;
+    const bool waited = QuandorTest::waitUntil([&] {
+        pollfd p{go.r, POLLIN, 0};
+        through = through || (poll(&p, 1, 0) == 1);
+        return through || lockWaiterOn(st.st_ino, tester);
+    }) && !through;
+    fstat(fd, &st);
+    Bytes bytes(static_cast<size_t>(st.st_size));
+    if (pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+        bytes.clear();
+    const char state = waited ? 'W' : 'N';
+    const uint64_t size = bytes.size();
+    (void)!write(seen.w, &state, 1);
+    (void)!write(seen.w, &size, sizeof size);
+    (void)!write(seen.w, bytes.data(), bytes.size());
+}
+
+// Saves through save while a child holds the file's lock; gives what the child saw of the file
+// once the save was waiting for the lock.
+HeldView saveWhileAnotherProcessHoldsTheLock(const fs::path& path, const std::function<void()>& save)
+{
+    HeldView view;
+    Pipe go;
+    Pipe seen;
+    const LockHolder holder = holdLockInChild(path, [&](int fd) { reportOnceWaitedFor(fd, go, seen); });
+    if (holder.state != 'L') {
+        ADD_FAILURE() << "the child could not lock " << path;
+        (void)!write(go.w, "GD", 2);
+        waitpid(holder.pid, nullptr, 0);
+        return view;
+    }
+    (void)!write(go.w, "G", 1);
+    save();
+    (void)!write(go.w, "D", 1); // through: a holder still looking for a waiter stops
+    uint64_t size = 0;
+    if (readAll(seen.r, &view.waiter, 1) && readAll(seen.r, &size, sizeof size) && size < (1u << 20)) {
+        view.bytes.resize(size);
+        if (!readAll(seen.r, view.bytes.data(), size))
+            view.bytes.clear();
+    }
+    waitpid(holder.pid, nullptr, 0);
+    return view;
 }
 
 std::vector<std::string> namesIn(const fs::path& folder)
@@ -324,11 +440,10 @@ TEST(QfsPaths, PermissionLineAndDiskUsage)
 
 TEST(QfsLocks, OneAttemptMakesOneCallAndNoSleep)
 {
+    // A failed attempt counts in m_lock_fails only on the way to a pause before the next one.
     const int64_t failsBefore = qfs().m_lock_fails;
     const int64_t givenUpBefore = callsOf("try_to_lock (fail)");
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(qfs().try_to_lock("bad", -1, F_LOCK, 2000, 1));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_EQ(qfs().m_lock_fails, failsBefore);
     EXPECT_EQ(callsOf("try_to_lock (fail)"), givenUpBefore + 1);
 }
@@ -382,15 +497,11 @@ TEST(QfsLocks, PositionedSaveWaitsForAnotherProcessLock)
     const fs::path path = dir / "shared.bin";
     writeBytes(path, Bytes(20, 0x11));
 
-    const LockHolder holder = holdLockInChild(path, [](int) { usleep(400000); });
-    ASSERT_EQ(holder.state, 'L');
+    const HeldView view = saveWhileAnotherProcessHoldsTheLock(
+        path, [&] { qfs().buffer_save(path.string(), 5, 4, bufferOf({1, 2, 3, 4}), false); });
 
-    const auto start = std::chrono::steady_clock::now();
-    qfs().buffer_save(path.string(), 5, 4, bufferOf({1, 2, 3, 4}), false);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    waitpid(holder.pid, nullptr, 0);
-
-    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_EQ(view.waiter, 'W');
+    EXPECT_EQ(view.bytes, Bytes(20, 0x11)); // nothing written while the other process held the lock
     Bytes expected(20, 0x11);
     std::copy_n(Bytes{1, 2, 3, 4}.begin(), 4, expected.begin() + 5);
     EXPECT_EQ(readBytes(path), expected);
@@ -402,24 +513,11 @@ TEST(QfsLocks, WholeSaveCutsTheFileOnlyUnderTheLock)
     const fs::path path = dir / "shared.bin";
     writeBytes(path, Bytes(100, 0x22));
 
-    int seen[2];
-    ASSERT_EQ(pipe(seen), 0);
-    const LockHolder holder = holdLockInChild(path, [&](int fd) {
-        usleep(300000); // the other writer is waiting by now
-        struct stat st;
-        fstat(fd, &st);
-        const int64_t size = st.st_size;
-        (void)!write(seen[1], &size, sizeof size);
-    });
-    ASSERT_EQ(holder.state, 'L');
-    qfs().buffer_save(path.string(), bufferOf(pattern(10, 1)), false);
-    int64_t sizeWhileLocked = -1;
-    ASSERT_EQ(read(seen[0], &sizeWhileLocked, sizeof sizeWhileLocked), static_cast<ssize_t>(sizeof sizeWhileLocked));
-    waitpid(holder.pid, nullptr, 0);
-    for (int fd : {seen[0], seen[1]})
-        close(fd);
+    const HeldView view = saveWhileAnotherProcessHoldsTheLock(
+        path, [&] { qfs().buffer_save(path.string(), bufferOf(pattern(10, 1)), false); });
 
-    EXPECT_EQ(sizeWhileLocked, 100);
+    EXPECT_EQ(view.waiter, 'W');
+    EXPECT_EQ(view.bytes, Bytes(100, 0x22)); // neither cut nor written while waiting
     EXPECT_EQ(readBytes(path), pattern(10, 1));
 }
 
@@ -432,29 +530,46 @@ TEST(QfsLocks, FileLockWaitsForTheHolder)
     ASSERT_TRUE(first->m_locked);
     EXPECT_EQ(readBytes(path), Bytes(10, 0)); // created with ten zero bytes
 
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
+    Pipe marker; // written by this process just before it releases
+    Pipe lines;  // the child's standard output: its refused attempts
+    Pipe report;
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
-        freopen("/dev/null", "w", stdout); // its waiting lines are expected
-        const auto start = std::chrono::steady_clock::now();
+        dup2(lines.w, STDOUT_FILENO);
         FileLock second(path);
-        const int64_t waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - start).count();
-        const int64_t message[2] = {second.m_locked ? 1 : 0, waited};
-        (void)!write(report[1], message, sizeof message);
+        pollfd p{marker.r, POLLIN, 0};
+        const char message[2] = {second.m_locked ? 'L' : 'E', poll(&p, 1, 0) == 1 ? 'M' : '-'};
+        (void)!write(report.w, message, sizeof message);
         _exit(0);
     }
-    usleep(400000);
+    close(lines.w);
+    lines.w = -1;
+
+    // The child has tried and been refused once it prints a failed attempt.
+    std::string printed;
+    const bool refused = QuandorTest::waitUntil([&] {
+        pollfd p[2] = {{lines.r, POLLIN, 0}, {report.r, POLLIN, 0}};
+        if (poll(p, 2, 0) <= 0)
+            return false;
+        if (p[1].revents) // it is through without waiting
+            return true;
+        char chunk[256];
+        const ssize_t got = read(lines.r, chunk, sizeof chunk);
+        if (got <= 0)
+            return true;
+        printed.append(chunk, static_cast<size_t>(got));
+        return printed.find("LOCK FAIL " + path) != std::string::npos;
+    }) && printed.find("LOCK FAIL " + path) != std::string::npos;
+    EXPECT_TRUE(refused) << printed;
+
+    (void)!write(marker.w, "M", 1);
     first.reset();
-    int64_t message[2] = {0, 0};
-    ASSERT_EQ(read(report[0], message, sizeof message), static_cast<ssize_t>(sizeof message));
+    char message[2] = {0, 0};
+    EXPECT_TRUE(readAll(report.r, message, sizeof message));
     waitpid(pid, nullptr, 0);
-    close(report[0]);
-    close(report[1]);
-    EXPECT_EQ(message[0], 1);
-    EXPECT_GE(message[1], 300);
+    EXPECT_EQ(message[0], 'L');
+    EXPECT_EQ(message[1], 'M'); // it held the lock only after this process let go
 }
 
 // ---- Statistics ----
