@@ -6,19 +6,23 @@
 #include "Shared/Polygon.h"
 #include "Shared/Table.h"
 #include "Capture.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace Velmora;
 
@@ -599,13 +603,26 @@ TEST(TableDerive, LockIsRecursiveAndExcludesOtherThreads)
         EXPECT_EQ(table->m_selectedID, 2);
     }
 
+    std::atomic<bool> started{false};
     std::atomic<bool> done{false};
+    std::atomic<pid_t> tid{0};
     std::unique_lock<std::recursive_mutex> held(table->m_mutex);
     std::thread other([&] {
+        tid = gettid();
+        started = true;
         table->filter("ShotID", 0, 10);
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(QuandorTest::waitUntil([&] { return started.load(); }));
+    // The thread is asleep in the kernel on a futex once it waits for the lock; a filter that
+    // does not take the lock is done instead.
+    const std::string syscallFile = "/proc/self/task/" + std::to_string(tid.load()) + "/syscall";
+    const bool blocked = QuandorTest::waitUntil([&] {
+        long number = -1;
+        std::ifstream(syscallFile) >> number;
+        return done || number == SYS_futex;
+    }) && !done;
+    EXPECT_TRUE(blocked);
     EXPECT_FALSE(done.load()); // waits for the lock
     held.unlock();
     other.join();
