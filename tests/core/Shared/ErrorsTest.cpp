@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <unistd.h>
@@ -149,23 +152,54 @@ TEST(ElapsedTimer, TimeText)
     struct Case { int64_t seconds; const char* text; };
     const Case cases[] = {{59, "0 min 59 sec"}, {3725, "1 h 2 m 5 s"}, {90061, "1 d 1 h 1 m 1 s"}};
     for (const auto& c : cases) {
-        ElapsedTimer t;
-        t.m_start = ElapsedTimer::now() - c.seconds * 1000000000LL;
-        EXPECT_EQ(t.time(), c.text);
+        // The text is exact unless a whole second passed around the call; then the call is repeated.
+        std::string text;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            ElapsedTimer t;
+            const int64_t before = ElapsedTimer::now();
+            t.m_start = before - c.seconds * 1000000000LL;
+            text = t.time();
+            if (ElapsedTimer::now() - before < 1000000000LL)
+                break;
+        }
+        EXPECT_EQ(text, c.text);
     }
 }
 
 TEST(ElapsedTimer, PrintsAndResets)
 {
+    constexpr int64_t second = 1000000000LL;
+    constexpr int64_t milli = 1000000LL;
     ElapsedTimer t;
-    t.m_start -= 5000000000LL;
+    int64_t before = ElapsedTimer::now();
+    t.m_start = before - 5 * second;
     testing::internal::CaptureStdout();
     t.sec("Load", true);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Load, sec = 5\n");
-    EXPECT_LT(t.time_milli(), 1000);
-    t.m_start -= 2000000LL;
-    EXPECT_GE(t.time_milli(true), 2);
-    EXPECT_LT(t.time_milli(), 2);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    int64_t after = ElapsedTimer::now();
+    // Exactly 5 unless this thread stood still for a second around the call.
+    long long shown = -1;
+    ASSERT_EQ(std::sscanf(printed.c_str(), "Load, sec = %lld\n", &shown), 1) << printed;
+    EXPECT_EQ(printed, "Load, sec = " + std::to_string(shown) + "\n");
+    EXPECT_GE(shown, 5);
+    EXPECT_LE(shown, 5 + (after - before) / second);
+    // Restarted during the call.
+    EXPECT_GE(t.m_start, before);
+    EXPECT_LE(t.m_start, after);
+
+    before = ElapsedTimer::now();
+    t.m_start = before - 2 * milli;
+    const int64_t took = t.time_milli(true);
+    after = ElapsedTimer::now();
+    EXPECT_GE(took, 2);
+    EXPECT_LE(took, 2 + (after - before) / milli);
+    EXPECT_GE(t.m_start, before);
+    EXPECT_LE(t.m_start, after);
+
+    // Without a reset the start stays.
+    const int64_t start = t.m_start;
+    EXPECT_GE(t.time_milli(), 0);
+    EXPECT_EQ(t.m_start, start);
 }
 
 TEST(Tools_System, Probes)
@@ -174,6 +208,14 @@ TEST(Tools_System, Probes)
     EXPECT_EQ(rss.rfind("VmRSS:", 0), 0u);
     EXPECT_EQ(rss.back(), '\n');
     EXPECT_EQ(Tools_System::memory_vmsize().rfind("VmSize:", 0), 0u);
-    EXPECT_GT(Tools_System::megabytes(), 0);
-    EXPECT_GE(Tools_System::maxThreads(), 0);
+    // The machine's memory as the kernel lists it, in whole mebibytes.
+    int64_t totalKiB = -1;
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string line; std::getline(meminfo, line);)
+        if (std::sscanf(line.c_str(), "MemTotal: %" SCNd64 " kB", &totalKiB) == 1)
+            break;
+    ASSERT_GT(totalKiB, 0);
+    EXPECT_EQ(Tools_System::megabytes(), totalKiB / 1024);
+    EXPECT_EQ(Tools_System::maxThreads(), static_cast<int>(std::thread::hardware_concurrency()));
+    EXPECT_GE(Tools_System::maxThreads(), 1);
 }
