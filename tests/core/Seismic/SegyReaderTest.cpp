@@ -15,7 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include <fcntl.h>
@@ -524,13 +525,51 @@ TEST(SegyReader, RawTraceHeaderTables)
     Segy closed;
     EXPECT_EQ(closed.rawTraceHeaders(0, 3, 1)->row_count(), 0u);
 
-    // A range far beyond the file lists the file's traces and returns at once.
-    const auto started = std::chrono::steady_clock::now();
-    auto all = segy->rawTraceHeaders(-5, std::numeric_limits<int>::max(), 1);
-    auto beyond = segy->rawTraceHeaders(std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
-    EXPECT_EQ(all->column_count(), 4u);
-    EXPECT_EQ(beyond->column_count(), 1u);
+    // A range far beyond the file lists the file's traces and reads no more than they take, as
+    // this process's read calls and bytes show.
+    // Read in one call, whose own count and bytes are then taken off as measured.
+    const auto readsSoFar = [] {
+        char text[1024] = {};
+        const int fd = open("/proc/self/io", O_RDONLY);
+        const ssize_t got = fd >= 0 ? read(fd, text, sizeof text - 1) : -1;
+        if (fd >= 0)
+            close(fd);
+        std::istringstream io(std::string(text, got > 0 ? static_cast<size_t>(got) : 0));
+        std::string key;
+        int64_t value = 0;
+        std::pair<int64_t, int64_t> callsBytes{-1, -1};
+        while (io >> key >> value) {
+            if (key == "syscr:")
+                callsBytes.first = value;
+            else if (key == "rchar:")
+                callsBytes.second = value;
+        }
+        return callsBytes;
+    };
+    const auto idle0 = readsSoFar();
+    const auto idle1 = readsSoFar();
+    const int64_t ownCalls = idle1.first - idle0.first;
+    const int64_t ownBytes = idle1.second - idle0.second + 16; // a few more digits at most
+    const int64_t fileBytes = static_cast<int64_t>(std::filesystem::file_size(dir / "f.sgy"));
+    const int maxInt = std::numeric_limits<int>::max();
+    struct Range {
+        int first;
+        int count;
+        size_t columns;
+        int64_t maxReads; // a read and an end-of-file read per trace, at most
+    };
+    // The million first: a reader that walks the whole range fails here instead of running on.
+    const Range ranges[] = {{0, 1000000, 4, 6}, {-5, maxInt, 4, 6}, {maxInt, maxInt, 1, 0}};
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(std::to_string(r.first) + " " + std::to_string(r.count));
+        const auto before = readsSoFar();
+        ASSERT_GE(before.first, 0);
+        const auto table = segy->rawTraceHeaders(r.first, r.count, 1);
+        const auto after = readsSoFar();
+        EXPECT_EQ(table->column_count(), r.columns);
+        ASSERT_LE(after.first - before.first - ownCalls, r.maxReads);
+        EXPECT_LE(after.second - before.second - ownBytes, r.maxReads * fileBytes);
+    }
 }
 
 // Traces cut off after the reader opened: one report per listing, not one per short trace.
