@@ -40,7 +40,6 @@ TEST(DT_Strings, NamesOfTheTable)
             names.insert(DT_Strings::singleton().name(key, branch));
     EXPECT_EQ(names.size(), 168u - 2 * 8);
     EXPECT_EQ(DT_Strings::singleton().m_names.size(), 168u);
-    EXPECT_EQ(&DT_Strings::singleton(), &DT_Strings::singleton());
 }
 
 TEST(DT_Strings, PairsOutsideTheTableAreReported)
@@ -74,10 +73,16 @@ TEST(DT_Strings, ConcurrentFirstUse)
     // Run in its own process by the test runner, so the threads may be the first users.
     std::vector<std::thread> threads;
     std::vector<std::string> got(8);
+    std::vector<const DT_Strings*> seen(8);
     for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&got, i] { got[i] = DT_Strings::singleton().name(1, i); });
+        threads.emplace_back([&got, &seen, i] {
+            seen[i] = &DT_Strings::singleton();
+            got[i] = seen[i]->name(1, i);
+        });
     for (auto& t : threads)
         t.join();
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(got[i], "Velocity_" + std::to_string(i));
+        EXPECT_EQ(seen[i], &DT_Strings::singleton()); // one table for every thread
+    }
 }
