@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -269,10 +270,11 @@ TEST(QuandorAppDataFiles, PathListIsSavedOnlyWhenTheRootIsNew)
         REQUIRE(app.quandorPathList_get() == expected);
         REQUIRE(readStore(defaultsFile)->list_get("QuandorPathList") == expected);
 
+        // Back-dated, so that a rewrite, however soon, shows in the modification time.
+        fs::last_write_time(defaultsFile, fs::last_write_time(defaultsFile) - std::chrono::hours(1));
         struct stat before {};
         ::stat(defaultsFile.c_str(), &before);
         const std::string bytes = QuandorTest::readFile(defaultsFile);
-        usleep(20000);
         REQUIRE(app.quandorPathList_get() == expected);
         struct stat after {};
         ::stat(defaultsFile.c_str(), &after);
@@ -422,14 +424,19 @@ TEST(QuandorAppDataFolders, ScratchFoldersAreNeverHandedOutTwice)
     constexpr int kProcesses = 8;
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     std::vector<pid_t> children;
     for (int i = 0; i < kProcesses; ++i) {
         std::fflush(stdout);
         const pid_t pid = fork();
         if (pid == 0) {
             ::close(gate[1]);
+            ::close(ready[0]);
             setRoots(home, &root);
             QuandorAppData& app = QuandorAppData::singleton();
+            (void)!::write(ready[1], "r", 1);
+            ::close(ready[1]);
             char byte;
             while (::read(gate[0], &byte, 1) > 0) {
             }
@@ -440,7 +447,14 @@ TEST(QuandorAppDataFolders, ScratchFoldersAreNeverHandedOutTwice)
         children.push_back(pid);
     }
     ::close(gate[0]);
-    usleep(50000);
+    ::close(ready[1]);
+    // Every child is at the gate (or gone) before it opens.
+    int atGate = 0;
+    char byte;
+    while (atGate < kProcesses && ::read(ready[0], &byte, 1) == 1)
+        ++atGate;
+    ::close(ready[0]);
+    EXPECT_EQ(atGate, kProcesses);
     ::close(gate[1]);
     std::set<std::string> folders;
     for (int i = 0; i < kProcesses; ++i) {
