@@ -362,7 +362,7 @@ int Segy::byteOrderFromWord() const
 
 int32_t Segy::countVariableTextRecords(std::FILE* file)
 {
-    unsigned char record[TextHeaderBytes];
+    unsigned char record[16];
     int32_t records = 0;
     for (int64_t at = FileHeaderBytes; at + TextHeaderBytes <= m_fileSize && records < std::numeric_limits<int32_t>::max();
          at += TextHeaderBytes) {
@@ -372,10 +372,9 @@ int32_t Segy::countVariableTextRecords(std::FILE* file)
         if (opensWithEndText(record, 16))
             return records;
         // Extended textual records may be EBCDIC or ASCII.
-        auto text = Buffer::instance(16);
-        std::memcpy(text->m_array, record, 16);
-        text->convertFromEbcdicToAscii();
-        if (opensWithEndText(text->m_array, 16))
+        for (unsigned char& c : record)
+            c = Buffer::ASCII_From_EBCDIC[c];
+        if (opensWithEndText(record, 16))
             return records;
     }
     return -1;
