@@ -329,8 +329,9 @@ void Segy::setFileName(const std::string& path)
             }
         }
     }
-    // The header test accepts 1..9 because the byte order rests on it; only the encodings that
-    // can be decoded open, so no trace is read at a wrong position or as silent zeros.
+    // The header test accepts 1..9 (and the codes of revision 2 in a file marked so) because the
+    // byte order rests on it; only the encodings that can be decoded open, so no trace is read at
+    // a wrong position or as silent zeros.
     if (m_formatCode == 4 || m_formatCode == 6 || m_formatCode == 7 || m_formatCode == 9
         || revision2OnlyFormat(m_formatCode)) {
         error("Unsupported sample format " + std::to_string(m_formatCode), true);
