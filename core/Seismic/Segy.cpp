@@ -386,14 +386,15 @@ std::string Segy::revision2LayoutError(std::FILE* file)
     if (!m_layoutError.empty())
         return m_layoutError;
     // Every trace must carry as many extensions as the binary header says, or the records
-    // would be cut at the wrong places; the first trace's own count tells.
+    // would be cut at the wrong places; the first trace's own count tells. Writers that leave
+    // that word 0 state nothing, so the binary header's count stands.
     if (m_traceHeaderExtensions > 0 && m_traceCount > 0) {
         unsigned char count[2];
         if (fseeko(file, static_cast<off_t>(m_firstTraceByte + TraceHeaderBytes + 156), SEEK_SET) != 0
             || std::fread(count, 1, 2, file) != 2)
             return "Failed to read the first trace header extension";
         const int32_t perTrace = m_swap ? (count[0] << 8) | count[1] : (count[1] << 8) | count[0];
-        if (perTrace != m_traceHeaderExtensions)
+        if (perTrace != 0 && perTrace != m_traceHeaderExtensions)
             return "Variable trace header extensions are not supported";
     }
     return {};

@@ -134,6 +134,11 @@ TEST(SegyRevision2, TraceHeaderExtensionsAreSkipped)
         two.extendedHeaders = 1;
         auto second = open(dir, two, "two" + order + ".sgy");
         expectEqualReads(plain, second, "two extensions " + order);
+
+        // A trace that leaves its own count 0 states nothing: the binary header's count holds.
+        SegyFixture unstated = two;
+        unstated.perTraceExtensions = 0;
+        expectEqualReads(plain, open(dir, unstated, "unstated" + order + ".sgy"), "unstated count " + order);
         EXPECT_EQ(second->m_firstTraceByte, 3600 + 3200);
         EXPECT_EQ(second->m_bytesPerTrace, 3 * 240 + 4 * 50);
 
@@ -366,8 +371,6 @@ TEST(SegyRevision2, LayoutWordsThatCannotHoldAreRefused)
     auto none = [](SegyFixture&, Bytes&) {};
     const std::vector<Case> cases = {
         {"per-trace extension count", [](SegyFixture& f) { f.traceExtensions = 1, f.perTraceExtensions = 2; }, none,
-         "Variable trace header extensions are not supported"},
-        {"per-trace extension count 0", [](SegyFixture& f) { f.traceExtensions = 2, f.perTraceExtensions = 0; }, none,
          "Variable trace header extensions are not supported"},
         {"negative extensions", [](SegyFixture&) {}, [](SegyFixture& f, Bytes& b) { f.put32(b, 3200 + 306, -1); },
          "Bad count of trace header extensions -1"},
