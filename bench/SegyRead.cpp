@@ -1,7 +1,9 @@
 // Reading every trace of a 250,000 × 1000-sample IBM SEG-Y file (about 1.06 GB) as float32:
 // the reader in runs of 20000 traces against segyio's C library, side by side in one process,
 // both from the page cache (one untimed pass first). For information: the reader with the
-// default pre-stack map, and the sort-information scan over the same file.
+// default pre-stack map, and the sort-information scan over the same file. A revision-2 file of
+// the same traces, each with one 240-byte header extension, is read as well: its traces per
+// second are compared with the plain file's.
 
 #include "Gather/Gather.h"
 #include "Gather/Trace.h"
@@ -60,10 +62,14 @@ uint32_t ibmWord(double v)
     return sign | (uint32_t(e) << 24) | static_cast<uint32_t>(a * 16777216.0);
 }
 
+// Best time of the plain file's reader, for the comparison with the extended file.
+double g_plainSeconds = 0;
+
 // The test file, written once per process into the scratch folder, which goes at exit.
 class BenchFile {
 public:
-    BenchFile() : m_path(QuandorBench::folder().file("bench.sgy"))
+    explicit BenchFile(int extensions = 0)
+        : m_path(QuandorBench::folder().file(extensions ? "bench_ext.sgy" : "bench.sgy")), m_extensions(extensions)
     {
         write();
         warm();
@@ -73,13 +79,18 @@ public:
         if (m_quandorMBs > 0 && m_segyioMBs > 0)
             std::cout << "SegyRead: reader " << m_quandorMBs << " MB/s, segyio " << m_segyioMBs
                       << " MB/s, ratio " << m_quandorMBs / m_segyioMBs << std::endl;
+        if (m_extensions && m_bestSeconds > 0 && g_plainSeconds > 0)
+            std::cout << "SegyRead: one extension per trace " << kTraces / m_bestSeconds << " traces/s, plain "
+                      << kTraces / g_plainSeconds << " traces/s, ratio " << g_plainSeconds / m_bestSeconds << std::endl;
     }
 
     const std::string& path() const { return m_path; }
-    int64_t bytes() const { return 3600 + kTraces * (240 + 4 * kSamples); }
+    int64_t headerBytes() const { return 240 * (1 + int64_t(m_extensions)); }
+    int64_t bytes() const { return 3600 + kTraces * (headerBytes() + 4 * kSamples); }
 
     double m_quandorMBs = 0;
     double m_segyioMBs = 0;
+    double m_bestSeconds = 0;
 
 private:
     void write()
@@ -92,6 +103,10 @@ private:
         putBig(&head[3200 + 16], 2000, 2);
         putBig(&head[3200 + 20], kSamples, 2);
         putBig(&head[3200 + 24], 1, 2);
+        if (m_extensions) {
+            head[3500] = 2; // revision 2.0
+            putBig(&head[3200 + 306], static_cast<uint32_t>(m_extensions), 4);
+        }
         std::fwrite(head.data(), 1, head.size(), file);
 
         // A few sample patterns, so that writing stays quick while the words vary.
@@ -101,12 +116,13 @@ private:
                 putBig(&patterns[p][4 * size_t(k)], ibmWord(std::sin(0.01 * k * (p + 1)) * (100.0 + p)), 4);
 
         const int64_t block = 10000;
-        std::vector<unsigned char> out(static_cast<size_t>(block * (240 + 4 * kSamples)));
+        const int64_t record = headerBytes() + 4 * kSamples;
+        std::vector<unsigned char> out(static_cast<size_t>(block * record));
         for (int64_t start = 0; start < kTraces; start += block) {
             std::fill(out.begin(), out.end(), 0);
             for (int64_t j = 0; j < block; ++j) {
                 const int64_t t = start + j;
-                unsigned char* h = &out[static_cast<size_t>(j * (240 + 4 * kSamples))];
+                unsigned char* h = &out[static_cast<size_t>(j * record)];
                 const int64_t shot = t / kTracesPerShot;
                 const int64_t channel = t % kTracesPerShot;
                 putBig(h + 8, static_cast<uint32_t>(shot + 1), 4);
@@ -119,7 +135,12 @@ private:
                 putBig(h + 116, 2000, 2);
                 putBig(h + 180, static_cast<uint32_t>(1000 + shot), 4);
                 putBig(h + 184, static_cast<uint32_t>(2000 + channel), 4);
-                std::memcpy(h + 240, patterns[static_cast<size_t>(t % 16)].data(), 4 * kSamples);
+                for (int x = 1; x <= m_extensions; ++x) {
+                    std::memcpy(h + 240 * x + 232, "SEG00001", 8);
+                    if (x == 1)
+                        putBig(h + 240 + 156, static_cast<uint32_t>(m_extensions), 2);
+                }
+                std::memcpy(h + headerBytes(), patterns[static_cast<size_t>(t % 16)].data(), 4 * kSamples);
             }
             std::fwrite(out.data(), 1, out.size(), file);
         }
@@ -139,6 +160,7 @@ private:
     }
 
     std::string m_path;
+    int m_extensions = 0;
 };
 
 BenchFile& benchFile()
@@ -147,9 +169,15 @@ BenchFile& benchFile()
     return file;
 }
 
-void report(benchmark::State& state, double seconds, double* megabytesPerSecond)
+BenchFile& extendedFile()
 {
-    const double bytes = static_cast<double>(benchFile().bytes());
+    static BenchFile file(1);
+    return file;
+}
+
+void report(benchmark::State& state, double seconds, double* megabytesPerSecond, const BenchFile& file = benchFile())
+{
+    const double bytes = static_cast<double>(file.bytes());
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
     state.SetItemsProcessed(kTraces * state.iterations());
     state.counters["traces_per_s"] = benchmark::Counter(double(kTraces) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -157,10 +185,10 @@ void report(benchmark::State& state, double seconds, double* megabytesPerSecond)
         *megabytesPerSecond = std::max(*megabytesPerSecond, bytes / 1e6 / seconds);
 }
 
-double readWithSegy(const std::shared_ptr<SegyDictionary>& map, double& checksum)
+double readWithSegy(const std::shared_ptr<SegyDictionary>& map, double& checksum, const BenchFile& file = benchFile())
 {
     auto segy = Segy::instance();
-    segy->setFileName(benchFile().path());
+    segy->setFileName(file.path());
     auto gather = Gather::instance();
     const auto begin = std::chrono::steady_clock::now();
     for (int64_t first = 0; first < segy->traceCount(); first += kRun) {
@@ -181,7 +209,23 @@ void BM_SegyRead_Reader(benchmark::State& state)
         state.SetIterationTime(seconds);
     }
     benchmark::DoNotOptimize(checksum);
+    g_plainSeconds = best;
     report(state, best, &benchFile().m_quandorMBs);
+}
+
+void BM_SegyRead_ReaderOneExtension(benchmark::State& state)
+{
+    BenchFile& file = extendedFile();
+    double checksum = 0;
+    double best = 0;
+    for (auto _ : state) {
+        const double seconds = readWithSegy(nullptr, checksum, file);
+        best = best == 0 ? seconds : std::min(best, seconds);
+        state.SetIterationTime(seconds);
+    }
+    benchmark::DoNotOptimize(checksum);
+    file.m_bestSeconds = best;
+    report(state, best, nullptr, file);
 }
 
 #ifdef QUANDOR_HAVE_SEGYIO
@@ -251,5 +295,6 @@ void BM_SegyRead_SortScan(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SegyRead_Reader)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SegyRead_ReaderOneExtension)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SegyRead_ReaderDefaultMap)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SegyRead_SortScan)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

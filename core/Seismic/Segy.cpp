@@ -20,9 +20,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <unistd.h>
 
 
@@ -38,8 +40,25 @@ constexpr int32_t kFloat = 4;
 constexpr int32_t kDouble = 6;
 constexpr int32_t kText = 7;
 
-// Binary-header offset of the count of extended textual headers.
-constexpr uint64_t kExtendedHeaderCountOffset = 304;
+// Sample formats of revision 2 that the reader does not decode; a file marked as revision 2
+// that uses one is refused by name rather than taken for an unreadable header.
+bool revision2OnlyFormat(int32_t code)
+{
+    return code == 10 || code == 11 || code == 12 || code == 15 || code == 16;
+}
+
+// The stanza that ends a variable number of extended textual records.
+bool opensWithEndText(const unsigned char* record, size_t length)
+{
+    static const char stanza[] = "((SEG: EndText))";
+    const size_t n = sizeof stanza - 1;
+    if (length < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(record[i])) != std::tolower(static_cast<unsigned char>(stanza[i])))
+            return false;
+    return true;
+}
 
 // A read-only stream on a file, closed on every path.
 class InputFile {
@@ -220,6 +239,12 @@ void Segy::clearall()
     m_sampleArray.reset();
     m_extendedHeaders = 0;
     m_firstTraceByte = FileHeaderBytes;
+    m_revision2 = false;
+    m_traceHeaderExtensions = 0;
+    m_traceHeaderLength = TraceHeaderBytes;
+    m_trailerRecords = 0;
+    m_variableTextRecords = -1;
+    m_layoutError.clear();
 }
 
 void Segy::error(const std::string& message, bool report)
@@ -277,20 +302,38 @@ void Segy::setFileName(const std::string& path)
         Errors::handle("Failed to read 400 file header bytes", __LINE__, kSource);
         return;
     }
-    unlock();
     m_fileSize = size;
 
-    m_swap = true;
-    if (!checkHeader()) {
-        m_swap = false;
+    // Revision 2 moves the traces with words that older files may hold anything in, so they are
+    // read only in files marked as revision 2. The marks read alike in both byte orders.
+    const unsigned char* binary = m_binaryHeader->m_array;
+    const int wordOrder = byteOrderFromWord();
+    m_revision2 = binary[RevisionOffset] >= 2 || wordOrder >= 0;
+    if (m_revision2 && binary[ExtendedHeaderCountOffset] == 0xFF && binary[ExtendedHeaderCountOffset + 1] == 0xFF)
+        m_variableTextRecords = countVariableTextRecords(file.get());
+    unlock();
+
+    if (wordOrder >= 0) {
+        m_swap = wordOrder == 1;
         if (!checkHeader()) {
             error("Failed to correctly parse header bytes", true);
             return;
         }
+    } else {
+        m_swap = true;
+        if (!checkHeader()) {
+            m_swap = false;
+            if (!checkHeader()) {
+                error("Failed to correctly parse header bytes", true);
+                return;
+            }
+        }
     }
-    // The header test accepts 1..9 because the byte order rests on it; only the encodings that
-    // can be decoded open, so no trace is read at a wrong position or as silent zeros.
-    if (m_formatCode == 4 || m_formatCode == 6 || m_formatCode == 7 || m_formatCode == 9) {
+    // The header test accepts 1..9 (and the codes of revision 2 in a file marked so) because the
+    // byte order rests on it; only the encodings that can be decoded open, so no trace is read at
+    // a wrong position or as silent zeros.
+    if (m_formatCode == 4 || m_formatCode == 6 || m_formatCode == 7 || m_formatCode == 9
+        || revision2OnlyFormat(m_formatCode)) {
         error("Unsupported sample format " + std::to_string(m_formatCode), true);
         return;
     }
@@ -298,7 +341,63 @@ void Segy::setFileName(const std::string& path)
         error("Bad count of extended textual headers " + std::to_string(m_extendedHeaders), true);
         return;
     }
+    if (m_revision2) {
+        const std::string layoutError = revision2LayoutError(file.get());
+        if (!layoutError.empty()) {
+            error(layoutError, true);
+            return;
+        }
+    }
     m_opened = true;
+}
+
+int Segy::byteOrderFromWord() const
+{
+    const unsigned char* word = m_binaryHeader->m_array + ByteOrderOffset;
+    if (word[0] == 1 && word[1] == 2 && word[2] == 3 && word[3] == 4)
+        return 1;
+    if (word[0] == 4 && word[1] == 3 && word[2] == 2 && word[3] == 1)
+        return 0;
+    return -1;
+}
+
+int32_t Segy::countVariableTextRecords(std::FILE* file)
+{
+    unsigned char record[16];
+    int32_t records = 0;
+    for (int64_t at = FileHeaderBytes; at + TextHeaderBytes <= m_fileSize && records < std::numeric_limits<int32_t>::max();
+         at += TextHeaderBytes) {
+        if (fseeko(file, static_cast<off_t>(at), SEEK_SET) != 0 || std::fread(record, 1, 16, file) != 16)
+            return -1;
+        ++records;
+        if (opensWithEndText(record, 16))
+            return records;
+        // Extended textual records may be EBCDIC or ASCII.
+        for (unsigned char& c : record)
+            c = Buffer::ASCII_From_EBCDIC[c];
+        if (opensWithEndText(record, 16))
+            return records;
+    }
+    return -1;
+}
+
+std::string Segy::revision2LayoutError(std::FILE* file)
+{
+    if (!m_layoutError.empty())
+        return m_layoutError;
+    // Every trace must carry as many extensions as the binary header says, or the records
+    // would be cut at the wrong places; the first trace's own count tells. Writers that leave
+    // that word 0 state nothing, so the binary header's count stands.
+    if (m_traceHeaderExtensions > 0 && m_traceCount > 0) {
+        unsigned char count[2];
+        if (fseeko(file, static_cast<off_t>(m_firstTraceByte + TraceHeaderBytes + 156), SEEK_SET) != 0
+            || std::fread(count, 1, 2, file) != 2)
+            return "Failed to read the first trace header extension";
+        const int32_t perTrace = m_swap ? (count[0] << 8) | count[1] : (count[1] << 8) | count[0];
+        if (perTrace != 0 && perTrace != m_traceHeaderExtensions)
+            return "Variable trace header extensions are not supported";
+    }
+    return {};
 }
 
 void Segy::addHeader(const std::string& description, int byte, int length)
@@ -334,10 +433,29 @@ bool Segy::checkHeader()
         m_sampleInterval = static_cast<float>(m_binaryHeader->getUnsignedInt16(16)) / 1000.0f;
     m_units = m_binaryHeader->getInt16(uint64_t(54));
 
-    if (m_formatCode < 1 || m_formatCode > 9)
+    if ((m_formatCode < 1 || m_formatCode > 9) && !(m_revision2 && revision2OnlyFormat(m_formatCode)))
         return false;
 
     m_bytesPerSample = m_formatCode == 3 ? 2 : (m_formatCode == 8 ? 1 : 4);
+    m_layoutError.clear();
+    m_traceHeaderExtensions = 0;
+    m_trailerRecords = 0;
+    uint64_t firstTrace = 0;
+    if (m_revision2) {
+        const auto extendedSamples = static_cast<uint32_t>(m_binaryHeader->getInt32(ExtendedSamplesOffset));
+        // One trace's samples can be no longer than the file: the count sizes the work buffers.
+        if (extendedSamples > 0 && int64_t(extendedSamples) * m_bytesPerSample > m_fileSize)
+            m_layoutError = "Bad samples per trace " + std::to_string(extendedSamples);
+        else if (extendedSamples > 0)
+            m_samplesPerTrace = static_cast<int32_t>(extendedSamples);
+        const double extendedInterval = m_binaryHeader->getDouble(ExtendedIntervalOffset);
+        if (std::isfinite(extendedInterval) && extendedInterval > 0.0)
+            m_sampleInterval = static_cast<float>(extendedInterval / 1000.0);
+        m_traceHeaderExtensions = m_binaryHeader->getInt32(TraceExtensionsOffset);
+        m_trailerRecords = m_binaryHeader->getInt32(TrailerCountOffset);
+        firstTrace = static_cast<uint64_t>(m_binaryHeader->getInt64(FirstTraceOffset));
+    }
+
     m_dataBytesPerTrace = int64_t(m_samplesPerTrace) * m_bytesPerSample;
     if (m_samplesPerTrace > 0) {
         m_sampleArray = Array_Float_1D::instance(static_cast<uint64_t>(m_samplesPerTrace));
@@ -346,11 +464,32 @@ bool Segy::checkHeader()
     } else {
         m_traceData.reset();
     }
-    m_bytesPerTrace = m_dataBytesPerTrace + TraceHeaderBytes;
+    m_traceHeaderLength = TraceHeaderBytes * (1 + int64_t(std::max(m_traceHeaderExtensions, 0)));
+    m_bytesPerTrace = m_dataBytesPerTrace + m_traceHeaderLength;
 
-    m_extendedHeaders = m_binaryHeader->getInt16(kExtendedHeaderCountOffset);
+    m_extendedHeaders = m_binaryHeader->getInt16(ExtendedHeaderCountOffset);
+    if (m_revision2 && m_extendedHeaders == -1 && m_variableTextRecords >= 0)
+        m_extendedHeaders = m_variableTextRecords;
     m_firstTraceByte = FileHeaderBytes + TextHeaderBytes * std::max<int64_t>(m_extendedHeaders, 0);
-    m_traceCount = m_fileSize > m_firstTraceByte ? (m_fileSize - m_firstTraceByte) / m_bytesPerTrace : 0;
+    int64_t traceEnd = m_fileSize;
+    if (m_revision2 && m_layoutError.empty()) {
+        if (m_traceHeaderExtensions < 0) {
+            m_layoutError = "Bad count of trace header extensions " + std::to_string(m_traceHeaderExtensions);
+        } else if (firstTrace != 0
+                   && (firstTrace < static_cast<uint64_t>(m_firstTraceByte) || firstTrace >= static_cast<uint64_t>(m_fileSize))) {
+            m_layoutError = "Bad first trace offset " + std::to_string(firstTrace);
+        } else {
+            if (firstTrace != 0)
+                m_firstTraceByte = static_cast<int64_t>(firstTrace);
+            // The trailer records close the file; they hold no traces.
+            const int64_t trailerBytes = TextHeaderBytes * int64_t(m_trailerRecords);
+            if (m_trailerRecords < 0 || trailerBytes > m_fileSize - m_firstTraceByte)
+                m_layoutError = "Bad count of data trailers " + std::to_string(m_trailerRecords);
+            else
+                traceEnd = m_fileSize - trailerBytes;
+        }
+    }
+    m_traceCount = traceEnd > m_firstTraceByte ? (traceEnd - m_firstTraceByte) / m_bytesPerTrace : 0;
 
     m_headerTable->rows_clear();
     const auto description = static_cast<size_t>(m_headerTable->column_index("Description", kText));
@@ -511,7 +650,7 @@ int Segy::sequentialEnsemble(const std::shared_ptr<Gather>& gather, const std::s
             trace->putHeader_Int64(traceNumberSlot, sliceFirst + j - first + 1);
             trace->putHeader_Int64(indexSlot, sliceFirst + j);
             if (decode)
-                decodeTrace(*trace, bytes + TraceHeaderBytes);
+                decodeTrace(*trace, bytes + m_traceHeaderLength);
         }
     });
     if (!ok) {
@@ -575,10 +714,15 @@ bool Segy::readGatherTraces(const std::shared_ptr<Gather>& gather, int32_t index
         if (accept && !accept(*trace))
             continue;
         const int64_t index = trace->getHeader_Int64(indexSlot);
-        if (index < 0 || index >= m_traceCount || !file.seek(m_firstTraceByte + index * m_bytesPerTrace))
+        const int64_t position = m_firstTraceByte + index * m_bytesPerTrace;
+        if (index < 0 || index >= m_traceCount || !file.seek(position))
             continue;
-        if (!file.read(m_traceHeader->m_array, TraceHeaderBytes)
-            || !file.read(m_traceData->m_array, static_cast<uint64_t>(m_dataBytesPerTrace)))
+        if (!file.read(m_traceHeader->m_array, TraceHeaderBytes))
+            continue;
+        // The header extensions between the standard header and the samples are not decoded.
+        if (m_traceHeaderLength > TraceHeaderBytes && !file.seek(position + m_traceHeaderLength))
+            continue;
+        if (!file.read(m_traceData->m_array, static_cast<uint64_t>(m_dataBytesPerTrace)))
             continue;
         use(trace);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,7 +48,9 @@ public:
     bool fileOkay();
     int64_t traceCount();
     void setFileName(const std::string& path);
-    // Parses the binary header in the current byte order; true when the format code is 1..9.
+    // Parses the binary header in the current byte order; true when the format code is 1..9 (or a
+    // code of revision 2 in a file marked as such). Settles the trace layout; a revision-2 layout
+    // word that cannot hold leaves its message in m_layoutError.
     bool checkHeader();
     void addHeader(const std::string& description, int byte, int length);
     void clearall();
@@ -100,6 +103,15 @@ public:
     static constexpr int64_t MaxBlockBytes = int64_t(256) << 20;
     static constexpr int64_t SortBlockTraces = 20000;
     static constexpr int64_t TwoHeaderBlockTraces = 100000;
+    // Revision-2 binary-header words (offsets in the 400-byte header).
+    static constexpr uint64_t ExtendedSamplesOffset = 68;   // uint32, overrides the 16-bit count
+    static constexpr uint64_t ExtendedIntervalOffset = 72;  // IEEE double, overrides the 16-bit interval
+    static constexpr uint64_t ByteOrderOffset = 96;         // 0x01020304 as the writer stored it
+    static constexpr uint64_t RevisionOffset = 300;         // major revision byte
+    static constexpr uint64_t ExtendedHeaderCountOffset = 304;
+    static constexpr uint64_t TraceExtensionsOffset = 306;  // int32: extra 240-byte headers per trace
+    static constexpr uint64_t FirstTraceOffset = 320;       // uint64: file byte of trace 0, 0 = not given
+    static constexpr uint64_t TrailerCountOffset = 328;     // int32: 3200-byte records after the traces
 
     // ---- state ----------------------------------------------------------------------------------
     std::recursive_mutex m_mutex;
@@ -112,7 +124,9 @@ public:
     std::string m_errorText;
     std::string m_fileName;
     int64_t m_fileSize = 0;
-    int32_t m_traceHeaderLength = TraceHeaderBytes;
+    // Header bytes of every trace record: the standard header and its extensions. Only the first
+    // 240 bytes are decoded.
+    int64_t m_traceHeaderLength = TraceHeaderBytes;
 
     std::shared_ptr<Buffer> m_textRaw;      // textual header as read (EBCDIC)
     std::shared_ptr<Buffer> m_textAscii;    // textual header converted to ASCII
@@ -133,6 +147,15 @@ public:
     // Extended textual headers after the binary header, and the file byte of trace 0.
     int32_t m_extendedHeaders = 0;
     int64_t m_firstTraceByte = FileHeaderBytes;
+    // Revision 2 or later: its layout words are honoured. Marked by the major revision byte or by
+    // the byte-order word.
+    bool m_revision2 = false;
+    int32_t m_traceHeaderExtensions = 0;
+    int32_t m_trailerRecords = 0;
+    // Extended textual records found up to and including the end stanza when their count is -1
+    // (revision 2); -1 when there is no such stanza.
+    int32_t m_variableTextRecords = -1;
+    std::string m_layoutError;
 
     std::vector<std::function<void()>> m_listeners;
 
@@ -182,6 +205,13 @@ private:
     void decodeTrace(Trace& trace, const unsigned char* bytes);
     // The IBM float at a position of a buffer in the file's byte order.
     float ibmAt(const std::shared_ptr<Buffer>& buffer, uint64_t position);
+    // Revision 2: counts the extended textual records up to the one that opens with the end stanza.
+    int32_t countVariableTextRecords(std::FILE* file);
+    // Revision 2: the byte order given by the byte-order word; 1 big-endian, 0 little, -1 none.
+    int byteOrderFromWord() const;
+    // Revision 2: the layout error that checkHeader cannot see (the first trace's extension count),
+    // or the one it left; empty when the layout holds.
+    std::string revision2LayoutError(std::FILE* file);
 
 };
 

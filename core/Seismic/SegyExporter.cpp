@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -155,6 +156,104 @@ void writeWord(Buffer& buffer, uint64_t start, Trace& trace, const MappedWord& w
     }
 }
 
+// The words of one conversion (Coordinate or Elevation) and the scalar word that the reader
+// applies to them. Each trace's words are written multiplied by the largest of 100, 10 and 1
+// at which all of them fit, and the scalar word says which, so fractions survive the integers.
+struct ScaledGroup {
+    std::shared_ptr<SegyDictionaryEntry> scalar;
+    std::vector<const MappedWord*> words;
+};
+
+bool scaledWordType(int32_t headerType)
+{
+    return headerType == kInt32 || headerType == kInt16 || headerType == kFloatIEEE || headerType == kFloatIBM;
+}
+
+// The scalar entry the reader binds: the last one with exactly these names, of an integer type
+// (the reader applies no other) and inside the header.
+std::shared_ptr<SegyDictionaryEntry> scalarEntry(const SegyDictionary& map, const std::string& column)
+{
+    std::shared_ptr<SegyDictionaryEntry> found;
+    for (const auto& entry : map.m_entries)
+        if (entry && entry->m_tableName == WG::Scalar && entry->m_columnName == column)
+            found = entry;
+    if (found && (!integerWord(found->m_headerType) || !found->fitsInHeader()))
+        return nullptr;
+    return found;
+}
+
+std::vector<ScaledGroup> scaledGroups(const SegyDictionary& map, const std::vector<MappedWord>& words)
+{
+    std::vector<ScaledGroup> groups;
+    const std::pair<int32_t, std::string> kinds[] = {{SegyTraceHeaderOperations::Coordinate, WG::CoordinateScalar},
+                                                     {SegyTraceHeaderOperations::Elevation, WG::ElevationScalar}};
+    for (const auto& [conversion, column] : kinds) {
+        ScaledGroup group;
+        group.scalar = scalarEntry(map, column);
+        if (!group.scalar)
+            continue;
+        for (const auto& word : words)
+            if (word.lineSlot < 0 && word.entry->m_conversion == conversion && scaledWordType(word.entry->m_headerType))
+                group.words.push_back(&word);
+        if (!group.words.empty())
+            groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+// A header value as the integer words take it: NaN is the no-value marker.
+double headerValue(Trace& trace, int32_t slot)
+{
+    const double v = trace.getHeader_Double(slot);
+    return std::isnan(v) ? -9999.0 : v;
+}
+
+// Whether a value times the scale, rounded half away from zero, fits the word.
+bool fitsScaled(double value, int32_t scale, int32_t headerType)
+{
+    if (headerType == kFloatIEEE || headerType == kFloatIBM)
+        return true;
+    const double v = value * scale;
+    const double r = v >= 0 ? std::trunc(v + 0.5) : -std::trunc(0.5 - v);
+    const double low = headerType == kInt16 ? -32768.0 : -2147483648.0;
+    const double high = headerType == kInt16 ? 32767.0 : 2147483647.0;
+    return std::isfinite(r) && r >= low && r <= high;
+}
+
+int32_t roundedInt32(double v)
+{
+    const double r = v >= 0 ? std::trunc(v + 0.5) : -std::trunc(0.5 - v);
+    if (!(r > -2147483648.0))
+        return std::numeric_limits<int32_t>::min();
+    if (r >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(r);
+}
+
+// Writes one word of a group at a scale; a value that does not fit is clamped as an unscaled
+// word is.
+void writeScaledWord(Buffer& buffer, uint64_t start, Trace& trace, const MappedWord& word, int32_t scale)
+{
+    const auto& entry = *word.entry;
+    const uint64_t position = start + static_cast<uint64_t>(entry.m_byte);
+    const double value = headerValue(trace, word.slot) * scale;
+    switch (entry.m_headerType) {
+    case kInt16:
+        putInt16At(buffer, position, roundedInt32(value));
+        break;
+    case kFloatIEEE:
+        buffer.m_position = position;
+        buffer.putFloatIEEE(static_cast<float>(trace.getHeader_Double(word.slot) * scale));
+        break;
+    case kFloatIBM:
+        buffer.putFloatIBM(position, static_cast<float>(trace.getHeader_Double(word.slot) * scale));
+        break;
+    default:
+        putInt32At(buffer, position, roundedInt32(value));
+        break;
+    }
+}
+
 } // namespace
 
 SegyExporter::SegyExporter(std::shared_ptr<SegyDictionary> map, const std::string& path, int32_t samples,
@@ -260,6 +359,14 @@ void SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& gather)
         return;
 
     const auto words = mappedWords(*gather, *m_map);
+    const auto groups = scaledGroups(*m_map, words);
+    auto scaled = [&](const MappedWord& word) {
+        for (const auto& group : groups)
+            if (group.scalar == word.entry
+                || std::find(group.words.begin(), group.words.end(), &word) != group.words.end())
+                return true;
+        return false;
+    };
     int32_t traceCodeSlot = -1;
     for (const auto& slotEntry : gather->m_dictionary->m_list)
         if (slotEntry && slotEntry->m_tableName == WG::Trace && slotEntry->m_columnName == WG::TraceCode) {
@@ -276,7 +383,34 @@ void SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& gather)
         auto trace = gather->getTrace(i, false);
         const uint64_t start = static_cast<uint64_t>(i) * recordBytes;
         for (const auto& word : words)
-            writeWord(*buffer, start, *trace, word);
+            if (!scaled(word))
+                writeWord(*buffer, start, *trace, word);
+        for (const auto& group : groups) {
+            int32_t scale = 1;
+            bool fits = false;
+            for (int32_t candidate : {100, 10, 1}) {
+                fits = std::all_of(group.words.begin(), group.words.end(), [&](const MappedWord* word) {
+                    return fitsScaled(headerValue(*trace, word->slot), candidate, word->entry->m_headerType);
+                });
+                if (fits) {
+                    scale = candidate;
+                    break;
+                }
+            }
+            if (!fits && !m_scaleFailureReported) {
+                m_scaleFailureReported = true;
+                Errors::handle("Coordinate or elevation beyond its header word, written clamped, in " + m_path,
+                               __LINE__, kSource);
+            }
+            for (const MappedWord* word : group.words)
+                writeScaledWord(*buffer, start, *trace, *word, scale);
+            const int32_t scalarWord = scale == 1 ? 1 : -scale;
+            const uint64_t at = start + static_cast<uint64_t>(group.scalar->m_byte);
+            if (group.scalar->m_headerType == kInt16)
+                putInt16At(*buffer, at, scalarWord);
+            else
+                putInt32At(*buffer, at, scalarWord);
+        }
         // The fixed words come last, so they win where a mapped word overlaps them.
         putInt16At(*buffer, start + 28, traceCodeSlot >= 0 ? trace->getHeader_Int32(traceCodeSlot) : 1);
         putInt16At(*buffer, start + 114, m_samplesPerTrace);

@@ -14,7 +14,9 @@ class SegyDictionary;
 // map, a big-endian binary header, then big-endian traces with IBM-float samples, the mapped
 // header words placed where the map says. The constructor writes the file headers; every
 // appendEnsemble opens the file, appends the gather's traces and closes it again, so the file
-// is complete after each call. No lock: one thread uses an exporter at a time.
+// is complete after each call. When the map has the coordinate (elevation) scalar word, each
+// trace's coordinates (elevations) are written at the finest of 1/100, 1/10 and 1 that fits and
+// the scalar word says which. No lock: one thread uses an exporter at a time.
 class SegyExporter {
 public:
     SegyExporter(std::shared_ptr<SegyDictionary> map, const std::string& path, int32_t samples, float interval,
@@ -54,6 +56,8 @@ private:
     void reportAppendFailure(const std::string& message, int line);
 
     bool m_appendFailureReported = false;
+    // A coordinate or elevation that fits its word at no scale is reported once per exporter.
+    bool m_scaleFailureReported = false;
 };
 
 } // namespace Velmora

@@ -267,7 +267,9 @@ TEST(SegyExporter, LinePointPairsArePackedIntoOneWord)
     const size_t t1 = 3600 + 240 + 48;
     EXPECT_EQ(be32(file, 3600 + 180), 1234567u);
     EXPECT_EQ(be32(file, 3600 + 184), 12034u);
-    EXPECT_EQ(be32(file, 3600 + 80), 100u);
+    // The default map's coordinate scalar keeps centimetres.
+    EXPECT_EQ(be32(file, 3600 + 80), 10000u);
+    EXPECT_EQ(be16(file, 3600 + 70), 0xFF9Cu);
     EXPECT_EQ(be32(file, t1 + 180), uint32_t(-1234567));
     EXPECT_EQ(be32(file, t1 + 184), 5u);
 }

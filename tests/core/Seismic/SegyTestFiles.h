@@ -6,8 +6,10 @@
 
 #include "Seismic/SegyDictionary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -30,9 +32,49 @@ struct SegyFixture {
     std::function<void(int t, std::vector<unsigned char>& header)> header;
     std::vector<unsigned char> trailing; // bytes after the last trace
 
+    // Revision-2 layout words; each is written only when set.
+    int revisionMajor = -1;          // byte 3501 (and 0 in 3502)
+    bool byteOrderWord = false;      // 0x01020304 at 3297-3300, in the file's byte order
+    uint32_t extendedSamples = 0;    // 3269-3272; when set, the traces hold this many samples
+    double extendedInterval = 0.0;   // 3273-3280, IEEE double
+    int traceExtensions = 0;         // 3507-3510; each trace then carries that many 240-byte extensions
+    int perTraceExtensions = -1;     // bytes 157-158 of extension 1 of every trace; -1: traceExtensions
+    uint64_t firstTraceOffset = 0;   // 3521-3528; zeros from the textual records up to it
+    int trailerRecords = 0;          // 3529-3532; that many 3200-byte records after the traces
+    // Extended textual records written in EBCDIC in place of extendedHeaders blank ones (the count
+    // word still holds extendedHeaders, so -1 can be written).
+    std::vector<std::string> textRecords;
+
+    int samples() const { return extendedSamples ? static_cast<int>(extendedSamples) : samplesWord; }
     int bytesPerSample() const { return format == 3 ? 2 : (format == 8 ? 1 : 4); }
-    int64_t bytesPerTrace() const { return 240 + int64_t(samplesWord) * bytesPerSample(); }
-    int64_t firstTrace() const { return 3600 + 3200 * int64_t(extendedHeaders); }
+    int64_t headerBytes() const { return 240 * (1 + int64_t(traceExtensions)); }
+    int64_t bytesPerTrace() const { return headerBytes() + int64_t(samples()) * bytesPerSample(); }
+    int64_t textRecordCount() const
+    {
+        return textRecords.empty() ? std::max<int64_t>(extendedHeaders, 0) : int64_t(textRecords.size());
+    }
+    int64_t firstTrace() const
+    {
+        return firstTraceOffset ? int64_t(firstTraceOffset) : 3600 + 3200 * textRecordCount();
+    }
+
+    // EBCDIC of letters, digits, blanks and the punctuation of textual stanzas.
+    static unsigned char ebcdic(char c)
+    {
+        if (c >= 'A' && c <= 'I') return static_cast<unsigned char>(0xC1 + (c - 'A'));
+        if (c >= 'J' && c <= 'R') return static_cast<unsigned char>(0xD1 + (c - 'J'));
+        if (c >= 'S' && c <= 'Z') return static_cast<unsigned char>(0xE2 + (c - 'S'));
+        if (c >= 'a' && c <= 'i') return static_cast<unsigned char>(0x81 + (c - 'a'));
+        if (c >= 'j' && c <= 'r') return static_cast<unsigned char>(0x91 + (c - 'j'));
+        if (c >= 's' && c <= 'z') return static_cast<unsigned char>(0xA2 + (c - 's'));
+        if (c >= '0' && c <= '9') return static_cast<unsigned char>(0xF0 + (c - '0'));
+        switch (c) {
+        case '(': return 0x4D;
+        case ')': return 0x5D;
+        case ':': return 0x7A;
+        default: return 0x40;
+        }
+    }
 
     void put(std::vector<unsigned char>& out, size_t at, uint64_t value, int width) const
     {
@@ -84,19 +126,16 @@ struct SegyFixture {
 
     std::vector<unsigned char> fileHeaders() const
     {
-        std::vector<unsigned char> out(static_cast<size_t>(firstTrace()), 0x40); // EBCDIC spaces
+        const int64_t textEnd = 3600 + 3200 * textRecordCount();
+        std::vector<unsigned char> out(static_cast<size_t>(std::max(textEnd, firstTrace())), 0x40); // EBCDIC spaces
         std::fill(out.begin() + 3200, out.begin() + 3600, 0);
+        std::fill(out.begin() + textEnd, out.end(), 0);
         const char* line = "C 1 CLIENT TEST";
-        // EBCDIC of "C 1 CLIENT TEST": letters and digits only.
-        for (size_t i = 0; line[i]; ++i) {
-            const char c = line[i];
-            unsigned char e = 0x40;
-            if (c >= 'A' && c <= 'I') e = static_cast<unsigned char>(0xC1 + (c - 'A'));
-            else if (c >= 'J' && c <= 'R') e = static_cast<unsigned char>(0xD1 + (c - 'J'));
-            else if (c >= 'S' && c <= 'Z') e = static_cast<unsigned char>(0xE2 + (c - 'S'));
-            else if (c >= '0' && c <= '9') e = static_cast<unsigned char>(0xF0 + (c - '0'));
-            out[i] = e;
-        }
+        for (size_t i = 0; line[i]; ++i)
+            out[i] = ebcdic(line[i]);
+        for (size_t r = 0; r < textRecords.size(); ++r)
+            for (size_t i = 0; i < textRecords[r].size() && i < 3200; ++i)
+                out[3600 + 3200 * r + i] = ebcdic(textRecords[r][i]);
         put32(out, 3200, 17);       // job
         put32(out, 3204, 2);        // line
         put16(out, 3200 + 12, 24);  // traces per ensemble
@@ -106,6 +145,23 @@ struct SegyFixture {
         put16(out, 3200 + 28, 1);
         put16(out, 3200 + 54, 1);
         put16(out, 3200 + 304, extendedHeaders);
+        if (revisionMajor >= 0)
+            out[3500] = static_cast<unsigned char>(revisionMajor);
+        if (byteOrderWord)
+            put32(out, 3200 + 96, 0x01020304);
+        if (extendedSamples)
+            put32(out, 3200 + 68, static_cast<int32_t>(extendedSamples));
+        if (extendedInterval != 0.0) {
+            uint64_t bits;
+            std::memcpy(&bits, &extendedInterval, 8);
+            put(out, 3200 + 72, bits, 8);
+        }
+        if (traceExtensions)
+            put32(out, 3200 + 306, traceExtensions);
+        if (firstTraceOffset)
+            put(out, 3200 + 320, firstTraceOffset, 8);
+        if (trailerRecords)
+            put32(out, 3200 + 328, trailerRecords);
         return out;
     }
 
@@ -117,8 +173,21 @@ struct SegyFixture {
         put16(out, 116, intervalWord);
         if (header)
             header(t, out);
-        for (int k = 0; k < samplesWord; ++k)
-            putSample(out, 240 + static_cast<size_t>(k * bytesPerSample()), sample(t, k));
+        // Extensions: named in their last eight bytes; the first holds the per-trace count.
+        for (int x = 1; x <= traceExtensions; ++x) {
+            const size_t at = 240 * static_cast<size_t>(x);
+            char name[16];
+            std::snprintf(name, sizeof name, "SEG%05d", x % 100000);
+            std::memcpy(&out[at + 232], name, 8);
+            // Header-like words that a reader taking them for samples or headers would show.
+            put32(out, at + 0, 0x7F7FFFFF);
+            put32(out, at + 8, -1);
+            if (x == 1)
+                put16(out, at + 156, perTraceExtensions >= 0 ? perTraceExtensions : traceExtensions);
+        }
+        const auto data = static_cast<size_t>(headerBytes());
+        for (int k = 0; k < samples(); ++k)
+            putSample(out, data + static_cast<size_t>(k * bytesPerSample()), sample(t, k));
         return out;
     }
 
@@ -129,6 +198,8 @@ struct SegyFixture {
             const auto tr = traceBytes(t);
             out.insert(out.end(), tr.begin(), tr.end());
         }
+        for (int r = 0; r < trailerRecords; ++r)
+            out.insert(out.end(), 3200, static_cast<unsigned char>(0x40 + r));
         out.insert(out.end(), trailing.begin(), trailing.end());
         return out;
     }
