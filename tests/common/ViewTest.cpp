@@ -139,7 +139,17 @@ ModalDriver::~ModalDriver()
 ModalDriver& ModalDriver::expect(const QString& titleOrText, Action action)
 {
     m_steps.push_back(Step{titleOrText, false, std::move(action)});
+    rearm();
     return *this;
+}
+
+void ModalDriver::rearm()
+{
+    if (m_finished) {
+        m_finished = false;
+        m_last = nullptr;
+        m_timer->start();
+    }
 }
 
 ModalDriver& ModalDriver::press(const QString& titleOrText, const QString& button, Action fill)
@@ -154,6 +164,7 @@ ModalDriver& ModalDriver::press(const QString& titleOrText, const QString& butto
 ModalDriver& ModalDriver::triggerMenu(const QString& actionText)
 {
     m_steps.push_back(Step{actionText, true, {}});
+    rearm();
     return *this;
 }
 

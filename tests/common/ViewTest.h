@@ -71,7 +71,8 @@ public:
     // A popup menu holding an action with that text: trigger it.
     ModalDriver& triggerMenu(const QString& actionText);
 
-    // Fails for each step that has not met its window yet; then the driver is disarmed.
+    // Fails for each step that has not met its window yet; then the driver is disarmed until the
+    // next step is added.
     void finish();
     int answered() const { return m_answered; }
 
@@ -86,6 +87,7 @@ private:
         Action action;
     };
     void poll();
+    void rearm();
 
     std::vector<Step> m_steps;
     size_t m_next = 0;
