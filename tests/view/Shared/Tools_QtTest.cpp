@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -299,4 +302,33 @@ TEST(Tools_Qt, CheckBoxesAndEditsCopyToAndFromStoreKeys)
     Tools_Qt::dataStore_LineEdit_save(nullptr, store, "Other");
     Tools_Qt::dataStore_LineEdit_save(&edit, nullptr, "Other");
     EXPECT_FALSE(store->value_exists("Other"));
+}
+
+TEST(Tools_Qt, ButtonsTabsAndLabels)
+{
+    QWidget page;
+    QHBoxLayout* row = new QHBoxLayout(&page);
+    QLineEdit target("filled");
+    QPushButton* clear = Tools_Qt::addPushButton(row, -4, "Clear", &target, SLOT(clear()));
+    EXPECT_EQ(row->stretch(0), 0);
+    clear->click();
+    EXPECT_TRUE(target.text().isEmpty());
+
+    std::unique_ptr<QToolButton> fromFile(Tools_Qt::toolButton(":Images/Open file.png", "Open", nullptr, nullptr));
+    EXPECT_FALSE(fromFile->icon().isNull());
+    EXPECT_EQ(fromFile->toolTip(), "Open");
+    std::unique_ptr<QToolButton> bare(Tools_Qt::toolButton(":Images/Open folder.png", nullptr, nullptr));
+    EXPECT_TRUE(bare->toolTip().isEmpty());
+
+    QTabWidget tabs;
+    const int first = Tools_Qt::addTab(&tabs, new QLabel("one"), QIcon(":Images/1.png"), "One", "");
+    const int second = Tools_Qt::addTab(&tabs, new QLabel("two"), QIcon(":Images/22.png"), "Two", "The second");
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_TRUE(tabs.tabToolTip(0).isEmpty());
+    EXPECT_EQ(tabs.tabToolTip(1), "The second");
+
+    std::unique_ptr<QLabel> label(Tools_Qt::makeLabel("Grüße", QFrame::Sunken));
+    EXPECT_EQ(label->text(), QString::fromUtf8("Grüße"));
+    EXPECT_EQ(label->frameShadow(), QFrame::Sunken);
 }
