@@ -82,9 +82,9 @@ bool Tools_Qt::startDetached(const QString& program, const QStringList& argument
     return QProcess::startDetached(program, arguments);
 }
 
-void Tools_Qt::reportFailedStart(const QString& program, bool wroteExecutionData)
+void Tools_Qt::reportFailedStart(const char* caller, const QString& program, bool wroteExecutionData)
 {
-    Errors::printLine("Tools_Qt: cannot start " + program.toStdString());
+    Errors::printLine(std::string(caller) + " cannot start program " + program.toStdString());
     // No process will read this launch's copy; it would stay under the data root for good.
     if (wroteExecutionData)
         discardLaunchCopy();
@@ -105,7 +105,7 @@ void Tools_Qt::execute_GUI(const std::string& launchCode, std::shared_ptr<DataSt
     qDebug() << code;
     qDebug() << program;
     if (!startDetached(program, QStringList{code}))
-        reportFailedStart(program, options != nullptr);
+        reportFailedStart("Tools_Qt::execute_GUI", program, options != nullptr);
 }
 
 void Tools_Qt::execute_SingleCPU(std::shared_ptr<DataStore> job)
@@ -115,7 +115,7 @@ void Tools_Qt::execute_SingleCPU(std::shared_ptr<DataStore> job)
     QuandorAppData::singleton().executionData_Save(job);
     const QString program = QCoreApplication::applicationDirPath() + "/Quandor_SingleCPU";
     if (!startDetached(program, QStringList()))
-        reportFailedStart(program, true);
+        reportFailedStart("Tools_Qt::execute_SingleCPU", program, true);
 }
 
 void Tools_Qt::execute_Video(const std::string&)

@@ -127,7 +127,7 @@ public:
     static double axisMajorTick(int maxTickMarkCount, double scaleRange);
 
 private:
-    static void reportFailedStart(const QString& program, bool wroteExecutionData);
+    static void reportFailedStart(const char* caller, const QString& program, bool wroteExecutionData);
 };
 
 } // namespace Velmora

@@ -197,12 +197,13 @@ TEST_F(Launch, AStartThatFailsIsShownAndLeavesNoCopy)
         const char* name;
         std::function<void(std::shared_ptr<DataStore>)> launch;
         QString program;
+        const char* caller;
     };
     const std::vector<Case> cases = {
         {"window", [](auto s) { Tools_Qt::execute_GUI("LCRefractionProject", s); },
-         QCoreApplication::applicationFilePath()},
+         QCoreApplication::applicationFilePath(), "Tools_Qt::execute_GUI"},
         {"job", [](auto s) { Tools_Qt::execute_SingleCPU(s); },
-         QCoreApplication::applicationDirPath() + "/Quandor_SingleCPU"},
+         QCoreApplication::applicationDirPath() + "/Quandor_SingleCPU", "Tools_Qt::execute_SingleCPU"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,8 +213,10 @@ TEST_F(Launch, AStartThatFailsIsShownAndLeavesNoCopy)
         driver.press("Cannot start program", "OK",
                      [&shown](QWidget* box) { shown = qobject_cast<QMessageBox*>(box)->text(); });
         const auto store = options(c.name);
-        c.launch(store);
+        const Captured printed = capture([&] { c.launch(store); });
         driver.finish();
+        EXPECT_EQ(printed.linesStartingWith(std::string(c.caller) + " cannot start program " + c.program.toStdString()), 1)
+            << printed.out;
         EXPECT_TRUE(shown.contains(c.program)) << shown.toStdString();
         EXPECT_EQ(starter.starts().size(), 1u);
         EXPECT_EQ(storeBytesOfFile(fixedFile()), storeBytes(store));

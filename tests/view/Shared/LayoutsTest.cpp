@@ -4,6 +4,7 @@
 
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ColorLabel.h"
+#include "Shared/ColorPicker.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
@@ -131,16 +132,24 @@ TEST(Layouts, AFormBuiltFromAddCalls)
 TEST(Layouts, RegularGridTilesEqualCells)
 {
     RegularGridWidget grid(2, 2);
-    auto* cell = new QLabel("cell");
+    auto* cell = new ColorPicker(QColor(200, 0, 0));
     grid.addWidget(cell, 1, 0);
+    grid.addWidget(new ColorPicker(QColor(0, 0, 200)), 0, 1);
     QLabel outside("outside");
     grid.addWidget(&outside, 2, 0);
     EXPECT_EQ(outside.parentWidget(), nullptr);
     grid.resize(201, 101);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const QImage image = showAndGrab(&grid, "regular-grid");
     EXPECT_EQ(cell->geometry(), QRect(100, 0, 100, 50));
     EXPECT_EQ(cell->parentWidget(), &grid);
+    expectColor(image, QPoint(100, 0), QColor(200, 0, 0));
+    expectColor(image, QPoint(199, 49), QColor(200, 0, 0));
+    expectColor(image, QPoint(99, 99), QColor(0, 0, 200));
+    // The remainder pixels stay empty: the last column and row show the background.
+    const QColor background = image.pixelColor(0, 0);
+    EXPECT_NE(background, QColor(200, 0, 0));
+    expectColor(image, QPoint(200, 10), background);
+    expectColor(image, QPoint(50, 100), background);
 
     RegularGridWidget one(0, -4);
     auto* only = new QLabel("only");
@@ -152,6 +161,33 @@ TEST(Layouts, RegularGridTilesEqualCells)
     one.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&one));
     EXPECT_EQ(only->geometry(), QRect(0, 0, 80, 40));
+}
+
+TEST(Layouts, GridFormsWithColouredLabels)
+{
+    GridLayoutWidget grid(4, 4);
+    grid.addRedLabel("Missing shot table", 0, 0);
+    grid.addBlueLabel("12 datasets", 0, 1);
+    grid.addLabelLabel("Merge", "North", 1);
+    grid.addRedLabelWidget("Velocity", new QLineEdit("1500"), 2);
+    grid.addBlueLabelWidget("Depth", new QLineEdit("30"), 3);
+    grid.addLabelWidget("Name", new QLineEdit("line 4"), 4);
+    grid.addCombo(5, 1, nullptr, nullptr)->addItems({"Linear", "Cubic"});
+    grid.resize(320, 200);
+    const QImage image = showAndGrab(&grid, "grid-form");
+    int red = -255;
+    int blue = -255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red = std::max(red, c.red() - std::max(c.green(), c.blue()));
+            blue = std::max(blue, c.blue() - std::max(c.red(), c.green()));
+        }
+    EXPECT_GT(red, 100);
+    EXPECT_GT(blue, 100);
+    auto* merge = qobject_cast<QLabel*>(grid.gridLayout()->itemAtPosition(1, 1)->widget());
+    ASSERT_NE(merge, nullptr);
+    EXPECT_EQ(merge->text(), "North");
 }
 
 TEST(Layouts, SingleChildShowsOneWidgetAndGivesItBack)
