@@ -208,7 +208,12 @@ void ModalDriver::poll()
     QWidget* popup = QApplication::activePopupWidget();
     QWidget* modal = QApplication::activeModalWidget();
     QWidget* window = popup ? popup : modal;
-    if (!window || window == m_last || m_next >= m_steps.size())
+    if (!window) {
+        // A dialog object that is run again later is a new window to answer.
+        m_last = nullptr;
+        return;
+    }
+    if (window == m_last || m_next >= m_steps.size())
         return;
     // A modal window is answered once it is shown and exposed, as a user would see it.
     if (!window->isVisible())

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -93,7 +94,7 @@ private:
     size_t m_next = 0;
     int m_answered = 0;
     bool m_finished = false;
-    QWidget* m_last = nullptr;
+    QPointer<QWidget> m_last;
     std::unique_ptr<QTimer> m_timer;
 };
 

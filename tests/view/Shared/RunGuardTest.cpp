@@ -15,9 +15,11 @@ using namespace QuandorTest;
 
 namespace {
 
+// One key per test and build tree, the same in every run: a semaphore that a killed holder leaves
+// behind is met again next time instead of piling up.
 QString uniqueKey(const char* name)
 {
-    return QString("QuandorTestGuard_%1_%2").arg(getpid()).arg(name);
+    return QString("QuandorTestGuard_%1_%2").arg(qHash(standinPath())).arg(name);
 }
 
 // Starts the stand-in holding a guard on the key and waits until it reported both answers.
