@@ -148,7 +148,7 @@ TEST(SliderParameter_Double, EditsAndSliderFollowEachOther)
     SliderParameter_Double slider("Gain", 50, 0, 100);
     QSignalSpy changed(&slider, &SliderParameter_Double::valueChanged);
     EXPECT_EQ(slider.m_slider->value(), 500);
-    slider.resize(260, 80);
+    slider.resize(460, 80);
     const QImage image = showAndGrab(&slider, "slider");
     expectDrawn(image, QRect(0, 0, image.width(), image.height()), image.pixelColor(0, 0));
 
