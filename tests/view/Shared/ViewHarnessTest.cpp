@@ -1,0 +1,182 @@
+// The harness's own tests: pixel rules, pictures, the modal driver and its guard, the event helpers,
+// the recorders and the stall meter.
+
+#include "ViewTest.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QTest>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace QuandorTest;
+
+namespace {
+
+class NothingPainted : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+class BlackSquare : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(10, 10, 9, 9), Qt::black);
+    }
+};
+
+class EventLog : public QWidget {
+public:
+    std::vector<QEvent::Type> types;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { types.push_back(QEvent::MouseButtonPress); }
+    void mouseReleaseEvent(QMouseEvent*) override { types.push_back(QEvent::MouseButtonRelease); }
+    void mouseDoubleClickEvent(QMouseEvent*) override { types.push_back(QEvent::MouseButtonDblClick); }
+    void wheelEvent(QWheelEvent* event) override { wheelDelta += event->angleDelta().y(); }
+
+public:
+    int wheelDelta = 0;
+};
+
+QImage g_blank;
+QColor g_background;
+
+void checkBlank()
+{
+    expectDrawn(g_blank, g_blank.rect(), g_background);
+}
+
+void leaveBoxUnanswered()
+{
+    QMessageBox box(QMessageBox::Information, "Nobody answers", "This box waits for a user.");
+    box.exec();
+}
+
+void leaveMenuUnanswered()
+{
+    QMenu menu;
+    menu.addAction("Left open");
+    menu.exec(QPoint(20, 20));
+}
+
+void expectDialogThatNeverComes()
+{
+    ModalDriver driver;
+    driver.press("Never shown", "OK");
+    driver.finish();
+}
+
+} // namespace
+
+TEST(ViewHarness, APictureWithNothingPaintedFailsExpectDrawn)
+{
+    NothingPainted widget;
+    widget.resize(40, 30);
+    g_blank = showAndGrab(&widget, "nothing");
+    g_background = g_blank.pixelColor(0, 0);
+    EXPECT_NONFATAL_FAILURE(checkBlank(), "nothing drawn");
+}
+
+TEST(ViewHarness, ABlackSquareIsDrawnAndItsPngHasTheWidgetsSize)
+{
+    BlackSquare widget;
+    widget.resize(40, 30);
+    const QImage image = showAndGrab(&widget, "square");
+    ASSERT_EQ(image.size(), QSize(40, 30));
+    expectDrawn(image, QRect(10, 10, 9, 9), image.pixelColor(0, 0));
+    expectColor(image, QPoint(14, 14), QColor(0, 0, 0));
+
+    const auto png = outputFolder() / "square.png";
+    ASSERT_TRUE(std::filesystem::exists(png)) << png;
+    EXPECT_EQ(QImage(QString::fromStdString(png.string())).size(), QSize(40, 30));
+    EXPECT_NE(png.string().find("test-output/test_view_Shared/ViewHarness.ABlackSquareIsDrawnAndItsPngHasTheWidgetsSize"),
+              std::string::npos);
+}
+
+TEST(ViewHarness, TheSurroundingsOfAWindowProcess)
+{
+    EXPECT_EQ(QApplication::applicationName(), "Quandor");
+    EXPECT_EQ(QApplication::organizationName(), "Ostrelka");
+    EXPECT_EQ(QString(qgetenv("QT_QPA_PLATFORM")), "offscreen");
+    const std::string config = qgetenv("XDG_CONFIG_HOME").toStdString();
+    EXPECT_EQ(config.rfind("/tmp/quandor-test-", 0), 0u) << config;
+    EXPECT_EQ(qApp->devicePixelRatio(), 1.0);
+    for (const char* image : {":Images/42a.png", ":Images/1.png", ":Images/22.png", ":Images/66.png", ":Images/78.png",
+                              ":Images/Camera.png", ":Images/Help.png", ":Images/Open file.png",
+                              ":Images/Open folder.png"})
+        EXPECT_FALSE(QPixmap(image).isNull()) << image;
+}
+
+TEST(ViewHarness, TheDriverAnswersADialogAndAMenu)
+{
+    ModalDriver driver;
+    driver.press("Continue?", "Yes").triggerMenu("Second");
+    EXPECT_EQ(QMessageBox::question(nullptr, "Continue?", "Go on with the work?"), QMessageBox::Yes);
+
+    QMenu menu;
+    menu.addAction("First");
+    menu.addAction("Second");
+    QAction* chosen = menu.exec(QPoint(10, 10));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->text(), "Second");
+    driver.finish();
+    EXPECT_EQ(driver.answered(), 2);
+}
+
+TEST(ViewHarness, ADialogLeftUnansweredFailsAndIsClosed)
+{
+    EXPECT_NONFATAL_FAILURE(leaveBoxUnanswered(), "left unanswered");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(ViewHarness, AMenuLeftUnansweredFailsAndIsClosed)
+{
+    EXPECT_NONFATAL_FAILURE(leaveMenuUnanswered(), "left unanswered");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST(ViewHarness, AnExpectedDialogThatNeverAppearsFails)
+{
+    EXPECT_NONFATAL_FAILURE(expectDialogThatNeverComes(), "never appeared");
+}
+
+TEST(ViewHarness, DoubleClickAndWheelArriveAsFromTheSystem)
+{
+    EventLog widget;
+    widget.resize(50, 50);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    doubleClick(&widget, QPoint(10, 10));
+    const std::vector<QEvent::Type> expected = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                                QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
+    EXPECT_EQ(widget.types, expected);
+    wheel(&widget, QPoint(10, 10), 120);
+    EXPECT_EQ(widget.wheelDelta, 120);
+}
+
+TEST(ViewHarness, UrlsAreRecordedNotOpened)
+{
+    UrlRecorder recorder;
+    EXPECT_TRUE(QDesktopServices::openUrl(QUrl("https://example.org/video")));
+    ASSERT_EQ(recorder.urls().size(), 1u);
+    EXPECT_EQ(recorder.urls()[0].toString(), "https://example.org/video");
+}
+
+TEST(ViewHarness, TheStallMeterSeesABlockedInterfaceThread)
+{
+    StallMeter meter;
+    const qint64 blocked = meter.measure([] { usleep(60 * 1000); });
+    EXPECT_GE(blocked, 60);
+}
