@@ -161,3 +161,14 @@ TEST(SqliteTables, BasicTraceTable)
     w.appendTable_Basic(rows);
     EXPECT_EQ(w.rowCount("Trace"), 3);
 }
+
+TEST(SqliteTables, TimingExerciseWritesItsBlocks)
+{
+    TempDir dir;
+    const std::string path = (dir / "large.db").string();
+    auto c = capture([&] { SqliteShared::singleton().test_large(path, 50, 3, true); });
+    EXPECT_EQ(c.reports, 0);
+    EXPECT_EQ(pyQuery(path, "SELECT count(*), min(ShotID), max(ShotID), max(TraceID), min(Pick_User) FROM Trace"),
+              "150|0|4|149|-9999.0\n");
+    EXPECT_EQ(pyQuery(path, "SELECT count(*) FROM sqlite_master WHERE type = 'index'"), "3\n");
+}
