@@ -1032,7 +1032,7 @@ void SqliteShared::code_trace(const float* samples, int64_t available, int64_t c
 
 float SqliteShared::decode_sample(int16_t code, float lo, float hi)
 {
-    return static_cast<float>(code) * (hi - lo) / 64000.0f + (hi + lo) / 2.0f;
+    return static_cast<float>(code) * ((hi - lo) / 64000.0f) + (hi + lo) / 2.0f;
 }
 
 // ---- gathers -----------------------------------------------------------------------------------
@@ -1262,10 +1262,16 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
         trace->putHeader_Int64(stationSlot, getRaw<int32_t>(*stationIDs, k));
         const float lo = getRaw<float>(*sampleMin, k);
         const float hi = getRaw<float>(*sampleMax, k);
+        // The new trace already holds SampleCount zeroed samples unless the count is below the
+        // array minimum: decode in place then, else through the scratch values.
+        const bool inPlace = trace->m_samples && trace->m_samples->length() == static_cast<uint64_t>(samples);
+        float* out = inPlace ? trace->m_samples->data() : values.data();
+        const float step = (hi - lo) / 64000.0f;
+        const float middle = (hi + lo) / 2.0f;
+        const uint64_t first = k * static_cast<uint64_t>(samples);
         for (int64_t i = 0; i < samples; ++i)
-            values[static_cast<size_t>(i)] =
-                decode_sample(getRaw<int16_t>(*data, k * static_cast<uint64_t>(samples) + static_cast<uint64_t>(i)), lo, hi);
-        if (samples > 0)
+            out[i] = static_cast<float>(getRaw<int16_t>(*data, first + static_cast<uint64_t>(i))) * step + middle;
+        if (!inPlace && samples > 0)
             trace->insertArray(static_cast<unsigned long>(samples), values.data(), true);
     }
     gather->copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
