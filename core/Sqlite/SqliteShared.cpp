@@ -17,6 +17,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -116,6 +118,28 @@ uint64_t copyBlob(sqlite3_stmt* stmt, int column, Buffer& buffer)
         std::memcpy(buffer.m_array, bytes, static_cast<size_t>(length));
     }
     return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
+// Names go into statements as quoted identifiers; only an empty name, or one holding a NUL byte
+// that would cut the statement short, is refused.
+bool namesOk(std::initializer_list<std::reference_wrapper<const std::string>> names, int line)
+{
+    for (const std::string& name : names)
+        if (!sqlite_name_ok(name)) {
+            report("Bad SQL name: empty or holding a NUL byte", line);
+            return false;
+        }
+    return true;
+}
+
+bool tableNamesOk(Table& table, int line)
+{
+    if (!namesOk({table.name()}, line))
+        return false;
+    for (size_t c = 0; c < table.column_count(); ++c)
+        if (const std::string name = table.column_name(c); !namesOk({name}, line))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -509,6 +533,8 @@ void SqliteShared::confirmColumn_Int(const std::string& path, const std::string&
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!fileExists(path) || hasColumn(path, table, column))
         return;
+    if (!namesOk({table, column}, __LINE__))
+        return;
     runUpdate(path, "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) +
                         " INTEGER DEFAULT " + std::to_string(defaultValue));
 }
@@ -518,6 +544,8 @@ void SqliteShared::confirmColumn_Float64(const std::string& path, const std::str
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!fileExists(path) || hasColumn(path, table, column))
+        return;
+    if (!namesOk({table, column}, __LINE__))
         return;
     runUpdate(path, "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) +
                         " REAL DEFAULT " + Tools_Strings::toStr(defaultValue, 6));
@@ -537,6 +565,8 @@ void SqliteShared::confirmStandardGeometryColumns(const std::string& path)
 void SqliteShared::updateTextColumn(const std::string& path, const std::string& table, const std::string& column,
                                     const std::string& text, int32_t rowID)
 {
+    if (!namesOk({table, column}, __LINE__))
+        return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!hasColumn(path, table, column))
         addColumn(path, table, column, 7);
@@ -550,6 +580,8 @@ void SqliteShared::updateTextColumn(const std::string& path, const std::string& 
 bool SqliteShared::update_double(const std::string& path, const std::string& table, const std::string& column,
                                  int64_t rowID, double value)
 {
+    if (!namesOk({table, column}, __LINE__))
+        return false;
     return runBound(path,
                     "UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
                         sqlite_quote(table + "ID") + " = ?",
@@ -562,6 +594,8 @@ bool SqliteShared::update_double(const std::string& path, const std::string& tab
 bool SqliteShared::update_int64(const std::string& path, const std::string& table, const std::string& column,
                                 int64_t rowID, int64_t value)
 {
+    if (!namesOk({table, column}, __LINE__))
+        return false;
     return runBound(path,
                     "UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
                         sqlite_quote(table + "ID") + " = ?",
@@ -573,12 +607,16 @@ bool SqliteShared::update_int64(const std::string& path, const std::string& tabl
 
 void SqliteShared::createIndex(const std::string& path, const std::string& table, const std::string& column)
 {
+    if (!namesOk({table, column}, __LINE__))
+        return;
     runUpdate(path, "CREATE INDEX " + sqlite_quote("IDX_" + table + "_" + column) + " ON " + sqlite_quote(table) +
                         " (" + sqlite_quote(column) + ")");
 }
 
 void SqliteShared::dropIndex(const std::string& path, const std::string& table, const std::string& column)
 {
+    if (!namesOk({table, column}, __LINE__))
+        return;
     runUpdate(path, "DROP INDEX IF EXISTS " + sqlite_quote("IDX_" + table + "_" + column));
 }
 
@@ -628,6 +666,8 @@ void SqliteShared::createTable(const std::string& path, std::shared_ptr<Table> t
         report("SqliteShared::createTable, table.get() == nullptr ", __LINE__);
         return;
     }
+    if (!tableNamesOk(*table, __LINE__))
+        return;
     if (hasTable(path, table->name())) {
         appendTable(path, table, includeKilled);
         return;
@@ -662,6 +702,8 @@ void SqliteShared::appendTable(const std::string& path, std::shared_ptr<Table> t
         report("SqliteShared::appendTable, table.get() == nullptr ", __LINE__);
         return;
     }
+    if (!tableNamesOk(*table, __LINE__))
+        return;
     const size_t columnCount = table->column_count();
     std::vector<int32_t> types(columnCount);
     for (size_t c = 0; c < columnCount; ++c) {
@@ -873,6 +915,8 @@ void SqliteShared::updateColumn(const std::string& path, std::shared_ptr<Table> 
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!table || !table->column_exists(keyColumn) || !table->column_exists(valueColumn))
         return;
+    if (!namesOk({tableName, valueColumn, keyColumn}, __LINE__))
+        return;
     if (!hasColumn(path, tableName, keyColumn))
         return;
     if (!hasColumn(path, tableName, valueColumn)) {
@@ -945,6 +989,8 @@ double SqliteShared::computeAverage(const std::string& path, const std::vector<s
         return 0;
     double sum = 0;
     for (const auto& name : tableNames) {
+        if (!namesOk({name, column}, __LINE__))
+            continue;
         const std::string sql = "SELECT " + sqlite_quote(column) + " FROM " + sqlite_quote(name) +
                                 (skipKilled ? " WHERE KILLED = 0" : "");
         auto table = extractData(path, name, sql);
@@ -971,6 +1017,8 @@ std::shared_ptr<Interpolator2D> SqliteShared::prepareSpatialInterpolator(const s
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto interpolator = std::make_shared<Interpolator2D>(500, 100);
     for (const auto& name : tableNames) {
+        if (!namesOk({name, x, y, value}, __LINE__))
+            continue;
         const std::string sql = "SELECT " + sqlite_quote(x) + ", " + sqlite_quote(y) + ", " + sqlite_quote(value) +
                                 " FROM " + sqlite_quote(name) + (skipKilled ? " WHERE KILLED = 0" : "");
         auto table = extractData(path, name, sql);

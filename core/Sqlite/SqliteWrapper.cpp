@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <cstring>
 
 namespace Velmora {
@@ -35,6 +37,28 @@ const char* createDeclaration(int32_t type)
     default:
         return " Real";
     }
+}
+
+// Names go into statements as quoted identifiers; only an empty name, or one holding a NUL byte
+// that would cut the statement short, is refused.
+bool namesOk(std::initializer_list<std::reference_wrapper<const std::string>> names, int line)
+{
+    for (const std::string& name : names)
+        if (!sqlite_name_ok(name)) {
+            report("Bad SQL name: empty or holding a NUL byte", line);
+            return false;
+        }
+    return true;
+}
+
+bool tableNamesOk(Table& table, int line)
+{
+    if (!namesOk({table.name()}, line))
+        return false;
+    for (size_t c = 0; c < table.column_count(); ++c)
+        if (const std::string name = table.column_name(c); !namesOk({name}, line))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -289,6 +313,8 @@ void SqliteWrapper::confirmColumn_Int(const std::string& table, const std::strin
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!checkDb() || hasColumn(table, column))
         return;
+    if (!namesOk({table, column}, __LINE__))
+        return;
     runUpdate("ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) + " INTEGER DEFAULT " +
               std::to_string(defaultValue));
 }
@@ -297,6 +323,8 @@ void SqliteWrapper::confirmColumn_Float64(const std::string& table, const std::s
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!checkDb() || hasColumn(table, column))
+        return;
+    if (!namesOk({table, column}, __LINE__))
         return;
     runUpdate("ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) + " REAL DEFAULT " +
               Tools_Strings::toStr(defaultValue, 6));
@@ -316,6 +344,8 @@ void SqliteWrapper::confirmStandardGeometryColumns()
 void SqliteWrapper::updateTextColumn(const std::string& table, const std::string& column, const std::string& text,
                                      int32_t rowID)
 {
+    if (!namesOk({table, column}, __LINE__))
+        return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!checkDb())
         return;
@@ -330,6 +360,8 @@ void SqliteWrapper::updateTextColumn(const std::string& table, const std::string
 
 bool SqliteWrapper::update_double(const std::string& table, const std::string& column, int64_t rowID, double value)
 {
+    if (!namesOk({table, column}, __LINE__))
+        return false;
     return runBound("UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
                         sqlite_quote(table + "ID") + " = ?",
                     [&](sqlite3_stmt* stmt) {
@@ -340,6 +372,8 @@ bool SqliteWrapper::update_double(const std::string& table, const std::string& c
 
 bool SqliteWrapper::update_int64(const std::string& table, const std::string& column, int64_t rowID, int64_t value)
 {
+    if (!namesOk({table, column}, __LINE__))
+        return false;
     return runBound("UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
                         sqlite_quote(table + "ID") + " = ?",
                     [&](sqlite3_stmt* stmt) {
@@ -350,12 +384,16 @@ bool SqliteWrapper::update_int64(const std::string& table, const std::string& co
 
 void SqliteWrapper::createIndex(const std::string& table, const std::string& column)
 {
+    if (!namesOk({table, column}, __LINE__))
+        return;
     runUpdate("CREATE INDEX " + sqlite_quote("IDX_" + column) + " ON " + sqlite_quote(table) + " (" +
               sqlite_quote(column) + ")");
 }
 
 void SqliteWrapper::dropIndex(const std::string& /*table*/, const std::string& column)
 {
+    if (!namesOk({column}, __LINE__))
+        return;
     runUpdate("DROP INDEX IF EXISTS " + sqlite_quote("IDX_" + column));
 }
 
@@ -413,6 +451,8 @@ void SqliteWrapper::createTable(std::shared_ptr<Table> table, bool includeKilled
         report("SqliteWrapper::createTable, table.get() == nullptr ", __LINE__);
         return;
     }
+    if (!tableNamesOk(*table, __LINE__))
+        return;
     if (hasTable(table->name())) {
         appendTable(table, includeKilled);
         return;
@@ -447,6 +487,8 @@ void SqliteWrapper::appendTable(std::shared_ptr<Table> table, bool includeKilled
         report("SqliteWrapper::appendTable, table.get() == nullptr ", __LINE__);
         return;
     }
+    if (!tableNamesOk(*table, __LINE__))
+        return;
     const size_t columnCount = table->column_count();
     std::vector<int32_t> types(columnCount);
     for (size_t c = 0; c < columnCount; ++c) {
@@ -634,6 +676,8 @@ void SqliteWrapper::updateColumn(std::shared_ptr<Table> table, const std::string
     }
     if (!table->column_exists(valueColumn) || !hasColumn(tableName, keyColumn))
         return;
+    if (!namesOk({tableName, valueColumn, keyColumn}, __LINE__))
+        return;
     if (!hasColumn(tableName, valueColumn)) {
         addColumn(tableName, valueColumn, 6);
         if (!hasColumn(tableName, valueColumn))
@@ -685,6 +729,8 @@ double SqliteWrapper::computeAverage(const std::vector<std::string>& tableNames,
         return 0;
     double sum = 0;
     for (const auto& name : tableNames) {
+        if (!namesOk({name, column}, __LINE__))
+            continue;
         auto table = extractData(name, "SELECT " + sqlite_quote(column) + " FROM " + sqlite_quote(name) +
                                            (skipKilled ? " WHERE KILLED = 0" : ""));
         const int32_t c = table->column_indexIfValid(column, -9999);
@@ -713,6 +759,8 @@ std::shared_ptr<Interpolator2D> SqliteWrapper::prepareSpatialInterpolator(const 
         return interpolator;
     }
     for (const auto& name : tableNames) {
+        if (!namesOk({name, x, y, value}, __LINE__))
+            continue;
         auto table = extractData(name, "SELECT " + sqlite_quote(x) + ", " + sqlite_quote(y) + ", " +
                                            sqlite_quote(value) + " FROM " + sqlite_quote(name) +
                                            (skipKilled ? " WHERE KILLED = 0" : ""));

@@ -133,3 +133,27 @@ TEST(SqliteSchema, NamesWithQuotesAndBlanksComeBackUnchanged)
         EXPECT_EQ(integrity(path), "ok\n");
     }
 }
+
+TEST(SqliteSchema, EmptyNamesAndNamesWithNulAreRefused)
+{
+    TempDir dir;
+    const std::string withNul = std::string("a\0\" INTEGER); DROP TABLE t; --", 29);
+    for (auto& [path, a] : bothAccesses(dir.str())) {
+        SCOPED_TRACE(a->name());
+        ASSERT_TRUE(a->runUpdate("CREATE TABLE t (k INTEGER)"));
+        auto table = Table::instance("n");
+        table->column_index(withNul, 3);
+        table->row_add();
+        auto empty = Table::instance("");
+        empty->column_index("x", 3);
+        auto c = capture([&] {
+            a->createTable(table, true);
+            a->createTable(empty, true);
+            a->createIndex("t", "");
+            a->confirmColumn_Float64("t", withNul, 0);
+        });
+        EXPECT_EQ(c.messages(), std::vector<std::string>(4, "Bad SQL name: empty or holding a NUL byte"));
+        EXPECT_EQ(pyQuery(path, "SELECT group_concat(name) FROM sqlite_master"), "t\n");
+        EXPECT_EQ(a->columns("t"), Names{"k"});
+    }
+}
