@@ -729,19 +729,22 @@ void SqliteShared::appendTable(const std::string& path, std::shared_ptr<Table> t
         close(db);
         return;
     }
-    auto failRow = [&](uint64_t row) {
+    // A failing row (or a failing preparation, as row 0) is shown whole; closing the connection
+    // then discards every row of the call.
+    auto failRow = [&](uint64_t row, const std::string& message) {
         Errors::printLine("SqliteShared::appendTable ====================================================");
         Errors::printLine("SqliteShared::appendTable Error " + std::to_string(row) + "  " + sql);
         if (row < table->row_count())
             for (size_t c = 0; c < columnCount; ++c)
                 Errors::printLine("SqliteShared::appendTable " + table->column_name(c) + "  " + table->getString(row, c));
-        report("Failed to execute query " + sql + " error = " + sqlite_message(db), __LINE__);
+        report("Failed to execute query " + sql + " error = " + message, __LINE__);
         close(db);
     };
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        const std::string message = sqlite_message(db);
         sqlite3_finalize(stmt);
-        failRow(0);
+        failRow(0, message);
         return;
     }
     const int32_t killedColumn = includeKilled ? Table::NoIndex : table->column_indexIfValid("Killed", Table::NoIndex);
@@ -771,12 +774,7 @@ void SqliteShared::appendTable(const std::string& path, std::shared_ptr<Table> t
             // The message must be read before the statement goes.
             const std::string message = sqlite_message(db);
             sqlite3_finalize(stmt);
-            Errors::printLine("SqliteShared::appendTable ====================================================");
-            Errors::printLine("SqliteShared::appendTable Error " + std::to_string(r) + "  " + sql);
-            for (size_t c = 0; c < columnCount; ++c)
-                Errors::printLine("SqliteShared::appendTable " + table->column_name(c) + "  " + table->getString(r, c));
-            report("Failed to execute query " + sql + " error = " + message, __LINE__);
-            close(db);
+            failRow(r, message);
             return;
         }
         sqlite3_reset(stmt);

@@ -117,6 +117,7 @@ TEST(SqliteShared, WriteLockHeldByAnotherProcess)
     }
     EXPECT_TRUE(db().runUpdates(path, {"INSERT INTO t VALUES (1)"}, false));
     EXPECT_EQ(pyQuery(path, "SELECT a FROM t"), "1\n");
+    EXPECT_EQ(integrity(path), "ok\n");
 }
 
 TEST(SqliteShared, CommitUnderAReaderKeepsNothing)

@@ -186,6 +186,7 @@ TEST(SqliteGather, Refusals)
     ASSERT_EQ(twice.messages().size(), 1u);
     EXPECT_EQ(twice.messages()[0].rfind("Cannot insert: ", 0), 0u);
     EXPECT_EQ(pyQuery(path, "SELECT count(*) FROM ShotGather"), "1\n");
+    EXPECT_EQ(integrity(path), "ok\n");
 
     const std::string other = (dir / "o.db").string();
     auto mixed = shotGather(2, 20);
@@ -218,6 +219,7 @@ TEST(SqliteGather, ShorterTracesStoreZeros)
     for (int i = 30; i < 40; ++i)
         EXPECT_NEAR(last->m_samples->get(static_cast<uint64_t>(i)), 0.0f, 0.01f) << i;
     EXPECT_NEAR(last->m_samples->get(5), sampleValue(199, 5), 0.02f);
+    EXPECT_EQ(integrity(path), "ok\n");
 }
 
 TEST(SqliteGather, StoredCountsBeyondTheBlobsGiveAnEmptyGather)
@@ -329,6 +331,7 @@ TEST(SqliteGather, PickWriteBack)
     EXPECT_TRUE(db().gather_update_trace_column(path, gather, "Pick_User", -1));
     EXPECT_EQ(pyQuery(path, "SELECT group_concat(Pick_User, ' ') FROM Trace"), "-9999.0 101.25 -9999.0 103.25\n");
     EXPECT_EQ(flags(gather), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(integrity(path), "ok\n");
 
     const std::string second = (dir / "q.db").string();
     auto other = pickFixture(second);

@@ -156,6 +156,7 @@ TEST(SqliteTables, BasicTraceTable)
     SqliteShared::singleton().createTable_Basic(path);
     SqliteShared::singleton().appendTable_Basic(path, rows);
     EXPECT_EQ(pyQuery(path, "SELECT * FROM Trace"), "10|20|5000000000\n11|21|5000000001\n12|22|5000000002\n");
+    EXPECT_EQ(integrity(path), "ok\n");
     SqliteWrapper w(":memory:");
     w.createTable_Basic();
     w.appendTable_Basic(rows);
@@ -171,4 +172,5 @@ TEST(SqliteTables, TimingExerciseWritesItsBlocks)
     EXPECT_EQ(pyQuery(path, "SELECT count(*), min(ShotID), max(ShotID), max(TraceID), min(Pick_User) FROM Trace"),
               "150|0|4|149|-9999.0\n");
     EXPECT_EQ(pyQuery(path, "SELECT count(*) FROM sqlite_master WHERE type = 'index'"), "3\n");
+    EXPECT_EQ(integrity(path), "ok\n");
 }
