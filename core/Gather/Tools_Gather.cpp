@@ -5,10 +5,13 @@
 #include "Gather/Trace.h"
 #include "Shared/Errors.h"
 #include "Shared/KeyNames.h"
+#include "Shared/Table.h"
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <set>
+#include <vector>
 
 namespace Velmora {
 
@@ -80,6 +83,82 @@ void Tools_Gather::fillTraceList(std::shared_ptr<Gather> gather, std::vector<std
         auto trace = gather->getTrace(n, false);
         if (trace->getHeader_Int64(slot) == value)
             list.push_back(trace);
+    }
+}
+
+} // namespace Velmora
+
+namespace Velmora {
+
+void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::shared_ptr<Table> table,
+                                           std::string idColumn, bool verbose)
+{
+    if (!gather || !table)
+        return;
+    if (!gather->m_dictionary->exists("Trace", idColumn)) {
+        Errors::printLine("Tools_Gather::add_trace_table_headers no gather header " + idColumn);
+        return;
+    }
+    if (!table->column_exists(idColumn)) {
+        Errors::printLine("Tools_Gather::add_trace_table_headers no table column " + idColumn);
+        return;
+    }
+    const size_t idCol = static_cast<size_t>(table->column_index(idColumn, 3));
+    std::map<int64_t, uint64_t> rowOf;
+    for (uint64_t r = 0; r < table->row_count(); ++r)
+        rowOf[table->getInt64(r, idCol)] = r;
+
+    const int32_t idSlot = gather->m_dictionary->index("Trace", idColumn, 3);
+    const int traces = gather->traceCount();
+    std::vector<int64_t> ids(static_cast<size_t>(traces));
+    int64_t bad = 0;
+    for (int t = 0; t < traces; ++t) {
+        ids[static_cast<size_t>(t)] = gather->getTrace(t, false)->getHeader_Int64(idSlot);
+        bad += rowOf.count(ids[static_cast<size_t>(t)]) ? 0 : 1;
+    }
+    if (bad > 0 && verbose) {
+        Errors::printLine("Tools_Gather::add_trace_table_headers ERROR  num_bad_id " + std::to_string(bad) +
+                          " table->row_count() " + std::to_string(table->row_count()) + " gather->traceCount() " +
+                          std::to_string(traces));
+        for (int k = 0; k < 10 && k < traces; ++k)
+            Errors::printLine("Tools_Gather::add_trace_table_headers TABLE  r " + std::to_string(k) + " idg " +
+                              std::to_string(ids[static_cast<size_t>(k)]) + " idt " +
+                              std::to_string(table->getInt64(static_cast<size_t>(k), idCol)));
+    }
+    for (size_t k = 0; k < table->column_count(); ++k) {
+        const std::string name = table->column_name(k);
+        const std::string nc = " nc " + std::to_string(k) + " name " + name;
+        if (verbose)
+            Errors::printLine("Tools_Gather::add_trace_table_headers " + nc);
+        if (gather->m_dictionary->exists("Trace", name)) {
+            if (verbose)
+                Errors::printLine("Tools_Gather::add_trace_table_headers DID NOT ADD HEADER " + nc);
+            continue;
+        }
+        const int32_t type = table->column_datatype(k);
+        const int32_t slot = gather->m_dictionary->index("Trace", name, type);
+        if (verbose)
+            Errors::printLine("Tools_Gather::add_trace_table_headers " + nc + " hdr_index " + std::to_string(slot));
+        const bool integer = type == 1 || type == 3;
+        int64_t missing = 0;
+        for (int t = 0; t < traces; ++t) {
+            const auto found = rowOf.find(ids[static_cast<size_t>(t)]);
+            if (found == rowOf.end()) {
+                ++missing;
+                if (missing <= 9 && verbose)
+                    Errors::printLine("Tools_Gather::add_trace_table_headers BAD ID  id " +
+                                      std::to_string(ids[static_cast<size_t>(t)]));
+                continue;
+            }
+            auto trace = gather->getTrace(t, false);
+            if (integer)
+                trace->putHeader_Int64(slot, table->getInt64(found->second, k));
+            else
+                trace->putHeader_Double(slot, table->getDouble(found->second, k));
+        }
+        if (missing > 0 && verbose)
+            Errors::printLine("Tools_Gather::add_trace_table_headers BAD ID COUNT " + nc + " num_bad_id " +
+                              std::to_string(missing));
     }
 }
 

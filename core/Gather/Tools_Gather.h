@@ -8,6 +8,7 @@
 namespace Velmora {
 
 class Gather;
+class Table;
 class Trace;
 
 // Small jobs on the headers of a gather that readers, pickers and windows repeat. No state;
@@ -29,6 +30,12 @@ public:
     // The gather's own traces whose int64 header equals value, in gather order.
     static void fillTraceList(std::shared_ptr<Gather> gather, std::vector<std::shared_ptr<Trace>>& list,
                               const std::string& table, const std::string& column, int64_t value);
+
+    // The table's columns as ("Trace", column) headers of the traces whose ("Trace", idColumn)
+    // matches the row's ID (a later row of a repeated ID wins); headers the gather already holds
+    // are left as they are.
+    static void add_trace_table_headers(std::shared_ptr<Gather> gather, std::shared_ptr<Table> table,
+                                        std::string idColumn, bool verbose);
 };
 
 } // namespace Velmora

@@ -1,0 +1,1596 @@
+#include "Sqlite/SqliteShared.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Tools_Gather.h"
+#include "Gather/Trace.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Buffer.h"
+#include "Shared/ElapsedTimer.h"
+#include "Shared/Errors.h"
+#include "Shared/Interpolator2D.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/Table.h"
+#include "Shared/Tools_Strings.h"
+#include "Sqlite/SqliteSupport.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <limits>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "Sqlite/sqliteshared";
+
+void report(const std::string& message, int line)
+{
+    Errors::handle(message, line, kSource);
+}
+
+std::string execMessage(char* message)
+{
+    std::string text = message ? std::string(message) : std::string();
+    sqlite3_free(message);
+    return text;
+}
+
+bool fileExists(const std::string& path)
+{
+    return QuandorFileSystem::singleton().file_exists(path);
+}
+
+// SQL declaration of a Table column in a new table.
+const char* createDeclaration(int32_t type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+        return " INTEGER";
+    case 7:
+        return " TEXT";
+    default:
+        return " Real";
+    }
+}
+
+// A label as a LIKE pattern that matches the label itself: the wildcards and the escape
+// character written as plain characters.
+std::string likeLiteral(const std::string& label)
+{
+    std::string out;
+    for (char c : label) {
+        if (c == '%' || c == '_' || c == '\\')
+            out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Little-endian blob writers into a scratch buffer at its cursor.
+template <typename T>
+void putRaw(Buffer& buffer, const T* values, uint64_t count)
+{
+    const uint64_t bytes = count * sizeof(T);
+    buffer.setMinimumLength(buffer.m_position + bytes);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(buffer.m_array + buffer.m_position, values, bytes);
+    } else {
+        for (uint64_t i = 0; i < count; ++i) {
+            unsigned char raw[sizeof(T)];
+            std::memcpy(raw, values + i, sizeof(T));
+            std::reverse(raw, raw + sizeof(T));
+            std::memcpy(buffer.m_array + buffer.m_position + i * sizeof(T), raw, sizeof(T));
+        }
+    }
+    buffer.m_position += bytes;
+}
+
+template <typename T>
+T getRaw(const Buffer& buffer, uint64_t index)
+{
+    T value;
+    unsigned char raw[sizeof(T)];
+    std::memcpy(raw, buffer.m_array + index * sizeof(T), sizeof(T));
+    if constexpr (std::endian::native != std::endian::little)
+        std::reverse(raw, raw + sizeof(T));
+    std::memcpy(&value, raw, sizeof(T));
+    return value;
+}
+
+// A BLOB column copied into a scratch buffer from position 0, the cursor left at 0.
+uint64_t copyBlob(sqlite3_stmt* stmt, int column, Buffer& buffer)
+{
+    const void* bytes = sqlite3_column_blob(stmt, column);
+    const int length = sqlite3_column_bytes(stmt, column);
+    buffer.m_position = 0;
+    if (length > 0 && bytes != nullptr) {
+        buffer.setMinimumLength(static_cast<uint64_t>(length));
+        std::memcpy(buffer.m_array, bytes, static_cast<size_t>(length));
+    }
+    return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
+// Names go into statements as quoted identifiers; only an empty name, or one holding a NUL byte
+// that would cut the statement short, is refused.
+bool namesOk(std::initializer_list<std::reference_wrapper<const std::string>> names, int line)
+{
+    for (const std::string& name : names)
+        if (!sqlite_name_ok(name)) {
+            report("Bad SQL name: empty or holding a NUL byte", line);
+            return false;
+        }
+    return true;
+}
+
+bool tableNamesOk(Table& table, int line)
+{
+    if (!namesOk({table.name()}, line))
+        return false;
+    for (size_t c = 0; c < table.column_count(); ++c)
+        if (const std::string name = table.column_name(c); !namesOk({name}, line))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- construction ------------------------------------------------------------------------------
+
+SqliteShared::SqliteShared() : m_tempChar(new char[1000]()), m_tempCharCapacity(1000) {}
+
+SqliteShared::~SqliteShared() = default;
+
+SqliteShared& SqliteShared::singleton()
+{
+    static SqliteShared instance;
+    return instance;
+}
+
+// ---- connection helpers ------------------------------------------------------------------------
+
+sqlite3* SqliteShared::open(const std::string& path)
+{
+    prepTempChar(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(m_tempChar.get(), &db) != SQLITE_OK) {
+        report("Cannot open database: " + sqlite_message(db), __LINE__);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite_configure_connection(db);
+    sqlite3_busy_handler(db, busy_handler, nullptr);
+    return db;
+}
+
+void SqliteShared::close(sqlite3* db)
+{
+    // Closing discards an open transaction: nothing of a failed write is kept.
+    sqlite3_close(db);
+}
+
+SqliteShared::Begin SqliteShared::beginWrite(sqlite3* db, int32_t pauseMs)
+{
+    for (int32_t busy = 0;;) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE TRANSACTION", nullptr, nullptr, &message);
+        const std::string text = execMessage(message);
+        if (rc == SQLITE_OK)
+            return Begin::Ok;
+        if (rc != SQLITE_BUSY) {
+            // A begin that fails otherwise would let the statements run outside a transaction.
+            report("Failed to execute query BEGIN IMMEDIATE TRANSACTION error = " + text, __LINE__);
+            return Begin::Failed;
+        }
+        ++busy;
+        sqlite_pause(pauseMs);
+        if (busy >= sqlite_limits().beginAttempts)
+            return Begin::Busy;
+    }
+}
+
+bool SqliteShared::execStatement(sqlite3* db, const std::string& sql)
+{
+    prepTempChar(sql);
+    int rc = SQLITE_OK;
+    std::string text;
+    for (int32_t repeat = 0;; ++repeat) {
+        char* message = nullptr;
+        rc = sqlite3_exec(db, m_tempChar.get(), nullptr, nullptr, &message);
+        text = execMessage(message);
+        if (rc != SQLITE_BUSY || repeat >= sqlite_limits().statementRepeats)
+            break;
+        sqlite_pause(1);
+    }
+    if (rc != SQLITE_OK) {
+        if (text.empty())
+            text = sqlite_message(db);
+        report("Failed to execute query " + sql + " error = " + text, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+sqlite3_stmt* SqliteShared::prepareRead(sqlite3* db, const std::string& query, int& firstStep, bool& prepared)
+{
+    prepTempChar(query);
+    sqlite3_stmt* stmt = nullptr;
+    prepared = false;
+    int rc = SQLITE_OK;
+    for (int32_t repeat = 0;; ++repeat) {
+        rc = sqlite3_prepare_v2(db, m_tempChar.get(), -1, &stmt, nullptr);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || repeat >= sqlite_limits().prepareRepeats)
+            break;
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        sqlite_pause(5);
+    }
+    if (rc != SQLITE_OK || stmt == nullptr) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    prepared = true;
+    for (int32_t repeat = 0;; ++repeat) {
+        firstStep = sqlite3_step(stmt);
+        if ((firstStep != SQLITE_BUSY && firstStep != SQLITE_LOCKED) || repeat >= sqlite_limits().firstStepRepeats)
+            break;
+        sqlite3_reset(stmt);
+        sqlite_pause(1);
+    }
+    if (firstStep == SQLITE_BUSY || firstStep == SQLITE_LOCKED) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return stmt;
+}
+
+bool SqliteShared::runBound(const std::string& path, const std::string& sql,
+                            const std::function<void(sqlite3_stmt*)>& bind)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    sqlite3* db = open(path);
+    if (!db)
+        return false;
+    if (beginWrite(db, 1) != Begin::Ok) {
+        close(db);
+        return false;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        report("Failed to execute query " + sql + " error = " + sqlite_message(db), __LINE__);
+        sqlite3_finalize(stmt);
+        close(db);
+        return false;
+    }
+    bind(stmt);
+    int rc = SQLITE_OK;
+    for (int32_t repeat = 0;; ++repeat) {
+        rc = sqlite3_step(stmt);
+        if (rc != SQLITE_BUSY || repeat >= sqlite_limits().statementRepeats)
+            break;
+        sqlite3_reset(stmt);
+        sqlite_pause(1);
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        report("Failed to execute query " + sql + " error = " + sqlite_message(db), __LINE__);
+        sqlite3_finalize(stmt);
+        close(db);
+        return false;
+    }
+    sqlite3_finalize(stmt);
+    for (;;) {
+        char* message = nullptr;
+        rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
+        const std::string text = execMessage(message);
+        if (rc == SQLITE_BUSY) {
+            sqlite_pause(1);
+            continue;
+        }
+        if (rc != SQLITE_OK) {
+            report("Failed to execute query error = " + text, __LINE__);
+            close(db);
+            return false;
+        }
+        break;
+    }
+    close(db);
+    return true;
+}
+
+// ---- statements --------------------------------------------------------------------------------
+
+bool SqliteShared::runUpdate(const std::string& path, const std::string& sql)
+{
+    return runUpdates(path, std::vector<std::string>{sql}, false);
+}
+
+bool SqliteShared::runUpdates(const std::string& path, const std::vector<std::string>& sqls, bool /*flag*/)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    sqlite3* db = open(path);
+    if (!db)
+        return false;
+    if (beginWrite(db, 1) != Begin::Ok) {
+        close(db);
+        return false;
+    }
+    for (const auto& sql : sqls) {
+        if (!execStatement(db, sql)) {
+            close(db);
+            return false;
+        }
+    }
+    for (;;) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
+        const std::string text = execMessage(message);
+        if (rc == SQLITE_BUSY) {
+            sqlite_pause(1);
+            continue;
+        }
+        if (rc != SQLITE_OK) {
+            report("Failed to execute query error = " + text, __LINE__);
+            close(db);
+            return false;
+        }
+        break;
+    }
+    close(db);
+    return true;
+}
+
+bool SqliteShared::execute_bulk_updates(const std::string& path, bool doubles)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_bulkColumn.empty())
+        return true;
+    sqlite3* db = open(path);
+    if (!db)
+        return false;
+    const Begin begin = beginWrite(db, 1);
+    if (begin != Begin::Ok) {
+        if (begin == Begin::Busy)
+            Errors::printLine("SqliteShared::runUpdate fileName " + path);
+        close(db);
+        return false;
+    }
+    const std::string sql = "UPDATE Trace SET " + sqlite_quote(m_bulkColumn.front()) + " = ? WHERE Counter = ?";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        report("cound not prep", __LINE__);
+        sqlite3_finalize(stmt);
+        close(db);
+        return false;
+    }
+    for (size_t i = 0; i < m_bulkColumn.size(); ++i) {
+        if (doubles)
+            sqlite3_bind_double(stmt, 1, m_bulkValueDouble[i]);
+        else
+            sqlite3_bind_int64(stmt, 1, m_bulkValueInt64[i]);
+        sqlite3_bind_int64(stmt, 2, m_bulkCounter[i]);
+        int rc = SQLITE_OK;
+        for (int32_t repeat = 0;; ++repeat) {
+            rc = sqlite3_step(stmt);
+            if (rc != SQLITE_BUSY || repeat >= sqlite_limits().statementRepeats)
+                break;
+            sqlite3_reset(stmt);
+            sqlite_pause(1);
+        }
+        if (rc != SQLITE_DONE) {
+            report("Failed to execute query " + sql + " error = " + sqlite_message(db), __LINE__);
+            sqlite3_finalize(stmt);
+            close(db);
+            return false;
+        }
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
+    std::string text = execMessage(message);
+    if (rc == SQLITE_BUSY) {
+        sqlite_pause(1);
+        message = nullptr;
+        rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
+        text = execMessage(message);
+    }
+    if (rc != SQLITE_OK) {
+        report("Failed to execute query error = " + text, __LINE__);
+        close(db);
+        return false;
+    }
+    close(db);
+    return true;
+}
+
+void SqliteShared::prepTempChar(const std::string& text)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const char* source = text.c_str();
+    const uint64_t length = std::strlen(source); // up to the first zero character
+    if (length + 10 >= m_tempCharCapacity && length >= 1) {
+        m_tempCharCapacity = length + 1000;
+        m_tempChar.reset(new char[m_tempCharCapacity]());
+    }
+    std::memcpy(m_tempChar.get(), source, length);
+    m_tempChar[length] = '\0';
+}
+
+std::string SqliteShared::binSql(const std::string& column, int32_t centre, int32_t width)
+{
+    const std::string name = sqlite_quote(column);
+    if (width <= 1)
+        return name + " = " + std::to_string(centre);
+    const int64_t upper = static_cast<int64_t>(centre) + width / 2;
+    const int64_t lower = upper - width + 1;
+    return name + " >= " + std::to_string(lower) + " AND " + name + " <= " + std::to_string(upper);
+}
+
+// ---- schema ------------------------------------------------------------------------------------
+
+std::vector<std::string> SqliteShared::tables(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> list;
+    auto table = extractData(path, "Tables", "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    if (!table->column_exists("name"))
+        return list;
+    const size_t c = static_cast<size_t>(table->column_index("name", 7));
+    for (uint64_t r = 0; r < table->row_count(); ++r)
+        list.push_back(table->getString(r, c));
+    return list;
+}
+
+bool SqliteShared::hasTable(const std::string& path, const std::string& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!fileExists(path))
+        return false;
+    for (const auto& name : tables(path))
+        if (Tools_Strings::compareIgnoreCase(name, table))
+            return true;
+    return false;
+}
+
+std::vector<std::string> SqliteShared::columns(const std::string& path, const std::string& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> list;
+    const std::string tail = " fileName " + path + " tableName " + table;
+    if (!fileExists(path)) {
+        Errors::printLine("SqliteShared::columns ERROR NO FILE " + tail);
+        return list;
+    }
+    if (!hasTable(path, table)) {
+        Errors::printLine("SqliteShared::columns ERROR NO TABLE " + tail);
+        return list;
+    }
+    const std::string sql = "PRAGMA table_info(" + sqlite_quote(table) + ")";
+    auto info = extractData(path, "Info", sql);
+    if (!info->column_exists("name")) {
+        report("table->column_exists(name) == false ", __LINE__);
+        Errors::printLine("SqliteShared::columns np column name " + sql);
+        return list;
+    }
+    const size_t c = static_cast<size_t>(info->column_index("name", 7));
+    for (uint64_t r = 0; r < info->row_count(); ++r)
+        list.push_back(info->getString(r, c));
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+bool SqliteShared::hasColumn(const std::string& path, const std::string& table, const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!fileExists(path) || table.empty() || column.empty())
+        return false;
+    for (const auto& name : columns(path, table))
+        if (Tools_Strings::compareIgnoreCase(name, column))
+            return true;
+    return false;
+}
+
+void SqliteShared::addColumn(const std::string& path, const std::string& table, const std::string& column,
+                             int32_t type)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!fileExists(path))
+        return;
+    if (!sqlite_name_ok(column) || !sqlite_name_ok(table)) {
+        report("columnName.length() < 1 || tableName.length() << 1", __LINE__);
+        Errors::printLine("ERROR SqliteShared::addColumn tableName " + table);
+        Errors::printLine("ERROR SqliteShared::addColumn columnName " + column);
+        return;
+    }
+    if (hasColumn(path, table, column))
+        return;
+    std::string definition;
+    if (type == 1 || type == 2 || type == 3)
+        definition = " INTEGER DEFAULT -999999;";
+    else if (type == 7)
+        definition = " TEXT;";
+    else
+        definition = " REAL DEFAULT -999999;";
+    const std::string sql = "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) + definition;
+    if (!runUpdate(path, sql)) {
+        report("SqliteShared::addColumn failed ", __LINE__);
+        Errors::printLine(sql);
+    }
+}
+
+void SqliteShared::confirmColumn_Int(const std::string& path, const std::string& table, const std::string& column,
+                                     int32_t defaultValue)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!fileExists(path) || hasColumn(path, table, column))
+        return;
+    if (!namesOk({table, column}, __LINE__))
+        return;
+    runUpdate(path, "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) +
+                        " INTEGER DEFAULT " + std::to_string(defaultValue));
+}
+
+void SqliteShared::confirmColumn_Float64(const std::string& path, const std::string& table,
+                                         const std::string& column, double defaultValue)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!fileExists(path) || hasColumn(path, table, column))
+        return;
+    if (!namesOk({table, column}, __LINE__))
+        return;
+    runUpdate(path, "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) +
+                        " REAL DEFAULT " + Tools_Strings::toStr(defaultValue, 6));
+}
+
+void SqliteShared::confirmStandardGeometryColumns(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!fileExists(path))
+        return;
+    confirmColumn_Int(path, "Shot", "Killed", 0);
+    confirmColumn_Int(path, "Station", "Killed", 0);
+    confirmColumn_Int(path, "Shot", "Polarity", 1);
+    confirmColumn_Int(path, "Station", "Polarity", 1);
+}
+
+void SqliteShared::updateTextColumn(const std::string& path, const std::string& table, const std::string& column,
+                                    const std::string& text, int32_t rowID)
+{
+    if (!namesOk({table, column}, __LINE__))
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!hasColumn(path, table, column))
+        addColumn(path, table, column, 7);
+    runBound(path, "UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE ID = ?",
+             [&](sqlite3_stmt* stmt) {
+                 sqlite3_bind_text(stmt, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                 sqlite3_bind_int(stmt, 2, rowID);
+             });
+}
+
+bool SqliteShared::update_double(const std::string& path, const std::string& table, const std::string& column,
+                                 int64_t rowID, double value)
+{
+    if (!namesOk({table, column}, __LINE__))
+        return false;
+    return runBound(path,
+                    "UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
+                        sqlite_quote(table + "ID") + " = ?",
+                    [&](sqlite3_stmt* stmt) {
+                        sqlite3_bind_double(stmt, 1, value);
+                        sqlite3_bind_int64(stmt, 2, rowID);
+                    });
+}
+
+bool SqliteShared::update_int64(const std::string& path, const std::string& table, const std::string& column,
+                                int64_t rowID, int64_t value)
+{
+    if (!namesOk({table, column}, __LINE__))
+        return false;
+    return runBound(path,
+                    "UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
+                        sqlite_quote(table + "ID") + " = ?",
+                    [&](sqlite3_stmt* stmt) {
+                        sqlite3_bind_int64(stmt, 1, value);
+                        sqlite3_bind_int64(stmt, 2, rowID);
+                    });
+}
+
+void SqliteShared::createIndex(const std::string& path, const std::string& table, const std::string& column)
+{
+    if (!namesOk({table, column}, __LINE__))
+        return;
+    runUpdate(path, "CREATE INDEX " + sqlite_quote("IDX_" + table + "_" + column) + " ON " + sqlite_quote(table) +
+                        " (" + sqlite_quote(column) + ")");
+}
+
+void SqliteShared::dropIndex(const std::string& path, const std::string& table, const std::string& column)
+{
+    if (!namesOk({table, column}, __LINE__))
+        return;
+    runUpdate(path, "DROP INDEX IF EXISTS " + sqlite_quote("IDX_" + table + "_" + column));
+}
+
+int64_t SqliteShared::rowCount(const std::string& path, const std::string& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto count = extractData(path, "Count", "SELECT count(*) FROM " + sqlite_quote(table));
+    if (count->row_count() < 1 || count->column_count() < 1) {
+        Errors::printLine("SqliteShared::rowCount FAIL ");
+        return 0;
+    }
+    return count->getInt64(0, 0);
+}
+
+int32_t SqliteShared::getColumnMax(const std::string& path, const std::string& table, const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto data = extractData(path, table, "SELECT * FROM " + sqlite_quote(table));
+    if (!data->column_exists(column))
+        return 1;
+    const size_t c = static_cast<size_t>(data->column_index(column, 3));
+    int32_t answer = 0;
+    for (uint64_t r = 0; r < data->row_count(); ++r)
+        answer = std::max(answer, data->getInt32(r, c));
+    return answer;
+}
+
+std::vector<std::string> SqliteShared::columns_intersection(const std::string& path, const std::string& table,
+                                                            const std::string& other)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto first = columns(path, table);
+    std::vector<std::string> result;
+    for (const auto& name : columns(path, other))
+        if (std::find(first.begin(), first.end(), name) != first.end())
+            result.push_back(name);
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+// ---- tables ------------------------------------------------------------------------------------
+
+void SqliteShared::createTable(const std::string& path, std::shared_ptr<Table> table, bool includeKilled)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table) {
+        report("SqliteShared::createTable, table.get() == nullptr ", __LINE__);
+        return;
+    }
+    if (!tableNamesOk(*table, __LINE__))
+        return;
+    if (hasTable(path, table->name())) {
+        appendTable(path, table, includeKilled);
+        return;
+    }
+    const std::string key = table->name() + "ID";
+    std::vector<std::string> declarations;
+    for (size_t c = 0; c < table->column_count(); ++c)
+        if (Tools_Strings::compareIgnoreCase(table->column_name(c), key))
+            declarations.push_back(sqlite_quote(table->column_name(c)) + " INTEGER PRIMARY KEY ASC");
+    if (declarations.size() > 1)
+        declarations.resize(1);
+    for (size_t c = 0; c < table->column_count(); ++c) {
+        const std::string name = table->column_name(c);
+        if (Tools_Strings::compareIgnoreCase(name, key))
+            continue;
+        declarations.push_back(sqlite_quote(name) + createDeclaration(table->column_datatype(c)));
+    }
+    std::string sql = "CREATE TABLE " + sqlite_quote(table->name()) + " (";
+    for (size_t i = 0; i < declarations.size(); ++i)
+        sql += (i ? ", " : "") + declarations[i];
+    sql += ")";
+    if (runUpdate(path, sql))
+        appendTable(path, table, includeKilled);
+    else
+        report("SqliteShared::createTable failed ", __LINE__);
+}
+
+void SqliteShared::appendTable(const std::string& path, std::shared_ptr<Table> table, bool includeKilled)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table) {
+        report("SqliteShared::appendTable, table.get() == nullptr ", __LINE__);
+        return;
+    }
+    if (!tableNamesOk(*table, __LINE__))
+        return;
+    const size_t columnCount = table->column_count();
+    std::vector<int32_t> types(columnCount);
+    for (size_t c = 0; c < columnCount; ++c) {
+        types[c] = table->column_datatype(c);
+        if (!hasColumn(path, table->name(), table->column_name(c)))
+            addColumn(path, table->name(), table->column_name(c), types[c]);
+    }
+    std::string sql = "INSERT INTO " + sqlite_quote(table->name()) + " (";
+    std::string marks;
+    for (size_t c = 0; c < columnCount; ++c) {
+        sql += (c ? ", " : "") + sqlite_quote(table->column_name(c));
+        marks += c ? ",?" : "?";
+    }
+    sql += ") VALUES (" + marks + ")";
+
+    sqlite3* db = open(path);
+    if (!db)
+        return;
+    const Begin begin = beginWrite(db, 10);
+    if (begin != Begin::Ok) {
+        if (begin == Begin::Busy)
+            Errors::printLine("SqliteShared::appendTable busy error fileName " + path);
+        close(db);
+        return;
+    }
+    // A failing row (or a failing preparation, as row 0) is shown whole; closing the connection
+    // then discards every row of the call.
+    auto failRow = [&](uint64_t row, const std::string& message) {
+        Errors::printLine("SqliteShared::appendTable ====================================================");
+        Errors::printLine("SqliteShared::appendTable Error " + std::to_string(row) + "  " + sql);
+        if (row < table->row_count())
+            for (size_t c = 0; c < columnCount; ++c)
+                Errors::printLine("SqliteShared::appendTable " + table->column_name(c) + "  " + table->getString(row, c));
+        report("Failed to execute query " + sql + " error = " + message, __LINE__);
+        close(db);
+    };
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        const std::string message = sqlite_message(db);
+        sqlite3_finalize(stmt);
+        failRow(0, message);
+        return;
+    }
+    const int32_t killedColumn = includeKilled ? Table::NoIndex : table->column_indexIfValid("Killed", Table::NoIndex);
+    for (uint64_t r = 0; r < table->row_count(); ++r) {
+        if (killedColumn != Table::NoIndex && table->getInt32(r, static_cast<size_t>(killedColumn)) != 0)
+            continue;
+        for (size_t c = 0; c < columnCount; ++c) {
+            const int p = static_cast<int>(c + 1);
+            switch (types[c]) {
+            case 1:
+            case 2:
+            case 3:
+                sqlite3_bind_int64(stmt, p, table->getInt64(r, c));
+                break;
+            case 7: {
+                const std::string text = table->getString(r, c);
+                sqlite3_bind_text(stmt, p, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default:
+                sqlite3_bind_double(stmt, p, table->getDouble(r, c));
+                break;
+            }
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE) {
+            // The message must be read before the statement goes.
+            const std::string message = sqlite_message(db);
+            sqlite3_finalize(stmt);
+            failRow(r, message);
+            return;
+        }
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
+    std::string text = execMessage(message);
+    if (rc == SQLITE_BUSY) {
+        sqlite_pause(1);
+        message = nullptr;
+        rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
+        text = execMessage(message);
+    }
+    if (rc != SQLITE_OK)
+        report("Failed to execute query error = " + text, __LINE__);
+    close(db);
+}
+
+void SqliteShared::createTable_Basic(const std::string& path)
+{
+    if (!runUpdate(path, "CREATE TABLE Trace (ShotID INTEGER, StationID INTEGER, Counter INTEGER);"))
+        report("SqliteShared::createTable failed ", __LINE__);
+}
+
+void SqliteShared::appendTable_Basic(const std::string& path, std::shared_ptr<Table> table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table) {
+        report("SqliteShared::appendTable, table.get() == nullptr ", __LINE__);
+        return;
+    }
+    sqlite3* db = open(path);
+    if (!db)
+        return;
+    const Begin begin = beginWrite(db, 10);
+    if (begin != Begin::Ok) {
+        if (begin == Begin::Busy)
+            Errors::printLine("SqliteShared::appendTable busy error fileName " + path);
+        close(db);
+        return;
+    }
+    const size_t cShot = static_cast<size_t>(table->column_index("ShotID", 1));
+    const size_t cStation = static_cast<size_t>(table->column_index("StationID", 1));
+    const size_t cCounter = static_cast<size_t>(table->column_index("Counter", 3));
+    for (uint64_t r = 0; r < table->row_count(); ++r) {
+        // Only numbers that the layer formats itself go into this text.
+        const std::string sql = "INSERT INTO Trace (ShotID, StationID, Counter) Values (" +
+                                std::to_string(table->getInt32(r, cShot)) + "," +
+                                std::to_string(table->getInt32(r, cStation)) + "," +
+                                std::to_string(table->getInt64(r, cCounter)) + ");";
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string text = execMessage(message);
+            Errors::printLine("SqliteShared::appendTable_Basic ====================================================");
+            Errors::printLine("SqliteShared::appendTable_Basic Error " + std::to_string(r) + "  " + sql);
+            report("Failed to execute query " + sql + " error = " + text, __LINE__);
+            close(db);
+            return;
+        }
+    }
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
+    const std::string text = execMessage(message);
+    if (rc != SQLITE_OK)
+        report("Failed to execute query error = " + text, __LINE__);
+    close(db);
+}
+
+std::shared_ptr<Table> SqliteShared::extractData(const std::string& path, const std::string& name,
+                                                 const std::string& query)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto table = Table::instance(name);
+    if (!fileExists(path))
+        return table;
+    sqlite3* db = open(path);
+    if (!db)
+        return table;
+    int rc = SQLITE_OK;
+    bool prepared = false;
+    sqlite3_stmt* stmt = prepareRead(db, query, rc, prepared);
+    if (!prepared) {
+        Errors::printLine("SqliteShared::extractData ERROR SQL = " + query);
+        Errors::printLine("SqliteShared::extractData ERROR file = " + path);
+        report("Cannot prepare query: " + sqlite_message(db), __LINE__);
+        close(db);
+        return table;
+    }
+    std::vector<size_t> index;
+    std::vector<int> kind; // 7 text, 6 double, 3 integer
+    const int count = stmt ? sqlite3_column_count(stmt) : 0;
+    while (stmt && rc == SQLITE_ROW) {
+        if (count < 1) {
+            report("columnCount < 1", __LINE__);
+            break;
+        }
+        const uint64_t row = static_cast<uint64_t>(table->row_add());
+        if (index.empty()) {
+            for (int c = 0; c < count; ++c) {
+                const int type = sqlite3_column_type(stmt, c);
+                const int k = type == SQLITE_TEXT ? 7 : (type == SQLITE_FLOAT ? 6 : 3);
+                const char* columnName = sqlite3_column_name(stmt, c);
+                kind.push_back(k);
+                index.push_back(static_cast<size_t>(table->column_index(columnName ? columnName : "", k)));
+            }
+        }
+        for (int c = 0; c < count; ++c) {
+            switch (kind[static_cast<size_t>(c)]) {
+            case 7: {
+                const unsigned char* text = sqlite3_column_text(stmt, c);
+                if (text != nullptr)
+                    table->putString(row, index[static_cast<size_t>(c)],
+                                     std::string(reinterpret_cast<const char*>(text),
+                                                 static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
+                break;
+            }
+            case 6:
+                table->putDouble(row, index[static_cast<size_t>(c)], sqlite3_column_double(stmt, c));
+                break;
+            default:
+                table->putInt64(row, index[static_cast<size_t>(c)], sqlite3_column_int64(stmt, c));
+                break;
+            }
+        }
+        rc = sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    close(db);
+    return table;
+}
+
+void SqliteShared::updateColumn(const std::string& path, std::shared_ptr<Table> table, const std::string& tableName,
+                                const std::string& valueColumn, const std::string& keyColumn)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table || !table->column_exists(keyColumn) || !table->column_exists(valueColumn))
+        return;
+    if (!namesOk({tableName, valueColumn, keyColumn}, __LINE__))
+        return;
+    if (!hasColumn(path, tableName, keyColumn))
+        return;
+    if (!hasColumn(path, tableName, valueColumn)) {
+        addColumn(path, tableName, valueColumn, 6);
+        if (!hasColumn(path, tableName, valueColumn))
+            return;
+    }
+    const size_t cValue = static_cast<size_t>(table->column_index(valueColumn, 6));
+    const size_t cKey = static_cast<size_t>(table->column_index(keyColumn, 3));
+    const std::string sql = "UPDATE " + sqlite_quote(tableName) + " SET " + sqlite_quote(valueColumn) +
+                            " = ? WHERE " + sqlite_quote(keyColumn) + " = ?";
+    sqlite3* db = open(path);
+    if (!db)
+        return;
+    if (beginWrite(db, 1) != Begin::Ok) {
+        close(db);
+        return;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        report("Failed to execute query " + sql + " error = " + sqlite_message(db), __LINE__);
+        sqlite3_finalize(stmt);
+        close(db);
+        return;
+    }
+    for (uint64_t r = 0; r < table->row_count(); ++r) {
+        sqlite3_bind_double(stmt, 1, table->getDouble(r, cValue));
+        sqlite3_bind_int64(stmt, 2, table->getInt64(r, cKey));
+        int rc = SQLITE_OK;
+        for (int32_t repeat = 0;; ++repeat) {
+            rc = sqlite3_step(stmt);
+            if (rc != SQLITE_BUSY || repeat >= sqlite_limits().statementRepeats)
+                break;
+            sqlite3_reset(stmt);
+            sqlite_pause(1);
+        }
+        if (rc != SQLITE_DONE) {
+            report("Failed to execute query " + sql + " error = " + sqlite_message(db), __LINE__);
+            sqlite3_finalize(stmt);
+            close(db);
+            return;
+        }
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    for (;;) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
+        const std::string text = execMessage(message);
+        if (rc == SQLITE_BUSY) {
+            sqlite_pause(1);
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            report("Failed to execute query error = " + text, __LINE__);
+        break;
+    }
+    close(db);
+}
+
+// ---- averages and interpolation input ----------------------------------------------------------
+
+double SqliteShared::computeAverage(const std::string& path, const std::vector<std::string>& tableNames,
+                                    const std::string& column, bool skipKilled, double minimum, double maximum,
+                                    int32_t& count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    count = 0;
+    if (!fileExists(path))
+        return 0;
+    double sum = 0;
+    for (const auto& name : tableNames) {
+        if (!namesOk({name, column}, __LINE__))
+            continue;
+        const std::string sql = "SELECT " + sqlite_quote(column) + " FROM " + sqlite_quote(name) +
+                                (skipKilled ? " WHERE KILLED = 0" : "");
+        auto table = extractData(path, name, sql);
+        const int32_t c = table->column_indexIfValid(column, -9999);
+        if (c == -9999)
+            continue;
+        for (uint64_t r = 0; r < table->row_count(); ++r) {
+            const double v = table->getDouble(r, static_cast<size_t>(c));
+            if (v >= minimum && v <= maximum) {
+                sum += v;
+                ++count;
+            }
+        }
+    }
+    return count >= 1 ? sum / count : 0;
+}
+
+std::shared_ptr<Interpolator2D> SqliteShared::prepareSpatialInterpolator(const std::string& path,
+                                                                         const std::string& x, const std::string& y,
+                                                                         const std::string& value,
+                                                                         const std::vector<std::string>& tableNames,
+                                                                         bool skipKilled)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto interpolator = std::make_shared<Interpolator2D>(500, 100);
+    for (const auto& name : tableNames) {
+        if (!namesOk({name, x, y, value}, __LINE__))
+            continue;
+        const std::string sql = "SELECT " + sqlite_quote(x) + ", " + sqlite_quote(y) + ", " + sqlite_quote(value) +
+                                " FROM " + sqlite_quote(name) + (skipKilled ? " WHERE KILLED = 0" : "");
+        auto table = extractData(path, name, sql);
+        const int32_t cx = table->column_indexIfValid(x, -9999);
+        const int32_t cy = table->column_indexIfValid(y, -9999);
+        const int32_t cv = table->column_indexIfValid(value, -9999);
+        if (cx == -9999 || cy == -9999 || cv == -9999)
+            continue;
+        for (uint64_t r = 0; r < table->row_count(); ++r)
+            interpolator->add(table->getDouble(r, static_cast<size_t>(cx)), table->getDouble(r, static_cast<size_t>(cy)),
+                              table->getDouble(r, static_cast<size_t>(cv)), 1);
+    }
+    return interpolator;
+}
+
+// ---- sample coding -----------------------------------------------------------------------------
+
+void SqliteShared::code_trace(const float* samples, int64_t available, int64_t count, int16_t* codes, float& lo,
+                              float& hi)
+{
+    // The range is computed afresh from the finite samples: a cached range can be stale.
+    float m = std::numeric_limits<float>::max();
+    float M = -std::numeric_limits<float>::max();
+    const int64_t n = std::min(available, count);
+    for (int64_t i = 0; i < n; ++i) {
+        const float v = samples[i];
+        if (!std::isfinite(v))
+            continue;
+        m = std::min(m, v);
+        M = std::max(M, v);
+    }
+    if (n < count) { // missing samples code as 0.0
+        m = std::min(m, 0.0f);
+        M = std::max(M, 0.0f);
+    }
+    if (m > M)
+        m = M = 0.0f;
+    const float width = M - m;
+    const float pad = width < 0.0001f ? 1.0e-7f : width / 1000.0f;
+    lo = m - pad;
+    hi = M + pad;
+    if (hi == lo) {
+        std::fill_n(codes, count, int16_t(0));
+        return;
+    }
+    const float scale = 64000.0f / (hi - lo);
+    const float offset = 32000.0f - hi * scale;
+    for (int64_t i = 0; i < count; ++i) {
+        const float v = i < n ? samples[i] : 0.0f;
+        if (!std::isfinite(v)) {
+            codes[i] = 0;
+            continue;
+        }
+        float code = std::trunc(v * scale + offset);
+        code = std::clamp(code, -32000.0f, 32000.0f);
+        codes[i] = static_cast<int16_t>(code);
+    }
+}
+
+float SqliteShared::decode_sample(int16_t code, float lo, float hi)
+{
+    return static_cast<float>(code) * ((hi - lo) / 64000.0f) + (hi + lo) / 2.0f;
+}
+
+// ---- gathers -----------------------------------------------------------------------------------
+
+void SqliteShared::gather_table_create(const std::string& path, const std::string& kind)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::string table = kind + "Gather";
+    if (hasTable(path, table))
+        return;
+    const std::string sql = "CREATE TABLE " + sqlite_quote(table) + "(" + sqlite_quote(kind + "ID") +
+                            " INTEGER PRIMARY KEY ASC, TraceCount INTEGER, SampleCount INTEGER, SampleInterval FLOAT,"
+                            " Time0 BLOB, Data BLOB, SampleMax BLOB, SampleMin BLOB, ArrayShotID BLOB, ArrayStationID BLOB)";
+    Errors::printLine("SqliteShared::gather_table_create " + sql);
+    if (runUpdate(path, sql))
+        Errors::printLine("SqliteShared::gather_table_create OK " + sql);
+    else
+        report("SqliteShared::gather_table_create failed ", __LINE__);
+}
+
+std::shared_ptr<Buffer> SqliteShared::gather_buffer(const std::string& name, bool reset)
+{
+    auto& buffer = m_gatherBuffers[name];
+    if (!buffer)
+        buffer = std::make_shared<Buffer>(10);
+    if (reset)
+        buffer->m_position = 0;
+    return buffer;
+}
+
+void SqliteShared::gather_table_append(const std::string& path, std::shared_ptr<Gather> gather)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || gather->traceCount() < 1)
+        return;
+    std::string kind;
+    if (Tools_Gather::confirSameLPI(gather, "Shot", false))
+        kind = "Shot";
+    else if (Tools_Gather::confirSameLPI(gather, "Station", false))
+        kind = "Station";
+    else
+        return;
+    gather_table_create(path, kind);
+    gather->copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
+    gather->copyHeader_Int64("Trace", "StationID", "Station", "StationID");
+
+    const int32_t traceCount = gather->traceCount();
+    auto first = gather->getTrace(0, false);
+    const int64_t sampleCount = first->m_samples ? static_cast<int64_t>(first->m_samples->length()) : 0;
+    const double sampleInterval = first->m_sampleInterval;
+
+    const int32_t keySlot = gather->m_dictionary->index_if_exists("Trace", kind + "ID");
+    const int32_t key = keySlot < 0 ? -9999 : first->getHeader_Int32(keySlot);
+    if (key < 0) {
+        Errors::printLine("SqliteShared::gather_table_append index_id " + std::to_string(keySlot));
+        Errors::printLine("SqliteShared::gather_table_append id " + std::to_string(key));
+        return;
+    }
+
+    auto time0 = gather_buffer("Time0", true);
+    auto data = gather_buffer("Data", true);
+    auto sampleMax = gather_buffer("SampleMax", true);
+    auto sampleMin = gather_buffer("SampleMin", true);
+    auto shotIDs = gather_buffer("ShotID", true);
+    auto stationIDs = gather_buffer("StationID", true);
+    const int32_t shotSlot = gather->m_dictionary->index("Shot", "ShotID", 3);
+    const int32_t stationSlot = gather->m_dictionary->index("Station", "StationID", 3);
+
+    std::vector<int16_t> codes(static_cast<size_t>(sampleCount));
+    bool shortReported = false;
+    for (int32_t t = 0; t < traceCount; ++t) {
+        auto trace = gather->getTrace(t, false);
+        const float* samples = trace->m_samples ? trace->m_samples->m_data : nullptr;
+        const int64_t available = trace->m_samples ? static_cast<int64_t>(trace->m_samples->length()) : 0;
+        if (available < sampleCount && !shortReported) {
+            // Once per gather: the missing samples are stored as 0.0.
+            report("Bad index", __LINE__);
+            shortReported = true;
+        }
+        float lo = 0, hi = 0;
+        code_trace(samples, available, sampleCount, codes.data(), lo, hi);
+        const float t0 = trace->getCurrentTime0();
+        const int32_t shotID = trace->getHeader_Int32(shotSlot);
+        const int32_t stationID = trace->getHeader_Int32(stationSlot);
+        putRaw(*time0, &t0, 1);
+        putRaw(*sampleMax, &hi, 1);
+        putRaw(*sampleMin, &lo, 1);
+        putRaw(*shotIDs, &shotID, 1);
+        putRaw(*stationIDs, &stationID, 1);
+        putRaw(*data, codes.data(), codes.size());
+    }
+
+    sqlite3* db = open(path);
+    if (!db)
+        return;
+    const Begin begin = beginWrite(db, 10);
+    if (begin != Begin::Ok) {
+        if (begin == Begin::Busy)
+            Errors::printLine("SqliteShared::runUpdate fileName " + path);
+        close(db);
+        return;
+    }
+    const std::string sql = "INSERT INTO " + sqlite_quote(kind + "Gather") + " (" + sqlite_quote(kind + "ID") +
+                            ", TraceCount,SampleCount,SampleInterval,Time0,Data,SampleMax,SampleMin,ArrayShotID,"
+                            "ArrayStationID) VALUES (?,?,?,?,?,?,?,?,?,?)";
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        sqlite_pause(1);
+        rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        report("Cannot prepare statement: " + sqlite_message(db), __LINE__);
+        sqlite3_finalize(stmt);
+        close(db);
+        return;
+    }
+    sqlite3_bind_int(stmt, 1, key);
+    sqlite3_bind_int(stmt, 2, traceCount);
+    sqlite3_bind_int(stmt, 3, static_cast<int>(sampleCount));
+    sqlite3_bind_double(stmt, 4, sampleInterval);
+    int p = 5;
+    for (const auto& buffer : {time0, data, sampleMax, sampleMin, shotIDs, stationIDs})
+        sqlite3_bind_blob64(stmt, p++, buffer->m_array, buffer->m_position, SQLITE_TRANSIENT);
+    rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) {
+        report("Cannot insert: " + sqlite_message(db), __LINE__);
+        sqlite3_finalize(stmt);
+        close(db);
+        return;
+    }
+    sqlite3_finalize(stmt);
+    char* message = nullptr;
+    rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
+    const std::string text = execMessage(message);
+    if (rc != SQLITE_OK)
+        report("Failed to execute query error = " + text, __LINE__);
+    close(db);
+}
+
+std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path, const std::string& kind, int32_t key)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto gather = Gather::instance();
+    const std::string match = kind == "Station" ? "ShotID" : "StationID";
+    const std::string keyColumn = kind + "ID";
+    const std::string table = kind + "Gather";
+    auto rows = extractData(path, "Trace",
+                            "SELECT * FROM Trace WHERE " + sqlite_quote(keyColumn) + " = " + std::to_string(key));
+    if (!hasTable(path, table)) {
+        Errors::printLine("SqliteShared::gather_table_read hasTable ERROR  fileName " + path + " full_table_name " + table);
+        return gather;
+    }
+    sqlite3* db = open(path);
+    if (!db)
+        return gather;
+    const std::string sql = "SELECT " + sqlite_quote(keyColumn) +
+                            ",TraceCount,SampleCount,SampleInterval,Time0,Data,SampleMax,SampleMin,ArrayShotID,"
+                            "ArrayStationID FROM " + sqlite_quote(table) + " WHERE " + sqlite_quote(keyColumn) + " = " +
+                            std::to_string(key) + ";";
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        sqlite_pause(1);
+        rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        report("Cannot prepare query: " + sqlite_message(db), __LINE__);
+        sqlite3_finalize(stmt);
+        close(db);
+        return gather;
+    }
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        sqlite3_reset(stmt);
+        sqlite_pause(1);
+        rc = sqlite3_step(stmt);
+    }
+    auto time0 = gather_buffer("Time0", true);
+    auto data = gather_buffer("Data", true);
+    auto sampleMax = gather_buffer("SampleMax", true);
+    auto sampleMin = gather_buffer("SampleMin", true);
+    auto shotIDs = gather_buffer("ShotID", true);
+    auto stationIDs = gather_buffer("StationID", true);
+    if (rc != SQLITE_ROW) {
+        report("Failed to read array: " + sqlite_message(db), __LINE__);
+        sqlite3_finalize(stmt);
+        close(db);
+        return gather;
+    }
+    const int64_t traces = sqlite3_column_int64(stmt, 1);
+    const int64_t samples = sqlite3_column_int64(stmt, 2);
+    const float interval = static_cast<float>(sqlite3_column_double(stmt, 3));
+    const uint64_t nTime0 = copyBlob(stmt, 4, *time0);
+    const uint64_t nData = copyBlob(stmt, 5, *data);
+    const uint64_t nMax = copyBlob(stmt, 6, *sampleMax);
+    const uint64_t nMin = copyBlob(stmt, 7, *sampleMin);
+    const uint64_t nShot = copyBlob(stmt, 8, *shotIDs);
+    const uint64_t nStation = copyBlob(stmt, 9, *stationIDs);
+    sqlite3_finalize(stmt);
+    close(db);
+
+    // Counts are checked against the bytes that are there before anything is made from them.
+    const uint64_t t = static_cast<uint64_t>(traces);
+    const bool countsOk = traces >= 0 && samples >= 0 && traces <= INT32_MAX && samples <= INT32_MAX &&
+                          t * 4 <= nTime0 && t * 4 <= nMax && t * 4 <= nMin && t * 4 <= nShot &&
+                          t * 4 <= nStation && (samples == 0 || t <= nData / 2 / static_cast<uint64_t>(samples));
+    if (!countsOk) {
+        report("Failed to read array: stored counts exceed the stored values", __LINE__);
+        return gather;
+    }
+    gather->m_sampleCount = static_cast<int32_t>(samples);
+    gather->m_sampleInterval = interval;
+    const int32_t shotSlot = gather->m_dictionary->index("Trace", "ShotID", 3);
+    const int32_t stationSlot = gather->m_dictionary->index("Trace", "StationID", 3);
+    std::vector<float> values(static_cast<size_t>(samples));
+    for (uint64_t k = 0; k < t; ++k) {
+        auto trace = gather->appendTrace();
+        trace->m_initialTime0 = getRaw<float>(*time0, k);
+        trace->m_timeShift = 0;
+        trace->m_sampleInterval = interval;
+        trace->putHeader_Int64(shotSlot, getRaw<int32_t>(*shotIDs, k));
+        trace->putHeader_Int64(stationSlot, getRaw<int32_t>(*stationIDs, k));
+        const float lo = getRaw<float>(*sampleMin, k);
+        const float hi = getRaw<float>(*sampleMax, k);
+        // The new trace already holds SampleCount zeroed samples unless the count is below the
+        // array minimum: decode in place then, else through the scratch values.
+        const bool inPlace = trace->m_samples && trace->m_samples->length() == static_cast<uint64_t>(samples);
+        float* out = inPlace ? trace->m_samples->data() : values.data();
+        const float step = (hi - lo) / 64000.0f;
+        const float middle = (hi + lo) / 2.0f;
+        const uint64_t first = k * static_cast<uint64_t>(samples);
+        for (int64_t i = 0; i < samples; ++i)
+            out[i] = static_cast<float>(getRaw<int16_t>(*data, first + static_cast<uint64_t>(i))) * step + middle;
+        if (!inPlace && samples > 0)
+            trace->insertArray(static_cast<unsigned long>(samples), values.data(), true);
+    }
+    gather->copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
+    gather->copyHeader_Int64("Trace", "StationID", "Station", "StationID");
+    Tools_Gather::add_trace_table_headers(gather, rows, match, false);
+    return gather;
+}
+
+std::shared_ptr<Gather> SqliteShared::gather_no_seismic(const std::string& path, const std::string& kind, int32_t key)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto gather = Gather::instance();
+    auto rows = extractData(path, "Trace",
+                            "SELECT * FROM Trace WHERE " + sqlite_quote(kind + "ID") + " = " + std::to_string(key));
+    // Trace k takes row k: a gather without samples has no ID headers to match rows on.
+    std::vector<int32_t> slots(rows->column_count());
+    std::vector<bool> integer(rows->column_count());
+    for (size_t c = 0; c < rows->column_count(); ++c) {
+        const int32_t type = rows->column_datatype(c);
+        integer[c] = type == 1 || type == 2 || type == 3;
+        slots[c] = gather->m_dictionary->index("Trace", rows->column_name(c), integer[c] ? 3 : 6);
+    }
+    for (uint64_t r = 0; r < rows->row_count(); ++r) {
+        auto trace = gather->appendTrace();
+        for (size_t c = 0; c < rows->column_count(); ++c) {
+            if (integer[c])
+                trace->putHeader_Int64(slots[c], rows->getInt64(r, c));
+            else
+                trace->putHeader_Double(slots[c], rows->getDouble(r, c));
+        }
+    }
+    gather->copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
+    gather->copyHeader_Int64("Trace", "StationID", "Station", "StationID");
+    return gather;
+}
+
+bool SqliteShared::gather_update_trace_column(const std::string& path, std::shared_ptr<Gather> gather,
+                                              const std::string& column, int32_t databaseID)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_bulkColumn.clear();
+    m_bulkValueInt64.clear();
+    m_bulkValueDouble.clear();
+    m_bulkCounter.clear();
+    if (!gather || !gather->m_dictionary->exists("Trace", column) || gather->traceCount() < 1 ||
+        !gather->m_dictionary->exists("Trace", "Counter"))
+        return false;
+    if (databaseID >= 0 && !gather->m_dictionary->exists("Trace", "SqliteID"))
+        return false;
+    const int32_t valueSlot = gather->m_dictionary->index_if_exists("Trace", column);
+    const int32_t counterSlot = gather->m_dictionary->index_if_exists("Trace", "Counter");
+    const int32_t idSlot = gather->m_dictionary->index_if_exists("Trace", "SqliteID");
+    const int32_t type = gather->m_dictionary->dataType("Trace", column, 6);
+    const bool doubles = type == 4 || type == 5 || type == 6;
+    std::vector<std::shared_ptr<Trace>> written;
+    for (int32_t t = 0; t < gather->traceCount(); ++t) {
+        auto trace = gather->getTrace(t, false);
+        if (!trace->flag_get("PickModified", false))
+            continue;
+        if (databaseID >= 0 && trace->getHeader_Int64(idSlot) != databaseID)
+            continue;
+        m_bulkColumn.push_back(column);
+        m_bulkValueInt64.push_back(trace->getHeader_Int64(valueSlot));
+        m_bulkValueDouble.push_back(trace->getHeader_Double(valueSlot));
+        m_bulkCounter.push_back(trace->getHeader_Int64(counterSlot));
+        written.push_back(trace);
+    }
+    if (!execute_bulk_updates(path, doubles))
+        return false;
+    // Only what is in the file loses its mark.
+    for (auto& trace : written)
+        trace->flag_put("PickModified", false);
+    return true;
+}
+
+// ---- buffers -----------------------------------------------------------------------------------
+
+void SqliteShared::buffer_table_create(const std::string& path)
+{
+    if (hasTable(path, "Buffer"))
+        return;
+    const std::string sql = "CREATE TABLE Buffer (Label TEXT, Data BLOB)";
+    Errors::printLine("SqliteShared::buffer_table_create " + sql);
+    if (runUpdate(path, sql))
+        Errors::printLine("SqliteShared::buffer_table_create OK " + sql);
+    else
+        report("SqliteShared::buffer_table_create failed ", __LINE__);
+}
+
+void SqliteShared::buffer_save(const std::string& path, const std::string& label, std::shared_ptr<Buffer> buffer)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!buffer) {
+        report("empty buffer", __LINE__);
+        return;
+    }
+    sqlite3* db = open(path);
+    if (!db)
+        return;
+    const Begin begin = beginWrite(db, 10);
+    if (begin != Begin::Ok) {
+        if (begin == Begin::Busy)
+            Errors::printLine("SqliteShared::runUpdate fileName " + path);
+        close(db);
+        return;
+    }
+    // The old rows go in the same transaction as the new one, so a failed insert keeps them.
+    const std::string deleteSql = "DELETE FROM Buffer WHERE Label LIKE ? ESCAPE '\\'";
+    const std::string pattern = likeLiteral(label);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, deleteSql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        report("Failed to execute query " + deleteSql + " error = " + sqlite_message(db), __LINE__);
+        sqlite3_finalize(stmt);
+        close(db);
+        return;
+    }
+    sqlite3_bind_text(stmt, 1, pattern.data(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(stmt);
+    while (rc == SQLITE_BUSY) {
+        sqlite3_reset(stmt);
+        sqlite_pause(1);
+        rc = sqlite3_step(stmt);
+    }
+    if (rc != SQLITE_DONE) {
+        report("Failed to execute query " + deleteSql + " error = " + sqlite_message(db), __LINE__);
+        sqlite3_finalize(stmt);
+        close(db);
+        return;
+    }
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT INTO Buffer (Label, Data) VALUES (?,?)", -1, &stmt, nullptr) != SQLITE_OK) {
+        report("Cannot prepare statement: " + sqlite_message(db), __LINE__);
+        sqlite3_finalize(stmt);
+        close(db);
+        return;
+    }
+    // The stored label keeps its terminating zero byte, as files written so far hold it.
+    sqlite3_bind_text(stmt, 1, label.c_str(), static_cast<int>(label.size() + 1), SQLITE_TRANSIENT);
+    sqlite3_bind_blob64(stmt, 2, buffer->m_array, buffer->m_position, SQLITE_TRANSIENT);
+    rc = sqlite3_step(stmt);
+    while (rc == SQLITE_BUSY) {
+        sqlite3_reset(stmt);
+        sqlite_pause(1);
+        rc = sqlite3_step(stmt);
+    }
+    if (sqlite3_finalize(stmt) != SQLITE_OK || rc != SQLITE_DONE) {
+        report("Failed sqlite3_finalize = " + sqlite_message(db), __LINE__);
+        close(db);
+        return;
+    }
+    char* message = nullptr;
+    rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
+    std::string text = execMessage(message);
+    if (rc == SQLITE_BUSY) {
+        sqlite_pause(1);
+        message = nullptr;
+        rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
+        text = execMessage(message);
+    }
+    if (rc != SQLITE_OK)
+        report("Failed to execute query error = " + text, __LINE__);
+    close(db);
+}
+
+std::shared_ptr<Buffer> SqliteShared::buffer_read(const std::string& path, const std::string& label)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto result = std::make_shared<Buffer>(10);
+    sqlite3* db = open(path);
+    if (!db)
+        return result;
+    const char* sql = "SELECT Data FROM Buffer WHERE Label LIKE ? ESCAPE '\\'";
+    const std::string pattern = likeLiteral(label);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        sqlite_pause(1);
+        rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        report("Cannot prepare query: " + sqlite_message(db), __LINE__);
+        sqlite3_finalize(stmt);
+        close(db);
+        return result;
+    }
+    sqlite3_bind_text(stmt, 1, pattern.data(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        sqlite3_reset(stmt);
+        sqlite_pause(1);
+        rc = sqlite3_step(stmt);
+    }
+    if (rc == SQLITE_ROW) {
+        const void* bytes = sqlite3_column_blob(stmt, 0);
+        const int length = sqlite3_column_bytes(stmt, 0);
+        if (bytes != nullptr && length > 0)
+            result = std::make_shared<Buffer>(static_cast<const unsigned char*>(bytes), static_cast<uint64_t>(length));
+    } else {
+        report("Failed to read array: " + sqlite_message(db), __LINE__);
+    }
+    sqlite3_finalize(stmt);
+    close(db);
+    return result;
+}
+
+std::vector<std::string> SqliteShared::buffer_entry_list(const std::string& path)
+{
+    std::vector<std::string> list;
+    if (!hasTable(path, "Buffer"))
+        return list;
+    Errors::printLine("SqliteShared::buffer_entry_list hasTable");
+    auto table = extractData(path, "Buffer", "SELECT Label FROM Buffer;");
+    if (table->row_count() < 1 || !table->column_exists("Label"))
+        return list;
+    Errors::printLine("SqliteShared::buffer_entry_list ok");
+    const size_t c = static_cast<size_t>(table->column_index("Label", 7));
+    for (uint64_t r = 0; r < table->row_count(); ++r) {
+        // The stored label ends with its zero byte; the text is the label before it.
+        std::string label = table->getString(r, c);
+        const size_t zero = label.find('\0');
+        if (zero != std::string::npos)
+            label.resize(zero);
+        list.push_back(label);
+        Errors::printLine("SqliteShared::buffer_entry_list  r " + std::to_string(r) + " s " + label);
+    }
+    return list;
+}
+
+void SqliteShared::test_large(const std::string& path, int64_t rowsPerBlock, int32_t blockCount, bool index)
+{
+    if (rowsPerBlock < 1 || blockCount < 1)
+        return;
+    runUpdate(path, "DROP TABLE IF EXISTS Trace");
+    ElapsedTimer total;
+    int64_t j = 0;
+    for (int32_t i = 0; i < blockCount; ++i) {
+        ElapsedTimer block;
+        auto table = Table::instance("Trace");
+        const size_t cShot = static_cast<size_t>(table->column_index("ShotID", 1));
+        const size_t cStation = static_cast<size_t>(table->column_index("StationID", 1));
+        const size_t cTrace = static_cast<size_t>(table->column_index("TraceID", 3));
+        const size_t cPick = static_cast<size_t>(table->column_index("Pick_User", 4));
+        table->column_index("Pick_Back1", 4);
+        table->column_index("Pick_Back2", 4);
+        table->column_index("Pick_Back3", 4);
+        for (int64_t k = 0; k < rowsPerBlock; ++k, ++j) {
+            const uint64_t r = static_cast<uint64_t>(table->row_add());
+            table->putInt32(r, cShot, static_cast<int32_t>(j / rowsPerBlock + i));
+            table->putInt32(r, cStation, static_cast<int32_t>(j % rowsPerBlock + i));
+            table->putInt64(r, cTrace, j);
+            table->putFloat(r, cPick, -9999.0f);
+        }
+        if (i == 0) {
+            createTable(path, table, true);
+            block.milli("SqliteShared::test_large create");
+        } else {
+            appendTable(path, table, true);
+        }
+        if (i == 0 || i % 10 == 0)
+            Errors::printLine(" c " + std::to_string(i) + " counter/1000 " + std::to_string(j / 1000) + " " +
+                              std::to_string(total.time_milli()));
+    }
+    total.milli("Total time add");
+    if (index) {
+        ElapsedTimer timer;
+        createIndex(path, "Trace", "ShotID");
+        createIndex(path, "Trace", "StationID");
+        createIndex(path, "Trace", "TraceID");
+        timer.milli("Total time index");
+    }
+}
+
+} // namespace Velmora

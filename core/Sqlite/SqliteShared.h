@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Velmora {
+
+class Buffer;
+class Gather;
+class Interpolator2D;
+class Table;
+
+// The process-wide SQLite access object. It addresses database files by path: every operation
+// opens the file, does its work and closes it, so that windows and jobs in other processes can
+// share the file. One recursive mutex serialises all its work in the process, busy waits
+// included. Writes take the write lock at their start ("BEGIN IMMEDIATE TRANSACTION") and keep
+// all or nothing of one call. Values always go in as bound parameters and names as quoted
+// identifiers; statements handed over whole by callers run as written, on a connection that
+// cannot reach other files.
+class SqliteShared {
+public:
+    SqliteShared();
+    virtual ~SqliteShared();
+
+    SqliteShared(const SqliteShared&) = delete;
+    SqliteShared& operator=(const SqliteShared&) = delete;
+
+    static SqliteShared& singleton();
+
+    // ---- statements ---------------------------------------------------------------------------
+    bool runUpdate(const std::string& path, const std::string& sql);
+    // The flag has no effect.
+    bool runUpdates(const std::string& path, const std::vector<std::string>& sqls, bool flag);
+    // Writes the pending trace-column updates; true only once they are committed (or when there
+    // is nothing to write).
+    bool execute_bulk_updates(const std::string& path, bool doubles);
+    void prepTempChar(const std::string& text);
+    std::string binSql(const std::string& column, int32_t centre, int32_t width);
+
+    // ---- schema -------------------------------------------------------------------------------
+    std::vector<std::string> tables(const std::string& path);
+    bool hasTable(const std::string& path, const std::string& table);
+    std::vector<std::string> columns(const std::string& path, const std::string& table);
+    bool hasColumn(const std::string& path, const std::string& table, const std::string& column);
+    void addColumn(const std::string& path, const std::string& table, const std::string& column, int32_t type);
+    void confirmColumn_Int(const std::string& path, const std::string& table, const std::string& column,
+                           int32_t defaultValue);
+    void confirmColumn_Float64(const std::string& path, const std::string& table, const std::string& column,
+                               double defaultValue);
+    void confirmStandardGeometryColumns(const std::string& path);
+    void updateTextColumn(const std::string& path, const std::string& table, const std::string& column,
+                          const std::string& text, int32_t rowID);
+    bool update_double(const std::string& path, const std::string& table, const std::string& column,
+                       int64_t rowID, double value);
+    bool update_int64(const std::string& path, const std::string& table, const std::string& column,
+                      int64_t rowID, int64_t value);
+    void createIndex(const std::string& path, const std::string& table, const std::string& column);
+    void dropIndex(const std::string& path, const std::string& table, const std::string& column);
+    int64_t rowCount(const std::string& path, const std::string& table);
+    int32_t getColumnMax(const std::string& path, const std::string& table, const std::string& column);
+    std::vector<std::string> columns_intersection(const std::string& path, const std::string& table,
+                                                  const std::string& other);
+
+    // ---- tables -------------------------------------------------------------------------------
+    void createTable(const std::string& path, std::shared_ptr<Table> table, bool includeKilled);
+    void appendTable(const std::string& path, std::shared_ptr<Table> table, bool includeKilled);
+    void createTable_Basic(const std::string& path);
+    void appendTable_Basic(const std::string& path, std::shared_ptr<Table> table);
+    // Never null: a table of the asked name, without rows when nothing could be read.
+    std::shared_ptr<Table> extractData(const std::string& path, const std::string& name, const std::string& query);
+    void updateColumn(const std::string& path, std::shared_ptr<Table> table, const std::string& tableName,
+                      const std::string& valueColumn, const std::string& keyColumn);
+
+    // ---- averages and interpolation input -----------------------------------------------------
+    double computeAverage(const std::string& path, const std::vector<std::string>& tableNames,
+                          const std::string& column, bool skipKilled, double minimum, double maximum,
+                          int32_t& count);
+    std::shared_ptr<Interpolator2D> prepareSpatialInterpolator(const std::string& path, const std::string& x,
+                                                               const std::string& y, const std::string& value,
+                                                               const std::vector<std::string>& tableNames,
+                                                               bool skipKilled);
+
+    // ---- gathers and buffers ------------------------------------------------------------------
+    void gather_table_create(const std::string& path, const std::string& kind);
+    void gather_table_append(const std::string& path, std::shared_ptr<Gather> gather);
+    std::shared_ptr<Gather> gather_table_read(const std::string& path, const std::string& kind, int32_t key);
+    std::shared_ptr<Gather> gather_no_seismic(const std::string& path, const std::string& kind, int32_t key);
+    std::shared_ptr<Buffer> gather_buffer(const std::string& name, bool reset);
+    // True once the flagged values are committed; the flags are cleared only then.
+    bool gather_update_trace_column(const std::string& path, std::shared_ptr<Gather> gather,
+                                    const std::string& column, int32_t databaseID);
+    void buffer_table_create(const std::string& path);
+    void buffer_save(const std::string& path, const std::string& label, std::shared_ptr<Buffer> buffer);
+    std::shared_ptr<Buffer> buffer_read(const std::string& path, const std::string& label);
+    std::vector<std::string> buffer_entry_list(const std::string& path);
+    void test_large(const std::string& path, int64_t rowsPerBlock, int32_t blockCount, bool index);
+
+    // Sample coding of the gather tables: one trace's int16 codes on its own range [lo, hi].
+    static void code_trace(const float* samples, int64_t available, int64_t count, int16_t* codes, float& lo,
+                           float& hi);
+    static float decode_sample(int16_t code, float lo, float hi);
+
+    // ---- state --------------------------------------------------------------------------------
+    std::recursive_mutex m_mutex;
+
+    // Scratch text through which paths and statements reach SQLite.
+    std::unique_ptr<char[]> m_tempChar;
+    uint64_t m_tempCharCapacity = 0;
+
+    // Pending trace-column updates, one entry per trace row.
+    std::vector<std::string> m_bulkColumn;
+    std::vector<int64_t> m_bulkValueInt64;
+    std::vector<double> m_bulkValueDouble;
+    std::vector<int64_t> m_bulkCounter;
+
+    // Scratch buffers of the gather operations, by name.
+    std::map<std::string, std::shared_ptr<Buffer>> m_gatherBuffers;
+
+private:
+    enum class Begin { Ok, Busy, Failed };
+
+    sqlite3* open(const std::string& path);
+    void close(sqlite3* db);
+    Begin beginWrite(sqlite3* db, int32_t pauseMs);
+    // Runs one statement text, repeating it while busy; reports a failure.
+    bool execStatement(sqlite3* db, const std::string& sql);
+    // The reading rule: preparation and first step repeated while busy or locked. Returns the
+    // statement positioned on its first step result (in firstStep), or null.
+    sqlite3_stmt* prepareRead(sqlite3* db, const std::string& query, int& firstStep, bool& prepared);
+    // One bound statement in its own write transaction, by the rules of runUpdates.
+    bool runBound(const std::string& path, const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind);
+};
+
+} // namespace Velmora

@@ -1,0 +1,859 @@
+#include "Sqlite/SqliteWrapper.h"
+
+#include "Shared/Buffer.h"
+#include "Shared/Errors.h"
+#include "Shared/Interpolator2D.h"
+#include "Shared/Table.h"
+#include "Shared/Tools_Strings.h"
+#include "Sqlite/SqliteSupport.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <cstring>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "Sqlite/sqlitewrapper";
+
+void report(const std::string& message, int line)
+{
+    Errors::handle(message, line, kSource);
+}
+
+const char* createDeclaration(int32_t type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+        return " INTEGER";
+    case 7:
+        return " TEXT";
+    default:
+        return " Real";
+    }
+}
+
+// Names go into statements as quoted identifiers; only an empty name, or one holding a NUL byte
+// that would cut the statement short, is refused.
+bool namesOk(std::initializer_list<std::reference_wrapper<const std::string>> names, int line)
+{
+    for (const std::string& name : names)
+        if (!sqlite_name_ok(name)) {
+            report("Bad SQL name: empty or holding a NUL byte", line);
+            return false;
+        }
+    return true;
+}
+
+bool tableNamesOk(Table& table, int line)
+{
+    if (!namesOk({table.name()}, line))
+        return false;
+    for (size_t c = 0; c < table.column_count(); ++c)
+        if (const std::string name = table.column_name(c); !namesOk({name}, line))
+            return false;
+    return true;
+}
+
+} // namespace
+
+SqliteWrapper::SqliteWrapper(const std::string& path)
+    : m_path(path), m_tempChar(new char[1000]()), m_tempCharCapacity(1000)
+{
+    prepTempChar(path);
+    if (sqlite3_open(m_tempChar.get(), &m_db) != SQLITE_OK) {
+        report("Cannot open database: " + sqlite_message(m_db), __LINE__);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return;
+    }
+    sqlite_configure_connection(m_db);
+}
+
+SqliteWrapper::~SqliteWrapper()
+{
+    if (m_db)
+        sqlite3_close(m_db);
+}
+
+bool SqliteWrapper::checkDb()
+{
+    if (m_db)
+        return true;
+    report("bad db", __LINE__);
+    return false;
+}
+
+bool SqliteWrapper::exec(const std::string& sql, std::string& message)
+{
+    prepTempChar(sql);
+    char* text = nullptr;
+    const int rc = sqlite3_exec(m_db, m_tempChar.get(), nullptr, nullptr, &text);
+    message = text ? std::string(text) : std::string();
+    sqlite3_free(text);
+    return rc == SQLITE_OK;
+}
+
+void SqliteWrapper::rollback()
+{
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// ---- statements --------------------------------------------------------------------------------
+
+bool SqliteWrapper::runUpdate(const std::string& sql)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return false;
+    std::string message;
+    if (!exec("BEGIN IMMEDIATE TRANSACTION", message)) {
+        report("Failed to execute query " + sql + " error = " + message, __LINE__);
+        Errors::printLine("SqliteWrapper::runUpdate sql " + sql);
+        rollback();
+        return false;
+    }
+    if (!exec(sql, message)) {
+        report("Failed to execute query " + sql + " error = " + message, __LINE__);
+        rollback();
+        return false;
+    }
+    if (!exec("END TRANSACTION", message)) {
+        report("Failed to execute query " + sql + " error = " + message, __LINE__);
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+bool SqliteWrapper::runUpdates(const std::vector<std::string>& sqls, bool continueOnError)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return false;
+    std::string message;
+    if (!exec("BEGIN TRANSACTION", message)) {
+        report("Failed to execute query,  error = " + message, __LINE__);
+        rollback();
+        return false;
+    }
+    for (const auto& sql : sqls) {
+        if (!exec(sql, message) && !continueOnError) {
+            report("Failed to execute query " + sql + " error = " + message, __LINE__);
+            rollback();
+            return false;
+        }
+    }
+    if (!exec("END TRANSACTION", message)) {
+        report("Failed to execute query error = " + message, __LINE__);
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+bool SqliteWrapper::runBound(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return false;
+    std::string message;
+    if (!exec("BEGIN IMMEDIATE TRANSACTION", message)) {
+        report("Failed to execute query " + sql + " error = " + message, __LINE__);
+        Errors::printLine("SqliteWrapper::runUpdate sql " + sql);
+        rollback();
+        return false;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        report("Failed to execute query " + sql + " error = " + sqlite_message(m_db), __LINE__);
+        sqlite3_finalize(stmt);
+        rollback();
+        return false;
+    }
+    bind(stmt);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        report("Failed to execute query " + sql + " error = " + sqlite_message(m_db), __LINE__);
+        sqlite3_finalize(stmt);
+        rollback();
+        return false;
+    }
+    sqlite3_finalize(stmt);
+    if (!exec("END TRANSACTION", message)) {
+        report("Failed to execute query " + sql + " error = " + message, __LINE__);
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+void SqliteWrapper::prepTempChar(const std::string& text)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const char* source = text.c_str();
+    const uint64_t length = std::strlen(source);
+    if (length + 10 >= m_tempCharCapacity) {
+        m_tempCharCapacity = length + 1000;
+        m_tempChar.reset(new char[m_tempCharCapacity]());
+    }
+    std::memcpy(m_tempChar.get(), source, length);
+    m_tempChar[length] = '\0';
+}
+
+std::string SqliteWrapper::binSql(const std::string& column, int32_t centre, int32_t width)
+{
+    const std::string name = sqlite_quote(column);
+    if (width <= 1)
+        return name + " = " + std::to_string(centre);
+    const int64_t upper = static_cast<int64_t>(centre) + width / 2;
+    const int64_t lower = upper - width + 1;
+    return name + " >= " + std::to_string(lower) + " AND " + name + " <= " + std::to_string(upper);
+}
+
+// ---- schema ------------------------------------------------------------------------------------
+
+std::vector<std::string> SqliteWrapper::tables()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> list;
+    if (!checkDb())
+        return list;
+    auto table = extractData("Tables", "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    if (!table->column_exists("name"))
+        return list;
+    const size_t c = static_cast<size_t>(table->column_index("name", 7));
+    for (uint64_t r = 0; r < table->row_count(); ++r)
+        list.push_back(table->getString(r, c));
+    return list;
+}
+
+bool SqliteWrapper::hasTable(const std::string& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return false;
+    for (const auto& name : tables())
+        if (Tools_Strings::compareIgnoreCase(name, table))
+            return true;
+    return false;
+}
+
+std::vector<std::string> SqliteWrapper::columns(const std::string& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> list;
+    if (!checkDb())
+        return list;
+    if (!hasTable(table)) {
+        Errors::printLine("SqliteWrapper::columns ERROR NO TABLE  tableName " + table);
+        return list;
+    }
+    const std::string sql = "PRAGMA table_info(" + sqlite_quote(table) + ")";
+    auto info = extractData("Info", sql);
+    if (!info->column_exists("name")) {
+        report("table->column_exists(name) == false ", __LINE__);
+        Errors::printLine("SqliteWrapper::columns np column name " + sql);
+        return list;
+    }
+    const size_t c = static_cast<size_t>(info->column_index("name", 7));
+    for (uint64_t r = 0; r < info->row_count(); ++r)
+        list.push_back(info->getString(r, c));
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+bool SqliteWrapper::hasColumn(const std::string& table, const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb() || table.empty() || column.empty())
+        return false;
+    for (const auto& name : columns(table))
+        if (Tools_Strings::compareIgnoreCase(name, column))
+            return true;
+    return false;
+}
+
+void SqliteWrapper::addColumn(const std::string& table, const std::string& column, int32_t type)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return;
+    if (!sqlite_name_ok(column) || !sqlite_name_ok(table)) {
+        report("columnName.length() < 1 || tableName.length() << 1", __LINE__);
+        Errors::printLine("ERROR SqliteWrapper::addColumn tableName " + table);
+        Errors::printLine("ERROR SqliteWrapper::addColumn columnName " + column);
+        return;
+    }
+    if (hasColumn(table, column))
+        return;
+    std::string definition;
+    if (type == 1 || type == 2 || type == 3)
+        definition = " INTEGER DEFAULT -999999;";
+    else if (type == 7)
+        definition = " TEXT;";
+    else
+        definition = " REAL DEFAULT -999999;";
+    const std::string sql = "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) + definition;
+    if (!runUpdate(sql)) {
+        report("SqliteWrapper::addColumn failed ", __LINE__);
+        Errors::printLine(sql);
+    }
+}
+
+void SqliteWrapper::confirmColumn_Int(const std::string& table, const std::string& column, int32_t defaultValue)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb() || hasColumn(table, column))
+        return;
+    if (!namesOk({table, column}, __LINE__))
+        return;
+    runUpdate("ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) + " INTEGER DEFAULT " +
+              std::to_string(defaultValue));
+}
+
+void SqliteWrapper::confirmColumn_Float64(const std::string& table, const std::string& column, double defaultValue)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb() || hasColumn(table, column))
+        return;
+    if (!namesOk({table, column}, __LINE__))
+        return;
+    runUpdate("ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) + " REAL DEFAULT " +
+              Tools_Strings::toStr(defaultValue, 6));
+}
+
+void SqliteWrapper::confirmStandardGeometryColumns()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return;
+    confirmColumn_Int("Shot", "Killed", 0);
+    confirmColumn_Int("Station", "Killed", 0);
+    confirmColumn_Int("Shot", "Polarity", 1);
+    confirmColumn_Int("Station", "Polarity", 1);
+}
+
+void SqliteWrapper::updateTextColumn(const std::string& table, const std::string& column, const std::string& text,
+                                     int32_t rowID)
+{
+    if (!namesOk({table, column}, __LINE__))
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return;
+    if (!hasColumn(table, column))
+        addColumn(table, column, 7);
+    runBound("UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE ID = ?",
+             [&](sqlite3_stmt* stmt) {
+                 sqlite3_bind_text(stmt, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                 sqlite3_bind_int(stmt, 2, rowID);
+             });
+}
+
+bool SqliteWrapper::update_double(const std::string& table, const std::string& column, int64_t rowID, double value)
+{
+    if (!namesOk({table, column}, __LINE__))
+        return false;
+    return runBound("UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
+                        sqlite_quote(table + "ID") + " = ?",
+                    [&](sqlite3_stmt* stmt) {
+                        sqlite3_bind_double(stmt, 1, value);
+                        sqlite3_bind_int64(stmt, 2, rowID);
+                    });
+}
+
+bool SqliteWrapper::update_int64(const std::string& table, const std::string& column, int64_t rowID, int64_t value)
+{
+    if (!namesOk({table, column}, __LINE__))
+        return false;
+    return runBound("UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
+                        sqlite_quote(table + "ID") + " = ?",
+                    [&](sqlite3_stmt* stmt) {
+                        sqlite3_bind_int64(stmt, 1, value);
+                        sqlite3_bind_int64(stmt, 2, rowID);
+                    });
+}
+
+void SqliteWrapper::createIndex(const std::string& table, const std::string& column)
+{
+    if (!namesOk({table, column}, __LINE__))
+        return;
+    runUpdate("CREATE INDEX " + sqlite_quote("IDX_" + column) + " ON " + sqlite_quote(table) + " (" +
+              sqlite_quote(column) + ")");
+}
+
+void SqliteWrapper::dropIndex(const std::string& /*table*/, const std::string& column)
+{
+    if (!namesOk({column}, __LINE__))
+        return;
+    runUpdate("DROP INDEX IF EXISTS " + sqlite_quote("IDX_" + column));
+}
+
+int64_t SqliteWrapper::rowCount(const std::string& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return 0;
+    auto count = extractData("Count", "SELECT count(*) FROM " + sqlite_quote(table));
+    if (count->row_count() < 1 || count->column_count() < 1) {
+        Errors::printLine("SqliteWrapper::rowCount FAIL ");
+        return 0;
+    }
+    const int64_t n = count->getInt64(0, 0);
+    Errors::printLine("SqliteWrapper::rowCount column_name " + count->column_name(0));
+    Errors::printLine("SqliteWrapper::rowCount count " + std::to_string(n));
+    return n;
+}
+
+int32_t SqliteWrapper::getColumnMax(const std::string& table, const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return 1;
+    auto data = extractData(table, "SELECT * FROM " + sqlite_quote(table));
+    if (!data->column_exists(column))
+        return 1;
+    const size_t c = static_cast<size_t>(data->column_index(column, 1));
+    int32_t answer = 0;
+    for (uint64_t r = 0; r < data->row_count(); ++r)
+        answer = std::max(answer, data->getInt32(r, c));
+    return answer;
+}
+
+std::vector<std::string> SqliteWrapper::columns_intersection(const std::string& table, const std::string& other)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto first = columns(table);
+    std::vector<std::string> result;
+    for (const auto& name : columns(other))
+        if (std::find(first.begin(), first.end(), name) != first.end())
+            result.push_back(name);
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+// ---- tables ------------------------------------------------------------------------------------
+
+void SqliteWrapper::createTable(std::shared_ptr<Table> table, bool includeKilled)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return;
+    if (!table) {
+        report("SqliteWrapper::createTable, table.get() == nullptr ", __LINE__);
+        return;
+    }
+    if (!tableNamesOk(*table, __LINE__))
+        return;
+    if (hasTable(table->name())) {
+        appendTable(table, includeKilled);
+        return;
+    }
+    const std::string key = table->name() + "ID";
+    std::vector<std::string> declarations;
+    for (size_t c = 0; c < table->column_count() && declarations.empty(); ++c)
+        if (Tools_Strings::compareIgnoreCase(table->column_name(c), key))
+            declarations.push_back(sqlite_quote(table->column_name(c)) + " INTEGER PRIMARY KEY ASC");
+    for (size_t c = 0; c < table->column_count(); ++c) {
+        const std::string name = table->column_name(c);
+        if (Tools_Strings::compareIgnoreCase(name, key))
+            continue;
+        declarations.push_back(sqlite_quote(name) + createDeclaration(table->column_datatype(c)));
+    }
+    std::string sql = "CREATE TABLE " + sqlite_quote(table->name()) + " (";
+    for (size_t i = 0; i < declarations.size(); ++i)
+        sql += (i ? ", " : "") + declarations[i];
+    sql += ")";
+    if (runUpdate(sql))
+        appendTable(table, includeKilled);
+    else
+        report("SqliteWrapper::createTable failed ", __LINE__);
+}
+
+void SqliteWrapper::appendTable(std::shared_ptr<Table> table, bool includeKilled)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return;
+    if (!table) {
+        report("SqliteWrapper::appendTable, table.get() == nullptr ", __LINE__);
+        return;
+    }
+    if (!tableNamesOk(*table, __LINE__))
+        return;
+    const size_t columnCount = table->column_count();
+    std::vector<int32_t> types(columnCount);
+    for (size_t c = 0; c < columnCount; ++c) {
+        types[c] = table->column_datatype(c);
+        if (!hasColumn(table->name(), table->column_name(c)))
+            addColumn(table->name(), table->column_name(c), types[c]);
+    }
+    std::string sql = "INSERT INTO " + sqlite_quote(table->name()) + " (";
+    std::string marks;
+    for (size_t c = 0; c < columnCount; ++c) {
+        sql += (c ? ", " : "") + sqlite_quote(table->column_name(c));
+        marks += c ? ",?" : "?";
+    }
+    sql += ") VALUES (" + marks + ")";
+    std::string message;
+    if (!exec("BEGIN TRANSACTION", message)) {
+        report("Failed to execute query BEGIN TRANSACTION error = " + message, __LINE__);
+        rollback();
+        return;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        Errors::printLine("SqliteWrapper::appendTable Error on row 0   SQL = " + sql);
+        report("Failed to execute query " + sql + " error = " + sqlite_message(m_db), __LINE__);
+        sqlite3_finalize(stmt);
+        rollback();
+        return;
+    }
+    const int32_t killedColumn = includeKilled ? Table::NoIndex : table->column_indexIfValid("Killed", Table::NoIndex);
+    for (uint64_t r = 0; r < table->row_count(); ++r) {
+        if (killedColumn != Table::NoIndex && table->getInt32(r, static_cast<size_t>(killedColumn)) != 0)
+            continue;
+        for (size_t c = 0; c < columnCount; ++c) {
+            const int p = static_cast<int>(c + 1);
+            switch (types[c]) {
+            case 1:
+            case 2:
+            case 3:
+                sqlite3_bind_int64(stmt, p, table->getInt64(r, c));
+                break;
+            case 7: {
+                const std::string text = table->getString(r, c);
+                sqlite3_bind_text(stmt, p, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default:
+                sqlite3_bind_double(stmt, p, table->getDouble(r, c));
+                break;
+            }
+        }
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
+            const std::string text = sqlite_message(m_db);
+            sqlite3_finalize(stmt);
+            Errors::printLine("SqliteWrapper::appendTable Error on row " + std::to_string(r) + "   SQL = " + sql);
+            report("Failed to execute query " + sql + " error = " + text, __LINE__);
+            rollback();
+            return;
+        }
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (!exec("END TRANSACTION", message)) {
+        report("Failed to execute query error = " + message, __LINE__);
+        rollback();
+    }
+}
+
+void SqliteWrapper::createTable_Basic()
+{
+    if (!runUpdate("CREATE TABLE Trace (ShotID INTEGER, StationID INTEGER, Counter INTEGER);"))
+        report("SqliteWrapper::createTable failed ", __LINE__);
+}
+
+void SqliteWrapper::appendTable_Basic(std::shared_ptr<Table> table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return;
+    if (!table) {
+        report("SqliteWrapper::appendTable, table.get() == nullptr ", __LINE__);
+        return;
+    }
+    std::string message;
+    if (!exec("BEGIN TRANSACTION", message)) {
+        report("Failed to execute query BEGIN TRANSACTION error = " + message, __LINE__);
+        rollback();
+        return;
+    }
+    const size_t cShot = static_cast<size_t>(table->column_index("ShotID", 1));
+    const size_t cStation = static_cast<size_t>(table->column_index("StationID", 1));
+    const size_t cCounter = static_cast<size_t>(table->column_index("Counter", 3));
+    for (uint64_t r = 0; r < table->row_count(); ++r) {
+        const std::string sql = "INSERT INTO Trace (ShotID, StationID, Counter) Values (" +
+                                std::to_string(table->getInt32(r, cShot)) + "," +
+                                std::to_string(table->getInt32(r, cStation)) + "," +
+                                std::to_string(table->getInt64(r, cCounter)) + ");";
+        if (!exec(sql, message)) {
+            Errors::printLine("SqliteWrapper::appendTable_Basic ====================================================");
+            Errors::printLine("SqliteWrapper::appendTable_Basic Error " + std::to_string(r) + "  " + sql);
+            report("Failed to execute query " + sql + " error = " + message, __LINE__);
+            rollback();
+            return;
+        }
+    }
+    if (!exec("END TRANSACTION", message)) {
+        report("Failed to execute query error = " + message, __LINE__);
+        rollback();
+    }
+}
+
+std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& name, const std::string& query)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto table = Table::instance(name);
+    if (!checkDb())
+        return table;
+    prepTempChar(query);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = SQLITE_OK;
+    for (int32_t repeat = 0;; ++repeat) {
+        rc = sqlite3_prepare_v2(m_db, m_tempChar.get(), -1, &stmt, nullptr);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || repeat >= sqlite_limits().prepareRepeats)
+            break;
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        sqlite_pause(5);
+    }
+    if (rc != SQLITE_OK || stmt == nullptr) {
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK) {
+            Errors::printLine("SqliteWrapper::extractData ERROR SQL = " + query);
+            report("Cannot prepare query: " + sqlite_message(m_db), __LINE__);
+        }
+        return table;
+    }
+    const int count = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        if (count < 1) {
+            report("columnCount < 1", __LINE__);
+            break;
+        }
+        const uint64_t row = static_cast<uint64_t>(table->row_add());
+        for (int c = 0; c < count; ++c) {
+            const char* columnName = sqlite3_column_name(stmt, c);
+            const std::string columnText = columnName ? columnName : "";
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_TEXT: {
+                const unsigned char* text = sqlite3_column_text(stmt, c);
+                const size_t index = static_cast<size_t>(table->column_index(columnText, 7));
+                table->putString(row, index,
+                                 std::string(reinterpret_cast<const char*>(text),
+                                             static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
+                break;
+            }
+            case SQLITE_FLOAT:
+                table->putDouble(row, static_cast<size_t>(table->column_index(columnText, 6)),
+                                 sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_INTEGER:
+                table->putInt32(row, static_cast<size_t>(table->column_index(columnText, 1)),
+                                sqlite3_column_int(stmt, c));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    return table;
+}
+
+void SqliteWrapper::updateColumn(std::shared_ptr<Table> table, const std::string& tableName,
+                                 const std::string& valueColumn, const std::string& keyColumn)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return;
+    if (!table) {
+        report("SqliteWrapper::updateColumn, table.get() == nullptr ", __LINE__);
+        return;
+    }
+    if (!table->column_exists(keyColumn)) {
+        report("SqliteWrapper::updateColumn, table->column_exists(idName) == false", __LINE__);
+        return;
+    }
+    if (!table->column_exists(valueColumn) || !hasColumn(tableName, keyColumn))
+        return;
+    if (!namesOk({tableName, valueColumn, keyColumn}, __LINE__))
+        return;
+    if (!hasColumn(tableName, valueColumn)) {
+        addColumn(tableName, valueColumn, 6);
+        if (!hasColumn(tableName, valueColumn))
+            return;
+    }
+    const size_t cValue = static_cast<size_t>(table->column_index(valueColumn, 6));
+    const size_t cKey = static_cast<size_t>(table->column_index(keyColumn, 3));
+    const std::string sql = "UPDATE " + sqlite_quote(tableName) + " SET " + sqlite_quote(valueColumn) +
+                            " = ? WHERE " + sqlite_quote(keyColumn) + " = ?";
+    std::string message;
+    if (!exec("BEGIN TRANSACTION", message)) {
+        report("Failed to execute query BEGIN TRANSACTION error = " + message, __LINE__);
+        rollback();
+        return;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        report("Failed to execute query " + sql + " error = " + sqlite_message(m_db), __LINE__);
+        sqlite3_finalize(stmt);
+        rollback();
+        return;
+    }
+    for (uint64_t r = 0; r < table->row_count(); ++r) {
+        sqlite3_bind_double(stmt, 1, table->getDouble(r, cValue));
+        sqlite3_bind_int64(stmt, 2, table->getInt64(r, cKey));
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
+            report("Failed to execute query " + sql + " error = " + sqlite_message(m_db), __LINE__);
+            sqlite3_finalize(stmt);
+            rollback();
+            return;
+        }
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (!exec("END TRANSACTION", message)) {
+        report("Failed to execute query error = " + message, __LINE__);
+        rollback();
+    }
+}
+
+// ---- averages and interpolation input ----------------------------------------------------------
+
+double SqliteWrapper::computeAverage(const std::vector<std::string>& tableNames, const std::string& column,
+                                     bool skipKilled, double minimum, double maximum, int32_t& count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    count = 0;
+    if (!checkDb())
+        return 0;
+    double sum = 0;
+    for (const auto& name : tableNames) {
+        if (!namesOk({name, column}, __LINE__))
+            continue;
+        auto table = extractData(name, "SELECT " + sqlite_quote(column) + " FROM " + sqlite_quote(name) +
+                                           (skipKilled ? " WHERE KILLED = 0" : ""));
+        const int32_t c = table->column_indexIfValid(column, -9999);
+        if (c == -9999)
+            continue;
+        for (uint64_t r = 0; r < table->row_count(); ++r) {
+            const double v = table->getDouble(r, static_cast<size_t>(c));
+            if (v >= minimum && v <= maximum) {
+                sum += v;
+                ++count;
+            }
+        }
+    }
+    return count >= 1 ? sum / count : 0;
+}
+
+std::shared_ptr<Interpolator2D> SqliteWrapper::prepareSpatialInterpolator(const std::string& x, const std::string& y,
+                                                                          const std::string& value,
+                                                                          const std::vector<std::string>& tableNames,
+                                                                          bool skipKilled)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto interpolator = std::make_shared<Interpolator2D>(500, 100);
+    if (!m_db) {
+        report("Invalid db", __LINE__);
+        return interpolator;
+    }
+    for (const auto& name : tableNames) {
+        if (!namesOk({name, x, y, value}, __LINE__))
+            continue;
+        auto table = extractData(name, "SELECT " + sqlite_quote(x) + ", " + sqlite_quote(y) + ", " +
+                                           sqlite_quote(value) + " FROM " + sqlite_quote(name) +
+                                           (skipKilled ? " WHERE KILLED = 0" : ""));
+        const int32_t cx = table->column_indexIfValid(x, -9999);
+        const int32_t cy = table->column_indexIfValid(y, -9999);
+        const int32_t cv = table->column_indexIfValid(value, -9999);
+        if (cx == -9999 || cy == -9999 || cv == -9999)
+            continue;
+        for (uint64_t r = 0; r < table->row_count(); ++r)
+            interpolator->add(table->getDouble(r, static_cast<size_t>(cx)), table->getDouble(r, static_cast<size_t>(cy)),
+                              table->getDouble(r, static_cast<size_t>(cv)), 1);
+    }
+    return interpolator;
+}
+
+// ---- buffers -----------------------------------------------------------------------------------
+
+void SqliteWrapper::saveBuffer(int32_t id, std::shared_ptr<Buffer> buffer)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkDb())
+        return;
+    if (!buffer) {
+        report("empty buffer", __LINE__);
+        return;
+    }
+    std::string message;
+    if (!exec("CREATE TABLE IF NOT EXISTS DataTable (BlobID INTEGER PRIMARY KEY, BlobData BLOB)", message)) {
+        report("Failed to execute query CREATE TABLE DataTable error = " + message, __LINE__);
+        return;
+    }
+    // The old row goes in the same transaction as the new one, so a failed insert keeps it.
+    if (!exec("BEGIN IMMEDIATE TRANSACTION", message)) {
+        report("Failed to execute query BEGIN IMMEDIATE TRANSACTION error = " + message, __LINE__);
+        rollback();
+        return;
+    }
+    const std::string deleteSql = "DELETE FROM DataTable WHERE BlobID = " + std::to_string(id) + ";";
+    if (!exec(deleteSql, message)) {
+        report("Failed to execute query " + deleteSql + " error = " + message, __LINE__);
+        rollback();
+        return;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, "INSERT INTO DataTable (BlobID, BlobData) VALUES (?,?)", -1, &stmt, nullptr) !=
+        SQLITE_OK) {
+        report("Cannot prepare statement: " + sqlite_message(m_db), __LINE__);
+        sqlite3_finalize(stmt);
+        rollback();
+        return;
+    }
+    sqlite3_bind_int(stmt, 1, id);
+    sqlite3_bind_blob64(stmt, 2, buffer->m_array, buffer->m_arrayLength, SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) != SQLITE_DONE) {
+        report("Cannot insert: " + sqlite_message(m_db), __LINE__);
+        sqlite3_finalize(stmt);
+        rollback();
+        return;
+    }
+    sqlite3_finalize(stmt);
+    if (!exec("END TRANSACTION", message)) {
+        report("Failed to execute query error = " + message, __LINE__);
+        rollback();
+    }
+}
+
+std::shared_ptr<Buffer> SqliteWrapper::readBuffer(int32_t id)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto result = std::make_shared<Buffer>(10);
+    if (!checkDb())
+        return result;
+    const std::string sql = "SELECT BlobData FROM DataTable WHERE BlobID = " + std::to_string(id) + "\n";
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string prefix = rc == SQLITE_BUSY     ? "rc == SQLITE_BUSY,  "
+                                   : rc == SQLITE_LOCKED ? "rc == SQLITE_LOCKED,  "
+                                                         : "";
+        report(prefix + "Cannot prepare query: " + sqlite_message(m_db), __LINE__);
+        sqlite3_finalize(stmt);
+        return result;
+    }
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        const void* bytes = sqlite3_column_blob(stmt, 0);
+        const int length = sqlite3_column_bytes(stmt, 0);
+        if (bytes != nullptr && length > 0)
+            result = std::make_shared<Buffer>(static_cast<const unsigned char*>(bytes), static_cast<uint64_t>(length));
+    } else {
+        report("Failed to read array", __LINE__);
+    }
+    sqlite3_finalize(stmt);
+    return result;
+}
+
+} // namespace Velmora

@@ -1,0 +1,60 @@
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Tools_Gather.h"
+#include "Gather/Trace.h"
+#include "Shared/Table.h"
+#include "Capture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+TEST(ToolsGatherTraceTableHeaders, RowsBecomeTraceHeaders)
+{
+    auto gather = Gather::instance();
+    auto& d = *gather->m_dictionary;
+    const int32_t id = d.index("Trace", "StationID", 3);
+    const int32_t kept = d.index("Trace", "Kept", 6);
+    for (int k = 0; k < 3; ++k) {
+        auto t = gather->appendTrace();
+        t->putHeader_Int64(id, 10 + k);
+        t->putHeader_Double(kept, 1.5);
+    }
+    auto table = Table::instance("Trace");
+    const size_t cId = static_cast<size_t>(table->column_index("StationID", 3));
+    const size_t cCount = static_cast<size_t>(table->column_index("Count", 3));
+    const size_t cPick = static_cast<size_t>(table->column_index("Pick", 6));
+    const size_t cKept = static_cast<size_t>(table->column_index("Kept", 6));
+    // Station 11 twice: the later row wins. Station 12 has no row.
+    const int64_t ids[] = {10, 11, 11};
+    for (int r = 0; r < 3; ++r) {
+        table->row_add();
+        table->putInt64(static_cast<size_t>(r), cId, ids[r]);
+        table->putInt64(static_cast<size_t>(r), cCount, 5000000000LL + r);
+        table->putDouble(static_cast<size_t>(r), cPick, 20.25 + r);
+        table->putDouble(static_cast<size_t>(r), cKept, 99);
+    }
+    Tools_Gather::add_trace_table_headers(gather, table, "StationID", false);
+    const int32_t count = d.index_if_exists("Trace", "Count");
+    const int32_t pick = d.index_if_exists("Trace", "Pick");
+    ASSERT_GE(count, 0);
+    ASSERT_GE(pick, 0);
+    EXPECT_EQ(d.dataType("Trace", "Count", 6), 3);
+    EXPECT_EQ(gather->getTrace(0, false)->getHeader_Int64(count), 5000000000LL);
+    EXPECT_EQ(gather->getTrace(1, false)->getHeader_Int64(count), 5000000002LL);
+    EXPECT_DOUBLE_EQ(gather->getTrace(1, false)->getHeader_Double(pick), 22.25);
+    EXPECT_DOUBLE_EQ(gather->getTrace(1, false)->getHeader_Double(kept), 1.5);
+    EXPECT_EQ(gather->getTrace(1, false)->getHeader_Int64(id), 11);
+
+    auto lines = capture([&] {
+        Tools_Gather::add_trace_table_headers(gather, table, "ShotID", false);
+        Tools_Gather::add_trace_table_headers(gather, table, "Kept", false);
+        Tools_Gather::add_trace_table_headers(nullptr, table, "StationID", true);
+    });
+    EXPECT_TRUE(lines.printed("Tools_Gather::add_trace_table_headers no gather header ShotID"));
+    EXPECT_EQ(lines.reports, 0);
+    auto missingColumn = Table::instance("Other");
+    auto none = capture([&] { Tools_Gather::add_trace_table_headers(gather, missingColumn, "StationID", false); });
+    EXPECT_TRUE(none.printed("Tools_Gather::add_trace_table_headers no table column StationID"));
+}
