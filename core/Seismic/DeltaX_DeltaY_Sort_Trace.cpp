@@ -1,5 +1,7 @@
 #include "Seismic/DeltaX_DeltaY_Sort_Trace.h"
 
+#include "Seismic/TraceCoding.h"
+
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_I16_1D.h"
 #include "Shared/Buffer.h"
@@ -24,17 +26,10 @@ DeltaX_DeltaY_Sort_Trace::DeltaX_DeltaY_Sort_Trace(int64_t id, int32_t shotID, i
     m_sampleCount = static_cast<int32_t>(n);
     m_samples = std::make_shared<Array_I16_1D>(n);
     // Non-finite samples count as 0, so no NaN or infinity reaches an int16 conversion.
-    float peak = 0;
-    for (uint64_t i = 0; i < n; ++i) {
-        const float v = samples->m_data[i];
-        if (std::isfinite(v))
-            peak = std::max(peak, std::fabs(v));
-    }
+    const float peak = n > 0 ? trace_finitePeak(samples->m_data, n) : 0.0f;
     m_scale = 32000.0f / (peak + 1e-7f);
-    for (uint64_t i = 0; i < n; ++i) {
-        const float v = samples->m_data[i];
-        m_samples->m_data[i] = std::isfinite(v) ? static_cast<int16_t>(std::trunc(v * m_scale)) : 0;
-    }
+    if (n > 0)
+        trace_encodeInt16(samples->m_data, n, m_scale, m_samples->m_data);
     m_ok = true;
 }
 

@@ -5,6 +5,7 @@
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
 #include "Seismic/GSM_Entry.h"
+#include "Seismic/TraceCoding.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Array_I64_1D.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Velmora {
 
@@ -139,19 +141,12 @@ void GatherStorageManager::append_gather(const std::shared_ptr<Gather>& gather)
             for (int32_t r = 0; r < R; ++r) {
                 const float* row = data->m_data[r];
                 // Non-finite samples count as 0, so no NaN or infinity reaches an int16 conversion.
-                float peak = 0;
-                for (int32_t c = 0; c < C; ++c)
-                    if (std::isfinite(row[c]))
-                        peak = std::max(peak, std::fabs(row[c]));
+                const float peak = trace_finitePeak(row, static_cast<uint64_t>(C));
                 unsigned char* out = s.m_array + start + block * static_cast<uint64_t>(r);
                 std::memcpy(out, &peak, 4);
                 std::memcpy(out + 4, &TraceMarker, 4);
                 const float factor = peak > 0 ? 32000.0f / peak : 0.0f;
-                for (int32_t c = 0; c < C; ++c) {
-                    const int16_t code =
-                        std::isfinite(row[c]) ? static_cast<int16_t>(std::trunc(row[c] * factor)) : 0;
-                    std::memcpy(out + 8 + 2 * c, &code, 2);
-                }
+                trace_encodeInt16(row, static_cast<uint64_t>(C), factor, out + 8);
             }
             s.m_position = start + block * static_cast<uint64_t>(R);
         }
@@ -198,7 +193,6 @@ bool GatherStorageManager::readData(int64_t position, int64_t size)
     }
     if (m_scratch->length() < static_cast<uint64_t>(size))
         m_scratch = Buffer::instance(static_cast<uint64_t>(size) + 20000);
-    m_scratch->clear();
     m_scratch->m_position = 0;
     return QuandorFileSystem::singleton().buffer_read_fill_buffer(m_dataPath, static_cast<uint64_t>(position),
                                                                   static_cast<uint64_t>(size), m_scratch, false);
@@ -264,15 +258,19 @@ std::shared_ptr<Gather> GatherStorageManager::gather(int64_t id, bool withSample
                     std::memcpy(&marker, in + 4, 4);
                     if (marker != TraceMarker)
                         badMagic = true;
+                    float* out = samples->m_data;
                     for (int32_t c = 0; c < C; ++c) {
                         int16_t code;
                         std::memcpy(&code, in + 8 + 2 * c, 2);
-                        samples->m_data[c] = static_cast<float>(code) * A / 32000.0f;
+                        out[c] = static_cast<float>(code) * A / 32000.0f;
                     }
                 } else if (matrix && r < matrix->m_length1) {
                     std::copy_n(matrix->m_data[r], std::min(C, matrix->m_length2), samples->m_data);
                 }
-                if (C > 0)
+                // A trace shorter than the array minimum keeps its own length.
+                if (C >= static_cast<int32_t>(Array_Float_1D::MinimumLength))
+                    trace->m_samples = samples;
+                else if (C > 0)
                     trace->insertArray(static_cast<uint64_t>(C), samples->m_data, true);
                 trace->m_sampleInterval = intervals->m_data[r];
                 trace->m_initialTime0 = times->m_data[r];

@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Seismic/TensorSeismic_Trace.h"
+#include "Seismic/TraceCoding.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/ArrayInterpolator1D.h"
 #include "Shared/Buffer.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Velmora {
 
@@ -122,17 +124,23 @@ void TensorSeismic::finishAppendingEnsembles()
     saveFileHeader();
 }
 
-void TensorSeismic::resample(const Array_Float_1D& input, float traceInterval)
+void TensorSeismic::resample(const float* in, int64_t m, float sign, float traceInterval)
 {
     float* out = m_resampled->m_data;
     const int64_t n = m_samplesPerTrace;
-    const int64_t m = static_cast<int64_t>(input.m_length);
-    const float* in = input.m_data;
     const double ratio = static_cast<double>(m_sampleInterval / traceInterval);
+    if (n < 1)
+        return;
     if (std::fabs(ratio - 1.0) < 0.05) {
-        for (int64_t j = 1; j < std::min(n, m); ++j)
-            out[j] = in[j];
+        // Output 0 stays 0.
+        const int64_t k = std::min(n, m);
+        out[0] = 0;
+        for (int64_t j = 1; j < k; ++j)
+            out[j] = sign * in[j];
+        for (int64_t j = std::max<int64_t>(k, 1); j < n; ++j)
+            out[j] = 0;
     } else if (std::fabs(ratio - 2.0) < 0.05) {
+        out[0] = 0;
         for (int64_t j = 1; j < n; ++j) {
             float sum = 0;
             if (2 * j - 1 < m)
@@ -141,22 +149,26 @@ void TensorSeismic::resample(const Array_Float_1D& input, float traceInterval)
                 sum += 2 * in[2 * j];
             if (2 * j + 1 < m)
                 sum += in[2 * j + 1];
-            out[j] = sum;
+            out[j] = sign * sum;
         }
     } else if (m > 0) {
         for (int64_t j = 0; j < n; ++j) {
             const float product = static_cast<float>(j) * m_sampleInterval;
             const double position = static_cast<double>(product) / traceInterval;
+            float value;
             if (position <= 0) {
-                out[j] = in[0];
+                value = in[0];
             } else if (position >= static_cast<double>(m - 1)) {
-                out[j] = in[m - 1];
+                value = in[m - 1];
             } else {
                 const int64_t k = static_cast<int64_t>(position);
                 const double w = position - static_cast<double>(k);
-                out[j] = static_cast<float>(in[k] * (1.0 - w) + in[k + 1] * w);
+                value = static_cast<float>(in[k] * (1.0 - w) + in[k + 1] * w);
             }
+            out[j] = sign * value;
         }
+    } else {
+        std::fill(out, out + n, 0.0f);
     }
 }
 
@@ -209,16 +221,17 @@ void TensorSeismic::appendEnsemble(const std::shared_ptr<Gather>& gather)
         auto trace = gather->getTrace(i, false);
         const int64_t index = m_traceCount + i;
         trace->putHeader_Int64(counterSlot, index);
-        m_resampled->clear(0.0f);
-        auto input = trace->array_polarity();
-        resample(*input, trace->m_sampleInterval);
+        // The samples with the trace's polarity, taken without copying them first.
+        const float sign = trace->m_polarity == -1 ? -1.0f : 1.0f;
+        const int64_t m = trace->m_samples ? static_cast<int64_t>(trace->m_samples->length()) : 0;
+        if (m > 0)
+            resample(trace->m_samples->m_data, m, sign, trace->m_sampleInterval);
+        else
+            m_resampled->clear(0.0f);
 
         // Non-finite samples count as 0, so no NaN or infinity reaches an int16 conversion.
-        float peak = 0;
         const float* out = m_resampled->m_data;
-        for (int64_t j = 0; j < n; ++j)
-            if (std::isfinite(out[j]))
-                peak = std::max(peak, std::fabs(out[j]));
+        float peak = trace_finitePeak(out, static_cast<uint64_t>(n));
         float scale = 3e10f;
         if (peak > 1e-6f)
             scale = 30000.0f / peak;
@@ -241,12 +254,7 @@ void TensorSeismic::appendEnsemble(const std::shared_ptr<Gather>& gather)
             b.putInt32(inlineSlot >= 0 ? trace->getHeader_Int32(inlineSlot) : static_cast<int32_t>(Missing));
             b.putInt32(crosslineSlot >= 0 ? trace->getHeader_Int32(crosslineSlot) : static_cast<int32_t>(Missing));
         }
-        unsigned char* codes = b.m_array + start + kSampleOffset;
-        for (int64_t j = 0; j < n; ++j) {
-            const float v = out[j];
-            const int16_t code = std::isfinite(v) ? static_cast<int16_t>(std::trunc(v * scale)) : 0;
-            std::memcpy(codes + 2 * j, &code, 2);
-        }
+        trace_encodeInt16(out, static_cast<uint64_t>(n), scale, b.m_array + start + kSampleOffset);
     }
     m_traceCount += count;
     const uint64_t collected = R * static_cast<uint64_t>(count);
@@ -298,42 +306,51 @@ bool TensorSeismic::consective_read(int64_t first, int64_t count)
     return true;
 }
 
-bool TensorSeismic::decodeRecord(Buffer& record, int32_t samplesPerTrace, float sampleInterval, Array_Float_1D& work,
-                                 const std::shared_ptr<Trace>& trace)
+bool TensorSeismic::decodeRecord(const unsigned char* record, int32_t samplesPerTrace, float sampleInterval,
+                                 Array_Float_1D& work, const std::shared_ptr<Trace>& trace)
 {
     if (!trace)
         return false;
-    const float start = record.getFloatIEEE(4);
-    const float scale = record.getFloatIEEE(8);
+    float start, scale;
+    std::memcpy(&start, record + 4, 4);
+    std::memcpy(&scale, record + 8, 4);
     const float inverse = scale > 1e-7f ? 1.0f / scale : 10000000.0f;
     const uint64_t n = static_cast<uint64_t>(std::max(samplesPerTrace, 0));
-    record.setMinimumLength(kSampleOffset + 2 * n);
-    if (work.m_length < n)
+    // Decoded straight into the trace when its array has the length already.
+    const bool inPlace = trace->m_samples && trace->m_samples->m_length == n;
+    if (!inPlace && work.m_length < n)
         work.confirm_length(n);
-    const unsigned char* codes = record.m_array + kSampleOffset;
+    float* out = inPlace ? trace->m_samples->m_data : work.m_data;
+    const unsigned char* codes = record + kSampleOffset;
     for (uint64_t j = 0; j < n; ++j) {
         int16_t code;
         std::memcpy(&code, codes + 2 * j, 2);
-        work.m_data[j] = static_cast<float>(code) * inverse;
+        out[j] = static_cast<float>(code) * inverse;
     }
-    trace->insertArray(n, work.m_data, true);
+    if (inPlace)
+        trace->m_samples->m_rangeStale = true;
+    else if (n > 0)
+        trace->insertArray(n, work.m_data, true);
     trace->m_sampleInterval = sampleInterval;
     trace->m_initialTime0 = start;
     return true;
 }
 
-bool TensorSeismic::readTrace_populate(const std::shared_ptr<Trace>& trace)
+bool TensorSeismic::populateFrom(const unsigned char* record, uint64_t length, const std::shared_ptr<Trace>& trace)
 {
-    Buffer& record = *m_traceBuffer;
-    record.m_position = 0;
     if (m_samplesPerTrace < 1 || m_format != FormatInt16)
         return true;
-    if (record.getInt32(0) != RecordMagic) {
+    int32_t magic = 0;
+    if (length >= 4)
+        std::memcpy(&magic, record, 4);
+    if (magic != RecordMagic || length < kSampleOffset + 2 * static_cast<uint64_t>(m_samplesPerTrace)) {
         if (m_reportBadMagic) {
-            const uint64_t words = record.length() / 4;
-            for (uint64_t w = 0; w < words; ++w)
-                if (record.getInt32(4 * w) == RecordMagic)
-                    Errors::printLine("readTrace_populate  magic at n " + std::to_string(w));
+            for (uint64_t w = 0; w + 4 <= length; w += 4) {
+                int32_t word;
+                std::memcpy(&word, record + w, 4);
+                if (word == RecordMagic)
+                    Errors::printLine("readTrace_populate  magic at n " + std::to_string(w / 4));
+            }
             Errors::handle("bad magic", __LINE__, kSource);
         }
         return false;
@@ -341,6 +358,12 @@ bool TensorSeismic::readTrace_populate(const std::shared_ptr<Trace>& trace)
     if (!m_samples)
         m_samples = Array_Float_1D::instance(static_cast<uint64_t>(m_samplesPerTrace));
     return decodeRecord(record, m_samplesPerTrace, m_sampleInterval, *m_samples, trace);
+}
+
+bool TensorSeismic::readTrace_populate(const std::shared_ptr<Trace>& trace)
+{
+    m_traceBuffer->m_position = 0;
+    return populateFrom(m_traceBuffer->m_array, m_traceBuffer->length(), trace);
 }
 
 bool TensorSeismic::readTrace(int64_t index, const std::shared_ptr<FileWrapper>& file,
@@ -383,11 +406,8 @@ bool TensorSeismic::readTrace_consecutive(int64_t index, const std::shared_ptr<T
         return false;
     }
     const uint64_t R = static_cast<uint64_t>(m_totalBytesPerTrace);
-    if (m_traceBuffer->length() != R)
-        m_traceBuffer = Buffer::instance(R);
-    std::memcpy(m_traceBuffer->m_array,
-                m_consecutive_buffer->m_array + static_cast<uint64_t>(index - m_consective_startIndex) * R, R);
-    return readTrace_populate(trace);
+    return populateFrom(m_consecutive_buffer->m_array + static_cast<uint64_t>(index - m_consective_startIndex) * R, R,
+                        trace);
 }
 
 void TensorSeismic::addSeismic(const std::shared_ptr<Gather>& gather)
@@ -411,8 +431,14 @@ void TensorSeismic::addSeismic(const std::shared_ptr<Gather>& gather)
         Errors::printLine("TensorSeismic::addSeismic gather->traceCount() < 1 ");
         return;
     }
-    gather->sort_int64("Trace", "Counter", true);
     const int32_t slot = gather->m_dictionary->index("Trace", "Counter", 3);
+    // Gathers read back in store order are already sorted; sorting them again costs as much as
+    // reading them.
+    bool ascending = true;
+    for (int i = 1; i < count && ascending; ++i)
+        ascending = gather->getTrace(i - 1, false)->getHeader_Int64(slot) < gather->getTrace(i, false)->getHeader_Int64(slot);
+    if (!ascending)
+        gather->sort_int64("Trace", "Counter", true);
     std::vector<int64_t> indices(static_cast<size_t>(count));
     int64_t smallest = 0, largest = 0, bad = 0;
     bool consecutive = true;

@@ -49,8 +49,9 @@ public:
     bool creating() const { return m_interpolator != nullptr; }
 
     // Decodes a record whose magic has been checked: start time, scale and n codes from byte 100.
-    static bool decodeRecord(Buffer& record, int32_t samplesPerTrace, float sampleInterval, Array_Float_1D& work,
-                             const std::shared_ptr<Trace>& trace);
+    // The record must hold 100 + 2n bytes.
+    static bool decodeRecord(const unsigned char* record, int32_t samplesPerTrace, float sampleInterval,
+                             Array_Float_1D& work, const std::shared_ptr<Trace>& trace);
 
     static constexpr int32_t Magic = 42;
     static constexpr int32_t RecordMagic = 5638299;
@@ -87,7 +88,10 @@ public:
     std::shared_ptr<Buffer> m_gatherBuffer;
 
 private:
-    void resample(const Array_Float_1D& input, float traceInterval);
+    // Fills every output sample from the input with polarity sign applied.
+    void resample(const float* input, int64_t m, float sign, float traceInterval);
+    // Checks the record magic (reporting as readTrace_populate does) and decodes the record.
+    bool populateFrom(const unsigned char* record, uint64_t length, const std::shared_ptr<Trace>& trace);
     // Whether a bad record magic is still to be reported: once per addSeismic.
     bool m_reportBadMagic = true;
 };

@@ -34,7 +34,8 @@ bool TensorSeismic_Trace::populateTrace(const std::shared_ptr<Trace>& trace)
         Errors::handle("bad magic", __LINE__, kSource);
         return false;
     }
-    return TensorSeismic::decodeRecord(*m_buffer, m_samplesPerTrace, m_sampleInterval, *m_samples, trace);
+    m_buffer->setMinimumLength(100 + 2 * static_cast<uint64_t>(m_samplesPerTrace));
+    return TensorSeismic::decodeRecord(m_buffer->m_array, m_samplesPerTrace, m_sampleInterval, *m_samples, trace);
 }
 
 } // namespace Velmora

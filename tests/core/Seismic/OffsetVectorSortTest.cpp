@@ -411,6 +411,42 @@ TEST(OffsetVectorSort, DamagedLookupAndBlocks)
     EXPECT_EQ(c.reports, 1);
 }
 
+TEST(OffsetVectorSort, OpenedStagingStores)
+{
+    TempDir dir;
+    DeltaX_DeltaY_Sort_Manager bare("s", dir.str());
+    EXPECT_FALSE(bare.m_writable);
+    EXPECT_FALSE(bare.m_filesExist);
+    EXPECT_EQ(bare.m_minIndexX, 0);
+    EXPECT_EQ(bare.m_maxIndexY, 0);
+    EXPECT_EQ(bare.m_samplesPerTrace, 0);
+    EXPECT_TRUE(bare.m_map->m_map.empty());
+
+    DeltaX_DeltaY_Sort_Map map(25);
+    map.append(50.0, -25.0);
+    ASSERT_TRUE(map.save(dir.str() + "/map"));
+    EXPECT_EQ(readBytes(dir.str() + "/map"), recordOf(map));
+    auto description = DataStore::instance();
+    description->value_putInt32("m_minIndexX", -4);
+    description->value_putInt32("m_samplesPerTrace", 250);
+    description->value_putDouble("m_sampleInterval", 1.0);
+    QuandorFileSystem::singleton().dataStore_save(dir.str() + "/description", description);
+    auto opened = std::make_shared<DeltaX_DeltaY_Sort_Manager>("s", dir.str());
+    EXPECT_TRUE(opened->m_filesExist);
+    EXPECT_EQ(opened->m_minIndexX, -4);
+    EXPECT_EQ(opened->m_samplesPerTrace, 250);
+    EXPECT_FLOAT_EQ(opened->m_sampleInterval, 1.0f);
+    EXPECT_EQ(opened->m_map->m_map, map.m_map);
+
+    // Fold counts of another opened store are added; a writable store takes none.
+    bare.m_map->m_binSize = 25;
+    bare.append(opened);
+    EXPECT_EQ(bare.m_map->m_map, map.m_map);
+    DeltaX_DeltaY_Sort_Manager writable("s", dir.str(), 25, 100, true);
+    writable.append(opened);
+    EXPECT_TRUE(writable.m_map->m_map.empty());
+}
+
 TEST(OffsetVectorSort, CmpSortPieces)
 {
     CMPSort_Trace trace(500);
