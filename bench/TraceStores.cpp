@@ -90,8 +90,9 @@ std::shared_ptr<Gather> benchGather(int traces, int samples)
         trace->putHeader_Int64(slots[7], 1);
         trace->putHeader_Double(coords[0], 0);
         trace->putHeader_Double(coords[1], 0);
-        trace->putHeader_Double(coords[2], 25.0 * (t % 40) - 500);
-        trace->putHeader_Double(coords[3], 25.0 * ((t / 40) % 20) - 250);
+        // Offset vectors over 20 x 20 bins of 25.
+        trace->putHeader_Double(coords[2], 25.0 * (t % 20) - 250);
+        trace->putHeader_Double(coords[3], 25.0 * ((t / 20) % 20) - 250);
         trace->putHeader_Double(coords[4], 100 + t);
     }
     return gather;

@@ -8,6 +8,7 @@
 #include "Seismic/DeltaX_DeltaY_Sort_Map.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Trace.h"
 #include "Shared/Array_Float_1D.h"
+#include "Shared/Array_I16_1D.h"
 #include "Shared/Buffer.h"
 #include "Shared/DataStore.h"
 #include "Shared/Errors.h"
@@ -15,6 +16,7 @@
 #include "Shared/RecordCheck.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <vector>
@@ -203,8 +205,15 @@ bool DXDY_Sort::build(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& staging
                 out->putInt64(trace->m_shotID);
                 out->putInt64(trace->m_stationID);
                 out->putDouble(trace->m_scale);
-                for (uint64_t s = 0; s < N; ++s)
-                    out->putInt16(trace->code(static_cast<int32_t>(s)));
+                // N codes: the record's own, then zeros past its count.
+                const uint64_t own = std::min<uint64_t>(N, static_cast<uint64_t>(std::max(trace->m_sampleCount, 0)));
+                if (own > 0)
+                    out->putBytes(trace->m_samples->m_data, 2 * own);
+                if (own < N) {
+                    out->setMinimumLength_expand(out->m_position + 2 * (N - own));
+                    std::memset(out->m_array + out->m_position, 0, 2 * (N - own));
+                    out->m_position += 2 * (N - own);
+                }
             }
             m_blockLength[{ix, iy}] = static_cast<int64_t>(out->m_position - start);
             m_blockOffset[{ix, iy}] = static_cast<int64_t>(start);
@@ -282,10 +291,13 @@ std::shared_ptr<Gather> DXDY_Sort::gather(int32_t ix, int32_t iy)
         trace->putHeader_Int64(stationSlot, block->getInt64());
         const double scale = block->getDouble();
         auto array = Array_Float_1D::instance(static_cast<uint64_t>(N));
+        const unsigned char* codes = block->m_array + block->m_position;
         for (int32_t s = 0; s < N; ++s) {
-            const int16_t code = block->getInt16();
+            int16_t code;
+            std::memcpy(&code, codes + 2 * s, 2);
             array->m_data[s] = scale != 0 ? static_cast<float>(code / scale) : 0.0f;
         }
+        block->m_position += 2 * static_cast<uint64_t>(N);
         trace->insertArray(array);
     }
     return result;

@@ -70,8 +70,8 @@ DeltaX_DeltaY_Sort_Trace::DeltaX_DeltaY_Sort_Trace(const std::shared_ptr<Buffer>
     m_scale = scale;
     m_sampleCount = n;
     m_samples = std::make_shared<Array_I16_1D>(static_cast<uint64_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        m_samples->m_data[i] = buffer->getInt16();
+    // The codes are the record's bytes (little-endian int16, as the array holds them).
+    buffer->getBytes(m_samples->m_data, 2 * static_cast<uint64_t>(n));
     m_ok = true;
 }
 
@@ -95,8 +95,8 @@ void DeltaX_DeltaY_Sort_Trace::serialize(const std::shared_ptr<Buffer>& buffer)
     buffer->putInt32(m_iy);
     buffer->putInt32(m_sampleCount);
     buffer->putFloatIEEE(m_scale);
-    for (int32_t i = 0; i < m_sampleCount; ++i)
-        buffer->putInt16(code(i));
+    if (m_sampleCount > 0)
+        buffer->putBytes(m_samples->m_data, 2 * static_cast<uint64_t>(m_sampleCount));
 }
 
 bool sortTracesByID(const std::shared_ptr<DeltaX_DeltaY_Sort_Trace>& a,
