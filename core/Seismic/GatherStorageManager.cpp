@@ -127,38 +127,51 @@ void GatherStorageManager::append_gather(const std::shared_ptr<Gather>& gather)
     } else {
         gather->array_time_0()->serialize(m_scratch);
         gather->array_sample_interval()->serialize(m_scratch);
-        auto data = gather->data();
-        const int32_t R = data ? data->m_length1 : 0;
-        const int32_t C = data ? data->m_length2 : 0;
+        // The sample matrix as Gather::data gives it (shorter traces padded with zeros, none for
+        // fewer than two samples), coded straight from the traces without the copy.
+        int32_t C = 0;
+        for (int i = 0; i < traces; ++i) {
+            const auto& samples = gather->getTrace(i, false)->m_samples;
+            if (samples)
+                C = static_cast<int32_t>(std::max<uint64_t>(static_cast<uint64_t>(C), samples->length()));
+        }
+        if (C <= 1)
+            C = 0;
+        const int32_t R = C > 0 ? traces : 0;
         s.putInt32(R);
         s.putInt32(C);
-        if (data && m_bytesPerSample == 4) {
-            data->serialize(m_scratch);
-        } else if (data) {
+        if (R > 0 && m_bytesPerSample == 4) {
+            gather->data()->serialize(m_scratch);
+        } else if (R > 0) {
             const uint64_t start = s.m_position;
             const uint64_t block = 8 + 2 * static_cast<uint64_t>(C);
             s.setMinimumLength_expand(start + block * static_cast<uint64_t>(R));
             for (int32_t r = 0; r < R; ++r) {
-                const float* row = data->m_data[r];
+                const auto& samples = gather->getTrace(r, false)->m_samples;
+                const uint64_t length = samples ? std::min<uint64_t>(samples->length(), static_cast<uint64_t>(C)) : 0;
+                const float* row = length > 0 ? samples->m_data : nullptr;
                 // Non-finite samples count as 0, so no NaN or infinity reaches an int16 conversion.
-                const float peak = trace_finitePeak(row, static_cast<uint64_t>(C));
+                const float peak = length > 0 ? trace_finitePeak(row, length) : 0.0f;
                 unsigned char* out = s.m_array + start + block * static_cast<uint64_t>(r);
                 std::memcpy(out, &peak, 4);
                 std::memcpy(out + 4, &TraceMarker, 4);
                 const float factor = peak > 0 ? 32000.0f / peak : 0.0f;
-                trace_encodeInt16(row, static_cast<uint64_t>(C), factor, out + 8);
+                if (length > 0)
+                    trace_encodeInt16(row, length, factor, out + 8);
+                std::memset(out + 8 + 2 * length, 0, 2 * (static_cast<uint64_t>(C) - length));
             }
             s.m_position = start + block * static_cast<uint64_t>(R);
         }
         entry->m_position = m_dataSize;
         entry->m_bytesPerSample = m_bytesPerSample;
         entry->m_size = static_cast<int64_t>(s.m_position);
-        appendScratch(s.m_position);
     }
     growWorkArrays();
 
+    // The header records follow in the same buffer; the gather's records reach the file in one
+    // append, byte for byte as record after record.
     for (size_t k = 0; k < m_headerTables.size(); ++k) {
-        s.m_position = 0;
+        const uint64_t recordStart = s.m_position;
         s.putInt16(HeaderMarker);
         const std::string& table = m_headerTables[k];
         const std::string& column = m_headerColumns[k];
@@ -174,10 +187,11 @@ void GatherStorageManager::append_gather(const std::shared_ptr<Gather>& gather)
                 s.putFloatIEEE(present ? values->m_data[i] : static_cast<float>(Missing));
         }
         entry->m_headerTypes.push_back(m_headerTypes[k]);
-        entry->m_headerPositions.push_back(m_dataSize);
-        entry->m_headerSizes.push_back(static_cast<int32_t>(s.m_position));
-        appendScratch(s.m_position);
+        entry->m_headerPositions.push_back(m_dataSize + static_cast<int64_t>(recordStart));
+        entry->m_headerSizes.push_back(static_cast<int32_t>(s.m_position - recordStart));
     }
+    if (s.m_position > 0)
+        appendScratch(s.m_position);
     m_entries[id] = entry;
     m_entryOrder.push_back(entry);
     m_unsaved = true;
