@@ -122,6 +122,36 @@ bool posixPread(int fd, unsigned char* bytes, uint64_t size, uint64_t offset)
     return true;
 }
 
+// For comparison only: the plain reads followed by what any reader of the codes must do, turning
+// every record's int16 codes into floats in a fresh array per trace.
+double plainReadAndDecodeMs(const std::string& path, uint64_t first, uint64_t blockBytes, int blocks,
+                            uint64_t recordBytes, uint64_t codeOffset, uint64_t samples)
+{
+    const auto start = Clock::now();
+    std::vector<unsigned char> block(blockBytes);
+    std::vector<std::unique_ptr<float[]>> traces;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    for (int b = 0; b < blocks; ++b) {
+        if (!posixPread(fd, block.data(), blockBytes, first + blockBytes * static_cast<uint64_t>(b)))
+            break;
+        for (uint64_t r = 0; r + recordBytes <= blockBytes; r += recordBytes) {
+            auto out = std::make_unique<float[]>(samples);
+            for (uint64_t i = 0; i < samples; ++i) {
+                int16_t code;
+                std::memcpy(&code, block.data() + r + codeOffset + 2 * i, 2);
+                out[i] = static_cast<float>(code) * 0.5f;
+            }
+            traces.push_back(std::move(out));
+        }
+        // A gather's traces are released before the next is read, as readers do.
+        benchmark::DoNotOptimize(traces.data());
+        traces.clear();
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(traces.data());
+    return 1000.0 * std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 constexpr int kTensorGathers = 100;
 constexpr int kTensorTraces = 1000;
 constexpr int kTensorSamples = 1000;
@@ -193,6 +223,9 @@ void BM_TensorRead(benchmark::State& state)
             if (!ok)
                 state.SkipWithError("read failed");
         });
+
+    state.counters["posix_decode_ms"] =
+        plainReadAndDecodeMs(path, 1000, R * kTensorTraces, kTensorGathers, R, 100, kTensorSamples);
 
     // Single-trace reads through one open file, for information.
     auto file = std::make_shared<FileWrapper>(path);
@@ -270,6 +303,9 @@ void BM_GatherStorage(benchmark::State& state)
                     state.SkipWithError("write failed");
             }
         });
+    if (reading)
+        state.counters["posix_decode_ms"] = plainReadAndDecodeMs(plainPath, 0, perGather, kStoredGathers,
+                                                                 8 + 2 * kStoredSamples, 8, kStoredSamples);
     store.reset();
     std::filesystem::remove_all(folder().file("gsm_read"));
     std::remove(plainPath.c_str());
