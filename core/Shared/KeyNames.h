@@ -633,6 +633,14 @@
     V(Sorting, "Gather sorting") \
     K(Synthetics)
 
+#define QUANDOR_KEYS_UDP(K, V) \
+    K(Event_Type) \
+    K(Event_JobUpdate) \
+    K(Event_DelayTimeUpdate) \
+    K(Event_ProjectGeomDB) \
+    K(Project) \
+    K(Model)
+
 namespace Velmora {
 
 #define QUANDOR_KEY_DEFINE(name) extern const std::string name;
@@ -692,6 +700,11 @@ QUANDOR_KEYS_FFT_STRINGS(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
 namespace StreamItemCategory {
 QUANDOR_KEYS_STREAM_ITEM_CATEGORY(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
 } // namespace StreamItemCategory
+
+// Fields of the delay-time change datagram; the interface library reads them with these names.
+namespace UDP {
+QUANDOR_KEYS_UDP(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
+} // namespace UDP
 
 #undef QUANDOR_KEY_DEFINE
 #undef QUANDOR_KEY_DEFINE_VALUE

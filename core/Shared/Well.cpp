@@ -1,0 +1,3 @@
+#include "Shared/Well.h"
+
+Well::Well() = default;

@@ -1,0 +1,7 @@
+#pragma once
+
+// A well of the older datagram messages: it holds nothing.
+class Well {
+public:
+    Well();
+};
