@@ -641,6 +641,12 @@
     K(Project) \
     K(Model)
 
+#define QUANDOR_KEYS_SWI(K, V) \
+    K(Fold) \
+    K(Predicted) \
+    K(Snap) \
+    K(Count)
+
 namespace Velmora {
 
 #define QUANDOR_KEY_DEFINE(name) extern const std::string name;
@@ -705,6 +711,11 @@ QUANDOR_KEYS_STREAM_ITEM_CATEGORY(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
 namespace UDP {
 QUANDOR_KEYS_UDP(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
 } // namespace UDP
+
+// Surface-wave display keys, compiled in both libraries.
+namespace SWI {
+QUANDOR_KEYS_SWI(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
+} // namespace SWI
 
 #undef QUANDOR_KEY_DEFINE
 #undef QUANDOR_KEY_DEFINE_VALUE

@@ -266,6 +266,16 @@ std::shared_ptr<DataStore> QuandorAppData::executionData_Read()
     return fs().dataStore_read(m_quandorPath + kExecutionData);
 }
 
+void QuandorAppData::executionData_Discard()
+{
+    if (!m_executionDataCopy.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(m_executionDataCopy, ec);
+        m_executionDataCopy.clear();
+    }
+    unsetenv(ExecutionDataVariable);
+}
+
 // ---- text history and hand-over files -----------------------------------------------------------
 
 std::string QuandorAppData::sql_fileName()

@@ -41,6 +41,9 @@ public:
     void executionData_Save(const std::shared_ptr<DataStore>& store);
     // This launch's copy when the environment names one (removed once read), else the fixed file.
     std::shared_ptr<DataStore> executionData_Read();
+    // After a start that failed: removes the copy the last save wrote (no process will read it)
+    // and unsets the variable that names it.
+    void executionData_Discard();
 
     // ---- text history and hand-over files ------------------------------------------------------
     std::string sql_fileName();

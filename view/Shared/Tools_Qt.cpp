@@ -48,24 +48,6 @@ void connectIf(const QObject* sender, const char* signal, const QObject* receive
         QObject::connect(sender, signal, receiver, slot);
 }
 
-// Removes the launch copy that the last save of this process wrote and unsets the variable
-// naming it; stands in for QuandorAppData::executionData_Discard until the data library has it.
-void discardLaunchCopy()
-{
-    QuandorAppData& app = QuandorAppData::singleton();
-    const char* named = std::getenv(QuandorAppData::ExecutionDataVariable);
-    if (named && *named) {
-        const std::string copy = named;
-        const std::string prefix = app.m_quandorPath + "/execution.data.";
-        if (copy.size() > prefix.size() && copy.compare(0, prefix.size(), prefix) == 0
-            && copy.find('/', prefix.size()) == std::string::npos) {
-            std::error_code ec;
-            std::filesystem::remove(copy, ec);
-        }
-    }
-    unsetenv(QuandorAppData::ExecutionDataVariable);
-}
-
 } // namespace
 
 // ---- starting processes ---------------------------------------------------------------------------
@@ -87,7 +69,7 @@ void Tools_Qt::reportFailedStart(const char* caller, const QString& program, boo
     Errors::printLine(std::string(caller) + " cannot start program " + program.toStdString());
     // No process will read this launch's copy; it would stay under the data root for good.
     if (wroteExecutionData)
-        discardLaunchCopy();
+        QuandorAppData::singleton().executionData_Discard();
     QMessageBox::critical(nullptr, "Cannot start program", "The program could not be started:\n" + program);
 }
 
