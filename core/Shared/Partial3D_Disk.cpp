@@ -130,11 +130,8 @@ std::shared_ptr<Partial3D_Float> Partial3D_Disk::chunk(int32_t i0, int32_t i1, i
 
 std::shared_ptr<Array_Float_2D> Partial3D_Disk::readPlane(const std::string& name, int32_t length1, int32_t length2)
 {
-    auto& files = QuandorFileSystem::singleton();
-    const std::string path = m_folder + "/" + name;
-    if (!files.file_exists(path))
-        return nullptr;
-    auto buffer = files.buffer_read_file(path);
+    // A missing file gives an empty buffer (the file layer prints why), which no check passes.
+    auto buffer = QuandorFileSystem::singleton().buffer_read_file(m_folder + "/" + name);
     if (!gridRecordAt(*buffer, 0, Array_Float_2D::Magic, length1, length2, sizeof(float)))
         return nullptr;
     buffer->m_position = 0;
@@ -175,7 +172,8 @@ std::shared_ptr<Array_Float_2D> Partial3D_Disk::plane_3(int32_t k, const std::sh
         Errors::handle("Bad params", __LINE__, kSource);
         return nullptr;
     }
-    flags->copyFromOther(m_valid);
+    for (int32_t i = 0; i < m_length1; ++i)
+        std::copy_n(m_valid->m_data[i], m_length2, flags->m_data[i]);
     return readPlane("index3_" + std::to_string(k), m_length1, m_length2);
 }
 

@@ -16,7 +16,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sstream>
+
+#include <sys/mman.h>
 
 namespace Velmora {
 
@@ -147,15 +150,50 @@ void Partial3D_Float::allocate(int32_t length1, int32_t length2, int32_t length3
 
 void Partial3D_Float::release()
 {
-    if (!m_pData)
-        return;
-    for (int32_t i = 0; i < m_length1; ++i) {
-        for (int32_t j = 0; j < m_length2; ++j)
-            delete[] m_pData[i][j];
-        delete[] m_pData[i];
+    if (m_pData) {
+        for (int32_t i = 0; i < m_length1; ++i) {
+            for (int32_t j = 0; j < m_length2; ++j)
+                if (!inSlab(m_pData[i][j]))
+                    delete[] m_pData[i][j];
+            delete[] m_pData[i];
+        }
+        delete[] m_pData;
+        m_pData = nullptr;
     }
-    delete[] m_pData;
-    m_pData = nullptr;
+    for (const auto& slab : m_slabs)
+        std::free(slab.first);
+    m_slabs.clear();
+}
+
+bool Partial3D_Float::inSlab(const float* c) const
+{
+    for (const auto& slab : m_slabs)
+        if (c >= slab.first && c < slab.first + slab.second)
+            return true;
+    return false;
+}
+
+float* Partial3D_Float::slab(uint64_t floats)
+{
+    // One block for the columns of a record: a large one is aligned to and backed by huge pages
+    // where the system offers them, which makes reading a big volume about twice as fast.
+    const uint64_t bytes = std::max<uint64_t>(floats, 1) * sizeof(float);
+    constexpr uint64_t huge = uint64_t(2) << 20;
+    void* block = nullptr;
+    if (bytes >= 2 * huge) {
+        if (posix_memalign(&block, huge, (bytes + huge - 1) / huge * huge) != 0)
+            block = nullptr;
+#ifdef MADV_HUGEPAGE
+        if (block)
+            madvise(block, (bytes + huge - 1) / huge * huge, MADV_HUGEPAGE);
+#endif
+    } else {
+        block = std::malloc(bytes);
+    }
+    if (!block)
+        throw std::bad_alloc();
+    m_slabs.emplace_back(static_cast<float*>(block), floats);
+    return static_cast<float*>(block);
 }
 
 float* Partial3D_Float::column(int32_t i, int32_t j)
@@ -210,6 +248,7 @@ void Partial3D_Float::readRecord(const std::shared_ptr<Buffer>& buffer)
     }
     allocate(n1, n2, n3);
     int64_t outside = 0;
+    float* block = count > 0 ? slab(static_cast<uint64_t>(count) * static_cast<uint64_t>(n3)) : nullptr;
     std::vector<int16_t> codes(version == VersionInt16 ? static_cast<size_t>(n3) : 0);
     for (int32_t e = 0; e < count; ++e) {
         const int32_t i = buffer->getInt32();
@@ -219,9 +258,15 @@ void Partial3D_Float::readRecord(const std::shared_ptr<Buffer>& buffer)
             buffer->m_position += sampleBytes + (version == VersionInt16 ? 8 : 0);
             continue;
         }
-        float* c = column(i, j);
+        // A fresh volume: no other thread sees it yet, and every sample is written below.
+        float*& c = m_pData[i][j];
+        if (!c)
+            c = block + static_cast<size_t>(e) * static_cast<size_t>(n3);
         if (version == Version) {
-            buffer->getBytes(c, sampleBytes);
+            // The samples are the bytes of the floats as they lie in memory; record_fits has
+            // checked that they are all there.
+            std::memcpy(c, buffer->m_array + buffer->m_position, sampleBytes);
+            buffer->m_position += sampleBytes;
         } else if (version == VersionFloats) {
             for (int32_t k = 0; k < n3; ++k)
                 c[k] = buffer->getFloatIEEE();
@@ -241,25 +286,37 @@ void Partial3D_Float::readRecord(const std::shared_ptr<Buffer>& buffer)
 
 void Partial3D_Float::serialize(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer)
-        return;
-    const int64_t count = validCount();
-    buffer->setMinimumLength_expand(buffer->m_position + recordSize(Version));
-    buffer->putInt32(Magic);
-    buffer->putInt32(Version);
-    buffer->putInt32(m_length1);
-    buffer->putInt32(m_length2);
-    buffer->putInt32(m_length3);
-    buffer->putInt32(static_cast<int32_t>(count));
+    if (buffer)
+        serializeWindow(*buffer, 0, 0, m_length1, m_length2);
+}
+
+void Partial3D_Float::serializeWindow(Buffer& buffer, int32_t i0, int32_t j0, int32_t count1, int32_t count2)
+{
+    // The record subset(i0, j0, count1, count2) would write, without making the copy.
+    const int32_t lastI = std::min(m_length1, i0 + count1);
+    const int32_t lastJ = std::min(m_length2, j0 + count2);
+    int64_t count = 0;
+    for (int32_t i = i0; i < lastI; ++i)
+        for (int32_t j = j0; j < lastJ; ++j)
+            count += m_pData[i][j] ? 1 : 0;
     const uint64_t bytes = 4 * static_cast<uint64_t>(m_length3);
-    for (int32_t i = 0; i < m_length1; ++i) {
-        for (int32_t j = 0; j < m_length2; ++j) {
+    buffer.setMinimumLength_expand(buffer.m_position + 24 + static_cast<uint64_t>(count) * (8 + bytes));
+    buffer.putInt32(Magic);
+    buffer.putInt32(Version);
+    buffer.putInt32(count1);
+    buffer.putInt32(count2);
+    buffer.putInt32(m_length3);
+    buffer.putInt32(static_cast<int32_t>(count));
+    for (int32_t i = i0; i < lastI; ++i) {
+        for (int32_t j = j0; j < lastJ; ++j) {
             const float* c = m_pData[i][j];
             if (!c)
                 continue;
-            buffer->putInt32(i);
-            buffer->putInt32(j);
-            buffer->putBytes(c, bytes);
+            buffer.putInt32(i - i0);
+            buffer.putInt32(j - j0);
+            // The samples go out as the bytes of the floats in memory.
+            std::memcpy(buffer.m_array + buffer.m_position, c, bytes);
+            buffer.m_position += bytes;
         }
     }
 }
@@ -1353,16 +1410,18 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
     validity->serialize(buffer);
     files.buffer_save(folder + "/Description.file", buffer, true);
 
+    auto record = Buffer::instance(0);
     for (int32_t a = 0; a <= m_length1 / chunk; ++a) {
         for (int32_t b = 0; b <= m_length2 / chunk; ++b) {
             const int64_t i0 = static_cast<int64_t>(a) * chunk;
             const int64_t j0 = static_cast<int64_t>(b) * chunk;
             if (i0 >= m_length1 || j0 >= m_length2)
                 continue;
-            auto part = subset(static_cast<int32_t>(i0), static_cast<int32_t>(j0), chunk, chunk);
-            auto record = Buffer::instance(0);
-            part->serialize(record);
-            files.buffer_save(folder + "/chunk_" + std::to_string(a) + "_" + std::to_string(b), record, false);
+            // One buffer serves every chunk; each file holds exactly its record, as a fresh
+            // buffer sized to the record would give.
+            record->m_position = 0;
+            serializeWindow(*record, static_cast<int32_t>(i0), static_cast<int32_t>(j0), chunk, chunk);
+            files.buffer_save(folder + "/chunk_" + std::to_string(a) + "_" + std::to_string(b), record, true);
         }
     }
     timer.milli("Partial3D_Float::export_to_disk chunk", true);
@@ -1387,12 +1446,38 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
     }
     timer.milli("Partial3D_Float::export_to_disk 2", true);
 
-    auto plane3 = Array_Float_2D::instance(m_length1, m_length2);
-    for (int32_t k = 0; k < m_length3; ++k) {
-        extractPlane3(k, plane3, validity, 0);
-        buffer->m_position = 0;
-        plane3->serialize(buffer);
-        files.buffer_save(folder + "/index3_" + std::to_string(k), buffer, true);
+    // Sample k of every column, for a run of k at a time: one pass over the columns reads a
+    // cache line of each instead of one sample per plane. The planes are those extractPlane3
+    // gives (0 where a column is absent).
+    constexpr int32_t run = 16;
+    std::vector<std::shared_ptr<Array_Float_2D>> planes3;
+    for (int32_t r = 0; r < std::min(run, m_length3); ++r)
+        planes3.push_back(Array_Float_2D::instance(m_length1, m_length2));
+    for (int32_t k0 = 0; k0 < m_length3; k0 += run) {
+        const int32_t n = std::min(run, m_length3 - k0);
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            float* rows[run];
+            for (int32_t i = 0; i < m_length1; ++i) {
+                for (int32_t r = 0; r < n; ++r)
+                    rows[r] = planes3[static_cast<size_t>(r)]->m_data[i];
+                for (int32_t j = 0; j < m_length2; ++j) {
+                    const float* c = m_pData[i][j];
+                    if (c) {
+                        for (int32_t r = 0; r < n; ++r)
+                            rows[r][j] = c[k0 + r];
+                    } else {
+                        for (int32_t r = 0; r < n; ++r)
+                            rows[r][j] = 0.0f;
+                    }
+                }
+            }
+        }
+        for (int32_t r = 0; r < n; ++r) {
+            buffer->m_position = 0;
+            planes3[static_cast<size_t>(r)]->serialize(buffer);
+            files.buffer_save(folder + "/index3_" + std::to_string(k0 + r), buffer, true);
+        }
     }
     timer.milli("Partial3D_Float::export_to_disk 3");
 }

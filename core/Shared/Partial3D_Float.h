@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velmora {
@@ -146,17 +147,22 @@ public:
     std::vector<int64_t> m_cIndex;
 
 private:
+    std::vector<std::pair<float*, uint64_t>> m_slabs;
+
     void allocate(int32_t length1, int32_t length2, int32_t length3);
     void release();
+    // Columns read from a record share blocks that only destruction frees.
+    float* slab(uint64_t floats);
+    bool inSlab(const float* c) const;
     void readRecord(const std::shared_ptr<Buffer>& buffer);
     bool inside(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < m_length1 && j < m_length2; }
     // The column, created zero-filled when absent; the caller has checked the position.
     float* column(int32_t i, int32_t j);
     uint64_t recordSize(int32_t version);
+    void serializeWindow(Buffer& buffer, int32_t i0, int32_t j0, int32_t count1, int32_t count2);
     // Whether a profile or mask of this length serves m_length3 values.
     bool fitsLength3(uint64_t length) const;
-    // The columns of this volume that a cell rule combines with another volume; false when the
-    // other volume cannot be read sample by sample alongside this one.
+    // Whether the other volume's columns have this volume's length (reported when not).
     bool sameDepth(const std::shared_ptr<Partial3D_Float>& other, int32_t line);
     template <typename Rule>
     void combine(const std::shared_ptr<Partial3D_Float>& a, bool skipMissing, Rule rule);
