@@ -499,6 +499,20 @@ TEST(Partial3DFloatOperations, NoiseIsTheSameForEqualVolumes)
         EXPECT_GE(x, -0.5f);
         EXPECT_LE(x, 0.25f);
     }
+    // The first deviate beyond 5 sigma is number 2643390 (5.043...): it is held at 5 sigma.
+    constexpr int first = 2643390;
+    auto longColumn = Partial3D_Float::instance(1, 1, first + 1);
+    const std::vector<float> flat(first + 1, 0.0f);
+    longColumn->insert(0, 0, flat.data());
+    longColumn->noise(2, -100, 100);
+    Partial3D_Float::NormalDeviates all;
+    double before = 0;
+    for (int n = 0; n < first; ++n)
+        before = all.deviate();
+    EXPECT_GT(all.deviate(), 5.0);
+    EXPECT_EQ(longColumn->get(0, 0, first), 10.0f);
+    EXPECT_EQ(longColumn->get(0, 0, first - 1), static_cast<float>(2 * before));
+
     auto clamped = Partial3D_Float::instance(1, 1, 1);
     const float zero = 0;
     clamped->insert(0, 0, &zero);
