@@ -243,6 +243,22 @@ TEST(Partial3DFloat, RejectedRecordsGiveAnEmptyUsableVolume)
     }
 }
 
+TEST(Partial3DFloatDeathTest, DamagedSizesAndCountsAllocateNothing)
+{
+    EXPECT_EXIT(
+        {
+            limitAddressSpace(256);
+            Bytes hugeCount = header(1001, 2, 2, 2, 2147483647);
+            hugeCount.resize(100);
+            Partial3D_Float count(bufferOf(hugeCount));
+            Partial3D_Float table(bufferOf(header(1002, 20000, 20000, 1, 0)));
+            Partial3D_Float work(bufferOf(header(1000, 1, 1, 300000000, 0)));
+            std::fflush(stdout);
+            std::_Exit(count.size1() == 1 && table.size1() == 1 && work.size3() == 1 ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(Partial3DFloat, EntriesOutsideTheSizesAreSkippedWithOneReport)
 {
     Bytes record = header(1001, 2, 2, 2, 4);
