@@ -217,6 +217,29 @@ void BM_Interpolate(benchmark::State& state)
         "", 0);
 }
 
+// One gap filling of a plane of the same grid, mask and fill: the volume's costs its column
+// length times this.
+void BM_InterpolateOneSlice(benchmark::State& state)
+{
+    std::mt19937 gen(4);
+    std::bernoulli_distribution known(0.01);
+    auto mask = Array_Bool_2D::instance(kN1, kN2);
+    for (int i = 0; i < kN1; ++i)
+        for (int j = 0; j < kN2; ++j)
+            mask->m_data[i][j] = known(gen);
+    const auto& v = smoothingVolume();
+    auto plane = Array_Float_2D::instance(kN1, kN2);
+    for (auto _ : state) {
+        auto m = mask->clone();
+        for (int i = 0; i < kN1; ++i)
+            for (int j = 0; j < kN2; ++j)
+                plane->m_data[i][j] = m->m_data[i][j] && v->valid(i, j) ? v->m_pData[i][j][0] : 0.0f;
+        const auto start = std::chrono::steady_clock::now();
+        plane->interpolate(m);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
 const std::shared_ptr<Partial3D_Float>& recordVolume()
 {
     static const auto v = randomVolume(kR1, kR2, kR3, 1.0, 5);
@@ -313,7 +336,8 @@ void BM_DiskChunk(benchmark::State& state)
     Partial3D_Disk disk(diskFolder(n));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto block = disk.chunk(100, 199, 100, 199);
+        // A window of 100 x 100 columns from the middle: four chunk files whatever the sizes.
+        auto block = disk.chunk(n / 2, n / 2 + 99, n / 2, n / 2 + 99);
         benchmark::DoNotOptimize(block.get());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
@@ -336,6 +360,7 @@ BENCHMARK(BM_Smooth)->Arg(2)->Arg(10)->Arg(30)->UseManualTime()->Unit(benchmark:
 BENCHMARK(BM_SmoothHz)->Arg(2)->Arg(10)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SmoothWeighted)->Arg(2)->Arg(10)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Interpolate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_InterpolateOneSlice)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Serialize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Read)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Export)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
