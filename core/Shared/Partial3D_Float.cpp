@@ -1288,26 +1288,30 @@ void Partial3D_Float::extractPlane1(int32_t i, const std::shared_ptr<Array_Float
         Errors::handle("", __LINE__, kSource);
         return;
     }
-    plane->clear(fill);
-    plane->m_rangeStale = true;
     mask->clear(false);
-    if (i < 0 || i >= m_length1) {
-        Errors::handle("", __LINE__, kSource);
-        return;
-    }
-    if (plane->m_length1 != m_length2 || !fitsFlags(mask->length(), m_length2)) {
-        Errors::handle("array->length1() != m_length2", __LINE__, kSource);
-        return;
-    }
-    if (plane->m_length2 != m_length3) {
-        Errors::handle("array->length2() != m_length3", __LINE__, kSource);
+    plane->m_rangeStale = true;
+    // A refused call leaves the plane filled; an accepted one fills only the rows of absent
+    // columns, the others being overwritten.
+    const char* refusal = nullptr;
+    if (i < 0 || i >= m_length1)
+        refusal = "";
+    else if (plane->m_length1 != m_length2 || !fitsFlags(mask->length(), m_length2))
+        refusal = "array->length1() != m_length2";
+    else if (plane->m_length2 != m_length3)
+        refusal = "array->length2() != m_length3";
+    if (refusal) {
+        plane->clear(fill);
+        Errors::handle(refusal, __LINE__, kSource);
         return;
     }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (int32_t j = 0; j < m_length2; ++j) {
+        float* row = plane->m_data[j];
         if (const float* c = m_pData[i][j]) {
             mask->m_data[j] = true;
-            std::copy_n(c, m_length3, plane->m_data[j]);
+            std::copy_n(c, m_length3, row);
+        } else {
+            std::fill_n(row, m_length3, fill);
         }
     }
 }
@@ -1319,26 +1323,30 @@ void Partial3D_Float::extractPlane2(int32_t j, const std::shared_ptr<Array_Float
         Errors::handle("", __LINE__, kSource);
         return;
     }
-    plane->clear(fill);
-    plane->m_rangeStale = true;
     mask->clear(false);
-    if (j < 0 || j >= m_length2) {
-        Errors::handle("", __LINE__, kSource);
-        return;
-    }
-    if (plane->m_length1 != m_length1 || !fitsFlags(mask->length(), m_length1)) {
-        Errors::handle("array->length1() != m_length1", __LINE__, kSource);
-        return;
-    }
-    if (plane->m_length2 != m_length3) {
-        Errors::handle("array->length2() != m_length3", __LINE__, kSource);
+    plane->m_rangeStale = true;
+    // A refused call leaves the plane filled; an accepted one fills only the rows of absent
+    // columns, the others being overwritten.
+    const char* refusal = nullptr;
+    if (j < 0 || j >= m_length2)
+        refusal = "";
+    else if (plane->m_length1 != m_length1 || !fitsFlags(mask->length(), m_length1))
+        refusal = "array->length1() != m_length1";
+    else if (plane->m_length2 != m_length3)
+        refusal = "array->length2() != m_length3";
+    if (refusal) {
+        plane->clear(fill);
+        Errors::handle(refusal, __LINE__, kSource);
         return;
     }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (int32_t i = 0; i < m_length1; ++i) {
+        float* row = plane->m_data[i];
         if (const float* c = m_pData[i][j]) {
             mask->m_data[i] = true;
-            std::copy_n(c, m_length3, plane->m_data[i]);
+            std::copy_n(c, m_length3, row);
+        } else {
+            std::fill_n(row, m_length3, fill);
         }
     }
 }
@@ -1446,10 +1454,10 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
     }
     timer.milli("Partial3D_Float::export_to_disk 2", true);
 
-    // Sample k of every column, for a run of k at a time: one pass over the columns reads a
-    // cache line of each instead of one sample per plane. The planes are those extractPlane3
-    // gives (0 where a column is absent).
-    constexpr int32_t run = 16;
+    // Sample k of every column, for a run of k at a time: the columns of one row stay in cache
+    // while the run's planes take their samples, so each column is fetched once per run instead
+    // of once per plane. The planes are those extractPlane3 gives (0 where a column is absent).
+    constexpr int32_t run = 32;
     std::vector<std::shared_ptr<Array_Float_2D>> planes3;
     for (int32_t r = 0; r < std::min(run, m_length3); ++r)
         planes3.push_back(Array_Float_2D::instance(m_length1, m_length2));
@@ -1457,19 +1465,13 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
         const int32_t n = std::min(run, m_length3 - k0);
         {
             std::lock_guard<std::recursive_mutex> lock(m_mutex);
-            float* rows[run];
             for (int32_t i = 0; i < m_length1; ++i) {
-                for (int32_t r = 0; r < n; ++r)
-                    rows[r] = planes3[static_cast<size_t>(r)]->m_data[i];
-                for (int32_t j = 0; j < m_length2; ++j) {
-                    const float* c = m_pData[i][j];
-                    if (c) {
-                        for (int32_t r = 0; r < n; ++r)
-                            rows[r][j] = c[k0 + r];
-                    } else {
-                        for (int32_t r = 0; r < n; ++r)
-                            rows[r][j] = 0.0f;
-                    }
+                float* const* columns = m_pData[i];
+                for (int32_t r = 0; r < n; ++r) {
+                    float* out = planes3[static_cast<size_t>(r)]->m_data[i];
+                    const int32_t k = k0 + r;
+                    for (int32_t j = 0; j < m_length2; ++j)
+                        out[j] = columns[j] ? columns[j][k] : 0.0f;
                 }
             }
         }
