@@ -274,7 +274,9 @@ void Partial3D_Float::readRecord(const std::shared_ptr<Buffer>& buffer)
             const float lo = buffer->getFloatIEEE();
             const float hi = buffer->getFloatIEEE();
             const Int16Coding coding(lo, hi);
-            buffer->getBytes(codes.data(), sampleBytes);
+            // Raw bytes, as the writer leaves them, whatever the buffer's byte order.
+            std::memcpy(codes.data(), buffer->m_array + buffer->m_position, sampleBytes);
+            buffer->m_position += sampleBytes;
             for (int32_t k = 0; k < n3; ++k)
                 c[k] = coding.value(codes[static_cast<size_t>(k)]);
         }
@@ -346,7 +348,8 @@ void Partial3D_Float::serialize_int16(const std::shared_ptr<Buffer>& buffer)
             buffer->putInt32(j);
             buffer->putFloatIEEE(coding.lo);
             buffer->putFloatIEEE(coding.hi);
-            buffer->putBytes(codes.data(), 2 * static_cast<uint64_t>(m_length3));
+            std::memcpy(buffer->m_array + buffer->m_position, codes.data(), 2 * static_cast<uint64_t>(m_length3));
+            buffer->m_position += 2 * static_cast<uint64_t>(m_length3);
         }
     }
 }

@@ -128,6 +128,30 @@ TEST(Partial3DFloat, VersionThousandReadsFloatsOneAtATimeAlsoSwapped)
     }
 }
 
+TEST(Partial3DFloat, SamplesAreRawBytesWhateverTheBufferOrder)
+{
+    Partial3D_Float v(1, 2, 3);
+    const float a[3] = {1, 2, 300};
+    v.insert(0, 1, a);
+    auto plain = Buffer::instance(16);
+    v.serialize(plain);
+    for (bool int16 : {false, true}) {
+        auto swapped = Buffer::instance(16);
+        swapped->m_swap = true;
+        int16 ? v.serialize_int16(swapped) : v.serialize(swapped);
+        if (!int16) {
+            // Only the integer fields are byte-reversed.
+            EXPECT_EQ(Bytes(swapped->m_array + 32, swapped->m_array + 44), Bytes(plain->m_array + 32, plain->m_array + 44));
+        }
+        swapped->m_position = 0;
+        Partial3D_Float back(swapped);
+        EXPECT_EQ(back.size2(), 2);
+        EXPECT_TRUE(back.valid(0, 1));
+        EXPECT_NEAR(back.get(0, 1, 2), 300, int16 ? 0.01 : 0) << int16;
+        EXPECT_NEAR(back.get(0, 1, 0), 1, int16 ? 0.01 : 0) << int16;
+    }
+}
+
 // Decodes the 1002 record of a one-column volume: lo, hi and the codes.
 struct Coded {
     float lo = 0;
