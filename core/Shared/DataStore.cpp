@@ -102,6 +102,8 @@ public:
         case RecordField::BadLength:
             return fail("bad length", __LINE__);
         case RecordField::BadMarker: // left to the string reader, which reports it and goes on
+            m_damaged = true;
+            break;
         case RecordField::Fits:
             break;
         }
@@ -117,7 +119,9 @@ public:
             return fail("record ends early", __LINE__);
         case RecordField::BadLength:
             return fail("bad length", __LINE__);
-        case RecordField::BadMarker: // left to the buffer reader
+        case RecordField::BadMarker: // left to the buffer reader, which reports it and goes on
+            m_damaged = true;
+            break;
         case RecordField::Fits:
             break;
         }
@@ -132,9 +136,14 @@ public:
         return false;
     }
 
+    // Whether a wrong marker was met: reading went on past it, but the record is not whole.
+    bool damaged() const { return m_damaged; }
+    void setDamaged() { m_damaged = true; }
+
 private:
     Buffer& m_buffer;
     bool m_report;
+    bool m_damaged = false;
 };
 
 // Walks one store record without building anything, in the order read() takes it, but
@@ -276,7 +285,8 @@ std::shared_ptr<DataStore> DataStore::clone() const
     return instance(buffer, true);
 }
 
-// Returns whether the whole record was read. A read that stops early keeps what it had read.
+// Returns whether reading reached the end of the record, so that the cursor stands after it;
+// m_readOk also needs every marker in it right. A read that stops early keeps what it had read.
 bool DataStore::read(Buffer& buffer, bool report, int depth)
 {
     if (buffer.getInt32() != Magic) {
@@ -333,6 +343,8 @@ bool DataStore::read(Buffer& buffer, bool report, int depth)
         // Whatever follows an incomplete child is not where this record expects it.
         if (!complete)
             return false;
+        if (!child->m_readOk)
+            reader.setDamaged();
     }
 
     if (!reader.count(n, kMinBufferBytes))
@@ -345,7 +357,7 @@ bool DataStore::read(Buffer& buffer, bool report, int depth)
         buffer_put(key, stored);
     }
 
-    m_readOk = true;
+    m_readOk = !reader.damaged();
     return true;
 }
 

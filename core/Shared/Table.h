@@ -284,6 +284,8 @@ public:
     int32_t m_colWaterDepth = NoIndex;
 
 private:
+    // The columns of a record, read at the cursor; false once one of them was reported.
+    bool readColumns(const std::shared_ptr<Buffer>& buffer);
     // column_index, with a new numeric column zeroed in rows 0 … zeroRows−1 only.
     int64_t column_find_or_make(const std::string& name, int32_t type, uint64_t zeroRows);
     void arrays_forget(const std::string& name);

@@ -274,8 +274,15 @@ void TableFileManager::catalogue_set(const std::vector<Entry>& entries)
 
 void TableFileManager::catalogue_reload()
 {
-    if (qfs().file_exists(m_pathColumnsBin))
-        m_columns = qfs().table_read(m_pathColumnsBin);
+    if (qfs().file_exists(m_pathColumnsBin)) {
+        auto read = qfs().table_read(m_pathColumnsBin);
+        // The reader has said what is wrong with the record; a catalogue it rejected whole (an
+        // empty "Error" table) would drop every entry, so the one in memory stays.
+        if (read->name() == "Error" && read->column_count() == 0)
+            Errors::handle("damaged catalogue " + m_pathColumnsBin, __LINE__, kSource);
+        else
+            m_columns = read;
+    }
     m_colName = m_columns->column_index("Name", 7);
     m_colType = m_columns->column_index("Type", 1);
     for (const auto& [name, type] : m_due)
