@@ -101,9 +101,11 @@ public:
             return fail("record ends early", __LINE__);
         case RecordField::BadLength:
             return fail("bad length", __LINE__);
-        case RecordField::BadMarker: // left to the string reader, which reports it and goes on
-            m_damaged = true;
-            break;
+        case RecordField::BadMarker:
+            // The string reader reports it. Whatever follows a wrong marker is not where the record
+            // expects it: going on would report each later field, and enough of them end the process.
+            m_buffer.getStdString();
+            return false;
         case RecordField::Fits:
             break;
         }
@@ -119,9 +121,9 @@ public:
             return fail("record ends early", __LINE__);
         case RecordField::BadLength:
             return fail("bad length", __LINE__);
-        case RecordField::BadMarker: // left to the buffer reader, which reports it and goes on
-            m_damaged = true;
-            break;
+        case RecordField::BadMarker: // reported by the buffer reader; the rest is not trusted
+            m_buffer.getBuffer();
+            return false;
         case RecordField::Fits:
             break;
         }
@@ -136,14 +138,9 @@ public:
         return false;
     }
 
-    // Whether a wrong marker was met: reading went on past it, but the record is not whole.
-    bool damaged() const { return m_damaged; }
-    void setDamaged() { m_damaged = true; }
-
 private:
     Buffer& m_buffer;
     bool m_report;
-    bool m_damaged = false;
 };
 
 // Walks one store record without building anything, in the order read() takes it, but
@@ -285,8 +282,8 @@ std::shared_ptr<DataStore> DataStore::clone() const
     return instance(buffer, true);
 }
 
-// Returns whether reading reached the end of the record, so that the cursor stands after it;
-// m_readOk also needs every marker in it right. A read that stops early keeps what it had read.
+// Returns whether the whole record was read: every count within the bytes left and every marker
+// right. A read that stops early keeps what it had read.
 bool DataStore::read(Buffer& buffer, bool report, int depth)
 {
     if (buffer.getInt32() != Magic) {
@@ -343,8 +340,6 @@ bool DataStore::read(Buffer& buffer, bool report, int depth)
         // Whatever follows an incomplete child is not where this record expects it.
         if (!complete)
             return false;
-        if (!child->m_readOk)
-            reader.setDamaged();
     }
 
     if (!reader.count(n, kMinBufferBytes))
@@ -357,7 +352,7 @@ bool DataStore::read(Buffer& buffer, bool report, int depth)
         buffer_put(key, stored);
     }
 
-    m_readOk = !reader.damaged();
+    m_readOk = true;
     return true;
 }
 

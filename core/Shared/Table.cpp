@@ -299,6 +299,26 @@ Table::Table(const std::shared_ptr<Buffer>& buffer) : m_rowCount(0), m_name("Err
     }
 }
 
+bool Table::record_countsFit(Buffer& buffer)
+{
+    const uint64_t start = buffer.m_position;
+    if (record_bytesLeftAt(buffer, start) < 8 || buffer.getInt32(start) != Magic
+        || buffer.getInt32(start + 4) != Version)
+        return false;
+    int64_t nameLength = 0;
+    if (record_stringField(buffer, start + 8, nameLength) != RecordField::Fits)
+        return false;
+    const uint64_t at = start + 16 + static_cast<uint64_t>(std::max<int64_t>(nameLength, 0));
+    if (record_bytesLeftAt(buffer, at) < 12)
+        return false;
+    const int64_t rows = buffer.getInt64(at);
+    const int32_t count = buffer.getInt32(at + 8);
+    const uint64_t left = record_bytesLeftAt(buffer, at + 12);
+    if (rows < 0 || (static_cast<uint64_t>(rows) > kRowsWithoutCells && static_cast<uint64_t>(rows) > left))
+        return false;
+    return count >= 0 && static_cast<uint64_t>(count) <= left / kMinColumnRecord;
+}
+
 // The column part of a record: false once something was reported, keeping the columns read
 // before it.
 bool Table::readColumns(const std::shared_ptr<Buffer>& buffer)

@@ -33,6 +33,9 @@ public:
     // ---- construction -------------------------------------------------------------------------
     explicit Table(const std::string& name, size_t rows = 0);
     explicit Table(const std::shared_ptr<Buffer>& buffer);
+    // Whether the record at the buffer's cursor starts as a table record whose row and column
+    // counts fit the bytes after them; nothing is read past the end and nothing reported.
+    static bool record_countsFit(Buffer& buffer);
     // From delimited text lines: line 0 holds the column names, every further line one row.
     Table(const std::string& name, const std::vector<std::string>& lines, bool spaceSeparated,
           bool allText);

@@ -275,13 +275,16 @@ void TableFileManager::catalogue_set(const std::vector<Entry>& entries)
 void TableFileManager::catalogue_reload()
 {
     if (qfs().file_exists(m_pathColumnsBin)) {
-        auto read = qfs().table_read(m_pathColumnsBin);
-        // The reader has said what is wrong with the record; a catalogue it rejected whole (an
-        // empty "Error" table) would drop every entry, so the one in memory stays.
-        if (read->name() == "Error" && read->column_count() == 0)
-            Errors::handle("damaged catalogue " + m_pathColumnsBin, __LINE__, kSource);
-        else
+        // A damaged catalogue would drop every entry, or stand for rows it does not hold: it is
+        // reported once and the catalogue in memory stays.
+        auto buffer = qfs().buffer_read_file(m_pathColumnsBin);
+        std::shared_ptr<Table> read;
+        if (buffer && Table::record_countsFit(*buffer))
+            read = Table::instance(buffer);
+        if (read && !(read->name() == "Error" && read->column_count() == 0))
             m_columns = read;
+        else
+            Errors::handle("damaged catalogue " + m_pathColumnsBin, __LINE__, kSource);
     }
     m_colName = m_columns->column_index("Name", 7);
     m_colType = m_columns->column_index("Type", 1);
