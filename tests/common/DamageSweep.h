@@ -13,6 +13,7 @@
 #include "Shared/Errors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <iostream>
 #include <new>
+#include <ostream>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -325,6 +327,51 @@ inline std::string faultList(const SweepResult& r)
     for (size_t i = 0; i < r.faults.size() && i < 20; ++i)
         text += "  " + r.faults[i] + "\n";
     return text;
+}
+
+// One record kind of a family: a valid record made by the system's own writer and the check of
+// a damaged copy.
+struct RecordKind {
+    std::string name;
+    Bytes record;
+    SweepCheck check;
+};
+
+// A row of a family's sweep table (a parameter of a value-parameterised test, so that every
+// kind runs as its own test): the kind is made when its test runs.
+struct SweepRow {
+    std::string name;
+    std::function<RecordKind()> make;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const SweepRow& row)
+{
+    return out << row.name;
+}
+
+inline std::string sweepRowName(const testing::TestParamInfo<SweepRow>& info)
+{
+    std::string name;
+    for (char c : info.param.name)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+// The intact record and every damaged copy of a kind through its check.
+inline void sweepKind(const RecordKind& kind, const std::vector<std::string>& designedFatal)
+{
+    ASSERT_FALSE(kind.record.empty()) << kind.name;
+    const SweepResult intact = runSweep({kind.record}, {"intact"}, kind.check, {});
+    EXPECT_TRUE(intact.faults.empty()) << kind.name << ": " << faultList(intact);
+    const SweepResult r = sweepRecord(kind.record, kind.check, designedFatal);
+    EXPECT_TRUE(r.faults.empty()) << kind.name << ": " << faultList(r);
+}
+
+// A fixture: exact bytes of one damage, checked once in a sweep child (bounded time and memory).
+inline void checkFixture(const std::string& name, const Bytes& bytes, const SweepCheck& check)
+{
+    const SweepResult r = runSweep({bytes}, {name}, check, {});
+    EXPECT_TRUE(r.faults.empty()) << faultList(r);
 }
 
 // read(bytes) reads a record and returns what writing the result gives. The result must survive

@@ -56,15 +56,6 @@ template <class T> SweepCheck rewriteCheck()
     };
 }
 
-void sweep(const std::string& name, const Bytes& record, const SweepCheck& check)
-{
-    ASSERT_FALSE(record.empty()) << name;
-    const SweepResult intact = runSweep({record}, {"intact"}, check, {});
-    EXPECT_TRUE(intact.faults.empty()) << name << ": " << faultList(intact);
-    const SweepResult r = sweepRecord(record, check, kDesignedFatal);
-    EXPECT_TRUE(r.faults.empty()) << name << ": " << faultList(r);
-}
-
 std::shared_ptr<Gather> sampleGather()
 {
     auto gather = gatherOf({{"Shot", "ShotID"}, {"Station", "Easting"}}, {{7, 100.5}, {7, 110.5}, {8, 120.5}});
@@ -80,77 +71,105 @@ std::shared_ptr<Gather> sampleGather()
     return gather;
 }
 
-} // namespace
-
-TEST(DamagedRecords, TraceRecords)
+RecordKind traceKind()
 {
-    auto gather = sampleGather();
-    auto trace = gather->getTrace(1, false);
+    auto trace = sampleGather()->getTrace(1, false);
     auto extra = Array_Float_1D::instance(4);
     extra->m_data[2] = 9.0f;
     trace->m_extras["envelope"] = extra;
-    sweep("Trace", writtenBy(*trace), rewriteCheck<Trace>());
+    return {"Trace", writtenBy(*trace), rewriteCheck<Trace>()};
 }
 
-TEST(DamagedRecords, GatherRecords)
+RecordKind gatherKind()
 {
-    auto gather = sampleGather();
-    sweep("Gather", writtenBy(*gather), [](const Bytes& input, int64_t) {
-        // A new trace gets the record's sample count: it must be one the record backs.
-        Gather::instance(bufferOf(input))->appendTrace();
-        return rewriteStable(input, [](const Bytes& bytes) {
-            auto read = Gather::instance(bufferOf(bytes));
-            return writtenBy(*read);
-        });
-    });
-
-    // The 60-byte record of an empty gather whose sample count is 2^31 - 1.
-    auto empty = Gather::instance(nullptr, nullptr, 0.0f, 4.0f, INT32_MAX);
-    const Bytes fixture = writtenBy(*empty);
-    ASSERT_EQ(fixture.size(), 60u);
-    const SweepResult r = runSweep({fixture}, {"gather record with sample count 2^31 - 1"},
-                                   [](const Bytes& input, int64_t before) {
-                                       auto read = Gather::instance(bufferOf(input));
-                                       if (read->traceCount() != 0 || read->m_sampleCount != 10)
-                                           return "not the empty gather: " + std::to_string(read->m_sampleCount)
-                                                  + " samples";
-                                       if (!sweepCaseOutput(before).has("bad length"))
-                                           return std::string("no \"bad length\" report");
-                                       auto trace = read->appendTrace();
-                                       if (trace->m_samples->m_length > 16)
-                                           return std::string("the next trace is long");
-                                       return std::string();
-                                   },
-                                   {});
-    EXPECT_TRUE(r.faults.empty()) << faultList(r);
+    return {"Gather", writtenBy(*sampleGather()), [](const Bytes& input, int64_t) {
+                // A new trace gets the record's sample count: it must be one the record backs.
+                Gather::instance(bufferOf(input))->appendTrace();
+                return rewriteStable(input, [](const Bytes& bytes) {
+                    auto read = Gather::instance(bufferOf(bytes));
+                    return writtenBy(*read);
+                });
+            }};
 }
 
-TEST(DamagedRecords, DictionaryRecords)
-{
-    auto gather = sampleGather();
-    sweep("GatherDictionary", writtenBy(*gather->m_dictionary), rewriteCheck<GatherDictionary>());
-    GatherDictionaryEntry entry("Station", "Elevation", 4, 6);
-    sweep("GatherDictionaryEntry", writtenBy(entry), rewriteCheck<GatherDictionaryEntry>());
-}
-
-TEST(DamagedRecords, PickRecords)
+RecordKind pickModKind()
 {
     PickModData picks;
     picks.m_name = "FirstBreak";
     picks.m_shotIDs = {7, 7, 8};
     picks.m_stationIDs = {100, 101, 102};
     picks.m_picks = {12.5, 13.25, 14.0};
-    sweep("PickModData", writtenBy(picks), [](const Bytes& input, int64_t) {
-        return rewriteStable(input, [](const Bytes& bytes) {
-            PickModData read(bufferOf(bytes));
-            return writtenBy(read);
-        });
-    });
+    return {"PickModData", writtenBy(picks), [](const Bytes& input, int64_t) {
+                return rewriteStable(input, [](const Bytes& bytes) {
+                    PickModData read(bufferOf(bytes));
+                    return writtenBy(read);
+                });
+            }};
+}
 
-    GaussianMixture mixture(12.5f, 2.0f, 0.75f, 0.125f);
-    sweep("GaussianMixture", writtenBy(mixture), rewriteCheck<GaussianMixture>());
-    GaussianMixtureList list;
-    list.add(12.5f, 2.0f, 0.75f, 0.0f);
-    list.add(30.0f, 4.0f, 0.25f, 1.0f);
-    sweep("GaussianMixtureList", writtenBy(list), rewriteCheck<GaussianMixtureList>());
+} // namespace
+
+class DamagedRecordSweep : public testing::TestWithParam<SweepRow> {};
+
+TEST_P(DamagedRecordSweep, EveryDamagedCopy)
+{
+    sweepKind(GetParam().make(), kDesignedFatal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Traces, DamagedRecordSweep,
+                         testing::Values(SweepRow{"Trace", traceKind}, SweepRow{"Gather", gatherKind}), sweepRowName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Dictionary, DamagedRecordSweep,
+    testing::Values(SweepRow{"GatherDictionary",
+                             [] {
+                                 return RecordKind{"GatherDictionary", writtenBy(*sampleGather()->m_dictionary),
+                                                   rewriteCheck<GatherDictionary>()};
+                             }},
+                    SweepRow{"GatherDictionaryEntry",
+                             [] {
+                                 GatherDictionaryEntry entry("Station", "Elevation", 4, 6);
+                                 return RecordKind{"GatherDictionaryEntry", writtenBy(entry),
+                                                   rewriteCheck<GatherDictionaryEntry>()};
+                             }}),
+    sweepRowName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Picks, DamagedRecordSweep,
+    testing::Values(SweepRow{"PickModData", pickModKind},
+                    SweepRow{"GaussianMixture",
+                             [] {
+                                 GaussianMixture mixture(12.5f, 2.0f, 0.75f, 0.125f);
+                                 return RecordKind{"GaussianMixture", writtenBy(mixture),
+                                                   rewriteCheck<GaussianMixture>()};
+                             }},
+                    SweepRow{"GaussianMixtureList",
+                             [] {
+                                 GaussianMixtureList list;
+                                 list.add(12.5f, 2.0f, 0.75f, 0.0f);
+                                 list.add(30.0f, 4.0f, 0.25f, 1.0f);
+                                 return RecordKind{"GaussianMixtureList", writtenBy(list),
+                                                   rewriteCheck<GaussianMixtureList>()};
+                             }}),
+    sweepRowName);
+
+// The 60-byte record of an empty gather whose sample count is 2^31 - 1: rejected, and the next
+// trace is an ordinary one.
+TEST(DamagedRecordFixtures, GatherWithHugeSampleCount)
+{
+    auto empty = Gather::instance(nullptr, nullptr, 0.0f, 4.0f, INT32_MAX);
+    const Bytes fixture = writtenBy(*empty);
+    ASSERT_EQ(fixture.size(), 60u);
+    checkFixture("gather record with sample count 2^31 - 1", fixture, [](const Bytes& input, int64_t before) {
+        auto read = Gather::instance(bufferOf(input));
+        if (read->traceCount() != 0 || read->m_sampleCount != 10)
+            return "not the empty gather: " + std::to_string(read->m_sampleCount) + " samples";
+        const Captured c = sweepCaseOutput(before);
+        if (c.reports != 1 || !c.has("bad length"))
+            return std::to_string(c.reports) + " reports, not one \"bad length\"";
+        auto trace = read->appendTrace();
+        if (trace->m_samples->m_length > 16)
+            return std::string("the next trace is long");
+        return std::string();
+    });
 }

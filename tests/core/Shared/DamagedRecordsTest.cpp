@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,43 +48,9 @@ using namespace QuandorTest;
 
 namespace {
 
-// One row of a family's table: a record kind, a valid record of it, and the check of a damaged copy.
-struct RecordKind {
-    std::string name;
-    Bytes record;
-    SweepCheck check;
-};
-
 // The fatal ends the Parts give: a wrong magic of a bool grid, a map or a store, and an array's
 // base block of an unknown version.
 const std::vector<std::string> kDesignedFatal = {"bad magic", "Bad magic", "Unrecognized version"};
-
-void sweepFamily(const std::vector<RecordKind>& kinds)
-{
-    for (const auto& kind : kinds) {
-        ASSERT_FALSE(kind.record.empty()) << kind.name;
-        // The intact record passes the same check.
-        const SweepResult intact = runSweep({kind.record}, {"intact"}, kind.check, {});
-        EXPECT_TRUE(intact.faults.empty()) << kind.name << ": " << faultList(intact);
-        const SweepResult r = sweepRecord(kind.record, kind.check, kDesignedFatal);
-        EXPECT_TRUE(r.faults.empty()) << kind.name << ": " << faultList(r);
-    }
-}
-
-// A fixture row: the exact bytes and what reading them must give (empty: as it must).
-struct Fixture {
-    std::string name;
-    Bytes bytes;
-    SweepCheck check;
-};
-
-void runFixtures(const std::vector<Fixture>& fixtures)
-{
-    for (const auto& f : fixtures) {
-        const SweepResult r = runSweep({f.bytes}, {f.name}, f.check, {});
-        EXPECT_TRUE(r.faults.empty()) << faultList(r);
-    }
-}
 
 // What writing the object gives.
 template <class T> Bytes writtenBy(T& object)
@@ -266,201 +233,48 @@ std::string rejectedTable(Table& t)
     return {};
 }
 
-} // namespace
-
-// ---- Buffer strings and nested buffers ----------------------------------------------------------
-
-TEST(DamagedRecords, BufferStringsAndNestedBuffers)
-{
-    auto buffer = Buffer::instance(16);
-    buffer->putStdString("Line 12 shot 7");
-    auto nested = Buffer::instance(16);
-    nested->putInt32(77);
-    nested->putStdString("inner");
-    buffer->putBuffer(nested);
-    buffer->putStdString("");
-    sweepFamily({{"string, nested buffer, empty string", written(buffer), [](const Bytes& input, int64_t) {
-                      return rewriteStable(input, [](const Bytes& bytes) {
-                          auto in = bufferOf(bytes);
-                          const std::string a = in->getStdString();
-                          auto inner = in->getBuffer();
-                          const std::string b = in->getStdString();
-                          auto out = Buffer::instance(16);
-                          out->putStdString(a);
-                          out->putBuffer(inner);
-                          out->putStdString(b);
-                          return written(out);
-                      });
-                  }}});
-}
-
-// ---- Map records -----------------------------------------------------------------------------------
-
-TEST(DamagedRecords, MapRecords)
-{
-    std::map<std::string, std::shared_ptr<Array_Float_2D>> floats{{"a", filled2D<Array_Float_2D>(3, 4)},
-                                                                   {"b", filled2D<Array_Float_2D>(2, 2)}};
-    std::map<std::string, std::shared_ptr<Array_Bool_2D>> masks{{"m", filled2D<Array_Bool_2D>(3, 3)},
-                                                                 {"n", filled2D<Array_Bool_2D>(1, 2)}};
-    std::map<std::string, std::shared_ptr<Array_I32_2D>> ints{{"i", filled2D<Array_I32_2D>(2, 3)},
-                                                                {"j", filled2D<Array_I32_2D>(1, 1)}};
-    sweepFamily({mapKind<Array_Float_2D>("float map", &Buffer::putMap_F_2, &Buffer::getMap_F_2, floats),
-                 mapKind<Array_Bool_2D>("bool map", &Buffer::putMap_B_2, &Buffer::getMap_B_2, masks),
-                 mapKind<Array_I32_2D>("int32 map", &Buffer::putMap_I_2, &Buffer::getMap_I_2, ints),
-                 hashKind<std::map<int64_t, int64_t>>("int64 hash", &Buffer::put_hash_i64_i64,
-                                                      &Buffer::get_hash_i64_i64, {{1, 10}, {-5, 7}, {90, 3}}),
-                 hashKind<std::map<int32_t, int32_t>>("int32 hash", &Buffer::put_hash_i32_i32,
-                                                      &Buffer::get_hash_i32_i32, {{2, 20}, {3, -30}})});
-
-    // A float map whose second entry has a wrong magic: false, the first entry kept, no stand-in.
-    Bytes fixture;
-    put<int32_t>(fixture, 7373701);
-    put<int32_t>(fixture, 1000);
-    put<int32_t>(fixture, 2);
-    str(fixture, "a");
-    append(fixture, writtenBy(*filled2D<Array_Float_2D>(2, 2)));
-    str(fixture, "b");
-    Bytes second = writtenBy(*filled2D<Array_Float_2D>(2, 2));
-    second[0] ^= 0x5A;
-    append(fixture, second);
-    runFixtures({{"float map, second entry with a wrong magic", fixture, [](const Bytes& input, int64_t before) {
-                      std::map<std::string, std::shared_ptr<Array_Float_2D>> map;
-                      if (Buffer::getMap_F_2(map, bufferOf(input)))
-                          return std::string("returned true");
-                      if (map.size() != 1 || !map.count("a") || map["a"]->m_length1 != 2)
-                          return std::string("the entry before the damaged one was not kept alone");
-                      const Captured c = sweepCaseOutput(before);
-                      if (!c.has("bad magic"))
-                          return "no \"bad magic\" report in " + std::to_string(c.reports) + " reports: " + c.out.substr(0, 300);
-                      return std::string();
-                  }}});
-}
-
-// ---- DataStore ---------------------------------------------------------------------------------------
-
-TEST(DamagedRecords, DataStoreRecords)
-{
-    auto store = DataStore::instance();
-    store->value_put("Velocity", "1800.5");
-    store->value_put("Name", "Line 4");
-    store->list_put("Files", {"a.sgy", "b.sgy"});
-    store->tree_get("Job")->value_put("Step", "3");
-    auto kept = Buffer::instance(16);
-    kept->putInt32(42);
-    kept->putStdString("payload");
-    store->buffer_put("Blob", kept);
-    auto buffer = Buffer::instance(16);
-    store->serialize(buffer);
-
-    // readOk and record_isStore judge the same bytes alike.
-    const SweepCheck check = [](const Bytes& input, int64_t) {
-        auto read = DataStore::instance(bufferOf(input), true);
-        const bool isStore = DataStore::record_isStore(bufferOf(input));
-        if (read->m_readOk != isStore)
-            return std::string("readOk ") + (read->m_readOk ? "true" : "false") + " but record_isStore "
-                   + (isStore ? "true" : "false");
-        return rewriteStable(input, [](const Bytes& bytes) {
-            auto s = DataStore::instance(bufferOf(bytes), true);
-            auto out = Buffer::instance(16);
-            s->serialize(out);
-            return written(out);
-        });
-    };
-    sweepFamily({{"store", written(buffer), check}});
-
-    // A store whose nested buffer has a wrong marker.
-    auto single = DataStore::instance();
-    single->buffer_put("B", kept);
-    auto one = Buffer::instance(16);
-    single->serialize(one);
-    Bytes fixture = written(one);
-    // The marker follows the magic, version, three empty counts, the buffer count and the key.
-    const size_t marker = 4 + 4 + 4 + 4 + 4 + 4 + 9;
-    ASSERT_EQ(fixture[marker], 0x77); // 20097655 = 0x0132AA77, little-endian
-    fixture[marker] ^= 0x01;
-    runFixtures({{"store, nested buffer with a wrong marker", fixture, [](const Bytes& input, int64_t before) {
-                      auto read = DataStore::instance(bufferOf(input), true);
-                      if (read->m_readOk)
-                          return std::string("readOk is true");
-                      if (DataStore::record_isStore(bufferOf(input)))
-                          return std::string("record_isStore is true");
-                      if (!sweepCaseOutput(before).has("bad magic"))
-                          return std::string("no \"bad magic\" report");
-                      return std::string();
-                  }}});
-}
-
-// ---- Column and table records --------------------------------------------------------------------
-
-TEST(DamagedRecords, ColumnRecords)
-{
-    sweepFamily({columnKind<Column_Int32>("Int32", [](Column_Int32& c) {
-                     for (int r = 0; r < 5; ++r)
-                         c.putInt32(static_cast<uint64_t>(r), 10 * r - 7);
-                 }),
-                 columnKind<Column_Int64>("Int64", [](Column_Int64& c) {
-                     for (int r = 0; r < 5; ++r)
-                         c.putInt64(static_cast<uint64_t>(r), 7000000000LL * r);
-                 }),
-                 columnKind<Column_Float>("Float", [](Column_Float& c) {
-                     for (int r = 0; r < 5; ++r)
-                         c.putFloat(static_cast<uint64_t>(r), 0.25f * r);
-                 }),
-                 columnKind<Column_Double>("Double", [](Column_Double& c) {
-                     for (int r = 0; r < 5; ++r)
-                         c.putDouble(static_cast<uint64_t>(r), 1e6 + r);
-                 }),
-                 columnKind<Column_Text>("Text", [](Column_Text& c) {
-                     for (int r = 0; r < 5; ++r)
-                         c.putString(static_cast<uint64_t>(r), std::string(static_cast<size_t>(r), 'x'));
-                 })});
-}
-
-TEST(DamagedRecords, TableRecords)
-{
-    auto table = sampleTable();
-    sweepFamily({{"table", tableBytes(*table), [](const Bytes& input, int64_t) {
-                      return rewriteStable(input, [](const Bytes& bytes) {
-                          Table t(bufferOf(bytes));
-                          // Walking the rows must stay bounded whatever the record claimed.
-                          t.column_index("Added", IColumn::TypeInt32);
-                          return tableBytes(t);
-                      });
-                  }}});
-
-    // A row count of 2^40 with a refused column count, and with an unknown column type.
-    Bytes unknownType = tableHeader(int64_t{1} << 40, 1);
-    put<int32_t>(unknownType, 99);
-    append(unknownType, Bytes(24, 0));
-    const SweepCheck rejected = [](const Bytes& input, int64_t before) {
-        Table t(bufferOf(input));
-        std::string fault = rejectedTable(t);
-        if (!fault.empty())
-            return fault;
-        t.column_index("Kill", IColumn::TypeInt32);
-        if (t.row_count() != 0)
-            return std::string("rows after column_index");
-        const Captured c = sweepCaseOutput(before);
-        if (!c.has("bad length") && !c.has("Bad data type"))
-            return std::string("no report");
-        return std::string();
-    };
-    runFixtures({{"28-byte table, refused column count", tableHeader(int64_t{1} << 40, 5), rejected},
-                 {"table with an unknown column type", unknownType, rejected}});
-}
-
-// ---- Table folders ---------------------------------------------------------------------------------
-
-namespace {
-
 // Reads the table of a folder whose file `damaged` holds the input, saves what it read in
 // another folder and reads that again: the two tables must have the same record. The folders
 // are made once per sweep child (the other files stay good), so that a case costs few file
 // operations.
+// Folders for the sweep children, in memory where the system offers it: each case replaces
+// catalogue files by rename, which a disk file system pays for with a flush. Made and removed by
+// the test process itself.
+class ScratchDir {
+public:
+    ScratchDir() : m_owner(getpid())
+    {
+        char pattern[] = "/dev/shm/quandor-sweep-XXXXXX";
+        if (const char* made = mkdtemp(pattern))
+            m_path = made;
+        else
+            m_path = m_fallback.path();
+    }
+    ~ScratchDir()
+    {
+        std::error_code ec;
+        if (getpid() == m_owner && m_path != m_fallback.path())
+            std::filesystem::remove_all(m_path, ec);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    TempDir m_fallback;
+    pid_t m_owner;
+    std::filesystem::path m_path;
+};
+
+const std::filesystem::path& scratch()
+{
+    static ScratchDir dir;
+    return dir.path();
+}
+
 SweepCheck folderCheck(const std::filesystem::path& good, const std::string& damaged)
 {
+    scratch();
     return [good, damaged](const Bytes& input, int64_t) {
-        const auto base = good.parent_path() / ("child" + std::to_string(getpid()));
+        const auto base = scratch() / ("child" + std::to_string(getpid()));
         const auto a = base / "Shot";
         const auto b = base / "Again";
         if (!std::filesystem::exists(a)) {
@@ -480,103 +294,103 @@ SweepCheck folderCheck(const std::filesystem::path& good, const std::string& dam
     };
 }
 
-} // namespace
-
-TEST(DamagedRecords, TableFolders)
+// The table folder of sampleTable in a folder made once per process, and the name of the file
+// of its "ShotID" column.
+const std::filesystem::path& goodFolder()
 {
-    TempDir dir;
-    const auto folder = dir / "Shot";
-    auto table = sampleTable();
-    TableFileManager(folder.string(), "Shot").table_save(table);
-    const Bytes catalogue = readFile(folder / "columns.bin");
-    std::string columnFile;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    static TempDir dir;
+    static const std::filesystem::path folder = [] {
+        const auto f = dir / "Shot";
+        TableFileManager(f.string(), "Shot").table_save(sampleTable());
+        return f;
+    }();
+    return folder;
+}
+
+std::string columnFileName()
+{
+    for (const auto& entry : std::filesystem::directory_iterator(goodFolder()))
         if (entry.path().filename().string().rfind("ShotID", 0) == 0)
-            columnFile = entry.path().filename().string();
-    ASSERT_FALSE(columnFile.empty());
-    const Bytes column = readFile(folder / columnFile);
-
-    // The rewrite check reads back tables, not folders: each damaged file is its own row.
-    std::vector<RecordKind> kinds = {{"columns.bin", catalogue, folderCheck(folder, "columns.bin")},
-                                     {columnFile, column, folderCheck(folder, columnFile)}};
-    sweepFamily(kinds);
-
-    // A catalogue whose column count is damaged: reported once as such, the catalogue in memory
-    // kept, and nothing walks the rows it claims.
-    // After the magic, the version, the name "Columns" and the int64 row count.
-    Bytes damagedCatalogue = catalogue;
-    const size_t countAt = 4 + 4 + 8 + std::string("Columns").size() + 8;
-    const Bytes huge = le<int32_t>(0x7FFFFFFF);
-    std::copy(huge.begin(), huge.end(), damagedCatalogue.begin() + static_cast<std::ptrdiff_t>(countAt));
-    runFixtures({{"columns.bin with a damaged column count", damagedCatalogue,
-                  [](const Bytes& input, int64_t before) {
-                      TempDir d;
-                      const auto f = d / "Shot";
-                      std::filesystem::create_directory(f);
-                      writeFile(f / "columns.bin", input);
-                      TableFileManager manager(f.string(), "Shot");
-                      if (!manager.column_list().empty())
-                          return std::string("the catalogue is not the empty one it started as");
-                      if (manager.table_read()->row_count() != 0)
-                          return std::string("rows read from a damaged catalogue");
-                      const Captured c = sweepCaseOutput(before);
-                      const std::string message = "damaged catalogue " + (f / "columns.bin").string();
-                      if (c.count(message) != 2) // the constructor and table_read each re-read it
-                          return "reported " + std::to_string(c.count(message)) + " times as damaged";
-                      return std::string();
-                  }}});
+            return entry.path().filename().string();
+    return {};
 }
 
-// ---- Arrays ----------------------------------------------------------------------------------------------
-
-TEST(DamagedRecords, Array1DRecords)
+RecordKind folderKind(const std::string& file)
 {
-    sweepFamily({arrayKind("Array_Float_1D", filled1D<Array_Float_1D>(12)),
-                 arrayKind("Array_Double_1D", filled1D<Array_Double_1D>(12)),
-                 arrayKind("Array_I16_1D", filled1D<Array_I16_1D>(12)),
-                 arrayKind("Array_I32_1D", filled1D<Array_I32_1D>(12)),
-                 arrayKind("Array_I64_1D", filled1D<Array_I64_1D>(12)), boolArrayKind()});
+    return {file, readFile(goodFolder() / file), folderCheck(goodFolder(), file)};
 }
 
-TEST(DamagedRecords, Array2DRecords)
+RecordKind bufferKind()
 {
-    sweepFamily({arrayKind("Array_Float_2D", filled2D<Array_Float_2D>(3, 4)),
-                 arrayKind("Array_Double_2D", filled2D<Array_Double_2D>(3, 4)),
-                 arrayKind("Array_I32_2D", filled2D<Array_I32_2D>(3, 4)),
-                 arrayKind("Array_I64_2D", filled2D<Array_I64_2D>(3, 4)),
-                 arrayKind("Array_Bool_2D", filled2D<Array_Bool_2D>(3, 4))});
+    auto buffer = Buffer::instance(16);
+    buffer->putStdString("Line 12 shot 7");
+    auto nested = Buffer::instance(16);
+    nested->putInt32(77);
+    nested->putStdString("inner");
+    buffer->putBuffer(nested);
+    buffer->putStdString("");
+    return {"string, nested buffer, empty string", written(buffer), [](const Bytes& input, int64_t) {
+                return rewriteStable(input, [](const Bytes& bytes) {
+                    auto in = bufferOf(bytes);
+                    const std::string a = in->getStdString();
+                    auto inner = in->getBuffer();
+                    const std::string b = in->getStdString();
+                    auto out = Buffer::instance(16);
+                    out->putStdString(a);
+                    out->putBuffer(inner);
+                    out->putStdString(b);
+                    return written(out);
+                });
+            }};
 }
 
-TEST(DamagedRecords, Array3DRecords)
+std::shared_ptr<DataStore> sampleStore()
 {
-    sweepFamily({arrayKind("Array_Float_3D", filled3D<Array_Float_3D>(2, 3, 4)),
-                 arrayKind("Array_Double_3D", filled3D<Array_Double_3D>(2, 3, 4))});
-
-    // A rejected array (a wrong magic) written and read again: still the rejected array, and the
-    // process goes on.
-    Bytes wrongMagic = writtenBy(*filled3D<Array_Float_3D>(1, 1, 2));
-    wrongMagic[0] ^= 0x10;
-    const SweepCheck rejectedAgain = [](const Bytes& input, int64_t before) {
-        Array_Float_3D first(bufferOf(input));
-        if (first.m_data || first.m_length1 != -9999)
-            return std::string("the damaged record was not rejected");
-        if (!sweepCaseOutput(before).has("bad magic"))
-            return std::string("no \"bad magic\" report");
-        Array_Float_3D second(bufferOf(writtenBy(first)));
-        Array_Double_3D asDouble(bufferOf(writtenBy(first)));
-        if (second.m_data || second.m_length1 != -9999 || second.m_length2 != -9999 || second.m_length3 != -9999
-            || asDouble.m_data || asDouble.m_length3 != -9999)
-            return std::string("the rejected array's record did not read back as a rejected array");
-        if (writtenBy(second) != writtenBy(first))
-            return std::string("the record changed");
-        return std::string();
-    };
-    runFixtures({{"rejected 3-D array written and read again", wrongMagic, rejectedAgain}});
+    auto store = DataStore::instance();
+    store->value_put("Velocity", "1800.5");
+    store->value_put("Name", "Line 4");
+    store->list_put("Files", {"a.sgy", "b.sgy"});
+    store->tree_get("Job")->value_put("Step", "3");
+    auto kept = Buffer::instance(16);
+    kept->putInt32(42);
+    kept->putStdString("payload");
+    store->buffer_put("Blob", kept);
+    return store;
 }
 
-// ---- Locations -----------------------------------------------------------------------------------------
+// readOk and record_isStore judge the same bytes alike.
+RecordKind storeKind()
+{
+    auto buffer = Buffer::instance(16);
+    sampleStore()->serialize(buffer);
+    return {"store", written(buffer), [](const Bytes& input, int64_t) {
+                auto read = DataStore::instance(bufferOf(input), true);
+                const bool isStore = DataStore::record_isStore(bufferOf(input));
+                if (read->m_readOk != isStore)
+                    return std::string("readOk ") + (read->m_readOk ? "true" : "false") + " but record_isStore "
+                           + (isStore ? "true" : "false");
+                return rewriteStable(input, [](const Bytes& bytes) {
+                    auto s = DataStore::instance(bufferOf(bytes), true);
+                    auto out = Buffer::instance(16);
+                    s->serialize(out);
+                    return written(out);
+                });
+            }};
+}
 
-TEST(DamagedRecords, LocationRecords)
+RecordKind tableKind()
+{
+    return {"table", tableBytes(*sampleTable()), [](const Bytes& input, int64_t) {
+                return rewriteStable(input, [](const Bytes& bytes) {
+                    Table t(bufferOf(bytes));
+                    // Walking the rows must stay bounded whatever the record claimed.
+                    t.column_index("Added", IColumn::TypeInt32);
+                    return tableBytes(t);
+                });
+            }};
+}
+
+RecordKind locationKind()
 {
     auto location = std::make_shared<Location>();
     location->m_name = "Well 7";
@@ -584,23 +398,289 @@ TEST(DamagedRecords, LocationRecords)
     location->m_y = 6712345.25;
     location->m_z = 88.125;
     location->m_attributes["depth"] = 41.5f;
-    auto profile = filled1D<Array_Float_1D>(12);
-    location->m_arrays["profile"] = profile;
+    location->m_arrays["profile"] = filled1D<Array_Float_1D>(12);
+    return {"Location", writtenBy(*location), [](const Bytes& input, int64_t) {
+                return rewriteStable(input, [](const Bytes& bytes) {
+                    Location read(bufferOf(bytes));
+                    return writtenBy(read);
+                });
+            }};
+}
+
+RecordKind locationListKind()
+{
+    auto location = std::make_shared<Location>();
+    location->m_name = "A";
+    location->m_attributes["depth"] = 41.5f;
     auto other = std::make_shared<Location>();
     other->m_name = "B";
-    auto list = Location::list_toBuffer({location, other});
-    sweepFamily({{"Location", writtenBy(*location),
-                  [](const Bytes& input, int64_t) {
-                      return rewriteStable(input, [](const Bytes& bytes) {
-                          Location read(bufferOf(bytes));
-                          return writtenBy(read);
-                      });
-                  }},
-                 {"Location list", written(list), [](const Bytes& input, int64_t) {
-                      return rewriteStable(input, [](const Bytes& bytes) {
-                          std::vector<std::shared_ptr<Location>> read;
-                          Location::list_fromBuffer(bufferOf(bytes), read);
-                          return written(Location::list_toBuffer(read));
-                      });
-                  }}});
+    other->m_arrays["v"] = filled1D<Array_Float_1D>(10);
+    return {"Location list", written(Location::list_toBuffer({location, other})), [](const Bytes& input, int64_t) {
+                return rewriteStable(input, [](const Bytes& bytes) {
+                    std::vector<std::shared_ptr<Location>> read;
+                    Location::list_fromBuffer(bufferOf(bytes), read);
+                    return written(Location::list_toBuffer(read));
+                });
+            }};
+}
+
+} // namespace
+
+
+// ---- The sweep: one table of record kinds per family ----------------------------------------------
+
+class DamagedRecordSweep : public testing::TestWithParam<SweepRow> {};
+
+TEST_P(DamagedRecordSweep, EveryDamagedCopy)
+{
+    sweepKind(GetParam().make(), kDesignedFatal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffer, DamagedRecordSweep, testing::Values(SweepRow{"StringsAndNestedBuffers", bufferKind}),
+                         sweepRowName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, DamagedRecordSweep,
+    testing::Values(
+        SweepRow{"Float2D",
+                 [] {
+                     return mapKind<Array_Float_2D>("float map", &Buffer::putMap_F_2, &Buffer::getMap_F_2,
+                                                    {{"a", filled2D<Array_Float_2D>(3, 4)},
+                                                     {"b", filled2D<Array_Float_2D>(2, 2)}});
+                 }},
+        SweepRow{"Bool2D",
+                 [] {
+                     return mapKind<Array_Bool_2D>("bool map", &Buffer::putMap_B_2, &Buffer::getMap_B_2,
+                                                   {{"m", filled2D<Array_Bool_2D>(3, 3)},
+                                                    {"n", filled2D<Array_Bool_2D>(1, 2)}});
+                 }},
+        SweepRow{"I32_2D",
+                 [] {
+                     return mapKind<Array_I32_2D>("int32 map", &Buffer::putMap_I_2, &Buffer::getMap_I_2,
+                                                  {{"i", filled2D<Array_I32_2D>(2, 3)},
+                                                   {"j", filled2D<Array_I32_2D>(1, 1)}});
+                 }},
+        SweepRow{"HashI64",
+                 [] {
+                     return hashKind<std::map<int64_t, int64_t>>("int64 hash", &Buffer::put_hash_i64_i64,
+                                                                 &Buffer::get_hash_i64_i64,
+                                                                 {{1, 10}, {-5, 7}, {90, 3}});
+                 }},
+        SweepRow{"HashI32",
+                 [] {
+                     return hashKind<std::map<int32_t, int32_t>>("int32 hash", &Buffer::put_hash_i32_i32,
+                                                                 &Buffer::get_hash_i32_i32, {{2, 20}, {3, -30}});
+                 }}),
+    sweepRowName);
+
+INSTANTIATE_TEST_SUITE_P(DataStore, DamagedRecordSweep, testing::Values(SweepRow{"Store", storeKind}), sweepRowName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, DamagedRecordSweep,
+    testing::Values(SweepRow{"Int32",
+                             [] {
+                                 return columnKind<Column_Int32>("Int32", [](Column_Int32& c) {
+                                     for (int r = 0; r < 5; ++r)
+                                         c.putInt32(static_cast<uint64_t>(r), 10 * r - 7);
+                                 });
+                             }},
+                    SweepRow{"Int64",
+                             [] {
+                                 return columnKind<Column_Int64>("Int64", [](Column_Int64& c) {
+                                     for (int r = 0; r < 5; ++r)
+                                         c.putInt64(static_cast<uint64_t>(r), 7000000000LL * r);
+                                 });
+                             }},
+                    SweepRow{"Float",
+                             [] {
+                                 return columnKind<Column_Float>("Float", [](Column_Float& c) {
+                                     for (int r = 0; r < 5; ++r)
+                                         c.putFloat(static_cast<uint64_t>(r), 0.25f * r);
+                                 });
+                             }},
+                    SweepRow{"Double",
+                             [] {
+                                 return columnKind<Column_Double>("Double", [](Column_Double& c) {
+                                     for (int r = 0; r < 5; ++r)
+                                         c.putDouble(static_cast<uint64_t>(r), 1e6 + r);
+                                 });
+                             }},
+                    SweepRow{"Text",
+                             [] {
+                                 return columnKind<Column_Text>("Text", [](Column_Text& c) {
+                                     for (int r = 0; r < 5; ++r)
+                                         c.putString(static_cast<uint64_t>(r), std::string(static_cast<size_t>(r), 'x'));
+                                 });
+                             }}),
+    sweepRowName);
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedRecordSweep, testing::Values(SweepRow{"Table", tableKind}), sweepRowName);
+
+// The folder's files are read back as tables, not as folders: each damaged file is its own row.
+INSTANTIATE_TEST_SUITE_P(TableFolder, DamagedRecordSweep,
+                         testing::Values(SweepRow{"Catalogue", [] { return folderKind("columns.bin"); }},
+                                         SweepRow{"ColumnFile", [] { return folderKind(columnFileName()); }}),
+                         sweepRowName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays1D, DamagedRecordSweep,
+    testing::Values(SweepRow{"Float", [] { return arrayKind("Array_Float_1D", filled1D<Array_Float_1D>(12)); }},
+                    SweepRow{"Double", [] { return arrayKind("Array_Double_1D", filled1D<Array_Double_1D>(12)); }},
+                    SweepRow{"I16", [] { return arrayKind("Array_I16_1D", filled1D<Array_I16_1D>(12)); }},
+                    SweepRow{"I32", [] { return arrayKind("Array_I32_1D", filled1D<Array_I32_1D>(12)); }},
+                    SweepRow{"I64", [] { return arrayKind("Array_I64_1D", filled1D<Array_I64_1D>(12)); }},
+                    SweepRow{"Bool", boolArrayKind}),
+    sweepRowName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays2D, DamagedRecordSweep,
+    testing::Values(SweepRow{"Float", [] { return arrayKind("Array_Float_2D", filled2D<Array_Float_2D>(3, 4)); }},
+                    SweepRow{"Double", [] { return arrayKind("Array_Double_2D", filled2D<Array_Double_2D>(3, 4)); }},
+                    SweepRow{"I32", [] { return arrayKind("Array_I32_2D", filled2D<Array_I32_2D>(3, 4)); }},
+                    SweepRow{"I64", [] { return arrayKind("Array_I64_2D", filled2D<Array_I64_2D>(3, 4)); }},
+                    SweepRow{"Bool", [] { return arrayKind("Array_Bool_2D", filled2D<Array_Bool_2D>(3, 4)); }}),
+    sweepRowName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays3D, DamagedRecordSweep,
+    testing::Values(
+        SweepRow{"Float", [] { return arrayKind("Array_Float_3D", filled3D<Array_Float_3D>(2, 3, 4)); }},
+        SweepRow{"Double", [] { return arrayKind("Array_Double_3D", filled3D<Array_Double_3D>(2, 3, 4)); }}),
+    sweepRowName);
+
+INSTANTIATE_TEST_SUITE_P(Locations, DamagedRecordSweep,
+                         testing::Values(SweepRow{"Location", locationKind}, SweepRow{"List", locationListKind}),
+                         sweepRowName);
+
+// ---- Fixtures: the exact bytes of damage that once went wrong ---------------------------------
+
+// Reading a float map whose second entry has a wrong magic returns false, keeps the first entry and
+// stores no stand-in for the second.
+TEST(DamagedRecordFixtures, FloatMapSecondEntryWithWrongMagic)
+{
+    Bytes fixture;
+    put<int32_t>(fixture, 7373701);
+    put<int32_t>(fixture, 1000);
+    put<int32_t>(fixture, 2);
+    str(fixture, "a");
+    append(fixture, writtenBy(*filled2D<Array_Float_2D>(2, 2)));
+    str(fixture, "b");
+    Bytes second = writtenBy(*filled2D<Array_Float_2D>(2, 2));
+    second[0] ^= 0x5A;
+    append(fixture, second);
+    checkFixture("float map, second entry with a wrong magic", fixture, [](const Bytes& input, int64_t before) {
+        std::map<std::string, std::shared_ptr<Array_Float_2D>> map;
+        if (Buffer::getMap_F_2(map, bufferOf(input)))
+            return std::string("returned true");
+        if (map.size() != 1 || !map.count("a") || map["a"]->m_length1 != 2)
+            return std::string("the entry before the damaged one was not kept alone");
+        if (!sweepCaseOutput(before).has("bad magic"))
+            return std::string("no \"bad magic\" report");
+        return std::string();
+    });
+}
+
+TEST(DamagedRecordFixtures, StoreWithNestedBufferOfWrongMarker)
+{
+    auto single = DataStore::instance();
+    auto kept = Buffer::instance(16);
+    kept->putInt32(42);
+    single->buffer_put("B", kept);
+    auto one = Buffer::instance(16);
+    single->serialize(one);
+    Bytes fixture = written(one);
+    // The marker follows the magic, version, three empty counts, the buffer count and the key.
+    const size_t marker = 4 + 4 + 4 + 4 + 4 + 4 + 9;
+    ASSERT_EQ(fixture[marker], 0x77); // 20097655 = 0x0132AA77, little-endian
+    fixture[marker] ^= 0x01;
+    checkFixture("store, nested buffer with a wrong marker", fixture, [](const Bytes& input, int64_t before) {
+        auto read = DataStore::instance(bufferOf(input), true);
+        if (read->m_readOk)
+            return std::string("readOk is true");
+        if (DataStore::record_isStore(bufferOf(input)))
+            return std::string("record_isStore is true");
+        if (!sweepCaseOutput(before).has("bad magic"))
+            return std::string("no \"bad magic\" report");
+        return std::string();
+    });
+}
+
+// A 28-byte table record claiming 2^40 rows with a refused column count, and the same with an
+// unknown column type: the empty "Error" table, which column_index cannot make walk those rows.
+TEST(DamagedRecordFixtures, TableRowsWithoutColumns)
+{
+    Bytes unknownType = tableHeader(int64_t{1} << 40, 1);
+    put<int32_t>(unknownType, 99);
+    append(unknownType, Bytes(24, 0));
+    const SweepCheck rejected = [](const Bytes& input, int64_t before) {
+        Table t(bufferOf(input));
+        std::string fault = rejectedTable(t);
+        if (!fault.empty())
+            return fault;
+        t.column_index("Kill", IColumn::TypeInt32);
+        if (t.row_count() != 0)
+            return std::string("rows after column_index");
+        const Captured c = sweepCaseOutput(before);
+        if (c.reports != 1 || !(c.has("bad length") || c.has("Bad data type")))
+            return std::to_string(c.reports) + " reports";
+        return std::string();
+    };
+    const Bytes refused = tableHeader(int64_t{1} << 40, 5);
+    ASSERT_EQ(refused.size(), 28u);
+    checkFixture("28-byte table, refused column count", refused, rejected);
+    checkFixture("table with an unknown column type", unknownType, rejected);
+}
+
+// A catalogue whose column count is damaged is reported as such at each reading, the catalogue in
+// memory is kept, and nothing walks the rows it claims.
+TEST(DamagedRecordFixtures, CatalogueWithDamagedColumnCount)
+{
+    Bytes catalogue = readFile(goodFolder() / "columns.bin");
+    // After the magic, the version, the name "Columns" and the int64 row count.
+    const size_t countAt = 4 + 4 + 8 + std::string("Columns").size() + 8;
+    const Bytes huge = le<int32_t>(0x7FFFFFFF);
+    std::copy(huge.begin(), huge.end(), catalogue.begin() + static_cast<std::ptrdiff_t>(countAt));
+    checkFixture("columns.bin with a damaged column count", catalogue, [](const Bytes& input, int64_t before) {
+        TempDir d;
+        const auto f = d / "Shot";
+        std::filesystem::create_directory(f);
+        writeFile(f / "columns.bin", input);
+        TableFileManager manager(f.string(), "Shot");
+        if (!manager.column_list().empty())
+            return std::string("the catalogue is not the empty one it started as");
+        if (manager.table_read()->row_count() != 0)
+            return std::string("rows read from a damaged catalogue");
+        const Captured c = sweepCaseOutput(before);
+        const std::string message = "damaged catalogue " + (f / "columns.bin").string();
+        if (c.count(message) != 2 || c.reports != 2) // the constructor and table_read each read it
+            return "reported " + std::to_string(c.count(message)) + " times as damaged, " + std::to_string(c.reports)
+                   + " reports";
+        return std::string();
+    });
+}
+
+// A rejected 3-D array (a wrong magic) written and read again is still the rejected array, and the
+// process goes on.
+TEST(DamagedRecordFixtures, Rejected3DArrayWrittenAndReadAgain)
+{
+    Bytes wrongMagic = writtenBy(*filled3D<Array_Float_3D>(1, 1, 2));
+    wrongMagic[0] ^= 0x10;
+    checkFixture("rejected 3-D array written and read again", wrongMagic, [](const Bytes& input, int64_t before) {
+        Array_Float_3D first(bufferOf(input));
+        if (first.m_data || first.m_length1 != -9999)
+            return std::string("the damaged record was not rejected");
+        if (!sweepCaseOutput(before).has("bad magic"))
+            return std::string("no \"bad magic\" report");
+        const int64_t reports = Errors::singleton().count();
+        Array_Float_3D second(bufferOf(writtenBy(first)));
+        Array_Double_3D asDouble(bufferOf(writtenBy(first)));
+        if (second.m_data || second.m_length1 != -9999 || second.m_length2 != -9999 || second.m_length3 != -9999
+            || asDouble.m_data || asDouble.m_length3 != -9999)
+            return std::string("the rejected array's record did not read back as a rejected array");
+        if (Errors::singleton().count() != reports)
+            return std::string("reading the rejected array's record reported");
+        if (writtenBy(second) != writtenBy(first))
+            return std::string("the record changed");
+        return std::string();
+    });
 }
