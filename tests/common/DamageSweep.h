@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
@@ -44,8 +46,10 @@ struct Damage {
         if (kind == Truncate)
             return Bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(position));
         Bytes copy = record;
-        unsigned char& b = copy[position];
-        b = kind == Zero ? 0x00 : kind == Ones ? 0xFF : static_cast<unsigned char>(~b);
+        if (position < copy.size()) {
+            const unsigned char b = copy[position];
+            copy[position] = kind == Zero ? 0x00 : kind == Ones ? 0xFF : static_cast<unsigned char>(~b);
+        }
         return copy;
     }
 
@@ -372,6 +376,43 @@ inline void checkFixture(const std::string& name, const Bytes& bytes, const Swee
 {
     const SweepResult r = runSweep({bytes}, {name}, check, {});
     EXPECT_TRUE(r.faults.empty()) << faultList(r);
+}
+
+// A folder for the files of sweep children, in memory where the system offers it (/dev/shm):
+// cases that replace files by rename would otherwise pay a disk flush each. Made on first use by
+// the test process, before any child, and removed by it at its end; each child works in its own
+// subfolder.
+class SweepScratch {
+public:
+    SweepScratch() : m_owner(getpid())
+    {
+        char pattern[] = "/dev/shm/quandor-sweep-XXXXXX";
+        if (const char* made = mkdtemp(pattern))
+            m_path = made;
+        else
+            m_path = m_fallback.path();
+    }
+    ~SweepScratch()
+    {
+        std::error_code ec;
+        if (getpid() == m_owner && m_path != m_fallback.path())
+            std::filesystem::remove_all(m_path, ec);
+    }
+    SweepScratch(const SweepScratch&) = delete;
+    SweepScratch& operator=(const SweepScratch&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    TempDir m_fallback;
+    pid_t m_owner;
+    std::filesystem::path m_path;
+};
+
+inline const std::filesystem::path& sweepScratch()
+{
+    static SweepScratch scratch;
+    return scratch.path();
 }
 
 // read(bytes) reads a record and returns what writing the result gives. The result must survive

@@ -32,7 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -237,44 +237,11 @@ std::string rejectedTable(Table& t)
 // another folder and reads that again: the two tables must have the same record. The folders
 // are made once per sweep child (the other files stay good), so that a case costs few file
 // operations.
-// Folders for the sweep children, in memory where the system offers it: each case replaces
-// catalogue files by rename, which a disk file system pays for with a flush. Made and removed by
-// the test process itself.
-class ScratchDir {
-public:
-    ScratchDir() : m_owner(getpid())
-    {
-        char pattern[] = "/dev/shm/quandor-sweep-XXXXXX";
-        if (const char* made = mkdtemp(pattern))
-            m_path = made;
-        else
-            m_path = m_fallback.path();
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        if (getpid() == m_owner && m_path != m_fallback.path())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    TempDir m_fallback;
-    pid_t m_owner;
-    std::filesystem::path m_path;
-};
-
-const std::filesystem::path& scratch()
-{
-    static ScratchDir dir;
-    return dir.path();
-}
-
 SweepCheck folderCheck(const std::filesystem::path& good, const std::string& damaged)
 {
-    scratch();
+    sweepScratch();
     return [good, damaged](const Bytes& input, int64_t) {
-        const auto base = scratch() / ("child" + std::to_string(getpid()));
+        const auto base = sweepScratch() / ("child" + std::to_string(getpid()));
         const auto a = base / "Shot";
         const auto b = base / "Again";
         if (!std::filesystem::exists(a)) {
@@ -683,4 +650,61 @@ TEST(DamagedRecordFixtures, Rejected3DArrayWrittenAndReadAgain)
             return std::string("the record changed");
         return std::string();
     });
+}
+
+// ---- The sweep itself: every way a child can end is told apart -------------------------------
+
+TEST(DamageSweepRunner, TellsCrashesHangsAllocationsAndFatalEndsApart)
+{
+    const std::vector<Bytes> inputs = {{0}, {1}, {2}, {3}, {4}, {5}, {6}};
+    const std::vector<std::string> names = {"good", "crash", "hang", "huge", "designed", "other", "fault"};
+    const SweepResult r = runSweep(
+        inputs, names,
+        [](const Bytes& input, int64_t) {
+            switch (input[0]) {
+            case 1:
+                std::raise(SIGSEGV);
+                break;
+            case 2:
+                for (;;)
+                    pause();
+            case 3: {
+                std::vector<char> huge(size_t{1} << 30, 1);
+                return std::to_string(huge[12345]);
+            }
+            case 4:
+                Errors::fatal("bad magic", __LINE__, "test");
+            case 5:
+                Errors::fatal("something else", __LINE__, "test");
+            case 6:
+                return std::string("found");
+            default:
+                break;
+            }
+            return std::string();
+        },
+        {"bad magic"}, 1);
+    EXPECT_EQ(r.cases, 7u);
+    EXPECT_EQ(r.fatalEnds, 1u);
+    ASSERT_EQ(r.faults.size(), 5u) << faultList(r);
+    EXPECT_EQ(r.faults[0], "crash: crashed with signal " + std::to_string(SIGSEGV));
+    EXPECT_EQ(r.faults[1], "hang: no end within 1 s");
+    EXPECT_EQ(r.faults[2], "huge: allocation beyond the limit");
+    EXPECT_EQ(r.faults[3], "other: the process ended (status 1) after \"something else\"");
+    EXPECT_EQ(r.faults[4], "fault: found");
+}
+
+TEST(DamageSweepRunner, DamagesEveryPositionOfSmallRecordsAndSamplesLargeOnes)
+{
+    const Bytes small(100, 0x10);
+    EXPECT_EQ(damagesOf(small).size(), 400u);
+    const Bytes zeros(100, 0x00);
+    EXPECT_EQ(damagesOf(zeros).size(), 300u); // setting a zero byte to zero changes nothing
+    const Bytes large(5000, 0x10);
+    const auto damages = damagesOf(large);
+    EXPECT_EQ(damages.size(), 4u * (256 + 512 + 64));
+    EXPECT_EQ(damages.front().position, 0u);
+    EXPECT_EQ(damages.back().position, 4999u);
+    EXPECT_EQ(Damage({Damage::Truncate, 3}).applyTo(small).size(), 3u);
+    EXPECT_EQ(Damage({Damage::Invert, 3}).applyTo(small)[3], 0xEF);
 }
