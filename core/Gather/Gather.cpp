@@ -46,6 +46,8 @@ std::shared_ptr<Gather> nonOwning(Gather* gather)
 // polarity fields. Only a lower bound, so that a damaged trace count cannot run the reader
 // far past the bytes there are.
 constexpr uint64_t kMinimumTraceBytes = 4 + 12 + 8 + 8 + 4 + 4 + 4;
+// The longest trace (64 MiB of samples) a gather record may ask for beyond the traces it holds.
+constexpr int64_t kMaxSamplesWithoutTraces = int64_t{1} << 24;
 
 // Orders two double keys; NaN is equivalent to NaN and comes after every number whichever the
 // direction, so that the comparators stay strict weak orders. Returns -1, 0 or 1 as a goes
@@ -363,7 +365,32 @@ void Gather::read(const std::shared_ptr<Buffer>& buffer)
     m_sampleInterval = b.getFloatIEEE();
     m_sampleCount = b.getInt32();
     m_dictionary = GatherDictionary::instance(buffer);
+    readTraces(b, buffer);
 
+    // New traces get m_sampleCount samples, so a count that neither the traces read nor a
+    // plausible trace length backs would make the next appendTrace allocate gigabytes.
+    int64_t backed = kMaxSamplesWithoutTraces;
+    for (const auto& trace : m_traceList)
+        if (trace && trace->m_samples)
+            backed = std::max<int64_t>(backed, static_cast<int64_t>(trace->m_samples->m_length));
+    if (m_sampleCount > backed) {
+        Errors::handle("bad length", __LINE__, kSource);
+        // The empty gather of a default construction.
+        m_options = DataStore::instance();
+        m_dictionary = std::make_shared<GatherDictionary>();
+        m_traceList.clear();
+        m_traceCount = 0;
+        m_moveoutFlags.clear();
+        m_time0 = 0.0f;
+        m_sampleInterval = 4.0f;
+        m_sampleCount = 10;
+    }
+}
+
+// The traces and moveout flags of a record, read at the cursor; what was read before a
+// damaged part is kept.
+void Gather::readTraces(Buffer& b, const std::shared_ptr<Buffer>& buffer)
+{
     const int32_t n = b.getInt32();
     if (!record_fits(b, n, kMinimumTraceBytes)) {
         Errors::handle("bad trace count", __LINE__, kSource);

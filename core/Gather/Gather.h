@@ -232,6 +232,7 @@ public:
 
 private:
     void read(const std::shared_ptr<Buffer>& buffer);
+    void readTraces(Buffer& b, const std::shared_ptr<Buffer>& buffer);
     // An empty gather made as every derivation makes one: clones of the options and the
     // dictionary, this gather's time axis, no traces.
     std::shared_ptr<Gather> derivedGather();

@@ -220,7 +220,8 @@ protected:
     }
 
     // Reads one record at the cursor. A null buffer, a wrong magic or sizes beyond the bytes
-    // left leave the array without storage; stored sizes below 1 are reported and taken as 1.
+    // left leave the array without storage; stored sizes below 1 are reported and taken as 1,
+    // unless all three are (the record of an array without storage).
     void readRecord(const std::shared_ptr<Buffer>& buffer)
     {
         if (!buffer) {
@@ -234,6 +235,14 @@ protected:
         int32_t size1 = buffer->getInt32();
         int32_t size2 = buffer->getInt32();
         int32_t size3 = buffer->getInt32();
+        if (size1 < 1 && size2 < 1 && size3 < 1) {
+            // What an array without storage writes: its sizes, no cells, its base block. It reads
+            // back as such an array, so that saving a rejected array never ends a later reader.
+            deserialize_base(buffer);
+            free();
+            m_length1 = m_length2 = m_length3 = -9999;
+            return;
+        }
         array_atLeastOne(size1, "length1 < 1", __LINE__, Source);
         array_atLeastOne(size2, "length2 < 1", __LINE__, Source);
         array_atLeastOne(size3, "length3 < 1", __LINE__, Source);

@@ -1,5 +1,6 @@
 #include "Shared/Buffer.h"
 
+#include "Shared/Array_Base.h"
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Array_I32_2D.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace Velmora {
 
@@ -883,6 +885,63 @@ constexpr int32_t kMapHash32 = 7230011;
 // Smallest entry of an array map: the key's string header, the array's magic and dimensions.
 constexpr uint64_t kMinArrayEntryBytes = 8 + 12;
 
+// Whether the 2-D array record at the cursor is whole, so that its reader takes it without a
+// report: the class's magic, sizes of at least 1 (a float grid's record may also hold sizes
+// below 1 and then no cells), the cells, and a base block whose strings and labels all fit.
+// Nothing is read past the end, so the check never grows the buffer.
+template <typename Array> bool arrayRecordWhole(Buffer& b)
+{
+    uint64_t at = b.m_position;
+    auto int32At = [&](int32_t& v) {
+        if (record_bytesLeftAt(b, at) < 4)
+            return false;
+        v = b.getInt32(at);
+        at += 4;
+        return true;
+    };
+    auto stringAt = [&]() {
+        int64_t n = 0;
+        if (record_stringField(b, at, n) != RecordField::Fits)
+            return false;
+        at += 8 + static_cast<uint64_t>(std::max<int64_t>(n, 0));
+        return true;
+    };
+    int32_t magic = 0;
+    int32_t n1 = 0;
+    int32_t n2 = 0;
+    if (!int32At(magic) || !int32At(n1) || !int32At(n2))
+        return false;
+    uint64_t cellBytes = 4;
+    bool cells = true;
+    if constexpr (std::is_same_v<Array, Array_Float_2D>) {
+        if (magic != Array::Magic && magic != Array::MagicCellByCell)
+            return false;
+        cells = n1 >= 1 && n2 >= 1;
+    } else {
+        if (magic != Array::Magic || n1 < 1 || n2 < 1)
+            return false;
+        if constexpr (std::is_same_v<Array, Array_Bool_2D>)
+            cellBytes = 2;
+    }
+    if (cells) {
+        const uint64_t rowBytes = static_cast<uint64_t>(n2) * cellBytes;
+        const uint64_t left = record_bytesLeftAt(b, at);
+        if (static_cast<uint64_t>(n1) > left / rowBytes)
+            return false;
+        at += static_cast<uint64_t>(n1) * rowBytes;
+    }
+    int32_t version = 0;
+    int32_t tag = 0;
+    int32_t labels = 0;
+    if (!int32At(version) || version != Array_Base::BaseVersion || !stringAt() || !stringAt() || !int32At(tag)
+        || !int32At(labels))
+        return false;
+    for (int32_t i = 0; i < labels; ++i)
+        if (!stringAt())
+            return false;
+    return true;
+}
+
 // An entry without an array has no record to write: it is left out, and the count says so.
 template <typename Array>
 void putArrayMap(const std::map<std::string, std::shared_ptr<Array>>& map, const std::shared_ptr<Buffer>& buffer,
@@ -926,8 +985,19 @@ bool getArrayMap(std::map<std::string, std::shared_ptr<Array>>& map, const std::
         Errors::handle("bad length", __LINE__, kSource);
         return false;
     }
+    int64_t length = 0;
     for (int32_t k = 0; k < count; ++k) {
+        // A damaged key or array record is reported by its reader; the cursor after it cannot be
+        // trusted, so the entries read before it are kept and the rest is left.
+        if (record_stringField(*buffer, buffer->m_position, length) != RecordField::Fits) {
+            buffer->getStdString();
+            return false;
+        }
         const std::string key = buffer->getStdString();
+        if (!arrayRecordWhole<Array>(*buffer)) {
+            const Array reported(buffer);
+            return false;
+        }
         map[key] = std::make_shared<Array>(buffer);
     }
     return true;

@@ -142,7 +142,9 @@ public:
     void convertFromAsciiToEbcdic();
     void convertFromEbcdicToAscii();
 
-    // Map records: whole maps written and read at another buffer's cursor.
+    // Map records: whole maps written and read at another buffer's cursor. The array-map readers
+    // return false after a damaged entry (its key or array record reported), keeping the entries
+    // read before it.
     static void putMap_F_2(const std::map<std::string, std::shared_ptr<Array_Float_2D>>& map,
                            const std::shared_ptr<Buffer>& buffer);
     static bool getMap_F_2(std::map<std::string, std::shared_ptr<Array_Float_2D>>& map,

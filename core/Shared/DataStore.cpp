@@ -101,7 +101,11 @@ public:
             return fail("record ends early", __LINE__);
         case RecordField::BadLength:
             return fail("bad length", __LINE__);
-        case RecordField::BadMarker: // left to the string reader, which reports it and goes on
+        case RecordField::BadMarker:
+            // The string reader reports it. Whatever follows a wrong marker is not where the record
+            // expects it: going on would report each later field, and enough of them end the process.
+            m_buffer.getStdString();
+            return false;
         case RecordField::Fits:
             break;
         }
@@ -117,7 +121,9 @@ public:
             return fail("record ends early", __LINE__);
         case RecordField::BadLength:
             return fail("bad length", __LINE__);
-        case RecordField::BadMarker: // left to the buffer reader
+        case RecordField::BadMarker: // reported by the buffer reader; the rest is not trusted
+            m_buffer.getBuffer();
+            return false;
         case RecordField::Fits:
             break;
         }
@@ -276,7 +282,8 @@ std::shared_ptr<DataStore> DataStore::clone() const
     return instance(buffer, true);
 }
 
-// Returns whether the whole record was read. A read that stops early keeps what it had read.
+// Returns whether the whole record was read: every count within the bytes left and every marker
+// right. A read that stops early keeps what it had read.
 bool DataStore::read(Buffer& buffer, bool report, int depth)
 {
     if (buffer.getInt32() != Magic) {

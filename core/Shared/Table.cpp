@@ -281,25 +281,8 @@ Table::Table(const std::shared_ptr<Buffer>& buffer) : m_rowCount(0), m_name("Err
     }
     m_name = name;
     m_rowCount = static_cast<uint64_t>(rows);
-    const int32_t count = buffer->getInt32();
-    if (!record_fits(*buffer, count, kMinColumnRecord)) {
-        Errors::handle("bad length", __LINE__, kSource);
-        return;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t type = buffer->getInt32();
-        std::shared_ptr<IColumn> column = readColumn(buffer, type);
-        if (!column) {
-            // No length tells how far to skip an unknown column, so the rest cannot be read.
-            Errors::handle("Bad data type", __LINE__, kSource);
-            return;
-        }
-        // A column that could not read itself has reported and left the cursor somewhere in
-        // its record; what follows cannot be trusted.
-        if (!column->m_readOk)
-            return;
-        m_columns.push_back(column);
-    }
+    // Whichever way the columns end, the row count stays only when they carry it.
+    const bool columnsReported = !readColumns(buffer);
     // Columns grow to the table's rows when first touched, so a row count far beyond every cell
     // the record holds would make each walk over the rows allocate or run on without end. Tables
     // written here hold their rows in their columns; small counts pass either way.
@@ -307,11 +290,59 @@ Table::Table(const std::shared_ptr<Buffer>& buffer) : m_rowCount(0), m_name("Err
     for (const auto& column : m_columns)
         cells = std::max(cells, cellCount(*column));
     if (m_rowCount > cells) {
-        Errors::handle("bad length", __LINE__, kSource);
+        // A record whose columns already failed has said so once; the empty table follows quietly.
+        if (!columnsReported)
+            Errors::handle("bad length", __LINE__, kSource);
         m_name = "Error";
         m_rowCount = 0;
         m_columns.clear();
     }
+}
+
+bool Table::record_countsFit(Buffer& buffer)
+{
+    const uint64_t start = buffer.m_position;
+    if (record_bytesLeftAt(buffer, start) < 8 || buffer.getInt32(start) != Magic
+        || buffer.getInt32(start + 4) != Version)
+        return false;
+    int64_t nameLength = 0;
+    if (record_stringField(buffer, start + 8, nameLength) != RecordField::Fits)
+        return false;
+    const uint64_t at = start + 16 + static_cast<uint64_t>(std::max<int64_t>(nameLength, 0));
+    if (record_bytesLeftAt(buffer, at) < 12)
+        return false;
+    const int64_t rows = buffer.getInt64(at);
+    const int32_t count = buffer.getInt32(at + 8);
+    const uint64_t left = record_bytesLeftAt(buffer, at + 12);
+    if (rows < 0 || (static_cast<uint64_t>(rows) > kRowsWithoutCells && static_cast<uint64_t>(rows) > left))
+        return false;
+    return count >= 0 && static_cast<uint64_t>(count) <= left / kMinColumnRecord;
+}
+
+// The column part of a record: false once something was reported, keeping the columns read
+// before it.
+bool Table::readColumns(const std::shared_ptr<Buffer>& buffer)
+{
+    const int32_t count = buffer->getInt32();
+    if (!record_fits(*buffer, count, kMinColumnRecord)) {
+        Errors::handle("bad length", __LINE__, kSource);
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t type = buffer->getInt32();
+        std::shared_ptr<IColumn> column = readColumn(buffer, type);
+        if (!column) {
+            // No length tells how far to skip an unknown column, so the rest cannot be read.
+            Errors::handle("Bad data type", __LINE__, kSource);
+            return false;
+        }
+        // A column that could not read itself has reported and left the cursor somewhere in
+        // its record; what follows cannot be trusted.
+        if (!column->m_readOk)
+            return false;
+        m_columns.push_back(column);
+    }
+    return true;
 }
 
 Table::~Table() = default;

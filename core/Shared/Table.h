@@ -33,6 +33,9 @@ public:
     // ---- construction -------------------------------------------------------------------------
     explicit Table(const std::string& name, size_t rows = 0);
     explicit Table(const std::shared_ptr<Buffer>& buffer);
+    // Whether the record at the buffer's cursor starts as a table record whose row and column
+    // counts fit the bytes after them; nothing is read past the end and nothing reported.
+    static bool record_countsFit(Buffer& buffer);
     // From delimited text lines: line 0 holds the column names, every further line one row.
     Table(const std::string& name, const std::vector<std::string>& lines, bool spaceSeparated,
           bool allText);
@@ -284,6 +287,8 @@ public:
     int32_t m_colWaterDepth = NoIndex;
 
 private:
+    // The columns of a record, read at the cursor; false once one of them was reported.
+    bool readColumns(const std::shared_ptr<Buffer>& buffer);
     // column_index, with a new numeric column zeroed in rows 0 … zeroRows−1 only.
     int64_t column_find_or_make(const std::string& name, int32_t type, uint64_t zeroRows);
     void arrays_forget(const std::string& name);

@@ -274,8 +274,18 @@ void TableFileManager::catalogue_set(const std::vector<Entry>& entries)
 
 void TableFileManager::catalogue_reload()
 {
-    if (qfs().file_exists(m_pathColumnsBin))
-        m_columns = qfs().table_read(m_pathColumnsBin);
+    if (qfs().file_exists(m_pathColumnsBin)) {
+        // A damaged catalogue would drop every entry, or stand for rows it does not hold: it is
+        // reported once and the catalogue in memory stays.
+        auto buffer = qfs().buffer_read_file(m_pathColumnsBin);
+        std::shared_ptr<Table> read;
+        if (buffer && Table::record_countsFit(*buffer))
+            read = Table::instance(buffer);
+        if (read && !(read->name() == "Error" && read->column_count() == 0))
+            m_columns = read;
+        else
+            Errors::handle("damaged catalogue " + m_pathColumnsBin, __LINE__, kSource);
+    }
     m_colName = m_columns->column_index("Name", 7);
     m_colType = m_columns->column_index("Type", 1);
     for (const auto& [name, type] : m_due)

@@ -74,7 +74,8 @@ private:
     std::vector<Entry> catalogue_entries() const;
     void catalogue_set(const std::vector<Entry>& entries);
     // Replaces the catalogue by the folder's "columns.bin" when there is one, keeping the
-    // entries of saves whose catalogue write is still due.
+    // entries of saves whose catalogue write is still due. A damaged file ("damaged catalogue")
+    // leaves the catalogue as it was.
     void catalogue_reload();
     // Sets the type of every entry of that name, or appends one; true when anything changed.
     bool catalogue_put(const std::string& column, int32_t type);

@@ -1,0 +1,102 @@
+// A damaged SEG-Y file: a small file is truncated and has single bytes overwritten; each damaged
+// copy is opened and read in a child process under an address-space limit and a time bound, what
+// was read is written as a new file, and that file read and written again must give it byte for
+// byte.
+
+#include "Gather/Gather.h"
+#include "Gather/Trace.h"
+#include "Seismic/Segy.h"
+#include "Seismic/SegyDictionary.h"
+#include "Seismic/SegyExporter.h"
+#include "Shared/Array_Float_1D.h"
+
+#include "DamageSweep.h"
+#include "FileContents.h"
+#include "SegyTestFiles.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The traces of a SEG-Y file read through the default map; null when the reader refused it.
+std::shared_ptr<Gather> readAll(const std::filesystem::path& path)
+{
+    Segy segy;
+    segy.setFileName(path.string());
+    if (!segy.fileOkay())
+        return nullptr;
+    auto gather = Gather::instance();
+    segy.sequentialEnsemble(gather, defaultMap(), true, true, 0, segy.traceCount(), false);
+    return gather;
+}
+
+// The file the exporter writes for the gather; empty when it writes none.
+Bytes exported(const std::shared_ptr<Gather>& gather, const std::filesystem::path& path)
+{
+    std::filesystem::remove(path);
+    if (!gather || gather->traceCount() == 0)
+        return {};
+    auto first = gather->getTrace(0, false);
+    SegyExporter exporter(defaultMap(), path.string(), static_cast<int32_t>(first->m_samples->m_length),
+                          first->m_sampleInterval, {});
+    exporter.appendEnsemble(gather);
+    return std::filesystem::exists(path) ? fileBytes(path) : Bytes();
+}
+
+} // namespace
+
+TEST(DamagedSegy, EveryDamagedCopy)
+{
+    SegyFixture f;
+    f.header = [&f](int t, std::vector<unsigned char>& h) {
+        f.put32(h, 8, 500 + t);
+        f.put32(h, 12, 20 + t);
+    };
+    const Bytes file = f.bytes();
+    {
+        // The intact file is read and written whole, so that the sweep compares real files.
+        TempDir dir;
+        writeFileBytes(dir / "in.sgy", file);
+        const Bytes once = exported(readAll(dir / "in.sgy"), dir / "once.sgy");
+        ASSERT_EQ(once.size(), file.size());
+    }
+    sweepScratch();
+    const SweepCheck check = [](const Bytes& input, int64_t) {
+        const auto base = sweepScratch() / ("child" + std::to_string(getpid()));
+        std::filesystem::create_directories(base);
+        writeFileBytes(base / "in.sgy", input);
+        const Bytes once = exported(readAll(base / "in.sgy"), base / "once.sgy");
+        if (once.empty())
+            return std::string();
+        const Bytes twice = exported(readAll(base / "once.sgy"), base / "twice.sgy");
+        if (twice != once)
+            return "the file written from what was read differs when read and written again ("
+                   + std::to_string(once.size()) + " and " + std::to_string(twice.size()) + " bytes)";
+        return std::string();
+    };
+    sweepKind({"SEG-Y file", file, check}, {});
+}
