@@ -64,7 +64,9 @@ void Painter_ColorArray_Widget::paintVertical(QPainter& painter)
     const int n = std::max(1, a.count());
     m_thickness = 20;
     m_cellSize = double(float(H) / float(n));
-    for (int i = 0; i < a.count(); ++i) {
+    // Each cell reaches one row into the cell below it; drawn from the top down, the lower cell
+    // keeps its own top row, so a value's row shows that value's colour and no row stays empty.
+    for (int i = a.count() - 1; i >= 0; --i) {
         const int y = H - int((i + 1) * m_cellSize);
         painter.fillRect(0, y, 20, int(m_cellSize) + 1, a.color(i, false));
     }
