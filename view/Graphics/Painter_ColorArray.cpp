@@ -315,8 +315,9 @@ int Painter_ColorArray::clampIndex(int index) const
 
 int Painter_ColorArray::indexOf(double value) const
 {
-    // Clamped in double first: a value far outside the range must not overflow the int.
-    const double d = std::trunc(value * m_Scale + m_Offset);
+    // Clamped in double first: a value far outside the range must not overflow the int. Below 0
+    // (or NaN) truncation toward zero gives 0 as well; the int conversion truncates the rest.
+    const double d = value * m_Scale + m_Offset;
     if (!(d >= 0))
         return 0;
     if (d >= m_MaxIndex)

@@ -55,7 +55,8 @@ void ScreenCapper::tryToSave()
         const QDate today = s_today.isValid() ? s_today : QDate::currentDate();
         char date[32];
         std::snprintf(date, sizeof date, "%02d_%02d_%02d", today.year() % 100, today.month(), today.day());
-        root += "_" + std::string(date);
+        root += '_';
+        root += date;
     }
     std::cout << "ScreenCapper::tryToSave() root " << root << std::endl;
     auto nameOf = [&root](int n) {
