@@ -13,6 +13,9 @@
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_CompositeWidget_HeaderWidget.h"
 #include "Graphics/Painter_HorizontalWidget.h"
+#include "Graphics/Painter_ImageWrapper.h"
+#include "Graphics/ScrollBar_Horizontal.h"
+#include "Shared/Bounds.h"
 #include "Graphics/Painter_VerticalWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/VerticalAxisPVI.h"
@@ -358,4 +361,45 @@ TEST(Painter_CompositeWidget, ThePictureAUserSees)
     expectColor(third, at(2, 2), c5);
     expectColor(third, at(5, 5), c55);
     expectColor(third, at(8, 8), c95);
+}
+
+TEST(Painter_CompositeWidget, LockBoxFreezesTheVisibleWindow)
+{
+    Frame a;
+    a.frame.handleZoom(false, 2, 4, 2, 4);
+    const double viewMin = a.v().m_ViewXMin, viewMax = a.v().m_ViewXMax;
+    a.frame.m_lockBox->click();
+    EXPECT_TRUE(a.v().m_ZoomX);
+    EXPECT_TRUE(a.v().m_ZoomY);
+    a.frame.unzoom();
+    // Equal scales centre the window on the widget's middle: it may move by a pixel.
+    const double pixel = 1 / a.v().m_ScaleX;
+    EXPECT_NEAR(a.v().m_ViewXMin, viewMin, pixel);
+    EXPECT_NEAR(a.v().m_ViewXMax, viewMax, pixel);
+    a.frame.m_lockBox->click();
+    EXPECT_FALSE(a.v().m_ZoomX);
+    EXPECT_LT(a.v().m_ViewXMin, 0);
+
+    // Handler and overlay resets keep the frame's own.
+    a.frame.addUIH(std::make_shared<SpyHandler>());
+    a.frame.clearUIH();
+    EXPECT_EQ(a.frame.m_painter->m_UIHs.size(), 3u);
+    a.frame.clearRenderables_Overlay();
+    a.frame.m_showCursorTrack = false;
+    a.frame.clearRenderables_Overlay();
+    EXPECT_TRUE(a.frame.m_painter->m_ImageWrapper->m_Overlay.empty());
+}
+
+TEST(Painter_CompositeWidget, ScrollBarFollowsThePaintAndPans)
+{
+    Frame a(300, 260, 1);
+    a.frame.m_hScrollVisible = true;
+    a.frame.placeWidgets();
+    EXPECT_TRUE(a.frame.m_hScroll->isVisible());
+    a.frame.handleZoom(false, 2, 4, 0, 10);
+    a.frame.m_painter->repaint();
+    ASSERT_TRUE(a.frame.m_hScroll->isEnabled());
+    a.frame.m_hScroll->setValue(10000);
+    EXPECT_NEAR(a.v().m_ViewXMax, a.v().m_BoundsX->m_max, 1e-9);
+    EXPECT_NEAR(a.v().m_ViewXMax - a.v().m_ViewXMin, 2, 1e-9);
 }
