@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Measures plot painting against QCustomPlot side by side: installs libqcustomplot-dev when it is
+# missing (a benchmark-only peer that also brings Qt 6 development files, so scripts/install-deps
+# leaves it out), builds bench_PlotPaint in a Release folder of its own and runs it.
+# Usage: bench/plot_paint_peer.sh [build folder, default build-bench-plot]
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${1:-"$source_dir/build-bench-plot"}
+
+status=$(dpkg-query -W -f='${Status}' libqcustomplot-dev 2>/dev/null || true)
+if [[ "$status" != "install ok installed" ]]; then
+  echo "plot_paint_peer: installing libqcustomplot-dev"
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get install -y -q --no-install-recommends libqcustomplot-dev || {
+    $sudo apt-get update -q
+    $sudo apt-get install -y -q --no-install-recommends libqcustomplot-dev
+  }
+fi
+
+cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUANDOR_BUILD_TESTS=OFF
+cmake --build "$build_dir" -j5 --target bench_PlotPaint
+shift $(( $# > 0 ? 1 : 0 ))
+QT_QPA_PLATFORM=offscreen "$build_dir/bench/bench_PlotPaint" "$@"

@@ -1,0 +1,1 @@
+#include "Job/Messenger.h"

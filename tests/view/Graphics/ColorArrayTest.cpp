@@ -1,0 +1,167 @@
+// The colour table of a plot: presets, conversion, dead zones and the use counts.
+
+#include "Graphics/OpenGL/GLCalls.h"
+#include "Graphics/Painter_ColorArray.h"
+#include "Shared/Array_I32_1D.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QImage>
+
+using namespace Velmora;
+
+namespace {
+std::shared_ptr<Painter_ColorArray> tenColours()
+{
+    auto a = std::make_shared<Painter_ColorArray>(20);
+    a->prep(10);
+    for (int i = 0; i < 10; ++i)
+        a->setColor(i, QColor(i * 20, 0, 0));
+    a->setRange(0, 10);
+    return a;
+}
+
+std::vector<float> g_recorded;
+void record(float r, float g, float b, float a) { g_recorded = {r, g, b, a}; }
+} // namespace
+
+TEST(Painter_ColorArray, StandardTableAndPresets)
+{
+    Painter_ColorArray a(100);
+    ASSERT_EQ(a.count(), 100);
+    EXPECT_EQ(a.m_MaxIndex, 99);
+    EXPECT_EQ(a.m_Colors[0], QColor(0, 0, 255));
+    EXPECT_EQ(a.m_Colors[33], QColor(0, 255, 0));
+    EXPECT_EQ(a.m_Colors[66], QColor(255, 0, 0));
+    EXPECT_EQ(a.m_Colors[99], QColor(255, 255, 0));
+    EXPECT_EQ(a.m_Min, 100);
+    EXPECT_EQ(a.m_Max, 1000);
+    EXPECT_DOUBLE_EQ(a.m_Scale, 100.0 / 900.0);
+    EXPECT_EQ(a.prep(5), 20);
+    EXPECT_EQ(a.prep(1000), 500);
+
+    a.generate_RWB(30);
+    ASSERT_EQ(a.count(), 31);
+    EXPECT_EQ(a.m_Colors[15], QColor(255, 255, 255));
+    EXPECT_EQ(a.m_Colors[0], QColor(255, 0, 0));
+    EXPECT_EQ(a.m_Colors[30], QColor(0, 0, 255));
+
+    a.generate_contour_Six(100); // 102 entries, six bands of 17
+    ASSERT_EQ(a.count(), 102);
+    EXPECT_EQ(a.m_Colors[16], QColor(255, 0, 0));
+    EXPECT_EQ(a.m_Colors[17], QColor(255, 255, 192));
+    a.generate_rvi(50);
+    EXPECT_EQ(a.count(), 51);
+    EXPECT_EQ(a.m_Colors[25], QColor(255, 0, 0));
+}
+
+TEST(Painter_ColorArray, RangeAndLock)
+{
+    Painter_ColorArray a(100);
+    a.setRange(5, 5);
+    EXPECT_EQ(a.m_Min, 5);
+    EXPECT_DOUBLE_EQ(a.m_Max, 5.00001);
+    a.m_Locked = true;
+    a.setRange(0, 1);
+    EXPECT_EQ(a.m_Min, 5);
+    a.setLockRange(0, 1);
+    EXPECT_EQ(a.m_Max, 1);
+    a.m_Locked = false;
+    a.setLockRange(7, 8);
+    EXPECT_EQ(a.m_Min, 0);
+}
+
+TEST(Painter_ColorArray, BrushesClampAndCountOnlyDrawnValues)
+{
+    auto a = tenColours();
+    a->histogram_clear("", false);
+    bool drawn = false;
+    a->prepBrushes();
+    EXPECT_EQ(a->brush(10.0, &drawn), &a->m_Brushes[9]);
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(a->m_Histogram->get(9), 1);
+    EXPECT_EQ(a->brush(-0.5, &drawn), &a->m_Brushes[0]);
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(a->m_Histogram->get(0), 0);
+    EXPECT_EQ(a->m_HistogramIn, 1u);
+    EXPECT_EQ(a->m_HistogramOut, 0u);
+    EXPECT_EQ(a->brush(1e300, nullptr), &a->m_Brushes[9]);
+
+    a->addDeadZone(4, 2);
+    EXPECT_EQ(a->deadZoneMin(0), 2);
+    EXPECT_EQ(a->deadZoneMax(0), 4);
+    EXPECT_EQ(a->deadZoneMin(1), -99999);
+    EXPECT_FALSE(a->dead(2));
+    EXPECT_FALSE(a->dead(4));
+    EXPECT_TRUE(a->dead(3));
+    a->brush(3.0, &drawn);
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(a->m_HistogramIn, 1u);
+
+    a->histogram_add(-1);
+    a->histogram_add(int(a->m_Histogram->length()));
+    EXPECT_EQ(a->m_HistogramOut, 2u);
+    EXPECT_EQ(a->m_HistogramIn, 1u);
+
+    QImage image(4, 4, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    EXPECT_FALSE(a->prepPainter(&painter, 20, false));
+    EXPECT_FALSE(a->prepPainter(&painter, 20, true));
+    EXPECT_EQ(painter.brush().color(), a->m_Colors[9]);
+    EXPECT_TRUE(a->prepPainter(&painter, 1.5, false));
+    EXPECT_EQ(painter.brush().color(), a->m_Colors[1]);
+}
+
+TEST(Painter_ColorArray, InterpolationAndGrowth)
+{
+    Painter_ColorArray a(20);
+    a.prep(11);
+    a.setColor(0, QColor(0, 0, 0));
+    a.setColor(10, QColor(100, 100, 100));
+    a.interpolate(0, 10);
+    EXPECT_EQ(a.m_Colors[5], QColor(50, 50, 50));
+    EXPECT_EQ(a.m_Colors[1], QColor(10, 10, 10));
+
+    const auto before = a.m_Colors;
+    a.interpolate(3, 4);
+    EXPECT_EQ(a.m_Colors, before);
+
+    auto t = tenColours();
+    t->setColor(25, QColor(1, 2, 3));
+    ASSERT_EQ(t->count(), 26);
+    EXPECT_EQ(t->m_MaxIndex, 25);
+    for (int i = 10; i <= 25; ++i)
+        EXPECT_EQ(t->m_Colors[i], QColor(1, 2, 3));
+    t->setColor(-1, QColor(9, 9, 9));
+    EXPECT_EQ(t->count(), 26);
+}
+
+TEST(Painter_ColorArray, InsertCopiesColoursOnly)
+{
+    auto a = tenColours();
+    a->m_Locked = true;
+    a->addDeadZone(1, 2);
+    auto b = std::make_shared<Painter_ColorArray>(40);
+    a->insert(b);
+    EXPECT_EQ(a->count(), 40);
+    EXPECT_EQ(a->m_Colors, b->m_Colors);
+    EXPECT_EQ(a->m_Min, 0);
+    EXPECT_TRUE(a->m_Locked);
+    EXPECT_TRUE(a->dead(1.5));
+    EXPECT_DOUBLE_EQ(a->m_Scale, 4.0);
+    a->insert(nullptr);
+    EXPECT_EQ(a->count(), 40);
+}
+
+TEST(Painter_ColorArray, OpenGLColourGoesThroughTheCallTable)
+{
+    auto a = tenColours();
+    GLCalls::current().color4f = &record;
+    EXPECT_TRUE(a->prepOpenGL(2.5, false, 0.5f));
+    GLCalls::reset();
+    ASSERT_EQ(g_recorded.size(), 4u);
+    EXPECT_FLOAT_EQ(g_recorded[0], 40.0f / 255.0f);
+    EXPECT_FLOAT_EQ(g_recorded[3], 0.5f);
+    EXPECT_FALSE(a->prepOpenGL(-3, false, 1.0f));
+}

@@ -1,0 +1,1 @@
+#include "Graphics/PRInterface.h"

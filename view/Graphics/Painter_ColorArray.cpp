@@ -1,0 +1,462 @@
+#include "Graphics/Painter_ColorArray.h"
+
+#include "Graphics/OpenGL/GLCalls.h"
+#include "Shared/Array_I32_1D.h"
+#include "Shared/Bounds.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace Velmora {
+
+Painter_ColorArray::Painter_ColorArray(int count) : m_ColorBounds(std::make_shared<Bounds>())
+{
+    setCount(count);
+}
+
+Painter_ColorArray::~Painter_ColorArray() = default;
+
+// ---- table building ---------------------------------------------------------------------------
+
+void Painter_ColorArray::setCount(int count)
+{
+    generate_standard(count);
+}
+
+int Painter_ColorArray::prep(int count)
+{
+    freeArrays();
+    m_Colors.clear();
+    m_MaxIndex = -1;
+    m_BrushesDirty = true;
+    return std::clamp(count, 20, 500);
+}
+
+void Painter_ColorArray::setColor(int index, const QColor& color)
+{
+    freeArrays();
+    if (index < 0)
+        return;
+    while (static_cast<int>(m_Colors.size()) <= index)
+        m_Colors.push_back(color);
+    m_Colors[index] = color;
+    m_BrushesDirty = true;
+    m_MaxIndex = static_cast<int>(m_Colors.size()) - 1;
+}
+
+void Painter_ColorArray::interpolate(int a, int b)
+{
+    freeArrays();
+    const int lo = std::max(a, 0);
+    const int hi = std::min(b, m_MaxIndex);
+    if (lo + 1 >= hi)
+        return;
+    const QColor& first = m_Colors[lo];
+    const QColor& last = m_Colors[hi];
+    float slope[3], intercept[3];
+    const int c0[3] = {first.red(), first.green(), first.blue()};
+    const int c1[3] = {last.red(), last.green(), last.blue()};
+    for (int k = 0; k < 3; ++k) {
+        const float start = float(c0[k]) + 0.5f;
+        slope[k] = ((float(c1[k]) + 0.5f) - start) / float(hi - lo);
+        intercept[k] = start - slope[k] * float(lo);
+    }
+    for (int i = lo + 1; i < hi; ++i) {
+        int v[3];
+        bool ok = true;
+        for (int k = 0; k < 3; ++k) {
+            v[k] = static_cast<int>(std::trunc(slope[k] * float(i) + intercept[k]));
+            ok = ok && v[k] >= 0 && v[k] <= 255;
+        }
+        setColor(i, ok ? QColor(v[0], v[1], v[2]) : QColor());
+    }
+    m_BrushesDirty = true;
+}
+
+void Painter_ColorArray::finishTable()
+{
+    computeConversion();
+    m_BrushesDirty = true;
+    m_MaxIndex = static_cast<int>(m_Colors.size()) - 1;
+}
+
+void Painter_ColorArray::generate(int n, const QColor& c1, const QColor& c2)
+{
+    const int N = prep(n);
+    setColor(0, c1);
+    setColor(N - 1, c2);
+    interpolate(0, N - 1);
+    finishTable();
+}
+
+void Painter_ColorArray::generate(int n, const QColor& c1, const QColor& c2, const QColor& c3)
+{
+    const int N = prep(n);
+    const int m = N / 2;
+    setColor(0, c1);
+    setColor(N - 1, c3);
+    setColor(m, c2);
+    interpolate(0, m);
+    interpolate(m, N - 1);
+    finishTable();
+}
+
+void Painter_ColorArray::generate(int n, const QColor& c1, const QColor& c2, const QColor& c3, const QColor& c4)
+{
+    const int N = prep(n);
+    const int a = N / 3, b = 2 * (N / 3);
+    setColor(0, c1);
+    setColor(N - 1, c4);
+    setColor(a, c2);
+    setColor(b, c3);
+    interpolate(0, a);
+    interpolate(a, b);
+    interpolate(b, N - 1);
+    finishTable();
+}
+
+void Painter_ColorArray::generate(int n, const QColor& c1, const QColor& c2, const QColor& c3, const QColor& c4,
+                                  const QColor& c5)
+{
+    const int N = prep(n);
+    const int a = N / 4, b = 2 * (N / 4), c = 3 * (N / 4);
+    setColor(0, c1);
+    setColor(N - 1, c5);
+    setColor(a, c2);
+    setColor(b, c3);
+    setColor(c, c4);
+    interpolate(0, a);
+    interpolate(a, b);
+    interpolate(b, c);
+    interpolate(c, N - 1);
+    finishTable();
+}
+
+namespace {
+// An odd table at least 21 long, so a middle colour sits on one entry.
+int oddCount(int n)
+{
+    if (n < 22)
+        return 21;
+    return n % 2 == 0 ? n + 1 : n;
+}
+} // namespace
+
+void Painter_ColorArray::generate_RWB(int n)
+{
+    generate(oddCount(n), Qt::red, Qt::white, Qt::blue);
+}
+
+void Painter_ColorArray::generate_RGB(int n)
+{
+    generate(oddCount(n), QColor(255, 128, 128), QColor(128, 128, 128), QColor(128, 128, 255));
+}
+
+void Painter_ColorArray::generate_grey(int n)
+{
+    generate(n, QColor(0, 0, 0), QColor(128, 128, 128), QColor(255, 255, 255));
+}
+
+void Painter_ColorArray::generate_azimuth(int n)
+{
+    generate(n, QColor(255, 0, 0), QColor(0, 0, 255), QColor(255, 0, 0));
+}
+
+void Painter_ColorArray::generate_semblance(int n)
+{
+    generate(n, QColor(0, 0, 192), QColor(0, 192, 192), QColor(0, 192, 0), QColor(255, 255, 0), QColor(255, 0, 0));
+}
+
+void Painter_ColorArray::generate_semblance_v2(int n)
+{
+    generate(n, QColor(255, 255, 255), QColor(192, 192, 192), QColor(255, 0, 0), QColor(255, 255, 0));
+}
+
+void Painter_ColorArray::generate_heat(int n)
+{
+    generate(n, QColor(128, 128, 128), QColor(192, 192, 192), QColor(255, 0, 0), QColor(255, 255, 0));
+}
+
+void Painter_ColorArray::generate_pale(int n)
+{
+    generate(n, QColor(255, 200, 200), QColor(255, 255, 200), QColor(200, 255, 200), QColor(200, 200, 255));
+}
+
+void Painter_ColorArray::generate_standard(int n)
+{
+    generate(n, QColor(0, 0, 255), QColor(0, 255, 0), QColor(255, 0, 0), QColor(255, 255, 0));
+}
+
+void Painter_ColorArray::generate_rvi(int n)
+{
+    int count = n < 22 ? 21 : (n >= 100 ? 99 : (n % 2 == 0 ? n + 1 : n));
+    const int N = prep(count);
+    const int m = N / 2;
+    setColor(0, QColor(0, 128, 0));
+    setColor(N - 1, QColor(0, 0, 128));
+    setColor(m, QColor(222, 222, 222));
+    interpolate(0, m);
+    interpolate(m, N - 1);
+    setColor(m, QColor(255, 0, 0));
+    m_BrushesDirty = true;
+    m_MaxIndex = static_cast<int>(m_Colors.size()) - 1;
+}
+
+void Painter_ColorArray::band(int from, int to, const QColor& first, const QColor& last)
+{
+    setColor(from, first);
+    setColor(to, last);
+    interpolate(from, to);
+}
+
+void Painter_ColorArray::generate_contour_Six(int n)
+{
+    int N = prep(n);
+    N = (N + 5) / 6 * 6;
+    const int c = N / 6;
+    band(0, c - 1, QColor(255, 192, 192), QColor(255, 0, 0));
+    band(c, 2 * c - 1, QColor(255, 255, 192), QColor(255, 255, 0));
+    band(2 * c, 3 * c - 1, QColor(192, 255, 255), QColor(0, 255, 255));
+    band(3 * c, 4 * c - 1, QColor(192, 255, 192), QColor(0, 255, 0));
+    band(4 * c, 5 * c - 1, QColor(192, 192, 255), QColor(0, 0, 255));
+    band(5 * c, 6 * c - 1, QColor(255, 192, 255), QColor(255, 0, 255));
+    finishTable();
+}
+
+void Painter_ColorArray::generate_contour_RGB(int n)
+{
+    int N = prep(n);
+    N = (N + 2) / 3 * 3;
+    const int c = N / 3;
+    band(0, c - 1, QColor(255, 128, 128), QColor(255, 0, 0));
+    band(c, 2 * c - 1, QColor(128, 255, 128), QColor(0, 255, 0));
+    band(2 * c, N - 1, QColor(128, 128, 255), QColor(0, 0, 255));
+    finishTable();
+}
+
+void Painter_ColorArray::insert(std::shared_ptr<Painter_ColorArray> other)
+{
+    if (!other)
+        return;
+    freeArrays();
+    m_Colors = other->m_Colors;
+    computeConversion();
+    m_MaxIndex = static_cast<int>(m_Colors.size()) - 1;
+    prepBrushes();
+}
+
+// ---- range and conversion ---------------------------------------------------------------------
+
+void Painter_ColorArray::setRange(double min, double max)
+{
+    if (m_Locked)
+        return;
+    m_Min = min;
+    m_Max = std::max(min + 0.00001, max);
+    computeConversion();
+}
+
+void Painter_ColorArray::setLockRange(double min, double max)
+{
+    if (!m_Locked)
+        return;
+    m_Min = min;
+    m_Max = std::max(min + 0.00001, max);
+    computeConversion();
+}
+
+void Painter_ColorArray::computeConversion()
+{
+    m_Scale = double(m_Colors.size()) / (m_Max - m_Min);
+    m_Offset = -m_Scale * m_Min;
+}
+
+// ---- dead zones -------------------------------------------------------------------------------
+
+void Painter_ColorArray::addDeadZone(double a, double b)
+{
+    m_DeadMin.push_back(std::min(a, b));
+    m_DeadMax.push_back(std::max(a, b));
+}
+
+void Painter_ColorArray::clearDeadZones()
+{
+    m_DeadMin.clear();
+    m_DeadMax.clear();
+}
+
+double Painter_ColorArray::deadZoneMin(int i) const
+{
+    return i >= 0 && i < static_cast<int>(m_DeadMin.size()) ? m_DeadMin[i] : -99999;
+}
+
+double Painter_ColorArray::deadZoneMax(int i) const
+{
+    return i >= 0 && i < static_cast<int>(m_DeadMax.size()) ? m_DeadMax[i] : -99999;
+}
+
+bool Painter_ColorArray::dead(double v) const
+{
+    for (size_t i = 0; i < m_DeadMin.size() && i < m_DeadMax.size(); ++i)
+        if (m_DeadMin[i] < v && v < m_DeadMax[i])
+            return true;
+    return false;
+}
+
+// ---- colours for drawing ----------------------------------------------------------------------
+
+int Painter_ColorArray::clampIndex(int index) const
+{
+    return std::max(0, std::min(index, m_MaxIndex));
+}
+
+int Painter_ColorArray::indexOf(double value) const
+{
+    // Clamped in double first: a value far outside the range must not overflow the int. Below 0
+    // (or NaN) truncation toward zero gives 0 as well; the int conversion truncates the rest.
+    const double d = value * m_Scale + m_Offset;
+    if (!(d >= 0))
+        return 0;
+    if (d >= m_MaxIndex)
+        return std::max(0, m_MaxIndex);
+    return static_cast<int>(d);
+}
+
+void Painter_ColorArray::ensureBrushes()
+{
+    if (m_BrushesDirty || m_Brushes.size() != m_Colors.size())
+        prepBrushes();
+}
+
+QColor Painter_ColorArray::color(int index, bool count)
+{
+    if (m_Colors.empty())
+        return QColor();
+    index = clampIndex(index);
+    if (count)
+        histogram_add(index);
+    return m_Colors[index];
+}
+
+QBrush* Painter_ColorArray::brush(int index, bool count)
+{
+    ensureBrushes();
+    if (m_Brushes.empty())
+        return nullptr;
+    index = clampIndex(index);
+    if (count)
+        histogram_add(index);
+    return &m_Brushes[index];
+}
+
+QBrush* Painter_ColorArray::brush(double value, bool* drawn)
+{
+    ensureBrushes();
+    if (m_Brushes.empty()) {
+        if (drawn)
+            *drawn = false;
+        return nullptr;
+    }
+    const int index = indexOf(value);
+    if (value >= m_Min && value <= m_Max) {
+        if (dead(value)) {
+            if (drawn)
+                *drawn = false;
+        } else {
+            if (drawn)
+                *drawn = true;
+            histogram_add(index);
+        }
+    } else if (drawn) {
+        *drawn = false;
+    }
+    return &m_Brushes[index];
+}
+
+bool Painter_ColorArray::prepPainter(QPainter* painter, double value, bool clampOutside)
+{
+    ensureBrushes();
+    const bool inRange = value >= m_Min && value <= m_Max;
+    if (!inRange && !clampOutside)
+        return false;
+    if (m_Brushes.empty() || !painter)
+        return false;
+    const int index = indexOf(value);
+    histogram_add(index);
+    painter->setBrush(m_Brushes[index]);
+    return inRange && !dead(value);
+}
+
+bool Painter_ColorArray::prepOpenGL(double value, bool clampOutside, float alpha)
+{
+    const bool inRange = value >= m_Min && value <= m_Max;
+    if (!inRange && !clampOutside)
+        return false;
+    if (m_Colors.empty())
+        return false;
+    if (m_GLRed.size() != m_Colors.size()) {
+        m_GLRed.clear();
+        m_GLGreen.clear();
+        m_GLBlue.clear();
+        for (const QColor& c : m_Colors) {
+            m_GLRed.push_back(float(c.red()) / 255.0f);
+            m_GLGreen.push_back(float(c.green()) / 255.0f);
+            m_GLBlue.push_back(float(c.blue()) / 255.0f);
+        }
+    }
+    const int index = indexOf(value);
+    histogram_add(index);
+    GLCalls::current().color4f(m_GLRed[index], m_GLGreen[index], m_GLBlue[index], alpha);
+    return inRange && !dead(value);
+}
+
+void Painter_ColorArray::prepBrushes()
+{
+    m_Brushes.clear();
+    m_Brushes.reserve(m_Colors.size());
+    for (const QColor& c : m_Colors)
+        m_Brushes.emplace_back(c, Qt::SolidPattern);
+    m_BrushesDirty = false;
+}
+
+void Painter_ColorArray::freeArrays()
+{
+    m_GLRed.clear();
+    m_GLGreen.clear();
+    m_GLBlue.clear();
+}
+
+// ---- histogram --------------------------------------------------------------------------------
+
+void Painter_ColorArray::ensureHistogram()
+{
+    const uint64_t bins = std::max<uint64_t>(m_Colors.size(), Array_I32_1D::MinimumLength);
+    if (!m_Histogram || m_Histogram->length() != bins)
+        m_Histogram = std::make_shared<Array_I32_1D>(bins);
+}
+
+void Painter_ColorArray::histogram_clear(const std::string& label, bool print)
+{
+    ensureHistogram();
+    m_Histogram->clear(0);
+    m_HistogramIn = 0;
+    m_HistogramOut = 0;
+    if (print)
+        std::cout << label << "Painter_ColorArray::histogram_clear" << std::endl;
+}
+
+void Painter_ColorArray::histogram_add(int index)
+{
+    ensureHistogram();
+    if (index < 0 || static_cast<uint64_t>(index) >= m_Histogram->length()) {
+        ++m_HistogramOut;
+        return;
+    }
+    m_Histogram->data()[index] += 1;
+    ++m_HistogramIn;
+}
+
+} // namespace Velmora

@@ -1,0 +1,1 @@
+#include "Graphics/Painter_VerticalWidgetInterface.h"
