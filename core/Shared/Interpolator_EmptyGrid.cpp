@@ -103,6 +103,7 @@ void Interpolator_EmptyGrid::merge(const std::shared_ptr<Interpolator_EmptyGrid>
 
 std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::finish(int32_t radius, bool useWeights)
 {
+    m_passes = 0;
     if (m_count < 1)
         return m_sums->clone();
     radius = std::max(radius, 1);
@@ -121,6 +122,7 @@ std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::finish(int32_t radius, b
 
     int32_t h = radius / 2;
     for (;;) {
+        ++m_passes;
         h = std::min(h + 1, radius);
         const float hf = static_cast<float>(h);
         for (int32_t i = 0; i < nx; ++i)

@@ -55,6 +55,8 @@ public:
     std::shared_ptr<Array_Float_2D> m_sums;
     std::shared_ptr<Array_Float_2D> m_weights;
     std::shared_ptr<Array_Float_2D> m_values;
+    // Gap-filling passes of the last finish, the last one finding no empty cell.
+    int32_t m_passes = 0;
     int32_t m_defaultRadius = 10;
     bool m_defaultUseWeights = true;
 };

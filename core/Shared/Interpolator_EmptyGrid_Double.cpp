@@ -77,6 +77,7 @@ std::shared_ptr<Array_Double_2D> Interpolator_EmptyGrid_Double::geometry(const s
 
 std::shared_ptr<Array_Double_2D> Interpolator_EmptyGrid_Double::finish(int32_t radius, bool useWeights)
 {
+    m_passes = 0;
     m_finished = false;
     if (m_count < 1)
         return m_sums->clone();
@@ -107,6 +108,7 @@ std::shared_ptr<Array_Double_2D> Interpolator_EmptyGrid_Double::finish(int32_t r
 
     int32_t h = 0;
     for (;;) {
+        ++m_passes;
         h = std::min(h + 1, radius);
         const double hd = h;
         for (int32_t i = 0; i < nx; ++i)

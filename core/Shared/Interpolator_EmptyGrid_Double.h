@@ -48,6 +48,8 @@ public:
     std::shared_ptr<Array_Double_2D> m_weights;
     std::shared_ptr<Array_Double_2D> m_values;
     bool m_finished = false;
+    // Gap-filling passes of the last finish, the last one finding no empty cell.
+    int32_t m_passes = 0;
 };
 
 } // namespace Velmora

@@ -85,8 +85,11 @@ TEST(GridInterpolators, FiveByTwoPasses)
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 2; ++j)
             EXPECT_FLOAT_EQ(out->get(i, j), expected[i]) << i;
+    // Rows 1 and 3 in the first pass (the far data row outside its window), row 2 in the
+    // second, and a third that finds no empty cell.
     EXPECT_EQ(out->get(1, 0), 1);
     EXPECT_EQ(out->get(3, 1), 5);
+    EXPECT_EQ(g.m_passes, 3);
     // The data mask holds the cells that had data; filled-in cells weigh 0.01.
     EXPECT_TRUE(g.m_dataMask->get(0, 0));
     EXPECT_FALSE(g.m_dataMask->get(2, 0));
@@ -166,6 +169,8 @@ TEST(GridInterpolators, DoubleVariant)
     e.add(9, 9, 3, 4);
     auto out = e.finish(4, true);
     EXPECT_TRUE(e.m_finished);
+    // The front grows one cell per pass from both corners: nine passes reach (0, 9), a tenth finds no gap.
+    EXPECT_EQ(e.m_passes, 10);
     EXPECT_EQ(out->get(0, 0), 1);
     EXPECT_EQ(out->get(9, 9), 3);
     EXPECT_DOUBLE_EQ(e.m_weights->get(5, 5), 0.6);
