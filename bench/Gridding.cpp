@@ -75,7 +75,7 @@ void argsFor(benchmark::internal::Benchmark* b)
             for (int64_t radius : {10, 25})
                 for (int64_t weights : {0, 1})
                     b->Args({nx, 2000, density, radius, weights});
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 void BM_EmptyGrid_Finish(benchmark::State& state)

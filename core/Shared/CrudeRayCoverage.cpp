@@ -164,6 +164,11 @@ void CrudeRayCoverage::add(double x1, double y1, double x2, double y2)
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(L) || !(steps <= 1e8))
         return;
     const int64_t m = static_cast<int64_t>(steps);
+    // Neighbouring samples often share a bin: its row is then known without a lookup (the
+    // ranges already hold its centre).
+    int64_t lastP = 0;
+    int64_t lastQ = 0;
+    int64_t row = -1;
     for (int64_t k = -2; k <= m + 12; ++k) {
         const double t = static_cast<double>(k) / static_cast<double>(m + 10);
         const double x = x1 + dx * t;
@@ -172,7 +177,13 @@ void CrudeRayCoverage::add(double x1, double y1, double x2, double y2)
         const double py = y / m_binSize + 0.5;
         if (std::fabs(px) > kIndexLimit || std::fabs(py) > kIndexLimit)
             continue;
-        const int64_t row = bin(static_cast<int64_t>(px), static_cast<int64_t>(py));
+        const int64_t p = static_cast<int64_t>(px);
+        const int64_t q = static_cast<int64_t>(py);
+        if (row < 0 || p != lastP || q != lastQ) {
+            row = bin(p, q);
+            lastP = p;
+            lastQ = q;
+        }
         m_table->putDouble(row, m_colMinOffset, std::min(m_table->getDouble(row, m_colMinOffset), L));
         m_table->putDouble(row, m_colMaxOffset, std::max(m_table->getDouble(row, m_colMaxOffset), L));
         m_table->putInt64(row, m_colCount, m_table->getInt64(row, m_colCount) + 1);

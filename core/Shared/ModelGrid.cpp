@@ -31,6 +31,13 @@ const char* const kSource = "Shared/grids";
 // Fixed part of a record after magic and version: four doubles and two int32.
 constexpr uint64_t kGeometryBytes = 4 * 8 + 2 * 4;
 
+// last − first + 1 without int32 overflow, kept within the int32 range.
+int32_t countBetween(int32_t first, int32_t last)
+{
+    const int64_t n = static_cast<int64_t>(last) - first + 1;
+    return static_cast<int32_t>(std::clamp<int64_t>(n, INT_MIN, INT_MAX));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -337,7 +344,7 @@ bool ModelGrid::importThreeCornerCSV(const std::string& path)
         }
         const int32_t inline2 = toInt(f2[0]);
         const int32_t crossline2 = toInt(f2[1]);
-        m_nodeCountX = inline2 - m_inlineAtOrigin + 1;
+        m_nodeCountX = countBetween(m_inlineAtOrigin, inline2);
         std::cout << "ModelGrid::importThreeCornerCSV m_nodeCountX " << m_nodeCountX << std::endl;
         if (crossline2 != m_crosslineAtOrigin || inline2 <= m_inlineAtOrigin) {
             error = "First and second lines must have same crossline and increasing inline";
@@ -346,7 +353,7 @@ bool ModelGrid::importThreeCornerCSV(const std::string& path)
         const double dx = toDouble(f2[2]) - m_originX;
         const double dy = toDouble(f2[3]) - m_originY;
         const double L = std::sqrt(dx * dx + dy * dy);
-        m_nodeSpacingH = L / (inline2 - m_inlineAtOrigin);
+        m_nodeSpacingH = L / (static_cast<double>(inline2) - m_inlineAtOrigin);
         m_angle = std::atan2(dy, dx);
         std::cout << "ModelGrid::importThreeCornerCSV m_nodeSpacingH " << m_nodeSpacingH << "\n"
                   << "ModelGrid::importThreeCornerCSV m_angle " << m_angle << std::endl;
@@ -362,7 +369,7 @@ bool ModelGrid::importThreeCornerCSV(const std::string& path)
         }
         const int32_t inline3 = toInt(f3[0]);
         const int32_t crossline3 = toInt(f3[1]);
-        m_nodeCountY = crossline3 - m_crosslineAtOrigin + 1;
+        m_nodeCountY = countBetween(m_crosslineAtOrigin, crossline3);
         std::cout << "ModelGrid::importThreeCornerCSV m_nodeCountY " << m_nodeCountY << std::endl;
         if (inline3 != m_inlineAtOrigin || crossline3 <= m_crosslineAtOrigin) {
             error = "First and third lines must have same inline and increasing crossline";
@@ -371,7 +378,7 @@ bool ModelGrid::importThreeCornerCSV(const std::string& path)
         const double ex = toDouble(f3[2]) - m_originX;
         const double ey = toDouble(f3[3]) - m_originY;
         const double M = std::sqrt(ex * ex + ey * ey);
-        if (!(std::fabs(M / (crossline3 - m_crosslineAtOrigin) - m_nodeSpacingH) <= 0.1)) {
+        if (!(std::fabs(M / (static_cast<double>(crossline3) - m_crosslineAtOrigin) - m_nodeSpacingH) <= 0.1)) {
             error = "Iline/crossline bin sizes must be the same";
             break;
         }
