@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Velmora {
 
@@ -120,11 +121,15 @@ std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::finish(int32_t radius, b
             if (filled[i][j])
                 values[i][j] = sums[i][j] / weights[i][j];
 
+    // ratio[d] = h / (d + 1), the window weight at distance d, made once per pass.
+    std::vector<float> ratio(static_cast<size_t>(radius) + 1);
     int32_t h = radius / 2;
     for (;;) {
         ++m_passes;
         h = std::min(h + 1, radius);
         const float hf = static_cast<float>(h);
+        for (int32_t d = 0; d <= h; ++d)
+            ratio[d] = hf / static_cast<float>(d + 1);
         for (int32_t i = 0; i < nx; ++i)
             std::memcpy(pass[i], filled[i], static_cast<size_t>(ny));
         bool metEmpty = false;
@@ -154,14 +159,16 @@ std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::finish(int32_t radius, b
                 float W = 0;
                 for (int32_t r = r0; r <= r1; ++r) {
                     const bool* fr = filled[r];
-                    const float wi = hf / static_cast<float>(std::abs(i - r) + 1);
+                    const float* vr = values[r];
+                    const float* wr = weights[r];
+                    const float wi = ratio[std::abs(i - r)];
                     for (int32_t c = c0; c <= c1; ++c) {
                         if (!fr[c])
                             continue;
-                        float w = (hf / static_cast<float>(std::abs(j - c) + 1)) * wi;
+                        float w = ratio[std::abs(j - c)] * wi;
                         if (useWeights)
-                            w *= weights[r][c];
-                        S += values[r][c] * w;
+                            w *= wr[c];
+                        S += vr[c] * w;
                         W += w;
                     }
                 }

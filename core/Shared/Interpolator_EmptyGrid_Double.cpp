@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Velmora {
 
@@ -106,11 +107,15 @@ std::shared_ptr<Array_Double_2D> Interpolator_EmptyGrid_Double::finish(int32_t r
         return m_sums->clone();
     const double fillWeight = 0.3 * minimumWeight;
 
+    // ratio[d] = h / (d + 1), the window weight at distance d, made once per pass.
+    std::vector<double> ratio(static_cast<size_t>(radius) + 1);
     int32_t h = 0;
     for (;;) {
         ++m_passes;
         h = std::min(h + 1, radius);
         const double hd = h;
+        for (int32_t d = 0; d <= h; ++d)
+            ratio[d] = hd / (d + 1);
         for (int32_t i = 0; i < nx; ++i)
             std::memcpy(pass[i], filled[i], static_cast<size_t>(ny));
         bool metEmpty = false;
@@ -141,14 +146,16 @@ std::shared_ptr<Array_Double_2D> Interpolator_EmptyGrid_Double::finish(int32_t r
                 float W = 0;
                 for (int32_t r = r0; r <= r1; ++r) {
                     const bool* fr = filled[r];
-                    const double wi = hd / (std::abs(i - r) + 1);
+                    const double* vr = values[r];
+                    const double* wr = weights[r];
+                    const double wi = ratio[std::abs(i - r)];
                     for (int32_t c = c0; c <= c1; ++c) {
                         if (!fr[c])
                             continue;
-                        double w = (hd / (std::abs(j - c) + 1)) * wi;
+                        double w = ratio[std::abs(j - c)] * wi;
                         if (useWeights)
-                            w *= weights[r][c];
-                        S = static_cast<float>(S + values[r][c] * w);
+                            w *= wr[c];
+                        S = static_cast<float>(S + vr[c] * w);
                         W = static_cast<float>(W + w);
                     }
                 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace Velmora {
 
@@ -119,10 +120,14 @@ void Interpolator_SimpleGrid::fillGaps(Array_Bool_2D& filledMask, Array_Bool_2D&
             if (filled[i][j])
                 values[i][j] = sums[i][j] / weights[i][j];
 
+    // ratio[d] = h / (d + 1), the window weight at distance d, made once per pass.
+    std::vector<float> ratio(static_cast<size_t>(radius) + 1);
     int32_t h = 0;
     for (;;) {
         h = std::min(h + 1, radius);
         const float hf = static_cast<float>(h);
+        for (int32_t d = 0; d <= h; ++d)
+            ratio[d] = hf / static_cast<float>(d + 1);
         for (int32_t i = 0; i < nx; ++i)
             std::memcpy(pass[i], filled[i], static_cast<size_t>(ny));
         bool metEmpty = false;
@@ -141,12 +146,12 @@ void Interpolator_SimpleGrid::fillGaps(Array_Bool_2D& filledMask, Array_Bool_2D&
                 for (int32_t r = r0; r <= r1; ++r) {
                     const bool* fr = filled[r];
                     const int32_t di = std::abs(i - r);
-                    const float wi = hf / static_cast<float>(di + 1);
+                    const float wi = ratio[di];
                     for (int32_t c = c0; c <= c1; ++c) {
                         if (!fr[c])
                             continue;
                         const int32_t dj = std::abs(j - c);
-                        float w = (hf / static_cast<float>(dj + 1)) * wi;
+                        float w = ratio[dj] * wi;
                         if (useWeights)
                             w *= weights[r][c];
                         W += w;
