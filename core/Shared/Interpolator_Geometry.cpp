@@ -6,7 +6,7 @@
 #include "Shared/Bounds.h"
 #include "Shared/ElapsedTimer.h"
 #include "Shared/Errors.h"
-#include "Shared/GridFinishRule.h"
+#include "Shared/Interpolator_SimpleGrid.h"
 #include "Shared/Polygon.h"
 #include "Shared/Table.h"
 
@@ -97,10 +97,10 @@ Interpolator_Geometry::Interpolator_Geometry(double binSize, std::shared_ptr<Tab
     m_yMax = y->m_max + 3 * binSize;
     const double nx = std::trunc((m_xMax - m_xMin) / binSize);
     const double ny = std::trunc((m_yMax - m_yMin) / binSize);
-    if (!(nx <= static_cast<double>(GridFinishRule::MaxCells) && ny <= static_cast<double>(GridFinishRule::MaxCells)) ||
-        !GridFinishRule::cellsAllowed(static_cast<int64_t>(nx), static_cast<int64_t>(ny))) {
+    // The cell cap of the world-coordinate grids: a stray coordinate must not ask for gigabytes.
+    if (!(nx >= 1) || !(ny >= 1) || !(nx * ny <= Interpolator_SimpleGrid::MaximumCells)) {
         Errors::handle("Interpolator_Geometry grid of " + std::to_string(nx * ny) + " cells exceeds " +
-                           std::to_string(GridFinishRule::MaxCells),
+                           std::to_string(static_cast<int64_t>(Interpolator_SimpleGrid::MaximumCells)),
                        __LINE__, "Shared/interpolators");
         std::cout << "Interpolator_Geometry::Interpolator_Geometry NOT VALID" << std::endl;
         return;
@@ -168,8 +168,10 @@ std::shared_ptr<Array_Float_2D> Interpolator_Geometry::finish(int radius, bool u
 {
     if (!m_valid)
         return Array_Float_2D::instance(1, 1);
-    return GridFinishRule::simpleFinish(m_count, radius, useWeights, *m_filled, *m_pass, *m_sums, *m_weights,
-                                        *m_values);
+    if (m_count < 1)
+        return m_sums->clone();
+    Interpolator_SimpleGrid::fillGaps(*m_filled, *m_pass, *m_sums, *m_weights, *m_values, radius, useWeights);
+    return m_values->clone();
 }
 
 int32_t Interpolator_Geometry::cellX(double easting) const

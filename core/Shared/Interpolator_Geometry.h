@@ -28,7 +28,7 @@ public:
     void clear();
     // Ignored outside the grid; the weight is at least 0.01.
     void add(int i, int j, float value, float weight);
-    // The shared gap-filling rule of the world-coordinate grids.
+    // The gap-filling rule of Interpolator_SimpleGrid (its shared fillGaps).
     std::shared_ptr<Array_Float_2D> finish(int radius, bool useWeights);
 
     void createGrid(const std::string& column);
