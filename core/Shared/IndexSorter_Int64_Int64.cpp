@@ -78,15 +78,26 @@ uint64_t IndexSorter_Int64_Int64::partition(unsigned long left, unsigned long ri
     m_pivotKey1 = m_key1[middle];
     m_pivotKey2 = m_key2[middle];
     swapall(middle, left);
+    // left and right are checked above and the scans stay between them: the comparisons and
+    // swaps below are those of lessThanOrEqualToPivot, greaterThanPivot and swapall without
+    // their index checks.
+    int64_t* k1 = m_key1.data();
+    int64_t* k2 = m_key2.data();
+    int64_t* ix = m_index.data();
+    const int64_t p1 = m_pivotKey1;
+    const int64_t p2 = m_pivotKey2;
     uint64_t i = left + 1;
     uint64_t j = right;
     while (i <= j) {
-        while (i <= j && lessThanOrEqualToPivot(i))
+        while (i <= j && (k1[i] < p1 || (k1[i] == p1 && k2[i] <= p2)))
             ++i;
-        while (i <= j && greaterThanPivot(j))
+        while (i <= j && (k1[j] > p1 || (k1[j] == p1 && k2[j] > p2)))
             --j;
-        if (i < j)
-            swapall(i, j);
+        if (i < j) {
+            std::swap(k1[i], k1[j]);
+            std::swap(k2[i], k2[j]);
+            std::swap(ix[i], ix[j]);
+        }
     }
     m_left = i;
     m_right = j;
