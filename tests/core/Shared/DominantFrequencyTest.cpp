@@ -173,3 +173,13 @@ TEST(DominantFrequency, ZeroCrossingEstimator)
     df.computeDominantFrequency(samples(cosine(40, 30, 0))); // fewer than 3 crossings
     EXPECT_FALSE(df.m_computed);
 }
+
+TEST(DominantFrequency_V2, SelfTest)
+{
+    DominantFrequency_V2 df;
+    Captured c = capture([&] { df.test(); });
+    EXPECT_TRUE(df.m_computed);
+    EXPECT_EQ(c.linesStartingWith("computeDominantFrequency INITIAL "), 1);
+    EXPECT_EQ(c.linesStartingWith("computeOutput "), 1);
+    EXPECT_NEAR(df.m_optimumFrequency, kTwoPi / 16, 4 * 6.2831852 / 512 / 20);
+}

@@ -251,3 +251,13 @@ TEST(Fits, RobustLine)
     EXPECT_TRUE(std::isnan(empty.m_intercept) && std::isnan(empty.m_slope));
     EXPECT_TRUE(std::isnan(empty.m_meanResidual) && std::isnan(empty.m_threshold));
 }
+
+TEST(Fits, LineFitSelfTest)
+{
+    LineFit line;
+    Captured c = capture([&] { line.test(); });
+    EXPECT_EQ(c.linesStartingWith("LineFit::test() a = "), 3);
+    // The last set is y = 5x + 10 with small noise over 10001 points.
+    EXPECT_NEAR(line.a(), 5, 0.05);
+    EXPECT_NEAR(line.b(), 10, 0.5);
+}
