@@ -3,6 +3,7 @@
 #include "Gather/Trace.h"
 #include "Shared/ArrayInterpolator1D.h"
 #include "Shared/Array_Float_1D.h"
+#include "Shared/DominantFrequency_V2.h"
 #include "Shared/Errors.h"
 
 #include <algorithm>
@@ -22,7 +23,8 @@ constexpr uint64_t kInterpolatorMinimum = 4;
 WindowedTraceData::WindowedTraceData()
     : m_traceCopy(Array_Float_1D::instance(Array_Float_1D::MinimumLength)),
       m_windowSamples(Array_Float_1D::instance(Array_Float_1D::MinimumLength)),
-      m_interpolator(std::make_shared<LinearArrayInterpolator1D>())
+      m_interpolator(std::make_shared<LinearArrayInterpolator1D>()),
+      m_sineFit(DominantFrequency_V2::instance())
 {
 }
 
@@ -106,21 +108,16 @@ void WindowedTraceData::scale_by_energy_ratio()
     prepareInterpolator();
 }
 
-WindowedTraceData::SineFit WindowedTraceData::fitSingleSine()
-{
-    return SineFit{};
-}
-
 void WindowedTraceData::dominant_frequency_compute()
 {
     m_sineToResidual = 0;
     m_fitValid = false;
     if (!m_ready)
         return;
-    const SineFit fit = fitSingleSine();
-    m_fitValid = fit.valid;
-    if (m_fitValid && fit.residualEnergy > 0)
-        m_sineToResidual = fit.sineEnergy / fit.residualEnergy;
+    m_sineFit->computeDominantFrequency(m_windowSamples);
+    m_fitValid = m_sineFit->m_computed;
+    if (m_fitValid && m_sineFit->m_energyOutput > 0)
+        m_sineToResidual = m_sineFit->m_energySine / m_sineFit->m_energyOutput;
 }
 
 void WindowedTraceData::scale_by_dominant_frequency()

@@ -8,6 +8,7 @@ namespace Velmora {
 
 class Array_Float_1D;
 class ArrayInterpolator1D;
+class DominantFrequency_V2;
 class Trace;
 
 // Cuts a time window out of one trace, resampled onto its own axis, and measures how evenly
@@ -45,6 +46,8 @@ public:
     std::shared_ptr<Array_Float_1D> m_windowSamples;
     std::shared_ptr<ArrayInterpolator1D> m_interpolator;
     bool m_fitValid = false;
+    // The single-sine estimator, kept across windows so that its work arrays are reused.
+    std::shared_ptr<DominantFrequency_V2> m_sineFit;
     double m_sineToResidual = 0;
     // Sums of squares of the first, second and last third of the window.
     std::array<double, 3> m_thirdEnergy{0.0, 0.0, 0.0};
@@ -54,15 +57,6 @@ private:
     // unprepared, so the window reads 0.
     void prepareInterpolator();
 
-    // Result of one sine fit of the window.
-    struct SineFit {
-        bool valid = false;
-        double sineEnergy = 0;
-        double residualEnergy = 0;
-    };
-    // SEAM: the single-sine estimator of the numerics library is not available yet. Until it
-    // is, every fit reports failure, which is the documented outcome of a failed fit.
-    SineFit fitSingleSine();
 };
 
 } // namespace Velmora

@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace Velmora {
+
+class Table;
 
 // One scattered sample of an Interpolator2D.
 class Interp2D_Point {
@@ -31,14 +34,31 @@ public:
 
 // Values at scattered (x, y) points kept in square bins anchored at the origin (bin k covers
 // the interval around k × bin size), found through an ordered map of the bin indices. Only
-// grows: add is the one change.
+// grows: add is the one change. Queries answer -9999 when nothing can be found. nearest()
+// writes m_lastDistance, so one object serves one thread at a time.
 class Interpolator2D {
 public:
+    // A bin size of 0 or less is reported; such an interpolator holds nothing.
     Interpolator2D(double binSize, double second);
 
+    // A point whose bin index is not a finite int32 is not added.
     void add(double x, double y, double value, double weight);
+    // The live rows (Killed 0, or every row without that column) of a geometry table.
+    void add(const std::shared_ptr<Table>& table, const std::string& column);
 
-    // The bin index of a coordinate: integer part of (c / bin size + 0.5), toward zero.
+    // The best point (sum of coordinate differences) of the first square of bins around the
+    // query that holds any point; -9999 when empty or beyond 99999 bins.
+    double nearest(double x, double y);
+    // Average weighted by (R² / (d² + R²))² × point weight over a square grown until it holds
+    // min(occupied bins, 20) points; -9999 when empty or past a half-width of 900 bins.
+    double inverse_square(double x, double y, double radius) const;
+    // Writes nearest() of every row's position into the column, killed rows included.
+    void extract(const std::shared_ptr<Table>& table, const std::string& column);
+
+    // The bin index of a coordinate: integer part of (c / bin size + 0.5), toward zero; false
+    // when that is not a finite int32 (NaN, huge, or no valid bin size).
+    bool binIndex(double c, int32_t& index) const;
+    // As above, clamped to ±2·10⁹ (0 without a valid bin size), for callers that only group.
     int32_t binIndex(double c) const;
 
     int64_t m_count = 0;
@@ -50,6 +70,13 @@ public:
     int32_t m_iyMin = 1000000000;
     int32_t m_iyMax = -1000000000;
     std::map<std::pair<int32_t, int32_t>, std::shared_ptr<Interp2D_Location>> m_bins;
+
+private:
+    // Calls visit(location) for every occupied bin of the square of half-width h around
+    // (ix, iy), in (i, j) order: rows of the map clipped to the occupied range, never every
+    // index of the square.
+    template <typename Visit>
+    void forSquare(int64_t ix, int64_t iy, int64_t h, Visit&& visit) const;
 };
 
 } // namespace Velmora

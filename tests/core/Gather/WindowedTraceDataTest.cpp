@@ -5,7 +5,12 @@
 
 #include "GatherFixtures.h"
 
+#include "Shared/DominantFrequency_V2.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 #include <string>
 #include <vector>
@@ -165,4 +170,42 @@ TEST(WindowedTraceData, ScalingsChangeOnlyTheCopy)
     EXPECT_EQ(data.m_sineToResidual, 0.0);
     data.scale_by_dominant_frequency();
     EXPECT_EQ(valuesOf(data.m_traceCopy), samples);
+}
+
+TEST(WindowedTraceData, SineFitOfTheWindow)
+{
+    std::vector<float> wave(260);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = static_cast<float>(std::cos(i * 2 * 3.14159265358979 / 16 + 0.3));
+    auto trace = traceOf(wave);
+    WindowedTraceData data;
+    data.insertTrace(trace, 10, 1, 200);
+    data.dominant_frequency_compute();
+    ASSERT_TRUE(data.m_fitValid);
+    ASSERT_TRUE(data.m_sineFit->m_computed);
+    EXPECT_DOUBLE_EQ(data.m_sineToResidual, data.m_sineFit->m_energySine / data.m_sineFit->m_energyOutput);
+    EXPECT_GT(data.m_sineToResidual, 10);
+
+    // White noise of the same energy as the sine: a ratio near 1.
+    std::mt19937 generator(11);
+    std::normal_distribution<double> noise(0, std::sqrt(0.5));
+    std::vector<float> noisy = wave;
+    for (float& v : noisy)
+        v += static_cast<float>(noise(generator));
+    data.insertTrace(traceOf(noisy), 10, 1, 200);
+    data.dominant_frequency_compute();
+    ASSERT_TRUE(data.m_fitValid);
+    EXPECT_GT(data.m_sineToResidual, 0.5);
+    EXPECT_LT(data.m_sineToResidual, 2);
+
+    // The scaling damps the copy, again on a second call, and leaves the source alone.
+    const double r = data.m_sineToResidual;
+    const float factor = static_cast<float>((0.5 / (r + 0.5)) * (0.5 / (r + 0.5)));
+    data.scale_by_dominant_frequency();
+    for (size_t i = 0; i < noisy.size(); i += 13)
+        EXPECT_FLOAT_EQ(data.m_traceCopy->data()[i], noisy[i] * factor);
+    data.scale_by_dominant_frequency();
+    for (size_t i = 0; i < noisy.size(); i += 13)
+        EXPECT_NEAR(data.m_traceCopy->data()[i], noisy[i] * factor * factor, 1e-6);
+    EXPECT_EQ(valuesOf(data.m_sourceTrace->m_samples), noisy);
 }

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace Velmora {
+
+class Bounds;
+class Buffer;
+class Table;
+
+// Where straight source-to-receiver rays run, before a model grid exists: each ray is sampled
+// into square bins that keep how many samples fell in them and the shortest and longest ray
+// seen there. One row of the "Crude" table per bin; the map finds a bin's row. A bin size that
+// is not finite and above 0 leaves a coverage that is not valid and takes no rays.
+class CrudeRayCoverage {
+public:
+    explicit CrudeRayCoverage(double binSize);
+    explicit CrudeRayCoverage(const std::shared_ptr<Buffer>& buffer);
+    ~CrudeRayCoverage();
+
+    CrudeRayCoverage(const CrudeRayCoverage&) = delete;
+    CrudeRayCoverage& operator=(const CrudeRayCoverage&) = delete;
+
+    double binSize() const { return m_binSize; }
+    void prepColumns();
+    bool valid() const;
+
+    void iter_prep() { m_iterRow = -1; }
+    bool iter_next();
+
+    void serialize(const std::shared_ptr<Buffer>& buffer);
+    void print(const std::string& label);
+
+    void add(double x1, double y1, double x2, double y2);
+    bool check(double x, double y, int32_t radius);
+    void merge(const std::shared_ptr<CrudeRayCoverage>& other);
+
+    static constexpr int32_t Magic = 93946622;
+    static constexpr int32_t Version = 1000;
+
+    double m_binSize = 0;
+    std::shared_ptr<Bounds> m_xBounds;
+    std::shared_ptr<Bounds> m_yBounds;
+    std::shared_ptr<Table> m_table;
+    std::map<std::pair<int64_t, int64_t>, int64_t> m_map;
+
+    // ---- results of check() -------------------------------------------------------------------
+    bool m_found = false;
+    int64_t m_largestCount = 0;
+    double m_smallestMinOffset = 1e20;
+    double m_largestMaxOffset = 0;
+
+    // ---- iteration ----------------------------------------------------------------------------
+    int64_t m_iterRow = -1;
+    double m_easting = 0;
+    double m_northing = 0;
+    double m_maxOffset = 0;
+    double m_minOffset = 0;
+    int64_t m_count = 0;
+
+private:
+    void makeEmpty();
+    bool binSizeUsable() const;
+    int64_t binIndex(double c) const;
+    // The row of bin (p, q), made when new; the ranges grow by its centre.
+    int64_t bin(int64_t p, int64_t q);
+
+    int64_t m_colEasting = 0;
+    int64_t m_colNorthing = 0;
+    int64_t m_colMinOffset = 0;
+    int64_t m_colMaxOffset = 0;
+    int64_t m_colIndexX = 0;
+    int64_t m_colIndexY = 0;
+    int64_t m_colCount = 0;
+};
+
+} // namespace Velmora
