@@ -976,7 +976,13 @@ void Model_Base::grid_save()
 {
     if (!m_hasFolder)
         return;
-    auto buffer = Buffer::instance(20000);
+    // Sized for the whole record at once: growing a buffer of many large grids step by step
+    // would copy and clear it again and again. The file still holds the whole allocation, at
+    // least 20000 bytes, with zeros after the record.
+    uint64_t size = 8;
+    for (const auto& [name, grid] : m_grids)
+        size += 8 + name.size() + 12 + 4 * static_cast<uint64_t>(grid->m_length1) * grid->m_length2 + 1024;
+    auto buffer = Buffer::instance(std::max<uint64_t>(20000, size));
     buffer->putInt32(GridsMagic);
     buffer->putInt32(static_cast<int32_t>(m_grids.size()));
     for (const auto& [name, grid] : m_grids) {
