@@ -284,11 +284,7 @@ void Model_Base::serialize_base(const std::shared_ptr<Buffer>& buffer)
     (m_shotTable ? m_shotTable : Table::instance("Shot", 0))->serialize(buffer);
     (m_stationTable ? m_stationTable : Table::instance("Station", 0))->serialize(buffer);
     (m_modelGrid ? m_modelGrid : std::make_shared<ModelGrid>())->serialize(buffer);
-    buffer->putInt32(static_cast<int32_t>(m_grids.size()));
-    for (const auto& [name, grid] : m_grids) {
-        buffer->putStdString(name);
-        grid->serialize(buffer);
-    }
+    putGrids(buffer, m_grids);
 }
 
 void Model_Base::unserialize_base(const std::shared_ptr<Buffer>& buffer)
@@ -336,6 +332,20 @@ void Model_Base::grids_fromBuffer(const std::shared_ptr<Buffer>& buffer, int32_t
         buffer->m_position = after;
         grids[name] = Array_Float_2D::instance(buffer);
     }
+}
+
+void Model_Base::putGrids(const std::shared_ptr<Buffer>& buffer,
+                          const std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids)
+{
+    int32_t count = 0;
+    for (const auto& entry : grids)
+        count += entry.second ? 1 : 0;
+    buffer->putInt32(count);
+    for (const auto& [name, grid] : grids)
+        if (grid) {
+            buffer->putStdString(name);
+            grid->serialize(buffer);
+        }
 }
 
 // ---- history ------------------------------------------------------------------------------------
@@ -891,6 +901,10 @@ int32_t Model_Base::nodeCountY() const
 
 void Model_Base::nearestNode(double x, double y, int32_t& i, int32_t& j) const
 {
+    i = 0;
+    j = 0;
+    if (!m_modelGrid)
+        return;
     const ModelGrid& g = *m_modelGrid;
     const double dx = x - g.m_originX;
     const double dy = y - g.m_originY;
@@ -981,14 +995,11 @@ void Model_Base::grid_save()
     // least 20000 bytes, with zeros after the record.
     uint64_t size = 8;
     for (const auto& [name, grid] : m_grids)
-        size += 8 + name.size() + 12 + 4 * static_cast<uint64_t>(grid->m_length1) * grid->m_length2 + 1024;
+        if (grid)
+            size += 8 + name.size() + 12 + 4 * static_cast<uint64_t>(grid->m_length1) * grid->m_length2 + 1024;
     auto buffer = Buffer::instance(std::max<uint64_t>(20000, size));
     buffer->putInt32(GridsMagic);
-    buffer->putInt32(static_cast<int32_t>(m_grids.size()));
-    for (const auto& [name, grid] : m_grids) {
-        buffer->putStdString(name);
-        grid->serialize(buffer);
-    }
+    putGrids(buffer, m_grids);
     // Windows may be listing this model's grids while a job rewrites them.
     qfs().buffer_save_replace(file_path("grids.data"), buffer, false);
 }
@@ -1026,6 +1037,8 @@ bool Model_Base::gridEdit_Prep(const std::string& gridName, const std::shared_pt
         std::cout << "Model_Base::gridEdit_Prep bad poly options" << std::endl;
         return false;
     }
+    if (!m_modelGrid)
+        return false;
     m_gridEditGrid = grid_get(gridName);
     const int32_t nx = nodeCountX();
     const int32_t ny = nodeCountY();

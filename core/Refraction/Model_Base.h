@@ -249,6 +249,9 @@ private:
     // Reads "name, grid" entries at the cursor into the map; a cut or bad entry is reported once.
     static void grids_fromBuffer(const std::shared_ptr<Buffer>& buffer, int32_t count,
                                  std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids);
+    // The grid count and the "name, grid" entries in name order; null entries are left out.
+    static void putGrids(const std::shared_ptr<Buffer>& buffer,
+                         const std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids);
     enum class Filter { Range, Weighted, Inside, Outside };
     std::shared_ptr<Array_Float_2D> gridFromTables(const std::string& column, const std::string& weightColumn,
                                                    Filter filter, float minValue, float maxValue,
