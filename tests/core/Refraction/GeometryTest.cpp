@@ -317,3 +317,34 @@ TEST(GeometryEdits, CopyShiftSmoothInterpolateAndOutliers)
     EXPECT_NEAR(cell(shots, "S", 1), 100, 1e-3);
     EXPECT_TRUE(fs::exists(dir / "model" / "ShotTable" / "S_column.bin"));
 }
+
+TEST(GeometryEdits, PolygonSmoothingRebuildsOneSideFromTheOther)
+{
+    auto model = memoryModel();
+    setColumn(model->m_shotTable, "S", {500, 100, 100});
+    setColumn(model->m_stationTable, "S", {100, 100, 100, 100});
+    model->geomEdit_Smooth("S", square(15, 15, 25, 25), 1, 600);
+    EXPECT_NEAR(cell(model->m_shotTable, "S", 0), 100, 1e-3);
+    EXPECT_EQ(column(model->m_shotTable, "S")[1], 100);
+    EXPECT_EQ(column(model->m_stationTable, "S"), (std::vector<double>{100, 100, 100, 100}));
+}
+
+TEST(GeometryColumns, InitSavesAndReadRestoresAColumn)
+{
+    TempDir dir;
+    auto model = newModel(dir);
+    model->geom_columnInit("I", 3);
+    EXPECT_TRUE(fs::exists(dir / "model" / "ShotTable" / "I_column.bin"));
+    EXPECT_TRUE(fs::exists(dir / "model" / "StationTable" / "I_column.bin"));
+    setColumn(model->m_shotTable, "I", {9, 9, 9});
+    setColumn(model->m_stationTable, "I", {9, 9, 9, 9});
+    capture([&] { model->geom_columnRead("I"); });
+    EXPECT_EQ(column(model->m_shotTable, "I"), (std::vector<double>{3, 3, 3}));
+    EXPECT_EQ(column(model->m_stationTable, "I"), (std::vector<double>{3, 3, 3, 3}));
+
+    // A model without a folder neither saves nor reads columns.
+    auto memory = memoryModel();
+    memory->geom_columnInit("I", 4);
+    memory->geom_columnRead("I");
+    EXPECT_EQ(column(memory->m_shotTable, "I"), (std::vector<double>{4, 4, 4}));
+}

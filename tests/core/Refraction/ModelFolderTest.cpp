@@ -365,3 +365,26 @@ TEST(ModelFolder, ModelWithoutAPathTouchesNoDiskAndReportsNothing)
                                 "/History.txt", "/ModelGrid"})
         EXPECT_FALSE(fs::exists(f)) << f;
 }
+
+TEST(ModelFolder, SubFoldersAndEntriesAreCheckedNames)
+{
+    TempDir dir;
+    auto model = newModel(dir);
+    EXPECT_EQ(model->path_sub("Extra"), (dir / "model" / "Extra").string());
+    EXPECT_TRUE(fs::is_directory(dir / "model" / "Extra"));
+    EXPECT_TRUE(model->path_exists("Extra"));
+    EXPECT_TRUE(model->path_exists("ShotTable"));
+    EXPECT_FALSE(model->path_exists("Absent"));
+    for (const std::string bad : {"", "..", "a/b", "x\\y"}) {
+        std::string sub = "unset";
+        bool exists = true;
+        auto c = capture([&] {
+            sub = model->path_sub(bad);
+            exists = model->path_exists(bad);
+        });
+        EXPECT_EQ(sub, "") << bad;
+        EXPECT_FALSE(exists) << bad;
+        EXPECT_EQ(c.reports, 2) << bad;
+    }
+    EXPECT_FALSE(fs::exists(dir / "a"));
+}
