@@ -1,5 +1,7 @@
 #include "Uphole/UpholeSurvey.h"
 
+#include "Gravity/date_time.h"
+
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Buffer.h"
 #include "Shared/DPM.h"
@@ -11,10 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 
 namespace Velmora {
 
@@ -69,18 +67,6 @@ std::vector<double> vector_get(DataStore& store, const std::string& key)
     for (auto& v : values)
         v = buffer->getDouble();
     return values;
-}
-
-// Local time as the description shows it, with English names whatever the user's language.
-std::string creationTime()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::put_time(&local, "%a %b %d %H:%M:%S %Y");
-    return text.str();
 }
 
 } // namespace
@@ -167,7 +153,7 @@ UpholeSurvey::UpholeSurvey(const std::string& projectPath, const std::string& na
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     if (!fs.file_exists(m_descriptionFile)) {
         auto store = DataStore::instance();
-        store->value_put(WG::Time, creationTime());
+        store->value_put(WG::Time, date_time());
         store->value_put(WG::Count, "0");
         fs.dataStore_save(m_descriptionFile, store);
     }

@@ -1,0 +1,206 @@
+// The refraction model base on a survey of 100,000 stations and 20,000 shots with 30 numeric
+// columns on a 1000 × 1000-node model grid: creating a model (gridding and gap filling of
+// "Elevation" and "WaterDepth", the table folders) and saving it, opening it again, the grid
+// file beside plain POSIX writes and reads of the same bytes, and the column operations.
+
+#include "Refraction/Model_Base.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/Table.h"
+
+#include "BenchFiles.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorBench;
+
+namespace {
+
+constexpr int kStations = 100000;
+constexpr int kShots = 20000;
+constexpr int kColumns = 30;
+constexpr int kNodes = 1000;
+constexpr double kSpacing = 10;
+constexpr int kGrids = 20;
+
+std::shared_ptr<Table> survey(const std::string& name, int rows, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> position(5, kNodes * kSpacing - 5);
+    std::uniform_real_distribution<double> value(0, 100);
+    auto table = Table::instance(name, static_cast<size_t>(rows));
+    std::vector<int64_t> ids(static_cast<size_t>(rows));
+    std::vector<double> e(ids.size());
+    std::vector<double> n(ids.size());
+    for (size_t r = 0; r < ids.size(); ++r) {
+        ids[r] = static_cast<int64_t>(r) + 1;
+        e[r] = position(gen);
+        n[r] = position(gen);
+    }
+    table->column_put_run(name + "ID", ids.data(), ids.size());
+    table->column_put_run("Easting", e.data(), e.size());
+    table->column_put_run("Northing", n.data(), n.size());
+    std::vector<double> values(ids.size());
+    for (int c = 0; c < kColumns - 2; ++c) {
+        for (auto& v : values)
+            v = value(gen);
+        const std::string column = c == 0 ? "Elevation" : c == 1 ? "WaterDepth" : "Attribute_" + std::to_string(c);
+        table->column_put_run(column, values.data(), values.size());
+    }
+    return table;
+}
+
+std::shared_ptr<ModelGrid> grid()
+{
+    auto g = std::make_shared<ModelGrid>();
+    g->set(0, 0, kSpacing, 0, kNodes, kNodes);
+    return g;
+}
+
+// Work printed by the model (file-layer lines, profile lines) would swamp the report.
+class Quiet {
+public:
+    Quiet() : m_old(std::cout.rdbuf(m_sink.rdbuf())) {}
+    ~Quiet() { std::cout.rdbuf(m_old); }
+
+private:
+    std::ostringstream m_sink;
+    std::streambuf* m_old;
+};
+
+struct Survey {
+    std::shared_ptr<Table> shots = survey("Shot", kShots, 1);
+    std::shared_ptr<Table> stations = survey("Station", kStations, 2);
+};
+
+const Survey& data()
+{
+    static const Survey s;
+    return s;
+}
+
+// A saved model holding 20 grids, made once.
+std::shared_ptr<Model_Base> savedModel()
+{
+    static std::shared_ptr<Model_Base> model = [] {
+        const std::string path = folder().file("saved");
+        std::filesystem::create_directory(path);
+        Quiet quiet;
+        auto m = std::make_shared<Model_Base>(path, "Bench", data().shots->clone(), data().stations->clone(), grid());
+        for (int k = static_cast<int>(m->m_grids.size()); k < kGrids; ++k) {
+            auto g = m->grid_get("Grid_" + std::to_string(k));
+            for (int i = 0; i < kNodes; ++i)
+                for (int j = 0; j < kNodes; ++j)
+                    g->m_data[i][j] = static_cast<float>(i + j + k);
+        }
+        m->save_base();
+        return m;
+    }();
+    return model;
+}
+
+void BM_ModelCreateAndSave(benchmark::State& state)
+{
+    int n = 0;
+    for (auto _ : state) {
+        const std::string path = folder().file("create_" + std::to_string(n++));
+        std::filesystem::create_directory(path);
+        Quiet quiet;
+        Model_Base model(path, "Bench", data().shots, data().stations, grid());
+        model.save_base();
+    }
+}
+
+void BM_ModelOpen(benchmark::State& state)
+{
+    const std::string path = savedModel()->m_path;
+    for (auto _ : state) {
+        Quiet quiet;
+        Model_Base model(path, nullptr, nullptr);
+        if (model.m_grids.size() != static_cast<size_t>(kGrids))
+            state.SkipWithError("grids missing");
+    }
+}
+
+void BM_GridSave(benchmark::State& state)
+{
+    auto model = savedModel();
+    const std::string file = model->m_path + "/grids.data";
+    std::unique_ptr<unsigned char[]> bytes;
+    const uint64_t size = posixRead(file, bytes);
+    const std::string plain = folder().file("grids_plain.data");
+    sideBySide(
+        state, size, [&] { model->grid_save(); },
+        [&] {
+            if (!posixWrite(plain, bytes.get(), size))
+                state.SkipWithError("write failed");
+        });
+}
+
+void BM_GridRead(benchmark::State& state)
+{
+    auto model = savedModel();
+    const std::string file = model->m_path + "/grids.data";
+    std::unique_ptr<unsigned char[]> bytes;
+    const uint64_t size = posixRead(file, bytes);
+    const std::string plain = folder().file("grids_plain_read.data");
+    posixWrite(plain, bytes.get(), size);
+    sideBySide(
+        state, size,
+        [&] {
+            model->grid_read();
+            if (model->m_grids.size() != static_cast<size_t>(kGrids))
+                state.SkipWithError("grids missing");
+        },
+        [&] {
+            // The plain side keeps the bytes as long as the grids hold theirs.
+            std::unique_ptr<unsigned char[]> kept;
+            if (posixRead(plain, kept) != size)
+                state.SkipWithError("read failed");
+        });
+}
+
+void BM_GridFromColumn(benchmark::State& state)
+{
+    auto model = savedModel();
+    for (auto _ : state)
+        if (!model->grid_CreateFromTables("Attribute_5", -1e9, 1e9))
+            state.SkipWithError("no grid");
+}
+
+void BM_Profile200(benchmark::State& state)
+{
+    auto model = savedModel();
+    for (auto _ : state) {
+        Quiet quiet;
+        model->profile_create("Attribute_6", 0, 0, kNodes * kSpacing, kNodes * kSpacing, 200);
+    }
+}
+
+void BM_SmoothRadius600(benchmark::State& state)
+{
+    auto model = savedModel();
+    for (auto _ : state) {
+        Quiet quiet;
+        model->geomEdit_Smooth("Attribute_7", 600);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ModelCreateAndSave)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ModelOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_GridRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_GridFromColumn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Profile200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SmoothRadius600)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,1440 @@
+#include "Refraction/Model_Base.h"
+
+#include "Gather/Gather.h"
+#include "Gravity/date_time.h"
+#include "Refraction/Model_Base_GridInterp.h"
+#include "Shared/Array_Bool_2D.h"
+#include "Shared/Array_Double_1D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/Bounds.h"
+#include "Shared/Buffer.h"
+#include "Shared/DataStore.h"
+#include "Shared/Errors.h"
+#include "Shared/Interpolator2D.h"
+#include "Shared/Interpolator_EmptyGrid.h"
+#include "Shared/Interpolator_Geometry.h"
+#include "Shared/Location.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/Polygon.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/RecordCheck.h"
+#include "Shared/Table.h"
+#include "Shared/TableFileManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "Refraction/model_base";
+
+QuandorFileSystem& qfs()
+{
+    return QuandorFileSystem::singleton();
+}
+
+std::string format(const char* pattern, const std::string& a, double b, const std::string& c)
+{
+    char text[512];
+    std::snprintf(text, sizeof(text), pattern, a.c_str(), b, c.c_str());
+    return text;
+}
+
+// Type codes of table columns.
+constexpr int32_t kInt32 = 1;
+constexpr int32_t kInt64 = 3;
+constexpr int32_t kDouble = 6;
+
+bool live(Table& table, int64_t killedColumn, uint64_t row)
+{
+    return killedColumn < 0 || table.getInt64(row, static_cast<size_t>(killedColumn)) == 0;
+}
+
+} // namespace
+
+// ---- construction --------------------------------------------------------------------------------
+
+Model_Base::Model_Base() = default;
+
+Model_Base::~Model_Base() = default;
+
+Model_Base::Model_Base(const std::string& path, const std::string& name, const std::shared_ptr<Table>& shots,
+                       const std::shared_ptr<Table>& stations, const std::shared_ptr<ModelGrid>& grid)
+    : m_path(path)
+{
+    m_hasFolder = !m_path.empty() && qfs().path_exists(m_path);
+    // Callers never meet a null table or grid.
+    m_projectShotTable = shots ? shots : Table::instance("Shot", 0);
+    m_projectStationTable = stations ? stations : Table::instance("Station", 0);
+
+    m_options = DataStore::instance();
+    m_options->value_put("Time", date_time());
+    m_name = name;
+    m_options->value_put("Name", name);
+
+    files_make();
+
+    m_modelGrid = grid ? grid : std::make_shared<ModelGrid>();
+    m_shotTable = m_projectShotTable;
+    m_stationTable = m_projectStationTable;
+    m_shotTable->prepMapID();
+    m_stationTable->prepMapID();
+
+    grid_put("Fold", m_modelGrid->arrayFloat2D_get("Fold", 0));
+    grid_put("RayPath_MaxOffset", m_modelGrid->arrayFloat2D_get("RayPath_MaxOffset", 0));
+    grid_put("RayPath_MinOffset", m_modelGrid->arrayFloat2D_get("RayPath_MinOffset", 0));
+
+    const int32_t nx = nodeCountX();
+    const int32_t ny = nodeCountY();
+    {
+        Interpolator_EmptyGrid elevation(nx, ny);
+        elevation.addTableGrid(m_stationTable, m_modelGrid, "Elevation");
+        elevation.addTableGrid(m_shotTable, m_modelGrid, "Elevation");
+        grid_put("Elevation", elevation.finish(25, false));
+    }
+    {
+        Interpolator_EmptyGrid water(nx, ny);
+        water.addTableGrid(m_stationTable, m_modelGrid, "WaterDepth", 0.0f, 0.0f, 10000.0f);
+        water.addTableGrid(m_shotTable, m_modelGrid, "WaterDepth", 0.0f, 0.0f, 10000.0f);
+        grid_put("WaterDepth", water.finish(25, false));
+    }
+    const auto depth = m_grids["WaterDepth"];
+    float deepest = -1e30f;
+    for (int32_t i = 0; i < depth->m_length1; ++i)
+        for (int32_t j = 0; j < depth->m_length2; ++j)
+            deepest = std::max(deepest, depth->m_data[i][j]);
+    if (deepest > 0.1f) {
+        auto bottom = m_grids["Elevation"]->clone();
+        bottom->add(depth, -1.0f);
+        grid_put("WaterBottom", bottom);
+    }
+
+    m_shotTable->column_drop_prefix("Statics");
+    m_stationTable->column_drop_prefix("Statics");
+
+    if (m_hasFolder) {
+        files_tableSave(m_shotFiles, m_shotTable);
+        files_tableSave(m_stationFiles, m_stationTable);
+    }
+    history_add("Stack created", true, false, false);
+}
+
+Model_Base::Model_Base(const std::string& path, const std::shared_ptr<Table>& projectShots,
+                       const std::shared_ptr<Table>& projectStations)
+    : m_path(path)
+{
+    m_hasFolder = !m_path.empty() && qfs().path_exists(m_path);
+    m_projectShotTable = projectShots;
+    m_projectStationTable = projectStations;
+    if (!m_hasFolder)
+        return;
+    files_make();
+    read_base();
+    m_modelGrid->checkGeometryTable(m_shotTable);
+    m_modelGrid->checkGeometryTable(m_stationTable);
+}
+
+void Model_Base::files_make()
+{
+    m_shotFiles.reset();
+    m_stationFiles.reset();
+    if (m_path.empty())
+        return;
+    m_shotFiles = TableFileManager::instance(path_sub("ShotTable"), "Shot");
+    m_stationFiles = TableFileManager::instance(path_sub("StationTable"), "Station");
+}
+
+void Model_Base::path_set(const std::string& path)
+{
+    m_path = path;
+    m_hasFolder = !m_path.empty() && qfs().path_exists(m_path);
+    files_make();
+}
+
+// ---- paths and files ----------------------------------------------------------------------------
+
+std::string Model_Base::file_path(const std::string& name) const
+{
+    if (m_path.empty())
+        return std::string();
+    return m_path + "/" + name;
+}
+
+void Model_Base::files_columnSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,
+                                  const std::string& column)
+{
+    if (files && table)
+        files->column_save(table, column, true);
+}
+
+void Model_Base::files_tableSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table)
+{
+    if (files && table)
+        files->table_save(table);
+}
+
+void Model_Base::files_confirmInt32(const std::shared_ptr<TableFileManager>& files,
+                                    const std::shared_ptr<Table>& table, const std::string& column, int32_t value)
+{
+    if (!table)
+        return;
+    if (files) {
+        files->column_confirm_int32(table, column, value);
+        return;
+    }
+    if (!table->column_exists(column))
+        table->column_clearint(column, value);
+}
+
+bool Model_Base::path_exists(const std::string& name)
+{
+    if (!QuandorFileSystem::name_valid(name)) {
+        Errors::handle("bad name \"" + name + "\"", __LINE__, kSource);
+        return false;
+    }
+    if (m_path.empty())
+        return false;
+    return qfs().path_exists(m_path + "/" + name);
+}
+
+std::string Model_Base::path_sub(const std::string& name)
+{
+    if (!QuandorFileSystem::name_valid(name)) {
+        Errors::handle("bad name \"" + name + "\"", __LINE__, kSource);
+        return std::string();
+    }
+    if (m_path.empty())
+        return std::string();
+    const std::string path = m_path + "/" + name;
+    if (!qfs().path_exists(path))
+        qfs().path_create(path);
+    return path;
+}
+
+// ---- folder -------------------------------------------------------------------------------------
+
+void Model_Base::save_base()
+{
+    if (!m_hasFolder)
+        return;
+    dataStore_save();
+    history_save();
+    grid_save();
+    if (m_modelGrid)
+        m_modelGrid->save(file_path("ModelGrid"));
+}
+
+void Model_Base::dataStore_save()
+{
+    const std::string path = file_path("Description.file");
+    if (path.empty())
+        return;
+    if (!m_options)
+        m_options = DataStore::instance();
+    qfs().dataStore_save(path, m_options);
+}
+
+void Model_Base::option_bool_set(const std::string& key, bool value)
+{
+    if (!m_options)
+        m_options = DataStore::instance();
+    m_options->value_putBool(key, value);
+    dataStore_save();
+}
+
+void Model_Base::read_base()
+{
+    if (m_path.empty())
+        return;
+    bool damaged = false;
+    auto options = qfs().dataStore_readChecked(file_path("Description.file"), damaged);
+    if (!options) {
+        // A bad description must not end the window or job that opens the model.
+        Errors::handle(damaged ? "damaged Description.file" : "missing Description.file", __LINE__, kSource);
+        options = DataStore::instance();
+    }
+    m_options = options;
+    m_name = m_options->value_get("Name", "ERROR");
+
+    geom_reload();
+    m_shotTable->prepMapID();
+    m_stationTable->prepMapID();
+
+    grid_read();
+    history_read();
+
+    if (!m_modelGrid)
+        m_modelGrid = std::make_shared<ModelGrid>();
+    m_modelGrid->read(file_path("ModelGrid"));
+}
+
+// ---- record -------------------------------------------------------------------------------------
+
+void Model_Base::serialize_base(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    buffer->putInt32(RecordMagic);
+    buffer->putInt32(RecordVersion);
+    (m_options ? m_options : DataStore::instance())->serialize(buffer);
+    (m_shotTable ? m_shotTable : Table::instance("Shot", 0))->serialize(buffer);
+    (m_stationTable ? m_stationTable : Table::instance("Station", 0))->serialize(buffer);
+    (m_modelGrid ? m_modelGrid : std::make_shared<ModelGrid>())->serialize(buffer);
+    putGrids(buffer, m_grids);
+}
+
+void Model_Base::unserialize_base(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    const int32_t magic = buffer->getInt32();
+    const int32_t version = buffer->getInt32();
+    if (magic != RecordMagic) {
+        Errors::handle("magic", __LINE__, kSource);
+        return;
+    }
+    if (version != RecordVersion) {
+        Errors::handle("bad version", __LINE__, kSource);
+        return;
+    }
+    m_options = DataStore::instance(buffer, true);
+    m_name = m_options->value_get("Name", "ERROR");
+    m_shotTable = Table::instance(buffer);
+    m_stationTable = Table::instance(buffer);
+    m_modelGrid = std::make_shared<ModelGrid>(buffer);
+    grids_fromBuffer(buffer, buffer->getInt32(), m_grids);
+    // A model from a record has no folder until path_set gives it one.
+    m_hasFolder = false;
+}
+
+void Model_Base::grids_fromBuffer(const std::shared_ptr<Buffer>& buffer, int32_t count,
+                                  std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids)
+{
+    if (count < 0) {
+        Errors::handle("bad grid count", __LINE__, kSource);
+        return;
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        int64_t length = 0;
+        const bool nameFits = record_stringField(*buffer, buffer->m_position, length) == RecordField::Fits;
+        // The array header must follow the name: magic, then both sizes.
+        const uint64_t after = buffer->m_position + 8 + static_cast<uint64_t>(std::max<int64_t>(length, 0));
+        if (!nameFits || record_bytesLeftAt(*buffer, after) < 12 ||
+            buffer->getInt32(after) != Array_Float_2D::Magic) {
+            Errors::handle("bad grid count", __LINE__, kSource);
+            return;
+        }
+        const std::string name = buffer->getStdString(buffer->m_position);
+        buffer->m_position = after;
+        grids[name] = Array_Float_2D::instance(buffer);
+    }
+}
+
+void Model_Base::putGrids(const std::shared_ptr<Buffer>& buffer,
+                          const std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids)
+{
+    int32_t count = 0;
+    for (const auto& entry : grids)
+        count += entry.second ? 1 : 0;
+    buffer->putInt32(count);
+    for (const auto& [name, grid] : grids)
+        if (grid) {
+            buffer->putStdString(name);
+            grid->serialize(buffer);
+        }
+}
+
+// ---- history ------------------------------------------------------------------------------------
+
+void Model_Base::history_add(const std::string& text, bool withDate, bool blankLineFirst, bool saveNow)
+{
+    if (blankLineFirst)
+        m_history.push_back(" ");
+    if (withDate)
+        m_history.push_back(date_time());
+    m_history.push_back(text);
+    if (saveNow)
+        history_save();
+}
+
+void Model_Base::history_save()
+{
+    if (!m_hasFolder)
+        return;
+    qfs().ascii_save(file_path("History.txt"), m_history);
+}
+
+std::vector<std::string> Model_Base::history_read()
+{
+    m_history.clear();
+    const std::string path = file_path("History.txt");
+    if (!path.empty())
+        qfs().ascii_read(path, m_history, false);
+    return m_history;
+}
+
+// ---- locations ----------------------------------------------------------------------------------
+
+void Model_Base::location_add(const std::shared_ptr<Location>& location)
+{
+    if (location)
+        m_locations.push_back(location);
+}
+
+int32_t Model_Base::location_count() const
+{
+    return static_cast<int32_t>(m_locations.size());
+}
+
+std::shared_ptr<Location> Model_Base::location_get(int32_t index)
+{
+    if (index < 0 || index >= location_count()) {
+        Errors::handle("bad index", __LINE__, kSource);
+        return std::make_shared<Location>();
+    }
+    return m_locations[static_cast<size_t>(index)];
+}
+
+// ---- table reloads ------------------------------------------------------------------------------
+
+void Model_Base::reloadTable(const std::shared_ptr<TableFileManager>& files, std::shared_ptr<Table>& table,
+                             const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const bool listed = files && !files->column_list().empty();
+    if (listed) {
+        table.reset();
+        table = files->table_read();
+    } else if (!table) {
+        // Nothing on disk and nothing in memory: an empty table, so that callers never meet null.
+        Errors::handle("no " + name + " table in the model folder", __LINE__, kSource);
+        table = Table::instance(name, 0);
+        return;
+    }
+    if (!table->column_exists("Easting_Initial") || !table->column_exists("Northing_Initial") ||
+        !table->column_exists("Elevation_Initial")) {
+        table->column_copydouble("Easting", "Easting_Initial");
+        table->column_copydouble("Northing", "Northing_Initial");
+        table->column_copydouble("Elevation", "Elevation_Initial");
+        table->column_cleardouble("DistanceMoved", 0);
+        table->column_cleardouble("DirectionMoved", 0);
+        for (const char* column :
+             {"Easting_Initial", "Northing_Initial", "Elevation_Initial", "DistanceMoved", "DirectionMoved"})
+            files_columnSave(files, table, column);
+    }
+    if (!listed)
+        files_tableSave(files, table);
+}
+
+void Model_Base::geom_reloadShot()
+{
+    reloadTable(m_shotFiles, m_shotTable, "Shot");
+}
+
+void Model_Base::geom_reloadStation()
+{
+    reloadTable(m_stationFiles, m_stationTable, "Station");
+}
+
+void Model_Base::geom_reload()
+{
+    geom_reloadStation();
+    geom_reloadShot();
+    files_confirmInt32(m_shotFiles, m_shotTable, "Killed", 0);
+    files_confirmInt32(m_stationFiles, m_stationTable, "Killed", 0);
+    files_confirmInt32(m_shotFiles, m_shotTable, "Polarity", 1);
+    files_confirmInt32(m_stationFiles, m_stationTable, "Polarity", 1);
+}
+
+void Model_Base::geom_reloadShotStation()
+{
+    if (!m_hasFolder)
+        return;
+    geom_reload();
+    m_shotTable->prepMapID();
+    m_stationTable->prepMapID();
+}
+
+// ---- geometry columns ---------------------------------------------------------------------------
+
+bool Model_Base::geom_columnExists(const std::string& column)
+{
+    return m_shotTable && m_stationTable && m_shotTable->column_exists(column) &&
+           m_stationTable->column_exists(column);
+}
+
+std::vector<std::string> Model_Base::geom_columns_union()
+{
+    return Table::columns_union(m_shotTable, m_stationTable);
+}
+
+std::vector<std::string> Model_Base::geom_columns_union_editable()
+{
+    return Table::columns_union_editable(m_shotTable, m_stationTable);
+}
+
+std::vector<std::string> Model_Base::geom_columns_union_prefix(const std::string& prefix)
+{
+    return Table::columns_union(prefix, m_shotTable, m_stationTable);
+}
+
+std::vector<std::string> Model_Base::geom_columns_intersection()
+{
+    return Table::columns_intersection(m_shotTable, m_stationTable);
+}
+
+std::shared_ptr<Bounds> Model_Base::geom_columnRange(const std::string& column)
+{
+    auto bounds = Bounds::instance();
+    bounds->expand(m_shotTable->column_range(column, true));
+    bounds->expand(m_stationTable->column_range(column, true));
+    return bounds;
+}
+
+void Model_Base::geom_columnRange_print(const std::string& column, const std::string& label)
+{
+    if (!m_shotTable || !m_stationTable) {
+        std::cout << " Model_Base::geom_columnRange_print null ptr " << std::endl;
+        return;
+    }
+    geom_columnRange(column)->print(label);
+}
+
+double Model_Base::geom_columnAverage(const std::string& column, double minimum, double maximum)
+{
+    double sum = 0;
+    int64_t count = 0;
+    for (const auto& table : {m_shotTable, m_stationTable}) {
+        const int64_t c = table->column_index(column, kDouble);
+        const int64_t k = table->column_index("Killed", kInt32);
+        for (uint64_t r = 0; r < table->row_count(); ++r) {
+            if (!live(*table, k, r))
+                continue;
+            const double v = table->getDouble(r, static_cast<size_t>(c));
+            if (v >= minimum && v <= maximum) {
+                sum += v;
+                ++count;
+            }
+        }
+    }
+    return count > 0 ? sum / static_cast<double>(count) : minimum;
+}
+
+void Model_Base::geom_columnRead(const std::string& column)
+{
+    if (!m_hasFolder)
+        return;
+    if (m_stationFiles && m_stationFiles->column_on_disk(column))
+        m_stationFiles->column_read(m_stationTable, column);
+    if (m_shotFiles && m_shotFiles->column_on_disk(column))
+        m_shotFiles->column_read(m_shotTable, column);
+}
+
+void Model_Base::geom_columnSave(const std::string& column)
+{
+    if (!m_hasFolder)
+        return;
+    geom_clear_temp_arrays();
+    files_columnSave(m_shotFiles, m_shotTable, column);
+    files_columnSave(m_stationFiles, m_stationTable, column);
+}
+
+void Model_Base::geom_columnInit(const std::string& column, double value)
+{
+    m_shotTable->column_cleardouble(column, value);
+    m_stationTable->column_cleardouble(column, value);
+    geom_columnSave(column);
+}
+
+void Model_Base::geom_columnConfirm(const std::string& column)
+{
+    if (geom_columnExists(column))
+        return;
+    if (!m_shotTable->column_exists(column)) {
+        m_shotTable->column_index(column, kDouble);
+        files_columnSave(m_shotFiles, m_shotTable, column);
+    }
+    if (!m_stationTable->column_exists(column)) {
+        m_stationTable->column_index(column, kDouble);
+        files_columnSave(m_stationFiles, m_stationTable, column);
+    }
+    geom_columnSave(column);
+}
+
+void Model_Base::geom_clear_temp_arrays()
+{
+    for (const auto& table : {m_shotTable, m_stationTable}) {
+        if (!table)
+            continue;
+        table->m_arrays_int32.clear();
+        table->m_arrays_int64.clear();
+        table->m_arrays_float32.clear();
+        table->m_arrays_float64.clear();
+    }
+}
+
+void Model_Base::geom_merge_project_tables()
+{
+    for (const char* column : {"Easting", "Northing", "Elevation", "Depth", "Uphole", "Polarity", "Killed"}) {
+        if (m_shotTable && m_projectShotTable && m_shotTable->merge_column(m_projectShotTable, column) > 0) {
+            files_columnSave(m_shotFiles, m_shotTable, column);
+            std::cout << "Model_Base::geom_merge_project_tables( ) shot, " << "  " << column << std::endl;
+        }
+        if (m_stationTable && m_projectStationTable &&
+            m_stationTable->merge_column(m_projectStationTable, column) > 0) {
+            files_columnSave(m_stationFiles, m_stationTable, column);
+            std::cout << "Model_Base::geom_merge_project_tables( ) station, " << "  " << column << std::endl;
+        }
+    }
+}
+
+void Model_Base::geom_updateGather(const std::shared_ptr<Gather>& gather, bool timing)
+{
+    if (!gather)
+        return;
+    m_shotTable->updateGather(gather, false, false, timing);
+    m_stationTable->updateGather(gather, false, false, timing);
+    gather->computeOffsetAndAzimuth(false);
+}
+
+std::shared_ptr<Interpolator2D> Model_Base::geom_interp2D(const std::string& column)
+{
+    const double spacing = m_modelGrid->m_nodeSpacingH;
+    auto interp = std::make_shared<Interpolator2D>(spacing, spacing * 0.5);
+    interp->add(m_shotTable, column);
+    interp->add(m_stationTable, column);
+    return interp;
+}
+
+double Model_Base::raypathCoverage_area_sqmiles()
+{
+    return raypathCoverage_area_sqkm() * 1000000.0 / 27878400.0;
+}
+
+double Model_Base::raypathCoverage_area_sqkm()
+{
+    const auto coverage = m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+    const int32_t ni = std::min(nodeCountX(), coverage->m_length1);
+    const int32_t nj = std::min(nodeCountY(), coverage->m_length2);
+    int64_t count = 0;
+    for (int32_t i = 0; i < ni; ++i)
+        for (int32_t j = 0; j < nj; ++j)
+            count += coverage->m_data[i][j] ? 1 : 0;
+    const double spacing = m_modelGrid->m_nodeSpacingH;
+    return static_cast<double>(count) * spacing * spacing / 1000000.0;
+}
+
+void Model_Base::geom_exportCSV()
+{
+    const std::string shots = file_path("Shot.csv");
+    const std::string stations = file_path("Station.csv");
+    if (shots.empty())
+        return;
+    Table::exportCSV(m_shotTable, shots);
+    Table::exportCSV(m_stationTable, stations);
+}
+
+// ---- selections ---------------------------------------------------------------------------------
+
+void Model_Base::prepPolyMap(const std::shared_ptr<Polygon>& polygon, int32_t mode)
+{
+    const std::pair<std::shared_ptr<Table>, std::map<int32_t, int32_t>*> sides[] = {
+        {m_shotTable, &m_polyMapShot}, {m_stationTable, &m_polyMapStation}};
+    for (const auto& [table, map] : sides) {
+        map->clear();
+        if (!table)
+            continue;
+        const int64_t ce = table->column_index("Easting", kDouble);
+        const int64_t cn = table->column_index("Northing", kDouble);
+        const auto rows = static_cast<int32_t>(table->row_count());
+        for (int32_t r = 0; r < rows; ++r) {
+            if (polygon && mode != 0) {
+                const bool inside = polygon->contains(table->getDouble(r, static_cast<size_t>(ce)),
+                                                      table->getDouble(r, static_cast<size_t>(cn)));
+                if ((inside && mode == 1) || (!inside && mode == 2))
+                    map->emplace_hint(map->end(), r, r);
+            } else {
+                map->emplace_hint(map->end(), r, r);
+            }
+        }
+    }
+}
+
+void Model_Base::prepConMap(const std::string& column, int32_t mode, double minimum, double maximum)
+{
+    const std::pair<std::shared_ptr<Table>, std::map<int32_t, int32_t>*> sides[] = {
+        {m_shotTable, &m_conMapShot}, {m_stationTable, &m_conMapStation}};
+    for (const auto& [table, map] : sides) {
+        map->clear();
+        if (!table)
+            continue;
+        const auto rows = static_cast<int32_t>(table->row_count());
+        if (mode == 0) {
+            for (int32_t r = 0; r < rows; ++r)
+                map->emplace_hint(map->end(), r, r);
+            continue;
+        }
+        const int32_t c = table->column_indexIfValid(column, -1);
+        if (c < 0)
+            continue;
+        for (int32_t r = 0; r < rows; ++r) {
+            const double v = table->getDouble(r, static_cast<size_t>(c));
+            const bool within = v >= minimum && v <= maximum;
+            if ((within && mode == 1) || (!within && mode == 2))
+                map->emplace_hint(map->end(), r, r);
+        }
+    }
+}
+
+void Model_Base::prepEditable()
+{
+    prepEditable(m_shotTable, m_editableShotRows, m_polyMapShot, m_conMapShot);
+    prepEditable(m_stationTable, m_editableStationRows, m_polyMapStation, m_conMapStation);
+}
+
+void Model_Base::prepEditable(const std::shared_ptr<Table>& table, std::vector<int32_t>& rows,
+                              const std::map<int32_t, int32_t>& polyMap, const std::map<int32_t, int32_t>& conMap)
+{
+    rows.clear();
+    if (!table)
+        return;
+    const auto c = static_cast<size_t>(table->column_index("Editable", kInt32));
+    const auto count = static_cast<int32_t>(table->row_count());
+    for (int32_t r = 0; r < count; ++r) {
+        const bool both = polyMap.count(r) > 0 && conMap.count(r) > 0;
+        table->putInt32(r, c, both ? 1 : 0);
+        if (both)
+            rows.push_back(r);
+    }
+}
+
+void Model_Base::selectEditable(const std::shared_ptr<Polygon>& polygon, int32_t polygonMode,
+                                const std::string& conditionColumn, int32_t conditionMode, double conditionMin,
+                                double conditionMax)
+{
+    prepPolyMap(polygon, polygonMode);
+    prepConMap(conditionColumn, conditionMode, conditionMin, conditionMax);
+    prepEditable();
+}
+
+// ---- geometry edits -----------------------------------------------------------------------------
+
+void Model_Base::geomEdit_Copy(const std::string& from, const std::string& to)
+{
+    geom_columnConfirm(from);
+    geom_columnConfirm(to);
+    m_shotTable->column_copydouble(from, to);
+    m_stationTable->column_copydouble(from, to);
+    files_columnSave(m_shotFiles, m_shotTable, to);
+    files_columnSave(m_stationFiles, m_stationTable, to);
+}
+
+void Model_Base::geomEdit_Shift(const std::string& column, double amount)
+{
+    geom_columnConfirm(column);
+    m_shotTable->column_shiftdouble(column, amount);
+    m_stationTable->column_shiftdouble(column, amount);
+    files_columnSave(m_shotFiles, m_shotTable, column);
+    files_columnSave(m_stationFiles, m_stationTable, column);
+}
+
+void Model_Base::geomEdit_SetToConstant(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+                                        int32_t polygonMode, const std::string& conditionColumn,
+                                        int32_t conditionMode, double conditionMin, double conditionMax, double value)
+{
+    selectEditable(polygon, polygonMode, conditionColumn, conditionMode, conditionMin, conditionMax);
+    for (const auto& [table, rows] : {std::make_pair(m_shotTable, &m_editableShotRows),
+                                      std::make_pair(m_stationTable, &m_editableStationRows)}) {
+        const auto c = static_cast<size_t>(table->column_index(column, kDouble));
+        for (const int32_t r : *rows)
+            table->putDouble(r, c, value);
+    }
+    geom_columnSave(column);
+}
+
+void Model_Base::geomEdit_SetToConstant(const std::string& column, double value)
+{
+    geomEdit_SetToConstant(column, std::make_shared<Polygon>(), 0, "", 0, -1e30, 1e30, value);
+}
+
+void Model_Base::geomEdit_ClipRange(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+                                    int32_t polygonMode, const std::string& conditionColumn, int32_t conditionMode,
+                                    double conditionMin, double conditionMax, double low, double high)
+{
+    selectEditable(polygon, polygonMode, conditionColumn, conditionMode, conditionMin, conditionMax);
+    for (const auto& [table, rows] : {std::make_pair(m_shotTable, &m_editableShotRows),
+                                      std::make_pair(m_stationTable, &m_editableStationRows)}) {
+        const auto c = static_cast<size_t>(table->column_index(column, kDouble));
+        for (const int32_t r : *rows)
+            table->putDouble(r, c, std::min(high, std::max(low, table->getDouble(r, c))));
+    }
+    geom_columnSave(column);
+}
+
+void Model_Base::geomEdit_ClipPercent(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+                                      int32_t polygonMode, const std::string& conditionColumn,
+                                      int32_t conditionMode, double conditionMin, double conditionMax, double percent)
+{
+    const double a = geom_columnAverage(column, -999999, 999999);
+    const double p = percent / 100.0;
+    geomEdit_ClipRange(column, polygon, polygonMode, conditionColumn, conditionMode, conditionMin, conditionMax,
+                       (1 - p) * a, (1 + p) * a);
+}
+
+void Model_Base::geomEdit_CompressRange(const std::string& column, double factor)
+{
+    if (factor == 0 || !std::isfinite(factor)) {
+        Errors::handle("bad compression factor", __LINE__, kSource);
+        return;
+    }
+    const double a = geom_columnAverage(column, -999999, 999999);
+    for (const auto& table : {m_shotTable, m_stationTable}) {
+        const auto c = static_cast<size_t>(table->column_index(column, kDouble));
+        for (uint64_t r = 0; r < table->row_count(); ++r)
+            table->putDouble(r, c, (table->getDouble(r, c) - a) / factor + a);
+    }
+}
+
+void Model_Base::geomEdit_CompressRange_Nonlinear(const std::string& column, double factor)
+{
+    const double a = geom_columnAverage(column, -999999, 999999);
+    double sum = 0;
+    double count = 1e-10;
+    for (const auto& table : {m_shotTable, m_stationTable}) {
+        const auto c = static_cast<size_t>(table->column_index(column, kDouble));
+        const int64_t k = table->column_index("Killed", kInt32);
+        for (uint64_t r = 0; r < table->row_count(); ++r) {
+            if (!live(*table, k, r))
+                continue;
+            sum += std::fabs(table->getDouble(r, c) - a);
+            count += 1;
+        }
+    }
+    const double m = sum / count;
+    // No spread (every live value equal to the average, or no live row): nothing to compress,
+    // and dividing by it would fill the column with NaN and infinities.
+    if (!(m >= 1e-12) || !std::isfinite(factor))
+        return;
+    const double h = -factor / 2;
+    for (const auto& table : {m_shotTable, m_stationTable}) {
+        const auto c = static_cast<size_t>(table->column_index(column, kDouble));
+        for (uint64_t r = 0; r < table->row_count(); ++r) {
+            const double d = (table->getDouble(r, c) - a) / m;
+            const double g = d >= 0 ? std::sqrt(d + h * h) + h : -(std::sqrt(h * h - d) + h);
+            table->putDouble(r, c, g * m + a);
+        }
+    }
+}
+
+void Model_Base::geom_tieColumns(double target, const std::string& column, double minimum, double maximum)
+{
+    const double s = geom_columnAverage(column, minimum, maximum) - target;
+    m_stationTable->column_shiftdouble(column, -s);
+    m_shotTable->column_shiftdouble(column, -s);
+    geom_columnSave(column);
+}
+
+void Model_Base::geom_tieColumns(const std::string& referenceColumn, const std::string& column, double minimum,
+                                 double maximum)
+{
+    geom_tieColumns(geom_columnAverage(referenceColumn, minimum, maximum), column, minimum, maximum);
+}
+
+void Model_Base::geomEdit_Smooth(const std::string& column, double radius)
+{
+    auto interp = interpolator(radius);
+    std::cout << "Model_Base::geomEdit_Smooth " << " name " << column << " radius " << radius
+              << " interp->SmoothRadiusInBins " << interp->SmoothRadiusInBins << std::endl;
+    interp->smooth(column, -99999, 999999, interp->SmoothRadiusInBins);
+    geom_columnSave(column);
+}
+
+void Model_Base::geomEdit_Smooth(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+                                 int32_t polygonMode, double radius)
+{
+    auto interp = interpolator(radius);
+    interp->smooth(column, polygon, polygonMode, -99999, 999999, interp->SmoothRadiusInBins);
+    geom_columnSave(column);
+}
+
+bool Model_Base::geomEdit_InterpolateInvalid(const std::string& column, float minValid, float maxValid)
+{
+    if (!grid_CreateFromTables(column, minValid, maxValid))
+        return false;
+    grid_CopyToTable_OnlyInvalid(column, minValid, minValid, maxValid, m_shotTable, true);
+    grid_CopyToTable_OnlyInvalid(column, minValid, minValid, maxValid, m_stationTable, true);
+    return true;
+}
+
+void Model_Base::geomEdit_ComputeOutlier(const std::string& column, const std::string& outputColumn, double radius)
+{
+    const auto n = ModelGrid::truncate(radius / m_modelGrid->m_nodeSpacingH) + 2;
+    geomEdit_Copy(column, outputColumn);
+    if (grid_CreateFromTables(outputColumn, -9999, 500000)) {
+        auto grid = grid_get(outputColumn);
+        grid->smooth(n);
+        grid_put(outputColumn, grid);
+    }
+    grid_CopyToTable(outputColumn, 3000, m_shotTable, true);
+    grid_CopyToTable(outputColumn, 3000, m_stationTable, true);
+    m_shotTable->column_simpleadd(column, outputColumn, -1, outputColumn);
+    m_stationTable->column_simpleadd(column, outputColumn, -1, outputColumn);
+    files_columnSave(m_shotFiles, m_shotTable, outputColumn);
+    files_columnSave(m_stationFiles, m_stationTable, outputColumn);
+}
+
+// ---- grid store ---------------------------------------------------------------------------------
+
+int32_t Model_Base::nodeCountX() const
+{
+    return m_modelGrid ? std::max(1, m_modelGrid->m_nodeCountX) : 1;
+}
+
+int32_t Model_Base::nodeCountY() const
+{
+    return m_modelGrid ? std::max(1, m_modelGrid->m_nodeCountY) : 1;
+}
+
+void Model_Base::nearestNode(double x, double y, int32_t& i, int32_t& j) const
+{
+    i = 0;
+    j = 0;
+    if (!m_modelGrid)
+        return;
+    const ModelGrid& g = *m_modelGrid;
+    const double dx = x - g.m_originX;
+    const double dy = y - g.m_originY;
+    const double u = dx * g.m_cosOverSpacing + dy * g.m_sinOverSpacing;
+    const double v = dy * g.m_cosOverSpacing - dx * g.m_sinOverSpacing;
+    i = ModelGrid::truncate(u + 0.5);
+    j = ModelGrid::truncate(v + 0.5);
+}
+
+bool Model_Base::grid_exists(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_grids.count(name) > 0;
+}
+
+std::shared_ptr<Array_Float_2D> Model_Base::grid_get(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto& grid = m_grids[name];
+    if (!grid)
+        grid = Array_Float_2D::instance(nodeCountX(), nodeCountY());
+    return grid;
+}
+
+void Model_Base::grid_put(const std::string& name, const std::shared_ptr<Array_Float_2D>& grid)
+{
+    if (name.empty() || !grid)
+        return;
+    m_grids[name] = grid;
+}
+
+void Model_Base::grid_remove(const std::string& name)
+{
+    if (grid_exists(name))
+        m_grids.erase(name);
+}
+
+std::shared_ptr<Array_Float_2D> Model_Base::tempGrid_get(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto& grid = m_tempGrids[name];
+    if (!grid)
+        grid = Array_Float_2D::instance(nodeCountX(), nodeCountY());
+    return grid;
+}
+
+std::shared_ptr<Array_Float_2D> Model_Base::coarseGrid_get(const std::string& name, int32_t factor)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    factor = std::clamp(factor, 2, 50);
+    const int32_t n1 = nodeCountX() / factor + 1;
+    const int32_t n2 = nodeCountY() / factor + 1;
+    auto& grid = m_coarseGrids[name];
+    if (!grid || grid->m_length1 != n1 || grid->m_length2 != n2)
+        grid = Array_Float_2D::instance(n1, n2);
+    return grid;
+}
+
+std::vector<std::string> Model_Base::grid_list()
+{
+    grid_read();
+    std::vector<std::string> names;
+    for (const auto& entry : m_grids)
+        names.push_back(entry.first);
+    return names;
+}
+
+void Model_Base::grid_read()
+{
+    m_grids.clear();
+    if (!m_hasFolder)
+        return;
+    auto buffer = qfs().buffer_read_file(file_path("grids.data"));
+    if (!buffer || record_bytesLeftAt(*buffer, 0) < 8)
+        return;
+    buffer->m_position = 0;
+    if (buffer->getInt32() != GridsMagic)
+        return;
+    grids_fromBuffer(buffer, buffer->getInt32(), m_grids);
+}
+
+void Model_Base::grid_save()
+{
+    if (!m_hasFolder)
+        return;
+    // Sized for the whole record at once: growing a buffer of many large grids step by step
+    // would copy and clear it again and again. The file still holds the whole allocation, at
+    // least 20000 bytes, with zeros after the record.
+    uint64_t size = 8;
+    for (const auto& [name, grid] : m_grids)
+        if (grid)
+            size += 8 + name.size() + 12 + 4 * static_cast<uint64_t>(grid->m_length1) * grid->m_length2 + 1024;
+    auto buffer = Buffer::instance(std::max<uint64_t>(20000, size));
+    buffer->putInt32(GridsMagic);
+    putGrids(buffer, m_grids);
+    // Windows may be listing this model's grids while a job rewrites them.
+    qfs().buffer_save_replace(file_path("grids.data"), buffer, false);
+}
+
+float Model_Base::grid_value(const std::string& name, double x, double y)
+{
+    auto grid = grid_get(name);
+    int32_t i = 0;
+    int32_t j = 0;
+    nearestNode(x, y, i, j);
+    i = std::clamp(i, 0, grid->m_length1 - 1);
+    j = std::clamp(j, 0, grid->m_length2 - 1);
+    return grid->m_data[i][j];
+}
+
+// ---- grid edits ---------------------------------------------------------------------------------
+
+bool Model_Base::gridEdit_Prep(const std::string& gridName, const std::shared_ptr<Polygon>& polygon,
+                               int32_t polygonMode)
+{
+    m_gridEditText = "Polygon not used";
+    if (gridName.rfind("Fold", 0) == 0) {
+        std::cout << "Model_Base::gridEdit_Prep Fold" << std::endl;
+        return false;
+    }
+    if (gridName == "Elevation") {
+        std::cout << "Model_Base::gridEdit_Prep Elevation " << std::endl;
+        return false;
+    }
+    if (!grid_exists(gridName)) {
+        std::cout << "Model_Base::gridEdit_Prep not exists " << gridName << std::endl;
+        return false;
+    }
+    if (!polygon && polygonMode >= 1) {
+        std::cout << "Model_Base::gridEdit_Prep bad poly options" << std::endl;
+        return false;
+    }
+    if (!m_modelGrid)
+        return false;
+    m_gridEditGrid = grid_get(gridName);
+    const int32_t nx = nodeCountX();
+    const int32_t ny = nodeCountY();
+    if (!m_gridEditMask || m_gridEditMask->m_length1 != nx || m_gridEditMask->m_length2 != ny)
+        m_gridEditMask = Array_Bool_2D::instance(nx, ny);
+    m_gridEditMask->clear(true);
+    if (polygonMode <= 0)
+        return true;
+    m_gridEditText = polygonMode == 1 ? "Inside polygon" : polygonMode == 2 ? "Outside polygon" : m_gridEditText;
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j) {
+            const bool inside = polygon->contains(m_modelGrid->nodeX(i, j), m_modelGrid->nodeY(i, j));
+            m_gridEditMask->m_data[i][j] = (inside && polygonMode == 1) || (!inside && polygonMode == 2);
+        }
+    return true;
+}
+
+void Model_Base::gridEdit_finish(const std::string& gridName, const std::string& line)
+{
+    m_gridEditGrid->m_rangeStale = true;
+    history_add(line, true, true, false);
+    grid_put(gridName, m_gridEditGrid);
+    save_base();
+}
+
+namespace {
+
+// Applies f to every selected cell of the grid (the mask and grid share their sizes).
+template <class F> void forSelected(Array_Float_2D& grid, const Array_Bool_2D& mask, F f)
+{
+    const int32_t n1 = std::min(grid.m_length1, mask.m_length1);
+    const int32_t n2 = std::min(grid.m_length2, mask.m_length2);
+    for (int32_t i = 0; i < n1; ++i)
+        for (int32_t j = 0; j < n2; ++j)
+            if (mask.m_data[i][j])
+                grid.m_data[i][j] = f(grid.m_data[i][j]);
+}
+
+} // namespace
+
+void Model_Base::gridEdit_SetConstant(const std::string& gridName, const std::shared_ptr<Polygon>& polygon,
+                                      int32_t polygonMode, float value)
+{
+    if (!gridEdit_Prep(gridName, polygon, polygonMode))
+        return;
+    forSelected(*m_gridEditGrid, *m_gridEditMask, [value](float) { return value; });
+    gridEdit_finish(gridName, format("Set %s to value %f, %s", gridName, value, m_gridEditText));
+}
+
+void Model_Base::gridEdit_ClipRange(const std::string& gridName, const std::shared_ptr<Polygon>& polygon,
+                                    int32_t polygonMode, float minimum, float maximum)
+{
+    if (!gridEdit_Prep(gridName, polygon, polygonMode))
+        return;
+    forSelected(*m_gridEditGrid, *m_gridEditMask,
+                [minimum, maximum](float v) { return std::min(maximum, std::max(minimum, v)); });
+    char text[512];
+    std::snprintf(text, sizeof(text), "Clipped %s to range %f to %f, %s", gridName.c_str(),
+                  static_cast<double>(minimum), static_cast<double>(maximum), m_gridEditText.c_str());
+    gridEdit_finish(gridName, text);
+}
+
+void Model_Base::gridEdit_ClipPercent(const std::string& gridName, const std::shared_ptr<Polygon>& polygon,
+                                      int32_t polygonMode, float percent)
+{
+    if (!gridEdit_Prep(gridName, polygon, polygonMode))
+        return;
+    percent = std::clamp(percent, 0.1f, 99.5f);
+    const Array_Float_2D& grid = *m_gridEditGrid;
+    double sum = 0;
+    for (int32_t i = 0; i < grid.m_length1; ++i)
+        for (int32_t j = 0; j < grid.m_length2; ++j)
+            sum += grid.m_data[i][j];
+    const auto mean =
+        static_cast<float>(sum / (static_cast<double>(grid.m_length1) * grid.m_length2 + 1e-10));
+    const float f = 1 + percent * 0.01f;
+    const float lower = mean / f;
+    const float upper = mean * f;
+    forSelected(*m_gridEditGrid, *m_gridEditMask,
+                [lower, upper](float v) { return std::min(upper, std::max(lower, v)); });
+    gridEdit_finish(gridName, format("Clipped %s, %f percent, %s", gridName, percent, m_gridEditText));
+}
+
+void Model_Base::gridEdit_UpdateModFlagUsingRanges(const std::shared_ptr<Array_Float_2D>& grid, float minimum,
+                                                   float maximum)
+{
+    if (!grid || !m_gridEditMask)
+        return;
+    const int32_t n1 = std::min(grid->m_length1, m_gridEditMask->m_length1);
+    const int32_t n2 = std::min(grid->m_length2, m_gridEditMask->m_length2);
+    for (int32_t i = 0; i < n1; ++i)
+        for (int32_t j = 0; j < n2; ++j)
+            if (m_gridEditMask->m_data[i][j]) {
+                const float v = grid->m_data[i][j];
+                m_gridEditMask->m_data[i][j] = v < minimum || v > maximum;
+            }
+}
+
+void Model_Base::gridEdit_InterpolateFold(const std::string&, const std::shared_ptr<Polygon>&, int32_t, float, float)
+{
+}
+
+void Model_Base::gridEdit_InterpolateSumN(const std::string&, const std::shared_ptr<Polygon>&, int32_t, float, float)
+{
+}
+
+// ---- grids from and to table columns ------------------------------------------------------------
+
+std::shared_ptr<Array_Float_2D> Model_Base::gridFromTables(const std::string& column, const std::string& weightColumn,
+                                                           Filter filter, float minValue, float maxValue,
+                                                           const std::shared_ptr<Polygon>& polygon)
+{
+    if ((filter == Filter::Inside || filter == Filter::Outside) && (!polygon || polygon->size() < 3))
+        return nullptr;
+    if (!m_shotTable->column_exists(column) || !m_stationTable->column_exists(column))
+        return nullptr;
+    Interpolator_EmptyGrid accumulator(nodeCountX(), nodeCountY());
+    int64_t added = 0;
+    for (const auto& table : {m_stationTable, m_shotTable}) {
+        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
+        const auto cv = static_cast<size_t>(table->column_index(column, kDouble));
+        const int64_t cw = filter == Filter::Weighted ? table->column_index(weightColumn, kDouble) : -1;
+        const int64_t ck = table->column_index("Killed", kInt64);
+        for (uint64_t r = 0; r < table->row_count(); ++r) {
+            if (!live(*table, ck, r))
+                continue;
+            const double x = table->getDouble(r, ce);
+            const double y = table->getDouble(r, cn);
+            const auto value = static_cast<float>(table->getDouble(r, cv));
+            float weight = 1;
+            switch (filter) {
+            case Filter::Range:
+                if (!(value >= minValue && value <= maxValue))
+                    continue;
+                break;
+            case Filter::Weighted:
+                weight = static_cast<float>(table->getDouble(r, static_cast<size_t>(cw)));
+                if (!(value >= minValue && value <= maxValue) || !(weight >= 0.001f))
+                    continue;
+                break;
+            case Filter::Inside:
+                if (!polygon->contains(x, y))
+                    continue;
+                break;
+            case Filter::Outside:
+                if (polygon->contains(x, y))
+                    continue;
+                break;
+            }
+            int32_t i = 0;
+            int32_t j = 0;
+            nearestNode(x, y, i, j);
+            accumulator.add(i, j, value, weight);
+            ++added;
+        }
+    }
+    if (added == 0)
+        return nullptr;
+    return accumulator.finish(25, false);
+}
+
+std::shared_ptr<Array_Float_2D> Model_Base::grid_CreateFromTables_array(const std::string& column, float minValue,
+                                                                        float maxValue)
+{
+    return gridFromTables(column, "", Filter::Range, minValue, maxValue, nullptr);
+}
+
+bool Model_Base::grid_CreateFromTables(const std::string& column, float minValue, float maxValue)
+{
+    auto grid = gridFromTables(column, "", Filter::Range, minValue, maxValue, nullptr);
+    grid_put(column, grid);
+    return grid != nullptr;
+}
+
+bool Model_Base::grid_CreateFromTables(const std::string& column, const std::string& weightColumn, float minValue,
+                                       float maxValue)
+{
+    auto grid = gridFromTables(column, weightColumn, Filter::Weighted, minValue, maxValue, nullptr);
+    grid_put(column, grid);
+    return grid != nullptr;
+}
+
+bool Model_Base::grid_CreateFromTables_use_inside_polygon(const std::string& column,
+                                                          const std::shared_ptr<Polygon>& polygon)
+{
+    auto grid = gridFromTables(column, "", Filter::Inside, 0, 0, polygon);
+    grid_put(column, grid);
+    return grid != nullptr;
+}
+
+bool Model_Base::grid_CreateFromTables_use_outside_polygon(const std::string& column,
+                                                           const std::shared_ptr<Polygon>& polygon)
+{
+    auto grid = gridFromTables(column, "", Filter::Outside, 0, 0, polygon);
+    grid_put(column, grid);
+    return grid != nullptr;
+}
+
+void Model_Base::grid_CopyToTables(const std::string& column, const std::shared_ptr<Array_Float_2D>& grid, bool save,
+                                   const std::shared_ptr<Polygon>& polygon, int32_t polygonMode,
+                                   const std::string& conditionColumn, int32_t conditionMode, double minimum,
+                                   double maximum)
+{
+    if (!grid)
+        return;
+    selectEditable(polygon, polygonMode, conditionColumn, conditionMode, minimum, maximum);
+    for (const auto& [table, rows] : {std::make_pair(m_shotTable, &m_editableShotRows),
+                                      std::make_pair(m_stationTable, &m_editableStationRows)}) {
+        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
+        const auto cv = static_cast<size_t>(table->column_index(column, kDouble));
+        for (const int32_t r : *rows) {
+            int32_t i = 0;
+            int32_t j = 0;
+            nearestNode(table->getDouble(r, ce), table->getDouble(r, cn), i, j);
+            table->putDouble(r, cv, grid->get(i, j));
+        }
+    }
+    if (save)
+        geom_columnSave(column);
+}
+
+void Model_Base::grid_CopyToTables(const std::string& gridName, float defaultValue, bool save,
+                                   const std::shared_ptr<Polygon>& polygon, int32_t polygonMode,
+                                   const std::string& conditionColumn, int32_t conditionMode, double minimum,
+                                   double maximum)
+{
+    if (!grid_exists(gridName))
+        grid_get(gridName)->clear(defaultValue);
+    grid_CopyToTables(gridName, grid_get(gridName), save, polygon, polygonMode, conditionColumn, conditionMode,
+                      minimum, maximum);
+}
+
+void Model_Base::grid_CopyToTable(const std::string& gridName, float defaultValue, const std::shared_ptr<Table>& table,
+                                  bool save)
+{
+    if (!table || !table->column_exists("Easting") || !table->column_exists("Northing"))
+        return;
+    if (!grid_exists(gridName))
+        grid_get(gridName)->clear(defaultValue);
+    auto grid = grid_get(gridName);
+    const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
+    const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
+    const auto cv = static_cast<size_t>(table->column_index(gridName, kDouble));
+    const int32_t ck = table->column_indexIfValid("Killed", -1);
+    // Every value first: a node without a value stops the copy before any row changes, so the
+    // table is never left half updated.
+    std::vector<std::pair<uint64_t, float>> values;
+    for (uint64_t r = 0; r < table->row_count(); ++r) {
+        if (!live(*table, ck, r))
+            continue;
+        int32_t i = 0;
+        int32_t j = 0;
+        nearestNode(table->getDouble(r, ce), table->getDouble(r, cn), i, j);
+        const float value = grid->get(i, j);
+        if (value < -999) {
+            std::cout << "Model_Base::grid_CopyToTable " << i << "  " << j << std::endl;
+            Errors::handle("no grid value for " + gridName + " at a live row", __LINE__, kSource);
+            return;
+        }
+        values.emplace_back(r, value);
+    }
+    for (const auto& [r, value] : values)
+        table->putDouble(r, cv, value);
+    if (!save)
+        return;
+    if (table->name() == "Shot")
+        files_columnSave(m_shotFiles, m_shotTable, gridName);
+    else if (table->name() == "Station")
+        files_columnSave(m_stationFiles, m_stationTable, gridName);
+}
+
+void Model_Base::grid_CopyToTable_OnlyInvalid(const std::string& gridName, float defaultValue, float minValid,
+                                              float maxValid, const std::shared_ptr<Table>& table, bool save)
+{
+    if (!table || !table->column_exists("Easting") || !table->column_exists("Northing"))
+        return;
+    if (!grid_exists(gridName))
+        grid_get(gridName)->clear(defaultValue);
+    auto grid = grid_get(gridName);
+    const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
+    const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
+    const auto cv = static_cast<size_t>(table->column_index(gridName, kDouble));
+    const int64_t ck = table->column_index("Killed", kInt64);
+    int64_t replaced = 0;
+    for (uint64_t r = 0; r < table->row_count(); ++r) {
+        const auto value = static_cast<float>(table->getDouble(r, cv));
+        if (live(*table, ck, r) && value >= minValid && value <= maxValid)
+            continue;
+        int32_t i = 0;
+        int32_t j = 0;
+        nearestNode(table->getDouble(r, ce), table->getDouble(r, cn), i, j);
+        table->putDouble(r, cv, grid->get(i, j));
+        ++replaced;
+    }
+    if (replaced == 0 || !save)
+        return;
+    if (table->name() == "Shot")
+        files_columnSave(m_shotFiles, m_shotTable, gridName);
+    else if (table->name() == "Station")
+        files_columnSave(m_stationFiles, m_stationTable, gridName);
+}
+
+bool Model_Base::grid_PrepInterpolation(const std::string& resultName,
+                                        const std::vector<std::shared_ptr<Model_Base_GridInterp>>& criteria)
+{
+    auto result = grid_get(resultName);
+    result->clear(0.0f);
+    std::vector<std::shared_ptr<Model_Base_GridInterp>> kept;
+    for (const auto& criterion : criteria) {
+        if (!criterion || !grid_exists(criterion->m_name))
+            continue;
+        criterion->m_grid = grid_get(criterion->m_name);
+        kept.push_back(criterion);
+    }
+    if (kept.empty())
+        return false;
+    const int32_t nx = nodeCountX();
+    const int32_t ny = nodeCountY();
+    for (const auto& criterion : kept)
+        for (int32_t i = 0; i < nx; ++i)
+            for (int32_t j = 0; j < ny; ++j) {
+                const float v = criterion->m_grid->get(i, j);
+                if (v < criterion->m_minimum || v > criterion->m_maximum)
+                    result->add(i, j, 1.0f);
+            }
+    return true;
+}
+
+std::shared_ptr<Interpolator_Geometry> Model_Base::interpolator(double radius)
+{
+    const double bin = std::max(3 * m_modelGrid->m_nodeSpacingH, radius / 12);
+    auto interp = Interpolator_Geometry::instance(bin, m_shotTable, m_stationTable);
+    interp->SmoothRadiusInBins = std::max(1, ModelGrid::truncate(radius / bin + 1));
+    return interp;
+}
+
+void Model_Base::profile_create(const std::string& column, double x1, double y1, double x2, double y2, int32_t count)
+{
+    m_profileValid = false;
+    const int32_t n = std::max(count, 50);
+    m_profileCount = n;
+    m_profileX = Array_Double_1D::instance(n);
+    m_profileY = Array_Double_1D::instance(n);
+    m_profileValues = Array_Double_1D::instance(n);
+    m_profileWeights = Array_Double_1D::instance(n);
+    m_profileLength = std::hypot(x2 - x1, y2 - y1);
+    const double step = m_profileLength / (n - 1);
+    if (!(step > 0) || !std::isfinite(step)) {
+        // Coinciding end points give no line to sample (every weight would be 0/0).
+        Errors::handle("profile end points coincide", __LINE__, kSource);
+        m_profileLength = 0;
+        return;
+    }
+    m_profileStep = step;
+    m_profileWeights->clear(1e-30);
+    double* px = m_profileX->m_data;
+    double* py = m_profileY->m_data;
+    double* values = m_profileValues->m_data;
+    double* weights = m_profileWeights->m_data;
+    for (int32_t k = 0; k < n; ++k) {
+        px[k] = x1 + k * (x2 - x1) / (n - 1);
+        py[k] = y1 + k * (y2 - y1) / (n - 1);
+    }
+    const double step2 = step * step;
+    int64_t used = 0;
+    for (const auto& table : {m_shotTable, m_stationTable}) {
+        std::cout << "Model_Base::profile_create " << " t->name() " << table->name() << std::endl;
+        if (!table->column_exists(column))
+            continue;
+        std::cout << "Model_Base::profile_create name ok " << " name " << column << std::endl;
+        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
+        const auto cv = static_cast<size_t>(table->column_index(column, kDouble));
+        const int64_t ck = table->column_index("Killed", kInt64);
+        for (uint64_t r = 0; r < table->row_count(); ++r) {
+            if (!live(*table, ck, r))
+                continue;
+            m_profileValid = true;
+            ++used;
+            const double x = table->getDouble(r, ce);
+            const double y = table->getDouble(r, cn);
+            const double value = table->getDouble(r, cv);
+            for (int32_t k = 0; k < n; ++k) {
+                const double dx = x - px[k];
+                const double dy = y - py[k];
+                const double w = step2 / (dx * dx + dy * dy + step2);
+                values[k] += value * w * w;
+                weights[k] += w * w;
+            }
+        }
+    }
+    std::cout << "Model_Base::profile_create " << " name " << column << " count " << used << std::endl;
+    for (int32_t k = 0; k < n; ++k)
+        values[k] /= weights[k];
+}
+
+} // namespace Velmora

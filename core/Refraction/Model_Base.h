@@ -1,0 +1,265 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class AnisotropyNode_Layer;
+class Array_Bool_2D;
+class Array_Double_1D;
+class Array_Float_2D;
+class Bounds;
+class Buffer;
+class DataStore;
+class Gather;
+class Interpolator2D;
+class Interpolator_Geometry;
+class Location;
+class Model_Base_GridInterp;
+class ModelGrid;
+class Polygon;
+class Table;
+class TableFileManager;
+
+// The part every refraction model shares: a model folder with its own shot and station tables
+// (kept as column folders), the model grid with named node grids, options, history, locations,
+// row selections and the column and grid edits. Derived models inherit it as their first and
+// only base. The recursive mutex guards only the table reloads and the grid look-ups (grid_get,
+// grid_exists, tempGrid_get, coarseGrid_get); everything else is for one thread at a time.
+//
+// Writing: a model whose folder did not exist at construction never writes its folder files
+// through its save operations; a model with an empty path never touches the disk at all (its
+// file managers stay null and every file path it would make is empty).
+class Model_Base {
+public:
+    // A new model on an existing (or missing) folder, sharing the given tables and grid.
+    Model_Base(const std::string& path, const std::string& name, const std::shared_ptr<Table>& shots,
+               const std::shared_ptr<Table>& stations, const std::shared_ptr<ModelGrid>& grid);
+    // An existing model read from its folder; the tables given are the project's.
+    Model_Base(const std::string& path, const std::shared_ptr<Table>& projectShots,
+               const std::shared_ptr<Table>& projectStations);
+    // Nothing set: for models built from a whole-model record.
+    Model_Base();
+    ~Model_Base();
+
+    Model_Base(const Model_Base&) = delete;
+    Model_Base& operator=(const Model_Base&) = delete;
+
+    // ---- folder -------------------------------------------------------------------------------
+    void save_base();
+    void read_base();
+    void dataStore_save();
+    void option_bool_set(const std::string& key, bool value);
+    bool path_exists(const std::string& name);
+    std::string path_sub(const std::string& name);
+    // Moves the model to another folder (a derived model saving under a new path): the
+    // has-folder flag and the file managers follow the new folder.
+    void path_set(const std::string& path);
+
+    // ---- record -------------------------------------------------------------------------------
+    void serialize_base(const std::shared_ptr<Buffer>& buffer);
+    void unserialize_base(const std::shared_ptr<Buffer>& buffer);
+
+    // ---- history ------------------------------------------------------------------------------
+    void history_add(const std::string& text, bool withDate, bool blankLineFirst, bool saveNow);
+    void history_save();
+    std::vector<std::string> history_read();
+
+    // ---- locations ----------------------------------------------------------------------------
+    void location_add(const std::shared_ptr<Location>& location);
+    int32_t location_count() const;
+    std::shared_ptr<Location> location_get(int32_t index);
+
+    // ---- table reloads ------------------------------------------------------------------------
+    void geom_reloadShot();
+    void geom_reloadStation();
+    void geom_reload();
+    void geom_reloadShotStation();
+
+    // ---- geometry columns ---------------------------------------------------------------------
+    bool geom_columnExists(const std::string& column);
+    std::vector<std::string> geom_columns_union();
+    std::vector<std::string> geom_columns_union_editable();
+    std::vector<std::string> geom_columns_union_prefix(const std::string& prefix);
+    std::vector<std::string> geom_columns_intersection();
+    std::shared_ptr<Bounds> geom_columnRange(const std::string& column);
+    void geom_columnRange_print(const std::string& column, const std::string& label);
+    double geom_columnAverage(const std::string& column, double minimum, double maximum);
+    void geom_columnRead(const std::string& column);
+    void geom_columnSave(const std::string& column);
+    void geom_columnInit(const std::string& column, double value);
+    void geom_columnConfirm(const std::string& column);
+    void geom_clear_temp_arrays();
+    void geom_merge_project_tables();
+    void geom_updateGather(const std::shared_ptr<Gather>& gather, bool timing);
+    std::shared_ptr<Interpolator2D> geom_interp2D(const std::string& column);
+    double raypathCoverage_area_sqmiles();
+    double raypathCoverage_area_sqkm();
+    void geom_exportCSV();
+
+    // ---- selections ---------------------------------------------------------------------------
+    void prepPolyMap(const std::shared_ptr<Polygon>& polygon, int32_t mode);
+    void prepConMap(const std::string& column, int32_t mode, double minimum, double maximum);
+    void prepEditable();
+    void prepEditable(const std::shared_ptr<Table>& table, std::vector<int32_t>& rows,
+                      const std::map<int32_t, int32_t>& polyMap, const std::map<int32_t, int32_t>& conMap);
+
+    // ---- geometry edits -----------------------------------------------------------------------
+    void geomEdit_Copy(const std::string& from, const std::string& to);
+    void geomEdit_Shift(const std::string& column, double amount);
+    void geomEdit_SetToConstant(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+                                int32_t polygonMode, const std::string& conditionColumn, int32_t conditionMode,
+                                double conditionMin, double conditionMax, double value);
+    void geomEdit_SetToConstant(const std::string& column, double value);
+    void geomEdit_ClipRange(const std::string& column, const std::shared_ptr<Polygon>& polygon, int32_t polygonMode,
+                            const std::string& conditionColumn, int32_t conditionMode, double conditionMin,
+                            double conditionMax, double low, double high);
+    void geomEdit_ClipPercent(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+                              int32_t polygonMode, const std::string& conditionColumn, int32_t conditionMode,
+                              double conditionMin, double conditionMax, double percent);
+    void geomEdit_CompressRange(const std::string& column, double factor);
+    void geomEdit_CompressRange_Nonlinear(const std::string& column, double factor);
+    void geom_tieColumns(double target, const std::string& column, double minimum, double maximum);
+    void geom_tieColumns(const std::string& referenceColumn, const std::string& column, double minimum,
+                         double maximum);
+    void geomEdit_Smooth(const std::string& column, double radius);
+    void geomEdit_Smooth(const std::string& column, const std::shared_ptr<Polygon>& polygon, int32_t polygonMode,
+                         double radius);
+    bool geomEdit_InterpolateInvalid(const std::string& column, float minValid, float maxValid);
+    void geomEdit_ComputeOutlier(const std::string& column, const std::string& outputColumn, double radius);
+
+    // ---- grid store ---------------------------------------------------------------------------
+    bool grid_exists(const std::string& name);
+    std::shared_ptr<Array_Float_2D> grid_get(const std::string& name);
+    void grid_put(const std::string& name, const std::shared_ptr<Array_Float_2D>& grid);
+    void grid_remove(const std::string& name);
+    std::shared_ptr<Array_Float_2D> tempGrid_get(const std::string& name);
+    std::shared_ptr<Array_Float_2D> coarseGrid_get(const std::string& name, int32_t factor);
+    std::vector<std::string> grid_list();
+    void grid_read();
+    void grid_save();
+    float grid_value(const std::string& name, double x, double y);
+
+    // ---- grid edits ---------------------------------------------------------------------------
+    bool gridEdit_Prep(const std::string& gridName, const std::shared_ptr<Polygon>& polygon, int32_t polygonMode);
+    void gridEdit_SetConstant(const std::string& gridName, const std::shared_ptr<Polygon>& polygon,
+                              int32_t polygonMode, float value);
+    void gridEdit_ClipRange(const std::string& gridName, const std::shared_ptr<Polygon>& polygon,
+                            int32_t polygonMode, float minimum, float maximum);
+    void gridEdit_ClipPercent(const std::string& gridName, const std::shared_ptr<Polygon>& polygon,
+                              int32_t polygonMode, float percent);
+    void gridEdit_UpdateModFlagUsingRanges(const std::shared_ptr<Array_Float_2D>& grid, float minimum,
+                                           float maximum);
+    void gridEdit_InterpolateFold(const std::string& gridName, const std::shared_ptr<Polygon>& polygon,
+                                  int32_t polygonMode, float a, float b);
+    void gridEdit_InterpolateSumN(const std::string& gridName, const std::shared_ptr<Polygon>& polygon,
+                                  int32_t polygonMode, float a, float b);
+
+    // ---- grids from and to table columns ------------------------------------------------------
+    std::shared_ptr<Array_Float_2D> grid_CreateFromTables_array(const std::string& column, float minValue,
+                                                                float maxValue);
+    bool grid_CreateFromTables(const std::string& column, float minValue, float maxValue);
+    bool grid_CreateFromTables(const std::string& column, const std::string& weightColumn, float minValue,
+                               float maxValue);
+    bool grid_CreateFromTables_use_inside_polygon(const std::string& column, const std::shared_ptr<Polygon>& polygon);
+    bool grid_CreateFromTables_use_outside_polygon(const std::string& column,
+                                                   const std::shared_ptr<Polygon>& polygon);
+    void grid_CopyToTables(const std::string& column, const std::shared_ptr<Array_Float_2D>& grid, bool save,
+                           const std::shared_ptr<Polygon>& polygon, int32_t polygonMode,
+                           const std::string& conditionColumn, int32_t conditionMode, double minimum, double maximum);
+    void grid_CopyToTables(const std::string& gridName, float defaultValue, bool save,
+                           const std::shared_ptr<Polygon>& polygon, int32_t polygonMode,
+                           const std::string& conditionColumn, int32_t conditionMode, double minimum, double maximum);
+    void grid_CopyToTable(const std::string& gridName, float defaultValue, const std::shared_ptr<Table>& table,
+                          bool save);
+    void grid_CopyToTable_OnlyInvalid(const std::string& gridName, float defaultValue, float minValid,
+                                      float maxValid, const std::shared_ptr<Table>& table, bool save);
+    bool grid_PrepInterpolation(const std::string& resultName,
+                                const std::vector<std::shared_ptr<Model_Base_GridInterp>>& criteria);
+    std::shared_ptr<Interpolator_Geometry> interpolator(double radius);
+    void profile_create(const std::string& column, double x1, double y1, double x2, double y2, int32_t count);
+
+    // ---- state (in this order; derived models, merges and jobs use it directly) ---------------
+    std::recursive_mutex m_mutex;
+    std::string m_path;
+    std::string m_name;
+    std::string m_modelType;
+    bool m_hasFolder = false;
+    std::shared_ptr<ModelGrid> m_modelGrid;
+    std::map<int32_t, std::shared_ptr<AnisotropyNode_Layer>> m_anisotropyLayers;
+    std::vector<std::shared_ptr<Location>> m_locations;
+    std::vector<std::string> m_locationLines;
+    std::shared_ptr<DataStore> m_options;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> m_grids;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> m_tempGrids;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> m_coarseGrids;
+    std::shared_ptr<Array_Bool_2D> m_gridEditMask;
+    std::shared_ptr<Array_Float_2D> m_gridEditGrid;
+    std::string m_gridEditText;
+    std::vector<std::string> m_history;
+    std::shared_ptr<Table> m_projectShotTable;
+    std::shared_ptr<Table> m_projectStationTable;
+    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<Table> m_stationTable;
+    std::vector<std::shared_ptr<Table>> m_tableList;
+    std::shared_ptr<TableFileManager> m_shotFiles;
+    std::shared_ptr<TableFileManager> m_stationFiles;
+    std::vector<int32_t> m_editableShotRows;
+    std::vector<int32_t> m_editableStationRows;
+    std::map<int32_t, int32_t> m_polyMapShot;
+    std::map<int32_t, int32_t> m_polyMapStation;
+    std::map<int32_t, int32_t> m_conMapShot;
+    std::map<int32_t, int32_t> m_conMapStation;
+    bool m_profileValid = false;
+    double m_profileStep = 1.0;
+    int32_t m_profileCount = 0;
+    double m_profileLength = 0;
+    std::shared_ptr<Array_Double_1D> m_profileX;
+    std::shared_ptr<Array_Double_1D> m_profileY;
+    std::shared_ptr<Array_Double_1D> m_profileValues;
+    std::shared_ptr<Array_Double_1D> m_profileWeights;
+
+    static constexpr int32_t RecordMagic = 7384990;
+    static constexpr int32_t RecordVersion = 1;
+    static constexpr int32_t GridsMagic = 678022;
+
+private:
+    // The one place the base makes file paths: "" for a model without a path, which then
+    // writes and reads nothing.
+    std::string file_path(const std::string& name) const;
+    // The file managers of the folder (null without a path).
+    void files_make();
+    // Column and table writes through a manager; a null manager or table is skipped.
+    static void files_columnSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,
+                                 const std::string& column);
+    static void files_tableSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table);
+    static void files_confirmInt32(const std::shared_ptr<TableFileManager>& files,
+                                   const std::shared_ptr<Table>& table, const std::string& column, int32_t value);
+    void reloadTable(const std::shared_ptr<TableFileManager>& files, std::shared_ptr<Table>& table,
+                     const std::string& name);
+    // The nearest node of a world point (i = u + 0.5, j = v + 0.5, cut toward zero), unclamped.
+    void nearestNode(double x, double y, int32_t& i, int32_t& j) const;
+    int32_t nodeCountX() const;
+    int32_t nodeCountY() const;
+    // Reads "name, grid" entries at the cursor into the map; a cut or bad entry is reported once.
+    static void grids_fromBuffer(const std::shared_ptr<Buffer>& buffer, int32_t count,
+                                 std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids);
+    // The grid count and the "name, grid" entries in name order; null entries are left out.
+    static void putGrids(const std::shared_ptr<Buffer>& buffer,
+                         const std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids);
+    enum class Filter { Range, Weighted, Inside, Outside };
+    std::shared_ptr<Array_Float_2D> gridFromTables(const std::string& column, const std::string& weightColumn,
+                                                   Filter filter, float minValue, float maxValue,
+                                                   const std::shared_ptr<Polygon>& polygon);
+    void selectEditable(const std::shared_ptr<Polygon>& polygon, int32_t polygonMode,
+                        const std::string& conditionColumn, int32_t conditionMode, double conditionMin,
+                        double conditionMax);
+    void gridEdit_finish(const std::string& gridName, const std::string& line);
+};
+
+} // namespace Velmora
