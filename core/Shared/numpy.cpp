@@ -456,6 +456,34 @@ bool zip64_forced()
     return g_forceZip64.load();
 }
 
+bool npy_save(const std::string& path, const float* data, const std::vector<size_t>& shape, const std::string& mode)
+{
+    if (mode != "w") {
+        fail("bad mode \"" + mode + "\" for " + path);
+        return false;
+    }
+    uint64_t count = 1;
+    for (size_t d : shape)
+        count *= d;
+    if (count > 0 && data == nullptr) {
+        fail("no data for " + path);
+        return false;
+    }
+    const std::vector<char> header = npy_header("<f4", shape);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        fail("cannot write " + path);
+        return false;
+    }
+    bool ok = writeAll(file, header) && writeAll(file, data, count * sizeof(float));
+    ok = (std::fclose(file) == 0) && ok;
+    if (!ok) {
+        std::remove(path.c_str());
+        fail("cannot write " + path);
+    }
+    return ok;
+}
+
 bool npz_save(const std::string& path, const std::string& name, const int32_t* data,
               const std::vector<size_t>& shape, const std::string& mode)
 {

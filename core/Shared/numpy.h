@@ -30,6 +30,12 @@ bool npz_save(const std::string& path, const std::string& name, const double* da
 bool npz_save(const std::string& path, const std::string& name, const std::string& text,
               const std::string& mode);
 
+// One float32 array as a plain NPY 1.0 file (little-endian, C order) at `path`. Mode "w" creates
+// the file anew, replacing any file there; no other mode is taken. The product of the shape must
+// be the number of values at `data`. A file that cannot be written or a bad mode gives false
+// with one report and leaves no partial file.
+bool npy_save(const std::string& path, const float* data, const std::vector<size_t>& shape, const std::string& mode);
+
 // ---- shared record code (also for the in-memory codec) --------------------------------------
 
 // The NPY 1.0 header for a "descr" such as "<f4" and a shape: magic, version 1.0, the u16
