@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace Velmora {
@@ -118,9 +119,12 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(std::shared_ptr<Buffer> 
     const int32_t traceShot = gather->m_dictionary->index("Trace", "ShotID", 3);
     const int32_t traceStation = gather->m_dictionary->index("Trace", "StationID", 3);
     gather->m_traceList.reserve(static_cast<size_t>(N));
-    std::vector<int16_t> stored(static_cast<size_t>(S));
+    // Samples are decoded into one work array (the array type's least length, zeros past S) and
+    // copied into each new trace once, rather than into a trace array cleared beforehand.
+    const size_t length = std::max<size_t>(static_cast<size_t>(S), Array_Float_1D::MinimumLength);
+    std::vector<float> decoded(length, 0.0f);
     for (int32_t t = 0; t < N; ++t) {
-        auto trace = std::make_shared<Trace>(S, Trace::MinimumHeaderSlots, 0.0f, interval);
+        auto trace = std::make_shared<Trace>(0, Trace::MinimumHeaderSlots, 0.0f, interval);
         gather->insertTrace(trace);
         trace->m_initialTime0 = buffer->getFloatIEEE();
         trace->m_timeShift = 0;
@@ -130,14 +134,19 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(std::shared_ptr<Buffer> 
         trace->putHeader_Int64(traceShot, buffer->getInt32());
         trace->putHeader_Int64(traceStation, buffer->getInt32());
         if (!buffer->m_swap) {
-            buffer->getBytes(stored.data(), stored.size() * sizeof(int16_t));
+            // The block is known to be in the buffer (checked above): decoded where it lies.
+            const unsigned char* in = buffer->m_array + buffer->m_position;
+            for (int32_t i = 0; i < S; ++i) {
+                int16_t v;
+                std::memcpy(&v, in + 2 * static_cast<size_t>(i), 2);
+                decoded[static_cast<size_t>(i)] = static_cast<float>(v) * step;
+            }
+            buffer->m_position += 2 * static_cast<uint64_t>(S);
         } else {
-            for (auto& v : stored)
-                v = buffer->getInt16();
+            for (int32_t i = 0; i < S; ++i)
+                decoded[static_cast<size_t>(i)] = static_cast<float>(buffer->getInt16()) * step;
         }
-        float* out = trace->m_samples->data();
-        for (int32_t i = 0; i < S; ++i)
-            out[i] = static_cast<float>(stored[static_cast<size_t>(i)]) * step;
+        trace->m_samples->insertArray(length, decoded.data(), true);
     }
     gather->copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
     gather->copyHeader_Int64("Trace", "StationID", "Station", "StationID");

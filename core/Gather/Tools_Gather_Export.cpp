@@ -106,16 +106,15 @@ void Tools_Gather::export_numpy(std::shared_ptr<Gather> gather, const std::strin
     }
     if (count == 0)
         width = 0;
-    if (!sizeUsable(static_cast<long double>(count) * width * 4))
-        return;
-    // The longest trace sets the width, so that the data always match the shape.
-    std::vector<float> data(static_cast<size_t>(count) * width, 0.0f);
-    for (int t = 0; t < count; ++t) {
-        auto trace = gather->getTrace(t, false);
-        if (trace->m_samples)
-            std::copy_n(trace->m_samples->m_data, trace->m_samples->m_length, data.begin() + static_cast<std::ptrdiff_t>(t * width));
-    }
-    numpy::npy_save(path, data.data(), {static_cast<size_t>(count), static_cast<size_t>(width)}, "w");
+    // The longest trace sets the width, so that the data always match the shape; each trace is
+    // written as it lies in memory, shorter ones padded with 0.
+    numpy::npy_save_rows(path, static_cast<size_t>(count), static_cast<size_t>(width),
+                         [&](size_t row, size_t& n) -> const float* {
+                             auto trace = gather->getTrace(static_cast<int>(row), false);
+                             n = trace->m_samples ? trace->m_samples->m_length : 0;
+                             return n ? trace->m_samples->m_data : nullptr;
+                         },
+                         "w");
 }
 
 std::shared_ptr<Buffer> Tools_Gather::exportNumpy_2D(std::shared_ptr<Gather> gather, int decimation)
