@@ -300,3 +300,36 @@ TEST(ToolsGatherHeaders, GridPositionsAndRays)
     Tools_Gather::computeGridData(g, grid, nullptr, true);
     EXPECT_DOUBLE_EQ(column(*g, "Trace", "CdpX")[0], 200);
 }
+
+TEST(ToolsGatherHeaders, TraceTableHeaderTypesAndBranchLines)
+{
+    auto g = headerGather({{"Trace", "Held"}}, {{1}, {2}});
+    const int32_t id = g->m_dictionary->index("Trace", "TraceID", 3);
+    for (int i = 0; i < 2; ++i)
+        g->getTrace(i, false)->putHeader_Int64(id, 5 + i);
+    auto table = Table::instance("Trace");
+    const auto cId = size_t(table->column_index("TraceID", 3));
+    const auto cHeld = size_t(table->column_index("Held", 6));
+    const std::vector<std::pair<std::string, int32_t>> columns{{"I32", 1}, {"I64", 3}, {"F", 5}, {"D", 6}};
+    for (const auto& [name, type] : columns)
+        table->column_index(name, type);
+    for (int r = 0; r < 2; ++r) {
+        table->row_add();
+        table->putInt64(size_t(r), cId, 5 + r);
+        table->putDouble(size_t(r), cHeld, 99);
+    }
+    Tools_Gather::add_trace_table_headers(g, table, "TraceID", false);
+    EXPECT_EQ(typeOf(*g, "Trace", "I32"), 1);
+    EXPECT_EQ(typeOf(*g, "Trace", "I64"), 3);
+    EXPECT_EQ(typeOf(*g, "Trace", "F"), 6);
+    EXPECT_EQ(typeOf(*g, "Trace", "D"), 6);
+    EXPECT_EQ(column(*g, "Trace", "Held"), (std::vector<double>{1, 2}));
+    EXPECT_EQ(g->m_dictionary->tableEntryList("Trace").size(), 6u);
+
+    auto b = headerGather({{"Trace", "Branch"}}, {{1}, {2}, {1}, {1}});
+    for (int i = 0; i < 4; ++i)
+        setSamples(b->getTrace(i, false), {0, float(i), -1});
+    const auto c = capture([&] { Tools_Gather::printInfo_Branch("L", b, 2, 1); });
+    EXPECT_EQ(c.linesStartingWith("printInfo_Branch   L1   "), 2);
+    EXPECT_TRUE(c.printed("printInfo_Branch   L1   2 shift = 0 min = -1 max = 2"));
+}
