@@ -119,10 +119,9 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(std::shared_ptr<Buffer> 
     const int32_t traceShot = gather->m_dictionary->index("Trace", "ShotID", 3);
     const int32_t traceStation = gather->m_dictionary->index("Trace", "StationID", 3);
     gather->m_traceList.reserve(static_cast<size_t>(N));
-    // Samples are decoded into one work array (the array type's least length, zeros past S) and
-    // copied into each new trace once, rather than into a trace array cleared beforehand.
-    const size_t length = std::max<size_t>(static_cast<size_t>(S), Array_Float_1D::MinimumLength);
-    std::vector<float> decoded(length, 0.0f);
+    // Each trace starts with the array type's least length and takes S samples (at least that
+    // length, zeros past S) decoded straight into its own array.
+    const uint64_t length = std::max<uint64_t>(static_cast<uint64_t>(S), Array_Float_1D::MinimumLength);
     for (int32_t t = 0; t < N; ++t) {
         auto trace = std::make_shared<Trace>(0, Trace::MinimumHeaderSlots, 0.0f, interval);
         gather->insertTrace(trace);
@@ -133,20 +132,21 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(std::shared_ptr<Buffer> 
         const float step = scaleOf(maximum, minimum) / 32000.0f;
         trace->putHeader_Int64(traceShot, buffer->getInt32());
         trace->putHeader_Int64(traceStation, buffer->getInt32());
+        trace->m_samples->confirm_length(length);
+        float* out = trace->m_samples->data();
         if (!buffer->m_swap) {
             // The block is known to be in the buffer (checked above): decoded where it lies.
             const unsigned char* in = buffer->m_array + buffer->m_position;
             for (int32_t i = 0; i < S; ++i) {
                 int16_t v;
                 std::memcpy(&v, in + 2 * static_cast<size_t>(i), 2);
-                decoded[static_cast<size_t>(i)] = static_cast<float>(v) * step;
+                out[i] = static_cast<float>(v) * step;
             }
             buffer->m_position += 2 * static_cast<uint64_t>(S);
         } else {
             for (int32_t i = 0; i < S; ++i)
-                decoded[static_cast<size_t>(i)] = static_cast<float>(buffer->getInt16()) * step;
+                out[i] = static_cast<float>(buffer->getInt16()) * step;
         }
-        trace->m_samples->insertArray(length, decoded.data(), true);
     }
     gather->copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
     gather->copyHeader_Int64("Trace", "StationID", "Station", "StationID");
