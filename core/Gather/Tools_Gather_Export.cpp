@@ -320,8 +320,8 @@ bool Tools_Gather::checkBinary_Basic1(const std::string& path)
         return false;
     }
     // Positions come from the file: they must describe records that do not overlap the file
-    // header or each other before anything is read through them.
-    if (T < 0 || n < 0 || H < 32 || TH < 0 || RS < TH + 4 * n) {
+    // header or each other, each with room for its magic, before anything is read through them.
+    if (T < 0 || n < 0 || H < 32 || TH < 0 || RS < TH + 4 * n || RS < 4) {
         Errors::printLine("Tools_Gather::checkBinary_Basic1 bad file header " + path);
         return false;
     }

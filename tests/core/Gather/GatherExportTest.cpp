@@ -282,4 +282,10 @@ TEST(GatherExport, Basic1)
     damaged([&](Bytes& b) { poke32(b, 16, -4); }, "bad file header");
     damaged([&](Bytes& b) { poke32(b, 8, -1); }, "bad file header");
     damaged([&](Bytes& b) { poke32(b, 4, 2147483647); }, "bad trace magic");
+    // No samples and no trace header: records of 0 bytes cannot hold their magic.
+    damaged([&](Bytes& b) {
+        poke32(b, 8, 0);
+        poke32(b, 20, 0);
+        poke32(b, 28, 0);
+    }, "bad file header");
 }
