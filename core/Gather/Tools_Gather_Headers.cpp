@@ -26,7 +26,7 @@ namespace Velmora {
 
 namespace {
 
-// The trace's header value as the dictionary slot gives it, over every trace in use.
+// Calls fn(index, trace) for every trace in use, in gather order.
 template <typename Fn>
 void eachTrace(Gather& gather, Fn fn)
 {

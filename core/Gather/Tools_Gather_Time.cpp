@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <numbers>
 #include <random>
 
 namespace Velmora {
@@ -459,7 +460,7 @@ void Tools_Gather::scramble_coords(std::shared_ptr<Gather> gather, double xShift
                               : ScrambleFactorADefault;
     const double b = defaults ? defaults->value_getDouble(ScrambleFactorBKey, ScrambleFactorBDefault)
                               : ScrambleFactorBDefault;
-    const double theta = angle * M_PI / 180.0;
+    const double theta = angle * std::numbers::pi / 180.0;
     const double c = std::cos(theta), s = std::sin(theta);
     for (const char* table : {"Shot", "Station"}) {
         const int32_t e = d.index(table, "Easting", 6);
