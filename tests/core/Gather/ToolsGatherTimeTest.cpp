@@ -303,3 +303,28 @@ TEST(ToolsGatherTime, CoordinateScrambler)
     EXPECT_NEAR(column(*g, "Shot", "Easting")[0], 2 * xs, 1e-9);
     EXPECT_NEAR(column(*g, "Shot", "Northing")[0], 3 * ys, 1e-9);
 }
+
+TEST(ToolsGatherTime, SmoothingStationKillsAndCommonAxisEnds)
+{
+    auto g = Gather::instance();
+    g->insertTrace(traceOf({0, 0, 4, 0, 0}));
+    Tools_Gather::three_point_filter(g, 0);
+    EXPECT_EQ(samplesOf(g->getTrace(0, false)), (std::vector<float>{0, 0, 4, 0, 0}));
+    Tools_Gather::three_point_filter(g, 1);
+    EXPECT_EQ(samplesOf(g->getTrace(0, false)), (std::vector<float>{0, 1, 2, 1, 0}));
+
+    auto k = headerGather({{"Station", "StationID"}, {"Station", "Killed"}}, {{3, 0}, {4, 0}});
+    Tools_Gather::set_station_killed(k, 4, true);
+    EXPECT_EQ(column(*k, "Station", "Killed"), (std::vector<double>{0, 1}));
+    EXPECT_TRUE(k->getTrace(1, false)->flag_get("StationKilled", false));
+    EXPECT_EQ(Tools_Gather::station_killed_list(k), (std::vector<int64_t>{4}));
+
+    // The earlier trace's own last sample comes out 0 on the common axis.
+    auto r = twoTraces(100, 2);
+    r->getTrace(1, false)->m_initialTime0 = 20;
+    Tools_Gather::resetTimes(r, false, 2);
+    const auto first = samplesOf(r->getTrace(0, false));
+    EXPECT_FLOAT_EQ(first[98], 99.0f);
+    EXPECT_EQ(first[99], 0.0f);
+    EXPECT_EQ(first[100], 0.0f);
+}
