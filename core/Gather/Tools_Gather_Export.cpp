@@ -70,6 +70,12 @@ void putSamplesAt(Buffer& b, uint64_t position, const std::shared_ptr<Array_Floa
                   uint64_t step)
 {
     const uint64_t length = samples ? samples->m_length : 0;
+    if (step == 1) {
+        // The buffer starts zero-filled, so a shorter trace leaves its tail at 0.
+        if (length > 0)
+            std::memcpy(b.m_array + position, samples->m_data, 4 * std::min(n, length));
+        return;
+    }
     for (uint64_t k = 0; k < n; ++k) {
         const uint64_t i = k * step;
         putFloatAt(b, position + 4 * k, i < length ? samples->m_data[i] : 0.0f);
