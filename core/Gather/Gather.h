@@ -167,6 +167,30 @@ public:
     void polarity_prep_traces();
     void polarity_print_range(const std::string& prefix);
 
+    // ---- stacking and binning ------------------------------------------------------------------
+    // Plain sums of the samples by index, as long as trace 0; missing samples of shorter traces
+    // count as 0.
+    std::shared_ptr<Array_Float_1D> stack_simple(int maxTraces);
+    std::shared_ptr<Array_Float_1D> stack_simple();
+    std::shared_ptr<Array_Float_1D> stack_simple(const std::string& table, const std::string& column, double min,
+                                                 double max);
+    // Polarity-corrected traces resampled onto time0 + i·sampleInterval and summed.
+    std::shared_ptr<Array_Float_1D> stack(float time0, float sampleInterval, int samples);
+    // At most tracesPerBin traces per offset bin (traces of a negative bin all stay).
+    std::shared_ptr<Gather> binned(double minOffset, double maxOffset, double binWidth, int tracesPerBin);
+    // One summed trace per filled offset bin, with ("Trace", "Offset") and ("Trace", "Count").
+    std::shared_ptr<Gather> binned_stacked(double minOffset, double maxOffset, double binWidth, float time0,
+                                           float sampleInterval, int samples);
+
+    // ---- compressed prestack record -----------------------------------------------------------
+    // Appends one record (16-bit samples scaled per trace, time zero, range, shot and station
+    // IDs) for the traces in use; trace 0 sets the sample count and interval.
+    void prestack_gather_compression(std::shared_ptr<Buffer> buffer, const std::string& kind);
+    // A gather read from one record at the cursor; a bad record gives a gather without traces.
+    static std::shared_ptr<Gather> prestack_gather_extract(std::shared_ptr<Buffer> buffer);
+    static constexpr int32_t PrestackMagic = 82827736;
+    static constexpr int32_t PrestackVersion = 1000;
+
     // ---- record constants ---------------------------------------------------------------------
     static constexpr int32_t Magic = 5436099;
     static constexpr int32_t Version = 1000;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,6 +320,53 @@ std::vector<uint32_t> codePoints(const std::string& text)
     return out;
 }
 
+// Header, then rows of `width` floats each, rows given by row(); short rows are padded with 0.
+// A failed write removes the partial file.
+bool writeNpy(const std::string& path, const std::vector<char>& header, const std::string& mode, size_t rows,
+              size_t width, const std::function<const float*(size_t, size_t&)>& row)
+{
+    if (mode != "w") {
+        fail("bad mode \"" + mode + "\" for " + path);
+        return false;
+    }
+    // An existing file is overwritten in place and cut to length at the end: freeing its blocks
+    // first (as truncating on open does) costs more than the write itself for large arrays.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        if (fd >= 0)
+            ::close(fd);
+        fail("cannot write " + path);
+        return false;
+    }
+    // Rows go out through one large stream buffer: a system call per row costs far more than
+    // copying the row.
+    std::vector<char> streamBuffer(size_t(8) << 20);
+    std::setvbuf(file, streamBuffer.data(), _IOFBF, streamBuffer.size());
+    std::vector<char> zeros;
+    bool ok = writeAll(file, header);
+    for (size_t r = 0; ok && r < rows; ++r) {
+        size_t count = 0;
+        const float* values = row(r, count);
+        count = values ? std::min(count, width) : 0;
+        ok = writeAll(file, values, count * sizeof(float));
+        if (ok && count < width) {
+            zeros.resize(std::max(zeros.size(), (width - count) * sizeof(float)), 0);
+            ok = writeAll(file, zeros.data(), (width - count) * sizeof(float));
+        }
+    }
+    ok = ok && std::fflush(file) == 0;
+    struct stat st;
+    if (ok && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        ok = ::ftruncate(fd, ::lseek(fd, 0, SEEK_CUR)) == 0;
+    ok = (std::fclose(file) == 0) && ok;
+    if (!ok) {
+        std::remove(path.c_str());
+        fail("cannot write " + path);
+    }
+    return ok;
+}
+
 } // namespace
 
 std::vector<char> npy_header(const std::string& descr, const std::vector<size_t>& shape)
@@ -454,6 +502,28 @@ void force_zip64(bool on)
 bool zip64_forced()
 {
     return g_forceZip64.load();
+}
+
+bool npy_save(const std::string& path, const float* data, const std::vector<size_t>& shape, const std::string& mode)
+{
+    uint64_t count = 1;
+    for (size_t d : shape)
+        count *= d;
+    if (count > 0 && data == nullptr) {
+        fail("no data for " + path);
+        return false;
+    }
+    // One row of everything: the shape is written as given.
+    return writeNpy(path, npy_header("<f4", shape), mode, 1, count, [&](size_t, size_t& n) {
+        n = count;
+        return data;
+    });
+}
+
+bool npy_save_rows(const std::string& path, size_t rows, size_t width,
+                   const std::function<const float*(size_t row, size_t& count)>& row, const std::string& mode)
+{
+    return writeNpy(path, npy_header("<f4", {rows, width}), mode, rows, width, row);
 }
 
 bool npz_save(const std::string& path, const std::string& name, const int32_t* data,

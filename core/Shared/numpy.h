@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,17 @@ bool npz_save(const std::string& path, const std::string& name, const double* da
 // A one-element text array ("<U" dtype); the text is taken as UTF-8.
 bool npz_save(const std::string& path, const std::string& name, const std::string& text,
               const std::string& mode);
+
+// One float32 array as a plain NPY 1.0 file (little-endian, C order) at `path`. Mode "w" creates
+// the file anew, replacing any file there; no other mode is taken. The product of the shape must
+// be the number of values at `data`. A file that cannot be written or a bad mode gives false
+// with one report and leaves no partial file.
+bool npy_save(const std::string& path, const float* data, const std::vector<size_t>& shape, const std::string& mode);
+// The same file for a (rows, width) array whose rows are handed out one at a time: row(r, count)
+// gives the row's values and sets count (at most width; the rest of the row is written as 0).
+// Rows are written as they come, without a copy of the whole array.
+bool npy_save_rows(const std::string& path, size_t rows, size_t width,
+                   const std::function<const float*(size_t row, size_t& count)>& row, const std::string& mode);
 
 // ---- shared record code (also for the in-memory codec) --------------------------------------
 
