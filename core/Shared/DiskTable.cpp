@@ -809,6 +809,9 @@ void DiskTable::table(const std::shared_ptr<Table>& t, const std::vector<int64_t
     if (m_verbose)
         Errors::printLine("DiskTable::table  list_dtc.size " + num(static_cast<int64_t>(taken.size())));
     const int64_t counter = addCounter ? t->column_index(WG::Counter, 3) : -1;
+    // The row's own disk row stands in "Counter": a disk column of that name does not overwrite it.
+    if (addCounter)
+        std::erase_if(taken, [&](const auto& c) { return c->SourceColumn == counter; });
     const int32_t killed = column_indexIfValid(WG::Killed);
     for (size_t i = 0; i < rows.size(); ++i) {
         const int64_t r = rows[i];
@@ -889,6 +892,10 @@ std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t cou
             Errors::printLine("DiskTable::table_sequential " + c->Name + "  " + num(c->SourceColumn) + "  "
                               + num(c->Type) + "  " + num(c->Index) + "  " + num(c->Offset));
     }
+    std::vector<std::shared_ptr<DiskTable_Column>> taken;
+    for (const auto& c : m_columns)
+        if (c->SourceColumn != static_cast<int32_t>(counter))
+            taken.push_back(c);
     const int32_t killed = column_indexIfValid(WG::Killed);
     for (int64_t i = 0; i < count; ++i) {
         const int64_t r = startRow + i;
@@ -896,7 +903,7 @@ std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t cou
             continue;
         const int64_t k = t->row_add();
         t->putInt64(static_cast<size_t>(k), counter, r);
-        copyRow(t, k, r, m_columns);
+        copyRow(t, k, r, taken);
         if (!verbose || i > 9)
             continue;
         for (const auto& c : m_columns) {
