@@ -103,7 +103,7 @@ public:
             m_last_index = m_length;
             m_first_index = m_length - m_windowSize;
         }
-        load();
+        load(index);
         ++m_loads;
         if (m_timing)
             m_loadMilli += m_timer.time_milli();
@@ -148,7 +148,7 @@ private:
         std::fclose(file);
     }
 
-    void load()
+    void load(uint64_t index)
     {
         m_failed = true;
         FILE* file = std::fopen(m_path.c_str(), "r+b");
@@ -161,7 +161,7 @@ private:
                 const uint64_t n = m_last_index - m_first_index;
                 const uint64_t got = std::fread(m_window.data(), sizeof(T), n, file);
                 if (got != n) {
-                    Errors::printLine("check_index ERROR  index " + std::to_string(m_first_index) + " m_first_index "
+                    Errors::printLine("check_index ERROR  index " + std::to_string(index) + " m_first_index "
                                       + std::to_string(m_first_index) + " m_last_index " + std::to_string(m_last_index)
                                       + " m_length " + std::to_string(m_length) + " offset " + std::to_string(offset)
                                       + " position " + std::to_string(ftello(file)) + " numRead "
