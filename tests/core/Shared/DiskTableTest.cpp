@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Velmora;
@@ -551,4 +552,23 @@ TEST(DiskTable, TemporaryTablesRemoveOnlyScratchFolders)
     EXPECT_EQ(readBytes(dataset + "/data"), before);
     EXPECT_TRUE(std::filesystem::exists(dataset + "/info"));
     EXPECT_TRUE(std::filesystem::exists(dataset + "/lookup_shot_newformat"));
+}
+
+TEST(DiskTable, WorkerThreadsShareOneTable)
+{
+    TempDir dir;
+    auto d = makeTable(dir.str() + "/tt", 40000);
+    const int32_t pick = d->column_index("Pick_User");
+    std::vector<int64_t> wrong(4, 0);
+    std::vector<std::thread> pool;
+    for (int k = 0; k < 4; ++k)
+        pool.emplace_back([&, k] {
+            // Interleaved rows move the one window back and forth between the threads.
+            for (int64_t r = k; r < 40000; r += 4 * 7)
+                if (d->getFloat(r, pick) != static_cast<float>(r) * 0.5f)
+                    ++wrong[static_cast<size_t>(k)];
+        });
+    for (auto& t : pool)
+        t.join();
+    EXPECT_EQ(wrong, (std::vector<int64_t>{0, 0, 0, 0}));
 }
