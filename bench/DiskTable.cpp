@@ -117,9 +117,10 @@ double peerSeconds(const std::string& name)
         const char* codes[] = {"", "<i4", "<i2", "<i8", "<f4", "", "<f8"};
         for (int i = 0; i < d->column_count(); ++i) {
             auto c = d->column_get(i);
-            names += (i ? "," : "") + c->Name;
-            formats += std::string(i ? "," : "") + codes[c->Type];
-            offsets += (i ? "," : "") + std::to_string(c->Offset);
+            const std::string comma = i ? "," : "";
+            names.append(comma).append(c->Name);
+            formats.append(comma).append(codes[c->Type]);
+            offsets.append(comma).append(std::to_string(c->Offset));
         }
         const std::string script = (std::filesystem::path(__FILE__).parent_path() / "disktable_peer.py").string();
         std::vector<std::string> args = {"/usr/bin/python3", script, d->m_fileName_Data, std::to_string(rows()), names,
@@ -252,7 +253,9 @@ void randomAccess(benchmark::State& state, bool write)
             else
                 benchmark::DoNotOptimize(d->getFloat(r, c));
             layer += since(start);
-            const int64_t first = std::min(r, d->m_totalRows - DiskTable::WindowRows);
+            // The plain side reads other rows, so that neither side finds the other's bytes in
+            // the processor's caches.
+            const int64_t first = std::min(pick(gen), d->m_totalRows - DiskTable::WindowRows);
             start = Clock::now();
             if (write)
                 (void)!::pwrite(fd, plain.data(), bytes, static_cast<off_t>(first * d->m_bytesPerRow));
@@ -300,9 +303,11 @@ void BM_BatchMerge(benchmark::State& state)
     auto batch = std::make_shared<StreamBatchPickData_File>();
     batch->PickName = "Pick_User";
     const int64_t n = spread ? 1000 : 100000;
-    const int64_t step = spread ? d->m_totalRows / n : 1;
+    // Spread picks lie more than a window apart, so that each is a block of its own.
+    const int64_t step = spread ? (d->m_totalRows - 1) / (n - 1) : 1;
+    const int64_t first = spread ? 0 : 5000;
     for (int64_t i = 0; i < n; ++i)
-        batch->Map[5000 + i * step] = static_cast<float>(i);
+        batch->Map[first + i * step] = static_cast<float>(i);
     for (auto _ : state) {
         d->m_buffer_merge_picks.reset();
         const auto start = Clock::now();

@@ -382,6 +382,11 @@ std::shared_ptr<DiskTable_Column> DiskTable::column_get(int32_t index)
 bool DiskTable::prepRowCol(int64_t row, int32_t column)
 {
     Lock lock(m_mutex);
+    return prepRowColLocked(row, column);
+}
+
+bool DiskTable::prepRowColLocked(int64_t row, int32_t column)
+{
     if (!m_valid || row < 0 || row >= m_totalRows || column < 0 || column >= m_columnCount)
         return false;
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
@@ -449,7 +454,7 @@ unsigned char* DiskTable::cell(int64_t row, const DiskTable_Column& column)
 void DiskTable::putInteger(int64_t row, int32_t column, int64_t value, int32_t bits)
 {
     Lock lock(m_mutex);
-    if (!prepRowCol(row, column))
+    if (!prepRowColLocked(row, column))
         return;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(column)];
     unsigned char* at = cell(row, c);
@@ -488,7 +493,7 @@ void DiskTable::putInteger(int64_t row, int32_t column, int64_t value, int32_t b
 void DiskTable::putReal(int64_t row, int32_t column, double value)
 {
     Lock lock(m_mutex);
-    if (!prepRowCol(row, column))
+    if (!prepRowColLocked(row, column))
         return;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(column)];
     unsigned char* at = cell(row, c);
@@ -551,7 +556,7 @@ void DiskTable::putDouble(int64_t row, int32_t column, double value)
 
 bool DiskTable::getInteger(int64_t row, int32_t column, int64_t& integer, double& real, bool& isReal)
 {
-    if (!prepRowCol(row, column))
+    if (!prepRowColLocked(row, column))
         return false;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(column)];
     const unsigned char* at = cell(row, c);

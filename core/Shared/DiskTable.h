@@ -129,6 +129,8 @@ public:
     bool m_verbose = false;
 
 private:
+    // prepRowCol for callers that already hold the mutex.
+    bool prepRowColLocked(int64_t row, int32_t column);
     // Reads "/info" into the column list; false (after one report) when it does not describe
     // rows that can be read.
     bool readInfo();

@@ -15,15 +15,26 @@ void DiskTable_Lookup::add(int64_t id, int64_t row)
 {
     if (!m_contiguous)
         return;
+    // Rows of one ID come in runs: the run being extended needs no map search.
+    if (m_lastCount && id == m_lastId && row == m_lastFirst + *m_lastCount) {
+        ++*m_lastCount;
+        return;
+    }
+    m_lastCount = nullptr;
     auto first = m_firstRow.find(id);
     if (first == m_firstRow.end()) {
         m_firstRow[id] = row;
-        m_rowCount[id] = 1;
+        m_lastCount = &(m_rowCount[id] = 1);
+        m_lastId = id;
+        m_lastFirst = row;
         return;
     }
     int64_t& count = m_rowCount[id];
     if (row == first->second + count) {
         ++count;
+        m_lastCount = &count;
+        m_lastId = id;
+        m_lastFirst = first->second;
         return;
     }
     Errors::printLine("DiskTable_Lookup::add  id " + std::to_string(id) + " current_row " + std::to_string(first->second)
@@ -32,6 +43,7 @@ void DiskTable_Lookup::add(int64_t id, int64_t row)
     m_contiguous = false;
     m_firstRow.clear();
     m_rowCount.clear();
+    m_lastCount = nullptr;
 }
 
 void DiskTable_Lookup::serialize(const std::shared_ptr<Buffer>& buffer) const
@@ -59,6 +71,7 @@ void DiskTable_Lookup::unserialize(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer)
         return;
+    m_lastCount = nullptr;
     Buffer& b = *buffer;
     if (record_bytesLeft(b) < 16) {
         Errors::handle("bad magic", __LINE__, kSource);
@@ -94,6 +107,7 @@ void DiskTable_Lookup::read(const std::string& path)
 {
     m_firstRow.clear();
     m_rowCount.clear();
+    m_lastCount = nullptr;
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     if (!fs.file_exists(path))
         return;

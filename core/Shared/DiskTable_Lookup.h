@@ -32,6 +32,13 @@ public:
     std::map<int64_t, int64_t> m_firstRow;
     std::map<int64_t, int64_t> m_rowCount;
     bool m_contiguous = true;
+
+private:
+    // The run the last add extended (map entries keep their address), so that the next row of
+    // the same ID costs no search.
+    int64_t* m_lastCount = nullptr;
+    int64_t m_lastId = 0;
+    int64_t m_lastFirst = 0;
 };
 
 } // namespace Velmora

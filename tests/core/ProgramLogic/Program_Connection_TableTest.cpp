@@ -85,3 +85,21 @@ TEST(Program_Connection_Table, MatchedPointsShareOneParentRow)
     EXPECT_EQ(cell(c->m_conflicts, 0, "LineNumber"), 1000005);
     EXPECT_EQ(cell(c->m_conflicts, 0, "Error"), 10);
 }
+
+TEST(Program_Connection_Table, CheckFindsTheFirstInconsistency)
+{
+    auto parent = Table::instance("Shot");
+    auto child = points("Shot", {{7, 1, 10, 1, 0, 0, 1}, {8, 1, 11, 1, 0, 0, 1}});
+    auto c = Program_Connection_Table::instance(parent, child, 0);
+    Captured cap = capture([&] { c->checkStuff(parent); });
+    EXPECT_EQ(cap.reports, 0);
+
+    parent->putInt64(1, static_cast<size_t>(parent->column_indexIfValid("LineNumber", -1)), 99);
+    cap = capture([&] { c->checkStuff(parent); });
+    EXPECT_EQ(cap.fileMessages(), (std::vector<std::string>{"ProgramLogic/program_connection: bad line"}));
+
+    c->m_child_to_parent.erase(7);
+    cap = capture([&] { c->checkStuff(parent); });
+    EXPECT_TRUE(cap.printed("Program_Connection_Table::checkStuff() FAIL 7"));
+    EXPECT_EQ(cap.messages(), (std::vector<std::string>{"bad child id"}));
+}
