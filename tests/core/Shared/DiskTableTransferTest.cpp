@@ -339,12 +339,38 @@ TEST(DiskTableTransfer, BatchMergeWaitsForAnotherProcessLock)
     ASSERT_EQ(c, 'L');
     auto batch = std::make_shared<StreamBatchPickData_File>();
     batch->PickName = "Pick_User";
-    batch->Map = {{3, 33.0f}};
+    batch->Map = {{0, 30.0f}, {3, 33.0f}}; // one block over rows 0 .. 3, row 1 among them
     (void)!write(toChild[1], "R", 1);
     d->merge_picks(batch, false, "");
     int status = 0;
     waitpid(child, &status, 0);
     auto reopened = DiskTable::instance(folder, false);
     EXPECT_EQ(reopened->getFloat(1, 2), 11.0f);
+    EXPECT_EQ(reopened->getFloat(0, 2), 30.0f);
     EXPECT_EQ(reopened->getFloat(3, 2), 33.0f);
+}
+
+TEST(DiskTableTransfer, VerboseLines)
+{
+    TempDir dir;
+    auto d = tenRows(dir.str() + "/tt", false);
+    d->m_verbose = true;
+    Captured cap = capture([&] { d->table({5, 12}, true); });
+    EXPECT_EQ(cap.out, "DiskTable::table  list_dtc.size 7\n"
+                       "DiskTable::table  counter 0 row 5 m_totalRows 10\n"
+                       "DiskTable::table  counter 0 r 0 row 5 m_totalRows 10\n"
+                       "DiskTable::table  counter 1 row 12 m_totalRows 10\n"
+                       "DiskTable::table   t->row_count() 1  t->column_count() 7\n");
+    cap = capture([&] {
+        d->table_int64("ShotID", 5, 5, true, true);
+        d->table_int64("ShotID", 5, 7, true, true);
+    });
+    EXPECT_EQ(cap.linesStartingWith("DiskTable::table_int64  min==max 5 start 0 count 3 m_fileName_Data "
+                                    + d->m_fileName_Data),
+              1);
+    EXPECT_EQ(cap.linesStartingWith("DiskTable::table_int64 no lookup  min 5 max 7 m_fileName_Data "
+                                    + d->m_fileName_Data),
+              1);
+    EXPECT_TRUE(cap.printed("DiskTable::table_sequential ShotID  1  1  0  0"));
+    EXPECT_TRUE(cap.printed("putInt32  n 0 row 0 r 0 getInt32 0 t->getInt32 0"));
 }
