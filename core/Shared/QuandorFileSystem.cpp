@@ -740,6 +740,51 @@ bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
     return false;
 }
 
+bool QuandorFileSystem::buffer_update(const std::string& path, uint64_t position, uint64_t count,
+                                      const std::shared_ptr<Buffer>& buffer,
+                                      const std::function<void(Buffer&)>& change)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ElapsedTimer whole;
+    if (!buffer || count == 0 || buffer->m_arrayLength < count
+        || position > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - count) {
+        Errors::handle("bad count", __LINE__, kSource);
+        return false;
+    }
+    if (!file_exists(path)) {
+        printOpenFailure("QuandorFileSystem::buffer_update ERROR OPENING FILE:", path, "r+b", ENOENT);
+        return false;
+    }
+    FILE* file = nullptr;
+    int32_t fd = -1;
+    if (!init_file_and_lock(path, "r+b", "buffer_update", __LINE__, file, fd))
+        return false;
+    fseeko(file, 0, SEEK_END);
+    const off_t end = ftello(file);
+    if (end < 0 || static_cast<uint64_t>(end) < position + count) {
+        unlockAndClose(file, fd);
+        Errors::printLine("QuandorFileSystem::buffer_update ERROR:  fileLength " + std::to_string(end) + " position "
+                          + std::to_string(position) + " count " + std::to_string(count));
+        Errors::handle("bad count", __LINE__, kSource);
+        return false;
+    }
+    ElapsedTimer step;
+    bool ok = fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0
+        && std::fread(buffer->m_array, 1, count, file) == count;
+    map_add("buffer_update (fread)", step.time_micro(true), static_cast<int64_t>(count));
+    if (ok) {
+        change(*buffer);
+        ok = fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+        if (ok)
+            writeOut(file, *buffer, count, "buffer_update (fwrite)", "QuandorFileSystem::buffer_update", "count", path);
+    } else {
+        Errors::handle("len != num", __LINE__, kSource);
+    }
+    unlockAndClose(file, fd);
+    map_add("buffer_update", whole.time_micro(), static_cast<int64_t>(count));
+    return ok;
+}
+
 std::shared_ptr<Buffer> QuandorFileSystem::buffer_read_return_buffer(const std::string& path, uint64_t position,
                                                                      uint64_t count)
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,12 @@ public:
     std::shared_ptr<Buffer> buffer_read_file(const std::string& path);
     bool buffer_read_fill_buffer(const std::string& path, uint64_t position, uint64_t count,
                                  const std::shared_ptr<Buffer>& buffer, bool unused);
+    // Reads count bytes at position into the buffer, lets change edit them and writes them back
+    // to the same place, all under one record lock on the file: an edit of other cells of those
+    // bytes by another process cannot fall between the read and the write. False, with nothing
+    // written, when the file does not hold those bytes or cannot be opened.
+    bool buffer_update(const std::string& path, uint64_t position, uint64_t count,
+                       const std::shared_ptr<Buffer>& buffer, const std::function<void(Buffer&)>& change);
     std::shared_ptr<Buffer> buffer_read_return_buffer(const std::string& path, uint64_t position,
                                                       uint64_t count);
     // Writes the buffer (whole, or to its cursor) to a new file beside the target and renames it

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Velmora {
+
+class Buffer;
+
+// The rows of one ID column as runs: ID to first row and ID to row count. A lookup is either
+// complete (every ID occupies one run of consecutive rows) or empty, never partial: an ID met
+// again after other IDs empties it for good, and its readers then scan the table instead.
+class DiskTable_Lookup {
+public:
+    DiskTable_Lookup() = default;
+
+    void add(int64_t id, int64_t row);
+
+    void serialize(const std::shared_ptr<Buffer>& buffer) const;
+    void unserialize(const std::shared_ptr<Buffer>& buffer);
+    void read(const std::string& path);
+    void save(const std::string& path) const;
+
+    // The run of an ID; false when the lookup does not know it.
+    bool find(int64_t id, int64_t& firstRow, int64_t& count) const;
+
+    static constexpr int32_t Magic = 1893773;
+    static constexpr int32_t Version = 1000;
+
+    std::map<int64_t, int64_t> m_firstRow;
+    std::map<int64_t, int64_t> m_rowCount;
+    bool m_contiguous = true;
+
+private:
+    // The run the last add extended (map entries keep their address), so that the next row of
+    // the same ID costs no search.
+    int64_t* m_lastCount = nullptr;
+    int64_t m_lastId = 0;
+    int64_t m_lastFirst = 0;
+};
+
+} // namespace Velmora
