@@ -11,6 +11,9 @@
 #include "WellLog/WellLogParameter.h"
 #include "WellLog/WellLogSection.h"
 
+#include <charconv>
+#include <string_view>
+
 namespace Velmora {
 
 namespace {
@@ -18,9 +21,19 @@ namespace {
 const char* const kFile = "WellLog/welllogparser";
 
 // A number read from the start of the text; false (value untouched) when it holds none.
-bool number(const std::string& text, double& value)
+bool number(std::string_view text, double& value)
 {
-    const char* start = text.c_str();
+    // The common case, fast and locale-free; signs, blanks and other forms go the long way.
+    const char* first = text.data();
+    const char* last = first + text.size();
+    double fast = 0;
+    const auto parsed = std::from_chars(first, last, fast);
+    if (parsed.ec == std::errc() && parsed.ptr != first) {
+        value = fast;
+        return true;
+    }
+    const std::string copy(text);
+    const char* start = copy.c_str();
     char* end = nullptr;
     const double v = Tools_Strings::strtod_C(start, &end);
     if (end == start)
@@ -50,9 +63,11 @@ void WellLogParser::setFileName(const std::string& path)
                           + std::to_string(RawLines.size()));
     TrimmedLines.reserve(RawLines.size());
     for (const auto& line : RawLines) {
-        std::string t = line;
-        ltrim(rtrim(t));
-        TrimmedLines.push_back(std::move(t));
+        const size_t first = line.find_first_not_of(" \t\n\r\f\v");
+        if (first == std::string::npos)
+            TrimmedLines.emplace_back();
+        else
+            TrimmedLines.emplace_back(line, first, line.find_last_not_of(" \t\n\r\f\v") - first + 1);
     }
     if (Verbose)
         Errors::printLine(" TrimmedLines.size() " + std::to_string(TrimmedLines.size()));
@@ -165,10 +180,29 @@ bool WellLogParser::curves_generate()
     }
     if (!data)
         return true;
-    std::vector<std::string> fields;
+    // Fields split at blanks as splitSpace does (trimmed, empty ones dropped), without copies:
+    // the data section runs to millions of rows.
+    std::vector<std::string_view> fields;
+    std::vector<double*> values;
+    std::vector<bool*> valid;
+    for (const auto& curve : Curves) {
+        values.push_back(curve->Values->data());
+        valid.push_back(curve->ValueValid->m_data);
+    }
     for (int32_t i = 0; i < SampleCount; ++i) {
         fields.clear();
-        Tools_Strings::splitSpace(data->RawLines[static_cast<size_t>(i) + 1], fields);
+        const std::string_view row = data->RawLines[static_cast<size_t>(i) + 1];
+        size_t start = 0;
+        while (start <= row.size()) {
+            size_t stop = row.find(' ', start);
+            if (stop == std::string_view::npos)
+                stop = row.size();
+            std::string_view field = row.substr(start, stop - start);
+            const size_t a = field.find_first_not_of(" \t\n\r\f\v");
+            if (a != std::string_view::npos)
+                fields.push_back(field.substr(a, field.find_last_not_of(" \t\n\r\f\v") - a + 1));
+            start = stop + 1;
+        }
         if (fields.size() != Curves.size())
             continue;
         for (size_t j = 0; j < fields.size(); ++j) {
@@ -178,8 +212,8 @@ bool WellLogParser::curves_generate()
             // Text that holds no number is an absent sample too.
             if (!number(fields[j], v))
                 continue;
-            Curves[j]->Values->put(i, v);
-            Curves[j]->ValueValid->put(i, true);
+            values[j][i] = v;
+            valid[j][i] = true;
         }
     }
     return true;

@@ -11,12 +11,14 @@ WellLogSection::WellLogSection() = default;
 
 void WellLogSection::addLine(const std::string& line)
 {
-    std::string trimmed = line;
-    ltrim(rtrim(trimmed));
-    if (trimmed.empty())
+    // Trimmed in place of a copy: data sections run to millions of lines.
+    const size_t first = line.find_first_not_of(" \t\n\r\f\v");
+    if (first == std::string::npos)
         return;
+    const size_t last = line.find_last_not_of(" \t\n\r\f\v");
     RawLines.push_back(line);
-    TrimmedLines.push_back(trimmed);
+    TrimmedLines.emplace_back(line, first, last - first + 1);
+    const std::string& trimmed = TrimmedLines.back();
     if (trimmed[0] == '~' && trimmed.size() > 1) {
         Key = trimmed.substr(0, 2);
         AsciiData = Key == "~A";
