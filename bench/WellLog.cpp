@@ -6,6 +6,7 @@
 //   O(nodes × locations), for information.
 
 #include "Shared/Buffer.h"
+#include "Shared/DataStore.h"
 #include "Shared/Interpolator_SimpleGrid.h"
 #include "Shared/QuandorFileSystem.h"
 #include "Uphole/UpholeSurvey.h"
@@ -68,7 +69,15 @@ void LinesOnly(benchmark::State& state)
 
 void UpholeGridVelocity(benchmark::State& state)
 {
-    UpholeSurvey survey(Buffer::instance(0));
+    // An empty survey record: a survey without a folder.
+    auto record = Buffer::instance(100);
+    record->putInt32(UpholeSurvey::Magic);
+    record->putInt32(UpholeSurvey::Version);
+    DataStore().serialize(record);
+    record->putStdString("bench");
+    record->putInt32(0);
+    record->m_position = 0;
+    UpholeSurvey survey(record);
     std::mt19937 gen(9);
     std::uniform_real_distribution<double> u(0, 31600);
     for (int i = 0; i < 500; ++i) {

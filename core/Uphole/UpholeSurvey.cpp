@@ -944,7 +944,11 @@ std::shared_ptr<Interpolator_SimpleGrid> UpholeSurvey::grid_time(double cellSize
     if (m_locations.empty())
         return grid;
     fillDirect(*grid, m_locations, decay, [z](UpholeSurvey_Location& location, double& v) {
-        if (location.count() == 0)
+        // Only the surface sample (a new depth-time location) says nothing about times below.
+        bool below = false;
+        for (const double d : location.m_depth)
+            below = below || d > 0;
+        if (!below)
             return false;
         v = location.timeAtDepth(z);
         return std::isfinite(v);

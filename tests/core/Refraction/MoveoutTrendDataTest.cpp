@@ -118,6 +118,10 @@ TEST(MoveoutTrendData, LocationAndTrendTimes)
     EXPECT_EQ(vd->m_velocities, (std::vector<double>{2000, 4000}));
     EXPECT_EQ(vd->m_delayTimes, (std::vector<double>{0, 125}));
 
+    const auto printed = QuandorTest::capture([&] { two->print("L"); });
+    EXPECT_EQ(printed.out, " MoveoutTrendData_Location::print  L 0 1000.000000 400.000000\n"
+                           " MoveoutTrendData_Location::print  L 1 2000.000000 600.000000\n");
+
     KinematicMoveout k;
     EXPECT_EQ(k.m_first, nullptr);
 }

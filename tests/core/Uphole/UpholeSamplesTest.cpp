@@ -207,9 +207,18 @@ TEST(UpholeSurveyWide, VelocityBlendAndGrids)
     });
     EXPECT_EQ(r.reports, 2);
 
+    // A new depth-time location (surface sample only) takes no part either.
+    survey.add(0, 0, 0, "F", Uphole_Strings::UpholeType_DepthTime);
+    r = QuandorTest::capture([&] {
+        EXPECT_NEAR(survey.velocityAtDepth(0, 0, 10, 100), 1333.333333, 1e-5);
+        EXPECT_NEAR(survey.grid_time(10, 10, 1e-3)->m_values->get(3, 3), 10, 1e-3);
+    });
+    EXPECT_EQ(r.reports, 2);
+
+    // Its last depth, 0, shares A's cell in the depth grid.
     auto depths = survey.grid_maxDepth(10);
     ASSERT_TRUE(depths->m_valid);
-    EXPECT_NEAR(depths->m_values->get(3, 3), 100, 1e-3);
+    EXPECT_NEAR(depths->m_values->get(3, 3), 50, 1e-3);
 }
 
 TEST(UpholeSurveyFolder, SaveAddGetSelectAndRange)
