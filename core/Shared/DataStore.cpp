@@ -1,5 +1,6 @@
 #include "Shared/DataStore.h"
 
+#include "Shared/Array_Double_1D.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
 #include "Shared/RecordCheck.h"
@@ -560,6 +561,15 @@ void DataStore::buffer_put(const std::string& key, const std::shared_ptr<Buffer>
         return;
     }
     m_buffers[key] = buffer;
+}
+
+void DataStore::buffer_DARR1_put(const std::string& key, const std::shared_ptr<Array_Double_1D>& array)
+{
+    if (!array)
+        return;
+    auto buffer = Buffer::instance(100);
+    array->serialize(buffer);
+    buffer_put(key, buffer);
 }
 
 std::shared_ptr<Buffer> DataStore::buffer_get(const std::string& key)

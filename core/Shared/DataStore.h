@@ -8,6 +8,7 @@
 
 namespace Velmora {
 
+class Array_Double_1D;
 class Buffer;
 
 // The hierarchical key-value store: text values, string lists, child stores and buffers of
@@ -67,6 +68,8 @@ public:
     bool buffer_exists(const std::string& key) const;
     std::vector<std::string> buffer_keys() const;
     void buffer_remove(const std::string& key);
+    // The array's own record under the key; a null array stores nothing.
+    void buffer_DARR1_put(const std::string& key, const std::shared_ptr<Array_Double_1D>& array);
 
     // Record and listings
     void serialize(const std::shared_ptr<Buffer>& buffer) const;

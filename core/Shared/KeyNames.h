@@ -647,6 +647,29 @@
     K(Snap) \
     K(Count)
 
+#define QUANDOR_KEYS_WELL_LOG(K, V) \
+    K(Wells) \
+    K(LasFiles) \
+    K(API) \
+    K(UWI) \
+    K(WellName) \
+    K(WellNumber) \
+    K(Operator) \
+    K(Easting) \
+    K(Northing) \
+    K(ElevationKB) \
+    K(ElevationGround) \
+    K(Depth_Start) \
+    K(Depth_Stop) \
+    K(Depth_Step) \
+    K(Curves) \
+    K(FileName) \
+    K(Key) \
+    K(Units) \
+    K(Description) \
+    K(Value) \
+    K(Path)
+
 namespace Velmora {
 
 #define QUANDOR_KEY_DEFINE(name) extern const std::string name;
@@ -716,6 +739,11 @@ QUANDOR_KEYS_UDP(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
 namespace SWI {
 QUANDOR_KEYS_SWI(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
 } // namespace SWI
+
+// Table and column names of well-log collections and parameter tables.
+namespace WellLog {
+QUANDOR_KEYS_WELL_LOG(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
+} // namespace WellLog
 
 #undef QUANDOR_KEY_DEFINE
 #undef QUANDOR_KEY_DEFINE_VALUE

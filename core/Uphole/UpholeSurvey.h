@@ -8,14 +8,22 @@
 namespace Velmora {
 
 class Array_Double_1D;
+class Bounds;
 class Buffer;
 class DataStore;
+class Interpolator_SimpleGrid;
 
 // Store keys and type values of an uphole location.
 namespace Uphole_Strings {
 inline const std::string UpholeType = "UpholeType";
 inline const std::string UpholeType_DepthTime = "UpholeType_DepthTime";
 inline const std::string UpholeType_DepthVint = "UpholeType_DepthVint";
+inline const std::string CompMethod1 = "CompMethod1";
+inline const std::string CompMethod1_Range = "CompMethod1_Range";
+inline const std::string CompMethod1_Num = "CompMethod1_Num";
+inline const std::string CompMethod1_Depth = "CompMethod1_Depth";
+inline const std::string CompMethod1_Time = "CompMethod1_Time";
+inline const std::string CompMethod1_Vel = "CompMethod1_Vel";
 } // namespace Uphole_Strings
 
 // One borehole of an uphole survey: its map position and its samples (depth, measured time,
@@ -23,11 +31,31 @@ inline const std::string UpholeType_DepthVint = "UpholeType_DepthVint";
 // holds besides the fields read here travels with the location unchanged.
 class UpholeSurvey_Location {
 public:
+    // A new location of the given type; any type text but "UpholeType_DepthVint" makes a
+    // depth-time location, which starts with its surface sample.
+    UpholeSurvey_Location(double x, double y, double offset, const std::string& name, const std::string& type);
     // Reads a location record at the cursor; a wrong magic or version gives an empty location.
     explicit UpholeSurvey_Location(const std::shared_ptr<Buffer>& buffer);
     ~UpholeSurvey_Location();
 
     void serialize(const std::shared_ptr<Buffer>& buffer);
+
+    // ---- samples
+    void add_depth_vint(double depth, double vint);
+    void add_depth_time(double depth, double timeMeasured, double timeCorrected);
+    int32_t count() const { return static_cast<int32_t>(m_depth.size()); }
+    double depth(int i);
+    double time_measured(int i);
+    double time_corrected(int i);
+    double input_vint(int i);
+    void synthetic(int, double, double, double) {}
+
+    // ---- depth functions (corrected times throughout)
+    double v_int(int i);
+    double velocityAtDepth(double depth);
+    double timeAtDepth(double depth);
+    double method1_computeValue(double depth, double width);
+    void method1_computeArray(double width, int count);
 
     double m_x = 0.0;
     double m_y = 0.0;
@@ -45,6 +73,8 @@ public:
     std::shared_ptr<Array_Double_1D> m_compDepth;
     std::shared_ptr<Array_Double_1D> m_compTime;
     std::shared_ptr<Array_Double_1D> m_compVel;
+    // Set when the record's store was not a store: the survey reader stops there.
+    bool m_storeBad = false;
 
     static constexpr int32_t Magic = 2666801;
     static constexpr int32_t Version = 1001;
@@ -62,6 +92,32 @@ public:
 
     void unserialize(const std::shared_ptr<Buffer>& buffer);
     void serialize(const std::shared_ptr<Buffer>& buffer);
+
+    // Writes "data" and "Description.file"; nothing without a folder.
+    void save();
+    // Appends a location, selects it and records the new count in the description at once.
+    std::shared_ptr<UpholeSurvey_Location> add(double x, double y, double offset, const std::string& name,
+                                               const std::string& type);
+    std::shared_ptr<UpholeSurvey_Location> get(int index);
+    std::shared_ptr<UpholeSurvey_Location> selected() { return m_selected; }
+    void selectLocation(int index);
+    void selectLocation(double x, double y);
+    void rangeXY(const std::shared_ptr<Bounds>& xRange, const std::shared_ptr<Bounds>& yRange);
+    double maxDepth();
+
+    // ---- importers; each ends with save()
+    void ascii_read_v1_depth_vint(const std::string& path, bool append);
+    void ascii_read_v1_depth_time(const std::string& path, bool append);
+    void ascii_read_vkq(std::vector<std::string>& paths, bool append);
+    void ascii_read_quorve(const std::string& path, bool append);
+
+    // ---- survey-wide values and map grids
+    double velocityAtDepth(double x, double y, double depth, double radius);
+    double get_blend_decay(double x, double y, double decay);
+    std::shared_ptr<Interpolator_SimpleGrid> emptyGrid(double cellSize);
+    std::shared_ptr<Interpolator_SimpleGrid> grid_maxDepth(double cellSize);
+    std::shared_ptr<Interpolator_SimpleGrid> grid_velocity(double cellSize, double depth, double width, double decay);
+    std::shared_ptr<Interpolator_SimpleGrid> grid_time(double cellSize, double depth, double decay);
 
     std::string m_name;
     std::string m_folder;

@@ -1,0 +1,262 @@
+#include "Refraction/MoveoutTrend_Azimuth.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Gather_Iterator.h"
+#include "Gather/Trace.h"
+#include "Refraction/MoveoutTrendWindow.h"
+#include "Refraction/MoveoutTrend_Azimuth_Location.h"
+#include "Shared/Buffer.h"
+#include "Shared/DataStore.h"
+#include "Shared/Errors.h"
+#include "Shared/KeyNames.h"
+#include "Shared/RecordCheck.h"
+
+#include <cmath>
+
+namespace Velmora {
+
+namespace {
+const char* const kFile = "Refraction/moveouttrend_azimuth";
+constexpr uint64_t kMinLocationBytes = 8 + 16 + 4;
+} // namespace
+
+MoveoutTrend_Azimuth::MoveoutTrend_Azimuth() : m_options(DataStore::instance()) {}
+
+MoveoutTrend_Azimuth::MoveoutTrend_Azimuth(const std::shared_ptr<Buffer>& buffer) : m_options(DataStore::instance())
+{
+    if (!buffer || record_bytesLeft(*buffer) < 8)
+        return;
+    const int32_t magic = buffer->getInt32();
+    const int32_t version = buffer->getInt32();
+    if (magic != Magic)
+        return;
+    if (version != Version) {
+        Errors::handle("Bad version", __LINE__, kFile);
+        return;
+    }
+    if (record_bytesLeft(*buffer) < 4) {
+        Errors::handle("record ends early", __LINE__, kFile);
+        return;
+    }
+    const int32_t count = buffer->getInt32();
+    if (!record_fits(*buffer, count, kMinLocationBytes)) {
+        Errors::handle("bad count", __LINE__, kFile);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        auto location = std::make_shared<MoveoutTrend_Azimuth_Location>(buffer);
+        if (!location->m_readOk) {
+            // Records carry no length: the rest, options included, cannot be found.
+            m_locations.clear();
+            return;
+        }
+        m_locations.push_back(location);
+    }
+    if (!m_locations.empty())
+        m_current = m_locations.front();
+    // The store reader ends the process on a foreign record: look first.
+    if (!DataStore::record_isStore(buffer)) {
+        Errors::handle("Bad options", __LINE__, kFile);
+        return;
+    }
+    m_options = DataStore::instance(buffer, true);
+}
+
+void MoveoutTrend_Azimuth::serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    buffer->putInt32(Magic);
+    buffer->putInt32(Version);
+    buffer->putInt32(static_cast<int32_t>(m_locations.size()));
+    for (const auto& location : m_locations)
+        location->serialize(buffer);
+    m_options->serialize(buffer);
+}
+
+std::shared_ptr<MoveoutTrend_Azimuth> MoveoutTrend_Azimuth::clone()
+{
+    auto buffer = Buffer::instance(2000);
+    serialize(buffer);
+    buffer->m_position = 0;
+    return std::make_shared<MoveoutTrend_Azimuth>(buffer);
+}
+
+void MoveoutTrend_Azimuth::prepLocationOptions()
+{
+    const double offsetScalar = m_options->value_getDouble_Range(MTA_Strings::OffsetScalar, 1000, 10, 100000);
+    const double azimuthScalar = m_options->value_getDouble_Range(MTA_Strings::AzimuthScalar, 0.1, 0.0001, 2);
+    const double offsetMinWeight =
+        m_options->value_getDouble_Range(MTA_Strings::OffsetMinWeight, 1, 0.0001, 10000000000.0);
+    const double azimuthMinWeight =
+        m_options->value_getDouble_Range(MTA_Strings::AzimuthMinWeight, 1, 0.0001, 10000000000.0);
+    const double cutoff = m_options->value_getDouble_Range(MTA_Strings::AzimuthOffsetCutoff, 2000, 10, 50000);
+    for (const auto& location : m_locations) {
+        location->m_offsetScalar = offsetScalar;
+        location->m_azimuthScalar = azimuthScalar;
+        location->m_offsetMinWeight = offsetMinWeight;
+        location->m_azimuthMinWeight = azimuthMinWeight;
+        location->m_azimuthOffsetCutoff = cutoff;
+    }
+}
+
+std::shared_ptr<MoveoutTrend_Azimuth_Location> MoveoutTrend_Azimuth::get(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_locations.size()))
+        return std::make_shared<MoveoutTrend_Azimuth_Location>();
+    return m_locations[static_cast<size_t>(index)];
+}
+
+std::shared_ptr<MoveoutTrend_Azimuth_Location> MoveoutTrend_Azimuth::add(double x, double y, double radius)
+{
+    m_current = nullptr;
+    for (const auto& location : m_locations) {
+        const double d = std::sqrt((x - location->m_x) * (x - location->m_x)
+                                   + (y - location->m_y) * (y - location->m_y) + 0.000001);
+        if (d < radius) {
+            m_current = location;
+            radius = d;
+        }
+    }
+    if (!m_current) {
+        auto location = std::make_shared<MoveoutTrend_Azimuth_Location>();
+        location->m_x = x;
+        location->m_y = y;
+        m_locations.push_back(location);
+        prepLocationOptions();
+        m_current = location;
+    }
+    return m_current;
+}
+
+void MoveoutTrend_Azimuth::remove(double x, double y)
+{
+    if (m_locations.size() < 2) {
+        m_locations.clear();
+        m_current = nullptr;
+        return;
+    }
+    size_t best = 0;
+    double bestDistance = 0;
+    for (size_t i = 0; i < m_locations.size(); ++i) {
+        const double d = std::fabs(x - m_locations[i]->m_x) + std::fabs(y - m_locations[i]->m_y);
+        if (i == 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    m_locations.erase(m_locations.begin() + static_cast<std::ptrdiff_t>(best));
+    m_current = m_locations.front();
+}
+
+double MoveoutTrend_Azimuth::getTime(double x, double y, double offset, double azimuth, bool prepare)
+{
+    if (m_locations.empty())
+        return 0;
+    if (prepare)
+        prepLocationOptions();
+    double sum = 0;
+    double total = 1e-20;
+    bool any = false;
+    for (const auto& location : m_locations) {
+        if (location->m_entries.empty())
+            continue;
+        const double w = 1000 / ((x - location->m_x) * (x - location->m_x)
+                                 + (y - location->m_y) * (y - location->m_y) + 1000);
+        sum += w * location->getTime(offset, azimuth);
+        total += w;
+        any = true;
+    }
+    return any ? sum / total : -9999;
+}
+
+double MoveoutTrend_Azimuth::getVelocity(double x, double y, double offset, double azimuth)
+{
+    if (m_locations.empty())
+        return 1000;
+    const double dt = getTime(x, y, offset + 500, azimuth, true) - getTime(x, y, offset, azimuth, true);
+    // A time that does not rise has no velocity: the empty-case value, not an unbounded one.
+    if (!(dt > 0))
+        return 1000;
+    return 500 * 1000 / dt;
+}
+
+void MoveoutTrend_Azimuth::applyShifts(const std::shared_ptr<Gather>& gather, bool useCdp, bool useShot,
+                                       bool useStation)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_locations.empty() || !gather)
+        return;
+    prepLocationOptions();
+    gather->computeOffsetAndAzimuth(false);
+    auto& dictionary = *gather->m_dictionary;
+    if (dictionary.index_if_exists(WG::Trace, WG::Offset) < 0)
+        return;
+    const int32_t trendVelocity = dictionary.index(WG::Trace, WG::Trend_Velocity, 6);
+    const int32_t trendTime = dictionary.index(WG::Trace, WG::Trend_Time, 6);
+    const int32_t offsetSlot = dictionary.index(WG::Trace, WG::Offset, 6);
+    const int32_t azimuthSlot = dictionary.index(WG::Trace, WG::Azimuth, 6);
+    std::vector<std::pair<int32_t, int32_t>> sources;
+    auto source = [&](bool use, const std::string& table, const std::string& xColumn, const std::string& yColumn) {
+        const int32_t sx = dictionary.index_if_exists(table, xColumn);
+        const int32_t sy = dictionary.index_if_exists(table, yColumn);
+        if (use && sx >= 0 && sy >= 0)
+            sources.emplace_back(sx, sy);
+    };
+    source(useCdp, WG::Trace, WG::CdpX, WG::CdpY);
+    source(useStation, WG::Station, WG::Easting, WG::Northing);
+    source(useShot, WG::Shot, WG::Easting, WG::Northing);
+    if (sources.empty())
+        return;
+    for (int i = 0; i < gather->traceCount(); ++i) {
+        auto trace = gather->getTrace(i, false);
+        if (!trace)
+            continue;
+        const double offset = trace->getHeader_Double(offsetSlot);
+        const double azimuth = trace->getHeader_Double(azimuthSlot);
+        double T = 0;
+        double V = 0;
+        for (const auto& [sx, sy] : sources) {
+            const double px = trace->getHeader_Double(sx);
+            const double py = trace->getHeader_Double(sy);
+            T += getTime(px, py, offset, azimuth, false);
+            V += getVelocity(px, py, offset, azimuth);
+        }
+        T /= static_cast<double>(sources.size());
+        V /= static_cast<double>(sources.size());
+        trace->shiftTime0(static_cast<float>(-T));
+        trace->putHeader_Double(trendVelocity, V);
+        trace->putHeader_Double(trendTime, T);
+    }
+}
+
+void MoveoutTrend_Azimuth::createWindowedGather(const std::shared_ptr<Gather>& gather, double windowStart,
+                                                double sampleInterval, int sampleCount, bool useCdp, bool useShot,
+                                                bool useStation)
+{
+    if (!gather || m_locations.empty())
+        return;
+    moveoutTrend_windowGather(
+        gather, windowStart, sampleInterval, sampleCount,
+        [&](Gather_Iterator& it) {
+            double sum = 0;
+            int chosen = 0;
+            if (useCdp) {
+                sum += getTime(it.m_midX, it.m_midY, it.m_distance, it.m_azimuth, true);
+                ++chosen;
+            }
+            if (useShot) {
+                sum += getTime(it.m_shotX, it.m_shotY, it.m_distance, it.m_azimuth, true);
+                ++chosen;
+            }
+            if (useStation) {
+                sum += getTime(it.m_stationX, it.m_stationY, it.m_distance, it.m_azimuth, true);
+                ++chosen;
+            }
+            return sum / (chosen + 0.00001);
+        },
+        kFile);
+}
+
+} // namespace Velmora

@@ -1,0 +1,57 @@
+#include "Refraction/MoveoutTrend_Azimuth_Entry.h"
+
+#include "Shared/Buffer.h"
+#include "Shared/Errors.h"
+#include "Shared/RecordCheck.h"
+
+namespace Velmora {
+
+namespace {
+const char* const kFile = "Refraction/moveouttrend_azimuth";
+}
+
+MoveoutTrend_Azimuth_Entry::MoveoutTrend_Azimuth_Entry() = default;
+
+MoveoutTrend_Azimuth_Entry::MoveoutTrend_Azimuth_Entry(const std::shared_ptr<Buffer>& buffer)
+{
+    m_readOk = false;
+    if (!buffer || record_bytesLeft(*buffer) < 32) {
+        Errors::handle("Magic", __LINE__, kFile);
+        return;
+    }
+    const int32_t magic = buffer->getInt32();
+    const int32_t version = buffer->getInt32();
+    if (magic != Magic) {
+        Errors::handle("Magic", __LINE__, kFile);
+        return;
+    }
+    if (version != Version) {
+        Errors::handle("Bad version", __LINE__, kFile);
+        return;
+    }
+    m_offset = buffer->getDouble();
+    m_time = buffer->getDouble();
+    m_azimuth = buffer->getDouble();
+    m_readOk = true;
+}
+
+void MoveoutTrend_Azimuth_Entry::serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    buffer->putInt32(Magic);
+    buffer->putInt32(Version);
+    buffer->putDouble(m_offset);
+    buffer->putDouble(m_time);
+    buffer->putDouble(m_azimuth);
+}
+
+std::shared_ptr<MoveoutTrend_Azimuth_Entry> MoveoutTrend_Azimuth_Entry::clone()
+{
+    auto buffer = Buffer::instance(100);
+    serialize(buffer);
+    buffer->m_position = 0;
+    return std::make_shared<MoveoutTrend_Azimuth_Entry>(buffer);
+}
+
+} // namespace Velmora

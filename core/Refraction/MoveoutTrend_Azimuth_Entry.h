@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace Velmora {
+
+class Buffer;
+
+// One first-break observation of an azimuthal trend: distance, time (ms) and azimuth (0 .. pi).
+class MoveoutTrend_Azimuth_Entry {
+public:
+    MoveoutTrend_Azimuth_Entry();
+    // Reads a record at the cursor; a bad one is reported and leaves the entry all zero.
+    explicit MoveoutTrend_Azimuth_Entry(const std::shared_ptr<Buffer>& buffer);
+
+    void serialize(const std::shared_ptr<Buffer>& buffer);
+    std::shared_ptr<MoveoutTrend_Azimuth_Entry> clone();
+
+    double m_offset = 0;
+    double m_time = 0;
+    double m_azimuth = 0;
+    bool m_readOk = true;
+
+    static constexpr int32_t Magic = 343571;
+    static constexpr int32_t Version = 1000;
+};
+
+} // namespace Velmora

@@ -1,0 +1,59 @@
+#include "WellLog/WellLogSection.h"
+
+#include "Shared/IColumn.h"
+#include "Shared/KeyNames.h"
+#include "Shared/Table.h"
+#include "WellLog/WellLogParameter.h"
+
+namespace Velmora {
+
+WellLogSection::WellLogSection() = default;
+
+void WellLogSection::addLine(const std::string& line)
+{
+    // Trimmed in place of a copy: data sections run to millions of lines.
+    const size_t first = line.find_first_not_of(" \t\n\r\f\v");
+    if (first == std::string::npos)
+        return;
+    const size_t last = line.find_last_not_of(" \t\n\r\f\v");
+    RawLines.push_back(line);
+    TrimmedLines.emplace_back(line, first, last - first + 1);
+    const std::string& trimmed = TrimmedLines.back();
+    if (trimmed[0] == '~' && trimmed.size() > 1) {
+        Key = trimmed.substr(0, 2);
+        AsciiData = Key == "~A";
+        if (AsciiData)
+            return;
+    }
+    if (AsciiData)
+        return;
+    auto parameter = std::make_shared<WellLogParameter>(trimmed);
+    if (!parameter->Valid)
+        return;
+    Parameters.push_back(parameter);
+    ParameterMap[parameter->Key] = parameter;
+}
+
+bool WellLogSection::hasParameter(const std::string& key) const
+{
+    return ParameterMap.count(key) > 0;
+}
+
+std::shared_ptr<Table> WellLogSection::parameterTable(const std::string& name) const
+{
+    auto table = Table::instance(name);
+    const auto cKey = static_cast<size_t>(table->column_index(WellLog::Key, IColumn::TypeText));
+    const auto cUnits = static_cast<size_t>(table->column_index(WellLog::Units, IColumn::TypeText));
+    const auto cDescription = static_cast<size_t>(table->column_index(WellLog::Description, IColumn::TypeText));
+    const auto cValue = static_cast<size_t>(table->column_index(WellLog::Value, IColumn::TypeText));
+    for (const auto& p : Parameters) {
+        const auto row = static_cast<size_t>(table->row_add());
+        table->putString(row, cKey, p->Key);
+        table->putString(row, cUnits, p->Units);
+        table->putString(row, cDescription, p->Description);
+        table->putString(row, cValue, p->Data);
+    }
+    return table;
+}
+
+} // namespace Velmora
