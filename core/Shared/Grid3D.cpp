@@ -590,7 +590,10 @@ void Grid3D::finishedAddingHasher()
     // Slopes: plain means of finite differences between populated bins of one column (row), each
     // bin paired with every fifth populated bin after it (the next, the sixth, ...), so a gap of
     // empty bins still gives a pair with its own divisor.
+    // The populated bins of one line are gathered into contiguous lists first, so that the pair
+    // loop reads memory in order whichever direction the line runs.
     std::vector<int32_t> populated;
+    std::vector<double> lineX, lineY;
     const auto slopes = [&](bool alongInline, double& meanX, double& meanY) {
         const int32_t lines = alongInline ? nc : ni;
         const int32_t length = alongInline ? ni : nc;
@@ -598,20 +601,24 @@ void Grid3D::finishedAddingHasher()
         int64_t pairs = 0;
         for (int32_t line = 0; line < lines; ++line) {
             populated.clear();
-            for (int32_t k = 0; k < length; ++k)
-                if (count[alongInline ? at(k, line) : at(line, k)] >= 1)
-                    populated.push_back(k);
-            for (size_t i = 0; i < populated.size(); ++i) {
-                const int32_t k = populated[i];
-                const size_t first = alongInline ? at(k, line) : at(line, k);
-                for (size_t j = i + 1; j < populated.size(); j += 5) {
-                    const int32_t p = populated[j];
-                    const size_t second = alongInline ? at(p, line) : at(line, p);
-                    sumX += (mx[second] - mx[first]) / (p - k);
-                    sumY += (my[second] - my[first]) / (p - k);
+            lineX.clear();
+            lineY.clear();
+            for (int32_t k = 0; k < length; ++k) {
+                const size_t cell = alongInline ? at(k, line) : at(line, k);
+                if (count[cell] < 1)
+                    continue;
+                populated.push_back(k);
+                lineX.push_back(mx[cell]);
+                lineY.push_back(my[cell]);
+            }
+            const size_t m = populated.size();
+            for (size_t i = 0; i < m; ++i)
+                for (size_t j = i + 1; j < m; j += 5) {
+                    const double gap = populated[j] - populated[i];
+                    sumX += (lineX[j] - lineX[i]) / gap;
+                    sumY += (lineY[j] - lineY[i]) / gap;
                     ++pairs;
                 }
-            }
         }
         meanX = pairs > 0 ? sumX / static_cast<double>(pairs) : 0.0;
         meanY = pairs > 0 ? sumY / static_cast<double>(pairs) : 0.0;
