@@ -3,11 +3,14 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/ArrayInterpolator1D.h"
 #include "Shared/Errors.h"
 #include "Shared/KeyNames.h"
 #include "Shared/Table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <set>
@@ -160,6 +163,40 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
             Errors::printLine("Tools_Gather::add_trace_table_headers BAD ID COUNT " + nc + " num_bad_id " +
                               std::to_string(missing));
     }
+}
+
+// ---- time axis -----------------------------------------------------------------------------------
+
+void Tools_Gather::computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose)
+{
+    if (gather)
+        gather->computeOffsetAndAzimuth(verbose);
+}
+
+void Tools_Gather::resample(std::shared_ptr<Gather> gather, float interval)
+{
+    if (!gather)
+        return;
+    if (!(interval > 0)) {
+        Errors::handle("Tools_Gather::resample interval <= 0", __LINE__, kSource);
+        return;
+    }
+    LinearArrayInterpolator1D interpolator;
+    for (int i = 0; i < gather->traceCount(); ++i) {
+        const auto trace = gather->getTrace(i, false);
+        if (!trace || !trace->m_samples || trace->m_samples->m_length < 2 || !(trace->m_sampleInterval > 0))
+            continue;
+        const float ratio = interval / trace->m_sampleInterval;
+        if (ratio >= 0.999f && ratio < 1.001f)
+            continue;
+        const double length = std::trunc(static_cast<double>(trace->m_samples->m_length) / ratio);
+        auto output = Array_Float_1D::instance(static_cast<uint64_t>(std::max(length, 1.0)));
+        interpolator.prepareInput(trace->m_samples, 0.0f, trace->m_sampleInterval);
+        interpolator.interpolate(output, 0.0f, interval);
+        trace->m_sampleInterval = interval;
+        trace->insertArray(output);
+    }
+    gather->m_sampleInterval = interval;
 }
 
 } // namespace Velmora

@@ -36,6 +36,12 @@ public:
     // are left as they are.
     static void add_trace_table_headers(std::shared_ptr<Gather> gather, std::shared_ptr<Table> table,
                                         std::string idColumn, bool verbose);
+
+    // ---- time axis --------------------------------------------------------------------------
+    // Offsets, azimuths and midpoints from the shot and station coordinates (Gather's own).
+    static void computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose);
+    // Every trace resampled linearly to the interval (ms); an interval of 0 or below is reported.
+    static void resample(std::shared_ptr<Gather> gather, float interval);
 };
 
 } // namespace Velmora

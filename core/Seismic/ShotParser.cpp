@@ -1,6 +1,10 @@
 #include "Seismic/ShotParser.h"
 
 #include "Gather/Gather.h"
+#include "Gather/Tools_Gather.h"
+#include "Refraction/MoveoutTrendData.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/numpy.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Buffer.h"
@@ -9,6 +13,7 @@
 #include "Shared/Map_Cascade.h"
 #include "Shared/RecordCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -210,6 +215,68 @@ void ShotParser::read(const std::shared_ptr<Buffer>& buffer)
         ShotLineLookupMap.push_back(std::move(lookup));
     }
     m_shotTotal = shots;
+}
+
+std::vector<char> ShotParser::gatherToNpz(std::shared_ptr<Gather> gather, std::shared_ptr<MoveoutTrendData> trend)
+{
+    std::vector<char> npz;
+    if (!gather)
+        return npz;
+    Tools_Gather::resample(gather, 4.0f);
+    Tools_Gather::computeOffsetAndAzimuth(gather, false);
+    gather->sort_int64(WG::Station, WG::PointNumber, true);
+    const int count = gather->traceCount();
+    const auto first = count > 0 ? gather->getTrace(0, false) : nullptr;
+    const size_t s = first ? static_cast<size_t>(first->array_polarity()->m_length) : 0;
+    const size_t t = static_cast<size_t>(count);
+    constexpr size_t window = 200;
+
+    GatherDictionary& names = *gather->m_dictionary;
+    const int32_t indexSlot = names.index_if_exists(WG::Trace, WG::IndexInFile);
+    const int32_t offsetSlot = names.index_if_exists(WG::Trace, WG::Offset);
+    const int32_t pickSlot = names.index_if_exists(WG::Trace, WG::Pick_User);
+    std::vector<float> traceData(t * s, 0.0f), moveoutData(t * window, 0.0f);
+    std::vector<int64_t> counters(t, 0);
+    std::vector<float> offsets(t, -9999.0f), moveouts(t, -9999.0f), picks(t, -2499.75f);
+    // Rows are filled from the trace and padded with zeros, never read past its end.
+    const auto copyRow = [](Trace& trace, float* row, size_t length) {
+        const auto samples = trace.array_polarity();
+        const size_t n = std::min<size_t>(length, samples->m_length);
+        std::copy(samples->m_data, samples->m_data + n, row);
+    };
+    for (size_t i = 0; i < t; ++i) {
+        const auto trace = gather->getTrace(static_cast<int>(i), false);
+        if (!trace)
+            continue;
+        if (trace->m_samples)
+            trace->m_samples->zeromean_normalize();
+        counters[i] = indexSlot >= 0 ? trace->getHeader_Int64(indexSlot) : -9999;
+        if (offsetSlot >= 0)
+            offsets[i] = static_cast<float>(trace->getHeader_Double(offsetSlot));
+        if (pickSlot >= 0)
+            picks[i] = static_cast<float>(trace->getHeader_Double(pickSlot) * 0.25);
+        copyRow(*trace, traceData.data() + i * s, s);
+    }
+    if (trend)
+        trend->createWindowedGather(gather, -300.0, 4.0, static_cast<int>(window));
+    const int32_t back3 = names.index_if_exists(WG::Trace, WG::Pick_Back3);
+    for (size_t i = 0; i < t; ++i) {
+        const auto trace = gather->getTrace(static_cast<int>(i), false);
+        if (!trace)
+            continue;
+        if (trace->m_samples)
+            trace->m_samples->zeromean_normalize();
+        if (back3 >= 0)
+            moveouts[i] = static_cast<float>(trace->getHeader_Double(back3));
+        copyRow(*trace, moveoutData.data() + i * window, window);
+    }
+    numpy::add_to_npz(npz, "traceData", traceData.data(), {t, s});
+    numpy::add_to_npz(npz, "moveoutData", moveoutData.data(), {t, window});
+    numpy::add_to_npz(npz, "counters", counters.data(), {t});
+    numpy::add_to_npz(npz, "offsets", offsets.data(), {t});
+    numpy::add_to_npz(npz, "moveouts", moveouts.data(), {t});
+    numpy::add_to_npz(npz, "picks", picks.data(), {t});
+    return npz;
 }
 
 } // namespace Velmora

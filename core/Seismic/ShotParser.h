@@ -10,6 +10,7 @@ namespace Velmora {
 class Buffer;
 class Gather;
 class Map_Cascade_3;
+class MoveoutTrendData;
 
 // Index of a SEG-Y file by shot and, within a shot, by receiver line: every (shot, receiver
 // line) pair, a shot line, numbered 0, 1, … in shot order and within a shot in the order its
@@ -31,6 +32,9 @@ public:
     // Per shot, the shot lines of all shots before it.
     std::vector<uint64_t> ShotLinePrefixSum() const;
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
+    // One shot line as an NPZ archive in memory: "traceData" (T, S), "moveoutData" (T, 200),
+    // "counters", "offsets", "moveouts", "picks". Changes the gather (resampled, sorted, windowed).
+    static std::vector<char> gatherToNpz(std::shared_ptr<Gather> gather, std::shared_ptr<MoveoutTrendData> trend);
 
     static constexpr int32_t Magic = 42424242;
     static constexpr int32_t Version = 1;
