@@ -3,7 +3,8 @@
 // on every other trace, each against a loop in segyio's C library in the same process over the
 // same file (read every trace header and trace, write the kept traces with their headers to a
 // new file). One untimed pass first, so that every copy reads from the page cache. Throughput is
-// counted in bytes of the input file per second.
+// counted in bytes of the input file per second. For information: hdf5_read of the first 10000
+// traces, resampled to 1000 samples at 2 ms with int16 codes.
 
 #include "Seismic/SLineIterator.h"
 #include "Seismic/Segy.h"
@@ -111,6 +112,23 @@ void BM_SegySubset_ExportSegy(benchmark::State& state)
         [&] { SLineIterator::exportSegy(inputFile(), "", out, "Value", 232, 20000, false, values); });
 }
 
+void BM_SegySubset_BlockResampler(benchmark::State& state)
+{
+    auto segy = Segy::instance();
+    segy->setFileName(inputFile());
+    segy->m_blockStart = 0;
+    segy->m_blockCount = 10000;
+    segy->m_resampleCount = kSamples;
+    segy->m_resampleInterval = 2.0f;
+    segy->m_scaleToInt16 = true;
+    for (auto _ : state) {
+        const double seconds = timed([&] { segy->hdf5_read(); });
+        state.SetIterationTime(seconds);
+        std::cout << "SegySubset: hdf5_read of 10000 traces x 1000 samples " << seconds << " s" << std::endl;
+    }
+    benchmark::DoNotOptimize(segy->m_blockInt16.data());
+}
+
 #ifdef QUANDOR_HAVE_SEGYIO
 // Reads every trace header and trace, writes every other trace (or every trace, with the word at
 // bytes 233-236 set on every other one) with its header to a new file.
@@ -175,3 +193,4 @@ BENCHMARK(BM_SegySubset_SegyioExport)->Iterations(3)->UseManualTime()->Unit(benc
 
 BENCHMARK(BM_SegySubset_Filtered)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SegySubset_ExportSegy)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SegySubset_BlockResampler)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
