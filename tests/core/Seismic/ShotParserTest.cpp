@@ -1,6 +1,10 @@
 #include "Seismic/ShotParser.h"
 
 #include "Capture.h"
+#include "FileContents.h"
+#include "TestSupport.h"
+
+#include "Shared/Array_Float_1D.h"
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -155,4 +159,31 @@ TEST(ShotParser, GathersWithoutKeys)
         EXPECT_EQ(parser.m_shotTotal, 1);
         EXPECT_EQ(parser.totalLines(), 1);
     }
+}
+
+TEST(ShotParser, NpzRowsOfShortTracesArePadded)
+{
+    auto gather = makeGather({{1, 2, 7}, {1, 2, 8}});
+    gather->setAxis(0, 4);
+    gather->getTrace(0, false)->insertArray(Array_Float_1D::instance(20));
+    gather->getTrace(1, false)->insertArray(Array_Float_1D::instance(12));
+    for (int t = 0; t < 2; ++t) {
+        auto trace = gather->getTrace(t, false);
+        trace->m_sampleInterval = 4;
+        for (uint64_t k = 0; k < trace->m_samples->m_length; ++k)
+            trace->m_samples->m_data[k] = float(k % 3) + t;
+    }
+    const std::vector<char> npz = ShotParser::gatherToNpz(gather, nullptr);
+    TempDir dir;
+    const std::string path = (dir / "short.npz").string();
+    writeBytes(path, Bytes(npz.begin(), npz.end()));
+    const std::string script = "import numpy, sys\n"
+                               "a = numpy.load(sys.argv[1])\n"
+                               "t, m = a['traceData'], a['moveoutData']\n"
+                               "print(t.shape, m.shape, bool((t[1, 12:] == 0).all()), bool((m[0, 20:] == 0).all()),\n"
+                               "      bool((t[1, :12] != 0).any()), list(a['counters']), float(a['picks'][0]))\n";
+    int status = -1;
+    const std::string printed = runProgram({"/usr/bin/python3", "-c", script, path}, &status);
+    ASSERT_EQ(status, 0) << printed;
+    EXPECT_EQ(printed, "(2, 20) (2, 200) True True True [7, 8] -2499.75\n");
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -318,4 +319,44 @@ TEST(InterpSegy3D, ModelGridLayersPerSurface)
         for (int i = 0; i < 20; ++i)
             for (int j = 0; j < 20; ++j)
                 ASSERT_NEAR(interp.m_layers[size_t(p)]->get(i, j), want[p], 1e-4) << p << " " << i << " " << j;
+}
+
+TEST(InterpSegy3D, LayersEqualOneThreadFinishing)
+{
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(0, 0, 10, 0.2, 15, 12);
+    InterpSegy3D interp(10, 100, 5);
+    const int n = 60;
+    for (int t = 0; t < 6; ++t)
+        interp.add(samples(n, [t](int k) { return float(100 * t + k); }), 20.0 + 17 * t, 30.0 + 9 * t, 100, 0.5);
+    std::vector<std::shared_ptr<Array_Float_2D>> surfaces;
+    for (int p = 0; p < 3; ++p) {
+        auto s = Array_Float_2D::instance(15, 12);
+        for (int i = 0; i < 15; ++i)
+            for (int j = 0; j < 12; ++j)
+                s->put(i, j, 95.0f - 3.0f * p - 0.7f * i + 0.3f * j);
+        surfaces.push_back(s);
+    }
+    interp.generate_model_grid(grid, surfaces);
+    ASSERT_EQ(interp.m_layers.size(), 3u);
+    for (size_t p = 0; p < 3; ++p) {
+        Interpolator_EmptyGrid one(15, 12);
+        for (const auto& trace : interp.m_traces) {
+            grid->setWorldCoords(trace->m_x, trace->m_y);
+            if (!grid->m_inside)
+                continue;
+            for (int c = 0; c < 4; ++c) {
+                const int ic = grid->m_cornerIndexX[c], jc = grid->m_cornerIndexY[c];
+                const double e = surfaces[p]->get(ic, jc);
+                const int k = std::clamp(int(double(int(trace->m_top - e)) / trace->m_step), 0, n - 1);
+                one.add(ic, jc, trace->m_samples->m_data[k], grid->m_cornerWeightX[c] * grid->m_cornerWeightY[c]);
+            }
+        }
+        one.finish_defaults();
+        for (int i = 0; i < 15; ++i)
+            for (int j = 0; j < 12; ++j) {
+                const float a = interp.m_layers[p]->get(i, j), b = one.m_values->get(i, j);
+                ASSERT_EQ(std::memcmp(&a, &b, 4), 0) << p << " " << i << " " << j;
+            }
+    }
 }
