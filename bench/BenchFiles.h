@@ -6,7 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -122,5 +127,104 @@ inline void sideBySide(benchmark::State& state, uint64_t bytes, const std::funct
 }
 
 constexpr int64_t MB = 1024 * 1024;
+
+// ---- the SEG-Y benchmark file ------------------------------------------------------------------
+
+inline void putBig(unsigned char* p, uint32_t v, int width)
+{
+    for (int i = 0; i < width; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * (width - 1 - i)));
+}
+
+inline uint32_t ibmWord(double v)
+{
+    if (v == 0.0)
+        return 0;
+    const uint32_t sign = v < 0 ? 0x80000000u : 0;
+    double a = v < 0 ? -v : v;
+    int e = 64;
+    while (a >= 1.0) {
+        a /= 16.0;
+        ++e;
+    }
+    while (a < 1.0 / 16.0) {
+        a *= 16.0;
+        --e;
+    }
+    return sign | (uint32_t(e) << 24) | static_cast<uint32_t>(a * 16777216.0);
+}
+
+// A big-endian IBM SEG-Y file of traces × samples at 2 ms, tracesPerShot traces per shot with
+// the default pre-stack map's shot and station words and coordinates; with extensions, revision
+// 2 with that many 240-byte header extensions per trace. Bytes 233-236 hold trace index % 2.
+inline void writeSegyBenchFile(const std::string& path, int64_t traces, int samples, int64_t tracesPerShot,
+                               int extensions)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return;
+    std::vector<unsigned char> head(3600, 0x40);
+    std::fill(head.begin() + 3200, head.end(), 0);
+    putBig(&head[3200 + 16], 2000, 2);
+    putBig(&head[3200 + 20], static_cast<uint32_t>(samples), 2);
+    putBig(&head[3200 + 24], 1, 2);
+    if (extensions) {
+        head[3500] = 2; // revision 2.0
+        putBig(&head[3200 + 306], static_cast<uint32_t>(extensions), 4);
+    }
+    std::fwrite(head.data(), 1, head.size(), file);
+
+    // A few sample patterns, so that writing stays quick while the words vary.
+    std::vector<std::vector<unsigned char>> patterns(16, std::vector<unsigned char>(4 * size_t(samples)));
+    for (size_t p = 0; p < patterns.size(); ++p)
+        for (int k = 0; k < samples; ++k)
+            putBig(&patterns[p][4 * size_t(k)], ibmWord(std::sin(0.01 * k * (p + 1)) * (100.0 + p)), 4);
+
+    const int64_t headerBytes = 240 * (1 + int64_t(extensions));
+    const int64_t block = 10000;
+    const int64_t record = headerBytes + 4 * int64_t(samples);
+    std::vector<unsigned char> out(static_cast<size_t>(block * record));
+    for (int64_t start = 0; start < traces; start += block) {
+        const int64_t n = std::min(block, traces - start);
+        std::fill(out.begin(), out.end(), 0);
+        for (int64_t j = 0; j < n; ++j) {
+            const int64_t t = start + j;
+            unsigned char* h = &out[static_cast<size_t>(j * record)];
+            const int64_t shot = t / tracesPerShot;
+            const int64_t channel = t % tracesPerShot;
+            putBig(h + 8, static_cast<uint32_t>(shot + 1), 4);
+            putBig(h + 70, static_cast<uint32_t>(-100) & 0xFFFF, 2);
+            putBig(h + 72, static_cast<uint32_t>(50000000 + shot * 2500), 4);
+            putBig(h + 76, static_cast<uint32_t>(70000000), 4);
+            putBig(h + 80, static_cast<uint32_t>(50000000 + channel * 500), 4);
+            putBig(h + 84, static_cast<uint32_t>(70000000 + 1000), 4);
+            putBig(h + 114, static_cast<uint32_t>(samples), 2);
+            putBig(h + 116, 2000, 2);
+            putBig(h + 180, static_cast<uint32_t>(1000 + shot), 4);
+            putBig(h + 184, static_cast<uint32_t>(2000 + channel), 4);
+            putBig(h + 232, static_cast<uint32_t>(t % 2), 4); // selects every other trace
+            for (int x = 1; x <= extensions; ++x) {
+                std::memcpy(h + 240 * x + 232, "SEG00001", 8);
+                if (x == 1)
+                    putBig(h + 240 + 156, static_cast<uint32_t>(extensions), 2);
+            }
+            std::memcpy(h + headerBytes, patterns[static_cast<size_t>(t % 16)].data(), 4 * size_t(samples));
+        }
+        std::fwrite(out.data(), 1, static_cast<size_t>(n * record), file);
+    }
+    std::fclose(file);
+}
+
+// Reads the file once, so that the timed passes start from the page cache.
+inline void warmFile(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return;
+    std::vector<char> chunk(size_t(64) << 20);
+    while (std::fread(chunk.data(), 1, chunk.size(), file) > 0) {
+    }
+    std::fclose(file);
+}
 
 } // namespace QuandorBench

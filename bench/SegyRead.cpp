@@ -38,30 +38,6 @@ constexpr int kSamples = 1000;
 constexpr int64_t kTracesPerShot = 500;
 constexpr int64_t kRun = 20000;
 
-void putBig(unsigned char* p, uint32_t v, int width)
-{
-    for (int i = 0; i < width; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * (width - 1 - i)));
-}
-
-uint32_t ibmWord(double v)
-{
-    if (v == 0.0)
-        return 0;
-    const uint32_t sign = v < 0 ? 0x80000000u : 0;
-    double a = v < 0 ? -v : v;
-    int e = 64;
-    while (a >= 1.0) {
-        a /= 16.0;
-        ++e;
-    }
-    while (a < 1.0 / 16.0) {
-        a *= 16.0;
-        --e;
-    }
-    return sign | (uint32_t(e) << 24) | static_cast<uint32_t>(a * 16777216.0);
-}
-
 // Best time of the plain file's reader, for the comparison with the extended file.
 double g_plainSeconds = 0;
 
@@ -93,71 +69,10 @@ public:
     double m_bestSeconds = 0;
 
 private:
-    void write()
-    {
-        FILE* file = std::fopen(m_path.c_str(), "wb");
-        if (!file)
-            return;
-        std::vector<unsigned char> head(3600, 0x40);
-        std::fill(head.begin() + 3200, head.end(), 0);
-        putBig(&head[3200 + 16], 2000, 2);
-        putBig(&head[3200 + 20], kSamples, 2);
-        putBig(&head[3200 + 24], 1, 2);
-        if (m_extensions) {
-            head[3500] = 2; // revision 2.0
-            putBig(&head[3200 + 306], static_cast<uint32_t>(m_extensions), 4);
-        }
-        std::fwrite(head.data(), 1, head.size(), file);
-
-        // A few sample patterns, so that writing stays quick while the words vary.
-        std::vector<std::vector<unsigned char>> patterns(16, std::vector<unsigned char>(4 * kSamples));
-        for (size_t p = 0; p < patterns.size(); ++p)
-            for (int k = 0; k < kSamples; ++k)
-                putBig(&patterns[p][4 * size_t(k)], ibmWord(std::sin(0.01 * k * (p + 1)) * (100.0 + p)), 4);
-
-        const int64_t block = 10000;
-        const int64_t record = headerBytes() + 4 * kSamples;
-        std::vector<unsigned char> out(static_cast<size_t>(block * record));
-        for (int64_t start = 0; start < kTraces; start += block) {
-            std::fill(out.begin(), out.end(), 0);
-            for (int64_t j = 0; j < block; ++j) {
-                const int64_t t = start + j;
-                unsigned char* h = &out[static_cast<size_t>(j * record)];
-                const int64_t shot = t / kTracesPerShot;
-                const int64_t channel = t % kTracesPerShot;
-                putBig(h + 8, static_cast<uint32_t>(shot + 1), 4);
-                putBig(h + 70, static_cast<uint32_t>(-100) & 0xFFFF, 2);
-                putBig(h + 72, static_cast<uint32_t>(50000000 + shot * 2500), 4);
-                putBig(h + 76, static_cast<uint32_t>(70000000), 4);
-                putBig(h + 80, static_cast<uint32_t>(50000000 + channel * 500), 4);
-                putBig(h + 84, static_cast<uint32_t>(70000000 + 1000), 4);
-                putBig(h + 114, kSamples, 2);
-                putBig(h + 116, 2000, 2);
-                putBig(h + 180, static_cast<uint32_t>(1000 + shot), 4);
-                putBig(h + 184, static_cast<uint32_t>(2000 + channel), 4);
-                for (int x = 1; x <= m_extensions; ++x) {
-                    std::memcpy(h + 240 * x + 232, "SEG00001", 8);
-                    if (x == 1)
-                        putBig(h + 240 + 156, static_cast<uint32_t>(m_extensions), 2);
-                }
-                std::memcpy(h + headerBytes(), patterns[static_cast<size_t>(t % 16)].data(), 4 * kSamples);
-            }
-            std::fwrite(out.data(), 1, out.size(), file);
-        }
-        std::fclose(file);
-    }
+    void write() { QuandorBench::writeSegyBenchFile(m_path, kTraces, kSamples, kTracesPerShot, m_extensions); }
 
     // One untimed pass, so that both readers start from the page cache.
-    void warm()
-    {
-        FILE* file = std::fopen(m_path.c_str(), "rb");
-        if (!file)
-            return;
-        std::vector<char> chunk(size_t(64) << 20);
-        while (std::fread(chunk.data(), 1, chunk.size(), file) > 0) {
-        }
-        std::fclose(file);
-    }
+    void warm() { QuandorBench::warmFile(m_path); }
 
     std::string m_path;
     int m_extensions = 0;

@@ -8,6 +8,7 @@
 #include "Shared/Table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <set>

@@ -12,6 +12,7 @@
 #include "Shared/GeometryExtraction.h"
 #include "Shared/KeyNames.h"
 #include "Shared/Map_Cascade.h"
+#include "Shared/Polygon.h"
 #include "Shared/QuandorFileSystem.h"
 #include "Shared/Table.h"
 #include "Shared/Tools_Strings.h"
@@ -1030,10 +1031,7 @@ void Segy::export_numpz(std::shared_ptr<SegyDictionary> dictionary)
     auto archivePath = [&](int32_t n) { return base + "_" + std::to_string(n) + ".npz"; };
     // An archive whose header columns differ from those in "<base>.csv" gets a CSV of its own.
     auto archiveCsvPath = [&](int32_t n) { return base + "_" + std::to_string(n) + ".csv"; };
-    auto isInput = [&](const std::string& path) {
-        std::error_code ec;
-        return std::filesystem::equivalent(path, input, ec);
-    };
+    auto isInput = [&](const std::string& path) { return outputIsInput(path); };
 
     const bool stationPass = m_stationSorted && !m_stationStart.empty();
     const size_t shotEnsembles = m_shotSorted ? std::min<size_t>(m_shotStart.size(), 20000000) : 0;
@@ -1137,6 +1135,222 @@ void Segy::export_numpz(std::shared_ptr<SegyDictionary> dictionary)
     if (m_shotSorted && !stopped)
         pass(m_shotStart, m_shotTraceCount, shotEnsembles, WG::Shot, WG::ShotID, true);
     std::cout << "Segy::export_numpz finished " << std::endl;
+}
+
+} // namespace Velmora
+
+// ---- subsets ---------------------------------------------------------------------------------------
+
+namespace Velmora {
+
+namespace {
+
+constexpr int64_t kSubsetBlockTraces = 50000;
+
+// One locked write of the bytes to the file opened in the given mode; false when any step failed.
+bool writeLocked(const std::string& path, const char* mode, const unsigned char* bytes, size_t count)
+{
+    FILE* file = std::fopen(path.c_str(), mode);
+    if (!file)
+        return false;
+    const int fd = fileno(file);
+    const bool locked = lockf(fd, F_LOCK, 0) == 0;
+    bool ok = count == 0 || std::fwrite(bytes, 1, count, file) == count;
+    ok = std::fflush(file) == 0 && ok;
+    if (locked)
+        lockf(fd, F_ULOCK, 0);
+    return std::fclose(file) == 0 && ok && locked;
+}
+
+} // namespace
+
+bool Segy::outputIsInput(const std::string& path) const
+{
+    if (m_fileName.empty())
+        return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(path, m_fileName, ec);
+}
+
+void Segy::writeSubset(const std::string& path, const char* label,
+                       const std::function<void(const unsigned char*, int64_t, int64_t, std::vector<char>&)>& keep)
+{
+    if (outputIsInput(path)) {
+        Errors::handle(std::string(label) + " would overwrite its input " + m_fileName, __LINE__, kSource);
+        return;
+    }
+    // Every byte before trace 0: textual, binary and extended textual headers as read.
+    std::vector<unsigned char> head(static_cast<size_t>(std::max<int64_t>(m_firstTraceByte, 0)));
+    {
+        InputFile input(m_fileName);
+        if (!input.ok() || !input.read(head.data(), head.size())) {
+            Errors::handle(std::string(label) + " cannot read the headers of " + m_fileName, __LINE__, kSource);
+            return;
+        }
+    }
+    if (!writeLocked(path, "wb", head.data(), head.size())) {
+        Errors::handle(std::string(label) + " cannot write " + path, __LINE__, kSource);
+        return;
+    }
+
+    int64_t tracesRead = 0;
+    int64_t totalValid = 0;
+    bool failed = false;
+    std::vector<unsigned char> out;
+    std::vector<char> kept;
+    for (int64_t start = 0; start < m_traceCount && !failed; start += kSubsetBlockTraces) {
+        const int64_t n = std::min(kSubsetBlockTraces, m_traceCount - start);
+        // The block is read in slices of at most MaxBlockBytes, each appended on its own, so the
+        // output buffer never outgrows the reader's block buffer.
+        const bool ok = readBlocks(start, n, [&](int64_t sliceFirst, int64_t sliceCount) {
+            if (failed)
+                return;
+            const unsigned char* bytes = m_blockBuffer->m_array;
+            kept.assign(static_cast<size_t>(sliceCount), 0);
+            keep(bytes, sliceFirst, sliceCount, kept);
+            out.clear();
+            for (int64_t j = 0; j < sliceCount; ++j) {
+                if (!kept[static_cast<size_t>(j)])
+                    continue;
+                const unsigned char* trace = bytes + j * m_bytesPerTrace;
+                out.insert(out.end(), trace, trace + m_bytesPerTrace);
+                ++totalValid;
+            }
+            tracesRead += sliceCount;
+            if (!out.empty() && !writeLocked(path, "ab", out.data(), out.size())) {
+                Errors::handle(std::string(label) + " cannot write " + path, __LINE__, kSource);
+                failed = true;
+            }
+        });
+        if (!ok) {
+            Errors::handle(std::string(label) + " bad read " + m_fileName, __LINE__, kSource);
+            break;
+        }
+        std::cout << label << " traceIndex " << start + kSubsetBlockTraces << "  totalValid " << totalValid << "\n";
+    }
+    std::cout << label << " tracesRead " << tracesRead << "\n" << label << " totalValid " << totalValid << std::endl;
+}
+
+void Segy::createFilteredSubset(const std::string& path, int byteOffset, int minimum, int maximum)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_opened || m_fileName.empty())
+        return;
+    if (byteOffset < 0 || byteOffset > TraceHeaderBytes - 4) {
+        Errors::handle("Segy::createFilteredSubset byte offset outside 0 to 236: " + std::to_string(byteOffset),
+                       __LINE__, kSource);
+        return;
+    }
+    const bool bigEndian = m_swap;
+    writeSubset(path, "Segy::createFilteredSubset",
+                [&](const unsigned char* bytes, int64_t, int64_t count, std::vector<char>& kept) {
+                    for (int64_t j = 0; j < count; ++j) {
+                        const unsigned char* w = bytes + j * m_bytesPerTrace + byteOffset;
+                        const uint32_t u = bigEndian ? (uint32_t(w[0]) << 24 | uint32_t(w[1]) << 16 |
+                                                        uint32_t(w[2]) << 8 | uint32_t(w[3]))
+                                                     : (uint32_t(w[3]) << 24 | uint32_t(w[2]) << 16 |
+                                                        uint32_t(w[1]) << 8 | uint32_t(w[0]));
+                        const auto value = static_cast<int32_t>(u);
+                        kept[static_cast<size_t>(j)] = value >= minimum && value <= maximum;
+                    }
+                });
+}
+
+void Segy::createSubsetUsingPolygon(std::shared_ptr<SegyDictionary> dictionary, const std::string& path,
+                                    std::shared_ptr<Polygon> polygon)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_opened || m_fileName.empty())
+        return;
+    if (!polygon || polygon->size() < 3 || !dictionary || !dictionary->hasPreStackEntries())
+        return;
+    const int64_t perSlice = std::max<int64_t>(1, MaxBlockBytes / m_bytesPerTrace);
+    std::cout << "Segy::createSubsetUsingPolygon  bytesPerTrace " << m_bytesPerTrace << "\n"
+              << "Segy::createSubsetUsingPolygon  buffSize "
+              << std::min(kSubsetBlockTraces, perSlice) * m_bytesPerTrace << "\n";
+
+    auto gather = Gather::instance();
+    dictionary->prepHeaderConnectors(gather);
+    GatherDictionary& names = *gather->m_dictionary;
+    const int32_t shotX = names.index(WG::Shot, WG::Easting, kDouble);
+    const int32_t shotY = names.index(WG::Shot, WG::Northing, kDouble);
+    const int32_t stationX = names.index(WG::Station, WG::Easting, kDouble);
+    const int32_t stationY = names.index(WG::Station, WG::Northing, kDouble);
+    const std::shared_ptr<Trace> trace = gather->appendTrace();
+    writeSubset(path, "Segy::createSubsetUsingPolygon",
+                [&](const unsigned char* bytes, int64_t, int64_t count, std::vector<char>& kept) {
+                    for (int64_t j = 0; j < count; ++j) {
+                        resetSpare(*trace, *gather, false);
+                        std::memcpy(m_traceHeader->m_array, bytes + j * m_bytesPerTrace, TraceHeaderBytes);
+                        dictionary->populateHeaderData(trace, m_traceHeader, false);
+                        kept[static_cast<size_t>(j)] =
+                            polygon->contains(trace->getHeader_Double(shotX), trace->getHeader_Double(shotY)) &&
+                            polygon->contains(trace->getHeader_Double(stationX), trace->getHeader_Double(stationY));
+                    }
+                });
+}
+
+// ---- trace block resampler -----------------------------------------------------------------------
+
+void Segy::hdf5_read()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_blockSamples.clear();
+    m_blockInt16.clear();
+    m_blockGather = Gather::instance();
+    sequentialEnsemble(m_blockGather, m_blockDictionary, true, true, m_blockStart, m_blockCount, false);
+
+    const int64_t count = std::max<int64_t>(m_resampleCount, 0);
+    bool shortTrace = false;
+    for (int i = 0; i < m_blockGather->traceCount(); ++i) {
+        const auto trace = m_blockGather->getTrace(i, false);
+        const std::shared_ptr<Array_Float_1D> samples = trace ? trace->m_samples : nullptr;
+        if (samples && m_normalizeBlock)
+            samples->rms();
+        const int64_t n = samples ? static_cast<int64_t>(samples->m_length) : 0;
+        const double dt = trace ? trace->m_sampleInterval : 0.0;
+        for (int64_t k = 0; k < count; ++k) {
+            float value = 0.0f;
+            const double position = dt > 0 ? (k * static_cast<double>(m_resampleInterval)) / dt : -1.0;
+            const auto i0 = static_cast<int64_t>(std::floor(position));
+            const double f = position - static_cast<double>(i0);
+            if (position >= 0 && i0 < n && (i0 + 1 < n || f == 0.0)) {
+                const float a = samples->m_data[i0];
+                value = f == 0.0 ? a : static_cast<float>(a + (samples->m_data[i0 + 1] - a) * f);
+            } else {
+                shortTrace = true;
+            }
+            m_blockSamples.push_back(value);
+        }
+    }
+    if (shortTrace)
+        Errors::handle("Segy::hdf5_read traces shorter than the resampled span are padded with 0", __LINE__, kSource);
+
+    m_blockMinimum = 0.0f;
+    m_blockMaximum = 0.0f;
+    bool any = false;
+    for (const float v : m_blockSamples) {
+        if (!std::isfinite(v))
+            continue;
+        m_blockMinimum = any ? std::min(m_blockMinimum, v) : v;
+        m_blockMaximum = any ? std::max(m_blockMaximum, v) : v;
+        any = true;
+    }
+    if (any && m_blockMaximum - m_blockMinimum < 1e-5f) {
+        m_blockMinimum -= 1e-5f;
+        m_blockMaximum += 1e-5f;
+    }
+    if (m_scaleToInt16 && !m_blockSamples.empty()) {
+        const float scale = 60000.0f / (m_blockMaximum - m_blockMinimum);
+        const float offset = 30000.0f - m_blockMaximum * scale;
+        m_blockInt16.reserve(m_blockSamples.size());
+        for (const float v : m_blockSamples) {
+            const float coded = scale * v + offset;
+            m_blockInt16.push_back(std::isfinite(coded)
+                                       ? static_cast<int16_t>(std::clamp(std::trunc(coded), -32768.0f, 32767.0f))
+                                       : int16_t(0));
+        }
+    }
 }
 
 } // namespace Velmora

@@ -14,6 +14,7 @@ class Array_Float_1D;
 class Buffer;
 class Gather;
 class GeometryExtraction;
+class Polygon;
 class SegyDictionary;
 class Table;
 class Trace;
@@ -92,6 +93,23 @@ public:
     // columns, and a later archive whose columns differ (the shot pass after the station pass)
     // gets "<base>_<n>.csv".
     void export_numpz(std::shared_ptr<SegyDictionary> dictionary);
+
+    // ---- subsets -----------------------------------------------------------------------------------
+    // Copies the traces whose int32 word at the 0-based byteOffset (0..236) lies in
+    // [minimum, maximum] to a new file, byte for byte after every byte before trace 0. An output
+    // naming the input is refused; without an open file nothing happens.
+    void createFilteredSubset(const std::string& path, int byteOffset, int minimum, int maximum);
+    // Copies the traces whose shot and station (mapped through the dictionary) both lie inside
+    // the polygon. Nothing is created without a polygon of 3 vertices or a pre-stack map.
+    void createSubsetUsingPolygon(std::shared_ptr<SegyDictionary> dictionary, const std::string& path,
+                                  std::shared_ptr<Polygon> polygon);
+    // Whether the path names the open input file (the same file through any link).
+    bool outputIsInput(const std::string& path) const;
+
+    // ---- trace block resampler ------------------------------------------------------------------
+    // Reads m_blockCount traces from m_blockStart, resamples each to m_resampleCount samples at
+    // m_resampleInterval, and sets the range and (m_scaleToInt16) the int16 codes of the samples.
+    void hdf5_read();
 
     // ---- layout constants -----------------------------------------------------------------------
     static constexpr int64_t TextHeaderBytes = 3200;
@@ -184,6 +202,19 @@ public:
     std::shared_ptr<SegyDictionary> m_threadDictionary;
     bool m_normalizeBlock = false;
 
+    // Trace block resampler: inputs, then outputs.
+    int64_t m_blockStart = 0;
+    int64_t m_blockCount = 0;
+    int64_t m_resampleCount = 0;
+    float m_resampleInterval = 0.0f;
+    bool m_scaleToInt16 = false;
+    std::shared_ptr<SegyDictionary> m_blockDictionary;
+    std::shared_ptr<Gather> m_blockGather;
+    std::vector<float> m_blockSamples;
+    std::vector<int16_t> m_blockInt16;
+    float m_blockMinimum = 0.0f;
+    float m_blockMaximum = 0.0f;
+
     // Traces per NumPy archive before the export rolls over to the next one. Only tests lower it.
     int64_t m_numpzTraceLimit = 500000;
 
@@ -212,6 +243,11 @@ private:
     // Revision 2: the layout error that checkHeader cannot see (the first trace's extension count),
     // or the one it left; empty when the layout holds.
     std::string revision2LayoutError(std::FILE* file);
+    // The subset frame: copies every byte before trace 0, then hands each block of traces to keep,
+    // which marks the traces of a slice to be copied. label names the caller in the printed lines.
+    void writeSubset(const std::string& path, const char* label,
+                     const std::function<void(const unsigned char* bytes, int64_t sliceFirst, int64_t sliceCount,
+                                              std::vector<char>& kept)>& keep);
 
 };
 

@@ -6,6 +6,13 @@
 #include "Shared/Bounds.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Seismic/Segy.h"
+#include "Seismic/SegyDictionary.h"
+#include "Shared/Array_Double_2D.h"
+#include "Shared/KeyNames.h"
 #include "Shared/Grid3D_Cell.h"
 #include "Shared/GridRecord.h"
 #include "Shared/MathTools.h"
@@ -524,6 +531,215 @@ void Grid3D::deserialize(const std::shared_ptr<Buffer>& buffer)
         }
     }
     m_valid = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bin-grid fit from trace coordinates
+
+void Grid3D::addToHasher(int32_t inlineNumber, int32_t crossline, double value, double peak, double x, double y,
+                         int32_t tagA, int32_t tagB)
+{
+    auto& cell = m_cells[{inlineNumber, crossline}];
+    if (!cell)
+        cell = std::make_shared<Grid3D_Cell>(inlineNumber, crossline, tagA, tagB);
+    cell->add(x, y, value, peak);
+    m_inlineMin = std::min(m_inlineMin, inlineNumber);
+    m_inlineMax = std::max(m_inlineMax, inlineNumber);
+    m_crosslineMin = std::min(m_crosslineMin, crossline);
+    m_crosslineMax = std::max(m_crosslineMax, crossline);
+}
+
+void Grid3D::finishedAddingHasher()
+{
+    m_valid = false;
+    if (m_cells.empty() || !setCounts()) {
+        clearTransforms();
+        Errors::handle("Grid3D::finishedAddingHasher no traces", __LINE__, kSource);
+        return;
+    }
+    const int32_t ni = m_inlineCount;
+    const int32_t nc = m_crosslineCount;
+    // Arrays of an earlier fit with other sizes would be read outside their cells: replace them.
+    auto fold = arrayInt2D_get("Fold", 0);
+    if (!fold || fold->m_length1 != ni || fold->m_length2 != nc) {
+        fold = Array_I32_2D::instance(ni, nc);
+        arrayInt2D_put("Fold", fold);
+    }
+    auto valid = arrayBool2D_get("Valid", false);
+    if (!valid || valid->m_length1 != ni || valid->m_length2 != nc) {
+        valid = Array_Bool_2D::instance(ni, nc);
+        arrayBool2D_put("Valid", valid);
+    }
+    std::vector<double> mx(static_cast<size_t>(ni) * nc, 0.0);
+    std::vector<double> my(mx.size(), 0.0);
+    std::vector<int32_t> count(mx.size(), 0);
+    const auto at = [nc](int32_t a, int32_t b) { return static_cast<size_t>(a) * nc + b; };
+
+    for (const auto& entry : m_cells) {
+        Grid3D_Cell& cell = *entry.second;
+        cell.finishedAdding();
+        const int32_t a = cell.m_inline - m_inlineMin;
+        const int32_t b = cell.m_crossline - m_crosslineMin;
+        fold->put(a, b, cell.m_count);
+        valid->put(a, b, true);
+        mx[at(a, b)] = cell.m_first;
+        my[at(a, b)] = cell.m_second;
+        count[at(a, b)] = cell.m_count;
+    }
+
+    // Slopes: plain means of finite differences between populated bins of one column (row), each
+    // bin paired with every fifth populated bin after it (the next, the sixth, ...), so a gap of
+    // empty bins still gives a pair with its own divisor.
+    // The populated bins of one line are gathered into contiguous lists first, so that the pair
+    // loop reads memory in order whichever direction the line runs.
+    std::vector<int32_t> populated;
+    std::vector<double> lineX, lineY;
+    const auto slopes = [&](bool alongInline, double& meanX, double& meanY) {
+        const int32_t lines = alongInline ? nc : ni;
+        const int32_t length = alongInline ? ni : nc;
+        double sumX = 0, sumY = 0;
+        int64_t pairs = 0;
+        for (int32_t line = 0; line < lines; ++line) {
+            populated.clear();
+            lineX.clear();
+            lineY.clear();
+            for (int32_t k = 0; k < length; ++k) {
+                const size_t cell = alongInline ? at(k, line) : at(line, k);
+                if (count[cell] < 1)
+                    continue;
+                populated.push_back(k);
+                lineX.push_back(mx[cell]);
+                lineY.push_back(my[cell]);
+            }
+            const size_t m = populated.size();
+            for (size_t i = 0; i < m; ++i)
+                for (size_t j = i + 1; j < m; j += 5) {
+                    const double gap = populated[j] - populated[i];
+                    sumX += (lineX[j] - lineX[i]) / gap;
+                    sumY += (lineY[j] - lineY[i]) / gap;
+                    ++pairs;
+                }
+        }
+        meanX = pairs > 0 ? sumX / static_cast<double>(pairs) : 0.0;
+        meanY = pairs > 0 ? sumY / static_cast<double>(pairs) : 0.0;
+        return pairs;
+    };
+    double xPerInline = 0, yPerInline = 0, xPerCrossline = 0, yPerCrossline = 0;
+    const int64_t inlinePairs = slopes(true, xPerInline, yPerInline);
+    const int64_t crosslinePairs = slopes(false, xPerCrossline, yPerCrossline);
+    if (inlinePairs == 0 || crosslinePairs == 0) {
+        clearTransforms();
+        Errors::handle("Grid3D::finishedAddingHasher needs two populated inlines and crosslines", __LINE__, kSource);
+        return;
+    }
+
+    double sumX0 = 0, sumY0 = 0;
+    int64_t bins = 0;
+    for (int32_t a = 0; a < ni; ++a)
+        for (int32_t b = 0; b < nc; ++b) {
+            if (count[at(a, b)] < 1)
+                continue;
+            const double il = static_cast<double>(m_inlineMin) + a;
+            const double xl = static_cast<double>(m_crosslineMin) + b;
+            sumX0 += mx[at(a, b)] - xPerInline * il - xPerCrossline * xl;
+            sumY0 += my[at(a, b)] - yPerInline * il - yPerCrossline * xl;
+            ++bins;
+        }
+    const double x0 = sumX0 / static_cast<double>(bins);
+    const double y0 = sumY0 / static_cast<double>(bins);
+
+    const double d = yPerInline * xPerCrossline - xPerInline * yPerCrossline;
+    if (d == 0 || !std::isfinite(d) || !std::isfinite(x0) || !std::isfinite(y0)) {
+        clearTransforms();
+        Errors::handle("Grid3D::finishedAddingHasher singular transform", __LINE__, kSource);
+        return;
+    }
+    m_xPerInline = xPerInline;
+    m_yPerInline = yPerInline;
+    m_xPerCrossline = xPerCrossline;
+    m_yPerCrossline = yPerCrossline;
+    m_xOrigin = x0;
+    m_yOrigin = y0;
+    m_inlinePerX = -yPerCrossline / d;
+    m_inlinePerY = xPerCrossline / d;
+    m_inlineOrigin = (x0 * yPerCrossline - y0 * xPerCrossline) / d;
+    m_crosslinePerX = yPerInline / d;
+    m_crosslinePerY = -xPerInline / d;
+    m_crosslineOrigin = (y0 * xPerInline - x0 * yPerInline) / d;
+    m_binSizeInline = std::sqrt(xPerInline * xPerInline + yPerInline * yPerInline);
+    m_binSizeCrossline = std::sqrt(xPerCrossline * xPerCrossline + yPerCrossline * yPerCrossline);
+    m_valid = true;
+}
+
+std::shared_ptr<Grid3D> Grid3D::create_from_segy(const std::shared_ptr<Segy>& segy,
+                                                 const std::shared_ptr<SegyDictionary>& dictionary)
+{
+    auto grid = std::make_shared<Grid3D>();
+    auto gather = Gather::instance();
+    constexpr int64_t batch = 10000;
+    for (int64_t first = 0;; first += batch) {
+        gather->clearTraces();
+        const int n = segy ? segy->sequentialEnsemble(gather, dictionary, false, true, first, batch, false) : 0;
+        if (n < 1)
+            break;
+        GatherDictionary& names = *gather->m_dictionary;
+        const int32_t xSlot = names.index(WG::Trace, WG::CdpX, 6);
+        const int32_t ySlot = names.index(WG::Trace, WG::CdpY, 6);
+        const int32_t inlineSlot = names.index(WG::Trace, WG::Inline, 1);
+        const int32_t crosslineSlot = names.index(WG::Trace, WG::Crossline, 1);
+        for (int i = 0; i < n; ++i) {
+            const auto trace = gather->getTrace(i, false);
+            if (!trace)
+                continue;
+            grid->addToHasher(trace->getHeader_Int32(inlineSlot), trace->getHeader_Int32(crosslineSlot), 0, 0,
+                              trace->getHeader_Double(xSlot), trace->getHeader_Double(ySlot), 0, 0);
+        }
+    }
+    grid->finishedAddingHasher();
+    return grid;
+}
+
+std::shared_ptr<Grid3D> Grid3D::create_from_segy(const std::string& dictionaryPath, const std::string& segyPath)
+{
+    auto dictionary = SegyDictionary::instance();
+    dictionary->readCSV(dictionaryPath);
+    auto segy = Segy::instance();
+    segy->setFileName(segyPath);
+    return create_from_segy(segy, dictionary);
+}
+
+bool Grid3D::coordsOK(double x, double y, int radius, bool useFold)
+{
+    const int64_t a = static_cast<int64_t>(ModelGrid::truncate(m_inlinePerX * x + m_inlineOrigin + m_inlinePerY * y + 0.5)) -
+                      m_inlineMin;
+    const int64_t b =
+        static_cast<int64_t>(ModelGrid::truncate(m_crosslinePerX * x + m_crosslineOrigin + m_crosslinePerY * y + 0.5)) -
+        m_crosslineMin;
+    if (radius < 0)
+        return false;
+    std::shared_ptr<Array_I32_2D> fold;
+    if (useFold)
+        fold = arrayInt2D_get("Fold", 0);
+    const int64_t aFirst = std::max<int64_t>(a - radius, 0);
+    const int64_t aLast = std::min<int64_t>(a + radius, static_cast<int64_t>(m_inlineCount) - 1);
+    const int64_t bFirst = std::max<int64_t>(b - radius, 0);
+    const int64_t bLast = std::min<int64_t>(b + radius, static_cast<int64_t>(m_crosslineCount) - 1);
+    for (int64_t i = aFirst; i <= aLast; ++i)
+        for (int64_t j = bFirst; j <= bLast; ++j) {
+            if (!useFold)
+                return true;
+            if (fold && i < fold->m_length1 && j < fold->m_length2 &&
+                fold->get(static_cast<int32_t>(i), static_cast<int32_t>(j)) >= 1)
+                return true;
+        }
+    return false;
+}
+
+int64_t Grid3D::memory()
+{
+    auto buffer = Buffer::instance(0);
+    serialize(buffer);
+    return static_cast<int64_t>(buffer->m_position);
 }
 
 } // namespace Velmora

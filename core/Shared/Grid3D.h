@@ -15,6 +15,8 @@ class Array_I32_2D;
 class Bounds;
 class Buffer;
 class Grid3D_Cell;
+class Segy;
+class SegyDictionary;
 class Table;
 
 // The inline/crossline bin grid of post-stack volumes: two affine transforms between world
@@ -65,6 +67,22 @@ public:
     void deserialize(const std::shared_ptr<Buffer>& buffer);
     // Fields 3 to 20 of the record and the counts; false when the range is empty.
     bool deserialize_base(const std::shared_ptr<Buffer>& buffer);
+
+    // ---- bin-grid fit from trace coordinates --------------------------------------------------
+    // One trace location into the cell hash; the ranges widen to include it.
+    void addToHasher(int32_t inlineNumber, int32_t crossline, double value, double peak, double x, double y,
+                     int32_t tagA, int32_t tagB);
+    // Fits the transforms, bin sizes, "Fold" and "Valid" from the cells. Without a pair of populated
+    // bins in each direction (or with a singular transform) the grid stays not valid, with one report.
+    void finishedAddingHasher();
+    // Every trace header of an open reader through the map ("Trace" Inline, Crossline, CdpX, CdpY).
+    static std::shared_ptr<Grid3D> create_from_segy(const std::shared_ptr<Segy>& segy,
+                                                    const std::shared_ptr<SegyDictionary>& dictionary);
+    static std::shared_ptr<Grid3D> create_from_segy(const std::string& dictionaryPath, const std::string& segyPath);
+    // Whether the point rounds into a bin within radius bins of the grid (with useFold, a populated one).
+    bool coordsOK(double x, double y, int radius, bool useFold);
+    // Bytes of the grid's record with its arrays.
+    int64_t memory();
 
     static constexpr int32_t Magic = 1007709;
     static constexpr int32_t VersionArrays = 1000;

@@ -562,3 +562,85 @@ bool npz_save(const std::string& path, const std::string& name, const std::strin
 
 } // namespace numpy
 } // namespace Velmora
+
+// ---- in-memory archives ---------------------------------------------------------------------------
+
+namespace Velmora {
+namespace numpy {
+
+namespace {
+
+uint32_t le32(const std::vector<char>& v, size_t at)
+{
+    uint32_t x = 0;
+    for (int i = 3; i >= 0; --i)
+        x = (x << 8) | static_cast<unsigned char>(v[at + static_cast<size_t>(i)]);
+    return x;
+}
+
+uint16_t le16(const std::vector<char>& v, size_t at)
+{
+    return static_cast<uint16_t>(static_cast<unsigned char>(v[at]) | (static_cast<unsigned char>(v[at + 1]) << 8));
+}
+
+bool appendMember(std::vector<char>& npz, const std::string& name, const std::string& descr, const void* data,
+                  size_t elementBytes, const std::vector<size_t>& shape)
+{
+    // An existing archive: its directory is set aside and the new member goes where it stood.
+    uint64_t entries = 0, directoryOffset = 0;
+    std::vector<char> directory;
+    if (!npz.empty()) {
+        const size_t n = npz.size();
+        if (n < 22 || le32(npz, n - 22) != 0x06054b50) {
+            Errors::handle("numpy: add_to_npz not an archive", __LINE__, "Shared/numpy");
+            return false;
+        }
+        entries = le16(npz, n - 22 + 10);
+        const uint64_t size = le32(npz, n - 22 + 12);
+        directoryOffset = le32(npz, n - 22 + 16);
+        if (directoryOffset > n - 22 || size > n - 22 - directoryOffset) {
+            Errors::handle("numpy: add_to_npz bad directory", __LINE__, "Shared/numpy");
+            return false;
+        }
+        directory.assign(npz.begin() + static_cast<std::ptrdiff_t>(directoryOffset),
+                         npz.begin() + static_cast<std::ptrdiff_t>(directoryOffset + size));
+        npz.resize(static_cast<size_t>(directoryOffset));
+    }
+    uint64_t count = 1;
+    for (const size_t d : shape)
+        count *= d;
+    const std::vector<char> header = npy_header(descr, shape);
+    const uint64_t dataBytes = count * elementBytes;
+    ZipMember member;
+    member.name = name + ".npy";
+    member.size = header.size() + dataBytes;
+    member.offset = directoryOffset;
+    member.crc = crc32_update(crc32_update(0, header.data(), header.size()), data, dataBytes);
+    const std::vector<char> local = zip_local_header(member, false);
+    const std::vector<char> central = zip_central_record(member, false);
+    directory.insert(directory.end(), central.begin(), central.end());
+    const std::vector<char> end =
+        zip_end_records(entries + 1, directory.size(), directoryOffset + local.size() + member.size, false);
+    npz.insert(npz.end(), local.begin(), local.end());
+    npz.insert(npz.end(), header.begin(), header.end());
+    const auto* bytes = static_cast<const char*>(data);
+    npz.insert(npz.end(), bytes, bytes + dataBytes);
+    npz.insert(npz.end(), directory.begin(), directory.end());
+    npz.insert(npz.end(), end.begin(), end.end());
+    return true;
+}
+
+} // namespace
+
+bool add_to_npz(std::vector<char>& npz, const std::string& name, const float* data, const std::vector<size_t>& shape)
+{
+    return appendMember(npz, name, "<f4", data, sizeof(float), shape);
+}
+
+bool add_to_npz(std::vector<char>& npz, const std::string& name, const int64_t* data, const std::vector<size_t>& shape)
+{
+    return appendMember(npz, name, "<i8", data, sizeof(int64_t), shape);
+}
+
+} // namespace numpy
+} // namespace Velmora

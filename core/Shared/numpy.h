@@ -67,6 +67,16 @@ std::vector<char> zip_central_record(const ZipMember& member, bool zip64);
 // `entries` records, `directorySize` bytes, starting at `directoryOffset`.
 std::vector<char> zip_end_records(uint64_t entries, uint64_t directorySize, uint64_t directoryOffset, bool zip64);
 
+// ---- in-memory archives -----------------------------------------------------------------------
+
+// Appends the array `name` (member "<name>.npy", stored) to an NPZ archive held in memory; an
+// empty vector starts a new archive. The vector stays a complete archive after each call and
+// earlier members keep their bytes. A vector that does not end in an archive's end record, or
+// whose directory lies outside it, is reported and left unchanged (false).
+bool add_to_npz(std::vector<char>& npz, const std::string& name, const float* data, const std::vector<size_t>& shape);
+bool add_to_npz(std::vector<char>& npz, const std::string& name, const int64_t* data,
+                const std::vector<size_t>& shape);
+
 // Test-only: write every record of later archives in ZIP64 form.
 void force_zip64(bool on);
 bool zip64_forced();
