@@ -130,6 +130,12 @@ private:
     sqlite3* open(const std::string& path);
     void close(sqlite3* db);
     Begin beginWrite(sqlite3* db, int32_t pauseMs);
+    // A connection inside its write transaction, or null (the note printed when the write lock
+    // stayed busy, unless empty).
+    sqlite3* openWrite(const std::string& path, int32_t pauseMs, const std::string& busyNote);
+    // Commits, trying again after a busy answer up to busyRetries times (without limit when
+    // negative); a failure is reported at the caller's line.
+    bool endWrite(sqlite3* db, int32_t busyRetries, int line);
     // Runs one statement text, repeating it while busy; reports a failure.
     bool execStatement(sqlite3* db, const std::string& sql);
     // The reading rule: preparation and first step repeated while busy or locked. Returns the

@@ -91,6 +91,13 @@ private:
     bool checkDb();
     bool exec(const std::string& sql, std::string& message);
     void rollback();
+    // Opens a transaction by the statement given; on failure reports the failure text with
+    // SQLite's message at the caller's line and rolls back.
+    bool begin(const char* statement, const std::string& failure, int line);
+    // Ends the open transaction, reporting and rolling back as begin does.
+    bool commit(const std::string& failure, int line);
+    // Reads of this connection, for the helpers that both access objects share.
+    std::function<std::shared_ptr<Table>(const std::string&, const std::string&)> extractor();
     bool runBound(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind);
 };
 
