@@ -272,15 +272,7 @@ sqlite3_stmt* SqliteShared::prepareRead(sqlite3* db, const std::string& query, i
     prepTempChar(query);
     sqlite3_stmt* stmt = nullptr;
     prepared = false;
-    int rc = SQLITE_OK;
-    for (int32_t repeat = 0;; ++repeat) {
-        rc = sqlite3_prepare_v2(db, m_tempChar.get(), -1, &stmt, nullptr);
-        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || repeat >= sqlite_limits().prepareRepeats)
-            break;
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-        sqlite_pause(5);
-    }
+    const int rc = sqlite_prepare_repeating(db, m_tempChar.get(), stmt);
     if (rc != SQLITE_OK || stmt == nullptr) {
         sqlite3_finalize(stmt);
         return nullptr;
@@ -534,8 +526,7 @@ bool SqliteShared::update_double(const std::string& path, const std::string& tab
     if (!namesOk({table, column}, __LINE__))
         return false;
     return runBound(path,
-                    "UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
-                        sqlite_quote(table + "ID") + " = ?",
+                    sqlite_update_sql(table, column, table + "ID"),
                     [&](sqlite3_stmt* stmt) {
                         sqlite3_bind_double(stmt, 1, value);
                         sqlite3_bind_int64(stmt, 2, rowID);
@@ -548,8 +539,7 @@ bool SqliteShared::update_int64(const std::string& path, const std::string& tabl
     if (!namesOk({table, column}, __LINE__))
         return false;
     return runBound(path,
-                    "UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
-                        sqlite_quote(table + "ID") + " = ?",
+                    sqlite_update_sql(table, column, table + "ID"),
                     [&](sqlite3_stmt* stmt) {
                         sqlite3_bind_int64(stmt, 1, value);
                         sqlite3_bind_int64(stmt, 2, rowID);
@@ -802,8 +792,7 @@ void SqliteShared::updateColumn(const std::string& path, std::shared_ptr<Table> 
     }
     const size_t cValue = static_cast<size_t>(table->column_index(valueColumn, 6));
     const size_t cKey = static_cast<size_t>(table->column_index(keyColumn, 3));
-    const std::string sql = "UPDATE " + sqlite_quote(tableName) + " SET " + sqlite_quote(valueColumn) +
-                            " = ? WHERE " + sqlite_quote(keyColumn) + " = ?";
+    const std::string sql = sqlite_update_sql(tableName, valueColumn, keyColumn);
     sqlite3* db = openWrite(path, 1, "");
     if (!db)
         return;

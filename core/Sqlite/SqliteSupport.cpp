@@ -116,6 +116,26 @@ std::string sqlite_bin_condition(const std::string& column, int32_t centre, int3
     return name + " >= " + std::to_string(lower) + " AND " + name + " <= " + std::to_string(upper);
 }
 
+std::string sqlite_update_sql(const std::string& table, const std::string& column, const std::string& key)
+{
+    return "UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " + sqlite_quote(key) +
+           " = ?";
+}
+
+int sqlite_prepare_repeating(sqlite3* db, const char* sql, sqlite3_stmt*& stmt)
+{
+    int rc = SQLITE_OK;
+    for (int32_t repeat = 0;; ++repeat) {
+        rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || repeat >= sqlite_limits().prepareRepeats)
+            break;
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        sqlite_pause(5);
+    }
+    return rc;
+}
+
 const char* sqlite_create_declaration(int32_t type)
 {
     switch (type) {

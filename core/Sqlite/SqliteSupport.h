@@ -66,6 +66,10 @@ bool sqlite_table_names_ok(Table& table, const SqliteSite& site);
 
 // The condition that selects one bin of an integer column.
 std::string sqlite_bin_condition(const std::string& column, int32_t centre, int32_t width);
+// "UPDATE" of one column of the rows whose key column matches: value then key as parameters.
+std::string sqlite_update_sql(const std::string& table, const std::string& column, const std::string& key);
+// A preparation repeated while the database is busy or locked, up to the preparation limit.
+int sqlite_prepare_repeating(sqlite3* db, const char* sql, sqlite3_stmt*& stmt);
 // SQL declaration of a Table column in a new table.
 const char* sqlite_create_declaration(int32_t type);
 // Definition of a column added to a table that has rows: the failed-read marker as default.

@@ -311,8 +311,7 @@ bool SqliteWrapper::update_double(const std::string& table, const std::string& c
 {
     if (!namesOk({table, column}, __LINE__))
         return false;
-    return runBound("UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
-                        sqlite_quote(table + "ID") + " = ?",
+    return runBound(sqlite_update_sql(table, column, table + "ID"),
                     [&](sqlite3_stmt* stmt) {
                         sqlite3_bind_double(stmt, 1, value);
                         sqlite3_bind_int64(stmt, 2, rowID);
@@ -323,8 +322,7 @@ bool SqliteWrapper::update_int64(const std::string& table, const std::string& co
 {
     if (!namesOk({table, column}, __LINE__))
         return false;
-    return runBound("UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
-                        sqlite_quote(table + "ID") + " = ?",
+    return runBound(sqlite_update_sql(table, column, table + "ID"),
                     [&](sqlite3_stmt* stmt) {
                         sqlite3_bind_int64(stmt, 1, value);
                         sqlite3_bind_int64(stmt, 2, rowID);
@@ -500,15 +498,7 @@ std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& name, const
         return table;
     prepTempChar(query);
     sqlite3_stmt* stmt = nullptr;
-    int rc = SQLITE_OK;
-    for (int32_t repeat = 0;; ++repeat) {
-        rc = sqlite3_prepare_v2(m_db, m_tempChar.get(), -1, &stmt, nullptr);
-        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || repeat >= sqlite_limits().prepareRepeats)
-            break;
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-        sqlite_pause(5);
-    }
+    const int rc = sqlite_prepare_repeating(m_db, m_tempChar.get(), stmt);
     if (rc != SQLITE_OK || stmt == nullptr) {
         sqlite3_finalize(stmt);
         if (rc != SQLITE_OK) {
@@ -578,8 +568,7 @@ void SqliteWrapper::updateColumn(std::shared_ptr<Table> table, const std::string
     }
     const size_t cValue = static_cast<size_t>(table->column_index(valueColumn, 6));
     const size_t cKey = static_cast<size_t>(table->column_index(keyColumn, 3));
-    const std::string sql = "UPDATE " + sqlite_quote(tableName) + " SET " + sqlite_quote(valueColumn) +
-                            " = ? WHERE " + sqlite_quote(keyColumn) + " = ?";
+    const std::string sql = sqlite_update_sql(tableName, valueColumn, keyColumn);
     if (!begin("BEGIN TRANSACTION", "Failed to execute query BEGIN TRANSACTION error = ", __LINE__))
         return;
     sqlite3_stmt* stmt = nullptr;
