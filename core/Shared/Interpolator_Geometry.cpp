@@ -6,6 +6,7 @@
 #include "Shared/Bounds.h"
 #include "Shared/ElapsedTimer.h"
 #include "Shared/Errors.h"
+#include "Shared/Interpolator_Cells.h"
 #include "Shared/Interpolator_SimpleGrid.h"
 #include "Shared/Polygon.h"
 #include "Shared/Table.h"
@@ -108,11 +109,7 @@ Interpolator_Geometry::Interpolator_Geometry(double binSize, std::shared_ptr<Tab
     m_valid = true;
     m_numX = static_cast<int32_t>(nx);
     m_numY = static_cast<int32_t>(ny);
-    m_filled = Array_Bool_2D::instance(m_numX, m_numY);
-    m_pass = Array_Bool_2D::instance(m_numX, m_numY);
-    m_sums = Array_Float_2D::instance(m_numX, m_numY);
-    m_weights = Array_Float_2D::instance(m_numX, m_numY);
-    m_values = Array_Float_2D::instance(m_numX, m_numY);
+    interpolator_makeCells(*this);
     const uint64_t shotRows = m_shots ? m_shots->row_count() : 0;
     const uint64_t stationRows = m_stations ? m_stations->row_count() : 0;
     m_shotRows = shotRows;
@@ -147,21 +144,14 @@ void Interpolator_Geometry::clear()
     m_count = 0;
     if (!m_valid)
         return;
-    m_filled->clear(false);
-    m_pass->clear(false);
-    m_sums->clear(0);
-    m_weights->clear(0);
+    interpolator_clearCells(*this);
 }
 
 void Interpolator_Geometry::add(int i, int j, float value, float weight)
 {
     if (!m_valid || i < 0 || j < 0 || i >= m_numX || j >= m_numY)
         return;
-    weight = std::max(weight, 0.01f);
-    m_filled->m_data[i][j] = true;
-    m_sums->m_data[i][j] += value * weight;
-    m_weights->m_data[i][j] += weight;
-    ++m_count;
+    interpolator_addToCell(*this, i, j, value, weight, 0.01f);
 }
 
 std::shared_ptr<Array_Float_2D> Interpolator_Geometry::finish(int radius, bool useWeights)
