@@ -322,36 +322,47 @@ bool ModelGrid::importThreeCornerCSV(const std::string& path)
     auto toDouble = [](const std::string& t) { return Tools_Strings::toDouble(t, 0, -1e300, 1e300); };
 
     std::string error;
-    do {
-        const auto f1 = fields(lines[0]);
-        if (f1.size() != 4) {
-            error = "First line does not have four comma separated values";
-            break;
+    // One corner line: inline, crossline, and the x and y texts, read only where they are used.
+    struct Corner {
+        int32_t inl = 0;
+        int32_t crossline = 0;
+        std::string x;
+        std::string y;
+    };
+    auto readCorner = [&](size_t index, const char* ordinal, Corner& corner) {
+        const auto f = fields(lines[index]);
+        if (f.size() != 4) {
+            error = std::string(ordinal) + " line does not have four comma separated values";
+            return false;
         }
-        m_inlineAtOrigin = toInt(f1[0]);
-        m_crosslineAtOrigin = toInt(f1[1]);
-        m_originX = toDouble(f1[2]);
-        m_originY = toDouble(f1[3]);
+        corner = {toInt(f[0]), toInt(f[1]), f[2], f[3]};
+        return true;
+    };
+    do {
+        Corner c1, c2, c3;
+        if (!readCorner(0, "First", c1))
+            break;
+        m_inlineAtOrigin = c1.inl;
+        m_crosslineAtOrigin = c1.crossline;
+        m_originX = toDouble(c1.x);
+        m_originY = toDouble(c1.y);
         std::cout << "ModelGrid::importThreeCornerCSV m_inlineAtOrigin " << m_inlineAtOrigin << "\n"
                   << "ModelGrid::importThreeCornerCSV m_crosslineAtOrigin " << m_crosslineAtOrigin << "\n"
                   << "ModelGrid::importThreeCornerCSV m_originX " << m_originX << "\n"
                   << "ModelGrid::importThreeCornerCSV m_originY " << m_originY << std::endl;
 
-        const auto f2 = fields(lines[1]);
-        if (f2.size() != 4) {
-            error = "Second line does not have four comma separated values";
+        if (!readCorner(1, "Second", c2))
             break;
-        }
-        const int32_t inline2 = toInt(f2[0]);
-        const int32_t crossline2 = toInt(f2[1]);
+        const int32_t inline2 = c2.inl;
+        const int32_t crossline2 = c2.crossline;
         m_nodeCountX = countBetween(m_inlineAtOrigin, inline2);
         std::cout << "ModelGrid::importThreeCornerCSV m_nodeCountX " << m_nodeCountX << std::endl;
         if (crossline2 != m_crosslineAtOrigin || inline2 <= m_inlineAtOrigin) {
             error = "First and second lines must have same crossline and increasing inline";
             break;
         }
-        const double dx = toDouble(f2[2]) - m_originX;
-        const double dy = toDouble(f2[3]) - m_originY;
+        const double dx = toDouble(c2.x) - m_originX;
+        const double dy = toDouble(c2.y) - m_originY;
         const double L = std::sqrt(dx * dx + dy * dy);
         m_nodeSpacingH = L / (static_cast<double>(inline2) - m_inlineAtOrigin);
         m_angle = std::atan2(dy, dx);
@@ -362,21 +373,18 @@ bool ModelGrid::importThreeCornerCSV(const std::string& path)
             break;
         }
 
-        const auto f3 = fields(lines[2]);
-        if (f3.size() != 4) {
-            error = "Third line does not have four comma separated values";
+        if (!readCorner(2, "Third", c3))
             break;
-        }
-        const int32_t inline3 = toInt(f3[0]);
-        const int32_t crossline3 = toInt(f3[1]);
+        const int32_t inline3 = c3.inl;
+        const int32_t crossline3 = c3.crossline;
         m_nodeCountY = countBetween(m_crosslineAtOrigin, crossline3);
         std::cout << "ModelGrid::importThreeCornerCSV m_nodeCountY " << m_nodeCountY << std::endl;
         if (inline3 != m_inlineAtOrigin || crossline3 <= m_crosslineAtOrigin) {
             error = "First and third lines must have same inline and increasing crossline";
             break;
         }
-        const double ex = toDouble(f3[2]) - m_originX;
-        const double ey = toDouble(f3[3]) - m_originY;
+        const double ex = toDouble(c3.x) - m_originX;
+        const double ey = toDouble(c3.y) - m_originY;
         const double M = std::sqrt(ex * ex + ey * ey);
         if (!(std::fabs(M / (static_cast<double>(crossline3) - m_crosslineAtOrigin) - m_nodeSpacingH) <= 0.1)) {
             error = "Iline/crossline bin sizes must be the same";
