@@ -383,14 +383,7 @@ bool SqliteShared::execute_bulk_updates(const std::string& path, bool doubles)
 void SqliteShared::prepTempChar(const std::string& text)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const char* source = text.c_str();
-    const uint64_t length = std::strlen(source); // up to the first zero character
-    if (length + 10 >= m_tempCharCapacity && length >= 1) {
-        m_tempCharCapacity = length + 1000;
-        m_tempChar.reset(new char[m_tempCharCapacity]());
-    }
-    std::memcpy(m_tempChar.get(), source, length);
-    m_tempChar[length] = '\0';
+    sqlite_scratch_copy(text, m_tempChar, m_tempCharCapacity);
 }
 
 std::string SqliteShared::binSql(const std::string& column, int32_t centre, int32_t width)
@@ -462,36 +455,34 @@ void SqliteShared::addColumn(const std::string& path, const std::string& table, 
     }
     if (hasColumn(path, table, column))
         return;
-    const std::string sql = "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) +
-                            sqlite_added_column_definition(type);
+    const std::string sql = sqlite_add_column_sql(table, column, sqlite_added_column_definition(type));
     if (!runUpdate(path, sql)) {
         report("SqliteShared::addColumn failed ", __LINE__);
         Errors::printLine(sql);
     }
 }
 
-void SqliteShared::confirmColumn_Int(const std::string& path, const std::string& table, const std::string& column,
-                                     int32_t defaultValue)
+void SqliteShared::confirmColumn(const std::string& path, const std::string& table, const std::string& column,
+                                 const std::string& definition)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!fileExists(path) || hasColumn(path, table, column))
         return;
     if (!namesOk({table, column}, __LINE__))
         return;
-    runUpdate(path, "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) +
-                        " INTEGER DEFAULT " + std::to_string(defaultValue));
+    runUpdate(path, sqlite_add_column_sql(table, column, definition));
+}
+
+void SqliteShared::confirmColumn_Int(const std::string& path, const std::string& table, const std::string& column,
+                                     int32_t defaultValue)
+{
+    confirmColumn(path, table, column, " INTEGER DEFAULT " + std::to_string(defaultValue));
 }
 
 void SqliteShared::confirmColumn_Float64(const std::string& path, const std::string& table,
                                          const std::string& column, double defaultValue)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!fileExists(path) || hasColumn(path, table, column))
-        return;
-    if (!namesOk({table, column}, __LINE__))
-        return;
-    runUpdate(path, "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) +
-                        " REAL DEFAULT " + Tools_Strings::toStr(defaultValue, 6));
+    confirmColumn(path, table, column, " REAL DEFAULT " + Tools_Strings::toStr(defaultValue, 6));
 }
 
 void SqliteShared::confirmStandardGeometryColumns(const std::string& path)
@@ -520,30 +511,27 @@ void SqliteShared::updateTextColumn(const std::string& path, const std::string& 
              });
 }
 
-bool SqliteShared::update_double(const std::string& path, const std::string& table, const std::string& column,
-                                 int64_t rowID, double value)
+bool SqliteShared::updateRow(const std::string& path, const std::string& table, const std::string& column,
+                             int64_t rowID, const std::function<void(sqlite3_stmt*)>& bindValue)
 {
     if (!namesOk({table, column}, __LINE__))
         return false;
-    return runBound(path,
-                    sqlite_update_sql(table, column, table + "ID"),
-                    [&](sqlite3_stmt* stmt) {
-                        sqlite3_bind_double(stmt, 1, value);
-                        sqlite3_bind_int64(stmt, 2, rowID);
-                    });
+    return runBound(path, sqlite_update_sql(table, column, table + "ID"), [&](sqlite3_stmt* stmt) {
+        bindValue(stmt);
+        sqlite3_bind_int64(stmt, 2, rowID);
+    });
+}
+
+bool SqliteShared::update_double(const std::string& path, const std::string& table, const std::string& column,
+                                 int64_t rowID, double value)
+{
+    return updateRow(path, table, column, rowID, [&](sqlite3_stmt* stmt) { sqlite3_bind_double(stmt, 1, value); });
 }
 
 bool SqliteShared::update_int64(const std::string& path, const std::string& table, const std::string& column,
                                 int64_t rowID, int64_t value)
 {
-    if (!namesOk({table, column}, __LINE__))
-        return false;
-    return runBound(path,
-                    sqlite_update_sql(table, column, table + "ID"),
-                    [&](sqlite3_stmt* stmt) {
-                        sqlite3_bind_int64(stmt, 1, value);
-                        sqlite3_bind_int64(stmt, 2, rowID);
-                    });
+    return updateRow(path, table, column, rowID, [&](sqlite3_stmt* stmt) { sqlite3_bind_int64(stmt, 1, value); });
 }
 
 void SqliteShared::createIndex(const std::string& path, const std::string& table, const std::string& column)

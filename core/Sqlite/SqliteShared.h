@@ -141,6 +141,13 @@ private:
     // The reading rule: preparation and first step repeated while busy or locked. Returns the
     // statement positioned on its first step result (in firstStep), or null.
     sqlite3_stmt* prepareRead(sqlite3* db, const std::string& query, int& firstStep, bool& prepared);
+    // Adds a column with the definition given unless the table has it.
+    void confirmColumn(const std::string& path, const std::string& table, const std::string& column,
+                       const std::string& definition);
+    // Sets one column of the row whose key (the table's name plus "ID") is rowID; bindValue binds
+    // the value as parameter 1.
+    bool updateRow(const std::string& path, const std::string& table, const std::string& column, int64_t rowID,
+                   const std::function<void(sqlite3_stmt*)>& bindValue);
     // One bound statement in its own write transaction, by the rules of runUpdates.
     bool runBound(const std::string& path, const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind);
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace Velmora {
 
@@ -114,6 +115,23 @@ std::string sqlite_bin_condition(const std::string& column, int32_t centre, int3
     const int64_t upper = static_cast<int64_t>(centre) + width / 2;
     const int64_t lower = upper - width + 1;
     return name + " >= " + std::to_string(lower) + " AND " + name + " <= " + std::to_string(upper);
+}
+
+void sqlite_scratch_copy(const std::string& text, std::unique_ptr<char[]>& scratch, uint64_t& capacity)
+{
+    const char* source = text.c_str();
+    const uint64_t length = std::strlen(source); // up to the first zero character
+    if (length + 10 >= capacity && length >= 1) {
+        capacity = length + 1000;
+        scratch.reset(new char[capacity]());
+    }
+    std::memcpy(scratch.get(), source, length);
+    scratch[length] = '\0';
+}
+
+std::string sqlite_add_column_sql(const std::string& table, const std::string& column, const std::string& definition)
+{
+    return "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) + definition;
 }
 
 std::string sqlite_update_sql(const std::string& table, const std::string& column, const std::string& key)

@@ -66,6 +66,11 @@ bool sqlite_table_names_ok(Table& table, const SqliteSite& site);
 
 // The condition that selects one bin of an integer column.
 std::string sqlite_bin_condition(const std::string& column, int32_t centre, int32_t width);
+// Copies a text up to its first zero character into a scratch buffer, growing the buffer when the
+// text comes within 10 characters of its capacity.
+void sqlite_scratch_copy(const std::string& text, std::unique_ptr<char[]>& scratch, uint64_t& capacity);
+// "ALTER TABLE … ADD COLUMN …" with the column's definition.
+std::string sqlite_add_column_sql(const std::string& table, const std::string& column, const std::string& definition);
 // "UPDATE" of one column of the rows whose key column matches: value then key as parameters.
 std::string sqlite_update_sql(const std::string& table, const std::string& column, const std::string& key);
 // A preparation repeated while the database is busy or locked, up to the preparation limit.

@@ -171,14 +171,7 @@ bool SqliteWrapper::runBound(const std::string& sql, const std::function<void(sq
 void SqliteWrapper::prepTempChar(const std::string& text)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const char* source = text.c_str();
-    const uint64_t length = std::strlen(source);
-    if (length + 10 >= m_tempCharCapacity) {
-        m_tempCharCapacity = length + 1000;
-        m_tempChar.reset(new char[m_tempCharCapacity]());
-    }
-    std::memcpy(m_tempChar.get(), source, length);
-    m_tempChar[length] = '\0';
+    sqlite_scratch_copy(text, m_tempChar, m_tempCharCapacity);
 }
 
 std::string SqliteWrapper::binSql(const std::string& column, int32_t centre, int32_t width)
@@ -249,34 +242,31 @@ void SqliteWrapper::addColumn(const std::string& table, const std::string& colum
     }
     if (hasColumn(table, column))
         return;
-    const std::string sql = "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) +
-                            sqlite_added_column_definition(type);
+    const std::string sql = sqlite_add_column_sql(table, column, sqlite_added_column_definition(type));
     if (!runUpdate(sql)) {
         report("SqliteWrapper::addColumn failed ", __LINE__);
         Errors::printLine(sql);
     }
 }
 
-void SqliteWrapper::confirmColumn_Int(const std::string& table, const std::string& column, int32_t defaultValue)
+void SqliteWrapper::confirmColumn(const std::string& table, const std::string& column, const std::string& definition)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!checkDb() || hasColumn(table, column))
         return;
     if (!namesOk({table, column}, __LINE__))
         return;
-    runUpdate("ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) + " INTEGER DEFAULT " +
-              std::to_string(defaultValue));
+    runUpdate(sqlite_add_column_sql(table, column, definition));
+}
+
+void SqliteWrapper::confirmColumn_Int(const std::string& table, const std::string& column, int32_t defaultValue)
+{
+    confirmColumn(table, column, " INTEGER DEFAULT " + std::to_string(defaultValue));
 }
 
 void SqliteWrapper::confirmColumn_Float64(const std::string& table, const std::string& column, double defaultValue)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!checkDb() || hasColumn(table, column))
-        return;
-    if (!namesOk({table, column}, __LINE__))
-        return;
-    runUpdate("ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) + " REAL DEFAULT " +
-              Tools_Strings::toStr(defaultValue, 6));
+    confirmColumn(table, column, " REAL DEFAULT " + Tools_Strings::toStr(defaultValue, 6));
 }
 
 void SqliteWrapper::confirmStandardGeometryColumns()
@@ -307,26 +297,25 @@ void SqliteWrapper::updateTextColumn(const std::string& table, const std::string
              });
 }
 
-bool SqliteWrapper::update_double(const std::string& table, const std::string& column, int64_t rowID, double value)
+bool SqliteWrapper::updateRow(const std::string& table, const std::string& column, int64_t rowID,
+                              const std::function<void(sqlite3_stmt*)>& bindValue)
 {
     if (!namesOk({table, column}, __LINE__))
         return false;
-    return runBound(sqlite_update_sql(table, column, table + "ID"),
-                    [&](sqlite3_stmt* stmt) {
-                        sqlite3_bind_double(stmt, 1, value);
-                        sqlite3_bind_int64(stmt, 2, rowID);
-                    });
+    return runBound(sqlite_update_sql(table, column, table + "ID"), [&](sqlite3_stmt* stmt) {
+        bindValue(stmt);
+        sqlite3_bind_int64(stmt, 2, rowID);
+    });
+}
+
+bool SqliteWrapper::update_double(const std::string& table, const std::string& column, int64_t rowID, double value)
+{
+    return updateRow(table, column, rowID, [&](sqlite3_stmt* stmt) { sqlite3_bind_double(stmt, 1, value); });
 }
 
 bool SqliteWrapper::update_int64(const std::string& table, const std::string& column, int64_t rowID, int64_t value)
 {
-    if (!namesOk({table, column}, __LINE__))
-        return false;
-    return runBound(sqlite_update_sql(table, column, table + "ID"),
-                    [&](sqlite3_stmt* stmt) {
-                        sqlite3_bind_int64(stmt, 1, value);
-                        sqlite3_bind_int64(stmt, 2, rowID);
-                    });
+    return updateRow(table, column, rowID, [&](sqlite3_stmt* stmt) { sqlite3_bind_int64(stmt, 1, value); });
 }
 
 void SqliteWrapper::createIndex(const std::string& table, const std::string& column)

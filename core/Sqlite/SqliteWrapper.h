@@ -99,6 +99,12 @@ private:
     // Reads of this connection, for the helpers that both access objects share.
     std::function<std::shared_ptr<Table>(const std::string&, const std::string&)> extractor();
     bool runBound(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind);
+    // Adds a column with the definition given unless the table has it.
+    void confirmColumn(const std::string& table, const std::string& column, const std::string& definition);
+    // Sets one column of the row whose key (the table's name plus "ID") is rowID; bindValue binds
+    // the value as parameter 1.
+    bool updateRow(const std::string& table, const std::string& column, int64_t rowID,
+                   const std::function<void(sqlite3_stmt*)>& bindValue);
 };
 
 } // namespace Velmora
