@@ -150,6 +150,18 @@ int stepTwice(sqlite3_stmt* stmt)
     return rc;
 }
 
+// The scratch buffers of a gather record's blobs, their cursors at 0.
+struct GatherBlobs {
+    std::shared_ptr<Buffer> time0, data, sampleMax, sampleMin, shotIDs, stationIDs;
+};
+
+GatherBlobs gatherBlobs(SqliteShared& shared)
+{
+    return {shared.gather_buffer("Time0", true),    shared.gather_buffer("Data", true),
+            shared.gather_buffer("SampleMax", true), shared.gather_buffer("SampleMin", true),
+            shared.gather_buffer("ShotID", true),   shared.gather_buffer("StationID", true)};
+}
+
 SqliteExtract extractFrom(SqliteShared& shared, const std::string& path)
 {
     return [&shared, &path](const std::string& name, const std::string& sql) {
@@ -677,15 +689,9 @@ void SqliteShared::appendTable_Basic(const std::string& path, std::shared_ptr<Ta
     sqlite3* db = openWrite(path, 10, "SqliteShared::appendTable busy error fileName " + path);
     if (!db)
         return;
-    const size_t cShot = static_cast<size_t>(table->column_index("ShotID", 1));
-    const size_t cStation = static_cast<size_t>(table->column_index("StationID", 1));
-    const size_t cCounter = static_cast<size_t>(table->column_index("Counter", 3));
+    const SqliteBasicColumns basic = sqlite_basic_columns(*table);
     for (uint64_t r = 0; r < table->row_count(); ++r) {
-        // Only numbers that the layer formats itself go into this text.
-        const std::string sql = "INSERT INTO Trace (ShotID, StationID, Counter) Values (" +
-                                std::to_string(table->getInt32(r, cShot)) + "," +
-                                std::to_string(table->getInt32(r, cStation)) + "," +
-                                std::to_string(table->getInt64(r, cCounter)) + ");";
+        const std::string sql = sqlite_basic_insert_sql(*table, r, basic);
         char* message = nullptr;
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
             const std::string text = execMessage(message);
@@ -940,12 +946,7 @@ void SqliteShared::gather_table_append(const std::string& path, std::shared_ptr<
         return;
     }
 
-    auto time0 = gather_buffer("Time0", true);
-    auto data = gather_buffer("Data", true);
-    auto sampleMax = gather_buffer("SampleMax", true);
-    auto sampleMin = gather_buffer("SampleMin", true);
-    auto shotIDs = gather_buffer("ShotID", true);
-    auto stationIDs = gather_buffer("StationID", true);
+    auto [time0, data, sampleMax, sampleMin, shotIDs, stationIDs] = gatherBlobs(*this);
     const int32_t shotSlot = gather->m_dictionary->index("Shot", "ShotID", 3);
     const int32_t stationSlot = gather->m_dictionary->index("Station", "StationID", 3);
 
@@ -1035,12 +1036,7 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
         return gather;
     }
     rc = stepTwice(stmt);
-    auto time0 = gather_buffer("Time0", true);
-    auto data = gather_buffer("Data", true);
-    auto sampleMax = gather_buffer("SampleMax", true);
-    auto sampleMin = gather_buffer("SampleMin", true);
-    auto shotIDs = gather_buffer("ShotID", true);
-    auto stationIDs = gather_buffer("StationID", true);
+    auto [time0, data, sampleMax, sampleMin, shotIDs, stationIDs] = gatherBlobs(*this);
     if (rc != SQLITE_ROW) {
         report("Failed to read array: " + sqlite_message(db), __LINE__);
         sqlite3_finalize(stmt);

@@ -231,6 +231,22 @@ void sqlite_bind_row(sqlite3_stmt* stmt, Table& table, uint64_t row, const std::
     }
 }
 
+SqliteBasicColumns sqlite_basic_columns(Table& table)
+{
+    SqliteBasicColumns columns;
+    columns.shot = static_cast<size_t>(table.column_index("ShotID", 1));
+    columns.station = static_cast<size_t>(table.column_index("StationID", 1));
+    columns.counter = static_cast<size_t>(table.column_index("Counter", 3));
+    return columns;
+}
+
+std::string sqlite_basic_insert_sql(Table& table, uint64_t row, const SqliteBasicColumns& columns)
+{
+    return "INSERT INTO Trace (ShotID, StationID, Counter) Values (" + std::to_string(table.getInt32(row, columns.shot)) +
+           "," + std::to_string(table.getInt32(row, columns.station)) + "," +
+           std::to_string(table.getInt64(row, columns.counter)) + ");";
+}
+
 std::vector<std::string> sqlite_text_column(Table& table, const std::string& column)
 {
     std::vector<std::string> list;

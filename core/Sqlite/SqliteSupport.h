@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -85,6 +86,16 @@ std::string sqlite_create_table_sql(Table& table);
 std::string sqlite_insert_sql(Table& table);
 // Binds one row of a Table to sqlite_insert_sql's parameters, by the columns' types.
 void sqlite_bind_row(sqlite3_stmt* stmt, Table& table, uint64_t row, const std::vector<int32_t>& types);
+
+// The columns of a basic trace table, made in the Table where missing.
+struct SqliteBasicColumns {
+    size_t shot = 0;
+    size_t station = 0;
+    size_t counter = 0;
+};
+SqliteBasicColumns sqlite_basic_columns(Table& table);
+// One row of a basic trace table as a literal INSERT: only numbers the layer formats itself.
+std::string sqlite_basic_insert_sql(Table& table, uint64_t row, const SqliteBasicColumns& columns);
 
 // The texts of a result's column in row order (none when the column is missing).
 std::vector<std::string> sqlite_text_column(Table& table, const std::string& column);

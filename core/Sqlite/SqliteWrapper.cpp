@@ -459,15 +459,10 @@ void SqliteWrapper::appendTable_Basic(std::shared_ptr<Table> table)
     }
     if (!begin("BEGIN TRANSACTION", "Failed to execute query BEGIN TRANSACTION error = ", __LINE__))
         return;
-    const size_t cShot = static_cast<size_t>(table->column_index("ShotID", 1));
-    const size_t cStation = static_cast<size_t>(table->column_index("StationID", 1));
-    const size_t cCounter = static_cast<size_t>(table->column_index("Counter", 3));
+    const SqliteBasicColumns basic = sqlite_basic_columns(*table);
     std::string message;
     for (uint64_t r = 0; r < table->row_count(); ++r) {
-        const std::string sql = "INSERT INTO Trace (ShotID, StationID, Counter) Values (" +
-                                std::to_string(table->getInt32(r, cShot)) + "," +
-                                std::to_string(table->getInt32(r, cStation)) + "," +
-                                std::to_string(table->getInt64(r, cCounter)) + ");";
+        const std::string sql = sqlite_basic_insert_sql(*table, r, basic);
         if (!exec(sql, message)) {
             Errors::printLine("SqliteWrapper::appendTable_Basic ====================================================");
             Errors::printLine("SqliteWrapper::appendTable_Basic Error " + std::to_string(r) + "  " + sql);
