@@ -38,6 +38,20 @@ int32_t countBetween(int32_t first, int32_t last)
     return static_cast<int32_t>(std::clamp<int64_t>(n, INT_MIN, INT_MAX));
 }
 
+// A named node array; a missing one is made with the default value in every node.
+template <typename Array, typename Value>
+std::shared_ptr<Array> namedArray(std::map<std::string, std::shared_ptr<Array>>& arrays, const std::string& name,
+                                  Value defaultValue, int32_t nodeCountX, int32_t nodeCountY)
+{
+    auto it = arrays.find(name);
+    if (it != arrays.end() && it->second)
+        return it->second;
+    auto array = Array::instance(nodeCountX, nodeCountY);
+    array->clear(defaultValue);
+    arrays[name] = array;
+    return array;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -525,24 +539,12 @@ void ModelGrid::save(const std::string& path)
 
 std::shared_ptr<Array_Bool_2D> ModelGrid::arrayBool2D_get(const std::string& name, bool defaultValue)
 {
-    auto it = m_arraysBool.find(name);
-    if (it != m_arraysBool.end() && it->second)
-        return it->second;
-    auto array = Array_Bool_2D::instance(m_nodeCountX, m_nodeCountY);
-    array->clear(defaultValue);
-    m_arraysBool[name] = array;
-    return array;
+    return namedArray(m_arraysBool, name, defaultValue, m_nodeCountX, m_nodeCountY);
 }
 
 std::shared_ptr<Array_Float_2D> ModelGrid::arrayFloat2D_get(const std::string& name, float defaultValue)
 {
-    auto it = m_arraysFloat.find(name);
-    if (it != m_arraysFloat.end() && it->second)
-        return it->second;
-    auto array = Array_Float_2D::instance(m_nodeCountX, m_nodeCountY);
-    array->clear(defaultValue);
-    m_arraysFloat[name] = array;
-    return array;
+    return namedArray(m_arraysFloat, name, defaultValue, m_nodeCountX, m_nodeCountY);
 }
 
 void ModelGrid::arrayBool2D_put(const std::string& name, const std::shared_ptr<Array_Bool_2D>& array)
