@@ -151,22 +151,19 @@ bool ModelGrid::setLowerIndices(double x, double y)
                   << "ModelGrid::setLowerIndices LowerIndexX " << m_lowerIndexX << "\n"
                   << "ModelGrid::setLowerIndices LowerIndexY " << m_lowerIndexY << std::endl;
     }
-    if (m_lowerIndexX < 0) {
-        m_lowerIndexX = 0;
-        m_floatIndexX = 0;
-    }
-    if (m_lowerIndexX >= m_nodeCountX) {
-        m_lowerIndexX = m_nodeCountX - 1;
-        m_floatIndexX = m_nodeCountX - 1;
-    }
-    if (m_lowerIndexY < 0) {
-        m_lowerIndexY = 0;
-        m_floatIndexY = 0;
-    }
-    if (m_lowerIndexY >= m_nodeCountY) {
-        m_lowerIndexY = m_nodeCountY - 1;
-        m_floatIndexY = m_nodeCountY - 1;
-    }
+    // An index outside the grid moves to the nearest edge node, its float index with it.
+    const auto toEdge = [](int32_t& index, double& floatIndex, int32_t count) {
+        if (index < 0) {
+            index = 0;
+            floatIndex = 0;
+        }
+        if (index >= count) {
+            index = count - 1;
+            floatIndex = count - 1;
+        }
+    };
+    toEdge(m_lowerIndexX, m_floatIndexX, m_nodeCountX);
+    toEdge(m_lowerIndexY, m_floatIndexY, m_nodeCountY);
     return m_inside;
 }
 
