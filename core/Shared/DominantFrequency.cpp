@@ -4,6 +4,7 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/CrossCorrelation.h"
 #include "Shared/Errors.h"
+#include "Shared/SinusoidFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +14,6 @@ namespace Velmora {
 
 namespace {
 constexpr double kTwoPi = 6.2831852;
-
-std::shared_ptr<Array_Float_1D> exactly(int64_t n)
-{
-    auto a = Array_Float_1D::instance(static_cast<uint64_t>(n));
-    a->confirm_length(static_cast<uint64_t>(n));
-    return a;
-}
 } // namespace
 
 DominantFrequency::DominantFrequency()
@@ -33,44 +27,27 @@ DominantFrequency::~DominantFrequency() = default;
 
 void DominantFrequency::resizeWork(int64_t n)
 {
-    m_sine = exactly(n);
-    m_input = exactly(n);
-    m_demeaned = exactly(n);
-    m_residual = exactly(n);
+    m_sine = sinusoid_workArray(n);
+    m_input = sinusoid_workArray(n);
+    m_demeaned = sinusoid_workArray(n);
+    m_residual = sinusoid_workArray(n);
 }
 
 void DominantFrequency::computeTestArray(float amplitude, double frequency, double phase, bool)
 {
-    const int64_t n = static_cast<int64_t>(m_sine->m_length);
-    for (int64_t i = 0; i < n; ++i)
-        m_sine->m_data[i] = static_cast<float>(std::cos(static_cast<double>(i) * frequency + phase)) * amplitude;
-    m_sine->m_rangeStale = true;
+    sinusoid_fill(*m_sine, amplitude, frequency, phase);
     computeError();
     computeCrossCorr();
 }
 
 void DominantFrequency::computeError()
 {
-    const int64_t n = static_cast<int64_t>(std::min(m_sine->m_length, m_demeaned->m_length));
-    double sum = 0;
-    for (int64_t i = 0; i < n; ++i)
-        sum += std::fabs(m_sine->m_data[i] - m_demeaned->m_data[i]);
-    m_errorSum = sum;
-    m_errorAverage = n > 0 ? sum / static_cast<double>(n) : 0;
+    sinusoid_error(*m_sine, *m_demeaned, m_errorSum, m_errorAverage);
 }
 
 void DominantFrequency::computeCrossCorr()
 {
-    const int64_t n = static_cast<int64_t>(std::min(m_sine->m_length, m_demeaned->m_length));
-    double sdd = 0, sss = 0, sds = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        const double d = m_demeaned->m_data[i];
-        const double s = m_sine->m_data[i];
-        sdd += d * d;
-        sss += s * s;
-        sds += d * s;
-    }
-    m_crossCorr = sdd > 0 && sss > 0 ? sds / (std::sqrt(sdd) * std::sqrt(sss)) : 0;
+    m_crossCorr = sinusoid_crossCorrelation(*m_sine, *m_demeaned);
 }
 
 void DominantFrequency::scanFrequenceAndPhase(double w0, double w1, double p0, double p1, double amplitude)
@@ -116,12 +93,7 @@ void DominantFrequency::computeDominantFrequency(const std::shared_ptr<Array_Flo
     if (static_cast<uint64_t>(n) != m_sine->m_length)
         resizeWork(n);
     m_sampleCount = n;
-    std::copy_n(trace->m_data, n, m_input->m_data);
-    m_input->m_rangeStale = true;
-    m_mean = m_input->average();
-    for (int64_t i = 0; i < n; ++i)
-        m_demeaned->m_data[i] = m_input->m_data[i] - m_mean;
-    m_demeaned->m_rangeStale = true;
+    m_mean = sinusoid_demean(*trace, n, *m_input, *m_demeaned);
 
     const double a0 = m_demeaned->average_absolutevalue();
     m_optimumAmplitude = a0;

@@ -5,6 +5,7 @@
 #include "Shared/CrossCorrelation.h"
 #include "Shared/Errors.h"
 #include "Shared/FFT_1D.h"
+#include "Shared/SinusoidFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,9 +39,7 @@ std::shared_ptr<DominantFrequency_V2> DominantFrequency_V2::instance()
 
 std::shared_ptr<Array_Float_1D> DominantFrequency_V2::exactly(int64_t n)
 {
-    auto a = Array_Float_1D::instance(static_cast<uint64_t>(n));
-    a->confirm_length(static_cast<uint64_t>(n));
-    return a;
+    return sinusoid_workArray(n);
 }
 
 void DominantFrequency_V2::resizeWork(int64_t n, bool all)
@@ -67,37 +66,19 @@ void DominantFrequency_V2::printOptimum(const char* label) const
 
 void DominantFrequency_V2::computeTestArray(float amplitude, double frequency, double phase, bool)
 {
-    float* s = m_sine->m_data;
-    const int64_t n = static_cast<int64_t>(m_sine->m_length);
-    for (int64_t i = 0; i < n; ++i)
-        s[i] = static_cast<float>(std::cos(static_cast<double>(i) * frequency + phase)) * amplitude;
-    m_sine->m_rangeStale = true;
+    sinusoid_fill(*m_sine, amplitude, frequency, phase);
     computeError();
     computeCrossCorr();
 }
 
 void DominantFrequency_V2::computeError()
 {
-    const int64_t n = static_cast<int64_t>(std::min(m_sine->m_length, m_demeaned->m_length));
-    double sum = 0;
-    for (int64_t i = 0; i < n; ++i)
-        sum += std::fabs(m_sine->m_data[i] - m_demeaned->m_data[i]);
-    m_errorSum = sum;
-    m_errorAverage = n > 0 ? sum / static_cast<double>(n) : 0;
+    sinusoid_error(*m_sine, *m_demeaned, m_errorSum, m_errorAverage);
 }
 
 void DominantFrequency_V2::computeCrossCorr()
 {
-    const int64_t n = static_cast<int64_t>(std::min(m_sine->m_length, m_demeaned->m_length));
-    double sdd = 0, sss = 0, sds = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        const double d = m_demeaned->m_data[i];
-        const double s = m_sine->m_data[i];
-        sdd += d * d;
-        sss += s * s;
-        sds += d * s;
-    }
-    m_crossCorr = sdd > 0 && sss > 0 ? sds / (std::sqrt(sdd) * std::sqrt(sss)) : 0;
+    m_crossCorr = sinusoid_crossCorrelation(*m_sine, *m_demeaned);
 }
 
 void DominantFrequency_V2::scanFrequenceAndPhase(double w0, double w1, double p0, double p1, double amplitude)
@@ -174,12 +155,7 @@ void DominantFrequency_V2::computeDominantFrequency(const std::shared_ptr<Array_
     if (static_cast<uint64_t>(n) != m_sine->m_length)
         resizeWork(n, false);
     m_sampleCount = n;
-    std::copy_n(trace->m_data, n, m_input->m_data);
-    m_input->m_rangeStale = true;
-    m_mean = m_input->average();
-    for (int64_t i = 0; i < n; ++i)
-        m_demeaned->m_data[i] = m_input->m_data[i] - m_mean;
-    m_demeaned->m_rangeStale = true;
+    m_mean = sinusoid_demean(*trace, n, *m_input, *m_demeaned);
 
     const double a0 = 0.5 * m_demeaned->average_absolutevalue();
     m_optimumAmplitude = a0;
@@ -294,12 +270,7 @@ bool DominantFrequency_V2::prepArrays(const std::shared_ptr<Array_Float_1D>& tra
     if (static_cast<uint64_t>(n) != m_sine->m_length || m_smoothed->m_length != static_cast<uint64_t>(n))
         resizeWork(n, true);
     m_sampleCount = n;
-    std::copy_n(trace->m_data, n, m_input->m_data);
-    m_input->m_rangeStale = true;
-    m_mean = m_input->average();
-    for (int64_t i = 0; i < n; ++i)
-        m_demeaned->m_data[i] = m_input->m_data[i] - m_mean;
-    m_demeaned->m_rangeStale = true;
+    m_mean = sinusoid_demean(*trace, n, *m_input, *m_demeaned);
     std::copy_n(m_demeaned->m_data, n, m_smoothed->m_data);
     m_smoothed->m_rangeStale = true;
     m_smoothed->filter_threepoint();

@@ -2,25 +2,19 @@
 
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Double_2D.h"
+#include "Shared/Interpolator_Cells.h"
 #include "Shared/Interpolator_TableRows.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Table.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace Velmora {
 
 Interpolator_EmptyGrid_Double::Interpolator_EmptyGrid_Double(int32_t numX, int32_t numY)
     : m_numX(std::max(numX, 10)), m_numY(std::max(numY, 10))
 {
-    m_filled = Array_Bool_2D::instance(m_numX, m_numY);
-    m_pass = Array_Bool_2D::instance(m_numX, m_numY);
-    m_sums = Array_Double_2D::instance(m_numX, m_numY);
-    m_weights = Array_Double_2D::instance(m_numX, m_numY);
-    m_values = Array_Double_2D::instance(m_numX, m_numY);
+    interpolator_makeCells(*this);
     clear();
 }
 
@@ -35,21 +29,14 @@ void Interpolator_EmptyGrid_Double::clear()
 {
     m_count = 0;
     m_finished = false;
-    m_filled->clear(false);
-    m_pass->clear(false);
-    m_sums->clear(0.0);
-    m_weights->clear(0.0);
+    interpolator_clearCells(*this);
 }
 
 void Interpolator_EmptyGrid_Double::add(int32_t i, int32_t j, double value, double weight)
 {
     if (i < 0 || j < 0 || i >= m_numX || j >= m_numY)
         return;
-    weight = std::max(weight, 1e-6);
-    m_filled->m_data[i][j] = true;
-    m_sums->m_data[i][j] += value * weight;
-    m_weights->m_data[i][j] += weight;
-    ++m_count;
+    interpolator_addToCell(*this, i, j, value, weight, 1e-6);
 }
 
 void Interpolator_EmptyGrid_Double::addTableGrid(const std::shared_ptr<Table>& table,
@@ -107,68 +94,7 @@ std::shared_ptr<Array_Double_2D> Interpolator_EmptyGrid_Double::finish(int32_t r
         return m_sums->clone();
     const double fillWeight = 0.3 * minimumWeight;
 
-    // ratio[d] = h / (d + 1), the window weight at distance d, made once per pass.
-    std::vector<double> ratio(static_cast<size_t>(radius) + 1);
-    int32_t h = 0;
-    for (;;) {
-        ++m_passes;
-        h = std::min(h + 1, radius);
-        const double hd = h;
-        for (int32_t d = 0; d <= h; ++d)
-            ratio[d] = hd / (d + 1);
-        for (int32_t i = 0; i < nx; ++i)
-            std::memcpy(pass[i], filled[i], static_cast<size_t>(ny));
-        bool metEmpty = false;
-        for (int32_t i = 0; i < nx; ++i) {
-            const int32_t n0 = std::max(0, i - 1);
-            const int32_t n1 = std::min(nx - 1, i + 1);
-            const int32_t r0 = std::max(0, i - h);
-            const int32_t r1 = std::min(nx - 1, i + h);
-            for (int32_t j = 0; j < ny; ++j) {
-                if (filled[i][j])
-                    continue;
-                metEmpty = true;
-                bool near = false;
-                const int32_t m0 = std::max(0, j - 1);
-                const int32_t m1 = std::min(ny - 1, j + 1);
-                for (int32_t r = n0; r <= n1 && !near; ++r)
-                    for (int32_t c = m0; c <= m1; ++c)
-                        if (filled[r][c]) {
-                            near = true;
-                            break;
-                        }
-                if (!near)
-                    continue;
-                const int32_t c0 = std::max(0, j - h);
-                const int32_t c1 = std::min(ny - 1, j + h);
-                // The sums are kept in single precision, as stored grids were made.
-                float S = 0;
-                float W = 0;
-                for (int32_t r = r0; r <= r1; ++r) {
-                    const bool* fr = filled[r];
-                    const double* vr = values[r];
-                    const double* wr = weights[r];
-                    const double wi = ratio[std::abs(i - r)];
-                    for (int32_t c = c0; c <= c1; ++c) {
-                        if (!fr[c])
-                            continue;
-                        double w = ratio[std::abs(j - c)] * wi;
-                        if (useWeights)
-                            w *= wr[c];
-                        S = static_cast<float>(S + vr[c] * w);
-                        W = static_cast<float>(W + w);
-                    }
-                }
-                values[i][j] = S / W;
-                pass[i][j] = true;
-                weights[i][j] = fillWeight;
-            }
-        }
-        for (int32_t i = 0; i < nx; ++i)
-            std::memcpy(filled[i], pass[i], static_cast<size_t>(ny));
-        if (!metEmpty)
-            break;
-    }
+    m_passes = interpolator_fillGaps(filled, pass, values, weights, nx, ny, radius, 0, fillWeight, useWeights);
     m_values->m_rangeStale = true;
     m_finished = true;
     return m_values->clone();

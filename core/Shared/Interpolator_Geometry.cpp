@@ -6,6 +6,7 @@
 #include "Shared/Bounds.h"
 #include "Shared/ElapsedTimer.h"
 #include "Shared/Errors.h"
+#include "Shared/Interpolator_Cells.h"
 #include "Shared/Interpolator_SimpleGrid.h"
 #include "Shared/Polygon.h"
 #include "Shared/Table.h"
@@ -75,6 +76,23 @@ bool within(double v, double lo, double hi)
     return v >= lo && v <= hi;
 }
 
+using Side = std::pair<std::shared_ptr<Table>, Flags>;
+
+// Visits every row of both sides (a null table has none) with the column's index, the column
+// made first where it is missing, and the side's flags.
+template <typename Visit>
+void walkRows(const Side (&sides)[2], const std::string& column, Visit visit)
+{
+    for (const auto& [table, flags] : sides) {
+        if (!table)
+            continue;
+        const int64_t col = table->column_index(column, 6);
+        Rows rows(table);
+        for (uint64_t r = 0; r < rows.count; ++r)
+            visit(rows, r, col, flags);
+    }
+}
+
 } // namespace
 
 Interpolator_Geometry::Interpolator_Geometry(double binSize, std::shared_ptr<Table> shots,
@@ -108,11 +126,7 @@ Interpolator_Geometry::Interpolator_Geometry(double binSize, std::shared_ptr<Tab
     m_valid = true;
     m_numX = static_cast<int32_t>(nx);
     m_numY = static_cast<int32_t>(ny);
-    m_filled = Array_Bool_2D::instance(m_numX, m_numY);
-    m_pass = Array_Bool_2D::instance(m_numX, m_numY);
-    m_sums = Array_Float_2D::instance(m_numX, m_numY);
-    m_weights = Array_Float_2D::instance(m_numX, m_numY);
-    m_values = Array_Float_2D::instance(m_numX, m_numY);
+    interpolator_makeCells(*this);
     const uint64_t shotRows = m_shots ? m_shots->row_count() : 0;
     const uint64_t stationRows = m_stations ? m_stations->row_count() : 0;
     m_shotRows = shotRows;
@@ -147,21 +161,14 @@ void Interpolator_Geometry::clear()
     m_count = 0;
     if (!m_valid)
         return;
-    m_filled->clear(false);
-    m_pass->clear(false);
-    m_sums->clear(0);
-    m_weights->clear(0);
+    interpolator_clearCells(*this);
 }
 
 void Interpolator_Geometry::add(int i, int j, float value, float weight)
 {
     if (!m_valid || i < 0 || j < 0 || i >= m_numX || j >= m_numY)
         return;
-    weight = std::max(weight, 0.01f);
-    m_filled->m_data[i][j] = true;
-    m_sums->m_data[i][j] += value * weight;
-    m_weights->m_data[i][j] += weight;
-    ++m_count;
+    interpolator_addToCell(*this, i, j, value, weight, 0.01f);
 }
 
 std::shared_ptr<Array_Float_2D> Interpolator_Geometry::finish(int radius, bool useWeights)
@@ -192,19 +199,11 @@ void Interpolator_Geometry::createGrid(const std::string& column)
         notValid();
         return;
     }
-    const std::pair<std::shared_ptr<Table>, Flags> sides[2] = {{m_shots, {m_shotInput, m_shotRows}},
-                                                              {m_stations, {m_stationInput, m_stationRows}}};
-    for (const auto& [table, flags] : sides) {
-        if (!table)
-            continue;
-        const int64_t col = table->column_index(column, 6);
-        Rows rows(table);
-        for (uint64_t r = 0; r < rows.count; ++r) {
-            if (!flagged(flags, r))
-                continue;
+    const Side sides[2] = {{m_shots, {m_shotInput, m_shotRows}}, {m_stations, {m_stationInput, m_stationRows}}};
+    walkRows(sides, column, [&](const Rows& rows, uint64_t r, int64_t col, const Flags& flags) {
+        if (flagged(flags, r))
             add(cellX(rows.x(r)), cellY(rows.y(r)), static_cast<float>(rows.value(r, col)), 1);
-        }
-    }
+    });
     finish(25, true);
 }
 
@@ -247,26 +246,22 @@ void Interpolator_Geometry::interpolate(const std::string& column, double minimu
     clear();
     int64_t good = 0;
     int64_t bad = 0;
-    const std::pair<std::shared_ptr<Table>, Flags> sides[2] = {{m_shots, {m_shotInput, m_shotRows}},
-                                                              {m_stations, {m_stationInput, m_stationRows}}};
-    for (const auto& [table, flags] : sides) {
-        if (!table)
-            continue;
-        const int64_t col = table->column_index(column, 6);
-        const int64_t guide = m_useGuide ? table->column_index(guideColumn, 6) : -1;
-        Rows rows(table);
-        for (uint64_t r = 0; r < rows.count; ++r) {
-            const double v = rows.value(r, col);
-            const bool guideOk = !m_useGuide || within(rows.value(r, guide), guideMinimum, guideMaximum);
-            const bool input = guideOk && within(v, minimum, maximum) && !rows.isKilled(r);
-            setFlag(flags, r, input);
-            // A row beyond the flag arrays can never be input: it is always among the rows written.
-            if (input && flagged(flags, r))
-                ++good;
-            else
-                ++bad;
-        }
-    }
+    // The guide column is in both tables when it is used: looking it up makes nothing.
+    const int64_t shotGuide = m_useGuide ? m_shots->column_index(guideColumn, 6) : -1;
+    const int64_t stationGuide = m_useGuide ? m_stations->column_index(guideColumn, 6) : -1;
+    const Side sides[2] = {{m_shots, {m_shotInput, m_shotRows}}, {m_stations, {m_stationInput, m_stationRows}}};
+    walkRows(sides, column, [&](const Rows& rows, uint64_t r, int64_t col, const Flags& flags) {
+        const int64_t guide = rows.table == m_shots ? shotGuide : stationGuide;
+        const double v = rows.value(r, col);
+        const bool guideOk = !m_useGuide || within(rows.value(r, guide), guideMinimum, guideMaximum);
+        const bool input = guideOk && within(v, minimum, maximum) && !rows.isKilled(r);
+        setFlag(flags, r, input);
+        // A row beyond the flag arrays can never be input: it is always among the rows written.
+        if (input && flagged(flags, r))
+            ++good;
+        else
+            ++bad;
+    });
     if (good > 0 && bad > 0)
         interpolate(column);
 }
@@ -280,20 +275,13 @@ void Interpolator_Geometry::smooth(const std::string& column, double minimum, do
     }
     clear();
     int64_t good = 0;
-    const std::pair<std::shared_ptr<Table>, Flags> sides[2] = {{m_shots, {m_shotInput, m_shotRows}},
-                                                              {m_stations, {m_stationInput, m_stationRows}}};
-    for (const auto& [table, flags] : sides) {
-        if (!table)
-            continue;
-        const int64_t col = table->column_index(column, 6);
-        Rows rows(table);
-        for (uint64_t r = 0; r < rows.count; ++r) {
-            const bool input = within(rows.value(r, col), minimum, maximum) && !rows.isKilled(r);
-            setFlag(flags, r, input);
-            if (input && flagged(flags, r))
-                ++good;
-        }
-    }
+    const Side sides[2] = {{m_shots, {m_shotInput, m_shotRows}}, {m_stations, {m_stationInput, m_stationRows}}};
+    walkRows(sides, column, [&](const Rows& rows, uint64_t r, int64_t col, const Flags& flags) {
+        const bool input = within(rows.value(r, col), minimum, maximum) && !rows.isKilled(r);
+        setFlag(flags, r, input);
+        if (input && flagged(flags, r))
+            ++good;
+    });
     if (good < 1)
         return;
     createGrid(column);
@@ -317,29 +305,22 @@ void Interpolator_Geometry::smooth(const std::string& column, std::shared_ptr<Po
     }
     clear();
     int64_t selected = 0;
-    const std::pair<std::shared_ptr<Table>, Flags> sides[2] = {{m_shots, {m_shotPolygon, m_shotRows}},
-                                                              {m_stations, {m_stationPolygon, m_stationRows}}};
-    for (const auto& [table, flags] : sides) {
-        if (!table)
-            continue;
-        const int64_t col = table->column_index(column, 6);
-        Rows rows(table);
-        for (uint64_t r = 0; r < rows.count; ++r) {
-            setFlag(flags, r, false);
-            const double v = rows.value(r, col);
-            const double x = rows.x(r);
-            const double y = rows.y(r);
-            const bool inside = polygon->contains(x, y);
-            const bool take = !rows.isKilled(r) && within(v, minimum, maximum) &&
-                              ((mode == 2 && inside) || (mode == 1 && !inside));
-            // A row beyond the flag arrays could not be told apart afterwards: it is only written.
-            if (!take || !flags.holds(r))
-                continue;
-            setFlag(flags, r, true);
-            ++selected;
-            add(cellX(x), cellY(y), static_cast<float>(v), 1);
-        }
-    }
+    const Side sides[2] = {{m_shots, {m_shotPolygon, m_shotRows}}, {m_stations, {m_stationPolygon, m_stationRows}}};
+    walkRows(sides, column, [&](const Rows& rows, uint64_t r, int64_t col, const Flags& flags) {
+        setFlag(flags, r, false);
+        const double v = rows.value(r, col);
+        const double x = rows.x(r);
+        const double y = rows.y(r);
+        const bool inside = polygon->contains(x, y);
+        const bool take = !rows.isKilled(r) && within(v, minimum, maximum) &&
+                          ((mode == 2 && inside) || (mode == 1 && !inside));
+        // A row beyond the flag arrays could not be told apart afterwards: it is only written.
+        if (!take || !flags.holds(r))
+            return;
+        setFlag(flags, r, true);
+        ++selected;
+        add(cellX(x), cellY(y), static_cast<float>(v), 1);
+    });
     if (selected < 1)
         return;
     finish(20, true);

@@ -5,13 +5,11 @@
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Bounds.h"
 #include "Shared/Errors.h"
+#include "Shared/Interpolator_Cells.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
-#include <vector>
 
 namespace Velmora {
 
@@ -50,11 +48,7 @@ Interpolator_SimpleGrid::Interpolator_SimpleGrid(double binSize, const std::shar
     m_yMax = yMax;
     m_numX = static_cast<int32_t>(nx);
     m_numY = static_cast<int32_t>(ny);
-    m_filled = Array_Bool_2D::instance(m_numX, m_numY);
-    m_pass = Array_Bool_2D::instance(m_numX, m_numY);
-    m_sums = Array_Float_2D::instance(m_numX, m_numY);
-    m_weights = Array_Float_2D::instance(m_numX, m_numY);
-    m_values = Array_Float_2D::instance(m_numX, m_numY);
+    interpolator_makeCells(*this);
     m_values->clear(0);
     clear();
 }
@@ -80,10 +74,7 @@ void Interpolator_SimpleGrid::clear()
     m_count = 0;
     if (!hasCells())
         return;
-    m_filled->clear(false);
-    m_pass->clear(false);
-    m_sums->clear(0);
-    m_weights->clear(0);
+    interpolator_clearCells(*this);
 }
 
 void Interpolator_SimpleGrid::add(double x, double y, float value, float weight)
@@ -96,11 +87,7 @@ void Interpolator_SimpleGrid::add(double x, double y, float value, float weight)
         return;
     const int32_t i = static_cast<int32_t>(u);
     const int32_t j = static_cast<int32_t>(v);
-    weight = std::max(weight, 0.01f);
-    m_filled->m_data[i][j] = true;
-    m_sums->m_data[i][j] += value * weight;
-    m_weights->m_data[i][j] += weight;
-    ++m_count;
+    interpolator_addToCell(*this, i, j, value, weight, 0.01f);
 }
 
 void Interpolator_SimpleGrid::fillGaps(Array_Bool_2D& filledMask, Array_Bool_2D& passMask, Array_Float_2D& sumsGrid,
@@ -120,58 +107,7 @@ void Interpolator_SimpleGrid::fillGaps(Array_Bool_2D& filledMask, Array_Bool_2D&
             if (filled[i][j])
                 values[i][j] = sums[i][j] / weights[i][j];
 
-    // ratio[d] = h / (d + 1), the window weight at distance d, made once per pass.
-    std::vector<float> ratio(static_cast<size_t>(radius) + 1);
-    int32_t h = 0;
-    for (;;) {
-        h = std::min(h + 1, radius);
-        const float hf = static_cast<float>(h);
-        for (int32_t d = 0; d <= h; ++d)
-            ratio[d] = hf / static_cast<float>(d + 1);
-        for (int32_t i = 0; i < nx; ++i)
-            std::memcpy(pass[i], filled[i], static_cast<size_t>(ny));
-        bool metEmpty = false;
-        for (int32_t i = 0; i < nx; ++i) {
-            const int32_t r0 = std::max(0, i - h);
-            const int32_t r1 = std::min(nx - 1, i + h);
-            for (int32_t j = 0; j < ny; ++j) {
-                if (filled[i][j])
-                    continue;
-                metEmpty = true;
-                const int32_t c0 = std::max(0, j - h);
-                const int32_t c1 = std::min(ny - 1, j + h);
-                float S = 0;
-                float W = 0;
-                bool near = false;
-                for (int32_t r = r0; r <= r1; ++r) {
-                    const bool* fr = filled[r];
-                    const int32_t di = std::abs(i - r);
-                    const float wi = ratio[di];
-                    for (int32_t c = c0; c <= c1; ++c) {
-                        if (!fr[c])
-                            continue;
-                        const int32_t dj = std::abs(j - c);
-                        float w = ratio[dj] * wi;
-                        if (useWeights)
-                            w *= weights[r][c];
-                        W += w;
-                        S += w * values[r][c];
-                        if (di <= 1 && dj <= 1)
-                            near = true;
-                    }
-                }
-                if (!near)
-                    continue;
-                values[i][j] = S / W;
-                pass[i][j] = true;
-                weights[i][j] = 0.01f;
-            }
-        }
-        for (int32_t i = 0; i < nx; ++i)
-            std::memcpy(filled[i], pass[i], static_cast<size_t>(ny));
-        if (!metEmpty)
-            break;
-    }
+    interpolator_fillGaps(filled, pass, values, weights, nx, ny, radius, 0, 0.01f, useWeights);
     valuesGrid.m_rangeStale = true;
 }
 

@@ -38,6 +38,20 @@ int32_t countBetween(int32_t first, int32_t last)
     return static_cast<int32_t>(std::clamp<int64_t>(n, INT_MIN, INT_MAX));
 }
 
+// A named node array; a missing one is made with the default value in every node.
+template <typename Array, typename Value>
+std::shared_ptr<Array> namedArray(std::map<std::string, std::shared_ptr<Array>>& arrays, const std::string& name,
+                                  Value defaultValue, int32_t nodeCountX, int32_t nodeCountY)
+{
+    auto it = arrays.find(name);
+    if (it != arrays.end() && it->second)
+        return it->second;
+    auto array = Array::instance(nodeCountX, nodeCountY);
+    array->clear(defaultValue);
+    arrays[name] = array;
+    return array;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -137,22 +151,19 @@ bool ModelGrid::setLowerIndices(double x, double y)
                   << "ModelGrid::setLowerIndices LowerIndexX " << m_lowerIndexX << "\n"
                   << "ModelGrid::setLowerIndices LowerIndexY " << m_lowerIndexY << std::endl;
     }
-    if (m_lowerIndexX < 0) {
-        m_lowerIndexX = 0;
-        m_floatIndexX = 0;
-    }
-    if (m_lowerIndexX >= m_nodeCountX) {
-        m_lowerIndexX = m_nodeCountX - 1;
-        m_floatIndexX = m_nodeCountX - 1;
-    }
-    if (m_lowerIndexY < 0) {
-        m_lowerIndexY = 0;
-        m_floatIndexY = 0;
-    }
-    if (m_lowerIndexY >= m_nodeCountY) {
-        m_lowerIndexY = m_nodeCountY - 1;
-        m_floatIndexY = m_nodeCountY - 1;
-    }
+    // An index outside the grid moves to the nearest edge node, its float index with it.
+    const auto toEdge = [](int32_t& index, double& floatIndex, int32_t count) {
+        if (index < 0) {
+            index = 0;
+            floatIndex = 0;
+        }
+        if (index >= count) {
+            index = count - 1;
+            floatIndex = count - 1;
+        }
+    };
+    toEdge(m_lowerIndexX, m_floatIndexX, m_nodeCountX);
+    toEdge(m_lowerIndexY, m_floatIndexY, m_nodeCountY);
     return m_inside;
 }
 
@@ -322,36 +333,47 @@ bool ModelGrid::importThreeCornerCSV(const std::string& path)
     auto toDouble = [](const std::string& t) { return Tools_Strings::toDouble(t, 0, -1e300, 1e300); };
 
     std::string error;
-    do {
-        const auto f1 = fields(lines[0]);
-        if (f1.size() != 4) {
-            error = "First line does not have four comma separated values";
-            break;
+    // One corner line: inline, crossline, and the x and y texts, read only where they are used.
+    struct Corner {
+        int32_t inl = 0;
+        int32_t crossline = 0;
+        std::string x;
+        std::string y;
+    };
+    auto readCorner = [&](size_t index, const char* ordinal, Corner& corner) {
+        const auto f = fields(lines[index]);
+        if (f.size() != 4) {
+            error = std::string(ordinal) + " line does not have four comma separated values";
+            return false;
         }
-        m_inlineAtOrigin = toInt(f1[0]);
-        m_crosslineAtOrigin = toInt(f1[1]);
-        m_originX = toDouble(f1[2]);
-        m_originY = toDouble(f1[3]);
+        corner = {toInt(f[0]), toInt(f[1]), f[2], f[3]};
+        return true;
+    };
+    do {
+        Corner c1, c2, c3;
+        if (!readCorner(0, "First", c1))
+            break;
+        m_inlineAtOrigin = c1.inl;
+        m_crosslineAtOrigin = c1.crossline;
+        m_originX = toDouble(c1.x);
+        m_originY = toDouble(c1.y);
         std::cout << "ModelGrid::importThreeCornerCSV m_inlineAtOrigin " << m_inlineAtOrigin << "\n"
                   << "ModelGrid::importThreeCornerCSV m_crosslineAtOrigin " << m_crosslineAtOrigin << "\n"
                   << "ModelGrid::importThreeCornerCSV m_originX " << m_originX << "\n"
                   << "ModelGrid::importThreeCornerCSV m_originY " << m_originY << std::endl;
 
-        const auto f2 = fields(lines[1]);
-        if (f2.size() != 4) {
-            error = "Second line does not have four comma separated values";
+        if (!readCorner(1, "Second", c2))
             break;
-        }
-        const int32_t inline2 = toInt(f2[0]);
-        const int32_t crossline2 = toInt(f2[1]);
+        const int32_t inline2 = c2.inl;
+        const int32_t crossline2 = c2.crossline;
         m_nodeCountX = countBetween(m_inlineAtOrigin, inline2);
         std::cout << "ModelGrid::importThreeCornerCSV m_nodeCountX " << m_nodeCountX << std::endl;
         if (crossline2 != m_crosslineAtOrigin || inline2 <= m_inlineAtOrigin) {
             error = "First and second lines must have same crossline and increasing inline";
             break;
         }
-        const double dx = toDouble(f2[2]) - m_originX;
-        const double dy = toDouble(f2[3]) - m_originY;
+        const double dx = toDouble(c2.x) - m_originX;
+        const double dy = toDouble(c2.y) - m_originY;
         const double L = std::sqrt(dx * dx + dy * dy);
         m_nodeSpacingH = L / (static_cast<double>(inline2) - m_inlineAtOrigin);
         m_angle = std::atan2(dy, dx);
@@ -362,21 +384,18 @@ bool ModelGrid::importThreeCornerCSV(const std::string& path)
             break;
         }
 
-        const auto f3 = fields(lines[2]);
-        if (f3.size() != 4) {
-            error = "Third line does not have four comma separated values";
+        if (!readCorner(2, "Third", c3))
             break;
-        }
-        const int32_t inline3 = toInt(f3[0]);
-        const int32_t crossline3 = toInt(f3[1]);
+        const int32_t inline3 = c3.inl;
+        const int32_t crossline3 = c3.crossline;
         m_nodeCountY = countBetween(m_crosslineAtOrigin, crossline3);
         std::cout << "ModelGrid::importThreeCornerCSV m_nodeCountY " << m_nodeCountY << std::endl;
         if (inline3 != m_inlineAtOrigin || crossline3 <= m_crosslineAtOrigin) {
             error = "First and third lines must have same inline and increasing crossline";
             break;
         }
-        const double ex = toDouble(f3[2]) - m_originX;
-        const double ey = toDouble(f3[3]) - m_originY;
+        const double ex = toDouble(c3.x) - m_originX;
+        const double ey = toDouble(c3.y) - m_originY;
         const double M = std::sqrt(ex * ex + ey * ey);
         if (!(std::fabs(M / (static_cast<double>(crossline3) - m_crosslineAtOrigin) - m_nodeSpacingH) <= 0.1)) {
             error = "Iline/crossline bin sizes must be the same";
@@ -517,24 +536,12 @@ void ModelGrid::save(const std::string& path)
 
 std::shared_ptr<Array_Bool_2D> ModelGrid::arrayBool2D_get(const std::string& name, bool defaultValue)
 {
-    auto it = m_arraysBool.find(name);
-    if (it != m_arraysBool.end() && it->second)
-        return it->second;
-    auto array = Array_Bool_2D::instance(m_nodeCountX, m_nodeCountY);
-    array->clear(defaultValue);
-    m_arraysBool[name] = array;
-    return array;
+    return namedArray(m_arraysBool, name, defaultValue, m_nodeCountX, m_nodeCountY);
 }
 
 std::shared_ptr<Array_Float_2D> ModelGrid::arrayFloat2D_get(const std::string& name, float defaultValue)
 {
-    auto it = m_arraysFloat.find(name);
-    if (it != m_arraysFloat.end() && it->second)
-        return it->second;
-    auto array = Array_Float_2D::instance(m_nodeCountX, m_nodeCountY);
-    array->clear(defaultValue);
-    m_arraysFloat[name] = array;
-    return array;
+    return namedArray(m_arraysFloat, name, defaultValue, m_nodeCountX, m_nodeCountY);
 }
 
 void ModelGrid::arrayBool2D_put(const std::string& name, const std::shared_ptr<Array_Bool_2D>& array)

@@ -48,21 +48,6 @@ bool fileExists(const std::string& path)
     return QuandorFileSystem::singleton().file_exists(path);
 }
 
-// SQL declaration of a Table column in a new table.
-const char* createDeclaration(int32_t type)
-{
-    switch (type) {
-    case 1:
-    case 2:
-    case 3:
-        return " INTEGER";
-    case 7:
-        return " TEXT";
-    default:
-        return " Real";
-    }
-}
-
 // A label as a LIKE pattern that matches the label itself: the wildcards and the escape
 // character written as plain characters.
 std::string likeLiteral(const std::string& label)
@@ -120,26 +105,68 @@ uint64_t copyBlob(sqlite3_stmt* stmt, int column, Buffer& buffer)
     return length > 0 ? static_cast<uint64_t>(length) : 0;
 }
 
-// Names go into statements as quoted identifiers; only an empty name, or one holding a NUL byte
-// that would cut the statement short, is refused.
 bool namesOk(std::initializer_list<std::reference_wrapper<const std::string>> names, int line)
 {
-    for (const std::string& name : names)
-        if (!sqlite_name_ok(name)) {
-            report("Bad SQL name: empty or holding a NUL byte", line);
-            return false;
-        }
-    return true;
+    return sqlite_names_ok(names, {kSource, line});
 }
 
-bool tableNamesOk(Table& table, int line)
+// A statement stepped again while the database is busy, up to a number of repeats (without
+// limit when negative).
+int stepWhileBusy(sqlite3_stmt* stmt, int32_t repeats)
 {
-    if (!namesOk({table.name()}, line))
-        return false;
-    for (size_t c = 0; c < table.column_count(); ++c)
-        if (const std::string name = table.column_name(c); !namesOk({name}, line))
-            return false;
-    return true;
+    int rc = SQLITE_OK;
+    for (int32_t repeat = 0;; ++repeat) {
+        rc = sqlite3_step(stmt);
+        if (rc != SQLITE_BUSY || (repeats >= 0 && repeat >= repeats))
+            break;
+        sqlite3_reset(stmt);
+        sqlite_pause(1);
+    }
+    return rc;
+}
+
+// A preparation tried once more after a busy or locked answer.
+int prepareTwice(sqlite3* db, const std::string& sql, sqlite3_stmt*& stmt)
+{
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        sqlite_pause(1);
+        rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    }
+    return rc;
+}
+
+// A first step tried once more after a busy or locked answer.
+int stepTwice(sqlite3_stmt* stmt)
+{
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        sqlite3_reset(stmt);
+        sqlite_pause(1);
+        rc = sqlite3_step(stmt);
+    }
+    return rc;
+}
+
+// The scratch buffers of a gather record's blobs, their cursors at 0.
+struct GatherBlobs {
+    std::shared_ptr<Buffer> time0, data, sampleMax, sampleMin, shotIDs, stationIDs;
+};
+
+GatherBlobs gatherBlobs(SqliteShared& shared)
+{
+    return {shared.gather_buffer("Time0", true),    shared.gather_buffer("Data", true),
+            shared.gather_buffer("SampleMax", true), shared.gather_buffer("SampleMin", true),
+            shared.gather_buffer("ShotID", true),   shared.gather_buffer("StationID", true)};
+}
+
+SqliteExtract extractFrom(SqliteShared& shared, const std::string& path)
+{
+    return [&shared, &path](const std::string& name, const std::string& sql) {
+        return shared.extractData(path, name, sql);
+    };
 }
 
 } // namespace
@@ -198,6 +225,38 @@ SqliteShared::Begin SqliteShared::beginWrite(sqlite3* db, int32_t pauseMs)
     }
 }
 
+sqlite3* SqliteShared::openWrite(const std::string& path, int32_t pauseMs, const std::string& busyNote)
+{
+    sqlite3* db = open(path);
+    if (!db)
+        return nullptr;
+    const Begin begin = beginWrite(db, pauseMs);
+    if (begin == Begin::Ok)
+        return db;
+    if (begin == Begin::Busy && !busyNote.empty())
+        Errors::printLine(busyNote);
+    close(db);
+    return nullptr;
+}
+
+bool SqliteShared::endWrite(sqlite3* db, int32_t busyRetries, int line)
+{
+    for (int32_t retry = 0;; ++retry) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
+        const std::string text = execMessage(message);
+        if (rc == SQLITE_BUSY && (busyRetries < 0 || retry < busyRetries)) {
+            sqlite_pause(1);
+            continue;
+        }
+        if (rc != SQLITE_OK) {
+            report("Failed to execute query error = " + text, line);
+            return false;
+        }
+        return true;
+    }
+}
+
 bool SqliteShared::execStatement(sqlite3* db, const std::string& sql)
 {
     prepTempChar(sql);
@@ -225,15 +284,7 @@ sqlite3_stmt* SqliteShared::prepareRead(sqlite3* db, const std::string& query, i
     prepTempChar(query);
     sqlite3_stmt* stmt = nullptr;
     prepared = false;
-    int rc = SQLITE_OK;
-    for (int32_t repeat = 0;; ++repeat) {
-        rc = sqlite3_prepare_v2(db, m_tempChar.get(), -1, &stmt, nullptr);
-        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || repeat >= sqlite_limits().prepareRepeats)
-            break;
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-        sqlite_pause(5);
-    }
+    const int rc = sqlite_prepare_repeating(db, m_tempChar.get(), stmt);
     if (rc != SQLITE_OK || stmt == nullptr) {
         sqlite3_finalize(stmt);
         return nullptr;
@@ -257,13 +308,9 @@ bool SqliteShared::runBound(const std::string& path, const std::string& sql,
                             const std::function<void(sqlite3_stmt*)>& bind)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    sqlite3* db = open(path);
+    sqlite3* db = openWrite(path, 1, "");
     if (!db)
         return false;
-    if (beginWrite(db, 1) != Begin::Ok) {
-        close(db);
-        return false;
-    }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
         report("Failed to execute query " + sql + " error = " + sqlite_message(db), __LINE__);
@@ -272,14 +319,7 @@ bool SqliteShared::runBound(const std::string& path, const std::string& sql,
         return false;
     }
     bind(stmt);
-    int rc = SQLITE_OK;
-    for (int32_t repeat = 0;; ++repeat) {
-        rc = sqlite3_step(stmt);
-        if (rc != SQLITE_BUSY || repeat >= sqlite_limits().statementRepeats)
-            break;
-        sqlite3_reset(stmt);
-        sqlite_pause(1);
-    }
+    const int rc = stepWhileBusy(stmt, sqlite_limits().statementRepeats);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         report("Failed to execute query " + sql + " error = " + sqlite_message(db), __LINE__);
         sqlite3_finalize(stmt);
@@ -287,23 +327,9 @@ bool SqliteShared::runBound(const std::string& path, const std::string& sql,
         return false;
     }
     sqlite3_finalize(stmt);
-    for (;;) {
-        char* message = nullptr;
-        rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
-        const std::string text = execMessage(message);
-        if (rc == SQLITE_BUSY) {
-            sqlite_pause(1);
-            continue;
-        }
-        if (rc != SQLITE_OK) {
-            report("Failed to execute query error = " + text, __LINE__);
-            close(db);
-            return false;
-        }
-        break;
-    }
+    const bool ended = endWrite(db, -1, __LINE__);
     close(db);
-    return true;
+    return ended;
 }
 
 // ---- statements --------------------------------------------------------------------------------
@@ -316,36 +342,18 @@ bool SqliteShared::runUpdate(const std::string& path, const std::string& sql)
 bool SqliteShared::runUpdates(const std::string& path, const std::vector<std::string>& sqls, bool /*flag*/)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    sqlite3* db = open(path);
+    sqlite3* db = openWrite(path, 1, "");
     if (!db)
         return false;
-    if (beginWrite(db, 1) != Begin::Ok) {
-        close(db);
-        return false;
-    }
     for (const auto& sql : sqls) {
         if (!execStatement(db, sql)) {
             close(db);
             return false;
         }
     }
-    for (;;) {
-        char* message = nullptr;
-        const int rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
-        const std::string text = execMessage(message);
-        if (rc == SQLITE_BUSY) {
-            sqlite_pause(1);
-            continue;
-        }
-        if (rc != SQLITE_OK) {
-            report("Failed to execute query error = " + text, __LINE__);
-            close(db);
-            return false;
-        }
-        break;
-    }
+    const bool ended = endWrite(db, -1, __LINE__);
     close(db);
-    return true;
+    return ended;
 }
 
 bool SqliteShared::execute_bulk_updates(const std::string& path, bool doubles)
@@ -353,16 +361,9 @@ bool SqliteShared::execute_bulk_updates(const std::string& path, bool doubles)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_bulkColumn.empty())
         return true;
-    sqlite3* db = open(path);
+    sqlite3* db = openWrite(path, 1, "SqliteShared::runUpdate fileName " + path);
     if (!db)
         return false;
-    const Begin begin = beginWrite(db, 1);
-    if (begin != Begin::Ok) {
-        if (begin == Begin::Busy)
-            Errors::printLine("SqliteShared::runUpdate fileName " + path);
-        close(db);
-        return false;
-    }
     const std::string sql = "UPDATE Trace SET " + sqlite_quote(m_bulkColumn.front()) + " = ? WHERE Counter = ?";
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -377,15 +378,7 @@ bool SqliteShared::execute_bulk_updates(const std::string& path, bool doubles)
         else
             sqlite3_bind_int64(stmt, 1, m_bulkValueInt64[i]);
         sqlite3_bind_int64(stmt, 2, m_bulkCounter[i]);
-        int rc = SQLITE_OK;
-        for (int32_t repeat = 0;; ++repeat) {
-            rc = sqlite3_step(stmt);
-            if (rc != SQLITE_BUSY || repeat >= sqlite_limits().statementRepeats)
-                break;
-            sqlite3_reset(stmt);
-            sqlite_pause(1);
-        }
-        if (rc != SQLITE_DONE) {
+        if (stepWhileBusy(stmt, sqlite_limits().statementRepeats) != SQLITE_DONE) {
             report("Failed to execute query " + sql + " error = " + sqlite_message(db), __LINE__);
             sqlite3_finalize(stmt);
             close(db);
@@ -394,45 +387,20 @@ bool SqliteShared::execute_bulk_updates(const std::string& path, bool doubles)
         sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
-    char* message = nullptr;
-    int rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
-    std::string text = execMessage(message);
-    if (rc == SQLITE_BUSY) {
-        sqlite_pause(1);
-        message = nullptr;
-        rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
-        text = execMessage(message);
-    }
-    if (rc != SQLITE_OK) {
-        report("Failed to execute query error = " + text, __LINE__);
-        close(db);
-        return false;
-    }
+    const bool ended = endWrite(db, 1, __LINE__);
     close(db);
-    return true;
+    return ended;
 }
 
 void SqliteShared::prepTempChar(const std::string& text)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const char* source = text.c_str();
-    const uint64_t length = std::strlen(source); // up to the first zero character
-    if (length + 10 >= m_tempCharCapacity && length >= 1) {
-        m_tempCharCapacity = length + 1000;
-        m_tempChar.reset(new char[m_tempCharCapacity]());
-    }
-    std::memcpy(m_tempChar.get(), source, length);
-    m_tempChar[length] = '\0';
+    sqlite_scratch_copy(text, m_tempChar, m_tempCharCapacity);
 }
 
 std::string SqliteShared::binSql(const std::string& column, int32_t centre, int32_t width)
 {
-    const std::string name = sqlite_quote(column);
-    if (width <= 1)
-        return name + " = " + std::to_string(centre);
-    const int64_t upper = static_cast<int64_t>(centre) + width / 2;
-    const int64_t lower = upper - width + 1;
-    return name + " >= " + std::to_string(lower) + " AND " + name + " <= " + std::to_string(upper);
+    return sqlite_bin_condition(column, centre, width);
 }
 
 // ---- schema ------------------------------------------------------------------------------------
@@ -440,14 +408,8 @@ std::string SqliteShared::binSql(const std::string& column, int32_t centre, int3
 std::vector<std::string> SqliteShared::tables(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::vector<std::string> list;
     auto table = extractData(path, "Tables", "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-    if (!table->column_exists("name"))
-        return list;
-    const size_t c = static_cast<size_t>(table->column_index("name", 7));
-    for (uint64_t r = 0; r < table->row_count(); ++r)
-        list.push_back(table->getString(r, c));
-    return list;
+    return sqlite_text_column(*table, "name");
 }
 
 bool SqliteShared::hasTable(const std::string& path, const std::string& table)
@@ -455,10 +417,7 @@ bool SqliteShared::hasTable(const std::string& path, const std::string& table)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!fileExists(path))
         return false;
-    for (const auto& name : tables(path))
-        if (Tools_Strings::compareIgnoreCase(name, table))
-            return true;
-    return false;
+    return sqlite_contains_ignore_case(tables(path), table);
 }
 
 std::vector<std::string> SqliteShared::columns(const std::string& path, const std::string& table)
@@ -481,9 +440,7 @@ std::vector<std::string> SqliteShared::columns(const std::string& path, const st
         Errors::printLine("SqliteShared::columns np column name " + sql);
         return list;
     }
-    const size_t c = static_cast<size_t>(info->column_index("name", 7));
-    for (uint64_t r = 0; r < info->row_count(); ++r)
-        list.push_back(info->getString(r, c));
+    list = sqlite_text_column(*info, "name");
     std::sort(list.begin(), list.end());
     return list;
 }
@@ -493,10 +450,7 @@ bool SqliteShared::hasColumn(const std::string& path, const std::string& table, 
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!fileExists(path) || table.empty() || column.empty())
         return false;
-    for (const auto& name : columns(path, table))
-        if (Tools_Strings::compareIgnoreCase(name, column))
-            return true;
-    return false;
+    return sqlite_contains_ignore_case(columns(path, table), column);
 }
 
 void SqliteShared::addColumn(const std::string& path, const std::string& table, const std::string& column,
@@ -513,42 +467,34 @@ void SqliteShared::addColumn(const std::string& path, const std::string& table, 
     }
     if (hasColumn(path, table, column))
         return;
-    std::string definition;
-    if (type == 1 || type == 2 || type == 3)
-        definition = " INTEGER DEFAULT -999999;";
-    else if (type == 7)
-        definition = " TEXT;";
-    else
-        definition = " REAL DEFAULT -999999;";
-    const std::string sql = "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) + definition;
+    const std::string sql = sqlite_add_column_sql(table, column, sqlite_added_column_definition(type));
     if (!runUpdate(path, sql)) {
         report("SqliteShared::addColumn failed ", __LINE__);
         Errors::printLine(sql);
     }
 }
 
-void SqliteShared::confirmColumn_Int(const std::string& path, const std::string& table, const std::string& column,
-                                     int32_t defaultValue)
+void SqliteShared::confirmColumn(const std::string& path, const std::string& table, const std::string& column,
+                                 const std::string& definition)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!fileExists(path) || hasColumn(path, table, column))
         return;
     if (!namesOk({table, column}, __LINE__))
         return;
-    runUpdate(path, "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) +
-                        " INTEGER DEFAULT " + std::to_string(defaultValue));
+    runUpdate(path, sqlite_add_column_sql(table, column, definition));
+}
+
+void SqliteShared::confirmColumn_Int(const std::string& path, const std::string& table, const std::string& column,
+                                     int32_t defaultValue)
+{
+    confirmColumn(path, table, column, " INTEGER DEFAULT " + std::to_string(defaultValue));
 }
 
 void SqliteShared::confirmColumn_Float64(const std::string& path, const std::string& table,
                                          const std::string& column, double defaultValue)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!fileExists(path) || hasColumn(path, table, column))
-        return;
-    if (!namesOk({table, column}, __LINE__))
-        return;
-    runUpdate(path, "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) +
-                        " REAL DEFAULT " + Tools_Strings::toStr(defaultValue, 6));
+    confirmColumn(path, table, column, " REAL DEFAULT " + Tools_Strings::toStr(defaultValue, 6));
 }
 
 void SqliteShared::confirmStandardGeometryColumns(const std::string& path)
@@ -577,32 +523,27 @@ void SqliteShared::updateTextColumn(const std::string& path, const std::string& 
              });
 }
 
-bool SqliteShared::update_double(const std::string& path, const std::string& table, const std::string& column,
-                                 int64_t rowID, double value)
+bool SqliteShared::updateRow(const std::string& path, const std::string& table, const std::string& column,
+                             int64_t rowID, const std::function<void(sqlite3_stmt*)>& bindValue)
 {
     if (!namesOk({table, column}, __LINE__))
         return false;
-    return runBound(path,
-                    "UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
-                        sqlite_quote(table + "ID") + " = ?",
-                    [&](sqlite3_stmt* stmt) {
-                        sqlite3_bind_double(stmt, 1, value);
-                        sqlite3_bind_int64(stmt, 2, rowID);
-                    });
+    return runBound(path, sqlite_update_sql(table, column, table + "ID"), [&](sqlite3_stmt* stmt) {
+        bindValue(stmt);
+        sqlite3_bind_int64(stmt, 2, rowID);
+    });
+}
+
+bool SqliteShared::update_double(const std::string& path, const std::string& table, const std::string& column,
+                                 int64_t rowID, double value)
+{
+    return updateRow(path, table, column, rowID, [&](sqlite3_stmt* stmt) { sqlite3_bind_double(stmt, 1, value); });
 }
 
 bool SqliteShared::update_int64(const std::string& path, const std::string& table, const std::string& column,
                                 int64_t rowID, int64_t value)
 {
-    if (!namesOk({table, column}, __LINE__))
-        return false;
-    return runBound(path,
-                    "UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
-                        sqlite_quote(table + "ID") + " = ?",
-                    [&](sqlite3_stmt* stmt) {
-                        sqlite3_bind_int64(stmt, 1, value);
-                        sqlite3_bind_int64(stmt, 2, rowID);
-                    });
+    return updateRow(path, table, column, rowID, [&](sqlite3_stmt* stmt) { sqlite3_bind_int64(stmt, 1, value); });
 }
 
 void SqliteShared::createIndex(const std::string& path, const std::string& table, const std::string& column)
@@ -649,12 +590,7 @@ std::vector<std::string> SqliteShared::columns_intersection(const std::string& p
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const auto first = columns(path, table);
-    std::vector<std::string> result;
-    for (const auto& name : columns(path, other))
-        if (std::find(first.begin(), first.end(), name) != first.end())
-            result.push_back(name);
-    std::sort(result.begin(), result.end());
-    return result;
+    return sqlite_intersection(first, columns(path, other));
 }
 
 // ---- tables ------------------------------------------------------------------------------------
@@ -666,30 +602,13 @@ void SqliteShared::createTable(const std::string& path, std::shared_ptr<Table> t
         report("SqliteShared::createTable, table.get() == nullptr ", __LINE__);
         return;
     }
-    if (!tableNamesOk(*table, __LINE__))
+    if (!sqlite_table_names_ok(*table, {kSource, __LINE__}))
         return;
     if (hasTable(path, table->name())) {
         appendTable(path, table, includeKilled);
         return;
     }
-    const std::string key = table->name() + "ID";
-    std::vector<std::string> declarations;
-    for (size_t c = 0; c < table->column_count(); ++c)
-        if (Tools_Strings::compareIgnoreCase(table->column_name(c), key))
-            declarations.push_back(sqlite_quote(table->column_name(c)) + " INTEGER PRIMARY KEY ASC");
-    if (declarations.size() > 1)
-        declarations.resize(1);
-    for (size_t c = 0; c < table->column_count(); ++c) {
-        const std::string name = table->column_name(c);
-        if (Tools_Strings::compareIgnoreCase(name, key))
-            continue;
-        declarations.push_back(sqlite_quote(name) + createDeclaration(table->column_datatype(c)));
-    }
-    std::string sql = "CREATE TABLE " + sqlite_quote(table->name()) + " (";
-    for (size_t i = 0; i < declarations.size(); ++i)
-        sql += (i ? ", " : "") + declarations[i];
-    sql += ")";
-    if (runUpdate(path, sql))
+    if (runUpdate(path, sqlite_create_table_sql(*table)))
         appendTable(path, table, includeKilled);
     else
         report("SqliteShared::createTable failed ", __LINE__);
@@ -702,7 +621,7 @@ void SqliteShared::appendTable(const std::string& path, std::shared_ptr<Table> t
         report("SqliteShared::appendTable, table.get() == nullptr ", __LINE__);
         return;
     }
-    if (!tableNamesOk(*table, __LINE__))
+    if (!sqlite_table_names_ok(*table, {kSource, __LINE__}))
         return;
     const size_t columnCount = table->column_count();
     std::vector<int32_t> types(columnCount);
@@ -711,24 +630,11 @@ void SqliteShared::appendTable(const std::string& path, std::shared_ptr<Table> t
         if (!hasColumn(path, table->name(), table->column_name(c)))
             addColumn(path, table->name(), table->column_name(c), types[c]);
     }
-    std::string sql = "INSERT INTO " + sqlite_quote(table->name()) + " (";
-    std::string marks;
-    for (size_t c = 0; c < columnCount; ++c) {
-        sql += (c ? ", " : "") + sqlite_quote(table->column_name(c));
-        marks += c ? ",?" : "?";
-    }
-    sql += ") VALUES (" + marks + ")";
+    const std::string sql = sqlite_insert_sql(*table);
 
-    sqlite3* db = open(path);
+    sqlite3* db = openWrite(path, 10, "SqliteShared::appendTable busy error fileName " + path);
     if (!db)
         return;
-    const Begin begin = beginWrite(db, 10);
-    if (begin != Begin::Ok) {
-        if (begin == Begin::Busy)
-            Errors::printLine("SqliteShared::appendTable busy error fileName " + path);
-        close(db);
-        return;
-    }
     // A failing row (or a failing preparation, as row 0) is shown whole; closing the connection
     // then discards every row of the call.
     auto failRow = [&](uint64_t row, const std::string& message) {
@@ -751,24 +657,7 @@ void SqliteShared::appendTable(const std::string& path, std::shared_ptr<Table> t
     for (uint64_t r = 0; r < table->row_count(); ++r) {
         if (killedColumn != Table::NoIndex && table->getInt32(r, static_cast<size_t>(killedColumn)) != 0)
             continue;
-        for (size_t c = 0; c < columnCount; ++c) {
-            const int p = static_cast<int>(c + 1);
-            switch (types[c]) {
-            case 1:
-            case 2:
-            case 3:
-                sqlite3_bind_int64(stmt, p, table->getInt64(r, c));
-                break;
-            case 7: {
-                const std::string text = table->getString(r, c);
-                sqlite3_bind_text(stmt, p, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default:
-                sqlite3_bind_double(stmt, p, table->getDouble(r, c));
-                break;
-            }
-        }
+        sqlite_bind_row(stmt, *table, r, types);
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE) {
             // The message must be read before the statement goes.
@@ -780,17 +669,7 @@ void SqliteShared::appendTable(const std::string& path, std::shared_ptr<Table> t
         sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
-    char* message = nullptr;
-    int rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
-    std::string text = execMessage(message);
-    if (rc == SQLITE_BUSY) {
-        sqlite_pause(1);
-        message = nullptr;
-        rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
-        text = execMessage(message);
-    }
-    if (rc != SQLITE_OK)
-        report("Failed to execute query error = " + text, __LINE__);
+    endWrite(db, 1, __LINE__);
     close(db);
 }
 
@@ -807,25 +686,12 @@ void SqliteShared::appendTable_Basic(const std::string& path, std::shared_ptr<Ta
         report("SqliteShared::appendTable, table.get() == nullptr ", __LINE__);
         return;
     }
-    sqlite3* db = open(path);
+    sqlite3* db = openWrite(path, 10, "SqliteShared::appendTable busy error fileName " + path);
     if (!db)
         return;
-    const Begin begin = beginWrite(db, 10);
-    if (begin != Begin::Ok) {
-        if (begin == Begin::Busy)
-            Errors::printLine("SqliteShared::appendTable busy error fileName " + path);
-        close(db);
-        return;
-    }
-    const size_t cShot = static_cast<size_t>(table->column_index("ShotID", 1));
-    const size_t cStation = static_cast<size_t>(table->column_index("StationID", 1));
-    const size_t cCounter = static_cast<size_t>(table->column_index("Counter", 3));
+    const SqliteBasicColumns basic = sqlite_basic_columns(*table);
     for (uint64_t r = 0; r < table->row_count(); ++r) {
-        // Only numbers that the layer formats itself go into this text.
-        const std::string sql = "INSERT INTO Trace (ShotID, StationID, Counter) Values (" +
-                                std::to_string(table->getInt32(r, cShot)) + "," +
-                                std::to_string(table->getInt32(r, cStation)) + "," +
-                                std::to_string(table->getInt64(r, cCounter)) + ");";
+        const std::string sql = sqlite_basic_insert_sql(*table, r, basic);
         char* message = nullptr;
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
             const std::string text = execMessage(message);
@@ -836,11 +702,7 @@ void SqliteShared::appendTable_Basic(const std::string& path, std::shared_ptr<Ta
             return;
         }
     }
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
-    const std::string text = execMessage(message);
-    if (rc != SQLITE_OK)
-        report("Failed to execute query error = " + text, __LINE__);
+    endWrite(db, 0, __LINE__);
     close(db);
 }
 
@@ -924,15 +786,10 @@ void SqliteShared::updateColumn(const std::string& path, std::shared_ptr<Table> 
     }
     const size_t cValue = static_cast<size_t>(table->column_index(valueColumn, 6));
     const size_t cKey = static_cast<size_t>(table->column_index(keyColumn, 3));
-    const std::string sql = "UPDATE " + sqlite_quote(tableName) + " SET " + sqlite_quote(valueColumn) +
-                            " = ? WHERE " + sqlite_quote(keyColumn) + " = ?";
-    sqlite3* db = open(path);
+    const std::string sql = sqlite_update_sql(tableName, valueColumn, keyColumn);
+    sqlite3* db = openWrite(path, 1, "");
     if (!db)
         return;
-    if (beginWrite(db, 1) != Begin::Ok) {
-        close(db);
-        return;
-    }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
         report("Failed to execute query " + sql + " error = " + sqlite_message(db), __LINE__);
@@ -943,15 +800,7 @@ void SqliteShared::updateColumn(const std::string& path, std::shared_ptr<Table> 
     for (uint64_t r = 0; r < table->row_count(); ++r) {
         sqlite3_bind_double(stmt, 1, table->getDouble(r, cValue));
         sqlite3_bind_int64(stmt, 2, table->getInt64(r, cKey));
-        int rc = SQLITE_OK;
-        for (int32_t repeat = 0;; ++repeat) {
-            rc = sqlite3_step(stmt);
-            if (rc != SQLITE_BUSY || repeat >= sqlite_limits().statementRepeats)
-                break;
-            sqlite3_reset(stmt);
-            sqlite_pause(1);
-        }
-        if (rc != SQLITE_DONE) {
+        if (stepWhileBusy(stmt, sqlite_limits().statementRepeats) != SQLITE_DONE) {
             report("Failed to execute query " + sql + " error = " + sqlite_message(db), __LINE__);
             sqlite3_finalize(stmt);
             close(db);
@@ -960,18 +809,7 @@ void SqliteShared::updateColumn(const std::string& path, std::shared_ptr<Table> 
         sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
-    for (;;) {
-        char* message = nullptr;
-        const int rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
-        const std::string text = execMessage(message);
-        if (rc == SQLITE_BUSY) {
-            sqlite_pause(1);
-            continue;
-        }
-        if (rc != SQLITE_OK)
-            report("Failed to execute query error = " + text, __LINE__);
-        break;
-    }
+    endWrite(db, -1, __LINE__);
     close(db);
 }
 
@@ -985,25 +823,8 @@ double SqliteShared::computeAverage(const std::string& path, const std::vector<s
     count = 0;
     if (!fileExists(path))
         return 0;
-    double sum = 0;
-    for (const auto& name : tableNames) {
-        if (!namesOk({name, column}, __LINE__))
-            continue;
-        const std::string sql = "SELECT " + sqlite_quote(column) + " FROM " + sqlite_quote(name) +
-                                (skipKilled ? " WHERE KILLED = 0" : "");
-        auto table = extractData(path, name, sql);
-        const int32_t c = table->column_indexIfValid(column, -9999);
-        if (c == -9999)
-            continue;
-        for (uint64_t r = 0; r < table->row_count(); ++r) {
-            const double v = table->getDouble(r, static_cast<size_t>(c));
-            if (v >= minimum && v <= maximum) {
-                sum += v;
-                ++count;
-            }
-        }
-    }
-    return count >= 1 ? sum / count : 0;
+    return sqlite_average(extractFrom(*this, path), tableNames, column, skipKilled, minimum, maximum, count,
+                          {kSource, __LINE__});
 }
 
 std::shared_ptr<Interpolator2D> SqliteShared::prepareSpatialInterpolator(const std::string& path,
@@ -1014,21 +835,8 @@ std::shared_ptr<Interpolator2D> SqliteShared::prepareSpatialInterpolator(const s
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto interpolator = std::make_shared<Interpolator2D>(500, 100);
-    for (const auto& name : tableNames) {
-        if (!namesOk({name, x, y, value}, __LINE__))
-            continue;
-        const std::string sql = "SELECT " + sqlite_quote(x) + ", " + sqlite_quote(y) + ", " + sqlite_quote(value) +
-                                " FROM " + sqlite_quote(name) + (skipKilled ? " WHERE KILLED = 0" : "");
-        auto table = extractData(path, name, sql);
-        const int32_t cx = table->column_indexIfValid(x, -9999);
-        const int32_t cy = table->column_indexIfValid(y, -9999);
-        const int32_t cv = table->column_indexIfValid(value, -9999);
-        if (cx == -9999 || cy == -9999 || cv == -9999)
-            continue;
-        for (uint64_t r = 0; r < table->row_count(); ++r)
-            interpolator->add(table->getDouble(r, static_cast<size_t>(cx)), table->getDouble(r, static_cast<size_t>(cy)),
-                              table->getDouble(r, static_cast<size_t>(cv)), 1);
-    }
+    sqlite_add_points(extractFrom(*this, path), *interpolator, x, y, value, tableNames, skipKilled,
+                      {kSource, __LINE__});
     return interpolator;
 }
 
@@ -1138,12 +946,7 @@ void SqliteShared::gather_table_append(const std::string& path, std::shared_ptr<
         return;
     }
 
-    auto time0 = gather_buffer("Time0", true);
-    auto data = gather_buffer("Data", true);
-    auto sampleMax = gather_buffer("SampleMax", true);
-    auto sampleMin = gather_buffer("SampleMin", true);
-    auto shotIDs = gather_buffer("ShotID", true);
-    auto stationIDs = gather_buffer("StationID", true);
+    auto [time0, data, sampleMax, sampleMin, shotIDs, stationIDs] = gatherBlobs(*this);
     const int32_t shotSlot = gather->m_dictionary->index("Shot", "ShotID", 3);
     const int32_t stationSlot = gather->m_dictionary->index("Station", "StationID", 3);
 
@@ -1171,27 +974,14 @@ void SqliteShared::gather_table_append(const std::string& path, std::shared_ptr<
         putRaw(*data, codes.data(), codes.size());
     }
 
-    sqlite3* db = open(path);
+    sqlite3* db = openWrite(path, 10, "SqliteShared::runUpdate fileName " + path);
     if (!db)
         return;
-    const Begin begin = beginWrite(db, 10);
-    if (begin != Begin::Ok) {
-        if (begin == Begin::Busy)
-            Errors::printLine("SqliteShared::runUpdate fileName " + path);
-        close(db);
-        return;
-    }
     const std::string sql = "INSERT INTO " + sqlite_quote(kind + "Gather") + " (" + sqlite_quote(kind + "ID") +
                             ", TraceCount,SampleCount,SampleInterval,Time0,Data,SampleMax,SampleMin,ArrayShotID,"
                             "ArrayStationID) VALUES (?,?,?,?,?,?,?,?,?,?)";
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-        sqlite_pause(1);
-        rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    }
+    int rc = prepareTwice(db, sql, stmt);
     if (rc != SQLITE_OK) {
         report("Cannot prepare statement: " + sqlite_message(db), __LINE__);
         sqlite3_finalize(stmt);
@@ -1213,11 +1003,7 @@ void SqliteShared::gather_table_append(const std::string& path, std::shared_ptr<
         return;
     }
     sqlite3_finalize(stmt);
-    char* message = nullptr;
-    rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
-    const std::string text = execMessage(message);
-    if (rc != SQLITE_OK)
-        report("Failed to execute query error = " + text, __LINE__);
+    endWrite(db, 0, __LINE__);
     close(db);
 }
 
@@ -1242,31 +1028,15 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
                             "ArrayStationID FROM " + sqlite_quote(table) + " WHERE " + sqlite_quote(keyColumn) + " = " +
                             std::to_string(key) + ";";
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-        sqlite_pause(1);
-        rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    }
+    int rc = prepareTwice(db, sql, stmt);
     if (rc != SQLITE_OK) {
         report("Cannot prepare query: " + sqlite_message(db), __LINE__);
         sqlite3_finalize(stmt);
         close(db);
         return gather;
     }
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        sqlite3_reset(stmt);
-        sqlite_pause(1);
-        rc = sqlite3_step(stmt);
-    }
-    auto time0 = gather_buffer("Time0", true);
-    auto data = gather_buffer("Data", true);
-    auto sampleMax = gather_buffer("SampleMax", true);
-    auto sampleMin = gather_buffer("SampleMin", true);
-    auto shotIDs = gather_buffer("ShotID", true);
-    auto stationIDs = gather_buffer("StationID", true);
+    rc = stepTwice(stmt);
+    auto [time0, data, sampleMax, sampleMin, shotIDs, stationIDs] = gatherBlobs(*this);
     if (rc != SQLITE_ROW) {
         report("Failed to read array: " + sqlite_message(db), __LINE__);
         sqlite3_finalize(stmt);
@@ -1414,16 +1184,9 @@ void SqliteShared::buffer_save(const std::string& path, const std::string& label
         report("empty buffer", __LINE__);
         return;
     }
-    sqlite3* db = open(path);
+    sqlite3* db = openWrite(path, 10, "SqliteShared::runUpdate fileName " + path);
     if (!db)
         return;
-    const Begin begin = beginWrite(db, 10);
-    if (begin != Begin::Ok) {
-        if (begin == Begin::Busy)
-            Errors::printLine("SqliteShared::runUpdate fileName " + path);
-        close(db);
-        return;
-    }
     // The old rows go in the same transaction as the new one, so a failed insert keeps them.
     const std::string deleteSql = "DELETE FROM Buffer WHERE Label LIKE ? ESCAPE '\\'";
     const std::string pattern = likeLiteral(label);
@@ -1435,12 +1198,7 @@ void SqliteShared::buffer_save(const std::string& path, const std::string& label
         return;
     }
     sqlite3_bind_text(stmt, 1, pattern.data(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(stmt);
-    while (rc == SQLITE_BUSY) {
-        sqlite3_reset(stmt);
-        sqlite_pause(1);
-        rc = sqlite3_step(stmt);
-    }
+    int rc = stepWhileBusy(stmt, -1);
     if (rc != SQLITE_DONE) {
         report("Failed to execute query " + deleteSql + " error = " + sqlite_message(db), __LINE__);
         sqlite3_finalize(stmt);
@@ -1458,28 +1216,13 @@ void SqliteShared::buffer_save(const std::string& path, const std::string& label
     // The stored label keeps its terminating zero byte, as files written so far hold it.
     sqlite3_bind_text(stmt, 1, label.c_str(), static_cast<int>(label.size() + 1), SQLITE_TRANSIENT);
     sqlite3_bind_blob64(stmt, 2, buffer->m_array, buffer->m_position, SQLITE_TRANSIENT);
-    rc = sqlite3_step(stmt);
-    while (rc == SQLITE_BUSY) {
-        sqlite3_reset(stmt);
-        sqlite_pause(1);
-        rc = sqlite3_step(stmt);
-    }
+    rc = stepWhileBusy(stmt, -1);
     if (sqlite3_finalize(stmt) != SQLITE_OK || rc != SQLITE_DONE) {
         report("Failed sqlite3_finalize = " + sqlite_message(db), __LINE__);
         close(db);
         return;
     }
-    char* message = nullptr;
-    rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
-    std::string text = execMessage(message);
-    if (rc == SQLITE_BUSY) {
-        sqlite_pause(1);
-        message = nullptr;
-        rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &message);
-        text = execMessage(message);
-    }
-    if (rc != SQLITE_OK)
-        report("Failed to execute query error = " + text, __LINE__);
+    endWrite(db, 1, __LINE__);
     close(db);
 }
 
@@ -1490,16 +1233,10 @@ std::shared_ptr<Buffer> SqliteShared::buffer_read(const std::string& path, const
     sqlite3* db = open(path);
     if (!db)
         return result;
-    const char* sql = "SELECT Data FROM Buffer WHERE Label LIKE ? ESCAPE '\\'";
+    const std::string sql = "SELECT Data FROM Buffer WHERE Label LIKE ? ESCAPE '\\'";
     const std::string pattern = likeLiteral(label);
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-        sqlite_pause(1);
-        rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    }
+    int rc = prepareTwice(db, sql, stmt);
     if (rc != SQLITE_OK) {
         report("Cannot prepare query: " + sqlite_message(db), __LINE__);
         sqlite3_finalize(stmt);
@@ -1507,12 +1244,7 @@ std::shared_ptr<Buffer> SqliteShared::buffer_read(const std::string& path, const
         return result;
     }
     sqlite3_bind_text(stmt, 1, pattern.data(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        sqlite3_reset(stmt);
-        sqlite_pause(1);
-        rc = sqlite3_step(stmt);
-    }
+    rc = stepTwice(stmt);
     if (rc == SQLITE_ROW) {
         const void* bytes = sqlite3_column_blob(stmt, 0);
         const int length = sqlite3_column_bytes(stmt, 0);

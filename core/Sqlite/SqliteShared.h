@@ -130,11 +130,24 @@ private:
     sqlite3* open(const std::string& path);
     void close(sqlite3* db);
     Begin beginWrite(sqlite3* db, int32_t pauseMs);
+    // A connection inside its write transaction, or null (the note printed when the write lock
+    // stayed busy, unless empty).
+    sqlite3* openWrite(const std::string& path, int32_t pauseMs, const std::string& busyNote);
+    // Commits, trying again after a busy answer up to busyRetries times (without limit when
+    // negative); a failure is reported at the caller's line.
+    bool endWrite(sqlite3* db, int32_t busyRetries, int line);
     // Runs one statement text, repeating it while busy; reports a failure.
     bool execStatement(sqlite3* db, const std::string& sql);
     // The reading rule: preparation and first step repeated while busy or locked. Returns the
     // statement positioned on its first step result (in firstStep), or null.
     sqlite3_stmt* prepareRead(sqlite3* db, const std::string& query, int& firstStep, bool& prepared);
+    // Adds a column with the definition given unless the table has it.
+    void confirmColumn(const std::string& path, const std::string& table, const std::string& column,
+                       const std::string& definition);
+    // Sets one column of the row whose key (the table's name plus "ID") is rowID; bindValue binds
+    // the value as parameter 1.
+    bool updateRow(const std::string& path, const std::string& table, const std::string& column, int64_t rowID,
+                   const std::function<void(sqlite3_stmt*)>& bindValue);
     // One bound statement in its own write transaction, by the rules of runUpdates.
     bool runBound(const std::string& path, const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind);
 };

@@ -25,40 +25,9 @@ void report(const std::string& message, int line)
     Errors::handle(message, line, kSource);
 }
 
-const char* createDeclaration(int32_t type)
-{
-    switch (type) {
-    case 1:
-    case 2:
-    case 3:
-        return " INTEGER";
-    case 7:
-        return " TEXT";
-    default:
-        return " Real";
-    }
-}
-
-// Names go into statements as quoted identifiers; only an empty name, or one holding a NUL byte
-// that would cut the statement short, is refused.
 bool namesOk(std::initializer_list<std::reference_wrapper<const std::string>> names, int line)
 {
-    for (const std::string& name : names)
-        if (!sqlite_name_ok(name)) {
-            report("Bad SQL name: empty or holding a NUL byte", line);
-            return false;
-        }
-    return true;
-}
-
-bool tableNamesOk(Table& table, int line)
-{
-    if (!namesOk({table.name()}, line))
-        return false;
-    for (size_t c = 0; c < table.column_count(); ++c)
-        if (const std::string name = table.column_name(c); !namesOk({name}, line))
-            return false;
-    return true;
+    return sqlite_names_ok(names, {kSource, line});
 }
 
 } // namespace
@@ -80,6 +49,11 @@ SqliteWrapper::~SqliteWrapper()
 {
     if (m_db)
         sqlite3_close(m_db);
+}
+
+SqliteExtract SqliteWrapper::extractor()
+{
+    return [this](const std::string& name, const std::string& sql) { return extractData(name, sql); };
 }
 
 bool SqliteWrapper::checkDb()
@@ -106,6 +80,26 @@ void SqliteWrapper::rollback()
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+bool SqliteWrapper::begin(const char* statement, const std::string& failure, int line)
+{
+    std::string message;
+    if (exec(statement, message))
+        return true;
+    report(failure + message, line);
+    rollback();
+    return false;
+}
+
+bool SqliteWrapper::commit(const std::string& failure, int line)
+{
+    std::string message;
+    if (exec("END TRANSACTION", message))
+        return true;
+    report(failure + message, line);
+    rollback();
+    return false;
+}
+
 // ---- statements --------------------------------------------------------------------------------
 
 bool SqliteWrapper::runUpdate(const std::string& sql)
@@ -113,24 +107,18 @@ bool SqliteWrapper::runUpdate(const std::string& sql)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!checkDb())
         return false;
-    std::string message;
-    if (!exec("BEGIN IMMEDIATE TRANSACTION", message)) {
-        report("Failed to execute query " + sql + " error = " + message, __LINE__);
+    const std::string failure = "Failed to execute query " + sql + " error = ";
+    if (!begin("BEGIN IMMEDIATE TRANSACTION", failure, __LINE__)) {
         Errors::printLine("SqliteWrapper::runUpdate sql " + sql);
-        rollback();
         return false;
     }
+    std::string message;
     if (!exec(sql, message)) {
-        report("Failed to execute query " + sql + " error = " + message, __LINE__);
+        report(failure + message, __LINE__);
         rollback();
         return false;
     }
-    if (!exec("END TRANSACTION", message)) {
-        report("Failed to execute query " + sql + " error = " + message, __LINE__);
-        rollback();
-        return false;
-    }
-    return true;
+    return commit(failure, __LINE__);
 }
 
 bool SqliteWrapper::runUpdates(const std::vector<std::string>& sqls, bool continueOnError)
@@ -138,12 +126,9 @@ bool SqliteWrapper::runUpdates(const std::vector<std::string>& sqls, bool contin
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!checkDb())
         return false;
-    std::string message;
-    if (!exec("BEGIN TRANSACTION", message)) {
-        report("Failed to execute query,  error = " + message, __LINE__);
-        rollback();
+    if (!begin("BEGIN TRANSACTION", "Failed to execute query,  error = ", __LINE__))
         return false;
-    }
+    std::string message;
     for (const auto& sql : sqls) {
         if (!exec(sql, message) && !continueOnError) {
             report("Failed to execute query " + sql + " error = " + message, __LINE__);
@@ -151,12 +136,7 @@ bool SqliteWrapper::runUpdates(const std::vector<std::string>& sqls, bool contin
             return false;
         }
     }
-    if (!exec("END TRANSACTION", message)) {
-        report("Failed to execute query error = " + message, __LINE__);
-        rollback();
-        return false;
-    }
-    return true;
+    return commit("Failed to execute query error = ", __LINE__);
 }
 
 bool SqliteWrapper::runBound(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind)
@@ -164,11 +144,9 @@ bool SqliteWrapper::runBound(const std::string& sql, const std::function<void(sq
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!checkDb())
         return false;
-    std::string message;
-    if (!exec("BEGIN IMMEDIATE TRANSACTION", message)) {
-        report("Failed to execute query " + sql + " error = " + message, __LINE__);
+    const std::string failure = "Failed to execute query " + sql + " error = ";
+    if (!begin("BEGIN IMMEDIATE TRANSACTION", failure, __LINE__)) {
         Errors::printLine("SqliteWrapper::runUpdate sql " + sql);
-        rollback();
         return false;
     }
     sqlite3_stmt* stmt = nullptr;
@@ -187,35 +165,18 @@ bool SqliteWrapper::runBound(const std::string& sql, const std::function<void(sq
         return false;
     }
     sqlite3_finalize(stmt);
-    if (!exec("END TRANSACTION", message)) {
-        report("Failed to execute query " + sql + " error = " + message, __LINE__);
-        rollback();
-        return false;
-    }
-    return true;
+    return commit(failure, __LINE__);
 }
 
 void SqliteWrapper::prepTempChar(const std::string& text)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const char* source = text.c_str();
-    const uint64_t length = std::strlen(source);
-    if (length + 10 >= m_tempCharCapacity) {
-        m_tempCharCapacity = length + 1000;
-        m_tempChar.reset(new char[m_tempCharCapacity]());
-    }
-    std::memcpy(m_tempChar.get(), source, length);
-    m_tempChar[length] = '\0';
+    sqlite_scratch_copy(text, m_tempChar, m_tempCharCapacity);
 }
 
 std::string SqliteWrapper::binSql(const std::string& column, int32_t centre, int32_t width)
 {
-    const std::string name = sqlite_quote(column);
-    if (width <= 1)
-        return name + " = " + std::to_string(centre);
-    const int64_t upper = static_cast<int64_t>(centre) + width / 2;
-    const int64_t lower = upper - width + 1;
-    return name + " >= " + std::to_string(lower) + " AND " + name + " <= " + std::to_string(upper);
+    return sqlite_bin_condition(column, centre, width);
 }
 
 // ---- schema ------------------------------------------------------------------------------------
@@ -227,12 +188,7 @@ std::vector<std::string> SqliteWrapper::tables()
     if (!checkDb())
         return list;
     auto table = extractData("Tables", "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-    if (!table->column_exists("name"))
-        return list;
-    const size_t c = static_cast<size_t>(table->column_index("name", 7));
-    for (uint64_t r = 0; r < table->row_count(); ++r)
-        list.push_back(table->getString(r, c));
-    return list;
+    return sqlite_text_column(*table, "name");
 }
 
 bool SqliteWrapper::hasTable(const std::string& table)
@@ -240,10 +196,7 @@ bool SqliteWrapper::hasTable(const std::string& table)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!checkDb())
         return false;
-    for (const auto& name : tables())
-        if (Tools_Strings::compareIgnoreCase(name, table))
-            return true;
-    return false;
+    return sqlite_contains_ignore_case(tables(), table);
 }
 
 std::vector<std::string> SqliteWrapper::columns(const std::string& table)
@@ -263,9 +216,7 @@ std::vector<std::string> SqliteWrapper::columns(const std::string& table)
         Errors::printLine("SqliteWrapper::columns np column name " + sql);
         return list;
     }
-    const size_t c = static_cast<size_t>(info->column_index("name", 7));
-    for (uint64_t r = 0; r < info->row_count(); ++r)
-        list.push_back(info->getString(r, c));
+    list = sqlite_text_column(*info, "name");
     std::sort(list.begin(), list.end());
     return list;
 }
@@ -275,10 +226,7 @@ bool SqliteWrapper::hasColumn(const std::string& table, const std::string& colum
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!checkDb() || table.empty() || column.empty())
         return false;
-    for (const auto& name : columns(table))
-        if (Tools_Strings::compareIgnoreCase(name, column))
-            return true;
-    return false;
+    return sqlite_contains_ignore_case(columns(table), column);
 }
 
 void SqliteWrapper::addColumn(const std::string& table, const std::string& column, int32_t type)
@@ -294,40 +242,31 @@ void SqliteWrapper::addColumn(const std::string& table, const std::string& colum
     }
     if (hasColumn(table, column))
         return;
-    std::string definition;
-    if (type == 1 || type == 2 || type == 3)
-        definition = " INTEGER DEFAULT -999999;";
-    else if (type == 7)
-        definition = " TEXT;";
-    else
-        definition = " REAL DEFAULT -999999;";
-    const std::string sql = "ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) + definition;
+    const std::string sql = sqlite_add_column_sql(table, column, sqlite_added_column_definition(type));
     if (!runUpdate(sql)) {
         report("SqliteWrapper::addColumn failed ", __LINE__);
         Errors::printLine(sql);
     }
 }
 
-void SqliteWrapper::confirmColumn_Int(const std::string& table, const std::string& column, int32_t defaultValue)
+void SqliteWrapper::confirmColumn(const std::string& table, const std::string& column, const std::string& definition)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!checkDb() || hasColumn(table, column))
         return;
     if (!namesOk({table, column}, __LINE__))
         return;
-    runUpdate("ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) + " INTEGER DEFAULT " +
-              std::to_string(defaultValue));
+    runUpdate(sqlite_add_column_sql(table, column, definition));
+}
+
+void SqliteWrapper::confirmColumn_Int(const std::string& table, const std::string& column, int32_t defaultValue)
+{
+    confirmColumn(table, column, " INTEGER DEFAULT " + std::to_string(defaultValue));
 }
 
 void SqliteWrapper::confirmColumn_Float64(const std::string& table, const std::string& column, double defaultValue)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!checkDb() || hasColumn(table, column))
-        return;
-    if (!namesOk({table, column}, __LINE__))
-        return;
-    runUpdate("ALTER TABLE " + sqlite_quote(table) + " ADD COLUMN " + sqlite_quote(column) + " REAL DEFAULT " +
-              Tools_Strings::toStr(defaultValue, 6));
+    confirmColumn(table, column, " REAL DEFAULT " + Tools_Strings::toStr(defaultValue, 6));
 }
 
 void SqliteWrapper::confirmStandardGeometryColumns()
@@ -358,28 +297,25 @@ void SqliteWrapper::updateTextColumn(const std::string& table, const std::string
              });
 }
 
-bool SqliteWrapper::update_double(const std::string& table, const std::string& column, int64_t rowID, double value)
+bool SqliteWrapper::updateRow(const std::string& table, const std::string& column, int64_t rowID,
+                              const std::function<void(sqlite3_stmt*)>& bindValue)
 {
     if (!namesOk({table, column}, __LINE__))
         return false;
-    return runBound("UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
-                        sqlite_quote(table + "ID") + " = ?",
-                    [&](sqlite3_stmt* stmt) {
-                        sqlite3_bind_double(stmt, 1, value);
-                        sqlite3_bind_int64(stmt, 2, rowID);
-                    });
+    return runBound(sqlite_update_sql(table, column, table + "ID"), [&](sqlite3_stmt* stmt) {
+        bindValue(stmt);
+        sqlite3_bind_int64(stmt, 2, rowID);
+    });
+}
+
+bool SqliteWrapper::update_double(const std::string& table, const std::string& column, int64_t rowID, double value)
+{
+    return updateRow(table, column, rowID, [&](sqlite3_stmt* stmt) { sqlite3_bind_double(stmt, 1, value); });
 }
 
 bool SqliteWrapper::update_int64(const std::string& table, const std::string& column, int64_t rowID, int64_t value)
 {
-    if (!namesOk({table, column}, __LINE__))
-        return false;
-    return runBound("UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE " +
-                        sqlite_quote(table + "ID") + " = ?",
-                    [&](sqlite3_stmt* stmt) {
-                        sqlite3_bind_int64(stmt, 1, value);
-                        sqlite3_bind_int64(stmt, 2, rowID);
-                    });
+    return updateRow(table, column, rowID, [&](sqlite3_stmt* stmt) { sqlite3_bind_int64(stmt, 1, value); });
 }
 
 void SqliteWrapper::createIndex(const std::string& table, const std::string& column)
@@ -432,12 +368,7 @@ std::vector<std::string> SqliteWrapper::columns_intersection(const std::string& 
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const auto first = columns(table);
-    std::vector<std::string> result;
-    for (const auto& name : columns(other))
-        if (std::find(first.begin(), first.end(), name) != first.end())
-            result.push_back(name);
-    std::sort(result.begin(), result.end());
-    return result;
+    return sqlite_intersection(first, columns(other));
 }
 
 // ---- tables ------------------------------------------------------------------------------------
@@ -451,28 +382,13 @@ void SqliteWrapper::createTable(std::shared_ptr<Table> table, bool includeKilled
         report("SqliteWrapper::createTable, table.get() == nullptr ", __LINE__);
         return;
     }
-    if (!tableNamesOk(*table, __LINE__))
+    if (!sqlite_table_names_ok(*table, {kSource, __LINE__}))
         return;
     if (hasTable(table->name())) {
         appendTable(table, includeKilled);
         return;
     }
-    const std::string key = table->name() + "ID";
-    std::vector<std::string> declarations;
-    for (size_t c = 0; c < table->column_count() && declarations.empty(); ++c)
-        if (Tools_Strings::compareIgnoreCase(table->column_name(c), key))
-            declarations.push_back(sqlite_quote(table->column_name(c)) + " INTEGER PRIMARY KEY ASC");
-    for (size_t c = 0; c < table->column_count(); ++c) {
-        const std::string name = table->column_name(c);
-        if (Tools_Strings::compareIgnoreCase(name, key))
-            continue;
-        declarations.push_back(sqlite_quote(name) + createDeclaration(table->column_datatype(c)));
-    }
-    std::string sql = "CREATE TABLE " + sqlite_quote(table->name()) + " (";
-    for (size_t i = 0; i < declarations.size(); ++i)
-        sql += (i ? ", " : "") + declarations[i];
-    sql += ")";
-    if (runUpdate(sql))
+    if (runUpdate(sqlite_create_table_sql(*table)))
         appendTable(table, includeKilled);
     else
         report("SqliteWrapper::createTable failed ", __LINE__);
@@ -487,7 +403,7 @@ void SqliteWrapper::appendTable(std::shared_ptr<Table> table, bool includeKilled
         report("SqliteWrapper::appendTable, table.get() == nullptr ", __LINE__);
         return;
     }
-    if (!tableNamesOk(*table, __LINE__))
+    if (!sqlite_table_names_ok(*table, {kSource, __LINE__}))
         return;
     const size_t columnCount = table->column_count();
     std::vector<int32_t> types(columnCount);
@@ -496,19 +412,9 @@ void SqliteWrapper::appendTable(std::shared_ptr<Table> table, bool includeKilled
         if (!hasColumn(table->name(), table->column_name(c)))
             addColumn(table->name(), table->column_name(c), types[c]);
     }
-    std::string sql = "INSERT INTO " + sqlite_quote(table->name()) + " (";
-    std::string marks;
-    for (size_t c = 0; c < columnCount; ++c) {
-        sql += (c ? ", " : "") + sqlite_quote(table->column_name(c));
-        marks += c ? ",?" : "?";
-    }
-    sql += ") VALUES (" + marks + ")";
-    std::string message;
-    if (!exec("BEGIN TRANSACTION", message)) {
-        report("Failed to execute query BEGIN TRANSACTION error = " + message, __LINE__);
-        rollback();
+    const std::string sql = sqlite_insert_sql(*table);
+    if (!begin("BEGIN TRANSACTION", "Failed to execute query BEGIN TRANSACTION error = ", __LINE__))
         return;
-    }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
         Errors::printLine("SqliteWrapper::appendTable Error on row 0   SQL = " + sql);
@@ -521,24 +427,7 @@ void SqliteWrapper::appendTable(std::shared_ptr<Table> table, bool includeKilled
     for (uint64_t r = 0; r < table->row_count(); ++r) {
         if (killedColumn != Table::NoIndex && table->getInt32(r, static_cast<size_t>(killedColumn)) != 0)
             continue;
-        for (size_t c = 0; c < columnCount; ++c) {
-            const int p = static_cast<int>(c + 1);
-            switch (types[c]) {
-            case 1:
-            case 2:
-            case 3:
-                sqlite3_bind_int64(stmt, p, table->getInt64(r, c));
-                break;
-            case 7: {
-                const std::string text = table->getString(r, c);
-                sqlite3_bind_text(stmt, p, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default:
-                sqlite3_bind_double(stmt, p, table->getDouble(r, c));
-                break;
-            }
-        }
+        sqlite_bind_row(stmt, *table, r, types);
         if (sqlite3_step(stmt) != SQLITE_DONE) {
             const std::string text = sqlite_message(m_db);
             sqlite3_finalize(stmt);
@@ -550,10 +439,7 @@ void SqliteWrapper::appendTable(std::shared_ptr<Table> table, bool includeKilled
         sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
-    if (!exec("END TRANSACTION", message)) {
-        report("Failed to execute query error = " + message, __LINE__);
-        rollback();
-    }
+    commit("Failed to execute query error = ", __LINE__);
 }
 
 void SqliteWrapper::createTable_Basic()
@@ -571,20 +457,12 @@ void SqliteWrapper::appendTable_Basic(std::shared_ptr<Table> table)
         report("SqliteWrapper::appendTable, table.get() == nullptr ", __LINE__);
         return;
     }
-    std::string message;
-    if (!exec("BEGIN TRANSACTION", message)) {
-        report("Failed to execute query BEGIN TRANSACTION error = " + message, __LINE__);
-        rollback();
+    if (!begin("BEGIN TRANSACTION", "Failed to execute query BEGIN TRANSACTION error = ", __LINE__))
         return;
-    }
-    const size_t cShot = static_cast<size_t>(table->column_index("ShotID", 1));
-    const size_t cStation = static_cast<size_t>(table->column_index("StationID", 1));
-    const size_t cCounter = static_cast<size_t>(table->column_index("Counter", 3));
+    const SqliteBasicColumns basic = sqlite_basic_columns(*table);
+    std::string message;
     for (uint64_t r = 0; r < table->row_count(); ++r) {
-        const std::string sql = "INSERT INTO Trace (ShotID, StationID, Counter) Values (" +
-                                std::to_string(table->getInt32(r, cShot)) + "," +
-                                std::to_string(table->getInt32(r, cStation)) + "," +
-                                std::to_string(table->getInt64(r, cCounter)) + ");";
+        const std::string sql = sqlite_basic_insert_sql(*table, r, basic);
         if (!exec(sql, message)) {
             Errors::printLine("SqliteWrapper::appendTable_Basic ====================================================");
             Errors::printLine("SqliteWrapper::appendTable_Basic Error " + std::to_string(r) + "  " + sql);
@@ -593,10 +471,7 @@ void SqliteWrapper::appendTable_Basic(std::shared_ptr<Table> table)
             return;
         }
     }
-    if (!exec("END TRANSACTION", message)) {
-        report("Failed to execute query error = " + message, __LINE__);
-        rollback();
-    }
+    commit("Failed to execute query error = ", __LINE__);
 }
 
 std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& name, const std::string& query)
@@ -607,15 +482,7 @@ std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& name, const
         return table;
     prepTempChar(query);
     sqlite3_stmt* stmt = nullptr;
-    int rc = SQLITE_OK;
-    for (int32_t repeat = 0;; ++repeat) {
-        rc = sqlite3_prepare_v2(m_db, m_tempChar.get(), -1, &stmt, nullptr);
-        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || repeat >= sqlite_limits().prepareRepeats)
-            break;
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-        sqlite_pause(5);
-    }
+    const int rc = sqlite_prepare_repeating(m_db, m_tempChar.get(), stmt);
     if (rc != SQLITE_OK || stmt == nullptr) {
         sqlite3_finalize(stmt);
         if (rc != SQLITE_OK) {
@@ -685,14 +552,9 @@ void SqliteWrapper::updateColumn(std::shared_ptr<Table> table, const std::string
     }
     const size_t cValue = static_cast<size_t>(table->column_index(valueColumn, 6));
     const size_t cKey = static_cast<size_t>(table->column_index(keyColumn, 3));
-    const std::string sql = "UPDATE " + sqlite_quote(tableName) + " SET " + sqlite_quote(valueColumn) +
-                            " = ? WHERE " + sqlite_quote(keyColumn) + " = ?";
-    std::string message;
-    if (!exec("BEGIN TRANSACTION", message)) {
-        report("Failed to execute query BEGIN TRANSACTION error = " + message, __LINE__);
-        rollback();
+    const std::string sql = sqlite_update_sql(tableName, valueColumn, keyColumn);
+    if (!begin("BEGIN TRANSACTION", "Failed to execute query BEGIN TRANSACTION error = ", __LINE__))
         return;
-    }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
         report("Failed to execute query " + sql + " error = " + sqlite_message(m_db), __LINE__);
@@ -712,10 +574,7 @@ void SqliteWrapper::updateColumn(std::shared_ptr<Table> table, const std::string
         sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
-    if (!exec("END TRANSACTION", message)) {
-        report("Failed to execute query error = " + message, __LINE__);
-        rollback();
-    }
+    commit("Failed to execute query error = ", __LINE__);
 }
 
 // ---- averages and interpolation input ----------------------------------------------------------
@@ -727,24 +586,7 @@ double SqliteWrapper::computeAverage(const std::vector<std::string>& tableNames,
     count = 0;
     if (!checkDb())
         return 0;
-    double sum = 0;
-    for (const auto& name : tableNames) {
-        if (!namesOk({name, column}, __LINE__))
-            continue;
-        auto table = extractData(name, "SELECT " + sqlite_quote(column) + " FROM " + sqlite_quote(name) +
-                                           (skipKilled ? " WHERE KILLED = 0" : ""));
-        const int32_t c = table->column_indexIfValid(column, -9999);
-        if (c == -9999)
-            continue;
-        for (uint64_t r = 0; r < table->row_count(); ++r) {
-            const double v = table->getDouble(r, static_cast<size_t>(c));
-            if (v >= minimum && v <= maximum) {
-                sum += v;
-                ++count;
-            }
-        }
-    }
-    return count >= 1 ? sum / count : 0;
+    return sqlite_average(extractor(), tableNames, column, skipKilled, minimum, maximum, count, {kSource, __LINE__});
 }
 
 std::shared_ptr<Interpolator2D> SqliteWrapper::prepareSpatialInterpolator(const std::string& x, const std::string& y,
@@ -758,21 +600,7 @@ std::shared_ptr<Interpolator2D> SqliteWrapper::prepareSpatialInterpolator(const 
         report("Invalid db", __LINE__);
         return interpolator;
     }
-    for (const auto& name : tableNames) {
-        if (!namesOk({name, x, y, value}, __LINE__))
-            continue;
-        auto table = extractData(name, "SELECT " + sqlite_quote(x) + ", " + sqlite_quote(y) + ", " +
-                                           sqlite_quote(value) + " FROM " + sqlite_quote(name) +
-                                           (skipKilled ? " WHERE KILLED = 0" : ""));
-        const int32_t cx = table->column_indexIfValid(x, -9999);
-        const int32_t cy = table->column_indexIfValid(y, -9999);
-        const int32_t cv = table->column_indexIfValid(value, -9999);
-        if (cx == -9999 || cy == -9999 || cv == -9999)
-            continue;
-        for (uint64_t r = 0; r < table->row_count(); ++r)
-            interpolator->add(table->getDouble(r, static_cast<size_t>(cx)), table->getDouble(r, static_cast<size_t>(cy)),
-                              table->getDouble(r, static_cast<size_t>(cv)), 1);
-    }
+    sqlite_add_points(extractor(), *interpolator, x, y, value, tableNames, skipKilled, {kSource, __LINE__});
     return interpolator;
 }
 
@@ -793,11 +621,9 @@ void SqliteWrapper::saveBuffer(int32_t id, std::shared_ptr<Buffer> buffer)
         return;
     }
     // The old row goes in the same transaction as the new one, so a failed insert keeps it.
-    if (!exec("BEGIN IMMEDIATE TRANSACTION", message)) {
-        report("Failed to execute query BEGIN IMMEDIATE TRANSACTION error = " + message, __LINE__);
-        rollback();
+    if (!begin("BEGIN IMMEDIATE TRANSACTION", "Failed to execute query BEGIN IMMEDIATE TRANSACTION error = ",
+               __LINE__))
         return;
-    }
     const std::string deleteSql = "DELETE FROM DataTable WHERE BlobID = " + std::to_string(id) + ";";
     if (!exec(deleteSql, message)) {
         report("Failed to execute query " + deleteSql + " error = " + message, __LINE__);
@@ -821,10 +647,7 @@ void SqliteWrapper::saveBuffer(int32_t id, std::shared_ptr<Buffer> buffer)
         return;
     }
     sqlite3_finalize(stmt);
-    if (!exec("END TRANSACTION", message)) {
-        report("Failed to execute query error = " + message, __LINE__);
-        rollback();
-    }
+    commit("Failed to execute query error = ", __LINE__);
 }
 
 std::shared_ptr<Buffer> SqliteWrapper::readBuffer(int32_t id)

@@ -91,7 +91,20 @@ private:
     bool checkDb();
     bool exec(const std::string& sql, std::string& message);
     void rollback();
+    // Opens a transaction by the statement given; on failure reports the failure text with
+    // SQLite's message at the caller's line and rolls back.
+    bool begin(const char* statement, const std::string& failure, int line);
+    // Ends the open transaction, reporting and rolling back as begin does.
+    bool commit(const std::string& failure, int line);
+    // Reads of this connection, for the helpers that both access objects share.
+    std::function<std::shared_ptr<Table>(const std::string&, const std::string&)> extractor();
     bool runBound(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind);
+    // Adds a column with the definition given unless the table has it.
+    void confirmColumn(const std::string& table, const std::string& column, const std::string& definition);
+    // Sets one column of the row whose key (the table's name plus "ID") is rowID; bindValue binds
+    // the value as parameter 1.
+    bool updateRow(const std::string& table, const std::string& column, int64_t rowID,
+                   const std::function<void(sqlite3_stmt*)>& bindValue);
 };
 
 } // namespace Velmora
