@@ -6,6 +6,7 @@
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Bounds.h"
 #include "Shared/Buffer.h"
+#include "Shared/ColumnTable.h"
 #include "Shared/ElapsedTimer.h"
 #include "Shared/Errors.h"
 #include "Shared/QuandorFileSystem.h"
@@ -139,9 +140,7 @@ void Partial3D_Float::allocate(int32_t length1, int32_t length2, int32_t length3
     m_length1 = length1;
     m_length2 = length2;
     m_length3 = length3;
-    m_pData = new float**[static_cast<size_t>(length1)];
-    for (int32_t i = 0; i < length1; ++i)
-        m_pData[i] = new float*[static_cast<size_t>(length2)]();
+    m_pData = ColumnTable::create<float>(length1, length2);
     m_work = Array_Float_1D::instance(static_cast<uint64_t>(length3));
     m_work->confirm_length(static_cast<uint64_t>(length3));
     m_cIndexCreated = false;
@@ -150,16 +149,7 @@ void Partial3D_Float::allocate(int32_t length1, int32_t length2, int32_t length3
 
 void Partial3D_Float::release()
 {
-    if (m_pData) {
-        for (int32_t i = 0; i < m_length1; ++i) {
-            for (int32_t j = 0; j < m_length2; ++j)
-                if (!inSlab(m_pData[i][j]))
-                    delete[] m_pData[i][j];
-            delete[] m_pData[i];
-        }
-        delete[] m_pData;
-        m_pData = nullptr;
-    }
+    ColumnTable::destroy(m_pData, m_length1, m_length2, [this](const float* c) { return !inSlab(c); });
     for (const auto& slab : m_slabs)
         std::free(slab.first);
     m_slabs.clear();
