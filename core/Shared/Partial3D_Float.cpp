@@ -1277,40 +1277,17 @@ bool fitsFlags(uint64_t length, int32_t n)
 void Partial3D_Float::extractPlane1(int32_t i, const std::shared_ptr<Array_Float_2D>& plane,
                                     const std::shared_ptr<Array_Bool_1D>& mask, float fill)
 {
-    if (!plane || !mask) {
-        Errors::handle("", __LINE__, kSource);
-        return;
-    }
-    mask->clear(false);
-    plane->m_rangeStale = true;
-    // A refused call leaves the plane filled; an accepted one fills only the rows of absent
-    // columns, the others being overwritten.
-    const char* refusal = nullptr;
-    if (i < 0 || i >= m_length1)
-        refusal = "";
-    else if (plane->m_length1 != m_length2 || !fitsFlags(mask->length(), m_length2))
-        refusal = "array->length1() != m_length2";
-    else if (plane->m_length2 != m_length3)
-        refusal = "array->length2() != m_length3";
-    if (refusal) {
-        plane->clear(fill);
-        Errors::handle(refusal, __LINE__, kSource);
-        return;
-    }
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    for (int32_t j = 0; j < m_length2; ++j) {
-        float* row = plane->m_data[j];
-        if (const float* c = m_pData[i][j]) {
-            mask->m_data[j] = true;
-            std::copy_n(c, m_length3, row);
-        } else {
-            std::fill_n(row, m_length3, fill);
-        }
-    }
+    extractColumnPlane(i, true, plane, mask, fill);
 }
 
 void Partial3D_Float::extractPlane2(int32_t j, const std::shared_ptr<Array_Float_2D>& plane,
                                     const std::shared_ptr<Array_Bool_1D>& mask, float fill)
+{
+    extractColumnPlane(j, false, plane, mask, fill);
+}
+
+void Partial3D_Float::extractColumnPlane(int32_t fixed, bool alongJ, const std::shared_ptr<Array_Float_2D>& plane,
+                                         const std::shared_ptr<Array_Bool_1D>& mask, float fill)
 {
     if (!plane || !mask) {
         Errors::handle("", __LINE__, kSource);
@@ -1318,13 +1295,15 @@ void Partial3D_Float::extractPlane2(int32_t j, const std::shared_ptr<Array_Float
     }
     mask->clear(false);
     plane->m_rangeStale = true;
+    const int32_t fixedLength = alongJ ? m_length1 : m_length2;
+    const int32_t rows = alongJ ? m_length2 : m_length1;
     // A refused call leaves the plane filled; an accepted one fills only the rows of absent
     // columns, the others being overwritten.
     const char* refusal = nullptr;
-    if (j < 0 || j >= m_length2)
+    if (fixed < 0 || fixed >= fixedLength)
         refusal = "";
-    else if (plane->m_length1 != m_length1 || !fitsFlags(mask->length(), m_length1))
-        refusal = "array->length1() != m_length1";
+    else if (plane->m_length1 != rows || !fitsFlags(mask->length(), rows))
+        refusal = alongJ ? "array->length1() != m_length2" : "array->length1() != m_length1";
     else if (plane->m_length2 != m_length3)
         refusal = "array->length2() != m_length3";
     if (refusal) {
@@ -1333,10 +1312,10 @@ void Partial3D_Float::extractPlane2(int32_t j, const std::shared_ptr<Array_Float
         return;
     }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    for (int32_t i = 0; i < m_length1; ++i) {
-        float* row = plane->m_data[i];
-        if (const float* c = m_pData[i][j]) {
-            mask->m_data[i] = true;
+    for (int32_t r = 0; r < rows; ++r) {
+        float* row = plane->m_data[r];
+        if (const float* c = alongJ ? m_pData[fixed][r] : m_pData[r][fixed]) {
+            mask->m_data[r] = true;
             std::copy_n(c, m_length3, row);
         } else {
             std::fill_n(row, m_length3, fill);

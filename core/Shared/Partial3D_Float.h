@@ -168,6 +168,9 @@ private:
     void combine(const std::shared_ptr<Partial3D_Float>& a, bool skipMissing, Rule rule);
     template <typename Op>
     void forEachSample(Op op);
+    // The plane of columns at a fixed i (alongJ, rows indexed by j) or a fixed j (rows by i).
+    void extractColumnPlane(int32_t fixed, bool alongJ, const std::shared_ptr<Array_Float_2D>& plane,
+                            const std::shared_ptr<Array_Bool_1D>& mask, float fill);
 };
 
 } // namespace Velmora
