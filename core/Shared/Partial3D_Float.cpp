@@ -427,7 +427,8 @@ bool Partial3D_Float::valid_radius(int32_t i, int32_t j, int32_t ri, int32_t rj)
     return true;
 }
 
-void Partial3D_Float::insert(int32_t i, int32_t j, const float* values)
+template <typename T>
+void Partial3D_Float::insertColumn(int32_t i, int32_t j, const T* values)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!inside(i, j)) {
@@ -436,7 +437,14 @@ void Partial3D_Float::insert(int32_t i, int32_t j, const float* values)
     }
     if (!values)
         return;
-    std::copy_n(values, m_length3, column(i, j));
+    float* c = column(i, j);
+    for (int32_t k = 0; k < m_length3; ++k)
+        c[k] = static_cast<float>(values[k]);
+}
+
+void Partial3D_Float::insert(int32_t i, int32_t j, const float* values)
+{
+    insertColumn(i, j, values);
 }
 
 bool Partial3D_Float::extract(int32_t i, int32_t j, float* out)
@@ -473,16 +481,7 @@ bool Partial3D_Float::extract_double(int32_t i, int32_t j, double* out)
 
 void Partial3D_Float::insert_double(int32_t i, int32_t j, const double* values)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!inside(i, j)) {
-        Errors::handle(kRange, __LINE__, kSource);
-        return;
-    }
-    if (!values)
-        return;
-    float* c = column(i, j);
-    for (int32_t k = 0; k < m_length3; ++k)
-        c[k] = static_cast<float>(values[k]);
+    insertColumn(i, j, values);
 }
 
 // ---- Direct sample access ----
@@ -496,44 +495,36 @@ float* Partial3D_Float::get(int32_t i, int32_t j)
     return column(i, j);
 }
 
-float Partial3D_Float::get(int32_t i, int32_t j, int32_t k)
+float* Partial3D_Float::presentSample(int32_t i, int32_t j, int32_t k)
 {
+    // The index along the column is checked too: a bad one would reach outside the column.
     if (!inside(i, j) || k < 0 || k >= m_length3) {
         Errors::handle(kRange, __LINE__, kSource);
-        return 0;
+        return nullptr;
     }
     if (!m_pData[i][j]) {
         Errors::handle(kMissing, __LINE__, kSource);
-        return 0;
+        return nullptr;
     }
-    return m_pData[i][j][k];
+    return &m_pData[i][j][k];
+}
+
+float Partial3D_Float::get(int32_t i, int32_t j, int32_t k)
+{
+    const float* s = presentSample(i, j, k);
+    return s ? *s : 0;
 }
 
 void Partial3D_Float::put(int32_t i, int32_t j, int32_t k, float v)
 {
-    // The index along the column is checked too: a bad one would write outside the column.
-    if (!inside(i, j) || k < 0 || k >= m_length3) {
-        Errors::handle(kRange, __LINE__, kSource);
-        return;
-    }
-    if (!m_pData[i][j]) {
-        Errors::handle(kMissing, __LINE__, kSource);
-        return;
-    }
-    m_pData[i][j][k] = v;
+    if (float* s = presentSample(i, j, k))
+        *s = v;
 }
 
 void Partial3D_Float::add(int32_t i, int32_t j, int32_t k, float v)
 {
-    if (!inside(i, j) || k < 0 || k >= m_length3) {
-        Errors::handle(kRange, __LINE__, kSource);
-        return;
-    }
-    if (!m_pData[i][j]) {
-        Errors::handle(kMissing, __LINE__, kSource);
-        return;
-    }
-    m_pData[i][j][k] += v;
+    if (float* s = presentSample(i, j, k))
+        *s += v;
 }
 
 float Partial3D_Float::add_alloc(int32_t i, int32_t j, int32_t k, float v)
