@@ -1397,25 +1397,24 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
     }
     timer.milli("Partial3D_Float::export_to_disk chunk", true);
 
-    auto plane1 = Array_Float_2D::instance(m_length2, m_length3);
-    auto flags1 = Array_Bool_1D::instance(static_cast<uint64_t>(m_length2));
-    for (int32_t i = 0; i < m_length1; ++i) {
-        extractPlane1(i, plane1, flags1, 0);
-        buffer->m_position = 0;
-        plane1->serialize(buffer);
-        files.buffer_save(folder + "/index1_" + std::to_string(i), buffer, true);
+    // The planes at each i, then those at each j, a file each.
+    for (const bool alongJ : {true, false}) {
+        const int32_t count = alongJ ? m_length1 : m_length2;
+        const int32_t rows = alongJ ? m_length2 : m_length1;
+        auto plane = Array_Float_2D::instance(rows, m_length3);
+        auto flags = Array_Bool_1D::instance(static_cast<uint64_t>(rows));
+        const std::string prefix = folder + (alongJ ? "/index1_" : "/index2_");
+        for (int32_t n = 0; n < count; ++n) {
+            if (alongJ)
+                extractPlane1(n, plane, flags, 0);
+            else
+                extractPlane2(n, plane, flags, 0);
+            buffer->m_position = 0;
+            plane->serialize(buffer);
+            files.buffer_save(prefix + std::to_string(n), buffer, true);
+        }
+        timer.milli(alongJ ? "Partial3D_Float::export_to_disk 1" : "Partial3D_Float::export_to_disk 2", true);
     }
-    timer.milli("Partial3D_Float::export_to_disk 1", true);
-
-    auto plane2 = Array_Float_2D::instance(m_length1, m_length3);
-    auto flags2 = Array_Bool_1D::instance(static_cast<uint64_t>(m_length1));
-    for (int32_t j = 0; j < m_length2; ++j) {
-        extractPlane2(j, plane2, flags2, 0);
-        buffer->m_position = 0;
-        plane2->serialize(buffer);
-        files.buffer_save(folder + "/index2_" + std::to_string(j), buffer, true);
-    }
-    timer.milli("Partial3D_Float::export_to_disk 2", true);
 
     // Sample k of every column, for a run of k at a time: the columns of one row stay in cache
     // while the run's planes take their samples, so each column is fetched once per run instead
