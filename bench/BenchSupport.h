@@ -1,10 +1,19 @@
 #pragma once
 
-// Inputs the signal benchmarks share, so that every program times the same data.
+// Inputs the signal benchmarks share, so that every program times the same data, and the
+// start of the peer scripts they compare against.
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace QuandorBench {
 
@@ -17,6 +26,40 @@ inline std::vector<float> randomValues(size_t n, unsigned seed)
     for (auto& x : v)
         x = u(gen);
     return v;
+}
+
+// Runs args[0] with the other arguments, without a shell, and puts what it printed in out. False
+// when it cannot be started (said on stderr as "<who>: cannot start <program>") or no pipe is had.
+inline bool runForOutput(std::vector<std::string> args, const char* who, std::string& out)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    out.clear();
+    char chunk[256];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], chunk, sizeof chunk)) > 0)
+        out.append(chunk, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    if (failed != 0) {
+        std::fprintf(stderr, "%s: cannot start %s\n", who, argv[0]);
+        return false;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return true;
 }
 
 } // namespace QuandorBench

@@ -4,6 +4,7 @@
 // this program, so that the ratios compare timings taken side by side on the same machine.
 
 #include "BenchFiles.h"
+#include "BenchSupport.h"
 
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Bool_2D.h"
@@ -15,8 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,8 +28,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 using namespace Velmora;
 
@@ -93,33 +90,9 @@ std::map<std::pair<std::string, int>, double> runPeer()
     std::vector<std::string> args = {"/usr/bin/python3", script, std::to_string(kN1), std::to_string(kN2),
                                      std::to_string(kN3), std::to_string(kFraction), std::to_string(kR1),
                                      std::to_string(kR2), std::to_string(kR3), "2", "10", "30"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return seconds;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
     std::string out;
-    char chunk[256];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], chunk, sizeof chunk)) > 0)
-        out.append(chunk, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    if (failed != 0) {
-        std::fprintf(stderr, "PartialVolume: cannot start %s\n", argv[0]);
+    if (!QuandorBench::runForOutput(args, "PartialVolume", out))
         return seconds;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
     std::istringstream lines(out);
     std::string name;
     int a;
@@ -138,18 +111,18 @@ double peerSeconds(const std::string& name, int a)
     return it == seconds.end() ? 0 : it->second;
 }
 
-// Times one call per iteration on a fresh copy of the source, and adds the peer's time and the
-// ratio of the two.
-template <class Call>
-void timeCalls(benchmark::State& state, const std::shared_ptr<Partial3D_Float>& source, Call call,
-               const std::string& peer, int a)
+// Times one call per iteration, after an untimed prepare() whose result it gets, and adds the
+// peer's time under its label and the ratio of the two.
+template <class Prepare, class Call>
+void timeAgainstPeer(benchmark::State& state, Prepare prepare, Call call, const char* label, const std::string& peer,
+                     int a)
 {
     double total = 0;
     int64_t count = 0;
     for (auto _ : state) {
-        auto v = source->clone();
+        auto prepared = prepare();
         const auto start = std::chrono::steady_clock::now();
-        call(*v);
+        call(prepared);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
         total += elapsed;
@@ -157,9 +130,19 @@ void timeCalls(benchmark::State& state, const std::shared_ptr<Partial3D_Float>& 
     }
     const double p = peerSeconds(peer, a);
     if (p > 0 && count > 0) {
-        state.counters["scipy_s"] = p;
+        state.counters[label] = p;
         state.counters["ratio"] = total / static_cast<double>(count) / p;
     }
+}
+
+// Times one call per iteration on a fresh copy of the source against the SciPy peer.
+template <class Call>
+void timeCalls(benchmark::State& state, const std::shared_ptr<Partial3D_Float>& source, Call call,
+               const std::string& peer, int a)
+{
+    timeAgainstPeer(
+        state, [&source] { return source->clone(); }, [&call](const std::shared_ptr<Partial3D_Float>& v) { call(*v); },
+        "scipy_s", peer, a);
 }
 
 const std::shared_ptr<Partial3D_Float>& smoothingVolume()
@@ -199,7 +182,8 @@ void BM_SmoothWeighted(benchmark::State& state)
     timeCalls(state, smoothingVolume(), [a, &w](Partial3D_Float& v) { v.smooth(a, 0, w, false); }, "weighted", a);
 }
 
-void BM_Interpolate(benchmark::State& state)
+// The one-in-a-hundred columns that gap filling keeps, the same on every run.
+std::shared_ptr<Array_Bool_2D> knownMask()
 {
     std::mt19937 gen(4);
     std::bernoulli_distribution known(0.01);
@@ -207,6 +191,12 @@ void BM_Interpolate(benchmark::State& state)
     for (int i = 0; i < kN1; ++i)
         for (int j = 0; j < kN2; ++j)
             mask->m_data[i][j] = known(gen);
+    return mask;
+}
+
+void BM_Interpolate(benchmark::State& state)
+{
+    const auto mask = knownMask();
     timeCalls(
         state, smoothingVolume(),
         [&mask](Partial3D_Float& v) {
@@ -221,12 +211,7 @@ void BM_Interpolate(benchmark::State& state)
 // length times this.
 void BM_InterpolateOneSlice(benchmark::State& state)
 {
-    std::mt19937 gen(4);
-    std::bernoulli_distribution known(0.01);
-    auto mask = Array_Bool_2D::instance(kN1, kN2);
-    for (int i = 0; i < kN1; ++i)
-        for (int j = 0; j < kN2; ++j)
-            mask->m_data[i][j] = known(gen);
+    const auto mask = knownMask();
     const auto& v = smoothingVolume();
     auto plane = Array_Float_2D::instance(kN1, kN2);
     for (auto _ : state) {
@@ -248,43 +233,31 @@ const std::shared_ptr<Partial3D_Float>& recordVolume()
 
 void BM_Serialize(benchmark::State& state)
 {
-    const auto& v = recordVolume();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        auto buffer = Buffer::instance(0);
-        v->serialize(buffer);
-        benchmark::DoNotOptimize(buffer->m_array);
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-    }
-    const double p = peerSeconds("npsave", 0);
-    if (p > 0) {
-        state.counters["numpy_s"] = p;
-        state.counters["ratio"] = total / static_cast<double>(state.iterations()) / p;
-    }
+    timeAgainstPeer(
+        state, [] { return recordVolume(); },
+        [](const std::shared_ptr<Partial3D_Float>& v) {
+            auto buffer = Buffer::instance(0);
+            v->serialize(buffer);
+            benchmark::DoNotOptimize(buffer->m_array);
+        },
+        "numpy_s", "npsave", 0);
 }
 
 void BM_Read(benchmark::State& state)
 {
     auto buffer = Buffer::instance(0);
     recordVolume()->serialize(buffer);
-    double total = 0;
-    for (auto _ : state) {
-        buffer->m_position = 0;
-        const auto start = std::chrono::steady_clock::now();
-        auto v = Partial3D_Float::instance(buffer);
-        benchmark::DoNotOptimize(v->m_pData);
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-    }
-    const double p = peerSeconds("npload", 0);
-    if (p > 0) {
-        state.counters["numpy_s"] = p;
-        state.counters["ratio"] = total / static_cast<double>(state.iterations()) / p;
-    }
+    timeAgainstPeer(
+        state,
+        [&buffer] {
+            buffer->m_position = 0;
+            return buffer;
+        },
+        [](const std::shared_ptr<Buffer>& b) {
+            auto v = Partial3D_Float::instance(b);
+            benchmark::DoNotOptimize(v->m_pData);
+        },
+        "numpy_s", "npload", 0);
 }
 
 // The export against writing the same files' bytes with plain write calls.

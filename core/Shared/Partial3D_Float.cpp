@@ -6,6 +6,7 @@
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Bounds.h"
 #include "Shared/Buffer.h"
+#include "Shared/ColumnTable.h"
 #include "Shared/ElapsedTimer.h"
 #include "Shared/Errors.h"
 #include "Shared/QuandorFileSystem.h"
@@ -139,9 +140,7 @@ void Partial3D_Float::allocate(int32_t length1, int32_t length2, int32_t length3
     m_length1 = length1;
     m_length2 = length2;
     m_length3 = length3;
-    m_pData = new float**[static_cast<size_t>(length1)];
-    for (int32_t i = 0; i < length1; ++i)
-        m_pData[i] = new float*[static_cast<size_t>(length2)]();
+    m_pData = ColumnTable::create<float>(length1, length2);
     m_work = Array_Float_1D::instance(static_cast<uint64_t>(length3));
     m_work->confirm_length(static_cast<uint64_t>(length3));
     m_cIndexCreated = false;
@@ -150,16 +149,7 @@ void Partial3D_Float::allocate(int32_t length1, int32_t length2, int32_t length3
 
 void Partial3D_Float::release()
 {
-    if (m_pData) {
-        for (int32_t i = 0; i < m_length1; ++i) {
-            for (int32_t j = 0; j < m_length2; ++j)
-                if (!inSlab(m_pData[i][j]))
-                    delete[] m_pData[i][j];
-            delete[] m_pData[i];
-        }
-        delete[] m_pData;
-        m_pData = nullptr;
-    }
+    ColumnTable::destroy(m_pData, m_length1, m_length2, [this](const float* c) { return !inSlab(c); });
     for (const auto& slab : m_slabs)
         std::free(slab.first);
     m_slabs.clear();
@@ -437,7 +427,8 @@ bool Partial3D_Float::valid_radius(int32_t i, int32_t j, int32_t ri, int32_t rj)
     return true;
 }
 
-void Partial3D_Float::insert(int32_t i, int32_t j, const float* values)
+template <typename T>
+void Partial3D_Float::insertColumn(int32_t i, int32_t j, const T* values)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!inside(i, j)) {
@@ -446,7 +437,14 @@ void Partial3D_Float::insert(int32_t i, int32_t j, const float* values)
     }
     if (!values)
         return;
-    std::copy_n(values, m_length3, column(i, j));
+    float* c = column(i, j);
+    for (int32_t k = 0; k < m_length3; ++k)
+        c[k] = static_cast<float>(values[k]);
+}
+
+void Partial3D_Float::insert(int32_t i, int32_t j, const float* values)
+{
+    insertColumn(i, j, values);
 }
 
 bool Partial3D_Float::extract(int32_t i, int32_t j, float* out)
@@ -483,16 +481,7 @@ bool Partial3D_Float::extract_double(int32_t i, int32_t j, double* out)
 
 void Partial3D_Float::insert_double(int32_t i, int32_t j, const double* values)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!inside(i, j)) {
-        Errors::handle(kRange, __LINE__, kSource);
-        return;
-    }
-    if (!values)
-        return;
-    float* c = column(i, j);
-    for (int32_t k = 0; k < m_length3; ++k)
-        c[k] = static_cast<float>(values[k]);
+    insertColumn(i, j, values);
 }
 
 // ---- Direct sample access ----
@@ -506,44 +495,36 @@ float* Partial3D_Float::get(int32_t i, int32_t j)
     return column(i, j);
 }
 
-float Partial3D_Float::get(int32_t i, int32_t j, int32_t k)
+float* Partial3D_Float::presentSample(int32_t i, int32_t j, int32_t k)
 {
+    // The index along the column is checked too: a bad one would reach outside the column.
     if (!inside(i, j) || k < 0 || k >= m_length3) {
         Errors::handle(kRange, __LINE__, kSource);
-        return 0;
+        return nullptr;
     }
     if (!m_pData[i][j]) {
         Errors::handle(kMissing, __LINE__, kSource);
-        return 0;
+        return nullptr;
     }
-    return m_pData[i][j][k];
+    return &m_pData[i][j][k];
+}
+
+float Partial3D_Float::get(int32_t i, int32_t j, int32_t k)
+{
+    const float* s = presentSample(i, j, k);
+    return s ? *s : 0;
 }
 
 void Partial3D_Float::put(int32_t i, int32_t j, int32_t k, float v)
 {
-    // The index along the column is checked too: a bad one would write outside the column.
-    if (!inside(i, j) || k < 0 || k >= m_length3) {
-        Errors::handle(kRange, __LINE__, kSource);
-        return;
-    }
-    if (!m_pData[i][j]) {
-        Errors::handle(kMissing, __LINE__, kSource);
-        return;
-    }
-    m_pData[i][j][k] = v;
+    if (float* s = presentSample(i, j, k))
+        *s = v;
 }
 
 void Partial3D_Float::add(int32_t i, int32_t j, int32_t k, float v)
 {
-    if (!inside(i, j) || k < 0 || k >= m_length3) {
-        Errors::handle(kRange, __LINE__, kSource);
-        return;
-    }
-    if (!m_pData[i][j]) {
-        Errors::handle(kMissing, __LINE__, kSource);
-        return;
-    }
-    m_pData[i][j][k] += v;
+    if (float* s = presentSample(i, j, k))
+        *s += v;
 }
 
 float Partial3D_Float::add_alloc(int32_t i, int32_t j, int32_t k, float v)
@@ -1287,40 +1268,17 @@ bool fitsFlags(uint64_t length, int32_t n)
 void Partial3D_Float::extractPlane1(int32_t i, const std::shared_ptr<Array_Float_2D>& plane,
                                     const std::shared_ptr<Array_Bool_1D>& mask, float fill)
 {
-    if (!plane || !mask) {
-        Errors::handle("", __LINE__, kSource);
-        return;
-    }
-    mask->clear(false);
-    plane->m_rangeStale = true;
-    // A refused call leaves the plane filled; an accepted one fills only the rows of absent
-    // columns, the others being overwritten.
-    const char* refusal = nullptr;
-    if (i < 0 || i >= m_length1)
-        refusal = "";
-    else if (plane->m_length1 != m_length2 || !fitsFlags(mask->length(), m_length2))
-        refusal = "array->length1() != m_length2";
-    else if (plane->m_length2 != m_length3)
-        refusal = "array->length2() != m_length3";
-    if (refusal) {
-        plane->clear(fill);
-        Errors::handle(refusal, __LINE__, kSource);
-        return;
-    }
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    for (int32_t j = 0; j < m_length2; ++j) {
-        float* row = plane->m_data[j];
-        if (const float* c = m_pData[i][j]) {
-            mask->m_data[j] = true;
-            std::copy_n(c, m_length3, row);
-        } else {
-            std::fill_n(row, m_length3, fill);
-        }
-    }
+    extractColumnPlane(i, true, plane, mask, fill);
 }
 
 void Partial3D_Float::extractPlane2(int32_t j, const std::shared_ptr<Array_Float_2D>& plane,
                                     const std::shared_ptr<Array_Bool_1D>& mask, float fill)
+{
+    extractColumnPlane(j, false, plane, mask, fill);
+}
+
+void Partial3D_Float::extractColumnPlane(int32_t fixed, bool alongJ, const std::shared_ptr<Array_Float_2D>& plane,
+                                         const std::shared_ptr<Array_Bool_1D>& mask, float fill)
 {
     if (!plane || !mask) {
         Errors::handle("", __LINE__, kSource);
@@ -1328,13 +1286,15 @@ void Partial3D_Float::extractPlane2(int32_t j, const std::shared_ptr<Array_Float
     }
     mask->clear(false);
     plane->m_rangeStale = true;
+    const int32_t fixedLength = alongJ ? m_length1 : m_length2;
+    const int32_t rows = alongJ ? m_length2 : m_length1;
     // A refused call leaves the plane filled; an accepted one fills only the rows of absent
     // columns, the others being overwritten.
     const char* refusal = nullptr;
-    if (j < 0 || j >= m_length2)
+    if (fixed < 0 || fixed >= fixedLength)
         refusal = "";
-    else if (plane->m_length1 != m_length1 || !fitsFlags(mask->length(), m_length1))
-        refusal = "array->length1() != m_length1";
+    else if (plane->m_length1 != rows || !fitsFlags(mask->length(), rows))
+        refusal = alongJ ? "array->length1() != m_length2" : "array->length1() != m_length1";
     else if (plane->m_length2 != m_length3)
         refusal = "array->length2() != m_length3";
     if (refusal) {
@@ -1343,10 +1303,10 @@ void Partial3D_Float::extractPlane2(int32_t j, const std::shared_ptr<Array_Float
         return;
     }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    for (int32_t i = 0; i < m_length1; ++i) {
-        float* row = plane->m_data[i];
-        if (const float* c = m_pData[i][j]) {
-            mask->m_data[i] = true;
+    for (int32_t r = 0; r < rows; ++r) {
+        float* row = plane->m_data[r];
+        if (const float* c = alongJ ? m_pData[fixed][r] : m_pData[r][fixed]) {
+            mask->m_data[r] = true;
             std::copy_n(c, m_length3, row);
         } else {
             std::fill_n(row, m_length3, fill);
@@ -1437,25 +1397,24 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
     }
     timer.milli("Partial3D_Float::export_to_disk chunk", true);
 
-    auto plane1 = Array_Float_2D::instance(m_length2, m_length3);
-    auto flags1 = Array_Bool_1D::instance(static_cast<uint64_t>(m_length2));
-    for (int32_t i = 0; i < m_length1; ++i) {
-        extractPlane1(i, plane1, flags1, 0);
-        buffer->m_position = 0;
-        plane1->serialize(buffer);
-        files.buffer_save(folder + "/index1_" + std::to_string(i), buffer, true);
+    // The planes at each i, then those at each j, a file each.
+    for (const bool alongJ : {true, false}) {
+        const int32_t count = alongJ ? m_length1 : m_length2;
+        const int32_t rows = alongJ ? m_length2 : m_length1;
+        auto plane = Array_Float_2D::instance(rows, m_length3);
+        auto flags = Array_Bool_1D::instance(static_cast<uint64_t>(rows));
+        const std::string prefix = folder + (alongJ ? "/index1_" : "/index2_");
+        for (int32_t n = 0; n < count; ++n) {
+            if (alongJ)
+                extractPlane1(n, plane, flags, 0);
+            else
+                extractPlane2(n, plane, flags, 0);
+            buffer->m_position = 0;
+            plane->serialize(buffer);
+            files.buffer_save(prefix + std::to_string(n), buffer, true);
+        }
+        timer.milli(alongJ ? "Partial3D_Float::export_to_disk 1" : "Partial3D_Float::export_to_disk 2", true);
     }
-    timer.milli("Partial3D_Float::export_to_disk 1", true);
-
-    auto plane2 = Array_Float_2D::instance(m_length1, m_length3);
-    auto flags2 = Array_Bool_1D::instance(static_cast<uint64_t>(m_length1));
-    for (int32_t j = 0; j < m_length2; ++j) {
-        extractPlane2(j, plane2, flags2, 0);
-        buffer->m_position = 0;
-        plane2->serialize(buffer);
-        files.buffer_save(folder + "/index2_" + std::to_string(j), buffer, true);
-    }
-    timer.milli("Partial3D_Float::export_to_disk 2", true);
 
     // Sample k of every column, for a run of k at a time: the columns of one row stay in cache
     // while the run's planes take their samples, so each column is fetched once per run instead

@@ -168,6 +168,13 @@ private:
     void combine(const std::shared_ptr<Partial3D_Float>& a, bool skipMissing, Rule rule);
     template <typename Op>
     void forEachSample(Op op);
+    template <typename T>
+    void insertColumn(int32_t i, int32_t j, const T* values);
+    // The sample's address, or null after reporting a position outside the volume or an absent column.
+    float* presentSample(int32_t i, int32_t j, int32_t k);
+    // The plane of columns at a fixed i (alongJ, rows indexed by j) or a fixed j (rows by i).
+    void extractColumnPlane(int32_t fixed, bool alongJ, const std::shared_ptr<Array_Float_2D>& plane,
+                            const std::shared_ptr<Array_Bool_1D>& mask, float fill);
 };
 
 } // namespace Velmora

@@ -2,6 +2,7 @@
 
 #include "Shared/Array_I32_1D.h"
 #include "Shared/Buffer.h"
+#include "Shared/ColumnTable.h"
 #include "Shared/Errors.h"
 #include "Shared/RecordCheck.h"
 
@@ -46,23 +47,13 @@ std::shared_ptr<Partial3D_Int32> Partial3D_Int32::instance(const std::shared_ptr
 void Partial3D_Int32::allocate()
 {
     release();
-    m_pData = new int32_t**[static_cast<size_t>(m_length1)];
-    for (int32_t i = 0; i < m_length1; ++i)
-        m_pData[i] = new int32_t*[static_cast<size_t>(m_length2)]();
+    m_pData = ColumnTable::create<int32_t>(m_length1, m_length2);
     m_scratch = Array_I32_1D::instance(static_cast<uint64_t>(m_length3));
 }
 
 void Partial3D_Int32::release()
 {
-    if (!m_pData)
-        return;
-    for (int32_t i = 0; i < m_length1; ++i) {
-        for (int32_t j = 0; j < m_length2; ++j)
-            delete[] m_pData[i][j];
-        delete[] m_pData[i];
-    }
-    delete[] m_pData;
-    m_pData = nullptr;
+    ColumnTable::destroy(m_pData, m_length1, m_length2);
 }
 
 bool Partial3D_Int32::valid(int32_t i, int32_t j) const

@@ -2,6 +2,7 @@
 
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Buffer.h"
+#include "Shared/ColumnTable.h"
 #include "Shared/Errors.h"
 #include "Shared/RecordCheck.h"
 
@@ -62,9 +63,7 @@ std::shared_ptr<Partial3D_Short> Partial3D_Short::instance(const std::shared_ptr
 void Partial3D_Short::allocate(bool ranges)
 {
     release();
-    m_pData = new uint16_t**[static_cast<size_t>(m_length1)];
-    for (int32_t i = 0; i < m_length1; ++i)
-        m_pData[i] = new uint16_t*[static_cast<size_t>(m_length2)]();
+    m_pData = ColumnTable::create<uint16_t>(m_length1, m_length2);
     if (ranges) {
         m_min = Array_Float_2D::instance(m_length1, m_length2);
         m_max = Array_Float_2D::instance(m_length1, m_length2);
@@ -73,15 +72,7 @@ void Partial3D_Short::allocate(bool ranges)
 
 void Partial3D_Short::release()
 {
-    if (!m_pData)
-        return;
-    for (int32_t i = 0; i < m_length1; ++i) {
-        for (int32_t j = 0; j < m_length2; ++j)
-            delete[] m_pData[i][j];
-        delete[] m_pData[i];
-    }
-    delete[] m_pData;
-    m_pData = nullptr;
+    ColumnTable::destroy(m_pData, m_length1, m_length2);
 }
 
 void Partial3D_Short::makeEmpty()

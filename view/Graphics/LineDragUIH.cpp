@@ -19,26 +19,17 @@ bool LineDragUIH::update()
         return false;
     const UID& d = *Data;
     if (d.Which == UID::MousePressed && d.pMouseEvent && d.pMouseEvent->button() == Qt::LeftButton && !m_Dragging) {
-        m_StartPixelX = m_EndPixelX = d.PixelX;
-        m_StartPixelY = m_EndPixelY = d.PixelY;
-        m_StartX = m_EndX = d.WorldX;
-        m_StartY = m_EndY = d.WorldY;
+        startAt(d);
         m_Dragging = true;
         return false;
     }
     if (d.Which == UID::MouseMoved && m_Dragging) {
-        m_EndPixelX = d.PixelX;
-        m_EndPixelY = d.PixelY;
-        m_EndX = d.WorldX;
-        m_EndY = d.WorldY;
+        endAt(d);
         emit userEvent(this);
         return true;
     }
     if (d.Which == UID::MouseReleased && m_Dragging) {
-        m_EndPixelX = d.PixelX;
-        m_EndPixelY = d.PixelY;
-        m_EndX = d.WorldX;
-        m_EndY = d.WorldY;
+        endAt(d);
         m_Dragging = false;
         if (std::abs(m_EndPixelX - m_StartPixelX) + std::abs(m_EndPixelY - m_StartPixelY) > 12)
             emit userEvent(this);

@@ -3,13 +3,14 @@
 // A line dragged with the left button: reported on every move and once on a release that moved
 // more than 12 pixels.
 
+#include "Graphics/DragSpan.h"
 #include "Graphics/UIH.h"
 
 namespace Velmora {
 
 class Line;
 
-class LineDragUIH : public UIH {
+class LineDragUIH : public UIH, public DragSpan {
     Q_OBJECT
 public:
     LineDragUIH();
@@ -22,14 +23,6 @@ public:
     std::shared_ptr<Line> line();
     double getLength();
 
-    int m_StartPixelX = 0;
-    int m_StartPixelY = 0;
-    int m_EndPixelX = 0;
-    int m_EndPixelY = 0;
-    double m_StartX = 0.0;
-    double m_StartY = 0.0;
-    double m_EndX = 0.0;
-    double m_EndY = 0.0;
     bool m_Dragging = false;
     QPen m_Pen;
 };

@@ -269,11 +269,23 @@ void Painter_CompositeWidget::unzoom()
 
 void Painter_CompositeWidget::setVerticalRange(double a, double b)
 {
+    overrideY(a, b);
+    m_viewport->m_Valid = false;
+    unzoom();
+}
+
+void Painter_CompositeWidget::overrideX(double lo, double hi)
+{
+    m_viewport->m_ZoomX = true;
+    m_viewport->m_ZoomXMin = lo;
+    m_viewport->m_ZoomXMax = std::max(lo + 0.0001, hi);
+}
+
+void Painter_CompositeWidget::overrideY(double a, double b)
+{
     m_viewport->m_ZoomY = true;
     m_viewport->m_ZoomYMin = std::min(a, b);
     m_viewport->m_ZoomYMax = std::max(a, b);
-    m_viewport->m_Valid = false;
-    unzoom();
 }
 
 void Painter_CompositeWidget::overridesOff()
@@ -292,12 +304,8 @@ void Painter_CompositeWidget::setLockOnZoom(bool on)
 void Painter_CompositeWidget::handleZoom(bool emitSignal, double x1, double x2, double y1, double y2)
 {
     if (m_lockOnZoom) {
-        m_viewport->m_ZoomX = true;
-        m_viewport->m_ZoomXMin = x1;
-        m_viewport->m_ZoomXMax = std::max(x1 + 0.0001, x2);
-        m_viewport->m_ZoomY = true;
-        m_viewport->m_ZoomYMin = std::min(y1, y2);
-        m_viewport->m_ZoomYMax = std::max(y1, y2);
+        overrideX(x1, x2);
+        overrideY(y1, y2);
     }
     m_viewport->setWorldX(x1, x2);
     m_viewport->setWorldY(y1, y2);
@@ -339,12 +347,8 @@ void Painter_CompositeWidget::handleLockAxes(bool)
 {
     if (m_lockBox->isChecked()) {
         const Viewport2D& v = *m_viewport;
-        m_viewport->m_ZoomX = true;
-        m_viewport->m_ZoomXMin = v.m_ViewXMin;
-        m_viewport->m_ZoomXMax = std::max(v.m_ViewXMin + 0.0001, v.m_ViewXMax);
-        m_viewport->m_ZoomY = true;
-        m_viewport->m_ZoomYMin = std::min(v.m_ViewYMin, v.m_ViewYMax);
-        m_viewport->m_ZoomYMax = std::max(v.m_ViewYMin, v.m_ViewYMax);
+        overrideX(v.m_ViewXMin, v.m_ViewXMax);
+        overrideY(v.m_ViewYMin, v.m_ViewYMax);
         m_viewport->m_Valid = false;
     } else {
         overridesOff();
@@ -354,9 +358,7 @@ void Painter_CompositeWidget::handleLockAxes(bool)
 
 void Painter_CompositeWidget::handleVertAxisZoom(double top, double bottom)
 {
-    m_viewport->m_ZoomY = true;
-    m_viewport->m_ZoomYMin = std::min(top, bottom);
-    m_viewport->m_ZoomYMax = std::max(top, bottom);
+    overrideY(top, bottom);
     m_viewport->m_Valid = false;
     computeTransform();
 }

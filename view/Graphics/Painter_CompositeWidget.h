@@ -134,6 +134,9 @@ protected:
 
 private:
     void applyCursor(double x, double y, bool broadcast);
+    // The viewport's own x and y ranges, kept over the data's: x at least a little wide, y in order.
+    void overrideX(double lo, double hi);
+    void overrideY(double a, double b);
     void overridesOff();
 };
 

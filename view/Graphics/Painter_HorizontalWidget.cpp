@@ -4,7 +4,6 @@
 #include "Graphics/Viewport2D.h"
 
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -14,15 +13,11 @@
 namespace Velmora {
 
 Painter_HorizontalWidget::Painter_HorizontalWidget(QWidget* parent, std::shared_ptr<Viewport2D> viewport)
-    : QWidget(parent),
-      m_viewport(std::move(viewport)),
-      m_axisPen(QBrush(Qt::black), 1, Qt::SolidLine),
-      m_axisFont("Courier", 10),
+    : Painter_AxisBandWidget(parent, std::move(viewport)),
       m_titlePen(QColor(128, 0, 0)),
       m_rightTitlePen(QColor(255, 0, 0)),
       m_titleFont("Courier", 12)
 {
-    setFocusPolicy(Qt::ClickFocus);
 }
 
 void Painter_HorizontalWidget::addPHI(std::shared_ptr<Painter_HorizontalWidgetInterface> renderer)
@@ -70,42 +65,14 @@ void Painter_HorizontalWidget::paintEvent(QPaintEvent*)
     }
 }
 
-void Painter_HorizontalWidget::mousePressEvent(QMouseEvent* event)
+int Painter_HorizontalWidget::along(const QPoint& pos) const
 {
-    if (!m_interactive)
-        return;
-    m_dragging = true;
-    m_dragStart = m_dragCurrent = event->pos().x();
+    return pos.x();
 }
 
-void Painter_HorizontalWidget::mouseMoveEvent(QMouseEvent* event)
+double Painter_HorizontalWidget::worldAt(int pixel) const
 {
-    if (!m_interactive || !m_dragging)
-        return;
-    m_dragCurrent = event->pos().x();
-    update();
-}
-
-void Painter_HorizontalWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!m_interactive || !m_dragging)
-        return;
-    m_dragCurrent = event->pos().x();
-    m_dragging = false;
-    update();
-    if (std::abs(m_dragCurrent - m_dragStart) < 5) {
-        emit unzoom();
-        return;
-    }
-    if (m_viewport)
-        emit zoom(m_viewport->getWorldX(std::min(m_dragStart, m_dragCurrent)),
-                  m_viewport->getWorldX(std::max(m_dragStart, m_dragCurrent)));
-}
-
-void Painter_HorizontalWidget::leaveEvent(QEvent*)
-{
-    m_dragging = false;
-    update();
+    return m_viewport->getWorldX(pixel);
 }
 
 void Painter_HorizontalWidget::wheelEvent(QWheelEvent* event)

@@ -4,7 +4,6 @@
 #include "Graphics/Viewport2D.h"
 
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -14,16 +13,12 @@
 namespace Velmora {
 
 Painter_VerticalWidget::Painter_VerticalWidget(QWidget* parent, std::shared_ptr<Viewport2D> viewport)
-    : QWidget(parent),
-      m_viewport(std::move(viewport)),
-      m_axisPen(QBrush(Qt::black), 1, Qt::SolidLine),
-      m_axisFont("Courier", 10),
+    : Painter_AxisBandWidget(parent, std::move(viewport)),
       m_backgroundColor(255, 255, 232),
       m_selectionColor(200, 200, 255),
       m_titlePen(QColor(128, 0, 0)),
       m_titleFont("Courier", 12)
 {
-    setFocusPolicy(Qt::ClickFocus);
 }
 
 void Painter_VerticalWidget::addPVI(std::shared_ptr<Painter_VerticalWidgetInterface> renderer)
@@ -70,40 +65,14 @@ void Painter_VerticalWidget::paintEvent(QPaintEvent*)
     }
 }
 
-void Painter_VerticalWidget::mousePressEvent(QMouseEvent* event)
+int Painter_VerticalWidget::along(const QPoint& pos) const
 {
-    m_dragging = true;
-    m_dragStart = m_dragCurrent = event->pos().y();
+    return pos.y();
 }
 
-void Painter_VerticalWidget::mouseMoveEvent(QMouseEvent* event)
+double Painter_VerticalWidget::worldAt(int pixel) const
 {
-    if (!m_dragging)
-        return;
-    m_dragCurrent = event->pos().y();
-    update();
-}
-
-void Painter_VerticalWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!m_dragging)
-        return;
-    m_dragCurrent = event->pos().y();
-    m_dragging = false;
-    update();
-    if (std::abs(m_dragCurrent - m_dragStart) < 5) {
-        emit unzoom();
-        return;
-    }
-    if (m_viewport)
-        emit zoom(m_viewport->getWorldY(std::min(m_dragStart, m_dragCurrent)),
-                  m_viewport->getWorldY(std::max(m_dragStart, m_dragCurrent)));
-}
-
-void Painter_VerticalWidget::leaveEvent(QEvent*)
-{
-    m_dragging = false;
-    update();
+    return m_viewport->getWorldY(pixel);
 }
 
 void Painter_VerticalWidget::wheelEvent(QWheelEvent* event)

@@ -17,25 +17,16 @@ bool ZoomRectUIH::update()
         return false;
     const UID& d = *Data;
     if (d.Which == UID::MousePressed && d.pMouseEvent && int(d.pMouseEvent->button()) == m_Button && !m_Active) {
-        m_StartPixelX = m_EndPixelX = d.PixelX;
-        m_StartPixelY = m_EndPixelY = d.PixelY;
-        m_StartX = m_EndX = d.WorldX;
-        m_StartY = m_EndY = d.WorldY;
+        startAt(d);
         m_Active = true;
         return false;
     }
     if (d.Which == UID::MouseMoved && m_Active) {
-        m_EndPixelX = d.PixelX;
-        m_EndPixelY = d.PixelY;
-        m_EndX = d.WorldX;
-        m_EndY = d.WorldY;
+        endAt(d);
         return true;
     }
     if (d.Which == UID::MouseReleased && m_Active) {
-        m_EndPixelX = d.PixelX;
-        m_EndPixelY = d.PixelY;
-        m_EndX = d.WorldX;
-        m_EndY = d.WorldY;
+        endAt(d);
         m_Active = false;
         emit userEvent(this);
         return false;

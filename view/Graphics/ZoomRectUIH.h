@@ -2,11 +2,12 @@
 
 // The rubber-band rectangle of zooming, dragged with the right button by default.
 
+#include "Graphics/DragSpan.h"
 #include "Graphics/UIH.h"
 
 namespace Velmora {
 
-class ZoomRectUIH : public UIH {
+class ZoomRectUIH : public UIH, public DragSpan {
     Q_OBJECT
 public:
     ZoomRectUIH();
@@ -19,14 +20,6 @@ public:
     // Too small to zoom to: the listener shows all data instead.
     bool unzoom();
 
-    int m_StartPixelX = 0;
-    int m_StartPixelY = 0;
-    int m_EndPixelX = 0;
-    int m_EndPixelY = 0;
-    double m_StartX = 0.0;
-    double m_StartY = 0.0;
-    double m_EndX = 0.0;
-    double m_EndY = 0.0;
     bool m_Active = false;
     QPen m_Pen;
     int m_Button = Qt::RightButton;

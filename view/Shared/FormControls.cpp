@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,13 @@ void connectIf(const QObject* sender, const char* signal, const QObject* receive
 }
 
 } // namespace
+
+void FormControls::setMarginSpacing(QLayout* layout, int margin, int spacing)
+{
+    const int m = nonNegative(margin);
+    layout->setContentsMargins(m, m, m, m);
+    layout->setSpacing(nonNegative(spacing));
+}
 
 QLineEdit* FormControls::lineEdit(const QString& text, const QObject* receiver, const char* slot)
 {

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QObject;
 class QPushButton;
@@ -29,6 +30,8 @@ class HelpDropDownButton;
 class FormControls {
 public:
     static int nonNegative(int v) { return v < 0 ? 0 : v; }
+    // The same margin on all four sides; negative values act as 0.
+    static void setMarginSpacing(QLayout* layout, int margin, int spacing);
 
     static QLineEdit* lineEdit(const QString& text, const QObject* receiver, const char* slot);
     static QCheckBox* checkBox(const QString& text, const QObject* receiver, const char* slot);

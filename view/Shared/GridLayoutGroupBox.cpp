@@ -11,9 +11,7 @@ namespace {
 QGridLayout* newGrid(int margin, int spacing)
 {
     auto* grid = new QGridLayout();
-    const int m = FormControls::nonNegative(margin);
-    grid->setContentsMargins(m, m, m, m);
-    grid->setSpacing(FormControls::nonNegative(spacing));
+    FormControls::setMarginSpacing(grid, margin, spacing);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 10);
     return grid;

@@ -1,69 +1,20 @@
 #pragma once
 
-#include <QGroupBox>
-#include <QIcon>
+#include "Shared/BoxForm.h"
 
-#include <string>
-#include <utility>
-#include <vector>
+#include <QGroupBox>
 
 class QBoxLayout;
-class QCheckBox;
-class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QTextBrowser;
-class QToolButton;
-class QVBoxLayout;
 
 namespace Velmora {
 
-class BoxLayoutWidget;
-class ColorLabel;
-class ComboStringList;
-class GridLayoutGroupBox;
-class GridLayoutWidget;
-class GroupBoxLayoutWidget;
-class HelpButton;
-class HelpDropDownButton;
-
 // A titled frame around a box layout, with the add calls of BoxLayoutWidget. Its push buttons keep
 // Qt's default and auto-default behaviour.
-class GroupBoxLayoutWidget : public QGroupBox {
+class GroupBoxLayoutWidget : public QGroupBox, public BoxForm {
     Q_OBJECT
 public:
     GroupBoxLayoutWidget(const QString& title, QWidget* parent);
     GroupBoxLayoutWidget(const QString& title, QBoxLayout* layout, int margin, int spacing);
-
-    void setBoxLayout(QBoxLayout* layout, int margin, int spacing);
-    QBoxLayout* boxLayout() const { return m_layout; }
-
-    void addStretch(int stretch);
-    void addSpacing(int size);
-    void addWidget(QWidget* widget, int stretch);
-    GridLayoutWidget* addGridLayoutWidget(int stretch, int margin, int spacing);
-    BoxLayoutWidget* addHorizontalBoxLayoutWidget(int stretch, int margin, int spacing);
-    BoxLayoutWidget* addVerticalBoxLayoutWidget(int stretch, int margin, int spacing);
-    QHBoxLayout* addHorizontalBoxLayout(int stretch, int margin, int spacing);
-    QVBoxLayout* addVerticalBoxLayout(int stretch, int margin, int spacing);
-    QLineEdit* addLineEdit(const QString& text, int stretch, const QObject* receiver, const char* slot);
-    QCheckBox* addCheckBox(const QString& text, int stretch, const QObject* receiver, const char* slot);
-    QRadioButton* addRadioButton(const QString& text, int stretch, const QObject* receiver, const char* slot);
-    ComboStringList* addComboStringList(int stretch, const QObject* receiver, const char* slot);
-    QPushButton* addPushButton(const QString& text, int stretch, const QObject* receiver, const char* slot);
-    QToolButton* addToolButton(const QIcon& icon, const QString& tooltip, int stretch, const QObject* receiver,
-                               const char* slot);
-    ColorLabel* addColorLabel(const QString& text, int stretch, Qt::Alignment alignment);
-    QLabel* addLabel(const QString& text, int stretch, Qt::Alignment alignment);
-    HelpButton* addHelpButton(int stretch, const QString& title, const std::string& videoName);
-    HelpDropDownButton* addHelpDropDown(int stretch, const QString& title,
-                                        std::vector<std::pair<std::string, std::string>> entries);
-
-private:
-    template <class W> W* place(W* widget, int stretch);
-    QBoxLayout* m_layout = nullptr;
 };
 
 } // namespace Velmora

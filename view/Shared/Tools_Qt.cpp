@@ -5,6 +5,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/DataStore.h"
 #include "Shared/Errors.h"
+#include "Shared/FormControls.h"
 #include "Shared/QuandorAppData.h"
 
 #include <QAction>
@@ -327,22 +328,16 @@ int Tools_Qt::addTab(QTabWidget* tabs, QWidget* page, const QIcon& icon, const Q
 QPushButton* Tools_Qt::addPushButton(QBoxLayout* layout, int stretch, const QString& text, const QObject* receiver,
                                      const char* slot)
 {
-    auto* button = new QPushButton(text);
+    auto* button = FormControls::pushButton(text, false, receiver, slot);
     if (layout)
         layout->addWidget(button, std::max(stretch, 0));
-    connectIf(button, SIGNAL(clicked()), receiver, slot);
     return button;
 }
 
 QToolButton* Tools_Qt::toolButton(const QIcon& icon, const QString& tooltip, const QObject* receiver,
                                   const char* slot)
 {
-    auto* button = new QToolButton();
-    button->setIcon(icon);
-    if (!tooltip.isEmpty())
-        button->setToolTip(tooltip);
-    connectIf(button, SIGNAL(clicked()), receiver, slot);
-    return button;
+    return FormControls::toolButton(icon, tooltip, receiver, slot);
 }
 
 QToolButton* Tools_Qt::toolButton(const QString& iconFile, const QString& tooltip, const QObject* receiver,

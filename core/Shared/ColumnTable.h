@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Velmora {
+
+// The n1 x n2 table of column pointers behind the partial volumes: a null pointer is an absent
+// column, a present one an array of its own.
+class ColumnTable {
+public:
+    // A table with every column absent.
+    template <class T> static T*** create(int32_t n1, int32_t n2)
+    {
+        T*** table = new T**[static_cast<size_t>(n1)];
+        for (int32_t i = 0; i < n1; ++i)
+            table[i] = new T*[static_cast<size_t>(n2)]();
+        return table;
+    }
+
+    // Frees the columns for which owned(column) holds, then the table, and nulls the pointer.
+    template <class T, class Owned> static void destroy(T***& table, int32_t n1, int32_t n2, Owned owned)
+    {
+        if (!table)
+            return;
+        for (int32_t i = 0; i < n1; ++i) {
+            for (int32_t j = 0; j < n2; ++j)
+                if (owned(table[i][j]))
+                    delete[] table[i][j];
+            delete[] table[i];
+        }
+        delete[] table;
+        table = nullptr;
+    }
+
+    template <class T> static void destroy(T***& table, int32_t n1, int32_t n2)
+    {
+        destroy(table, n1, n2, [](const T*) { return true; });
+    }
+};
+
+} // namespace Velmora
