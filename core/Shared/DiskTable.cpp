@@ -78,6 +78,39 @@ std::string num(int64_t v)
     return std::to_string(v);
 }
 
+// Stores a real value in a cell of the given column type, converted as the type holds it; false
+// for a type that holds no number.
+bool storeReal(unsigned char* at, int32_t type, double value)
+{
+    switch (type) {
+    case 1: {
+        const int32_t v = toInt32(value);
+        std::memcpy(at, &v, 4);
+        return true;
+    }
+    case 2: {
+        const int16_t v = low16(toInt32(value));
+        std::memcpy(at, &v, 2);
+        return true;
+    }
+    case 3: {
+        const int64_t v = toInt64(value);
+        std::memcpy(at, &v, 8);
+        return true;
+    }
+    case 4: {
+        const float v = static_cast<float>(value);
+        std::memcpy(at, &v, 4);
+        return true;
+    }
+    case 6:
+        std::memcpy(at, &value, 8);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Whether a folder lies strictly inside another, both resolved.
 bool strictlyInside(const std::string& path, const std::string& parent)
 {
@@ -496,35 +529,8 @@ void DiskTable::putReal(int64_t row, int32_t column, double value)
     if (!prepRowColLocked(row, column))
         return;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(column)];
-    unsigned char* at = cell(row, c);
-    switch (c.Type) {
-    case 1: {
-        const int32_t v = toInt32(value);
-        std::memcpy(at, &v, 4);
-        break;
-    }
-    case 2: {
-        const int16_t v = low16(toInt32(value));
-        std::memcpy(at, &v, 2);
-        break;
-    }
-    case 3: {
-        const int64_t v = toInt64(value);
-        std::memcpy(at, &v, 8);
-        break;
-    }
-    case 4: {
-        const float v = static_cast<float>(value);
-        std::memcpy(at, &v, 4);
-        break;
-    }
-    case 6:
-        std::memcpy(at, &value, 8);
-        break;
-    default:
+    if (!storeReal(cell(row, c), c.Type, value))
         Errors::handle("bad type", __LINE__, kSource);
-        break;
-    }
     m_bufferDirty = true;
 }
 
@@ -1038,34 +1044,7 @@ void DiskTable::mergeBlock(const StreamBatchPickData_File& picks, const DiskTabl
         [&](Buffer& block) {
             for (auto it = picks.Map.lower_bound(first); it != picks.Map.end() && it->first <= last; ++it) {
                 unsigned char* at = block.m_array + (it->first - first) * m_bytesPerRow + column.Offset;
-                const double value = it->second;
-                switch (column.Type) {
-                case 3: {
-                    const int64_t v = toInt64(value);
-                    std::memcpy(at, &v, 8);
-                    break;
-                }
-                case 1: {
-                    const int32_t v = toInt32(value);
-                    std::memcpy(at, &v, 4);
-                    break;
-                }
-                case 2: {
-                    const int16_t v = low16(toInt32(value));
-                    std::memcpy(at, &v, 2);
-                    break;
-                }
-                case 4: {
-                    const float v = it->second;
-                    std::memcpy(at, &v, 4);
-                    break;
-                }
-                case 6:
-                    std::memcpy(at, &value, 8);
-                    break;
-                default:
-                    break;
-                }
+                storeReal(at, column.Type, it->second);
                 ++landed;
             }
         });
