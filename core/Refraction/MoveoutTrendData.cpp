@@ -5,6 +5,7 @@
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
 #include "Refraction/MoveoutTrendData_Location.h"
+#include "Refraction/MoveoutTrendShared.h"
 #include "Refraction/MoveoutTrendWindow.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
@@ -44,16 +45,9 @@ MoveoutTrendData::MoveoutTrendData() = default;
 
 MoveoutTrendData::MoveoutTrendData(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer || record_bytesLeft(*buffer) < 8)
+    int32_t version = 0;
+    if (!moveoutTrend_openRecord(buffer, Magic, Version, Version, version, kFile))
         return;
-    const int32_t magic = buffer->getInt32();
-    const int32_t version = buffer->getInt32();
-    if (magic != Magic)
-        return;
-    if (version != Version) {
-        Errors::handle("Bad version", __LINE__, kFile);
-        return;
-    }
     if (record_bytesLeft(*buffer) < 4) {
         Errors::handle("record ends early", __LINE__, kFile);
         return;
@@ -209,49 +203,10 @@ void MoveoutTrendData::applyShifts(const std::shared_ptr<Gather>& gather, bool u
 {
     if (numValid() == 0 || !gather)
         return;
-    gather->computeOffsetAndAzimuth(false);
-    auto& dictionary = *gather->m_dictionary;
-    if (dictionary.index_if_exists(WG::Trace, WG::Distance) < 0)
-        return;
-    const int32_t velocity = dictionary.index(WG::Trace, WG::Velocity, 6);
-    const int32_t trendVelocity = dictionary.index(WG::Trace, WG::Trend_Velocity, 6);
-    const int32_t trendTime = dictionary.index(WG::Trace, WG::Trend_Time, 6);
-    const int32_t distance = dictionary.index(WG::Trace, WG::Distance, 6);
-    const int32_t azimuth = dictionary.index(WG::Trace, WG::Azimuth, 6);
-    // Sources in the order midpoint, station, shot; each only when both its slots exist.
-    std::vector<std::pair<int32_t, int32_t>> sources;
-    auto source = [&](bool use, const std::string& table, const std::string& xColumn, const std::string& yColumn) {
-        const int32_t sx = dictionary.index_if_exists(table, xColumn);
-        const int32_t sy = dictionary.index_if_exists(table, yColumn);
-        if (use && sx >= 0 && sy >= 0)
-            sources.emplace_back(sx, sy);
-    };
-    source(useCdp, WG::Trace, WG::CdpX, WG::CdpY);
-    source(useStation, WG::Station, WG::Easting, WG::Northing);
-    source(useShot, WG::Shot, WG::Easting, WG::Northing);
-    if (sources.empty())
-        return;
-    for (int i = 0; i < gather->traceCount(); ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (!trace)
-            continue;
-        const double offset = trace->getHeader_Double(distance);
-        const double az = trace->getHeader_Double(azimuth);
-        double T = 0;
-        double V = 0;
-        for (const auto& [sx, sy] : sources) {
-            const double px = trace->getHeader_Double(sx);
-            const double py = trace->getHeader_Double(sy);
-            T += getTime(px, py, offset, az);
-            V += getVelocity(px, py, offset, az);
-        }
-        T /= static_cast<double>(sources.size());
-        V /= static_cast<double>(sources.size());
-        trace->shiftTime0(static_cast<float>(-T));
-        trace->putHeader_Double(velocity, V);
-        trace->putHeader_Double(trendVelocity, V);
-        trace->putHeader_Double(trendTime, T);
-    }
+    moveoutTrend_applyShifts(
+        gather, WG::Distance, true, useCdp, useShot, useStation,
+        [this](double x, double y, double offset, double azimuth) { return getTime(x, y, offset, azimuth); },
+        [this](double x, double y, double offset, double azimuth) { return getVelocity(x, y, offset, azimuth); });
 }
 
 int MoveoutTrendData::killPicks(const std::shared_ptr<Gather>& gather, const std::string& pickColumn,

@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Refraction/AANS_Profile_Test1D_Seam.h"
+#include "Refraction/MoveoutTrendShared.h"
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
@@ -24,16 +25,9 @@ MoveoutTrendData_Location::MoveoutTrendData_Location() = default;
 MoveoutTrendData_Location::MoveoutTrendData_Location(const std::shared_ptr<Buffer>& buffer)
 {
     m_readOk = false;
-    if (!buffer || record_bytesLeft(*buffer) < 8)
+    int32_t version = 0;
+    if (!moveoutTrend_openRecord(buffer, Magic, 1000, 1001, version, kFile))
         return;
-    const int32_t magic = buffer->getInt32();
-    const int32_t version = buffer->getInt32();
-    if (magic != Magic)
-        return;
-    if (version != 1000 && version != 1001) {
-        Errors::handle("Bad version", __LINE__, kFile);
-        return;
-    }
     const uint64_t fixed = version == 1001 ? 16 + 16 + 2 + 4 : 16 + 4;
     if (record_bytesLeft(*buffer) < fixed) {
         Errors::handle("record ends early", __LINE__, kFile);
@@ -193,19 +187,8 @@ void MoveoutTrendData_Location::applyShifts(const std::shared_ptr<Gather>& gathe
 {
     if (m_offsets.empty() || !gather)
         return;
-    gather->computeOffsetAndAzimuth(false);
-    auto& dictionary = *gather->m_dictionary;
-    const int32_t distance = dictionary.index_if_exists(WG::Trace, WG::Distance);
-    if (distance < 0)
-        return;
-    const int32_t azimuth = dictionary.index(WG::Trace, WG::Azimuth, 6);
-    for (int i = 0; i < gather->traceCount(); ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (!trace)
-            continue;
-        const double t = getTime(trace->getHeader_Double(distance), trace->getHeader_Double(azimuth));
-        trace->shiftTime0(static_cast<float>(-t));
-    }
+    moveoutTrend_shiftTraces(gather, WG::Distance,
+                             [this](double offset, double azimuth) { return getTime(offset, azimuth); });
 }
 
 void MoveoutTrendData_Location::print(const std::string& label)

@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
+#include "Refraction/MoveoutTrendShared.h"
 #include "Refraction/MoveoutTrendWindow.h"
 #include "Refraction/MoveoutTrend_Azimuth_Location.h"
 #include "Shared/Buffer.h"
@@ -25,16 +26,9 @@ MoveoutTrend_Azimuth::MoveoutTrend_Azimuth() : m_options(DataStore::instance()) 
 
 MoveoutTrend_Azimuth::MoveoutTrend_Azimuth(const std::shared_ptr<Buffer>& buffer) : m_options(DataStore::instance())
 {
-    if (!buffer || record_bytesLeft(*buffer) < 8)
+    int32_t version = 0;
+    if (!moveoutTrend_openRecord(buffer, Magic, Version, Version, version, kFile))
         return;
-    const int32_t magic = buffer->getInt32();
-    const int32_t version = buffer->getInt32();
-    if (magic != Magic)
-        return;
-    if (version != Version) {
-        Errors::handle("Bad version", __LINE__, kFile);
-        return;
-    }
     if (record_bytesLeft(*buffer) < 4) {
         Errors::handle("record ends early", __LINE__, kFile);
         return;
@@ -189,46 +183,10 @@ void MoveoutTrend_Azimuth::applyShifts(const std::shared_ptr<Gather>& gather, bo
     if (m_locations.empty() || !gather)
         return;
     prepLocationOptions();
-    gather->computeOffsetAndAzimuth(false);
-    auto& dictionary = *gather->m_dictionary;
-    if (dictionary.index_if_exists(WG::Trace, WG::Offset) < 0)
-        return;
-    const int32_t trendVelocity = dictionary.index(WG::Trace, WG::Trend_Velocity, 6);
-    const int32_t trendTime = dictionary.index(WG::Trace, WG::Trend_Time, 6);
-    const int32_t offsetSlot = dictionary.index(WG::Trace, WG::Offset, 6);
-    const int32_t azimuthSlot = dictionary.index(WG::Trace, WG::Azimuth, 6);
-    std::vector<std::pair<int32_t, int32_t>> sources;
-    auto source = [&](bool use, const std::string& table, const std::string& xColumn, const std::string& yColumn) {
-        const int32_t sx = dictionary.index_if_exists(table, xColumn);
-        const int32_t sy = dictionary.index_if_exists(table, yColumn);
-        if (use && sx >= 0 && sy >= 0)
-            sources.emplace_back(sx, sy);
-    };
-    source(useCdp, WG::Trace, WG::CdpX, WG::CdpY);
-    source(useStation, WG::Station, WG::Easting, WG::Northing);
-    source(useShot, WG::Shot, WG::Easting, WG::Northing);
-    if (sources.empty())
-        return;
-    for (int i = 0; i < gather->traceCount(); ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (!trace)
-            continue;
-        const double offset = trace->getHeader_Double(offsetSlot);
-        const double azimuth = trace->getHeader_Double(azimuthSlot);
-        double T = 0;
-        double V = 0;
-        for (const auto& [sx, sy] : sources) {
-            const double px = trace->getHeader_Double(sx);
-            const double py = trace->getHeader_Double(sy);
-            T += getTime(px, py, offset, azimuth, false);
-            V += getVelocity(px, py, offset, azimuth);
-        }
-        T /= static_cast<double>(sources.size());
-        V /= static_cast<double>(sources.size());
-        trace->shiftTime0(static_cast<float>(-T));
-        trace->putHeader_Double(trendVelocity, V);
-        trace->putHeader_Double(trendTime, T);
-    }
+    moveoutTrend_applyShifts(
+        gather, WG::Offset, false, useCdp, useShot, useStation,
+        [this](double x, double y, double offset, double azimuth) { return getTime(x, y, offset, azimuth, false); },
+        [this](double x, double y, double offset, double azimuth) { return getVelocity(x, y, offset, azimuth); });
 }
 
 void MoveoutTrend_Azimuth::createWindowedGather(const std::shared_ptr<Gather>& gather, double windowStart,

@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Refraction/MoveoutTrendShared.h"
 #include "Refraction/MoveoutTrend_Azimuth_Entry.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
@@ -25,16 +26,9 @@ MoveoutTrend_Azimuth_Location::MoveoutTrend_Azimuth_Location() = default;
 MoveoutTrend_Azimuth_Location::MoveoutTrend_Azimuth_Location(const std::shared_ptr<Buffer>& buffer)
 {
     m_readOk = false;
-    if (!buffer || record_bytesLeft(*buffer) < 8)
+    int32_t version = 0;
+    if (!moveoutTrend_openRecord(buffer, Magic, Version, Version, version, kFile))
         return;
-    const int32_t magic = buffer->getInt32();
-    const int32_t version = buffer->getInt32();
-    if (magic != Magic)
-        return;
-    if (version != Version) {
-        Errors::handle("Bad version", __LINE__, kFile);
-        return;
-    }
     if (record_bytesLeft(*buffer) < 20) {
         Errors::handle("record ends early", __LINE__, kFile);
         return;
@@ -157,19 +151,8 @@ void MoveoutTrend_Azimuth_Location::applyShifts(const std::shared_ptr<Gather>& g
 {
     if (m_entries.empty() || !gather)
         return;
-    gather->computeOffsetAndAzimuth(false);
-    auto& dictionary = *gather->m_dictionary;
-    const int32_t offset = dictionary.index_if_exists(WG::Trace, WG::Offset);
-    if (offset < 0)
-        return;
-    const int32_t azimuth = dictionary.index(WG::Trace, WG::Azimuth, 6);
-    for (int i = 0; i < gather->traceCount(); ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (!trace)
-            continue;
-        const double t = getTime(trace->getHeader_Double(offset), trace->getHeader_Double(azimuth));
-        trace->shiftTime0(static_cast<float>(-t));
-    }
+    moveoutTrend_shiftTraces(gather, WG::Offset,
+                             [this](double offset, double azimuth) { return getTime(offset, azimuth); });
 }
 
 } // namespace Velmora
