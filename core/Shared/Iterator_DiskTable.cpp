@@ -29,8 +29,8 @@ Iterator_DiskTable::Iterator_DiskTable(std::shared_ptr<Table> shotTable, std::sh
 Iterator_DiskTable::Iterator_DiskTable(std::shared_ptr<Table> shotTable, std::shared_ptr<Table> stationTable,
                                        std::shared_ptr<DiskTable> diskTable, const std::string& pickColumn,
                                        const std::string& shotKey, const std::string& stationKey)
-    : m_pickColumn(pickColumn), m_diskTable(std::move(diskTable)), m_shotTable(std::move(shotTable)),
-      m_stationTable(std::move(stationTable)), m_shotKey(shotKey), m_stationKey(stationKey)
+    : Iterator_ShotStation(std::move(shotTable), std::move(stationTable)), m_pickColumn(pickColumn),
+      m_diskTable(std::move(diskTable)), m_shotKey(shotKey), m_stationKey(stationKey)
 {
 }
 
@@ -115,33 +115,9 @@ void Iterator_DiskTable::checkStuff()
         return;
     }
 
-    GeometryTable& s = *m_shotGeometry;
-    GeometryTable& g = *m_stationGeometry;
-    const int32_t sr = m_shotRow;
-    const int32_t gr = m_stationRow;
     // Missing columns read as the marker, without a report per row.
-    const auto have = [](int32_t col) { return col != GeometryTable::NoColumn; };
-    m_shotID = have(s.ColID) ? s.getID(sr) : NoValue;
-    m_shotLine = have(s.ColLine) ? s.getLine(sr) : NoValue;
-    m_shotPoint = have(s.ColPoint) ? s.getPoint(sr) : NoValue;
-    m_shotIndex = have(s.ColIndex) ? s.getIndex(sr) : NoValue;
-    m_shotX = have(s.ColEasting) ? s.getEasting(sr) : NoValue;
-    m_shotY = have(s.ColNorthing) ? s.getNorthing(sr) : NoValue;
-    m_shotElevation = have(s.ColElevation) ? s.getElevation(sr) : NoValue;
-    m_shotDepth = s.getDepth(sr);
-    m_shotUphole = s.getUphole(sr);
-    m_stationID = have(g.ColID) ? g.getID(gr) : NoValue;
-    m_stationLine = have(g.ColLine) ? g.getLine(gr) : NoValue;
-    m_stationPoint = have(g.ColPoint) ? g.getPoint(gr) : NoValue;
-    m_stationIndex = have(g.ColIndex) ? g.getIndex(gr) : NoValue;
-    m_stationX = have(g.ColEasting) ? g.getEasting(gr) : NoValue;
-    m_stationY = have(g.ColNorthing) ? g.getNorthing(gr) : NoValue;
-    m_stationElevation = have(g.ColElevation) ? g.getElevation(gr) : NoValue;
-    m_stationDepth = g.getDepth(gr);
-    m_dx = m_stationX - m_shotX;
-    m_dy = m_stationY - m_shotY;
-    m_midX = (m_shotX + m_stationX) / 2;
-    m_midY = (m_shotY + m_stationY) / 2;
+    readPairIDs();
+    readPairGeometry(true);
     m_offset = std::sqrt(m_dx * m_dx + m_dy * m_dy);
     m_azimuth = std::atan2(m_dy, m_dx);
 
@@ -196,18 +172,6 @@ void Iterator_DiskTable::preparePolygonOptions(const std::shared_ptr<Polygon>& p
     mode(WG::Polygon_ShotMethod, m_polyShotIn, m_polyShotOut);
     mode(WG::Polygon_StationMethod, m_polyStationIn, m_polyStationOut);
     mode(WG::Polygon_CdpMethod, m_polyCdpIn, m_polyCdpOut);
-}
-
-void Iterator_DiskTable::printbad()
-{
-    Errors::printLine("Iterator::printbad() NumKilled " + std::to_string(m_numKilled));
-    Errors::printLine("Iterator::printbad() NumKilled_Shots " + std::to_string(m_numKilledShots));
-    Errors::printLine("Iterator::printbad() NumKilled_Stations " + std::to_string(m_numKilledStations));
-    for (const auto& [id, count] : m_badShots)
-        Errors::printLine("Iterator::printbad() Bad shot " + std::to_string(id) + " count " + std::to_string(count));
-    for (const auto& [id, count] : m_badStations)
-        Errors::printLine("Iterator::printbad() Bad station " + std::to_string(id) + " count "
-                          + std::to_string(count));
 }
 
 } // namespace Velmora

@@ -16,7 +16,7 @@ namespace Velmora {
 
 Iterator_TraceTable::Iterator_TraceTable(std::shared_ptr<Table> shotTable, std::shared_ptr<Table> stationTable,
                                          std::shared_ptr<Table> traceTable, const std::string& pickColumn)
-    : m_traceTable(std::move(traceTable)), m_shotTable(std::move(shotTable)), m_stationTable(std::move(stationTable))
+    : Iterator_ShotStation(std::move(shotTable), std::move(stationTable)), m_traceTable(std::move(traceTable))
 {
     prep(pickColumn);
 }
@@ -137,13 +137,9 @@ void Iterator_TraceTable::checkStuff()
     Table& t = *m_traceTable;
     m_shotRow = t.getInt32(r, static_cast<size_t>(m_colShotRow));
     m_stationRow = t.getInt32(r, static_cast<size_t>(m_colStationRow));
-    GeometryTable& s = *m_shotGeometry;
-    GeometryTable& g = *m_stationGeometry;
-    const auto have = [](int32_t col) { return col != GeometryTable::NoColumn; };
-    m_shotID = have(s.ColID) ? s.getID(m_shotRow) : NoValue;
-    m_stationID = have(g.ColID) ? g.getID(m_stationRow) : NoValue;
-    m_shotKilled = s.getKilled(m_shotRow);
-    m_stationKilled = g.getKilled(m_stationRow);
+    readPairIDs();
+    m_shotKilled = m_shotGeometry->getKilled(m_shotRow);
+    m_stationKilled = m_stationGeometry->getKilled(m_stationRow);
     if (m_shotKilled)
         ++m_numKilledShots;
     if (m_stationKilled)
@@ -162,27 +158,7 @@ void Iterator_TraceTable::checkStuff()
     m_shotChanged = m_shotID != m_lastShotID;
     m_lastShotID = m_shotID;
 
-    const int32_t sr = m_shotRow;
-    const int32_t gr = m_stationRow;
-    m_shotLine = have(s.ColLine) ? s.getLine(sr) : NoValue;
-    m_shotPoint = have(s.ColPoint) ? s.getPoint(sr) : NoValue;
-    m_shotIndex = have(s.ColIndex) ? s.getIndex(sr) : NoValue;
-    m_shotX = s.getEasting(sr);
-    m_shotY = s.getNorthing(sr);
-    m_shotElevation = have(s.ColElevation) ? s.getElevation(sr) : NoValue;
-    m_shotDepth = s.getDepth(sr);
-    m_shotUphole = s.getUphole(sr);
-    m_stationLine = have(g.ColLine) ? g.getLine(gr) : NoValue;
-    m_stationPoint = have(g.ColPoint) ? g.getPoint(gr) : NoValue;
-    m_stationIndex = have(g.ColIndex) ? g.getIndex(gr) : NoValue;
-    m_stationX = g.getEasting(gr);
-    m_stationY = g.getNorthing(gr);
-    m_stationElevation = have(g.ColElevation) ? g.getElevation(gr) : NoValue;
-    m_stationDepth = g.getDepth(gr);
-    m_midX = (m_shotX + m_stationX) / 2;
-    m_midY = (m_shotY + m_stationY) / 2;
-    m_dx = m_stationX - m_shotX;
-    m_dy = m_stationY - m_shotY;
+    readPairGeometry(false);
     m_offset = m_offsets->get(r);
     m_azimuth = m_azimuths->get(r);
 
@@ -251,18 +227,6 @@ void Iterator_TraceTable::gridWindow()
     m_maxI = std::min(m_maxI, grid.m_nodeCountX - 1);
     m_minJ = std::max(m_minJ, 0);
     m_maxJ = std::min(m_maxJ, grid.m_nodeCountY - 1);
-}
-
-void Iterator_TraceTable::printbad()
-{
-    Errors::printLine("Iterator::printbad() NumKilled " + std::to_string(m_numKilled));
-    Errors::printLine("Iterator::printbad() NumKilled_Shots " + std::to_string(m_numKilledShots));
-    Errors::printLine("Iterator::printbad() NumKilled_Stations " + std::to_string(m_numKilledStations));
-    for (const auto& [id, count] : m_badShots)
-        Errors::printLine("Iterator::printbad() Bad shot " + std::to_string(id) + " count " + std::to_string(count));
-    for (const auto& [id, count] : m_badStations)
-        Errors::printLine("Iterator::printbad() Bad station " + std::to_string(id) + " count "
-                          + std::to_string(count));
 }
 
 } // namespace Velmora
