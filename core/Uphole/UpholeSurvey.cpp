@@ -98,6 +98,63 @@ std::string fmt(double v)
     return Tools_Strings::toStr(v, 6);
 }
 
+// Cell i of one of a location's columns, which all hold count rows; 0 and a report out of range.
+double checkedAt(const std::vector<double>& column, int i, int count)
+{
+    if (i < 0 || i >= count) {
+        Errors::handle("bad index", __LINE__, kFile);
+        return 0;
+    }
+    return column[static_cast<size_t>(i)];
+}
+
+// What an importer of two-number blocks does with them: each block opens with a location's x and
+// y (a location it names "Uphole_<n>") and goes on with one row per line.
+struct BlockHooks {
+    std::function<void(const std::string& line)> line;
+    std::function<void()> blockEnd;
+    std::function<std::shared_ptr<UpholeSurvey_Location>(double x, double y, const std::string& name)> open;
+    std::function<void(UpholeSurvey_Location& location, double a, double b)> row;
+};
+
+// Walks the blocks of a file's lines; a line of two characters or fewer closes a block, and lines
+// whose first two fields are not numbers are passed over and reported once.
+void readBlocks(const std::vector<std::string>& lines, const std::string& path, const BlockHooks& hooks)
+{
+    std::shared_ptr<UpholeSurvey_Location> open;
+    int counter = 1;
+    bool skipped = false;
+    for (const auto& line : lines) {
+        if (hooks.line)
+            hooks.line(line);
+        if (line.size() <= 2) {
+            open = nullptr;
+            if (hooks.blockEnd)
+                hooks.blockEnd();
+            continue;
+        }
+        std::vector<std::string> tokens;
+        Tools_Strings::splitCSV(line, tokens);
+        if (tokens.size() < 2)
+            continue;
+        double a = 0;
+        double b = 0;
+        if (!number(tokens[0], a) || !number(tokens[1], b)) {
+            skipped = true;
+            continue;
+        }
+        if (!open) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Uphole_%d", counter++);
+            open = hooks.open(a, b, name);
+        } else {
+            hooks.row(*open, a, b);
+        }
+    }
+    if (skipped)
+        Errors::handle("lines without numbers skipped: " + path, __LINE__, kFile);
+}
+
 } // namespace
 
 // ---- UpholeSurvey_Location ----------------------------------------------------------------------
@@ -347,29 +404,17 @@ void UpholeSurvey_Location::add_depth_time(double depth, double timeMeasured, do
 
 double UpholeSurvey_Location::depth(int i)
 {
-    if (i < 0 || i >= count()) {
-        Errors::handle("bad index", __LINE__, kFile);
-        return 0;
-    }
-    return m_depth[static_cast<size_t>(i)];
+    return checkedAt(m_depth, i, count());
 }
 
 double UpholeSurvey_Location::time_measured(int i)
 {
-    if (i < 0 || i >= count()) {
-        Errors::handle("bad index", __LINE__, kFile);
-        return 0;
-    }
-    return m_time_measured[static_cast<size_t>(i)];
+    return checkedAt(m_time_measured, i, count());
 }
 
 double UpholeSurvey_Location::time_corrected(int i)
 {
-    if (i < 0 || i >= count()) {
-        Errors::handle("bad index", __LINE__, kFile);
-        return 0;
-    }
-    return m_time_corrected[static_cast<size_t>(i)];
+    return checkedAt(m_time_corrected, i, count());
 }
 
 double UpholeSurvey_Location::input_vint(int i)
@@ -616,39 +661,22 @@ void UpholeSurvey::ascii_read_v1_depth_vint(const std::string& path, bool append
     }
     if (!append)
         m_locations.clear();
-    std::shared_ptr<UpholeSurvey_Location> open;
-    int counter = 1;
-    bool skipped = false;
-    for (const auto& line : lines) {
-        Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint line = " + line);
-        if (line.size() <= 2) {
-            open = nullptr;
-            Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint end line");
-            continue;
-        }
-        std::vector<std::string> tokens;
-        Tools_Strings::splitCSV(line, tokens);
-        if (tokens.size() < 2)
-            continue;
-        double a = 0;
-        double b = 0;
-        if (!number(tokens[0], a) || !number(tokens[1], b)) {
-            skipped = true;
-            continue;
-        }
-        if (!open) {
-            Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint new loc");
-            char name[32];
-            std::snprintf(name, sizeof name, "Uphole_%d", counter++);
-            open = add(a, b, 0, name, Uphole_Strings::UpholeType_DepthVint);
-            Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint  x " + fmt(a) + " y " + fmt(b));
-        } else {
-            open->add_depth_vint(a, b);
-            Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint  d " + fmt(a) + " vt " + fmt(b));
-        }
-    }
-    if (skipped)
-        Errors::handle("lines without numbers skipped: " + path, __LINE__, kFile);
+    readBlocks(
+        lines, path,
+        {[](const std::string& line) {
+             Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint line = " + line);
+         },
+         [] { Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint end line"); },
+         [this](double x, double y, const std::string& name) {
+             Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint new loc");
+             auto location = add(x, y, 0, name, Uphole_Strings::UpholeType_DepthVint);
+             Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint  x " + fmt(x) + " y " + fmt(y));
+             return location;
+         },
+         [](UpholeSurvey_Location& location, double depth, double vint) {
+             location.add_depth_vint(depth, vint);
+             Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint  d " + fmt(depth) + " vt " + fmt(vint));
+         }});
     save();
 }
 
@@ -661,35 +689,16 @@ void UpholeSurvey::ascii_read_v1_depth_time(const std::string& path, bool append
     }
     if (!append)
         m_locations.clear();
-    std::shared_ptr<UpholeSurvey_Location> open;
-    int counter = 1;
-    bool skipped = false;
-    for (const auto& line : lines) {
-        if (line.size() < 3) {
-            open = nullptr;
-            continue;
-        }
-        std::vector<std::string> tokens;
-        Tools_Strings::splitCSV(line, tokens);
-        if (tokens.size() < 2)
-            continue;
-        double a = 0;
-        double b = 0;
-        if (!number(tokens[0], a) || !number(tokens[1], b)) {
-            skipped = true;
-            continue;
-        }
-        if (!open) {
-            char name[32];
-            std::snprintf(name, sizeof name, "Uphole_%d", counter++);
-            open = add(a, b, 0, name, Uphole_Strings::UpholeType_DepthTime);
-            Errors::printLine("UpholeSurvey::ascii_read_f1  x " + fmt(a) + " y " + fmt(b));
-        } else {
-            open->add_depth_time(a, b, b);
-        }
-    }
-    if (skipped)
-        Errors::handle("lines without numbers skipped: " + path, __LINE__, kFile);
+    readBlocks(lines, path,
+               {nullptr, nullptr,
+                [this](double x, double y, const std::string& name) {
+                    auto location = add(x, y, 0, name, Uphole_Strings::UpholeType_DepthTime);
+                    Errors::printLine("UpholeSurvey::ascii_read_f1  x " + fmt(x) + " y " + fmt(y));
+                    return location;
+                },
+                [](UpholeSurvey_Location& location, double depth, double time) {
+                    location.add_depth_time(depth, time, time);
+                }});
     save();
 }
 
