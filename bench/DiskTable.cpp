@@ -11,6 +11,7 @@
 #include "Shared/Table.h"
 
 #include "BenchFiles.h"
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,15 +22,10 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using namespace Velmora;
 using namespace QuandorBench;
@@ -125,31 +121,9 @@ double peerSeconds(const std::string& name)
         const std::string script = (std::filesystem::path(__FILE__).parent_path() / "disktable_peer.py").string();
         std::vector<std::string> args = {"/usr/bin/python3", script, d->m_fileName_Data, std::to_string(rows()), names,
                                          formats, offsets, std::to_string(d->m_bytesPerRow)};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int ends[2];
-        if (pipe(ends) != 0)
-            return out;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, ends[0]);
-        pid_t pid = 0;
-        const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(ends[1]);
         std::string text;
-        char chunk[256];
-        ssize_t n;
-        while ((n = read(ends[0], chunk, sizeof chunk)) > 0)
-            text.append(chunk, static_cast<size_t>(n));
-        close(ends[0]);
-        if (failed != 0)
+        if (!runForOutput(std::move(args), "DiskTable", text))
             return out;
-        int status = 0;
-        waitpid(pid, &status, 0);
         std::istringstream lines(text);
         std::string key;
         double s;
