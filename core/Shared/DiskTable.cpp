@@ -134,6 +134,15 @@ bool strictlyInside(const std::string& path, const std::string& parent)
     return false;
 }
 
+// The index of a column a whole-column edit names; the marker and a report where there is none.
+int32_t editedColumn(DiskTable& table, const std::string& name)
+{
+    const int32_t c = table.column_indexIfValid(name);
+    if (c == DiskTable::NoValue)
+        Errors::handle("no column", __LINE__, kSource);
+    return c;
+}
+
 } // namespace
 
 // ================================================================================================
@@ -661,11 +670,9 @@ double DiskTable::getDouble(int64_t row, int32_t column)
 void DiskTable::column_setValue_int(const std::string& name, int32_t value)
 {
     Lock lock(m_mutex);
-    const int32_t c = column_indexIfValid(name);
-    if (c == NoValue) {
-        Errors::handle("no column", __LINE__, kSource);
+    const int32_t c = editedColumn(*this, name);
+    if (c == NoValue)
         return;
-    }
     for (int64_t r = 0; r < m_totalRows; ++r)
         putInt32(r, c, value);
     saveCurrentBuffer();
@@ -674,11 +681,9 @@ void DiskTable::column_setValue_int(const std::string& name, int32_t value)
 void DiskTable::column_setValue_float(const std::string& name, float value)
 {
     Lock lock(m_mutex);
-    const int32_t c = column_indexIfValid(name);
-    if (c == NoValue) {
-        Errors::handle("no column", __LINE__, kSource);
+    const int32_t c = editedColumn(*this, name);
+    if (c == NoValue)
         return;
-    }
     for (int64_t r = 0; r < m_totalRows; ++r)
         putFloat(r, c, value);
     saveCurrentBuffer();
@@ -687,16 +692,12 @@ void DiskTable::column_setValue_float(const std::string& name, float value)
 void DiskTable::column_copy_float(const std::string& from, const std::string& to)
 {
     Lock lock(m_mutex);
-    const int32_t a = column_indexIfValid(from);
-    if (a == NoValue) {
-        Errors::handle("no column", __LINE__, kSource);
+    const int32_t a = editedColumn(*this, from);
+    if (a == NoValue)
         return;
-    }
-    const int32_t b = column_indexIfValid(to);
-    if (b == NoValue) {
-        Errors::handle("no column", __LINE__, kSource);
+    const int32_t b = editedColumn(*this, to);
+    if (b == NoValue)
         return;
-    }
     for (int64_t r = 0; r < m_totalRows; ++r)
         putFloat(r, b, getFloat(r, a));
     saveCurrentBuffer();
