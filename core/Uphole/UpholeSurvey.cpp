@@ -98,6 +98,15 @@ std::string fmt(double v)
     return Tools_Strings::toStr(v, 6);
 }
 
+// The lines of a file to import; false, with a report, where it cannot be read.
+bool importLines(const std::string& path, bool keepEmpty, std::vector<std::string>& lines)
+{
+    if (QuandorFileSystem::singleton().ascii_read(path, lines, keepEmpty))
+        return true;
+    Errors::handle("bad file", __LINE__, kFile);
+    return false;
+}
+
 // Cell i of one of a location's columns, which all hold count rows; 0 and a report out of range.
 double checkedAt(const std::vector<double>& column, int i, int count)
 {
@@ -655,10 +664,8 @@ double UpholeSurvey::maxDepth()
 void UpholeSurvey::ascii_read_v1_depth_vint(const std::string& path, bool append)
 {
     std::vector<std::string> lines;
-    if (!QuandorFileSystem::singleton().ascii_read(path, lines, true)) {
-        Errors::handle("bad file", __LINE__, kFile);
+    if (!importLines(path, true, lines))
         return;
-    }
     if (!append)
         m_locations.clear();
     readBlocks(
@@ -683,10 +690,8 @@ void UpholeSurvey::ascii_read_v1_depth_vint(const std::string& path, bool append
 void UpholeSurvey::ascii_read_v1_depth_time(const std::string& path, bool append)
 {
     std::vector<std::string> lines;
-    if (!QuandorFileSystem::singleton().ascii_read(path, lines, true)) {
-        Errors::handle("bad file", __LINE__, kFile);
+    if (!importLines(path, true, lines))
         return;
-    }
     if (!append)
         m_locations.clear();
     readBlocks(lines, path,
@@ -759,10 +764,8 @@ void UpholeSurvey::ascii_read_vkq(std::vector<std::string>& paths, bool append)
 void UpholeSurvey::ascii_read_quorve(const std::string& path, bool append)
 {
     std::vector<std::string> lines;
-    if (!QuandorFileSystem::singleton().ascii_read(path, lines, false)) {
-        Errors::handle("bad file", __LINE__, kFile);
+    if (!importLines(path, false, lines))
         return;
-    }
     if (!append)
         m_locations.clear();
     static const std::vector<char> kept{',', '.'};
