@@ -143,6 +143,18 @@ int32_t editedColumn(DiskTable& table, const std::string& name)
     return c;
 }
 
+// Every row of a named column set through put(row, column), then written out.
+template <typename Put>
+void setWholeColumn(DiskTable& table, const std::string& name, Put put)
+{
+    const int32_t c = editedColumn(table, name);
+    if (c == DiskTable::NoValue)
+        return;
+    for (int64_t r = 0; r < table.m_totalRows; ++r)
+        put(r, c);
+    table.saveCurrentBuffer();
+}
+
 } // namespace
 
 // ================================================================================================
@@ -670,23 +682,13 @@ double DiskTable::getDouble(int64_t row, int32_t column)
 void DiskTable::column_setValue_int(const std::string& name, int32_t value)
 {
     Lock lock(m_mutex);
-    const int32_t c = editedColumn(*this, name);
-    if (c == NoValue)
-        return;
-    for (int64_t r = 0; r < m_totalRows; ++r)
-        putInt32(r, c, value);
-    saveCurrentBuffer();
+    setWholeColumn(*this, name, [&](int64_t r, int32_t c) { putInt32(r, c, value); });
 }
 
 void DiskTable::column_setValue_float(const std::string& name, float value)
 {
     Lock lock(m_mutex);
-    const int32_t c = editedColumn(*this, name);
-    if (c == NoValue)
-        return;
-    for (int64_t r = 0; r < m_totalRows; ++r)
-        putFloat(r, c, value);
-    saveCurrentBuffer();
+    setWholeColumn(*this, name, [&](int64_t r, int32_t c) { putFloat(r, c, value); });
 }
 
 void DiskTable::column_copy_float(const std::string& from, const std::string& to)
@@ -695,12 +697,7 @@ void DiskTable::column_copy_float(const std::string& from, const std::string& to
     const int32_t a = editedColumn(*this, from);
     if (a == NoValue)
         return;
-    const int32_t b = editedColumn(*this, to);
-    if (b == NoValue)
-        return;
-    for (int64_t r = 0; r < m_totalRows; ++r)
-        putFloat(r, b, getFloat(r, a));
-    saveCurrentBuffer();
+    setWholeColumn(*this, to, [&](int64_t r, int32_t b) { putFloat(r, b, getFloat(r, a)); });
 }
 
 void DiskTable::column_updateWithList(int32_t column, std::vector<std::pair<int64_t, float>>& list)
