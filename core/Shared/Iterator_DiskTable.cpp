@@ -2,8 +2,6 @@
 
 #include "Shared/DataStore.h"
 #include "Shared/DiskTable.h"
-#include "Shared/Errors.h"
-#include "Shared/GeometryTable.h"
 #include "Shared/KeyNames.h"
 #include "Shared/Polygon.h"
 #include "Shared/Table.h"
@@ -47,22 +45,14 @@ void Iterator_DiskTable::prep()
     m_colStation = m_diskTable->column_index(m_stationKey);
     m_colPick = m_diskTable->column_index(m_pickColumn);
     m_colBranch = m_diskTable->column_indexIfValid(WG::Branch);
-    m_shotTable->prepMapID();
-    m_shotGeometry = GeometryTable::instance(m_shotTable);
-    m_stationTable->prepMapID();
-    m_stationGeometry = GeometryTable::instance(m_stationTable);
+    prepGeometry();
     m_valid = true;
     restart();
 }
 
 void Iterator_DiskTable::restart()
 {
-    m_badShots.clear();
-    m_badStations.clear();
-    m_numKilled = 0;
-    m_numKilledShots = 0;
-    m_numKilledStations = 0;
-    m_row = -1;
+    clearCounts();
 }
 
 bool Iterator_DiskTable::next()

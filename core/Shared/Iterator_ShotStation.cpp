@@ -15,6 +15,24 @@ Iterator_ShotStation::Iterator_ShotStation(std::shared_ptr<Table> shotTable, std
 
 Iterator_ShotStation::~Iterator_ShotStation() = default;
 
+void Iterator_ShotStation::prepGeometry()
+{
+    m_shotTable->prepMapID();
+    m_shotGeometry = GeometryTable::instance(m_shotTable);
+    m_stationTable->prepMapID();
+    m_stationGeometry = GeometryTable::instance(m_stationTable);
+}
+
+void Iterator_ShotStation::clearCounts()
+{
+    m_badShots.clear();
+    m_badStations.clear();
+    m_numKilled = 0;
+    m_numKilledShots = 0;
+    m_numKilledStations = 0;
+    m_row = -1;
+}
+
 void Iterator_ShotStation::readPairIDs()
 {
     const auto have = [](int32_t col) { return col != GeometryTable::NoColumn; };

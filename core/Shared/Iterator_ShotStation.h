@@ -68,6 +68,10 @@ protected:
     Iterator_ShotStation(const Iterator_ShotStation&) = delete;
     Iterator_ShotStation& operator=(const Iterator_ShotStation&) = delete;
 
+    // Maps the shot and station tables by ID and takes their geometry readers.
+    void prepGeometry();
+    // Back to before the first row, with no killed or bad rows counted.
+    void clearCounts();
     // The IDs of m_shotRow and m_stationRow; the marker where the table has no ID column.
     void readPairIDs();
     // Reads the geometry of m_shotRow and m_stationRow (all but the IDs) and the pair's midpoint

@@ -69,10 +69,7 @@ void Iterator_TraceTable::prep(const std::string& pickColumn)
     m_endKilled->clear(true);
     m_traceKilledFlags->clear(true);
 
-    m_shotTable->prepMapID();
-    m_shotGeometry = GeometryTable::instance(m_shotTable);
-    m_stationTable->prepMapID();
-    m_stationGeometry = GeometryTable::instance(m_stationTable);
+    prepGeometry();
 
     m_numMatched = 0;
     m_numUnmatched = 0;
@@ -103,13 +100,8 @@ void Iterator_TraceTable::prep(const std::string& pickColumn)
         m_azimuths->put(r, static_cast<float>(std::atan2(dy, dx)));
     }
     m_valid = m_numMatched > 0;
-    m_badShots.clear();
-    m_badStations.clear();
     m_numReturned = 0;
-    m_numKilled = 0;
-    m_numKilledShots = 0;
-    m_numKilledStations = 0;
-    m_row = -1;
+    clearCounts();
 }
 
 void Iterator_TraceTable::prepTomoDecimation(double minOffset, double maxOffset, int32_t every)
