@@ -4,7 +4,6 @@
 #include "Shared/DiskTable.h"
 #include "Shared/Errors.h"
 #include "Shared/KeyNames.h"
-#include "Shared/Table.h"
 
 namespace Velmora {
 
@@ -66,8 +65,7 @@ bool Iterator_ChildDiskTable::resolveRows()
     const int64_t stationID = m_diskTable->getInt64(m_row, m_colStation);
     m_shotRow = parentRow(*m_shotConnection, shotID);
     m_stationRow = parentRow(*m_stationConnection, stationID);
-    return m_shotRow >= 0 && static_cast<uint64_t>(m_shotRow) < m_shotTable->row_count() && m_stationRow >= 0
-        && static_cast<uint64_t>(m_stationRow) < m_stationTable->row_count();
+    return pairRowsValid();
 }
 
 } // namespace Velmora

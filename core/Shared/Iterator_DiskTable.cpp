@@ -4,7 +4,6 @@
 #include "Shared/DiskTable.h"
 #include "Shared/KeyNames.h"
 #include "Shared/Polygon.h"
-#include "Shared/Table.h"
 
 #include <cmath>
 
@@ -76,8 +75,7 @@ bool Iterator_DiskTable::resolveRows()
 {
     m_shotRow = m_diskTable->getInt32(m_row, m_colShot);
     m_stationRow = m_diskTable->getInt32(m_row, m_colStation);
-    return m_shotRow >= 0 && static_cast<uint64_t>(m_shotRow) < m_shotTable->row_count() && m_stationRow >= 0
-        && static_cast<uint64_t>(m_stationRow) < m_stationTable->row_count();
+    return pairRowsValid();
 }
 
 void Iterator_DiskTable::checkStuff()

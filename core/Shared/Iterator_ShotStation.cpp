@@ -33,6 +33,12 @@ void Iterator_ShotStation::clearCounts()
     m_row = -1;
 }
 
+bool Iterator_ShotStation::pairRowsValid() const
+{
+    return m_shotRow >= 0 && static_cast<uint64_t>(m_shotRow) < m_shotTable->row_count() && m_stationRow >= 0
+        && static_cast<uint64_t>(m_stationRow) < m_stationTable->row_count();
+}
+
 void Iterator_ShotStation::readPairIDs()
 {
     const auto have = [](int32_t col) { return col != GeometryTable::NoColumn; };

@@ -72,6 +72,8 @@ protected:
     void prepGeometry();
     // Back to before the first row, with no killed or bad rows counted.
     void clearCounts();
+    // Whether m_shotRow and m_stationRow are rows of their tables.
+    bool pairRowsValid() const;
     // The IDs of m_shotRow and m_stationRow; the marker where the table has no ID column.
     void readPairIDs();
     // Reads the geometry of m_shotRow and m_stationRow (all but the IDs) and the pair's midpoint
