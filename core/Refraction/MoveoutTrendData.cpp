@@ -11,7 +11,6 @@
 #include "Shared/Errors.h"
 #include "Shared/KeyNames.h"
 #include "Shared/QuandorFileSystem.h"
-#include "Shared/RecordCheck.h"
 #include "Shared/Tools_Strings.h"
 
 #include <cmath>
@@ -48,15 +47,9 @@ MoveoutTrendData::MoveoutTrendData(const std::shared_ptr<Buffer>& buffer)
     int32_t version = 0;
     if (!moveoutTrend_openRecord(buffer, Magic, Version, Version, version, kFile))
         return;
-    if (record_bytesLeft(*buffer) < 4) {
-        Errors::handle("record ends early", __LINE__, kFile);
+    int32_t count = 0;
+    if (!moveoutTrend_readLocationCount(buffer, kMinLocationBytes, count, kFile))
         return;
-    }
-    const int32_t count = buffer->getInt32();
-    if (!record_fits(*buffer, count, kMinLocationBytes)) {
-        Errors::handle("bad count", __LINE__, kFile);
-        return;
-    }
     for (int32_t i = 0; i < count; ++i) {
         auto location = std::make_shared<MoveoutTrendData_Location>(buffer);
         m_locations.push_back(location);

@@ -29,6 +29,21 @@ bool moveoutTrend_openRecord(const std::shared_ptr<Buffer>& buffer, int32_t magi
     return true;
 }
 
+bool moveoutTrend_readLocationCount(const std::shared_ptr<Buffer>& buffer, uint64_t minBytes, int32_t& count,
+                                    const char* source)
+{
+    if (record_bytesLeft(*buffer) < 4) {
+        Errors::handle("record ends early", __LINE__, source);
+        return false;
+    }
+    count = buffer->getInt32();
+    if (!record_fits(*buffer, count, minBytes)) {
+        Errors::handle("bad count", __LINE__, source);
+        return false;
+    }
+    return true;
+}
+
 void moveoutTrend_shiftTraces(const std::shared_ptr<Gather>& gather, const std::string& offsetKey,
                               const std::function<double(double offset, double azimuth)>& time)
 {

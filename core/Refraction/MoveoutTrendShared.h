@@ -16,6 +16,11 @@ class Gather;
 bool moveoutTrend_openRecord(const std::shared_ptr<Buffer>& buffer, int32_t magic, int32_t firstVersion,
                              int32_t lastVersion, int32_t& version, const char* source);
 
+// The count of a trend's location records that follows its opening, each at least minBytes long:
+// false, reported as from `source`, when the count is missing or more than the bytes left can hold.
+bool moveoutTrend_readLocationCount(const std::shared_ptr<Buffer>& buffer, uint64_t minBytes, int32_t& count,
+                                    const char* source);
+
 // Shifts every trace of the gather by minus its trend time at the trace's offset (read from the
 // "Trace" slot offsetKey; no shift at all without it) and azimuth.
 void moveoutTrend_shiftTraces(const std::shared_ptr<Gather>& gather, const std::string& offsetKey,

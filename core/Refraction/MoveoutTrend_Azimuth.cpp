@@ -11,7 +11,6 @@
 #include "Shared/DataStore.h"
 #include "Shared/Errors.h"
 #include "Shared/KeyNames.h"
-#include "Shared/RecordCheck.h"
 
 #include <cmath>
 
@@ -29,15 +28,9 @@ MoveoutTrend_Azimuth::MoveoutTrend_Azimuth(const std::shared_ptr<Buffer>& buffer
     int32_t version = 0;
     if (!moveoutTrend_openRecord(buffer, Magic, Version, Version, version, kFile))
         return;
-    if (record_bytesLeft(*buffer) < 4) {
-        Errors::handle("record ends early", __LINE__, kFile);
+    int32_t count = 0;
+    if (!moveoutTrend_readLocationCount(buffer, kMinLocationBytes, count, kFile))
         return;
-    }
-    const int32_t count = buffer->getInt32();
-    if (!record_fits(*buffer, count, kMinLocationBytes)) {
-        Errors::handle("bad count", __LINE__, kFile);
-        return;
-    }
     for (int32_t i = 0; i < count; ++i) {
         auto location = std::make_shared<MoveoutTrend_Azimuth_Location>(buffer);
         if (!location->m_readOk) {
