@@ -5,6 +5,7 @@
 #include "Refraction/KinematicMoveout.h"
 #include "Refraction/MoveoutTrendData.h"
 #include "Refraction/MoveoutTrendData_Location.h"
+#include "Refraction/MoveoutTrend_Azimuth.h"
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Buffer.h"
@@ -260,6 +261,35 @@ TEST(MoveoutTrendData, FlatteningAndKills)
     EXPECT_TRUE(k->getTrace(1, false)->flag_get("PickModified", false));
     EXPECT_FALSE(k->getTrace(2, false)->flag_get("PickModified", false));
     EXPECT_EQ(trend.killPicks(k, "Missing", 60), 0);
+}
+
+TEST(MoveoutTrendData, OneLocationShiftsEachTraceByItsTimeAtTheDistance)
+{
+    auto l = locationWith({{1000, 400}, {2000, 600}});
+    auto g = lineGather({{0, 1500}, {0, 500}});
+    l->applyShifts(g);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FLOAT_EQ(g->getTrace(i, false)->m_timeShift,
+                        static_cast<float>(-l->getTime(header(*g, i, "Trace", "Distance"),
+                                                       header(*g, i, "Trace", "Azimuth"))));
+    EXPECT_NE(g->getTrace(0, false)->m_timeShift, g->getTrace(1, false)->m_timeShift);
+}
+
+TEST(MoveoutTrendData, BothTrendRecordsReportAMissingLocationCount)
+{
+    const auto opening = [](int32_t magic) {
+        std::string bytes(8, '\0');
+        const int32_t version = 1000;
+        std::memcpy(bytes.data(), &magic, 4);
+        std::memcpy(bytes.data() + 4, &version, 4);
+        return bufferOf(bytes);
+    };
+    auto r = QuandorTest::capture(
+        [&] { EXPECT_TRUE(MoveoutTrendData(opening(MoveoutTrendData::Magic)).m_locations.empty()); });
+    EXPECT_TRUE(r.reported("record ends early"));
+    r = QuandorTest::capture(
+        [&] { EXPECT_TRUE(MoveoutTrend_Azimuth(opening(MoveoutTrend_Azimuth::Magic)).m_locations.empty()); });
+    EXPECT_TRUE(r.reported("record ends early"));
 }
 
 TEST(MoveoutTrendData, ProfileComputeGoesThroughTheSeam)
