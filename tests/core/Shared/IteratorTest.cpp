@@ -181,6 +181,33 @@ TEST(Iterator_DiskTable, EmptyTablesAndMissingColumns)
     EXPECT_FALSE(Iterator_DiskTable(shots, stations, diskRows(dir.str() + "/ids", "ShotID", "StationID", {})).m_valid);
 }
 
+TEST(Iterator_DiskTable, GeometryWithoutColumnsReadsAsTheMarkerWithoutReports)
+{
+    TempDir dir;
+    auto shots = Table::instance("Shot");
+    shots->putInt32(static_cast<size_t>(shots->row_add()), shots->column_index("ShotID", 1), 10);
+    auto stations = Table::instance("Station");
+    stations->putInt32(static_cast<size_t>(stations->row_add()), stations->column_index("StationID", 1), 20);
+    std::shared_ptr<DiskTable> d;
+    capture([&] { d = diskRows(dir.str() + "/tt", "ShotRow", "StationRow", {{0, 0, 1.0}}); });
+    std::unique_ptr<Iterator_DiskTable> it;
+    capture([&] { it = std::make_unique<Iterator_DiskTable>(shots, stations, d); });
+    bool accepted = false;
+    Captured cap = capture([&] { accepted = it->next(); });
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(cap.reports, 0);
+    EXPECT_EQ(cap.out.find("GeometryTable"), std::string::npos);
+    EXPECT_EQ(it->m_shotID, 10);
+    EXPECT_EQ(it->m_stationID, 20);
+    for (const double v : {it->m_shotX, it->m_shotY, it->m_stationX, it->m_stationY, it->m_shotElevation,
+                           it->m_stationElevation})
+        EXPECT_EQ(v, -9999);
+    for (const int32_t v : {it->m_shotLine, it->m_shotPoint, it->m_shotIndex, it->m_stationLine, it->m_stationPoint,
+                            it->m_stationIndex})
+        EXPECT_EQ(v, -9999);
+    EXPECT_EQ(it->m_offset, 0);
+}
+
 TEST(Iterator_ChildDiskTable, TranslatesDatasetIdsThroughTheConnections)
 {
     TempDir dir;
