@@ -16,6 +16,11 @@
 #include "Shared/Table.h"
 #include "Shared/TableFileManager.h"
 #include "VNS/Tools_VNS.h"
+#include "VNS/VNS_Profile_Base.h"
+#include "Shared/Array_Double_1D.h"
+#include "Shared/Array_I32_1D.h"
+#include "Shared/ModelGrid_Path.h"
+#include <cmath>
 
 #include <algorithm>
 #include <cstdio>
@@ -808,6 +813,451 @@ std::shared_ptr<TomoVNS> TomoVNS::clone(bool minimal)
     serialize(buffer);
     buffer->m_position = 0;
     return std::make_shared<TomoVNS>(buffer);
+}
+
+// ---- profiles ------------------------------------------------------------------------------------
+
+std::shared_ptr<VNS_Profile_Base> TomoVNS::profile_VNS_Create(int refinement)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return std::make_shared<VNS_Profile_Base>(m_modelGrid->m_nodeSpacingH, m_nodeCountZ, refinement);
+}
+
+bool TomoVNS::profile_VNS_Populate(const std::shared_ptr<VNS_Profile_Base>& profile, double shotX, double shotY,
+                                   double receiverX, double receiverY, bool allArrays, bool anisotropy)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile)
+        return false;
+    VNS_Profile_Base& p = *profile;
+    p.Valid = false;
+    if (!p.setEndPoints(shotX, shotY, receiverX, receiverY, m_modelGrid->m_nodeSpacingH))
+        return false;
+    const auto capacity = static_cast<int64_t>(p.CornerWeight1->length());
+    if (p.MaxValidX >= capacity) {
+        std::cout << "TomoVNS::profile_VNS_Populate ERROR " << "profile->MaxValidX " << p.MaxValidX
+                  << "array_length " << capacity << std::endl;
+        return false;
+    }
+    const auto cover = coverage();
+    if (anisotropy && (!m_threeD.count("Anisotropy_Azimuth") || !m_threeD.count("Anisotropy_Percent")))
+        anisotropy = false;
+
+    // The names and their arrays, fetched once per pick.
+    static const std::vector<std::string> basic{"NodeZ", "Slowness"};
+    static const std::vector<std::string> withAnisotropy{"NodeZ", "Slowness", "Anisotropy_Azimuth",
+                                                         "Anisotropy_Percent"};
+    std::vector<std::string> all;
+    if (allArrays)
+        for (const auto& entry : m_threeD)
+            all.push_back(entry.first);
+    const std::vector<std::string>& names = allArrays ? all : (anisotropy ? withAnisotropy : basic);
+
+    Errors::ok(p.MaxValidX < static_cast<int64_t>(p.wx->length()), "bad index", __LINE__, kSource);
+    Errors::ok(p.MaxValidX < static_cast<int64_t>(p.wy->length()), "bad index", __LINE__, kSource);
+    if (p.MaxValidX < 0) {
+        p.Valid = true;
+        return true;
+    }
+    ModelGrid& grid = *m_modelGrid;
+    const int32_t countX = nx();
+    const int32_t countY = ny();
+    for (int32_t n = 0; n <= p.MaxValidX; ++n) {
+        const double x = p.wx->m_data[n];
+        const double y = p.wy->m_data[n];
+        if (!grid.setWorldCoords(x, y)) {
+            std::cout << "TomoVNS::profile_Populate bad " << "  n " << n << "  profile->MaxValidX " << p.MaxValidX
+                      << "  wx[ n ] " << x << "  wy[ n ] " << y << "  BadIndex " << (grid.m_failed ? 1 : 0)
+                      << "  WorldInsideGrid " << (grid.m_inside ? 1 : 0) << "  WorldLocationCovered "
+                      << (grid.m_covered ? 1 : 0) << "  FloatIndexX " << grid.m_floatIndexX << "  FloatIndexY "
+                      << grid.m_floatIndexY << "  LowerIndexX " << grid.m_lowerIndexX << "  LowerIndexY "
+                      << grid.m_lowerIndexY << "  BadIndex " << (grid.m_failed ? 1 : 0) << std::endl;
+            return false;
+        }
+        const int32_t x1 = grid.m_lowerIndexX;
+        const int32_t y1 = grid.m_lowerIndexY;
+        const int32_t x2 = x1 + 1;
+        const int32_t y2 = y1 + 1;
+        if (x1 < 0 || x2 >= countX || y1 < 0 || y2 >= countY || !cover || !cover->get(x1, y1) ||
+            !cover->get(x1, y2) || !cover->get(x2, y1) || !cover->get(x2, y2)) {
+            std::cout << "TomoVNS::profile_Populate bad n " << n << "  profile->MaxValidX " << p.MaxValidX
+                      << "  x1 " << x1 << "  y1 " << y1 << std::endl;
+            return false;
+        }
+        const float fx = grid.m_fractionX;
+        const float fy = grid.m_fractionY;
+        p.CornerWeight1->m_data[n] = 1 - fx;
+        p.CornerWeight2->m_data[n] = 1 - fy;
+        p.CornerWeight3->m_data[n] = fx;
+        p.CornerWeight4->m_data[n] = fy;
+        p.CornerIndex1->m_data[n] = x1;
+        p.CornerIndex2->m_data[n] = y1;
+        p.CornerIndex3->m_data[n] = x2;
+        p.CornerIndex4->m_data[n] = y2;
+        for (const auto& name : names) {
+            const auto rows = p.model_get(name);
+            Errors::ok(p.MaxValidX < rows->m_length1, "bad index", __LINE__, kSource);
+            const auto found = m_threeD.find(name);
+            const auto array = found != m_threeD.end() && found->second ? found->second : threeD_Get(name);
+            interpolateArray(array, rows->m_data[n], false);
+        }
+        const float* slowness = p.model_get("Slowness")->m_data[n];
+        float* velocity = p.model_get("Velocity")->m_data[n];
+        for (int32_t k = 0; k < m_nodeCountZ && k < p.NumNodeZ; ++k)
+            velocity[k] = slowness[k] < 0.001f ? 999999.94f : 1000.0f / slowness[k];
+        for (const auto& entry : m_grids) {
+            const auto& g = entry.second;
+            if (!g || x2 >= g->m_length1 || y2 >= g->m_length2)
+                continue;
+            p.data(entry.first)->m_data[n] = g->m_data[x1][y1] * (1 - fx) * (1 - fy) +
+                                             g->m_data[x1][y2] * (1 - fx) * fy + g->m_data[x2][y1] * fx * (1 - fy) +
+                                             g->m_data[x2][y2] * fx * fy;
+        }
+    }
+    p.Valid = true;
+    return true;
+}
+
+bool TomoVNS::interpolateArray(const std::shared_ptr<Partial3D_Float>& array, float* values,
+                               const std::shared_ptr<ModelGrid_PathPoint>& point)
+{
+    if (!array || !values || !point)
+        return false;
+    const int32_t xl = point->m_lowerIndexX;
+    const int32_t xu = point->m_upperIndexX;
+    const int32_t yl = point->m_lowerIndexY;
+    const int32_t yu = point->m_upperIndexY;
+    const auto inside = [&](int32_t i, int32_t j) { return i >= 0 && j >= 0 && i < array->m_length1 && j < array->m_length2; };
+    if (!inside(xl, yl) || !inside(xl, yu) || !inside(xu, yl) || !inside(xu, yu))
+        return false;
+    const float* c11 = array->m_pData[xl][yl];
+    const float* c12 = array->m_pData[xl][yu];
+    if (!c11 || !c12)
+        return false;
+    const float* c21 = array->m_pData[xu][yl];
+    const float* c22 = array->m_pData[xu][yu];
+    if (!c21 || !c22)
+        return false;
+    const float ex = point->m_weightLowX;
+    const float hx = point->m_weightHighX;
+    const float fy1 = point->m_weightLowY;
+    const float gy2 = point->m_weightHighY;
+    const float sum = ex * fy1 + ex * gy2 + hx * fy1 + hx * gy2 + 1e-10f;
+    const int32_t levels = std::min(m_nodeCountZ, array->m_length3);
+    for (int32_t z = 0; z < levels; ++z)
+        values[z] = (c11[z] * ex * fy1 + c12[z] * ex * gy2 + c21[z] * hx * fy1 + c22[z] * hx * gy2) / sum;
+    return true;
+}
+
+// ---- tomography sums -----------------------------------------------------------------------------
+
+namespace {
+
+float pickRatio(double predicted, double observed)
+{
+    const auto ratio = static_cast<float>(predicted / observed);
+    if (!(ratio > 0.75f))
+        return 0.75f;
+    return std::min(ratio, 1.3333f);
+}
+
+int32_t pathRowAt(const VNS_Profile_Base& p, int32_t n)
+{
+    if (n == 0 || n >= static_cast<int32_t>(p.PathRow->length()))
+        return 0;
+    return p.PathRow->m_data[n];
+}
+
+} // namespace
+
+void TomoVNS::addTempSums(int ix, int iy, int iz1, int iz2, float ratio, float residual, float wx, float wy,
+                          float weight, float wz1, float wz2)
+{
+    const char* bad = nullptr;
+    if (ix < 0 || ix >= nx())
+        bad = "bad ix";
+    else if (iy < 0 || iy >= ny())
+        bad = "bad iy";
+    else if (iz1 < 0 || iz1 >= m_nodeCountZ || iz2 < 0 || iz2 >= m_nodeCountZ)
+        bad = "bad iz";
+    if (bad || !m_sumWeight) {
+        // One report per back-projection: a bad profile would otherwise report once per node.
+        if (bad && m_sumBadReports++ == 0)
+            Errors::handle(bad, __LINE__, kSource);
+        return;
+    }
+    float* w = m_sumWeight[ix][iy];
+    float* c = m_sumChange[ix][iy];
+    float* n = m_sumCount[ix][iy];
+    float* e = m_sumError[ix][iy];
+    if (!w || !c || !n || !e)
+        return;
+    const float l1 = wx * wy * weight * wz1;
+    const float l2 = wx * wy * weight * wz2;
+    w[iz1] += l1;
+    c[iz1] += l1 * ratio;
+    n[iz1] += wz1 * ratio;
+    e[iz1] += l1 * residual;
+    w[iz2] += l2;
+    c[iz2] += ratio * l2;
+    n[iz2] += ratio * wz2;
+    e[iz2] += residual * l2;
+}
+
+float TomoVNS::profile_VNS_AddSums(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                                   double tolerance, double offsetWeight, int, bool depthLinear, bool depthSquared,
+                                   bool)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile)
+        return 0;
+    const VNS_Profile_Base& p = *profile;
+    const double predicted = p.ReceiverTime;
+    if (observedTime < 5 || observedTime > 20000 || predicted > 20000 || predicted < 5)
+        return 0;
+    const auto residual = static_cast<float>(observedTime - predicted);
+    const float ratio = pickRatio(predicted, observedTime);
+    const double t = tolerance / (std::fabs(observedTime - predicted) + tolerance);
+    const double o = offsetWeight / (p.Length + offsetWeight);
+    auto w = static_cast<float>(o * 10 * t);
+    m_sumWeight = threeD_Get("Weight")->m_pData;
+    m_sumChange = threeD_Get("Change")->m_pData;
+    m_sumCount = threeD_Get("Count")->m_pData;
+    m_sumError = threeD_Get("Error")->m_pData;
+    m_sumBadReports = 0;
+    Errors::ok(static_cast<int64_t>(p.PathRow->length()) >= p.MaxValidX, "Bad index", __LINE__, kSource);
+    const int32_t rows = p.NumSampleZ;
+    for (int32_t n = 0; n <= p.MaxValidX; ++n) {
+        const int32_t r = pathRowAt(p, n);
+        if (depthLinear || depthSquared) {
+            double E = 1.0 / (std::abs(p.MaxPathRow - r) + 1);
+            if (depthSquared)
+                E *= E;
+            w = static_cast<float>((E < 0.005 ? 0.05 : 10 * E) * t);
+        }
+        const bool mapped = r >= 0 && r < rows;
+        const int32_t k1 = mapped ? p.SampleUpperNode->m_data[r] : 0;
+        const float wz1 = mapped ? p.SampleUpperWeight->m_data[r] : 0;
+        const int32_t k2 = mapped ? p.SampleLowerNode->m_data[r] : 0;
+        const float wz2 = mapped ? p.SampleLowerWeight->m_data[r] : 0;
+        const int32_t x1 = p.CornerIndex1->m_data[n];
+        const int32_t y1 = p.CornerIndex2->m_data[n];
+        const int32_t x2 = p.CornerIndex3->m_data[n];
+        const int32_t y2 = p.CornerIndex4->m_data[n];
+        const float lx = p.CornerWeight1->m_data[n];
+        const float ly = p.CornerWeight2->m_data[n];
+        const float hx = p.CornerWeight3->m_data[n];
+        const float hy = p.CornerWeight4->m_data[n];
+        addTempSums(x1, y1, k1, k2, ratio, residual, lx, ly, w, wz1, wz2);
+        addTempSums(x1, y2, k1, k2, ratio, residual, lx, hy, w, wz1, wz2);
+        addTempSums(x2, y2, k1, k2, ratio, residual, hx, hy, w, wz1, wz2);
+        addTempSums(x2, y1, k1, k2, ratio, residual, hx, ly, w, wz1, wz2);
+    }
+    return w;
+}
+
+float TomoVNS::profile_VNS_AddSums_HR(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                                      double tolerance, double offsetWeight, int rowWindow)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile)
+        return 0;
+    const VNS_Profile_Base& p = *profile;
+    const double predicted = p.ReceiverTime;
+    // The standard window: a failed pick (99999) must not be spread along a stale path.
+    if (observedTime < 5 || observedTime > 20000 || predicted > 20000 || predicted < 5)
+        return 0;
+    const auto residual = static_cast<float>(observedTime - predicted);
+    const float ratio = pickRatio(predicted, observedTime);
+    const double t = tolerance / (std::fabs(observedTime - predicted) + tolerance);
+    const double o = offsetWeight / (p.Length + offsetWeight);
+    const auto w = static_cast<float>(o * 10 * t);
+    m_sumWeight = threeD_Get("Weight")->m_pData;
+    m_sumChange = threeD_Get("Change")->m_pData;
+    m_sumCount = threeD_Get("Count")->m_pData;
+    m_sumError = threeD_Get("Error")->m_pData;
+    m_sumBadReports = 0;
+    const int32_t rows = p.NumSampleZ;
+    const int32_t tableSize = p.WeightCur->m_length1;
+    const auto corners = [&](int32_t c, int32_t k1, int32_t k2, float weight, float wz1, float wz2) {
+        const int32_t x1 = p.CornerIndex1->m_data[c];
+        const int32_t y1 = p.CornerIndex2->m_data[c];
+        const int32_t x2 = p.CornerIndex3->m_data[c];
+        const int32_t y2 = p.CornerIndex4->m_data[c];
+        const float lx = p.CornerWeight1->m_data[c];
+        const float ly = p.CornerWeight2->m_data[c];
+        const float hx = p.CornerWeight3->m_data[c];
+        const float hy = p.CornerWeight4->m_data[c];
+        addTempSums(x1, y1, k1, k2, ratio, residual, lx, ly, weight, wz1, wz2);
+        addTempSums(x1, y2, k1, k2, ratio, residual, lx, hy, weight, wz1, wz2);
+        addTempSums(x2, y2, k1, k2, ratio, residual, hx, hy, weight, wz1, wz2);
+        addTempSums(x2, y1, k1, k2, ratio, residual, hx, ly, weight, wz1, wz2);
+    };
+    for (int32_t n = 0; n < p.MaxValidX; ++n) {
+        const int32_t A = pathRowAt(p, n);
+        const int32_t B = n + 1 < static_cast<int32_t>(p.PathRow->length()) ? p.PathRow->m_data[n + 1] : 0;
+        const int32_t k = std::abs(A - B);
+        if (k >= tableSize)
+            continue;
+        for (int32_t j = 0; j <= k; ++j) {
+            const int32_t r = A < B ? A + j : A - j;
+            if (std::abs(p.MaxPathRow - r) > rowWindow)
+                continue;
+            const bool mapped = r >= 0 && r < rows;
+            const int32_t k1 = mapped ? p.SampleUpperNode->m_data[r] : 0;
+            const float wz1 = mapped ? p.SampleUpperWeight->m_data[r] : 0;
+            const int32_t k2 = mapped ? p.SampleLowerNode->m_data[r] : 0;
+            const float wz2 = mapped ? p.SampleLowerWeight->m_data[r] : 0;
+            corners(n, k1, k2, w * p.WeightPrev->m_data[k][j], wz1, wz2);
+            corners(n + 1, k1, k2, w * p.WeightCur->m_data[k][j], wz1, wz2);
+        }
+    }
+    return w;
+}
+
+float TomoVNS::profile_VNS_AddSums_Anis(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                                        double tolerance, double offsetWeight, int, bool, bool)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile)
+        return 0;
+    const VNS_Profile_Base& p = *profile;
+    const double predicted = p.ReceiverTime;
+    if (observedTime < 5 || observedTime - predicted > 50)
+        return 0;
+    const double t = tolerance / (std::fabs(observedTime - predicted) + tolerance);
+    const double o = offsetWeight / (p.Length + offsetWeight);
+    const auto w = static_cast<float>(o * t * 10);
+    const float ratio = pickRatio(predicted, observedTime);
+    const int32_t margin = std::max(5, p.MaxValidX / 10);
+    const auto rowAt = [&](int32_t n) {
+        return n >= 0 && n < static_cast<int32_t>(p.PathRow->length()) ? p.PathRow->m_data[n] : 0;
+    };
+    for (int32_t n = margin; n <= p.MaxValidX - margin - 1; ++n) {
+        if (rowAt(n - 1) != rowAt(n + 1))
+            continue;
+        const int32_t r = rowAt(n);
+        const int32_t k = r >= 0 && r < p.NumSampleZ ? p.SampleUpperNode->m_data[r] : 0;
+        for (int32_t z = std::max(0, k - 3); z <= std::min(k + 3, m_nodeCountZ - 1); ++z)
+            anisotropy_compute_update_add_pass_1(z, p.wx->m_data[n], p.wy->m_data[n], p.Azimuth, ratio, w);
+    }
+    ++m_anisotropyPickCount;
+    return w;
+}
+
+float TomoVNS::profile_VNS_AddSlope(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                                    double tolerance, double)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile || observedTime < 5)
+        return 0;
+    const VNS_Profile_Base& p = *profile;
+    const auto fold = decimated_get(m_decimation, "VNS_SlopeFold");
+    const auto sumXX = decimated_get(m_decimation, "VNS_SumXX");
+    const auto sumX = decimated_get(m_decimation, "VNS_SumX");
+    const auto sumD = decimated_get(m_decimation, "VNS_SumD");
+    const auto sumW = decimated_get(m_decimation, "VNS_SumW");
+    const auto sumXD = decimated_get(m_decimation, "VNS_SumXD");
+    const double d = (p.ReceiverTime - observedTime) * 0.001;
+    if (std::fabs(d) * 1000 > 50 || observedTime < 20 || p.MaxPathRow < m_nodeCountZ / 4)
+        return 0;
+    const double X = static_cast<float>(p.Length);
+    const double b = tolerance / (std::fabs(d) * 1000 + tolerance);
+    const int32_t end = std::min<int32_t>(p.MaxValidX, static_cast<int32_t>(p.PathRow->length()) - 1);
+    for (int32_t n = 1; n <= end; ++n) {
+        const int32_t r = p.PathRow->m_data[n];
+        // A sample row can pass the node count with refinement: only node levels take sums.
+        if (r <= 5 || std::abs(r - p.MaxPathRow) > 1 || r >= m_nodeCountZ || r >= fold->m_length3)
+            continue;
+        const int32_t I = p.CornerIndex1->m_data[n] / m_decimation;
+        const int32_t J = p.CornerIndex2->m_data[n] / m_decimation;
+        if (I < 0 || J < 0 || I >= fold->m_length1 || J >= fold->m_length2 || !fold->m_pData[I][J])
+            continue;
+        fold->m_pData[I][J][r] = static_cast<float>(fold->m_pData[I][J][r] + 1.0);
+        sumXX->m_pData[I][J][r] = static_cast<float>(sumXX->m_pData[I][J][r] + X * X * b);
+        sumX->m_pData[I][J][r] = static_cast<float>(sumX->m_pData[I][J][r] + X * b);
+        sumD->m_pData[I][J][r] = static_cast<float>(sumD->m_pData[I][J][r] + d * b);
+        sumW->m_pData[I][J][r] = static_cast<float>(sumW->m_pData[I][J][r] + b);
+        sumXD->m_pData[I][J][r] = static_cast<float>(sumXD->m_pData[I][J][r] + X * b * d);
+    }
+    return static_cast<float>(b);
+}
+
+void TomoVNS::analysis_AddError(double residual, double weight)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_errorCount += 1;
+    m_errorSumWeight += weight;
+    m_errorSumWeighted += weight * residual;
+    m_errorSumAbs += std::fabs(residual);
+}
+
+namespace {
+
+const char* const kSums[4] = {"Count", "Change", "Weight", "Error"};
+const char* const kSlopeSums[6] = {"VNS_SumXX", "VNS_SumX", "VNS_SumD", "VNS_SumXD", "VNS_SumW", "VNS_SlopeFold"};
+const char* const kTableSums[4] = {"VNS_Weight", "VNS_Count", "VNS_Residual", "VNS_Error"};
+
+} // namespace
+
+void TomoVNS::analysis_ClearSums(bool slopeToo)
+{
+    for (const char* name : kSums)
+        threeD_Get(name)->clear(0.0f);
+    if (slopeToo)
+        for (const char* name : kSlopeSums)
+            decimated_get(m_decimation, name)->clear(0.0f);
+    m_errorCount = 1e-20;
+    m_errorSumWeight = 1e-20;
+    m_errorSumAbs = 0;
+    m_errorSumWeighted = 0;
+    for (const auto& table : {m_stationTable, m_shotTable}) {
+        if (!table)
+            continue;
+        table->column_cleardouble("VNS_Weight", 1e-10);
+        table->column_cleardouble("VNS_Count", 1e-10);
+        table->column_cleardouble("VNS_Residual", 0);
+        table->column_cleardouble("VNS_Error", 0);
+    }
+}
+
+void TomoVNS::analysis_AddSums(const std::shared_ptr<TomoVNS>& other, bool slopeToo, bool tablesToo)
+{
+    if (!other)
+        return;
+    for (const char* name : kSums)
+        threeD_Get(name)->add_sparse(other->threeD_Get(name), 1.0f);
+    if (slopeToo)
+        for (const char* name : kSlopeSums)
+            decimated_get(m_decimation, name)->add_sparse(other->decimated_get(m_decimation, name), 1.0f);
+    m_errorCount += other->m_errorCount;
+    m_errorSumWeight += other->m_errorSumWeight;
+    m_errorSumAbs += other->m_errorSumAbs;
+    m_errorSumWeighted += other->m_errorSumWeighted;
+    if (tablesToo)
+        analysis_AddSums_Geom(other->m_shotTable, other->m_stationTable);
+}
+
+void TomoVNS::analysis_AddSums_Geom(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable)
+{
+    for (const char* column : kTableSums)
+        if (m_shotTable && shotTable)
+            m_shotTable->column_addcolumn(column, shotTable);
+    for (const char* column : kTableSums)
+        if (m_stationTable && stationTable)
+            m_stationTable->column_addcolumn(column, stationTable);
+}
+
+void TomoVNS::analysis_AddSums_BothValid(const std::shared_ptr<TomoVNS>& other)
+{
+    if (!other)
+        return;
+    for (const char* name : kSums)
+        threeD_Get(name)->add_sparse_both_valid(other->threeD_Get(name), 1.0f);
+    m_errorCount += other->m_errorCount;
+    m_errorSumWeight += other->m_errorSumWeight;
+    m_errorSumAbs += other->m_errorSumAbs;
+    m_errorSumWeighted += other->m_errorSumWeighted;
 }
 
 } // namespace Velmora

@@ -19,7 +19,9 @@ class Buffer;
 class Location;
 class ModelGrid;
 class Partial3D_Float;
+class ModelGrid_PathPoint;
 class Table;
+class VNS_Profile_Base;
 
 // The VNS tomography model: vertical columns of m_nodeCountZ nodes under every covered node of
 // the model grid, each quantity a named sparse volume. Callers may rely on: every stored array
@@ -81,6 +83,30 @@ public:
     void saveToPath(const std::string& path, bool keep);
     std::shared_ptr<TomoVNS> clone(bool minimal);
 
+    // ---- profiles and tomography sums ---------------------------------------------------------
+    std::shared_ptr<VNS_Profile_Base> profile_VNS_Create(int refinement);
+    bool profile_VNS_Populate(const std::shared_ptr<VNS_Profile_Base>& profile, double shotX, double shotY,
+                              double receiverX, double receiverY, bool allArrays, bool anisotropy);
+    bool interpolateArray(const std::shared_ptr<Partial3D_Float>& array, float* values,
+                          const std::shared_ptr<ModelGrid_PathPoint>& point);
+    float profile_VNS_AddSums(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                              double tolerance, double offsetWeight, int rowWindow, bool depthLinear,
+                              bool depthSquared, bool extraFlag);
+    float profile_VNS_AddSums_HR(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                                 double tolerance, double offsetWeight, int rowWindow);
+    float profile_VNS_AddSums_Anis(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                                   double tolerance, double offsetWeight, int unusedInt, bool unused1,
+                                   bool unused2);
+    void addTempSums(int ix, int iy, int iz1, int iz2, float ratio, float residual, float wx, float wy,
+                     float weight, float wz1, float wz2);
+    float profile_VNS_AddSlope(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                               double tolerance, double spare);
+    void analysis_AddError(double residual, double weight);
+    void analysis_ClearSums(bool slopeToo);
+    void analysis_AddSums(const std::shared_ptr<TomoVNS>& other, bool slopeToo, bool tablesToo);
+    void analysis_AddSums_Geom(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable);
+    void analysis_AddSums_BothValid(const std::shared_ptr<TomoVNS>& other);
+
     static constexpr int32_t RecordMagic = 9022862;
     static constexpr int32_t RecordVersion = 3;
 
@@ -106,6 +132,13 @@ public:
     double m_errorCount = 0;
     std::shared_ptr<Partial3D_Float> m_extractSum;
     std::shared_ptr<Partial3D_Float> m_extractWeight;
+    // Sums scratch: the column tables of "Weight", "Change", "Count", "Error" and the count of
+    // bad-index reports of the current back-projection.
+    float*** m_sumWeight = nullptr;
+    float*** m_sumChange = nullptr;
+    float*** m_sumCount = nullptr;
+    float*** m_sumError = nullptr;
+    int32_t m_sumBadReports = 0;
     int32_t m_nodeCountZ = 10;
     std::vector<std::string> m_depthList;
 
