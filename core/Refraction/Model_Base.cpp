@@ -1437,4 +1437,12 @@ void Model_Base::profile_create(const std::string& column, double x1, double y1,
         values[k] /= weights[k];
 }
 
+// ---- anisotropy update seam (VNS sums) ----------------------------------------------------------
+// SEAM: replaced whole by the anisotropy-node update.
+void Model_Base::anisotropy_compute_update_add_pass_1(int32_t, double, double, double, float, float)
+{
+    ++m_anisotropySeamCalls;
+}
+// ---- end of anisotropy update seam --------------------------------------------------------------
+
 } // namespace Velmora

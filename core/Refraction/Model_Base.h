@@ -184,6 +184,15 @@ public:
     std::shared_ptr<Interpolator_Geometry> interpolator(double radius);
     void profile_create(const std::string& column, double x1, double y1, double x2, double y2, int32_t count);
 
+    // ---- anisotropy update seam (VNS sums) ----------------------------------------------------
+    // SEAM: stands in for the anisotropy-node update until the delay-time anisotropy work brings
+    // the real operation; it only counts the call. Replace this block whole.
+    void anisotropy_compute_update_add_pass_1(int32_t z, double x, double y, double azimuth, float ratio,
+                                              float weight);
+    int64_t m_anisotropySeamCalls = 0;
+    int64_t m_anisotropyPickCount = 0;
+    // ---- end of anisotropy update seam --------------------------------------------------------
+
     // ---- state (in this order; derived models, merges and jobs use it directly) ---------------
     std::recursive_mutex m_mutex;
     std::string m_path;

@@ -15,6 +15,7 @@ class DataStore;
 class Grid3D;
 class Partial3D_Float;
 class SimpleVolumeModel;
+class TomoVNS;
 
 // A regular volume on a bin grid: per named property one column of equally spaced samples per
 // valid bin (sample k at m_topCoord − k × m_sampleInterval). Built in memory column by column,
@@ -42,6 +43,8 @@ public:
     // Fills the model's property from this volume's "Velocity" (1000 / value for "Slowness",
     // value × scalar otherwise); nodes without a column here are gap-filled from the others.
     void interpolate(const std::shared_ptr<SimpleVolumeModel>& model, const std::string& name, float scalar);
+    // The same import into a VNS model (its grid and named arrays).
+    void interpolate(const std::shared_ptr<TomoVNS>& model, const std::string& name, float scalar);
 
     // ---- record and file ----------------------------------------------------------------------
     void save(const std::string& path);

@@ -1,0 +1,1263 @@
+#include "VNS/TomoVNS.h"
+
+#include "Shared/Array_Bool_2D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/Array_I32_1D.h"
+#include "Shared/Bounds.h"
+#include "Shared/Buffer.h"
+#include "Shared/DataStore.h"
+#include "Shared/Errors.h"
+#include "Shared/Location.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/Partial3D_Float.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/RecordCheck.h"
+#include "Shared/Table.h"
+#include "Shared/TableFileManager.h"
+#include "VNS/Tools_VNS.h"
+#include "VNS/VNS_Profile_Base.h"
+#include "Shared/Array_Double_1D.h"
+#include "Shared/Array_I32_1D.h"
+#include "Shared/ModelGrid_Path.h"
+#include <cmath>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "VNS/tomovns";
+
+// Whether a text field (marker, length, bytes) can be read at the cursor.
+bool textFits(Buffer& buffer)
+{
+    int64_t length = 0;
+    return record_countedField(buffer, buffer.m_position, Buffer::StringMagic, 1, length) == RecordField::Fits;
+}
+
+} // namespace
+
+// ---- construction --------------------------------------------------------------------------------
+
+TomoVNS::TomoVNS(const std::shared_ptr<Buffer>& record)
+{
+    unserialize(record);
+    if (!m_modelGrid)
+        m_modelGrid = std::make_shared<ModelGrid>();
+    if (!m_options)
+        m_options = DataStore::instance();
+    m_modelType = "VNS";
+}
+
+TomoVNS::TomoVNS(const std::string& path, const std::shared_ptr<Table>& shotTable,
+                 const std::shared_ptr<Table>& stationTable)
+    : Model_Base(path, shotTable, stationTable)
+{
+    std::cout << "TomoVNS::TomoVNS" << std::endl;
+    m_modelType = "VNS";
+    if (!m_hasFolder || !m_modelGrid || !m_options) {
+        // No model folder here: an empty model on a grid without coverage, so that no array
+        // access meets a missing grid.
+        Errors::handle("no model folder at \"" + path + "\"", __LINE__, kSource);
+        if (!m_modelGrid)
+            m_modelGrid = std::make_shared<ModelGrid>();
+        if (!m_options)
+            m_options = DataStore::instance();
+        m_nodeCountZ = std::max(1, m_options->value_getInt32("m_nodeCountZ", 10));
+        return;
+    }
+    m_nodeCountZ = std::max(1, m_options->value_getInt32("m_nodeCountZ", 10));
+    std::cout << "TomoVNS::TomoVNS m_nodeCountZ " << m_nodeCountZ << std::endl;
+    threeD_read();
+    std::cout << "TomoVNS::TomoVNS after threeD_read" << std::endl;
+    threeD_Get("Velocity");
+    threeD_Get("VerticalTime");
+    threeD_Get("NodeZ");
+    location_reloadAttributes();
+    std::cout << "TomoVNS::TomoVNS after location_reloadAttributes" << std::endl;
+    Tools_VNS::vertical_time(this);
+}
+
+TomoVNS::TomoVNS(const std::string& path, const std::string& name, const std::shared_ptr<Table>& shotTable,
+                 const std::shared_ptr<Table>& stationTable, const std::shared_ptr<ModelGrid>& grid,
+                 const std::shared_ptr<Array_Float_1D>& depths)
+    : Model_Base(path, name, shotTable, stationTable, grid)
+{
+    m_modelType = "VNS";
+    const auto list = depths ? depths : Array_Float_1D::instance(10);
+    m_nodeCountZ = static_cast<int32_t>(std::max<uint64_t>(1, list->length()));
+    m_options->value_putInt32("m_nodeCountZ", m_nodeCountZ);
+    layColumns(list, [](const std::shared_ptr<Array_Float_1D>&, float) {}, false);
+    setWaterVelocity();
+    save_base();
+    threeD_save();
+}
+
+TomoVNS::TomoVNS(const std::string& path, const std::string& name, const std::shared_ptr<Table>& shotTable,
+                 const std::shared_ptr<Table>& stationTable, const std::shared_ptr<ModelGrid>& grid,
+                 int32_t nodeCountZ, double ratio, double baseElevation)
+    : Model_Base(path, name, shotTable, stationTable, grid)
+{
+    m_modelType = "VNS";
+    m_nodeCountZ = std::max(1, nodeCountZ);
+    m_options->value_putInt32("m_nodeCountZ", m_nodeCountZ);
+    std::cout << "TomoVNS::TomoVNS    " << std::endl;
+
+    // The base lies at least 50 below the lowest surface node, covered or not.
+    double lowest = 1e30;
+    if (const auto elevation = grid_get("Elevation"))
+        for (int32_t i = 0; i < elevation->m_length1; ++i)
+            for (int32_t j = 0; j < elevation->m_length2; ++j)
+                lowest = std::min(lowest, static_cast<double>(elevation->m_data[i][j]));
+    if (lowest > 1e29)
+        lowest = 0;
+    const double base = std::min(lowest - 50.0, baseElevation);
+
+    // Exactly m_nodeCountZ entries, so that every column ends on the base.
+    auto depths = Array_Float_1D::instance(static_cast<uint64_t>(m_nodeCountZ));
+    depths->confirm_length(static_cast<uint64_t>(m_nodeCountZ));
+    std::cout << "TomoVNS::TomoVNS   initial arrays " << std::endl;
+    layColumns(
+        depths,
+        [ratio, base](const std::shared_ptr<Array_Float_1D>& list, float e) {
+            Tools_VNS::depth_flat(list, ratio, static_cast<double>(e) - base);
+        },
+        true);
+    setWaterVelocity();
+    std::cout << "TomoVNS::TomoVNS  call save_base " << std::endl;
+    save_base();
+    std::cout << "TomoVNS::TomoVNS  call threeD_save " << std::endl;
+    threeD_save();
+    std::cout << "TomoVNS::TomoVNS  done " << std::endl;
+}
+
+template <typename Layout>
+void TomoVNS::layColumns(const std::shared_ptr<Array_Float_1D>& depths, Layout layout, bool progress)
+{
+    const auto elevation = grid_get("Elevation");
+    const auto nodeZ = threeD_Get("NodeZ");
+    const auto cover = coverage();
+    const int32_t countX = nx();
+    const int32_t countY = ny();
+    float lowest = 1e10f;
+    float highest = -1e10f;
+    int64_t covered = 0;
+    const int32_t levels = std::min<int32_t>(m_nodeCountZ, static_cast<int32_t>(depths->length()));
+    for (int32_t i = 0; i < countX; ++i) {
+        if (progress && i % 10 == 0)
+            std::cout << "TomoVNS::TomoVNS " << " x " << i << "m_modelGrid->nodeCountX() " << countX
+                      << " num_cover " << covered << " num_total " << static_cast<int64_t>(i) * countY << std::endl;
+        for (int32_t j = 0; j < countY; ++j) {
+            if (!cover || !cover->get(i, j) || !nodeZ->m_pData[i][j])
+                continue;
+            ++covered;
+            const float e = elevation ? elevation->get(i, j) : 0.0f;
+            layout(depths, e);
+            float* column = nodeZ->m_pData[i][j];
+            for (int32_t k = 0; k < levels; ++k) {
+                column[k] = e - depths->m_data[k];
+                lowest = std::min(lowest, column[k]);
+                highest = std::max(highest, column[k]);
+            }
+        }
+    }
+    if (progress)
+        std::cout << "TomoVNS::TomoVNS  total_nodes " << static_cast<int64_t>(m_nodeCountZ) * covered << std::endl;
+    m_options->value_putDouble("MinZ", lowest);
+    m_options->value_putDouble("MaxZ", highest);
+}
+
+TomoVNS::~TomoVNS() = default;
+
+std::shared_ptr<TomoVNS> TomoVNS::instance(const std::string& path, const std::shared_ptr<Table>& shotTable,
+                                           const std::shared_ptr<Table>& stationTable)
+{
+    return std::make_shared<TomoVNS>(path, shotTable, stationTable);
+}
+
+// ---- grid helpers --------------------------------------------------------------------------------
+
+int32_t TomoVNS::nx() const
+{
+    return m_modelGrid ? std::max(1, m_modelGrid->m_nodeCountX) : 1;
+}
+
+int32_t TomoVNS::ny() const
+{
+    return m_modelGrid ? std::max(1, m_modelGrid->m_nodeCountY) : 1;
+}
+
+std::shared_ptr<Array_Bool_2D> TomoVNS::coverage()
+{
+    if (!m_modelGrid)
+        return nullptr;
+    return m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+}
+
+std::shared_ptr<Partial3D_Float> TomoVNS::newOverCoverage(int32_t countX, int32_t countY,
+                                                          const std::shared_ptr<Array_Bool_2D>& mask)
+{
+    auto array = Partial3D_Float::instance(countX, countY, m_nodeCountZ);
+    if (!mask)
+        return array;
+    const std::vector<float> zeros(static_cast<size_t>(m_nodeCountZ), 0.0f);
+    const int32_t mx = std::min(countX, mask->m_length1);
+    const int32_t my = std::min(countY, mask->m_length2);
+    for (int32_t i = 0; i < mx; ++i)
+        for (int32_t j = 0; j < my; ++j)
+            if (mask->get(i, j))
+                array->insert(i, j, zeros.data());
+    return array;
+}
+
+// ---- arrays --------------------------------------------------------------------------------------
+
+std::shared_ptr<Partial3D_Float> TomoVNS::threeD_Get(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (name == "Velocity") {
+        auto copy = threeD_Get("Slowness")->clone();
+        copy->conversion_SlownessVel();
+        return copy;
+    }
+    auto found = m_threeD.find(name);
+    if (found != m_threeD.end() && found->second)
+        return found->second;
+    auto array = newOverCoverage(nx(), ny(), coverage());
+    m_threeD[name] = array;
+    return array;
+}
+
+std::vector<std::string> TomoVNS::threeD_List()
+{
+    std::vector<std::string> names{"Velocity"};
+    for (const auto& entry : m_threeD)
+        names.push_back(entry.first);
+    return names;
+}
+
+void TomoVNS::threeD_Remove(const std::string& name)
+{
+    m_threeD.erase(name);
+}
+
+void TomoVNS::threeD_Copy(const std::string& from, const std::string& to)
+{
+    const auto source = threeD_Get(from);
+    const auto target = threeD_Get(to);
+    target->copy_sparse(source);
+}
+
+std::vector<std::string> TomoVNS::depth_List()
+{
+    if (m_depthList.size() == static_cast<size_t>(m_nodeCountZ))
+        return m_depthList;
+    m_depthList.clear();
+    const auto nodeZ = threeD_Get("NodeZ");
+    for (int32_t k = 0; k < m_nodeCountZ; ++k) {
+        Bounds range;
+        if (k < nodeZ->m_length3)
+            for (int32_t i = 0; i < nodeZ->m_length1; ++i)
+                for (int32_t j = 0; j < nodeZ->m_length2; ++j)
+                    if (const float* column = nodeZ->m_pData[i][j])
+                        range.expand(static_cast<double>(column[0]) - column[k]);
+        const int lo = range.m_valid ? static_cast<int>(0.5 + range.m_min) : 0;
+        const int hi = range.m_valid ? static_cast<int>(0.5 + range.m_max) : 0;
+        char text[96];
+        std::snprintf(text, sizeof(text), "%d-(%d to %d)", k + 1, lo, hi);
+        m_depthList.emplace_back(text);
+    }
+    return m_depthList;
+}
+
+std::shared_ptr<Bounds> TomoVNS::rangeZ()
+{
+    if (!m_rangeZ)
+        m_rangeZ = threeD_Get("NodeZ")->dataRange();
+    return m_rangeZ;
+}
+
+int64_t TomoVNS::memory()
+{
+    int64_t bytes = static_cast<int64_t>(nx()) * ny() * static_cast<int64_t>(m_grids.size()) * 4;
+    for (const auto& entry : m_threeD)
+        if (entry.second)
+            bytes += entry.second->memory();
+    return bytes;
+}
+
+bool TomoVNS::check_index(const std::shared_ptr<Partial3D_Float>& array, int32_t x, int32_t y)
+{
+    if (!array)
+        return false;
+    if (x < 0 || x >= array->m_length1) {
+        std::cout << "TomoVNS::check_index ERROR index x " << x << std::endl;
+        return false;
+    }
+    if (y < 0 || y >= array->m_length2) {
+        std::cout << "TomoVNS::check_index ERROR index y " << y << std::endl;
+        return false;
+    }
+    if (!array->m_pData[x][y]) {
+        std::cout << "TomoVNS::check_index ERROR invalid x " << x << " y " << y << std::endl;
+        return false;
+    }
+    return true;
+}
+
+bool TomoVNS::interpolateArray(const std::shared_ptr<Partial3D_Float>& array, float* values, bool check)
+{
+    if (!array || !values || !m_modelGrid)
+        return false;
+    const int32_t iL = m_modelGrid->m_lowerIndexX;
+    const int32_t jL = m_modelGrid->m_lowerIndexY;
+    const int32_t iU = iL + 1;
+    const int32_t jU = jL + 1;
+    if (check && (!check_index(array, iL, jL) || !check_index(array, iL, jU) || !check_index(array, iU, jL) ||
+                  !check_index(array, iU, jU)))
+        return false;
+    // Even unchecked, a corner outside the array reads as a missing column, never out of range.
+    if (iL < 0 || jL < 0 || iU >= array->m_length1 || jU >= array->m_length2)
+        return false;
+    const float* a1 = array->m_pData[iL][jL];
+    const float* a2 = array->m_pData[iL][jU];
+    const float* a3 = array->m_pData[iU][jL];
+    const float* a4 = array->m_pData[iU][jU];
+    if (!a1 || !a2 || !a3 || !a4)
+        return false;
+    const float fx = m_modelGrid->m_fractionX;
+    const float fy = m_modelGrid->m_fractionY;
+    const float w1 = (1 - fx) * (1 - fy);
+    const float w2 = (1 - fx) * fy;
+    const float w3 = fx * (1 - fy);
+    const float w4 = fx * fy;
+    const float sum = w1 + w2 + w3 + w4 + 1e-10f;
+    const int32_t levels = std::min(m_nodeCountZ, array->m_length3);
+    for (int32_t k = 0; k < levels; ++k)
+        values[k] = (w1 * a1[k] + w2 * a2[k] + w3 * a3[k] + w4 * a4[k]) / sum;
+    return true;
+}
+
+// ---- whole-model operations ----------------------------------------------------------------------
+
+void TomoVNS::checkAllData()
+{
+    const auto cover = coverage();
+    const int32_t countX = nx();
+    const int32_t countY = ny();
+    for (const auto& entry : m_threeD) {
+        const auto& array = entry.second;
+        if (!array)
+            continue;
+        Errors::ok(array->m_length1 == countX, "nx error", __LINE__, kSource);
+        Errors::ok(array->m_length2 == countY, "nyerror", __LINE__, kSource);
+        int32_t bad1 = 0;
+        int32_t bad2 = 0;
+        for (int32_t i = 0; i < countX; ++i)
+            for (int32_t j = 0; j < countY; ++j) {
+                const bool covered = cover && cover->get(i, j);
+                const bool present = i < array->m_length1 && j < array->m_length2 && array->m_pData[i][j];
+                if (covered && !present && ++bad1 < 20)
+                    std::cout << "TomoVNS::checkAllData() bad1 " << "  name  " << entry.first << "  x  " << i
+                              << "  y  " << j << std::endl;
+                if (!covered && present && ++bad2 < 20)
+                    std::cout << "TomoVNS::checkAllData() bad2 " << "  name  " << entry.first << "  x  " << i
+                              << "  y  " << j << std::endl;
+            }
+    }
+}
+
+void TomoVNS::apply_template(const std::shared_ptr<Array_Bool_2D>& keep)
+{
+    if (!keep)
+        return;
+    if (keep->m_length1 != nx()) {
+        std::cout << "TomoVNS::apply_template ERROR nodeCountX" << std::endl;
+        return;
+    }
+    if (keep->m_length2 != ny()) {
+        std::cout << "TomoVNS::apply_template ERROR nodeCountY" << std::endl;
+        return;
+    }
+    const auto cover = coverage();
+    bool dropped = false;
+    for (int32_t i = 0; i < nx(); ++i)
+        for (int32_t j = 0; j < ny(); ++j)
+            if (cover->get(i, j) && !keep->get(i, j)) {
+                cover->put(i, j, false);
+                dropped = true;
+            }
+    if (!dropped)
+        return;
+    // A volume cannot give back one column, so each array is rebuilt without the dropped ones.
+    for (auto& entry : m_threeD) {
+        const auto old = entry.second;
+        if (!old)
+            continue;
+        auto kept = Partial3D_Float::instance(old->m_length1, old->m_length2, old->m_length3);
+        for (int32_t i = 0; i < old->m_length1; ++i)
+            for (int32_t j = 0; j < old->m_length2; ++j)
+                if (old->m_pData[i][j] && !(i < keep->m_length1 && j < keep->m_length2 && !keep->get(i, j)))
+                    kept->insert(i, j, old->m_pData[i][j]);
+        entry.second = kept;
+    }
+}
+
+void TomoVNS::setWaterVelocity()
+{
+    const double vw = m_options ? m_options->value_getDouble_Range("WaterVelocity", 5000, 800, 9000) : 5000;
+    if (!grid_exists("WaterBottom"))
+        return;
+    const auto depth = grid_get("WaterDepth");
+    const auto bottom = grid_get("WaterBottom");
+    if (!depth || !bottom)
+        return;
+    const auto slowness = threeD_Get("Slowness");
+    const auto nodeZ = threeD_Get("NodeZ");
+    const float water = static_cast<float>(1000.0 / vw);
+    const int32_t countX = std::min({slowness->m_length1, nodeZ->m_length1, depth->m_length1, bottom->m_length1});
+    const int32_t countY = std::min({slowness->m_length2, nodeZ->m_length2, depth->m_length2, bottom->m_length2});
+    for (int32_t i = 0; i < countX; ++i)
+        for (int32_t j = 0; j < countY; ++j) {
+            float* s = slowness->m_pData[i][j];
+            const float* z = nodeZ->m_pData[i][j];
+            if (!s || !z || !(depth->m_data[i][j] > 0.1f))
+                continue;
+            for (int32_t k = 0; k < m_nodeCountZ; ++k)
+                if (z[k] > bottom->m_data[i][j])
+                    s[k] = water;
+        }
+}
+
+// ---- record ---------------------------------------------------------------------------------------
+
+void TomoVNS::serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    buffer->putInt32(RecordMagic);
+    buffer->putInt32(RecordVersion);
+    buffer->putDouble(m_errorSumWeight);
+    buffer->putDouble(m_errorSumAbs);
+    buffer->putDouble(m_errorSumWeighted);
+    buffer->putDouble(m_errorCount);
+    serialize_base(buffer);
+    threeD_serialize(buffer);
+    decimated_serialize(buffer);
+}
+
+void TomoVNS::unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    m_grids.clear();
+    m_threeD.clear();
+    if (!buffer)
+        return;
+    if (record_bytesLeft(*buffer) < 8) {
+        Errors::handle("magic", __LINE__, kSource);
+        return;
+    }
+    if (buffer->getInt32() != RecordMagic) {
+        Errors::handle("magic", __LINE__, kSource);
+        return;
+    }
+    const int32_t version = buffer->getInt32();
+    if (version < 1 || version > 3) {
+        Errors::handle("bad version", __LINE__, kSource);
+        return;
+    }
+    if (version == 1) {
+        m_errorSumWeight = m_errorSumAbs = m_errorSumWeighted = m_errorCount = 1e-20;
+    } else {
+        m_errorSumWeight = buffer->getDouble();
+        m_errorSumAbs = buffer->getDouble();
+        m_errorSumWeighted = buffer->getDouble();
+        m_errorCount = buffer->getDouble();
+    }
+    unserialize_base(buffer);
+    if (!m_modelGrid)
+        m_modelGrid = std::make_shared<ModelGrid>();
+    if (!m_options)
+        m_options = DataStore::instance();
+    m_nodeCountZ = std::max(1, m_options->value_getInt32("m_nodeCountZ", 10));
+    threeD_unserialize(buffer);
+    if (version == 3)
+        decimated_unserialize(buffer);
+}
+
+void TomoVNS::threeD_serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    if (m_threeD_serializeList.empty()) {
+        std::vector<std::pair<std::string, std::shared_ptr<Partial3D_Float>>> entries;
+        for (const auto& entry : m_threeD)
+            if (entry.second)
+                entries.emplace_back(entry.first, entry.second);
+        buffer->putInt32(static_cast<int32_t>(entries.size()));
+        for (const auto& entry : entries) {
+            buffer->putStdString(entry.first);
+            entry.second->serialize(buffer);
+        }
+        return;
+    }
+    const auto names = m_threeD_serializeList;
+    buffer->putInt32(static_cast<int32_t>(names.size()));
+    for (const auto& name : names) {
+        buffer->putStdString(name);
+        threeD_Get(name)->serialize(buffer);
+    }
+}
+
+void TomoVNS::threeD_unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    m_threeD.clear();
+    if (record_bytesLeft(*buffer) < 4)
+        return;
+    const int32_t count = buffer->getInt32();
+    for (int32_t n = 0; n < count; ++n) {
+        // A cut file keeps the arrays read so far; the count alone never sizes anything.
+        if (!textFits(*buffer)) {
+            Errors::handle("arrays cut short after " + std::to_string(n) + " of " + std::to_string(count), __LINE__,
+                           kSource);
+            return;
+        }
+        const std::string name = buffer->getStdString();
+        if (record_bytesLeft(*buffer) < 8) {
+            Errors::handle("arrays cut short after " + std::to_string(n) + " of " + std::to_string(count), __LINE__,
+                           kSource);
+            return;
+        }
+        m_threeD[name] = Partial3D_Float::instance(buffer);
+    }
+}
+
+void TomoVNS::threeD_serialize_list_add(const std::string& name)
+{
+    if (m_threeD.count(name))
+        m_threeD_serializeList.push_back(name);
+}
+
+void TomoVNS::threeD_serialize_list_clear()
+{
+    m_threeD_serializeList.clear();
+}
+
+void TomoVNS::threeD_save()
+{
+    // A model without a folder (a clone) is never saved.
+    if (m_path.empty())
+        return;
+    auto buffer = Buffer::instance(10000000);
+    threeD_serialize(buffer);
+    // Another process may be reading the file: replace it whole.
+    QuandorFileSystem::singleton().buffer_save_replace(m_path + "/threed.data", buffer, true);
+}
+
+void TomoVNS::threeD_read()
+{
+    if (m_path.empty()) {
+        m_threeD.clear();
+        return;
+    }
+    const auto buffer = QuandorFileSystem::singleton().buffer_read_file(m_path + "/threed.data");
+    threeD_unserialize(buffer);
+}
+
+void TomoVNS::decimated_serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    int32_t count = 0;
+    for (const auto& entry : m_decimated)
+        if (entry.second)
+            ++count;
+    buffer->putInt32(count);
+    for (const auto& entry : m_decimated) {
+        if (!entry.second)
+            continue;
+        buffer->putInt32(entry.first.first);
+        buffer->putStdString(entry.first.second);
+        entry.second->serialize(buffer);
+    }
+}
+
+void TomoVNS::decimated_unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    m_decimated.clear();
+    if (record_bytesLeft(*buffer) < 4)
+        return;
+    const int32_t count = buffer->getInt32();
+    for (int32_t n = 0; n < count; ++n) {
+        if (record_bytesLeft(*buffer) < 4) {
+            Errors::handle("decimated arrays cut short", __LINE__, kSource);
+            return;
+        }
+        const int32_t d = buffer->getInt32();
+        if (!textFits(*buffer)) {
+            Errors::handle("decimated arrays cut short", __LINE__, kSource);
+            return;
+        }
+        const std::string name = buffer->getStdString();
+        if (record_bytesLeft(*buffer) < 8) {
+            Errors::handle("decimated arrays cut short", __LINE__, kSource);
+            return;
+        }
+        m_decimated[{d, name}] = Partial3D_Float::instance(buffer);
+    }
+}
+
+// ---- decimated arrays ----------------------------------------------------------------------------
+
+std::shared_ptr<Array_Bool_2D> TomoVNS::decimated_coverage(int32_t d)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto found = m_decimatedCoverage.find(d);
+    if (found != m_decimatedCoverage.end())
+        return found->second;
+    Errors::ok(d > 1, "decimation < 2", __LINE__, kSource);
+    // The cell arithmetic needs a positive decimation; below 1 it works as 1.
+    const int32_t step = std::max(1, d);
+    const auto cover = coverage();
+    auto mask = Array_Bool_2D::instance(nx() / step + 2, ny() / step + 2);
+    for (int32_t i = 0; i < nx(); ++i)
+        for (int32_t j = 0; j < ny(); ++j)
+            if (cover && cover->get(i, j))
+                mask->put(i / step, j / step, true);
+    m_decimatedCoverage[d] = mask;
+    return mask;
+}
+
+std::shared_ptr<Partial3D_Float> TomoVNS::decimated_get(int32_t d, const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Errors::ok(d > 1, "decimation < 2", __LINE__, kSource);
+    if (d < 2)
+        return threeD_Get(name);
+    if (name == "Velocity") {
+        auto copy = decimated_get(d, "Slowness")->clone();
+        copy->conversion_SlownessVel();
+        return copy;
+    }
+    const auto found = m_decimated.find({d, name});
+    if (found != m_decimated.end() && found->second)
+        return found->second;
+    const auto mask = decimated_coverage(d);
+    auto array = newOverCoverage(mask->m_length1, mask->m_length2, mask);
+    m_decimated[{d, name}] = array;
+    return array;
+}
+
+bool TomoVNS::decimated_exists(int32_t d, const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_decimated.count({d, name == "Velocity" ? std::string("Slowness") : name}) > 0;
+}
+
+void TomoVNS::decimated_get(int32_t d, const std::string& name, const std::shared_ptr<Partial3D_Float>& source)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto target = decimated_get(d, name);
+    if (!source || d < 2)
+        return;
+    for (int32_t I = 0; I < target->m_length1; ++I)
+        for (int32_t J = 0; J < target->m_length2; ++J) {
+            float* cell = target->m_pData[I][J];
+            if (!cell)
+                continue;
+            for (int32_t k = 0; k < target->m_length3; ++k) {
+                double sum = 0;
+                int32_t count = 0;
+                const int32_t iEnd = std::min(I * d + d - 1, source->m_length1 - 1);
+                const int32_t jEnd = std::min(J * d + d - 1, source->m_length2 - 1);
+                for (int32_t i = I * d; i <= iEnd; ++i)
+                    for (int32_t j = J * d; j <= jEnd; ++j)
+                        if (const float* column = source->m_pData[i][j]; column && k < source->m_length3) {
+                            sum += column[k];
+                            ++count;
+                        }
+                cell[k] = count > 0 ? static_cast<float>(sum / (1e-20 + 2.0 * count)) : 0.0f;
+            }
+        }
+}
+
+// ---- locations -----------------------------------------------------------------------------------
+
+void TomoVNS::location_reloadAttributes()
+{
+    m_locationLines.clear();
+    for (const auto& location : m_locations)
+        location_reloadAttribute(location);
+    if (m_path.empty())
+        return;
+    QuandorFileSystem::singleton().ascii_save(m_path + "/locations.csv", m_locationLines);
+    Location::save(m_path + "/locations.data", m_locations);
+}
+
+void TomoVNS::location_reloadAttribute(const std::shared_ptr<Location>& location)
+{
+    if (!location) {
+        std::cout << "TomoVNS::location_reloadAttribute null " << std::endl;
+        return;
+    }
+    location->m_attributesLoaded = false;
+    location->m_arrays.clear();
+    location->m_attributes.clear();
+    const double x = location->m_x;
+    const double y = location->m_y;
+    if (!m_modelGrid || !m_modelGrid->setWorldCoords(x, y)) {
+        std::cout << "TomoVNS::location_reloadAttribute error coord " << " " << x << " " << y << std::endl;
+        return;
+    }
+    const int32_t iL = m_modelGrid->m_lowerIndexX;
+    const int32_t jL = m_modelGrid->m_lowerIndexY;
+    const int32_t iU = iL + 1;
+    const int32_t jU = jL + 1;
+    const auto cover = coverage();
+    if (!cover || !cover->get(iL, jL) || !cover->get(iL, jU) || !cover->get(iU, jL) || !cover->get(iU, jU)) {
+        std::cout << "TomoVNS::location_reloadAttribute error ok " << " " << x << " " << y << std::endl;
+        return;
+    }
+    const auto n = static_cast<uint64_t>(m_nodeCountZ);
+    for (const auto& entry : m_threeD) {
+        auto list = Array_Float_1D::instance(n);
+        interpolateArray(entry.second, list->m_data, false);
+        location->m_arrays[entry.first] = list;
+    }
+    const float fx = m_modelGrid->m_fractionX;
+    const float fy = m_modelGrid->m_fractionY;
+    for (const auto& entry : m_grids) {
+        const auto& g = entry.second;
+        if (!g || iU >= g->m_length1 || jU >= g->m_length2)
+            continue;
+        location->m_attributes[entry.first] = (1 - fx) * (1 - fy) * g->m_data[iL][jL] +
+                                              (1 - fx) * fy * g->m_data[iL][jU] + fx * (1 - fy) * g->m_data[iU][jL] +
+                                              fx * fy * g->m_data[iU][jU];
+    }
+    const auto elevation = location->m_attributes.find("Elevation");
+    location->m_z = elevation == location->m_attributes.end() ? 0.0 : elevation->second;
+
+    // The opening makes sure of both arrays; a model made otherwise gets them here.
+    if (!location->m_arrays.count("Slowness") || !location->m_arrays.count("NodeZ"))
+        return;
+    const auto slowness = location->m_arrays["Slowness"];
+    const auto nodeZ = location->m_arrays["NodeZ"];
+    const auto countFound = location->m_arrays.find("Count");
+    const auto count = countFound == location->m_arrays.end() ? nullptr : countFound->second;
+    auto velocity = Array_Float_1D::instance(n);
+    for (int32_t k = 0; k < m_nodeCountZ; ++k) {
+        const float s = slowness->m_data[k];
+        velocity->m_data[k] = s < 0.001f ? 999999.9375f : 1000.0f / s;
+    }
+    location->m_arrays["Velocity"] = velocity;
+
+    char text[512];
+    std::snprintf(text, sizeof(text), "%f, %f, %f, %s", x, y, location->m_z, location->m_name.c_str());
+    m_locationLines.emplace_back(text);
+    m_locationLines.emplace_back("Node, Elevation, Depth, Velocity, VelChange, Count");
+    for (int32_t k = 0; k < m_nodeCountZ; ++k) {
+        const float v = velocity->m_data[k];
+        const float change = k == 0 ? 0.0f : v - velocity->m_data[k - 1];
+        std::snprintf(text, sizeof(text), "%d, %f, %f, %f, %f, %f", k, nodeZ->m_data[k],
+                      nodeZ->m_data[0] - nodeZ->m_data[k], v, change, count ? count->m_data[k] : 0.0f);
+        m_locationLines.emplace_back(text);
+    }
+    m_locationLines.emplace_back(" ");
+    location->m_attributesLoaded = true;
+}
+
+// ---- folder and copies ---------------------------------------------------------------------------
+
+void TomoVNS::saveToPath(const std::string& path, bool keep)
+{
+    if (path.empty())
+        return;
+    const std::string old = m_path;
+    // The base writes its files only into a folder it knows exists: re-evaluated for the target.
+    path_set(path);
+    save_base();
+    threeD_save();
+    auto shotFiles = std::make_shared<TableFileManager>(path + "/ShotTable", "Shot");
+    auto stationFiles = std::make_shared<TableFileManager>(path + "/StationTable", "Station");
+    if (m_shotTable && shotFiles->column_list().size() < 2)
+        shotFiles->table_save(m_shotTable);
+    if (m_stationTable && stationFiles->column_list().size() < 2)
+        stationFiles->table_save(m_stationTable);
+    for (const char* column : {"VNS_ResidualGS", "VNS_Residual", "VNS_Error"}) {
+        if (m_shotTable && m_shotTable->column_exists(column))
+            shotFiles->column_save(m_shotTable, column, true);
+        if (m_stationTable && m_stationTable->column_exists(column))
+            stationFiles->column_save(m_stationTable, column, true);
+    }
+    if (keep) {
+        m_shotFiles = shotFiles;
+        m_stationFiles = stationFiles;
+    } else {
+        path_set(old);
+    }
+}
+
+std::shared_ptr<TomoVNS> TomoVNS::clone(bool minimal)
+{
+    m_threeD_serializeList.clear();
+    if (minimal)
+        m_threeD_serializeList = {"Slowness", "NodeZ"};
+    auto buffer = Buffer::instance(1000000);
+    serialize(buffer);
+    buffer->m_position = 0;
+    return std::make_shared<TomoVNS>(buffer);
+}
+
+// ---- profiles ------------------------------------------------------------------------------------
+
+std::shared_ptr<VNS_Profile_Base> TomoVNS::profile_VNS_Create(int refinement)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return std::make_shared<VNS_Profile_Base>(m_modelGrid->m_nodeSpacingH, m_nodeCountZ, refinement);
+}
+
+bool TomoVNS::profile_VNS_Populate(const std::shared_ptr<VNS_Profile_Base>& profile, double shotX, double shotY,
+                                   double receiverX, double receiverY, bool allArrays, bool anisotropy)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile)
+        return false;
+    VNS_Profile_Base& p = *profile;
+    p.Valid = false;
+    if (!p.setEndPoints(shotX, shotY, receiverX, receiverY, m_modelGrid->m_nodeSpacingH))
+        return false;
+    const auto capacity = static_cast<int64_t>(p.CornerWeight1->length());
+    if (p.MaxValidX >= capacity) {
+        std::cout << "TomoVNS::profile_VNS_Populate ERROR " << "profile->MaxValidX " << p.MaxValidX
+                  << "array_length " << capacity << std::endl;
+        return false;
+    }
+    const auto cover = coverage();
+    if (anisotropy && (!m_threeD.count("Anisotropy_Azimuth") || !m_threeD.count("Anisotropy_Percent")))
+        anisotropy = false;
+
+    // The names and their arrays, fetched once per pick.
+    static const std::vector<std::string> basic{"NodeZ", "Slowness"};
+    static const std::vector<std::string> withAnisotropy{"NodeZ", "Slowness", "Anisotropy_Azimuth",
+                                                         "Anisotropy_Percent"};
+    std::vector<std::string> all;
+    if (allArrays)
+        for (const auto& entry : m_threeD)
+            all.push_back(entry.first);
+    const std::vector<std::string>& names = allArrays ? all : (anisotropy ? withAnisotropy : basic);
+
+    Errors::ok(p.MaxValidX < static_cast<int64_t>(p.wx->length()), "bad index", __LINE__, kSource);
+    Errors::ok(p.MaxValidX < static_cast<int64_t>(p.wy->length()), "bad index", __LINE__, kSource);
+    if (p.MaxValidX < 0) {
+        p.Valid = true;
+        return true;
+    }
+    ModelGrid& grid = *m_modelGrid;
+    const int32_t countX = nx();
+    const int32_t countY = ny();
+    for (int32_t n = 0; n <= p.MaxValidX; ++n) {
+        const double x = p.wx->m_data[n];
+        const double y = p.wy->m_data[n];
+        if (!grid.setWorldCoords(x, y)) {
+            std::cout << "TomoVNS::profile_Populate bad " << "  n " << n << "  profile->MaxValidX " << p.MaxValidX
+                      << "  wx[ n ] " << x << "  wy[ n ] " << y << "  BadIndex " << (grid.m_failed ? 1 : 0)
+                      << "  WorldInsideGrid " << (grid.m_inside ? 1 : 0) << "  WorldLocationCovered "
+                      << (grid.m_covered ? 1 : 0) << "  FloatIndexX " << grid.m_floatIndexX << "  FloatIndexY "
+                      << grid.m_floatIndexY << "  LowerIndexX " << grid.m_lowerIndexX << "  LowerIndexY "
+                      << grid.m_lowerIndexY << "  BadIndex " << (grid.m_failed ? 1 : 0) << std::endl;
+            return false;
+        }
+        const int32_t x1 = grid.m_lowerIndexX;
+        const int32_t y1 = grid.m_lowerIndexY;
+        const int32_t x2 = x1 + 1;
+        const int32_t y2 = y1 + 1;
+        if (x1 < 0 || x2 >= countX || y1 < 0 || y2 >= countY || !cover || !cover->get(x1, y1) ||
+            !cover->get(x1, y2) || !cover->get(x2, y1) || !cover->get(x2, y2)) {
+            std::cout << "TomoVNS::profile_Populate bad n " << n << "  profile->MaxValidX " << p.MaxValidX
+                      << "  x1 " << x1 << "  y1 " << y1 << std::endl;
+            return false;
+        }
+        const float fx = grid.m_fractionX;
+        const float fy = grid.m_fractionY;
+        p.CornerWeight1->m_data[n] = 1 - fx;
+        p.CornerWeight2->m_data[n] = 1 - fy;
+        p.CornerWeight3->m_data[n] = fx;
+        p.CornerWeight4->m_data[n] = fy;
+        p.CornerIndex1->m_data[n] = x1;
+        p.CornerIndex2->m_data[n] = y1;
+        p.CornerIndex3->m_data[n] = x2;
+        p.CornerIndex4->m_data[n] = y2;
+        for (const auto& name : names) {
+            const auto rows = p.model_get(name);
+            Errors::ok(p.MaxValidX < rows->m_length1, "bad index", __LINE__, kSource);
+            const auto found = m_threeD.find(name);
+            const auto array = found != m_threeD.end() && found->second ? found->second : threeD_Get(name);
+            interpolateArray(array, rows->m_data[n], false);
+        }
+        const float* slowness = p.model_get("Slowness")->m_data[n];
+        float* velocity = p.model_get("Velocity")->m_data[n];
+        for (int32_t k = 0; k < m_nodeCountZ && k < p.NumNodeZ; ++k)
+            velocity[k] = slowness[k] < 0.001f ? 999999.94f : 1000.0f / slowness[k];
+        for (const auto& entry : m_grids) {
+            const auto& g = entry.second;
+            if (!g || x2 >= g->m_length1 || y2 >= g->m_length2)
+                continue;
+            p.data(entry.first)->m_data[n] = g->m_data[x1][y1] * (1 - fx) * (1 - fy) +
+                                             g->m_data[x1][y2] * (1 - fx) * fy + g->m_data[x2][y1] * fx * (1 - fy) +
+                                             g->m_data[x2][y2] * fx * fy;
+        }
+    }
+    p.Valid = true;
+    return true;
+}
+
+bool TomoVNS::interpolateArray(const std::shared_ptr<Partial3D_Float>& array, float* values,
+                               const std::shared_ptr<ModelGrid_PathPoint>& point)
+{
+    if (!array || !values || !point)
+        return false;
+    const int32_t xl = point->m_lowerIndexX;
+    const int32_t xu = point->m_upperIndexX;
+    const int32_t yl = point->m_lowerIndexY;
+    const int32_t yu = point->m_upperIndexY;
+    const auto inside = [&](int32_t i, int32_t j) { return i >= 0 && j >= 0 && i < array->m_length1 && j < array->m_length2; };
+    if (!inside(xl, yl) || !inside(xl, yu) || !inside(xu, yl) || !inside(xu, yu))
+        return false;
+    const float* c11 = array->m_pData[xl][yl];
+    const float* c12 = array->m_pData[xl][yu];
+    if (!c11 || !c12)
+        return false;
+    const float* c21 = array->m_pData[xu][yl];
+    const float* c22 = array->m_pData[xu][yu];
+    if (!c21 || !c22)
+        return false;
+    const float ex = point->m_weightLowX;
+    const float hx = point->m_weightHighX;
+    const float fy1 = point->m_weightLowY;
+    const float gy2 = point->m_weightHighY;
+    const float sum = ex * fy1 + ex * gy2 + hx * fy1 + hx * gy2 + 1e-10f;
+    const int32_t levels = std::min(m_nodeCountZ, array->m_length3);
+    for (int32_t z = 0; z < levels; ++z)
+        values[z] = (c11[z] * ex * fy1 + c12[z] * ex * gy2 + c21[z] * hx * fy1 + c22[z] * hx * gy2) / sum;
+    return true;
+}
+
+// ---- tomography sums -----------------------------------------------------------------------------
+
+namespace {
+
+float pickRatio(double predicted, double observed)
+{
+    const auto ratio = static_cast<float>(predicted / observed);
+    if (!(ratio > 0.75f))
+        return 0.75f;
+    return std::min(ratio, 1.3333f);
+}
+
+int32_t pathRowAt(const VNS_Profile_Base& p, int32_t n)
+{
+    if (n == 0 || n >= static_cast<int32_t>(p.PathRow->length()))
+        return 0;
+    return p.PathRow->m_data[n];
+}
+
+} // namespace
+
+void TomoVNS::addTempSums(int ix, int iy, int iz1, int iz2, float ratio, float residual, float wx, float wy,
+                          float weight, float wz1, float wz2)
+{
+    const char* bad = nullptr;
+    if (ix < 0 || ix >= nx())
+        bad = "bad ix";
+    else if (iy < 0 || iy >= ny())
+        bad = "bad iy";
+    else if (iz1 < 0 || iz1 >= m_nodeCountZ || iz2 < 0 || iz2 >= m_nodeCountZ)
+        bad = "bad iz";
+    if (bad || !m_sumWeight) {
+        // One report per back-projection: a bad profile would otherwise report once per node.
+        if (bad && m_sumBadReports++ == 0)
+            Errors::handle(bad, __LINE__, kSource);
+        return;
+    }
+    float* w = m_sumWeight[ix][iy];
+    float* c = m_sumChange[ix][iy];
+    float* n = m_sumCount[ix][iy];
+    float* e = m_sumError[ix][iy];
+    if (!w || !c || !n || !e)
+        return;
+    const float l1 = wx * wy * weight * wz1;
+    const float l2 = wx * wy * weight * wz2;
+    w[iz1] += l1;
+    c[iz1] += l1 * ratio;
+    n[iz1] += wz1 * ratio;
+    e[iz1] += l1 * residual;
+    w[iz2] += l2;
+    c[iz2] += ratio * l2;
+    n[iz2] += ratio * wz2;
+    e[iz2] += residual * l2;
+}
+
+float TomoVNS::profile_VNS_AddSums(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                                   double tolerance, double offsetWeight, int, bool depthLinear, bool depthSquared,
+                                   bool)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile)
+        return 0;
+    const VNS_Profile_Base& p = *profile;
+    const double predicted = p.ReceiverTime;
+    if (observedTime < 5 || observedTime > 20000 || predicted > 20000 || predicted < 5)
+        return 0;
+    const auto residual = static_cast<float>(observedTime - predicted);
+    const float ratio = pickRatio(predicted, observedTime);
+    const double t = tolerance / (std::fabs(observedTime - predicted) + tolerance);
+    const double o = offsetWeight / (p.Length + offsetWeight);
+    auto w = static_cast<float>(o * 10 * t);
+    m_sumWeight = threeD_Get("Weight")->m_pData;
+    m_sumChange = threeD_Get("Change")->m_pData;
+    m_sumCount = threeD_Get("Count")->m_pData;
+    m_sumError = threeD_Get("Error")->m_pData;
+    m_sumBadReports = 0;
+    Errors::ok(static_cast<int64_t>(p.PathRow->length()) >= p.MaxValidX, "Bad index", __LINE__, kSource);
+    const int32_t rows = p.NumSampleZ;
+    for (int32_t n = 0; n <= p.MaxValidX; ++n) {
+        const int32_t r = pathRowAt(p, n);
+        if (depthLinear || depthSquared) {
+            double E = 1.0 / (std::abs(p.MaxPathRow - r) + 1);
+            if (depthSquared)
+                E *= E;
+            w = static_cast<float>((E < 0.005 ? 0.05 : 10 * E) * t);
+        }
+        const bool mapped = r >= 0 && r < rows;
+        const int32_t k1 = mapped ? p.SampleUpperNode->m_data[r] : 0;
+        const float wz1 = mapped ? p.SampleUpperWeight->m_data[r] : 0;
+        const int32_t k2 = mapped ? p.SampleLowerNode->m_data[r] : 0;
+        const float wz2 = mapped ? p.SampleLowerWeight->m_data[r] : 0;
+        const int32_t x1 = p.CornerIndex1->m_data[n];
+        const int32_t y1 = p.CornerIndex2->m_data[n];
+        const int32_t x2 = p.CornerIndex3->m_data[n];
+        const int32_t y2 = p.CornerIndex4->m_data[n];
+        const float lx = p.CornerWeight1->m_data[n];
+        const float ly = p.CornerWeight2->m_data[n];
+        const float hx = p.CornerWeight3->m_data[n];
+        const float hy = p.CornerWeight4->m_data[n];
+        addTempSums(x1, y1, k1, k2, ratio, residual, lx, ly, w, wz1, wz2);
+        addTempSums(x1, y2, k1, k2, ratio, residual, lx, hy, w, wz1, wz2);
+        addTempSums(x2, y2, k1, k2, ratio, residual, hx, hy, w, wz1, wz2);
+        addTempSums(x2, y1, k1, k2, ratio, residual, hx, ly, w, wz1, wz2);
+    }
+    return w;
+}
+
+float TomoVNS::profile_VNS_AddSums_HR(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                                      double tolerance, double offsetWeight, int rowWindow)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile)
+        return 0;
+    const VNS_Profile_Base& p = *profile;
+    const double predicted = p.ReceiverTime;
+    // The standard window: a failed pick (99999) must not be spread along a stale path.
+    if (observedTime < 5 || observedTime > 20000 || predicted > 20000 || predicted < 5)
+        return 0;
+    const auto residual = static_cast<float>(observedTime - predicted);
+    const float ratio = pickRatio(predicted, observedTime);
+    const double t = tolerance / (std::fabs(observedTime - predicted) + tolerance);
+    const double o = offsetWeight / (p.Length + offsetWeight);
+    const auto w = static_cast<float>(o * 10 * t);
+    m_sumWeight = threeD_Get("Weight")->m_pData;
+    m_sumChange = threeD_Get("Change")->m_pData;
+    m_sumCount = threeD_Get("Count")->m_pData;
+    m_sumError = threeD_Get("Error")->m_pData;
+    m_sumBadReports = 0;
+    const int32_t rows = p.NumSampleZ;
+    const int32_t tableSize = p.WeightCur->m_length1;
+    const auto corners = [&](int32_t c, int32_t k1, int32_t k2, float weight, float wz1, float wz2) {
+        const int32_t x1 = p.CornerIndex1->m_data[c];
+        const int32_t y1 = p.CornerIndex2->m_data[c];
+        const int32_t x2 = p.CornerIndex3->m_data[c];
+        const int32_t y2 = p.CornerIndex4->m_data[c];
+        const float lx = p.CornerWeight1->m_data[c];
+        const float ly = p.CornerWeight2->m_data[c];
+        const float hx = p.CornerWeight3->m_data[c];
+        const float hy = p.CornerWeight4->m_data[c];
+        addTempSums(x1, y1, k1, k2, ratio, residual, lx, ly, weight, wz1, wz2);
+        addTempSums(x1, y2, k1, k2, ratio, residual, lx, hy, weight, wz1, wz2);
+        addTempSums(x2, y2, k1, k2, ratio, residual, hx, hy, weight, wz1, wz2);
+        addTempSums(x2, y1, k1, k2, ratio, residual, hx, ly, weight, wz1, wz2);
+    };
+    for (int32_t n = 0; n < p.MaxValidX; ++n) {
+        const int32_t A = pathRowAt(p, n);
+        const int32_t B = n + 1 < static_cast<int32_t>(p.PathRow->length()) ? p.PathRow->m_data[n + 1] : 0;
+        const int32_t k = std::abs(A - B);
+        if (k >= tableSize)
+            continue;
+        for (int32_t j = 0; j <= k; ++j) {
+            const int32_t r = A < B ? A + j : A - j;
+            if (std::abs(p.MaxPathRow - r) > rowWindow)
+                continue;
+            const bool mapped = r >= 0 && r < rows;
+            const int32_t k1 = mapped ? p.SampleUpperNode->m_data[r] : 0;
+            const float wz1 = mapped ? p.SampleUpperWeight->m_data[r] : 0;
+            const int32_t k2 = mapped ? p.SampleLowerNode->m_data[r] : 0;
+            const float wz2 = mapped ? p.SampleLowerWeight->m_data[r] : 0;
+            corners(n, k1, k2, w * p.WeightPrev->m_data[k][j], wz1, wz2);
+            corners(n + 1, k1, k2, w * p.WeightCur->m_data[k][j], wz1, wz2);
+        }
+    }
+    return w;
+}
+
+float TomoVNS::profile_VNS_AddSums_Anis(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                                        double tolerance, double offsetWeight, int, bool, bool)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile)
+        return 0;
+    const VNS_Profile_Base& p = *profile;
+    const double predicted = p.ReceiverTime;
+    if (observedTime < 5 || observedTime - predicted > 50)
+        return 0;
+    const double t = tolerance / (std::fabs(observedTime - predicted) + tolerance);
+    const double o = offsetWeight / (p.Length + offsetWeight);
+    const auto w = static_cast<float>(o * t * 10);
+    const float ratio = pickRatio(predicted, observedTime);
+    const int32_t margin = std::max(5, p.MaxValidX / 10);
+    const auto rowAt = [&](int32_t n) {
+        return n >= 0 && n < static_cast<int32_t>(p.PathRow->length()) ? p.PathRow->m_data[n] : 0;
+    };
+    for (int32_t n = margin; n <= p.MaxValidX - margin - 1; ++n) {
+        if (rowAt(n - 1) != rowAt(n + 1))
+            continue;
+        const int32_t r = rowAt(n);
+        const int32_t k = r >= 0 && r < p.NumSampleZ ? p.SampleUpperNode->m_data[r] : 0;
+        for (int32_t z = std::max(0, k - 3); z <= std::min(k + 3, m_nodeCountZ - 1); ++z)
+            anisotropy_compute_update_add_pass_1(z, p.wx->m_data[n], p.wy->m_data[n], p.Azimuth, ratio, w);
+    }
+    ++m_anisotropyPickCount;
+    return w;
+}
+
+float TomoVNS::profile_VNS_AddSlope(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                                    double tolerance, double)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile || observedTime < 5)
+        return 0;
+    const VNS_Profile_Base& p = *profile;
+    const auto fold = decimated_get(m_decimation, "VNS_SlopeFold");
+    const auto sumXX = decimated_get(m_decimation, "VNS_SumXX");
+    const auto sumX = decimated_get(m_decimation, "VNS_SumX");
+    const auto sumD = decimated_get(m_decimation, "VNS_SumD");
+    const auto sumW = decimated_get(m_decimation, "VNS_SumW");
+    const auto sumXD = decimated_get(m_decimation, "VNS_SumXD");
+    const double d = (p.ReceiverTime - observedTime) * 0.001;
+    if (std::fabs(d) * 1000 > 50 || observedTime < 20 || p.MaxPathRow < m_nodeCountZ / 4)
+        return 0;
+    const double X = static_cast<float>(p.Length);
+    const double b = tolerance / (std::fabs(d) * 1000 + tolerance);
+    const int32_t end = std::min<int32_t>(p.MaxValidX, static_cast<int32_t>(p.PathRow->length()) - 1);
+    for (int32_t n = 1; n <= end; ++n) {
+        const int32_t r = p.PathRow->m_data[n];
+        // A sample row can pass the node count with refinement: only node levels take sums.
+        if (r <= 5 || std::abs(r - p.MaxPathRow) > 1 || r >= m_nodeCountZ || r >= fold->m_length3)
+            continue;
+        const int32_t I = p.CornerIndex1->m_data[n] / m_decimation;
+        const int32_t J = p.CornerIndex2->m_data[n] / m_decimation;
+        if (I < 0 || J < 0 || I >= fold->m_length1 || J >= fold->m_length2 || !fold->m_pData[I][J])
+            continue;
+        fold->m_pData[I][J][r] = static_cast<float>(fold->m_pData[I][J][r] + 1.0);
+        sumXX->m_pData[I][J][r] = static_cast<float>(sumXX->m_pData[I][J][r] + X * X * b);
+        sumX->m_pData[I][J][r] = static_cast<float>(sumX->m_pData[I][J][r] + X * b);
+        sumD->m_pData[I][J][r] = static_cast<float>(sumD->m_pData[I][J][r] + d * b);
+        sumW->m_pData[I][J][r] = static_cast<float>(sumW->m_pData[I][J][r] + b);
+        sumXD->m_pData[I][J][r] = static_cast<float>(sumXD->m_pData[I][J][r] + X * b * d);
+    }
+    return static_cast<float>(b);
+}
+
+void TomoVNS::analysis_AddError(double residual, double weight)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_errorCount += 1;
+    m_errorSumWeight += weight;
+    m_errorSumWeighted += weight * residual;
+    m_errorSumAbs += std::fabs(residual);
+}
+
+namespace {
+
+const char* const kSums[4] = {"Count", "Change", "Weight", "Error"};
+const char* const kSlopeSums[6] = {"VNS_SumXX", "VNS_SumX", "VNS_SumD", "VNS_SumXD", "VNS_SumW", "VNS_SlopeFold"};
+const char* const kTableSums[4] = {"VNS_Weight", "VNS_Count", "VNS_Residual", "VNS_Error"};
+
+} // namespace
+
+void TomoVNS::analysis_ClearSums(bool slopeToo)
+{
+    for (const char* name : kSums)
+        threeD_Get(name)->clear(0.0f);
+    if (slopeToo)
+        for (const char* name : kSlopeSums)
+            decimated_get(m_decimation, name)->clear(0.0f);
+    m_errorCount = 1e-20;
+    m_errorSumWeight = 1e-20;
+    m_errorSumAbs = 0;
+    m_errorSumWeighted = 0;
+    for (const auto& table : {m_stationTable, m_shotTable}) {
+        if (!table)
+            continue;
+        table->column_cleardouble("VNS_Weight", 1e-10);
+        table->column_cleardouble("VNS_Count", 1e-10);
+        table->column_cleardouble("VNS_Residual", 0);
+        table->column_cleardouble("VNS_Error", 0);
+    }
+}
+
+void TomoVNS::analysis_AddSums(const std::shared_ptr<TomoVNS>& other, bool slopeToo, bool tablesToo)
+{
+    if (!other)
+        return;
+    for (const char* name : kSums)
+        threeD_Get(name)->add_sparse(other->threeD_Get(name), 1.0f);
+    if (slopeToo)
+        for (const char* name : kSlopeSums)
+            decimated_get(m_decimation, name)->add_sparse(other->decimated_get(m_decimation, name), 1.0f);
+    m_errorCount += other->m_errorCount;
+    m_errorSumWeight += other->m_errorSumWeight;
+    m_errorSumAbs += other->m_errorSumAbs;
+    m_errorSumWeighted += other->m_errorSumWeighted;
+    if (tablesToo)
+        analysis_AddSums_Geom(other->m_shotTable, other->m_stationTable);
+}
+
+void TomoVNS::analysis_AddSums_Geom(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable)
+{
+    for (const char* column : kTableSums)
+        if (m_shotTable && shotTable)
+            m_shotTable->column_addcolumn(column, shotTable);
+    for (const char* column : kTableSums)
+        if (m_stationTable && stationTable)
+            m_stationTable->column_addcolumn(column, stationTable);
+}
+
+void TomoVNS::analysis_AddSums_BothValid(const std::shared_ptr<TomoVNS>& other)
+{
+    if (!other)
+        return;
+    for (const char* name : kSums)
+        threeD_Get(name)->add_sparse_both_valid(other->threeD_Get(name), 1.0f);
+    m_errorCount += other->m_errorCount;
+    m_errorSumWeight += other->m_errorSumWeight;
+    m_errorSumAbs += other->m_errorSumAbs;
+    m_errorSumWeighted += other->m_errorSumWeighted;
+}
+
+} // namespace Velmora

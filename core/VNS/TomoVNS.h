@@ -1,0 +1,157 @@
+#pragma once
+
+#include "Refraction/Model_Base.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Velmora {
+
+class Array_Bool_2D;
+class Array_Float_1D;
+class Array_I32_1D;
+class Bounds;
+class Buffer;
+class Location;
+class ModelGrid;
+class Partial3D_Float;
+class ModelGrid_PathPoint;
+class Table;
+class VNS_Profile_Base;
+
+// The VNS tomography model: vertical columns of m_nodeCountZ nodes under every covered node of
+// the model grid, each quantity a named sparse volume. Callers may rely on: every stored array
+// has the grid's node counts and m_nodeCountZ levels; "Velocity" is never stored but made from
+// "Slowness" on request; a model without a path (a clone) never writes a file. threeD_Get and
+// the decimated look-ups take the model's recursive mutex; the rest is for one thread at a time.
+class TomoVNS : public Model_Base {
+public:
+    // ---- construction -------------------------------------------------------------------------
+    explicit TomoVNS(const std::shared_ptr<Buffer>& record);
+    TomoVNS(const std::string& path, const std::shared_ptr<Table>& shotTable,
+            const std::shared_ptr<Table>& stationTable);
+    TomoVNS(const std::string& path, const std::string& name, const std::shared_ptr<Table>& shotTable,
+            const std::shared_ptr<Table>& stationTable, const std::shared_ptr<ModelGrid>& grid,
+            const std::shared_ptr<Array_Float_1D>& depths);
+    TomoVNS(const std::string& path, const std::string& name, const std::shared_ptr<Table>& shotTable,
+            const std::shared_ptr<Table>& stationTable, const std::shared_ptr<ModelGrid>& grid,
+            int32_t nodeCountZ, double ratio, double baseElevation);
+    ~TomoVNS();
+
+    static std::shared_ptr<TomoVNS> instance(const std::string& path, const std::shared_ptr<Table>& shotTable,
+                                             const std::shared_ptr<Table>& stationTable);
+
+    // ---- arrays -------------------------------------------------------------------------------
+    std::shared_ptr<Partial3D_Float> threeD_Get(const std::string& name);
+    std::vector<std::string> threeD_List();
+    void threeD_Remove(const std::string& name);
+    void threeD_Copy(const std::string& from, const std::string& to);
+    std::vector<std::string> depth_List();
+    std::shared_ptr<Bounds> rangeZ();
+    int64_t memory();
+    bool check_index(const std::shared_ptr<Partial3D_Float>& array, int32_t x, int32_t y);
+    // The column at the point the grid's setWorldCoords prepared; false (values untouched) when
+    // a corner column is missing.
+    bool interpolateArray(const std::shared_ptr<Partial3D_Float>& array, float* values, bool check);
+
+    // ---- whole-model operations ---------------------------------------------------------------
+    void checkAllData();
+    void apply_template(const std::shared_ptr<Array_Bool_2D>& keep);
+    void setWaterVelocity();
+
+    // ---- record and files ---------------------------------------------------------------------
+    void serialize(const std::shared_ptr<Buffer>& buffer);
+    void unserialize(const std::shared_ptr<Buffer>& buffer);
+    void threeD_serialize(const std::shared_ptr<Buffer>& buffer);
+    void threeD_unserialize(const std::shared_ptr<Buffer>& buffer);
+    void threeD_serialize_list_add(const std::string& name);
+    void threeD_serialize_list_clear();
+    void threeD_save();
+    void threeD_read();
+    void decimated_serialize(const std::shared_ptr<Buffer>& buffer);
+    void decimated_unserialize(const std::shared_ptr<Buffer>& buffer);
+    std::shared_ptr<Partial3D_Float> decimated_get(int32_t d, const std::string& name);
+    std::shared_ptr<Array_Bool_2D> decimated_coverage(int32_t d);
+    bool decimated_exists(int32_t d, const std::string& name);
+    void decimated_get(int32_t d, const std::string& name, const std::shared_ptr<Partial3D_Float>& source);
+    void location_reloadAttributes();
+    void location_reloadAttribute(const std::shared_ptr<Location>& location);
+    void saveToPath(const std::string& path, bool keep);
+    std::shared_ptr<TomoVNS> clone(bool minimal);
+
+    // ---- profiles and tomography sums ---------------------------------------------------------
+    std::shared_ptr<VNS_Profile_Base> profile_VNS_Create(int refinement);
+    bool profile_VNS_Populate(const std::shared_ptr<VNS_Profile_Base>& profile, double shotX, double shotY,
+                              double receiverX, double receiverY, bool allArrays, bool anisotropy);
+    bool interpolateArray(const std::shared_ptr<Partial3D_Float>& array, float* values,
+                          const std::shared_ptr<ModelGrid_PathPoint>& point);
+    float profile_VNS_AddSums(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                              double tolerance, double offsetWeight, int rowWindow, bool depthLinear,
+                              bool depthSquared, bool extraFlag);
+    float profile_VNS_AddSums_HR(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                                 double tolerance, double offsetWeight, int rowWindow);
+    float profile_VNS_AddSums_Anis(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                                   double tolerance, double offsetWeight, int unusedInt, bool unused1,
+                                   bool unused2);
+    void addTempSums(int ix, int iy, int iz1, int iz2, float ratio, float residual, float wx, float wy,
+                     float weight, float wz1, float wz2);
+    float profile_VNS_AddSlope(const std::shared_ptr<VNS_Profile_Base>& profile, double observedTime,
+                               double tolerance, double spare);
+    void analysis_AddError(double residual, double weight);
+    void analysis_ClearSums(bool slopeToo);
+    void analysis_AddSums(const std::shared_ptr<TomoVNS>& other, bool slopeToo, bool tablesToo);
+    void analysis_AddSums_Geom(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable);
+    void analysis_AddSums_BothValid(const std::shared_ptr<TomoVNS>& other);
+
+    static constexpr int32_t RecordMagic = 9022862;
+    static constexpr int32_t RecordVersion = 3;
+
+    // ---- state --------------------------------------------------------------------------------
+    std::shared_ptr<Bounds> m_rangeZ;
+    std::shared_ptr<Array_Float_1D> m_timeNodeZ;
+    std::shared_ptr<Array_Float_1D> m_timeSlowness;
+    std::shared_ptr<Array_Float_1D> m_axisNodeZ;
+    std::shared_ptr<Array_Float_1D> m_axisZ;
+    std::shared_ptr<Array_Float_1D> m_axisWeightBelow;
+    std::shared_ptr<Array_Float_1D> m_axisWeightAbove;
+    std::shared_ptr<Array_I32_1D> m_axisIndexBelow;
+    std::shared_ptr<Array_I32_1D> m_axisIndexAbove;
+    bool m_axisReady = false;
+    std::map<std::string, std::shared_ptr<Partial3D_Float>> m_threeD;
+    std::vector<std::string> m_threeD_serializeList;
+    std::map<std::pair<int32_t, std::string>, std::shared_ptr<Partial3D_Float>> m_decimated;
+    std::map<int32_t, std::shared_ptr<Array_Bool_2D>> m_decimatedCoverage;
+    int32_t m_decimation = 6;
+    double m_errorSumWeight = 0;
+    double m_errorSumAbs = 0;
+    double m_errorSumWeighted = 0;
+    double m_errorCount = 0;
+    std::shared_ptr<Partial3D_Float> m_extractSum;
+    std::shared_ptr<Partial3D_Float> m_extractWeight;
+    // Sums scratch: the column tables of "Weight", "Change", "Count", "Error" and the count of
+    // bad-index reports of the current back-projection.
+    float*** m_sumWeight = nullptr;
+    float*** m_sumChange = nullptr;
+    float*** m_sumCount = nullptr;
+    float*** m_sumError = nullptr;
+    int32_t m_sumBadReports = 0;
+    int32_t m_nodeCountZ = 10;
+    std::vector<std::string> m_depthList;
+
+private:
+    int32_t nx() const;
+    int32_t ny() const;
+    std::shared_ptr<Array_Bool_2D> coverage();
+    // A new array of the grid's sizes with a zeroed column at every covered node.
+    std::shared_ptr<Partial3D_Float> newOverCoverage(int32_t nx, int32_t ny,
+                                                     const std::shared_ptr<Array_Bool_2D>& mask);
+    // Lays the columns of NodeZ from one depth list per covered node (the list maker fills it).
+    template <typename Layout>
+    void layColumns(const std::shared_ptr<Array_Float_1D>& depths, Layout layout, bool progress);
+};
+
+} // namespace Velmora
