@@ -1,5 +1,8 @@
 #include "AANS/AANS_Model.h"
 
+#include "AANS/AANS_Column.h"
+#include "AANS/AANS_Profile.h"
+
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
@@ -771,6 +774,126 @@ bool AANS_Model::threeD_verticalProfile(const std::string& name, double x, doubl
                                                fu * fv * array->get_fractionalIndex(i1, j1, k));
     }
     return true;
+}
+
+} // namespace Velmora
+
+// ---- profiles -------------------------------------------------------------------------------------
+
+namespace Velmora {
+
+std::shared_ptr<AANS_Profile> AANS_Model::profile_create(bool fastSweep)
+{
+    return AANS_Profile::instance(m_nodeCountZ, static_cast<float>(m_maximumZ), static_cast<float>(m_nodeSpacingZ),
+                                  fastSweep);
+}
+
+void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, double x0, double y0, double x1,
+                                  double y1, bool allArrays, bool verbose)
+{
+    if (!profile)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    profile->setEndPoints(x0, y0, x1, y1);
+    profile_populate(profile, allArrays, verbose);
+}
+
+void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, bool allArrays, bool verbose)
+{
+    if (!profile)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    profile->fill_begin();
+    if (profile->NumColumnsUsed < 1 || static_cast<size_t>(profile->NumColumnsUsed) >= profile->ColumnList.size())
+        return;
+    const auto mask = coverage();
+    ModelGrid& grid = *m_modelGrid;
+    const int32_t used = profile->NumColumnsUsed;
+    for (int32_t c = 0; c < used; ++c) {
+        AANS_Column& col = *profile->ColumnList[c];
+        grid.setWorldCoords(col.X, col.Y);
+        col.Model_Inside = grid.m_inside;
+        col.Model_IndexX0 = grid.m_lowerIndexX;
+        col.Model_IndexX1 = grid.m_lowerIndexX + 1;
+        col.Model_IndexY0 = grid.m_lowerIndexY;
+        col.Model_IndexY1 = grid.m_lowerIndexY + 1;
+        col.Model_WeightX0 = grid.m_weightLowX;
+        col.Model_WeightX1 = grid.m_fractionX;
+        col.Model_WeightY0 = grid.m_weightLowY;
+        col.Model_WeightY1 = grid.m_fractionY;
+        const bool inBounds = col.Model_IndexX0 >= 0 && col.Model_IndexY0 >= 0 &&
+                              col.Model_IndexX1 < mask->m_length1 && col.Model_IndexY1 < mask->m_length2;
+        col.Model_ValidIndex = inBounds && mask->get(col.Model_IndexX0, col.Model_IndexY0) &&
+                               mask->get(col.Model_IndexX0, col.Model_IndexY1) &&
+                               mask->get(col.Model_IndexX1, col.Model_IndexY0) &&
+                               mask->get(col.Model_IndexX1, col.Model_IndexY1);
+        if (col.Model_ValidIndex && col.Model_Inside)
+            continue;
+        if (!col.Model_Inside)
+            std::cout << "AANS_Model::profile_populate " << " col->Model_ValidIndex is FALSE  n =  " << c << " of  "
+                      << used << " x " << col.X << " y " << col.Y << std::endl;
+        return;
+    }
+
+    // The job fills "Slowness" only; the windows fill every array.
+    thread_local std::vector<std::string> names;
+    names.clear();
+    if (allArrays)
+        for (const auto& entry : m_threeD)
+            names.push_back(entry.first);
+    else
+        names.push_back("Slowness");
+    std::vector<Partial3D_Float*> arrays;
+    arrays.reserve(names.size());
+    for (const auto& name : names)
+        arrays.push_back(threeD_Get(name).get());
+
+    bool badElevation = false;
+    for (int32_t c = 0; c < used; ++c) {
+        AANS_Column& col = *profile->ColumnList[c];
+        col.Values.clear();
+        const float w00 = static_cast<float>(col.Model_WeightX0 * col.Model_WeightY0);
+        const float w10 = static_cast<float>(col.Model_WeightX1 * col.Model_WeightY0);
+        const float w01 = static_cast<float>(col.Model_WeightX0 * col.Model_WeightY1);
+        const float w11 = static_cast<float>(col.Model_WeightX1 * col.Model_WeightY1);
+        const int32_t x0 = col.Model_IndexX0;
+        const int32_t x1 = col.Model_IndexX1;
+        const int32_t y0 = col.Model_IndexY0;
+        const int32_t y1 = col.Model_IndexY1;
+        for (size_t n = 0; n < names.size(); ++n) {
+            Partial3D_Float& a = *arrays[n];
+            const std::pair<int32_t, int32_t> corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+            const float* cols[4] = {nullptr, nullptr, nullptr, nullptr};
+            for (int q = 0; q < 4; ++q) {
+                const auto [ci, cj] = corners[q];
+                if (ci < a.m_length1 && cj < a.m_length2)
+                    cols[q] = a.m_pData[ci][cj];
+                if (!cols[q]) {
+                    if (verbose)
+                        std::cout << "AANS_Model::profile_populate INVALID  " << " s " << names[n] << " x " << ci
+                                  << " y " << cj << std::endl;
+                    return;
+                }
+            }
+            float* out = col.data_get(names[n])->m_data;
+            const int32_t nz = std::min(m_nodeCountZ, std::min(a.m_length3, col.NodeCountZ));
+            for (int32_t k = 0; k < nz; ++k)
+                out[k] = w00 * cols[0][k] + w10 * cols[1][k] + w01 * cols[2][k] + w11 * cols[3][k];
+        }
+        for (const auto& [name, g] : m_grids) {
+            if (!g || x1 >= g->m_length1 || y1 >= g->m_length2)
+                continue;
+            col.Values[name] = w00 * g->m_data[x0][y0] + w10 * g->m_data[x1][y0] + w01 * g->m_data[x0][y1] +
+                               w11 * g->m_data[x1][y1];
+        }
+        // One report per fill: a surface outside the node axis is a fault of the model.
+        if (!col.elevation_prep_quiet())
+            badElevation = true;
+    }
+    Errors::ok(!badElevation, "Bad elevation", __LINE__, "AANS/aans_column");
+    if (!profile->checkElevations("AANS_Model::profile_populate"))
+        return;
+    profile->fill_end();
 }
 
 } // namespace Velmora

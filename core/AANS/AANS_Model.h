@@ -11,6 +11,7 @@
 
 namespace Velmora {
 
+class AANS_Profile;
 class Array_Bool_2D;
 class Array_Float_1D;
 class Array_Float_2D;
@@ -86,6 +87,12 @@ public:
     bool threeD_verticalProfile(const std::string& name, double x, double y,
                                 const std::shared_ptr<Array_Float_1D>& elevations,
                                 const std::shared_ptr<Array_Float_1D>& values, bool fillElevations);
+
+    // ---- profiles -----------------------------------------------------------------------------
+    std::shared_ptr<AANS_Profile> profile_create(bool fastSweep);
+    void profile_populate(const std::shared_ptr<AANS_Profile>& profile, bool allArrays, bool verbose);
+    void profile_populate(const std::shared_ptr<AANS_Profile>& profile, double x0, double y0, double x1, double y1,
+                          bool allArrays, bool verbose);
 
     // ---- state (in this order) ----------------------------------------------------------------
     double m_maximumZ = 0.0;
