@@ -1,6 +1,7 @@
 #include "AANS/AANS_Model.h"
 
 #include "AANS/AANS_Column.h"
+#include "AANS/AANS_PathNode.h"
 #include "AANS/AANS_Profile.h"
 
 #include "Shared/Array_Bool_2D.h"
@@ -894,6 +895,307 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
     if (!profile->checkElevations("AANS_Model::profile_populate"))
         return;
     profile->fill_end();
+}
+
+} // namespace Velmora
+
+// ---- back-projection and iteration sums ------------------------------------------------------------
+
+namespace Velmora {
+
+const std::vector<std::string>& AANS_Model::gradientNames()
+{
+    static const std::vector<std::string> names{"AANS_SumXX", "AANS_SumX",   "AANS_SumD",   "AANS_SumXD",
+                                                "AANS_SumW",  "AANS_MinOff", "AANS_MaxOff", "AANS_OffRange"};
+    return names;
+}
+
+float AANS_Model::profile_addSums(const std::shared_ptr<AANS_Profile>& profile, double observed, double tolerance,
+                                  double weightOffset, bool depthWeighting, bool depthWeightingSquared,
+                                  bool velocityWeighting)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile || !profile->Valid || !(observed >= 5.0))
+        return 0;
+    // A profile whose fill failed, or that was not fired and traced, has no time for this pick.
+    if (profile->ReceiverTime == -9999.0f || profile->PathNodeCount < 1)
+        return 0;
+    AANS_Profile& p = *profile;
+    const double predicted = p.ReceiverTime;
+    const float r = static_cast<float>(observed - predicted);
+    const float f = static_cast<float>(tolerance / (std::fabs(static_cast<double>(r)) + tolerance));
+    const float w = static_cast<float>(weightOffset / (p.Offset + weightOffset) * 10 * f);
+    double ratio = predicted / observed;
+    if (!(ratio > 0.75))
+        ratio = 0.75;
+    if (ratio > 1.3333)
+        ratio = 1.3333;
+    const float q = static_cast<float>(ratio);
+
+    // The whole path is checked first, so that a bad node leaves no part of the pick behind.
+    for (int32_t n = 0; n < p.PathNodeCount; ++n) {
+        const AANS_PathNode& node = *p.PathNodeList[n];
+        const int32_t last = node.IsVertical ? node.IndexX : node.IndexX + 1;
+        if (node.IndexX < 0 || node.IndexX >= p.NumColumnsUsed || last >= p.NumColumnsUsed) {
+            std::cout << "AANS_Model::profile_addSums " << " n " << n << " node->IndexX " << node.IndexX
+                      << " p->NumColumnsUsed " << p.NumColumnsUsed << " p->PathNodeCount " << p.PathNodeCount
+                      << " p->Offset " << p.Offset << std::endl;
+            return 0;
+        }
+    }
+
+    auto weight = threeD_Get("Weight");
+    auto change = threeD_Get("Change");
+    auto count = threeD_Get("Count");
+    auto error = threeD_Get("Error");
+    auto slowness = threeD_Get("Slowness");
+    m_sumColumns.weight = weight->m_pData;
+    m_sumColumns.change = change->m_pData;
+    m_sumColumns.count = count->m_pData;
+    m_sumColumns.error = error->m_pData;
+    m_sumColumns.slowness = slowness->m_pData;
+    // Every bound array must hold the nodes written: the smallest sizes bound them all.
+    m_sumColumns.nx = std::min({weight->m_length1, change->m_length1, count->m_length1, error->m_length1});
+    m_sumColumns.ny = std::min({weight->m_length2, change->m_length2, count->m_length2, error->m_length2});
+    m_sumColumns.nz = std::min({weight->m_length3, change->m_length3, count->m_length3, error->m_length3});
+    m_sumReported = false;
+
+    float nodeWeight = w;
+    for (int32_t n = 0; n < p.PathNodeCount; ++n) {
+        const AANS_PathNode& node = *p.PathNodeList[n];
+        const auto& column = p.ColumnList[node.IndexX];
+        if (depthWeighting || depthWeightingSquared) {
+            const double d = p.MaximumPathIndex - node.IndexZ;
+            double h = 1.0 / (std::fabs(d) + 1);
+            if (depthWeightingSquared)
+                h *= h;
+            nodeWeight = static_cast<float>((h < 0.005 ? 0.05 : 10 * h) * f);
+        }
+        if (velocityWeighting) {
+            const int32_t k = std::clamp(node.IndexZ, 0, column->NodeCountZ - 1);
+            const double s = column->Slowness->m_data[k];
+            nodeWeight = static_cast<float>(s * s * 10 * f);
+        }
+        const float a = static_cast<float>(1 - node.Fraction);
+        const float b = static_cast<float>(node.Fraction);
+        if (node.IsVertical) {
+            profile_addTempSums(column, node.IndexZ, a, q, nodeWeight, r);
+            profile_addTempSums(column, node.IndexZ + 1, b, q, nodeWeight, r);
+        } else {
+            profile_addTempSums(column, node.IndexZ, a, q, nodeWeight, r);
+            profile_addTempSums(p.ColumnList[node.IndexX + 1], node.IndexZ, b, q, nodeWeight, r);
+        }
+    }
+    m_sumColumns = SumColumns();
+    return nodeWeight;
+}
+
+void AANS_Model::profile_addTempSums(const std::shared_ptr<AANS_Column>& column, int32_t iz, float share,
+                                     float ratio, float weight, float residual)
+{
+    if (!column)
+        return;
+    const AANS_Column& c = *column;
+    const float wx0 = static_cast<float>(c.Model_WeightX0);
+    const float wx1 = static_cast<float>(c.Model_WeightX1);
+    const float wy0 = static_cast<float>(c.Model_WeightY0);
+    const float wy1 = static_cast<float>(c.Model_WeightY1);
+    const int32_t ix[4] = {c.Model_IndexX0, c.Model_IndexX1, c.Model_IndexX1, c.Model_IndexX0};
+    const int32_t iy[4] = {c.Model_IndexY0, c.Model_IndexY0, c.Model_IndexY1, c.Model_IndexY1};
+    const float w[4] = {wx0 * wy0, wx1 * wy0, wx1 * wy1, wx0 * wy1};
+    for (int q = 0; q < 4; ++q) {
+        const float nodeShare = w[q] * share;
+        profile_add(ix[q], iy[q], iz, nodeShare, ratio, weight * nodeShare, residual);
+    }
+}
+
+void AANS_Model::profile_add(int32_t ix, int32_t iy, int32_t iz, float share, float ratio, float weightedShare,
+                             float residual)
+{
+    const SumColumns& s = m_sumColumns;
+    const bool inX = ix >= 0 && ix < s.nx;
+    const bool inY = iy >= 0 && iy < s.ny;
+    const bool inZ = iz >= 0 && iz < s.nz;
+    if (!inX || !inY || !inZ || !s.weight) {
+        // One report per back-projection call: a path off the arrays is one fault.
+        if (!m_sumReported) {
+            m_sumReported = true;
+            Errors::ok(inX, "Bad nx", __LINE__, kSource);
+            Errors::ok(inY, "Bad ny", __LINE__, kSource);
+            Errors::ok(inZ, "Bad nz", __LINE__, kSource);
+        }
+        return;
+    }
+    float* weight = s.weight[ix][iy];
+    float* change = s.change[ix][iy];
+    float* count = s.count[ix][iy];
+    float* error = s.error[ix][iy];
+    if (!weight || !change || !count || !error)
+        return;
+    weight[iz] += weightedShare;
+    change[iz] += ratio * weightedShare;
+    count[iz] += share;
+    error[iz] += weightedShare * residual;
+}
+
+void AANS_Model::analysis_AddError(double residual, double weight)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_analysisCount += 1;
+    m_analysisSumWeight += weight;
+    m_analysisSumAbsResidual += std::fabs(residual);
+    m_analysisSumWeightedResidual += weight * residual;
+}
+
+void AANS_Model::decimationCheck()
+{
+    Errors::ok(Analysis_Decimation == 5, "Analysis_Decimation != 5", __LINE__, kSource);
+    Analysis_Decimation = 5;
+}
+
+void AANS_Model::analysis_ClearSums(bool withDecimated)
+{
+    for (const char* name : {"Count", "Change", "Weight", "Error"})
+        threeD_Get(name)->clear(0.0f);
+    decimationCheck();
+    if (withDecimated)
+        for (const auto& name : gradientNames())
+            decimated_get(Analysis_Decimation, name)->clear(0.0f);
+    m_analysisSumAbsResidual = 0;
+    m_analysisSumWeightedResidual = 0;
+    m_analysisSumWeight = 1e-20;
+    m_analysisCount = 1e-20;
+    for (const auto& table : {m_stationTable, m_shotTable}) {
+        if (!table)
+            continue;
+        table->column_cleardouble("AANS_Weight", 1e-10);
+        table->column_cleardouble("AANS_Count", 1e-10);
+        table->column_cleardouble("AANS_Residual", 0);
+        table->column_cleardouble("AANS_Error", 0);
+        table->column_cleardouble("AANS_DirectVelocity", 1e-10);
+        table->column_cleardouble("AANS_DirectVelocity_Sum", 1e-10);
+        table->column_cleardouble("AANS_DirectVelocity_Count", 1e-10);
+    }
+}
+
+void AANS_Model::analysis_AddSums(const std::shared_ptr<AANS_Model>& other, bool withDecimated, bool withColumns)
+{
+    if (!other)
+        return;
+    for (const char* name : {"Count", "Change", "Weight", "Error"})
+        threeD_Get(name)->add_sparse(other->threeD_Get(name), 1.0f);
+    decimationCheck();
+    if (withDecimated)
+        for (const auto& name : gradientNames())
+            decimated_get(Analysis_Decimation, name)->add_sparse(other->decimated_get(Analysis_Decimation, name), 1.0f);
+    m_analysisSumWeight += other->m_analysisSumWeight;
+    m_analysisSumAbsResidual += other->m_analysisSumAbsResidual;
+    m_analysisSumWeightedResidual += other->m_analysisSumWeightedResidual;
+    m_analysisCount += other->m_analysisCount;
+    if (withColumns)
+        analysis_AddSums_Geom(other->m_shotTable, other->m_stationTable);
+}
+
+void AANS_Model::analysis_AddSums_Geom(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
+{
+    const std::pair<std::shared_ptr<Table>, std::shared_ptr<Table>> pairs[2] = {{m_shotTable, shots},
+                                                                                {m_stationTable, stations}};
+    for (const auto& [mine, given] : pairs) {
+        if (!mine || !given)
+            continue;
+        for (const char* name : {"AANS_DirectVelocity_Sum", "AANS_DirectVelocity_Count", "AANS_Weight", "AANS_Count",
+                                 "AANS_Residual", "AANS_Error"}) {
+            if (!mine->column_exists(name) || !given->column_exists(name))
+                continue;
+            const int32_t to = mine->column_indexIfValid(name, -1);
+            const int32_t from = given->column_indexIfValid(name, -1);
+            if (to < 0 || from < 0)
+                continue;
+            const uint64_t rows = std::min(mine->row_count(), given->row_count());
+            for (uint64_t i = 0; i < rows; ++i)
+                mine->addDouble(i, to, given->getDouble(i, from));
+        }
+    }
+}
+
+void AANS_Model::constrainUsingDirectArrivals(double depth)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::cout << "AANS_Model::constrainUsingDirectArrivals " << std::endl;
+    auto velocity = grid_get("AANS_DirectVelocity")->clone();
+    velocity->smooth(2);
+    const auto elevation = grid_get("Elevation");
+    auto slowness = threeD_Get("Slowness");
+    int64_t changed = 0;
+    const int32_t n1 = std::min({nx(), slowness->m_length1, velocity->m_length1, elevation->m_length1});
+    const int32_t n2 = std::min({ny(), slowness->m_length2, velocity->m_length2, elevation->m_length2});
+    const int32_t nz = std::min(m_nodeCountZ, slowness->m_length3);
+    for (int32_t i = 0; i < n1; ++i)
+        for (int32_t j = 0; j < n2; ++j) {
+            float* s = slowness->m_pData[i][j];
+            if (!s)
+                continue;
+            const float v = velocity->m_data[i][j];
+            // A cell without a direct-arrival velocity has no slowness to give.
+            if (!(v > 0))
+                continue;
+            const float value = 1000.0f / v;
+            for (int32_t k = 0; k < nz; ++k)
+                if (depth > elevation->m_data[i][j] - (m_maximumZ - k * m_nodeSpacingZ)) {
+                    s[k] = value;
+                    ++changed;
+                }
+        }
+    std::cout << "AANS_Model::constrainUsingDirectArrivals " << changed << std::endl;
+}
+
+void AANS_Model::gradientSlownessUpdate()
+{
+    if (!threeD_Exists("Prior_2"))
+        return;
+    auto prior2 = threeD_Get("Prior_2");
+    auto prior1 = threeD_Get("Prior_1");
+    auto slowness = threeD_Get("Slowness");
+    auto count = threeD_Get("Count");
+    const int32_t n1 = std::min({prior2->m_length1, prior1->m_length1, slowness->m_length1, count->m_length1});
+    const int32_t n2 = std::min({prior2->m_length2, prior1->m_length2, slowness->m_length2, count->m_length2});
+    const int32_t nz = std::min({prior2->m_length3, prior1->m_length3, slowness->m_length3, count->m_length3});
+    Interpolator_EmptyGrid interpolator(prior2->m_length1, prior2->m_length2);
+    for (int32_t k = prior2->m_length3 / 2; k < nz; ++k) {
+        interpolator.clear();
+        int32_t added = 0;
+        for (int32_t i = 0; i < n1; ++i)
+            for (int32_t j = 0; j < n2; ++j) {
+                const float* s = slowness->m_pData[i][j];
+                const float* c = count->m_pData[i][j];
+                const float* p1 = prior1->m_pData[i][j];
+                const float* p2 = prior2->m_pData[i][j];
+                if (!s || !c || !p1 || !p2 || !(c[k] > 0.5f))
+                    continue;
+                interpolator.add(i, j, ((p1[k] - s[k]) + (p2[k] - p1[k])) * 0.5f, c[k]);
+                ++added;
+            }
+        if (added <= 10)
+            continue;
+        auto grid = interpolator.finish(25, true);
+        grid->smooth(10);
+        for (int32_t i = 0; i < std::min(n1, grid->m_length1); ++i)
+            for (int32_t j = 0; j < std::min(n2, grid->m_length2); ++j)
+                if (float* s = slowness->m_pData[i][j])
+                    s[k] += 5 * grid->m_data[i][j];
+    }
+}
+
+float AANS_Model::profile_addGradientSums(const std::shared_ptr<AANS_Profile>& profile, double observed, double,
+                                          double)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile || !profile->Valid || !(observed >= 5.0))
+        return 0;
+    for (size_t n = 0; n < gradientNames().size(); ++n)
+        m_gradientColumns[n] = decimated_get(Analysis_Decimation, gradientNames()[n])->m_pData;
+    // The walk reads the path and writes nothing: what the gradient sums should hold is open.
+    return 0;
 }
 
 } // namespace Velmora

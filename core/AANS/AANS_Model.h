@@ -11,6 +11,7 @@
 
 namespace Velmora {
 
+class AANS_Column;
 class AANS_Profile;
 class Array_Bool_2D;
 class Array_Float_1D;
@@ -94,6 +95,26 @@ public:
     void profile_populate(const std::shared_ptr<AANS_Profile>& profile, double x0, double y0, double x1, double y1,
                           bool allArrays, bool verbose);
 
+    // ---- back-projection and iteration sums ---------------------------------------------------
+    float profile_addSums(const std::shared_ptr<AANS_Profile>& profile, double observed, double tolerance,
+                          double weightOffset, bool depthWeighting, bool depthWeightingSquared,
+                          bool velocityWeighting);
+    void profile_addTempSums(const std::shared_ptr<AANS_Column>& column, int32_t iz, float share, float ratio,
+                             float weight, float residual);
+    void profile_add(int32_t ix, int32_t iy, int32_t iz, float share, float ratio, float weightedShare,
+                     float residual);
+    void analysis_AddError(double residual, double weight);
+    void analysis_ClearSums(bool withDecimated);
+    void analysis_AddSums(const std::shared_ptr<AANS_Model>& other, bool withDecimated, bool withColumns);
+    void analysis_AddSums_Geom(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
+    void constrainUsingDirectArrivals(double depth);
+    void gradientSlownessUpdate();
+    float profile_addGradientSums(const std::shared_ptr<AANS_Profile>& profile, double observed, double unused1,
+                                  double unused2);
+
+    // The eight decimated sums of the analysis.
+    static const std::vector<std::string>& gradientNames();
+
     // ---- state (in this order) ----------------------------------------------------------------
     double m_maximumZ = 0.0;
     double m_nodeSpacingZ = 0.0;
@@ -104,15 +125,32 @@ public:
     double m_analysisSumAbsResidual = 0;
     double m_analysisSumWeightedResidual = 0;
     double m_analysisCount = 0;
+    // Column storage bound for one back-projection call (under the mutex); no meaning between calls.
+    struct SumColumns {
+        float*** weight = nullptr;
+        float*** change = nullptr;
+        float*** count = nullptr;
+        float*** error = nullptr;
+        float*** slowness = nullptr;
+        int32_t nx = 0;
+        int32_t ny = 0;
+        int32_t nz = 0;
+    } m_sumColumns;
+    float*** m_gradientColumns[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     std::map<std::string, std::shared_ptr<Partial3D_Float>> m_threeD;
     std::vector<std::string> m_threeD_serialize_list;
     std::map<std::pair<int32_t, std::string>, std::shared_ptr<Partial3D_Float>> m_decimated;
     std::map<int32_t, std::shared_ptr<Array_Bool_2D>> m_decimatedCoverage;
 
+    // One report per back-projection call for nodes off the arrays.
+    bool m_sumReported = false;
+
     static constexpr int32_t RecordMagic = 345612;
     static constexpr int32_t RecordVersion = 2;
 
 private:
+    // Whether "Analysis_Decimation" is 5 (reported when not), and set to 5.
+    void decimationCheck();
     int32_t nx() const;
     int32_t ny() const;
     std::shared_ptr<Array_Bool_2D> coverage();
