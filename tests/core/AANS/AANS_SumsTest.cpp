@@ -3,6 +3,7 @@
 #include "AANS/AANS_Column.h"
 #include "AANS/AANS_PathNode.h"
 #include "AANS/AANS_Profile.h"
+#include "AANS/Tools_AANS.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Table.h"
 
@@ -308,4 +309,47 @@ TEST(AansSums, DirectArrivalsAndInertGradient)
     addNode(*p, 0, 2, true, 0.5);
     EXPECT_EQ(m->profile_addGradientSums(p, 100, 0, 0), 0);
     EXPECT_EQ(sumOf(m->decimated_get(5, "AANS_SumW")), 0);
+}
+
+TEST(AansIteration, OneIterationHalvesTheResidual)
+{
+    TempDir dir;
+    auto truth = synthetic(dir, "truth", 1.0);
+    const auto picks = picksOn(*truth, 240, 21);
+    auto main = synthetic(dir, "main", 1.1);
+    const double weightOffset = 3 * 50.0;
+
+    // The iteration's own pick pass on two worker copies, two job threads each.
+    std::vector<std::shared_ptr<AANS_Model>> copies{main->clone(true), main->clone(true)};
+    main->threeD_serialize_list_clear();
+    for (auto& copy : copies) {
+        copy->threeD_Get("Slowness")->copy_sparse(main->threeD_Get("Slowness"));
+        copy->analysis_ClearSums(false);
+    }
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] { pickPass(*copies[t % 2], picks, t, 4, 1000, weightOffset); });
+    for (auto& t : threads)
+        t.join();
+    main->analysis_ClearSums(false);
+    for (auto& copy : copies)
+        main->analysis_AddSums(copy, false, false);
+    const double before = main->m_analysisSumAbsResidual / main->m_analysisCount;
+    ASSERT_GT(main->m_analysisCount, 200);
+
+    capture([&] {
+        Tools_AANS::update_slowness(main.get(), 66, true);
+        main->setWaterVelocity();
+        main->setAirSlowness(1.02f);
+        Tools_AANS::update_smooth_horz(main.get(), 5, 2, "Slowness", "Count");
+        Tools_AANS::update_SmoothV(main.get(), "Slowness", 1, 1, 0.2f);
+        Tools_AANS::update_forceIncrease(main.get(), 1.005f, 1);
+    });
+
+    // A second pass over the same picks, measuring only.
+    main->analysis_ClearSums(false);
+    pickPass(*main, picks, 0, 1, 1000, weightOffset);
+    const double after = main->m_analysisSumAbsResidual / main->m_analysisCount;
+    Tools_AANS::update_slowness(main.get(), 66, false);
+    EXPECT_LE(after, 0.5 * before) << before << " -> " << after;
 }
