@@ -1,0 +1,83 @@
+#pragma once
+
+// The synthetic AANS survey the AANS benchmarks share: a model without a folder on a covered
+// grid, v = 1500 + 0.8 * depth below a flat surface at the top node, and picks on the surface.
+
+#include "AANS/AANS_Model.h"
+#include "AANS/AANS_Profile.h"
+#include "Shared/Array_Bool_2D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/Partial3D_Float.h"
+#include "Shared/Table.h"
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace QuandorBench {
+
+struct AansPick {
+    double sx, sy, rx, ry, observed;
+};
+
+inline std::shared_ptr<Velmora::AANS_Model> aansModel(int n, double spacing, int levels, double dz)
+{
+    auto grid = std::make_shared<Velmora::ModelGrid>();
+    grid->set(0, 0, spacing, 0, n, n);
+    grid->arrayBool2D_get("RayPath_Coverage", false)->clear(true);
+    auto m = std::make_shared<Velmora::AANS_Model>("", "bench", Velmora::Table::instance("Shot", 0),
+                                                   Velmora::Table::instance("Station", 0), grid, levels, 1000.0, dz);
+    m->grid_get("Elevation")->clear(995.0f);
+    auto s = m->threeD_Get("Slowness");
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (float* c = s->m_pData[i][j])
+                for (int k = 0; k < levels; ++k)
+                    c[k] = static_cast<float>(1000.0 / (1500.0 + 0.8 * std::max(0.0, 995.0 - (1000.0 - k * dz))));
+    return m;
+}
+
+// Picks with offsets in [minOffset, maxOffset] that lie on the grid; observed = 1.05 x the
+// model's own time, so every pick adds to the sums.
+inline std::vector<AansPick> aansPicks(Velmora::AANS_Model& m, int count, double minOffset, double maxOffset,
+                                       unsigned seed)
+{
+    const double extent = (m.m_modelGrid->m_nodeCountX - 1) * m.m_modelGrid->m_nodeSpacingH;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> pos(0.02 * extent, 0.98 * extent), off(minOffset, maxOffset),
+        ang(0, 6.283185307179586);
+    auto p = m.profile_create(true);
+    std::vector<AansPick> picks;
+    while (static_cast<int>(picks.size()) < count) {
+        const double sx = pos(rng), sy = pos(rng), o = off(rng), a = ang(rng);
+        const double rx = sx + o * std::cos(a), ry = sy + o * std::sin(a);
+        if (rx < 0.02 * extent || ry < 0.02 * extent || rx > 0.98 * extent || ry > 0.98 * extent)
+            continue;
+        m.profile_populate(p, sx, sy, rx, ry, false, false);
+        if (!p->Valid || p->NumColumnsUsed < 4)
+            continue;
+        p->setShot_fast(995);
+        if (!p->setReceiver_Z(995))
+            continue;
+        picks.push_back({sx, sy, rx, ry, 1.05 * p->ReceiverTime});
+    }
+    return picks;
+}
+
+// One pick of the job's pick pass.
+inline void aansPick(Velmora::AANS_Model& m, Velmora::AANS_Profile& p, const std::shared_ptr<Velmora::AANS_Profile>& ptr,
+                     const AansPick& k, double weightOffset)
+{
+    m.profile_populate(ptr, k.sx, k.sy, k.rx, k.ry, false, false);
+    if (!p.Valid || p.NumColumnsUsed < 4)
+        return;
+    p.setShot_fast(995);
+    if (!p.setReceiver_Z(995))
+        return;
+    const float w = m.profile_addSums(ptr, k.observed, 1000, weightOffset, false, true, false);
+    m.analysis_AddError(p.ReceiverTime - k.observed, w);
+}
+
+} // namespace QuandorBench

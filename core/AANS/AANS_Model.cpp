@@ -1,0 +1,1201 @@
+#include "AANS/AANS_Model.h"
+
+#include "AANS/AANS_Column.h"
+#include "AANS/AANS_PathNode.h"
+#include "AANS/AANS_Profile.h"
+
+#include "Shared/Array_Bool_2D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/Bounds.h"
+#include "Shared/Buffer.h"
+#include "Shared/DataStore.h"
+#include "Shared/Errors.h"
+#include "Shared/Interpolator_EmptyGrid.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/Partial3D_Float.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/RecordCheck.h"
+#include "Shared/Table.h"
+#include "Shared/TableFileManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "AANS/aans_model";
+
+QuandorFileSystem& qfs()
+{
+    return QuandorFileSystem::singleton();
+}
+
+std::string formatF(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", v);
+    return text;
+}
+
+// Smallest array record: magic, version and three sizes.
+constexpr uint64_t kArrayHeaderBytes = 20;
+
+} // namespace
+
+// ---- construction --------------------------------------------------------------------------------
+
+AANS_Model::AANS_Model(const std::string& path, const std::string& name, const std::shared_ptr<Table>& shotTable,
+                       const std::shared_ptr<Table>& stationTable, const std::shared_ptr<ModelGrid>& grid,
+                       int32_t nodeCountZ, double maximumZ, double nodeSpacingZ)
+    : Model_Base(path, name, shotTable, stationTable, grid)
+{
+    std::cout << "AANS_Model::AANS_Model() AANS_Model 1" << std::endl;
+    m_modelType = "ANS";
+    Analysis_Decimation = 5;
+    m_maximumZ = maximumZ;
+    m_nodeSpacingZ = nodeSpacingZ;
+    m_nodeCountZ = nodeCountZ;
+    node_keys_put();
+    std::cout << "AANS_Model::AANS_Model() AANS_Model 2" << std::endl;
+    setWaterVelocity();
+    setAirSlowness(1.02f);
+    std::cout << "AANS_Model::AANS_Model() AANS_Model 3" << std::endl;
+    save_base();
+    threeD_save();
+    std::cout << "AANS_Model::AANS_Model() AANS_Model 4" << std::endl;
+}
+
+AANS_Model::AANS_Model(const std::string& path, const std::shared_ptr<Table>& shotTable,
+                       const std::shared_ptr<Table>& stationTable)
+    : Model_Base(path, shotTable, stationTable)
+{
+    m_modelType = "ANS";
+    Analysis_Decimation = 5;
+    if (!m_options)
+        m_options = DataStore::instance();
+    if (!m_modelGrid)
+        m_modelGrid = std::make_shared<ModelGrid>();
+    axis_fromOptions();
+    threeD_read();
+    threeD_Get("Slowness")->printRanges("AANS_Model::AANS_Model slow range");
+}
+
+AANS_Model::AANS_Model(const std::shared_ptr<Buffer>& buffer)
+{
+    unserialize(buffer);
+    m_modelType = "ANS";
+    Analysis_Decimation = 5;
+}
+
+AANS_Model::~AANS_Model()
+{
+    m_decimatedCoverage.clear();
+    m_decimated.clear();
+    m_threeD_serialize_list.clear();
+    m_threeD.clear();
+}
+
+std::shared_ptr<AANS_Model> AANS_Model::instance(const std::string& path, const std::shared_ptr<Table>& shotTable,
+                                                 const std::shared_ptr<Table>& stationTable)
+{
+    return std::make_shared<AANS_Model>(path, shotTable, stationTable);
+}
+
+int32_t AANS_Model::nx() const
+{
+    return m_modelGrid ? m_modelGrid->m_nodeCountX : 0;
+}
+
+int32_t AANS_Model::ny() const
+{
+    return m_modelGrid ? m_modelGrid->m_nodeCountY : 0;
+}
+
+std::shared_ptr<Array_Bool_2D> AANS_Model::coverage()
+{
+    if (!m_modelGrid)
+        m_modelGrid = std::make_shared<ModelGrid>();
+    return m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+}
+
+void AANS_Model::axis_fromOptions()
+{
+    if (!m_options)
+        m_options = DataStore::instance();
+    m_nodeCountZ = m_options->value_getInt32("m_nodeCountZ", 10);
+    m_maximumZ = m_options->value_getDouble("m_maximumZ", 0.0);
+    m_nodeSpacingZ = m_options->value_getDouble("m_nodeSpacingZ", 0.0);
+    // Every array is sized by the axis: a damaged count must not ask for gigabytes or nothing.
+    if (m_nodeCountZ < 1 || m_nodeCountZ > 1000000) {
+        Errors::handle("bad m_nodeCountZ", __LINE__, kSource);
+        m_nodeCountZ = 10;
+    }
+}
+
+void AANS_Model::node_keys_put()
+{
+    if (!m_options)
+        m_options = DataStore::instance();
+    char text[32];
+    std::snprintf(text, sizeof text, "%d", m_nodeCountZ);
+    m_options->value_put("m_nodeCountZ", text);
+    m_options->value_put("m_maximumZ", formatF(m_maximumZ));
+    m_options->value_put("m_nodeSpacingZ", formatF(m_nodeSpacingZ));
+}
+
+// ---- record -------------------------------------------------------------------------------------
+
+void AANS_Model::serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    buffer->putInt32(RecordMagic);
+    buffer->putInt32(RecordVersion);
+    buffer->putDouble(m_analysisSumWeight);
+    buffer->putDouble(m_analysisSumAbsResidual);
+    buffer->putDouble(m_analysisSumWeightedResidual);
+    buffer->putDouble(m_analysisCount);
+    serialize_base(buffer);
+    threeD_serialize(buffer);
+    decimated_serialize(buffer);
+}
+
+void AANS_Model::unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    m_grids.clear();
+    m_threeD.clear();
+    m_decimated.clear();
+    m_decimatedCoverage.clear();
+    m_elevationList.clear();
+    bool good = false;
+    if (!buffer || record_bytesLeft(*buffer) < 8) {
+        Errors::handle("magic", __LINE__, kSource);
+    } else if (buffer->getInt32() != RecordMagic) {
+        Errors::handle("magic", __LINE__, kSource);
+    } else if (buffer->getInt32() != RecordVersion) {
+        // Other versions carry nothing this reader can place: an empty model is safer.
+        Errors::handle("bad version", __LINE__, kSource);
+    } else if (record_bytesLeft(*buffer) < 32) {
+        Errors::handle("short record", __LINE__, kSource);
+    } else {
+        m_analysisSumWeight = buffer->getDouble();
+        m_analysisSumAbsResidual = buffer->getDouble();
+        m_analysisSumWeightedResidual = buffer->getDouble();
+        m_analysisCount = buffer->getDouble();
+        const int64_t before = Errors::singleton().count();
+        unserialize_base(buffer);
+        // The arrays follow the base record only when it was read whole.
+        if (Errors::singleton().count() == before) {
+            threeD_unserialize(buffer);
+            decimated_unserialize(buffer);
+        }
+        good = true;
+    }
+    if (!good)
+        m_options = DataStore::instance();
+    if (!m_options)
+        m_options = DataStore::instance();
+    if (!m_modelGrid)
+        m_modelGrid = std::make_shared<ModelGrid>();
+    if (!m_shotTable)
+        m_shotTable = Table::instance("Shot", 0);
+    if (!m_stationTable)
+        m_stationTable = Table::instance("Station", 0);
+    axis_fromOptions();
+}
+
+std::shared_ptr<AANS_Model> AANS_Model::clone(bool slownessOnly)
+{
+    m_threeD_serialize_list.clear();
+    if (slownessOnly)
+        m_threeD_serialize_list.push_back("Slowness");
+    auto buffer = Buffer::instance(1000000);
+    serialize(buffer);
+    buffer->m_position = 0;
+    return std::make_shared<AANS_Model>(buffer);
+}
+
+void AANS_Model::saveToPath(const std::string& path, bool keep)
+{
+    const std::string realPath = m_path;
+    if (!path.empty() && !qfs().path_exists(path))
+        qfs().path_create(path);
+    path_set(path);
+    save_base();
+    threeD_save();
+    std::cout << " AANS_Model::saveToPath " << " realPath " << realPath << " m_path " << m_path << std::endl;
+
+    if (m_hasFolder) {
+        auto shotFiles = TableFileManager::instance(path + "/ShotTable", "Shot");
+        auto stationFiles = TableFileManager::instance(path + "/StationTable", "Station");
+        if (shotFiles->column_list().size() <= 1 && m_shotTable)
+            shotFiles->table_save(m_shotTable);
+        if (stationFiles->column_list().size() <= 1 && m_stationTable)
+            stationFiles->table_save(m_stationTable);
+        for (const char* column : {"AANS_Residual", "AANS_Error", "AANS_DirectVelocity", "AANS_DirectVelocity_Count"}) {
+            if (m_shotTable)
+                shotFiles->column_save(m_shotTable, column, true);
+            if (m_stationTable)
+                stationFiles->column_save(m_stationTable, column, true);
+        }
+    }
+    if (!keep)
+        path_set(realPath);
+}
+
+int64_t AANS_Model::memory()
+{
+    int64_t bytes = 0;
+    for (const auto& [name, grid] : m_grids)
+        if (grid)
+            bytes += static_cast<int64_t>(nx()) * ny() * 4;
+    for (const auto& [name, array] : m_threeD)
+        if (array)
+            bytes += array->memory();
+    return bytes;
+}
+
+// ---- node axis and model-wide operations ----------------------------------------------------------
+
+std::vector<std::string> AANS_Model::elevation_List()
+{
+    if (static_cast<int64_t>(m_elevationList.size()) != m_nodeCountZ) {
+        m_elevationList.clear();
+        for (int32_t k = 0; k < m_nodeCountZ; ++k)
+            m_elevationList.push_back(formatF(m_maximumZ - k * m_nodeSpacingZ));
+    }
+    return m_elevationList;
+}
+
+void AANS_Model::compute_index_z(double elevation, int32_t& i1, int32_t& i2, double& w1, double& w2) const
+{
+    // A model without a spacing has one usable level: the top node.
+    if (!(m_nodeSpacingZ > 0)) {
+        i1 = i2 = 0;
+        w1 = 1;
+        w2 = 0;
+        return;
+    }
+    const double d = std::max(1e-6, m_maximumZ - elevation) / m_nodeSpacingZ;
+    if (!(d < static_cast<double>(m_nodeCountZ))) {
+        i1 = i2 = m_nodeCountZ - 1;
+        w1 = 1;
+        w2 = 0;
+        return;
+    }
+    i1 = static_cast<int32_t>(d);
+    i2 = i1 + 1;
+    w2 = d - i1;
+    w1 = 1 - w2;
+    if (i2 >= m_nodeCountZ) {
+        i1 = i2 = m_nodeCountZ - 1;
+        w1 = 1;
+        w2 = 0;
+    }
+}
+
+void AANS_Model::checkAllData()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto mask = coverage();
+    for (const auto& [name, array] : m_threeD) {
+        if (!array)
+            continue;
+        Errors::ok(array->size1() == nx(), "nx error", __LINE__, kSource);
+        Errors::ok(array->size2() == ny(), "nyerror", __LINE__, kSource);
+        int64_t numBad1 = 0;
+        int64_t numBad2 = 0;
+        for (int32_t i = 0; i < nx(); ++i)
+            for (int32_t j = 0; j < ny(); ++j) {
+                const bool held = i < array->m_length1 && j < array->m_length2 && array->m_pData[i][j];
+                if (mask->get(i, j) && !held)
+                    ++numBad1;
+                if (!mask->get(i, j) && held)
+                    ++numBad2;
+            }
+        if (numBad1 > 0 || numBad2 > 0)
+            std::cout << "AANS_Model::checkAllData() ========= ERROR ============ " << "  name  " << name
+                      << "  numBad1  " << numBad1 << "  numBad2  " << numBad2 << std::endl;
+    }
+}
+
+void AANS_Model::setAirSlowness(float factor)
+{
+    auto slowness = threeD_Get("Slowness");
+    const auto mask = coverage();
+    const auto elevation = grid_get("Elevation");
+    if (!(m_nodeSpacingZ > 0) || slowness->m_length3 < m_nodeCountZ)
+        return;
+    bool badI1 = false;
+    bool badI2 = false;
+    const int32_t n1 = std::min(nx(), slowness->m_length1);
+    const int32_t n2 = std::min(ny(), slowness->m_length2);
+    for (int32_t i = 0; i < n1; ++i)
+        for (int32_t j = 0; j < n2; ++j) {
+            float* s = slowness->m_pData[i][j];
+            if (!s || !mask->get(i, j))
+                continue;
+            const double d = (m_maximumZ - elevation->get(i, j)) / m_nodeSpacingZ;
+            // Reported once per call: a surface outside the axis is a model fault, not a per-node one.
+            if (!(d >= 0) || d >= m_nodeCountZ - 1) {
+                badI1 = badI1 || !(d >= 0);
+                badI2 = badI2 || d >= m_nodeCountZ - 1;
+                continue;
+            }
+            const int32_t i1 = static_cast<int32_t>(d);
+            const int32_t i2 = i1 + 1;
+            s[i1] = std::max(s[i2], s[i1]);
+            for (int32_t k = i1 - 1; k >= 0; --k)
+                s[k] = std::min(2.5f, std::max(s[k], factor * s[k + 1]));
+        }
+    Errors::ok(!badI1, "bad i1", __LINE__, kSource);
+    Errors::ok(!badI2, "bad i2", __LINE__, kSource);
+}
+
+void AANS_Model::setWaterVelocity()
+{
+    const double v = std::clamp(m_options ? m_options->value_getDouble("WaterVelocity", 5000) : 5000.0, 800.0, 9000.0);
+    auto slowness = threeD_Get("Slowness");
+    const auto bottomEntry = m_grids.find("WaterBottom");
+    if (bottomEntry == m_grids.end() || !bottomEntry->second)
+        return;
+    const auto bottom = bottomEntry->second;
+    const auto depthEntry = m_grids.find("WaterDepth");
+    if (depthEntry == m_grids.end() || !depthEntry->second)
+        return;
+    const auto depth = depthEntry->second;
+    const auto mask = coverage();
+    const float value = static_cast<float>(1000.0 / v);
+    const int32_t n1 = std::min(nx(), slowness->m_length1);
+    const int32_t n2 = std::min(ny(), slowness->m_length2);
+    const int32_t nz = std::min(m_nodeCountZ, slowness->m_length3);
+    for (int32_t i = 0; i < n1; ++i)
+        for (int32_t j = 0; j < n2; ++j) {
+            float* s = slowness->m_pData[i][j];
+            if (!s || !mask->get(i, j) || !(depth->get(i, j) > 0.1f))
+                continue;
+            const double wb = bottom->get(i, j);
+            for (int32_t k = 0; k < nz; ++k)
+                if (m_maximumZ - k * m_nodeSpacingZ > wb)
+                    s[k] = value;
+        }
+}
+
+// ---- named arrays -------------------------------------------------------------------------------
+
+std::string AANS_Model::fileName_3D_array(const std::string& name)
+{
+    if (m_path.empty() || !m_hasFolder || !QuandorFileSystem::name_valid(name))
+        return std::string();
+    const std::string folder = m_path + "/3D";
+    if (!qfs().path_exists(folder))
+        qfs().path_create(folder);
+    return folder + "/" + name;
+}
+
+std::shared_ptr<Partial3D_Float> AANS_Model::threeD_Temp()
+{
+    auto array = Partial3D_Float::instance(nx(), ny(), m_nodeCountZ);
+    const auto mask = coverage();
+    std::vector<float> zeros(static_cast<size_t>(m_nodeCountZ), 0.0f);
+    for (int32_t i = 0; i < nx(); ++i)
+        for (int32_t j = 0; j < ny(); ++j)
+            if (mask->get(i, j))
+                array->insert(i, j, zeros.data());
+    return array;
+}
+
+std::shared_ptr<Partial3D_Float> AANS_Model::threeD_Get(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (name == "Velocity") {
+        auto copy = threeD_Get("Slowness")->clone();
+        copy->conversion_SlownessVel();
+        return copy;
+    }
+    const auto held = m_threeD.find(name);
+    if (held != m_threeD.end() && held->second)
+        return held->second;
+    const std::string file = fileName_3D_array(name);
+    if (!file.empty() && qfs().file_exists(file) && qfs().file_length(file) > 0) {
+        auto buffer = qfs().buffer_read_file(file);
+        if (buffer) {
+            buffer->m_position = 0;
+            auto array = Partial3D_Float::instance(buffer);
+            m_threeD[name] = array;
+            return array;
+        }
+    }
+    auto array = threeD_Temp();
+    m_threeD[name] = array;
+    return array;
+}
+
+bool AANS_Model::threeD_Exists(const std::string& name)
+{
+    if (name == "Velocity" || m_threeD.count(name))
+        return true;
+    const std::string file = fileName_3D_array(name);
+    return !file.empty() && qfs().file_exists(file) && qfs().file_length(file) > 0;
+}
+
+std::vector<std::string> AANS_Model::threeD_List()
+{
+    std::vector<std::string> names{"Velocity"};
+    for (const auto& entry : m_threeD)
+        names.push_back(entry.first);
+    if (m_path.empty() || !m_hasFolder)
+        return names;
+    const std::string folder = m_path + "/3D";
+    if (!qfs().path_exists(folder))
+        qfs().path_create(folder);
+    for (const auto& file : qfs().files_qt(folder, ""))
+        if (!m_threeD.count(file) && qfs().file_length(folder + "/" + file) > 0)
+            names.push_back(file);
+    return names;
+}
+
+void AANS_Model::threeD_Remove(const std::string& name)
+{
+    m_threeD.erase(name);
+}
+
+void AANS_Model::threeD_Copy(const std::string& from, const std::string& to)
+{
+    auto source = threeD_Get(from);
+    auto target = threeD_Get(to);
+    target->copy_sparse(source);
+}
+
+void AANS_Model::threeD_save()
+{
+    if (m_path.empty() || !m_hasFolder)
+        return;
+    auto buffer = Buffer::instance(10000000);
+    threeD_serialize(buffer);
+    // Windows of other processes may be reading the arrays while the job saves them.
+    qfs().buffer_save_replace(m_path + "/threed.data", buffer, true);
+}
+
+void AANS_Model::threeD_read()
+{
+    if (m_path.empty() || !m_hasFolder)
+        return;
+    auto buffer = qfs().buffer_read_file(m_path + "/threed.data");
+    if (!buffer)
+        buffer = Buffer::instance(0);
+    buffer->m_position = 0;
+    threeD_unserialize(buffer);
+}
+
+void AANS_Model::threeD_serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    if (m_threeD_serialize_list.empty()) {
+        int32_t count = 0;
+        for (const auto& entry : m_threeD)
+            count += entry.second ? 1 : 0;
+        buffer->putInt32(count);
+        for (const auto& [name, array] : m_threeD)
+            if (array) {
+                buffer->putStdString(name);
+                array->serialize(buffer);
+            }
+        return;
+    }
+    const auto list = m_threeD_serialize_list;
+    buffer->putInt32(static_cast<int32_t>(list.size()));
+    for (const auto& name : list) {
+        buffer->putStdString(name);
+        threeD_Get(name)->serialize(buffer);
+    }
+}
+
+bool AANS_Model::readArrayEntry(const std::shared_ptr<Buffer>& buffer, std::string& name,
+                                std::shared_ptr<Partial3D_Float>& array)
+{
+    int64_t length = 0;
+    if (record_stringField(*buffer, buffer->m_position, length) != RecordField::Fits)
+        return false;
+    const uint64_t after = buffer->m_position + 8 + static_cast<uint64_t>(std::max<int64_t>(length, 0));
+    if (record_bytesLeftAt(*buffer, after) < kArrayHeaderBytes || buffer->getInt32(after) != Partial3D_Float::Magic)
+        return false;
+    name = buffer->getStdString();
+    const int64_t before = Errors::singleton().count();
+    array = Partial3D_Float::instance(buffer);
+    // The array reader reported a damaged record; the bytes after it cannot be placed.
+    return Errors::singleton().count() == before;
+}
+
+void AANS_Model::threeD_unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    m_threeD.clear();
+    if (record_bytesLeft(*buffer) < 4)
+        return;
+    const int32_t count = buffer->getInt32();
+    if (count <= 0)
+        return;
+    if (!record_fits(*buffer, count, 8 + kArrayHeaderBytes)) {
+        Errors::handle("bad array count", __LINE__, kSource);
+        return;
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        std::string name;
+        std::shared_ptr<Partial3D_Float> array;
+        if (!readArrayEntry(buffer, name, array)) {
+            Errors::handle("bad array record", __LINE__, kSource);
+            return;
+        }
+        m_threeD[name] = array;
+    }
+}
+
+void AANS_Model::threeD_serialize_list_add(const std::string& name)
+{
+    if (m_threeD.count(name))
+        m_threeD_serialize_list.push_back(name);
+}
+
+void AANS_Model::threeD_serialize_list_clear()
+{
+    m_threeD_serialize_list.clear();
+}
+
+// ---- decimated arrays -----------------------------------------------------------------------------
+
+bool AANS_Model::decimated_exists(int32_t factor, const std::string& name)
+{
+    const std::string key = name == "Velocity" ? "Slowness" : name;
+    return m_decimated.count({factor, key}) > 0;
+}
+
+std::shared_ptr<Array_Bool_2D> AANS_Model::decimated_coverage(int32_t factor)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto held = m_decimatedCoverage.find(factor);
+    if (held != m_decimatedCoverage.end() && held->second)
+        return held->second;
+    Errors::ok(factor > 1, "decimation < 2", __LINE__, kSource);
+    // A factor below 1 would divide by zero; it maps the grid one to one.
+    const int32_t f = std::max(1, factor);
+    auto mask = Array_Bool_2D::instance(nx() / f + 2, ny() / f + 2);
+    const auto full = coverage();
+    for (int32_t i = 0; i < nx(); ++i)
+        for (int32_t j = 0; j < ny(); ++j)
+            if (full->get(i, j))
+                mask->put(i / f, j / f, true);
+    m_decimatedCoverage[factor] = mask;
+    return mask;
+}
+
+std::shared_ptr<Partial3D_Float> AANS_Model::decimated_get(int32_t factor, const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (factor < 2) {
+        Errors::handle("decimation < 2", __LINE__, kSource);
+        return threeD_Get(name);
+    }
+    if (name == "Velocity") {
+        auto copy = decimated_get(factor, "Slowness")->clone();
+        copy->conversion_SlownessVel();
+        return copy;
+    }
+    const auto held = m_decimated.find({factor, name});
+    if (held != m_decimated.end() && held->second)
+        return held->second;
+    const auto mask = decimated_coverage(factor);
+    auto array = Partial3D_Float::instance(mask->m_length1, mask->m_length2, m_nodeCountZ);
+    std::vector<float> zeros(static_cast<size_t>(m_nodeCountZ), 0.0f);
+    for (int32_t i = 0; i < mask->m_length1; ++i)
+        for (int32_t j = 0; j < mask->m_length2; ++j)
+            if (mask->get(i, j))
+                array->insert(i, j, zeros.data());
+    m_decimated[{factor, name}] = array;
+    return array;
+}
+
+std::shared_ptr<Partial3D_Float> AANS_Model::decimated_get(int32_t factor, const std::string& name,
+                                                           const std::string& fullName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto a = decimated_get(factor, name);
+    if (factor < 2)
+        return a;
+    auto f = threeD_Get(fullName);
+    const int32_t nz = std::min(a->m_length3, f->m_length3);
+    std::vector<double> sum(static_cast<size_t>(nz));
+    for (int32_t bi = 0; bi < a->m_length1; ++bi)
+        for (int32_t bj = 0; bj < a->m_length2; ++bj) {
+            float* column = a->m_pData[bi][bj];
+            if (!column)
+                continue;
+            std::fill(sum.begin(), sum.end(), 0.0);
+            int32_t count = 0;
+            const int64_t i0 = static_cast<int64_t>(bi) * factor;
+            const int64_t j0 = static_cast<int64_t>(bj) * factor;
+            for (int64_t i = i0; i <= std::min<int64_t>(i0 + factor - 1, f->m_length1 - 1); ++i)
+                for (int64_t j = j0; j <= std::min<int64_t>(j0 + factor - 1, f->m_length2 - 1); ++j) {
+                    const float* full = f->m_pData[i][j];
+                    if (!full)
+                        continue;
+                    ++count;
+                    for (int32_t k = 0; k < nz; ++k)
+                        sum[k] += full[k];
+                }
+            for (int32_t k = 0; k < nz; ++k)
+                column[k] = count > 0 ? static_cast<float>(sum[k] / (1e-20 + 2.0 * count)) : 0.0f;
+        }
+    return a;
+}
+
+void AANS_Model::decimated_serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    int32_t count = 0;
+    for (const auto& entry : m_decimated)
+        count += entry.second ? 1 : 0;
+    buffer->putInt32(count);
+    for (const auto& [key, array] : m_decimated)
+        if (array) {
+            buffer->putInt32(key.first);
+            buffer->putStdString(key.second);
+            array->serialize(buffer);
+        }
+}
+
+void AANS_Model::decimated_unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    m_decimated.clear();
+    m_decimatedCoverage.clear();
+    if (record_bytesLeft(*buffer) < 4)
+        return;
+    const int32_t count = buffer->getInt32();
+    if (count <= 0)
+        return;
+    if (!record_fits(*buffer, count, 12 + kArrayHeaderBytes)) {
+        Errors::handle("bad decimated count", __LINE__, kSource);
+        return;
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        if (record_bytesLeft(*buffer) < 4) {
+            Errors::handle("bad decimated record", __LINE__, kSource);
+            return;
+        }
+        const int32_t factor = buffer->getInt32();
+        std::string name;
+        std::shared_ptr<Partial3D_Float> array;
+        if (!readArrayEntry(buffer, name, array)) {
+            Errors::handle("bad decimated record", __LINE__, kSource);
+            return;
+        }
+        m_decimated[{factor, name}] = array;
+    }
+}
+
+// ---- sampling -----------------------------------------------------------------------------------
+
+std::shared_ptr<Array_Float_2D> AANS_Model::slice(const std::string& name, double depth)
+{
+    auto array = threeD_Get(name);
+    Interpolator_EmptyGrid interpolator(nx(), ny());
+    const auto mask = coverage();
+    const auto elevation = grid_get("Elevation");
+    if (m_nodeSpacingZ > 0)
+        for (int32_t i = 0; i < std::min(nx(), array->m_length1); ++i)
+            for (int32_t j = 0; j < std::min(ny(), array->m_length2); ++j) {
+                if (!mask->get(i, j) || !array->m_pData[i][j])
+                    continue;
+                const double z = (m_maximumZ - (elevation->get(i, j) - depth)) / m_nodeSpacingZ;
+                interpolator.add(i, j, array->get_fractionalIndex(i, j, static_cast<float>(z)), 1.0f);
+            }
+    return interpolator.finish(12, false);
+}
+
+bool AANS_Model::threeD_verticalProfile(const std::string& name, double x, double y,
+                                        const std::shared_ptr<Array_Float_1D>& elevations,
+                                        const std::shared_ptr<Array_Float_1D>& values, bool fillElevations)
+{
+    if (!elevations || !values) {
+        Errors::handle("nullptr", __LINE__, kSource);
+        return false;
+    }
+    const uint64_t n = elevations->m_length;
+    // Filling spaces the samples by (top - bottom) / (n - 1): one sample has no spacing.
+    if (values->m_length != n || (fillElevations && n < 2)) {
+        Errors::handle("invalid length", __LINE__, kSource);
+        return false;
+    }
+    if (!(m_nodeSpacingZ > 0))
+        return false;
+    auto array = threeD_Get(name);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto mask = coverage();
+    if (fillElevations) {
+        m_modelGrid->setNearestIndices(x, y);
+        const int32_t ni = std::clamp(m_modelGrid->m_nearestIndexX, 0, std::max(0, nx() - 1));
+        const int32_t nj = std::clamp(m_modelGrid->m_nearestIndexY, 0, std::max(0, ny() - 1));
+        const double top = grid_get("Elevation")->get(ni, nj);
+        const double bottom = m_maximumZ - (m_nodeCountZ - 1) * m_nodeSpacingZ;
+        std::vector<float> filled(n);
+        for (uint64_t i = 0; i < n; ++i)
+            filled[i] = static_cast<float>(top - i * (top - bottom) / static_cast<double>(n - 1));
+        if (!m_modelGrid->setWorldCoords(x, y))
+            return false;
+        std::copy(filled.begin(), filled.end(), elevations->m_data);
+    } else if (!m_modelGrid->setWorldCoords(x, y)) {
+        return false;
+    }
+    const int32_t i0 = m_modelGrid->m_lowerIndexX;
+    const int32_t j0 = m_modelGrid->m_lowerIndexY;
+    const int32_t i1 = i0 + 1;
+    const int32_t j1 = j0 + 1;
+    if (i0 < 0 || j0 < 0 || i1 >= nx() || j1 >= ny() || i1 >= array->m_length1 || j1 >= array->m_length2)
+        return false;
+    for (const auto& [ci, cj] : {std::pair{i0, j0}, std::pair{i0, j1}, std::pair{i1, j0}, std::pair{i1, j1}})
+        if (!mask->get(ci, cj) || !array->m_pData[ci][cj])
+            return false;
+    const double fu = m_modelGrid->m_fractionX;
+    const double fv = m_modelGrid->m_fractionY;
+    for (uint64_t i = 0; i < n; ++i) {
+        const float k = static_cast<float>((m_maximumZ - elevations->m_data[i]) / m_nodeSpacingZ);
+        values->m_data[i] = static_cast<float>((1 - fu) * (1 - fv) * array->get_fractionalIndex(i0, j0, k) +
+                                               (1 - fu) * fv * array->get_fractionalIndex(i0, j1, k) +
+                                               fu * (1 - fv) * array->get_fractionalIndex(i1, j0, k) +
+                                               fu * fv * array->get_fractionalIndex(i1, j1, k));
+    }
+    return true;
+}
+
+} // namespace Velmora
+
+// ---- profiles -------------------------------------------------------------------------------------
+
+namespace Velmora {
+
+std::shared_ptr<AANS_Profile> AANS_Model::profile_create(bool fastSweep)
+{
+    return AANS_Profile::instance(m_nodeCountZ, static_cast<float>(m_maximumZ), static_cast<float>(m_nodeSpacingZ),
+                                  fastSweep);
+}
+
+void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, double x0, double y0, double x1,
+                                  double y1, bool allArrays, bool verbose)
+{
+    if (!profile)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    profile->setEndPoints(x0, y0, x1, y1);
+    profile_populate(profile, allArrays, verbose);
+}
+
+void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, bool allArrays, bool verbose)
+{
+    if (!profile)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    profile->fill_begin();
+    if (profile->NumColumnsUsed < 1 || static_cast<size_t>(profile->NumColumnsUsed) >= profile->ColumnList.size())
+        return;
+    const auto mask = coverage();
+    ModelGrid& grid = *m_modelGrid;
+    const int32_t used = profile->NumColumnsUsed;
+    for (int32_t c = 0; c < used; ++c) {
+        AANS_Column& col = *profile->ColumnList[c];
+        grid.setWorldCoords(col.X, col.Y);
+        col.Model_Inside = grid.m_inside;
+        col.Model_IndexX0 = grid.m_lowerIndexX;
+        col.Model_IndexX1 = grid.m_lowerIndexX + 1;
+        col.Model_IndexY0 = grid.m_lowerIndexY;
+        col.Model_IndexY1 = grid.m_lowerIndexY + 1;
+        col.Model_WeightX0 = grid.m_weightLowX;
+        col.Model_WeightX1 = grid.m_fractionX;
+        col.Model_WeightY0 = grid.m_weightLowY;
+        col.Model_WeightY1 = grid.m_fractionY;
+        const bool inBounds = col.Model_IndexX0 >= 0 && col.Model_IndexY0 >= 0 &&
+                              col.Model_IndexX1 < mask->m_length1 && col.Model_IndexY1 < mask->m_length2;
+        col.Model_ValidIndex = inBounds && mask->get(col.Model_IndexX0, col.Model_IndexY0) &&
+                               mask->get(col.Model_IndexX0, col.Model_IndexY1) &&
+                               mask->get(col.Model_IndexX1, col.Model_IndexY0) &&
+                               mask->get(col.Model_IndexX1, col.Model_IndexY1);
+        if (col.Model_ValidIndex && col.Model_Inside)
+            continue;
+        if (!col.Model_Inside)
+            std::cout << "AANS_Model::profile_populate " << " col->Model_ValidIndex is FALSE  n =  " << c << " of  "
+                      << used << " x " << col.X << " y " << col.Y << std::endl;
+        return;
+    }
+
+    // The job fills "Slowness" only; the windows fill every array.
+    thread_local std::vector<std::string> names;
+    names.clear();
+    if (allArrays)
+        for (const auto& entry : m_threeD)
+            names.push_back(entry.first);
+    else
+        names.push_back("Slowness");
+    std::vector<Partial3D_Float*> arrays;
+    arrays.reserve(names.size());
+    for (const auto& name : names)
+        arrays.push_back(threeD_Get(name).get());
+
+    bool badElevation = false;
+    for (int32_t c = 0; c < used; ++c) {
+        AANS_Column& col = *profile->ColumnList[c];
+        col.Values.clear();
+        const float w00 = static_cast<float>(col.Model_WeightX0 * col.Model_WeightY0);
+        const float w10 = static_cast<float>(col.Model_WeightX1 * col.Model_WeightY0);
+        const float w01 = static_cast<float>(col.Model_WeightX0 * col.Model_WeightY1);
+        const float w11 = static_cast<float>(col.Model_WeightX1 * col.Model_WeightY1);
+        const int32_t x0 = col.Model_IndexX0;
+        const int32_t x1 = col.Model_IndexX1;
+        const int32_t y0 = col.Model_IndexY0;
+        const int32_t y1 = col.Model_IndexY1;
+        for (size_t n = 0; n < names.size(); ++n) {
+            Partial3D_Float& a = *arrays[n];
+            const std::pair<int32_t, int32_t> corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+            const float* cols[4] = {nullptr, nullptr, nullptr, nullptr};
+            for (int q = 0; q < 4; ++q) {
+                const auto [ci, cj] = corners[q];
+                if (ci < a.m_length1 && cj < a.m_length2)
+                    cols[q] = a.m_pData[ci][cj];
+                if (!cols[q]) {
+                    if (verbose)
+                        std::cout << "AANS_Model::profile_populate INVALID  " << " s " << names[n] << " x " << ci
+                                  << " y " << cj << std::endl;
+                    return;
+                }
+            }
+            float* out = col.data_get(names[n])->m_data;
+            const int32_t nz = std::min(m_nodeCountZ, std::min(a.m_length3, col.NodeCountZ));
+            for (int32_t k = 0; k < nz; ++k)
+                out[k] = w00 * cols[0][k] + w10 * cols[1][k] + w01 * cols[2][k] + w11 * cols[3][k];
+        }
+        for (const auto& [name, g] : m_grids) {
+            if (!g || x1 >= g->m_length1 || y1 >= g->m_length2)
+                continue;
+            col.Values[name] = w00 * g->m_data[x0][y0] + w10 * g->m_data[x1][y0] + w01 * g->m_data[x0][y1] +
+                               w11 * g->m_data[x1][y1];
+        }
+        // One report per fill: a surface outside the node axis is a fault of the model.
+        if (!col.elevation_prep_quiet())
+            badElevation = true;
+    }
+    Errors::ok(!badElevation, "Bad elevation", __LINE__, "AANS/aans_column");
+    if (!profile->checkElevations("AANS_Model::profile_populate"))
+        return;
+    profile->fill_end();
+}
+
+} // namespace Velmora
+
+// ---- back-projection and iteration sums ------------------------------------------------------------
+
+namespace Velmora {
+
+const std::vector<std::string>& AANS_Model::gradientNames()
+{
+    static const std::vector<std::string> names{"AANS_SumXX", "AANS_SumX",   "AANS_SumD",   "AANS_SumXD",
+                                                "AANS_SumW",  "AANS_MinOff", "AANS_MaxOff", "AANS_OffRange"};
+    return names;
+}
+
+float AANS_Model::profile_addSums(const std::shared_ptr<AANS_Profile>& profile, double observed, double tolerance,
+                                  double weightOffset, bool depthWeighting, bool depthWeightingSquared,
+                                  bool velocityWeighting)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile || !profile->Valid || !(observed >= 5.0))
+        return 0;
+    // A profile whose fill failed, or that was not fired and traced, has no time for this pick.
+    if (profile->ReceiverTime == -9999.0f || profile->PathNodeCount < 1)
+        return 0;
+    AANS_Profile& p = *profile;
+    const double predicted = p.ReceiverTime;
+    const float r = static_cast<float>(observed - predicted);
+    const float f = static_cast<float>(tolerance / (std::fabs(static_cast<double>(r)) + tolerance));
+    const float w = static_cast<float>(weightOffset / (p.Offset + weightOffset) * 10 * f);
+    double ratio = predicted / observed;
+    if (!(ratio > 0.75))
+        ratio = 0.75;
+    if (ratio > 1.3333)
+        ratio = 1.3333;
+    const float q = static_cast<float>(ratio);
+
+    // The whole path is checked first, so that a bad node leaves no part of the pick behind.
+    for (int32_t n = 0; n < p.PathNodeCount; ++n) {
+        const AANS_PathNode& node = *p.PathNodeList[n];
+        const int32_t last = node.IsVertical ? node.IndexX : node.IndexX + 1;
+        if (node.IndexX < 0 || node.IndexX >= p.NumColumnsUsed || last >= p.NumColumnsUsed) {
+            std::cout << "AANS_Model::profile_addSums " << " n " << n << " node->IndexX " << node.IndexX
+                      << " p->NumColumnsUsed " << p.NumColumnsUsed << " p->PathNodeCount " << p.PathNodeCount
+                      << " p->Offset " << p.Offset << std::endl;
+            return 0;
+        }
+    }
+
+    auto weight = threeD_Get("Weight");
+    auto change = threeD_Get("Change");
+    auto count = threeD_Get("Count");
+    auto error = threeD_Get("Error");
+    auto slowness = threeD_Get("Slowness");
+    m_sumColumns.weight = weight->m_pData;
+    m_sumColumns.change = change->m_pData;
+    m_sumColumns.count = count->m_pData;
+    m_sumColumns.error = error->m_pData;
+    m_sumColumns.slowness = slowness->m_pData;
+    // Every bound array must hold the nodes written: the smallest sizes bound them all.
+    m_sumColumns.nx = std::min({weight->m_length1, change->m_length1, count->m_length1, error->m_length1});
+    m_sumColumns.ny = std::min({weight->m_length2, change->m_length2, count->m_length2, error->m_length2});
+    m_sumColumns.nz = std::min({weight->m_length3, change->m_length3, count->m_length3, error->m_length3});
+    m_sumReported = false;
+
+    float nodeWeight = w;
+    for (int32_t n = 0; n < p.PathNodeCount; ++n) {
+        const AANS_PathNode& node = *p.PathNodeList[n];
+        const auto& column = p.ColumnList[node.IndexX];
+        if (depthWeighting || depthWeightingSquared) {
+            const double d = p.MaximumPathIndex - node.IndexZ;
+            double h = 1.0 / (std::fabs(d) + 1);
+            if (depthWeightingSquared)
+                h *= h;
+            nodeWeight = static_cast<float>((h < 0.005 ? 0.05 : 10 * h) * f);
+        }
+        if (velocityWeighting) {
+            const int32_t k = std::clamp(node.IndexZ, 0, column->NodeCountZ - 1);
+            const double s = column->Slowness->m_data[k];
+            nodeWeight = static_cast<float>(s * s * 10 * f);
+        }
+        const float a = static_cast<float>(1 - node.Fraction);
+        const float b = static_cast<float>(node.Fraction);
+        if (node.IsVertical) {
+            profile_addTempSums(column, node.IndexZ, a, q, nodeWeight, r);
+            profile_addTempSums(column, node.IndexZ + 1, b, q, nodeWeight, r);
+        } else {
+            profile_addTempSums(column, node.IndexZ, a, q, nodeWeight, r);
+            profile_addTempSums(p.ColumnList[node.IndexX + 1], node.IndexZ, b, q, nodeWeight, r);
+        }
+    }
+    m_sumColumns = SumColumns();
+    return nodeWeight;
+}
+
+void AANS_Model::profile_addTempSums(const std::shared_ptr<AANS_Column>& column, int32_t iz, float share,
+                                     float ratio, float weight, float residual)
+{
+    if (!column)
+        return;
+    const AANS_Column& c = *column;
+    const float wx0 = static_cast<float>(c.Model_WeightX0);
+    const float wx1 = static_cast<float>(c.Model_WeightX1);
+    const float wy0 = static_cast<float>(c.Model_WeightY0);
+    const float wy1 = static_cast<float>(c.Model_WeightY1);
+    const int32_t ix[4] = {c.Model_IndexX0, c.Model_IndexX1, c.Model_IndexX1, c.Model_IndexX0};
+    const int32_t iy[4] = {c.Model_IndexY0, c.Model_IndexY0, c.Model_IndexY1, c.Model_IndexY1};
+    const float w[4] = {wx0 * wy0, wx1 * wy0, wx1 * wy1, wx0 * wy1};
+    for (int q = 0; q < 4; ++q) {
+        const float nodeShare = w[q] * share;
+        profile_add(ix[q], iy[q], iz, nodeShare, ratio, weight * nodeShare, residual);
+    }
+}
+
+void AANS_Model::profile_add(int32_t ix, int32_t iy, int32_t iz, float share, float ratio, float weightedShare,
+                             float residual)
+{
+    const SumColumns& s = m_sumColumns;
+    const bool inX = ix >= 0 && ix < s.nx;
+    const bool inY = iy >= 0 && iy < s.ny;
+    const bool inZ = iz >= 0 && iz < s.nz;
+    if (!inX || !inY || !inZ || !s.weight) {
+        // One report per back-projection call: a path off the arrays is one fault.
+        if (!m_sumReported) {
+            m_sumReported = true;
+            Errors::ok(inX, "Bad nx", __LINE__, kSource);
+            Errors::ok(inY, "Bad ny", __LINE__, kSource);
+            Errors::ok(inZ, "Bad nz", __LINE__, kSource);
+        }
+        return;
+    }
+    float* weight = s.weight[ix][iy];
+    float* change = s.change[ix][iy];
+    float* count = s.count[ix][iy];
+    float* error = s.error[ix][iy];
+    if (!weight || !change || !count || !error)
+        return;
+    weight[iz] += weightedShare;
+    change[iz] += ratio * weightedShare;
+    count[iz] += share;
+    error[iz] += weightedShare * residual;
+}
+
+void AANS_Model::analysis_AddError(double residual, double weight)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_analysisCount += 1;
+    m_analysisSumWeight += weight;
+    m_analysisSumAbsResidual += std::fabs(residual);
+    m_analysisSumWeightedResidual += weight * residual;
+}
+
+void AANS_Model::decimationCheck()
+{
+    Errors::ok(Analysis_Decimation == 5, "Analysis_Decimation != 5", __LINE__, kSource);
+    Analysis_Decimation = 5;
+}
+
+void AANS_Model::analysis_ClearSums(bool withDecimated)
+{
+    for (const char* name : {"Count", "Change", "Weight", "Error"})
+        threeD_Get(name)->clear(0.0f);
+    decimationCheck();
+    if (withDecimated)
+        for (const auto& name : gradientNames())
+            decimated_get(Analysis_Decimation, name)->clear(0.0f);
+    m_analysisSumAbsResidual = 0;
+    m_analysisSumWeightedResidual = 0;
+    m_analysisSumWeight = 1e-20;
+    m_analysisCount = 1e-20;
+    for (const auto& table : {m_stationTable, m_shotTable}) {
+        if (!table)
+            continue;
+        table->column_cleardouble("AANS_Weight", 1e-10);
+        table->column_cleardouble("AANS_Count", 1e-10);
+        table->column_cleardouble("AANS_Residual", 0);
+        table->column_cleardouble("AANS_Error", 0);
+        table->column_cleardouble("AANS_DirectVelocity", 1e-10);
+        table->column_cleardouble("AANS_DirectVelocity_Sum", 1e-10);
+        table->column_cleardouble("AANS_DirectVelocity_Count", 1e-10);
+    }
+}
+
+void AANS_Model::analysis_AddSums(const std::shared_ptr<AANS_Model>& other, bool withDecimated, bool withColumns)
+{
+    if (!other)
+        return;
+    for (const char* name : {"Count", "Change", "Weight", "Error"})
+        threeD_Get(name)->add_sparse(other->threeD_Get(name), 1.0f);
+    decimationCheck();
+    if (withDecimated)
+        for (const auto& name : gradientNames())
+            decimated_get(Analysis_Decimation, name)->add_sparse(other->decimated_get(Analysis_Decimation, name), 1.0f);
+    m_analysisSumWeight += other->m_analysisSumWeight;
+    m_analysisSumAbsResidual += other->m_analysisSumAbsResidual;
+    m_analysisSumWeightedResidual += other->m_analysisSumWeightedResidual;
+    m_analysisCount += other->m_analysisCount;
+    if (withColumns)
+        analysis_AddSums_Geom(other->m_shotTable, other->m_stationTable);
+}
+
+void AANS_Model::analysis_AddSums_Geom(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
+{
+    const std::pair<std::shared_ptr<Table>, std::shared_ptr<Table>> pairs[2] = {{m_shotTable, shots},
+                                                                                {m_stationTable, stations}};
+    for (const auto& [mine, given] : pairs) {
+        if (!mine || !given)
+            continue;
+        for (const char* name : {"AANS_DirectVelocity_Sum", "AANS_DirectVelocity_Count", "AANS_Weight", "AANS_Count",
+                                 "AANS_Residual", "AANS_Error"}) {
+            if (!mine->column_exists(name) || !given->column_exists(name))
+                continue;
+            const int32_t to = mine->column_indexIfValid(name, -1);
+            const int32_t from = given->column_indexIfValid(name, -1);
+            if (to < 0 || from < 0)
+                continue;
+            const uint64_t rows = std::min(mine->row_count(), given->row_count());
+            for (uint64_t i = 0; i < rows; ++i)
+                mine->addDouble(i, to, given->getDouble(i, from));
+        }
+    }
+}
+
+void AANS_Model::constrainUsingDirectArrivals(double depth)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::cout << "AANS_Model::constrainUsingDirectArrivals " << std::endl;
+    auto velocity = grid_get("AANS_DirectVelocity")->clone();
+    velocity->smooth(2);
+    const auto elevation = grid_get("Elevation");
+    auto slowness = threeD_Get("Slowness");
+    int64_t changed = 0;
+    const int32_t n1 = std::min({nx(), slowness->m_length1, velocity->m_length1, elevation->m_length1});
+    const int32_t n2 = std::min({ny(), slowness->m_length2, velocity->m_length2, elevation->m_length2});
+    const int32_t nz = std::min(m_nodeCountZ, slowness->m_length3);
+    for (int32_t i = 0; i < n1; ++i)
+        for (int32_t j = 0; j < n2; ++j) {
+            float* s = slowness->m_pData[i][j];
+            if (!s)
+                continue;
+            const float v = velocity->m_data[i][j];
+            // A cell without a direct-arrival velocity has no slowness to give.
+            if (!(v > 0))
+                continue;
+            const float value = 1000.0f / v;
+            for (int32_t k = 0; k < nz; ++k)
+                if (depth > elevation->m_data[i][j] - (m_maximumZ - k * m_nodeSpacingZ)) {
+                    s[k] = value;
+                    ++changed;
+                }
+        }
+    std::cout << "AANS_Model::constrainUsingDirectArrivals " << changed << std::endl;
+}
+
+void AANS_Model::gradientSlownessUpdate()
+{
+    if (!threeD_Exists("Prior_2"))
+        return;
+    auto prior2 = threeD_Get("Prior_2");
+    auto prior1 = threeD_Get("Prior_1");
+    auto slowness = threeD_Get("Slowness");
+    auto count = threeD_Get("Count");
+    const int32_t n1 = std::min({prior2->m_length1, prior1->m_length1, slowness->m_length1, count->m_length1});
+    const int32_t n2 = std::min({prior2->m_length2, prior1->m_length2, slowness->m_length2, count->m_length2});
+    const int32_t nz = std::min({prior2->m_length3, prior1->m_length3, slowness->m_length3, count->m_length3});
+    Interpolator_EmptyGrid interpolator(prior2->m_length1, prior2->m_length2);
+    for (int32_t k = prior2->m_length3 / 2; k < nz; ++k) {
+        interpolator.clear();
+        int32_t added = 0;
+        for (int32_t i = 0; i < n1; ++i)
+            for (int32_t j = 0; j < n2; ++j) {
+                const float* s = slowness->m_pData[i][j];
+                const float* c = count->m_pData[i][j];
+                const float* p1 = prior1->m_pData[i][j];
+                const float* p2 = prior2->m_pData[i][j];
+                if (!s || !c || !p1 || !p2 || !(c[k] > 0.5f))
+                    continue;
+                interpolator.add(i, j, ((p1[k] - s[k]) + (p2[k] - p1[k])) * 0.5f, c[k]);
+                ++added;
+            }
+        if (added <= 10)
+            continue;
+        auto grid = interpolator.finish(25, true);
+        grid->smooth(10);
+        for (int32_t i = 0; i < std::min(n1, grid->m_length1); ++i)
+            for (int32_t j = 0; j < std::min(n2, grid->m_length2); ++j)
+                if (float* s = slowness->m_pData[i][j])
+                    s[k] += 5 * grid->m_data[i][j];
+    }
+}
+
+float AANS_Model::profile_addGradientSums(const std::shared_ptr<AANS_Profile>& profile, double observed, double,
+                                          double)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!profile || !profile->Valid || !(observed >= 5.0))
+        return 0;
+    for (size_t n = 0; n < gradientNames().size(); ++n)
+        m_gradientColumns[n] = decimated_get(Analysis_Decimation, gradientNames()[n])->m_pData;
+    // The walk reads the path and writes nothing: what the gradient sums should hold is open.
+    return 0;
+}
+
+} // namespace Velmora

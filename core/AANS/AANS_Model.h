@@ -1,0 +1,166 @@
+#pragma once
+
+#include "Refraction/Model_Base.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Velmora {
+
+class AANS_Column;
+class AANS_Profile;
+class Array_Bool_2D;
+class Array_Float_1D;
+class Array_Float_2D;
+class Buffer;
+class ModelGrid;
+class Partial3D_Float;
+class Table;
+
+// The AANS tomography model: a refraction model whose slowness lives on vertical columns of
+// nodes, one column per model-grid node, all sharing one node axis (node k at elevation
+// m_maximumZ - k * m_nodeSpacingZ). Named 3-D arrays ("Slowness" first) are served by name,
+// loaded from "threed.data" or "3D", or created on the covered columns. A model made from a
+// record has no folder and never touches the disk. The recursive base mutex guards the array
+// maps; array values are not guarded (workers write disjoint nodes, or their own clone).
+class AANS_Model : public Model_Base {
+public:
+    // A new model in a folder the caller has made; complete on disk when it returns.
+    AANS_Model(const std::string& path, const std::string& name, const std::shared_ptr<Table>& shotTable,
+               const std::shared_ptr<Table>& stationTable, const std::shared_ptr<ModelGrid>& grid,
+               int32_t nodeCountZ, double maximumZ, double nodeSpacingZ);
+    // An existing model folder.
+    AANS_Model(const std::string& path, const std::shared_ptr<Table>& shotTable,
+               const std::shared_ptr<Table>& stationTable);
+    // A model from a model record at the buffer's cursor (no folder).
+    explicit AANS_Model(const std::shared_ptr<Buffer>& buffer);
+    ~AANS_Model();
+
+    static std::shared_ptr<AANS_Model> instance(const std::string& path, const std::shared_ptr<Table>& shotTable,
+                                                const std::shared_ptr<Table>& stationTable);
+
+    // ---- record, copies and folder ------------------------------------------------------------
+    void serialize(const std::shared_ptr<Buffer>& buffer);
+    void unserialize(const std::shared_ptr<Buffer>& buffer);
+    std::shared_ptr<AANS_Model> clone(bool slownessOnly);
+    void saveToPath(const std::string& path, bool keep);
+    int64_t memory();
+
+    // ---- node axis and model-wide operations ----------------------------------------------------
+    std::vector<std::string> elevation_List();
+    void compute_index_z(double elevation, int32_t& i1, int32_t& i2, double& w1, double& w2) const;
+    void checkAllData();
+    void setAirSlowness(float factor);
+    void setWaterVelocity();
+
+    // ---- named arrays -------------------------------------------------------------------------
+    std::shared_ptr<Partial3D_Float> threeD_Get(const std::string& name);
+    bool threeD_Exists(const std::string& name);
+    std::vector<std::string> threeD_List();
+    void threeD_Remove(const std::string& name);
+    void threeD_Copy(const std::string& from, const std::string& to);
+    std::shared_ptr<Partial3D_Float> threeD_Temp();
+    void threeD_save();
+    void threeD_read();
+    void threeD_serialize(const std::shared_ptr<Buffer>& buffer);
+    void threeD_unserialize(const std::shared_ptr<Buffer>& buffer);
+    void threeD_serialize_list_add(const std::string& name);
+    void threeD_serialize_list_clear();
+    // The array's entry in "3D" (the folder is made when missing); "" for a model without a
+    // folder or a name that is not one path component, which are never looked up on disk.
+    std::string fileName_3D_array(const std::string& name);
+
+    // ---- decimated arrays ---------------------------------------------------------------------
+    bool decimated_exists(int32_t factor, const std::string& name);
+    std::shared_ptr<Array_Bool_2D> decimated_coverage(int32_t factor);
+    std::shared_ptr<Partial3D_Float> decimated_get(int32_t factor, const std::string& name);
+    std::shared_ptr<Partial3D_Float> decimated_get(int32_t factor, const std::string& name,
+                                                   const std::string& fullName);
+    void decimated_serialize(const std::shared_ptr<Buffer>& buffer);
+    void decimated_unserialize(const std::shared_ptr<Buffer>& buffer);
+
+    // ---- sampling -----------------------------------------------------------------------------
+    std::shared_ptr<Array_Float_2D> slice(const std::string& name, double depth);
+    bool threeD_verticalProfile(const std::string& name, double x, double y,
+                                const std::shared_ptr<Array_Float_1D>& elevations,
+                                const std::shared_ptr<Array_Float_1D>& values, bool fillElevations);
+
+    // ---- profiles -----------------------------------------------------------------------------
+    std::shared_ptr<AANS_Profile> profile_create(bool fastSweep);
+    void profile_populate(const std::shared_ptr<AANS_Profile>& profile, bool allArrays, bool verbose);
+    void profile_populate(const std::shared_ptr<AANS_Profile>& profile, double x0, double y0, double x1, double y1,
+                          bool allArrays, bool verbose);
+
+    // ---- back-projection and iteration sums ---------------------------------------------------
+    float profile_addSums(const std::shared_ptr<AANS_Profile>& profile, double observed, double tolerance,
+                          double weightOffset, bool depthWeighting, bool depthWeightingSquared,
+                          bool velocityWeighting);
+    void profile_addTempSums(const std::shared_ptr<AANS_Column>& column, int32_t iz, float share, float ratio,
+                             float weight, float residual);
+    void profile_add(int32_t ix, int32_t iy, int32_t iz, float share, float ratio, float weightedShare,
+                     float residual);
+    void analysis_AddError(double residual, double weight);
+    void analysis_ClearSums(bool withDecimated);
+    void analysis_AddSums(const std::shared_ptr<AANS_Model>& other, bool withDecimated, bool withColumns);
+    void analysis_AddSums_Geom(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
+    void constrainUsingDirectArrivals(double depth);
+    void gradientSlownessUpdate();
+    float profile_addGradientSums(const std::shared_ptr<AANS_Profile>& profile, double observed, double unused1,
+                                  double unused2);
+
+    // The eight decimated sums of the analysis.
+    static const std::vector<std::string>& gradientNames();
+
+    // ---- state (in this order) ----------------------------------------------------------------
+    double m_maximumZ = 0.0;
+    double m_nodeSpacingZ = 0.0;
+    int32_t m_nodeCountZ = 10;
+    std::vector<std::string> m_elevationList;
+    int32_t Analysis_Decimation = 5;
+    double m_analysisSumWeight = 0;
+    double m_analysisSumAbsResidual = 0;
+    double m_analysisSumWeightedResidual = 0;
+    double m_analysisCount = 0;
+    // Column storage bound for one back-projection call (under the mutex); no meaning between calls.
+    struct SumColumns {
+        float*** weight = nullptr;
+        float*** change = nullptr;
+        float*** count = nullptr;
+        float*** error = nullptr;
+        float*** slowness = nullptr;
+        int32_t nx = 0;
+        int32_t ny = 0;
+        int32_t nz = 0;
+    } m_sumColumns;
+    float*** m_gradientColumns[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    std::map<std::string, std::shared_ptr<Partial3D_Float>> m_threeD;
+    std::vector<std::string> m_threeD_serialize_list;
+    std::map<std::pair<int32_t, std::string>, std::shared_ptr<Partial3D_Float>> m_decimated;
+    std::map<int32_t, std::shared_ptr<Array_Bool_2D>> m_decimatedCoverage;
+
+    // One report per back-projection call for nodes off the arrays.
+    bool m_sumReported = false;
+
+    static constexpr int32_t RecordMagic = 345612;
+    static constexpr int32_t RecordVersion = 2;
+
+private:
+    // Whether "Analysis_Decimation" is 5 (reported when not), and set to 5.
+    void decimationCheck();
+    int32_t nx() const;
+    int32_t ny() const;
+    std::shared_ptr<Array_Bool_2D> coverage();
+    // Node keys from the options (defaults 10, 0.0, 0.0).
+    void axis_fromOptions();
+    void node_keys_put();
+    // Reads "count, (prefix, name, array)..." entries; a cut or foreign entry is reported once
+    // and ends the read.
+    bool readArrayEntry(const std::shared_ptr<Buffer>& buffer, std::string& name,
+                        std::shared_ptr<Partial3D_Float>& array);
+};
+
+} // namespace Velmora

@@ -1,0 +1,7 @@
+#include "AANS/TomoAANS.h"
+
+namespace Velmora {
+
+TomoAANS::TomoAANS() = default;
+
+} // namespace Velmora

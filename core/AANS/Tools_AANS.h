@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Velmora {
+
+class AANS_Model;
+class Polygon;
+
+// Static operations that change an AANS model's slowness: the iteration update, the velocity
+// increase with depth, the user's layer edits and smoothings, and two checks that print what
+// they find. None locks the model: callers run them while no worker uses it. The per-layer
+// smoothing workers run on a bounded set of threads, one worker per layer as specified, so
+// the results do not depend on the number of threads.
+class Tools_AANS {
+public:
+    Tools_AANS();
+
+    // ---- update and layer edits ---------------------------------------------------------------
+    static void update_slowness(AANS_Model* model, double percent, bool apply);
+    static void update_forceIncrease(AANS_Model* model, float factor, int32_t firstLayer);
+    static void update_SetLayerVel(AANS_Model* model, int32_t first, double velocityFirst, int32_t last,
+                                   double velocityLast);
+    static void update_SetLayer(AANS_Model* model, bool insideOnly, const std::shared_ptr<Polygon>& polygon,
+                                const std::string& name, int32_t first, double valueFirst, int32_t last,
+                                double valueLast);
+    static void update_derivatives(AANS_Model* model, bool flag);
+    static void checkCoverageArrayConsistency(AANS_Model* model);
+    static void checkElevations(AANS_Model* model);
+
+    // ---- smoothing ----------------------------------------------------------------------------
+    static void update_smooth_horz(AANS_Model* model, int32_t maximumRadius, int32_t minimumRadius,
+                                   const std::string& name);
+    static void update_smooth_horz(AANS_Model* model, int32_t maximumRadius, int32_t minimumRadius,
+                                   const std::string& name, const std::string& weightName);
+    static void update_smooth_horz(AANS_Model* model, int32_t radius, const std::string& name);
+    static void update_SmoothV(AANS_Model* model, const std::string& name, int32_t verticalHalfWindow,
+                               int32_t horizontalRadius, float verticalWeight);
+    static void update_SmoothV_Weight(AANS_Model* model, const std::string& name, const std::string& weightName,
+                                      int32_t verticalHalfWindow, float verticalWeight);
+    static void update_SmoothH(AANS_Model* model, bool insideOnly, const std::shared_ptr<Polygon>& polygon,
+                               const std::string& name, int32_t first, int32_t radiusFirst, int32_t last,
+                               int32_t radiusLast);
+    static void update_SmoothV(AANS_Model* model, bool insideOnly, const std::shared_ptr<Polygon>& polygon,
+                               const std::string& name, int32_t first, int32_t last, int32_t verticalHalfWindow,
+                               float verticalWeight);
+
+private:
+    static void smoothHorz(AANS_Model* model, int32_t maximumRadius, int32_t minimumRadius, const std::string& name,
+                           const std::string* weightName);
+    static void smoothVert(AANS_Model* model, const std::string& name, const std::string* weightName,
+                           int32_t verticalHalfWindow, int32_t horizontalRadius, float verticalWeight);
+};
+
+} // namespace Velmora

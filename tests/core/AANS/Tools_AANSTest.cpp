@@ -1,0 +1,217 @@
+#include "AansFixture.h"
+
+#include "AANS/AANS_LayerRunner.h"
+#include "AANS/AANS_Profile.h"
+#include "AANS/Tools_AANS.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/Buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <thread>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+Bytes bytesOf(const std::shared_ptr<Partial3D_Float>& a)
+{
+    auto b = Buffer::instance(100);
+    a->serialize(b);
+    return written(b);
+}
+
+} // namespace
+
+TEST(ToolsAans, SlownessUpdateTable)
+{
+    TempDir dir;
+    auto m = newAans(dir, aansGrid(2, 2), 10, 500, 20, 400);
+    struct Case {
+        double percent;
+        float w, c;
+        bool apply;
+        float slowness, change, error;
+    };
+    // s = 0.5, E = 2 * W where weighted.
+    const Case cases[] = {
+        {4, 1, 3, true, 0.5f / 1.05f, 0, 2},        {4, 1, 0.1f, true, 0.5f / 0.952381f, 0, 2},
+        {150, 1, 3, true, 0.25f, 0, 2},             {150, 1, 0.1f, true, 1.0f, 0, 2},
+        {66, 1, 3, true, 0.5f / 1.66f, 0, 2},       {60, 1, 3, true, 0.5f / 1.6f, 0, 2},
+        {60, 1, 0.1f, true, 0.5f / 0.625f, 0, 2},   {60, 0.005f, 3, true, 0.5f, 0.0001f, 0},
+        {60, 1, 3, false, 0.5f, 0, 2},
+    };
+    for (const auto& tc : cases) {
+        fillArray(m->threeD_Get("Slowness"), [](int, int, int) { return 0.5; });
+        fillArray(m->threeD_Get("Weight"), [&](int, int, int) { return tc.w; });
+        fillArray(m->threeD_Get("Change"), [&](int, int, int) { return tc.c * tc.w; });
+        fillArray(m->threeD_Get("Error"), [&](int, int, int) { return 2 * tc.w; });
+        Tools_AANS::update_slowness(m.get(), tc.percent, tc.apply);
+        EXPECT_NEAR(m->threeD_Get("Slowness")->get(1, 1, 3), tc.slowness, 1e-5) << tc.percent << " " << tc.c;
+        EXPECT_NEAR(m->threeD_Get("Error")->get(1, 1, 3), tc.error, 1e-5) << tc.percent;
+        const float expectedChange = tc.w < 0.01f ? 0.0001f
+                                     : tc.apply   ? 1000 / tc.slowness - 1000 / 0.5f
+                                                  : 0.0f;
+        EXPECT_NEAR(m->threeD_Get("Change")->get(1, 1, 3), expectedChange, 1e-2) << tc.percent;
+    }
+}
+
+TEST(ToolsAans, ForceIncreaseAndLayerEdits)
+{
+    TempDir dir;
+    auto m = newAans(dir, aansGrid(2, 2), 4, 500, 20, 400);
+    auto s = m->threeD_Get("Slowness");
+    const float velocities[4] = {2000, 1500, 3000, 4000};
+    fillArray(s, [&](int, int, int k) { return 1000.0 / velocities[k]; });
+    Tools_AANS::update_forceIncrease(m.get(), 1.005f, 1);
+    EXPECT_NEAR(1000 / s->get(0, 0, 1), 2010, 1e-2);
+    EXPECT_NEAR(1000 / s->get(0, 0, 2), 3000, 1e-2);
+    fillArray(s, [&](int, int, int k) { return 1000.0 / velocities[k]; });
+    Tools_AANS::update_forceIncrease(m.get(), 0.9f, 0);
+    EXPECT_NEAR(1000 / s->get(0, 0, 1), 2000, 1e-2);
+    s->put(1, 1, 0, NAN);
+    s->put(1, 0, 2, 0);
+    const auto c = capture([&] { Tools_AANS::update_forceIncrease(m.get(), 1, 1); });
+    EXPECT_EQ(s->get(1, 1, 0), 0.5f);
+    EXPECT_TRUE(c.printed("Tools_aans::update_forceIncrease numFunky 2"));
+
+    Tools_AANS::update_SetLayerVel(m.get(), 2, 1000, 2, 4000);
+    EXPECT_FLOAT_EQ(s->get(0, 1, 2), 1.0f);
+    Tools_AANS::update_SetLayer(m.get(), false, nullptr, "Velocity", 2, 1000, 2, 4000);
+    EXPECT_FLOAT_EQ(s->get(0, 1, 2), 0.625f);
+    Tools_AANS::update_SetLayerVel(m.get(), 0, 1000, 3, 250);
+    EXPECT_FLOAT_EQ(s->get(0, 1, 0), 1.0f);
+    EXPECT_FLOAT_EQ(s->get(0, 1, 3), 4.0f);
+    std::filesystem::remove(dir / "m1" / "threed.data");
+    Tools_AANS::update_SetLayer(m.get(), false, nullptr, "Slowness", 3, 9, 1, 9);
+    EXPECT_NE(s->get(0, 1, 2), 9.0f);
+    EXPECT_TRUE(std::filesystem::exists(dir / "m1" / "threed.data"));
+
+    fillArray(s, [](int, int, int k) { return 1.0 + k; });
+    for (int n = 0; n < 3; ++n) {
+        Tools_AANS::update_derivatives(m.get(), false);
+        fillArray(s, [n](int, int, int k) { return 10.0 * (n + 2) + k; });
+    }
+    // Newest snapshot last: half the block mean, as stored.
+    EXPECT_NEAR(m->decimated_get(5, "Prior_Minus0")->get(0, 0, 0), 30.0 / 2, 1e-4);
+    EXPECT_NEAR(m->decimated_get(5, "Prior_Minus1")->get(0, 0, 0), 20.0 / 2, 1e-4);
+    EXPECT_NEAR(m->decimated_get(5, "Prior_Minus2")->get(0, 0, 0), 1.0 / 2, 1e-4);
+}
+
+TEST(ToolsAans, Checks)
+{
+    TempDir dir;
+    auto m = newAans(dir, aansGrid(3, 3), 10, 500, 20, 400);
+    auto odd = Partial3D_Float::instance(3, 3, 10);
+    m->m_threeD["Odd"] = odd;
+    const auto c = capture([&] { Tools_AANS::checkCoverageArrayConsistency(m.get()); });
+    EXPECT_EQ(c.linesStartingWith("Tools_VNS::checkCoverageArrayConsistency ERROR "), 1);
+    EXPECT_TRUE(c.printed("Tools_VNS::checkCoverageArrayConsistency ERROR Odd"));
+    m->grid_get("Elevation")->clear(400.0f);
+    const auto e = capture([&] { Tools_AANS::checkElevations(m.get()); });
+    EXPECT_EQ(e.linesStartingWith("Tools_AANS::checkElevations    minUpperIndex   5   maxUpperIndex   5"), 1);
+}
+
+TEST(ToolsAans, HorizontalSmoothingRadiiAndCaps)
+{
+    TempDir dir;
+    auto m = newAans(dir, aansGrid(12, 10), 10, 500, 20, 400);
+    m->grid_get("Elevation")->clear(400.0f);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(0.2, 0.8);
+    fillArray(m->threeD_Get("Slowness"), [&](int, int, int) { return u(rng); });
+    fillArray(m->threeD_Get("Count"), [&](int i, int, int) { return i; });
+    const auto start = bytesOf(m->threeD_Get("Slowness"));
+
+    Tools_AANS::update_smooth_horz(m.get(), 5, 2, "Slowness", "Count");
+    auto radius = m->threeD_Get("SmoothRadius");
+    // Surface at 400 = node 5: nodes 0..5 above or less than a spacing below use 5, then 4, 3, 2.
+    const float expected[10] = {5, 5, 5, 5, 5, 5, 4, 3, 2, 2};
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(radius->get(3, 4, k), expected[k]) << k;
+    Tools_AANS::update_smooth_horz(m.get(), 1, 0, "Slowness");
+    EXPECT_EQ(radius->get(3, 4, 9), 1.0f);
+    Tools_AANS::update_smooth_horz(m.get(), 1, 150, "Slowness");
+    EXPECT_EQ(radius->get(3, 4, 9), 100.0f);
+    Tools_AANS::update_smooth_horz(m.get(), 3, "Slowness");
+    EXPECT_EQ(radius->get(3, 4, 9), 3.0f);
+    EXPECT_EQ(radius->get(3, 4, 0), 3.0f);
+
+    // The same bytes for any thread cap.
+    std::vector<Bytes> results;
+    for (int cap : {1, 15}) {
+        auto copy = m->clone(false);
+        m->threeD_serialize_list_clear();
+        fillArray(copy->threeD_Get("Slowness"), [&](int i, int j, int k) { return 0.3 + 0.01 * ((i * 7 + j * 3 + k) % 11); });
+        AANS_LayerRunner::setCap(cap);
+        Tools_AANS::update_smooth_horz(copy.get(), 5, 2, "Slowness", "Count");
+        Tools_AANS::update_SmoothV(copy.get(), "Slowness", 1, 1, 0.2f);
+        results.push_back(bytesOf(copy->threeD_Get("Slowness")));
+    }
+    AANS_LayerRunner::setCap(0);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_NE(results[0], start);
+}
+
+TEST(ToolsAans, SmoothingEdgeCases)
+{
+    TempDir dir;
+    // Empty coverage: only "SmoothRadius" changes, to 0.
+    {
+        auto grid = aansGrid(4, 4);
+        auto m = newAans(dir, grid, 6, 500, 20, 400, "empty");
+        auto full = Partial3D_Float::instance(4, 4, 6);
+        std::vector<float> col(6, 0.7f);
+        full->insert(1, 1, col.data());
+        grid->arrayBool2D_get("RayPath_Coverage", false)->clear(false);
+        m->m_threeD["Slowness"] = full;
+        capture([&] {
+            Tools_AANS::update_smooth_horz(m.get(), 5, 2, "Slowness");
+            Tools_AANS::update_SmoothV(m.get(), "Slowness", 1, 1, 0.2f);
+        });
+        EXPECT_EQ(full->get(1, 1, 3), 0.7f);
+    }
+    auto m = newAans(dir, aansGrid(6, 6), 8, 500, 20, 400);
+    auto s = m->threeD_Get("Slowness");
+    fillArray(s, [](int i, int j, int k) { return 0.3 + 0.01 * i + 0.02 * j * j + 0.05 * k * k; });
+    Tools_AANS::update_SmoothV(m.get(), "Slowness", 0, 0, 0.2f);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_NEAR(s->get(2, 3, k), 0.3 + 0.02 + 0.18 + 0.05 * k * k, 1e-5);
+
+    // Layer range H: first = last with radii 2 and 4 smooths with 3; radii 0 leave it alone.
+    auto ref = s->clone();
+    Tools_AANS::update_SmoothH(m.get(), false, nullptr, "Velocity", 4, 0, 4, 0);
+    EXPECT_EQ(bytesOf(s), bytesOf(ref));
+    Tools_AANS::update_SmoothH(m.get(), false, nullptr, "Velocity", 4, 2, 4, 4);
+    double sum = 0, sumW = 0;
+    for (int i = 0; i <= 5; ++i)
+        for (int j = 0; j <= 5; ++j) {
+            const double w = 1.0 / (std::abs(0 - i) + std::abs(0 - j) + 1);
+            if (i <= 3 && j <= 3) {
+                sum += w * ref->get(i, j, 4);
+                sumW += w;
+            }
+        }
+    EXPECT_NEAR(s->get(0, 0, 4), sum / sumW, 1e-5);
+    EXPECT_EQ(s->get(0, 0, 3), ref->get(0, 0, 3));
+
+    // Layer range V: h is limited to [0.05, 20].
+    for (const auto& [h, used] : {std::pair{0.01f, 0.05}, std::pair{50.0f, 20.0}}) {
+        fillArray(s, [](int, int, int k) { return k == 3 ? 1.0 : 0.0; });
+        Tools_AANS::update_SmoothV(m.get(), false, nullptr, "Slowness", 3, 3, 1, h);
+        const double w = used / (1 + used);
+        EXPECT_NEAR(s->get(1, 1, 3), 1 / (1 + 2 * w), 1e-5) << h;
+    }
+
+    // A covered column the array lacks: skipped, one report.
+    auto lacking = Partial3D_Float::instance(6, 6, 8);
+    std::vector<float> col(8, 0.5f);
+    lacking->insert(2, 2, col.data());
+    m->m_threeD["Lacking"] = lacking;
+    const auto c = capture([&] { Tools_AANS::update_smooth_horz(m.get(), 2, "Lacking"); });
+    EXPECT_EQ(c.reports, 1);
+    EXPECT_EQ(lacking->get(2, 2, 1), 0.5f);
+}
