@@ -30,7 +30,7 @@ namespace Velmora {
 namespace {
 const char* const kFile = "DelayTime/delaytime_branch";
 constexpr int32_t kDouble = 6;
-constexpr int32_t kInt32 = 3;
+constexpr int32_t kInt64 = 3;
 // Smallest possible location record: header, position and five empty arrays' headers.
 constexpr uint64_t kMinLocationBytes = 8 + 16 + 5 * 8;
 
@@ -334,7 +334,7 @@ void Branch::setBranch(const std::shared_ptr<Gather>& gather)
     if (!gather)
         return;
     Tools_Gather::setHeader_Int(gather, "Trace", "Branch", 0);
-    const int32_t slot = gather->m_dictionary->index("Trace", "Branch", kInt32);
+    const int32_t slot = gather->m_dictionary->index("Trace", "Branch", kInt64);
     Gather_Iterator it(gather);
     while (it.next()) {
         it.m_trace->putHeader_Int64(slot, 0);
