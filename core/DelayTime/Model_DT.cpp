@@ -3,6 +3,12 @@
 #include "DelayTime/Branch.h"
 #include "DelayTime/DT_Strings.h"
 #include "DelayTime/DelayTime_Grid.h"
+#include "DelayTime/Tools_UpholeCorrection.h"
+#include "DelayTime/Tools_WaterBottomCorrection.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Gather_Iterator.h"
+#include "Gather/Trace.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Buffer.h"
 #include "Shared/DataStore.h"
@@ -11,7 +17,10 @@
 #include "Shared/Table.h"
 #include "Shared/TableFileManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <vector>
 #include <mutex>
 
 namespace Velmora {
@@ -19,6 +28,7 @@ namespace Velmora {
 namespace {
 constexpr int32_t kKeys = 21;
 constexpr int32_t kMaxBranch = 7;
+constexpr double kNoTime = -9999;
 } // namespace
 
 Model_DT::Model_DT(const std::string& path, const std::string& name, const std::shared_ptr<Table>& shots,
@@ -285,6 +295,193 @@ void Model_DT::velocity_grid_reload_arrays()
             g->array_put(grid_get(names.name(3, n)), n, "Azimuth");
         if (grid_exists(names.name(2, n)))
             g->array_put(grid_get(names.name(2, n)), n, "Magnitude");
+    }
+}
+
+// ---- predicted times and corrections ------------------------------------------------------------
+
+double Model_DT::predictOne(Gather_Iterator& it, int32_t b, bool shotDelay, bool stationDelay, bool velocity,
+                            bool anisotropy)
+{
+    const auto k = static_cast<size_t>(b);
+    double t = (shotDelay ? it.m_shotDelayTime[k] : 0.0) + (stationDelay ? it.m_stationDelayTime[k] : 0.0) -
+               (it.m_shotUpholeCorrection + it.m_shotWaterBottomCorrection + it.m_stationUpholeCorrection +
+                it.m_stationWaterBottomCorrection);
+    if (!velocity)
+        return t;
+    if (velocity_grid_update()) {
+        auto field = velocity_grid();
+        const float time = anisotropy && velocity_grid_update_anis()
+                               ? field->time_anisotropy(b, it.m_shotX, it.m_shotY, it.m_stationX, it.m_stationY)
+                               : field->time_no_anisotropy(b, it.m_shotX, it.m_shotY, it.m_stationX, it.m_stationY);
+        if (time == DelayTime_Grid::NoTime)
+            return kNoTime;
+        return t + time;
+    }
+    // A zero average velocity has no travel time: the trace stays unpredicted.
+    const double v = (it.m_shotVelocity[k] + it.m_stationVelocity[k]) * 0.5;
+    if (!(v > 0))
+        return kNoTime;
+    const double dx = it.m_stationX - it.m_shotX;
+    const double dy = it.m_stationY - it.m_shotY;
+    return t + 1000 * std::sqrt(dx * dx + dy * dy) / v;
+}
+
+void Model_DT::gather_predict_time(const std::shared_ptr<Gather>& gather, const std::string& header, bool shotDelay,
+                                   bool stationDelay, bool velocity, bool anisotropy, int32_t upholeMethod,
+                                   int32_t waterBottomMethod)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather)
+        return;
+    if (m_branch->maxValidBranch() == 1) {
+        gather_predict_time_one_branch(gather, header, shotDelay, stationDelay, velocity, anisotropy, upholeMethod,
+                                       waterBottomMethod);
+        return;
+    }
+    m_branch->setBranch(gather);
+    gather_compute_corrections(gather, upholeMethod, waterBottomMethod);
+    Gather_Iterator it(gather);
+    const int32_t R = it.m_branchCount;
+    if (R == 0)
+        return;
+    auto& d = *gather->m_dictionary;
+    const int32_t slot = d.index("Trace", header, 6);
+    const int32_t branchSlot = d.index_if_exists("Trace", "Branch");
+    const int count = gather->traceCount();
+    std::vector<char> predicted(static_cast<size_t>(count), 0);
+    std::vector<double> times(static_cast<size_t>(count), kNoTime);
+    std::vector<double> sx(static_cast<size_t>(count)), sy(sx), rx(sx), ry(sx);
+    bool anyPredicted = false;
+    bool anyUnpredicted = false;
+    // Every trace, killed ones included: the iterator without filters yields them all.
+    while (it.next()) {
+        const auto i = static_cast<size_t>(it.m_index);
+        it.m_trace->flag_put("ShiftsOK", false);
+        it.m_trace->putHeader_Double(slot, kNoTime);
+        sx[i] = it.m_shotX;
+        sy[i] = it.m_shotY;
+        rx[i] = it.m_stationX;
+        ry[i] = it.m_stationY;
+        const int32_t b = branchSlot >= 0 ? it.m_trace->getHeader_Int32(branchSlot) : -9999;
+        double t = kNoTime;
+        if (b >= 1 && b <= R)
+            t = predictOne(it, b, shotDelay, stationDelay, velocity, anisotropy);
+        if (t == kNoTime) {
+            anyUnpredicted = true;
+            continue;
+        }
+        it.m_trace->putHeader_Double(slot, t);
+        it.m_trace->flag_put("ShiftsOK", true);
+        predicted[i] = 1;
+        times[i] = t;
+        anyPredicted = true;
+    }
+    if (!anyPredicted || !anyUnpredicted)
+        return;
+    const int32_t offsetSlot = d.index_if_exists("Trace", "Offset");
+    auto offsetOf = [&](int i) {
+        return offsetSlot >= 0 ? gather->getTrace(i, false)->getHeader_Double(offsetSlot) : 0.0;
+    };
+    for (int j = 0; j < count; ++j) {
+        if (predicted[static_cast<size_t>(j)])
+            continue;
+        const double oj = offsetOf(j);
+        double sumW = 0.00001;
+        double sumV = 0;
+        for (int k = 0; k < count; ++k) {
+            if (!predicted[static_cast<size_t>(k)])
+                continue;
+            double v = times[static_cast<size_t>(k)];
+            if (velocity)
+                v = v * oj / (offsetOf(k) + 10);
+            const auto a = static_cast<size_t>(j), c = static_cast<size_t>(k);
+            const double ds2 = (sx[a] - sx[c]) * (sx[a] - sx[c]) + (sy[a] - sy[c]) * (sy[a] - sy[c]);
+            const double dr2 = (rx[a] - rx[c]) * (rx[a] - rx[c]) + (ry[a] - ry[c]) * (ry[a] - ry[c]);
+            const double w = 1000 / (ds2 + dr2 + 1000);
+            sumW += w;
+            sumV += w * v;
+        }
+        auto trace = gather->getTrace(j, false);
+        trace->putHeader_Double(slot, sumV / sumW);
+        trace->flag_put("ShiftsOK", true);
+    }
+}
+
+void Model_DT::gather_predict_time_one_branch(const std::shared_ptr<Gather>& gather, const std::string& header,
+                                              bool shotDelay, bool stationDelay, bool velocity, bool anisotropy,
+                                              int32_t upholeMethod, int32_t waterBottomMethod)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather)
+        return;
+    m_branch->setBranch(gather);
+    gather_compute_corrections(gather, upholeMethod, waterBottomMethod);
+    Gather_Iterator it(gather);
+    if (it.m_branchCount == 0)
+        return;
+    const int32_t slot = gather->m_dictionary->index("Trace", header, 6);
+    while (it.next()) {
+        const double t = predictOne(it, 1, shotDelay, stationDelay, velocity, anisotropy);
+        it.m_trace->putHeader_Double(slot, t);
+        it.m_trace->flag_put("ShiftsOK", t != kNoTime);
+    }
+}
+
+void Model_DT::gather_compute_corrections(const std::shared_ptr<Gather>& gather, int32_t upholeMethod,
+                                          int32_t waterBottomMethod)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather)
+        return;
+    Tools_UpholeCorrection::compute(gather, upholeMethod, "Shot");
+    Tools_UpholeCorrection::compute(gather, upholeMethod, "Station");
+    const double vw = m_options->value_getDouble("WaterVelocity", 5000);
+    Tools_WaterBottomCorrection::compute(gather, waterBottomMethod, "Shot", vw);
+    Tools_WaterBottomCorrection::compute(gather, waterBottomMethod, "Station", vw);
+}
+
+void Model_DT::gather_predicted_branch(const std::shared_ptr<Gather>& gather, const std::string& header)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather)
+        return;
+    auto& d = *gather->m_dictionary;
+    const int32_t slot = d.index("Trace", header, 6);
+    const int count = gather->traceCount();
+    for (int i = 0; i < count; ++i)
+        gather->getTrace(i, false)->putHeader_Double(slot, 0);
+    const int32_t m = m_branch->maxValidBranch();
+    if (m == 0)
+        return;
+    m_branch->setBranch(gather);
+    const int32_t offset = d.index_if_exists("Trace", "Offset");
+    const int32_t sxs = d.index_if_exists("Shot", "Easting");
+    const int32_t sys = d.index_if_exists("Shot", "Northing");
+    const int32_t rxs = d.index_if_exists("Station", "Easting");
+    const int32_t rys = d.index_if_exists("Station", "Northing");
+    if (offset < 0 || sxs < 0 || sys < 0 || rxs < 0 || rys < 0)
+        return;
+    auto atShot = m_branch->clone();
+    auto atStation = m_branch->clone();
+    for (int i = 0; i < count; ++i) {
+        auto trace = gather->getTrace(i, false);
+        const double o = trace->getHeader_Double(offset);
+        const double x1 = trace->getHeader_Double(sxs), y1 = trace->getHeader_Double(sys);
+        const double x2 = trace->getHeader_Double(rxs), y2 = trace->getHeader_Double(rys);
+        atShot->interpolate(1, x1, y1);
+        atStation->interpolate(1, x2, y2);
+        // Branches without a positive velocity predict nothing; no infinity reaches the header.
+        const double v1 = atShot->m_velocity + atStation->m_velocity;
+        double t = v1 > 0 ? 1000 * o / (v1 * 0.25) : HUGE_VAL;
+        for (int32_t k = 1; k <= m; ++k) {
+            atShot->interpolate(k, x1, y1);
+            atStation->interpolate(k, x2, y2);
+            const double v = atShot->m_velocity + atStation->m_velocity;
+            if (v > 0)
+                t = std::min(t, 1000 * o / (v * 0.5) + atShot->m_delayTime + atStation->m_delayTime);
+        }
+        trace->putHeader_Double(slot, std::isfinite(t) ? t : 0.0);
     }
 }
 

@@ -11,6 +11,8 @@ namespace Velmora {
 
 class Branch;
 class DelayTime_Grid;
+class Gather;
+class Gather_Iterator;
 class ModelGrid;
 class Table;
 
@@ -54,6 +56,17 @@ public:
     std::shared_ptr<DelayTime_Grid> velocity_grid();
     void velocity_grid_reload_arrays();
 
+    // ---- predicted times and corrections -------------------------------------------------------
+    void gather_predict_time(const std::shared_ptr<Gather>& gather, const std::string& header, bool shotDelay,
+                             bool stationDelay, bool velocity, bool anisotropy, int32_t upholeMethod,
+                             int32_t waterBottomMethod);
+    void gather_predict_time_one_branch(const std::shared_ptr<Gather>& gather, const std::string& header,
+                                        bool shotDelay, bool stationDelay, bool velocity, bool anisotropy,
+                                        int32_t upholeMethod, int32_t waterBottomMethod);
+    void gather_compute_corrections(const std::shared_ptr<Gather>& gather, int32_t upholeMethod,
+                                    int32_t waterBottomMethod);
+    void gather_predicted_branch(const std::shared_ptr<Gather>& gather, const std::string& header);
+
     static constexpr const char* ModelType = "DelayTime";
 
     std::shared_ptr<Branch> m_branch;
@@ -73,6 +86,10 @@ public:
 
 private:
     std::string modelFile(const std::string& name) const;
+    // The predicted time of the iterator's trace through refractor b, or NoTime when a velocity
+    // it needs is missing.
+    double predictOne(Gather_Iterator& it, int32_t b, bool shotDelay, bool stationDelay, bool velocity,
+                      bool anisotropy);
 };
 
 } // namespace Velmora
