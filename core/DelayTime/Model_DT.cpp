@@ -9,6 +9,12 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
+#include "Refraction/VerticalProfile_Collection.h"
+#include "Refraction/VerticalProfile_Location.h"
+#include "DelayTime/date_time_5.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Bounds.h"
+#include "Shared/Errors.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Buffer.h"
 #include "Shared/DataStore.h"
@@ -483,6 +489,222 @@ void Model_DT::gather_predicted_branch(const std::shared_ptr<Gather>& gather, co
         }
         trace->putHeader_Double(slot, std::isfinite(t) ? t : 0.0);
     }
+}
+
+// ---- layers, refractor elevations, weathering velocity, vertical profiles ---------------------------
+
+void Model_DT::prepColumns(const std::shared_ptr<Table>& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table)
+        return;
+    const int32_t m = m_branch->maxValidBranch();
+    m_colWaterDepth = table->column_exists("WaterDepth") ? table->column_index("WaterDepth", 6) : -9999;
+    auto& names = DT_Strings::singleton();
+    m_colVelocity[0] = table->column_index("Velocity_0", 6);
+    m_colElevation[0] = table->column_index("Elevation", 6);
+    for (int32_t n = 1; n <= m; ++n) {
+        const auto k = static_cast<size_t>(n);
+        m_colVelocity[k] = table->column_index(names.name(1, n), 6);
+        m_colDelayTime[k] = table->column_index(names.name(0, n), 6);
+        m_colElevation[k] = table->column_index(names.name(4, n), 6);
+    }
+}
+
+void Model_DT::prepTemp(const std::shared_ptr<Table>& table, uint64_t row)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table || row >= table->row_count())
+        return;
+    const int32_t m = m_branch->maxValidBranch();
+    auto cell = [&](int64_t column) { return table->getDouble(row, static_cast<size_t>(column)); };
+    m_rowElevation[0] = cell(m_colElevation[0]);
+    m_rowVelocity[0] = cell(m_colVelocity[0]);
+    m_rowWaterDepth = m_colWaterDepth >= 0 ? std::clamp(cell(m_colWaterDepth), 0.0, 2000.0) : 0.0;
+    m_rowWaterBottom = m_rowElevation[0] - m_rowWaterDepth;
+    for (int32_t n = 1; n <= m; ++n) {
+        const auto k = static_cast<size_t>(n);
+        m_rowElevation[k] = std::min(m_rowElevation[k - 1] - 2, cell(m_colElevation[k]));
+        m_rowVelocity[k] = std::max(m_rowVelocity[k - 1] + 10, cell(m_colVelocity[k]));
+        m_rowDelayTime[k] = cell(m_colDelayTime[k]);
+        if (n >= 2)
+            m_rowDelayTime[k] = std::max(m_rowDelayTime[k], m_rowDelayTime[k - 1] + 2);
+    }
+}
+
+double Model_DT::velocityTerm(int32_t i, int32_t j)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const double vi = m_rowVelocity[static_cast<size_t>(i)];
+    const double vj = m_rowVelocity[static_cast<size_t>(j)];
+    // A zero upper velocity would divide by zero: it counts as a bad pair too.
+    if (vi < vj && vi > 0)
+        return std::sqrt(vj * vj - vi * vi) / (vi * vj);
+    if (!m_velocityTermBatch || !m_velocityTermReported)
+        Errors::handle("Bad velocities", __LINE__, "DelayTime/delaytime");
+    m_velocityTermReported = true;
+    return 1000;
+}
+
+double Model_DT::computeThickness(int32_t k)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (k < 0 || k >= 19)
+        return 0;
+    const auto kk = static_cast<size_t>(k);
+    double h = 0;
+    if (k == 0) {
+        h = 0.001 * m_rowDelayTime[1] / velocityTerm(0, 1);
+    } else {
+        double s = 0;
+        for (int32_t i = 0; i < k; ++i)
+            s += 1000 * m_rowThickness[static_cast<size_t>(i)] * velocityTerm(i, k + 1);
+        h = std::max(0.1, (m_rowDelayTime[kk + 1] - s) * 0.001 / velocityTerm(k, k + 1));
+    }
+    m_rowThickness[kk] = h;
+    return h;
+}
+
+void Model_DT::computeThicknesses(int32_t count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (int32_t k = 0; k < count; ++k)
+        computeThickness(k);
+}
+
+void Model_DT::model_computeRefractorElevations()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t m = m_branch->maxValidBranch();
+    if (m == 0 || !m_shotTable || !m_stationTable || !m_shotTable->column_exists("DelayTime_1") ||
+        !m_stationTable->column_exists("DelayTime_1"))
+        return;
+    m_velocityTermBatch = true;
+    m_velocityTermReported = false;
+    m_tableList = {m_shotTable, m_stationTable};
+    for (const auto& table : m_tableList) {
+        prepColumns(table);
+        table->column_index("Velocity_0", 6);
+        for (uint64_t row = 0; row < table->row_count(); ++row) {
+            prepTemp(table, row);
+            computeThicknesses(m);
+            double z = m_rowWaterBottom;
+            for (int32_t n = 1; n <= m; ++n) {
+                const auto k = static_cast<size_t>(n);
+                z -= m_rowThickness[k - 1];
+                m_rowElevation[k] = z;
+                table->putDouble(row, static_cast<size_t>(m_colElevation[k]), z);
+            }
+        }
+    }
+    m_velocityTermBatch = false;
+    auto& names = DT_Strings::singleton();
+    for (int32_t n = 1; n <= m; ++n)
+        geom_columnSave(names.name(4, n));
+}
+
+void Model_DT::model_computeWeatheringVelocity()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_shotTable || !m_stationTable || !m_shotTable->column_exists("Elevation_1") ||
+        !m_stationTable->column_exists("Elevation_1"))
+        return;
+    m_tableList = {m_shotTable, m_stationTable};
+    for (const auto& table : m_tableList) {
+        const auto c0 = static_cast<size_t>(table->column_index("Velocity_0", 6));
+        const auto c1 = static_cast<size_t>(table->column_index("Velocity_1", 6));
+        const auto cd = static_cast<size_t>(table->column_index("DelayTime_1", 6));
+        const auto ce = static_cast<size_t>(table->column_index("Elevation", 6));
+        const auto ce1 = static_cast<size_t>(table->column_index("Elevation_1", 6));
+        for (size_t row = 0; row < table->row_count(); ++row) {
+            const double v1 = table->getDouble(row, c1);
+            const double h = std::max(1.0, table->getDouble(row, ce) - table->getDouble(row, ce1));
+            const double t = table->getDouble(row, cd);
+            const double q = t < 1 ? 0.000001 : (0.001 * t) * (0.001 * t);
+            const double root = std::sqrt(q * v1 * v1 + h * h);
+            const double v0 = v1 * h / root;
+            table->putDouble(row, c0, std::min(0.9 * v1, std::max(0.1 * v1, v0)));
+        }
+    }
+    geom_clear_temp_arrays();
+    geom_columnSave("Velocity_0");
+}
+
+bool Model_DT::verticalProfile_Create(const std::string& name, double spacing)
+{
+    // The name becomes part of a path.
+    if (!QuandorFileSystem::name_valid(name)) {
+        Errors::handle("bad profile collection name \"" + name + "\"", __LINE__, "DelayTime/delaytime");
+        return false;
+    }
+    if (!(spacing > 0)) {
+        Errors::handle("bad profile spacing", __LINE__, "DelayTime/delaytime");
+        return false;
+    }
+    const int32_t m = m_branch->maxValidBranch();
+    if (m == 0 || !m_shotTable || !m_stationTable || !m_modelGrid)
+        return false;
+    auto& names = DT_Strings::singleton();
+    auto elevationName = [&](int32_t n) { return n == 0 ? std::string("Elevation") : names.name(4, n); };
+    for (int32_t n = 0; n <= m; ++n)
+        if (!m_shotTable->column_exists(elevationName(n)) || !m_shotTable->column_exists(names.name(1, n)))
+            return false;
+    const std::string folder = path_sub("VerticalProfiles");
+    if (folder.empty())
+        return false;
+    const std::string path = folder + "/" + name;
+    VerticalProfile_Collection collection(name, path, 2 * m + 2, spacing);
+    std::cout << "Model_DT::verticalProfile_Create " << path << std::endl;
+    auto bx = std::make_shared<Bounds>();
+    auto by = std::make_shared<Bounds>();
+    Table::ranges(m_shotTable, bx, by);
+    Table::ranges(m_stationTable, bx, by);
+    if (bx->m_valid && by->m_valid) {
+        m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+        m_modelGrid->prepareCoordinateConversion();
+        const auto i0 = static_cast<int64_t>(bx->m_min / spacing) - 1, i1 = static_cast<int64_t>(bx->m_max / spacing) + 1;
+        const auto j0 = static_cast<int64_t>(by->m_min / spacing) - 1, j1 = static_cast<int64_t>(by->m_max / spacing) + 1;
+        for (int64_t i = i0; i <= i1; ++i) {
+            for (int64_t j = j0; j <= j1; ++j) {
+                const double x = static_cast<double>(i) * spacing;
+                const double y = static_cast<double>(j) * spacing;
+                m_modelGrid->setWorldCoords(x, y);
+                if (!m_modelGrid->m_inside || !m_modelGrid->m_covered)
+                    continue;
+                const float zs = grid_value("Elevation", x, y);
+                auto profile = collection.add(x, y, zs);
+                auto elevation = profile->array_get("Elevation");
+                auto velocity = profile->array_get("Velocity");
+                std::vector<float> e(static_cast<size_t>(m) + 1);
+                for (int32_t k = 0; k <= m; ++k)
+                    e[static_cast<size_t>(k)] = grid_value(elevationName(k), x, y);
+                for (int32_t k = 0; k < m; ++k) {
+                    elevation->put(static_cast<uint64_t>(2 * k), e[static_cast<size_t>(k)]);
+                    elevation->put(static_cast<uint64_t>(2 * k + 1), e[static_cast<size_t>(k) + 1] - 0.01f);
+                }
+                const float em = e[static_cast<size_t>(m)];
+                elevation->put(static_cast<uint64_t>(2 * m), em);
+                elevation->put(static_cast<uint64_t>(2 * m + 1), em - (zs - em));
+                for (int32_t k = 0; k <= m; ++k) {
+                    const float v = grid_value(names.name(1, k), x, y);
+                    velocity->put(static_cast<uint64_t>(2 * k), v);
+                    velocity->put(static_cast<uint64_t>(2 * k + 1), v);
+                }
+            }
+        }
+    }
+    collection.save();
+    return true;
+}
+
+void Model_DT::vertical_profiles_create()
+{
+    if (!m_modelGrid)
+        return;
+    const double spacing = 5 * m_modelGrid->m_nodeSpacingH;
+    grid_CreateAllBranchGrids();
+    verticalProfile_Create("Current", spacing);
+    verticalProfile_Create(date_time_5(), spacing);
 }
 
 } // namespace Velmora

@@ -67,6 +67,17 @@ public:
                                     int32_t waterBottomMethod);
     void gather_predicted_branch(const std::shared_ptr<Gather>& gather, const std::string& header);
 
+    // ---- layers, refractor elevations, weathering velocity, vertical profiles -------------------
+    void prepColumns(const std::shared_ptr<Table>& table);
+    void prepTemp(const std::shared_ptr<Table>& table, uint64_t row);
+    double velocityTerm(int32_t i, int32_t j);
+    double computeThickness(int32_t k);
+    void computeThicknesses(int32_t count);
+    void model_computeRefractorElevations();
+    void model_computeWeatheringVelocity();
+    bool verticalProfile_Create(const std::string& name, double spacing);
+    void vertical_profiles_create();
+
     static constexpr const char* ModelType = "DelayTime";
 
     std::shared_ptr<Branch> m_branch;
@@ -88,6 +99,10 @@ private:
     std::string modelFile(const std::string& name) const;
     // The predicted time of the iterator's trace through refractor b, or NoTime when a velocity
     // it needs is missing.
+    // Inside one elevation computation "Bad velocities" is reported once, not once per row.
+    bool m_velocityTermBatch = false;
+    bool m_velocityTermReported = false;
+
     double predictOne(Gather_Iterator& it, int32_t b, bool shotDelay, bool stationDelay, bool velocity,
                       bool anisotropy);
 };
