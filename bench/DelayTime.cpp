@@ -218,7 +218,8 @@ void BM_CrudeFinish(benchmark::State& state)
     g->crude_clear();
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> pos(0, 9900), off(200, 3000);
-    for (int i = 0; i < 3000000; ++i) {
+    // About 15 samples per cell, so that most cells get a fit.
+    for (int i = 0; i < 15000000; ++i) {
         const double o = off(rng);
         g->crude_add(pos(rng), pos(rng), o, 20 + o / 2.4);
     }
