@@ -1,5 +1,7 @@
 #include "Shared/DataStore.h"
 
+#include "DelayTime/Branch.h"
+
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
@@ -570,6 +572,24 @@ void DataStore::buffer_DARR1_put(const std::string& key, const std::shared_ptr<A
     auto buffer = Buffer::instance(100);
     array->serialize(buffer);
     buffer_put(key, buffer);
+}
+
+void DataStore::buffer_Branch_put(const std::string& key, const std::shared_ptr<Branch>& branch)
+{
+    if (!branch)
+        return;
+    auto buffer = Buffer::instance(100);
+    branch->serialize(buffer);
+    buffer_put(key, buffer);
+}
+
+std::shared_ptr<Branch> DataStore::buffer_Branch_get(const std::string& key)
+{
+    if (!buffer_exists(key))
+        return std::make_shared<Branch>();
+    // Read from a copy so that the stored buffer keeps its cursor (which marks its length).
+    auto stored = buffer_get(key);
+    return std::make_shared<Branch>(std::make_shared<Buffer>(stored->m_array, stored->m_arrayLength));
 }
 
 std::shared_ptr<Buffer> DataStore::buffer_get(const std::string& key)

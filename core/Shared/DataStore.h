@@ -9,6 +9,7 @@
 namespace Velmora {
 
 class Array_Double_1D;
+class Branch;
 class Buffer;
 
 // The hierarchical key-value store: text values, string lists, child stores and buffers of
@@ -70,6 +71,10 @@ public:
     void buffer_remove(const std::string& key);
     // The array's own record under the key; a null array stores nothing.
     void buffer_DARR1_put(const std::string& key, const std::shared_ptr<Array_Double_1D>& array);
+    // The branch definition's record under the key; a null branch stores nothing. The get gives a
+    // default Branch (and stores nothing) when the key has none.
+    void buffer_Branch_put(const std::string& key, const std::shared_ptr<Branch>& branch);
+    std::shared_ptr<Branch> buffer_Branch_get(const std::string& key);
 
     // Record and listings
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
