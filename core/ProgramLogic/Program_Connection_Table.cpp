@@ -1,5 +1,8 @@
 #include "ProgramLogic/Program_Connection_Table.h"
 
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
 #include "Shared/Errors.h"
 #include "Shared/GeometryTable.h"
 #include "Shared/KeyNames.h"
@@ -38,6 +41,18 @@ Program_Connection_Table::Program_Connection_Table(std::shared_ptr<Table> parent
                                                    int32_t lineShift)
 {
     merge(parent, child, lineShift);
+}
+
+Program_Connection_Table::Program_Connection_Table(std::shared_ptr<Table> parent, std::shared_ptr<Table> child)
+{
+    merge(parent, child, 0);
+}
+
+Program_Connection_Table::Program_Connection_Table(std::shared_ptr<Table> parent, std::shared_ptr<Table> child,
+                                                   int32_t lineShift, bool test)
+    : m_test(test)
+{
+    merge_test(parent, child, lineShift);
 }
 
 Program_Connection_Table::~Program_Connection_Table() = default;
@@ -214,6 +229,130 @@ void Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& parent)
             return;
         }
     }
+}
+
+void Program_Connection_Table::merge_test(const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child,
+                                          int64_t lineShift)
+{
+    m_child = child;
+    m_line_shift = lineShift;
+    m_parent_lpi = std::make_shared<Map_Cascade_3>();
+    if (!parent || !child)
+        return;
+    m_table_name = parent->name();
+    parent->column_index(WG::Easting, 6);
+    parent->column_index(WG::Northing, 6);
+
+    prepParentLPI(parent);
+    m_conflicts = Table::instance("Conflicts");
+    m_colConflictLine = m_conflicts->column_index(WG::LineNumber, 3);
+    m_colConflictPoint = m_conflicts->column_index(WG::PointNumber, 3);
+    m_colConflictIndex = m_conflicts->column_index(WG::PointIndex, 3);
+    m_colConflictError = m_conflicts->column_index("Error", 3);
+
+    auto cv = GeometryTable::instance(child);
+    auto pv = GeometryTable::instance(parent);
+    for (uint64_t k = 0; k < child->row_count(); ++k) {
+        const auto kr = static_cast<int32_t>(k);
+        const int64_t line = static_cast<int64_t>(viewValue(cv->ColLine, [&] { return cv->getLine(kr); }));
+        const int64_t point = static_cast<int64_t>(viewValue(cv->ColPoint, [&] { return cv->getPoint(kr); }));
+        const int64_t index = static_cast<int64_t>(viewValue(cv->ColIndex, [&] { return cv->getIndex(kr); }));
+        const int64_t L = line + m_line_shift;
+        if (!m_parent_lpi->contains(L, point, index))
+            continue;
+        const auto pr = static_cast<int32_t>(m_parent_lpi->get(L, point, index));
+        const double dx = pv->getEasting(pr) - viewValue(cv->ColEasting, [&] { return cv->getEasting(kr); });
+        const double dy = pv->getNorthing(pr) - viewValue(cv->ColNorthing, [&] { return cv->getNorthing(kr); });
+        if ((std::fabs(dx) > 10 || std::fabs(dy) > 10) &&
+            static_cast<int64_t>(m_conflicts->row_count()) < MaxTestConflicts) {
+            const auto c = static_cast<size_t>(m_conflicts->row_add());
+            m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictLine), L);
+            m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictPoint), point);
+            m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictIndex), index);
+            m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictError),
+                                  static_cast<int64_t>(std::sqrt(dx * dx + dy * dy)));
+        }
+    }
+}
+
+int64_t Program_Connection_Table::childFromParent(long parentID)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto it = m_parent_to_child.find(parentID);
+    if (it != m_parent_to_child.end())
+        return it->second;
+    Errors::handle("Bad parent ID", __LINE__, kSource);
+    return -9999;
+}
+
+void Program_Connection_Table::convertID_ChildToParent(const std::shared_ptr<Gather>& gather)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather)
+        return;
+    const std::string idName = m_table_name + "ID";
+    if (!gather->headerExists("Trace", idName)) {
+        Errors::handle("(g->headerExists(tableName, colNameID) == false)", __LINE__, kSource);
+        return;
+    }
+    const int32_t slot = gather->m_dictionary->index("Trace", idName, 3);
+    int64_t numBad = 0;
+    for (int i = 0; i < gather->traceCount(); ++i) {
+        const int64_t childID = gather->headerInt64(i, "Trace", idName);
+        auto it = m_child_to_parent.find(childID);
+        if (it == m_child_to_parent.end()) {
+            ++numBad;
+            continue;
+        }
+        gather->getTrace(i, false)->putHeader_Int64(slot, it->second);
+    }
+    if (numBad > 0)
+        Errors::handle("numBad > 0", __LINE__, kSource);
+    gather->copyHeader_Int64("Trace", idName, m_table_name, idName);
+}
+
+int64_t Program_Connection_Table::convertID_ChildToParent(const std::shared_ptr<Table>& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table)
+        return 0;
+    const std::string idName = m_table_name + "ID";
+    if (!table->column_exists(idName))
+        return 0;
+    const auto col = static_cast<size_t>(table->column_index(idName, 3));
+    const int32_t counterCol = table->column_indexIfValid(WG::Counter, -1);
+    int64_t numBad = 0;
+    int64_t numOK = 0;
+    for (size_t r = 0; r < table->row_count(); ++r) {
+        const int64_t childID = table->getInt64(r, col);
+        auto it = m_child_to_parent.find(childID);
+        if (it != m_child_to_parent.end()) {
+            table->putInt64(r, col, it->second);
+            ++numOK;
+            continue;
+        }
+        if (numBad < 10) {
+            const int64_t counter = counterCol < 0 ? -9999 : table->getInt64(r, static_cast<size_t>(counterCol));
+            std::cout << "Program_Connection_Table::convertID_ChildToParent " << " colname " << idName << " name "
+                      << table->name() << " r " << r << " numBad " << numBad << " numOK " << numOK << " childID "
+                      << childID << " counter " << counter << " t->row_count() " << table->row_count() << std::endl;
+        }
+        ++numBad;
+    }
+    // The rows that stay unmapped are counted for the caller; the process goes on.
+    if (numBad > 0)
+        std::cout << "Program_Connection_Table::convertID_ChildToParent " << " name " << table->name()
+                  << " total numBad " << numBad << " total numOK " << numOK << std::endl;
+    return numBad;
+}
+
+void Program_Connection_Table::convertID_ChildToParent(const std::shared_ptr<ShotStationStackManager>& manager)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // Seam: the shot/station stack manager comes with the issue "Stacks and velocity analysis:
+    // normal moveout, semblance and velocity picks, ..."; it rewrites the manager's ID column here.
+    if (!manager)
+        return;
 }
 
 } // namespace Velmora

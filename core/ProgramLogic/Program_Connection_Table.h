@@ -8,7 +8,9 @@
 
 namespace Velmora {
 
+class Gather;
 class Map_Cascade_3;
+class ShotStationStackManager;
 class Table;
 
 // Joins a dataset's shot or station table (the child) to the merge's table (the parent) by line,
@@ -18,6 +20,10 @@ class Table;
 class Program_Connection_Table {
 public:
     Program_Connection_Table(std::shared_ptr<Table> parent, std::shared_ptr<Table> child, int32_t lineShift);
+    Program_Connection_Table(std::shared_ptr<Table> parent, std::shared_ptr<Table> child);
+    // A dry run: only the position conflicts are looked for (merge_test).
+    Program_Connection_Table(std::shared_ptr<Table> parent, std::shared_ptr<Table> child, int32_t lineShift,
+                             bool test);
     ~Program_Connection_Table();
 
     Program_Connection_Table(const Program_Connection_Table&) = delete;
@@ -27,8 +33,18 @@ public:
                                                               std::shared_ptr<Table> child, int32_t lineShift);
 
     void merge(const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child, int64_t lineShift);
+    void merge_test(const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child, int64_t lineShift);
     void prepParentLPI(const std::shared_ptr<Table>& parent);
     void checkStuff(const std::shared_ptr<Table>& parent);
+
+    // The dataset ID of a merge ID; -9999 (reported) when it is not mapped.
+    int64_t childFromParent(long parentID);
+    void convertID_ChildToParent(const std::shared_ptr<Gather>& gather);
+    // Returns the number of rows whose ID is not mapped (they keep their dataset ID).
+    int64_t convertID_ChildToParent(const std::shared_ptr<Table>& table);
+    void convertID_ChildToParent(const std::shared_ptr<ShotStationStackManager>& manager);
+
+    static constexpr int64_t MaxTestConflicts = 10000;
 
     std::recursive_mutex m_mutex;
     int64_t m_next_id = 1000;

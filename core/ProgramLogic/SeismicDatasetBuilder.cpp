@@ -1,0 +1,175 @@
+#include "ProgramLogic/SeismicDatasetBuilder.h"
+
+#include "Gather/Gather.h"
+#include "Gather/Gather_Iterator.h"
+#include "ProgramLogic/CrudeRayCoverage_Builder.h"
+#include "Shared/Buffer.h"
+#include "Shared/CrudeRayCoverage.h"
+#include "Shared/DataStore.h"
+#include "Shared/DiskTable.h"
+#include "Shared/Errors.h"
+#include "Shared/GeometryExtraction.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/Table.h"
+
+#include <thread>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "ProgramLogic/seismic_dataset_builder";
+
+} // namespace
+
+SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& path, const std::string& order,
+                                             const std::string& units, bool seismic)
+    : m_path(path), m_units(units), m_seismic(seismic), m_order(order), m_idName(order + "ID")
+{
+    auto& files = QuandorFileSystem::singleton();
+    m_pathData = m_path + "/" + m_order + "Gathers.data";
+    m_pathOffset = m_path + "/" + m_order + "Gathers.lookup_offset";
+    m_pathCount = m_path + "/" + m_order + "Gathers.lookup_count";
+
+    // Appending to an earlier dataset would leave lookups that count from 0 over a data file that
+    // does not, and a trace table with rows of both: a folder holding one is refused untouched.
+    for (const std::string& existing :
+         {m_path + "/information", m_path + "/TraceTable/info", m_pathData, m_pathOffset, m_pathCount}) {
+        if (files.file_exists(existing)) {
+            Errors::handle("dataset folder already holds a dataset: " + m_path, __LINE__, kSource);
+            return;
+        }
+    }
+    if (!files.path_create(m_path)) {
+        Errors::handle("cannot create the dataset folder: " + m_path, __LINE__, kSource);
+        return;
+    }
+
+    m_shots = GeometryExtraction::instance("Shot");
+    m_stations = GeometryExtraction::instance("Station");
+
+    const double binSize = m_units == "Meters" ? 40.0 : 120.0;
+    m_coverage = std::make_shared<CrudeRayCoverage>(binSize);
+    for (int32_t i = 0; i < m_workerCount; ++i)
+        m_workers.push_back(
+            std::make_shared<CrudeRayCoverage_Builder>(std::make_shared<CrudeRayCoverage>(binSize)));
+
+    m_record = Buffer::instance(200000);
+    m_staging = Buffer::instance(200000);
+
+    m_traceTable = DiskTable::instance(m_path + "/TraceTable", false);
+    m_traceTable->construct_addColumn("ShotID", 1);
+    m_traceTable->construct_addColumn("StationID", 1);
+    m_traceTable->construct_addColumn("Pick_User", 4);
+    if (m_seismic) {
+        for (const char* name : {"Pick_Back1", "Pick_Back2", "Pick_Back3", "Pick_Threshhold", "Pick_NearestTime",
+                                 "Pick_AmplitudeOnset", "Pick_NN", "Pick_NN1"})
+            m_traceTable->construct_addColumn(name, 4);
+        m_traceTable->construct_finishedAddingColumns();
+    }
+    m_ready = true;
+}
+
+SeismicDatasetBuilder::~SeismicDatasetBuilder() = default;
+
+void SeismicDatasetBuilder::flush()
+{
+    if (m_staged > 0 && m_staging->m_position > 0)
+        QuandorFileSystem::singleton().buffer_append(m_pathData, m_staging, m_staging->m_position);
+    m_staged = 0;
+    m_staging->m_position = 0;
+}
+
+void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
+{
+    if (!m_ready || !gather || gather->traceCount() < 1)
+        return;
+
+    if (gather->headerExists("Shot", "PointDepth"))
+        gather->copyHeader_Double("Shot", "PointDepth", "Shot", "Depth");
+    if (gather->headerExists("Station", "PointDepth"))
+        gather->copyHeader_Double("Station", "PointDepth", "Station", "Depth");
+
+    m_shots->addGather(gather, false);
+    m_stations->addGather(gather, false);
+
+    const int64_t key = gather->headerExists("Trace", m_idName) ? gather->headerInt32(0, "Trace", m_idName) : -9999;
+
+    if (m_seismic) {
+        m_record->m_position = 0;
+        gather->prestack_gather_compression(m_record, m_order);
+        const auto length = static_cast<int64_t>(m_record->m_position);
+        m_offsets[key] = m_bytesWritten;
+        m_lengths[key] = length;
+        m_staging->appendRawBuffer(m_record);
+        ++m_staged;
+        if (m_staged > StagedRecordLimit)
+            flush();
+        m_bytesWritten += length;
+    }
+
+    auto rows = gather->header_trace_table(true);
+    if (rows) {
+        m_traceTable->construct_addTable(rows);
+        m_traceCount += static_cast<int64_t>(rows->row_count());
+    }
+
+    // Trace t feeds worker t mod 8; the workers then add their rays side by side.
+    Gather_Iterator it(gather);
+    while (it.next()) {
+        auto& w = *m_workers[static_cast<size_t>(it.m_index % m_workerCount)];
+        w.m_shotX.push_back(it.m_shotX);
+        w.m_shotY.push_back(it.m_shotY);
+        w.m_stationX.push_back(it.m_stationX);
+        w.m_stationY.push_back(it.m_stationY);
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(m_workers.size());
+    for (auto& w : m_workers)
+        threads.emplace_back([w] { w->update(); });
+    for (auto& t : threads)
+        t.join();
+}
+
+void SeismicDatasetBuilder::finish()
+{
+    if (!m_ready)
+        return;
+    m_ready = false;
+    auto& files = QuandorFileSystem::singleton();
+
+    if (m_seismic) {
+        flush();
+        m_staging->m_position = 0;
+        Buffer::put_hash_i64_i64(m_offsets, m_staging);
+        files.buffer_append(m_pathOffset, m_staging, m_staging->m_position);
+        m_staging->m_position = 0;
+        Buffer::put_hash_i64_i64(m_lengths, m_staging);
+        files.buffer_append(m_pathCount, m_staging, m_staging->m_position);
+        m_staging->m_position = 0;
+    }
+
+    m_traceTable->saveInfo();
+    m_traceTable->lookup_generate();
+
+    Table::exportCSV(m_shots->m_table, m_path + "/shot.csv");
+    Table::exportCSV(m_stations->m_table, m_path + "/station.csv");
+    files.table_save(m_path + "/shot.bin", m_shots->m_table);
+    files.table_save(m_path + "/station.bin", m_stations->m_table);
+
+    for (auto& w : m_workers)
+        m_coverage->merge(w->m_coverage);
+    auto coverage = Buffer::instance(1000);
+    m_coverage->serialize(coverage);
+    files.buffer_save(m_path + "/coverage.buffer", coverage, true);
+
+    auto info = DataStore::instance();
+    info->value_putInt64("TraceCount", m_traceCount);
+    info->value_putBool("HasSeismic", m_seismic);
+    info->value_put("Order", m_order);
+    info->value_put("Units", m_units);
+    info->value_put("DatasetMethod", m_seismic ? "DatasetMethod_Seismic" : "DatasetMethod_PDS");
+    files.dataStore_save(m_path + "/information", info);
+}
+
+} // namespace Velmora

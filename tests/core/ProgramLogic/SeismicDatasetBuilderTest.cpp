@@ -1,0 +1,399 @@
+#include "ProgramLogic/SeismicDatasetBuilder.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "ProgramLogic/CrudeRayCoverage_Builder.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Buffer.h"
+#include "Shared/CrudeRayCoverage.h"
+#include "Shared/DataStore.h"
+#include "Shared/DiskTable.h"
+#include "Shared/DiskTable_Column.h"
+#include "Shared/GeometryExtraction.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/Table.h"
+
+#include "Capture.h"
+#include "FileContents.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ray {
+    double shotLine, shotPoint, shotX, shotY, stationLine, stationPoint, stationX, stationY;
+};
+
+// One shot gather: every trace gets the shot's headers and its own station; samples only when
+// given. The station "PointNumber" header is left out when withStationPoint is false.
+std::shared_ptr<Gather> shotGather(const std::vector<Ray>& rays, const std::vector<std::vector<float>>& samples = {},
+                                   bool withStationPoint = true)
+{
+    auto g = Gather::instance();
+    auto& d = *g->m_dictionary;
+    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
+    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
+    const int32_t rl = d.index("Station", "LineNumber", 6);
+    const int32_t rp = withStationPoint ? d.index("Station", "PointNumber", 6) : -1;
+    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+    const int32_t pick = d.index("Trace", "Pick_User", 4);
+    for (size_t i = 0; i < rays.size(); ++i) {
+        const auto& r = rays[i];
+        auto t = g->appendTrace();
+        t->putHeader_Double(sl, r.shotLine);
+        t->putHeader_Double(sp, r.shotPoint);
+        t->putHeader_Double(sx, r.shotX);
+        t->putHeader_Double(sy, r.shotY);
+        t->putHeader_Double(rl, r.stationLine);
+        if (rp >= 0)
+            t->putHeader_Double(rp, r.stationPoint);
+        t->putHeader_Double(rx, r.stationX);
+        t->putHeader_Double(ry, r.stationY);
+        t->putHeader_Double(pick, 10.0 + static_cast<double>(i));
+        if (i < samples.size()) {
+            auto s = samples[i];
+            t->insertArray(s.size(), s.data(), true);
+            t->m_sampleInterval = 2;
+        }
+    }
+    return g;
+}
+
+// Shot s on line 1 point 10+s; traces on stations of line 2, points 1..n.
+std::shared_ptr<Gather> fixtureShot(int s, int n, bool samples, bool withStationPoint = true)
+{
+    std::vector<Ray> rays;
+    std::vector<std::vector<float>> data;
+    for (int i = 0; i < n; ++i) {
+        rays.push_back({1, 10.0 + s, 100.0 * s, 50, 2, 1.0 + i, 30.0 * i, 400.0 + 7 * i});
+        if (samples)
+            data.push_back({float(i + 1), -float(s + 1), 0.5f, 0});
+    }
+    return shotGather(rays, data, withStationPoint);
+}
+
+int32_t i32(const std::vector<unsigned char>& b, size_t at)
+{
+    int32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+int64_t i64(const std::vector<unsigned char>& b, size_t at)
+{
+    int64_t v;
+    std::memcpy(&v, b.data() + at, 8);
+    return v;
+}
+
+double f64(const std::vector<unsigned char>& b, size_t at)
+{
+    double v;
+    std::memcpy(&v, b.data() + at, 8);
+    return v;
+}
+
+// The pairs of a lookup's one map record, checked for its header and its length.
+std::vector<std::pair<int64_t, int64_t>> lookupPairs(const std::string& path)
+{
+    const auto b = readBytes(path);
+    std::vector<std::pair<int64_t, int64_t>> pairs;
+    EXPECT_GE(b.size(), 16u);
+    if (b.size() < 16)
+        return pairs;
+    EXPECT_EQ(std::vector<unsigned char>(b.begin(), b.begin() + 8),
+              (std::vector<unsigned char>{0xfb, 0xc4, 0x24, 0x2b, 0xe8, 0x03, 0x00, 0x00}));
+    const int64_t n = i64(b, 8);
+    EXPECT_EQ(b.size(), static_cast<size_t>(16 + 16 * n));
+    for (int64_t k = 0; k < n && 16 + 16 * (k + 1) <= static_cast<int64_t>(b.size()); ++k)
+        pairs.emplace_back(i64(b, static_cast<size_t>(16 + 16 * k)), i64(b, static_cast<size_t>(24 + 16 * k)));
+    return pairs;
+}
+
+std::set<std::string> entries(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string() + (e.is_directory() ? "/" : ""));
+    return names;
+}
+
+std::vector<std::string> traceColumns(const fs::path& folder)
+{
+    DiskTable t((folder / "TraceTable").string(), false);
+    std::vector<std::string> names;
+    for (int32_t c = 0; c < t.column_count(); ++c)
+        names.push_back(t.column_get(c)->Name);
+    return names;
+}
+
+// Every file under the folder with its bytes, to show that nothing changed.
+std::map<std::string, std::vector<unsigned char>> snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::vector<unsigned char>> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        files[e.path().string()] = e.is_regular_file() ? readBytes(e.path().string()) : std::vector<unsigned char>{};
+    return files;
+}
+
+uint64_t fileSize(const fs::path& p)
+{
+    return fs::exists(p) ? fs::file_size(p) : 0;
+}
+
+} // namespace
+
+TEST(SeismicDatasetBuilder, SeismicFolderHoldsItsFilesAndKeys)
+{
+    TempDir dir;
+    const auto folder = dir / "ds";
+    SeismicDatasetBuilder b(folder.string(), "Shot", "Meters", true);
+    ASSERT_TRUE(b.ready());
+    // Three shots; the second shares every station of the first, the third adds one.
+    b.add_gather(fixtureShot(0, 3, true));
+    b.add_gather(fixtureShot(1, 3, true));
+    b.add_gather(fixtureShot(2, 4, true));
+    b.finish();
+
+    EXPECT_EQ(entries(folder), (std::set<std::string>{"ShotGathers.data", "ShotGathers.lookup_offset",
+                                                       "ShotGathers.lookup_count", "TraceTable/", "shot.csv",
+                                                       "station.csv", "shot.bin", "station.bin", "coverage.buffer",
+                                                       "information"}));
+
+    auto info = QuandorFileSystem::singleton().dataStore_read((folder / "information").string());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->value_getInt64("TraceCount", -1), 10);
+    EXPECT_TRUE(info->value_getBool("HasSeismic", false));
+    EXPECT_EQ(info->value_get("Order"), "Shot");
+    EXPECT_EQ(info->value_get("Units"), "Meters");
+    EXPECT_EQ(info->value_get("DatasetMethod"), "DatasetMethod_Seismic");
+
+    const auto cov = readBytes((folder / "coverage.buffer").string());
+    ASSERT_GE(cov.size(), 16u);
+    EXPECT_EQ(std::vector<unsigned char>(cov.begin(), cov.begin() + 8),
+              (std::vector<unsigned char>{0xfe, 0x82, 0x99, 0x05, 0xe8, 0x03, 0x00, 0x00}));
+    EXPECT_EQ(f64(cov, 8), 40.0);
+
+    EXPECT_EQ(traceColumns(folder),
+              (std::vector<std::string>{"ShotID", "StationID", "Pick_User", "Pick_Back1", "Pick_Back2", "Pick_Back3",
+                                        "Pick_Threshhold", "Pick_NearestTime", "Pick_AmplitudeOnset", "Pick_NN",
+                                        "Pick_NN1"}));
+    {
+        DiskTable t((folder / "TraceTable").string(), false);
+        const int32_t shot = t.column_index("ShotID"), station = t.column_index("StationID");
+        const int32_t pick = t.column_index("Pick_User"), back = t.column_index("Pick_Back1");
+        ASSERT_EQ(t.m_totalRows, 10);
+        const std::vector<int32_t> shots{1000, 1000, 1000, 1001, 1001, 1001, 1002, 1002, 1002, 1002};
+        const std::vector<int32_t> stations{1000, 1001, 1002, 1000, 1001, 1002, 1000, 1001, 1002, 1003};
+        for (int64_t r = 0; r < 10; ++r) {
+            EXPECT_EQ(t.getInt32(r, shot), shots[size_t(r)]) << r;
+            EXPECT_EQ(t.getInt32(r, station), stations[size_t(r)]) << r;
+            EXPECT_EQ(t.getFloat(r, back), -9999.0f) << r;
+        }
+        EXPECT_EQ(t.getFloat(4, pick), 11.0f);
+    }
+
+    auto stations = QuandorFileSystem::singleton().table_read((folder / "station.bin").string());
+    ASSERT_TRUE(stations);
+    EXPECT_EQ(stations->name(), "Station");
+    ASSERT_EQ(stations->row_count(), 4u);
+    const auto id = static_cast<size_t>(stations->column_indexIfValid("StationID", -1));
+    const auto fold = static_cast<size_t>(stations->column_indexIfValid("Fold", -1));
+    const auto minO = static_cast<size_t>(stations->column_indexIfValid("MinOffset", -1));
+    const auto maxO = static_cast<size_t>(stations->column_indexIfValid("MaxOffset", -1));
+    for (size_t r = 0; r < 4; ++r) {
+        EXPECT_EQ(stations->getInt64(r, id), 1000 + int64_t(r));
+        EXPECT_EQ(stations->getInt64(r, fold), 0);
+        EXPECT_EQ(stations->getDouble(r, minO), 1000000.0);
+        EXPECT_EQ(stations->getDouble(r, maxO), 0.0);
+    }
+    EXPECT_NE(readFile((folder / "shot.csv").string()).find("ShotID"), std::string::npos);
+}
+
+TEST(SeismicDatasetBuilder, GatherRecordsAndLookupsAtByteLevel)
+{
+    TempDir dir;
+    const auto folder = dir / "ds";
+    SeismicDatasetBuilder b(folder.string(), "Shot", "Meters", true);
+    auto first = shotGather({{1, 10, 0, 0, 2, 1, 10, 0}, {1, 10, 0, 0, 2, 2, 20, 0}},
+                            {{1000, -500, 250.5f, 0}, {0, 0, 0, 0}});
+    auto second = fixtureShot(5, 3, true);
+    // The same shot again: its record stays in the data file but the lookups move to it.
+    auto third = shotGather({{1, 10, 0, 0, 2, 1, 10, 0}}, {{1, 2, 3, 4}});
+    b.add_gather(first);
+    b.add_gather(second);
+    b.add_gather(third);
+    b.finish();
+
+    const auto data = readBytes((folder / "ShotGathers.data").string());
+    const size_t len1 = 76, len2 = 20 + 3 * 28, len3 = 20 + 28;
+    ASSERT_EQ(data.size(), len1 + len2 + len3);
+    EXPECT_EQ(std::vector<unsigned char>(data.begin(), data.begin() + 16),
+              (std::vector<unsigned char>{0xd8, 0xd9, 0xef, 0x04, 0xe8, 0x03, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x04,
+                                          0x00, 0x00, 0x00}));
+    float interval, maximum, minimum;
+    std::memcpy(&interval, data.data() + 16, 4);
+    std::memcpy(&maximum, data.data() + 24, 4);
+    std::memcpy(&minimum, data.data() + 28, 4);
+    EXPECT_EQ(interval, 2.0f);
+    EXPECT_EQ(maximum, 1000.0f);
+    EXPECT_EQ(minimum, -500.0f);
+    EXPECT_EQ(i32(data, 32), 1000); // shot ID
+    EXPECT_EQ(i32(data, 36), 1000); // station ID
+    int16_t s[4];
+    std::memcpy(s, data.data() + 40, 8);
+    EXPECT_EQ(std::vector<int16_t>(s, s + 4), (std::vector<int16_t>{32000, -16000, 8016, 0}));
+    // The zero trace: maximum = minimum = 0 and zero samples.
+    std::memcpy(&maximum, data.data() + 48 + 4, 4);
+    std::memcpy(&minimum, data.data() + 48 + 8, 4);
+    EXPECT_EQ(maximum, 0.0f);
+    EXPECT_EQ(minimum, 0.0f);
+    EXPECT_TRUE(std::all_of(data.begin() + 48 + 20, data.begin() + 76, [](unsigned char c) { return c == 0; }));
+
+    // Keys are the gathers' shot IDs; the repeated shot 1000 points at the third record.
+    EXPECT_EQ(lookupPairs((folder / "ShotGathers.lookup_offset").string()),
+              (std::vector<std::pair<int64_t, int64_t>>{{1000, int64_t(len1 + len2)}, {1001, int64_t(len1)}}));
+    EXPECT_EQ(lookupPairs((folder / "ShotGathers.lookup_count").string()),
+              (std::vector<std::pair<int64_t, int64_t>>{{1000, int64_t(len3)}, {1001, int64_t(len2)}}));
+
+    // The record decodes back within max|x| / 32000 per sample.
+    auto buffer = std::make_shared<Buffer>(data.data(), data.size());
+    buffer->m_position = 0;
+    auto g = Gather::prestack_gather_extract(buffer);
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->traceCount(), 2);
+    const std::vector<float> expect{1000, -500, 250.5f, 0};
+    auto t0 = g->getTrace(0, false);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(t0->m_samples->get(uint64_t(k)), expect[size_t(k)], 1000.0 / 32000.0) << k;
+}
+
+TEST(SeismicDatasetBuilder, RecordsReachTheDataFileInBatchesOf51)
+{
+    TempDir dir;
+    const auto folder = dir / "ds";
+    SeismicDatasetBuilder b(folder.string(), "Shot", "Meters", true);
+    const auto dataPath = folder / "ShotGathers.data";
+    for (int s = 0; s < 50; ++s)
+        b.add_gather(fixtureShot(s, 3, true));
+    EXPECT_EQ(fileSize(dataPath), 0u);
+    b.add_gather(fixtureShot(50, 3, true));
+    const uint64_t record = 20 + 3 * 28;
+    EXPECT_EQ(fileSize(dataPath), 51 * record);
+    b.add_gather(fixtureShot(51, 3, true));
+    b.add_gather(fixtureShot(52, 3, true));
+    EXPECT_EQ(fileSize(dataPath), 51 * record);
+    b.finish();
+    EXPECT_EQ(fileSize(dataPath), 53 * record);
+    const auto offsets = lookupPairs((folder / "ShotGathers.lookup_offset").string());
+    ASSERT_EQ(offsets.size(), 53u);
+    for (size_t k = 0; k < offsets.size(); ++k)
+        EXPECT_EQ(offsets[k], (std::pair<int64_t, int64_t>{1000 + int64_t(k), int64_t(k * record)}));
+}
+
+TEST(SeismicDatasetBuilder, HeaderOnlyFolderAndFeetBins)
+{
+    for (const std::string units : {"Feet", "meters"}) {
+        TempDir dir;
+        const auto folder = dir / "ds";
+        SeismicDatasetBuilder b(folder.string(), "Station", units, false);
+        b.add_gather(fixtureShot(0, 3, false));
+        b.add_gather(fixtureShot(1, 3, false));
+        b.finish();
+        EXPECT_EQ(entries(folder), (std::set<std::string>{"TraceTable/", "shot.csv", "station.csv", "shot.bin",
+                                                           "station.bin", "coverage.buffer", "information"}))
+            << units;
+        auto info = QuandorFileSystem::singleton().dataStore_read((folder / "information").string());
+        ASSERT_TRUE(info);
+        EXPECT_FALSE(info->value_getBool("HasSeismic", true));
+        EXPECT_EQ(info->value_get("DatasetMethod"), "DatasetMethod_PDS");
+        EXPECT_EQ(info->value_get("Order"), "Station");
+        EXPECT_EQ(info->value_getInt64("TraceCount", -1), 6);
+        EXPECT_EQ(traceColumns(folder), (std::vector<std::string>{"ShotID", "StationID", "Pick_User"}));
+        const auto cov = readBytes((folder / "coverage.buffer").string());
+        ASSERT_GE(cov.size(), 16u);
+        EXPECT_EQ(f64(cov, 8), 120.0) << units;
+    }
+}
+
+TEST(SeismicDatasetBuilder, DepthHeadersAndGathersWithoutStationPoints)
+{
+    TempDir dir;
+    const auto folder = dir / "ds";
+    SeismicDatasetBuilder b(folder.string(), "Shot", "Meters", false);
+    auto g = fixtureShot(0, 2, false);
+    const int32_t pd = g->m_dictionary->index("Shot", "PointDepth", 6);
+    for (int i = 0; i < g->traceCount(); ++i)
+        g->getTrace(i, false)->putHeader_Double(pd, 7.5);
+    b.add_gather(g);
+    b.add_gather(fixtureShot(1, 3, false, false));
+    b.finish();
+    EXPECT_EQ(g->headerDouble(1, "Shot", "Depth"), 7.5);
+    EXPECT_EQ(b.m_shots->m_table->row_count(), 2u);
+    EXPECT_EQ(b.m_stations->m_table->row_count(), 2u);
+}
+
+// The merge of coverages adds one per merged bin whatever its count, so the reference is the
+// same eight-way split filled and merged on this thread: the worker threads must not change it.
+TEST(SeismicDatasetBuilder, WorkerCoveragesMergeAsOnOneThread)
+{
+    TempDir dir;
+    SeismicDatasetBuilder b((dir / "ds").string(), "Shot", "Meters", false);
+    std::vector<std::shared_ptr<CrudeRayCoverage>> parts;
+    for (int w = 0; w < 8; ++w)
+        parts.push_back(std::make_shared<CrudeRayCoverage>(40.0));
+    for (int s = 0; s < 4; ++s) {
+        auto g = fixtureShot(s, 20, false);
+        b.add_gather(g);
+        for (int i = 0; i < g->traceCount(); ++i)
+            parts[size_t(i % 8)]->add(g->headerDouble(i, "Shot", "Easting"), g->headerDouble(i, "Shot", "Northing"),
+                                      g->headerDouble(i, "Station", "Easting"),
+                                      g->headerDouble(i, "Station", "Northing"));
+    }
+    b.finish();
+    auto total = std::make_shared<CrudeRayCoverage>(40.0);
+    for (auto& p : parts)
+        total->merge(p);
+    auto buffer = Buffer::instance(1000);
+    total->serialize(buffer);
+    const auto bytes = readBytes((dir / "ds" / "coverage.buffer").string());
+    ASSERT_EQ(bytes.size(), buffer->m_position);
+    EXPECT_EQ(std::memcmp(bytes.data(), buffer->m_array, bytes.size()), 0);
+}
+
+TEST(SeismicDatasetBuilder, FolderWithADatasetIsRefusedUntouched)
+{
+    for (const std::string existing : {"information", "TraceTable/info", "ShotGathers.lookup_count"}) {
+        TempDir dir;
+        const auto folder = dir / "ds";
+        fs::create_directories(folder / "TraceTable");
+        writeText((folder / existing).string(), "old");
+        const auto before = snapshot(folder);
+        std::unique_ptr<SeismicDatasetBuilder> b;
+        const auto cap = capture([&] {
+            b = std::make_unique<SeismicDatasetBuilder>(folder.string(), "Shot", "Meters", true);
+            b->add_gather(fixtureShot(0, 3, true));
+            b->finish();
+        });
+        EXPECT_EQ(cap.reports, 1) << existing << cap.out;
+        EXPECT_FALSE(b->ready());
+        EXPECT_EQ(snapshot(folder), before) << existing;
+        EXPECT_EQ(entries(folder).size(), 1u + (existing == "TraceTable/info" ? 0u : 1u));
+    }
+}
