@@ -1,4 +1,7 @@
 #include "ProgramLogic/Program_Connection_Table.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
 #include "Shared/Table.h"
 
 #include "Capture.h"
@@ -102,4 +105,127 @@ TEST(Program_Connection_Table, CheckFindsTheFirstInconsistency)
     cap = capture([&] { c->checkStuff(parent); });
     EXPECT_TRUE(cap.printed("Program_Connection_Table::checkStuff() FAIL 7"));
     EXPECT_EQ(cap.messages(), (std::vector<std::string>{"bad child id"}));
+}
+
+TEST(Program_Connection_Table, ExtraChildColumnsReachOnlyNewParentRows)
+{
+    auto parent = points("Shot", {{1000, 1, 1, 1, 0, 0, 1}, {1001, 1, 2, 1, 0, 0, 1}, {1002, 1, 3, 1, 0, 0, 1}});
+    auto child = points("Shot", {{5, 1, 2, 1, 0, 0, 1}, {6, 1, 9, 1, 0, 0, 1}});
+    const auto extra = static_cast<size_t>(child->column_index("Polarity", 4));
+    child->putDouble(0, extra, 7);
+    child->putDouble(1, extra, 8);
+    auto c = Program_Connection_Table::instance(parent, child, 0);
+    const auto col = static_cast<size_t>(parent->column_indexIfValid("Polarity", -1));
+    ASSERT_EQ(parent->row_count(), 4u);
+    EXPECT_EQ(parent->column_datatype(col), 4);
+    const std::vector<double> expected{-9999, -9999, -9999, 8};
+    for (size_t r = 0; r < 4; ++r)
+        EXPECT_EQ(parent->getDouble(r, col), expected[r]) << r;
+}
+
+TEST(Program_Connection_Table, TwoArgumentConstructorMapsWithoutShift)
+{
+    const std::vector<Point> parentRows{{1000, 1, 1, 1, 0, 0, 1}, {1001, 2, 1, 1, 0, 0, 1}};
+    const std::vector<Point> childRows{{3, 1, 1, 1, 0, 0, 1}, {4, 2, 7, 1, 0, 0, 1}, {5, 1, 1, 2, 0, 0, 1}};
+    auto p2 = points("Station", parentRows), p3 = points("Station", parentRows);
+    Program_Connection_Table two(p2, points("Station", childRows));
+    Program_Connection_Table three(p3, points("Station", childRows), 0);
+    EXPECT_EQ(two.m_child_to_parent, three.m_child_to_parent);
+    EXPECT_EQ(two.m_parent_to_child, three.m_parent_to_child);
+    EXPECT_EQ(two.m_child_to_row, three.m_child_to_row);
+    EXPECT_EQ(two.m_line_shift, 0);
+    EXPECT_EQ(p2->row_count(), 4u);
+}
+
+TEST(Program_Connection_Table, DryRunCountsConflictsOnly)
+{
+    std::vector<Point> parentRows, childRows;
+    for (int64_t i = 0; i < 20000; ++i) {
+        parentRows.push_back({1000 + i, 1000001, i, 1, 0, 0, 1});
+        childRows.push_back({i, 1, i, 1, 50, 0, 1});
+    }
+    childRows.push_back({99999, 4, 4, 1, 0, 0, 1}); // no match: must not be added
+    auto parent = points("Shot", parentRows);
+    // Only the geometry columns the points fixture writes, without Easting and Northing.
+    auto bare = Table::instance("Shot");
+    for (const char* name : {"ShotID", "LineNumber", "PointNumber", "PointIndex"})
+        bare->column_index(name, 1);
+    const auto columnsBefore = parent->column_count();
+    Program_Connection_Table c(parent, points("Shot", childRows), 1000000, true);
+    EXPECT_TRUE(c.m_test);
+    EXPECT_EQ(c.m_conflicts->row_count(), 10000u);
+    EXPECT_EQ(cell(c.m_conflicts, 9999, "Error"), 50);
+    EXPECT_EQ(parent->row_count(), 20000u);
+    EXPECT_EQ(parent->column_count(), columnsBefore);
+    EXPECT_TRUE(c.m_child_to_parent.empty());
+    EXPECT_TRUE(c.m_parent_to_child.empty());
+    EXPECT_TRUE(c.m_child_to_row.empty());
+
+    Program_Connection_Table onBare(bare, points("Shot", {{1, 1, 1, 1, 0, 0, 1}}), 0, true);
+    EXPECT_EQ(bare->column_count(), 6u);
+    EXPECT_TRUE(bare->column_exists("Easting"));
+    EXPECT_TRUE(bare->column_exists("Northing"));
+    EXPECT_EQ(bare->row_count(), 0u);
+}
+
+TEST(Program_Connection_Table, ChildFromParent)
+{
+    auto c = Program_Connection_Table::instance(Table::instance("Shot"),
+                                                points("Shot", {{7, 1, 10, 1, 0, 0, 1}}), 0);
+    EXPECT_EQ(c->childFromParent(1000), 7);
+    int64_t got = 0;
+    const auto cap = capture([&] { got = c->childFromParent(1234); });
+    EXPECT_EQ(got, -9999);
+    EXPECT_EQ(cap.messages(), (std::vector<std::string>{"Bad parent ID"}));
+}
+
+TEST(Program_Connection_Table, GatherIdsBecomeMergeIds)
+{
+    auto c = Program_Connection_Table::instance(Table::instance("Station"),
+                                                points("Station", {{7, 1, 10, 1, 0, 0, 1}, {8, 1, 11, 1, 0, 0, 1}}), 0);
+    auto g = Gather::instance();
+    const int32_t slot = g->m_dictionary->index("Trace", "StationID", 3);
+    for (int64_t id : {7, 55, 8})
+        g->appendTrace()->putHeader_Int64(slot, id);
+    const auto cap = capture([&] { c->convertID_ChildToParent(g); });
+    EXPECT_EQ(cap.messages(), (std::vector<std::string>{"numBad > 0"}));
+    const std::vector<int64_t> expected{1000, 55, 1001};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(g->headerInt64(i, "Trace", "StationID"), expected[size_t(i)]) << i;
+        EXPECT_EQ(g->headerInt64(i, "Station", "StationID"), expected[size_t(i)]) << i;
+    }
+
+    auto plain = Gather::instance();
+    plain->appendTrace();
+    const auto none = capture([&] { c->convertID_ChildToParent(plain); });
+    EXPECT_EQ(none.messages(), (std::vector<std::string>{"(g->headerExists(tableName, colNameID) == false)"}));
+    EXPECT_EQ(capture([&] { c->convertID_ChildToParent(std::shared_ptr<Gather>()); }).reports, 0);
+}
+
+TEST(Program_Connection_Table, TableIdsBecomeMergeIdsAndUnmappedRowsAreCounted)
+{
+    auto c = Program_Connection_Table::instance(Table::instance("Shot"),
+                                                points("Shot", {{7, 1, 10, 1, 0, 0, 1}}), 0);
+    auto t = Table::instance("Trace");
+    const auto id = static_cast<size_t>(t->column_index("ShotID", 3));
+    const auto counter = static_cast<size_t>(t->column_index("Counter", 3));
+    for (int64_t v : {7, 3, 7, 4}) {
+        const auto r = static_cast<size_t>(t->row_add());
+        t->putInt64(r, id, v);
+        t->putInt64(r, counter, 100 + static_cast<int64_t>(r));
+    }
+    int64_t bad = -1;
+    const auto cap = capture([&] { bad = c->convertID_ChildToParent(t); });
+    EXPECT_EQ(bad, 2);
+    EXPECT_EQ(cap.reports, 0);
+    EXPECT_TRUE(cap.printed("Program_Connection_Table::convertID_ChildToParent  colname ShotID name Trace r 1 "
+                            "numBad 0 numOK 1 childID 3 counter 101 t->row_count() 4"))
+        << cap.out;
+    EXPECT_TRUE(cap.printed("Program_Connection_Table::convertID_ChildToParent  name Trace total numBad 2 total "
+                            "numOK 2"))
+        << cap.out;
+    const std::vector<int64_t> expected{1000, 3, 1000, 4};
+    for (size_t r = 0; r < 4; ++r)
+        EXPECT_EQ(t->getInt64(r, id), expected[r]) << r;
+    EXPECT_EQ(c->convertID_ChildToParent(Table::instance("Other")), 0);
 }
