@@ -397,3 +397,51 @@ TEST(SeismicDatasetBuilder, FolderWithADatasetIsRefusedUntouched)
         EXPECT_EQ(entries(folder).size(), 1u + (existing == "TraceTable/info" ? 0u : 1u));
     }
 }
+
+// An independent reader: Python's struct walks the written files by the documented layouts.
+TEST(SeismicDatasetBuilder, FilesReadBackWithPythonStruct)
+{
+    TempDir dir;
+    const auto folder = dir / "ds";
+    SeismicDatasetBuilder b(folder.string(), "Shot", "Meters", true);
+    b.add_gather(fixtureShot(0, 3, true));
+    b.add_gather(fixtureShot(1, 5, true));
+    b.finish();
+    const char* script = R"PY(
+import struct, sys, os
+d = sys.argv[1]
+def lookup(name):
+    b = open(os.path.join(d, name), 'rb').read()
+    magic, version, n = struct.unpack_from('<iiq', b, 0)
+    assert (magic, version) == (723830011, 1000) and len(b) == 16 + 16 * n
+    return [struct.unpack_from('<qq', b, 16 + 16 * k) for k in range(n)]
+offsets, counts = dict(lookup('ShotGathers.lookup_offset')), dict(lookup('ShotGathers.lookup_count'))
+data = open(os.path.join(d, 'ShotGathers.data'), 'rb').read()
+out = []
+for key in sorted(offsets):
+    at = offsets[key]
+    magic, version, n, s, dt = struct.unpack_from('<iiiif', data, at)
+    assert (magic, version) == (82827736, 1000)
+    assert 20 + n * (20 + 2 * s) == counts[key]
+    p = at + 20
+    for t in range(n):
+        t0, mx, mn, shot, station = struct.unpack_from('<fffii', data, p)
+        samples = struct.unpack_from('<%dh' % s, data, p + 20)
+        out.append('%d %d %d %g %g %s' % (key, shot, station, mx, mn, ','.join(map(str, samples))))
+        p += 20 + 2 * s
+cov = open(os.path.join(d, 'coverage.buffer'), 'rb').read()
+print('coverage', *struct.unpack_from('<iid', cov, 0))
+tt = open(os.path.join(d, 'TraceTable', 'data'), 'rb').read()
+assert len(tt) % 44 == 0
+print('rows', len(tt) // 44, *[struct.unpack_from('<iif', tt, 44 * r) for r in (0, 7)])
+print('\n'.join(out))
+)PY";
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c", script, folder.string()}, &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("coverage 93946622 1000 40.0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("rows 8 (1000, 1000, 10.0) (1001, 1004, 14.0)\n"), std::string::npos) << out;
+    // Trace 2 of shot 0: samples 3, -1, 0.5, 0 scaled by 32000 / 3.
+    EXPECT_NE(out.find("1000 1000 1002 3 -1 32000,-10666,5333,0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("1001 1001 1004 5 -2 32000,-12800,3200,0\n"), std::string::npos) << out;
+}
