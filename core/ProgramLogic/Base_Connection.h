@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class Branch;
+class CrudeRayCoverage;
+class DataStore;
+class DeltaX_DeltaY_Sort_Manager;
+class DeltaX_DeltaY_Sort_Map;
+class DiskTable;
+class Gather;
+class Program_Connection_Table;
+class StreamBatchPickData_File;
+class Table;
+
+// One dataset attached to a merge: it opens the dataset folder, maps the dataset's shot and
+// station IDs onto the merge's, and serves gathers, trace rows, picks, analysis rows and dx/dy
+// sorts. The merge fills the request members, runs an operation on a thread and reads the result.
+class Base_Connection {
+public:
+    Base_Connection(std::shared_ptr<Table> shots, std::shared_ptr<Table> stations, std::shared_ptr<DataStore> store);
+    virtual ~Base_Connection();
+
+    Base_Connection(const Base_Connection&) = delete;
+    Base_Connection& operator=(const Base_Connection&) = delete;
+
+    virtual void trace_table_load() = 0;
+    virtual void trace_table_add_column(const std::string& name, int32_t type) = 0;
+    virtual void analysis_disk_table_extract_dt() = 0;
+    virtual void analysis_disk_table_extract_tomo() = 0;
+    virtual std::vector<std::string> pick_versions() = 0;
+    // Returns the positions of the traces written (flagged, this connection's, a row inside the
+    // trace table, the column present), so that only their flags are cleared.
+    virtual std::vector<int> update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name) = 0;
+    virtual void update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks) = 0;
+    virtual void threaded_load() = 0;
+    virtual std::vector<std::string> dxdy_list() = 0;
+    virtual std::shared_ptr<Gather> dxdy_gather(double dx, double dy, const std::string& name) = 0;
+    virtual std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_map(const std::string& name) = 0;
+    virtual void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& manager, const std::string& name) = 0;
+    virtual std::shared_ptr<Gather> gather(int64_t row, bool convert, const std::string& order) = 0;
+    virtual void load_gather() = 0;
+
+    void dxdy_threaded_gather();
+
+    int32_t m_connection_id = -9999;
+    std::shared_ptr<DataStore> m_store;
+    std::shared_ptr<Table> m_merge_shot_table;
+    std::shared_ptr<Table> m_merge_station_table;
+    std::recursive_mutex m_mutex;
+    std::string m_order = "error";
+    bool m_loaded = false;
+    int64_t m_trace_count = 0;
+    int64_t m_line_shift_shot = 0;
+    int64_t m_line_shift_station = 0;
+    std::shared_ptr<Program_Connection_Table> m_shot_map;
+    std::shared_ptr<Program_Connection_Table> m_station_map;
+    std::vector<std::string> m_tt_columns;
+    int64_t m_tt_first_row = 0;
+    int64_t m_tt_last_row = -1;
+    int64_t m_tt_step = 1;
+    std::shared_ptr<Table> m_tt_table;
+    std::shared_ptr<DiskTable> m_analysis_table;
+    std::shared_ptr<Branch> m_analysis_branch;
+    std::string m_analysis_pick;
+    std::string m_analysis_folder;
+    std::shared_ptr<Table> m_analysis_shot_table;
+    std::shared_ptr<Table> m_analysis_station_table;
+    int64_t m_analysis_decimation = 1;
+    double m_analysis_min_offset = 0;
+    double m_analysis_max_offset = 0;
+    std::shared_ptr<CrudeRayCoverage> m_coverage;
+    std::shared_ptr<Gather> m_dxdy_gather;
+    std::string m_dxdy_name;
+    double m_dxdy_dx = 0;
+    double m_dxdy_dy = 0;
+    int64_t m_request_id = 0;
+    int64_t m_request_child_id = -999;
+    bool m_request_flag = true;
+    std::string m_request_order;
+    std::shared_ptr<Gather> m_part_gather;
+    bool m_verbose = false;
+
+protected:
+    bool m_loadStarted = false;
+};
+
+} // namespace Velmora

@@ -1,0 +1,341 @@
+#include "ProgramLogic/Seismic_Connection.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Tools_Gather.h"
+#include "Gather/Trace.h"
+#include "ProgramLogic/Program_Connection_Table.h"
+#include "Seismic/DXDY_Sort.h"
+#include "Seismic/DeltaX_DeltaY_Sort_Manager.h"
+#include "Shared/Buffer.h"
+#include "Shared/CrudeRayCoverage.h"
+#include "Shared/DataStore.h"
+#include "Shared/DiskTable.h"
+#include "Shared/Errors.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/Table.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "ProgramLogic/program_connection";
+
+int64_t fileLength(const std::string& path)
+{
+    struct stat s {};
+    return ::stat(path.c_str(), &s) == 0 ? static_cast<int64_t>(s.st_size) : -1;
+}
+
+int32_t nearestIndex(double v)
+{
+    return v <= 0 ? -static_cast<int32_t>(0.5 - v) : static_cast<int32_t>(v + 0.5);
+}
+
+} // namespace
+
+Seismic_Connection::Seismic_Connection(std::shared_ptr<Table> shots, std::shared_ptr<Table> stations,
+                                       std::shared_ptr<DataStore> store)
+    : Base_Connection(std::move(shots), std::move(stations), std::move(store))
+{
+}
+
+Seismic_Connection::~Seismic_Connection() = default;
+
+void Seismic_Connection::threaded_load()
+{
+    if (m_loadStarted)
+        return;
+    m_loadStarted = true;
+    auto& files = QuandorFileSystem::singleton();
+    m_line_shift_shot = m_store->value_getInt64("LineShiftShot", 0);
+    m_line_shift_station = m_store->value_getInt64("LineShiftStation", 0);
+    m_path = m_store->value_get("Path", "");
+    m_read_buffer = Buffer::instance(300000);
+    m_order = m_store->value_get("Order", "");
+    m_shot_data_file = m_path + "/ShotGathers.data";
+    m_shot_offset_file = m_path + "/ShotGathers.lookup_offset";
+    m_shot_count_file = m_path + "/ShotGathers.lookup_count";
+    m_station_data_file = m_path + "/StationGathers.data";
+    m_station_offset_file = m_path + "/StationGathers.lookup_offset";
+    m_station_count_file = m_path + "/StationGathers.lookup_count";
+
+    // Two connections sharing the default ID would write each other's traces into their own
+    // trace tables: a file without an ID is not loaded.
+    if (!m_store->value_exists("ConnectionID")) {
+        Errors::handle("connection without ConnectionID: " + m_path, __LINE__, kSource);
+        return;
+    }
+    m_connection_id = m_store->value_getInt32("ConnectionID", 1000);
+    if (!files.path_exists(m_path)) {
+        Errors::handle("path_exists", __LINE__, kSource);
+        return;
+    }
+    for (const char* name : {"/shot.bin", "/station.bin", "/TraceTable/info"}) {
+        if (!files.file_exists(m_path + name)) {
+            Errors::handle(std::string("dataset folder without ") + (name + 1) + ": " + m_path, __LINE__, kSource);
+            return;
+        }
+    }
+    const auto readMap = [&](const std::string& path, std::map<int64_t, int64_t>& map) {
+        auto b = files.buffer_read_file(path);
+        if (b) {
+            b->m_position = 0;
+            Buffer::get_hash_i64_i64(map, b);
+        }
+    };
+    if (files.file_exists(m_station_offset_file)) {
+        readMap(m_station_count_file, m_station_lookup_count);
+        readMap(m_station_offset_file, m_station_lookup_offset);
+    }
+    if (files.file_exists(m_shot_offset_file)) {
+        readMap(m_shot_count_file, m_shot_lookup_count);
+        readMap(m_shot_offset_file, m_shot_lookup_offset);
+    }
+    m_shot_table = files.table_read(m_path + "/shot.bin");
+    m_station_table = files.table_read(m_path + "/station.bin");
+    if (!m_shot_table || !m_station_table) {
+        Errors::handle("unreadable dataset geometry: " + m_path, __LINE__, kSource);
+        return;
+    }
+    m_shot_table->prepMapID();
+    m_station_table->prepMapID();
+    m_station_map = Program_Connection_Table::instance(m_merge_station_table, m_station_table,
+                                                       static_cast<int32_t>(m_line_shift_station));
+    m_shot_map = Program_Connection_Table::instance(m_merge_shot_table, m_shot_table,
+                                                    static_cast<int32_t>(m_line_shift_shot));
+    m_trace_table = DiskTable::instance(m_path + "/TraceTable", false);
+    m_trace_count = m_trace_table->m_totalRows;
+    auto coverage = files.file_exists(m_path + "/coverage.buffer") ? files.buffer_read_file(m_path + "/coverage.buffer")
+                                                                    : std::shared_ptr<Buffer>();
+    if (coverage) {
+        coverage->m_position = 0;
+        m_coverage = std::make_shared<CrudeRayCoverage>(coverage);
+    } else {
+        m_coverage = std::make_shared<CrudeRayCoverage>(0.0);
+    }
+    m_merge_shot_table.reset();
+    m_merge_station_table.reset();
+    m_loaded = true;
+}
+
+void Seismic_Connection::load_gather()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_part_gather = Gather::instance();
+    m_request_child_id = -999;
+    if (!m_loaded)
+        return;
+    for (const std::string order : {"Shot", "Station"}) {
+        const bool shot = order == "Shot";
+        auto& map = shot ? m_shot_map : m_station_map;
+        auto& table = shot ? m_shot_table : m_station_table;
+        if (m_order != order || m_request_order != order || !map ||
+            map->m_parent_to_child.find(m_request_id) == map->m_parent_to_child.end())
+            continue;
+        m_request_child_id = map->childFromParent(static_cast<long>(m_request_id));
+        m_part_gather = gather(table->getRow(m_request_child_id), true, order);
+        return;
+    }
+}
+
+std::shared_ptr<Gather> Seismic_Connection::gather(int64_t row, bool convert, const std::string& order)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto result = Gather::instance();
+    if (!m_loaded || m_order != order || (order != "Shot" && order != "Station"))
+        return result;
+    const bool shot = order == "Shot";
+    const auto& table = shot ? m_shot_table : m_station_table;
+    if (row < 0 || row >= static_cast<int64_t>(table->row_count()))
+        return result;
+    const std::string idName = order + "ID";
+    const int32_t col = table->column_indexIfValid(idName, -1);
+    if (col < 0)
+        return result;
+    const int64_t id = static_cast<int32_t>(table->getInt64(static_cast<size_t>(row), static_cast<size_t>(col)));
+    const auto& counts = shot ? m_shot_lookup_count : m_station_lookup_count;
+    const auto& offsets = shot ? m_shot_lookup_offset : m_station_lookup_offset;
+    auto c = counts.find(id);
+    auto o = offsets.find(id);
+    if (c == counts.end() || o == offsets.end()) {
+        if (shot) {
+            std::cout << "Seismic_Connection::gather ERROR m_shot_lookup_count " << m_shot_lookup_count.size()
+                      << std::endl;
+            std::cout << "Seismic_Connection::gather ERROR m_shot_lookup_offset " << m_shot_lookup_offset.size()
+                      << std::endl;
+        }
+        Errors::handle("Bad ID", __LINE__, kSource);
+        return result;
+    }
+    const std::string& dataFile = shot ? m_shot_data_file : m_station_data_file;
+    const int64_t length = c->second, offset = o->second;
+    // A lookup entry is checked against the data file before the read buffer grows for it.
+    const int64_t fileSize = fileLength(dataFile);
+    if (length <= 0 || offset < 0 || fileSize < 0 || offset > fileSize || length > fileSize - offset) {
+        Errors::handle("gather record outside the data file: " + dataFile, __LINE__, kSource);
+        return result;
+    }
+    m_read_buffer->setMinimumLength(static_cast<uint64_t>(length + 20000));
+    m_read_buffer->m_position = 0;
+    if (!QuandorFileSystem::singleton().buffer_read_fill_buffer(dataFile, static_cast<uint64_t>(offset),
+                                                                static_cast<uint64_t>(length), m_read_buffer, false))
+        return result;
+    m_read_buffer->m_position = 0;
+    auto decoded = Gather::prestack_gather_extract(m_read_buffer);
+    if (!decoded)
+        return result;
+    result = decoded;
+    auto rows = m_trace_table->table_int64(idName, id, id, true, m_verbose);
+    if (rows)
+        Tools_Gather::add_trace_table_headers(result, rows, shot ? "StationID" : "ShotID", m_verbose);
+
+    if (result->traceCount() == 0)
+        return result;
+    result->setHeaderInt64("Trace", "ConnectionID", m_connection_id, 0);
+    if (convert) {
+        m_shot_map->convertID_ChildToParent(result);
+        m_station_map->convertID_ChildToParent(result);
+    }
+    return result;
+}
+
+void Seismic_Connection::trace_table_load()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_tt_table = Table::instance("Trace");
+    if (!m_loaded || m_tt_last_row < m_tt_first_row)
+        return;
+    m_trace_table->table_sequential(m_tt_table, m_tt_first_row, m_tt_last_row - m_tt_first_row + 1,
+                                    static_cast<int32_t>(m_tt_step), m_tt_columns, true, true);
+}
+
+void Seismic_Connection::trace_table_add_column(const std::string&, int32_t)
+{
+}
+
+std::vector<std::string> Seismic_Connection::pick_versions()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_loaded)
+        return {};
+    return m_trace_table->column_list(true);
+}
+
+std::vector<int> Seismic_Connection::update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<int> written;
+    if (!m_loaded || !gather || !m_trace_table->column_exists(name))
+        return written;
+    auto& d = *gather->m_dictionary;
+    if (!d.exists("Trace", name) || !d.exists("Trace", "Counter") || !d.exists("Trace", "ConnectionID"))
+        return written;
+    const int32_t counterSlot = d.index("Trace", "Counter", 3);
+    const int32_t pickSlot = d.index("Trace", name, 4);
+    const int32_t connectionSlot = d.index("Trace", "ConnectionID", 3);
+    const int32_t column = m_trace_table->column_index(name);
+    for (int i = 0; i < gather->traceCount(); ++i) {
+        auto trace = gather->getTrace(i, false);
+        if (!trace->flag_get("PickModified", false) || trace->getHeader_Int64(connectionSlot) != m_connection_id)
+            continue;
+        const int64_t row = trace->getHeader_Int64(counterSlot);
+        if (row < 0 || row >= m_trace_table->m_totalRows)
+            continue;
+        m_trace_table->putFloat(row, column, static_cast<float>(trace->getHeader_Double(pickSlot)));
+        written.push_back(i);
+    }
+    m_trace_table->saveCurrentBuffer();
+    return written;
+}
+
+void Seismic_Connection::update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_loaded || !picks)
+        return;
+    m_trace_table->merge_picks(picks, false, std::to_string(m_connection_id));
+}
+
+// Not built yet: the delay-time and tomography analysis extraction of this connection comes in
+// a later session; until then the result stays empty.
+void Seismic_Connection::analysis_disk_table_extract_dt()
+{
+    m_analysis_table.reset();
+}
+
+void Seismic_Connection::analysis_disk_table_extract_tomo()
+{
+    m_analysis_table.reset();
+}
+
+std::vector<std::string> Seismic_Connection::dxdy_list()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_loaded)
+        return {};
+    return QuandorFileSystem::singleton().subdirs(m_path + "/DX_DY_Sorts");
+}
+
+bool Seismic_Connection::load_dxdy(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_dxdy_sorts.count(name))
+        return true;
+    if (!m_loaded || !QuandorFileSystem::name_valid(name))
+        return false;
+    const std::string folder = m_path + "/DX_DY_Sorts/" + name;
+    if (!QuandorFileSystem::singleton().path_exists(folder))
+        return false;
+    m_dxdy_sorts[name] = std::make_shared<DXDY_Sort>(folder, false);
+    return true;
+}
+
+std::shared_ptr<DeltaX_DeltaY_Sort_Map> Seismic_Connection::dxdy_map(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!load_dxdy(name))
+        return {};
+    return m_dxdy_sorts[name]->m_foldMap;
+}
+
+std::shared_ptr<Gather> Seismic_Connection::dxdy_gather(double dx, double dy, const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!load_dxdy(name))
+        return Gather::instance();
+    auto& sort = *m_dxdy_sorts[name];
+    if (sort.m_binSize <= 0)
+        return Gather::instance();
+    auto g = sort.gather(nearestIndex(dx / sort.m_binSize), nearestIndex(dy / sort.m_binSize));
+    if (!g || g->traceCount() == 0)
+        return g ? g : Gather::instance();
+    g->setHeaderInt64("Trace", "ConnectionID", m_connection_id, 0);
+    m_shot_map->convertID_ChildToParent(g);
+    m_station_map->convertID_ChildToParent(g);
+    m_trace_table->gather_add_picks(g);
+    return g;
+}
+
+void Seismic_Connection::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& manager, const std::string&)
+{
+    std::string folder;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!m_loaded || !manager)
+            return;
+        QuandorFileSystem::singleton().path_create(m_path + "/DX_DY_Sorts");
+        char name[96];
+        std::snprintf(name, sizeof name, "binsize_%d____offset_%d", manager->m_binSize, manager->m_maxOffset);
+        folder = m_path + "/DX_DY_Sorts/" + name;
+    }
+    DXDY_Sort sort(folder, true);
+    sort.build(manager);
+}
+
+} // namespace Velmora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ProgramLogic/Base_Connection.h"
+
+#include <map>
+
+namespace Velmora {
+
+class Buffer;
+class DXDY_Sort;
+
+// The connection to a dataset with samples: gathers come as one positioned read of their
+// compressed record, their trace rows through the trace table's ID lookups.
+class Seismic_Connection : public Base_Connection {
+public:
+    Seismic_Connection(std::shared_ptr<Table> shots, std::shared_ptr<Table> stations, std::shared_ptr<DataStore> store);
+    ~Seismic_Connection() override;
+
+    void trace_table_load() override;
+    void trace_table_add_column(const std::string& name, int32_t type) override;
+    void analysis_disk_table_extract_dt() override;
+    void analysis_disk_table_extract_tomo() override;
+    std::vector<std::string> pick_versions() override;
+    std::vector<int> update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name) override;
+    void update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
+    void threaded_load() override;
+    std::vector<std::string> dxdy_list() override;
+    std::shared_ptr<Gather> dxdy_gather(double dx, double dy, const std::string& name) override;
+    std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_map(const std::string& name) override;
+    void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& manager, const std::string& name) override;
+    std::shared_ptr<Gather> gather(int64_t row, bool convert, const std::string& order) override;
+    void load_gather() override;
+
+    bool load_dxdy(const std::string& name);
+
+    std::shared_ptr<Buffer> m_read_buffer;
+    std::string m_shot_data_file, m_shot_offset_file, m_shot_count_file;
+    std::string m_station_data_file, m_station_offset_file, m_station_count_file;
+    std::map<int64_t, int64_t> m_shot_lookup_offset, m_shot_lookup_count;
+    std::map<int64_t, int64_t> m_station_lookup_offset, m_station_lookup_count;
+    std::string m_path;
+    std::shared_ptr<Table> m_shot_table;
+    std::shared_ptr<Table> m_station_table;
+    std::shared_ptr<DiskTable> m_trace_table;
+    std::map<std::string, std::shared_ptr<DXDY_Sort>> m_dxdy_sorts;
+};
+
+} // namespace Velmora

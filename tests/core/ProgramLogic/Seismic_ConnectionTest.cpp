@@ -1,0 +1,209 @@
+#include "ProgramLogic/Seismic_Connection.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "ProgramLogic/Program_Connection_Table.h"
+#include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/DataStore.h"
+#include "Shared/DiskTable.h"
+#include "Shared/Table.h"
+
+#include "Capture.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Shot s (line 1, point 10 + s, x 100 s) recorded by n stations of line 2; samples 1..4 per trace.
+std::shared_ptr<Gather> shot(int s, int n)
+{
+    auto g = Gather::instance();
+    auto& d = *g->m_dictionary;
+    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
+    const int32_t sx = d.index("Shot", "Easting", 6);
+    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
+    const int32_t rx = d.index("Station", "Easting", 6);
+    const int32_t pick = d.index("Trace", "Pick_User", 4);
+    for (int i = 0; i < n; ++i) {
+        auto t = g->appendTrace();
+        t->putHeader_Double(sl, 1);
+        t->putHeader_Double(sp, 10 + s);
+        t->putHeader_Double(sx, 100.0 * s);
+        t->putHeader_Double(rl, 2);
+        t->putHeader_Double(rp, 1 + i);
+        t->putHeader_Double(rx, 30.0 * i);
+        t->putHeader_Double(pick, 20 + i);
+        std::vector<float> samples{1, 2, 3, float(4 + i)};
+        t->insertArray(samples.size(), samples.data(), true);
+        t->m_sampleInterval = 2;
+    }
+    return g;
+}
+
+// The merge already holds one shot on another line (ID 5000), so dataset shots map to 5001, ...
+std::shared_ptr<Table> mergeShots()
+{
+    auto t = Table::instance("Shot");
+    const auto r = static_cast<size_t>(t->row_add());
+    t->putInt64(r, static_cast<size_t>(t->column_index("ShotID", 1)), 5000);
+    t->putInt64(r, static_cast<size_t>(t->column_index("LineNumber", 1)), 99);
+    t->putInt64(r, static_cast<size_t>(t->column_index("PointNumber", 1)), 1);
+    t->putInt64(r, static_cast<size_t>(t->column_index("PointIndex", 1)), 1);
+    return t;
+}
+
+struct Dataset {
+    TempDir dir;
+    std::string path = (dir / "ds").string();
+    Dataset()
+    {
+        SeismicDatasetBuilder b(path, "Shot", "Meters", true);
+        b.add_gather(shot(0, 3));
+        b.add_gather(shot(1, 4));
+        b.finish();
+    }
+    std::shared_ptr<DataStore> store(int32_t id, bool withId = true) const
+    {
+        auto s = DataStore::instance();
+        s->value_put("Path", path);
+        s->value_put("Order", "Shot");
+        if (withId)
+            s->value_putInt32("ConnectionID", id);
+        return s;
+    }
+};
+
+std::shared_ptr<Seismic_Connection> open(const std::shared_ptr<DataStore>& store)
+{
+    auto c = std::make_shared<Seismic_Connection>(mergeShots(), Table::instance("Station"), store);
+    c->threaded_load();
+    return c;
+}
+
+std::shared_ptr<Gather> request(Seismic_Connection& c, int64_t id, const std::string& order)
+{
+    c.m_request_id = id;
+    c.m_request_order = order;
+    c.load_gather();
+    return c.m_part_gather;
+}
+
+} // namespace
+
+TEST(Seismic_Connection, LoadsTheDatasetAndServesMergeGathers)
+{
+    Dataset ds;
+    std::shared_ptr<Seismic_Connection> c;
+    const auto cap = capture([&] { c = open(ds.store(7)); });
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    ASSERT_TRUE(c->m_loaded);
+    EXPECT_EQ(c->m_line_shift_shot, 0);
+    EXPECT_EQ(c->m_line_shift_station, 0);
+    EXPECT_EQ(c->m_trace_count, 7);
+    EXPECT_FALSE(c->m_merge_shot_table);
+
+    auto g = request(*c, 5002, "Shot");
+    EXPECT_EQ(c->m_request_child_id, 1001);
+    ASSERT_EQ(g->traceCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(g->headerInt64(i, "Trace", "ConnectionID"), 7);
+        EXPECT_EQ(g->headerInt64(i, "Trace", "Counter"), 3 + i);
+        EXPECT_EQ(g->headerInt64(i, "Trace", "ShotID"), 5002);
+        EXPECT_EQ(g->headerInt64(i, "Shot", "ShotID"), 5002);
+        EXPECT_EQ(g->headerInt64(i, "Station", "StationID"), 1000 + i);
+        EXPECT_NEAR(g->getTrace(i, false)->m_samples->get(3), 4.0 + i, 0.01);
+    }
+
+    // Another order word, or a merge ID the map lacks: empty, -999, no report.
+    for (const auto& [id, order] : std::vector<std::pair<int64_t, std::string>>{{1000, "Station"}, {4242, "Shot"}}) {
+        std::shared_ptr<Gather> empty;
+        const auto quiet = capture([&] { empty = request(*c, id, order); });
+        EXPECT_EQ(empty->traceCount(), 0) << id;
+        EXPECT_EQ(c->m_request_child_id, -999) << id;
+        EXPECT_EQ(quiet.reports, 0) << quiet.out;
+    }
+    EXPECT_EQ(c->gather(5, true, "Shot")->traceCount(), 0);
+    EXPECT_EQ(c->pick_versions().size(), 9u);
+    EXPECT_EQ(c->pick_versions().front(), "Pick_AmplitudeOnset");
+
+    c->m_tt_columns = {"ShotID", "Pick_User"};
+    c->m_tt_first_row = 2;
+    c->m_tt_last_row = 5;
+    c->trace_table_load();
+    ASSERT_EQ(c->m_tt_table->row_count(), 4u);
+    EXPECT_EQ(c->m_tt_table->name(), "Trace");
+}
+
+TEST(Seismic_Connection, UnloadedConnectionsAnswerEmpty)
+{
+    Dataset ds;
+    auto missing = ds.store(7);
+    missing->value_put("Path", (ds.dir / "nowhere").string());
+    struct Case {
+        std::shared_ptr<DataStore> store;
+        std::string message;
+    };
+    for (const auto& k : std::vector<Case>{{missing, "path_exists"},
+                                           {ds.store(0, false), "connection without ConnectionID: " + ds.path}}) {
+        std::shared_ptr<Seismic_Connection> c;
+        const auto cap = capture([&] { c = open(k.store); });
+        EXPECT_EQ(cap.messages(), (std::vector<std::string>{k.message}));
+        EXPECT_FALSE(c->m_loaded);
+        EXPECT_EQ(request(*c, 5001, "Shot")->traceCount(), 0);
+        EXPECT_TRUE(c->pick_versions().empty());
+        c->trace_table_load();
+        ASSERT_TRUE(c->m_tt_table);
+        EXPECT_EQ(c->m_tt_table->row_count(), 0u);
+        EXPECT_TRUE(c->dxdy_list().empty());
+    }
+}
+
+TEST(Seismic_Connection, LookupPastTheDataFileGivesOneReport)
+{
+    Dataset ds;
+    fs::resize_file(fs::path(ds.path) / "ShotGathers.data", 20 + 3 * 28 + 10); // the first record whole, the second cut
+    auto c = open(ds.store(7));
+    std::shared_ptr<Gather> g;
+    const auto cap = capture([&] { g = request(*c, 5002, "Shot"); });
+    EXPECT_EQ(g->traceCount(), 0);
+    EXPECT_EQ(cap.reports, 1) << cap.out;
+    EXPECT_EQ(request(*c, 5001, "Shot")->traceCount(), 3);
+}
+
+TEST(Seismic_Connection, PicksGoBackToThisConnectionsFlaggedTraces)
+{
+    Dataset ds;
+    auto c = open(ds.store(7));
+    auto g = request(*c, 5002, "Shot");
+    ASSERT_EQ(g->traceCount(), 4);
+    const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", 4);
+    const int32_t conn = g->m_dictionary->index("Trace", "ConnectionID", 3);
+    const int32_t counter = g->m_dictionary->index("Trace", "Counter", 3);
+    for (int i = 0; i < 4; ++i)
+        g->getTrace(i, false)->putHeader_Double(pick, 100 + i);
+    g->getTrace(0, false)->m_flags["PickModified"] = true;
+    g->getTrace(1, false)->m_flags["PickModified"] = true;
+    g->getTrace(1, false)->putHeader_Int64(conn, 8); // another connection's trace
+    g->getTrace(3, false)->m_flags["PickModified"] = true;
+    g->getTrace(3, false)->putHeader_Int64(counter, 70); // outside the table
+    EXPECT_EQ(c->update_trace_column(g, "Pick_User"), (std::vector<int>{0}));
+    EXPECT_TRUE(c->update_trace_column(g, "Pick_Missing").empty());
+
+    DiskTable t(ds.path + "/TraceTable", false);
+    const int32_t col = t.column_index("Pick_User");
+    const std::vector<float> expected{20, 21, 22, 100, 21, 22, 23};
+    for (int64_t r = 0; r < 7; ++r)
+        EXPECT_EQ(t.getFloat(r, col), expected[size_t(r)]) << r;
+}
