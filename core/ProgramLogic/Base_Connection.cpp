@@ -1,15 +1,26 @@
 #include "ProgramLogic/Base_Connection.h"
 
 #include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
 #include "ProgramLogic/Program_Connection_Table.h"
+#include "Shared/Buffer.h"
 #include "Shared/CrudeRayCoverage.h"
 #include "Shared/DataStore.h"
 #include "Shared/DiskTable.h"
+#include "Shared/Errors.h"
+#include "Shared/QuandorFileSystem.h"
 #include "Shared/Table.h"
 
 #include <utility>
 
 namespace Velmora {
+
+namespace {
+
+const char* const kSource = "ProgramLogic/program_connection";
+
+} // namespace
 
 Base_Connection::Base_Connection(std::shared_ptr<Table> shots, std::shared_ptr<Table> stations,
                                  std::shared_ptr<DataStore> store)
@@ -25,6 +36,143 @@ Base_Connection::~Base_Connection() = default;
 void Base_Connection::dxdy_threaded_gather()
 {
     m_dxdy_gather = dxdy_gather(m_dxdy_dx, m_dxdy_dy, m_dxdy_name);
+}
+
+bool Base_Connection::load_dataset(std::string& path, std::shared_ptr<Table>& shots,
+                                   std::shared_ptr<Table>& stations, std::shared_ptr<DiskTable>& traces)
+{
+    auto& files = QuandorFileSystem::singleton();
+    m_line_shift_shot = m_store->value_getInt64("LineShiftShot", 0);
+    m_line_shift_station = m_store->value_getInt64("LineShiftStation", 0);
+    path = m_store->value_get("Path", "");
+    m_order = m_store->value_get("Order", "");
+    // Two connections sharing the default ID would write each other's traces into their own
+    // trace tables: a file without an ID is not loaded.
+    if (!m_store->value_exists("ConnectionID")) {
+        Errors::handle("connection without ConnectionID: " + path, __LINE__, kSource);
+        return false;
+    }
+    m_connection_id = m_store->value_getInt32("ConnectionID", 1000);
+    if (!files.path_exists(path)) {
+        Errors::handle("path_exists", __LINE__, kSource);
+        return false;
+    }
+    for (const char* name : {"/shot.bin", "/station.bin", "/TraceTable/info"}) {
+        if (!files.file_exists(path + name)) {
+            Errors::handle(std::string("dataset folder without ") + (name + 1) + ": " + path, __LINE__, kSource);
+            return false;
+        }
+    }
+    shots = files.table_read(path + "/shot.bin");
+    stations = files.table_read(path + "/station.bin");
+    if (!shots || !stations) {
+        Errors::handle("unreadable dataset geometry: " + path, __LINE__, kSource);
+        return false;
+    }
+    shots->prepMapID();
+    stations->prepMapID();
+    m_station_map = Program_Connection_Table::instance(m_merge_station_table, stations,
+                                                       static_cast<int32_t>(m_line_shift_station));
+    m_shot_map = Program_Connection_Table::instance(m_merge_shot_table, shots, static_cast<int32_t>(m_line_shift_shot));
+    traces = DiskTable::instance(path + "/TraceTable", false);
+    m_trace_count = traces->m_totalRows;
+    // A dataset without a coverage file simply has no coverage.
+    auto coverage = files.file_exists(path + "/coverage.buffer") ? files.buffer_read_file(path + "/coverage.buffer")
+                                                                 : std::shared_ptr<Buffer>();
+    if (coverage) {
+        coverage->m_position = 0;
+        m_coverage = std::make_shared<CrudeRayCoverage>(coverage);
+    } else {
+        m_coverage = std::make_shared<CrudeRayCoverage>(0.0);
+    }
+    m_merge_shot_table.reset();
+    m_merge_station_table.reset();
+    return true;
+}
+
+void Base_Connection::load_trace_rows(const std::shared_ptr<DiskTable>& traces)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_tt_table = Table::instance("Trace");
+    if (!m_loaded || m_tt_last_row < m_tt_first_row)
+        return;
+    traces->table_sequential(m_tt_table, m_tt_first_row, m_tt_last_row - m_tt_first_row + 1,
+                             static_cast<int32_t>(m_tt_step), m_tt_columns, true, true);
+}
+
+std::vector<std::string> Base_Connection::pick_columns(const std::shared_ptr<DiskTable>& traces)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_loaded)
+        return {};
+    return traces->column_list(true);
+}
+
+std::vector<int> Base_Connection::write_picks(const std::shared_ptr<DiskTable>& traces,
+                                              const std::shared_ptr<Gather>& gather, const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<int> written;
+    if (!m_loaded || !gather || !traces->column_exists(name))
+        return written;
+    auto& d = *gather->m_dictionary;
+    if (!d.exists("Trace", name) || !d.exists("Trace", "Counter") || !d.exists("Trace", "ConnectionID"))
+        return written;
+    const int32_t counterSlot = d.index("Trace", "Counter", 3);
+    const int32_t pickSlot = d.index("Trace", name, 4);
+    const int32_t connectionSlot = d.index("Trace", "ConnectionID", 3);
+    const int32_t column = traces->column_index(name);
+    for (int i = 0; i < gather->traceCount(); ++i) {
+        auto trace = gather->getTrace(i, false);
+        if (!trace->flag_get("PickModified", false) || trace->getHeader_Int64(connectionSlot) != m_connection_id)
+            continue;
+        const int64_t row = trace->getHeader_Int64(counterSlot);
+        if (row < 0 || row >= traces->m_totalRows)
+            continue;
+        traces->putFloat(row, column, static_cast<float>(trace->getHeader_Double(pickSlot)));
+        written.push_back(i);
+    }
+    traces->saveCurrentBuffer();
+    return written;
+}
+
+void Base_Connection::write_batch_picks(const std::shared_ptr<DiskTable>& traces,
+                                        const std::shared_ptr<StreamBatchPickData_File>& picks)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_loaded || !picks)
+        return;
+    traces->merge_picks(picks, false, std::to_string(m_connection_id));
+}
+
+void Base_Connection::load_gather_from(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_part_gather = Gather::instance();
+    m_request_child_id = -999;
+    if (!m_loaded)
+        return;
+    for (const std::string order : {"Shot", "Station"}) {
+        const bool shot = order == "Shot";
+        auto& map = shot ? m_shot_map : m_station_map;
+        if (m_order != order || m_request_order != order || !map ||
+            map->m_parent_to_child.find(m_request_id) == map->m_parent_to_child.end())
+            continue;
+        m_request_child_id = map->childFromParent(static_cast<long>(m_request_id));
+        m_part_gather = gather((shot ? shots : stations)->getRow(m_request_child_id), true, order);
+        return;
+    }
+}
+
+void Base_Connection::stamp_and_convert(const std::shared_ptr<Gather>& gather, bool convert)
+{
+    if (!gather || gather->traceCount() == 0)
+        return;
+    gather->setHeaderInt64("Trace", "ConnectionID", m_connection_id, 0);
+    if (convert) {
+        m_shot_map->convertID_ChildToParent(gather);
+        m_station_map->convertID_ChildToParent(gather);
+    }
 }
 
 } // namespace Velmora

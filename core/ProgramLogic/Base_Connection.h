@@ -88,6 +88,19 @@ public:
     bool m_verbose = false;
 
 protected:
+    // The loading steps both dataset kinds share: keys, folder checks, the dataset's tables, the ID
+    // maps, the trace table and the coverage. False leaves the connection unloaded (one report).
+    bool load_dataset(std::string& path, std::shared_ptr<Table>& shots, std::shared_ptr<Table>& stations,
+                      std::shared_ptr<DiskTable>& traces);
+    void load_trace_rows(const std::shared_ptr<DiskTable>& traces);
+    std::vector<int> write_picks(const std::shared_ptr<DiskTable>& traces, const std::shared_ptr<Gather>& gather,
+                                 const std::string& name);
+    void write_batch_picks(const std::shared_ptr<DiskTable>& traces,
+                           const std::shared_ptr<StreamBatchPickData_File>& picks);
+    std::vector<std::string> pick_columns(const std::shared_ptr<DiskTable>& traces);
+    void load_gather_from(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
+    void stamp_and_convert(const std::shared_ptr<Gather>& gather, bool convert);
+
     bool m_loadStarted = false;
 };
 

@@ -53,11 +53,8 @@ void Seismic_Connection::threaded_load()
         return;
     m_loadStarted = true;
     auto& files = QuandorFileSystem::singleton();
-    m_line_shift_shot = m_store->value_getInt64("LineShiftShot", 0);
-    m_line_shift_station = m_store->value_getInt64("LineShiftStation", 0);
     m_path = m_store->value_get("Path", "");
     m_read_buffer = Buffer::instance(300000);
-    m_order = m_store->value_get("Order", "");
     m_shot_data_file = m_path + "/ShotGathers.data";
     m_shot_offset_file = m_path + "/ShotGathers.lookup_offset";
     m_shot_count_file = m_path + "/ShotGathers.lookup_count";
@@ -65,23 +62,8 @@ void Seismic_Connection::threaded_load()
     m_station_offset_file = m_path + "/StationGathers.lookup_offset";
     m_station_count_file = m_path + "/StationGathers.lookup_count";
 
-    // Two connections sharing the default ID would write each other's traces into their own
-    // trace tables: a file without an ID is not loaded.
-    if (!m_store->value_exists("ConnectionID")) {
-        Errors::handle("connection without ConnectionID: " + m_path, __LINE__, kSource);
+    if (!load_dataset(m_path, m_shot_table, m_station_table, m_trace_table))
         return;
-    }
-    m_connection_id = m_store->value_getInt32("ConnectionID", 1000);
-    if (!files.path_exists(m_path)) {
-        Errors::handle("path_exists", __LINE__, kSource);
-        return;
-    }
-    for (const char* name : {"/shot.bin", "/station.bin", "/TraceTable/info"}) {
-        if (!files.file_exists(m_path + name)) {
-            Errors::handle(std::string("dataset folder without ") + (name + 1) + ": " + m_path, __LINE__, kSource);
-            return;
-        }
-    }
     const auto readMap = [&](const std::string& path, std::map<int64_t, int64_t>& map) {
         auto b = files.buffer_read_file(path);
         if (b) {
@@ -97,51 +79,12 @@ void Seismic_Connection::threaded_load()
         readMap(m_shot_count_file, m_shot_lookup_count);
         readMap(m_shot_offset_file, m_shot_lookup_offset);
     }
-    m_shot_table = files.table_read(m_path + "/shot.bin");
-    m_station_table = files.table_read(m_path + "/station.bin");
-    if (!m_shot_table || !m_station_table) {
-        Errors::handle("unreadable dataset geometry: " + m_path, __LINE__, kSource);
-        return;
-    }
-    m_shot_table->prepMapID();
-    m_station_table->prepMapID();
-    m_station_map = Program_Connection_Table::instance(m_merge_station_table, m_station_table,
-                                                       static_cast<int32_t>(m_line_shift_station));
-    m_shot_map = Program_Connection_Table::instance(m_merge_shot_table, m_shot_table,
-                                                    static_cast<int32_t>(m_line_shift_shot));
-    m_trace_table = DiskTable::instance(m_path + "/TraceTable", false);
-    m_trace_count = m_trace_table->m_totalRows;
-    auto coverage = files.file_exists(m_path + "/coverage.buffer") ? files.buffer_read_file(m_path + "/coverage.buffer")
-                                                                    : std::shared_ptr<Buffer>();
-    if (coverage) {
-        coverage->m_position = 0;
-        m_coverage = std::make_shared<CrudeRayCoverage>(coverage);
-    } else {
-        m_coverage = std::make_shared<CrudeRayCoverage>(0.0);
-    }
-    m_merge_shot_table.reset();
-    m_merge_station_table.reset();
     m_loaded = true;
 }
 
 void Seismic_Connection::load_gather()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_part_gather = Gather::instance();
-    m_request_child_id = -999;
-    if (!m_loaded)
-        return;
-    for (const std::string order : {"Shot", "Station"}) {
-        const bool shot = order == "Shot";
-        auto& map = shot ? m_shot_map : m_station_map;
-        auto& table = shot ? m_shot_table : m_station_table;
-        if (m_order != order || m_request_order != order || !map ||
-            map->m_parent_to_child.find(m_request_id) == map->m_parent_to_child.end())
-            continue;
-        m_request_child_id = map->childFromParent(static_cast<long>(m_request_id));
-        m_part_gather = gather(table->getRow(m_request_child_id), true, order);
-        return;
-    }
+    load_gather_from(m_shot_table, m_station_table);
 }
 
 std::shared_ptr<Gather> Seismic_Connection::gather(int64_t row, bool convert, const std::string& order)
@@ -195,24 +138,13 @@ std::shared_ptr<Gather> Seismic_Connection::gather(int64_t row, bool convert, co
     if (rows)
         Tools_Gather::add_trace_table_headers(result, rows, shot ? "StationID" : "ShotID", m_verbose);
 
-    if (result->traceCount() == 0)
-        return result;
-    result->setHeaderInt64("Trace", "ConnectionID", m_connection_id, 0);
-    if (convert) {
-        m_shot_map->convertID_ChildToParent(result);
-        m_station_map->convertID_ChildToParent(result);
-    }
+    stamp_and_convert(result, convert);
     return result;
 }
 
 void Seismic_Connection::trace_table_load()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_tt_table = Table::instance("Trace");
-    if (!m_loaded || m_tt_last_row < m_tt_first_row)
-        return;
-    m_trace_table->table_sequential(m_tt_table, m_tt_first_row, m_tt_last_row - m_tt_first_row + 1,
-                                    static_cast<int32_t>(m_tt_step), m_tt_columns, true, true);
+    load_trace_rows(m_trace_table);
 }
 
 void Seismic_Connection::trace_table_add_column(const std::string&, int32_t)
@@ -221,45 +153,17 @@ void Seismic_Connection::trace_table_add_column(const std::string&, int32_t)
 
 std::vector<std::string> Seismic_Connection::pick_versions()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_loaded)
-        return {};
-    return m_trace_table->column_list(true);
+    return pick_columns(m_trace_table);
 }
 
 std::vector<int> Seismic_Connection::update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::vector<int> written;
-    if (!m_loaded || !gather || !m_trace_table->column_exists(name))
-        return written;
-    auto& d = *gather->m_dictionary;
-    if (!d.exists("Trace", name) || !d.exists("Trace", "Counter") || !d.exists("Trace", "ConnectionID"))
-        return written;
-    const int32_t counterSlot = d.index("Trace", "Counter", 3);
-    const int32_t pickSlot = d.index("Trace", name, 4);
-    const int32_t connectionSlot = d.index("Trace", "ConnectionID", 3);
-    const int32_t column = m_trace_table->column_index(name);
-    for (int i = 0; i < gather->traceCount(); ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (!trace->flag_get("PickModified", false) || trace->getHeader_Int64(connectionSlot) != m_connection_id)
-            continue;
-        const int64_t row = trace->getHeader_Int64(counterSlot);
-        if (row < 0 || row >= m_trace_table->m_totalRows)
-            continue;
-        m_trace_table->putFloat(row, column, static_cast<float>(trace->getHeader_Double(pickSlot)));
-        written.push_back(i);
-    }
-    m_trace_table->saveCurrentBuffer();
-    return written;
+    return write_picks(m_trace_table, gather, name);
 }
 
 void Seismic_Connection::update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_loaded || !picks)
-        return;
-    m_trace_table->merge_picks(picks, false, std::to_string(m_connection_id));
+    write_batch_picks(m_trace_table, picks);
 }
 
 // Not built yet: the delay-time and tomography analysis extraction of this connection comes in
@@ -315,9 +219,7 @@ std::shared_ptr<Gather> Seismic_Connection::dxdy_gather(double dx, double dy, co
     auto g = sort.gather(nearestIndex(dx / sort.m_binSize), nearestIndex(dy / sort.m_binSize));
     if (!g || g->traceCount() == 0)
         return g ? g : Gather::instance();
-    g->setHeaderInt64("Trace", "ConnectionID", m_connection_id, 0);
-    m_shot_map->convertID_ChildToParent(g);
-    m_station_map->convertID_ChildToParent(g);
+    stamp_and_convert(g, true);
     m_trace_table->gather_add_picks(g);
     return g;
 }
