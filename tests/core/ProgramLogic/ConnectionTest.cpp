@@ -1,3 +1,4 @@
+#include "ProgramLogic/PDS_Connection.h"
 #include "ProgramLogic/Seismic_Connection.h"
 
 #include "Gather/Gather.h"
@@ -206,4 +207,53 @@ TEST(Seismic_Connection, PicksGoBackToThisConnectionsFlaggedTraces)
     const std::vector<float> expected{20, 21, 22, 100, 21, 22, 23};
     for (int64_t r = 0; r < 7; ++r)
         EXPECT_EQ(t.getFloat(r, col), expected[size_t(r)]) << r;
+}
+
+TEST(PDS_Connection, GathersComeFromTraceRowsAlone)
+{
+    TempDir dir;
+    const std::string path = (dir / "pds").string();
+    {
+        SeismicDatasetBuilder b(path, "Station", "Meters", false);
+        b.add_gather(shot(0, 3));
+        b.add_gather(shot(1, 4));
+        b.finish();
+    }
+    auto store = DataStore::instance();
+    store->value_put("Path", path);
+    store->value_put("Order", "Station");
+    store->value_putInt32("ConnectionID", 9);
+    auto c = std::make_shared<PDS_Connection>(mergeShots(), Table::instance("Station"), store);
+    Captured cap = capture([&] { c->threaded_load(); });
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_TRUE(cap.printed("PDS_Connection::PDS_Connection  " + path + " m_line_shift_shot 0 m_line_shift_station 0"))
+        << cap.out;
+    ASSERT_TRUE(c->m_loaded);
+
+    // Station row 1 (ID 1001) was recorded by both shots: trace rows 1 and 4.
+    auto g = c->gather(1, true, "Station");
+    ASSERT_EQ(g->traceCount(), 2);
+    const std::vector<int64_t> counters{1, 4}, shots{5001, 5002};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(g->headerInt64(i, "Trace", "Counter"), counters[size_t(i)]);
+        EXPECT_EQ(g->headerInt64(i, "Trace", "ShotID"), shots[size_t(i)]);
+        EXPECT_EQ(g->headerInt64(i, "Station", "StationID"), 1001);
+        EXPECT_EQ(g->headerInt64(i, "Trace", "ConnectionID"), 9);
+        EXPECT_EQ(g->headerDouble(i, "Trace", "Pick_User"), 21.0);
+    }
+    EXPECT_EQ(g->m_dictionary->index_if_exists("Trace", "Pick_User") >= 0, true);
+    EXPECT_EQ(c->gather(1, true, "Shot")->traceCount(), 0);
+    EXPECT_EQ(c->gather(99, true, "Station")->traceCount(), 0);
+    EXPECT_TRUE(c->dxdy_list().empty());
+    EXPECT_EQ(c->dxdy_gather(10, 10, "x")->traceCount(), 0);
+    EXPECT_EQ(c->pick_versions(), (std::vector<std::string>{"Pick_User"}));
+
+    // Picks go back as for a seismic dataset.
+    const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", 4);
+    g->getTrace(1, false)->putHeader_Double(pick, 77);
+    g->getTrace(1, false)->m_flags["PickModified"] = true;
+    EXPECT_EQ(c->update_trace_column(g, "Pick_User"), (std::vector<int>{1}));
+    DiskTable t(path + "/TraceTable", false);
+    EXPECT_EQ(t.getFloat(4, t.column_index("Pick_User")), 77.0f);
+    EXPECT_EQ(t.getFloat(1, t.column_index("Pick_User")), 21.0f);
 }

@@ -1,0 +1,130 @@
+#include "ProgramLogic/PDS_Connection.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Shared/DataStore.h"
+#include "Shared/DiskTable.h"
+#include "Shared/Table.h"
+
+#include <iostream>
+
+namespace Velmora {
+
+PDS_Connection::PDS_Connection(std::shared_ptr<Table> shots, std::shared_ptr<Table> stations,
+                               std::shared_ptr<DataStore> store)
+    : Base_Connection(std::move(shots), std::move(stations), std::move(store))
+{
+}
+
+PDS_Connection::~PDS_Connection() = default;
+
+void PDS_Connection::threaded_load()
+{
+    if (m_loadStarted)
+        return;
+    m_loadStarted = true;
+    std::cout << "PDS_Connection::PDS_Connection " << " " << m_store->value_get("Path", "") << " m_line_shift_shot "
+              << m_store->value_getInt64("LineShiftShot", 0) << " m_line_shift_station "
+              << m_store->value_getInt64("LineShiftStation", 0) << std::endl;
+    if (!load_dataset(m_path, m_shot_table, m_station_table, m_trace_table))
+        return;
+    m_loaded = true;
+}
+
+void PDS_Connection::load_gather()
+{
+    load_gather_from(m_shot_table, m_station_table);
+}
+
+std::shared_ptr<Gather> PDS_Connection::gather(int64_t row, bool convert, const std::string& order)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto result = Gather::instance();
+    if (!m_loaded || m_order != order || (order != "Shot" && order != "Station"))
+        return result;
+    const auto& table = order == "Shot" ? m_shot_table : m_station_table;
+    const std::string idName = order + "ID";
+    const int32_t col = table->column_indexIfValid(idName, -1);
+    if (row < 0 || row >= static_cast<int64_t>(table->row_count()) || col < 0)
+        return result;
+    const int64_t id = static_cast<int32_t>(table->getInt64(static_cast<size_t>(row), static_cast<size_t>(col)));
+    auto rows = m_trace_table->table_int64(idName, id, id, true, m_verbose);
+    if (!rows || rows->row_count() == 0)
+        return result;
+    const size_t n = rows->row_count();
+    for (size_t k = 0; k < n; ++k)
+        result->appendTrace();
+    for (size_t c = 0; c < rows->column_count(); ++c) {
+        const int32_t type = rows->column_datatype(c);
+        const bool integer = type == 1 || type == 3;
+        const int32_t slot = result->m_dictionary->index("Trace", rows->column_name(c), integer ? 3 : 6);
+        for (size_t k = 0; k < n; ++k) {
+            auto trace = result->getTrace(static_cast<int>(k), false);
+            if (integer)
+                trace->putHeader_Int64(slot, rows->getInt64(k, c));
+            else
+                trace->putHeader_Double(slot, rows->getDouble(k, c));
+        }
+    }
+    stamp_and_convert(result, convert);
+    return result;
+}
+
+void PDS_Connection::trace_table_load()
+{
+    load_trace_rows(m_trace_table);
+}
+
+void PDS_Connection::trace_table_add_column(const std::string&, int32_t)
+{
+}
+
+std::vector<std::string> PDS_Connection::pick_versions()
+{
+    return pick_columns(m_trace_table);
+}
+
+// Header-only datasets keep picks too: they are written back as for a seismic dataset, so that
+// the merge clears only the flags of traces that reached a trace table.
+std::vector<int> PDS_Connection::update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name)
+{
+    return write_picks(m_trace_table, gather, name);
+}
+
+void PDS_Connection::update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks)
+{
+    write_batch_picks(m_trace_table, picks);
+}
+
+// Not built yet: the analysis extraction comes in a later session; the result stays empty.
+void PDS_Connection::analysis_disk_table_extract_dt()
+{
+    m_analysis_table.reset();
+}
+
+void PDS_Connection::analysis_disk_table_extract_tomo()
+{
+    m_analysis_table.reset();
+}
+
+std::vector<std::string> PDS_Connection::dxdy_list()
+{
+    return {};
+}
+
+std::shared_ptr<Gather> PDS_Connection::dxdy_gather(double, double, const std::string&)
+{
+    return Gather::instance();
+}
+
+std::shared_ptr<DeltaX_DeltaY_Sort_Map> PDS_Connection::dxdy_map(const std::string&)
+{
+    return {};
+}
+
+void PDS_Connection::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>&, const std::string&)
+{
+}
+
+} // namespace Velmora
