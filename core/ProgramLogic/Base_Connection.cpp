@@ -1,5 +1,6 @@
 #include "ProgramLogic/Base_Connection.h"
 
+#include "DelayTime/Branch.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
@@ -9,9 +10,12 @@
 #include "Shared/DataStore.h"
 #include "Shared/DiskTable.h"
 #include "Shared/Errors.h"
+#include "Shared/Iterator_ChildDiskTable.h"
 #include "Shared/QuandorFileSystem.h"
 #include "Shared/Table.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace Velmora {
@@ -173,6 +177,70 @@ void Base_Connection::stamp_and_convert(const std::shared_ptr<Gather>& gather, b
         m_shot_map->convertID_ChildToParent(gather);
         m_station_map->convertID_ChildToParent(gather);
     }
+}
+
+void Base_Connection::extract_analysis(const std::shared_ptr<DiskTable>& traces, bool delayTime)
+{
+    // Scratch tables remove their folder once released.
+    m_analysis_table = DiskTable::instance(m_analysis_folder, true);
+    std::vector<std::pair<std::string, int32_t>> columns{{"ShotRow", 1}, {"StationRow", 1}};
+    if (delayTime)
+        columns.emplace_back("Branch", 1);
+    for (const char* name : {"Offset", "Azimuth", "Pick"})
+        columns.emplace_back(name, 4);
+    auto chunk = Table::instance("Trace");
+    std::vector<size_t> col;
+    for (const auto& [name, type] : columns) {
+        m_analysis_table->construct_addColumn(name, type);
+        col.push_back(static_cast<size_t>(chunk->column_index(name, type)));
+    }
+    m_analysis_table->construct_finishedAddingColumns();
+    if (!m_loaded || !traces || (delayTime && !m_analysis_branch)) {
+        m_analysis_table->saveInfo();
+        return;
+    }
+    const int64_t decimation = std::max<int64_t>(1, m_analysis_decimation);
+    const int64_t chunkRows = std::max<int64_t>(1, m_analysis_chunk_rows);
+    auto it = Iterator_ChildDiskTable::instance(m_analysis_shot_table, m_analysis_station_table, traces,
+                                                m_analysis_pick);
+    it->m_shotConnection = m_shot_map;
+    it->m_stationConnection = m_station_map;
+    while (it->next()) {
+        const double pick = it->m_pick;
+        if (!(pick > 10))
+            continue;
+        const double dx = it->m_stationX - it->m_shotX;
+        const double dy = it->m_stationY - it->m_shotY;
+        const double offset = std::sqrt(dx * dx + dy * dy);
+        int32_t branch = 0;
+        if (delayTime) {
+            branch = m_analysis_branch->getBranch((it->m_shotX + it->m_stationX) / 2, (it->m_shotY + it->m_stationY) / 2,
+                                                  offset);
+            if (branch <= 0)
+                continue;
+        } else {
+            if (!(offset >= m_analysis_min_offset && offset < m_analysis_max_offset))
+                continue;
+            if (it->m_row % decimation != 0 && !(offset < 0.25 * m_analysis_max_offset))
+                continue;
+        }
+        const auto r = static_cast<size_t>(chunk->row_add());
+        size_t k = 0;
+        chunk->putInt64(r, col[k++], it->m_shotRow);
+        chunk->putInt64(r, col[k++], it->m_stationRow);
+        if (delayTime)
+            chunk->putInt64(r, col[k++], branch);
+        chunk->putDouble(r, col[k++], offset);
+        chunk->putDouble(r, col[k++], std::atan2(dy, dx));
+        chunk->putDouble(r, col[k++], pick);
+        if (static_cast<int64_t>(chunk->row_count()) > chunkRows) {
+            m_analysis_table->construct_addTable(chunk);
+            chunk = chunk->clone_justColumns();
+        }
+    }
+    if (chunk->row_count() > 0)
+        m_analysis_table->construct_addTable(chunk);
+    m_analysis_table->saveInfo();
 }
 
 } // namespace Velmora

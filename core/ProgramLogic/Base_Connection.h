@@ -86,8 +86,13 @@ public:
     std::string m_request_order;
     std::shared_ptr<Gather> m_part_gather;
     bool m_verbose = false;
+    // Analysis rows gather in memory up to this many before they go to the disk table.
+    int64_t m_analysis_chunk_rows = 2000000;
 
 protected:
+    // The analysis rows of one dataset: with branches for the delay-time inversion, else the
+    // tomography's offset window and far-offset decimation.
+    void extract_analysis(const std::shared_ptr<DiskTable>& traces, bool delayTime);
     // The loading steps both dataset kinds share: keys, folder checks, the dataset's tables, the ID
     // maps, the trace table and the coverage. False leaves the connection unloaded (one report).
     bool load_dataset(std::string& path, std::shared_ptr<Table>& shots, std::shared_ptr<Table>& stations,

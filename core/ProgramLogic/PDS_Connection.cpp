@@ -97,15 +97,14 @@ void PDS_Connection::update_trace_column(const std::shared_ptr<StreamBatchPickDa
     write_batch_picks(m_trace_table, picks);
 }
 
-// Not built yet: the analysis extraction comes in a later session; the result stays empty.
 void PDS_Connection::analysis_disk_table_extract_dt()
 {
-    m_analysis_table.reset();
+    extract_analysis(m_trace_table, true);
 }
 
 void PDS_Connection::analysis_disk_table_extract_tomo()
 {
-    m_analysis_table.reset();
+    extract_analysis(m_trace_table, false);
 }
 
 std::vector<std::string> PDS_Connection::dxdy_list()

@@ -166,16 +166,14 @@ void Seismic_Connection::update_trace_column(const std::shared_ptr<StreamBatchPi
     write_batch_picks(m_trace_table, picks);
 }
 
-// Not built yet: the delay-time and tomography analysis extraction of this connection comes in
-// a later session; until then the result stays empty.
 void Seismic_Connection::analysis_disk_table_extract_dt()
 {
-    m_analysis_table.reset();
+    extract_analysis(m_trace_table, true);
 }
 
 void Seismic_Connection::analysis_disk_table_extract_tomo()
 {
-    m_analysis_table.reset();
+    extract_analysis(m_trace_table, false);
 }
 
 std::vector<std::string> Seismic_Connection::dxdy_list()

@@ -9,6 +9,7 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/DataStore.h"
 #include "Shared/DiskTable.h"
+#include "Shared/QuandorFileSystem.h"
 #include "Shared/Table.h"
 
 #include "Capture.h"
@@ -256,4 +257,49 @@ TEST(PDS_Connection, GathersComeFromTraceRowsAlone)
     DiskTable t(path + "/TraceTable", false);
     EXPECT_EQ(t.getFloat(4, t.column_index("Pick_User")), 77.0f);
     EXPECT_EQ(t.getFloat(1, t.column_index("Pick_User")), 21.0f);
+}
+
+TEST(Seismic_Connection, TomographyRowsKeepNearOffsetsAndDecimateFarOnes)
+{
+    Dataset ds;
+    {
+        // Trace row 1 gets a pick that is no pick.
+        DiskTable t(ds.path + "/TraceTable", false);
+        t.putFloat(1, t.column_index("Pick_User"), 10);
+        t.saveCurrentBuffer();
+    }
+    auto c = open(ds.store(7));
+    // The merge's tables as the builder makes them from this one dataset.
+    auto shots = mergeShots(), stations = Table::instance("Station");
+    Program_Connection_Table::instance(shots, QuandorFileSystem::singleton().table_read(ds.path + "/shot.bin"), 0);
+    Program_Connection_Table::instance(stations, QuandorFileSystem::singleton().table_read(ds.path + "/station.bin"),
+                                       0);
+    // The builder keeps every point alive.
+    shots->column_cleardouble("Killed", 0);
+    stations->column_cleardouble("Killed", 0);
+    c->m_analysis_shot_table = shots;
+    c->m_analysis_station_table = stations;
+    c->m_analysis_pick = "Pick_User";
+    c->m_analysis_min_offset = 0;
+    c->m_analysis_max_offset = 200;
+    // Offsets of trace rows 0..6: 0, 30, 60, 100, 70, 40, 10; far is 50 and beyond.
+    for (const int64_t chunk : {int64_t(2000000), int64_t(1)}) {
+        for (const int64_t decimation : {int64_t(4), int64_t(0)}) {
+            TempDir scratch;
+            c->m_analysis_folder = (scratch / "temp_1").string();
+            c->m_analysis_decimation = decimation;
+            c->m_analysis_chunk_rows = chunk;
+            c->analysis_disk_table_extract_tomo();
+            auto& t = *c->m_analysis_table;
+            const std::vector<float> offsets =
+                decimation == 4 ? std::vector<float>{0, 70, 40, 10} : std::vector<float>{0, 60, 100, 70, 40, 10};
+            ASSERT_EQ(t.m_totalRows, int64_t(offsets.size())) << decimation << " " << chunk;
+            EXPECT_EQ(t.column_count(), 5);
+            for (int64_t r = 0; r < t.m_totalRows; ++r) {
+                EXPECT_NEAR(t.getFloat(r, t.column_index("Offset")), offsets[size_t(r)], 1e-3) << r;
+                EXPECT_GT(t.getFloat(r, t.column_index("Pick")), 10.0f);
+            }
+            c->m_analysis_table.reset();
+        }
+    }
 }
