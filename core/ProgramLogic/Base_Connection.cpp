@@ -199,6 +199,8 @@ void Base_Connection::extract_analysis(const std::shared_ptr<DiskTable>& traces,
         m_analysis_table->saveInfo();
         return;
     }
+    // getBranch keeps its results in the object and the connections extract side by side.
+    const auto branches = delayTime ? m_analysis_branch->clone() : std::shared_ptr<Branch>();
     const int64_t decimation = std::max<int64_t>(1, m_analysis_decimation);
     const int64_t chunkRows = std::max<int64_t>(1, m_analysis_chunk_rows);
     auto it = Iterator_ChildDiskTable::instance(m_analysis_shot_table, m_analysis_station_table, traces,
@@ -214,7 +216,7 @@ void Base_Connection::extract_analysis(const std::shared_ptr<DiskTable>& traces,
         const double offset = std::sqrt(dx * dx + dy * dy);
         int32_t branch = 0;
         if (delayTime) {
-            branch = m_analysis_branch->getBranch((it->m_shotX + it->m_stationX) / 2, (it->m_shotY + it->m_stationY) / 2,
+            branch = branches->getBranch((it->m_shotX + it->m_stationX) / 2, (it->m_shotY + it->m_stationY) / 2,
                                                   offset);
             if (branch <= 0)
                 continue;
