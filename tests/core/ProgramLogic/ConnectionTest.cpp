@@ -7,6 +7,7 @@
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
 #include "Shared/Array_Float_1D.h"
+#include "Seismic/DeltaX_DeltaY_Sort_Manager.h"
 #include "Shared/DataStore.h"
 #include "Shared/DiskTable.h"
 #include "Shared/QuandorFileSystem.h"
@@ -302,4 +303,47 @@ TEST(Seismic_Connection, TomographyRowsKeepNearOffsetsAndDecimateFarOnes)
             c->m_analysis_table.reset();
         }
     }
+}
+
+TEST(Seismic_Connection, DxDySortsAreWrittenAndReadByNearestBin)
+{
+    Dataset ds;
+    auto c = open(ds.store(7));
+    // Shot 1000's three traces, dataset IDs, at dx -30, 20 and 30 (bins -3, 2 and 3 of size 10).
+    auto g = c->gather(0, false, "Shot");
+    ASSERT_EQ(g->traceCount(), 3);
+    auto& d = *g->m_dictionary;
+    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
+    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+    const double dxs[] = {-30, 20, 30};
+    for (int i = 0; i < 3; ++i) {
+        auto t = g->getTrace(i, false);
+        t->putHeader_Double(sx, 1000);
+        t->putHeader_Double(sy, 2000);
+        t->putHeader_Double(rx, 1000 + dxs[i]);
+        t->putHeader_Double(ry, 2000);
+    }
+    TempDir staging;
+    auto manager = std::make_shared<DeltaX_DeltaY_Sort_Manager>("s", staging.str(), 10, 2000, true);
+    manager->append(g);
+    manager->flush(0);
+    capture([&] { c->dxdy_create(manager, "unused"); });
+    const std::string name = "binsize_10____offset_2000";
+    EXPECT_TRUE(fs::exists(fs::path(ds.path) / "DX_DY_Sorts" / name / "lookup"));
+    EXPECT_EQ(c->dxdy_list(), (std::vector<std::string>{name}));
+    EXPECT_TRUE(c->dxdy_map(name));
+    EXPECT_FALSE(c->dxdy_map("other"));
+
+    for (const auto& [dx, counter] : std::vector<std::pair<double, int64_t>>{{-25, 0}, {25, 2}, {24, 1}}) {
+        auto part = c->dxdy_gather(dx, 0, name);
+        ASSERT_EQ(part->traceCount(), 1) << dx;
+        EXPECT_EQ(part->headerInt64(0, "Trace", "Counter"), counter) << dx;
+        EXPECT_EQ(part->headerInt64(0, "Trace", "ConnectionID"), 7);
+        EXPECT_EQ(part->headerInt64(0, "Trace", "ShotID"), 5001);
+        EXPECT_EQ(part->headerDouble(0, "Trace", "Pick_User"), 20.0 + double(counter)) << dx;
+    }
+    c->m_dxdy_dx = 100;
+    c->m_dxdy_name = name;
+    c->dxdy_threaded_gather();
+    EXPECT_EQ(c->m_dxdy_gather->traceCount(), 0);
 }
