@@ -3,6 +3,7 @@
 #include "DelayTime/Branch.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Gather/StreamBatchPickData.h"
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "Shared/Buffer.h"
@@ -146,6 +147,12 @@ void Base_Connection::write_batch_picks(const std::shared_ptr<DiskTable>& traces
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_loaded || !picks)
         return;
+    // Picks that find no column would be dropped without a word.
+    if (!picks->Map.empty() && !traces->column_exists(picks->PickName)) {
+        Errors::handle("trace table without pick column " + picks->PickName + ": " + std::to_string(m_connection_id),
+                       __LINE__, kSource);
+        return;
+    }
     traces->merge_picks(picks, false, std::to_string(m_connection_id));
 }
 

@@ -3,6 +3,7 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Gather/StreamBatchPickData.h"
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
@@ -346,4 +347,23 @@ TEST(Seismic_Connection, DxDySortsAreWrittenAndReadByNearestBin)
     c->m_dxdy_name = name;
     c->dxdy_threaded_gather();
     EXPECT_EQ(c->m_dxdy_gather->traceCount(), 0);
+}
+
+TEST(Seismic_Connection, BatchPicksGoToTheirCounters)
+{
+    Dataset ds;
+    auto c = open(ds.store(7));
+    auto batch = std::make_shared<StreamBatchPickData_File>();
+    batch->PickName = "Pick_User";
+    batch->Map = {{2, 55.0f}, {100, 66.0f}};
+    batch->MinCounter = 2;
+    batch->MaxCounter = 100;
+    EXPECT_EQ(capture([&] { c->update_trace_column(batch); }).reports, 0);
+    batch->PickName = "Pick_Missing";
+    const auto cap = capture([&] { c->update_trace_column(batch); });
+    EXPECT_EQ(cap.reports, 1) << cap.out;
+    DiskTable t(ds.path + "/TraceTable", false);
+    const std::vector<float> expected{20, 21, 55, 20, 21, 22, 23};
+    for (int64_t r = 0; r < 7; ++r)
+        EXPECT_EQ(t.getFloat(r, t.column_index("Pick_User")), expected[size_t(r)]) << r;
 }
