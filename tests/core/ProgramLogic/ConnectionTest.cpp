@@ -174,6 +174,19 @@ TEST(Seismic_Connection, UnloadedConnectionsAnswerEmpty)
     }
 }
 
+TEST(Seismic_Connection, DatasetWithoutGeometryStaysUnloaded)
+{
+    Dataset ds;
+    fs::remove(fs::path(ds.path) / "station.bin");
+    std::shared_ptr<Seismic_Connection> c;
+    const auto cap = capture([&] { c = open(ds.store(7)); });
+    EXPECT_EQ(cap.messages(), (std::vector<std::string>{"dataset folder without station.bin: " + ds.path}));
+    EXPECT_FALSE(c->m_loaded);
+    // A second load changes nothing.
+    EXPECT_EQ(capture([&] { c->threaded_load(); }).reports, 0);
+    EXPECT_FALSE(c->m_loaded);
+}
+
 TEST(Seismic_Connection, LookupPastTheDataFileGivesOneReport)
 {
     Dataset ds;
