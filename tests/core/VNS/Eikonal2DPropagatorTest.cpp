@@ -152,6 +152,8 @@ TEST(Eikonal2DPropagator, ConstantMediumAccuracy)
         200, [](double) { return 1.0; }, [](double x, double z) { return std::hypot(x, z); },
         [](double) { return true; });
     EXPECT_GT(s.count, 30000);
+    RecordProperty("worst", std::to_string(s.worst));
+    RecordProperty("mean", std::to_string(s.mean));
     EXPECT_LT(s.worst, 0.045);
     EXPECT_LT(s.mean, 0.009);
 
@@ -182,6 +184,8 @@ TEST(Eikonal2DPropagator, TwoLayerAccuracyInTheUpperLayer)
         },
         [&](double z) { return z < H; });
     EXPECT_GT(s.count, 5000);
+    RecordProperty("worst", std::to_string(s.worst));
+    RecordProperty("mean", std::to_string(s.mean));
     EXPECT_LT(s.worst, 0.045);
     EXPECT_LT(s.mean, 0.011);
 }
