@@ -119,7 +119,9 @@ public:
                 z = parent;
             }
         }
-        if (Min->Item.Time > vertex.Time)
+        // Heap order makes a child's new key at least Min's; only a NaN key (a vertex of NaN
+        // slowness) can get here with x under a parent, and Min must stay a root.
+        if (!x->Parent && Min->Item.Time > vertex.Time)
             Min = x;
     }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <queue>
 #include <random>
@@ -125,4 +126,33 @@ TEST(FibHeap, MatchesPriorityQueueOnRandomOperations)
     // The heap is destroyed with nodes (and child rings) still in it: the sanitizer build checks
     // that every node is freed.
     EXPECT_GT(heap.Count, 0);
+}
+
+// NaN keys (from a NaN slowness) must not break the structure: every node still comes out once.
+TEST(FibHeap, NanKeysKeepTheStructureSound)
+{
+    FibHeap<Item> heap;
+    std::vector<Item> items(200);
+    for (int n = 0; n < 200; ++n) {
+        items[n].Time = (n % 7 == 0) ? std::nan("") : 1000.0 - n;
+        items[n].id = n;
+        heap.insert(items[n]);
+    }
+    std::vector<int> seen(200, 0);
+    for (int round = 0; round < 100; ++round) {
+        const Item got = heap.extractMin();
+        ++seen[got.id];
+        for (int n = round; n < 200; n += 13) {
+            if (seen[n])
+                continue;
+            Item lower = items[n];
+            lower.Time = (n % 5 == 0) ? 1.0 : std::nan("");
+            heap.decreaseKey(items[n].HeapHandle, lower);
+        }
+    }
+    while (heap.Count > 0)
+        ++seen[heap.extractMin().id];
+    for (int n = 0; n < 200; ++n)
+        EXPECT_EQ(seen[n], 1) << n;
+    EXPECT_EQ(heap.Min, nullptr);
 }
