@@ -1,5 +1,6 @@
 #include "VNS/Tools_VNS.h"
 
+#include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Errors.h"
 #include "Shared/ModelGrid.h"
@@ -24,6 +25,33 @@ std::shared_ptr<Array_Float_1D> exactList(uint64_t n)
     auto list = Array_Float_1D::instance(n);
     list->confirm_length(n);
     return list;
+}
+
+// The full grid's node counts and its coverage; (0, 0) and none without a grid.
+struct Cover {
+    int32_t nx = 0;
+    int32_t ny = 0;
+    std::shared_ptr<Array_Bool_2D> mask;
+    bool covered(int32_t i, int32_t j) const { return mask && mask->get(i, j); }
+};
+
+Cover coverOf(TomoVNS* model)
+{
+    Cover c;
+    if (!model || !model->m_modelGrid)
+        return c;
+    c.nx = model->m_modelGrid->m_nodeCountX;
+    c.ny = model->m_modelGrid->m_nodeCountY;
+    c.mask = model->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+    return c;
+}
+
+// The column of an array at (i, j), null outside its extents.
+float* column(const std::shared_ptr<Partial3D_Float>& a, int32_t i, int32_t j)
+{
+    if (!a || i < 0 || j < 0 || i >= a->m_length1 || j >= a->m_length2)
+        return nullptr;
+    return a->m_pData[i][j];
 }
 
 } // namespace
@@ -161,6 +189,179 @@ void Tools_VNS::vertical_time(TomoVNS* model)
                     std::cout << " iz " << k << " dz " << dz << " v " << mean << " t " << t[k] << std::endl;
             }
             first = false;
+        }
+}
+
+bool Tools_VNS::qc_checkArray3D(TomoVNS* model, const std::string& name)
+{
+    const Cover c = coverOf(model);
+    if (!model)
+        return false;
+    const auto a = model->threeD_Get(name);
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            const bool covered = c.covered(i, j);
+            const bool held = column(a, i, j) != nullptr;
+            if (covered != held) {
+                Errors::handle("allocation error", __LINE__, kSource);
+                return false;
+            }
+        }
+    return true;
+}
+
+void Tools_VNS::update_slowness(TomoVNS* model, double percent, bool apply)
+{
+    if (!model)
+        return;
+    qc_checkArray3D(model, "Count");
+    qc_checkArray3D(model, "Slowness");
+    qc_checkArray3D(model, "Error");
+    qc_checkArray3D(model, "Change");
+
+    float hi = 0;
+    float lo = 0;
+    if (percent < 5) {
+        hi = 1.05f;
+        lo = 0.952381f;
+    } else if (percent > 100) {
+        hi = 2.0f;
+        lo = 0.5f;
+    } else {
+        hi = static_cast<float>(percent / 100 + 1);
+        lo = 1.0f / hi;
+    }
+
+    const Cover c = coverOf(model);
+    const auto slowness = model->threeD_Get("Slowness");
+    const auto weight = model->threeD_Get("Weight");
+    const auto change = model->threeD_Get("Change");
+    const auto error = model->threeD_Get("Error");
+    const int32_t nz = model->m_nodeCountZ;
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            if (!c.covered(i, j))
+                continue;
+            float* s = column(slowness, i, j);
+            const float* w = column(weight, i, j);
+            float* ch = column(change, i, j);
+            float* e = column(error, i, j);
+            // A missing column was reported by the check above; nothing to update there.
+            if (!s || !w || !ch || !e)
+                continue;
+            for (int32_t k = 0; k < nz; ++k) {
+                const float wk = w[k];
+                if (wk >= 0.01f) {
+                    e[k] = e[k] / wk;
+                    float r = ch[k] / wk;
+                    r = std::max(r, lo);
+                    r = std::min(r, hi);
+                    const float vOld = 1000.0f / s[k];
+                    float vNew = vOld;
+                    if (apply) {
+                        s[k] = s[k] + (s[k] / r - s[k]);
+                        vNew = 1000.0f / s[k];
+                    }
+                    ch[k] = vNew - vOld;
+                } else {
+                    ch[k] = 0.0001f;
+                    e[k] = 0;
+                }
+            }
+        }
+}
+
+void Tools_VNS::update_forceIncrease(TomoVNS* model, float factor, int firstLevel)
+{
+    if (!model)
+        return;
+    factor = std::max(1.0f, factor);
+    if (firstLevel <= 0)
+        firstLevel = 1;
+    const Cover c = coverOf(model);
+    const auto slowness = model->threeD_Get("Slowness");
+    const int32_t nz = model->m_nodeCountZ;
+    int64_t funky = 0;
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            if (!c.covered(i, j))
+                continue;
+            float* s = column(slowness, i, j);
+            if (!s)
+                continue;
+            if (!std::isfinite(s[0])) {
+                s[0] = 0.5f;
+                ++funky;
+            }
+            if (nz <= firstLevel)
+                continue;
+            for (int32_t k = firstLevel; k < nz; ++k) {
+                const float vk = 1000.0f / s[k];
+                const float vp = factor * 1000.0f / s[k - 1];
+                float v = 0;
+                if (!std::isfinite(vk)) {
+                    ++funky;
+                    v = vp;
+                } else {
+                    v = std::max(vp, vk);
+                }
+                s[k] = 1000.0f / v;
+            }
+        }
+    if (funky > 0)
+        std::cout << "Tools_VNS::update_forceIncrease numFunky " << funky << std::endl;
+}
+
+void Tools_VNS::update_clipOnPlane(TomoVNS* model, double percent, const std::string& name,
+                                   const std::string& weightName)
+{
+    if (!model || percent > 99)
+        return;
+    const double p = std::max(1.0, percent);
+    const float g = static_cast<float>(p / 100 + 1);
+    const Cover c = coverOf(model);
+    const auto a = model->threeD_Get(name);
+    const auto w = model->threeD_Get(weightName);
+    const int32_t nz = model->m_nodeCountZ;
+    for (int32_t k = 0; k < nz; ++k) {
+        double sum = 0;
+        double sumWeight = 0;
+        for (int32_t i = 0; i < c.nx; ++i)
+            for (int32_t j = 0; j < c.ny; ++j) {
+                const float* ak = column(a, i, j);
+                const float* wk = column(w, i, j);
+                if (!c.covered(i, j) || !ak || !wk)
+                    continue;
+                sum += ak[k] * wk[k];
+                sumWeight += wk[k];
+            }
+        const float mean = static_cast<float>(sum / (1e-10 + sumWeight));
+        const float lo = mean / g;
+        const float hi = mean * g;
+        for (int32_t i = 0; i < c.nx; ++i)
+            for (int32_t j = 0; j < c.ny; ++j) {
+                float* ak = column(a, i, j);
+                if (!c.covered(i, j) || !ak)
+                    continue;
+                ak[k] = std::min(hi, std::max(lo, ak[k]));
+            }
+    }
+}
+
+void Tools_VNS::velocity_increase(TomoVNS* model)
+{
+    if (!model)
+        return;
+    const auto velocity = model->threeD_Get("Velocity");
+    const auto increase = model->threeD_Get("VelocityIncrease");
+    const int32_t nz = model->m_nodeCountZ;
+    for (int32_t i = 0; i < velocity->m_length1; ++i)
+        for (int32_t j = 0; j < velocity->m_length2; ++j) {
+            if (!velocity->valid(i, j))
+                continue;
+            increase->put(i, j, 0, 0.0f);
+            for (int32_t k = 1; k < nz; ++k)
+                increase->put(i, j, k, velocity->get(i, j, k) - velocity->get(i, j, k - 1));
         }
 }
 

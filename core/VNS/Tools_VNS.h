@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace Velmora {
 
@@ -20,6 +21,17 @@ public:
     static std::shared_ptr<Array_Float_1D> vel_initial(double velocityTop, double velocityBottom,
                                                        const std::shared_ptr<Array_Float_1D>& depths);
     static void vertical_time(TomoVNS* model);
+
+    // ---- slowness update of one tomography iteration ------------------------------------------
+    // Slowness divided by the weighted mean time ratio, limited to the percentage; "Error"
+    // becomes the weighted mean residual and "Change" the velocity change made.
+    static void update_slowness(TomoVNS* model, double percent, bool apply);
+    // True when the array holds a column exactly at the covered nodes; else one report.
+    static bool qc_checkArray3D(TomoVNS* model, const std::string& name);
+    static void update_forceIncrease(TomoVNS* model, float factor, int firstLevel);
+    static void update_clipOnPlane(TomoVNS* model, double percent, const std::string& name,
+                                   const std::string& weightName);
+    static void velocity_increase(TomoVNS* model);
 };
 
 } // namespace Velmora
