@@ -2,6 +2,8 @@
 
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_1D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/Polygon.h"
 #include "Shared/Errors.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Partial3D_Float.h"
@@ -362,6 +364,118 @@ void Tools_VNS::velocity_increase(TomoVNS* model)
             increase->put(i, j, 0, 0.0f);
             for (int32_t k = 1; k < nz; ++k)
                 increase->put(i, j, k, velocity->get(i, j, k) - velocity->get(i, j, k - 1));
+        }
+}
+
+void Tools_VNS::update_SetLayer(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
+                                const std::string& name, int topLevel, double valueTop, int bottomLevel,
+                                double valueBottom)
+{
+    if (!model)
+        return;
+    std::string arrayName = name;
+    if (arrayName == "Velocity" && !(valueTop > 0 && valueBottom > 0)) {
+        Errors::handle("Tools_VNS::update_SetLayer velocities must be above 0", __LINE__, kSource);
+        return;
+    }
+    if (arrayName == "Velocity") {
+        arrayName = "Slowness";
+        valueTop = 1000 / valueTop;
+        valueBottom = 1000 / valueBottom;
+    }
+    const int32_t top = std::max(topLevel, 0);
+    const int32_t bottom = std::min(bottomLevel, model->m_nodeCountZ - 1);
+    float f = 0;
+    float g = 0;
+    if (top < bottom) {
+        f = static_cast<float>((valueBottom - valueTop) / (bottom - top));
+        g = static_cast<float>(valueTop - top * static_cast<double>(f));
+    } else {
+        g = static_cast<float>((valueTop + valueBottom) / 2);
+    }
+    if (!polygon)
+        insidePolygon = false;
+    const auto a = model->threeD_Get(arrayName);
+    const auto grid = model->m_modelGrid;
+    for (int32_t i = 0; i < a->m_length1; ++i)
+        for (int32_t j = 0; j < a->m_length2; ++j) {
+            float* c = a->m_pData[i][j];
+            if (!c)
+                continue;
+            if (insidePolygon && (!grid || !polygon->contains(grid->nodeX(i, j), grid->nodeY(i, j))))
+                continue;
+            for (int32_t k = top; k <= bottom; ++k)
+                c[k] = static_cast<float>(k) * f + g;
+        }
+    model->threeD_save();
+}
+
+void Tools_VNS::update_SetLayerVel(TomoVNS* model, int topLevel, double velocityTop, int bottomLevel,
+                                   double velocityBottom)
+{
+    if (!model)
+        return;
+    if (!(velocityTop > 0 && velocityBottom > 0)) {
+        Errors::handle("Tools_VNS::update_SetLayerVel velocities must be above 0", __LINE__, kSource);
+        return;
+    }
+    const int32_t top = std::max(topLevel, 0);
+    const int32_t bottom = std::min(bottomLevel, model->m_nodeCountZ - 1);
+    const float sTop = static_cast<float>(1000 / velocityTop);
+    float step = 0;
+    if (top < bottom)
+        step = static_cast<float>((1000 / velocityBottom - sTop) / (bottom - top));
+    const auto a = model->threeD_Get("Slowness");
+    if (top <= bottom)
+        for (int32_t i = 0; i < a->m_length1; ++i)
+            for (int32_t j = 0; j < a->m_length2; ++j) {
+                float* c = a->m_pData[i][j];
+                if (!c)
+                    continue;
+                for (int32_t k = top; k <= bottom; ++k)
+                    c[k] = top < bottom ? static_cast<float>(k) * step + (sTop - static_cast<float>(top) * step) : sTop;
+            }
+    model->threeD_save();
+}
+
+void Tools_VNS::update_SetVel_Elev(TomoVNS* model, double elevationTop, double velocityTop, double elevationBottom,
+                                   double velocityBottom)
+{
+    if (!model)
+        return;
+    // Equal elevations would divide 0 by 0 inside the range.
+    if (elevationTop == elevationBottom) {
+        Errors::handle("Tools_VNS::update_SetVel_Elev equal top and bottom elevations", __LINE__, kSource);
+        return;
+    }
+    const auto slowness = model->threeD_Get("Slowness");
+    const auto nodeZ = model->threeD_Get("NodeZ");
+    const auto elevation = model->grid_get("Elevation");
+    const int32_t nz = model->m_nodeCountZ;
+    bool first = true;
+    for (int32_t i = 0; i < slowness->m_length1; ++i)
+        for (int32_t j = 0; j < slowness->m_length2; ++j) {
+            float* s = slowness->m_pData[i][j];
+            const float* z = column(nodeZ, i, j);
+            if (!s || !z)
+                continue;
+            for (int32_t k = 0; k < nz; ++k) {
+                const double zk = z[k];
+                double v = zk < elevationBottom ? velocityBottom : velocityTop;
+                if (elevationBottom <= zk && zk <= elevationTop)
+                    v = (zk - elevationBottom) * (velocityTop - velocityBottom) / (elevationTop - elevationBottom)
+                        + velocityBottom;
+                v = std::max(v, 100.0);
+                s[k] = static_cast<float>(1000 / v);
+                if (first) {
+                    const float e = elevation && i < elevation->m_length1 && j < elevation->m_length2
+                                        ? elevation->m_data[i][j]
+                                        : 0.0f;
+                    std::cout << "update_SetVel_Elev " << " iz " << k << " elev " << e << " z " << zk << " v " << v
+                              << " iz " << k << " iz " << k << std::endl;
+                }
+            }
+            first = false;
         }
 }
 

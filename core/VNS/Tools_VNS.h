@@ -6,6 +6,7 @@
 namespace Velmora {
 
 class Array_Float_1D;
+class Polygon;
 class TomoVNS;
 
 // Operations on VNS models that hold no state: node layouts of the vertical axis, the starting
@@ -32,6 +33,20 @@ public:
     static void update_clipOnPlane(TomoVNS* model, double percent, const std::string& name,
                                    const std::string& weightName);
     static void velocity_increase(TomoVNS* model);
+
+    // ---- layer edits ----------------------------------------------------------------------------
+    // Values linear in the level index over top..bottom ("Velocity" edits "Slowness" from
+    // velocities), everywhere or inside the polygon; saves the arrays.
+    static void update_SetLayer(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
+                                const std::string& name, int topLevel, double valueTop, int bottomLevel,
+                                double valueBottom);
+    // Slowness linear in the level index between two velocities, every column; saves the arrays.
+    static void update_SetLayerVel(TomoVNS* model, int topLevel, double velocityTop, int bottomLevel,
+                                   double velocityBottom);
+    // Velocity of every node linear in its elevation between two pairs; does not save. Equal
+    // elevations are refused.
+    static void update_SetVel_Elev(TomoVNS* model, double elevationTop, double velocityTop, double elevationBottom,
+                                   double velocityBottom);
 };
 
 } // namespace Velmora
