@@ -5,6 +5,7 @@
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Polygon.h"
 #include "Shared/Errors.h"
+#include "Shared/Interpolator_EmptyGrid.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
@@ -271,6 +272,108 @@ void Tools_VNS::update_slowness(TomoVNS* model, double percent, bool apply)
                 }
             }
         }
+}
+
+void Tools_VNS::update_slope(TomoVNS* model)
+{
+    if (!model)
+        return;
+    const int32_t d = model->m_decimation;
+    const auto fold = model->decimated_get(d, "VNS_SlopeFold");
+    const auto sumW = model->decimated_get(d, "VNS_SumW");
+    const auto sumX = model->decimated_get(d, "VNS_SumX");
+    const auto sumXX = model->decimated_get(d, "VNS_SumXX");
+    const auto sumD = model->decimated_get(d, "VNS_SumD");
+    const auto sumXD = model->decimated_get(d, "VNS_SumXD");
+    const auto slowness = model->threeD_Get("Slowness");
+    const auto slopeV = model->threeD_Get("VNS_SlopeV");
+    const auto testFold = model->threeD_Get("TestFold");
+    const Cover c = coverOf(model);
+    const auto dcover = model->decimated_coverage(d);
+    const int32_t dn1 = dcover->m_length1;
+    const int32_t dn2 = dcover->m_length2;
+    const int32_t nz = model->m_nodeCountZ;
+    const int32_t step = std::max(1, d);
+
+    int64_t errors = 0;
+    for (int32_t a = 0; a < dn1; ++a)
+        for (int32_t b = 0; b < dn2; ++b)
+            if (dcover->get(a, b) != (column(fold, a, b) != nullptr))
+                ++errors;
+    if (errors != 0) {
+        std::cout << "Tools_VNS::update_slope COVERAGE ERRORS " << errors << std::endl;
+        return;
+    }
+
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            if (!c.covered(i, j))
+                continue;
+            const float* f = column(fold, i / step, j / step);
+            const float* s = column(slowness, i, j);
+            float* tf = column(testFold, i, j);
+            float* sv = column(slopeV, i, j);
+            if (!s || !tf || !sv)
+                continue;
+            for (int32_t k = 0; k < nz; ++k) {
+                tf[k] = f ? f[k] : 0.0f;
+                sv[k] = 1000.0f / s[k];
+            }
+        }
+
+    double largest = 0;
+    for (int32_t k = 0; k < nz; ++k) {
+        double sum = 0;
+        for (int32_t a = 0; a < dn1; ++a)
+            for (int32_t b = 0; b < dn2; ++b)
+                if (const float* f = column(fold, a, b); f && dcover->get(a, b))
+                    sum += f[k];
+        largest = std::max(largest, sum);
+    }
+    if (!(largest >= 100) || nz <= 5)
+        return;
+
+    Interpolator_EmptyGrid grid(dn1, dn2);
+    for (int32_t z = 5; z < nz; ++z) {
+        grid.clear();
+        int32_t numOk = 0;
+        for (int32_t a = 0; a < dn1; ++a)
+            for (int32_t b = 0; b < dn2; ++b) {
+                const float* f = column(fold, a, b);
+                if (!dcover->get(a, b) || !f || !(f[z] > 50))
+                    continue;
+                const double W = column(sumW, a, b)[z];
+                const double X = column(sumX, a, b)[z];
+                const double XX = column(sumXX, a, b)[z];
+                const double det = XX * W - X * X;
+                if (det < -1e-10 || det > 1e-10) {
+                    ++numOk;
+                    const double slope = (column(sumXD, a, b)[z] * W - X * column(sumD, a, b)[z]) / det;
+                    grid.add(a, b, static_cast<float>(slope), f[z] * 0.01f);
+                }
+            }
+        std::cout << "Tools_VNS::update_slope " << " z " << z << " num_ok " << numOk << std::endl;
+        if (numOk <= 20)
+            continue;
+        const auto slopes = grid.finish(2, true);
+        slopes->smooth(2);
+        for (int32_t i = 0; i < c.nx; ++i)
+            for (int32_t j = 0; j < c.ny; ++j) {
+                const int32_t a = i / step;
+                const int32_t b = j / step;
+                float* s = column(slowness, i, j);
+                float* sv = column(slopeV, i, j);
+                if (!c.covered(i, j) || !dcover->get(a, b) || !s || !sv)
+                    continue;
+                const double v = 1000.0 / s[z];
+                sv[z] = static_cast<float>(v);
+                const double sl = slopes->m_data[a][b];
+                const double vn = v + 0.6 * (v / (1 - sl * v) - v);
+                const double vc = std::min(1.05 * v, std::max(0.95 * v, vn));
+                sv[z] = static_cast<float>(vc);
+                s[z] = static_cast<float>(1000 / vc);
+            }
+    }
 }
 
 void Tools_VNS::update_forceIncrease(TomoVNS* model, float factor, int firstLevel)

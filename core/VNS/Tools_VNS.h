@@ -29,6 +29,9 @@ public:
     static void update_slowness(TomoVNS* model, double percent, bool apply);
     // True when the array holds a column exactly at the covered nodes; else one report.
     static bool qc_checkArray3D(TomoVNS* model, const std::string& name);
+    // Refines "Slowness" below level 4 from the decimated slope sums (21 or more valid slopes on
+    // a level), by at most 5 %.
+    static void update_slope(TomoVNS* model);
     static void update_forceIncrease(TomoVNS* model, float factor, int firstLevel);
     static void update_clipOnPlane(TomoVNS* model, double percent, const std::string& name,
                                    const std::string& weightName);
