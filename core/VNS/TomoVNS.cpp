@@ -1,5 +1,11 @@
 #include "VNS/TomoVNS.h"
 
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Gather_Iterator.h"
+#include "Gather/Trace.h"
+#include "VNS/Eikonal3DPropogatorVNS.h"
+
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
@@ -1258,6 +1264,124 @@ void TomoVNS::analysis_AddSums_BothValid(const std::shared_ptr<TomoVNS>& other)
     m_errorSumWeight += other->m_errorSumWeight;
     m_errorSumAbs += other->m_errorSumAbs;
     m_errorSumWeighted += other->m_errorSumWeighted;
+}
+
+void TomoVNS::gather_PredictedPicks_VNS(std::shared_ptr<Gather> gather, const std::string& headerName,
+                                        bool useEikonal, bool highRes, bool applyShotResidual,
+                                        bool applyStationResidual, bool useGaussSeidel, bool anisotropy)
+{
+    if (!gather)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto profile = profile_VNS_Create(2);
+    const auto iterator = Gather_Iterator::instance(gather);
+    auto& dictionary = *gather->m_dictionary;
+    const int32_t predicted = dictionary.index("Trace", headerName, 6);
+    const int32_t maxDepth = dictionary.index("Trace", "MaxDepth", 6);
+    auto residualSlot = [&](const std::string& table, bool apply) {
+        if (!apply)
+            return -999;
+        if (useGaussSeidel) {
+            const int32_t gs = dictionary.index_if_exists(table, "VNS_ResidualGS");
+            if (gs >= 0)
+                return gs;
+        }
+        return dictionary.index_if_exists(table, "VNS_Residual");
+    };
+    const int32_t shotSlot = residualSlot("Shot", applyShotResidual);
+    const int32_t stationSlot = residualSlot("Station", applyStationResidual);
+    if (!profile || !iterator)
+        return;
+    while (iterator->next()) {
+        const auto& trace = iterator->m_trace;
+        const bool populated = profile_VNS_Populate(profile, iterator->m_shotX, iterator->m_shotY,
+                                                    iterator->m_stationX, iterator->m_stationY, false, anisotropy);
+        trace->putHeader_Double(predicted, 0.0);
+        trace->putHeader_Double(maxDepth, 0.0);
+        if (!populated)
+            continue;
+        if (anisotropy)
+            profile->anisotropy_convert_model_slowness();
+        double time = 0;
+        double depth = 0;
+        if (useEikonal) {
+            // The fast-marching variant traces no ray: its time gets the same residuals and no depth.
+            profile->fireShot_Kestrow(static_cast<float>(iterator->m_shotZ - iterator->m_shotDepth));
+            profile->setReceiver_Kestrow(static_cast<float>(iterator->m_stationZ - iterator->m_stationDepth));
+            time = profile->ReceiverTime;
+            depth = -9999;
+            if (!std::isfinite(time))
+                continue;
+        } else {
+            profile->fireShot(static_cast<float>(iterator->m_shotZ - iterator->m_shotDepth), false, highRes);
+            if (!profile->TimesValid)
+                continue;
+            profile->setReceiver_Z(static_cast<float>(iterator->m_stationZ - iterator->m_stationDepth));
+            if (!(profile->ReceiverTime < 99999))
+                continue;
+            time = profile->ReceiverTime;
+            depth = profile->MaxPathDepth;
+        }
+        if (stationSlot >= 0) {
+            const double v = trace->getHeader_Double(stationSlot);
+            if (v > -200 && v < 200)
+                time -= v;
+        }
+        if (shotSlot >= 0) {
+            const double v = trace->getHeader_Double(shotSlot);
+            if (v > -200 && v < 200)
+                time -= v;
+        }
+        trace->putHeader_Double(predicted, time);
+        trace->putHeader_Double(maxDepth, depth);
+    }
+}
+
+void TomoVNS::gather_PredictedPicks_3D(std::shared_ptr<Gather> gather, const std::string& name)
+{
+    if (!gather)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto iterator = Gather_Iterator::instance(gather);
+    const int32_t slot = gather->m_dictionary->index("Trace", name, 6);
+    gather->m_dictionary->index("Trace", "MaxDepth", 6);
+    threeD_Get("NodeZ");
+    threeD_Get("Slowness");
+    const auto time = threeD_Get("Time");
+    if (m_modelGrid)
+        m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+    const int32_t numz = m_nodeCountZ;
+    const int32_t numx = m_modelGrid ? m_modelGrid->m_nodeCountX : 0;
+    const int32_t numy = m_modelGrid ? m_modelGrid->m_nodeCountY : 0;
+    if (!m_modelGrid || !iterator || !iterator->next())
+        return;
+
+    m_modelGrid->setWorldCoords(iterator->m_shotX, iterator->m_shotY);
+    {
+        // Prepared for the shot but not fired: the times come from the model's own "Time".
+        Eikonal3DPropogatorVNS solver;
+        std::cout << "TomoVNS::gather_PredictedPicks_3D shotX " << static_cast<float>(m_modelGrid->m_floatIndexX)
+                  << "\n"
+                  << "TomoVNS::gather_PredictedPicks_3D shotY " << static_cast<float>(m_modelGrid->m_floatIndexY)
+                  << "\n"
+                  << "TomoVNS::gather_PredictedPicks_3D numx " << numx << "\n"
+                  << "TomoVNS::gather_PredictedPicks_3D numy " << numy << "\n"
+                  << "TomoVNS::gather_PredictedPicks_3D numz " << numz << "\n"
+                  << "TomoVNS::gather_PredictedPicks_3D call fs\n"
+                  << "TomoVNS::gather_PredictedPicks_3D after fs" << std::endl;
+    }
+    do {
+        // A station off the grid or over a column without times keeps its header.
+        // The lower node counts even where a corner of the cell is uncovered.
+        m_modelGrid->setWorldCoords(iterator->m_stationX, iterator->m_stationY);
+        if (!(m_modelGrid->m_floatIndexX >= 0) || !(m_modelGrid->m_floatIndexY >= 0))
+            continue;
+        const int32_t i = m_modelGrid->m_lowerIndexX;
+        const int32_t j = m_modelGrid->m_lowerIndexY;
+        if (i < 0 || j < 0 || i >= time->m_length1 || j >= time->m_length2 || !time->m_pData[i][j])
+            continue;
+        iterator->m_trace->putHeader_Double(slot, static_cast<double>(time->m_pData[i][j][0]));
+    } while (iterator->next());
 }
 
 } // namespace Velmora

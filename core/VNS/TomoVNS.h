@@ -15,6 +15,7 @@ class Array_Bool_2D;
 class Array_Float_1D;
 class Array_I32_1D;
 class Bounds;
+class Gather;
 class Buffer;
 class Location;
 class ModelGrid;
@@ -47,6 +48,14 @@ public:
 
     // ---- arrays -------------------------------------------------------------------------------
     std::shared_ptr<Partial3D_Float> threeD_Get(const std::string& name);
+    // Writes into the header `name` of every trace the gather's iterator passes the model "Time"
+    // at the top node of the station's column; stations off the grid keep their header.
+    // The predicted first break of every trace the gather's iterator passes into the header
+    // `headerName` and the ray's depth into "MaxDepth"; a trace that cannot be timed holds 0.
+    void gather_PredictedPicks_VNS(std::shared_ptr<Gather> gather, const std::string& headerName, bool useEikonal,
+                                   bool highRes, bool applyShotResidual, bool applyStationResidual,
+                                   bool useGaussSeidel, bool anisotropy);
+    void gather_PredictedPicks_3D(std::shared_ptr<Gather> gather, const std::string& name);
     std::vector<std::string> threeD_List();
     void threeD_Remove(const std::string& name);
     void threeD_Copy(const std::string& from, const std::string& to);

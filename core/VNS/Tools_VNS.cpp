@@ -1,7 +1,11 @@
 #include "VNS/Tools_VNS.h"
 
+#include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_1D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/Polygon.h"
 #include "Shared/Errors.h"
+#include "Shared/Interpolator_EmptyGrid.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
@@ -24,6 +28,33 @@ std::shared_ptr<Array_Float_1D> exactList(uint64_t n)
     auto list = Array_Float_1D::instance(n);
     list->confirm_length(n);
     return list;
+}
+
+// The full grid's node counts and its coverage; (0, 0) and none without a grid.
+struct Cover {
+    int32_t nx = 0;
+    int32_t ny = 0;
+    std::shared_ptr<Array_Bool_2D> mask;
+    bool covered(int32_t i, int32_t j) const { return mask && mask->get(i, j); }
+};
+
+Cover coverOf(TomoVNS* model)
+{
+    Cover c;
+    if (!model || !model->m_modelGrid)
+        return c;
+    c.nx = model->m_modelGrid->m_nodeCountX;
+    c.ny = model->m_modelGrid->m_nodeCountY;
+    c.mask = model->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+    return c;
+}
+
+// The column of an array at (i, j), null outside its extents.
+float* column(const std::shared_ptr<Partial3D_Float>& a, int32_t i, int32_t j)
+{
+    if (!a || i < 0 || j < 0 || i >= a->m_length1 || j >= a->m_length2)
+        return nullptr;
+    return a->m_pData[i][j];
 }
 
 } // namespace
@@ -159,6 +190,393 @@ void Tools_VNS::vertical_time(TomoVNS* model)
                 t[k] = static_cast<float>(t[k - 1] + 1000.0 * dz / mean);
                 if (first && k == 1)
                     std::cout << " iz " << k << " dz " << dz << " v " << mean << " t " << t[k] << std::endl;
+            }
+            first = false;
+        }
+}
+
+bool Tools_VNS::qc_checkArray3D(TomoVNS* model, const std::string& name)
+{
+    const Cover c = coverOf(model);
+    if (!model)
+        return false;
+    const auto a = model->threeD_Get(name);
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            const bool covered = c.covered(i, j);
+            const bool held = column(a, i, j) != nullptr;
+            if (covered != held) {
+                Errors::handle("allocation error", __LINE__, kSource);
+                return false;
+            }
+        }
+    return true;
+}
+
+void Tools_VNS::update_slowness(TomoVNS* model, double percent, bool apply)
+{
+    if (!model)
+        return;
+    qc_checkArray3D(model, "Count");
+    qc_checkArray3D(model, "Slowness");
+    qc_checkArray3D(model, "Error");
+    qc_checkArray3D(model, "Change");
+
+    float hi = 0;
+    float lo = 0;
+    if (percent < 5) {
+        hi = 1.05f;
+        lo = 0.952381f;
+    } else if (percent > 100) {
+        hi = 2.0f;
+        lo = 0.5f;
+    } else {
+        hi = static_cast<float>(percent / 100 + 1);
+        lo = 1.0f / hi;
+    }
+
+    const Cover c = coverOf(model);
+    const auto slowness = model->threeD_Get("Slowness");
+    const auto weight = model->threeD_Get("Weight");
+    const auto change = model->threeD_Get("Change");
+    const auto error = model->threeD_Get("Error");
+    const int32_t nz = model->m_nodeCountZ;
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            if (!c.covered(i, j))
+                continue;
+            float* s = column(slowness, i, j);
+            const float* w = column(weight, i, j);
+            float* ch = column(change, i, j);
+            float* e = column(error, i, j);
+            // A missing column was reported by the check above; nothing to update there.
+            if (!s || !w || !ch || !e)
+                continue;
+            for (int32_t k = 0; k < nz; ++k) {
+                const float wk = w[k];
+                if (wk >= 0.01f) {
+                    e[k] = e[k] / wk;
+                    float r = ch[k] / wk;
+                    r = std::max(r, lo);
+                    r = std::min(r, hi);
+                    const float vOld = 1000.0f / s[k];
+                    float vNew = vOld;
+                    if (apply) {
+                        s[k] = s[k] + (s[k] / r - s[k]);
+                        vNew = 1000.0f / s[k];
+                    }
+                    ch[k] = vNew - vOld;
+                } else {
+                    ch[k] = 0.0001f;
+                    e[k] = 0;
+                }
+            }
+        }
+}
+
+void Tools_VNS::update_slope(TomoVNS* model)
+{
+    if (!model)
+        return;
+    const int32_t d = model->m_decimation;
+    const auto fold = model->decimated_get(d, "VNS_SlopeFold");
+    const auto sumW = model->decimated_get(d, "VNS_SumW");
+    const auto sumX = model->decimated_get(d, "VNS_SumX");
+    const auto sumXX = model->decimated_get(d, "VNS_SumXX");
+    const auto sumD = model->decimated_get(d, "VNS_SumD");
+    const auto sumXD = model->decimated_get(d, "VNS_SumXD");
+    const auto slowness = model->threeD_Get("Slowness");
+    const auto slopeV = model->threeD_Get("VNS_SlopeV");
+    const auto testFold = model->threeD_Get("TestFold");
+    const Cover c = coverOf(model);
+    const auto dcover = model->decimated_coverage(d);
+    const int32_t dn1 = dcover->m_length1;
+    const int32_t dn2 = dcover->m_length2;
+    const int32_t nz = model->m_nodeCountZ;
+    const int32_t step = std::max(1, d);
+
+    int64_t errors = 0;
+    for (int32_t a = 0; a < dn1; ++a)
+        for (int32_t b = 0; b < dn2; ++b)
+            if (dcover->get(a, b) != (column(fold, a, b) != nullptr))
+                ++errors;
+    if (errors != 0) {
+        std::cout << "Tools_VNS::update_slope COVERAGE ERRORS " << errors << std::endl;
+        return;
+    }
+
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            if (!c.covered(i, j))
+                continue;
+            const float* f = column(fold, i / step, j / step);
+            const float* s = column(slowness, i, j);
+            float* tf = column(testFold, i, j);
+            float* sv = column(slopeV, i, j);
+            if (!s || !tf || !sv)
+                continue;
+            for (int32_t k = 0; k < nz; ++k) {
+                tf[k] = f ? f[k] : 0.0f;
+                sv[k] = 1000.0f / s[k];
+            }
+        }
+
+    double largest = 0;
+    for (int32_t k = 0; k < nz; ++k) {
+        double sum = 0;
+        for (int32_t a = 0; a < dn1; ++a)
+            for (int32_t b = 0; b < dn2; ++b)
+                if (const float* f = column(fold, a, b); f && dcover->get(a, b))
+                    sum += f[k];
+        largest = std::max(largest, sum);
+    }
+    if (!(largest >= 100) || nz <= 5)
+        return;
+
+    Interpolator_EmptyGrid grid(dn1, dn2);
+    for (int32_t z = 5; z < nz; ++z) {
+        grid.clear();
+        int32_t numOk = 0;
+        for (int32_t a = 0; a < dn1; ++a)
+            for (int32_t b = 0; b < dn2; ++b) {
+                const float* f = column(fold, a, b);
+                if (!dcover->get(a, b) || !f || !(f[z] > 50))
+                    continue;
+                const double W = column(sumW, a, b)[z];
+                const double X = column(sumX, a, b)[z];
+                const double XX = column(sumXX, a, b)[z];
+                const double det = XX * W - X * X;
+                if (det < -1e-10 || det > 1e-10) {
+                    ++numOk;
+                    const double slope = (column(sumXD, a, b)[z] * W - X * column(sumD, a, b)[z]) / det;
+                    grid.add(a, b, static_cast<float>(slope), f[z] * 0.01f);
+                }
+            }
+        std::cout << "Tools_VNS::update_slope " << " z " << z << " num_ok " << numOk << std::endl;
+        if (numOk <= 20)
+            continue;
+        const auto slopes = grid.finish(2, true);
+        slopes->smooth(2);
+        for (int32_t i = 0; i < c.nx; ++i)
+            for (int32_t j = 0; j < c.ny; ++j) {
+                const int32_t a = i / step;
+                const int32_t b = j / step;
+                float* s = column(slowness, i, j);
+                float* sv = column(slopeV, i, j);
+                if (!c.covered(i, j) || !dcover->get(a, b) || !s || !sv)
+                    continue;
+                const double v = 1000.0 / s[z];
+                sv[z] = static_cast<float>(v);
+                const double sl = slopes->m_data[a][b];
+                const double vn = v + 0.6 * (v / (1 - sl * v) - v);
+                const double vc = std::min(1.05 * v, std::max(0.95 * v, vn));
+                sv[z] = static_cast<float>(vc);
+                s[z] = static_cast<float>(1000 / vc);
+            }
+    }
+}
+
+void Tools_VNS::update_forceIncrease(TomoVNS* model, float factor, int firstLevel)
+{
+    if (!model)
+        return;
+    factor = std::max(1.0f, factor);
+    if (firstLevel <= 0)
+        firstLevel = 1;
+    const Cover c = coverOf(model);
+    const auto slowness = model->threeD_Get("Slowness");
+    const int32_t nz = model->m_nodeCountZ;
+    int64_t funky = 0;
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            if (!c.covered(i, j))
+                continue;
+            float* s = column(slowness, i, j);
+            if (!s)
+                continue;
+            if (!std::isfinite(s[0])) {
+                s[0] = 0.5f;
+                ++funky;
+            }
+            if (nz <= firstLevel)
+                continue;
+            for (int32_t k = firstLevel; k < nz; ++k) {
+                const float vk = 1000.0f / s[k];
+                const float vp = factor * 1000.0f / s[k - 1];
+                float v = 0;
+                if (!std::isfinite(vk)) {
+                    ++funky;
+                    v = vp;
+                } else {
+                    v = std::max(vp, vk);
+                }
+                s[k] = 1000.0f / v;
+            }
+        }
+    if (funky > 0)
+        std::cout << "Tools_VNS::update_forceIncrease numFunky " << funky << std::endl;
+}
+
+void Tools_VNS::update_clipOnPlane(TomoVNS* model, double percent, const std::string& name,
+                                   const std::string& weightName)
+{
+    if (!model || percent > 99)
+        return;
+    const double p = std::max(1.0, percent);
+    const float g = static_cast<float>(p / 100 + 1);
+    const Cover c = coverOf(model);
+    const auto a = model->threeD_Get(name);
+    const auto w = model->threeD_Get(weightName);
+    const int32_t nz = model->m_nodeCountZ;
+    for (int32_t k = 0; k < nz; ++k) {
+        double sum = 0;
+        double sumWeight = 0;
+        for (int32_t i = 0; i < c.nx; ++i)
+            for (int32_t j = 0; j < c.ny; ++j) {
+                const float* ak = column(a, i, j);
+                const float* wk = column(w, i, j);
+                if (!c.covered(i, j) || !ak || !wk)
+                    continue;
+                sum += ak[k] * wk[k];
+                sumWeight += wk[k];
+            }
+        const float mean = static_cast<float>(sum / (1e-10 + sumWeight));
+        const float lo = mean / g;
+        const float hi = mean * g;
+        for (int32_t i = 0; i < c.nx; ++i)
+            for (int32_t j = 0; j < c.ny; ++j) {
+                float* ak = column(a, i, j);
+                if (!c.covered(i, j) || !ak)
+                    continue;
+                ak[k] = std::min(hi, std::max(lo, ak[k]));
+            }
+    }
+}
+
+void Tools_VNS::velocity_increase(TomoVNS* model)
+{
+    if (!model)
+        return;
+    const auto velocity = model->threeD_Get("Velocity");
+    const auto increase = model->threeD_Get("VelocityIncrease");
+    const int32_t nz = model->m_nodeCountZ;
+    for (int32_t i = 0; i < velocity->m_length1; ++i)
+        for (int32_t j = 0; j < velocity->m_length2; ++j) {
+            if (!velocity->valid(i, j))
+                continue;
+            increase->put(i, j, 0, 0.0f);
+            for (int32_t k = 1; k < nz; ++k)
+                increase->put(i, j, k, velocity->get(i, j, k) - velocity->get(i, j, k - 1));
+        }
+}
+
+void Tools_VNS::update_SetLayer(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
+                                const std::string& name, int topLevel, double valueTop, int bottomLevel,
+                                double valueBottom)
+{
+    if (!model)
+        return;
+    std::string arrayName = name;
+    if (arrayName == "Velocity" && !(valueTop > 0 && valueBottom > 0)) {
+        Errors::handle("Tools_VNS::update_SetLayer velocities must be above 0", __LINE__, kSource);
+        return;
+    }
+    if (arrayName == "Velocity") {
+        arrayName = "Slowness";
+        valueTop = 1000 / valueTop;
+        valueBottom = 1000 / valueBottom;
+    }
+    const int32_t top = std::max(topLevel, 0);
+    const int32_t bottom = std::min(bottomLevel, model->m_nodeCountZ - 1);
+    float f = 0;
+    float g = 0;
+    if (top < bottom) {
+        f = static_cast<float>((valueBottom - valueTop) / (bottom - top));
+        g = static_cast<float>(valueTop - top * static_cast<double>(f));
+    } else {
+        g = static_cast<float>((valueTop + valueBottom) / 2);
+    }
+    if (!polygon)
+        insidePolygon = false;
+    const auto a = model->threeD_Get(arrayName);
+    const auto grid = model->m_modelGrid;
+    for (int32_t i = 0; i < a->m_length1; ++i)
+        for (int32_t j = 0; j < a->m_length2; ++j) {
+            float* c = a->m_pData[i][j];
+            if (!c)
+                continue;
+            if (insidePolygon && (!grid || !polygon->contains(grid->nodeX(i, j), grid->nodeY(i, j))))
+                continue;
+            for (int32_t k = top; k <= bottom; ++k)
+                c[k] = static_cast<float>(k) * f + g;
+        }
+    model->threeD_save();
+}
+
+void Tools_VNS::update_SetLayerVel(TomoVNS* model, int topLevel, double velocityTop, int bottomLevel,
+                                   double velocityBottom)
+{
+    if (!model)
+        return;
+    if (!(velocityTop > 0 && velocityBottom > 0)) {
+        Errors::handle("Tools_VNS::update_SetLayerVel velocities must be above 0", __LINE__, kSource);
+        return;
+    }
+    const int32_t top = std::max(topLevel, 0);
+    const int32_t bottom = std::min(bottomLevel, model->m_nodeCountZ - 1);
+    const float sTop = static_cast<float>(1000 / velocityTop);
+    float step = 0;
+    if (top < bottom)
+        step = static_cast<float>((1000 / velocityBottom - sTop) / (bottom - top));
+    const auto a = model->threeD_Get("Slowness");
+    if (top <= bottom)
+        for (int32_t i = 0; i < a->m_length1; ++i)
+            for (int32_t j = 0; j < a->m_length2; ++j) {
+                float* c = a->m_pData[i][j];
+                if (!c)
+                    continue;
+                for (int32_t k = top; k <= bottom; ++k)
+                    c[k] = top < bottom ? static_cast<float>(k) * step + (sTop - static_cast<float>(top) * step) : sTop;
+            }
+    model->threeD_save();
+}
+
+void Tools_VNS::update_SetVel_Elev(TomoVNS* model, double elevationTop, double velocityTop, double elevationBottom,
+                                   double velocityBottom)
+{
+    if (!model)
+        return;
+    // Equal elevations would divide 0 by 0 inside the range.
+    if (elevationTop == elevationBottom) {
+        Errors::handle("Tools_VNS::update_SetVel_Elev equal top and bottom elevations", __LINE__, kSource);
+        return;
+    }
+    const auto slowness = model->threeD_Get("Slowness");
+    const auto nodeZ = model->threeD_Get("NodeZ");
+    const auto elevation = model->grid_get("Elevation");
+    const int32_t nz = model->m_nodeCountZ;
+    bool first = true;
+    for (int32_t i = 0; i < slowness->m_length1; ++i)
+        for (int32_t j = 0; j < slowness->m_length2; ++j) {
+            float* s = slowness->m_pData[i][j];
+            const float* z = column(nodeZ, i, j);
+            if (!s || !z)
+                continue;
+            for (int32_t k = 0; k < nz; ++k) {
+                const double zk = z[k];
+                double v = zk < elevationBottom ? velocityBottom : velocityTop;
+                if (elevationBottom <= zk && zk <= elevationTop)
+                    v = (zk - elevationBottom) * (velocityTop - velocityBottom) / (elevationTop - elevationBottom)
+                        + velocityBottom;
+                v = std::max(v, 100.0);
+                s[k] = static_cast<float>(1000 / v);
+                if (first) {
+                    const float e = elevation && i < elevation->m_length1 && j < elevation->m_length2
+                                        ? elevation->m_data[i][j]
+                                        : 0.0f;
+                    std::cout << "update_SetVel_Elev " << " iz " << k << " elev " << e << " z " << zk << " v " << v
+                              << " iz " << k << " iz " << k << std::endl;
+                }
             }
             first = false;
         }

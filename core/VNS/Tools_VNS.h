@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace Velmora {
 
 class Array_Float_1D;
+class Polygon;
 class TomoVNS;
 
 // Operations on VNS models that hold no state: node layouts of the vertical axis, the starting
@@ -20,6 +22,34 @@ public:
     static std::shared_ptr<Array_Float_1D> vel_initial(double velocityTop, double velocityBottom,
                                                        const std::shared_ptr<Array_Float_1D>& depths);
     static void vertical_time(TomoVNS* model);
+
+    // ---- slowness update of one tomography iteration ------------------------------------------
+    // Slowness divided by the weighted mean time ratio, limited to the percentage; "Error"
+    // becomes the weighted mean residual and "Change" the velocity change made.
+    static void update_slowness(TomoVNS* model, double percent, bool apply);
+    // True when the array holds a column exactly at the covered nodes; else one report.
+    static bool qc_checkArray3D(TomoVNS* model, const std::string& name);
+    // Refines "Slowness" below level 4 from the decimated slope sums (21 or more valid slopes on
+    // a level), by at most 5 %.
+    static void update_slope(TomoVNS* model);
+    static void update_forceIncrease(TomoVNS* model, float factor, int firstLevel);
+    static void update_clipOnPlane(TomoVNS* model, double percent, const std::string& name,
+                                   const std::string& weightName);
+    static void velocity_increase(TomoVNS* model);
+
+    // ---- layer edits ----------------------------------------------------------------------------
+    // Values linear in the level index over top..bottom ("Velocity" edits "Slowness" from
+    // velocities), everywhere or inside the polygon; saves the arrays.
+    static void update_SetLayer(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
+                                const std::string& name, int topLevel, double valueTop, int bottomLevel,
+                                double valueBottom);
+    // Slowness linear in the level index between two velocities, every column; saves the arrays.
+    static void update_SetLayerVel(TomoVNS* model, int topLevel, double velocityTop, int bottomLevel,
+                                   double velocityBottom);
+    // Velocity of every node linear in its elevation between two pairs; does not save. Equal
+    // elevations are refused.
+    static void update_SetVel_Elev(TomoVNS* model, double elevationTop, double velocityTop, double elevationBottom,
+                                   double velocityBottom);
 };
 
 } // namespace Velmora

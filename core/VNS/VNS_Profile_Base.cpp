@@ -6,6 +6,7 @@
 #include "Shared/Array_I32_1D.h"
 #include "Shared/Array_I32_2D.h"
 #include "VNS/VNS_Profile_Base_Path.h"
+#include "VNS/Eikonal2DPropogatorVNS.h"
 
 #include <algorithm>
 #include <cmath>
@@ -430,6 +431,69 @@ void VNS_Profile_Base::setReceiver_Z(float receiverElevation)
             ReceiverTime = 999999;
             return;
         }
+        pathRow[i] = row;
+        pathZ[i] = z[i][row];
+        MaxPathRow = std::max(MaxPathRow, row);
+        MaxPathDepth = std::max(MaxPathDepth, static_cast<double>(z[i][0] - z[i][row]));
+    }
+    pathZ[0] = ShotWorldZ;
+}
+
+void VNS_Profile_Base::fireShot_Kestrow(float shotElevation)
+{
+    float** z = model_get("NodeZ")->m_data;
+    float** s = model_get("Slowness")->m_data;
+    float** T = model_get("Time")->m_data;
+    if (shotElevation < -99999)
+        shotElevation = z[0][0];
+    const int32_t columns = MaxValidX + 1;
+    {
+        Eikonal2DPropogatorVNS solver;
+        solver.fireShot(z, s, T, ColumnSpacing, columns, NumNodeZ, shotElevation);
+    }
+    std::string report;
+    for (int32_t c = 0; c < columns; ++c)
+        for (int32_t r = 0; r < NumNodeZ; ++r) {
+            if (std::isinf(T[c][r]))
+                report += "VNS_Profile_Base::fireShot_Kestrow isinf \n";
+            else if (std::isnan(T[c][r]))
+                report += "VNS_Profile_Base::fireShot_Kestrow isnan \n";
+        }
+    if (!report.empty())
+        std::cout << report << std::flush;
+}
+
+void VNS_Profile_Base::setReceiver_Kestrow(float receiverElevation)
+{
+    const int32_t M = MaxValidX;
+    const int32_t N = NumNodeZ;
+    float** z = model_get("NodeZ")->m_data;
+    float** T = model_get("Time")->m_data;
+    DirectTime = 0;
+    ReceiverWorldZ = receiverElevation;
+    if (UseDirectTime) {
+        DirectVelocity = std::max(1200.0, DirectVelocity);
+        const double h = static_cast<double>(receiverElevation) - ShotWorldZ;
+        DirectTime = std::sqrt(h * h + Length * Length) * 1000 / DirectVelocity;
+    }
+    const float elevation = receiverElevation < -99999 ? z[M][0] : receiverElevation;
+    ReceiverWorldZ = std::max(static_cast<double>(z[M][N - 1] + 0.0001f),
+                              std::min(static_cast<double>(z[M][0] - 0.0001f), static_cast<double>(elevation)));
+    MaxPathDepth = 0;
+    MaxPathRow = 0;
+    ReceiverDepth = std::fabs(ReceiverWorldZ - data("Elevation")->m_data[M]);
+    ReceiverTime = T[M][0];
+    int32_t* pathRow = PathRow->m_data;
+    double* pathZ = PathZ->m_data;
+    pathRow[M] = 0;
+    pathZ[M] = z[M][0];
+    // BackRow holds sample rows of the last column-scheme run; the walk stops at the first row
+    // that is not a model node row, before any model array is read there.
+    int32_t** back = BackRow->m_data;
+    for (int32_t i = M - 1; i >= 1; --i) {
+        const int32_t row = back[i + 1][pathRow[i + 1]];
+        if (row < 0 || row >= N)
+            break;
         pathRow[i] = row;
         pathZ[i] = z[i][row];
         MaxPathRow = std::max(MaxPathRow, row);

@@ -49,6 +49,9 @@ public:
     void fireShot(float shotElevation, bool useDistanceTable, bool accurate);
     void fireShot_FirstTwoColumnsV2(bool accurate);
     void setReceiver_Z(float receiverElevation);
+    // The fast-marching variant on the model grid: times into the model "Time".
+    void fireShot_Kestrow(float shotElevation);
+    void setReceiver_Kestrow(float receiverElevation);
     void generate_temp_paths(int unused);
     void computeSimpleError();
 

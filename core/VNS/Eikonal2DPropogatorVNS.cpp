@@ -1,0 +1,247 @@
+#include "VNS/Eikonal2DPropogatorVNS.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Velmora {
+
+namespace {
+constexpr double kFar = std::numeric_limits<double>::max();
+}
+
+void Eikonal2DPropogatorVNS::fireShot(float** nodeElevations, float** slowness, float** times, double spacing,
+                                      int columns, int rows, float shotElevation)
+{
+    NodeElevations = nodeElevations;
+    Times = times;
+    ColumnCount = columns;
+    RowCount = rows;
+    GridSpacing = static_cast<int32_t>(spacing);
+    if (columns < 3 || rows < 3) {
+        // The start pattern needs three columns and three rows.
+        for (int c = 0; c < columns; ++c)
+            for (int r = 0; r < rows; ++r)
+                times[c][r] = 999999.0f;
+        return;
+    }
+    Initialize(slowness, shotElevation);
+    MainLoop();
+}
+
+void Eikonal2DPropogatorVNS::makeKnown(int32_t column, int32_t row, double time)
+{
+    if (!inside(column, row))
+        return;
+    Vertex& v = Vertices[static_cast<size_t>(column)][static_cast<size_t>(row)];
+    v.State = Known;
+    v.Time = time;
+    Times[column][row] = static_cast<float>(time);
+}
+
+void Eikonal2DPropogatorVNS::makeTrial(int32_t column, int32_t row)
+{
+    if (!inside(column, row))
+        return;
+    Vertex& v = Vertices[static_cast<size_t>(column)][static_cast<size_t>(row)];
+    v.Time = EikonalTimeSolverVNS(v);
+    v.State = Trial;
+    Heap.insert(v);
+}
+
+void Eikonal2DPropogatorVNS::Initialize(float** slowness, float shotElevation)
+{
+    Vertices.assign(static_cast<size_t>(ColumnCount), std::vector<Vertex>(static_cast<size_t>(RowCount)));
+    for (int32_t c = 0; c < ColumnCount; ++c) {
+        for (int32_t r = 0; r < RowCount; ++r) {
+            Vertex& v = Vertices[static_cast<size_t>(c)][static_cast<size_t>(r)];
+            v.State = Far;
+            v.Time = kFar;
+            v.Slowness = slowness[c][r];
+            v.Column = c;
+            v.Row = r;
+            v.LeftLink = nullptr;
+            v.HeapHandle = nullptr;
+        }
+    }
+    IterationCount = 0;
+    SecondOrderCount = 0;
+
+    float** z = NodeElevations;
+    for (int32_t c = 1; c < ColumnCount; ++c) {
+        for (int32_t r = 0; r < RowCount; ++r) {
+            int32_t best = RowCount - 1;
+            double bestDistance = std::fabs(static_cast<double>(z[c - 1][best]) - z[c][r]);
+            for (int32_t q = RowCount - 2; q >= 0; --q) {
+                const double d = std::fabs(static_cast<double>(z[c - 1][q]) - z[c][r]);
+                if (!(d < bestDistance))
+                    break;
+                best = q;
+                bestDistance = d;
+            }
+            Vertices[static_cast<size_t>(c)][static_cast<size_t>(r)].LeftLink =
+                &Vertices[static_cast<size_t>(c - 1)][static_cast<size_t>(best)];
+        }
+    }
+
+    const double shot = shotElevation;
+    int32_t i0 = 0;
+    double distance = std::fabs(shot - z[0][0]);
+    if (std::fabs(shot - z[0][1]) < distance) {
+        for (int32_t r = 1; r < RowCount; ++r) {
+            const double d = std::fabs(shot - z[0][r]);
+            if (!(d < distance))
+                break;
+            i0 = r;
+            distance = d;
+        }
+    }
+
+    const double g2 = static_cast<double>(GridSpacing * GridSpacing);
+    auto vertical = [&](int32_t row) { return std::fabs(shot - z[0][row]) * Vertices[0][static_cast<size_t>(row)].Slowness; };
+    auto slanted = [&](int32_t row) {
+        const double dz = shot - z[1][row];
+        return std::sqrt(dz * dz + g2) * Vertices[1][static_cast<size_t>(row)].Slowness;
+    };
+    // Pattern vertices outside the grid (a source near the bottom of column 0) are left out.
+    makeKnown(0, i0, vertical(i0));
+    if (z[0][i0] >= shot || i0 == 0) {
+        if (inside(0, i0 + 1))
+            makeKnown(0, i0 + 1, vertical(i0 + 1));
+        makeKnown(1, i0, slanted(i0));
+        if (inside(1, i0 + 1))
+            makeKnown(1, i0 + 1, slanted(i0 + 1));
+        makeTrial(0, i0 + 2);
+        makeTrial(1, i0 + 2);
+        makeTrial(2, i0);
+        makeTrial(2, i0 + 1);
+    } else {
+        makeKnown(0, i0 - 1, vertical(i0 - 1));
+        makeKnown(1, i0 - 1, slanted(i0 - 1));
+        makeKnown(1, i0, slanted(i0));
+        makeTrial(2, i0 - 1);
+        makeTrial(2, i0);
+        makeTrial(0, i0 + 1);
+        makeTrial(1, i0 + 1);
+    }
+}
+
+void Eikonal2DPropogatorVNS::MainLoop()
+{
+    while (!Heap.empty()) {
+        const Vertex item = Heap.extractMin();
+        ++IterationCount;
+        Vertex& v = Vertices[static_cast<size_t>(item.Column)][static_cast<size_t>(item.Row)];
+        v.HeapHandle = nullptr;
+        v.State = Known;
+        Times[v.Column][v.Row] = static_cast<float>(v.Time);
+
+        Vertex* neighbours[4] = {nullptr, nullptr, nullptr, nullptr};
+        if (v.Column > 0)
+            neighbours[0] = v.LeftLink;
+        if (v.Column < ColumnCount - 1)
+            neighbours[1] = &Vertices[static_cast<size_t>(v.Column + 1)][static_cast<size_t>(v.Row)];
+        if (v.Row > 0)
+            neighbours[2] = &Vertices[static_cast<size_t>(v.Column)][static_cast<size_t>(v.Row - 1)];
+        if (v.Row < RowCount - 1)
+            neighbours[3] = &Vertices[static_cast<size_t>(v.Column)][static_cast<size_t>(v.Row + 1)];
+        for (Vertex* n : neighbours) {
+            if (!n || n->State == Known)
+                continue;
+            const double t = EikonalTimeSolverVNS(*n);
+            if (n->State == Far) {
+                n->Time = t;
+                n->State = Trial;
+                Heap.insert(*n);
+            } else if (n->Time > t) {
+                n->Time = t;
+                Heap.decreaseKey(n->HeapHandle, *n);
+            }
+        }
+    }
+}
+
+double Eikonal2DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
+{
+    float** z = NodeElevations;
+    const double s = v.Slowness;
+    const double g = GridSpacing;
+    const double zv = z[v.Column][v.Row];
+
+    // Vertical neighbour: the earlier one, the one above on a tie.
+    int32_t step = 0;
+    if (v.Row == 0)
+        step = 1;
+    else if (v.Row == RowCount - 1)
+        step = -1;
+    else
+        step = Vertices[v.Column][v.Row + 1].Time < Vertices[v.Column][v.Row - 1].Time ? 1 : -1;
+    const Vertex& n1 = Vertices[v.Column][v.Row + step];
+    const double h1 = std::fabs(zv - z[v.Column][n1.Row]);
+    const double T1 = n1.Time;
+    const int32_t row2 = v.Row + 2 * step;
+    const bool vertical2 = row2 >= 0 && row2 < RowCount && Vertices[v.Column][row2].State == Known;
+
+    if (v.Column == 0 || !v.LeftLink)
+        return T1 + s * h1;
+
+    const Vertex& L = *v.LeftLink;
+    const double dzL = zv - z[L.Column][L.Row];
+    const double hL = std::sqrt(g * g + dzL * dzL);
+    const double TL = L.Time;
+    const bool horizontal2 = v.Column >= 2 && L.LeftLink && L.LeftLink->State != Far;
+
+    if (horizontal2 && vertical2) {
+        const Vertex& n2 = Vertices[v.Column][row2];
+        const double h2 = std::fabs(static_cast<double>(z[v.Column][n1.Row]) - z[v.Column][n2.Row]);
+        double ah = 0.0, bh = 0.0, av = 0.0, bv = 0.0;
+        getWeights(-hL, -2.0 * hL, TL, L.LeftLink->Time, ah, bh);
+        getWeights(-h1, -(h1 + h2), T1, n2.Time, av, bv);
+        const double A = ah * ah + av * av;
+        const double cross = av * bh - ah * bv;
+        const double D = s * s * A - cross * cross;
+        if (D >= 0.0) {
+            ++SecondOrderCount;
+            return (-(ah * bh + av * bv) + std::sqrt(D)) / A;
+        }
+    }
+
+    const double r = hL / h1;
+    const double r2 = r * r;
+    const double lhs = 2.0 * r2 * T1 + 2.0 * TL;
+    if (lhs * lhs > 4.0 * (r2 + 1.0) * (r2 * T1 * T1 + TL * TL - s * s * hL * hL))
+        return (r2 * T1 + r * std::sqrt(s * s * hL * hL * (1.0 + 1.0 / r2) - (TL - T1) * (TL - T1)) + TL) / (1.0 + r2);
+    return std::min(T1 + s * h1, TL + s * hL);
+}
+
+void Eikonal2DPropogatorVNS::getWeights(double d1, double d2, double t1, double t2, double& a, double& b)
+{
+    // Fornberg's recursion for the first derivative at 0 on the points 0, d1, d2.
+    const double x[3] = {0.0, d1, d2};
+    double c[3][2] = {{1.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
+    double c1 = 1.0;
+    double c4 = static_cast<float>(x[0]);
+    for (int i = 1; i < 3; ++i) {
+        const int mn = i < 1 ? i : 1;
+        double c2 = 1.0;
+        const double c5 = c4;
+        c4 = static_cast<float>(x[i]);
+        for (int j = 0; j < i; ++j) {
+            const double c3 = static_cast<float>(x[i] - x[j]);
+            c2 *= c3;
+            if (j == i - 1) {
+                for (int k = mn; k >= 1; --k)
+                    c[i][k] = c1 * (k * c[i - 1][k - 1] - c5 * c[i - 1][k]) / c2;
+                c[i][0] = -c1 * c5 * c[i - 1][0] / c2;
+            }
+            for (int k = mn; k >= 1; --k)
+                c[j][k] = (c4 * c[j][k] - k * c[j][k - 1]) / c3;
+            c[j][0] = c4 * c[j][0] / c3;
+        }
+        c1 = c2;
+    }
+    a = c[0][1];
+    b = c[1][1] * t1 + c[2][1] * t2;
+}
+
+} // namespace Velmora

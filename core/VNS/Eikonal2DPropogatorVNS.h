@@ -1,0 +1,66 @@
+#pragma once
+
+#include "VNS/FibHeap.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Velmora {
+
+// One node of the profile solver's deformed grid. `LeftLink` is the node of the previous column
+// nearest in elevation: columns have their own node elevations, so rows do not line up.
+struct Vertex {
+    int32_t State = 2; // 0 Known, 1 Trial, 2 Far
+    double Time = 1.7976931348623157e308;
+    double Slowness = 0.0;
+    int32_t Column = 0;
+    int32_t Row = 0;
+    Vertex* LeftLink = nullptr;
+    FibHeap<Vertex>::FibNode* HeapHandle = nullptr;
+};
+
+// First-arrival times on a profile's model grid by fast marching with second-order stencils
+// where the upwind data allow them. The node elevations and the output times are borrowed row
+// tables [column][row]; a solver lives for one shot on its caller's thread.
+class Eikonal2DPropogatorVNS {
+public:
+    static constexpr int32_t Known = 0;
+    static constexpr int32_t Trial = 1;
+    static constexpr int32_t Far = 2;
+
+    int32_t ColumnCount = 0;
+    int32_t RowCount = 0;
+    int32_t GridSpacing = 0;
+    int32_t IterationCount = 0;
+    int32_t SecondOrderCount = 0;
+    float** NodeElevations = nullptr;
+    float** Times = nullptr;
+    FibHeap<Vertex> Heap;
+    std::vector<std::vector<Vertex>> Vertices;
+
+    Eikonal2DPropogatorVNS() = default;
+    Eikonal2DPropogatorVNS(const Eikonal2DPropogatorVNS&) = delete;
+    Eikonal2DPropogatorVNS& operator=(const Eikonal2DPropogatorVNS&) = delete;
+
+    // Runs one shot; every vertex's final time lands in `times`. A grid of fewer than 3 columns
+    // or 3 rows gets 999999 in every time and nothing else happens.
+    void fireShot(float** nodeElevations, float** slowness, float** times, double spacing, int columns, int rows,
+                  float shotElevation);
+    void Initialize(float** slowness, float shotElevation);
+    void MainLoop();
+    double EikonalTimeSolverVNS(const Vertex& v);
+
+    // First-derivative weights at 0 for the abscissae 0, d1, d2: a the weight of 0, b the
+    // weighted sum of t1 and t2.
+    static void getWeights(double d1, double d2, double t1, double t2, double& a, double& b);
+
+private:
+    bool inside(int32_t column, int32_t row) const
+    {
+        return column >= 0 && column < ColumnCount && row >= 0 && row < RowCount;
+    }
+    void makeKnown(int32_t column, int32_t row, double time);
+    void makeTrial(int32_t column, int32_t row);
+};
+
+} // namespace Velmora

@@ -1,0 +1,390 @@
+#include "VNS/Eikonal3DPropogatorVNS.h"
+
+#include "Shared/Errors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+const char* const kSource = "VNS/eikonal3DVNS";
+constexpr double kFar = 1.7976931348623157e308;
+
+// One axis of the local update: the neighbour time and distance, and the second-order data.
+struct Axis {
+    bool usable = false;
+    double T = kFar;
+    double h = 0;
+    bool second = false;
+    double T2 = kFar;
+    double h2 = 0;
+    double w = 0;
+    double r = 0;
+};
+
+// A candidate counts only when it is a finite time not below the neighbour times it was formed
+// from: a root below them is not a first arrival reaching this node through them.
+bool counts(double t, double largest)
+{
+    return std::isfinite(t) && t < kFar && !(t < largest);
+}
+} // namespace
+
+int32_t Eikonal3DPropogatorVNS::nearestNode(const float* column, int32_t nz, float z)
+{
+    if (nz <= 1)
+        return 0;
+    float best = std::fabs(column[1] - z);
+    if (std::fabs(column[0] - z) <= best)
+        return 0;
+    int32_t l = 1;
+    for (;;) {
+        if (l == nz - 1)
+            return nz - 1;
+        const float next = std::fabs(column[l + 1] - z);
+        if (!(next < best))
+            return l;
+        best = next;
+        ++l;
+    }
+}
+
+bool Eikonal3DPropogatorVNS::fireShot(float*** Z, float*** slowness, float*** T, bool** mask, double spacing, int nx,
+                                      int ny, int nz, float sx, float sy, float sz, int imin, int imax, int jmin,
+                                      int jmax)
+{
+    const int si = static_cast<int>(sx + 0.5f);
+    const int sj = static_cast<int>(sy + 0.5f);
+    if (!Z || !slowness || !T || !mask || nx < 1 || ny < 1 || nz < 1 || imin < 0 || jmin < 0 || imax >= nx
+        || jmax >= ny || imin > imax || jmin > jmax || !(spacing >= 1.0) || !std::isfinite(sx) || !std::isfinite(sy)
+        || si < imin || si > imax || sj < jmin || sj > jmax || !mask[si][sj]) {
+        Velmora::Errors::handle("Eikonal3DPropogatorVNS::fireShot bad window, source or spacing", __LINE__, kSource);
+        return false;
+    }
+    for (int i = imin; i <= imax; ++i)
+        for (int j = jmin; j <= jmax; ++j)
+            if (mask[i][j] && (!slowness[i] || !slowness[i][j] || !Z[i] || !Z[i][j] || !T[i] || !T[i][j])) {
+                Velmora::Errors::handle("slow[i][j] != 0", __LINE__, kSource);
+                return false;
+            }
+    m_Z = Z;
+    m_T = T;
+    m_mask = mask;
+    m_nx = nx;
+    m_ny = ny;
+    m_nz = nz;
+    m_imin = imin;
+    m_imax = imax;
+    m_jmin = jmin;
+    m_jmax = jmax;
+    m_spacing = static_cast<int32_t>(spacing);
+    Initialize(slowness, sx, sy, sz);
+    MainLoop();
+    return true;
+}
+
+double Eikonal3DPropogatorVNS::distance(const Vertex& n, float sx, float sy, float sz) const
+{
+    const float d = static_cast<float>(m_spacing);
+    const float dx = (sx - static_cast<float>(n.i)) * d;
+    const float dy = (sy - static_cast<float>(n.j)) * d;
+    const float dz = sz - m_Z[n.i][n.j][n.k];
+    return std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy + static_cast<double>(dz) * dz);
+}
+
+void Eikonal3DPropogatorVNS::seed(Vertex& v, float sx, float sy, float sz)
+{
+    v.Time = distance(v, sx, sy, sz) * v.Slowness;
+    v.State = Trial;
+    m_heap.insert(v);
+}
+
+void Eikonal3DPropogatorVNS::Initialize(float*** slowness, float sx, float sy, float sz)
+{
+    // A grid of other sizes is rebuilt rather than left with stale planes.
+    const bool sameSize = static_cast<int32_t>(m_grid.size()) == m_nx && !m_grid.empty()
+                          && static_cast<int32_t>(m_grid[0].size()) == m_ny && !m_grid[0].empty()
+                          && static_cast<int32_t>(m_grid[0][0].size()) == m_nz;
+    if (!sameSize)
+        m_grid.assign(static_cast<size_t>(m_nx),
+                      std::vector<std::vector<Vertex>>(static_cast<size_t>(m_ny),
+                                                       std::vector<Vertex>(static_cast<size_t>(m_nz))));
+    for (int32_t i = m_imin; i <= m_imax; ++i)
+        for (int32_t j = m_jmin; j <= m_jmax; ++j) {
+            if (!m_mask[i][j])
+                continue;
+            for (int32_t k = 0; k < m_nz; ++k) {
+                Vertex& v = m_grid[i][j][k];
+                const float z = m_Z[i][j][k];
+                v.State = Far;
+                v.Time = kFar;
+                v.i = i;
+                v.j = j;
+                v.k = k;
+                v.Slowness = slowness[i][j][k];
+                v.HeapHandle = nullptr;
+                v.NearIm = (i > m_imin && m_mask[i - 1][j]) ? nearestNode(m_Z[i - 1][j], m_nz, z) : 0;
+                v.NearIp = (i < m_imax && m_mask[i + 1][j]) ? nearestNode(m_Z[i + 1][j], m_nz, z) : 0;
+                v.NearJp = (j < m_jmax && m_mask[i][j + 1]) ? nearestNode(m_Z[i][j + 1], m_nz, z) : 0;
+                v.NearJm = (j > m_jmin && m_mask[i][j - 1]) ? nearestNode(m_Z[i][j - 1], m_nz, z) : 0;
+            }
+        }
+
+    const int32_t si = static_cast<int32_t>(sx + 0.5f);
+    const int32_t sj = static_cast<int32_t>(sy + 0.5f);
+    Vertex& S = m_grid[si][sj][0];
+    S.Time = distance(S, sx, sy, sz) * S.Slowness;
+    m_T[si][sj][0] = static_cast<float>(S.Time);
+    S.State = Known;
+
+    auto diagonals = [&](const Vertex& through) {
+        if (sj < m_jmax && m_mask[through.i][sj + 1])
+            seed(m_grid[through.i][sj + 1][through.NearJp], sx, sy, sz);
+        if (sj > m_jmin && m_mask[through.i][sj - 1])
+            seed(m_grid[through.i][sj - 1][through.NearJm], sx, sy, sz);
+    };
+    const bool plusI = si < m_imax && m_mask[si + 1][sj];
+    const bool minusI = si > m_imin && m_mask[si - 1][sj];
+    const bool plusJ = sj < m_jmax && m_mask[si][sj + 1];
+    const bool minusJ = sj > m_jmin && m_mask[si][sj - 1];
+    if (plusI) {
+        Vertex& A = m_grid[si + 1][sj][S.NearIp];
+        seed(A, sx, sy, sz);
+        diagonals(A);
+    }
+    if (minusI) {
+        Vertex& B = m_grid[si - 1][sj][S.NearIm];
+        seed(B, sx, sy, sz);
+        diagonals(B);
+    }
+    if (plusJ)
+        seed(m_grid[si][sj + 1][S.NearJp], sx, sy, sz);
+    if (minusJ)
+        seed(m_grid[si][sj - 1][S.NearJm], sx, sy, sz);
+    // With one node per column there is no node below the source's level.
+    const int32_t below = S.k + 1;
+    if (below >= m_nz)
+        return;
+    seed(m_grid[si][sj][below], sx, sy, sz);
+    if (plusI) {
+        Vertex& A = m_grid[si + 1][sj][below];
+        seed(A, sx, sy, sz);
+        diagonals(A);
+    }
+    if (plusJ)
+        seed(m_grid[si][sj + 1][below], sx, sy, sz);
+    if (minusI) {
+        Vertex& B = m_grid[si - 1][sj][below];
+        seed(B, sx, sy, sz);
+        diagonals(B);
+    }
+    if (minusJ)
+        seed(m_grid[si][sj - 1][below], sx, sy, sz);
+}
+
+Vertex* Eikonal3DPropogatorVNS::neighbour(const Vertex& v, int n)
+{
+    switch (n) {
+    case 0:
+        return (v.i > m_imin && m_mask[v.i - 1][v.j]) ? &m_grid[v.i - 1][v.j][v.NearIm] : nullptr;
+    case 1:
+        return (v.i < m_imax && m_mask[v.i + 1][v.j]) ? &m_grid[v.i + 1][v.j][v.NearIp] : nullptr;
+    case 2:
+        return (v.j > m_jmin && m_mask[v.i][v.j - 1]) ? &m_grid[v.i][v.j - 1][v.NearJm] : nullptr;
+    case 3:
+        return (v.j < m_jmax && m_mask[v.i][v.j + 1]) ? &m_grid[v.i][v.j + 1][v.NearJp] : nullptr;
+    case 4:
+        return v.k > 0 ? &m_grid[v.i][v.j][v.k - 1] : nullptr;
+    default:
+        return v.k < m_nz - 1 ? &m_grid[v.i][v.j][v.k + 1] : nullptr;
+    }
+}
+
+void Eikonal3DPropogatorVNS::MainLoop()
+{
+    m_freezeCounter = 0;
+    while (!m_heap.empty()) {
+        ++m_freezeCounter;
+        const Vertex item = m_heap.extractMin();
+        Vertex& v = m_grid[item.i][item.j][item.k];
+        v.HeapHandle = nullptr;
+        m_T[v.i][v.j][v.k] = static_cast<float>(v.Time);
+        v.State = Known;
+        for (int n = 0; n < 6; ++n) {
+            Vertex* w = neighbour(v, n);
+            if (!w || w->State == Known)
+                continue;
+            const double t = EikonalTimeSolverVNS(*w);
+            if (w->State == Far) {
+                w->Time = t;
+                w->State = Trial;
+                m_heap.insert(*w);
+            } else if (t < w->Time) {
+                w->Time = t;
+                m_heap.decreaseKey(w->HeapHandle, *w);
+            }
+        }
+    }
+}
+
+void Eikonal3DPropogatorVNS::getWeights(double h1, double h2, double T1, double T2, double& w0, double& rest)
+{
+    // Fornberg's recursion for the weights of the function and its first derivative at 0.
+    const double x[3] = {0.0, h1, h2};
+    double c[3][2] = {{1.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
+    double c1 = 1.0;
+    double c4 = static_cast<float>(x[0]);
+    for (int i = 1; i < 3; ++i) {
+        double c2 = 1.0;
+        const double c5 = c4;
+        c4 = static_cast<float>(x[i]);
+        for (int j = 0; j < i; ++j) {
+            const double c3 = static_cast<float>(x[i] - x[j]);
+            c2 *= c3;
+            if (j == i - 1) {
+                c[i][1] = c1 * (c[i - 1][0] - c5 * c[i - 1][1]) / c2;
+                c[i][0] = -c1 * c5 * c[i - 1][0] / c2;
+            }
+            c[j][1] = (c4 * c[j][1] - c[j][0]) / c3;
+            c[j][0] = c4 * c[j][0] / c3;
+        }
+        c1 = c2;
+    }
+    w0 = c[0][1];
+    rest = c[1][1] * T1 + c[2][1] * T2;
+}
+
+double Eikonal3DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
+{
+    const double s = v.Slowness;
+    const float zv = m_Z[v.i][v.j][v.k];
+    const float d = static_cast<float>(m_spacing);
+    Axis ax[3];
+
+    // Horizontal axes: the + side on equal or unordered times.
+    for (int a = 0; a < 2; ++a) {
+        Vertex* plus = neighbour(v, a == 0 ? 1 : 3);
+        Vertex* minus = neighbour(v, a == 0 ? 0 : 2);
+        Vertex* n = plus;
+        int dir = a == 0 ? 1 : 3;
+        if (!plus || (minus && minus->Time < plus->Time)) {
+            n = minus;
+            dir = a == 0 ? 0 : 2;
+        }
+        if (!n)
+            continue;
+        Axis& x = ax[a];
+        x.usable = true;
+        x.T = n->Time;
+        const float dz = zv - m_Z[n->i][n->j][n->k];
+        x.h = static_cast<float>(std::sqrt(d * d + dz * dz));
+        if (Vertex* n2 = neighbour(*n, dir); n2 && n2->Time < x.T) {
+            x.second = true;
+            x.T2 = n2->Time;
+            getWeights(-x.h, -2.0 * x.h, x.T, x.T2, x.w, x.r);
+        }
+    }
+    // Vertical axis: the node below on equal times.
+    if (m_nz > 1) {
+        int32_t k1 = v.k + 1;
+        if (v.k == m_nz - 1 || (v.k > 0 && m_grid[v.i][v.j][v.k - 1].Time < m_grid[v.i][v.j][v.k + 1].Time))
+            k1 = v.k - 1;
+        Axis& x = ax[2];
+        x.usable = true;
+        x.T = m_grid[v.i][v.j][k1].Time;
+        x.h = std::fabs(zv - m_Z[v.i][v.j][k1]);
+        const int32_t k2 = k1 + (k1 - v.k);
+        if (k2 >= 0 && k2 < m_nz && m_grid[v.i][v.j][k2].Time < x.T) {
+            x.second = true;
+            x.T2 = m_grid[v.i][v.j][k2].Time;
+            x.h2 = std::fabs(m_Z[v.i][v.j][k1] - m_Z[v.i][v.j][k2]);
+            getWeights(-x.h, -(x.h + x.h2), x.T, x.T2, x.w, x.r);
+        }
+    }
+
+    if (ax[0].second && ax[1].second && ax[2].second) {
+        const double A = ax[0].w * ax[0].w + ax[1].w * ax[1].w + ax[2].w * ax[2].w;
+        const double B = ax[0].w * ax[0].r + ax[1].w * ax[1].r + ax[2].w * ax[2].r;
+        const double C = ax[0].r * ax[0].r + ax[1].r * ax[1].r + ax[2].r * ax[2].r - s * s;
+        const double Q = B * B - A * C;
+        if (Q >= 0) {
+            const double t = (std::sqrt(Q) - B) / A;
+            if (counts(t, std::max({ax[0].T, ax[1].T, ax[2].T})))
+                return t;
+        }
+    }
+
+    double best = kFar;
+    auto consider = [&](double t, double largest) {
+        if (counts(t, largest))
+            best = std::min(best, t);
+    };
+    // One-axis times: always present when the axis is, so a candidate always remains.
+    for (const Axis& x : ax)
+        if (x.usable)
+            consider(x.T + x.h * s, x.T);
+
+    if (ax[0].usable && ax[1].usable && ax[2].usable && ax[0].h > 0 && ax[1].h > 0 && ax[2].h > 0) {
+        double sumInv = 0, sumT = 0, sumTT = 0;
+        for (const Axis& x : ax) {
+            const double inv = 1.0 / (x.h * x.h);
+            sumInv += inv;
+            sumT += x.T * inv;
+            sumTT += x.T * x.T * inv;
+        }
+        const double D = sumT * sumT - sumInv * (sumTT - s * s);
+        if (D >= 0)
+            consider((sumT + std::sqrt(D)) / sumInv, std::max({ax[0].T, ax[1].T, ax[2].T}));
+    }
+
+    const int pairs[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    for (const auto& p : pairs) {
+        const Axis& a = ax[p[0]];
+        const Axis& b = ax[p[1]];
+        if (!a.usable || !b.usable || !(a.h > 0) || !(b.h > 0))
+            continue;
+        const double largest = std::max(a.T, b.T);
+        if (a.second && b.second) {
+            const double ww = a.w * a.w + b.w * b.w;
+            const double cross = a.w * b.r - b.w * a.r;
+            const double Q = s * s * ww - cross * cross;
+            if (Q >= 0)
+                consider((-(a.w * a.r + b.w * b.r) + std::sqrt(Q)) / ww, largest);
+        } else {
+            const double r = a.h / b.h;
+            const double Q = (1 + 1 / (r * r)) * (a.h * s) * (a.h * s) - (a.T - b.T) * (a.T - b.T);
+            if (Q >= 0)
+                consider((a.T + r * r * b.T + r * std::sqrt(Q)) / (1 + r * r), largest);
+            else
+                consider(std::min(a.T + a.h * s, b.T + b.h * s), largest);
+        }
+    }
+    return best;
+}
+
+std::vector<Vertex> Eikonal3DPropogatorVNS::setReceiver(int i, int j, int k)
+{
+    if (i < 0 || j < 0 || k < 0 || i >= static_cast<int>(m_grid.size()) || j >= static_cast<int>(m_grid[i].size())
+        || k >= static_cast<int>(m_grid[i][j].size()) || i < m_imin || i > m_imax || j < m_jmin || j > m_jmax
+        || !m_mask || !m_mask[i][j])
+        return m_path;
+    const Vertex* v = &m_grid[i][j][k];
+    const int64_t bound = static_cast<int64_t>(m_nx) * m_ny * m_nz;
+    for (int64_t step = 0; step <= bound; ++step) {
+        m_path.push_back(*v);
+        if (v->Time < 20.0 && v->k <= 1)
+            break;
+        const Vertex* next = nullptr;
+        for (int n = 0; n < 6; ++n) {
+            const Vertex* w = neighbour(*v, n);
+            if (w && (!next || w->Time < next->Time))
+                next = w;
+        }
+        // A walk that cannot meet its stop rule ends where no neighbour is earlier.
+        if (!next || !(next->Time < v->Time))
+            break;
+        v = next;
+    }
+    return m_path;
+}

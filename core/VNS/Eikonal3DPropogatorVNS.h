@@ -1,0 +1,83 @@
+#pragma once
+
+#include "VNS/FibHeap.h"
+
+#include <cstdint>
+#include <vector>
+
+// The three-dimensional solver and its vertex live outside Velmora, which keeps this `Vertex`
+// apart from the profile solver's `Velmora::Vertex`.
+
+// One node of the block: its state, time, slowness, indices and the nodes of the four
+// neighbouring columns nearest to it in elevation.
+struct Vertex {
+    int32_t State = 2; // 0 Known, 1 Trial, 2 Far
+    double Time = 1.7976931348623157e308;
+    double Slowness = 1.0;
+    int32_t i = 0;
+    int32_t j = 0;
+    int32_t k = 0;
+    int32_t NearIm = 0; // nearest node in column (i - 1, j)
+    int32_t NearIp = 0; // in column (i + 1, j)
+    int32_t NearJp = 0; // in column (i, j + 1)
+    int32_t NearJm = 0; // in column (i, j - 1)
+    Velmora::FibHeap<Vertex>::FibNode* HeapHandle = nullptr;
+};
+
+inline constexpr int32_t directions3D[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+
+// First-arrival times from one source point through a block of model columns with their own
+// node elevations, by fast marching with first- and second-order stencils. The caller owns the
+// elevation, slowness, time and mask arrays ([i][j][k], mask [i][j]); times land in T. Runs on
+// its caller's thread.
+class Eikonal3DPropogatorVNS {
+public:
+    static constexpr int32_t Known = 0;
+    static constexpr int32_t Trial = 1;
+    static constexpr int32_t Far = 2;
+
+    Eikonal3DPropogatorVNS() = default;
+    Eikonal3DPropogatorVNS(const Eikonal3DPropogatorVNS&) = delete;
+    Eikonal3DPropogatorVNS& operator=(const Eikonal3DPropogatorVNS&) = delete;
+
+    // False (T untouched, one report) for a window or source outside the grid, a spacing below
+    // 1, or a marked column without its arrays.
+    bool fireShot(float*** Z, float*** slowness, float*** T, bool** mask, double spacing, int nx, int ny, int nz,
+                  float sx, float sy, float sz, int imin, int imax, int jmin, int jmax);
+    void Initialize(float*** slowness, float sx, float sy, float sz);
+    void MainLoop();
+    double EikonalTimeSolverVNS(const Vertex& v);
+    static void getWeights(double h1, double h2, double T1, double T2, double& w0, double& rest);
+    // The walk from a node down the times towards the source; the path keeps earlier walks.
+    std::vector<Vertex> setReceiver(int i, int j, int k);
+    void FreezePrint() {}
+
+    // Nearest node of a column to an elevation: the first local minimum going down.
+    static int32_t nearestNode(const float* column, int32_t nz, float z);
+
+    int32_t m_nx = 0;
+    int32_t m_ny = 0;
+    int32_t m_nz = 0;
+    int32_t m_spacing = 0;
+    int32_t m_freezeCounter = 0;
+    int32_t m_imin = 0;
+    int32_t m_imax = 0;
+    int32_t m_jmin = 0;
+    int32_t m_jmax = 0;
+    float*** m_Z = nullptr;
+    float*** m_T = nullptr;
+    bool** m_mask = nullptr;
+    Velmora::FibHeap<Vertex> m_heap;
+    std::vector<std::vector<std::vector<Vertex>>> m_grid;
+    std::vector<Vertex> m_path;
+
+private:
+    bool marked(int32_t i, int32_t j) const
+    {
+        return i >= m_imin && i <= m_imax && j >= m_jmin && j <= m_jmax && m_mask[i][j];
+    }
+    // The neighbour of v by direction n, null when the step leaves the window or the mask.
+    Vertex* neighbour(const Vertex& v, int n);
+    double distance(const Vertex& n, float sx, float sy, float sz) const;
+    void seed(Vertex& v, float sx, float sy, float sz);
+};

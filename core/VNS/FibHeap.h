@@ -1,0 +1,247 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace Velmora {
+
+// Priority queue of the fast-marching solvers: trial vertices ordered by their `Time`, with
+// constant-time insert and decrease-key. The splice positions, the strict comparisons and the
+// consolidation table size are fixed, because the solvers' results depend on the order in which
+// vertices of equal time come out. T needs a double `Time` and a `HeapHandle` member that can
+// hold a `FibHeap<T>::FibNode*`; the heap owns its nodes, the caller owns the vertices.
+template <typename T>
+class FibHeap {
+public:
+    struct FibNode {
+        T Item{};
+        bool Mark = false;
+        FibNode* Parent = nullptr;
+        FibNode* Left = nullptr;
+        FibNode* Right = nullptr;
+        FibNode* Child = nullptr;
+        int32_t Degree = 0;
+    };
+
+    int32_t Count = 0;
+    FibNode* Min = nullptr;
+
+    FibHeap() = default;
+    FibHeap(const FibHeap&) = delete;
+    FibHeap& operator=(const FibHeap&) = delete;
+    ~FibHeap()
+    {
+        if (Min)
+            delete_fibnodes(Min);
+    }
+
+    bool empty() const { return Min == nullptr; }
+
+    // Inserts a copy of the vertex; the vertex (and its copy) then refer to the new node.
+    FibNode* insert(T& vertex)
+    {
+        FibNode* x = new FibNode();
+        vertex.HeapHandle = x;
+        x->Item = vertex;
+        if (!Min) {
+            x->Left = x;
+            x->Right = x;
+            Min = x;
+        } else {
+            spliceLeftOf(Min, x);
+            if (x->Item.Time < Min->Item.Time)
+                Min = x;
+        }
+        ++Count;
+        return x;
+    }
+
+    // Removes the node with the smallest time and returns its vertex copy; an empty heap gives
+    // a default vertex.
+    T extractMin()
+    {
+        FibNode* z = Min;
+        if (!z)
+            return T{};
+        if (z->Child) {
+            std::vector<FibNode*> children;
+            children.reserve(static_cast<size_t>(z->Degree));
+            FibNode* c = z->Child;
+            for (int32_t n = 0; n < z->Degree; ++n) {
+                children.push_back(c);
+                c = c->Right;
+            }
+            for (FibNode* child : children) {
+                unlink(child);
+                spliceLeftOf(Min, child);
+                child->Parent = nullptr;
+            }
+            z->Child = nullptr;
+        }
+        if (z->Right == z) {
+            Min = nullptr;
+        } else {
+            Min = z->Right;
+            unlink(z);
+            consolidate(Count);
+        }
+        --Count;
+        T result = z->Item;
+        delete z;
+        return result;
+    }
+
+    // Lowers a node's time to the vertex's time; a greater time is refused with a message.
+    void decreaseKey(FibNode* x, const T& vertex)
+    {
+        if (!x)
+            return;
+        if (vertex.Time > x->Item.Time) {
+            std::printf("new key is greater than current key\n");
+            std::fflush(stdout);
+            return;
+        }
+        x->Item = vertex;
+        x->Item.HeapHandle = x;
+        FibNode* y = x->Parent;
+        if (y && y->Item.Time > vertex.Time) {
+            cut(x, y);
+            FibNode* z = y;
+            while (z->Parent) {
+                if (!z->Mark) {
+                    z->Mark = true;
+                    break;
+                }
+                FibNode* parent = z->Parent;
+                cut(z, parent);
+                z = parent;
+            }
+        }
+        // Heap order makes a child's new key at least Min's; only a NaN key (a vertex of NaN
+        // slowness) can get here with x under a parent, and Min must stay a root.
+        if (!x->Parent && Min->Item.Time > vertex.Time)
+            Min = x;
+    }
+
+    // Frees the ring holding the node and every child ring below it.
+    void delete_fibnodes(FibNode* node)
+    {
+        if (!node)
+            return;
+        std::vector<FibNode*> ring;
+        FibNode* w = node;
+        do {
+            ring.push_back(w);
+            w = w->Left;
+        } while (w && w != node);
+        for (FibNode* n : ring) {
+            if (n->Child)
+                delete_fibnodes(n->Child);
+            if (n == Min)
+                Min = nullptr;
+            delete n;
+        }
+    }
+
+private:
+    // Puts x into the ring of `at`, immediately to its left.
+    static void spliceLeftOf(FibNode* at, FibNode* x)
+    {
+        x->Right = at;
+        x->Left = at->Left;
+        at->Left->Right = x;
+        at->Left = x;
+    }
+
+    // Puts x into the ring of `at`, immediately to its right.
+    static void spliceRightOf(FibNode* at, FibNode* x)
+    {
+        x->Left = at;
+        x->Right = at->Right;
+        at->Right->Left = x;
+        at->Right = x;
+    }
+
+    static void unlink(FibNode* x)
+    {
+        x->Left->Right = x->Right;
+        x->Right->Left = x->Left;
+        x->Left = x;
+        x->Right = x;
+    }
+
+    void cut(FibNode* x, FibNode* y)
+    {
+        if (x->Right == x)
+            y->Child = nullptr;
+        else if (y->Child == x)
+            y->Child = x->Right;
+        unlink(x);
+        --y->Degree;
+        spliceRightOf(Min, x);
+        x->Parent = nullptr;
+        x->Mark = false;
+    }
+
+    void link(FibNode* y, FibNode* x)
+    {
+        unlink(y);
+        if (!x->Child) {
+            x->Child = y;
+        } else {
+            spliceLeftOf(x->Child, y);
+        }
+        y->Parent = x;
+        ++x->Degree;
+        y->Mark = false;
+    }
+
+    void consolidate(int32_t n)
+    {
+        constexpr double lnPhi = 0.48121182505960347;
+        const int32_t d0 = static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / lnPhi)) + 2;
+        std::vector<FibNode*> table(static_cast<size_t>(d0 > 1 ? d0 : 1), nullptr);
+
+        std::vector<FibNode*> roots;
+        FibNode* w = Min;
+        do {
+            roots.push_back(w);
+            w = w->Right;
+        } while (w != Min);
+
+        for (FibNode* x : roots) {
+            int32_t d = x->Degree;
+            // The golden-ratio bound keeps d inside the table; growing it is only a safety net.
+            while (static_cast<size_t>(d) < table.size() && table[d]) {
+                FibNode* y = table[d];
+                if (x->Item.Time > y->Item.Time)
+                    std::swap(x, y);
+                link(y, x);
+                table[d] = nullptr;
+                ++d;
+            }
+            if (static_cast<size_t>(d) >= table.size())
+                table.resize(static_cast<size_t>(d) + 1, nullptr);
+            table[d] = x;
+        }
+
+        Min = nullptr;
+        for (FibNode* x : table) {
+            if (!x)
+                continue;
+            if (!Min) {
+                x->Left = x;
+                x->Right = x;
+                Min = x;
+            } else {
+                spliceLeftOf(Min, x);
+                if (x->Item.Time < Min->Item.Time)
+                    Min = x;
+            }
+        }
+    }
+};
+
+} // namespace Velmora

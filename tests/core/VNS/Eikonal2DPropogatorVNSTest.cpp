@@ -1,0 +1,172 @@
+#include "VNS/Eikonal2DPropogatorVNS.h"
+
+#include "Capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+// Row tables [column][row] over flat columns: node r at elevation top - r * dz.
+struct ProfileGrid {
+    int columns, rows;
+    std::vector<std::vector<float>> z, s, t;
+    std::vector<float*> zr, sr, tr;
+
+    ProfileGrid(int columns_, int rows_, double dz, const std::function<float(double)>& slowness)
+        : columns(columns_), rows(rows_)
+    {
+        z.assign(columns, std::vector<float>(rows));
+        s = z;
+        t = z;
+        for (int c = 0; c < columns; ++c)
+            for (int r = 0; r < rows; ++r) {
+                z[c][r] = static_cast<float>(-r * dz);
+                s[c][r] = slowness(r * dz);
+            }
+        for (int c = 0; c < columns; ++c) {
+            zr.push_back(z[c].data());
+            sr.push_back(s[c].data());
+            tr.push_back(t[c].data());
+        }
+    }
+
+    void fire(Eikonal2DPropogatorVNS& solver, double spacing, float shot)
+    {
+        solver.fireShot(zr.data(), sr.data(), tr.data(), spacing, columns, rows, shot);
+    }
+};
+
+struct ErrorStats {
+    double worst = 0.0, mean = 0.0;
+    int count = 0;
+};
+
+ErrorStats score(const ProfileGrid& g, double h, const std::function<double(double, double)>& exact,
+                 const std::function<bool(double)>& counted)
+{
+    ErrorStats s;
+    double sum = 0.0;
+    for (int c = 0; c < g.columns; ++c)
+        for (int r = 0; r < g.rows; ++r) {
+            const double x = c * h, depth = r * h;
+            if (std::hypot(x, depth) <= 20 * h || !counted(depth))
+                continue;
+            const double e = exact(x, depth);
+            const double err = std::fabs(g.t[c][r] - e) / e;
+            s.worst = std::max(s.worst, err);
+            sum += err;
+            ++s.count;
+        }
+    s.mean = s.count ? sum / s.count : 0.0;
+    return s;
+}
+
+} // namespace
+
+TEST(Eikonal2DPropogatorVNS, GetWeightsOnEqualSpacing)
+{
+    for (double h : {10.0, 12.0, 0.5}) {
+        double a = 0.0, b = 0.0;
+        Eikonal2DPropogatorVNS::getWeights(-h, -2 * h, 7.0, 3.0, a, b);
+        EXPECT_NEAR(a, 3.0 / (2 * h), 1e-12);
+        EXPECT_NEAR(b, (-4.0 * 7.0 + 3.0) / (2 * h), 1e-12);
+    }
+}
+
+TEST(Eikonal2DPropogatorVNS, ConstantMediumEveryVertexKnownAndAccurate)
+{
+    ProfileGrid g(200, 200, 10.0, [](double) { return 1.0f; });
+    Eikonal2DPropogatorVNS solver;
+    g.fire(solver, 10.0, 0.0f);
+    EXPECT_EQ(solver.IterationCount, 200 * 200 - 4);
+    EXPECT_GT(solver.SecondOrderCount, 0);
+    EXPECT_EQ(solver.Heap.Count, 0);
+    for (const auto& column : solver.Vertices)
+        for (const auto& v : column)
+            ASSERT_EQ(v.State, Eikonal2DPropogatorVNS::Known);
+    EXPECT_FLOAT_EQ(g.t[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(g.t[0][1], 10.0f);
+    EXPECT_FLOAT_EQ(g.t[1][1], static_cast<float>(std::sqrt(200.0)));
+
+    const ErrorStats s = score(g, 10.0, [](double x, double z) { return std::hypot(x, z); },
+                               [](double) { return true; });
+    RecordProperty("worst", std::to_string(s.worst));
+    RecordProperty("mean", std::to_string(s.mean));
+    EXPECT_LT(s.worst, 0.01);
+    EXPECT_LT(s.mean, 0.001);
+}
+
+TEST(Eikonal2DPropogatorVNS, TwoLayerAccuracyInTheUpperLayer)
+{
+    const int n = 200;
+    const double H = (n / 4 + 0.5) * 10.0;
+    const double s1 = 1.0, s2 = 1.0 / 3.0;
+    const double root = std::sqrt(s1 * s1 - s2 * s2);
+    ProfileGrid g(n, n, 10.0, [&](double z) { return static_cast<float>(z < H ? s1 : s2); });
+    Eikonal2DPropogatorVNS solver;
+    g.fire(solver, 10.0, 0.0f);
+    const ErrorStats s = score(
+        g, 10.0,
+        [&](double x, double z) {
+            double t = std::hypot(x, z) * s1;
+            if (x >= (2 * H - z) * s2 / root)
+                t = std::min(t, x * s2 + (2 * H - z) * root);
+            return t;
+        },
+        [&](double z) { return z < H; });
+    EXPECT_GT(s.count, 5000);
+    RecordProperty("worst", std::to_string(s.worst));
+    RecordProperty("mean", std::to_string(s.mean));
+    EXPECT_LT(s.worst, 0.01);
+    EXPECT_LT(s.mean, 0.0015);
+}
+
+TEST(Eikonal2DPropogatorVNS, SpacingIsTruncatedAndShotBelowTheSourceRow)
+{
+    ProfileGrid a(20, 15, 12.0, [](double) { return 0.5f; });
+    ProfileGrid b(20, 15, 12.0, [](double) { return 0.5f; });
+    Eikonal2DPropogatorVNS first, second;
+    a.fire(first, 12.7, -30.0f);
+    b.fire(second, 12.0, -30.0f);
+    EXPECT_EQ(first.GridSpacing, 12);
+    EXPECT_EQ(a.t, b.t);
+
+    // Shot between rows 2 and 3, nearer to 3: the source node lies below the shot (case B).
+    EXPECT_FLOAT_EQ(a.t[0][3], 0.5f * 6.0f);
+    EXPECT_FLOAT_EQ(a.t[0][2], 0.5f * 6.0f);
+    EXPECT_EQ(first.IterationCount, 20 * 15 - 4);
+}
+
+TEST(Eikonal2DPropogatorVNS, SmallGridsAndASourceAtTheBottomStayInside)
+{
+    ProfileGrid tiny(2, 5, 10.0, [](double) { return 1.0f; });
+    Eikonal2DPropogatorVNS solver;
+    tiny.fire(solver, 10.0, 0.0f);
+    for (const auto& column : tiny.t)
+        for (float t : column)
+            EXPECT_EQ(t, 999999.0f);
+
+    ProfileGrid flat(5, 2, 10.0, [](double) { return 1.0f; });
+    Eikonal2DPropogatorVNS other;
+    flat.fire(other, 10.0, 0.0f);
+    EXPECT_EQ(flat.t[4][1], 999999.0f);
+
+    // A shot below the last node: pattern vertices below the grid are left out.
+    ProfileGrid deep(6, 5, 10.0, [](double) { return 1.0f; });
+    Eikonal2DPropogatorVNS bottom;
+    deep.fire(bottom, 10.0, -100.0f);
+    EXPECT_FLOAT_EQ(deep.t[0][4], 60.0f);
+    for (const auto& column : bottom.Vertices)
+        for (const auto& v : column)
+            EXPECT_EQ(v.State, Eikonal2DPropogatorVNS::Known);
+    EXPECT_LT(deep.t[5][0], 200.0f);
+}

@@ -1,0 +1,210 @@
+#include "VNS/Eikonal3DPropogatorVNS.h"
+
+#include "Capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using QuandorTest::capture;
+
+namespace {
+
+// A block of nx x ny flat columns, node k at elevation -10 k, every column marked.
+struct Block {
+    int nx, ny, nz;
+    std::vector<float> z, s, t;
+    std::vector<float*> zc, sc, tc;
+    std::vector<float**> zp, sp, tp;
+    std::unique_ptr<bool[]> maskData;
+    std::vector<bool*> mask;
+
+    Block(int nx_, int ny_, int nz_, const std::function<float(double)>& slowness)
+        : nx(nx_), ny(ny_), nz(nz_), maskData(new bool[static_cast<size_t>(nx_ * ny_)])
+    {
+        const size_t n = static_cast<size_t>(nx) * ny * nz;
+        z.resize(n);
+        s.resize(n);
+        t.assign(n, -1.0f);
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j) {
+                for (int k = 0; k < nz; ++k) {
+                    z[index(i, j, k)] = static_cast<float>(-10.0 * k);
+                    s[index(i, j, k)] = slowness(10.0 * k);
+                }
+                zc.push_back(&z[index(i, j, 0)]);
+                sc.push_back(&s[index(i, j, 0)]);
+                tc.push_back(&t[index(i, j, 0)]);
+                maskData[static_cast<size_t>(i * ny + j)] = true;
+            }
+        for (int i = 0; i < nx; ++i) {
+            zp.push_back(&zc[static_cast<size_t>(i * ny)]);
+            sp.push_back(&sc[static_cast<size_t>(i * ny)]);
+            tp.push_back(&tc[static_cast<size_t>(i * ny)]);
+            mask.push_back(&maskData[static_cast<size_t>(i * ny)]);
+        }
+    }
+    size_t index(int i, int j, int k) const { return (static_cast<size_t>(i) * ny + j) * nz + k; }
+    float time(int i, int j, int k) const { return t[index(i, j, k)]; }
+
+    bool fire(Eikonal3DPropogatorVNS& solver, float sx, float sy, float sz, int imin, int imax, int jmin, int jmax)
+    {
+        return solver.fireShot(zp.data(), sp.data(), tp.data(), mask.data(), 10.0, nx, ny, nz, sx, sy, sz, imin, imax,
+                               jmin, jmax);
+    }
+    bool fire(Eikonal3DPropogatorVNS& solver, float sx, float sy, float sz)
+    {
+        return fire(solver, sx, sy, sz, 0, nx - 1, 0, ny - 1);
+    }
+};
+
+} // namespace
+
+TEST(Eikonal3DPropogatorVNS, WeightsAndNearestNodes)
+{
+    double w0 = 0, rest = 0;
+    Eikonal3DPropogatorVNS::getWeights(-10, -20, 5, 2, w0, rest);
+    EXPECT_NEAR(w0, 0.15, 1e-12);
+    EXPECT_NEAR(rest, (-4.0 * 5 + 2) / 20.0, 1e-12);
+
+    const float column[5] = {0, -10, -20, -30, -40};
+    EXPECT_EQ(Eikonal3DPropogatorVNS::nearestNode(column, 5, 3), 0);
+    EXPECT_EQ(Eikonal3DPropogatorVNS::nearestNode(column, 5, -5), 0) << "a tie keeps the upper node";
+    EXPECT_EQ(Eikonal3DPropogatorVNS::nearestNode(column, 5, -22), 2);
+    EXPECT_EQ(Eikonal3DPropogatorVNS::nearestNode(column, 5, -100), 4);
+    EXPECT_EQ(Eikonal3DPropogatorVNS::nearestNode(column, 1, -100), 0);
+}
+
+TEST(Eikonal3DPropogatorVNS, HomogeneousSeedsAndFullFreeze)
+{
+    Block b(9, 9, 6, [](double) { return 1.0f; });
+    Eikonal3DPropogatorVNS solver;
+    ASSERT_TRUE(b.fire(solver, 4, 4, -3));
+    EXPECT_FLOAT_EQ(b.time(4, 4, 0), 3.0f);
+    EXPECT_FLOAT_EQ(b.time(4, 4, 1), 7.0f);
+    EXPECT_FLOAT_EQ(b.time(5, 4, 0), static_cast<float>(std::sqrt(109.0)));
+    EXPECT_FLOAT_EQ(b.time(5, 5, 0), static_cast<float>(std::sqrt(209.0)));
+    EXPECT_FLOAT_EQ(b.time(3, 5, 1), static_cast<float>(std::sqrt(249.0)));
+    EXPECT_EQ(solver.m_freezeCounter, 9 * 9 * 6 - 1);
+    EXPECT_EQ(solver.m_heap.Count, 0);
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j)
+            for (int k = 0; k < 6; ++k) {
+                ASSERT_EQ(solver.m_grid[i][j][k].State, Eikonal3DPropogatorVNS::Known);
+                ASSERT_FLOAT_EQ(b.time(i, j, k), static_cast<float>(solver.m_grid[i][j][k].Time));
+            }
+
+    // A walk from a far node ends at the source level with a time below 20.
+    const auto path = solver.setReceiver(8, 8, 5);
+    ASSERT_GE(path.size(), 2u);
+    EXPECT_LT(path.back().Time, 20.0);
+    EXPECT_LE(path.back().k, 1);
+    for (size_t n = 1; n < path.size(); ++n)
+        EXPECT_LT(path[n].Time, path[n - 1].Time);
+    // The path member keeps earlier walks.
+    EXPECT_EQ(solver.setReceiver(4, 4, 0).size(), path.size() + 1);
+}
+
+TEST(Eikonal3DPropogatorVNS, OffsetColumnDistance)
+{
+    Block b(2, 1, 3, [](double) { return 1.0f; });
+    for (int k = 0; k < 3; ++k)
+        b.z[b.index(1, 0, k)] -= 4.0f; // column 1 lies 4 lower
+    Eikonal3DPropogatorVNS solver;
+    ASSERT_TRUE(b.fire(solver, 0, 0, 0));
+    // Node (1, 0, 0) is a seed at its straight distance; (0, 0, 2) takes the vertical time.
+    EXPECT_FLOAT_EQ(b.time(1, 0, 0), static_cast<float>(std::sqrt(116.0)));
+    EXPECT_FLOAT_EQ(b.time(0, 0, 2), 20.0f);
+}
+
+TEST(Eikonal3DPropogatorVNS, ConstantAndTwoLayerAccuracy)
+{
+    const int n = 41;
+    const double h = 10.0;
+    const double H = (n / 4 + 0.5) * h;
+    const double s1 = 1.0, s2 = 1.0 / 3.0;
+    const double root = std::sqrt(s1 * s1 - s2 * s2);
+    for (bool layered : {false, true}) {
+        Block b(n, n, n, [&](double z) { return static_cast<float>(layered && z >= H ? s2 : s1); });
+        Eikonal3DPropogatorVNS solver;
+        ASSERT_TRUE(b.fire(solver, 20, 20, 0));
+        double worst = 0, sum = 0, below = 0;
+        int count = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                for (int k = 0; k < n; ++k) {
+                    const double x = std::hypot((i - 20) * h, (j - 20) * h), z = k * h;
+                    const double r = std::hypot(x, z);
+                    if (r <= 10 * h || (layered && z >= H))
+                        continue;
+                    double exact = r * s1;
+                    if (layered && x >= (2 * H - z) * s2 / root)
+                        exact = std::min(exact, x * s2 + (2 * H - z) * root);
+                    const double err = (b.time(i, j, k) - exact) / exact;
+                    worst = std::max(worst, std::fabs(err));
+                    below = std::min(below, err);
+                    sum += std::fabs(err);
+                    ++count;
+                }
+        const double mean = sum / count;
+        RecordProperty(layered ? "layered_worst" : "constant_worst", std::to_string(worst));
+        RecordProperty(layered ? "layered_mean" : "constant_mean", std::to_string(mean));
+        EXPECT_LT(worst, 0.04) << layered;
+        EXPECT_LT(mean, layered ? 0.023 : 0.013) << layered;
+        if (!layered) {
+            EXPECT_GT(below, -0.002) << "no time lies clearly below the straight distance";
+        }
+    }
+}
+
+TEST(Eikonal3DPropogatorVNS, GuardsAndNarrowWindows)
+{
+    // A window one column wide: only the vertical axis and the j axis are usable.
+    Block b(5, 5, 4, [](double) { return 1.0f; });
+    Eikonal3DPropogatorVNS narrow;
+    ASSERT_TRUE(b.fire(narrow, 2, 2, 0, 2, 2, 0, 4));
+    EXPECT_FLOAT_EQ(b.time(2, 4, 0), 20.0f);
+    EXPECT_FLOAT_EQ(b.time(2, 2, 3), 30.0f);
+    EXPECT_FLOAT_EQ(b.time(0, 0, 0), -1.0f) << "outside the window nothing is written";
+
+    // One node per column: no seeds below the source, every nearest index 0.
+    Block flat(5, 5, 1, [](double) { return 1.0f; });
+    Eikonal3DPropogatorVNS single;
+    ASSERT_TRUE(flat.fire(single, 2, 2, 0));
+    EXPECT_FLOAT_EQ(flat.time(2, 2, 0), 0.0f);
+    EXPECT_FLOAT_EQ(flat.time(4, 2, 0), 20.0f);
+    EXPECT_GT(flat.time(4, 4, 0), 0.0f);
+    EXPECT_EQ(single.m_grid[3][3][0].NearIp, 0);
+
+    // A marked column without slowness, a source outside the window and an unmarked source
+    // column are refused before anything is written.
+    Block bad(4, 4, 3, [](double) { return 1.0f; });
+    Eikonal3DPropogatorVNS solver;
+    bad.sc[static_cast<size_t>(1 * 4 + 2)] = nullptr;
+    auto c = capture([&] { EXPECT_FALSE(bad.fire(solver, 0, 0, 0)); });
+    EXPECT_EQ(c.reports, 1);
+    EXPECT_TRUE(c.has("slow[i][j] != 0"));
+    bad.sc[static_cast<size_t>(1 * 4 + 2)] = &bad.s[bad.index(1, 2, 0)];
+    c = capture([&] { EXPECT_FALSE(bad.fire(solver, 3, 3, 0, 0, 2, 0, 2)); });
+    EXPECT_EQ(c.reports, 1);
+    bad.maskData[0] = false;
+    c = capture([&] { EXPECT_FALSE(bad.fire(solver, 0, 0, 0)); });
+    EXPECT_EQ(c.reports, 1);
+    for (float t : bad.t)
+        EXPECT_EQ(t, -1.0f);
+
+    // A walk that cannot meet its stop rule (source time 20 or more) ends at the source.
+    Block deep(4, 4, 6, [](double) { return 1.0f; });
+    Eikonal3DPropogatorVNS far;
+    ASSERT_TRUE(deep.fire(far, 1, 1, 100));
+    const auto path = far.setReceiver(3, 3, 5);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.back().i, 1);
+    EXPECT_EQ(path.back().j, 1);
+    EXPECT_EQ(path.back().k, 0);
+}

@@ -1,0 +1,158 @@
+#include "VNS/FibHeap.h"
+
+#include "Capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <queue>
+#include <random>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+struct Item {
+    double Time = 0.0;
+    int32_t id = 0;
+    FibHeap<Item>::FibNode* HeapHandle = nullptr;
+};
+
+} // namespace
+
+TEST(FibHeap, TenInsertsComeOutAscendingAndOneNodeEmpties)
+{
+    FibHeap<Item> heap;
+    std::vector<double> keys = {7, 3, 9, 1, 4, 8, 2, 6, 0, 5};
+    for (size_t n = 0; n < keys.size(); ++n) {
+        Item it{keys[n], static_cast<int32_t>(n)};
+        heap.insert(it);
+        EXPECT_EQ(it.HeapHandle->Item.id, it.id);
+        EXPECT_EQ(it.HeapHandle->Item.HeapHandle, it.HeapHandle);
+    }
+    EXPECT_EQ(heap.Count, 10);
+    for (int expected = 0; expected < 10; ++expected)
+        EXPECT_EQ(heap.extractMin().Time, expected);
+    EXPECT_EQ(heap.Count, 0);
+    EXPECT_EQ(heap.Min, nullptr);
+
+    Item one{4.0, 1};
+    heap.insert(one);
+    EXPECT_EQ(heap.extractMin().id, 1);
+    EXPECT_EQ(heap.Min, nullptr);
+    EXPECT_EQ(heap.Count, 0);
+}
+
+TEST(FibHeap, EqualKeysAndDecreaseKeyRules)
+{
+    FibHeap<Item> heap;
+    Item a{5.0, 1}, b{5.0, 2}, c{9.0, 3};
+    heap.insert(a);
+    heap.insert(b);
+    EXPECT_EQ(heap.Min->Item.id, 1) << "an equal key does not replace Min";
+    heap.insert(c);
+
+    // Same key: accepted, nothing moves.
+    Item same = c;
+    auto captured = capture([&] { heap.decreaseKey(c.HeapHandle, same); });
+    EXPECT_EQ(captured.out, "");
+    EXPECT_EQ(heap.Min->Item.id, 1);
+
+    // Greater key: refused with the message.
+    Item greater = c;
+    greater.Time = 20.0;
+    captured = capture([&] { heap.decreaseKey(c.HeapHandle, greater); });
+    EXPECT_EQ(captured.out, "new key is greater than current key\n");
+    EXPECT_EQ(c.HeapHandle->Item.Time, 9.0);
+
+    Item lower = c;
+    lower.Time = 1.0;
+    heap.decreaseKey(c.HeapHandle, lower);
+    EXPECT_EQ(heap.Min->Item.id, 3);
+    EXPECT_EQ(heap.extractMin().id, 3);
+    // Consolidation walks right from a, then b: of two equal roots the later one becomes the
+    // parent, so b comes out first.
+    EXPECT_EQ(heap.extractMin().id, 2);
+    EXPECT_EQ(heap.extractMin().id, 1);
+}
+
+// Random inserts, decrease-keys and extract-mins against a binary heap with lazy deletion.
+TEST(FibHeap, MatchesPriorityQueueOnRandomOperations)
+{
+    FibHeap<Item> heap;
+    using Entry = std::pair<double, int32_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> reference;
+    std::vector<double> current;
+    std::vector<FibHeap<Item>::FibNode*> handles;
+    std::vector<bool> live;
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> key(0.0, 1000.0);
+    std::uniform_int_distribution<int> op(0, 9);
+
+    int32_t extracted = 0;
+    for (int step = 0; step < 100000; ++step) {
+        const int o = op(rng);
+        if (o < 4 || heap.Count == 0) {
+            Item it{key(rng), static_cast<int32_t>(current.size())};
+            heap.insert(it);
+            current.push_back(it.Time);
+            handles.push_back(it.HeapHandle);
+            live.push_back(true);
+            reference.emplace(it.Time, it.id);
+        } else if (o < 7) {
+            std::uniform_int_distribution<size_t> pick(0, current.size() - 1);
+            const size_t id = pick(rng);
+            if (!live[id])
+                continue;
+            Item it{current[id] * std::uniform_real_distribution<double>(0.0, 1.0)(rng), static_cast<int32_t>(id)};
+            heap.decreaseKey(handles[id], it);
+            current[id] = it.Time;
+            reference.emplace(it.Time, it.id);
+        } else {
+            while (!live[static_cast<size_t>(reference.top().second)]
+                   || reference.top().first != current[static_cast<size_t>(reference.top().second)])
+                reference.pop();
+            const Item got = heap.extractMin();
+            ASSERT_EQ(got.Time, reference.top().first) << "step " << step;
+            live[static_cast<size_t>(got.id)] = false;
+            reference.pop();
+            ++extracted;
+        }
+    }
+    EXPECT_GT(extracted, 10000);
+    // The heap is destroyed with nodes (and child rings) still in it: the sanitizer build checks
+    // that every node is freed.
+    EXPECT_GT(heap.Count, 0);
+}
+
+// NaN keys (from a NaN slowness) must not break the structure: every node still comes out once.
+TEST(FibHeap, NanKeysKeepTheStructureSound)
+{
+    FibHeap<Item> heap;
+    std::vector<Item> items(200);
+    for (int n = 0; n < 200; ++n) {
+        items[n].Time = (n % 7 == 0) ? std::nan("") : 1000.0 - n;
+        items[n].id = n;
+        heap.insert(items[n]);
+    }
+    std::vector<int> seen(200, 0);
+    for (int round = 0; round < 100; ++round) {
+        const Item got = heap.extractMin();
+        ++seen[got.id];
+        for (int n = round; n < 200; n += 13) {
+            if (seen[n])
+                continue;
+            Item lower = items[n];
+            lower.Time = (n % 5 == 0) ? 1.0 : std::nan("");
+            heap.decreaseKey(items[n].HeapHandle, lower);
+        }
+    }
+    while (heap.Count > 0)
+        ++seen[heap.extractMin().id];
+    for (int n = 0; n < 200; ++n)
+        EXPECT_EQ(seen[n], 1) << n;
+    EXPECT_EQ(heap.Min, nullptr);
+}

@@ -1,0 +1,163 @@
+#include "VNS/Tools_VNS.h"
+
+#include "Shared/Partial3D_Float.h"
+#include "VNS/TomoVNS.h"
+
+#include "VnsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+// Sets one array's column at (i, j) to the given levels.
+void setColumn(TomoVNS& m, const std::string& name, int i, int j, const std::vector<float>& values)
+{
+    float* c = m.threeD_Get(name)->m_pData[i][j];
+    ASSERT_NE(c, nullptr);
+    for (size_t k = 0; k < values.size(); ++k)
+        c[k] = values[k];
+}
+
+float at(TomoVNS& m, const std::string& name, int i, int j, int k)
+{
+    return m.threeD_Get(name)->m_pData[i][j][k];
+}
+
+// Every covered node at slowness 1 with weight 1 and the given ratio sum.
+void fill(TomoVNS& m, float ratio)
+{
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 5; ++j) {
+            if (!m.threeD_Get("Slowness")->m_pData[i][j])
+                continue;
+            setColumn(m, "Slowness", i, j, {1, 1, 1});
+            setColumn(m, "Weight", i, j, {1, 1, 1});
+            setColumn(m, "Change", i, j, {ratio, ratio, ratio});
+            setColumn(m, "Error", i, j, {4, 4, 4});
+        }
+}
+
+} // namespace
+
+TEST(VnsUpdate, SlownessRatioLimits)
+{
+    struct Case {
+        double percent;
+        float ratio;
+        float slowness;
+    };
+    const Case cases[] = {
+        {4, 10.0f, 1 / 1.05f},   {4, 0.001f, 1 / 0.952381f}, {150, 10.0f, 0.5f}, {150, 0.001f, 2.0f},
+        {25, 10.0f, 1 / 1.25f},  {25, 0.001f, 1 / 0.8f},     {60, 3.0f, 1 / 1.6f}, {60, 1.1f, 1 / 1.1f},
+    };
+    for (const Case& c : cases) {
+        auto m = vnsModel("");
+        fill(*m, c.ratio);
+        Tools_VNS::update_slowness(m.get(), c.percent, true);
+        EXPECT_NEAR(at(*m, "Slowness", 2, 2, 1), c.slowness, 1e-6) << c.percent << " " << c.ratio;
+        EXPECT_NEAR(at(*m, "Change", 2, 2, 1), 1000 / c.slowness - 1000, 1e-2);
+        EXPECT_FLOAT_EQ(at(*m, "Error", 2, 2, 1), 4.0f);
+    }
+}
+
+TEST(VnsUpdate, SlownessWeightThresholdAndApplyOff)
+{
+    auto m = vnsModel("");
+    fill(*m, 2.2f);
+    setColumn(*m, "Weight", 1, 1, {0.005f, 0.01f, 2.0f});
+    setColumn(*m, "Change", 1, 1, {0.011f, 0.011f, 2.2f});
+    setColumn(*m, "Weight", 1, 2, {std::nanf(""), 0, 0});
+    Tools_VNS::update_slowness(m.get(), 60, true);
+    EXPECT_FLOAT_EQ(at(*m, "Slowness", 1, 1, 0), 1.0f);
+    EXPECT_FLOAT_EQ(at(*m, "Change", 1, 1, 0), 0.0001f);
+    EXPECT_FLOAT_EQ(at(*m, "Error", 1, 1, 0), 0.0f);
+    EXPECT_NEAR(at(*m, "Slowness", 1, 1, 1), 1 / 1.1, 1e-6);
+    EXPECT_FLOAT_EQ(at(*m, "Error", 1, 1, 1), 400.0f);
+    EXPECT_FLOAT_EQ(at(*m, "Error", 1, 1, 2), 2.0f);
+    EXPECT_FLOAT_EQ(at(*m, "Slowness", 1, 2, 0), 1.0f) << "a NaN weight keeps the slowness";
+    EXPECT_FLOAT_EQ(at(*m, "Change", 1, 2, 0), 0.0001f);
+    EXPECT_FLOAT_EQ(at(*m, "Weight", 1, 1, 0), 0.005f);
+
+    auto off = vnsModel("");
+    fill(*off, 2.2f);
+    setColumn(*off, "Weight", 3, 3, {2, 2, 2});
+    Tools_VNS::update_slowness(off.get(), 60, false);
+    EXPECT_FLOAT_EQ(at(*off, "Slowness", 3, 3, 0), 1.0f);
+    EXPECT_FLOAT_EQ(at(*off, "Change", 3, 3, 0), 0.0f);
+    EXPECT_FLOAT_EQ(at(*off, "Error", 3, 3, 0), 2.0f);
+}
+
+TEST(VnsUpdate, CoverageCheck)
+{
+    auto m = vnsModel("");
+    fill(*m, 3.0f);
+    auto c = capture([&] { EXPECT_TRUE(Tools_VNS::qc_checkArray3D(m.get(), "Slowness")); });
+    EXPECT_EQ(c.reports, 0);
+    const float values[3] = {1, 1, 1};
+    m->threeD_Get("Slowness")->insert(0, 0, values); // (0, 0) is not covered
+    c = capture([&] { EXPECT_FALSE(Tools_VNS::qc_checkArray3D(m.get(), "Slowness")); });
+    EXPECT_EQ(c.reports, 1);
+    EXPECT_TRUE(c.has("allocation error"));
+    // update_slowness only reports the mismatch and goes on.
+    c = capture([&] { Tools_VNS::update_slowness(m.get(), 60, true); });
+    EXPECT_EQ(c.reports, 1);
+    EXPECT_NEAR(at(*m, "Slowness", 2, 2, 0), 1 / 1.6, 1e-6);
+}
+
+TEST(VnsUpdate, ForceIncrease)
+{
+    auto m = vnsModel("");
+    fill(*m, 1.0f);
+    setColumn(*m, "Slowness", 1, 1, {1.0f, 2.0f, 0.5f});
+    setColumn(*m, "Slowness", 2, 1, {std::nanf(""), 4.0f, std::numeric_limits<float>::infinity()});
+    setColumn(*m, "Slowness", 3, 1, {1.0f, 1.0f, 1.0f});
+    auto c = capture([&] { Tools_VNS::update_forceIncrease(m.get(), 0.9f, 1); });
+    EXPECT_FLOAT_EQ(at(*m, "Slowness", 1, 1, 0), 1.0f);
+    EXPECT_FLOAT_EQ(at(*m, "Slowness", 1, 1, 1), 1.0f);
+    EXPECT_FLOAT_EQ(at(*m, "Slowness", 1, 1, 2), 0.5f);
+    EXPECT_FLOAT_EQ(at(*m, "Slowness", 2, 1, 0), 0.5f);
+    EXPECT_FLOAT_EQ(at(*m, "Slowness", 2, 1, 1), 0.5f);
+    EXPECT_FLOAT_EQ(at(*m, "Slowness", 2, 1, 2), 0.5f) << "velocity 0 counts as usable: max keeps the level above";
+    EXPECT_EQ(c.out, "Tools_VNS::update_forceIncrease numFunky 1\n");
+
+    // Factor 1.1 from level 2 on: level 1 keeps its value.
+    Tools_VNS::update_forceIncrease(m.get(), 1.1f, 2);
+    EXPECT_FLOAT_EQ(at(*m, "Slowness", 3, 1, 1), 1.0f);
+    EXPECT_NEAR(at(*m, "Slowness", 3, 1, 2), 1 / 1.1, 1e-6);
+}
+
+TEST(VnsUpdate, ClipOnPlaneAndVelocityIncrease)
+{
+    auto m = vnsModel("");
+    fill(*m, 1.0f);
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 5; ++j)
+            if (m->threeD_Get("Slowness")->m_pData[i][j])
+                setColumn(*m, "Count", i, j, {1, 1, 1});
+    setColumn(*m, "Slowness", 1, 1, {2.0f, 1.0f, 1.0f});
+    setColumn(*m, "Count", 1, 1, {0.0f, 1.0f, 1.0f});
+    setColumn(*m, "Slowness", 1, 2, {0.5f, 1.0f, 1.0f});
+    Tools_VNS::update_clipOnPlane(m.get(), 120, "Slowness", "Count");
+    EXPECT_FLOAT_EQ(at(*m, "Slowness", 1, 1, 0), 2.0f);
+
+    Tools_VNS::update_clipOnPlane(m.get(), 0.5, "Slowness", "Count");
+    // Level 0: 27 nodes of weight 1, one of them at 0.5, the rest at 1 (the node at 2 has weight 0).
+    const double mean = (26 * 1.0 + 0.5) / 27.0;
+    EXPECT_NEAR(at(*m, "Slowness", 1, 1, 0), mean * 1.01, 1e-5);
+    EXPECT_NEAR(at(*m, "Slowness", 1, 2, 0), mean / 1.01, 1e-5);
+    EXPECT_FLOAT_EQ(at(*m, "Slowness", 2, 2, 1), 1.0f);
+
+    setColumn(*m, "Slowness", 3, 3, {1.0f, 0.5f, 0.25f});
+    Tools_VNS::velocity_increase(m.get());
+    EXPECT_FLOAT_EQ(at(*m, "VelocityIncrease", 3, 3, 0), 0.0f);
+    EXPECT_FLOAT_EQ(at(*m, "VelocityIncrease", 3, 3, 1), 1000.0f);
+    EXPECT_FLOAT_EQ(at(*m, "VelocityIncrease", 3, 3, 2), 2000.0f);
+}
