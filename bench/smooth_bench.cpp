@@ -6,11 +6,9 @@
 #include "Shared/Array_Double_2D.h"
 #include "Shared/Array_Float_2D.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,8 +19,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace Velmora;
 
@@ -58,34 +54,9 @@ std::map<int, double> runPeer()
     std::map<int, double> seconds;
     const std::string script = (std::filesystem::path(__FILE__).parent_path() / "smooth_peer.py").string();
     std::vector<std::string> args = {"/usr/bin/python3", script, std::to_string(kSize), "10", "50", "200", "300"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return seconds;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
     std::string out;
-    char chunk[256];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], chunk, sizeof chunk)) > 0)
-        out.append(chunk, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    if (failed != 0) {
-        std::fprintf(stderr, "smooth_bench: cannot start %s\n", argv[0]);
+    if (!QuandorBench::runForOutput(args, "smooth_bench", out))
         return seconds;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
     std::istringstream lines(out);
     int h;
     double s;

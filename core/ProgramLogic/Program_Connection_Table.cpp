@@ -64,6 +64,15 @@ std::shared_ptr<Program_Connection_Table> Program_Connection_Table::instance(std
     return std::make_shared<Program_Connection_Table>(std::move(parent), std::move(child), lineShift);
 }
 
+void Program_Connection_Table::prepConflicts()
+{
+    m_conflicts = Table::instance("Conflicts");
+    m_colConflictLine = m_conflicts->column_index(WG::LineNumber, 3);
+    m_colConflictPoint = m_conflicts->column_index(WG::PointNumber, 3);
+    m_colConflictIndex = m_conflicts->column_index(WG::PointIndex, 3);
+    m_colConflictError = m_conflicts->column_index("Error", 3);
+}
+
 void Program_Connection_Table::prepParentLPI(const std::shared_ptr<Table>& parent)
 {
     m_next_id = 1000;
@@ -113,11 +122,7 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
 
     // Step 3.
     prepParentLPI(parent);
-    m_conflicts = Table::instance("Conflicts");
-    m_colConflictLine = m_conflicts->column_index(WG::LineNumber, 3);
-    m_colConflictPoint = m_conflicts->column_index(WG::PointNumber, 3);
-    m_colConflictIndex = m_conflicts->column_index(WG::PointIndex, 3);
-    m_colConflictError = m_conflicts->column_index("Error", 3);
+    prepConflicts();
 
     // Step 4.
     auto cv = GeometryTable::instance(child);
@@ -244,11 +249,7 @@ void Program_Connection_Table::merge_test(const std::shared_ptr<Table>& parent, 
     parent->column_index(WG::Northing, 6);
 
     prepParentLPI(parent);
-    m_conflicts = Table::instance("Conflicts");
-    m_colConflictLine = m_conflicts->column_index(WG::LineNumber, 3);
-    m_colConflictPoint = m_conflicts->column_index(WG::PointNumber, 3);
-    m_colConflictIndex = m_conflicts->column_index(WG::PointIndex, 3);
-    m_colConflictError = m_conflicts->column_index("Error", 3);
+    prepConflicts();
 
     auto cv = GeometryTable::instance(child);
     auto pv = GeometryTable::instance(parent);

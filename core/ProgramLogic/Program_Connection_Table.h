@@ -35,6 +35,8 @@ public:
     void merge(const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child, int64_t lineShift);
     void merge_test(const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child, int64_t lineShift);
     void prepParentLPI(const std::shared_ptr<Table>& parent);
+    // A fresh "Conflicts" table with its four columns.
+    void prepConflicts();
     void checkStuff(const std::shared_ptr<Table>& parent);
 
     // The dataset ID of a merge ID; -9999 (reported) when it is not mapped.

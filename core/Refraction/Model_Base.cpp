@@ -1273,6 +1273,14 @@ void Model_Base::grid_CopyToTables(const std::string& gridName, float defaultVal
                       minimum, maximum);
 }
 
+void Model_Base::files_namedTableColumnSave(const std::shared_ptr<Table>& table, const std::string& column)
+{
+    if (table->name() == "Shot")
+        files_columnSave(m_shotFiles, m_shotTable, column);
+    else if (table->name() == "Station")
+        files_columnSave(m_stationFiles, m_stationTable, column);
+}
+
 void Model_Base::grid_CopyToTable(const std::string& gridName, float defaultValue, const std::shared_ptr<Table>& table,
                                   bool save)
 {
@@ -1306,10 +1314,7 @@ void Model_Base::grid_CopyToTable(const std::string& gridName, float defaultValu
         table->putDouble(r, cv, value);
     if (!save)
         return;
-    if (table->name() == "Shot")
-        files_columnSave(m_shotFiles, m_shotTable, gridName);
-    else if (table->name() == "Station")
-        files_columnSave(m_stationFiles, m_stationTable, gridName);
+    files_namedTableColumnSave(table, gridName);
 }
 
 void Model_Base::grid_CopyToTable_OnlyInvalid(const std::string& gridName, float defaultValue, float minValid,
@@ -1337,10 +1342,7 @@ void Model_Base::grid_CopyToTable_OnlyInvalid(const std::string& gridName, float
     }
     if (replaced == 0 || !save)
         return;
-    if (table->name() == "Shot")
-        files_columnSave(m_shotFiles, m_shotTable, gridName);
-    else if (table->name() == "Station")
-        files_columnSave(m_stationFiles, m_stationTable, gridName);
+    files_namedTableColumnSave(table, gridName);
 }
 
 bool Model_Base::grid_PrepInterpolation(const std::string& resultName,

@@ -243,6 +243,8 @@ private:
     std::string file_path(const std::string& name) const;
     // The file managers of the folder (null without a path).
     void files_make();
+    // Saves one column of the table named "Shot" or "Station" through that table's file manager.
+    void files_namedTableColumnSave(const std::shared_ptr<Table>& table, const std::string& column);
     // Column and table writes through a manager; a null manager or table is skipped.
     static void files_columnSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,
                                  const std::string& column);
