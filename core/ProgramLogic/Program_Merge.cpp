@@ -1004,59 +1004,392 @@ void Program_Merge::crudeRayCoverage_save()
 
 // ---- gathers, picks and analysis extraction ----
 
-void Program_Merge::gather(std::shared_ptr<Gather>, long, bool, const std::string&) {}
+} // namespace Velmora
 
-void Program_Merge::gather_merge_picks(std::shared_ptr<Gather>, const std::string&, bool) {}
+// What the gather, pick and extraction members use beyond the includes above.
+#include "DelayTime/Branch.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Tools_Gather.h"
+#include "Gather/Trace.h"
+#include "ProgramLogic/Program_Connection_Table.h"
 
-void Program_Merge::appendBatchPicks(const std::shared_ptr<StreamBatchPickData>&) {}
+#include <algorithm>
+#include <cmath>
+
+namespace Velmora {
+
+void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, const std::string& order)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_timeTotal = 0;
+    m_timeLoad = 0;
+    m_timeMerge = 0;
+    m_timeUpdate = 0;
+    ElapsedTimer total;
+    m_gatherTimer.time_milli(true);
+
+    // Only the connections that map the ID are asked, each on a thread of its own.
+    const bool shot = order == "Shot";
+    const bool station = order == "Station";
+    std::vector<std::shared_ptr<Base_Connection>> requested;
+    std::vector<std::thread> threads;
+    for (const auto& connection : m_connections) {
+        if (!connection)
+            continue;
+        connection->m_part_gather = Gather::instance();
+        if (!shot && !station)
+            continue;
+        const auto& map = shot ? connection->m_shot_map : connection->m_station_map;
+        if (!map || map->m_parent_to_child.find(id) == map->m_parent_to_child.end())
+            continue;
+        connection->m_request_id = id;
+        connection->m_request_flag = flag;
+        connection->m_request_order = order;
+        connection->m_verbose = false;
+        requested.push_back(connection);
+        threads.emplace_back(&Base_Connection::load_gather, connection.get());
+    }
+    for (auto& thread : threads)
+        thread.join();
+    m_timeLoad = m_gatherTimer.time_milli(true);
+
+    if (output) {
+        for (const auto& connection : requested)
+            if (connection->m_part_gather && connection->m_part_gather->traceCount() > 0)
+                output->merge(connection->m_part_gather);
+    }
+    m_timeMerge = m_gatherTimer.time_milli(true);
+
+    gather_update_headers(output);
+    m_timeUpdate = m_gatherTimer.time_milli(true);
+    m_timeTotal = total.time_milli();
+}
+
+void Program_Merge::gather_update_headers(const std::shared_ptr<Gather>& gather)
+{
+    // An empty gather keeps its headers as they were.
+    if (!gather || gather->traceCount() < 1)
+        return;
+    geometry_Shot()->updateGather(gather, true, true, false);
+    geometry_Station()->updateGather(gather, true, true, false);
+    Tools_Gather::computeOffsetAndAzimuth(gather, false);
+    Tools_Gather::set_polygon_flags(gather, polygon_temp_get());
+}
+
+void Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || gather->traceCount() < 1 || !gather->headerExists("Trace", "Counter") ||
+        !gather->headerExists("Trace", column))
+        return;
+    m_pickTimer.time_micro(true);
+
+    const int count = gather->traceCount();
+    std::vector<int> flagged;
+    for (int i = 0; i < count; ++i)
+        if (gather->getTrace(i, false)->flag_get("PickModified", false))
+            flagged.push_back(i);
+    // The record lists the flagged traces in gather order; those left unwritten leave it below.
+    std::shared_ptr<PickModData> record;
+    if (notify)
+        record = std::make_shared<PickModData>(gather, column);
+
+    std::vector<char> written(static_cast<size_t>(count), 0);
+    for (const auto& connection : m_connections) {
+        if (!connection)
+            continue;
+        for (const int i : connection->update_trace_column(gather, column))
+            if (i >= 0 && i < count)
+                written[static_cast<size_t>(i)] = 1;
+    }
+    m_timePickWrite = m_pickTimer.time_micro();
+
+    // Only what reached a dataset loses its flag, so that nothing unwritten looks saved.
+    int64_t unwritten = 0;
+    for (const int i : flagged) {
+        if (written[static_cast<size_t>(i)])
+            gather->getTrace(i, false)->flag_put("PickModified", false);
+        else
+            ++unwritten;
+    }
+    if (unwritten > 0)
+        Errors::handle("picks of " + std::to_string(unwritten) + " traces not written back (" + column + ")",
+                       __LINE__, kSource);
+
+    if (!notify)
+        return;
+    if (record && record->size() == static_cast<int32_t>(flagged.size())) {
+        size_t kept = 0;
+        for (size_t k = 0; k < flagged.size(); ++k) {
+            if (!written[static_cast<size_t>(flagged[k])])
+                continue;
+            record->m_shotIDs[kept] = record->m_shotIDs[k];
+            record->m_stationIDs[kept] = record->m_stationIDs[k];
+            record->m_picks[kept] = record->m_picks[k];
+            ++kept;
+        }
+        record->m_shotIDs.resize(kept);
+        record->m_stationIDs.resize(kept);
+        record->m_picks.resize(kept);
+    }
+    emit signal_picks_modified(record);
+}
+
+void Program_Merge::appendBatchPicks(const std::shared_ptr<StreamBatchPickData>& batch)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!batch)
+        return;
+    for (const auto& connection : m_connections) {
+        if (!connection)
+            continue;
+        const auto it = batch->Files.find(connection->m_connection_id);
+        if (it != batch->Files.end() && it->second)
+            connection->update_trace_column(it->second);
+    }
+    // Handed over once: the same picks are never written twice.
+    batch->Files.clear();
+}
 
 std::vector<std::string> Program_Merge::trace_pickVersions()
 {
-    return {};
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> names;
+    for (const auto& connection : m_connections) {
+        if (!connection)
+            continue;
+        for (const auto& name : connection->pick_versions())
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::shared_ptr<Table> Program_Merge::gather_load_time_table()
 {
-    return Table::instance("table");
+    // The timing values are atomic: read without the merge lock, so a running gather never blocks this.
+    auto table = Table::instance("table");
+    const auto process = static_cast<size_t>(table->column_index("Process", 7));
+    const auto time = static_cast<size_t>(table->column_index("Time (ms)", 7));
+    const std::pair<const char*, int64_t> rows[] = {{"Total time (wall clock)", m_timeTotal.load()},
+                                                   {"Data load", m_timeLoad.load()},
+                                                   {"Merge dataset gathers", m_timeMerge.load()},
+                                                   {"Gather update time", m_timeUpdate.load()}};
+    for (const auto& [name, value] : rows) {
+        const auto r = static_cast<size_t>(table->row_add());
+        table->putString(r, process, name);
+        table->putString(r, time, std::to_string(value));
+    }
+    return table;
 }
 
 std::vector<std::string> Program_Merge::dxdy_list()
 {
-    return {};
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> names;
+    for (const auto& connection : m_connections) {
+        if (!connection)
+            continue;
+        for (const auto& name : connection->dxdy_list())
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+    }
+    return names;
 }
 
-std::shared_ptr<DeltaX_DeltaY_Sort_Map> Program_Merge::dxdy_map(const std::string&)
+std::shared_ptr<DeltaX_DeltaY_Sort_Map> Program_Merge::dxdy_map(const std::string& name)
 {
-    return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::shared_ptr<DeltaX_DeltaY_Sort_Map> result;
+    for (const auto& connection : m_connections) {
+        if (!connection)
+            continue;
+        const auto map = connection->dxdy_map(name);
+        if (!map)
+            continue;
+        if (!result) {
+            // A copy: the connection's open sort keeps its own counts however often this is asked.
+            result = DeltaX_DeltaY_Sort_Map::instance(map->m_binSize);
+            result->append(map);
+        } else if (map->m_binSize == result->m_binSize) {
+            result->append(map);
+        }
+    }
+    return result;
 }
 
-std::shared_ptr<Gather> Program_Merge::dxdy_gather(double, double, const std::string&)
+std::shared_ptr<Gather> Program_Merge::dxdy_gather(double dx, double dy, const std::string& name)
 {
-    return std::make_shared<Gather>();
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::thread> threads;
+    for (const auto& connection : m_connections) {
+        if (!connection)
+            continue;
+        connection->m_dxdy_name = name;
+        connection->m_dxdy_dx = dx;
+        connection->m_dxdy_dy = dy;
+        threads.emplace_back(&Base_Connection::dxdy_threaded_gather, connection.get());
+    }
+    for (auto& thread : threads)
+        thread.join();
+    auto result = Gather::instance();
+    for (const auto& connection : m_connections)
+        if (connection)
+            result->merge(connection->m_dxdy_gather);
+    gather_update_headers(result);
+    return result;
 }
 
 bool Program_Merge::connector_check_logic()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto shots = geometry_Shot();
+    auto stations = geometry_Station();
+    shots->prepMapID();
+    stations->prepMapID();
+    const int32_t idColumn = shots->column_indexIfValid("ShotID", -1);
+    if (idColumn < 0)
+        return true;
+    for (size_t r = 0; r < shots->row_count(); ++r) {
+        const int64_t shotID = shots->getInt64(r, static_cast<size_t>(idColumn));
+        auto g = Gather::instance();
+        gather(g, static_cast<long>(shotID), false, "Shot");
+        auto& d = *g->m_dictionary;
+        const int32_t headerSlots[] = {d.index_if_exists("Station", "Easting"),
+                                 d.index_if_exists("Station", "Northing"),
+                                 d.index_if_exists("Station", "EastingDataset"),
+                                 d.index_if_exists("Station", "NorthingDataset"),
+                                 d.index_if_exists("Trace", "ConnectionID"),
+                                 d.index_if_exists("Station", "StationID"),
+                                 d.index_if_exists("Station", "StationID_Child")};
+        for (int i = 0; i < g->traceCount(); ++i) {
+            auto trace = g->getTrace(i, false);
+            double v[7];
+            for (int k = 0; k < 7; ++k)
+                v[k] = headerSlots[k] < 0 ? -9999.0 : trace->getHeader_Double(headerSlots[k]);
+            if (std::fabs(v[0] - v[2]) <= 10 && std::fabs(v[1] - v[3]) <= 10)
+                continue;
+            // The diagnostic stops at the first disagreeing trace and leaves the process running.
+            const char* const label = "Program_Merge::connector_check_logic() ";
+            std::cout << label << "parent_id " << shotID << "\n"
+                      << label << "id_header_parent " << static_cast<int64_t>(v[5]) << "\n"
+                      << label << "id_header_child " << static_cast<int64_t>(v[6]) << "\n"
+                      << label << "hdr_conn " << static_cast<int64_t>(v[4]) << "\n"
+                      << label << "xp " << v[0] << "\n"
+                      << label << "yp " << v[1] << "\n"
+                      << label << "xc " << v[2] << "\n"
+                      << label << "yc " << v[3] << std::endl;
+            return false;
+        }
+    }
     return true;
 }
 
 void Program_Merge::gather_sparse(const std::shared_ptr<Gather>&, double, double) {}
 
-void Program_Merge::disk_table_dt(std::vector<std::shared_ptr<DiskTable>>&, const std::string&, const std::string&,
-                                  const std::shared_ptr<Model_DT>&)
+void Program_Merge::disk_table_dt(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& /*name*/,
+                                  const std::string& pick, const std::shared_ptr<Model_DT>& model)
 {
+    if (m_connections.empty())
+        return;
+    if (!model || !model->m_branch) {
+        Errors::handle("disk_table_dt without refractor branches", __LINE__, kSource);
+        return;
+    }
+    analysis_extract(tables, pick, model, 1, 0, 0);
 }
 
-void Program_Merge::disk_table_tomo(std::vector<std::shared_ptr<DiskTable>>&, const std::string&,
-                                    const std::string&, long, double, double,
-                                    const std::vector<std::pair<std::string, int>>&,
-                                    const std::shared_ptr<Model_Base>&)
+void Program_Merge::disk_table_tomo(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& /*name*/,
+                                    const std::string& pick, long decimation, double minOffset, double maxOffset,
+                                    const std::vector<std::pair<std::string, int>>& /*list*/,
+                                    const std::shared_ptr<Model_Base>& /*model*/)
 {
+    analysis_extract(tables, pick, nullptr, decimation, minOffset, maxOffset);
 }
 
-void Program_Merge::rayPath_Prep(const std::shared_ptr<GridExtents>&) {}
+void Program_Merge::analysis_extract(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& pick,
+                                     const std::shared_ptr<Model_DT>& delayTime, int64_t decimation, double minOffset,
+                                     double maxOffset)
+{
+    if (m_connections.empty())
+        return;
+    std::vector<std::shared_ptr<Base_Connection>> started;
+    std::vector<std::thread> threads;
+    for (const auto& connection : m_connections) {
+        if (!connection)
+            continue;
+        {
+            // Each connection gets its own copies: the extraction threads never touch the merge's tables.
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            connection->m_analysis_shot_table = geometry_Shot()->clone_justGeometry();
+            connection->m_analysis_station_table = geometry_Station()->clone_justGeometry();
+        }
+        const std::string folder = QuandorAppData::singleton().path_TempDisk();
+        if (folder.empty())
+            continue; // path_TempDisk reported why
+        connection->m_analysis_pick = pick;
+        connection->m_analysis_folder = folder;
+        if (delayTime) {
+            connection->m_analysis_branch = delayTime->m_branch->clone();
+        } else {
+            connection->m_analysis_decimation = std::max<int64_t>(1, decimation);
+            connection->m_analysis_min_offset = minOffset;
+            connection->m_analysis_max_offset = maxOffset;
+        }
+        started.push_back(connection);
+        threads.emplace_back(delayTime ? &Base_Connection::analysis_disk_table_extract_dt
+                                    : &Base_Connection::analysis_disk_table_extract_tomo,
+                             connection.get());
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& connection : started) {
+        tables.push_back(connection->m_analysis_table);
+        std::cout << "Program_Merge::disk_table_dt  "
+                  << (connection->m_analysis_table ? connection->m_analysis_table->m_totalRows : 0) << std::endl;
+    }
+}
 
-void Program_Merge::rayPath_Clear() {}
+void Program_Merge::rayPath_Prep(const std::shared_ptr<GridExtents>& extents)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!extents) {
+        Errors::handle("rayPath_Prep without grid extents", __LINE__, kSource);
+        return;
+    }
+    std::cout << "Program_Merge::rayPath_Prep " << " ge->getSizeI() " << extents->m_binSizeU << " ge->countI() "
+              << extents->m_countU << " ge->countC() " << extents->m_countV << std::endl;
+    m_rayPathGrid = std::make_shared<ModelGrid>();
+    m_rayPathGrid->set(extents->getOriginX(), extents->getOriginY(), extents->m_binSizeU, extents->m_angle,
+                       extents->m_countU, extents->m_countV);
+    m_rayPathGrid->arrayFloat2D_get("RayPath_MaxOffset", 0);
+    m_rayPathGrid->arrayFloat2D_get("RayPath_MinOffset", 100000);
+    m_rayPathGrid->arrayFloat2D_get("Fold", 0);
+
+    m_rayPathShot = geometry_Shot();
+    m_rayPathStation = geometry_Station();
+    m_rayPathShotCopy = m_rayPathShot->clone();
+    m_rayPathStationCopy = m_rayPathStation->clone();
+    for (const auto& copy : {m_rayPathShotCopy, m_rayPathStationCopy}) {
+        copy->column_cleardouble("Fold", 0);
+        copy->column_cleardouble("MinOffset", 10000000);
+        copy->column_cleardouble("MaxOffset", 0);
+    }
+    for (const auto& connection : m_connections)
+        if (connection && connection->m_coverage)
+            m_rayPathGrid->crude_cover_append(connection->m_coverage);
+}
+
+void Program_Merge::rayPath_Clear()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_rayPathGrid.reset();
+    m_rayPathShot.reset();
+    m_rayPathShotCopy.reset();
+    m_rayPathStation.reset();
+    m_rayPathStationCopy.reset();
+}
 
 // ---- end of gathers, picks and analysis extraction ----
 

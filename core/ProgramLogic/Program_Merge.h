@@ -286,6 +286,14 @@ private:
     bool m_valid = false;
 
     // ---- gathers, picks and analysis extraction: helpers ----
+    // Shot and station headers from the merge's tables (geometry included), offsets and azimuths,
+    // and the temporary polygon's flags; an empty gather is left as it is.
+    void gather_update_headers(const std::shared_ptr<Gather>& gather);
+    // One scratch disk table per connection, extracted side by side: delay-time rows with the
+    // branches of delayTime when it is given, else tomography rows.
+    void analysis_extract(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& pick,
+                          const std::shared_ptr<Model_DT>& delayTime, int64_t decimation, double minOffset,
+                          double maxOffset);
     // ---- end ----
 };
 

@@ -1,0 +1,699 @@
+#include "ProgramLogic/Program_Merge.h"
+
+#include "DelayTime/Branch.h"
+#include "DelayTime/BranchLocation.h"
+#include "DelayTime/Model_DT.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/PickModData.h"
+#include "Gather/StreamBatchPickData.h"
+#include "Gather/Trace.h"
+#include "ProgramLogic/Base_Connection.h"
+#include "ProgramLogic/Program_Connection_Table.h"
+#include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Seismic/DeltaX_DeltaY_Sort_Manager.h"
+#include "Seismic/DeltaX_DeltaY_Sort_Map.h"
+#include "Shared/Array_Bool_1D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/DataStore.h"
+#include "Shared/DiskTable.h"
+#include "Shared/DiskTable_Column.h"
+#include "Shared/DPM.h"
+#include "Shared/GridExtents.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/Polygon.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/Table.h"
+#include "Shared/TableFileManager.h"
+
+#include "Capture.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Shot s (line 1, point 10 + s, at (100 s, 0)) recorded by the stations of line 2 with the
+// given points, station p at (30 p, 50); Pick_User is 20 + p, the last sample 4 + p.
+std::shared_ptr<Gather> shotGather(int s, const std::vector<int>& points)
+{
+    auto g = Gather::instance();
+    auto& d = *g->m_dictionary;
+    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
+    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
+    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
+    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+    const int32_t pick = d.index("Trace", "Pick_User", 4);
+    for (const int p : points) {
+        auto t = g->appendTrace();
+        t->putHeader_Double(sl, 1);
+        t->putHeader_Double(sp, 10 + s);
+        t->putHeader_Double(sx, 100.0 * s);
+        t->putHeader_Double(sy, 0);
+        t->putHeader_Double(rl, 2);
+        t->putHeader_Double(rp, p);
+        t->putHeader_Double(rx, 30.0 * p);
+        t->putHeader_Double(ry, 50);
+        t->putHeader_Double(pick, 20 + p);
+        std::vector<float> samples{1, 2, 3, float(4 + p)};
+        t->insertArray(samples.size(), samples.data(), true);
+        t->m_sampleInterval = 2;
+    }
+    return g;
+}
+
+struct DatasetSpec {
+    std::vector<std::pair<int, std::vector<int>>> shots;
+};
+
+// Dataset A (connection 1000): shot 0 with stations 1-3, shot 1 with stations 1-4 (trace rows
+// 0-2 and 3-6). Dataset B (connection 1001): shot 1 with stations 5-6, shot 2 with stations 5-7
+// (rows 0-1 and 2-4). So merge shot 1001 is in both, its traces A's four then B's two.
+const std::vector<DatasetSpec> kTwoDatasets{{{{0, {1, 2, 3}}, {1, {1, 2, 3, 4}}}},
+                                           {{{1, {5, 6}}, {2, {5, 6, 7}}}}};
+
+// A project with one merge "M" over the given datasets, written as the merge builder leaves it:
+// description, the merged Shot and Station tables, one connection file per dataset.
+struct MergeFixture {
+    TempDir dir;
+    std::string project = (dir / "project").string();
+    std::vector<std::string> datasets;
+    std::shared_ptr<Program_Merge> merge;
+
+    explicit MergeFixture(const std::vector<DatasetSpec>& specs = kTwoDatasets)
+    {
+        for (size_t k = 0; k < specs.size(); ++k) {
+            datasets.push_back((dir / ("ds" + std::to_string(k))).string());
+            SeismicDatasetBuilder b(datasets.back(), "Shot", "Meters", true);
+            for (const auto& [s, points] : specs[k].shots)
+                b.add_gather(shotGather(s, points));
+            b.finish();
+        }
+    }
+
+    void write(const std::string& method = "DatasetMethod_Seismic")
+    {
+        auto& files = QuandorFileSystem::singleton();
+        auto shots = Table::instance("Shot"), stations = Table::instance("Station");
+        for (const auto& ds : datasets) {
+            Program_Connection_Table::instance(shots, files.table_read(ds + "/shot.bin"), 0);
+            Program_Connection_Table::instance(stations, files.table_read(ds + "/station.bin"), 0);
+        }
+        for (const auto& t : {shots, stations}) {
+            t->column_clearint("Killed", 0);
+            t->column_clearint("Polarity", 1);
+        }
+        fs::create_directories(project + "/Merges/M");
+        const std::string path = DPM::merge_path(project, "M");
+        TableFileManager::instance(path + "/ShotTable", "Shot")->table_save(shots);
+        TableFileManager::instance(path + "/StationTable", "Station")->table_save(stations);
+        auto description = DataStore::instance();
+        description->value_put("Time", "Fri Dec 18 03:00:00 2026");
+        description->value_put("DatasetMethod", method);
+        files.dataStore_save(path + "/Description.file", description);
+        const std::string folder = path + "/Seismic_DatasetConnections";
+        fs::create_directories(folder);
+        for (size_t k = 0; k < datasets.size(); ++k) {
+            auto c = DataStore::instance();
+            c->value_putInt64("LineShiftShot", 0);
+            c->value_putInt64("LineShiftStation", 0);
+            c->value_putInt64("ConnectionID", 1000 + int64_t(k));
+            c->value_put("Path", datasets[k]);
+            c->value_put("Order", "Shot");
+            files.dataStore_save(folder + "/id_" + std::to_string(1000 + k) + ".connection", c);
+        }
+    }
+
+    std::shared_ptr<Program_Merge> open(const std::string& method = "DatasetMethod_Seismic")
+    {
+        write(method);
+        merge = std::make_shared<Program_Merge>("M", project);
+        return merge;
+    }
+
+    std::shared_ptr<Gather> gather(int64_t id, const std::string& order = "Shot")
+    {
+        auto g = Gather::instance();
+        merge->gather(g, static_cast<long>(id), true, order);
+        return g;
+    }
+};
+
+std::vector<int64_t> headers(const std::shared_ptr<Gather>& g, const std::string& table, const std::string& column)
+{
+    std::vector<int64_t> values;
+    for (int i = 0; i < g->traceCount(); ++i)
+        values.push_back(g->headerInt64(i, table, column));
+    return values;
+}
+
+std::vector<double> doubles(const std::shared_ptr<Gather>& g, const std::string& table, const std::string& column)
+{
+    std::vector<double> values;
+    for (int i = 0; i < g->traceCount(); ++i)
+        values.push_back(g->headerDouble(i, table, column));
+    return values;
+}
+
+void setPick(const std::shared_ptr<Gather>& g, int i, const std::string& column, double value, bool flag = true)
+{
+    auto t = g->getTrace(i, false);
+    t->putHeader_Double(g->m_dictionary->index("Trace", column, 4), value);
+    if (flag)
+        t->m_flags["PickModified"] = true;
+}
+
+bool flagged(const std::shared_ptr<Gather>& g, int i)
+{
+    return g->getTrace(i, false)->flag_get("PickModified", false);
+}
+
+// Rewrites a dataset's trace table without one column, rows and lookups as before.
+void dropTraceColumn(const std::string& dataset, const std::string& column)
+{
+    const std::string folder = dataset + "/TraceTable";
+    std::shared_ptr<Table> rows;
+    std::vector<std::pair<std::string, int32_t>> columns;
+    {
+        DiskTable old(folder, false);
+        rows = old.table_sequential(0, old.m_totalRows, true, false);
+        for (int32_t c = 0; c < old.column_count(); ++c)
+            if (old.column_get(c)->Name != column)
+                columns.emplace_back(old.column_get(c)->Name, old.column_get(c)->Type);
+    }
+    fs::remove_all(folder);
+    DiskTable t(folder, false);
+    for (const auto& [name, type] : columns)
+        t.construct_addColumn(name, type);
+    t.construct_finishedAddingColumns();
+    t.construct_addTable(rows);
+    t.saveInfo();
+    t.lookup_generate();
+}
+
+float storedPick(const std::string& dataset, int64_t row, const std::string& column = "Pick_User")
+{
+    DiskTable t(dataset + "/TraceTable", false);
+    return t.getFloat(row, t.column_index(column));
+}
+
+} // namespace
+
+// ---- gathers -----------------------------------------------------------------------------------
+
+TEST(Program_Merge_Gathers, AShotInTwoDatasetsComesGroupedByConnectionWithMergeGeometry)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    ASSERT_TRUE(merge->valid());
+    ASSERT_EQ(merge->connector_count(), 2);
+
+    // The merge moved shot 1001 north and station 1000 east: the gather shows the merge's geometry.
+    auto shots = merge->geometry_Shot();
+    auto stations = merge->geometry_Station();
+    shots->prepMapID();
+    stations->prepMapID();
+    shots->putDouble(static_cast<size_t>(shots->getRow(1001)), static_cast<size_t>(shots->column_index("Northing", 6)),
+                     40);
+    stations->putDouble(static_cast<size_t>(stations->getRow(1000)),
+                        static_cast<size_t>(stations->column_index("Easting", 6)), 35);
+    // Stations 1000-1002 (x 35, 60, 90) lie inside, 1003 (x 120) and B's stations (x >= 150) outside.
+    auto polygon = std::make_shared<Polygon>();
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {100, 100}, {0, 100}})
+        polygon->add(x, y);
+    merge->polygon_temp_put(polygon);
+
+    std::shared_ptr<Gather> g;
+    const auto cap = capture([&] { g = f.gather(1001); });
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    ASSERT_EQ(g->traceCount(), 6);
+    EXPECT_EQ(headers(g, "Trace", "ConnectionID"), (std::vector<int64_t>{1000, 1000, 1000, 1000, 1001, 1001}));
+    EXPECT_EQ(headers(g, "Trace", "Counter"), (std::vector<int64_t>{3, 4, 5, 6, 0, 1}));
+    EXPECT_EQ(headers(g, "Shot", "ShotID"), (std::vector<int64_t>(6, 1001)));
+    EXPECT_EQ(headers(g, "Station", "StationID"), (std::vector<int64_t>{1000, 1001, 1002, 1003, 1004, 1005}));
+    EXPECT_EQ(doubles(g, "Shot", "Northing"), (std::vector<double>(6, 40.0)));
+    const std::vector<double> stationX{35, 60, 90, 120, 150, 180};
+    EXPECT_EQ(doubles(g, "Station", "Easting"), stationX);
+    EXPECT_EQ(headers(g, "Station", "Polygon"), (std::vector<int64_t>{1, 1, 1, 0, 0, 0}));
+    for (int i = 0; i < 6; ++i) {
+        const double dx = stationX[size_t(i)] - 100, dy = 50 - 40;
+        EXPECT_NEAR(g->headerDouble(i, "Trace", "Offset"), std::hypot(dx, dy), 1e-3) << i;
+        EXPECT_NEAR(g->getTrace(i, false)->m_samples->get(3), i < 4 ? 5 + i : 9 + (i - 4), 0.01) << i;
+    }
+
+    // Station order, from datasets stored in shot order, an unmapped ID, or another order word:
+    // an empty gather, no report.
+    for (const auto& [id, order] : std::vector<std::pair<int64_t, std::string>>{
+             {1001, "Station"}, {4242, "Shot"}, {1001, "shot"}, {1001, "Trace"}}) {
+        std::shared_ptr<Gather> empty;
+        const auto quiet = capture([&] { empty = f.gather(id, order); });
+        EXPECT_EQ(empty->traceCount(), 0) << id << " " << order;
+        EXPECT_EQ(quiet.reports, 0) << quiet.out;
+    }
+
+    auto times = merge->gather_load_time_table();
+    ASSERT_EQ(times->row_count(), 4u);
+    EXPECT_EQ(times->name(), "table");
+    const auto process = static_cast<size_t>(times->column_indexIfValid("Process", -1));
+    const auto ms = static_cast<size_t>(times->column_indexIfValid("Time (ms)", -1));
+    const std::vector<std::string> steps{"Total time (wall clock)", "Data load", "Merge dataset gathers",
+                                         "Gather update time"};
+    for (size_t r = 0; r < 4; ++r) {
+        EXPECT_EQ(times->getString(r, process), steps[r]);
+        const std::string value = times->getString(r, ms);
+        EXPECT_FALSE(value.empty());
+        EXPECT_EQ(value.find_first_not_of("0123456789"), std::string::npos) << value;
+    }
+}
+
+TEST(Program_Merge_Gathers, AMergeWithoutConnectionsGivesEmptyGathersAndNoTables)
+{
+    MergeFixture f;
+    auto merge = f.open("DatasetMethod_Standard");
+    ASSERT_TRUE(merge->valid());
+    EXPECT_EQ(merge->connector_count(), 0);
+    EXPECT_EQ(f.gather(1001)->traceCount(), 0);
+    EXPECT_TRUE(merge->trace_pickVersions().empty());
+    EXPECT_TRUE(merge->dxdy_list().empty());
+    EXPECT_FALSE(merge->dxdy_map("binsize_10____offset_2000"));
+    EXPECT_EQ(merge->dxdy_gather(0, 0, "binsize_10____offset_2000")->traceCount(), 0);
+
+    // Nothing to extract: no thread, no scratch folder, nothing appended.
+    std::vector<std::shared_ptr<DiskTable>> tables;
+    const auto cap = capture([&] {
+        merge->disk_table_tomo(tables, "", "Pick_User", 4, 0, 1000, {}, nullptr);
+        merge->disk_table_dt(tables, "", "Pick_User", nullptr);
+    });
+    EXPECT_TRUE(tables.empty());
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_FALSE(fs::exists(processRoot() / "ScratchDisk") && !fs::is_empty(processRoot() / "ScratchDisk"));
+}
+
+// ---- picks -------------------------------------------------------------------------------------
+
+TEST(Program_Merge_Picks, EditedPicksGoBackToTheirDatasetsAndAreSignalled)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    std::vector<std::shared_ptr<PickModData>> signalled;
+    QObject::connect(merge.get(), &Program_Merge::signal_picks_modified,
+                     [&](std::shared_ptr<PickModData> pmd) { signalled.push_back(pmd); });
+
+    auto g = f.gather(1001);
+    ASSERT_EQ(g->traceCount(), 6);
+    setPick(g, 1, "Pick_User", 55.5);  // A, row 4, station 1001
+    setPick(g, 4, "Pick_User", 66.25); // B, row 0, station 1004
+    setPick(g, 2, "Pick_User", 77, false); // changed but not flagged: stays as stored
+    const auto cap = capture([&] { merge->gather_merge_picks(g, "Pick_User", true); });
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(flagged(g, i)) << i;
+    ASSERT_EQ(signalled.size(), 1u);
+    ASSERT_TRUE(signalled[0]);
+    EXPECT_EQ(signalled[0]->m_shotIDs, (std::vector<int64_t>{1001, 1001}));
+    EXPECT_EQ(signalled[0]->m_stationIDs, (std::vector<int64_t>{1001, 1004}));
+    EXPECT_EQ(signalled[0]->m_picks, (std::vector<double>{55.5, 66.25}));
+
+    EXPECT_EQ(doubles(f.gather(1001), "Trace", "Pick_User"), (std::vector<double>{21, 55.5, 23, 24, 66.25, 26}));
+    EXPECT_EQ(doubles(f.gather(1000), "Trace", "Pick_User"), (std::vector<double>{21, 22, 23}));
+    EXPECT_EQ(doubles(f.gather(1002), "Trace", "Pick_User"), (std::vector<double>{25, 26, 27}));
+
+    // Without notify nothing is signalled, but the picks are written.
+    auto h = f.gather(1002);
+    setPick(h, 2, "Pick_User", 12.5);
+    merge->gather_merge_picks(h, "Pick_User", false);
+    EXPECT_FALSE(flagged(h, 2));
+    EXPECT_EQ(signalled.size(), 1u);
+    EXPECT_FLOAT_EQ(storedPick(f.datasets[1], 4), 12.5f);
+}
+
+TEST(Program_Merge_Picks, NothingIsWrittenWithoutCounterOrColumn)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    int emitted = 0;
+    QObject::connect(merge.get(), &Program_Merge::signal_picks_modified,
+                     [&](std::shared_ptr<PickModData>) { ++emitted; });
+
+    // The merge's own traces, copied header by header except "Counter".
+    auto source = f.gather(1001);
+    auto g = Gather::instance();
+    const int32_t sid = g->m_dictionary->index("Trace", "ShotID", 3);
+    const int32_t rid = g->m_dictionary->index("Trace", "StationID", 3);
+    const int32_t conn = g->m_dictionary->index("Trace", "ConnectionID", 3);
+    for (int i = 0; i < source->traceCount(); ++i) {
+        auto t = g->appendTrace();
+        t->putHeader_Int64(sid, source->headerInt64(i, "Trace", "ShotID"));
+        t->putHeader_Int64(rid, source->headerInt64(i, "Trace", "StationID"));
+        t->putHeader_Int64(conn, source->headerInt64(i, "Trace", "ConnectionID"));
+        setPick(g, i, "Pick_User", 99);
+    }
+    setPick(source, 0, "Pick_User", 99);
+    const auto cap = capture([&] {
+        merge->gather_merge_picks(g, "Pick_User", true);
+        merge->gather_merge_picks(source, "Pick_Nowhere", true);
+        merge->gather_merge_picks(Gather::instance(), "Pick_User", true);
+        merge->gather_merge_picks(nullptr, "Pick_User", true);
+    });
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_EQ(emitted, 0);
+    for (int i = 0; i < g->traceCount(); ++i)
+        EXPECT_TRUE(flagged(g, i)) << i;
+    EXPECT_TRUE(flagged(source, 0));
+    EXPECT_EQ(doubles(f.gather(1001), "Trace", "Pick_User"), (std::vector<double>{21, 22, 23, 24, 25, 26}));
+}
+
+TEST(Program_Merge_Picks, AColumnOneDatasetLacksLeavesItsTracesFlaggedWithOneReport)
+{
+    MergeFixture f;
+    dropTraceColumn(f.datasets[1], "Pick_Back1");
+    auto merge = f.open();
+    std::vector<std::shared_ptr<PickModData>> signalled;
+    QObject::connect(merge.get(), &Program_Merge::signal_picks_modified,
+                     [&](std::shared_ptr<PickModData> pmd) { signalled.push_back(pmd); });
+
+    auto g = f.gather(1001);
+    ASSERT_EQ(g->traceCount(), 6);
+    for (int i = 0; i < 6; ++i)
+        setPick(g, i, "Pick_Back1", 70 + i);
+    const auto cap = capture([&] { merge->gather_merge_picks(g, "Pick_Back1", true); });
+    EXPECT_EQ(cap.reports, 1) << cap.out;
+    EXPECT_EQ(cap.fileMessages().size(), 1u);
+    EXPECT_EQ(cap.fileMessages().at(0).rfind("ProgramLogic/program_merge: ", 0), 0u) << cap.out;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(flagged(g, i), i >= 4) << i;
+    ASSERT_EQ(signalled.size(), 1u);
+    EXPECT_EQ(signalled[0]->m_stationIDs, (std::vector<int64_t>{1000, 1001, 1002, 1003}));
+    EXPECT_EQ(signalled[0]->m_picks, (std::vector<double>{70, 71, 72, 73}));
+    for (int64_t row = 3; row < 7; ++row)
+        EXPECT_FLOAT_EQ(storedPick(f.datasets[0], row, "Pick_Back1"), float(67 + row)) << row;
+
+    // The pick versions are the sorted union: B's missing column is still listed once.
+    const auto versions = merge->trace_pickVersions();
+    EXPECT_TRUE(std::is_sorted(versions.begin(), versions.end()));
+    EXPECT_EQ(std::set<std::string>(versions.begin(), versions.end()).size(), versions.size());
+    EXPECT_EQ(versions.size(), 9u);
+    const auto back = std::find(versions.begin(), versions.end(), "Pick_Back1");
+    const auto user = std::find(versions.begin(), versions.end(), "Pick_User");
+    ASSERT_NE(back, versions.end());
+    ASSERT_NE(user, versions.end());
+    EXPECT_LT(back, user);
+}
+
+TEST(Program_Merge_Picks, BatchPicksAreHandedOverOnce)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    auto file = [](std::map<int64_t, float> picks) {
+        auto p = std::make_shared<StreamBatchPickData_File>();
+        p->PickName = "Pick_User";
+        p->Map = std::move(picks);
+        p->MinCounter = p->Map.begin()->first;
+        p->MaxCounter = p->Map.rbegin()->first;
+        return p;
+    };
+    auto batch = std::make_shared<StreamBatchPickData>();
+    batch->PickName = "Pick_User";
+    batch->Files[1000] = file({{0, 88}});
+    batch->Files[1001] = file({{1, 99}, {3, 98}});
+    batch->Files[4711] = file({{0, 11}}); // no such connection
+    Captured cap = capture([&] {
+        merge->appendBatchPicks(batch);
+        merge->appendBatchPicks(nullptr);
+    });
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_TRUE(batch->Files.empty());
+    EXPECT_FLOAT_EQ(storedPick(f.datasets[0], 0), 88);
+    EXPECT_FLOAT_EQ(storedPick(f.datasets[0], 1), 22);
+    EXPECT_FLOAT_EQ(storedPick(f.datasets[1], 1), 99);
+    EXPECT_FLOAT_EQ(storedPick(f.datasets[1], 3), 98);
+
+    // A later edit stands: the emptied batch writes nothing more.
+    auto g = f.gather(1001);
+    setPick(g, 5, "Pick_User", 12.5); // B, row 1
+    merge->gather_merge_picks(g, "Pick_User", false);
+    merge->appendBatchPicks(batch);
+    EXPECT_FLOAT_EQ(storedPick(f.datasets[1], 1), 12.5);
+}
+
+// ---- dx/dy sorts ---------------------------------------------------------------------------------
+
+namespace {
+
+// Writes a dx/dy sort of the connection's shot gathers, trace i of each at dx = 10 (i + 1),
+// with the given bin size, and names its folder `name`.
+void writeSort(Base_Connection& c, const std::string& dataset, int32_t binSize, const std::string& name)
+{
+    TempDir staging;
+    auto manager = std::make_shared<DeltaX_DeltaY_Sort_Manager>("s", staging.str(), binSize, 2000, true);
+    for (int64_t row = 0; row < 2; ++row) {
+        auto g = c.gather(row, false, "Shot");
+        auto& d = *g->m_dictionary;
+        const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
+        const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+        for (int i = 0; i < g->traceCount(); ++i) {
+            auto t = g->getTrace(i, false);
+            t->putHeader_Double(sx, 1000);
+            t->putHeader_Double(sy, 2000);
+            t->putHeader_Double(rx, 1000 + 10.0 * (i + 1));
+            t->putHeader_Double(ry, 2000);
+        }
+        manager->append(g);
+    }
+    manager->flush(0);
+    capture([&] { c.dxdy_create(manager, ""); });
+    const auto made = fs::path(dataset) / "DX_DY_Sorts" /
+                      ("binsize_" + std::to_string(binSize) + "____offset_2000");
+    if (made.filename() != name)
+        fs::rename(made, made.parent_path() / name);
+}
+
+} // namespace
+
+TEST(Program_Merge_DxDy, SortsCombineOverDatasetsOfOneBinSize)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    const std::string name = "binsize_10____offset_2000";
+    // A's sort in bins of 10; B's sort of the same name was made with bins of 20.
+    // Renamed sorts first: a new sort of one bin size replaces the folder of that name.
+    writeSort(*merge->connector_get(0), f.datasets[0], 10, "both");
+    writeSort(*merge->connector_get(1), f.datasets[1], 10, "both");
+    writeSort(*merge->connector_get(1), f.datasets[1], 10, "binsize_10____offset_2000_b");
+    writeSort(*merge->connector_get(0), f.datasets[0], 10, name);
+    writeSort(*merge->connector_get(1), f.datasets[1], 20, name);
+
+    // First seen first: A lists its two, then B adds its own.
+    EXPECT_EQ(merge->dxdy_list(), (std::vector<std::string>{name, "both", "binsize_10____offset_2000_b"}));
+
+    // Maps of one bin size add up bin by bin, the same on every call.
+    auto sum = merge->connector_get(0)->dxdy_map("both")->m_map;
+    for (const auto& [bin, count] : merge->connector_get(1)->dxdy_map("both")->m_map)
+        sum[bin] += count;
+    for (int k = 0; k < 2; ++k) {
+        auto both = merge->dxdy_map("both");
+        ASSERT_TRUE(both);
+        EXPECT_EQ(both->m_map, sum) << k;
+    }
+
+    const auto own = merge->connector_get(0)->dxdy_map(name);
+    ASSERT_TRUE(own);
+    const auto before = own->m_map;
+    for (int k = 0; k < 2; ++k) {
+        auto map = merge->dxdy_map(name);
+        ASSERT_TRUE(map);
+        EXPECT_EQ(map->m_binSize, 10);
+        EXPECT_EQ(map->m_map, before) << k; // B's map of bin size 20 is left out
+    }
+    EXPECT_EQ(own->m_map, before); // the connection's own map is not changed by combining
+    EXPECT_FALSE(merge->dxdy_map("binsize_30____offset_2000"));
+
+    // dx 20: the second trace of both A shots; B's sort of bin 20 puts dx 20 and 10 (rounded
+    // half away from zero) in bin 1, its first traces.
+    auto g = merge->dxdy_gather(20, 0, name);
+    ASSERT_GE(g->traceCount(), 2);
+    const auto connections = headers(g, "Trace", "ConnectionID");
+    EXPECT_TRUE(std::is_sorted(connections.begin(), connections.end()));
+    EXPECT_EQ(std::count(connections.begin(), connections.end(), 1000), 2);
+    const auto shots = headers(g, "Shot", "ShotID");
+    EXPECT_EQ(shots[0], 1000);
+    EXPECT_EQ(shots[1], 1001);
+    EXPECT_EQ(headers(g, "Station", "StationID")[0], 1001);
+    EXPECT_EQ(doubles(g, "Station", "Easting")[0], 60.0); // from the merge's table
+    EXPECT_NEAR(g->headerDouble(0, "Trace", "Offset"), std::hypot(60, 50), 1e-3);
+    EXPECT_EQ(doubles(g, "Trace", "Pick_User")[0], 22.0);
+    EXPECT_EQ(merge->dxdy_gather(500, 0, name)->traceCount(), 0);
+}
+
+// ---- analysis extraction and ray coverage ------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<Model_DT> delayTimeModel()
+{
+    // One refractor from offset 0 to 500 wherever the midpoint lies.
+    auto b = std::make_shared<Branch>();
+    auto loc = std::make_shared<BranchLocation>(0, 0);
+    loc->m_enabled->put(1, true);
+    loc->m_minOffsets->put(uint64_t(1), 0.0f);
+    loc->m_maxOffsets->put(uint64_t(1), 500.0f);
+    loc->m_velocities->put(uint64_t(1), 1000.0f);
+    loc->m_delayTimes->put(uint64_t(1), 10.0f);
+    b->m_list.push_back(loc);
+    return std::make_shared<Model_DT>(Table::instance("Shot", 0), Table::instance("Station", 0),
+                                      std::make_shared<ModelGrid>(), b);
+}
+
+} // namespace
+
+TEST(Program_Merge_Extraction, OneScratchTablePerConnectionGoneOnceReleased)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    std::vector<std::shared_ptr<DiskTable>> tables;
+    Captured cap = capture([&] { merge->disk_table_tomo(tables, "", "Pick_User", 1, 0, 1000000, {}, nullptr); });
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_TRUE(cap.printed("Program_Merge::disk_table_dt  7")) << cap.out;
+    EXPECT_TRUE(cap.printed("Program_Merge::disk_table_dt  5")) << cap.out;
+    EXPECT_EQ(tables[0]->m_totalRows, 7);
+    EXPECT_EQ(tables[1]->m_totalRows, 5);
+    EXPECT_EQ(tables[0]->column_count(), 5);
+
+    cap = capture([&] { merge->disk_table_dt(tables, "", "Pick_User", delayTimeModel()); });
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    ASSERT_EQ(tables.size(), 4u);
+    EXPECT_EQ(tables[2]->m_totalRows, 7);
+    EXPECT_EQ(tables[3]->m_totalRows, 5);
+    EXPECT_EQ(tables[2]->column_count(), 6);
+    EXPECT_EQ(tables[2]->getInt32(0, tables[2]->column_index("Branch")), 1);
+
+    // Every table in a fresh "ScratchDisk/temp_N" of its own.
+    std::set<std::string> folders;
+    std::vector<fs::path> paths;
+    for (const auto& t : tables) {
+        const fs::path folder(t->m_folder);
+        EXPECT_EQ(folder.parent_path().filename(), "ScratchDisk") << folder;
+        EXPECT_EQ(folder.filename().string().rfind("temp_", 0), 0u) << folder;
+        EXPECT_TRUE(t->m_temporary);
+        EXPECT_TRUE(fs::exists(folder));
+        folders.insert(folder.string());
+        paths.push_back(folder);
+    }
+    EXPECT_EQ(folders.size(), 4u);
+
+    // The first call's tables went when the connections took the second call's; the rest go
+    // with the last holder.
+    tables.clear();
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_FALSE(fs::exists(paths[1]));
+    EXPECT_TRUE(fs::exists(paths[2]));
+    capture([&] { merge.reset(); f.merge.reset(); });
+    EXPECT_FALSE(fs::exists(paths[2]));
+    EXPECT_FALSE(fs::exists(paths[3]));
+}
+
+TEST(Program_Merge_Extraction, RayPathPreparationAndClearing)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    auto extents = std::make_shared<GridExtents>();
+    extents->setAngle(0);
+    extents->setBuffer(0);
+    extents->add(0, 0);
+    extents->add(400, 200);
+    extents->setBinSizes(20, 20);
+
+    // Clearing first changes nothing.
+    merge->rayPath_Clear();
+    EXPECT_FALSE(merge->m_rayPathGrid);
+
+    const auto cap = capture([&] { merge->rayPath_Prep(extents); });
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_EQ(cap.linesStartingWith("Program_Merge::rayPath_Prep  ge->getSizeI() 20 ge->countI() "), 1) << cap.out;
+    auto grid = merge->m_rayPathGrid;
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->m_nodeCountX, extents->m_countU);
+    EXPECT_EQ(grid->m_nodeCountY, extents->m_countV);
+    EXPECT_DOUBLE_EQ(grid->nodeSpacingH(), 20);
+    EXPECT_DOUBLE_EQ(grid->m_originX, extents->getOriginX());
+    EXPECT_EQ(merge->m_rayPathShot, merge->geometry_Shot());
+    EXPECT_EQ(merge->m_rayPathStation, merge->geometry_Station());
+    for (const auto& copy : {merge->m_rayPathShotCopy, merge->m_rayPathStationCopy}) {
+        ASSERT_TRUE(copy);
+        EXPECT_NE(copy, merge->geometry_Shot());
+        for (size_t r = 0; r < copy->row_count(); ++r) {
+            EXPECT_EQ(copy->getDouble(r, static_cast<size_t>(copy->column_indexIfValid("Fold", -1))), 0);
+            EXPECT_EQ(copy->getDouble(r, static_cast<size_t>(copy->column_indexIfValid("MinOffset", -1))), 10000000);
+            EXPECT_EQ(copy->getDouble(r, static_cast<size_t>(copy->column_indexIfValid("MaxOffset", -1))), 0);
+        }
+    }
+    // The datasets' coverage lands on the grid.
+    double fold = 0;
+    auto foldArray = grid->arrayFloat2D_get("Fold", 0);
+    for (int32_t i = 0; i < grid->m_nodeCountX; ++i)
+        for (int32_t j = 0; j < grid->m_nodeCountY; ++j)
+            fold += foldArray->get(i, j);
+    EXPECT_GT(fold, 0);
+
+    merge->rayPath_Clear();
+    EXPECT_FALSE(merge->m_rayPathGrid);
+    EXPECT_FALSE(merge->m_rayPathShot);
+    EXPECT_FALSE(merge->m_rayPathShotCopy);
+    EXPECT_FALSE(merge->m_rayPathStation);
+    EXPECT_FALSE(merge->m_rayPathStationCopy);
+}
+
+TEST(Program_Merge_Extraction, RayPathWithoutConnectionsLeavesFillValues)
+{
+    MergeFixture f;
+    auto merge = f.open("DatasetMethod_Standard");
+    auto extents = std::make_shared<GridExtents>();
+    extents->setAngle(0.3);
+    extents->add(0, 0);
+    extents->add(300, 100);
+    extents->setBinSizes(25, 25);
+    merge->rayPath_Prep(extents);
+    auto grid = merge->m_rayPathGrid;
+    ASSERT_TRUE(grid);
+    EXPECT_DOUBLE_EQ(grid->m_angle, 0.3);
+    const std::map<std::string, float> fills{{"RayPath_MaxOffset", 0}, {"RayPath_MinOffset", 100000}, {"Fold", 0}};
+    for (const auto& [array, fill] : fills) {
+        auto a = grid->arrayFloat2D_get(array, -1);
+        for (int32_t i = 0; i < grid->m_nodeCountX; ++i)
+            for (int32_t j = 0; j < grid->m_nodeCountY; ++j)
+                ASSERT_EQ(a->get(i, j), fill) << array;
+    }
+    ASSERT_TRUE(merge->m_rayPathShotCopy);
+    EXPECT_EQ(merge->m_rayPathShotCopy->row_count(), merge->geometry_Shot()->row_count());
+    EXPECT_GT(merge->m_rayPathShotCopy->row_count(), 0u);
+}
+
+TEST(Program_Merge_Check, ConnectorCheckLogicReturnsInsteadOfEnding)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    bool agreed = true;
+    const auto cap = capture([&] { agreed = merge->connector_check_logic(); });
+    // The gathers carry no dataset coordinates, so the first trace disagrees: lines, then false.
+    EXPECT_FALSE(agreed);
+    EXPECT_TRUE(cap.printed("Program_Merge::connector_check_logic() parent_id 1000")) << cap.out;
+    EXPECT_EQ(cap.linesStartingWith("Program_Merge::connector_check_logic() "), 8);
+
+    MergeFixture empty;
+    auto none = empty.open("DatasetMethod_Standard");
+    EXPECT_TRUE(none->connector_check_logic());
+}
