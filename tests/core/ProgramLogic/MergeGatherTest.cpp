@@ -251,6 +251,7 @@ TEST(Program_Merge_Gathers, AShotInTwoDatasetsComesGroupedByConnectionWithMergeG
     for (int i = 0; i < 6; ++i) {
         const double dx = stationX[size_t(i)] - 100, dy = 50 - 40;
         EXPECT_NEAR(g->headerDouble(i, "Trace", "Offset"), std::hypot(dx, dy), 1e-3) << i;
+        EXPECT_NEAR(g->headerDouble(i, "Trace", "Azimuth"), std::atan2(dy, dx), 1e-9) << i;
         EXPECT_NEAR(g->getTrace(i, false)->m_samples->get(3), i < 4 ? 5 + i : 9 + (i - 4), 0.01) << i;
     }
 
