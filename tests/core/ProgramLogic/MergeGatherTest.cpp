@@ -33,6 +33,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -301,6 +305,38 @@ TEST(Program_Merge_Gathers, AMergeWithoutConnectionsGivesEmptyGathersAndNoTables
     EXPECT_TRUE(tables.empty());
     EXPECT_EQ(cap.reports, 0) << cap.out;
     EXPECT_FALSE(fs::exists(processRoot() / "ScratchDisk") && !fs::is_empty(processRoot() / "ScratchDisk"));
+}
+
+TEST(Program_Merge_Gathers, TheTimingTableIsReadWithoutTheMergeLock)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    f.gather(1001);
+    // Another thread holds the merge, as a running gather does.
+    std::mutex m;
+    std::condition_variable cv;
+    bool locked = false, release = false;
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> hold(merge->m_mutex);
+        std::unique_lock<std::mutex> lock(m);
+        locked = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return locked; });
+    }
+    auto table = std::async(std::launch::async, [&] { return merge->gather_load_time_table(); });
+    const bool answered = table.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    holder.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(table.get()->row_count(), 4u);
 }
 
 // ---- picks -------------------------------------------------------------------------------------
