@@ -735,3 +735,238 @@ TEST(Program_Merge, QueuedSignalsCarryTheirArgumentsAcrossThreads)
     EXPECT_EQ(gotMerge, "M");
     EXPECT_EQ(gotId, 1042);
 }
+
+// ---- model registry ---------------------------------------------------------------------------------
+
+namespace {
+
+// A merge "M" whose tables hold four shots and four stations at elevation 100 inside a small grid.
+std::shared_ptr<Program_Merge> registryMerge(const Project& p)
+{
+    p.create("M", "DatasetMethod_Standard");
+    const std::vector<std::array<double, 3>> points{{11, 11, 100}, {31, 21, 100}, {21, 31, 100}, {41, 35, 100}};
+    capture([&] {
+        TableFileManager(p.merge("M") + "/ShotTable", "Shot").table_save(geometryTable("Shot", points));
+        TableFileManager(p.merge("M") + "/StationTable", "Station").table_save(geometryTable("Station", points));
+    });
+    return p.open("M");
+}
+
+std::shared_ptr<ModelGrid> smallGrid()
+{
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(0, 0, 10, 0, 6, 5);
+    auto c = grid->arrayBool2D_get("RayPath_Coverage", false);
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 5; ++j)
+            c->put(i, j, true);
+    return grid;
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    writeBytes(path, Bytes(text.begin(), text.end()));
+}
+
+} // namespace
+
+TEST(Program_MergeRegistry, DelayTimeModelsAreCachedReloadedAndDeleted)
+{
+    Project p;
+    auto m = registryMerge(p);
+    std::shared_ptr<Model_DT> none;
+    capture([&] { none = m->delayTime("X", false); });
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(m->delayTime_isOpen("X"));
+
+    const std::string path = m->delayTime_path("X");
+    EXPECT_EQ(path, p.merge("M") + "/DelayTime/X");
+    fs::create_directories(path);
+    capture([&] { std::make_shared<Model_DT>(path, "X", m->geometry_Shot(), m->geometry_Station(), smallGrid()); });
+    capture([&] { m->location_add(1, 2, "A"); });
+
+    std::shared_ptr<Model_DT> first, second, reloaded, after;
+    capture([&] { first = m->delayTime("X", false); });
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->m_locations.size(), 1u);
+    EXPECT_NE(first->m_locations[0], m->m_locations[0]);
+    EXPECT_EQ(first->m_locations[0]->m_name, "A");
+    // Every call hands the model fresh copies of the merge's locations, cached or not.
+    capture([&] { m->location_add(3, 4, "B"); });
+    capture([&] { second = m->delayTime("X", false); });
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->m_locations.size(), 2u);
+
+    capture([&] { reloaded = m->delayTime("X", true); });
+    EXPECT_NE(reloaded, first);
+    capture([&] { after = m->delayTime("X", false); });
+    EXPECT_EQ(after, reloaded);
+    EXPECT_TRUE(m->delayTime_isOpen("X"));
+    EXPECT_EQ(m->delayTime_list(), std::vector<std::string>{"X"});
+
+    const auto deleted = capture([&] { m->delayTime_delete("X"); });
+    EXPECT_EQ(deleted.reports, 0) << deleted.out;
+    EXPECT_FALSE(m->delayTime_isOpen("X"));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(m->delayTime_exists("X"));
+    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/DelayTime"));
+    // Neither cached nor on disk: nothing visible happens.
+    const auto again = capture([&] { m->delayTime_delete("X"); });
+    EXPECT_EQ(again.reports, 0);
+}
+
+TEST(Program_MergeRegistry, DeleteRefusesNamesThatAreNotOneFolderInsideDelayTime)
+{
+    Project p;
+    auto m = registryMerge(p);
+    writeFile(p.merge("M") + "/X/keep.txt", "keep");
+    writeFile(p.merge("M") + "/DelayTime/Y/Description.file", "y");
+    for (const char* name : {"", ".", "..", "../X", "Y/..", "a/b"}) {
+        const auto c = capture([&] { m->delayTime_delete(name); });
+        EXPECT_EQ(c.reports, 1) << name;
+    }
+    EXPECT_TRUE(fs::exists(p.merge("M") + "/X/keep.txt"));
+    EXPECT_TRUE(fs::exists(p.merge("M") + "/DelayTime/Y/Description.file"));
+    EXPECT_TRUE(fs::exists(p.merge("M") + "/Description.file"));
+}
+
+TEST(Program_MergeRegistry, ListsExistenceAndPathsOnPlainFolders)
+{
+    Project p;
+    auto m = registryMerge(p);
+    EXPECT_FALSE(fs::exists(p.merge("M") + "/DelayTime"));
+    EXPECT_TRUE(m->delayTime_list().empty());
+    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/DelayTime"));
+
+    using List = std::vector<std::string> (Program_Merge::*)();
+    using Exists = bool (Program_Merge::*)(const std::string&);
+    using Path = std::string (Program_Merge::*)(const std::string&);
+    struct Kind {
+        const char* folder;
+        List list;
+        Exists exists;
+        Path path;
+    };
+    const std::vector<Kind> kinds{
+        {"DelayTime", &Program_Merge::delayTime_list, &Program_Merge::delayTime_exists, &Program_Merge::delayTime_path},
+        {"AANS", &Program_Merge::aans_list, &Program_Merge::aans_exists, &Program_Merge::aans_path},
+        {"VNS", &Program_Merge::vns_list, &Program_Merge::vns_exists, &Program_Merge::vns_path},
+        {"SWI", &Program_Merge::swi_list, &Program_Merge::swi_exists, &Program_Merge::swi_path}};
+    for (const auto& k : kinds) {
+        const std::string folder = p.merge("M") + "/" + k.folder;
+        writeFile(folder + "/Good/Description.file", "d");
+        writeFile(folder + "/.hidden/Description.file", "d");
+        writeFile(folder + "/Empty/Description.file", "");
+        fs::create_directories(folder + "/NoDescription");
+        writeFile(folder + "/AFile", "f");
+        EXPECT_EQ((m.get()->*k.list)(), std::vector<std::string>{"Good"}) << k.folder;
+        for (const char* name : {"Good", "Empty", "NoDescription", "AFile"})
+            EXPECT_TRUE((m.get()->*k.exists)(name)) << k.folder << " " << name;
+        EXPECT_FALSE((m.get()->*k.exists)("Missing")) << k.folder;
+        EXPECT_EQ((m.get()->*k.path)("New"), folder + "/New");
+        EXPECT_FALSE(fs::exists(folder + "/New"));
+        const auto bad = capture([&] { EXPECT_EQ((m.get()->*k.path)("../X"), ""); });
+        EXPECT_EQ(bad.reports, 1);
+    }
+    EXPECT_EQ(m->delayTime_count(), 1);
+
+    fs::create_directories(p.merge("M") + "/Velocity/V2");
+    fs::create_directories(p.merge("M") + "/Velocity/V1");
+    fs::create_directories(p.merge("M") + "/Stacks/S1");
+    EXPECT_EQ(m->velocity_list(), std::vector<std::string>({"V1", "V2"}));
+    EXPECT_EQ(m->stack_list(), std::vector<std::string>{"S1"});
+    EXPECT_EQ(m->velocity_path("V3"), p.merge("M") + "/Velocity/V3");
+    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/Velocity/V3"));
+    EXPECT_EQ(m->stack_path("S2"), p.merge("M") + "/Stacks/S2");
+    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/Stacks/S2"));
+    const auto bad = capture([&] {
+        EXPECT_EQ(m->velocity_path(".."), "");
+        EXPECT_EQ(m->stack_path("a/b"), "");
+    });
+    EXPECT_EQ(bad.reports, 2);
+}
+
+TEST(Program_MergeRegistry, VelocityAndStackSeamsMakeOnlyTheirFolders)
+{
+    Project p;
+    auto m = registryMerge(p);
+    EXPECT_FALSE(m->velocity_get("V1"));
+    m->velocity_create("V1", 0, 4, 1000);
+    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/Velocity/V1"));
+    EXPECT_TRUE(fs::is_empty(p.merge("M") + "/Velocity/V1"));
+    EXPECT_FALSE(m->stack_get("S"));
+    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/Stacks/S"));
+    EXPECT_TRUE(fs::is_empty(p.merge("M") + "/Stacks/S"));
+}
+
+TEST(Program_MergeRegistry, VnsGetRenewsLocationsOnEveryCallAansGetLeavesThem)
+{
+    Project p;
+    auto m = registryMerge(p);
+    const std::string vns = m->vns_path("V");
+    const std::string aans = m->aans_path("A");
+    fs::create_directories(vns);
+    fs::create_directories(aans);
+    auto depths = Array_Float_1D::instance(3);
+    depths->confirm_length(3);
+    for (size_t k = 0; k < 3; ++k)
+        depths->put(k, 10.0f * static_cast<float>(k));
+    capture([&] {
+        std::make_shared<TomoVNS>(vns, "V", m->geometry_Shot(), m->geometry_Station(), smallGrid(), depths);
+        std::make_shared<AANS_Model>(aans, "A", m->geometry_Shot(), m->geometry_Station(), smallGrid(), 5, 150, 20);
+        m->location_add(11, 11, "L1");
+    });
+
+    std::shared_ptr<TomoVNS> v, v2, v3;
+    std::shared_ptr<AANS_Model> a, a2, a3;
+    const auto c = capture([&] {
+        v = m->vns_get("V", false);
+        a = m->aans_get("A", false);
+    });
+    ASSERT_TRUE(v) << c.out;
+    ASSERT_TRUE(a) << c.out;
+    EXPECT_EQ(v->m_locations.size(), 1u);
+    EXPECT_NE(v->m_locations[0], m->m_locations[0]);
+    const size_t aansLocations = a->m_locations.size();
+
+    // The model's own edit of its locations is replaced for VNS and kept for AANS.
+    v->m_locations.clear();
+    a->m_locations.push_back(std::make_shared<Location>());
+    capture([&] {
+        m->location_add(21, 31, "L2");
+        v2 = m->vns_get("V", false);
+        a2 = m->aans_get("A", false);
+    });
+    EXPECT_EQ(v2, v);
+    EXPECT_EQ(a2, a);
+    ASSERT_EQ(v->m_locations.size(), 2u);
+    EXPECT_EQ(v->m_locations[1]->m_name, "L2");
+    EXPECT_EQ(a->m_locations.size(), aansLocations + 1);
+
+    capture([&] {
+        v3 = m->vns_get("V", true);
+        a3 = m->aans_get("A", true);
+    });
+    EXPECT_NE(v3, v);
+    EXPECT_NE(a3, a);
+    EXPECT_EQ(m->vns_list(), std::vector<std::string>{"V"});
+    EXPECT_EQ(m->aans_list(), std::vector<std::string>{"A"});
+    capture([&] {
+        EXPECT_FALSE(m->vns_get("None", false));
+        EXPECT_FALSE(m->aans_get("None", false));
+    });
+
+    // A geometry edit reaches every cached model.
+    auto shots = m->geometry_Shot();
+    shots->putDouble(0, static_cast<size_t>(shots->column_index("Elevation", 6)), 123.0);
+    capture([&] { m->geom_update_all_models(); });
+    for (const auto& model : {std::static_pointer_cast<Model_Base>(v3), std::static_pointer_cast<Model_Base>(a3)}) {
+        auto t = model->m_shotTable;
+        t->prepMapID();
+        const int64_t row = t->getRow(1000);
+        ASSERT_GE(row, 0);
+        EXPECT_DOUBLE_EQ(t->getDouble(static_cast<size_t>(row), static_cast<size_t>(t->column_index("Elevation", 6))),
+                         123.0);
+    }
+}
