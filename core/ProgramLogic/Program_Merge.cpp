@@ -534,7 +534,8 @@ bool Program_Merge::model_exists(const std::string& kind, const std::string& nam
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::string path = model_path(kind, name);
-    return !path.empty() && qfs().path_exists(path);
+    // A file of that name counts too.
+    return !path.empty() && (qfs().path_exists(path) || qfs().file_exists(path));
 }
 
 std::vector<std::string> Program_Merge::model_list(const std::string& kind)

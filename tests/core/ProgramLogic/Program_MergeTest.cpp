@@ -1,0 +1,972 @@
+#include "ProgramLogic/Program_Merge.h"
+
+#include "AANS/AANS_Model.h"
+#include "DelayTime/Model_DT.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/PickModData.h"
+#include "Gather/Trace.h"
+#include "ProgramLogic/Base_Connection.h"
+#include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Refraction/MoveoutTrendData.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Array_Bool_2D.h"
+#include "Shared/Bounds.h"
+#include "Shared/Buffer.h"
+#include "Shared/CrudeRayCoverage.h"
+#include "Shared/DataStore.h"
+#include "Shared/Line.h"
+#include "Shared/Location.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/Polygon.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/Table.h"
+#include "Shared/TableFileManager.h"
+#include "VNS/TomoVNS.h"
+
+#include "Capture.h"
+#include "FileContents.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMetaMethod>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QuandorFileSystem& qfs()
+{
+    return QuandorFileSystem::singleton();
+}
+
+// Shot s (line 1, point 10 + s, x 100 s) recorded by n stations of line 2.
+std::shared_ptr<Gather> shotGather(int s, int n, bool samples)
+{
+    auto g = Gather::instance();
+    auto& d = *g->m_dictionary;
+    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
+    const int32_t sx = d.index("Shot", "Easting", 6);
+    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
+    const int32_t rx = d.index("Station", "Easting", 6);
+    for (int i = 0; i < n; ++i) {
+        auto t = g->appendTrace();
+        t->putHeader_Double(sl, 1);
+        t->putHeader_Double(sp, 10 + s);
+        t->putHeader_Double(sx, 100.0 * s);
+        t->putHeader_Double(rl, 2);
+        t->putHeader_Double(rp, 1 + i);
+        t->putHeader_Double(rx, 30.0 * i);
+        if (samples) {
+            std::vector<float> values{1, 2, 3, float(4 + i)};
+            t->insertArray(values.size(), values.data(), true);
+            t->m_sampleInterval = 2;
+        }
+    }
+    return g;
+}
+
+// A project folder with helpers that lay out merges and datasets the way the builder leaves them.
+struct Project {
+    TempDir dir;
+    std::string root = dir.str();
+
+    std::string merge(const std::string& name) const { return root + "/Merges/" + name; }
+
+    void create(const std::string& name, const std::string& method) const
+    {
+        capture([&] { Program_Merge m(name, root, method, true); });
+    }
+
+    std::string dataset(const std::string& name, const std::string& order, bool seismic) const
+    {
+        const std::string path = root + "/Datasets/" + name;
+        fs::create_directories(root + "/Datasets");
+        capture([&] {
+            SeismicDatasetBuilder b(path, order, "Meters", seismic);
+            b.add_gather(shotGather(0, 3, seismic));
+            b.add_gather(shotGather(1, 4, seismic));
+            b.finish();
+        });
+        return path;
+    }
+
+    // The merge's tables become the dataset's own, so every dataset ID maps onto itself.
+    void tablesFrom(const std::string& name, const std::string& dataset) const
+    {
+        capture([&] {
+            TableFileManager(merge(name) + "/ShotTable", "Shot").table_save(qfs().table_read(dataset + "/shot.bin"));
+            TableFileManager(merge(name) + "/StationTable", "Station")
+                .table_save(qfs().table_read(dataset + "/station.bin"));
+        });
+    }
+
+    void connection(const std::string& name, const std::string& folder, const std::string& file,
+                    const std::string& dataset, const std::string& order, int id) const
+    {
+        auto s = DataStore::instance();
+        s->value_put("Path", dataset);
+        s->value_put("Order", order);
+        if (id >= 0)
+            s->value_putInt64("ConnectionID", id);
+        fs::create_directories(merge(name) + "/" + folder);
+        qfs().dataStore_save(merge(name) + "/" + folder + "/" + file, s);
+    }
+
+    std::shared_ptr<Program_Merge> open(const std::string& name, Captured* out = nullptr) const
+    {
+        std::shared_ptr<Program_Merge> m;
+        const auto c = capture([&] { m = std::make_shared<Program_Merge>(name, root); });
+        if (out)
+            *out = c;
+        return m;
+    }
+};
+
+std::shared_ptr<Table> geometryTable(const std::string& name, const std::vector<std::array<double, 3>>& rows)
+{
+    auto t = Table::instance(name);
+    const auto id = static_cast<size_t>(t->column_index(name + "ID", 3));
+    const auto e = static_cast<size_t>(t->column_index("Easting", 6));
+    const auto n = static_cast<size_t>(t->column_index("Northing", 6));
+    const auto z = static_cast<size_t>(t->column_index("Elevation", 6));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        t->row_add();
+        t->putInt64(r, id, 1000 + static_cast<int64_t>(r));
+        t->putDouble(r, e, rows[r][0]);
+        t->putDouble(r, n, rows[r][1]);
+        t->putDouble(r, z, rows[r][2]);
+    }
+    return t;
+}
+
+Bytes head(const std::shared_ptr<Buffer>& b, size_t n)
+{
+    return Bytes(b->m_array, b->m_array + n);
+}
+
+} // namespace
+
+// ---- construction ---------------------------------------------------------------------------------
+
+TEST(Program_Merge, CreatingWritesAnEmptyMergeFolder)
+{
+    Project p;
+    {
+        std::shared_ptr<Program_Merge> m;
+        capture([&] { m = std::make_shared<Program_Merge>("M", p.root, "DatasetMethod_Seismic", true); });
+        ASSERT_TRUE(m->valid());
+        EXPECT_TRUE(m->m_created);
+        EXPECT_EQ(m->m_orderPrimary, "");
+        EXPECT_EQ(m->m_orderSecondary, "");
+        EXPECT_EQ(m->m_path, p.merge("M"));
+        EXPECT_EQ(m->m_datasetMethod, "DatasetMethod_Seismic");
+        auto d = qfs().dataStore_read(p.merge("M") + "/Description.file");
+        EXPECT_FALSE(d->value_get("Time", "").empty());
+        EXPECT_EQ(d->value_get("DatasetMethod", ""), "DatasetMethod_Seismic");
+        EXPECT_GT(fs::file_size(p.merge("M") + "/ModelGrid"), 0u);
+        for (const char* folder : {"/ShotTable", "/StationTable"}) {
+            EXPECT_TRUE(fs::is_directory(p.merge("M") + folder));
+            EXPECT_TRUE(fs::is_empty(p.merge("M") + folder)) << folder;
+        }
+        EXPECT_FALSE(fs::exists(p.merge("M") + "/Seismic_DatasetConnections"));
+        auto order = m->geometry_OrderTable();
+        EXPECT_EQ(order, m->geometry_Shot());
+        EXPECT_EQ(order->row_count(), 0u);
+        EXPECT_EQ(m->connector_count(), 0);
+    }
+}
+
+TEST(Program_Merge, NameWithoutReadableDescriptionGivesAnInvalidObjectAndNoFolder)
+{
+    Project p;
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes; // written as "Description.file" unless `missing`
+        bool missing;
+    };
+    const std::vector<Case> cases{{"Missing", {}, true},
+                                  {"Empty", {}, false},
+                                  {"Foreign", {0x64, 0x23, 0x07, 0x00, 0xe8, 0x03, 0x00, 0x00}, false}};
+    for (const auto& c : cases) {
+        const std::string file = p.merge(c.name) + "/Description.file";
+        if (!c.missing) {
+            fs::create_directories(p.merge(c.name));
+            writeBytes(file, c.bytes);
+        }
+        Captured cap;
+        {
+            auto m = p.open(c.name, &cap);
+            EXPECT_FALSE(m->valid()) << c.name;
+            EXPECT_EQ(cap.reports, 1) << c.name << cap.out;
+            EXPECT_TRUE(cap.has("no merge description: " + file)) << cap.out;
+            EXPECT_EQ(m->connector_count(), 0);
+            m->history_add("x", false, false, true);
+            m->dataStore_Save();
+        }
+        if (c.missing) {
+            EXPECT_FALSE(fs::exists(p.merge(c.name)));
+        } else {
+            // Nothing beside the file came, and the file is as it was.
+            EXPECT_EQ(std::distance(fs::directory_iterator(p.merge(c.name)), fs::directory_iterator()), 1) << c.name;
+            EXPECT_EQ(readBytes(file), c.bytes) << c.name;
+        }
+        std::shared_ptr<Program_Merge> none;
+        const auto again = capture([&] { none = Program_Merge::instance(c.name, p.root); });
+        EXPECT_FALSE(none);
+        EXPECT_EQ(again.reports, 1);
+    }
+    // A name that cannot be a folder is refused the same way.
+    Captured cap;
+    auto bad = p.open("..", &cap);
+    EXPECT_FALSE(bad->valid());
+    EXPECT_EQ(cap.reports, 1);
+}
+
+TEST(Program_Merge, OpeningWithoutDatasetMethodMakesNoConnectionAndStationOrder)
+{
+    Project p;
+    p.create("Std", "DatasetMethod_Standard");
+    p.create("None", "DatasetMethod_Seismic");
+    // A description without the key reads as "DatasetMethod_Standard".
+    qfs().dataStore_save(p.merge("None") + "/Description.file", DataStore::instance());
+    for (const char* name : {"Std", "None"}) {
+        Captured cap;
+        auto m = p.open(name, &cap);
+        ASSERT_TRUE(m->valid());
+        EXPECT_EQ(cap.reports, 0) << cap.out;
+        EXPECT_EQ(m->m_datasetMethod, "DatasetMethod_Standard");
+        EXPECT_EQ(m->connector_count(), 0);
+        EXPECT_FALSE(m->m_connected);
+        EXPECT_FALSE(fs::exists(p.merge(name) + "/Seismic_DatasetConnections"));
+        EXPECT_FALSE(fs::exists(p.merge(name) + "/PDS_DatasetConnections"));
+        EXPECT_EQ(m->m_orderPrimary, "Station");
+        EXPECT_EQ(m->m_orderSecondary, "Shot");
+        EXPECT_EQ(m->geometry_OrderTable(), m->geometry_Station());
+        EXPECT_EQ(m->geometry_Station()->name(), "Station");
+    }
+    auto d = qfs().dataStore_read(p.merge("None") + "/Description.file");
+    EXPECT_EQ(d->value_get("DatasetMethod", ""), "DatasetMethod_Standard");
+}
+
+TEST(Program_Merge, ConnectionsLoadInByteOrderAndSetThePrimaryOrder)
+{
+    Project p;
+    const std::string ds = p.dataset("ds", "Shot", true);
+    p.create("M", "DatasetMethod_Seismic");
+    p.tablesFrom("M", ds);
+    for (int n : {1, 2, 10})
+        p.connection("M", "Seismic_DatasetConnections", "id_" + std::to_string(n) + ".connection", ds, "Shot", n);
+    Captured cap;
+    auto m = p.open("M", &cap);
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    ASSERT_EQ(m->connector_count(), 3);
+    EXPECT_TRUE(m->m_connected);
+    const std::vector<int> ids{1, 10, 2};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(m->connector_get(k)->m_connection_id, ids[static_cast<size_t>(k)]);
+        EXPECT_TRUE(m->connector_get(k)->m_loaded);
+    }
+    EXPECT_EQ(m->m_orderPrimary, "Shot");
+    EXPECT_EQ(m->m_orderSecondary, "Station");
+    EXPECT_EQ(m->geometry_OrderTable(), m->geometry_Shot());
+    EXPECT_EQ(m->geometry_Shot()->row_count(), 2u);
+
+    for (int bad : {-1, 3}) {
+        std::shared_ptr<Base_Connection> none;
+        const auto c = capture([&] { none = m->connector_get(bad); });
+        EXPECT_FALSE(none);
+        EXPECT_EQ(c.reports, 1);
+        EXPECT_TRUE(c.has("bad index"));
+    }
+}
+
+TEST(Program_Merge, HeaderOnlyDatasetInStationOrderGivesStationPrimary)
+{
+    Project p;
+    const std::string ds = p.dataset("pds", "Station", false);
+    p.create("M", "DatasetMethod_PDS");
+    p.tablesFrom("M", ds);
+    p.connection("M", "PDS_DatasetConnections", "id_1000.connection", ds, "Station", 1000);
+    Captured cap;
+    auto m = p.open("M", &cap);
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    ASSERT_EQ(m->connector_count(), 1);
+    EXPECT_TRUE(m->connector_get(0)->m_loaded);
+    EXPECT_EQ(m->m_orderPrimary, "Station");
+    EXPECT_EQ(m->m_orderSecondary, "Shot");
+}
+
+TEST(Program_Merge, DuplicateMissingOrDamagedConnectionIDsLeaveTheirConnectionUnloaded)
+{
+    Project p;
+    const std::string ds = p.dataset("ds", "Shot", true);
+    p.create("M", "DatasetMethod_Seismic");
+    p.tablesFrom("M", ds);
+    const std::string folder = "Seismic_DatasetConnections";
+    p.connection("M", folder, "id_1.connection", ds, "Shot", 5);
+    p.connection("M", folder, "id_2.connection", ds, "Shot", 5);
+    p.connection("M", folder, "id_3.connection", ds, "Shot", -1);
+    writeBytes(p.merge("M") + "/" + folder + "/id_4.connection", {1, 2, 3, 4, 5, 6, 7, 8});
+    Captured cap;
+    auto m = p.open("M", &cap);
+    ASSERT_EQ(m->connector_count(), 4);
+    const std::vector<bool> loaded{true, false, false, false};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(m->connector_get(k)->m_loaded, loaded[static_cast<size_t>(k)]) << k;
+    EXPECT_EQ(cap.reports, 3) << cap.out;
+    EXPECT_TRUE(cap.has("duplicate ConnectionID 5: " + p.merge("M") + "/" + folder + "/id_2.connection"));
+    EXPECT_TRUE(cap.has("unreadable connection file: " + p.merge("M") + "/" + folder + "/id_4.connection"));
+    EXPECT_EQ(m->m_orderPrimary, "Shot");
+}
+
+TEST(Program_Merge, ConnectionsLoadOnThreadsOfTheirOwn)
+{
+    Project p;
+    const std::string ds = p.dataset("ds", "Shot", true);
+    p.create("M", "DatasetMethod_Seismic");
+    p.tablesFrom("M", ds);
+    for (int n = 1; n <= 4; ++n)
+        p.connection("M", "Seismic_DatasetConnections", "id_" + std::to_string(n) + ".connection", ds, "Shot", n);
+
+    // Every loading thread waits until all four have started: only loads that run side by side
+    // all get through.
+    std::mutex mutex;
+    std::condition_variable cv;
+    int arrived = 0;
+    bool allMet = true;
+    Program_Merge::s_connectionLoadHook = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++arrived;
+        cv.notify_all();
+        if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return arrived >= 4; }))
+            allMet = false;
+    };
+    auto m = p.open("M");
+    Program_Merge::s_connectionLoadHook = nullptr;
+    EXPECT_EQ(arrived, 4);
+    EXPECT_TRUE(allMet);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(m->connector_get(k)->m_loaded);
+}
+
+// ---- description, grid, range and geometry ---------------------------------------------------------
+
+TEST(Program_Merge, DefaultNodeSpacingFollowsTheUnitsExactly)
+{
+    Project p;
+    std::shared_ptr<Program_Merge> m;
+    capture([&] { m = std::make_shared<Program_Merge>("M", p.root, "DatasetMethod_Standard", true); });
+    EXPECT_DOUBLE_EQ(m->defaultNodeSpacing(), 100.0);
+    EXPECT_EQ(m->m_description->value_get("Units"), "Feet");
+    struct Case {
+        const char* units;
+        double spacing;
+    };
+    for (const Case c : {Case{"Meters", 25.0}, Case{"meters", 100.0}, Case{"Feet", 100.0}}) {
+        m->m_description->value_put("Units", c.units);
+        EXPECT_DOUBLE_EQ(m->defaultNodeSpacing(), c.spacing) << c.units;
+    }
+}
+
+TEST(Program_Merge, GridGetRefitsSmallGridsOnlyWithBothTablesLoaded)
+{
+    Project p;
+    p.create("M", "DatasetMethod_Standard");
+    capture([&] {
+        TableFileManager(p.merge("M") + "/ShotTable", "Shot")
+            .table_save(geometryTable("Shot", {{0, 0, 5}, {1000, 800, 5}}));
+        TableFileManager(p.merge("M") + "/StationTable", "Station")
+            .table_save(geometryTable("Station", {{100, 100, 5}, {900, 700, 5}}));
+    });
+    auto m = p.open("M");
+    struct Case {
+        int nx, ny;
+        bool refit;
+    };
+    for (const Case c : {Case{10, 19, true}, Case{10, 20, false}}) {
+        m->m_grid->set(0, 0, 7, 0, c.nx, c.ny);
+        capture([&] { m->grid_get(); });
+        const bool same = m->m_grid->m_nodeCountX == c.nx && m->m_grid->m_nodeCountY == c.ny &&
+                          m->m_grid->m_nodeSpacingH == 7;
+        EXPECT_EQ(!same, c.refit) << c.nx << "x" << c.ny;
+    }
+    // A created merge has no tables loaded: nothing to fit to.
+    std::shared_ptr<Program_Merge> fresh;
+    capture([&] { fresh = std::make_shared<Program_Merge>("N", p.root, "DatasetMethod_Standard", true); });
+    fresh->m_grid->set(0, 0, 7, 0, 10, 19);
+    fresh->grid_get();
+    EXPECT_EQ(fresh->m_grid->m_nodeCountY, 19);
+}
+
+TEST(Program_Merge, RangeTestsAndRecompute)
+{
+    Project p;
+    p.create("M", "DatasetMethod_Standard");
+    auto shots = geometryTable("Shot", {{10, 30, 0}, {20, 40, 0}, {-500, -500, 0}});
+    const auto killed = static_cast<size_t>(shots->column_index("Killed", 1));
+    shots->putInt32(2, killed, 1);
+    capture([&] {
+        TableFileManager(p.merge("M") + "/ShotTable", "Shot").table_save(shots);
+        TableFileManager(p.merge("M") + "/StationTable", "Station").table_save(geometryTable("Station", {{15, 50, 0}}));
+    });
+    auto m = p.open("M");
+
+    struct Segment {
+        double low;
+        bool overlaps;
+    };
+    for (const Segment s : {Segment{10, true}, Segment{10.5, false}}) {
+        for (const auto& r : {m->m_rangeX, m->m_rangeY}) {
+            r->m_valid = true;
+            r->m_min = s.low;
+            r->m_max = 20;
+        }
+        EXPECT_EQ(m->range_LineSegment(0, 0, 10, 10), s.overlaps) << s.low;
+        EXPECT_EQ(m->range_LineSegment(std::make_shared<Line>(10, 10, 0, 0)), s.overlaps) << s.low;
+    }
+    EXPECT_FALSE(m->range_LineSegment(std::shared_ptr<Line>()));
+    auto two = std::make_shared<Polygon>();
+    two->add(12, 12);
+    two->add(15, 15);
+    EXPECT_FALSE(m->range_Polygon(two));
+    two->add(12, 15);
+    EXPECT_TRUE(m->range_Polygon(two));
+    EXPECT_FALSE(m->range_Polygon(nullptr));
+
+    auto x = m->m_rangeX;
+    bool valid = false;
+    capture([&] { valid = m->range_Recompute(); });
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(m->range_X(), x); // the same object, recomputed in place
+    EXPECT_DOUBLE_EQ(x->m_min, 10);
+    EXPECT_DOUBLE_EQ(x->m_max, 20);
+    EXPECT_DOUBLE_EQ(m->range_Y()->m_min, 30);
+    EXPECT_DOUBLE_EQ(m->range_Y()->m_max, 50);
+    auto d = qfs().dataStore_read(p.merge("M") + "/Description.file");
+    for (const char* key : {"RangeX", "RangeY"}) {
+        ASSERT_TRUE(d->buffer_exists(key)) << key;
+        EXPECT_EQ(head(d->buffer_get(key), 8), Bytes({0x64, 0x23, 0x07, 0x00, 0xe8, 0x03, 0x00, 0x00})) << key;
+    }
+    // The stored ranges come back at the next opening.
+    m.reset();
+    auto again = p.open("M");
+    EXPECT_TRUE(again->m_rangeY->m_valid);
+    EXPECT_DOUBLE_EQ(again->m_rangeY->m_max, 50);
+}
+
+TEST(Program_Merge, GeometryLoadCompletesInitialPositionsAndDepths)
+{
+    Project p;
+    p.create("M", "DatasetMethod_Standard");
+    auto shots = geometryTable("Shot", {{10, 20, 5}, {30, 40, 6}});
+    shots->setColumn_Double("Easting_Initial", 1);
+    shots->setColumn_Double("Northing_Initial", 2);
+    auto stations = geometryTable("Station", {{1, 2, 3}});
+    for (const char* c : {"Easting_Initial", "Northing_Initial", "Elevation_Initial", "WaterDepth", "Depth"})
+        stations->setColumn_Double(c, 7);
+    capture([&] {
+        TableFileManager(p.merge("M") + "/ShotTable", "Shot").table_save(shots);
+        TableFileManager(p.merge("M") + "/StationTable", "Station").table_save(stations);
+    });
+    auto m = p.open("M");
+
+    // What the folder now holds, read by a manager of its own.
+    auto stored = TableFileManager::table_read(p.merge("M") + "/ShotTable", "Shot");
+    for (const auto& t : {m->geometry_Shot(), stored}) {
+        ASSERT_EQ(t->row_count(), 2u);
+        for (size_t r = 0; r < 2; ++r) {
+            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Easting_Initial", 6)), r ? 30 : 10);
+            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Northing_Initial", 6)), r ? 40 : 20);
+            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Elevation_Initial", 6)), r ? 6 : 5);
+            for (const char* c : {"DistanceMoved", "DirectionMoved", "WaterDepth", "Depth"})
+                EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index(c, 6)), 0) << c;
+        }
+    }
+    // A table with every column is left as it was.
+    auto st = m->geometry_Station();
+    EXPECT_DOUBLE_EQ(st->getDouble(0, st->column_index("Easting_Initial", 6)), 7);
+    EXPECT_FALSE(st->column_exists("DistanceMoved"));
+
+    EXPECT_FALSE(m->geometry_Shot()->column_exists("Polarity"));
+    m->geometry_reload();
+    for (const char* folder : {"/ShotTable", "/StationTable"}) {
+        auto t = TableFileManager::table_read(p.merge("M") + folder, folder + 1 == std::string("ShotTable") ? "Shot" : "Station");
+        ASSERT_TRUE(t->column_exists("Killed")) << folder;
+        ASSERT_TRUE(t->column_exists("Polarity")) << folder;
+        EXPECT_EQ(t->getInt32(0, t->column_index("Killed", 1)), 0);
+        EXPECT_EQ(t->getInt32(0, t->column_index("Polarity", 1)), 1);
+    }
+    EXPECT_EQ(m->geometry_Shot()->getInt32(1, m->geometry_Shot()->column_index("Polarity", 1)), 1);
+}
+
+TEST(Program_Merge, DestructorPrintsAndRewritesDescriptionAndGrid)
+{
+    Project p;
+    p.create("M", "DatasetMethod_Standard");
+    auto m = p.open("M");
+    m->m_description->value_put("WaterVelocity", "1500");
+    fs::remove(p.merge("M") + "/Description.file");
+    fs::remove(p.merge("M") + "/ModelGrid");
+    const auto c = capture([&] { m.reset(); });
+    EXPECT_TRUE(c.printed("Program_Merge::~Program_Merge() M")) << c.out;
+    EXPECT_TRUE(fs::exists(p.merge("M") + "/ModelGrid"));
+    EXPECT_EQ(qfs().dataStore_read(p.merge("M") + "/Description.file")->value_get("WaterVelocity", ""), "1500");
+}
+
+// ---- side records -----------------------------------------------------------------------------------
+
+TEST(Program_Merge, HistoryAndPickModificationHistory)
+{
+    Project p;
+    p.create("M", "DatasetMethod_Standard");
+    auto m = p.open("M");
+    m->history_add("done", true, true, false);
+    ASSERT_EQ(m->m_history.size(), 3u);
+    EXPECT_EQ(m->m_history[0], " ");
+    EXPECT_EQ(m->m_history[2], "done");
+    EXPECT_FALSE(fs::exists(p.merge("M") + "/History.txt"));
+    m->history_save();
+    const auto read = m->history_read();
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0], " ");
+    EXPECT_EQ(read[1], m->m_history[1]);
+    EXPECT_EQ(read[2], "done");
+
+    m->history_add(std::shared_ptr<DataStore>(), "Options", true, true, true);
+    EXPECT_EQ(m->m_history.size(), 3u);
+    auto store = DataStore::instance();
+    store->value_put("Key", "Value");
+    capture([&] { m->history_add(store, "Options", false, false, true); });
+    EXPECT_GT(m->m_history.size(), 4u);
+    EXPECT_EQ(m->history_read().size(), m->m_history.size());
+
+    m->pickModHistory_add("Pick_User", "Snap", "a.txt");
+    m->pickModHistory_add("Pick_Back1", "Copy", "b.txt");
+    auto t = qfs().table_read(p.merge("M") + "/PickModHistory.tbl");
+    ASSERT_EQ(t->row_count(), 2u);
+    EXPECT_EQ(t->name(), "PickModHistory");
+    for (const char* c : {"Name", "Action", "File"})
+        EXPECT_EQ(t->column_datatype(c), 7) << c;
+    EXPECT_EQ(t->getString(1, static_cast<size_t>(t->column_index("Action", 7))), "Copy");
+    // A reopened merge continues the same table.
+    m.reset();
+    EXPECT_EQ(p.open("M")->m_pickModHistory->row_count(), 2u);
+}
+
+TEST(Program_Merge, LocationsPolygonStaticsOptionsAndCoverage)
+{
+    Project p;
+    p.create("M", "DatasetMethod_Standard");
+    auto m = p.open("M");
+
+    std::shared_ptr<Location> empty;
+    const auto bad = capture([&] { empty = m->location_get(0); });
+    EXPECT_EQ(bad.reports, 1);
+    EXPECT_TRUE(bad.has("bad index"));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->m_name.empty());
+    const auto added = capture([&] { m->location_add(5, 6, "Well A"); });
+    EXPECT_TRUE(added.printed("Program_Merge::location_add call location_save"));
+    EXPECT_TRUE(added.printed("Program_Merge::location_add done"));
+    EXPECT_EQ(head(qfs().buffer_read_file(p.merge("M") + "/locations"), 4), Bytes({0x32, 0x63, 0x04, 0x00}));
+
+    m->polygon_temp_put(nullptr);
+    EXPECT_TRUE(fs::exists(p.merge("M") + "/polygon.csv"));
+    EXPECT_EQ(fs::file_size(p.merge("M") + "/polygon.csv"), 0u);
+    EXPECT_FALSE(m->polygon_temp_valid());
+    auto triangle = std::make_shared<Polygon>();
+    triangle->add(0, 0);
+    triangle->add(10, 0);
+    triangle->add(0, 10);
+    m->polygon_temp_put(triangle);
+    m->polygon_temp_reload();
+    EXPECT_NE(m->polygon_temp_get(), triangle);
+    EXPECT_EQ(m->polygon_temp_get()->size(), 3);
+    EXPECT_TRUE(m->polygon_temp_valid());
+
+    auto first = m->statics_Options();
+    first->value_put("A", "1");
+    auto second = m->statics_Options();
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(second->value_exists("A"));
+    EXPECT_FALSE(fs::exists(p.merge("M") + "/StaticsOptions"));
+    m->statics_OptionsSave(first);
+    EXPECT_EQ(m->statics_Options()->value_get("A", ""), "1");
+
+    auto coverage = m->crudeRayCoverage_get();
+    EXPECT_EQ(m->crudeRayCoverage_get(), coverage);
+    EXPECT_DOUBLE_EQ(coverage->binSize(), m->m_grid->nodeSpacingH());
+    EXPECT_FALSE(fs::exists(p.merge("M") + "/CrudeRayCover"));
+    m->crudeRayCoverage_save();
+    EXPECT_EQ(head(qfs().buffer_read_file(p.merge("M") + "/CrudeRayCover"), 4), Bytes({0xfe, 0x82, 0x99, 0x05}));
+
+    // Everything comes back at the next opening.
+    m.reset();
+    auto again = p.open("M");
+    ASSERT_EQ(again->location_count(), 1);
+    EXPECT_EQ(again->location_get(0)->m_name, "Well A");
+    EXPECT_DOUBLE_EQ(again->location_get(0)->m_y, 6);
+    EXPECT_TRUE(again->polygon_temp_valid());
+}
+
+TEST(Program_Merge, MoveoutTrendSaveWritesBothRecordsAndSignalsOnce)
+{
+    Project p;
+    p.create("M", "DatasetMethod_Standard");
+    auto m = p.open("M");
+    int emitted = 0;
+    QObject::connect(m.get(), &Program_Merge::signal_trend_modified, [&] { ++emitted; });
+    m->moveoutTrend_Save();
+    EXPECT_EQ(emitted, 1);
+    EXPECT_EQ(head(qfs().buffer_read_file(p.merge("M") + "/MoveoutTrend"), 4), Bytes({0x0d, 0xfe, 0x52, 0x00}));
+    EXPECT_EQ(head(qfs().buffer_read_file(p.merge("M") + "/MoveoutTrend_Azimuth"), 4),
+              Bytes({0xc4, 0x10, 0x9d, 0x00}));
+    // Whole-buffer mode: the file is at least the buffer's first allocation.
+    EXPECT_GE(fs::file_size(p.merge("M") + "/MoveoutTrend"), 200u);
+
+    auto held = m->m_moveoutTrend;
+    m->moveoutTrend_Read();
+    EXPECT_NE(m->m_moveoutTrend, held);
+    // A missing file leaves the held trend.
+    fs::remove(p.merge("M") + "/MoveoutTrend");
+    held = m->m_moveoutTrend;
+    m->moveoutTrend_Read();
+    EXPECT_EQ(m->m_moveoutTrend, held);
+}
+
+// ---- signals ----------------------------------------------------------------------------------------
+
+TEST(Program_Merge, SignalsInIndexOrderWithTheirArgumentTypes)
+{
+    const QMetaObject& mo = Program_Merge::staticMetaObject;
+    const std::vector<std::string> expected{
+        "signal_trend_modified()",
+        "signal_pick_event()",
+        "signal_navigation()",
+        "signal_selection()",
+        "signal_polarity_flipped()",
+        "signal_station_polarity_flipped(int64_t)",
+        "signal_shot_polarity_flipped(int64_t)",
+        "signal_shot_moved(int64_t)",
+        "signal_station_moved(int64_t)",
+        "signal_shot_killed(int64_t,bool)",
+        "signal_station_killed(int64_t,bool)",
+        "signal_shots_killed(std::vector<int64_t>,bool)",
+        "signal_stations_killed(std::vector<int64_t>,bool)",
+        "signal_traces_killed(std::vector<std::pair<int64_t,int64_t> >,bool)",
+        "signal_database_modified()",
+        "signal_picks_modified(std::shared_ptr<PickModData>)",
+        "ipc_mergeCoordsUpdates()",
+        "ipc_picksModified(std::string,std::shared_ptr<PickModData>)",
+        "ipc_polygon_changed(std::string)",
+        "ipc_line(double,double,double,double)",
+        "ipc_selectShot(std::string,int64_t)",
+        "ipc_selectStation(std::string,int64_t)",
+        "ipc_selectLocation(std::string,double,double)",
+        "ipc_selectTrace(std::string,int64_t,int64_t)"};
+    std::vector<std::string> signatures;
+    for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
+        if (mo.method(i).methodType() == QMetaMethod::Signal)
+            signatures.push_back(mo.method(i).methodSignature().toStdString());
+    EXPECT_EQ(signatures, expected);
+}
+
+TEST(Program_Merge, QueuedSignalsCarryTheirArgumentsAcrossThreads)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    Project p;
+    std::shared_ptr<Program_Merge> m;
+    capture([&] { m = std::make_shared<Program_Merge>("M", p.root, "DatasetMethod_Standard", true); });
+    QObject receiver;
+    std::shared_ptr<PickModData> gotRecord;
+    std::vector<int64_t> gotList;
+    bool gotKilled = false;
+    std::string gotMerge;
+    int64_t gotId = 0;
+    QObject::connect(m.get(), &Program_Merge::signal_picks_modified, &receiver,
+                     [&](std::shared_ptr<PickModData> pmd) { gotRecord = pmd; }, Qt::QueuedConnection);
+    QObject::connect(m.get(), &Program_Merge::signal_shots_killed, &receiver,
+                     [&](std::vector<int64_t> list, bool killed) {
+                         gotList = list;
+                         gotKilled = killed;
+                     },
+                     Qt::QueuedConnection);
+    m->emit_ipc_selectShot(0); // direct: nobody listens yet
+    QObject::connect(m.get(), &Program_Merge::ipc_selectStation, &receiver,
+                     [&](std::string merge, int64_t id) {
+                         gotMerge = merge;
+                         gotId = id;
+                     },
+                     Qt::QueuedConnection);
+
+    auto record = std::make_shared<PickModData>();
+    std::thread sender([&] {
+        emit m->signal_picks_modified(record);
+        emit m->signal_shots_killed({1001, 1003}, true);
+        m->emit_ipc_selectStation(1042);
+    });
+    sender.join();
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return gotRecord && gotId != 0 && !gotList.empty();
+    }));
+    EXPECT_EQ(gotRecord, record);
+    EXPECT_EQ(gotList, std::vector<int64_t>({1001, 1003}));
+    EXPECT_TRUE(gotKilled);
+    EXPECT_EQ(gotMerge, "M");
+    EXPECT_EQ(gotId, 1042);
+}
+
+// ---- model registry ---------------------------------------------------------------------------------
+
+namespace {
+
+// A merge "M" whose tables hold four shots and four stations at elevation 100 inside a small grid.
+std::shared_ptr<Program_Merge> registryMerge(const Project& p)
+{
+    p.create("M", "DatasetMethod_Standard");
+    const std::vector<std::array<double, 3>> points{{11, 11, 100}, {31, 21, 100}, {21, 31, 100}, {41, 35, 100}};
+    capture([&] {
+        TableFileManager(p.merge("M") + "/ShotTable", "Shot").table_save(geometryTable("Shot", points));
+        TableFileManager(p.merge("M") + "/StationTable", "Station").table_save(geometryTable("Station", points));
+    });
+    return p.open("M");
+}
+
+std::shared_ptr<ModelGrid> smallGrid()
+{
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(0, 0, 10, 0, 6, 5);
+    auto c = grid->arrayBool2D_get("RayPath_Coverage", false);
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 5; ++j)
+            c->put(i, j, true);
+    return grid;
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    writeBytes(path, Bytes(text.begin(), text.end()));
+}
+
+} // namespace
+
+TEST(Program_MergeRegistry, DelayTimeModelsAreCachedReloadedAndDeleted)
+{
+    Project p;
+    auto m = registryMerge(p);
+    std::shared_ptr<Model_DT> none;
+    capture([&] { none = m->delayTime("X", false); });
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(m->delayTime_isOpen("X"));
+
+    const std::string path = m->delayTime_path("X");
+    EXPECT_EQ(path, p.merge("M") + "/DelayTime/X");
+    fs::create_directories(path);
+    capture([&] { std::make_shared<Model_DT>(path, "X", m->geometry_Shot(), m->geometry_Station(), smallGrid()); });
+    capture([&] { m->location_add(1, 2, "A"); });
+
+    std::shared_ptr<Model_DT> first, second, reloaded, after;
+    capture([&] { first = m->delayTime("X", false); });
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->m_locations.size(), 1u);
+    EXPECT_NE(first->m_locations[0], m->m_locations[0]);
+    EXPECT_EQ(first->m_locations[0]->m_name, "A");
+    // Every call hands the model fresh copies of the merge's locations, cached or not.
+    capture([&] { m->location_add(3, 4, "B"); });
+    capture([&] { second = m->delayTime("X", false); });
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->m_locations.size(), 2u);
+
+    capture([&] { reloaded = m->delayTime("X", true); });
+    EXPECT_NE(reloaded, first);
+    capture([&] { after = m->delayTime("X", false); });
+    EXPECT_EQ(after, reloaded);
+    EXPECT_TRUE(m->delayTime_isOpen("X"));
+    EXPECT_EQ(m->delayTime_list(), std::vector<std::string>{"X"});
+
+    const auto deleted = capture([&] { m->delayTime_delete("X"); });
+    EXPECT_EQ(deleted.reports, 0) << deleted.out;
+    EXPECT_FALSE(m->delayTime_isOpen("X"));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(m->delayTime_exists("X"));
+    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/DelayTime"));
+    // Neither cached nor on disk: nothing visible happens.
+    const auto again = capture([&] { m->delayTime_delete("X"); });
+    EXPECT_EQ(again.reports, 0);
+}
+
+TEST(Program_MergeRegistry, DeleteRefusesNamesThatAreNotOneFolderInsideDelayTime)
+{
+    Project p;
+    auto m = registryMerge(p);
+    writeFile(p.merge("M") + "/X/keep.txt", "keep");
+    writeFile(p.merge("M") + "/DelayTime/Y/Description.file", "y");
+    for (const char* name : {"", ".", "..", "../X", "Y/..", "a/b"}) {
+        const auto c = capture([&] { m->delayTime_delete(name); });
+        EXPECT_EQ(c.reports, 1) << name;
+    }
+    EXPECT_TRUE(fs::exists(p.merge("M") + "/X/keep.txt"));
+    EXPECT_TRUE(fs::exists(p.merge("M") + "/DelayTime/Y/Description.file"));
+    EXPECT_TRUE(fs::exists(p.merge("M") + "/Description.file"));
+}
+
+TEST(Program_MergeRegistry, ListsExistenceAndPathsOnPlainFolders)
+{
+    Project p;
+    auto m = registryMerge(p);
+    EXPECT_FALSE(fs::exists(p.merge("M") + "/DelayTime"));
+    EXPECT_TRUE(m->delayTime_list().empty());
+    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/DelayTime"));
+
+    using List = std::vector<std::string> (Program_Merge::*)();
+    using Exists = bool (Program_Merge::*)(const std::string&);
+    using Path = std::string (Program_Merge::*)(const std::string&);
+    struct Kind {
+        const char* folder;
+        List list;
+        Exists exists;
+        Path path;
+    };
+    const std::vector<Kind> kinds{
+        {"DelayTime", &Program_Merge::delayTime_list, &Program_Merge::delayTime_exists, &Program_Merge::delayTime_path},
+        {"AANS", &Program_Merge::aans_list, &Program_Merge::aans_exists, &Program_Merge::aans_path},
+        {"VNS", &Program_Merge::vns_list, &Program_Merge::vns_exists, &Program_Merge::vns_path},
+        {"SWI", &Program_Merge::swi_list, &Program_Merge::swi_exists, &Program_Merge::swi_path}};
+    for (const auto& k : kinds) {
+        const std::string folder = p.merge("M") + "/" + k.folder;
+        writeFile(folder + "/Good/Description.file", "d");
+        writeFile(folder + "/.hidden/Description.file", "d");
+        writeFile(folder + "/Empty/Description.file", "");
+        fs::create_directories(folder + "/NoDescription");
+        writeFile(folder + "/AFile", "f");
+        EXPECT_EQ((m.get()->*k.list)(), std::vector<std::string>{"Good"}) << k.folder;
+        for (const char* name : {"Good", "Empty", "NoDescription", "AFile"})
+            EXPECT_TRUE((m.get()->*k.exists)(name)) << k.folder << " " << name;
+        EXPECT_FALSE((m.get()->*k.exists)("Missing")) << k.folder;
+        EXPECT_EQ((m.get()->*k.path)("New"), folder + "/New");
+        EXPECT_FALSE(fs::exists(folder + "/New"));
+        const auto bad = capture([&] { EXPECT_EQ((m.get()->*k.path)("../X"), ""); });
+        EXPECT_EQ(bad.reports, 1);
+    }
+    EXPECT_EQ(m->delayTime_count(), 1);
+
+    fs::create_directories(p.merge("M") + "/Velocity/V2");
+    fs::create_directories(p.merge("M") + "/Velocity/V1");
+    fs::create_directories(p.merge("M") + "/Stacks/S1");
+    EXPECT_EQ(m->velocity_list(), std::vector<std::string>({"V1", "V2"}));
+    EXPECT_EQ(m->stack_list(), std::vector<std::string>{"S1"});
+    EXPECT_EQ(m->velocity_path("V3"), p.merge("M") + "/Velocity/V3");
+    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/Velocity/V3"));
+    EXPECT_EQ(m->stack_path("S2"), p.merge("M") + "/Stacks/S2");
+    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/Stacks/S2"));
+    const auto bad = capture([&] {
+        EXPECT_EQ(m->velocity_path(".."), "");
+        EXPECT_EQ(m->stack_path("a/b"), "");
+    });
+    EXPECT_EQ(bad.reports, 2);
+}
+
+TEST(Program_MergeRegistry, VelocityAndStackSeamsMakeOnlyTheirFolders)
+{
+    Project p;
+    auto m = registryMerge(p);
+    EXPECT_FALSE(m->velocity_get("V1"));
+    m->velocity_create("V1", 0, 4, 1000);
+    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/Velocity/V1"));
+    EXPECT_TRUE(fs::is_empty(p.merge("M") + "/Velocity/V1"));
+    EXPECT_FALSE(m->stack_get("S"));
+    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/Stacks/S"));
+    EXPECT_TRUE(fs::is_empty(p.merge("M") + "/Stacks/S"));
+}
+
+TEST(Program_MergeRegistry, VnsGetRenewsLocationsOnEveryCallAansGetLeavesThem)
+{
+    Project p;
+    auto m = registryMerge(p);
+    const std::string vns = m->vns_path("V");
+    const std::string aans = m->aans_path("A");
+    fs::create_directories(vns);
+    fs::create_directories(aans);
+    auto depths = Array_Float_1D::instance(3);
+    depths->confirm_length(3);
+    for (size_t k = 0; k < 3; ++k)
+        depths->put(k, 10.0f * static_cast<float>(k));
+    capture([&] {
+        std::make_shared<TomoVNS>(vns, "V", m->geometry_Shot(), m->geometry_Station(), smallGrid(), depths);
+        std::make_shared<AANS_Model>(aans, "A", m->geometry_Shot(), m->geometry_Station(), smallGrid(), 5, 150, 20);
+        m->location_add(11, 11, "L1");
+    });
+
+    std::shared_ptr<TomoVNS> v, v2, v3;
+    std::shared_ptr<AANS_Model> a, a2, a3;
+    const auto c = capture([&] {
+        v = m->vns_get("V", false);
+        a = m->aans_get("A", false);
+    });
+    ASSERT_TRUE(v) << c.out;
+    ASSERT_TRUE(a) << c.out;
+    EXPECT_EQ(v->m_locations.size(), 1u);
+    EXPECT_NE(v->m_locations[0], m->m_locations[0]);
+    const size_t aansLocations = a->m_locations.size();
+
+    // The model's own edit of its locations is replaced for VNS and kept for AANS.
+    v->m_locations.clear();
+    a->m_locations.push_back(std::make_shared<Location>());
+    capture([&] {
+        m->location_add(21, 31, "L2");
+        v2 = m->vns_get("V", false);
+        a2 = m->aans_get("A", false);
+    });
+    EXPECT_EQ(v2, v);
+    EXPECT_EQ(a2, a);
+    ASSERT_EQ(v->m_locations.size(), 2u);
+    EXPECT_EQ(v->m_locations[1]->m_name, "L2");
+    EXPECT_EQ(a->m_locations.size(), aansLocations + 1);
+
+    capture([&] {
+        v3 = m->vns_get("V", true);
+        a3 = m->aans_get("A", true);
+    });
+    EXPECT_NE(v3, v);
+    EXPECT_NE(a3, a);
+    EXPECT_EQ(m->vns_list(), std::vector<std::string>{"V"});
+    EXPECT_EQ(m->aans_list(), std::vector<std::string>{"A"});
+    capture([&] {
+        EXPECT_FALSE(m->vns_get("None", false));
+        EXPECT_FALSE(m->aans_get("None", false));
+    });
+
+    // A geometry edit reaches every cached model.
+    auto shots = m->geometry_Shot();
+    shots->putDouble(0, static_cast<size_t>(shots->column_index("Elevation", 6)), 123.0);
+    capture([&] { m->geom_update_all_models(); });
+    for (const auto& model : {std::static_pointer_cast<Model_Base>(v3), std::static_pointer_cast<Model_Base>(a3)}) {
+        auto t = model->m_shotTable;
+        t->prepMapID();
+        const int64_t row = t->getRow(1000);
+        ASSERT_GE(row, 0);
+        EXPECT_DOUBLE_EQ(t->getDouble(static_cast<size_t>(row), static_cast<size_t>(t->column_index("Elevation", 6))),
+                         123.0);
+    }
+}
