@@ -97,11 +97,11 @@ struct MergeFixture {
     std::vector<std::string> datasets;
     std::shared_ptr<Program_Merge> merge;
 
-    explicit MergeFixture(const std::vector<DatasetSpec>& specs = kTwoDatasets)
+    explicit MergeFixture(const std::vector<DatasetSpec>& specs = kTwoDatasets, bool seismic = true)
     {
         for (size_t k = 0; k < specs.size(); ++k) {
             datasets.push_back((dir / ("ds" + std::to_string(k))).string());
-            SeismicDatasetBuilder b(datasets.back(), "Shot", "Meters", true);
+            SeismicDatasetBuilder b(datasets.back(), "Shot", "Meters", seismic);
             for (const auto& [s, points] : specs[k].shots)
                 b.add_gather(shotGather(s, points));
             b.finish();
@@ -128,7 +128,8 @@ struct MergeFixture {
         description->value_put("Time", "Fri Dec 18 03:00:00 2026");
         description->value_put("DatasetMethod", method);
         files.dataStore_save(path + "/Description.file", description);
-        const std::string folder = path + "/Seismic_DatasetConnections";
+        const std::string folder =
+            path + (method == "DatasetMethod_PDS" ? "/PDS_DatasetConnections" : "/Seismic_DatasetConnections");
         fs::create_directories(folder);
         for (size_t k = 0; k < datasets.size(); ++k) {
             auto c = DataStore::instance();
@@ -375,6 +376,30 @@ TEST(Program_Merge_Picks, EditedPicksGoBackToTheirDatasetsAndAreSignalled)
     EXPECT_FALSE(flagged(h, 2));
     EXPECT_EQ(signalled.size(), 1u);
     EXPECT_FLOAT_EQ(storedPick(f.datasets[1], 4), 12.5f);
+}
+
+TEST(Program_Merge_Picks, AHeaderOnlyMergeGathersAndWritesBackAlike)
+{
+    MergeFixture f(kTwoDatasets, false);
+    auto merge = f.open("DatasetMethod_PDS");
+    ASSERT_EQ(merge->connector_count(), 2);
+    auto g = f.gather(1001);
+    ASSERT_EQ(g->traceCount(), 6);
+    EXPECT_EQ(headers(g, "Trace", "ConnectionID"), (std::vector<int64_t>{1000, 1000, 1000, 1000, 1001, 1001}));
+    EXPECT_EQ(headers(g, "Station", "StationID"), (std::vector<int64_t>{1000, 1001, 1002, 1003, 1004, 1005}));
+    EXPECT_EQ(doubles(g, "Trace", "Pick_User"), (std::vector<double>{21, 22, 23, 24, 25, 26}));
+    setPick(g, 0, "Pick_User", 31);
+    setPick(g, 5, "Pick_User", 36);
+    int emitted = 0;
+    QObject::connect(merge.get(), &Program_Merge::signal_picks_modified,
+                     [&](std::shared_ptr<PickModData> pmd) { emitted += pmd->size(); });
+    const auto cap = capture([&] { merge->gather_merge_picks(g, "Pick_User", true); });
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_EQ(emitted, 2);
+    EXPECT_FALSE(flagged(g, 0));
+    EXPECT_FALSE(flagged(g, 5));
+    EXPECT_EQ(doubles(f.gather(1001), "Trace", "Pick_User"), (std::vector<double>{31, 22, 23, 24, 25, 36}));
+    EXPECT_EQ(merge->trace_pickVersions(), (std::vector<std::string>{"Pick_User"}));
 }
 
 TEST(Program_Merge_Picks, NothingIsWrittenWithoutCounterOrColumn)
