@@ -239,7 +239,9 @@ TEST(Program_Merge_Gathers, AShotInTwoDatasetsComesGroupedByConnectionWithMergeG
     auto polygon = std::make_shared<Polygon>();
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {100, 100}, {0, 100}})
         polygon->add(x, y);
-    merge->polygon_temp_put(polygon);
+    // Stored by another object on the same folder: the gather reads "polygon.csv".
+    capture([&] { Program_Merge::instance("M", f.project)->polygon_temp_put(polygon); });
+    ASSERT_TRUE(fs::exists(fs::path(merge->path()) / "polygon.csv"));
 
     std::shared_ptr<Gather> g;
     const auto cap = capture([&] { g = f.gather(1001); });
