@@ -1257,13 +1257,14 @@ bool Program_Merge::connector_check_logic()
         auto g = Gather::instance();
         gather(g, static_cast<long>(shotID), false, "Shot");
         auto& d = *g->m_dictionary;
+        // xp, yp, xc, yc, the connection, the merge's and the dataset's station ID.
         const int32_t headerSlots[] = {d.index_if_exists("Station", "Easting"),
-                                 d.index_if_exists("Station", "Northing"),
-                                 d.index_if_exists("Station", "EastingDataset"),
-                                 d.index_if_exists("Station", "NorthingDataset"),
-                                 d.index_if_exists("Trace", "ConnectionID"),
-                                 d.index_if_exists("Station", "StationID"),
-                                 d.index_if_exists("Station", "StationID_Child")};
+                                       d.index_if_exists("Station", "Northing"),
+                                       d.index_if_exists("Station", "EastingDataset"),
+                                       d.index_if_exists("Station", "NorthingDataset"),
+                                       d.index_if_exists("Trace", "ConnectionID"),
+                                       d.index_if_exists("Station", "StationID"),
+                                       d.index_if_exists("Station", "StationID_Child")};
         for (int i = 0; i < g->traceCount(); ++i) {
             auto trace = g->getTrace(i, false);
             double v[7];
