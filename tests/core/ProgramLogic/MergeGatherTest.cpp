@@ -23,6 +23,7 @@
 #include "Shared/GridExtents.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Polygon.h"
+#include "Shared/QuandorAppData.h"
 #include "Shared/QuandorFileSystem.h"
 #include "Shared/Table.h"
 #include "Shared/TableFileManager.h"
@@ -300,6 +301,15 @@ TEST(Program_Merge_Gathers, AMergeWithoutConnectionsGivesEmptyGathersAndNoTables
     EXPECT_EQ(merge->dxdy_gather(0, 0, "binsize_10____offset_2000")->traceCount(), 0);
 
     // Nothing to extract: no thread, no scratch folder, nothing appended.
+    const auto scratch = [] {
+        std::set<std::string> names;
+        std::error_code ec;
+        const std::string folder = QuandorAppData::singleton().path_QuandorSubPath("ScratchDisk");
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const auto before = scratch();
     std::vector<std::shared_ptr<DiskTable>> tables;
     const auto cap = capture([&] {
         merge->disk_table_tomo(tables, "", "Pick_User", 4, 0, 1000, {}, nullptr);
@@ -307,7 +317,7 @@ TEST(Program_Merge_Gathers, AMergeWithoutConnectionsGivesEmptyGathersAndNoTables
     });
     EXPECT_TRUE(tables.empty());
     EXPECT_EQ(cap.reports, 0) << cap.out;
-    EXPECT_FALSE(fs::exists(processRoot() / "ScratchDisk") && !fs::is_empty(processRoot() / "ScratchDisk"));
+    EXPECT_EQ(scratch(), before);
 }
 
 TEST(Program_Merge_Gathers, TheTimingTableIsReadWithoutTheMergeLock)
@@ -650,7 +660,8 @@ TEST(Program_Merge_Extraction, OneScratchTablePerConnectionGoneOnceReleased)
     std::vector<fs::path> paths;
     for (const auto& t : tables) {
         const fs::path folder(t->m_folder);
-        EXPECT_EQ(folder.parent_path().filename(), "ScratchDisk") << folder;
+        EXPECT_EQ(folder.parent_path(), fs::path(QuandorAppData::singleton().path_QuandorSubPath("ScratchDisk")))
+            << folder;
         EXPECT_EQ(folder.filename().string().rfind("temp_", 0), 0u) << folder;
         EXPECT_TRUE(t->m_temporary);
         EXPECT_TRUE(fs::exists(folder));
