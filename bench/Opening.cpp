@@ -57,6 +57,13 @@ std::shared_ptr<Gather> shotGather(int s)
     return g;
 }
 
+std::string mergeName(int n)
+{
+    std::string name("M");
+    name += std::to_string(n);
+    return name;
+}
+
 // A project with one built dataset, copied to kMaxDatasets folders, and one merge per count
 // whose tables are the dataset's own and whose connection files name the first n folders.
 class Setup {
@@ -79,7 +86,7 @@ public:
         auto shots = qfs.table_read(first + "/shot.bin");
         auto stations = qfs.table_read(first + "/station.bin");
         for (int n : {1, 4, 16}) {
-            const std::string name = "M" + std::to_string(n);
+            const std::string name = mergeName(n);
             { Program_Merge created(name, m_project, "DatasetMethod_Seismic", true); }
             const std::string merge = m_project + "/Merges/" + name;
             TableFileManager(merge + "/ShotTable", "Shot").table_save(shots);
@@ -122,7 +129,7 @@ void BM_Opening(benchmark::State& state)
     for (auto _ : state) {
         const auto start = QuandorBench::Clock::now();
         {
-            Program_Merge merge("M" + std::to_string(n), project);
+            Program_Merge merge(mergeName(n), project);
             benchmark::DoNotOptimize(merge.connector_count());
             const auto seconds = std::chrono::duration<double>(QuandorBench::Clock::now() - start).count();
             state.SetIterationTime(seconds);
@@ -143,4 +150,4 @@ void BM_Opening(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Opening)->Arg(1)->Arg(4)->Arg(16)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Opening)->Arg(1)->Arg(4)->Arg(16)->Iterations(5)->MeasureProcessCPUTime()->UseManualTime()->Unit(benchmark::kMillisecond);
