@@ -454,7 +454,9 @@ void Program_Merge::connector_read()
     std::vector<std::string> files = qfs().files_qt(folder, "connection");
     std::sort(files.begin(), files.end());
 
-    std::vector<std::thread> threads;
+    // The files are read first, so that the list has its final size before any thread fills
+    // its place in it.
+    std::vector<std::pair<std::shared_ptr<DataStore>, bool>> stores;
     std::set<int64_t> ids;
     for (const auto& file : files) {
         const std::string path = folder + "/" + file;
@@ -474,18 +476,32 @@ void Program_Merge::connector_read()
                 load = false;
             }
         }
-        std::shared_ptr<Base_Connection> connection;
-        if (seismic)
-            connection = std::make_shared<Seismic_Connection>(shots, stations, store);
-        else
-            connection = std::make_shared<PDS_Connection>(shots, stations, store);
-        m_connections.push_back(connection);
+        stores.emplace_back(store, load);
+    }
+
+    const size_t first = m_connections.size();
+    m_connections.resize(first + stores.size());
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < stores.size(); ++k) {
+        const auto [store, load] = stores[k];
+        std::shared_ptr<Base_Connection>* place = &m_connections[first + k];
+        // Each loading thread also makes its connection: the copies of the tables are a good part
+        // of the work.
+        auto make = [place, seismic, shots, stations, store = store] {
+            if (seismic)
+                *place = std::make_shared<Seismic_Connection>(shots, stations, store);
+            else
+                *place = std::make_shared<PDS_Connection>(shots, stations, store);
+        };
         if (load) {
-            threads.emplace_back([connection] {
+            threads.emplace_back([place, make] {
+                make();
                 if (s_connectionLoadHook)
                     s_connectionLoadHook();
-                connection->threaded_load();
+                (*place)->threaded_load();
             });
+        } else {
+            make();
         }
         m_connected = true;
     }
