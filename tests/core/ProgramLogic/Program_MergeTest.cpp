@@ -189,6 +189,13 @@ TEST(Program_Merge, CreatingWritesAnEmptyMergeFolder)
         EXPECT_EQ(order->row_count(), 0u);
         EXPECT_EQ(m->connector_count(), 0);
     }
+    // A name that cannot be a folder creates nothing.
+    std::shared_ptr<Program_Merge> bad;
+    const auto c = capture([&] { bad = std::make_shared<Program_Merge>("../x", p.root, "DatasetMethod_PDS", true); });
+    EXPECT_FALSE(bad->valid());
+    EXPECT_EQ(c.reports, 1);
+    EXPECT_FALSE(fs::exists(p.root + "/x"));
+    EXPECT_FALSE(fs::exists(p.root + "/Merges/x"));
 }
 
 TEST(Program_Merge, NameWithoutReadableDescriptionGivesAnInvalidObjectAndNoFolder)
