@@ -1,12 +1,18 @@
 #include "ProgramLogic/Program_Merge.h"
 
 #include "AANS/AANS_Model.h"
+#include "DelayTime/Branch.h"
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
 #include "Gather/PickModData.h"
 #include "Gather/StreamBatchPickData.h"
+#include "Gather/Tools_Gather.h"
+#include "Gather/Trace.h"
+#include "Gravity/date_time.h"
 #include "ProgramLogic/Base_Connection.h"
 #include "ProgramLogic/PDS_Connection.h"
+#include "ProgramLogic/Program_Connection_Table.h"
 #include "ProgramLogic/Seismic_Connection.h"
 #include "Refraction/Model_Base.h"
 #include "Refraction/MoveoutTrendData.h"
@@ -30,8 +36,9 @@
 #include "Shared/Table.h"
 #include "Shared/TableFileManager.h"
 #include "VNS/TomoVNS.h"
-#include "Gravity/date_time.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -1019,21 +1026,7 @@ void Program_Merge::crudeRayCoverage_save()
     qfs().buffer_save(m_path + "/CrudeRayCover", buffer, false);
 }
 
-// ---- gathers, picks and analysis extraction ----
-
-} // namespace Velmora
-
-// What the gather, pick and extraction members use beyond the includes above.
-#include "DelayTime/Branch.h"
-#include "Gather/GatherDictionary.h"
-#include "Gather/Tools_Gather.h"
-#include "Gather/Trace.h"
-#include "ProgramLogic/Program_Connection_Table.h"
-
-#include <algorithm>
-#include <cmath>
-
-namespace Velmora {
+// ---- gathers, picks and analysis extraction -------------------------------------------------------
 
 void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, const std::string& order)
 {
@@ -1408,7 +1401,5 @@ void Program_Merge::rayPath_Clear()
     m_rayPathStation.reset();
     m_rayPathStationCopy.reset();
 }
-
-// ---- end of gathers, picks and analysis extraction ----
 
 } // namespace Velmora

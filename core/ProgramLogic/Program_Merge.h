@@ -285,7 +285,7 @@ private:
 
     bool m_valid = false;
 
-    // ---- gathers, picks and analysis extraction: helpers ----
+    // ---- helpers of gathers, picks and analysis extraction ------------------------------------
     // Shot and station headers from the merge's tables (geometry included), offsets and azimuths,
     // and the temporary polygon's flags; an empty gather is left as it is.
     void gather_update_headers(const std::shared_ptr<Gather>& gather);
@@ -294,7 +294,6 @@ private:
     void analysis_extract(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& pick,
                           const std::shared_ptr<Model_DT>& delayTime, int64_t decimation, double minOffset,
                           double maxOffset);
-    // ---- end ----
 };
 
 // The argument types of the queued signals.
