@@ -3,8 +3,10 @@
 #include "DelayTime/Branch.h"
 
 #include "Shared/Array_Double_1D.h"
+#include "Shared/Bounds.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
+#include "Shared/Polygon.h"
 #include "Shared/RecordCheck.h"
 #include "Shared/Tools_Strings.h"
 
@@ -590,6 +592,40 @@ std::shared_ptr<Branch> DataStore::buffer_Branch_get(const std::string& key)
     // Read from a copy so that the stored buffer keeps its cursor (which marks its length).
     auto stored = buffer_get(key);
     return std::make_shared<Branch>(std::make_shared<Buffer>(stored->m_array, stored->m_arrayLength));
+}
+
+void DataStore::buffer_Bounds_put(const std::string& key, const std::shared_ptr<Bounds>& bounds)
+{
+    if (!bounds)
+        return;
+    auto buffer = Buffer::instance(100);
+    bounds->serialize(buffer);
+    buffer_put(key, buffer);
+}
+
+std::shared_ptr<Bounds> DataStore::buffer_Bounds_get(const std::string& key)
+{
+    if (!buffer_exists(key))
+        return std::make_shared<Bounds>();
+    auto stored = buffer_get(key);
+    return std::make_shared<Bounds>(std::make_shared<Buffer>(stored->m_array, stored->m_arrayLength));
+}
+
+void DataStore::buffer_Polygon_put(const std::string& key, const std::shared_ptr<Polygon>& polygon)
+{
+    if (!polygon)
+        return;
+    auto buffer = Buffer::instance(100);
+    polygon->serialize(buffer);
+    buffer_put(key, buffer);
+}
+
+std::shared_ptr<Polygon> DataStore::buffer_Polygon_get(const std::string& key)
+{
+    if (!buffer_exists(key))
+        return std::make_shared<Polygon>();
+    auto stored = buffer_get(key);
+    return std::make_shared<Polygon>(std::make_shared<Buffer>(stored->m_array, stored->m_arrayLength));
 }
 
 std::shared_ptr<Buffer> DataStore::buffer_get(const std::string& key)

@@ -9,8 +9,10 @@
 namespace Velmora {
 
 class Array_Double_1D;
+class Bounds;
 class Branch;
 class Buffer;
+class Polygon;
 
 // The hierarchical key-value store: text values, string lists, child stores and buffers of
 // serialised objects, each in its own ordered map. Numbers and flags are kept as text, and the
@@ -75,6 +77,12 @@ public:
     // default Branch (and stores nothing) when the key has none.
     void buffer_Branch_put(const std::string& key, const std::shared_ptr<Branch>& branch);
     std::shared_ptr<Branch> buffer_Branch_get(const std::string& key);
+    // The same for a range and a polygon: a null object stores nothing; a key without a buffer
+    // gives a new empty object and stores nothing.
+    void buffer_Bounds_put(const std::string& key, const std::shared_ptr<Bounds>& bounds);
+    std::shared_ptr<Bounds> buffer_Bounds_get(const std::string& key);
+    void buffer_Polygon_put(const std::string& key, const std::shared_ptr<Polygon>& polygon);
+    std::shared_ptr<Polygon> buffer_Polygon_get(const std::string& key);
 
     // Record and listings
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
