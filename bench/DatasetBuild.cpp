@@ -1,7 +1,8 @@
 // A dataset folder of 100 shot gathers × 1000 traces × 1000 samples written through
 // SeismicDatasetBuilder (add_gather per gather, then finish) into a scratch folder: gathers/s,
 // MB/s written, and the share of the time that starting and joining the eight coverage threads
-// of every add_gather costs. Beside it, in the same run, numpy (bench/datasetbuild_peer.py)
+// of every add_gather costs, and (timed again on their own) the shares of the compressed records
+// and of the coverage workers. Beside it, in the same run, numpy (bench/datasetbuild_peer.py)
 // scales the same float32 traces to int16 with one factor per trace and writes them with tofile.
 // Making the synthetic gathers is not timed on either side. QUANDOR_BENCH_DATASET_SHOTS sets
 // another shot count.
@@ -9,7 +10,11 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Gather/Gather_Iterator.h"
+#include "ProgramLogic/CrudeRayCoverage_Builder.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Shared/Buffer.h"
+#include "Shared/CrudeRayCoverage.h"
 
 #include "BenchFiles.h"
 #include "BenchSupport.h"
@@ -82,6 +87,39 @@ double seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Two parts of add_gather timed again on their own, outside the build, so that the report can
+// say where the time goes: the compressed record, and the rays through eight coverage workers.
+void partsOf(const std::shared_ptr<Gather>& g, double& compress, double& cover)
+{
+    static auto record = Buffer::instance(200000);
+    record->m_position = 0;
+    auto start = Clock::now();
+    g->prestack_gather_compression(record, "Shot");
+    compress += seconds(start);
+
+    static std::vector<std::shared_ptr<CrudeRayCoverage_Builder>> workers = [] {
+        std::vector<std::shared_ptr<CrudeRayCoverage_Builder>> w;
+        for (int i = 0; i < 8; ++i)
+            w.push_back(std::make_shared<CrudeRayCoverage_Builder>(std::make_shared<CrudeRayCoverage>(40.0)));
+        return w;
+    }();
+    start = Clock::now();
+    Gather_Iterator it(g);
+    while (it.next()) {
+        auto& w = *workers[static_cast<size_t>(it.m_index % 8)];
+        w.m_shotX.push_back(it.m_shotX);
+        w.m_shotY.push_back(it.m_shotY);
+        w.m_stationX.push_back(it.m_stationX);
+        w.m_stationY.push_back(it.m_stationY);
+    }
+    std::vector<std::thread> threads;
+    for (auto& w : workers)
+        threads.emplace_back([w] { w->update(); });
+    for (auto& t : threads)
+        t.join();
+    cover += seconds(start);
+}
+
 uint64_t folderBytes(const std::string& path)
 {
     uint64_t bytes = 0;
@@ -115,7 +153,7 @@ void BM_DatasetBuild(benchmark::State& state)
     for (auto _ : state) {
         const std::string path = folder().file("dataset");
         std::filesystem::remove_all(path);
-        double build = 0;
+        double build = 0, compress = 0, cover = 0;
         {
             SeismicDatasetBuilder builder(path, "Shot", "Meters", true);
             for (int s = 0; s < n; ++s) {
@@ -123,6 +161,7 @@ void BM_DatasetBuild(benchmark::State& state)
                 const auto start = Clock::now();
                 builder.add_gather(g);
                 build += seconds(start);
+                partsOf(g, compress, cover);
             }
             const auto start = Clock::now();
             builder.finish();
@@ -149,6 +188,8 @@ void BM_DatasetBuild(benchmark::State& state)
         state.counters["MB_written"] = double(bytes) / MB;
         state.counters["MB_per_s"] = double(bytes) / MB / build;
         state.counters["thread_start_share"] = threadSeconds / build;
+        state.counters["compress_share"] = compress / build;
+        state.counters["coverage_share"] = cover / build;
         state.counters["peer_ms"] = 1000 * peerSeconds;
         state.counters["peer_MB_per_s"] = peerSeconds > 0 ? peer.at("bytes") / MB / peerSeconds : 0;
         state.counters["ratio"] = peerSeconds > 0 ? build / peerSeconds : 0;
