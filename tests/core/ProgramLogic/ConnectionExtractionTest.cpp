@@ -5,9 +5,11 @@
 #include "DelayTime/BranchLocation.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Gather/StreamBatchPickData.h"
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Shared/Buffer.h"
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/CrudeRayCoverage.h"
@@ -283,4 +285,76 @@ TEST(ConnectionExtraction, DamagedCoverageGivesAnEmptyCoverageAndOneReport)
     ASSERT_TRUE(c->m_coverage->valid());
     EXPECT_EQ(c->m_coverage->binSize(), 40.0);
     EXPECT_GT(c->m_coverage->m_map.size(), 0u);
+}
+
+// A connection whose dataset folder is gone answers everything empty and writes nothing, for
+// both kinds of dataset.
+TEST(ConnectionExtraction, UnloadedConnectionsExtractAndWriteNothing)
+{
+    for (const bool seismic : {true, false}) {
+        Dataset ds(seismic);
+        // A gather with a flagged, in-range trace of this connection, read while the folder was there.
+        auto loaded = ds.open();
+        auto g = loaded->gather(0, true, "Shot");
+        ASSERT_EQ(g->traceCount(), 3);
+        g->getTrace(0, false)->m_flags["PickModified"] = true;
+        g->getTrace(0, false)->putHeader_Double(g->m_dictionary->index("Trace", "Pick_User", 4), 99);
+        loaded.reset();
+        const fs::path moved = ds.dir / "moved";
+        fs::rename(ds.path, moved);
+        std::shared_ptr<Base_Connection> c;
+        const auto cap = capture([&] { c = ds.open(); });
+        EXPECT_EQ(cap.messages(), (std::vector<std::string>{"path_exists"}));
+        fs::rename(moved, ds.path);
+        ASSERT_FALSE(c->m_loaded);
+
+        EXPECT_TRUE(c->update_trace_column(g, "Pick_User").empty());
+        auto batch = std::make_shared<StreamBatchPickData_File>();
+        batch->PickName = "Pick_User";
+        batch->Map = {{1, 55.0f}};
+        batch->MinCounter = batch->MaxCounter = 1;
+        c->update_trace_column(batch);
+        DiskTable t(ds.path + "/TraceTable", false);
+        EXPECT_EQ(t.getFloat(0, t.column_index("Pick_User")), 20.0f);
+        EXPECT_EQ(t.getFloat(1, t.column_index("Pick_User")), 21.0f);
+
+        for (const bool delayTime : {true, false}) {
+            c->m_analysis_folder = QuandorAppData::singleton().path_TempDisk() + "/temp_3";
+            c->m_analysis_branch = std::make_shared<Branch>();
+            delayTime ? c->analysis_disk_table_extract_dt() : c->analysis_disk_table_extract_tomo();
+            ASSERT_TRUE(c->m_analysis_table);
+            EXPECT_EQ(c->m_analysis_table->column_count(), delayTime ? 6 : 5);
+            EXPECT_EQ(c->m_analysis_table->m_totalRows, 0);
+            c->m_analysis_table.reset();
+        }
+        EXPECT_FALSE(fs::exists(fs::path(ds.path) / "DX_DY_Sorts"));
+    }
+}
+
+// Picks of a batch go to their counters in a header-only dataset too, rows outside the table
+// skipped; a lookup length far beyond the data file is refused before any buffer grows.
+TEST(ConnectionExtraction, HeaderOnlyBatchPicksAndHugeLookupLengths)
+{
+    Dataset pds(false);
+    auto c = pds.open();
+    auto batch = std::make_shared<StreamBatchPickData_File>();
+    batch->PickName = "Pick_User";
+    batch->Map = {{4, 44.0f}, {7, 77.0f}};
+    batch->MinCounter = 4;
+    batch->MaxCounter = 7;
+    EXPECT_EQ(capture([&] { c->update_trace_column(batch); }).reports, 0);
+    {
+        DiskTable t(pds.path + "/TraceTable", false);
+        const std::vector<float> expected{20, 21, 22, 20, 44, 22, 23};
+        for (int64_t r = 0; r < 7; ++r)
+            EXPECT_EQ(t.getFloat(r, t.column_index("Pick_User")), expected[size_t(r)]) << r;
+    }
+
+    Dataset ds(true);
+    auto s = std::dynamic_pointer_cast<Seismic_Connection>(ds.open());
+    const uint64_t before = s->m_read_buffer->m_arrayLength;
+    s->m_shot_lookup_count[1001] = int64_t(1) << 50;
+    const auto cap = capture([&] { EXPECT_EQ(s->gather(1, true, "Shot")->traceCount(), 0); });
+    EXPECT_EQ(cap.reports, 1) << cap.out;
+    EXPECT_EQ(s->m_read_buffer->m_arrayLength, before);
 }
