@@ -130,6 +130,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::stri
     // 2. The line increment: each dataset shifted by its position + 1 times it.
     std::shared_ptr<Table> shots, stations;
     int64_t increment = 0;
+    int64_t tried = 0;
     bool found = false;
     int64_t conflicts = 0;
     for (int32_t pass = 0; pass < MaxPasses; ++pass) {
@@ -138,6 +139,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::stri
             fits = fits && shiftFits(list[i], static_cast<int64_t>(i + 1) * increment);
         if (!fits)
             break;
+        tried = increment;
         shots = Table::instance("Shot", 0);
         stations = Table::instance("Station", 0);
         std::cout << "begin loop with line_increment = " << increment << std::endl;
@@ -167,7 +169,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::stri
     }
     if (!found) {
         Errors::handle("no line shift clears the conflicts: " + std::to_string(conflicts) +
-                           " conflicting points at line increment " + std::to_string(increment),
+                           " conflicting points at line increment " + std::to_string(tried),
                        __LINE__, kSource);
         return false;
     }

@@ -251,6 +251,7 @@ TEST(MergeBuilder_SeismicDataset, RefusalsWriteNothing)
         bool autoIncrement;
         int passes; // "begin loop" lines, -1 for any number up to the bound
         std::string name = "M";
+        std::string message = "";
     };
     const std::vector<Case> cases{
         {"missing folder", {a, (dir / "nowhere").string()}, true, 0},
@@ -258,7 +259,8 @@ TEST(MergeBuilder_SeismicDataset, RefusalsWriteNothing)
         {"another order", {a, stationOrder}, true, 0},
         {"damaged information", {a, damaged}, true, 0},
         {"no station table", {a, noGeometry}, true, 0},
-        {"conflict without the search", {a, clash}, false, 1},
+        {"conflict without the search", {a, clash}, false, 1, "M",
+         "no line shift clears the conflicts: 1 conflicting points at line increment 0"},
         {"points that clash among themselves", {selfClash}, true, MergeBuilder_SeismicDataset::MaxPasses},
         {"shift past the Int32 lines", {highA, highB}, true, 1},
         {"bad merge name", {a}, true, 0, ".."},
@@ -269,6 +271,9 @@ TEST(MergeBuilder_SeismicDataset, RefusalsWriteNothing)
         EXPECT_EQ(r.cap.reports, 1) << k.what << "\n" << r.cap.out;
         EXPECT_EQ(r.cap.linesStartingWith("begin loop with line_increment = "), k.passes) << k.what;
         EXPECT_FALSE(fs::exists(project / "Merges" / "M")) << k.what;
+        if (!k.message.empty()) {
+            EXPECT_EQ(r.cap.messages(), (std::vector<std::string>{k.message}));
+        }
     }
 }
 
