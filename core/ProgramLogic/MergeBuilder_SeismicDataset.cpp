@@ -10,6 +10,7 @@
 #include "Shared/TableFileManager.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -82,6 +83,18 @@ bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::stri
     if (!QuandorFileSystem::name_valid(name)) {
         Errors::handle("bad merge name: " + name, __LINE__, kSource);
         return false;
+    }
+
+    // Creating over a merge would replace its tables and description and leave its connection
+    // files beside the new ones: an occupied merge folder is refused untouched.
+    {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::path(projectPath) / "Merges" / name;
+        if (std::filesystem::exists(folder, error) &&
+            !(std::filesystem::is_directory(folder, error) && std::filesystem::is_empty(folder, error))) {
+            Errors::handle("merge folder already in use: " + folder.string(), __LINE__, kSource);
+            return false;
+        }
     }
 
     // 1. The datasets must exist, be readable and fit together.

@@ -14,8 +14,9 @@ class MergeBuilder_SeismicDataset {
 public:
     MergeBuilder_SeismicDataset();
 
-    // False with one report (and nothing written) when a dataset is missing or unreadable, the
-    // datasets differ in method, order or samples, or no line shift clears every conflict.
+    // False with one report (and nothing written) when the merge folder is already in use, a
+    // dataset is missing or unreadable, the datasets differ in method, order or samples, or no
+    // line shift clears every conflict.
     bool build(const std::string& name, const std::string& projectPath);
 
     // Each failed pass raises the line increment by this much.

@@ -277,6 +277,25 @@ TEST(MergeBuilder_SeismicDataset, RefusalsWriteNothing)
     }
 }
 
+// A merge folder already in use is left as it is; an empty one left behind is used.
+TEST(MergeBuilder_SeismicDataset, OccupiedMergeFolderIsRefusedUntouched)
+{
+    TempDir dir, project;
+    const auto a = dataset(dir, "a", {{1, 10, 0}});
+    const auto b = dataset(dir, "b", {{1, 11, 25}});
+    ASSERT_TRUE(build({a, b}, project.str()).ok);
+    const fs::path merge = project / "Merges" / "M";
+    const auto description = readBytes((merge / "Description.file").string());
+    const auto r = build({a}, project.str());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.cap.messages(), (std::vector<std::string>{"merge folder already in use: " + merge.string()}));
+    EXPECT_EQ(readBytes((merge / "Description.file").string()), description);
+    EXPECT_TRUE(fs::exists(merge / "Seismic_DatasetConnections" / "id_1001.connection"));
+
+    fs::create_directories(project / "Merges" / "Empty");
+    EXPECT_TRUE(build({a}, project.str(), true, "Empty").ok);
+}
+
 // No dataset: a merge with empty tables and an empty header-only connection folder.
 TEST(MergeBuilder_SeismicDataset, EmptyListGivesAnEmptyMerge)
 {
