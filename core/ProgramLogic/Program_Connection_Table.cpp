@@ -141,6 +141,10 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
             const int64_t r = m_parent_lpi->get(L, point, index);
             const auto pr = static_cast<int32_t>(r);
             const auto rs = static_cast<size_t>(r);
+            // The parent view is a snapshot: a child point that repeats one this merge added
+            // is read through a fresh view, not as a bad row.
+            if (pr >= pv->m_rows)
+                pv = GeometryTable::instance(parent);
             const int64_t parentID = parent->getInt64(rs, static_cast<size_t>(col[idName]));
             m_child_to_row[childID] = r;
             put(r, WG::Fold, pv->getFold(pr) + cv->getFold(kr));

@@ -38,6 +38,15 @@ CrudeRayCoverage::CrudeRayCoverage(const std::shared_ptr<Buffer>& buffer)
     }
     if (buffer->getInt32() != Version)
         return;
+    // A record cut short in its bin size or ranges would be read on past its end, each piece
+    // reporting on its own: it is one bad record.
+    constexpr uint64_t boundsBytes = 26;
+    const uint64_t at = buffer->m_position + 8;
+    if (record_bytesLeft(*buffer) < 8 + 2 * boundsBytes || buffer->getInt32(at) != Bounds::Magic
+        || buffer->getInt32(at + boundsBytes) != Bounds::Magic) {
+        Errors::handle("Bad record", __LINE__, kSource);
+        return;
+    }
     const double binSize = buffer->getDouble();
     auto xBounds = Bounds::instance(buffer);
     auto yBounds = Bounds::instance(buffer);

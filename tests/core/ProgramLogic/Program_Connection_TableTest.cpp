@@ -89,6 +89,24 @@ TEST(Program_Connection_Table, MatchedPointsShareOneParentRow)
     EXPECT_EQ(cell(c->m_conflicts, 0, "Error"), 10);
 }
 
+// A child point repeated within the child matches the parent row its first copy added: folds
+// add up, positions compare with that row, and nothing is reported.
+TEST(Program_Connection_Table, RepeatedChildPointsShareTheRowTheyAdded)
+{
+    auto parent = Table::instance("Station");
+    auto child = points("Station", {{1, 5, 20, 1, 100, 200, 2}, {2, 5, 20, 1, 105, 200, 4}, {3, 5, 20, 1, 150, 200, 1}});
+    std::shared_ptr<Program_Connection_Table> c;
+    const auto cap = capture([&] { c = Program_Connection_Table::instance(parent, child, 0); });
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    ASSERT_EQ(parent->row_count(), 1u);
+    EXPECT_EQ(cell(parent, 0, "Fold"), 7);
+    EXPECT_EQ(cell(parent, 0, "Easting"), 100);
+    EXPECT_EQ(c->m_parent_to_child, (std::map<int64_t, int64_t>{{1000, 3}}));
+    // Only the third copy lies more than 10 away.
+    ASSERT_EQ(c->m_conflicts->row_count(), 1u);
+    EXPECT_EQ(cell(c->m_conflicts, 0, "Error"), 50);
+}
+
 TEST(Program_Connection_Table, CheckFindsTheFirstInconsistency)
 {
     auto parent = Table::instance("Shot");

@@ -1,0 +1,201 @@
+// A dataset folder of 100 shot gathers × 1000 traces × 1000 samples written through
+// SeismicDatasetBuilder (add_gather per gather, then finish) into a scratch folder: gathers/s,
+// MB/s written, and the share of the time that starting and joining the eight coverage threads
+// of every add_gather costs, and (timed again on their own) the shares of the compressed records
+// and of the coverage workers. Beside it, in the same run, numpy (bench/datasetbuild_peer.py)
+// scales the same float32 traces to int16 with one factor per trace and writes them with tofile.
+// Making the synthetic gathers is not timed on either side. QUANDOR_BENCH_DATASET_SHOTS sets
+// another shot count.
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Gather/Gather_Iterator.h"
+#include "ProgramLogic/CrudeRayCoverage_Builder.h"
+#include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Shared/Buffer.h"
+#include "Shared/CrudeRayCoverage.h"
+
+#include "BenchFiles.h"
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorBench;
+
+namespace {
+
+constexpr int kTraces = 1000;
+constexpr int kSamples = 1000;
+
+int shots()
+{
+    const char* text = std::getenv("QUANDOR_BENCH_DATASET_SHOTS");
+    const int v = text ? std::atoi(text) : 0;
+    return v > 0 ? v : 100;
+}
+
+// Trace t of every shot: a decaying sine whose frequency and amplitude vary with t and the shot,
+// the same formula as the peer's.
+void fillSamples(std::vector<float>& samples, int s, int t)
+{
+    const double f = 0.01 * (1 + (t + s) % 16);
+    const double a = 100.0 + (t * 7 + s) % 1000;
+    for (int k = 0; k < kSamples; ++k)
+        samples[size_t(k)] = float(a * std::sin(f * k) * std::exp(-0.002 * k));
+}
+
+// Shot s on line 1 at x = 25 s; stations of line 2 every 12.5 m.
+std::shared_ptr<Gather> makeShot(int s)
+{
+    auto g = Gather::instance();
+    auto& d = *g->m_dictionary;
+    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
+    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
+    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
+    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+    std::vector<float> samples(kSamples);
+    for (int t = 0; t < kTraces; ++t) {
+        auto trace = g->appendTrace();
+        trace->putHeader_Double(sl, 1);
+        trace->putHeader_Double(sp, 1000 + s);
+        trace->putHeader_Double(sx, 25.0 * s);
+        trace->putHeader_Double(sy, 100);
+        trace->putHeader_Double(rl, 2);
+        trace->putHeader_Double(rp, 1 + t);
+        trace->putHeader_Double(rx, 12.5 * t);
+        trace->putHeader_Double(ry, 0);
+        fillSamples(samples, s, t);
+        trace->insertArray(samples.size(), samples.data(), true);
+        trace->m_sampleInterval = 1;
+    }
+    return g;
+}
+
+double seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Two parts of add_gather timed again on their own, outside the build, so that the report can
+// say where the time goes: the compressed record, and the rays through eight coverage workers.
+void partsOf(const std::shared_ptr<Gather>& g, double& compress, double& cover)
+{
+    static auto record = Buffer::instance(200000);
+    record->m_position = 0;
+    auto start = Clock::now();
+    g->prestack_gather_compression(record, "Shot");
+    compress += seconds(start);
+
+    static std::vector<std::shared_ptr<CrudeRayCoverage_Builder>> workers = [] {
+        std::vector<std::shared_ptr<CrudeRayCoverage_Builder>> w;
+        for (int i = 0; i < 8; ++i)
+            w.push_back(std::make_shared<CrudeRayCoverage_Builder>(std::make_shared<CrudeRayCoverage>(40.0)));
+        return w;
+    }();
+    start = Clock::now();
+    Gather_Iterator it(g);
+    while (it.next()) {
+        auto& w = *workers[static_cast<size_t>(it.m_index % 8)];
+        w.m_shotX.push_back(it.m_shotX);
+        w.m_shotY.push_back(it.m_shotY);
+        w.m_stationX.push_back(it.m_stationX);
+        w.m_stationY.push_back(it.m_stationY);
+    }
+    std::vector<std::thread> threads;
+    for (auto& w : workers)
+        threads.emplace_back([w] { w->update(); });
+    for (auto& t : threads)
+        t.join();
+    cover += seconds(start);
+}
+
+uint64_t folderBytes(const std::string& path)
+{
+    uint64_t bytes = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(path))
+        if (e.is_regular_file())
+            bytes += e.file_size();
+    return bytes;
+}
+
+// The peer's "<name> <value>" lines.
+std::map<std::string, double> runPeer(const std::string& out)
+{
+    std::map<std::string, double> values;
+    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "datasetbuild_peer.py").string();
+    std::string text;
+    if (!runForOutput({"/usr/bin/python3", script, out, std::to_string(shots()), std::to_string(kTraces),
+                       std::to_string(kSamples)},
+                      "DatasetBuild", text))
+        return values;
+    std::istringstream lines(text);
+    std::string key;
+    double v;
+    while (lines >> key >> v)
+        values[key] = v;
+    return values;
+}
+
+void BM_DatasetBuild(benchmark::State& state)
+{
+    const int n = shots();
+    for (auto _ : state) {
+        const std::string path = folder().file("dataset");
+        std::filesystem::remove_all(path);
+        double build = 0, compress = 0, cover = 0;
+        {
+            SeismicDatasetBuilder builder(path, "Shot", "Meters", true);
+            for (int s = 0; s < n; ++s) {
+                auto g = makeShot(s);
+                const auto start = Clock::now();
+                builder.add_gather(g);
+                build += seconds(start);
+                partsOf(g, compress, cover);
+            }
+            const auto start = Clock::now();
+            builder.finish();
+            build += seconds(start);
+        }
+        const uint64_t bytes = folderBytes(path);
+
+        // What starting and joining eight threads per gather costs, with the rays left out.
+        const auto threadStart = Clock::now();
+        for (int s = 0; s < n; ++s) {
+            std::vector<std::thread> threads;
+            for (int w = 0; w < 8; ++w)
+                threads.emplace_back([] {});
+            for (auto& t : threads)
+                t.join();
+        }
+        const double threadSeconds = seconds(threadStart);
+        std::filesystem::remove_all(path);
+
+        const auto peer = runPeer(folder().file("peer.int16"));
+        const double peerSeconds = peer.count("seconds") ? peer.at("seconds") : 0;
+        state.SetIterationTime(build);
+        state.counters["gathers_per_s"] = n / build;
+        state.counters["MB_written"] = double(bytes) / MB;
+        state.counters["MB_per_s"] = double(bytes) / MB / build;
+        state.counters["thread_start_share"] = threadSeconds / build;
+        state.counters["compress_share"] = compress / build;
+        state.counters["coverage_share"] = cover / build;
+        state.counters["peer_ms"] = 1000 * peerSeconds;
+        state.counters["peer_MB_per_s"] = peerSeconds > 0 ? peer.at("bytes") / MB / peerSeconds : 0;
+        state.counters["ratio"] = peerSeconds > 0 ? build / peerSeconds : 0;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_DatasetBuild)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
