@@ -210,8 +210,9 @@ TEST(ToolsGatherTime, AmplitudeMutesAndSynthetics)
     noise->insertTrace(traceOf(std::vector<float>(100000, 0.0f)));
     Tools_Gather::synthetic_add_noise(noise, 0.5);
     const auto n0 = samplesOf(noise->getTrace(0, false));
+    // The double lies in [-0.5, 0.5); rounding it to float can reach 0.5 itself.
     for (float v : n0)
-        ASSERT_TRUE(v >= -0.5f && v < 0.5f) << v;
+        ASSERT_TRUE(v >= -0.5f && v <= 0.5f) << v;
     EXPECT_NE(n0, samplesOf(noise->getTrace(1, false)));
 
     Rectangle r(0, 0, 4, 3);
