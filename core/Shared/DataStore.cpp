@@ -10,11 +10,13 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Array_I32_1D.h"
+#include "Shared/Bounds.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
 #include "Shared/Grid3D.h"
 #include "Shared/Line.h"
 #include "Shared/ModelGrid.h"
+#include "Shared/Polygon.h"
 #include "Shared/RecordCheck.h"
 #include "Shared/Table.h"
 #include "Shared/Tools_Strings.h"
@@ -647,6 +649,26 @@ void DataStore::buffer_Line_put(const std::string& key, const std::shared_ptr<Li
 std::shared_ptr<Line> DataStore::buffer_Line_get(const std::string& key)
 {
     return getObject<Line>(*this, key, readWith<Line>, [] { return std::make_shared<Line>(0.0, 0.0, 1.0, 1.0); });
+}
+
+void DataStore::buffer_Bounds_put(const std::string& key, const std::shared_ptr<Bounds>& bounds)
+{
+    putObject(*this, key, bounds);
+}
+
+std::shared_ptr<Bounds> DataStore::buffer_Bounds_get(const std::string& key)
+{
+    return getObject<Bounds>(*this, key, readWith<Bounds>, [] { return std::make_shared<Bounds>(); });
+}
+
+void DataStore::buffer_Polygon_put(const std::string& key, const std::shared_ptr<Polygon>& polygon)
+{
+    putObject(*this, key, polygon);
+}
+
+std::shared_ptr<Polygon> DataStore::buffer_Polygon_get(const std::string& key)
+{
+    return getObject<Polygon>(*this, key, readWith<Polygon>, [] { return std::make_shared<Polygon>(); });
 }
 
 void DataStore::buffer_Table_put(const std::string& key, const std::shared_ptr<Table>& table)

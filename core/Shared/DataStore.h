@@ -15,6 +15,7 @@ class Array_Double_2D;
 class Array_Float_1D;
 class Array_Float_2D;
 class Array_I32_1D;
+class Bounds;
 class Branch;
 class Buffer;
 class Gather;
@@ -22,6 +23,7 @@ class Grid3D;
 class Line;
 class ModelGrid;
 class MoveoutTrendData;
+class Polygon;
 class Table;
 
 // The hierarchical key-value store: text values, string lists, child stores and buffers of
@@ -93,6 +95,10 @@ public:
     std::shared_ptr<ModelGrid> buffer_ModelGrid_get(const std::string& key);
     void buffer_Line_put(const std::string& key, const std::shared_ptr<Line>& line);
     std::shared_ptr<Line> buffer_Line_get(const std::string& key);
+    void buffer_Bounds_put(const std::string& key, const std::shared_ptr<Bounds>& bounds);
+    std::shared_ptr<Bounds> buffer_Bounds_get(const std::string& key);
+    void buffer_Polygon_put(const std::string& key, const std::shared_ptr<Polygon>& polygon);
+    std::shared_ptr<Polygon> buffer_Polygon_get(const std::string& key);
     void buffer_Table_put(const std::string& key, const std::shared_ptr<Table>& table);
     std::shared_ptr<Table> buffer_Table_get(const std::string& key);
     void buffer_Gather_put(const std::string& key, const std::shared_ptr<Gather>& gather);

@@ -18,6 +18,7 @@
 #include "Shared/DataStore.h"
 #include "Shared/Grid3D.h"
 #include "Shared/Line.h"
+#include "Shared/Polygon.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Table.h"
 
@@ -89,6 +90,25 @@ std::vector<Kind> kinds()
     list.push_back(kind<Line>(
         "Line", [] { return std::make_shared<Line>(1.5, 2, 30, -4); }, &DataStore::buffer_Line_put,
         &DataStore::buffer_Line_get));
+    list.push_back(kind<Bounds>(
+        "Bounds",
+        [] {
+            auto bounds = Bounds::instance();
+            bounds->expand(-3.5);
+            bounds->expand(12);
+            return bounds;
+        },
+        &DataStore::buffer_Bounds_put, &DataStore::buffer_Bounds_get));
+    list.push_back(kind<Polygon>(
+        "Polygon",
+        [] {
+            auto polygon = std::make_shared<Polygon>();
+            polygon->add(0, 0);
+            polygon->add(10, 0);
+            polygon->add(5, 8);
+            return polygon;
+        },
+        &DataStore::buffer_Polygon_put, &DataStore::buffer_Polygon_get));
     list.push_back(kind<Table>(
         "Table",
         [] {
@@ -245,6 +265,8 @@ TEST(DataStoreObjects, NullObjectsStoreNothing)
         store.buffer_Grid3D_put("k", nullptr);
         store.buffer_ModelGrid_put("k", nullptr);
         store.buffer_Line_put("k", nullptr);
+        store.buffer_Bounds_put("k", nullptr);
+        store.buffer_Polygon_put("k", nullptr);
         store.buffer_Table_put("k", nullptr);
         store.buffer_Gather_put("k", nullptr);
         store.buffer_Branch_put("k", nullptr);
@@ -278,6 +300,8 @@ TEST(DataStoreObjects, MissingKeyGivesDefaultsAndStoresNothing)
         // The other object kinds: their default object, never null.
         const Bytes defaultGrid3D = recordOfPtr(std::make_shared<Grid3D>());
         EXPECT_EQ(recordOfPtr(store.buffer_Grid3D_get("k")), defaultGrid3D);
+        EXPECT_EQ(recordOfPtr(store.buffer_Bounds_get("k")), recordOfPtr(std::make_shared<Bounds>()));
+        EXPECT_EQ(recordOfPtr(store.buffer_Polygon_get("k")), recordOfPtr(std::make_shared<Polygon>()));
         EXPECT_EQ(recordOfPtr(store.buffer_ModelGrid_get("k")), recordOfPtr(std::make_shared<ModelGrid>()));
         EXPECT_EQ(recordOfPtr(store.buffer_Gather_get("k")), recordOfPtr(std::make_shared<Gather>()));
         EXPECT_EQ(recordOfPtr(store.buffer_Branch_get("k")), recordOfPtr(std::make_shared<Branch>()));

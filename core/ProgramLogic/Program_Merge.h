@@ -1,0 +1,301 @@
+#pragma once
+
+#include "Shared/ElapsedTimer.h"
+
+#include <QObject>
+#include <QMetaType>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Velmora {
+
+class AANS_Model;
+class Base_Connection;
+class Bounds;
+class CrudeRayCoverage;
+class DataStore;
+class DeltaX_DeltaY_Sort_Map;
+class DiskTable;
+class Gather;
+class GridExtents;
+class Line;
+class Location;
+class Model_Base;
+class Model_DT;
+class ModelGrid;
+class MoveoutTrendData;
+class MoveoutTrend_Azimuth;
+class PickModData;
+class Polygon;
+class Stack_Old;
+class StreamBatchPickData;
+class Table;
+class TableFileManager;
+class TomoVNS;
+class VelocityManager;
+
+// One merge: a folder under the project's "Merges" that joins one or more datasets, through one
+// connection each, onto one Shot and one Station table, and owns the models and side records
+// built on that geometry. Shared by std::shared_ptr; most operations take the recursive m_mutex.
+// An object opened on a folder without a readable description is not valid(): it made no folder
+// and writes nothing, and instance() gives null for it.
+class Program_Merge : public QObject {
+    Q_OBJECT
+
+public:
+    // ---- construction (opening and creating) --------------------------------------------------
+    // Opens the existing merge "<project>/Merges/<name>".
+    Program_Merge(const std::string& name, const std::string& projectPath);
+    // Creates a new, empty merge folder; the flag is kept in m_created.
+    Program_Merge(const std::string& name, const std::string& projectPath, const std::string& datasetMethod,
+                  bool created);
+    ~Program_Merge() override;
+
+    Program_Merge(const Program_Merge&) = delete;
+    Program_Merge& operator=(const Program_Merge&) = delete;
+
+    // A merge opened on its own (no cache); null when the merge has no readable description.
+    static std::shared_ptr<Program_Merge> instance(const std::string& name, const std::string& projectPath);
+
+    bool valid() const { return m_valid; }
+    const std::string& name() const { return m_name; }
+    const std::string& projectPath() const { return m_projectPath; }
+    const std::string& path() const { return m_path; }
+
+    // ---- description and grid -----------------------------------------------------------------
+    void dataStore_Save();
+    double defaultNodeSpacing();
+    std::shared_ptr<ModelGrid> grid_get();
+    void grid_autofit();
+    void grid_save();
+
+    // ---- survey range -------------------------------------------------------------------------
+    bool range_Recompute();
+    std::shared_ptr<Bounds> range_X();
+    std::shared_ptr<Bounds> range_Y();
+    bool range_Polygon(const std::shared_ptr<Polygon>& polygon);
+    bool range_LineSegment(double x1, double y1, double x2, double y2);
+    bool range_LineSegment(const std::shared_ptr<Line>& line);
+
+    // ---- paths --------------------------------------------------------------------------------
+    std::string path_sub(const std::string& name);
+    std::string path_dt();
+    std::string path_aans();
+    std::string path_vns();
+    std::string path_ProfileCollections();
+    void emit_ipc_selectShot(int64_t id);
+    void emit_ipc_selectStation(int64_t id);
+
+    // ---- geometry tables ----------------------------------------------------------------------
+    std::shared_ptr<Table> geometry_Shot();
+    std::shared_ptr<Table> geometry_Station();
+    void geometry_reloadShot();
+    void geometry_reloadStation();
+    void geometry_reload();
+    void geometry_columnSave(const std::string& column);
+    std::shared_ptr<Table> geometry_OrderTable();
+
+    // ---- operations kept for the interface; they do nothing -----------------------------------
+    void setForceReadBuffer();
+    void trace_setForceReadBuffer();
+    void gather_save_probability_picks(const std::shared_ptr<Gather>& gather);
+    void trace_kill(std::vector<std::pair<int64_t, int64_t>>& traces, bool killed);
+    void launch_pickKill(const std::shared_ptr<DataStore>& options);
+
+    // ---- dataset connections ------------------------------------------------------------------
+    void connector_read();
+    int connector_count();
+    std::shared_ptr<Base_Connection> connector_get(int index);
+
+    // ---- model registry -----------------------------------------------------------------------
+    bool delayTime_exists(const std::string& name);
+    bool aans_exists(const std::string& name);
+    bool vns_exists(const std::string& name);
+    bool swi_exists(const std::string& name);
+    std::vector<std::string> delayTime_list();
+    std::vector<std::string> aans_list();
+    std::vector<std::string> vns_list();
+    std::vector<std::string> swi_list();
+    std::vector<std::string> velocity_list();
+    std::vector<std::string> stack_list();
+    int delayTime_count();
+    std::string delayTime_path(const std::string& name);
+    std::string aans_path(const std::string& name);
+    std::string vns_path(const std::string& name);
+    std::string swi_path(const std::string& name);
+    std::string velocity_path(const std::string& name);
+    std::string stack_path(const std::string& name);
+    std::shared_ptr<Model_DT> delayTime(const std::string& name, bool reload);
+    std::shared_ptr<AANS_Model> aans_get(const std::string& name, bool reload);
+    std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload);
+    bool delayTime_isOpen(const std::string& name);
+    void delayTime_delete(const std::string& name);
+    std::shared_ptr<VelocityManager> velocity_get(const std::string& name);
+    void velocity_create(const std::string& name, float timeZero, float sampleInterval, int sampleCount);
+    std::shared_ptr<Stack_Old> stack_get(const std::string& name);
+    void geom_update_all_models();
+    void location_CopyToModel(const std::shared_ptr<Model_Base>& model);
+
+    // ---- side records -------------------------------------------------------------------------
+    void history_add(const std::string& text, bool date, bool blank, bool save);
+    void history_add(const std::shared_ptr<DataStore>& store, const std::string& title, bool date, bool blank,
+                     bool save);
+    void history_save();
+    std::vector<std::string> history_read();
+    std::shared_ptr<Table> pickModHistory();
+    void pickModHistory_add(const std::string& name, const std::string& action, const std::string& file);
+    int location_count();
+    std::shared_ptr<Location> location_get(int index);
+    void location_add(double x, double y, const std::string& name);
+    void location_save();
+    void location_read();
+    std::shared_ptr<Table> sparse_locations();
+    void polygon_temp_put(const std::shared_ptr<Polygon>& polygon);
+    void polygon_temp_reload();
+    std::shared_ptr<Polygon> polygon_temp_get();
+    bool polygon_temp_valid();
+    std::shared_ptr<DataStore> statics_Options();
+    void statics_OptionsSave(const std::shared_ptr<DataStore>& options);
+    void moveoutTrend_Read();
+    void moveoutTrend_Save();
+    std::shared_ptr<CrudeRayCoverage> crudeRayCoverage_get();
+    void crudeRayCoverage_save();
+
+    // ---- merge gathers and picks --------------------------------------------------------------
+    void gather(std::shared_ptr<Gather> output, long id, bool flag, const std::string& order);
+    void gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify);
+    void appendBatchPicks(const std::shared_ptr<StreamBatchPickData>& batch);
+    std::vector<std::string> trace_pickVersions();
+    std::shared_ptr<Table> gather_load_time_table();
+    std::vector<std::string> dxdy_list();
+    std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_map(const std::string& name);
+    std::shared_ptr<Gather> dxdy_gather(double dx, double dy, const std::string& name);
+    // Diagnostic: false at the first trace whose merged station position differs from the
+    // dataset's by more than 10 units.
+    bool connector_check_logic();
+    void gather_sparse(const std::shared_ptr<Gather>& gather, double a, double b);
+
+    // ---- analysis extraction and ray-coverage preparation -------------------------------------
+    void disk_table_dt(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& name,
+                       const std::string& pick, const std::shared_ptr<Model_DT>& model);
+    void disk_table_tomo(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& name,
+                         const std::string& pick, long decimation, double minOffset, double maxOffset,
+                         const std::vector<std::pair<std::string, int>>& list, const std::shared_ptr<Model_Base>& model);
+    void rayPath_Prep(const std::shared_ptr<GridExtents>& extents);
+    void rayPath_Clear();
+
+    // Test seam: when set, every connection's loading thread calls it before loading.
+    static std::function<void()> s_connectionLoadHook;
+
+    // ---- state (in this order) ----------------------------------------------------------------
+    std::recursive_mutex m_mutex;
+    std::string m_path;
+    std::string m_projectPath;
+    std::string m_name;
+    std::string m_orderPrimary;
+    std::string m_orderSecondary;
+    std::string m_datasetMethod = "DatasetMethod_Standard";
+    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<Table> m_stationTable;
+    std::shared_ptr<TableFileManager> m_shotTableFile;
+    std::shared_ptr<TableFileManager> m_stationTableFile;
+    std::shared_ptr<DataStore> m_description;
+    std::shared_ptr<ModelGrid> m_grid;
+    std::map<std::string, std::shared_ptr<AANS_Model>> m_aansModels;
+    std::map<std::string, std::shared_ptr<TomoVNS>> m_vnsModels;
+    std::map<std::string, std::shared_ptr<Model_DT>> m_delayTimeModels;
+    std::shared_ptr<Bounds> m_rangeX;
+    std::shared_ptr<Bounds> m_rangeY;
+    std::vector<std::shared_ptr<Base_Connection>> m_connections;
+    std::shared_ptr<MoveoutTrendData> m_moveoutTrend;
+    std::shared_ptr<MoveoutTrend_Azimuth> m_moveoutTrendAzimuth;
+    std::shared_ptr<Line> m_tempLine;
+    std::shared_ptr<Polygon> m_tempPolygon;
+    bool m_connected = false;
+    bool m_created = false;
+    std::vector<std::string> m_staticsLegend;
+    std::shared_ptr<Table> m_tempShotTable;
+    std::shared_ptr<Table> m_tempStationTable;
+    int m_staticsCounter = 0;
+    std::map<std::string, std::string> m_staticsDescriptions;
+    std::shared_ptr<Table> m_pickModHistory;
+    int64_t m_pickModHistoryAction = -1;
+    int64_t m_pickModHistoryName = -1;
+    int64_t m_pickModHistoryFile = -1;
+    std::vector<std::string> m_history;
+    std::vector<std::shared_ptr<Location>> m_locations;
+    std::shared_ptr<CrudeRayCoverage> m_crudeRayCoverage;
+    std::shared_ptr<ModelGrid> m_rayPathGrid;
+    std::shared_ptr<Table> m_rayPathShot;
+    std::shared_ptr<Table> m_rayPathShotCopy;
+    std::shared_ptr<Table> m_rayPathStation;
+    std::shared_ptr<Table> m_rayPathStationCopy;
+    ElapsedTimer m_gatherTimer;
+    ElapsedTimer m_pickTimer;
+    // Atomic, so that the timing table can be read without the merge lock.
+    std::atomic<int64_t> m_timeTotal{0};
+    std::atomic<int64_t> m_timePickWrite{0};
+    std::atomic<int64_t> m_timeLoad{0};
+    std::atomic<int64_t> m_timeMerge{0};
+    std::atomic<int64_t> m_timeUpdate{0};
+
+signals:
+    void signal_trend_modified();
+    void signal_pick_event();
+    void signal_navigation();
+    void signal_selection();
+    void signal_polarity_flipped();
+    void signal_station_polarity_flipped(int64_t id);
+    void signal_shot_polarity_flipped(int64_t id);
+    void signal_shot_moved(int64_t id);
+    void signal_station_moved(int64_t id);
+    void signal_shot_killed(int64_t id, bool killed);
+    void signal_station_killed(int64_t id, bool killed);
+    void signal_shots_killed(std::vector<int64_t> list, bool killed);
+    void signal_stations_killed(std::vector<int64_t> list, bool killed);
+    void signal_traces_killed(std::vector<std::pair<int64_t, int64_t>> list, bool killed);
+    void signal_database_modified();
+    void signal_picks_modified(std::shared_ptr<PickModData> pmd);
+    void ipc_mergeCoordsUpdates();
+    void ipc_picksModified(std::string merge, std::shared_ptr<PickModData> pmd);
+    void ipc_polygon_changed(std::string merge);
+    void ipc_line(double x1, double y1, double x2, double y2);
+    void ipc_selectShot(std::string merge, int64_t id);
+    void ipc_selectStation(std::string merge, int64_t id);
+    void ipc_selectLocation(std::string merge, double x, double y);
+    void ipc_selectTrace(std::string merge, int64_t shot_id, int64_t station_id);
+
+private:
+    // Both constructors: members as an empty merge has them.
+    void init_members(const std::string& name, const std::string& projectPath);
+    // The name check every model, stack and analysis name passes before it becomes a path.
+    bool model_name_ok(const std::string& name, int line);
+    std::vector<std::string> model_list(const std::string& kind);
+    bool model_exists(const std::string& kind, const std::string& name);
+    std::string model_path(const std::string& kind, const std::string& name);
+    void geometry_reloadTable(bool shot);
+
+    bool m_valid = false;
+
+    // ---- gathers, picks and analysis extraction: helpers ----
+    // ---- end ----
+};
+
+// The argument types of the queued signals.
+using Program_Merge_IdList = std::vector<int64_t>;
+using Program_Merge_TraceList = std::vector<std::pair<int64_t, int64_t>>;
+
+} // namespace Velmora
+
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(Velmora::Program_Merge_IdList)
+Q_DECLARE_METATYPE(Velmora::Program_Merge_TraceList)
+Q_DECLARE_METATYPE(std::shared_ptr<Velmora::PickModData>)
