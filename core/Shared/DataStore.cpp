@@ -3,6 +3,7 @@
 #include "DelayTime/Branch.h"
 
 #include "Gather/Gather.h"
+#include "Gather/StreamItemSequence.h"
 #include "Refraction/MoveoutTrendData.h"
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Double_1D.h"
@@ -699,6 +700,26 @@ void DataStore::buffer_Branch_put(const std::string& key, const std::shared_ptr<
 std::shared_ptr<Branch> DataStore::buffer_Branch_get(const std::string& key)
 {
     return getObject<Branch>(*this, key, readWith<Branch>, [] { return std::make_shared<Branch>(); });
+}
+
+void DataStore::buffer_StreamItemSequence_put(const std::string& key,
+                                              const std::shared_ptr<StreamItemSequence>& sequence)
+{
+    putObject(*this, key, sequence);
+}
+
+std::shared_ptr<StreamItemSequence> DataStore::buffer_StreamItemSequence_get(const std::string& key,
+                                                                             const std::shared_ptr<StreamSharedData>& shared)
+{
+    const auto found = m_buffers.find(key);
+    if (found == m_buffers.end() || !found->second)
+        return std::make_shared<StreamItemSequence>();
+    const uint64_t cursor = found->second->m_position;
+    auto stored = buffer_get(key);
+    auto sequence = std::make_shared<StreamItemSequence>(shared, stored);
+    if (!sequence->readOk())
+        stored->m_position = cursor;
+    return sequence;
 }
 
 void DataStore::buffer_MoveoutTrendData_put(const std::string& key, const std::shared_ptr<MoveoutTrendData>& trend)

@@ -24,6 +24,8 @@ class Line;
 class ModelGrid;
 class MoveoutTrendData;
 class Polygon;
+class StreamItemSequence;
+class StreamSharedData;
 class Table;
 
 // The hierarchical key-value store: text values, string lists, child stores and buffers of
@@ -105,6 +107,11 @@ public:
     std::shared_ptr<Gather> buffer_Gather_get(const std::string& key);
     void buffer_Branch_put(const std::string& key, const std::shared_ptr<Branch>& branch);
     std::shared_ptr<Branch> buffer_Branch_get(const std::string& key);
+    // The sequence's items share the given run data. A record that does not read whole leaves
+    // the stored buffer's cursor where the get found it, so the store keeps writing that record.
+    void buffer_StreamItemSequence_put(const std::string& key, const std::shared_ptr<StreamItemSequence>& sequence);
+    std::shared_ptr<StreamItemSequence> buffer_StreamItemSequence_get(const std::string& key,
+                                                                      const std::shared_ptr<StreamSharedData>& shared);
     void buffer_MoveoutTrendData_put(const std::string& key, const std::shared_ptr<MoveoutTrendData>& trend);
     std::shared_ptr<MoveoutTrendData> buffer_MoveoutTrendData_get(const std::string& key);
     void buffer_IARR1_put(const std::string& key, const std::shared_ptr<Array_I32_1D>& array);

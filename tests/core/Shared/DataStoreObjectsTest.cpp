@@ -3,6 +3,10 @@
 #include "DelayTime/Branch.h"
 #include "DelayTime/BranchLocation.h"
 #include "Gather/Gather.h"
+#include "Gather/StreamItemSequence.h"
+#include "Gather/StreamSharedData.h"
+#include "Gather/Stream_Sorter_SingleHeader.h"
+#include "Gather/Stream_TraceSelector_Header.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Refraction/MoveoutTrendData.h"
@@ -141,6 +145,21 @@ std::vector<Kind> kinds()
             return branch;
         },
         &DataStore::buffer_Branch_put, &DataStore::buffer_Branch_get));
+    list.push_back({"StreamItemSequence",
+                    [](DataStore& store) {
+                        auto shared = std::make_shared<StreamSharedData>();
+                        auto options = DataStore::instance();
+                        options->value_put("Column", "Offset");
+                        auto sequence = std::make_shared<StreamItemSequence>();
+                        sequence->add(std::make_shared<Stream_TraceSelector_Header>(shared, options));
+                        sequence->add(std::make_shared<Stream_Sorter_SingleHeader>(shared, DataStore::instance()));
+                        store.buffer_StreamItemSequence_put("k", sequence);
+                        return recordOfPtr(sequence);
+                    },
+                    [](DataStore& store) {
+                        return recordOfPtr(
+                            store.buffer_StreamItemSequence_get("k", std::make_shared<StreamSharedData>()));
+                    }});
     list.push_back(kind<MoveoutTrendData>(
         "MoveoutTrendData",
         [] {
@@ -269,6 +288,7 @@ TEST(DataStoreObjects, NullObjectsStoreNothing)
         store.buffer_Polygon_put("k", nullptr);
         store.buffer_Table_put("k", nullptr);
         store.buffer_Gather_put("k", nullptr);
+        store.buffer_StreamItemSequence_put("k", nullptr);
         store.buffer_Branch_put("k", nullptr);
         store.buffer_MoveoutTrendData_put("k", nullptr);
         store.buffer_IARR1_put("k", nullptr);
@@ -304,6 +324,10 @@ TEST(DataStoreObjects, MissingKeyGivesDefaultsAndStoresNothing)
         EXPECT_EQ(recordOfPtr(store.buffer_Polygon_get("k")), recordOfPtr(std::make_shared<Polygon>()));
         EXPECT_EQ(recordOfPtr(store.buffer_ModelGrid_get("k")), recordOfPtr(std::make_shared<ModelGrid>()));
         EXPECT_EQ(recordOfPtr(store.buffer_Gather_get("k")), recordOfPtr(std::make_shared<Gather>()));
+        auto sequence = store.buffer_StreamItemSequence_get("k", std::make_shared<StreamSharedData>());
+        ASSERT_TRUE(sequence);
+        EXPECT_TRUE(sequence->m_items.empty());
+        EXPECT_TRUE(sequence->readOk());
         EXPECT_EQ(recordOfPtr(store.buffer_Branch_get("k")), recordOfPtr(std::make_shared<Branch>()));
         EXPECT_EQ(recordOfPtr(store.buffer_MoveoutTrendData_get("k")),
                   recordOfPtr(std::make_shared<MoveoutTrendData>()));
@@ -337,6 +361,43 @@ TEST(DataStoreObjects, MissingKeyGivesDefaultsAndStoresNothing)
     });
     EXPECT_EQ(out.reports, 0) << out.out;
     EXPECT_EQ(store.buffer_keys(), keys);
+}
+
+TEST(DataStoreObjects, SequenceNotReadWholeKeepsTheStoredRecord)
+{
+    // A record naming an item this library cannot make, inside a store read from its record.
+    Bytes record;
+    put<int32_t>(record, 3343366);
+    put<int32_t>(record, 1000);
+    put<int32_t>(record, 2);
+    str(record, "Stream_Foo");
+    append(record, storeBytes(DataStore()));
+    str(record, "Stream_Sorter_SingleHeader");
+    append(record, storeBytes(DataStore()));
+    const Bytes first = oneBufferStore(record);
+    auto store = DataStore::instance(bufferOf(first), true);
+
+    auto shared = std::make_shared<StreamSharedData>();
+    std::shared_ptr<StreamItemSequence> sequence;
+    const Captured read = capture([&] { sequence = store->buffer_StreamItemSequence_get("k", shared); });
+    EXPECT_EQ(read.reports, 1) << read.out;
+    EXPECT_FALSE(sequence->readOk());
+    ASSERT_EQ(sequence->m_items.size(), 1u);
+    EXPECT_EQ(storeBytes(*store), first);
+
+    // Stored again by a caller that did not check: the record stays what it was.
+    const Captured written = capture([&] { store->buffer_StreamItemSequence_put("k", sequence); });
+    EXPECT_EQ(written.reports, 1) << written.out;
+    EXPECT_EQ(storeBytes(*store), first);
+
+    // A wrong magic likewise.
+    Bytes foreign = record;
+    foreign[0] = 0x07;
+    auto other = DataStore::instance(bufferOf(oneBufferStore(foreign)), true);
+    const Captured bad = capture([&] { sequence = other->buffer_StreamItemSequence_get("k", shared); });
+    EXPECT_EQ(bad.fileMessages(), std::vector<std::string>({"Gather/stream: BAD MAGIC"}));
+    EXPECT_TRUE(sequence->m_items.empty());
+    EXPECT_EQ(storeBytes(*other), oneBufferStore(foreign));
 }
 
 TEST(DataStoreObjects, ListOfDoubles)
