@@ -11,6 +11,7 @@
 #include "Shared/MathTools.h"
 #include "Shared/Tools_Strings.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Velmora {

@@ -5,6 +5,8 @@
 #include "Shared/Errors.h"
 #include "Shared/KeyNames.h"
 
+#include <utility>
+
 namespace Velmora {
 
 namespace {

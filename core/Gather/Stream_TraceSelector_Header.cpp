@@ -6,6 +6,8 @@
 #include "Shared/KeyNames.h"
 #include "Shared/Tools_Strings.h"
 
+#include <utility>
+
 namespace Velmora {
 
 namespace {
