@@ -2,12 +2,24 @@
 
 #include "DelayTime/Branch.h"
 
+#include "Gather/Gather.h"
+#include "Gather/StreamItemSequence.h"
+#include "Refraction/MoveoutTrendData.h"
+#include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Double_1D.h"
+#include "Shared/Array_Double_2D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/Array_I32_1D.h"
 #include "Shared/Bounds.h"
 #include "Shared/Buffer.h"
 #include "Shared/Errors.h"
+#include "Shared/Grid3D.h"
+#include "Shared/Line.h"
+#include "Shared/ModelGrid.h"
 #include "Shared/Polygon.h"
 #include "Shared/RecordCheck.h"
+#include "Shared/Table.h"
 #include "Shared/Tools_Strings.h"
 
 #include <cerrno>
@@ -29,6 +41,11 @@ constexpr uint64_t kMinListBytes = 12;     // key header and element count
 constexpr uint64_t kMinElementBytes = 8;   // string header
 constexpr uint64_t kMinChildBytes = 32;    // key header and an empty child record
 constexpr uint64_t kMinBufferBytes = 20;   // key header and nested-buffer header
+
+// What the array readers give for a rejected record: a missing key gives the same.
+constexpr uint64_t kRejected1D = 10;
+constexpr int32_t kRejected2D = 22;
+constexpr int32_t kRejectedBool2D = 11;
 
 // Far deeper than any store the system builds; a damaged record must not exhaust the stack.
 constexpr int kMaxDepth = 1000;
@@ -567,65 +584,304 @@ void DataStore::buffer_put(const std::string& key, const std::shared_ptr<Buffer>
     m_buffers[key] = buffer;
 }
 
-void DataStore::buffer_DARR1_put(const std::string& key, const std::shared_ptr<Array_Double_1D>& array)
+namespace {
+
+// Every object put: the object's record in a new buffer whose cursor marks the record's end.
+template <typename T>
+void putObject(DataStore& store, const std::string& key, const std::shared_ptr<T>& object)
 {
-    if (!array)
+    if (!object)
         return;
     auto buffer = Buffer::instance(100);
-    array->serialize(buffer);
-    buffer_put(key, buffer);
+    object->serialize(buffer);
+    store.buffer_put(key, buffer);
 }
 
-void DataStore::buffer_Branch_put(const std::string& key, const std::shared_ptr<Branch>& branch)
+// Every object get: the stored buffer, rewound, read in place, so that its cursor ends at the
+// record's end; without a buffer, the fallback and nothing stored.
+template <typename T, typename Read, typename Fallback>
+std::shared_ptr<T> getObject(DataStore& store, const std::string& key, Read read, Fallback fallback)
 {
-    if (!branch)
-        return;
-    auto buffer = Buffer::instance(100);
-    branch->serialize(buffer);
-    buffer_put(key, buffer);
+    if (!store.buffer_exists(key))
+        return fallback();
+    return read(store.buffer_get(key));
 }
 
-std::shared_ptr<Branch> DataStore::buffer_Branch_get(const std::string& key)
+template <typename T>
+std::shared_ptr<T> readWith(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer_exists(key))
-        return std::make_shared<Branch>();
-    // Read from a copy so that the stored buffer keeps its cursor (which marks its length).
-    auto stored = buffer_get(key);
-    return std::make_shared<Branch>(std::make_shared<Buffer>(stored->m_array, stored->m_arrayLength));
+    return std::make_shared<T>(buffer);
+}
+
+} // namespace
+
+void DataStore::buffer_Grid3D_put(const std::string& key, const std::shared_ptr<Grid3D>& grid)
+{
+    putObject(*this, key, grid);
+}
+
+std::shared_ptr<Grid3D> DataStore::buffer_Grid3D_get(const std::string& key)
+{
+    return getObject<Grid3D>(
+        *this, key,
+        [](const std::shared_ptr<Buffer>& buffer) {
+            auto grid = std::make_shared<Grid3D>();
+            grid->deserialize(buffer);
+            return grid;
+        },
+        [] { return std::make_shared<Grid3D>(); });
+}
+
+void DataStore::buffer_ModelGrid_put(const std::string& key, const std::shared_ptr<ModelGrid>& grid)
+{
+    putObject(*this, key, grid);
+}
+
+std::shared_ptr<ModelGrid> DataStore::buffer_ModelGrid_get(const std::string& key)
+{
+    return getObject<ModelGrid>(*this, key, readWith<ModelGrid>, [] { return std::make_shared<ModelGrid>(); });
+}
+
+void DataStore::buffer_Line_put(const std::string& key, const std::shared_ptr<Line>& line)
+{
+    putObject(*this, key, line);
+}
+
+std::shared_ptr<Line> DataStore::buffer_Line_get(const std::string& key)
+{
+    return getObject<Line>(*this, key, readWith<Line>, [] { return std::make_shared<Line>(0.0, 0.0, 1.0, 1.0); });
 }
 
 void DataStore::buffer_Bounds_put(const std::string& key, const std::shared_ptr<Bounds>& bounds)
 {
-    if (!bounds)
-        return;
-    auto buffer = Buffer::instance(100);
-    bounds->serialize(buffer);
-    buffer_put(key, buffer);
+    putObject(*this, key, bounds);
 }
 
 std::shared_ptr<Bounds> DataStore::buffer_Bounds_get(const std::string& key)
 {
-    if (!buffer_exists(key))
-        return std::make_shared<Bounds>();
-    auto stored = buffer_get(key);
-    return std::make_shared<Bounds>(std::make_shared<Buffer>(stored->m_array, stored->m_arrayLength));
+    return getObject<Bounds>(*this, key, readWith<Bounds>, [] { return std::make_shared<Bounds>(); });
 }
 
 void DataStore::buffer_Polygon_put(const std::string& key, const std::shared_ptr<Polygon>& polygon)
 {
-    if (!polygon)
-        return;
-    auto buffer = Buffer::instance(100);
-    polygon->serialize(buffer);
-    buffer_put(key, buffer);
+    putObject(*this, key, polygon);
 }
 
 std::shared_ptr<Polygon> DataStore::buffer_Polygon_get(const std::string& key)
 {
-    if (!buffer_exists(key))
-        return std::make_shared<Polygon>();
+    return getObject<Polygon>(*this, key, readWith<Polygon>, [] { return std::make_shared<Polygon>(); });
+}
+
+void DataStore::buffer_Table_put(const std::string& key, const std::shared_ptr<Table>& table)
+{
+    putObject(*this, key, table);
+}
+
+std::shared_ptr<Table> DataStore::buffer_Table_get(const std::string& key)
+{
+    return getObject<Table>(*this, key, readWith<Table>, [] { return std::make_shared<Table>("NoName", 0); });
+}
+
+void DataStore::buffer_Gather_put(const std::string& key, const std::shared_ptr<Gather>& gather)
+{
+    putObject(*this, key, gather);
+}
+
+std::shared_ptr<Gather> DataStore::buffer_Gather_get(const std::string& key)
+{
+    return getObject<Gather>(*this, key, readWith<Gather>, [] { return std::make_shared<Gather>(); });
+}
+
+void DataStore::buffer_Branch_put(const std::string& key, const std::shared_ptr<Branch>& branch)
+{
+    putObject(*this, key, branch);
+}
+
+std::shared_ptr<Branch> DataStore::buffer_Branch_get(const std::string& key)
+{
+    return getObject<Branch>(*this, key, readWith<Branch>, [] { return std::make_shared<Branch>(); });
+}
+
+void DataStore::buffer_StreamItemSequence_put(const std::string& key,
+                                              const std::shared_ptr<StreamItemSequence>& sequence)
+{
+    putObject(*this, key, sequence);
+}
+
+std::shared_ptr<StreamItemSequence> DataStore::buffer_StreamItemSequence_get(const std::string& key,
+                                                                             const std::shared_ptr<StreamSharedData>& shared)
+{
+    const auto found = m_buffers.find(key);
+    if (found == m_buffers.end() || !found->second)
+        return std::make_shared<StreamItemSequence>();
+    const uint64_t cursor = found->second->m_position;
     auto stored = buffer_get(key);
-    return std::make_shared<Polygon>(std::make_shared<Buffer>(stored->m_array, stored->m_arrayLength));
+    auto sequence = std::make_shared<StreamItemSequence>(shared, stored);
+    if (!sequence->readOk())
+        stored->m_position = cursor;
+    return sequence;
+}
+
+void DataStore::buffer_MoveoutTrendData_put(const std::string& key, const std::shared_ptr<MoveoutTrendData>& trend)
+{
+    putObject(*this, key, trend);
+}
+
+std::shared_ptr<MoveoutTrendData> DataStore::buffer_MoveoutTrendData_get(const std::string& key)
+{
+    return getObject<MoveoutTrendData>(*this, key, readWith<MoveoutTrendData>,
+                                       [] { return std::make_shared<MoveoutTrendData>(); });
+}
+
+// The arrays: without a buffer, the array their reader gives for a rejected record, so a missing
+// key never reaches a reader that would end the process on the empty record.
+void DataStore::buffer_IARR1_put(const std::string& key, const std::shared_ptr<Array_I32_1D>& array)
+{
+    putObject(*this, key, array);
+}
+
+std::shared_ptr<Array_I32_1D> DataStore::buffer_IARR1_get(const std::string& key)
+{
+    return getObject<Array_I32_1D>(*this, key, readWith<Array_I32_1D>, [] {
+        return std::make_shared<Array_I32_1D>(kRejected1D);
+    });
+}
+
+void DataStore::buffer_DARR1_put(const std::string& key, const std::shared_ptr<Array_Double_1D>& array)
+{
+    putObject(*this, key, array);
+}
+
+std::shared_ptr<Array_Double_1D> DataStore::buffer_DARR1_get(const std::string& key)
+{
+    return getObject<Array_Double_1D>(*this, key, readWith<Array_Double_1D>,
+                                      [] { return std::make_shared<Array_Double_1D>(kRejected1D); });
+}
+
+void DataStore::buffer_FARR1_put(const std::string& key, const std::shared_ptr<Array_Float_1D>& array)
+{
+    putObject(*this, key, array);
+}
+
+std::shared_ptr<Array_Float_1D> DataStore::buffer_FARR1_get(const std::string& key)
+{
+    return getObject<Array_Float_1D>(*this, key, readWith<Array_Float_1D>,
+                                     [] { return std::make_shared<Array_Float_1D>(kRejected1D); });
+}
+
+void DataStore::buffer_FARR2_put(const std::string& key, const std::shared_ptr<Array_Float_2D>& array)
+{
+    putObject(*this, key, array);
+}
+
+std::shared_ptr<Array_Float_2D> DataStore::buffer_FARR2_get(const std::string& key)
+{
+    return getObject<Array_Float_2D>(*this, key, readWith<Array_Float_2D>,
+                                     [] { return std::make_shared<Array_Float_2D>(kRejected2D, kRejected2D); });
+}
+
+void DataStore::buffer_DARR2_put(const std::string& key, const std::shared_ptr<Array_Double_2D>& array)
+{
+    putObject(*this, key, array);
+}
+
+std::shared_ptr<Array_Double_2D> DataStore::buffer_DARR2_get(const std::string& key)
+{
+    return getObject<Array_Double_2D>(*this, key, readWith<Array_Double_2D>,
+                                      [] { return std::make_shared<Array_Double_2D>(kRejected2D, kRejected2D); });
+}
+
+void DataStore::buffer_BARR2_put(const std::string& key, const std::shared_ptr<Array_Bool_2D>& array)
+{
+    putObject(*this, key, array);
+}
+
+std::shared_ptr<Array_Bool_2D> DataStore::buffer_BARR2_get(const std::string& key)
+{
+    return getObject<Array_Bool_2D>(*this, key, readWith<Array_Bool_2D>,
+                                    [] { return std::make_shared<Array_Bool_2D>(kRejectedBool2D, kRejectedBool2D); });
+}
+
+void DataStore::buffer_vector_double_put(const std::string& key, const std::vector<double>& values)
+{
+    auto buffer = Buffer::instance(100);
+    buffer->putInt32(VectorDoubleMagic);
+    buffer->putInt32(static_cast<int32_t>(values.size()));
+    for (const double v : values)
+        buffer->putDouble(v);
+    buffer_put(key, buffer);
+}
+
+std::vector<double> DataStore::buffer_vector_double_get(const std::string& key)
+{
+    std::vector<double> values;
+    if (!buffer_exists(key))
+        return values;
+    auto buffer = buffer_get(key);
+    // After a wrong magic the count and values would be read from bytes of something else.
+    const bool magicOk = record_bytesLeft(*buffer) >= 8 && buffer->getInt32() == VectorDoubleMagic;
+    Errors::ok(magicOk, "Bad magic", __LINE__, kFile);
+    if (!magicOk)
+        return values;
+    const int32_t n = buffer->getInt32();
+    if (n <= 0)
+        return values;
+    if (!record_fits(*buffer, n, sizeof(double))) {
+        Errors::handle("bad count", __LINE__, kFile);
+        return values;
+    }
+    values.resize(static_cast<size_t>(n));
+    for (auto& v : values)
+        v = buffer->getDouble();
+    return values;
+}
+
+void DataStore::buffer_ListPairStr_put(const std::string& key,
+                                       const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    auto buffer = Buffer::instance(100);
+    buffer->putInt32(static_cast<int32_t>(pairs.size()));
+    for (const auto& [first, second] : pairs) {
+        buffer->putStdString(first);
+        buffer->putStdString(second);
+    }
+    buffer_put(key, buffer);
+}
+
+std::vector<std::pair<std::string, std::string>> DataStore::buffer_ListPairStr_get(const std::string& key)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    if (!buffer_exists(key))
+        return pairs;
+    auto buffer = buffer_get(key);
+    // Every count and string is checked against the bytes left before it is read.
+    const auto text = [&buffer](std::string& out) {
+        int64_t length = 0;
+        if (record_stringField(*buffer, buffer->m_position, length) != RecordField::Fits)
+            return false;
+        out = buffer->getStdString();
+        return true;
+    };
+    if (record_bytesLeft(*buffer) < 4) {
+        Errors::handle("bad record", __LINE__, kFile);
+        return pairs;
+    }
+    const int32_t n = buffer->getInt32();
+    if (!record_fits(*buffer, n, 2 * Buffer::sizeof_string(""))) {
+        Errors::handle("bad count", __LINE__, kFile);
+        return pairs;
+    }
+    pairs.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        std::pair<std::string, std::string> pair;
+        if (!text(pair.first) || !text(pair.second)) {
+            Errors::handle("bad string", __LINE__, kFile);
+            pairs.clear();
+            return pairs;
+        }
+        pairs.push_back(std::move(pair));
+    }
+    return pairs;
 }
 
 std::shared_ptr<Buffer> DataStore::buffer_get(const std::string& key)

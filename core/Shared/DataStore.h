@@ -4,15 +4,29 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velmora {
 
+class Array_Bool_2D;
 class Array_Double_1D;
+class Array_Double_2D;
+class Array_Float_1D;
+class Array_Float_2D;
+class Array_I32_1D;
 class Bounds;
 class Branch;
 class Buffer;
+class Gather;
+class Grid3D;
+class Line;
+class ModelGrid;
+class MoveoutTrendData;
 class Polygon;
+class StreamItemSequence;
+class StreamSharedData;
+class Table;
 
 // The hierarchical key-value store: text values, string lists, child stores and buffers of
 // serialised objects, each in its own ordered map. Numbers and flags are kept as text, and the
@@ -71,18 +85,59 @@ public:
     bool buffer_exists(const std::string& key) const;
     std::vector<std::string> buffer_keys() const;
     void buffer_remove(const std::string& key);
-    // The array's own record under the key; a null array stores nothing.
-    void buffer_DARR1_put(const std::string& key, const std::shared_ptr<Array_Double_1D>& array);
-    // The branch definition's record under the key; a null branch stores nothing. The get gives a
-    // default Branch (and stores nothing) when the key has none.
-    void buffer_Branch_put(const std::string& key, const std::shared_ptr<Branch>& branch);
-    std::shared_ptr<Branch> buffer_Branch_get(const std::string& key);
-    // The same for a range and a polygon: a null object stores nothing; a key without a buffer
-    // gives a new empty object and stores nothing.
+
+    // Whole objects under a key, one pair per kind. A put stores the object's own record (a null
+    // object stores nothing and reports nothing); a get builds a new object from it and leaves
+    // the stored buffer's cursor at the record's end, so the store writes that record unchanged.
+    // A get on a key without a buffer stores nothing and gives the kind's default object (the
+    // arrays: the one their reader gives for a rejected record).
+    void buffer_Grid3D_put(const std::string& key, const std::shared_ptr<Grid3D>& grid);
+    std::shared_ptr<Grid3D> buffer_Grid3D_get(const std::string& key);
+    void buffer_ModelGrid_put(const std::string& key, const std::shared_ptr<ModelGrid>& grid);
+    std::shared_ptr<ModelGrid> buffer_ModelGrid_get(const std::string& key);
+    void buffer_Line_put(const std::string& key, const std::shared_ptr<Line>& line);
+    std::shared_ptr<Line> buffer_Line_get(const std::string& key);
     void buffer_Bounds_put(const std::string& key, const std::shared_ptr<Bounds>& bounds);
     std::shared_ptr<Bounds> buffer_Bounds_get(const std::string& key);
     void buffer_Polygon_put(const std::string& key, const std::shared_ptr<Polygon>& polygon);
     std::shared_ptr<Polygon> buffer_Polygon_get(const std::string& key);
+    void buffer_Table_put(const std::string& key, const std::shared_ptr<Table>& table);
+    std::shared_ptr<Table> buffer_Table_get(const std::string& key);
+    void buffer_Gather_put(const std::string& key, const std::shared_ptr<Gather>& gather);
+    std::shared_ptr<Gather> buffer_Gather_get(const std::string& key);
+    void buffer_Branch_put(const std::string& key, const std::shared_ptr<Branch>& branch);
+    std::shared_ptr<Branch> buffer_Branch_get(const std::string& key);
+    // The sequence's items share the given run data. A record that does not read whole leaves
+    // the stored buffer's cursor where the get found it, so the store keeps writing that record.
+    void buffer_StreamItemSequence_put(const std::string& key, const std::shared_ptr<StreamItemSequence>& sequence);
+    std::shared_ptr<StreamItemSequence> buffer_StreamItemSequence_get(const std::string& key,
+                                                                      const std::shared_ptr<StreamSharedData>& shared);
+    void buffer_MoveoutTrendData_put(const std::string& key, const std::shared_ptr<MoveoutTrendData>& trend);
+    std::shared_ptr<MoveoutTrendData> buffer_MoveoutTrendData_get(const std::string& key);
+    void buffer_IARR1_put(const std::string& key, const std::shared_ptr<Array_I32_1D>& array);
+    std::shared_ptr<Array_I32_1D> buffer_IARR1_get(const std::string& key);
+    void buffer_DARR1_put(const std::string& key, const std::shared_ptr<Array_Double_1D>& array);
+    std::shared_ptr<Array_Double_1D> buffer_DARR1_get(const std::string& key);
+    void buffer_FARR1_put(const std::string& key, const std::shared_ptr<Array_Float_1D>& array);
+    std::shared_ptr<Array_Float_1D> buffer_FARR1_get(const std::string& key);
+    void buffer_FARR2_put(const std::string& key, const std::shared_ptr<Array_Float_2D>& array);
+    std::shared_ptr<Array_Float_2D> buffer_FARR2_get(const std::string& key);
+    void buffer_DARR2_put(const std::string& key, const std::shared_ptr<Array_Double_2D>& array);
+    std::shared_ptr<Array_Double_2D> buffer_DARR2_get(const std::string& key);
+    void buffer_BARR2_put(const std::string& key, const std::shared_ptr<Array_Bool_2D>& array);
+    std::shared_ptr<Array_Bool_2D> buffer_BARR2_get(const std::string& key);
+
+    // A list of doubles: int32 magic 398226, int32 count, the values. A missing key gives an
+    // empty list; so does a damaged record, after one report.
+    void buffer_vector_double_put(const std::string& key, const std::vector<double>& values);
+    std::vector<double> buffer_vector_double_get(const std::string& key);
+    // A list of string pairs: int32 count, then each pair's two strings. A missing key gives an
+    // empty list; so does a record whose count or strings do not fit, after one report.
+    void buffer_ListPairStr_put(const std::string& key,
+                                const std::vector<std::pair<std::string, std::string>>& pairs);
+    std::vector<std::pair<std::string, std::string>> buffer_ListPairStr_get(const std::string& key);
+
+    static constexpr int32_t VectorDoubleMagic = 398226;
 
     // Record and listings
     void serialize(const std::shared_ptr<Buffer>& buffer) const;

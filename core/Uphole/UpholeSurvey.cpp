@@ -26,9 +26,6 @@ namespace {
 
 const char* const kFile = "Uphole/upholesurvey";
 
-// The record of a list of doubles kept under a store key: int32 magic, int32 count, the values.
-constexpr int32_t kVectorMagic = 398226;
-
 // The smallest location record: magic, version and a store with four empty sections.
 constexpr uint64_t kMinLocationBytes = 8 + 24;
 
@@ -36,44 +33,6 @@ const char* const kDepth = "m_depth";
 const char* const kTimeMeasured = "m_time_measured";
 const char* const kTimeCorrected = "m_time_corrected";
 const char* const kInputVint = "m_input_vint";
-
-void vector_put(DataStore& store, const std::string& key, const std::vector<double>& values)
-{
-    auto buffer = Buffer::instance(100);
-    buffer->putInt32(kVectorMagic);
-    buffer->putInt32(static_cast<int32_t>(values.size()));
-    for (const double v : values)
-        buffer->putDouble(v);
-    store.buffer_put(key, buffer);
-}
-
-std::vector<double> vector_get(DataStore& store, const std::string& key)
-{
-    std::vector<double> values;
-    if (!store.buffer_exists(key))
-        return values;
-    auto buffer = store.buffer_get(key);
-    if (record_bytesLeft(*buffer) < 8) {
-        Errors::handle("Bad magic", __LINE__, kFile);
-        return values;
-    }
-    // After a wrong magic the count and values would be read from bytes of something else.
-    if (buffer->getInt32() != kVectorMagic) {
-        Errors::handle("Bad magic", __LINE__, kFile);
-        return values;
-    }
-    const int32_t n = buffer->getInt32();
-    if (n <= 0)
-        return values;
-    if (!record_fits(*buffer, n, sizeof(double))) {
-        Errors::handle("bad count", __LINE__, kFile);
-        return values;
-    }
-    values.resize(static_cast<size_t>(n));
-    for (auto& v : values)
-        v = buffer->getDouble();
-    return values;
-}
 
 // A quotient whose divisor is 0 or not finite means "no data": 0 instead of an infinity or NaN.
 double quotient(double a, double b)
@@ -224,10 +183,10 @@ UpholeSurvey_Location::UpholeSurvey_Location(const std::shared_ptr<Buffer>& buff
     m_offset = m_store->value_getDouble(WG::Offset, 0.0);
     m_name = m_store->value_get(WG::Name, "");
 
-    m_depth = vector_get(*m_store, kDepth);
-    m_time_measured = vector_get(*m_store, kTimeMeasured);
-    m_time_corrected = vector_get(*m_store, kTimeCorrected);
-    m_input_vint = vector_get(*m_store, kInputVint);
+    m_depth = m_store->buffer_vector_double_get(kDepth);
+    m_time_measured = m_store->buffer_vector_double_get(kTimeMeasured);
+    m_time_corrected = m_store->buffer_vector_double_get(kTimeCorrected);
+    m_input_vint = m_store->buffer_vector_double_get(kInputVint);
 
     // Every sample operation indexes the four lists together: keep only whole samples.
     const size_t n = std::min({m_depth.size(), m_time_measured.size(), m_time_corrected.size(),
@@ -252,10 +211,10 @@ void UpholeSurvey_Location::serialize(const std::shared_ptr<Buffer>& buffer)
     }
     buffer->putInt32(Magic);
     buffer->putInt32(Version);
-    vector_put(*m_store, kDepth, m_depth);
-    vector_put(*m_store, kTimeMeasured, m_time_measured);
-    vector_put(*m_store, kTimeCorrected, m_time_corrected);
-    vector_put(*m_store, kInputVint, m_input_vint);
+    m_store->buffer_vector_double_put(kDepth, m_depth);
+    m_store->buffer_vector_double_put(kTimeMeasured, m_time_measured);
+    m_store->buffer_vector_double_put(kTimeCorrected, m_time_corrected);
+    m_store->buffer_vector_double_put(kInputVint, m_input_vint);
     m_store->serialize(buffer);
 }
 
