@@ -1873,14 +1873,23 @@ std::string Program_Merge::statics_exportFolder()
 
 std::string Program_Merge::statics_ExportAll()
 {
-    statics_BuildExportTables();
+    std::vector<std::string> legend;
+    std::shared_ptr<Table> shots, stations;
+    {
+        // What this build made is written, even when another build starts meanwhile.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        statics_BuildExportTables();
+        legend = m_staticsLegend;
+        shots = m_tempShotTable;
+        stations = m_tempStationTable;
+    }
     const std::string folder = statics_exportFolder();
     if (folder.empty())
         return {};
     const std::string prefix = folder + "/" + std::filesystem::path(folder).filename().string();
-    qfs().ascii_save(prefix + "_legend.txt", m_staticsLegend);
-    Table::exportCSV(m_tempShotTable, prefix + "_shot.csv");
-    Table::exportCSV(m_tempStationTable, prefix + "_station.csv");
+    qfs().ascii_save(prefix + "_legend.txt", legend);
+    Table::exportCSV(shots, prefix + "_shot.csv");
+    Table::exportCSV(stations, prefix + "_station.csv");
     return folder;
 }
 
