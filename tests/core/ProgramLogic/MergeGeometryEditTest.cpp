@@ -104,8 +104,16 @@ TEST(MergeGeometryEdit, UnsavedMoveKeepsTheFilesAndMovingBackRestoresThePosition
     EXPECT_EQ(readBytes(columnFile(folder, "Easting")), easting);
     EXPECT_EQ(readBytes(columnFile(folder, "Northing")), northing);
 
-    // Saved this time; then back to where it was recorded. Elevation stays as it is.
+    // Saved this time, and only the two moved columns are written: a column file removed
+    // beforehand stays away.
+    std::filesystem::remove(columnFile(folder, "Elevation"));
     capture([&] { f.merge->geometry_moveShot(id, 350, 260, true); });
+    EXPECT_NE(readBytes(columnFile(folder, "Easting")), easting);
+    EXPECT_FALSE(std::filesystem::exists(columnFile(folder, "Elevation")));
+    capture([&] {
+        TableFileManager(folder, "Shot").column_save(f.merge->geometry_Shot(), "Elevation", true);
+    });
+    // Then back to where it was recorded. Elevation stays as it is.
     auto shots = f.merge->geometry_Shot();
     shots->putDouble(static_cast<size_t>(shots->m_mapID.at(id)), static_cast<size_t>(shots->column_index("Elevation", 6)),
                      77);
