@@ -10,6 +10,7 @@
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
 #include "Gravity/date_time.h"
+#include "Job/date_time_4.h"
 #include "ProgramLogic/Base_Connection.h"
 #include "ProgramLogic/PDS_Connection.h"
 #include "ProgramLogic/Program_Connection_Table.h"
@@ -43,6 +44,7 @@
 #include <iostream>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace Velmora {
 
@@ -1400,6 +1402,533 @@ void Program_Merge::rayPath_Clear()
     m_rayPathShotCopy.reset();
     m_rayPathStation.reset();
     m_rayPathStationCopy.reset();
+}
+
+// ---- geometry editing ----------------------------------------------------------------------------------
+
+namespace {
+
+// The row of an ID through the table's map; -1 when the map does not hold it (or holds a row
+// the table no longer has).
+int64_t mappedRow(Table& table, int64_t id)
+{
+    const auto found = table.m_mapID.find(id);
+    if (found == table.m_mapID.end() || found->second >= table.row_count())
+        return -1;
+    return static_cast<int64_t>(found->second);
+}
+
+// Kills, moves and gather updates: the map is rebuilt once when the ID is missing.
+int64_t rowRebuildWhenMissing(const std::shared_ptr<Table>& table, int64_t id)
+{
+    if (!table)
+        return -1;
+    int64_t row = mappedRow(*table, id);
+    if (row < 0) {
+        table->prepMapID();
+        row = mappedRow(*table, id);
+    }
+    return row;
+}
+
+// Flips and moves back: the map is rebuilt when its size no longer matches the rows.
+int64_t rowRebuildWhenStale(const std::shared_ptr<Table>& table, int64_t id)
+{
+    if (!table)
+        return -1;
+    if (table->m_mapID.size() != table->row_count())
+        table->prepMapID();
+    return mappedRow(*table, id);
+}
+
+} // namespace
+
+bool Program_Merge::geometry_tableColumnSave(const std::shared_ptr<Table>& table, const std::string& column)
+{
+    if (!table)
+        return false;
+    if (table->name() == "Station" && m_stationTableFile)
+        return m_stationTableFile->column_save(table, column, true);
+    if (table->name() == "Shot" && m_shotTableFile)
+        return m_shotTableFile->column_save(table, column, true);
+    return false;
+}
+
+void Program_Merge::geometry_moveShot(int64_t id, double easting, double northing, bool save)
+{
+    if (geometry_move(geometry_Shot(), id, easting, northing, save) < 0)
+        return;
+    geom_update_all_models();
+    emit signal_shot_moved(id);
+}
+
+void Program_Merge::geometry_moveStation(int64_t id, double easting, double northing, bool save)
+{
+    if (geometry_move(geometry_Station(), id, easting, northing, save) < 0)
+        return;
+    geom_update_all_models();
+    emit signal_station_moved(id);
+}
+
+int64_t Program_Merge::geometry_move(const std::shared_ptr<Table>& table, int64_t id, double easting,
+                                     double northing, bool save)
+{
+    const int64_t row = rowRebuildWhenMissing(table, id);
+    if (row < 0) {
+        Errors::handle("Bad ID", __LINE__, kSource);
+        return -9999;
+    }
+    const auto r = static_cast<size_t>(row);
+    table->putDouble(r, static_cast<size_t>(table->column_index("Easting", IColumn::TypeDouble)), easting);
+    table->putDouble(r, static_cast<size_t>(table->column_index("Northing", IColumn::TypeDouble)), northing);
+    if (save) {
+        geometry_tableColumnSave(table, "Easting");
+        geometry_tableColumnSave(table, "Northing");
+    }
+    return row;
+}
+
+void Program_Merge::geometry_moveShotToInitial(int64_t id)
+{
+    geometry_moveToInitial(true, id);
+}
+
+void Program_Merge::geometry_moveStationToInitial(int64_t id)
+{
+    geometry_moveToInitial(false, id);
+}
+
+void Program_Merge::geometry_moveToInitial(bool shot, int64_t id)
+{
+    auto table = shot ? geometry_Shot() : geometry_Station();
+    const int64_t row = rowRebuildWhenStale(table, id);
+    if (row < 0)
+        return;
+    const auto r = static_cast<size_t>(row);
+    for (const auto& [from, to] : {std::pair<const char*, const char*>{"Easting_Initial", "Easting"},
+                                   std::pair<const char*, const char*>{"Northing_Initial", "Northing"}}) {
+        const auto source = static_cast<size_t>(table->column_index(from, IColumn::TypeDouble));
+        const auto target = static_cast<size_t>(table->column_index(to, IColumn::TypeDouble));
+        table->putDouble(r, target, table->getDouble(r, source));
+    }
+    geometry_tableColumnSave(table, "Easting");
+    geometry_tableColumnSave(table, "Northing");
+    geometry_computeDistanceMoved();
+    geom_update_all_models();
+    if (shot)
+        emit signal_shot_moved(id);
+    else
+        emit signal_station_moved(id);
+}
+
+void Program_Merge::geometry_moveAllToInitial()
+{
+    for (const auto& table : {geometry_Shot(), geometry_Station()}) {
+        if (!table)
+            continue;
+        table->column_copydouble("Easting_Initial", "Easting");
+        table->column_copydouble("Northing_Initial", "Northing");
+    }
+    geometry_columnSave("Easting");
+    geometry_columnSave("Northing");
+    geometry_computeDistanceMoved();
+}
+
+void Program_Merge::geometry_computeDistanceMoved()
+{
+    const std::vector<std::shared_ptr<Table>> tables{geometry_Shot(), geometry_Station()};
+    for (const auto& table : tables) {
+        if (!table)
+            continue;
+        const auto e0 = static_cast<size_t>(table->column_index("Easting_Initial", IColumn::TypeDouble));
+        const auto e = static_cast<size_t>(table->column_index("Easting", IColumn::TypeDouble));
+        const auto n0 = static_cast<size_t>(table->column_index("Northing_Initial", IColumn::TypeDouble));
+        const auto n = static_cast<size_t>(table->column_index("Northing", IColumn::TypeDouble));
+        const auto distance = static_cast<size_t>(table->column_index("DistanceMoved", IColumn::TypeDouble));
+        const auto direction = static_cast<size_t>(table->column_index("DirectionMoved", IColumn::TypeDouble));
+        for (uint64_t r = 0; r < table->row_count(); ++r) {
+            const double dx = table->getDouble(r, e) - table->getDouble(r, e0);
+            const double dy = table->getDouble(r, n) - table->getDouble(r, n0);
+            table->putDouble(r, distance, std::sqrt(dx * dx + dy * dy + 1e-20));
+            // The stored directions were always made with this value of pi; keep them comparable.
+            table->putDouble(r, direction, std::atan2(dy, dx) * 180.0 / 3.1415926);
+        }
+    }
+    for (const auto& table : tables) {
+        geometry_tableColumnSave(table, "DistanceMoved");
+        geometry_tableColumnSave(table, "DirectionMoved");
+    }
+}
+
+void Program_Merge::geometry_kill_shot(int64_t id, bool killed)
+{
+    geometry_kill_one(true, id, killed);
+}
+
+void Program_Merge::geometry_kill_station(int64_t id, bool killed)
+{
+    geometry_kill_one(false, id, killed);
+}
+
+void Program_Merge::geometry_kill_one(bool shot, int64_t id, bool killed)
+{
+    auto table = shot ? geometry_Shot() : geometry_Station();
+    const int64_t row = rowRebuildWhenMissing(table, id);
+    if (row < 0) {
+        Errors::handle("Bad ID", __LINE__, kSource);
+        return;
+    }
+    table->putInt32(static_cast<size_t>(row), static_cast<size_t>(table->column_index("Killed", IColumn::TypeInt32)),
+                    killed ? 1 : 0);
+    geometry_tableColumnSave(table, "Killed");
+    geom_update_all_models();
+    if (shot)
+        emit signal_shot_killed(id, killed);
+    else
+        emit signal_station_killed(id, killed);
+}
+
+void Program_Merge::geometry_kill_shots(const std::vector<int64_t>& ids, bool killed)
+{
+    geometry_kill_list(true, ids, killed);
+}
+
+void Program_Merge::geometry_kill_stations(const std::vector<int64_t>& ids, bool killed)
+{
+    geometry_kill_list(false, ids, killed);
+}
+
+void Program_Merge::geometry_kill_list(bool shot, const std::vector<int64_t>& ids, bool killed)
+{
+    auto table = shot ? geometry_Shot() : geometry_Station();
+    // Every ID is found before anything changes: a list with an unknown ID leaves the table,
+    // the folder and the models as they were.
+    std::vector<size_t> rows;
+    rows.reserve(ids.size());
+    for (const int64_t id : ids) {
+        const int64_t row = rowRebuildWhenMissing(table, id);
+        if (row < 0) {
+            Errors::handle("Bad ID", __LINE__, kSource);
+            return;
+        }
+        rows.push_back(static_cast<size_t>(row));
+    }
+    if (!table)
+        return;
+    const auto column = static_cast<size_t>(table->column_index("Killed", IColumn::TypeInt32));
+    for (const size_t row : rows)
+        table->putInt32(row, column, killed ? 1 : 0);
+    if (!shot)
+        std::cout << "Program_Merge::geometry_kill_stations() " << ids.size() << std::endl;
+    geometry_tableColumnSave(table, "Killed");
+    geom_update_all_models();
+    if (shot)
+        emit signal_shots_killed(ids, killed);
+    else
+        emit signal_stations_killed(ids, killed);
+}
+
+void Program_Merge::geometry_unkill_shots()
+{
+    geometry_unkill(true);
+}
+
+void Program_Merge::geometry_unkill_stations()
+{
+    geometry_unkill(false);
+}
+
+void Program_Merge::geometry_unkill(bool shot)
+{
+    auto table = shot ? geometry_Shot() : geometry_Station();
+    if (table) {
+        table->setColumn_Int32("Killed", 0);
+        geometry_tableColumnSave(table, "Killed");
+    }
+    geom_update_all_models();
+    emit signal_database_modified();
+}
+
+void Program_Merge::geometry_flip_shot_polarity(int64_t id)
+{
+    auto table = geometry_Shot();
+    const int64_t row = rowRebuildWhenStale(table, id);
+    if (row < 0)
+        return;
+    // A missing column starts at the normal polarity, so that the first flip reverses it.
+    table->polarity_confirm_exists();
+    const auto column = static_cast<size_t>(table->column_index("Polarity", IColumn::TypeInt32));
+    table->putInt32(static_cast<size_t>(row), column, -table->getInt32(static_cast<size_t>(row), column));
+    geometry_tableColumnSave(table, "Polarity");
+    emit signal_shot_polarity_flipped(id);
+    geom_update_all_models();
+}
+
+void Program_Merge::geometry_flip_station_polarity(int64_t id)
+{
+    auto table = geometry_Station();
+    const int64_t row = rowRebuildWhenStale(table, id);
+    if (row < 0)
+        return;
+    table->polarity_confirm_exists();
+    const auto column = static_cast<size_t>(table->column_index("Polarity", IColumn::TypeInt32));
+    table->putInt32(static_cast<size_t>(row), column, -table->getInt32(static_cast<size_t>(row), column));
+    geometry_tableColumnSave(table, "Polarity");
+    geom_update_all_models();
+    emit signal_station_polarity_flipped(id);
+}
+
+std::shared_ptr<Bounds> Program_Merge::geometry_range(const std::string& column, bool)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto bounds = Bounds::instance();
+    for (const auto& table : {geometry_Shot(), geometry_Station()}) {
+        if (!table)
+            continue;
+        const int32_t c = table->column_indexIfValid(column, -1);
+        if (c < 0)
+            continue;
+        const auto killed = static_cast<size_t>(table->column_index("Killed", IColumn::TypeInt32));
+        for (uint64_t r = 0; r < table->row_count(); ++r)
+            if (table->getInt32(r, killed) == 0)
+                bounds->expand(table->getDouble(r, static_cast<size_t>(c)));
+    }
+    return bounds;
+}
+
+bool Program_Merge::gather_update_shot_moved(const std::shared_ptr<Gather>& gather, int64_t id)
+{
+    return gather_update_moved(true, gather, id);
+}
+
+bool Program_Merge::gather_update_station_moved(const std::shared_ptr<Gather>& gather, int64_t id)
+{
+    return gather_update_moved(false, gather, id);
+}
+
+bool Program_Merge::gather_update_moved(bool shot, const std::shared_ptr<Gather>& gather, int64_t id)
+{
+    const std::string kind = shot ? "Shot" : "Station";
+    const std::string idName = kind + "ID";
+    if (!gather || gather->traceCount() < 1 || !gather->m_dictionary->exists(kind, idName))
+        return false;
+    auto table = shot ? geometry_Shot() : geometry_Station();
+    const int64_t row = rowRebuildWhenMissing(table, id);
+    if (row < 0)
+        return false;
+    const int32_t e = table->column_indexIfValid("Easting", -1);
+    const int32_t n = table->column_indexIfValid("Northing", -1);
+    if (e < 0 || n < 0)
+        return false;
+    const double easting = table->getDouble(static_cast<size_t>(row), static_cast<size_t>(e));
+    const double northing = table->getDouble(static_cast<size_t>(row), static_cast<size_t>(n));
+
+    auto& dictionary = *gather->m_dictionary;
+    const int32_t idSlot = dictionary.index_if_exists(kind, idName);
+    const int32_t eSlot = dictionary.index(kind, "Easting", IColumn::TypeDouble);
+    const int32_t nSlot = dictionary.index(kind, "Northing", IColumn::TypeDouble);
+    bool changed = false;
+    for (int i = 0; i < gather->traceCount(); ++i) {
+        auto trace = gather->getTrace(i, false);
+        if (!trace || trace->getHeader_Int64(idSlot) != id)
+            continue;
+        trace->putHeader_Double(eSlot, easting);
+        trace->putHeader_Double(nSlot, northing);
+        changed = true;
+    }
+    if (!changed)
+        return false;
+    gather->computeOffsetAndAzimuth(false);
+    return true;
+}
+
+// ---- statics export ------------------------------------------------------------------------------------
+
+namespace {
+
+// "Statics_" or "STATICS_", exactly these two spellings.
+bool isStaticsColumn(const std::string& name)
+{
+    return name.rfind("Statics_", 0) == 0 || name.rfind("STATICS_", 0) == 0;
+}
+
+// The statics columns that a model has in both its tables, in sorted order.
+std::vector<std::string> staticsColumns(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
+{
+    std::vector<std::string> names;
+    for (const auto& name : Table::columns_intersection(shots, stations))
+        if (isStaticsColumn(name))
+            names.push_back(name);
+    return names;
+}
+
+// Copies a model's statics column into the export column, row by ID; the count of model IDs
+// the export table lacks.
+int64_t copyStatics(const std::shared_ptr<Table>& model, const std::string& idName, const std::string& column,
+                    const std::shared_ptr<Table>& target, const std::string& exportName)
+{
+    const auto to = static_cast<size_t>(target->column_index(exportName, IColumn::TypeDouble));
+    const int32_t ids = model->column_indexIfValid(idName, -1);
+    const int32_t from = model->column_indexIfValid(column, -1);
+    int64_t missing = 0;
+    if (ids < 0 || from < 0)
+        return missing;
+    for (uint64_t r = 0; r < model->row_count(); ++r) {
+        const int64_t row = mappedRow(*target, model->getInt64(r, static_cast<size_t>(ids)));
+        if (row < 0) {
+            ++missing;
+            continue;
+        }
+        target->putDouble(static_cast<size_t>(row), to, model->getDouble(r, static_cast<size_t>(from)));
+    }
+    return missing;
+}
+
+void printRange(const std::string& label, const std::shared_ptr<Table>& table, const std::string& column)
+{
+    const auto range = table->column_range(column, false);
+    std::cout << label << column << "  " << range->m_min << "  " << range->m_max << std::endl;
+}
+
+} // namespace
+
+std::function<std::string()> Program_Merge::s_staticsStampHook;
+
+void Program_Merge::statics_BuildExportTables()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_staticsLegend.clear();
+    m_staticsDescriptions.clear();
+    m_staticsCounter = 100;
+    m_tempShotTable = geometry_Shot()->clone();
+    m_tempShotTable->prepMapID();
+    m_tempStationTable = geometry_Station()->clone();
+    m_tempStationTable->prepMapID();
+
+    m_staticsLegend.push_back("----------------BEGIN DELAY TIME MODELS-------------------------");
+    for (const auto& name : delayTime_list())
+        statics_BuildTables("DT", name, delayTime_path(name));
+    m_staticsLegend.push_back(" ");
+    m_staticsLegend.push_back(" ");
+    m_staticsLegend.push_back("----------------BEGIN AANS TOMOGRAPHY MODELS-------------------------");
+    for (const auto& name : aans_list())
+        statics_BuildTables("AANS", name, aans_path(name));
+    m_staticsLegend.push_back(" ");
+    m_staticsLegend.push_back(" ");
+    m_staticsLegend.push_back("----------------BEGIN VNS TOMOGRAPHY MODELS-------------------------");
+    for (const auto& name : vns_list())
+        statics_BuildTables("VNS", name, vns_path(name));
+}
+
+void Program_Merge::statics_BuildTables(const std::string& kind, const std::string& modelName,
+                                        const std::string& modelFolder)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_tempShotTable || !m_tempStationTable)
+        return;
+    auto shots = TableFileManager::table_read(modelFolder + "/ShotTable", "Shot");
+    auto stations = TableFileManager::table_read(modelFolder + "/StationTable", "Station");
+    for (const auto& column : staticsColumns(shots, stations)) {
+        const std::string exportName = "V_" + std::to_string(m_staticsCounter);
+        m_staticsLegend.push_back(" ");
+        m_staticsLegend.push_back("Export column name: " + exportName);
+        m_staticsLegend.push_back("Model name: " + modelName);
+        m_staticsLegend.push_back("Statics column name: " + column);
+        ++m_staticsCounter;
+        m_staticsDescriptions[exportName] = kind + "____" + modelName + "____" + column.substr(8);
+
+        // The export column exists on both sides even where the model has no row.
+        m_tempShotTable->column_index(exportName, IColumn::TypeDouble);
+        const int64_t badStations = copyStatics(stations, "StationID", column, m_tempStationTable, exportName);
+        if (badStations > 0)
+            std::cout << " station numBadID " << badStations << std::endl;
+        printRange("stationTable  ", stations, column);
+        printRange("m_tempStationTable  ", m_tempStationTable, exportName);
+        copyStatics(shots, "ShotID", column, m_tempShotTable, exportName);
+    }
+}
+
+std::string Program_Merge::statics_exportFolder()
+{
+    const std::string base = path_sub("StaticsExport");
+    if (base.empty()) {
+        Errors::handle("no statics export folder", __LINE__, kSource);
+        return {};
+    }
+    const std::string stamp = s_staticsStampHook ? s_staticsStampHook() : date_time_4();
+    // A folder already made (an export earlier in the same second) is never written into again.
+    for (int n = 1; n < 10000; ++n) {
+        const std::string path = base + "/" + (n == 1 ? stamp : stamp + "_" + std::to_string(n));
+        std::error_code error;
+        if (std::filesystem::create_directory(path, error))
+            return path;
+        if (error || !std::filesystem::exists(path, error)) {
+            Errors::handle("cannot make \"" + path + "\"", __LINE__, kSource);
+            return {};
+        }
+    }
+    Errors::handle("no free statics export folder for " + stamp, __LINE__, kSource);
+    return {};
+}
+
+std::string Program_Merge::statics_ExportAll()
+{
+    std::vector<std::string> legend;
+    std::shared_ptr<Table> shots, stations;
+    {
+        // What this build made is written, even when another build starts meanwhile.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        statics_BuildExportTables();
+        legend = m_staticsLegend;
+        shots = m_tempShotTable;
+        stations = m_tempStationTable;
+    }
+    const std::string folder = statics_exportFolder();
+    if (folder.empty())
+        return {};
+    const std::string prefix = folder + "/" + std::filesystem::path(folder).filename().string();
+    qfs().ascii_save(prefix + "_legend.txt", legend);
+    Table::exportCSV(shots, prefix + "_shot.csv");
+    Table::exportCSV(stations, prefix + "_station.csv");
+    return folder;
+}
+
+std::string Program_Merge::statics_ExportAll_OneFile()
+{
+    const std::string folder = statics_exportFolder();
+    if (folder.empty())
+        return {};
+    for (const auto& name : delayTime_list())
+        statics_export_model("DelayTime", name, delayTime_path(name), folder);
+    for (const auto& name : aans_list())
+        statics_export_model("AANS", name, aans_path(name), folder);
+    for (const auto& name : vns_list())
+        statics_export_model("VNS", name, vns_path(name), folder);
+    return folder;
+}
+
+void Program_Merge::statics_export_model(const std::string& kind, const std::string& modelName,
+                                         const std::string& modelFolder, const std::string& exportFolder)
+{
+    auto shots = TableFileManager::table_read(modelFolder + "/ShotTable", "Shot");
+    auto stations = TableFileManager::table_read(modelFolder + "/StationTable", "Station");
+    for (const auto& column : staticsColumns(shots, stations)) {
+        const std::string file = kind + "___" + modelName + "___" + column.substr(8);
+        // Column and model names become file names here: one that cannot be is left out.
+        if (!QuandorFileSystem::name_valid(file + "___station.csv")) {
+            Errors::handle("bad statics file name \"" + file + "\"", __LINE__, kSource);
+            continue;
+        }
+        const std::string stem = exportFolder + "/" + file;
+        for (const auto& [table, idName, ending] :
+             {std::tuple<std::shared_ptr<Table>, std::string, std::string>{shots, "ShotID", "___shot.csv"},
+              std::tuple<std::shared_ptr<Table>, std::string, std::string>{stations, "StationID", "___station.csv"}}) {
+            const std::vector<std::string> names{idName,      column,     "LineNumber", "PointNumber",
+                                                 "PointIndex", "Easting", "Northing",   "Elevation",
+                                                 "Datum_Final", "Datum_Intermediate"};
+            Table::exportCSV(table->clone_columns(names), stem + ending);
+        }
+    }
 }
 
 } // namespace Velmora

@@ -103,6 +103,46 @@ public:
     void geometry_columnSave(const std::string& column);
     std::shared_ptr<Table> geometry_OrderTable();
 
+    // ---- geometry editing ---------------------------------------------------------------------
+    // Each edit writes only the columns it changed, then brings the open models up to date and
+    // announces itself. An unknown ID in a kill or a move is reported once ("Bad ID") and the
+    // call changes, writes, updates and emits nothing.
+    void geometry_moveShot(int64_t id, double easting, double northing, bool save);
+    void geometry_moveStation(int64_t id, double easting, double northing, bool save);
+    // The row moved, or -9999 (reported) for an unknown ID. Writes only for tables named "Shot"
+    // or "Station".
+    int64_t geometry_move(const std::shared_ptr<Table>& table, int64_t id, double easting, double northing,
+                          bool save);
+    void geometry_moveShotToInitial(int64_t id);
+    void geometry_moveStationToInitial(int64_t id);
+    void geometry_moveAllToInitial();
+    void geometry_computeDistanceMoved();
+    void geometry_kill_shot(int64_t id, bool killed);
+    void geometry_kill_station(int64_t id, bool killed);
+    void geometry_kill_shots(const std::vector<int64_t>& ids, bool killed);
+    void geometry_kill_stations(const std::vector<int64_t>& ids, bool killed);
+    void geometry_unkill_shots();
+    void geometry_unkill_stations();
+    void geometry_flip_shot_polarity(int64_t id);
+    void geometry_flip_station_polarity(int64_t id);
+    // The column's range over the live (not killed) rows of both tables; not valid without one.
+    std::shared_ptr<Bounds> geometry_range(const std::string& column, bool flag);
+    // The moved shot's (station's) coordinates on its traces, offsets recomputed; false when
+    // the gather has no trace of that ID or no ID header.
+    bool gather_update_shot_moved(const std::shared_ptr<Gather>& gather, int64_t id);
+    bool gather_update_station_moved(const std::shared_ptr<Gather>& gather, int64_t id);
+
+    // ---- statics export -----------------------------------------------------------------------
+    // Every statics column ("Statics_"/"STATICS_" in both of a model's tables) of every model,
+    // side by side on the merge's rows as V_100, V_101, ..., with a legend; or one small table
+    // pair per model and column. Each export gets a folder of its own under "StaticsExport".
+    void statics_BuildExportTables();
+    void statics_BuildTables(const std::string& kind, const std::string& modelName, const std::string& modelFolder);
+    std::string statics_ExportAll();
+    std::string statics_ExportAll_OneFile();
+    void statics_export_model(const std::string& kind, const std::string& modelName, const std::string& modelFolder,
+                              const std::string& exportFolder);
+
     // ---- operations kept for the interface; they do nothing -----------------------------------
     void setForceReadBuffer();
     void trace_setForceReadBuffer();
@@ -194,6 +234,8 @@ public:
 
     // Test seam: when set, every connection's loading thread calls it before loading.
     static std::function<void()> s_connectionLoadHook;
+    // Test seam: when set, gives the statics export's time stamp in place of the clock's.
+    static std::function<std::string()> s_staticsStampHook;
 
     // ---- state (in this order) ----------------------------------------------------------------
     std::recursive_mutex m_mutex;
@@ -282,6 +324,19 @@ private:
     bool model_exists(const std::string& kind, const std::string& name);
     std::string model_path(const std::string& kind, const std::string& name);
     void geometry_reloadTable(bool shot);
+
+    // ---- helpers of geometry editing and statics export ---------------------------------------
+    // Writes one column of a table named "Shot" or "Station" with that table's folder manager;
+    // false (nothing written) for any other table.
+    bool geometry_tableColumnSave(const std::shared_ptr<Table>& table, const std::string& column);
+    void geometry_moveToInitial(bool shot, int64_t id);
+    void geometry_kill_one(bool shot, int64_t id, bool killed);
+    void geometry_kill_list(bool shot, const std::vector<int64_t>& ids, bool killed);
+    void geometry_unkill(bool shot);
+    bool gather_update_moved(bool shot, const std::shared_ptr<Gather>& gather, int64_t id);
+    // A new folder "StaticsExport/<stamp>" (or "<stamp>_2", "_3", ... when that one exists);
+    // "" (reported) when none can be made.
+    std::string statics_exportFolder();
 
     bool m_valid = false;
 

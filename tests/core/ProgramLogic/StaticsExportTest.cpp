@@ -1,0 +1,302 @@
+// Statics export of a merge: the wide tables with their legend, the per-model files, and the
+// folders each export gets.
+
+#include "MergeEditFixture.h"
+
+#include "FileContents.h"
+#include "Shared/QuandorFileSystem.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+using namespace MergeEditFixture;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDT = "----------------BEGIN DELAY TIME MODELS-------------------------";
+const char* const kAANS = "----------------BEGIN AANS TOMOGRAPHY MODELS-------------------------";
+const char* const kVNS = "----------------BEGIN VNS TOMOGRAPHY MODELS-------------------------";
+
+// One column of a model table: its name and the value of the row of ID i (i counts rows).
+struct Column {
+    std::string name;
+    std::function<double(size_t)> value;
+};
+
+std::shared_ptr<Table> modelTable(const std::string& name, const std::vector<int64_t>& ids,
+                                  const std::vector<Column>& columns)
+{
+    auto t = Table::instance(name);
+    const auto id = static_cast<size_t>(t->column_index(name + "ID", 3));
+    std::vector<size_t> cols;
+    for (const auto& c : columns)
+        cols.push_back(static_cast<size_t>(t->column_index(c.name, 6)));
+    for (size_t r = 0; r < ids.size(); ++r) {
+        t->row_add();
+        t->putInt64(r, id, ids[r]);
+        for (size_t c = 0; c < columns.size(); ++c)
+            t->putDouble(r, cols[c], columns[c].value(r));
+    }
+    return t;
+}
+
+// A model folder of a kind ("DelayTime", "AANS", "VNS") as the registry lists it.
+void modelFolder(const MergeFixture& f, const std::string& kind, const std::string& name,
+                 const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
+{
+    const std::string folder = f.path() + "/" + kind + "/" + name;
+    fs::create_directories(folder);
+    writeText(folder + "/Description.file", "model");
+    capture([&] {
+        TableFileManager(folder + "/ShotTable", "Shot").table_save(shots);
+        TableFileManager(folder + "/StationTable", "Station").table_save(stations);
+    });
+}
+
+std::vector<std::string> lines(const std::string& path)
+{
+    std::vector<std::string> list;
+    std::istringstream in(readFile(path));
+    for (std::string line; std::getline(in, line);)
+        list.push_back(line);
+    return list;
+}
+
+std::string csvOf(const std::shared_ptr<Table>& table, const TempDir& dir)
+{
+    const std::string path = (dir / "expected.csv").string();
+    Table::exportCSV(table, path);
+    return readFile(path);
+}
+
+// Models "A" and "B" (delay time) and "Q" (AANS). A lacks the merge's last station and has one
+// the merge lacks; its shot table alone has "Statics_ShotOnly".
+void threeModels(const MergeFixture& f)
+{
+    std::vector<int64_t> stations(f.stations.begin(), f.stations.end() - 1);
+    stations.push_back(999999);
+    auto v = [](double base) { return [base](size_t r) { return base + static_cast<double>(r); }; };
+    modelFolder(f, "DelayTime", "A",
+                modelTable("Shot", f.shots,
+                           {{"Statics_B", v(100)}, {"STATICS_Final", v(200)}, {"statics_x", v(300)},
+                            {"Statics_A", v(400)}, {"Statics_ShotOnly", v(500)}, {"Datum_Final", v(600)}}),
+                modelTable("Station", stations,
+                           {{"Statics_B", v(10)}, {"STATICS_Final", v(20)}, {"statics_x", v(30)}, {"Statics_A", v(40)}}));
+    modelFolder(f, "DelayTime", "B", modelTable("Shot", f.shots, {{"Statics_Z", v(700)}}),
+                modelTable("Station", f.stations, {{"Statics_Z", v(70)}}));
+    modelFolder(f, "AANS", "Q", modelTable("Shot", f.shots, {{"Statics_T", v(800)}}),
+                modelTable("Station", f.stations, {{"Statics_T", v(80)}}));
+}
+
+// While it lives, every export takes this stamp.
+struct FixedStamp {
+    explicit FixedStamp(const std::string& stamp) { Program_Merge::s_staticsStampHook = [stamp] { return stamp; }; }
+    ~FixedStamp() { Program_Merge::s_staticsStampHook = nullptr; }
+};
+
+const std::regex kStamp("(January|February|March|April|May|June|July|August|September|October|November|December)"
+                        "_[0-9]{2}_[0-9]{4}_[0-9]{2}_[0-9]{2}_[0-9]{2}");
+
+} // namespace
+
+TEST(StaticsExport, MergeWithoutModelsGivesSeparatorsAndTheMergeTables)
+{
+    MergeFixture f;
+    TempDir scratch;
+    std::string folder;
+    const auto c = capture([&] { folder = f.merge->statics_ExportAll(); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    ASSERT_FALSE(folder.empty());
+    const std::string stamp = fs::path(folder).filename().string();
+    EXPECT_EQ(fs::path(folder).parent_path().string(), f.path() + "/StaticsExport");
+    EXPECT_TRUE(std::regex_match(stamp, kStamp)) << stamp;
+
+    EXPECT_EQ(lines(folder + "/" + stamp + "_legend.txt"),
+              std::vector<std::string>({kDT, " ", " ", kAANS, " ", " ", kVNS}));
+    EXPECT_EQ(readFile(folder + "/" + stamp + "_shot.csv"), csvOf(f.merge->geometry_Shot(), scratch));
+    EXPECT_EQ(readFile(folder + "/" + stamp + "_station.csv"), csvOf(f.merge->geometry_Station(), scratch));
+    EXPECT_TRUE(f.merge->m_staticsDescriptions.empty());
+    EXPECT_EQ(f.merge->m_staticsCounter, 100);
+}
+
+TEST(StaticsExport, WideTablesNumberEveryStaticsColumnAcrossModels)
+{
+    MergeFixture f;
+    threeModels(f);
+    // A VNS folder without statics columns adds nothing.
+    modelFolder(f, "VNS", "N", modelTable("Shot", f.shots, {{"Elevation", [](size_t) { return 1.0; }}}),
+                modelTable("Station", f.stations, {{"Elevation", [](size_t) { return 1.0; }}}));
+
+    std::string folder;
+    const auto c = capture([&] { folder = f.merge->statics_ExportAll(); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    EXPECT_TRUE(c.printed(" station numBadID 1")) << c.out;
+
+    const std::map<std::string, std::string> descriptions{{"V_100", "DT____A____Final"}, {"V_101", "DT____A____A"},
+                                                          {"V_102", "DT____A____B"},     {"V_103", "DT____B____Z"},
+                                                          {"V_104", "AANS____Q____T"}};
+    EXPECT_EQ(f.merge->m_staticsDescriptions, descriptions);
+    EXPECT_EQ(f.merge->m_staticsCounter, 105);
+
+    const std::string stamp = fs::path(folder).filename().string();
+    const std::vector<std::string> legend{kDT,
+                                          " ", "Export column name: V_100", "Model name: A", "Statics column name: STATICS_Final",
+                                          " ", "Export column name: V_101", "Model name: A", "Statics column name: Statics_A",
+                                          " ", "Export column name: V_102", "Model name: A", "Statics column name: Statics_B",
+                                          " ", "Export column name: V_103", "Model name: B", "Statics column name: Statics_Z",
+                                          " ", " ", kAANS,
+                                          " ", "Export column name: V_104", "Model name: Q", "Statics column name: Statics_T",
+                                          " ", " ", kVNS};
+    EXPECT_EQ(lines(folder + "/" + stamp + "_legend.txt"), legend);
+
+    // Values by ID: row r of every model table holds base + r.
+    auto shots = f.merge->m_tempShotTable;
+    auto stations = f.merge->m_tempStationTable;
+    for (size_t r = 0; r < f.shots.size(); ++r) {
+        EXPECT_DOUBLE_EQ(valueOf(shots, f.shots[r], "V_100"), 200.0 + r);
+        EXPECT_DOUBLE_EQ(valueOf(shots, f.shots[r], "V_102"), 100.0 + r);
+        EXPECT_DOUBLE_EQ(valueOf(shots, f.shots[r], "V_104"), 800.0 + r);
+    }
+    for (size_t r = 0; r + 1 < f.stations.size(); ++r)
+        EXPECT_DOUBLE_EQ(valueOf(stations, f.stations[r], "V_101"), 40.0 + r);
+    EXPECT_DOUBLE_EQ(valueOf(stations, f.stations.back(), "V_101"), 0) << "a station model A lacks keeps 0";
+    EXPECT_DOUBLE_EQ(valueOf(stations, f.stations.back(), "V_103"), 70.0 + f.stations.size() - 1);
+    for (const auto& t : {shots, stations})
+        for (const char* absent : {"V_105", "statics_x", "Statics_ShotOnly", "Statics_A"})
+            EXPECT_FALSE(t->column_exists(absent)) << absent;
+
+    // The files are those tables; the merge's own tables are untouched.
+    const std::vector<std::string> header = lines(folder + "/" + stamp + "_shot.csv");
+    ASSERT_FALSE(header.empty());
+    EXPECT_NE(header[0].find(",V_100,V_101,V_102,V_103,V_104"), std::string::npos) << header[0];
+    EXPECT_FALSE(f.merge->geometry_Shot()->column_exists("V_100"));
+    EXPECT_EQ(lines(folder + "/" + stamp + "_station.csv").size(), f.stations.size() + 1);
+
+    // The same merge and models give the same names again.
+    capture([&] { f.merge->statics_BuildExportTables(); });
+    EXPECT_EQ(f.merge->m_staticsDescriptions, descriptions);
+    EXPECT_EQ(f.merge->m_staticsLegend, legend);
+}
+
+TEST(StaticsExport, PerModelFilesHoldTheTenColumns)
+{
+    MergeFixture f;
+    threeModels(f);
+    std::string folder;
+    const auto c = capture([&] { folder = f.merge->statics_ExportAll_OneFile(); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    EXPECT_TRUE(std::regex_match(fs::path(folder).filename().string(), kStamp)) << folder;
+
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    const std::vector<std::string> expected{
+        "AANS___Q___T___shot.csv",      "AANS___Q___T___station.csv",    "DelayTime___A___A___shot.csv",
+        "DelayTime___A___A___station.csv", "DelayTime___A___B___shot.csv", "DelayTime___A___B___station.csv",
+        "DelayTime___A___Final___shot.csv", "DelayTime___A___Final___station.csv", "DelayTime___B___Z___shot.csv",
+        "DelayTime___B___Z___station.csv"};
+    EXPECT_EQ(files, expected);
+
+    const auto shot = lines(folder + "/DelayTime___A___Final___shot.csv");
+    ASSERT_EQ(shot.size(), f.shots.size() + 1);
+    EXPECT_EQ(shot[0], "ShotID,STATICS_Final,LineNumber,PointNumber,PointIndex,Easting,Northing,Elevation,Datum_Final,"
+                       "Datum_Intermediate");
+    EXPECT_EQ(shot[1].substr(0, shot[1].find(',', shot[1].find(',') + 1)), std::to_string(f.shots[0]) + ",200.000000");
+    const auto station = lines(folder + "/DelayTime___A___Final___station.csv");
+    ASSERT_EQ(station.size(), f.stations.size() + 1) << "one row per model station";
+    EXPECT_EQ(station[0].substr(0, station[0].find(',')), "StationID");
+    EXPECT_EQ(station.back().substr(0, station.back().find(',')), "999999");
+}
+
+// Exports within one second get folders of their own; nothing already exported is rewritten.
+TEST(StaticsExport, SameStampGivesNumberedFolders)
+{
+    MergeFixture f;
+    threeModels(f);
+    FixedStamp fixed("January_02_2026_03_04_05");
+    std::string first, second, third;
+    capture([&] { first = f.merge->statics_ExportAll(); });
+    const std::string base = f.path() + "/StaticsExport/January_02_2026_03_04_05";
+    ASSERT_EQ(first, base);
+    const std::string legend = first + "/January_02_2026_03_04_05_legend.txt";
+    const std::string shots = first + "/January_02_2026_03_04_05_shot.csv";
+    const Bytes legendBytes = readBytes(legend), shotBytes = readBytes(shots);
+    ASSERT_FALSE(shotBytes.empty());
+
+    // A model changed between the two exports.
+    modelFolder(f, "DelayTime", "C", modelTable("Shot", f.shots, {{"Statics_C", [](size_t) { return 5.0; }}}),
+                modelTable("Station", f.stations, {{"Statics_C", [](size_t) { return 6.0; }}}));
+    const auto c = capture([&] {
+        second = f.merge->statics_ExportAll();
+        third = f.merge->statics_ExportAll_OneFile();
+    });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    EXPECT_EQ(second, base + "_2");
+    EXPECT_EQ(third, base + "_3");
+    for (const char* ending : {"_legend.txt", "_shot.csv", "_station.csv"})
+        EXPECT_TRUE(fs::exists(second + "/January_02_2026_03_04_05_2" + ending)) << ending;
+    EXPECT_TRUE(fs::exists(third + "/DelayTime___C___C___shot.csv"));
+    EXPECT_EQ(readBytes(legend), legendBytes);
+    EXPECT_EQ(readBytes(shots), shotBytes);
+    EXPECT_NE(readBytes(second + "/January_02_2026_03_04_05_2_shot.csv"), shotBytes);
+}
+
+// The stamp is English whatever locale the process runs under: every installed one, and one
+// built here whose month names are German.
+TEST(StaticsExport, FolderStampIsEnglishUnderAnyLocale)
+{
+    MergeFixture f;
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const std::regex stamp("(January|February|March|April|May|June|July|August|September|October|November|"
+                           "December)_[0-9]{2}_[0-9]{4}_[0-9]{2}_[0-9]{2}_[0-9]{2}(_[0-9]+)?");
+    auto check = [&](const std::string& name) {
+        std::string folder;
+        capture([&] { folder = f.merge->statics_ExportAll_OneFile(); });
+        EXPECT_TRUE(std::regex_match(fs::path(folder).filename().string(), stamp)) << name << " " << folder;
+    };
+    std::istringstream installed(runProgram({"locale", "-a"}));
+    for (std::string name; std::getline(installed, name);)
+        if (!name.empty() && std::setlocale(LC_ALL, name.c_str()))
+            check(name);
+
+    TempDir dir;
+    writeText((dir / "german.src").string(),
+              "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\nLC_TIME\n"
+              "abday \"So\";\"Mo\";\"Di\";\"Mi\";\"Do\";\"Fr\";\"Sa\"\n"
+              "day \"Sonntag\";\"Montag\";\"Dienstag\";\"Mittwoch\";\"Donnerstag\";\"Freitag\";\"Samstag\"\n"
+              "abmon \"Jan\";\"Feb\";\"Mrz\";\"Apr\";\"Mai\";\"Jun\";\"Jul\";\"Aug\";\"Sep\";\"Okt\";\"Nov\";\"Dez\"\n"
+              "mon \"Januar\";\"Februar\";\"Maerz\";\"April\";\"Mai\";\"Juni\";\"Juli\";\"August\";\"September\";"
+              "\"Oktober\";\"November\";\"Dezember\"\n"
+              "d_t_fmt \"%a %d %b %Y %T\"\nd_fmt \"%d.%m.%Y\"\nt_fmt \"%T\"\nam_pm \"\";\"\"\nt_fmt_ampm \"\"\n"
+              "END LC_TIME\n");
+    runProgram({"localedef", "--quiet", "-c", "-i", (dir / "german.src").string(), "-f", "ANSI_X3.4-1968",
+                (dir / "germantime").string()});
+    setenv("LOCPATH", dir.str().c_str(), 1);
+    const bool built = std::setlocale(LC_ALL, "germantime") != nullptr;
+    if (built) {
+        std::tm december{};
+        december.tm_mon = 11;
+        char month[32];
+        std::strftime(month, sizeof month, "%B", &december);
+        EXPECT_STREQ(month, "Dezember");
+        check("germantime");
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+    unsetenv("LOCPATH");
+    if (!built)
+        GTEST_SKIP() << "localedef could not build a locale with German month names";
+}
