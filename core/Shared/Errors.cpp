@@ -1,7 +1,9 @@
 #include "Shared/Errors.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <cxxabi.h>
 #include <execinfo.h>
 
@@ -10,6 +12,11 @@ namespace Velmora {
 namespace {
 constexpr int64_t kReportLimit = 100;
 constexpr int kMaxFrames = 256;
+
+std::atomic<Errors::EndProcessHook> g_hook{nullptr};
+std::atomic<bool> g_hookRunning{false};
+std::atomic<bool> g_hookDone{false};
+thread_local bool t_inHook = false;
 
 void writeLine(const std::string& text)
 {
@@ -44,28 +51,57 @@ void Errors::fatal(const std::string& message, int32_t line, const std::string& 
 void Errors::printLine(const std::string& text)
 {
     // Under the report lock, so a line never lands inside another thread's report or line.
-    std::lock_guard<std::recursive_mutex> lock(singleton().m_printMutex);
+    std::lock_guard<std::recursive_timed_mutex> lock(singleton().m_printMutex);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
+void Errors::endProcess_setHook(EndProcessHook hook)
+{
+    g_hook.store(hook);
+    g_hookRunning.store(false);
+    g_hookDone.store(false);
+}
+
 void Errors::endProcess()
 {
     std::fflush(nullptr);
+    if (!t_inHook) {
+        EndProcessHook hook = g_hook.exchange(nullptr);
+        if (hook) {
+            t_inHook = true;
+            g_hookRunning.store(true);
+            std::string reason;
+            Errors& self = singleton();
+            if (self.m_printMutex.try_lock_for(std::chrono::seconds(2))) {
+                reason = self.m_lastMessage;
+                self.m_printMutex.unlock();
+            }
+            hook(reason.empty() ? std::string("fatal error") : reason);
+            g_hookDone.store(true);
+            std::fflush(nullptr);
+        } else if (g_hookRunning.load()) {
+            // Another thread announces the end: let it finish, but not for ever.
+            for (int i = 0; i < 3000 && !g_hookDone.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     // _Exit: other threads may still run, and static destructors must not race them.
     std::_Exit(1);
 }
 
 void Errors::report(const std::string& message, int32_t line, const std::string& file)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_printMutex);
+    std::lock_guard<std::recursive_timed_mutex> lock(m_printMutex);
+    m_lastMessage = message;
     writeLine("\n");
     writeLine("\n");
     writeLine("ERROR FILE: " + file + " LINE: " + std::to_string(line) + " MESSAGE: " + message + "\n");
     printBacktrace();
     if (m_count.fetch_add(1) + 1 > kReportLimit) {
         writeLine("Too many serious errors, exiting program\n");
+        m_lastMessage = "Too many serious errors, exiting program (last: " + message + ")";
         endProcess();
     }
 }
@@ -73,7 +109,7 @@ void Errors::report(const std::string& message, int32_t line, const std::string&
 void Errors::backtrace()
 {
     Errors& self = singleton();
-    std::lock_guard<std::recursive_mutex> lock(self.m_printMutex);
+    std::lock_guard<std::recursive_timed_mutex> lock(self.m_printMutex);
     self.printBacktrace();
 }
 
