@@ -1,6 +1,7 @@
 #include "Job/IPC_Sender.h"
 
 #include "Gather/PickModData.h"
+#include "Shared/BoundedLock.h"
 #include "Shared/Buffer.h"
 #include "Shared/DataStore.h"
 #include "Shared/Errors.h"
@@ -45,7 +46,10 @@ bool IPC_Sender::take(Lock& lock)
         lock.lock();
         return true;
     }
-    return lock.try_lock_for(BoundedWait);
+    if (!lockWithin(*lock.mutex(), BoundedWait))
+        return false;
+    lock = Lock(*lock.mutex(), std::adopt_lock);
+    return true;
 }
 
 const std::string& IPC_Sender::currentEvent()

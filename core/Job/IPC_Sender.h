@@ -64,7 +64,7 @@ public:
     static constexpr int64_t MaxDatagram = 65507;
 
 protected:
-    using Lock = std::unique_lock<std::recursive_timed_mutex>;
+    using Lock = std::unique_lock<std::recursive_mutex>;
     // Takes the lock: blocking, or for a bounded time under BoundedWaits; false when not taken.
     static bool take(Lock& lock);
     static constexpr std::chrono::seconds BoundedWait{2};
@@ -72,7 +72,7 @@ protected:
     // The event type of the datagram this thread is sending, for the failure line.
     static const std::string& currentEvent();
 
-    std::recursive_timed_mutex m_lock;
+    std::recursive_mutex m_lock;
     std::shared_ptr<DataStore> m_eventStore;
     std::shared_ptr<Buffer> m_sendBuffer;
     int32_t m_pid = 0;

@@ -4,6 +4,7 @@
 #include "Gravity/date_time_update.h"
 #include "Job/IPC_Sender.h"
 #include "Job/QtUDP_Sender.h"
+#include "Shared/BoundedLock.h"
 #include "Shared/DataStore.h"
 #include "Shared/KeyNames.h"
 #include "Shared/QuandorFileSystem.h"
@@ -16,7 +17,7 @@
 namespace Velmora {
 
 namespace {
-using Lock = std::unique_lock<std::recursive_timed_mutex>;
+using Lock = std::unique_lock<std::recursive_mutex>;
 constexpr std::chrono::seconds kBoundedWait{2};
 } // namespace
 
@@ -140,8 +141,9 @@ std::shared_ptr<DataStore> Job_Base::statusStore(bool bounded)
 {
     Lock lock(m_statusLock, std::defer_lock);
     if (bounded) {
-        if (!lock.try_lock_for(kBoundedWait))
+        if (!lockWithin(*lock.mutex(), kBoundedWait))
             return nullptr;
+        lock = Lock(*lock.mutex(), std::adopt_lock);
     } else {
         lock.lock();
     }
@@ -165,7 +167,8 @@ void Job_Base::status_FinishedFailed(const std::string& reason)
     std::shared_ptr<DataStore> store;
     {
         Lock lock(m_statusLock, std::defer_lock);
-        if (lock.try_lock_for(kBoundedWait)) {
+        if (lockWithin(*lock.mutex(), kBoundedWait)) {
+            lock = Lock(*lock.mutex(), std::adopt_lock);
             finishedKeys();
             m_status[Job_Strings::Result] = Job_Strings::Failed;
             m_status[Job_Strings::Current] = reason;

@@ -77,7 +77,7 @@ public:
 protected:
     // Guards the status map and comments, so that the failure path on another thread reads a
     // consistent status; the setters of one job are still called from one thread at a time.
-    std::recursive_timed_mutex m_statusLock;
+    std::recursive_mutex m_statusLock;
     std::map<std::string, std::string> m_status;
     std::vector<std::string> m_statusComments;
 

@@ -30,7 +30,7 @@ private:
     QtUDP_Sender();
 
     int m_socket = -1;
-    std::recursive_timed_mutex m_sendLock;
+    std::recursive_mutex m_sendLock;
 };
 
 } // namespace Velmora

@@ -1,5 +1,7 @@
 #include "Shared/Errors.h"
 
+#include "Shared/BoundedLock.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +53,7 @@ void Errors::fatal(const std::string& message, int32_t line, const std::string& 
 void Errors::printLine(const std::string& text)
 {
     // Under the report lock, so a line never lands inside another thread's report or line.
-    std::lock_guard<std::recursive_timed_mutex> lock(singleton().m_printMutex);
+    std::lock_guard<std::recursive_mutex> lock(singleton().m_printMutex);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -74,7 +76,7 @@ void Errors::endProcess()
             g_hookRunning.store(true);
             std::string reason;
             Errors& self = singleton();
-            if (self.m_printMutex.try_lock_for(std::chrono::seconds(2))) {
+            if (lockWithin(self.m_printMutex, std::chrono::seconds(2))) {
                 reason = self.m_lastMessage;
                 self.m_printMutex.unlock();
             }
@@ -93,7 +95,7 @@ void Errors::endProcess()
 
 void Errors::report(const std::string& message, int32_t line, const std::string& file)
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(m_printMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_printMutex);
     m_lastMessage = message;
     writeLine("\n");
     writeLine("\n");
@@ -109,7 +111,7 @@ void Errors::report(const std::string& message, int32_t line, const std::string&
 void Errors::backtrace()
 {
     Errors& self = singleton();
-    std::lock_guard<std::recursive_timed_mutex> lock(self.m_printMutex);
+    std::lock_guard<std::recursive_mutex> lock(self.m_printMutex);
     self.printBacktrace();
 }
 

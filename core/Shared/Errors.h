@@ -48,9 +48,8 @@ private:
     void printBacktrace();
 
     std::atomic<int64_t> m_count{0};
-    // Keeps the lines of concurrent reports together; timed, so that a fatal end never waits
-    // for ever on a thread that holds it.
-    std::recursive_timed_mutex m_printMutex;
+    // Keeps the lines of concurrent reports together; a fatal end takes it only with a bound.
+    std::recursive_mutex m_printMutex;
     std::string m_lastMessage; // under m_printMutex
 };
 

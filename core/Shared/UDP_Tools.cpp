@@ -28,9 +28,10 @@ UDP_Tools::Destination UDP_Tools::eventDestination()
 
     const char* setting = std::getenv(DestinationVariable);
     const std::string text = setting ? setting : "";
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     if (parsed && text == lastText)
         return last;
+    std::string complaint;
     Destination result{DefaultAddress, EventPort};
     if (!text.empty()) {
         const size_t colon = text.find(':');
@@ -54,14 +55,17 @@ UDP_Tools::Destination UDP_Tools::eventDestination()
             result.address = address;
             result.port = port;
         } else if (reported.insert(text).second) {
-            Errors::handle(std::string("bad ") + DestinationVariable + " \"" + text + "\", using "
-                               + DefaultAddress + ":" + std::to_string(EventPort),
-                           __LINE__, "UDP_Tools.cpp");
+            complaint = std::string("bad ") + DestinationVariable + " \"" + text + "\", using " + DefaultAddress
+                + ":" + std::to_string(EventPort);
         }
     }
     lastText = text;
     last = result;
     parsed = true;
+    // Reported outside the lock: a fatal report may send events, which ask for the destination.
+    lock.unlock();
+    if (!complaint.empty())
+        Errors::handle(complaint, __LINE__, "UDP_Tools.cpp");
     return result;
 }
 
