@@ -162,7 +162,7 @@ void Job_Base::status_SendIPC()
     QtUDP_Sender::singleton().send_jobupdate(statusStore(false));
 }
 
-void Job_Base::status_FinishedFailed(const std::string& reason)
+void Job_Base::status_FinishedFailed(const std::string& reason, const std::string& className)
 {
     std::shared_ptr<DataStore> store;
     {
@@ -184,6 +184,8 @@ void Job_Base::status_FinishedFailed(const std::string& reason)
         store->value_put(Job_Strings::PID, std::to_string(static_cast<long>(::getpid())));
         store->value_put(Job_Strings::Result, Job_Strings::Failed);
         store->value_put(Job_Strings::Current, reason);
+        if (!className.empty())
+            store->value_put(WG::ClassName, className);
         store->list_put(Job_Strings::Comments, {});
     }
     if (!m_thread) {

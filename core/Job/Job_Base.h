@@ -53,8 +53,9 @@ public:
 
     // The end of a job that failed (the runner's failure path): the finished status with
     // "Result" = "Failed" and "Current" = the reason, sent at once; the job then stays quiet, so
-    // its destructor does not replace that last word. Waits a bounded time for the status.
-    void status_FinishedFailed(const std::string& reason);
+    // its destructor does not replace that last word. Waits a bounded time for the status; when
+    // another thread keeps it, the last word holds only the end keys and the class name.
+    void status_FinishedFailed(const std::string& reason, const std::string& className = std::string());
 
     // ---- details and log -----------------------------------------------------------------------
     void details_add_int64(const std::string& key, int64_t value, bool flush);

@@ -139,7 +139,7 @@ void failRun(const std::string& reason)
     run->options->value_put(Job_Strings::Result, Job_Strings::Failed);
     saveLargeOptions(*run);
     QtUDP_Sender::singleton().send_jobfinished(run->options);
-    run->job->status_FinishedFailed(reason);
+    run->job->status_FinishedFailed(reason, run->className);
     if (!run->job->m_log.empty())
         writeLines(run->job->m_logPath, run->job->m_log);
     if (!run->job->m_details.empty())

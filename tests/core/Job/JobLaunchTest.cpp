@@ -19,6 +19,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iomanip>
 #include <locale>
 #include <regex>
@@ -117,6 +118,18 @@ public:
     }
     void run() override { m_work(*this); }
     std::string processDescription() override { return "Test job"; }
+
+    // A thread that takes the status lock and never lets it go, as a stuck worker would.
+    void holdStatusForEver()
+    {
+        std::promise<void> held;
+        std::thread([this, &held] {
+            m_statusLock.lock();
+            held.set_value();
+            std::promise<void>().get_future().wait();
+        }).detach();
+        held.get_future().wait();
+    }
 
 private:
     std::function<void(TestJob&)> m_work;
@@ -410,6 +423,12 @@ TEST(JobLaunch, FailingJobsStillAnnounceTheirEnd)
          "Too many serious errors"},
         {"TestFatal", [](TestJob&) { Errors::fatal("no such dataset", __LINE__, "JobLaunchTest.cpp"); },
          "no such dataset"},
+        {"TestStatusHeld",
+         [](TestJob& job) {
+             job.holdStatusForEver();
+             Errors::fatal("stuck", __LINE__, "JobLaunchTest.cpp");
+         },
+         "stuck"},
         {"TestThrows", [](TestJob&) { throw std::runtime_error("broken input"); }, "broken input"},
         {"TestWorkerThrows",
          [](TestJob&) {
