@@ -1,7 +1,11 @@
 #include "Shared/Errors.h"
 
+#include "Shared/BoundedLock.h"
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <cxxabi.h>
 #include <execinfo.h>
 
@@ -10,6 +14,11 @@ namespace Velmora {
 namespace {
 constexpr int64_t kReportLimit = 100;
 constexpr int kMaxFrames = 256;
+
+std::atomic<Errors::EndProcessHook> g_hook{nullptr};
+std::atomic<bool> g_hookRunning{false};
+std::atomic<bool> g_hookDone{false};
+thread_local bool t_inHook = false;
 
 void writeLine(const std::string& text)
 {
@@ -50,9 +59,36 @@ void Errors::printLine(const std::string& text)
     std::fflush(stdout);
 }
 
+void Errors::endProcess_setHook(EndProcessHook hook)
+{
+    g_hook.store(hook);
+    g_hookRunning.store(false);
+    g_hookDone.store(false);
+}
+
 void Errors::endProcess()
 {
     std::fflush(nullptr);
+    if (!t_inHook) {
+        EndProcessHook hook = g_hook.exchange(nullptr);
+        if (hook) {
+            t_inHook = true;
+            g_hookRunning.store(true);
+            std::string reason;
+            Errors& self = singleton();
+            if (lockWithin(self.m_printMutex, std::chrono::seconds(2))) {
+                reason = self.m_lastMessage;
+                self.m_printMutex.unlock();
+            }
+            hook(reason.empty() ? std::string("fatal error") : reason);
+            g_hookDone.store(true);
+            std::fflush(nullptr);
+        } else if (g_hookRunning.load()) {
+            // Another thread announces the end: let it finish, but not for ever.
+            for (int i = 0; i < 3000 && !g_hookDone.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     // _Exit: other threads may still run, and static destructors must not race them.
     std::_Exit(1);
 }
@@ -60,12 +96,14 @@ void Errors::endProcess()
 void Errors::report(const std::string& message, int32_t line, const std::string& file)
 {
     std::lock_guard<std::recursive_mutex> lock(m_printMutex);
+    m_lastMessage = message;
     writeLine("\n");
     writeLine("\n");
     writeLine("ERROR FILE: " + file + " LINE: " + std::to_string(line) + " MESSAGE: " + message + "\n");
     printBacktrace();
     if (m_count.fetch_add(1) + 1 > kReportLimit) {
         writeLine("Too many serious errors, exiting program\n");
+        m_lastMessage = "Too many serious errors, exiting program (last: " + message + ")";
         endProcess();
     }
 }

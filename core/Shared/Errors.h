@@ -24,6 +24,12 @@ public:
     // through here so that such an end is always seen as a failure (status 1).
     [[noreturn]] static void endProcess();
 
+    // A step run once before a fatal end (the job runner announces the failed job there), given
+    // the reason: the last report's message. A second end while the step runs on another thread
+    // waits for it a bounded time; one from inside the step ends at once. nullptr removes it.
+    using EndProcessHook = void (*)(const std::string& reason);
+    static void endProcess_setHook(EndProcessHook hook);
+
     // Writes text and a line end to standard output and flushes, so that plain lines and
     // reports appear in the order they were written.
     static void printLine(const std::string& text);
@@ -42,7 +48,9 @@ private:
     void printBacktrace();
 
     std::atomic<int64_t> m_count{0};
-    std::recursive_mutex m_printMutex; // keeps the lines of concurrent reports together
+    // Keeps the lines of concurrent reports together; a fatal end takes it only with a bound.
+    std::recursive_mutex m_printMutex;
+    std::string m_lastMessage; // under m_printMutex
 };
 
 } // namespace Velmora

@@ -31,7 +31,8 @@
     K(Type) \
     K(Merge_Name) \
     K(QuandorPath) \
-    K(ModelName)
+    K(ModelName) \
+    K(Comments)
 
 #define QUANDOR_KEYS_WG(K, V) \
     K(WindowLayout) \
@@ -604,7 +605,11 @@
     K(QuandorPath) \
     K(Merge_Name) \
     K(ModelName) \
-    K(ModelType)
+    K(ModelType) \
+    K(PingCount) \
+    K(PickModData) \
+    K(EventTruncated) \
+    K(OptionsFile)
 
 #define QUANDOR_KEYS_FFT_STRINGS(K, V) \
     K(Real) \

@@ -6,6 +6,9 @@
 #include "Shared/KeyNames.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,9 +17,61 @@
 
 namespace Velmora {
 
+UDP_Tools::Destination UDP_Tools::eventDestination()
+{
+    // Parsed again only when the setting changes; a bad text is reported once.
+    static std::mutex mutex;
+    static std::string lastText;
+    static bool parsed = false;
+    static Destination last{DefaultAddress, EventPort};
+    static std::set<std::string> reported;
+
+    const char* setting = std::getenv(DestinationVariable);
+    const std::string text = setting ? setting : "";
+    std::unique_lock<std::mutex> lock(mutex);
+    if (parsed && text == lastText)
+        return last;
+    std::string complaint;
+    Destination result{DefaultAddress, EventPort};
+    if (!text.empty()) {
+        const size_t colon = text.find(':');
+        const std::string address = text.substr(0, colon);
+        bool ok = true;
+        in_addr probe{};
+        if (::inet_pton(AF_INET, address.c_str(), &probe) != 1)
+            ok = false;
+        uint16_t port = EventPort;
+        if (ok && colon != std::string::npos) {
+            const std::string digits = text.substr(colon + 1);
+            long value = 0;
+            ok = !digits.empty() && digits.size() <= 5
+                && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (ok)
+                value = std::stol(digits);
+            ok = ok && value >= 1 && value <= 65535;
+            port = static_cast<uint16_t>(value);
+        }
+        if (ok) {
+            result.address = address;
+            result.port = port;
+        } else if (reported.insert(text).second) {
+            complaint = std::string("bad ") + DestinationVariable + " \"" + text + "\", using " + DefaultAddress
+                + ":" + std::to_string(EventPort);
+        }
+    }
+    lastText = text;
+    last = result;
+    parsed = true;
+    // Reported outside the lock: a fatal report may send events, which ask for the destination.
+    lock.unlock();
+    if (!complaint.empty())
+        Errors::handle(complaint, __LINE__, "UDP_Tools.cpp");
+    return result;
+}
+
 std::string UDP_Tools::destination()
 {
-    return "127.255.255.255";
+    return eventDestination().address;
 }
 
 int UDP_Tools::send(uint16_t port, const std::shared_ptr<Buffer>& buffer)

@@ -16,9 +16,21 @@ class UDP_Tools {
 public:
     UDP_Tools() = default;
 
-    // The IPv4 address event datagrams go to: the loopback broadcast address, so that every
-    // window and job on this machine, and nothing beyond it, hears them.
+    // Where event datagrams go: the loopback broadcast address 127.255.255.255 and port 45454,
+    // so that every window and job on this machine, and nothing beyond it, hears them, unless
+    // QUANDOR_EVENT_DESTINATION names "a.b.c.d" or "a.b.c.d:port" (IPv4). A bad setting is
+    // reported once and the default used. Senders send there; receivers bind its port.
+    struct Destination {
+        std::string address;
+        uint16_t port = 0;
+    };
+    static Destination eventDestination();
+    // The address of eventDestination().
     static std::string destination();
+
+    static constexpr uint16_t EventPort = 45454;
+    static constexpr const char* DefaultAddress = "127.255.255.255";
+    static constexpr const char* DestinationVariable = "QUANDOR_EVENT_DESTINATION";
 
     static int send(uint16_t port, const std::shared_ptr<Buffer>& buffer);
     static int send(uint16_t port, const std::shared_ptr<DataStore>& store);

@@ -219,3 +219,39 @@ TEST(Tools_System, Probes)
     EXPECT_EQ(Tools_System::maxThreads(), static_cast<int>(std::thread::hardware_concurrency()));
     EXPECT_GE(Tools_System::maxThreads(), 1);
 }
+
+namespace {
+// Says on standard error (the death-test matcher's stream) what the end hook was given, and
+// ends the process from inside itself once: that nested end must not run the hook again.
+void sayingHook(const std::string& reason)
+{
+    std::fprintf(stderr, "hook: %s\n", reason.c_str());
+    std::fflush(stderr);
+    Errors::endProcess();
+}
+} // namespace
+
+TEST(ErrorsDeathTest, EndHookRunsOnceWithTheReasonThenStatusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT({
+        Errors::endProcess_setHook(sayingHook);
+        Errors::fatal("the reason", 1, "t");
+    }, testing::ExitedWithCode(1), "^hook: the reason\n$");
+    // A second thread ending while the hook runs waits for it; the hook runs once.
+    EXPECT_EXIT({
+        Errors::endProcess_setHook([](const std::string& reason) {
+            std::thread second([] { Errors::endProcess(); });
+            std::fprintf(stderr, "hook: %s\n", reason.c_str());
+            std::fflush(stderr);
+            second.detach();
+        });
+        Errors::fatal("first", 1, "t");
+    }, testing::ExitedWithCode(1), "^hook: first\n$");
+    // Removed: an end runs no hook.
+    EXPECT_EXIT({
+        Errors::endProcess_setHook(sayingHook);
+        Errors::endProcess_setHook(nullptr);
+        Errors::fatal("x", 1, "t");
+    }, testing::ExitedWithCode(1), "^$");
+}

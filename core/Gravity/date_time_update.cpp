@@ -1,0 +1,21 @@
+#include "Gravity/date_time_update.h"
+
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+std::string date_time_update()
+{
+    return date_time_update(std::time(nullptr));
+}
+
+std::string date_time_update(std::time_t when)
+{
+    // localtime_r: the shared buffer of localtime would let two threads overwrite each other.
+    std::tm local{};
+    localtime_r(&when, &local);
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::put_time(&local, "%m/%d/%y %H:%M");
+    return text.str();
+}

@@ -1,0 +1,345 @@
+#include "Job/Job_Launch.h"
+
+#include "Job/ExecuteFlow.h"
+#include "Job/IPC_Sender.h"
+#include "Job/Job_Base.h"
+#include "Job/QtUDP_Sender.h"
+#include "Shared/Buffer.h"
+#include "Shared/DPM.h"
+#include "Shared/DataStore.h"
+#include "Shared/ElapsedTimer.h"
+#include "Shared/Errors.h"
+#include "Shared/KeyNames.h"
+#include "Shared/QuandorAppData.h"
+#include "Shared/QuandorFileSystem.h"
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <fstream>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kFile = "Job_Launch.cpp";
+
+template <class T>
+Job_Registry_Row row(const char* name, const char* title)
+{
+    return {name, title, [] { return std::unique_ptr<Job_Base>(new T(true)); }};
+}
+
+// A registered class that a later build adds: its row has no factory until then.
+Job_Registry_Row pending(const char* name, const char* title)
+{
+    return {name, title, nullptr};
+}
+
+// Stands in for a registered class that is not built, so that its launch ends like a failed
+// job: summary file, finished event and last status with "Result" = "Failed".
+class Job_Unavailable : public Job_Base {
+public:
+    explicit Job_Unavailable(std::string title)
+        : m_title(std::move(title))
+    {
+    }
+    void run() override {}
+    std::string processDescription() override { return m_title; }
+
+private:
+    std::string m_title;
+};
+
+std::string stamp(const char* pattern)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    // English month names whatever the user's locale.
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::put_time(&local, pattern);
+    return text.str();
+}
+
+// Plain writes for the failure path: no lock that a failing thread may hold, no report that
+// could end the process a second time.
+void writeOut(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool writeLines(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    for (const std::string& line : lines)
+        out << line << '\n';
+    return static_cast<bool>(out);
+}
+
+// What the failure path needs of the run in progress.
+struct Run {
+    Job_Base* job = nullptr;
+    std::shared_ptr<DataStore> options;
+    std::string className;
+    std::string startStamp;
+    std::string jobFilesFolder;
+    ElapsedTimer timer;
+};
+
+std::atomic<Run*> g_run{nullptr};
+std::atomic<bool> g_failed{false};
+
+std::vector<std::string> summaryLines(Run& run)
+{
+    std::vector<std::string> lines = {run.className, "Single CPU (not MPI)", run.timer.time(), " "};
+    run.options->printContents("", true, lines);
+    return lines;
+}
+
+// Execution data too large for one datagram are saved whole beside the summary file, and the
+// finished event names that file, since the event itself goes out reduced to its text values.
+void saveLargeOptions(Run& run)
+{
+    auto probe = Buffer::instance(0);
+    run.options->serialize(probe);
+    // Room for the event's own keys next to the options.
+    if (static_cast<int64_t>(probe->m_position) + 4096 <= IPC_Sender::MaxDatagram)
+        return;
+    const std::string path = run.jobFilesFolder + "/" + run.className + "_" + run.startStamp + ".ds";
+    QuandorFileSystem::singleton().dataStore_save(path, run.options);
+    run.options->value_put(IPC::OptionsFile, path);
+}
+
+// The one failure path, run at most once: the failed job still leaves its summary and
+// announces its end, so that no window shows it running for ever.
+void failRun(const std::string& reason)
+{
+    if (g_failed.exchange(true))
+        return;
+    Run* run = g_run.load();
+    if (!run)
+        return;
+    IPC_Sender::BoundedWaits bounded;
+    writeOut("Job_Launch::Job_Launch() job failed: " + reason);
+    if (!run->jobFilesFolder.empty()) {
+        const std::string summary = run->jobFilesFolder + "/" + run->className + "_" + run->startStamp + ".txt";
+        if (!writeLines(summary, summaryLines(*run)))
+            writeOut("Job_Launch::Job_Launch() could not write " + summary);
+    }
+    run->options->value_put(Job_Strings::Result, Job_Strings::Failed);
+    saveLargeOptions(*run);
+    QtUDP_Sender::singleton().send_jobfinished(run->options);
+    run->job->status_FinishedFailed(reason, run->className);
+    if (!run->job->m_log.empty())
+        writeLines(run->job->m_logPath, run->job->m_log);
+    if (!run->job->m_details.empty())
+        writeLines(run->job->m_detailsPath, run->job->m_details);
+}
+
+void onFatalEnd(const std::string& reason)
+{
+    failRun(reason);
+}
+
+[[noreturn]] void onTerminate()
+{
+    std::string reason = "terminate called";
+    if (std::exception_ptr error = std::current_exception()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reason = std::string("exception: ") + e.what();
+        } catch (...) {
+            reason = "unknown exception";
+        }
+    }
+    // Through the report and the fatal end, so that a second failing thread waits for this one.
+    Errors::handle(reason, __LINE__, kFile);
+    Errors::endProcess();
+}
+
+} // namespace
+
+const std::vector<Job_Registry_Row>& Job_Launch::registry()
+{
+    // Rows without a factory name classes that later builds add; until then their launch fails
+    // clearly.
+    static const std::vector<Job_Registry_Row> rows = {
+        pending("CheckFileSystem", "test file system"),
+        pending("ImageTestTomoUpdate", "Test inversion"),
+        pending("CreateNewImageStack", "New image stack"),
+        pending("GravityInversion_GaussSeidel", "FTG inversion"),
+        pending("Image_Gather_Import_Segy", "Import segy"),
+        pending("ImageHorizonPicker", "Stack horizon picker"),
+        pending("StackCorrAnalysis", "Stack correlation analysis"),
+        pending("CMPSort", "CMP sort"),
+        pending("DxDySort", "DX/DY sort"),
+        pending("Gli3DExport_Job", "Export GLI3D"),
+        pending("BinaryPickFormatExport_Job", "Export binary  picks"),
+        pending("PickExport_XYP_Job", "Export picks"),
+        pending("PickImport_XYP_Job", "Import picks"),
+        pending("PickImport_LinePointPick_Job", "Import picks"),
+        pending("TraceTableModJob", "Modify table"),
+        pending("SorvaneTraining", "Sorvane training"),
+        pending("DxDyFlow", "DXDY flow"),
+        pending("ExportSegy", "Export SEGY"),
+        pending("SWI_ComputeDispersionCurves", "Dispersion curves"),
+        pending("SWI_InversionBatch", "SWI inversion"),
+        pending("SWI_ModelCreation", "SWI model creation"),
+        pending("ExecuteFlow_Shot", "Execute flow"),
+        row<ExecuteFlow>("ExecuteFlow", "Execute flow"),
+        pending("GenerateProfileStacks", "Generate profile stacks"),
+        pending("GenerateProfileUsingGrid", "Generate profiles"),
+        pending("GenerateProfileUsingLines", "Generate profiles"),
+        pending("SyntheticExport_2D", "Synthetic export"),
+        pending("SyntheticExport", "Synthetic export"),
+        pending("CreateShotStationStack", "Create shot/station stacks"),
+        pending("AANS_Job_SyntheticPick", "ANS synthetic picks"),
+        pending("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
+        pending("GliImportJob", "Import GLI file"),
+        pending("ImportOtherProjectAsciiLimit", "Import other project"),
+        pending("SegyImportHDF5", "SEG-Y >> HDF5"),
+        pending("SegyImportSorted", "Import SEG-Y files"),
+        pending("SegyImportJob_Child", "Import SEG-Y files"),
+        pending("SegyImportJob", "Import SEG-Y files"),
+        pending("AANS_Job_CPU", "AANS analysis"),
+        pending("TomoVNSJob_CPU", "VNS analysis"),
+        pending("ProjectMergeJob_Datasets", "Project merge"),
+        pending("ProjectMergeJob_Merges", "Project merge"),
+        pending("BrenlowDirectImport_Seismic", "Brenlow/Seismic import"),
+        pending("BrenlowDirectImport_Picks", "Brenlow/Picks import"),
+        pending("BinaryImportJob_Multiple", "Import multiple binary datasets"),
+        pending("BinaryImportJob", "Import binary geometry"),
+        pending("DelayTimeJob", "Delay time analysis"),
+        pending("DelayTimeJob_BigData", "Delay time analysis"),
+        pending("DelayTimeJob_Grid", "Delay time analysis"),
+    };
+    return rows;
+}
+
+Job_Launch::Job_Launch()
+{
+    launch(registry());
+}
+
+Job_Launch::Job_Launch(const std::vector<Job_Registry_Row>& registry)
+{
+    launch(registry);
+}
+
+void Job_Launch::launch(const std::vector<Job_Registry_Row>& registry)
+{
+    m_exitStatus = 1;
+    QuandorAppData& appData = QuandorAppData::singleton();
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+
+    Run run;
+    run.options = appData.executionData_Read();
+    run.options->printContents("Job_Launch::Job_Launch() ", true);
+    run.className = run.options->value_get(WG::ClassName, "ERROR");
+    run.startStamp = stamp("%d_%H_%M_%S");
+    run.jobFilesFolder = appData.path_JobFiles_Current();
+    const std::string logPath = run.jobFilesFolder + "/" + run.className + "_" + run.startStamp + ".log";
+    const std::string detailsPath =
+        appData.path_JobDetails_Current() + "/" + run.className + "_" + run.startStamp + ".txt";
+    Errors::printLine("=========== DETAILS FILE NAME ============== " + detailsPath);
+
+    const Job_Registry_Row* found = nullptr;
+    for (const Job_Registry_Row& candidate : registry) {
+        if (candidate.name == run.className) {
+            found = &candidate;
+            break;
+        }
+    }
+    if (!found) {
+        Errors::printLine("Job_Launch::Job_Launch() (job == 0) ");
+        return;
+    }
+
+    std::unique_ptr<Job_Base> job;
+    std::string unavailable;
+    if (found->factory)
+        job = found->factory();
+    if (!job) {
+        unavailable = "job class not available: " + run.className;
+        Errors::printLine("Job_Launch::Job_Launch() " + unavailable);
+        job = std::make_unique<Job_Unavailable>(found->title);
+    }
+    job->status_SetMap(WG::ClassName, run.className);
+    job->m_logPath = logPath;
+    job->m_detailsPath = detailsPath;
+
+    run.job = job.get();
+    g_failed.store(false);
+    g_run.store(&run);
+    Errors::endProcess_setHook(onFatalEnd);
+    const std::terminate_handler previousTerminate = std::set_terminate(onTerminate);
+
+    run.timer = ElapsedTimer();
+    bool failed = false;
+    try {
+        job->execute(run.options);
+        if (!unavailable.empty()) {
+            failRun(unavailable);
+            failed = true;
+        }
+    } catch (const std::exception& e) {
+        failRun(std::string("exception: ") + e.what());
+        failed = true;
+    } catch (...) {
+        failRun("unknown exception");
+        failed = true;
+    }
+
+    if (!failed) {
+        const std::string runTime = run.timer.time();
+        if (run.options->value_exists(Job_Strings::Merge_Name) && run.options->value_exists(Job_Strings::QuandorPath)) {
+            const std::string merge = run.options->value_get(Job_Strings::Merge_Name, "");
+            const std::string project = run.options->value_get(Job_Strings::QuandorPath, "");
+            const std::string endStamp = stamp("%B_%d_%Y_%H_%M_%S");
+            // Only an existing merge gets a record: making "Flows" would leave a merge folder
+            // without a description behind.
+            const bool exists = QuandorFileSystem::name_valid(merge) && !project.empty()
+                && fs.file_exists(project + "/Merges/" + merge + "/" + WG::DescriptionFile);
+            if (exists) {
+                std::vector<std::string> lines = {"Run time = " + runTime};
+                run.options->printContents("Job options - ", true, lines);
+                const std::string flows = DPM::merge_path_flows(project, merge);
+                if (!flows.empty())
+                    fs.ascii_save(flows + "/" + run.className + "_" + endStamp + ".txt", lines);
+            } else {
+                Errors::printLine("Job_Launch::Job_Launch() no merge \"" + merge + "\" in " + project
+                                  + ": no flow record");
+            }
+        }
+        std::vector<std::string> summary = {run.className, "Single CPU (not MPI)", runTime, " "};
+        run.options->printContents("", true, summary);
+        fs.ascii_save(run.jobFilesFolder + "/" + run.className + "_" + run.startStamp + ".txt", summary);
+        job->log_flush();
+        job->details_flush();
+
+        const std::string result = job->status_Get(Job_Strings::Result);
+        if (job->status_Has(Job_Strings::Result))
+            run.options->value_put(Job_Strings::Result, result);
+        saveLargeOptions(run);
+        QtUDP_Sender::singleton().send_jobfinished(run.options);
+        m_exitStatus = result == Job_Strings::Failed ? 1 : 0;
+    }
+
+    job.reset();
+    std::set_terminate(previousTerminate);
+    Errors::endProcess_setHook(nullptr);
+    g_run.store(nullptr);
+}
+
+} // namespace Velmora

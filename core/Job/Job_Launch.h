@@ -1,0 +1,45 @@
+#pragma once
+
+// One run of the job runner: reads the execution data, creates the job that "ClassName" names
+// from the registry, runs it, writes the summary, flow record, log and details files, sends
+// "Event_JobFinished" and lets the job's destructor send its last status. A job that fails (it
+// sets "Result" = "Failed", throws, ends the process through a fatal report, or a thread of it
+// ends in std::terminate) still announces its end, with "Result" = "Failed"; the runner's exit
+// status is then 1, as it is for an unknown or missing class name.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class Job_Base;
+
+// One row of the registry: the "ClassName" text, the job's title (its processDescription()) and
+// how to make it; no factory while the class is not part of this build.
+struct Job_Registry_Row {
+    std::string name;
+    std::string title;
+    std::function<std::unique_ptr<Job_Base>()> factory;
+};
+
+class Job_Launch {
+public:
+    Job_Launch();
+    // The same run over another registry (the fixed one plus rows of test jobs).
+    explicit Job_Launch(const std::vector<Job_Registry_Row>& registry);
+
+    // The job classes in the order their names are compared.
+    static const std::vector<Job_Registry_Row>& registry();
+
+    // 0 when the job ran and did not fail; 1 otherwise.
+    int exitStatus() const { return m_exitStatus; }
+
+private:
+    void launch(const std::vector<Job_Registry_Row>& registry);
+
+    int m_exitStatus = 1;
+};
+
+} // namespace Velmora

@@ -1,0 +1,267 @@
+// The event datagrams: layout, the kept event store, threads, and events too large for one datagram.
+
+#include "Gather/PickModData.h"
+#include "Job/QtUDP_Sender.h"
+#include "Shared/Buffer.h"
+#include "Shared/DataStore.h"
+#include "Shared/UDP_Tools.h"
+
+#include "Capture.h"
+#include "JobTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <set>
+#include <thread>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+bool deathTestChild()
+{
+    return !GTEST_FLAG_GET(internal_run_death_test).empty();
+}
+
+} // namespace
+
+TEST(EventSender, FirstJobUpdateOfAFreshProcessByteLayout)
+{
+    // The child is a fresh run of this test program: its sender has sent nothing before.
+    std::unique_ptr<EventReader> reader;
+    if (!deathTestChild()) {
+        reader = std::make_unique<EventReader>();
+        ASSERT_TRUE(reader->m_bound);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto status = DataStore::instance();
+            status->value_put("Status", "Running");
+            status->value_put("Percent", "0");
+            status->list_put("Comments", {"one", "two"});
+            QtUDP_Sender::singleton().send_jobupdate(status);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    if (!reader)
+        return;
+    const auto all = reader->drain();
+    ASSERT_EQ(all.size(), 1u);
+    const std::string decoded = pythonDecode(all[0]);
+    const std::string pidLine = decoded.substr(decoded.find("V PID="), decoded.find('\n', decoded.find("V PID=")) - decoded.find("V PID="));
+    EXPECT_EQ(decoded, "V Event_Type=Event_JobUpdate\n" + pidLine + "\n"
+                       "C JobData\n"
+                       "  V Percent=0\n"
+                       "  V Status=Running\n"
+                       "  L Comments 2\n"
+                       "    one\n"
+                       "    two\n"
+                       "END JobData\n"
+                       "REST 0\n");
+    EXPECT_NE(pidLine, "V PID=" + std::to_string(::getpid())); // the child's own id
+    EXPECT_TRUE(std::regex_match(pidLine, std::regex("V PID=[1-9][0-9]*")));
+}
+
+TEST(EventSender, EventStoreKeepsKeysOfEarlierEvents)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    IPC_Sender& sender = QtUDP_Sender::singleton();
+
+    const auto c = capture([&] { sender.send_mergeCreated("A", "/data/root"); });
+    EXPECT_TRUE(c.printed("IPC_Sender::send_mergeCreated"));
+    auto status = DataStore::instance();
+    status->value_put("Status", "Running");
+    sender.send_jobupdate(status);
+    for (int i = 0; i < 3; ++i)
+        sender.send_ping();
+    sender.send_jobupdate(nullptr);
+    sender.send_jobfinished(nullptr);
+    const auto d = capture([&] { sender.send_dxdyCreated("B"); });
+    EXPECT_TRUE(d.printed("IPC_Sender::send_dxdyCreated"));
+
+    const auto events = decodeEvents(reader.drain());
+    ASSERT_EQ(eventTypes(events), (std::vector<std::string>{"Event_MergeCreated", "Event_JobUpdate", "Event_Ping",
+                                                            "Event_Ping", "Event_Ping", "Event_DXDYCreated"}));
+    const std::string pid = std::to_string(::getpid());
+    for (const auto& e : events)
+        EXPECT_EQ(e->value_get("PID"), pid);
+    EXPECT_EQ(events[1]->value_get("Merge_Name"), "A");
+    EXPECT_EQ(events[1]->value_get("QuandorPath"), "/data/root");
+    EXPECT_EQ(events[1]->tree_get("JobData")->value_get("Status"), "Running");
+    EXPECT_EQ(events[2]->value_get("PingCount"), "0");
+    EXPECT_EQ(events[3]->value_get("PingCount"), "1");
+    EXPECT_EQ(events[4]->value_get("PingCount"), "2");
+    // The null updates sent nothing and left the store as it was.
+    EXPECT_EQ(events[5]->value_get("Merge_Name"), "B");
+    EXPECT_EQ(events[5]->value_get("PingCount"), "2");
+    EXPECT_EQ(events[5]->tree_get("JobData")->value_get("Status"), "Running");
+
+    // send(store) writes the id into the caller's own store.
+    auto own = DataStore::instance();
+    own->value_put("Event_Type", "Event_Line");
+    EXPECT_TRUE(sender.send(own));
+    EXPECT_EQ(own->value_get("PID", "missing"), pid);
+    EXPECT_FALSE(sender.send(std::shared_ptr<DataStore>()));
+    EXPECT_EQ(reader.drain().size(), 1u);
+}
+
+TEST(EventSender, PicksModifiedCarriesTheWholeRecordAllocation)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    IPC_Sender& sender = QtUDP_Sender::singleton();
+    sender.send_picksModified("M", nullptr);
+    sender.send_picksModified("M", std::make_shared<PickModData>());
+    auto changes = std::make_shared<PickModData>();
+    changes->m_shotIDs = {11};
+    changes->m_stationIDs = {22};
+    changes->m_picks = {33.5};
+    sender.send_picksModified("Merge1", changes);
+
+    const auto all = reader.drain();
+    ASSERT_EQ(all.size(), 1u);
+    const std::string decoded = pythonDecode(all[0]);
+    const uint64_t allocated = changes->buffer()->length();
+    EXPECT_NE(decoded.find("B PickModData 20097655 " + std::to_string(allocated) + " cca70c00e8030000\n"),
+              std::string::npos)
+        << decoded;
+    EXPECT_NE(decoded.find("V Merge_Name=Merge1\n"), std::string::npos);
+    EXPECT_NE(decoded.find("REST 0\n"), std::string::npos);
+    auto event = decodeEvent(all[0]);
+    ASSERT_TRUE(event);
+    auto record = event->buffer_get("PickModData");
+    record->m_position = 0;
+    PickModData back(record);
+    EXPECT_EQ(back.m_name, "Merge1");
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back.m_shotIDs[0], 11);
+    EXPECT_EQ(back.m_stationIDs[0], 22);
+    EXPECT_FLOAT_EQ(back.m_picks[0], 33.5);
+}
+
+TEST(EventSender, ThreadsSendWholeUnmixedEvents)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    reader.start();
+    constexpr int kThreads = 8;
+    constexpr int kEach = 1000;
+    // At most this many datagrams in flight, so that none is dropped for a full receive buffer.
+    constexpr size_t kWindow = 400;
+    std::atomic<size_t> sent{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const size_t mine = sent.fetch_add(1);
+                if (mine >= kWindow)
+                    reader.waitForCount(mine - kWindow);
+                auto status = DataStore::instance();
+                status->value_put("Thread", std::to_string(t));
+                status->value_put("Index", std::to_string(i));
+                status->value_put("Check", std::to_string(t * 100000 + i));
+                status->list_put("Comments", std::vector<std::string>(t + 1, "comment of thread " + std::to_string(t)));
+                QtUDP_Sender::singleton().send_jobupdate(status);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_EQ(reader.waitForCount(kThreads * kEach), size_t(kThreads * kEach));
+    reader.stop();
+    std::set<int> seen;
+    for (const Bytes& bytes : reader.received()) {
+        auto event = decodeEvent(bytes);
+        ASSERT_TRUE(event);
+        auto data = event->tree_get("JobData");
+        ASSERT_TRUE(data);
+        const int t = std::stoi(data->value_get("Thread", "-1"));
+        const int i = std::stoi(data->value_get("Index", "-1"));
+        ASSERT_EQ(data->value_get("Check"), std::to_string(t * 100000 + i));
+        ASSERT_EQ(data->list_get("Comments").size(), size_t(t + 1));
+        EXPECT_TRUE(seen.insert(t * 100000 + i).second);
+    }
+    EXPECT_EQ(seen.size(), size_t(kThreads * kEach));
+}
+
+TEST(EventSender, TooLargeEventGoesOutReducedAndAFailedWriteIsSaid)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    auto options = DataStore::instance();
+    options->value_put("ClassName", "ExecuteFlow");
+    auto stream = Buffer::instance(200000);
+    stream->m_position = 200000;
+    options->buffer_put("Stream", stream);
+    options->list_put("Files", {"a", "b"});
+    auto child = DataStore::instance();
+    child->value_put("Inner", "1");
+    child->list_put("InnerList", {"x"});
+    options->tree_put("Child", child);
+    QtUDP_Sender::singleton().send_jobfinished(options);
+
+    const auto all = reader.drain();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_LT(all[0].size(), 65507u);
+    const std::string decoded = pythonDecode(all[0]);
+    // The reduced event: top-level texts, children cut to their texts, the full length.
+    EXPECT_NE(decoded.find("V EventTruncated="), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find("C JobData\n  V ClassName=ExecuteFlow\nEND JobData\n"), std::string::npos) << decoded;
+    EXPECT_EQ(decoded.find("Stream"), std::string::npos);
+    EXPECT_EQ(decoded.find("Files"), std::string::npos);
+    auto event = decodeEvent(all[0]);
+    ASSERT_TRUE(event);
+    EXPECT_GT(std::stoll(event->value_get("EventTruncated")), 200000);
+
+    // Nothing can make a datagram of a text this long: false and one line.
+    auto huge = DataStore::instance();
+    huge->value_put("Event_Type", "Event_Line");
+    huge->value_put("Text", std::string(70000, 'x'));
+    bool result = true;
+    const auto c = capture([&] { result = QtUDP_Sender::singleton().send(huge); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(c.linesStartingWith("IPC_Sender::send failed Event_Line "), 1) << c.out;
+    EXPECT_TRUE(reader.drain().empty());
+}
+
+TEST(EventSender, DestinationSetting)
+{
+    struct Case {
+        const char* text;
+        const char* address;
+        uint16_t port;
+        bool bad;
+    };
+    const Case cases[] = {
+        {nullptr, "127.255.255.255", 45454, false},
+        {"127.0.0.1", "127.0.0.1", 45454, false},
+        {"127.255.255.255:5000", "127.255.255.255", 5000, false},
+        {"127.0.0.1:0", "127.255.255.255", 45454, true},
+        {"127.0.0.1:65536", "127.255.255.255", 45454, true},
+        {"127.0.0.1:x", "127.255.255.255", 45454, true},
+        {"::1", "127.255.255.255", 45454, true},
+        {"localhost", "127.255.255.255", 45454, true},
+        {"", "127.255.255.255", 45454, false},
+    };
+    for (const Case& c : cases) {
+        if (c.text)
+            setenv("QUANDOR_EVENT_DESTINATION", c.text, 1);
+        else
+            unsetenv("QUANDOR_EVENT_DESTINATION");
+        UDP_Tools::Destination d;
+        const auto first = capture([&] { d = UDP_Tools::eventDestination(); });
+        const auto again = capture([&] { d = UDP_Tools::eventDestination(); });
+        EXPECT_EQ(d.address, c.address) << (c.text ? c.text : "(unset)");
+        EXPECT_EQ(d.port, c.port) << (c.text ? c.text : "(unset)");
+        EXPECT_EQ(first.reports, c.bad ? 1 : 0) << (c.text ? c.text : "(unset)");
+        EXPECT_EQ(again.reports, 0);
+        EXPECT_EQ(UDP_Tools::destination(), c.address);
+    }
+    unsetenv("QUANDOR_EVENT_DESTINATION");
+}
