@@ -1,7 +1,7 @@
 #include "Job/Job_Base.h"
 
 #include "Gravity/date_time.h"
-#include "Gravity/date_time_update.h"
+#include "Imaging/date_time_update.h"
 #include "Job/IPC_Sender.h"
 #include "Job/QtUDP_Sender.h"
 #include "Shared/BoundedLock.h"

@@ -1,4 +1,4 @@
-#include "Gravity/date_time_update.h"
+#include "Imaging/date_time_update.h"
 
 #include <iomanip>
 #include <locale>
