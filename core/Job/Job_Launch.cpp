@@ -4,6 +4,7 @@
 #include "Job/IPC_Sender.h"
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
+#include "Job/SegyImportHDF5.h"
 #include "Shared/Buffer.h"
 #include "Shared/DPM.h"
 #include "Shared/DataStore.h"
@@ -208,7 +209,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
         pending("GliImportJob", "Import GLI file"),
         pending("ImportOtherProjectAsciiLimit", "Import other project"),
-        pending("SegyImportHDF5", "SEG-Y >> HDF5"),
+        row<SegyImportHDF5>("SegyImportHDF5", "SEG-Y >> HDF5"),
         pending("SegyImportSorted", "Import SEG-Y files"),
         pending("SegyImportJob_Child", "Import SEG-Y files"),
         pending("SegyImportJob", "Import SEG-Y files"),

@@ -1,0 +1,303 @@
+#include "Job/SegyImportHDF5.h"
+
+#include "Gather/Gather.h"
+#include "Job/IPC_Sender.h"
+#include "Job/QtUDP_Sender.h"
+#include "ProgramLogic/MergeBuilder_SeismicDataset.h"
+#include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Seismic/Segy.h"
+#include "Seismic/SegyDictionary.h"
+#include "Shared/DPM.h"
+#include "Shared/DataStore.h"
+#include "Shared/KeyNames.h"
+#include "Shared/QuandorFileSystem.h"
+
+#include <filesystem>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kFiles = "Files";
+const char* const kDatasetMethod = "cmbDatasetMethod";
+const char* const kMergeName = "leMergeName";
+const char* const kDataRoot = "cmbQuandorData";
+const char* const kUnits = "cmbUnits";
+const char* const kConvert = "chk_convert_to_meters";
+const char* const kDictionary = "Dictionary";
+
+std::shared_ptr<SegyDictionary> readDictionary(const std::string& path)
+{
+    auto map = SegyDictionary::instance();
+    map->readCSV(path);
+    return map;
+}
+
+} // namespace
+
+SegyImportHDF5::SegyImportHDF5(bool flag)
+    : Job_Base(flag)
+{
+}
+
+SegyImportHDF5::~SegyImportHDF5() = default;
+
+std::string SegyImportHDF5::processDescription()
+{
+    return "SEG-Y >> HDF5";
+}
+
+void SegyImportHDF5::refuse(const std::string& reason)
+{
+    status_SetMap(Job_Strings::Result, Job_Strings::Failed);
+    status_AddComment(reason);
+    std::cout << "SegyImportHDF5 refused: " << reason << std::endl;
+}
+
+bool SegyImportHDF5::failed()
+{
+    return status_Get(Job_Strings::Result) == Job_Strings::Failed;
+}
+
+bool SegyImportHDF5::targetOk(const std::string& root, const std::string& name)
+{
+    // A relative or missing root ("Error" when unset) would scatter folders where the process
+    // happens to run; a name with a path in it would write outside the data root.
+    std::error_code error;
+    if (root.empty() || !std::filesystem::is_directory(root, error)) {
+        refuse("data root is not an existing folder: " + root);
+        return false;
+    }
+    if (!QuandorFileSystem::name_valid(name)) {
+        refuse("bad merge name: " + name);
+        return false;
+    }
+    return true;
+}
+
+std::string SegyImportHDF5::datasetFolder(const std::string& root, const std::string& name)
+{
+    const std::string datasets = DPM::path_QuandorSubPath(root, "SeismicDatasets");
+    if (datasets.empty())
+        return {};
+    auto& fs = QuandorFileSystem::singleton();
+    std::string folder = datasets + "/segy_import_" + name;
+    for (int k = 2; fs.path_exists(folder); ++k)
+        folder = datasets + "/segy_import_v" + std::to_string(k) + "_" + name;
+    return folder;
+}
+
+void SegyImportHDF5::run()
+{
+    const int32_t method = m_options->value_getInt32(kDatasetMethod, 0);
+    const std::vector<std::string> files = m_options->list_get(kFiles);
+    std::cout << "SegyImportHDF5::run() launching..." << " dataset_method " << method << std::endl;
+    if (files.empty()) {
+        refuse("no SEG-Y files given");
+        return;
+    }
+
+    if (method == 1 || files.size() == 1) {
+        m_reportStatus = true;
+        execute();
+        return;
+    }
+
+    // Per-file mode: each file becomes a dataset and a merge of its own, made by child jobs.
+    const std::string mergeName = m_options->value_get(kMergeName, "Error");
+    if (!targetOk(m_options->value_get(kDataRoot, "Error"), mergeName))
+        return;
+    const size_t count = files.size();
+    const size_t batch = count < 10 ? 10 : 6;
+    for (size_t s = 0; s < count; s += batch) {
+        std::vector<std::unique_ptr<SegyImportHDF5>> children;
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < batch && s + i < count; ++i) {
+            auto options = m_options->clone();
+            options->list_put(kFiles, {files[s + i]});
+            options->value_put(kMergeName, mergeName + "_file_" + std::to_string(s + i + 1));
+            auto child = std::make_unique<SegyImportHDF5>(true);
+            child->m_options = options;
+            child->m_reportStatus = i == 0;
+            children.push_back(std::move(child));
+        }
+        for (auto& child : children) {
+            SegyImportHDF5* job = child.get();
+            threads.emplace_back([job] { job->execute(); });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (!children[i]->failed())
+                continue;
+            std::string reason = children[i]->status_Get(Job_Strings::Current);
+            {
+                std::lock_guard<std::recursive_mutex> lock(children[i]->m_statusLock);
+                if (!children[i]->m_statusComments.empty())
+                    reason = children[i]->m_statusComments.back();
+            }
+            refuse("file " + std::to_string(s + i + 1) + " " + files[s + i] + ": " + reason);
+        }
+        // Each child sends its finishing status and writes its history as it goes.
+        children.clear();
+    }
+}
+
+void SegyImportHDF5::execute()
+{
+    if (m_reportStatus)
+        status_SetJob("SEGY import");
+
+    // 1. Open every file; one that does not open is skipped with a comment.
+    std::vector<std::shared_ptr<Segy>> retained;
+    for (const std::string& path : m_options->list_get(kFiles)) {
+        if (path.empty()) {
+            status_AddComment("empty SEG-Y file name skipped");
+            continue;
+        }
+        auto segy = Segy::instance();
+        segy->setFileName(path);
+        if (!segy->fileOkay()) {
+            status_AddComment("cannot read SEG-Y file: " + path);
+            continue;
+        }
+        retained.push_back(segy);
+    }
+
+    std::string units = m_options->value_get(kUnits, "Feet");
+    const bool convert = m_options->value_getBool(kConvert, false);
+    if (convert)
+        units = WG::Meters;
+    const std::string dictionaryPath = m_options->value_get(kDictionary, "");
+    const std::string root = m_options->value_get(kDataRoot, "Error");
+    const std::string mergeName = m_options->value_get(kMergeName, "Error");
+
+    // Checked before the long scan and before any folder is made.
+    if (!targetOk(root, mergeName))
+        return;
+    if (retained.empty()) {
+        refuse("no readable SEG-Y file");
+        return;
+    }
+    // Without header words every trace has the same (absent) shot key, and the whole file would
+    // become one shot without geometry.
+    if (readDictionary(dictionaryPath)->size() == 0) {
+        refuse("no header-word map in \"" + dictionaryPath + "\": nothing imported");
+        return;
+    }
+
+    if (m_reportStatus)
+        status_Current("Finding sort order");
+
+    // 2. Sort scans, four files at a time, each on its own reader and map.
+    bool shotSorted = true;
+    bool stationSorted = true;
+    int64_t shotCount = 0;
+    int64_t stationCount = 0;
+    std::vector<std::shared_ptr<Segy>> imports;
+    for (size_t g = 0; g <= retained.size() / 4; ++g) {
+        const size_t first = 4 * g;
+        const size_t last = std::min(first + 4, retained.size());
+        if (first >= last)
+            break;
+        std::vector<std::thread> threads;
+        for (size_t f = first; f < last; ++f) {
+            retained[f]->generate_sort_information_prep(true, readDictionary(dictionaryPath), true);
+            Segy* segy = retained[f].get();
+            threads.emplace_back([segy] { segy->generate_sort_information(); });
+        }
+        std::cout << "SegyImportHDF5::run() sorts, waiting on threads " << (shotSorted ? 1 : 0) << std::endl;
+        for (auto& thread : threads)
+            thread.join();
+        std::cout << "SegyImportHDF5::run() sorts, threads done " << (shotSorted ? 1 : 0) << std::endl;
+
+        for (size_t f = first; f < last; ++f) {
+            const Segy& segy = *retained[f];
+            if (!shotSorted) {
+                stationSorted = false;
+                shotCount = stationCount = 0;
+                continue;
+            }
+            shotSorted = segy.m_shotSorted;
+            if (!shotSorted) {
+                stationSorted = false;
+                shotCount = stationCount = 0;
+                continue;
+            }
+            stationSorted = segy.m_stationSorted;
+            imports.push_back(retained[f]);
+            shotCount += static_cast<int64_t>(segy.m_shotStart.size());
+            if (stationSorted)
+                stationCount += static_cast<int64_t>(segy.m_stationStart.size());
+            else
+                stationCount = 0;
+        }
+        if (!shotSorted)
+            break;
+    }
+
+    std::cout << "SegyImportHDF5::run() shot_sorts " << (shotSorted ? 1 : 0) << std::endl;
+    std::cout << "SegyImportHDF5::run() station_sorts " << (stationSorted ? 1 : 0) << std::endl;
+    std::cout << "SegyImportHDF5::run() shot_count " << shotCount << std::endl;
+    std::cout << "SegyImportHDF5::run() station_count " << stationCount << std::endl;
+    if (!shotSorted || imports.empty()) {
+        refuse("SEG-Y files are not all shot-sorted: nothing imported");
+        return;
+    }
+
+    // 3. The dataset, keyed by shot.
+    const std::string order = WG::Shot;
+    std::cout << "SegyImportHDF5::run() order " << order << std::endl;
+    const std::string folder = datasetFolder(root, mergeName);
+    if (folder.empty()) {
+        refuse("cannot make the dataset folder under " + root);
+        return;
+    }
+    SeismicDatasetBuilder builder(folder, order, units, true);
+    if (!builder.ready()) {
+        refuse("cannot write the dataset folder " + folder);
+        return;
+    }
+    std::cout << "SegyImportHDF5::run() creator ok " << std::endl;
+    m_detailsPath = folder + "/history.txt";
+    details_add_message("Creation date", true, false, false);
+    if (m_reportStatus)
+        status_Current("SEGY conversion");
+    details_add_message("Segy file(s)", false, true, false);
+
+    auto map = readDictionary(dictionaryPath);
+    auto gather = Gather::instance();
+    int64_t total = 0;
+    for (const auto& segy : imports)
+        total += static_cast<int64_t>(segy->m_shotStart.size());
+    int64_t k = 0;
+    for (const auto& segy : imports) {
+        details_add_message(segy->m_fileName, false, false, false);
+        for (size_t e = 0; e < segy->m_shotStart.size(); ++e, ++k) {
+            gather->clearTraces();
+            segy->sequentialEnsemble(gather, map, true, true, segy->m_shotStart[e], segy->m_shotTraceCount[e], false);
+            if (convert)
+                gather->coord_conversion(FeetToMeters);
+            builder.add_gather(gather);
+            if (k % 50 == 0 && m_reportStatus)
+                status_Percent(static_cast<double>(k) * 100.0 / static_cast<double>(total));
+        }
+    }
+    builder.finish();
+    details_add_message("Build finished", true, true, false);
+    details_flush();
+
+    // 4. The merge on the new dataset; announced only when it exists.
+    MergeBuilder_SeismicDataset merge;
+    merge.datasets = {folder};
+    if (!merge.build(mergeName, root)) {
+        refuse("merge " + mergeName + " could not be built on " + folder);
+        return;
+    }
+    QtUDP_Sender::singleton().send_mergeCreated(mergeName, root);
+}
+
+} // namespace Velmora

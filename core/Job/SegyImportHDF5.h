@@ -1,0 +1,45 @@
+#pragma once
+
+// The job registered as "SegyImportHDF5": turns SEG-Y field files into seismic dataset folders
+// ("SeismicDatasets/segy_import_<merge>") under the data root and builds a merge on each new
+// dataset, announced by "Event_MergeCreated" only when the merge was built. Only shot-sorted
+// files are imported. Every refusal ends the job with "Result" = "Failed" and a status comment.
+
+#include "Job/Job_Base.h"
+
+#include <string>
+
+namespace Velmora {
+
+class SegyImportHDF5 : public Job_Base {
+public:
+    explicit SegyImportHDF5(bool flag = true);
+    ~SegyImportHDF5() override;
+
+    // One import, or per-file imports in child jobs (option "cmbDatasetMethod").
+    void run() override;
+    std::string processDescription() override;
+
+    // The whole import of the options' "Files" into one dataset and one merge.
+    void execute();
+    using Job_Base::execute;
+
+    // The dataset folder an import under this merge name would write: "segy_import_<name>",
+    // else "segy_import_v<k>_<name>" for the first free k from 2. Makes "SeismicDatasets".
+    static std::string datasetFolder(const std::string& root, const std::string& name);
+
+    // When true the job sets its job name, current step and percentage.
+    bool m_reportStatus = false;
+
+    // Unit conversion of "chk_convert_to_meters": one foot in meters, taken as 1/3.2808.
+    static constexpr double FeetToMeters = 0.30480370641307;
+
+private:
+    // "Result" = "Failed" with the reason as a status comment and one log line.
+    void refuse(const std::string& reason);
+    // The data root must be an existing folder and the merge name a valid folder name.
+    bool targetOk(const std::string& root, const std::string& name);
+    bool failed();
+};
+
+} // namespace Velmora

@@ -1,0 +1,519 @@
+// SEG-Y import: small shot-sorted files written by the library's own SEG-Y writer, imported in
+// this process through the job's execute and once through the built runner as a window starts it.
+
+#include "Job/Job_Base.h"
+#include "Job/SegyImportHDF5.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Seismic/SegyDictionary.h"
+#include "Seismic/SegyExporter.h"
+#include "Shared/DataStore.h"
+#include "Shared/QuandorAppData.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/Table.h"
+
+#include "Capture.h"
+#include "JobTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kInt32 = 1;
+constexpr int32_t kFloat64 = 6;
+
+struct Keys {
+    int shotPoint;
+    int stationPoint;
+};
+
+// A file of shots × traces × samples through the default pre-stack map: shot s at line 1 point
+// 100 + s, trace t at station line 2 point 1 + s + t, unless key() says otherwise; shot X
+// 1000 + 25 s, station X 1000 + 25 (s + t).
+void writeSegy(const fs::path& path, int shots, int traces, int samples,
+               std::function<Keys(int s, int t)> key = nullptr)
+{
+    auto map = SegyDictionary::instance();
+    map->addPrestack();
+    SegyExporter exporter(map, path.string(), samples, 2.0f, {"test file"});
+    ASSERT_TRUE(exporter.ready());
+    for (int s = 0; s < shots; ++s) {
+        auto gather = Gather::instance();
+        gather->m_sampleCount = samples;
+        auto& d = *gather->m_dictionary;
+        const int32_t shotLine = d.index("Shot", "LineNumber", kInt32);
+        const int32_t shotPoint = d.index("Shot", "PointNumber", kInt32);
+        const int32_t stationLine = d.index("Station", "LineNumber", kInt32);
+        const int32_t stationPoint = d.index("Station", "PointNumber", kInt32);
+        const int32_t shotX = d.index("Shot", "Easting", kFloat64);
+        const int32_t shotY = d.index("Shot", "Northing", kFloat64);
+        const int32_t stationX = d.index("Station", "Easting", kFloat64);
+        const int32_t stationY = d.index("Station", "Northing", kFloat64);
+        for (int t = 0; t < traces; ++t) {
+            auto trace = gather->appendTrace();
+            std::vector<float> values(static_cast<size_t>(samples));
+            for (int k = 0; k < samples; ++k)
+                values[static_cast<size_t>(k)] = float(s) + float(t) / 64.0f + float(k) / 1024.0f;
+            trace->insertArray(values.size(), values.data(), true);
+            const Keys keys = key ? key(s, t) : Keys{100 + s, 1 + s + t};
+            trace->putHeader_Double(shotLine, 1);
+            trace->putHeader_Double(shotPoint, keys.shotPoint);
+            trace->putHeader_Double(stationLine, 2);
+            trace->putHeader_Double(stationPoint, keys.stationPoint);
+            trace->putHeader_Double(shotX, 1000 + 25 * s);
+            trace->putHeader_Double(shotY, 500);
+            trace->putHeader_Double(stationX, 1000 + 25 * (s + t));
+            trace->putHeader_Double(stationY, 520);
+        }
+        exporter.appendEnsemble(gather);
+    }
+}
+
+std::string writeDictionary(const fs::path& folder)
+{
+    auto map = SegyDictionary::instance();
+    map->addPrestack();
+    const std::string path = (folder / "prestack.csv").string();
+    EXPECT_TRUE(map->saveCSV(path));
+    return path;
+}
+
+std::vector<std::string> readLines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::set<std::string> entries(const fs::path& folder)
+{
+    std::set<std::string> names;
+    if (!fs::exists(folder))
+        return names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string() + (e.is_directory() ? "/" : ""));
+    return names;
+}
+
+std::shared_ptr<DataStore> importOptions(const fs::path& root, const std::vector<std::string>& files,
+                                         const std::string& dictionary, const std::string& merge)
+{
+    auto options = DataStore::instance();
+    options->list_put("Files", files);
+    options->value_put("leMergeName", merge);
+    options->value_put("cmbQuandorData", root.string());
+    options->value_put("Dictionary", dictionary);
+    return options;
+}
+
+struct Imported {
+    std::string result;
+    std::vector<std::string> comments;
+    std::vector<std::shared_ptr<DataStore>> events;
+    Captured out;
+};
+
+// One import in this process, the way the runner calls the job; the job is gone afterwards.
+Imported importHere(const std::shared_ptr<DataStore>& options)
+{
+    EventReader reader;
+    EXPECT_TRUE(reader.m_bound);
+    Imported imported;
+    imported.out = capture([&] {
+        SegyImportHDF5 job;
+        job.execute(options);
+        imported.result = job.status_Get("Result");
+    });
+    imported.events = decodeEvents(reader.drain());
+    if (!imported.events.empty() && imported.events.back())
+        imported.comments = imported.events.back()->tree_get("JobData")->list_get("Comments");
+    return imported;
+}
+
+std::vector<std::shared_ptr<DataStore>> ofType(const std::vector<std::shared_ptr<DataStore>>& events,
+                                               const std::string& type)
+{
+    std::vector<std::shared_ptr<DataStore>> found;
+    for (const auto& e : events)
+        if (e && e->value_get("Event_Type", "") == type)
+            found.push_back(e);
+    return found;
+}
+
+int64_t csvRows(const fs::path& path)
+{
+    return static_cast<int64_t>(readLines(path).size()) - 1; // after the column line
+}
+
+// Every gather of the merge in its order table: the trace count per ID.
+std::vector<int> gatherSizes(const std::string& merge, const fs::path& root)
+{
+    std::vector<int> sizes;
+    auto m = Program_Merge::instance(merge, root.string());
+    if (!m)
+        return sizes;
+    auto order = m->geometry_OrderTable();
+    const int32_t id = order->column_indexIfValid("ShotID", -1);
+    if (id < 0)
+        return sizes;
+    for (size_t row = 0; row < order->row_count(); ++row) {
+        auto g = Gather::instance();
+        m->gather(g, static_cast<long>(order->getInt64(row, static_cast<size_t>(id))), true, "Shot");
+        sizes.push_back(g->traceCount());
+    }
+    return sizes;
+}
+
+const std::regex kDateLine("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
+
+} // namespace
+
+TEST(SegyImport, ImportsShotsIntoADatasetAndAMerge)
+{
+    TempDir dir;
+    const fs::path file = dir / "five.sgy";
+    writeSegy(file, 5, 48, 50);
+    const std::string dictionary = writeDictionary(dir.path());
+
+    const Imported first = importHere(importOptions(dir.path(), {file.string()}, dictionary, "m"));
+    EXPECT_EQ(first.result, "") << first.out.out;
+    EXPECT_EQ(first.out.reports, 0) << first.out.out;
+    const fs::path folder = dir / "SeismicDatasets" / "segy_import_m";
+    EXPECT_EQ(entries(folder),
+              (std::set<std::string>{"ShotGathers.data", "ShotGathers.lookup_offset", "ShotGathers.lookup_count",
+                                     "TraceTable/", "shot.csv", "station.csv", "shot.bin", "station.bin",
+                                     "coverage.buffer", "information", "history.txt"}));
+    bool damaged = false;
+    auto info = QuandorFileSystem::singleton().dataStore_readChecked((folder / "information").string(), damaged);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->value_getInt64("TraceCount", -1), 240);
+    EXPECT_EQ(info->value_get("Units", ""), "Feet");
+    EXPECT_EQ(info->value_get("Order", ""), "Shot");
+    EXPECT_EQ(csvRows(folder / "shot.csv"), 5);
+
+    const auto history = readLines(folder / "history.txt");
+    ASSERT_EQ(history.size(), 8u);
+    EXPECT_TRUE(std::regex_match(history[0], kDateLine)) << history[0];
+    EXPECT_EQ(history[1], "Creation date");
+    EXPECT_EQ(history[2], " ");
+    EXPECT_EQ(history[3], "Segy file(s)");
+    EXPECT_EQ(history[4], file.string());
+    EXPECT_EQ(history[5], " ");
+    EXPECT_TRUE(std::regex_match(history[6], kDateLine)) << history[6];
+    EXPECT_EQ(history[7], "Build finished");
+
+    EXPECT_EQ(gatherSizes("m", dir.path()), std::vector<int>(5, 48));
+    const auto merges = ofType(first.events, "Event_MergeCreated");
+    ASSERT_EQ(merges.size(), 1u);
+    EXPECT_EQ(merges[0]->value_get("Merge_Name", ""), "m");
+    EXPECT_EQ(merges[0]->value_get("QuandorPath", ""), dir.str());
+    const auto types = eventTypes(first.events);
+    EXPECT_EQ(types.back(), "Event_JobUpdate");
+    EXPECT_EQ(first.events.back()->tree_get("JobData")->value_get("Status", ""), "Finished");
+
+    // The same merge name again: the next free versioned folders; the merge itself is taken,
+    // so no merge event and the job fails with the reason.
+    for (const char* version : {"segy_import_v2_m", "segy_import_v3_m"}) {
+        const Imported again = importHere(importOptions(dir.path(), {file.string()}, dictionary, "m"));
+        EXPECT_TRUE(fs::exists(dir / "SeismicDatasets" / version / "information")) << version;
+        EXPECT_EQ(again.result, "Failed");
+        EXPECT_TRUE(ofType(again.events, "Event_MergeCreated").empty());
+        ASSERT_EQ(again.comments.size(), 1u);
+        EXPECT_NE(again.comments[0].find("merge m could not be built"), std::string::npos) << again.comments[0];
+    }
+    EXPECT_EQ(entries(dir / "Merges"), (std::set<std::string>{"m/"}));
+}
+
+TEST(SegyImport, ConvertToMetersScalesCoordinatesAndNamesTheUnit)
+{
+    TempDir dir;
+    const fs::path file = dir / "feet.sgy";
+    writeSegy(file, 2, 16, 20);
+    auto options = importOptions(dir.path(), {file.string()}, writeDictionary(dir.path()), "mm");
+    options->value_put("cmbUnits", "Feet");
+    options->value_putBool("chk_convert_to_meters", true);
+    const Imported imported = importHere(options);
+    ASSERT_EQ(imported.result, "") << imported.out.out;
+    bool damaged = false;
+    auto info = QuandorFileSystem::singleton().dataStore_readChecked(
+        (dir / "SeismicDatasets" / "segy_import_mm" / "information").string(), damaged);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->value_get("Units", ""), "Meters");
+
+    auto m = Program_Merge::instance("mm", dir.str());
+    ASSERT_TRUE(m);
+    auto order = m->geometry_OrderTable();
+    const int32_t id = order->column_indexIfValid("ShotID", -1);
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(order->row_count(), 2u);
+    for (size_t row = 0; row < 2; ++row) {
+        auto g = Gather::instance();
+        m->gather(g, static_cast<long>(order->getInt64(row, static_cast<size_t>(id))), true, "Shot");
+        ASSERT_EQ(g->traceCount(), 16);
+        const double shotX = g->headerDouble(0, "Shot", "Easting");
+        const int s = shotX > 1010 * 0.3048 ? 1 : 0;
+        EXPECT_NEAR(shotX, (1000 + 25 * s) * SegyImportHDF5::FeetToMeters, 1e-6);
+        EXPECT_NEAR(g->headerDouble(0, "Shot", "Northing"), 500 * 0.30480370641307, 1e-6);
+        EXPECT_NEAR(g->headerDouble(3, "Station", "Easting"), (1000 + 25 * (s + 3)) * 0.30480370641307, 1e-6);
+    }
+}
+
+TEST(SegyImport, FileSortedBothWaysIsImportedOnce)
+{
+    TempDir dir;
+    const fs::path file = dir / "both.sgy";
+    // Every trace at one station: the file is station-sorted as well.
+    writeSegy(file, 3, 24, 20, [](int s, int) { return Keys{100 + s, 7}; });
+    const Imported imported = importHere(importOptions(dir.path(), {file.string()}, writeDictionary(dir.path()), "b"));
+    EXPECT_EQ(imported.result, "") << imported.out.out;
+    EXPECT_TRUE(imported.out.printed("SegyImportHDF5::run() station_sorts 1")) << imported.out.out;
+    EXPECT_TRUE(imported.out.printed("SegyImportHDF5::run() shot_count 3"));
+    EXPECT_EQ(gatherSizes("b", dir.path()), std::vector<int>(3, 24));
+    EXPECT_EQ(ofType(imported.events, "Event_MergeCreated").size(), 1u);
+}
+
+TEST(SegyImport, RefusalsWriteNothingAndFail)
+{
+    TempDir dir;
+    const std::string dictionary = writeDictionary(dir.path());
+    const fs::path good = dir / "good.sgy";
+    writeSegy(good, 2, 24, 20);
+    const fs::path unsorted = dir / "unsorted.sgy";
+    writeSegy(unsorted, 2, 24, 20, [](int s, int t) { return Keys{100 + s + (t % 2), 1 + t}; });
+    // The file headers and a part of one trace.
+    const fs::path partial = dir / "partial.sgy";
+    {
+        { SegyExporter header(SegyDictionary::instance(), partial.string(), 20, 2.0f, {}); }
+        std::ofstream(partial, std::ios::app | std::ios::binary) << std::string(100, '\0');
+        ASSERT_GT(fs::file_size(partial), 3600u);
+    }
+    std::vector<std::string> sixFiles;
+    for (int i = 0; i < 5; ++i) {
+        sixFiles.push_back((dir / ("s" + std::to_string(i) + ".sgy")).string());
+        writeSegy(sixFiles.back(), 2, 12, 10);
+    }
+    sixFiles.push_back(unsorted.string());
+
+    struct Case {
+        const char* what;
+        std::function<void(DataStore&)> change;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"no files", [](DataStore& o) { o.list_put("Files", {}); }, "no SEG-Y files given"},
+        {"no data root", [](DataStore& o) { o.value_put("cmbQuandorData", "Error"); }, "data root is not"},
+        {"root not a folder", [&](DataStore& o) { o.value_put("cmbQuandorData", good.string()); },
+         "data root is not"},
+        {"bad merge name", [](DataStore& o) { o.value_put("leMergeName", "../x"); }, "bad merge name: ../x"},
+        {"unsorted file", [&](DataStore& o) { o.list_put("Files", {unsorted.string()}); }, "not all shot-sorted"},
+        {"no whole trace", [&](DataStore& o) { o.list_put("Files", {partial.string()}); }, ""},
+        {"missing file", [&](DataStore& o) { o.list_put("Files", {(dir / "none.sgy").string()}); },
+         "no readable SEG-Y file"},
+        {"unsorted sixth in one dataset",
+         [&](DataStore& o) {
+             o.list_put("Files", sixFiles);
+             o.value_putInt32("cmbDatasetMethod", 1);
+         },
+         "not all shot-sorted"},
+        {"no dictionary", [](DataStore& o) { o.value_put("Dictionary", ""); }, "no header-word map"},
+    };
+    for (const Case& c : cases) {
+        auto options = importOptions(dir.path(), {good.string()}, dictionary, "r");
+        c.change(*options);
+        const Imported imported = importHere(options);
+        EXPECT_EQ(imported.result, "Failed") << c.what << "\n" << imported.out.out;
+        ASSERT_FALSE(imported.comments.empty()) << c.what;
+        EXPECT_NE(imported.comments.back().find(c.reason), std::string::npos) << c.what << ": " << imported.comments.back();
+        EXPECT_TRUE(ofType(imported.events, "Event_MergeCreated").empty()) << c.what;
+        EXPECT_TRUE(entries(dir / "SeismicDatasets").empty()) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "Merges")) << c.what;
+        EXPECT_FALSE(fs::exists(dir.path().parent_path() / "x")) << c.what;
+    }
+}
+
+TEST(SegyImport, PerFileModeRunsChildrenInBatches)
+{
+    TempDir dir;
+    const std::string dictionary = writeDictionary(dir.path());
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) {
+        files.push_back((dir / ("f" + std::to_string(i) + ".sgy")).string());
+        writeSegy(files.back(), 1, 12, 10);
+    }
+    struct Case {
+        size_t files;
+        size_t reporting; // children that report: slot 0 of each batch
+    };
+    for (const Case& c : {Case{12, 2}, Case{9, 1}}) {
+        const std::string merge = "p" + std::to_string(c.files);
+        const Imported imported = importHere(
+            importOptions(dir.path(), std::vector<std::string>(files.begin(), files.begin() + long(c.files)),
+                          dictionary, merge));
+        EXPECT_EQ(imported.result, "") << imported.out.out;
+        std::set<std::string> expected;
+        for (size_t i = 1; i <= c.files; ++i)
+            expected.insert(merge + "_file_" + std::to_string(i));
+        std::set<std::string> made, announced;
+        for (const auto& name : entries(dir / "Merges"))
+            if (name.rfind(merge + "_", 0) == 0)
+                made.insert(name.substr(0, name.size() - 1));
+        for (const auto& e : ofType(imported.events, "Event_MergeCreated"))
+            announced.insert(e->value_get("Merge_Name", ""));
+        EXPECT_EQ(made, expected);
+        EXPECT_EQ(announced, expected);
+        size_t reporting = 0;
+        for (const auto& e : ofType(imported.events, "Event_JobUpdate"))
+            reporting += e->tree_get("JobData")->value_get("Current", "") == "Finding sort order" ? 1 : 0;
+        EXPECT_EQ(reporting, c.reporting) << c.files;
+        for (size_t i = 1; i <= c.files; ++i)
+            EXPECT_TRUE(fs::exists(dir / "SeismicDatasets" / ("segy_import_" + merge + "_file_" + std::to_string(i)) /
+                                   "history.txt"));
+    }
+
+    // A file that cannot be read fails its child and so the parent, with a comment naming it;
+    // the others are imported.
+    std::vector<std::string> withMissing = {files[0], (dir / "none.sgy").string(), files[2]};
+    const Imported imported = importHere(importOptions(dir.path(), withMissing, dictionary, "q"));
+    EXPECT_EQ(imported.result, "Failed");
+    ASSERT_EQ(imported.comments.size(), 1u);
+    EXPECT_NE(imported.comments[0].find("file 2 " + withMissing[1]), std::string::npos) << imported.comments[0];
+    EXPECT_TRUE(fs::exists(dir / "Merges" / "q_file_1"));
+    EXPECT_FALSE(fs::exists(dir / "Merges" / "q_file_2"));
+    EXPECT_TRUE(fs::exists(dir / "Merges" / "q_file_3"));
+}
+
+#ifdef QUANDOR_RUNNER
+TEST(SegyImport, RunnerImportsAFileAsAWindowLaunchesIt)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    const fs::path root = QuandorAppData::singleton().m_quandorPath;
+    const fs::path file = root / "demo.sgy";
+    writeSegy(file, 120, 24, 100);
+    const std::string dictionary = writeDictionary(root);
+
+    auto data = DataStore::instance();
+    data->value_put("ClassName", "SegyImportHDF5");
+    data->list_put("Files", {file.string()});
+    data->value_put("leMergeName", "demo");
+    data->value_put("cmbQuandorData", root.string());
+    data->value_put("Dictionary", dictionary);
+    const RunnerResult run = runRunner(data, reader);
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    const fs::path folder = root / "SeismicDatasets" / "segy_import_demo";
+    EXPECT_EQ(entries(folder),
+              (std::set<std::string>{"ShotGathers.data", "ShotGathers.lookup_offset", "ShotGathers.lookup_count",
+                                     "TraceTable/", "shot.csv", "station.csv", "shot.bin", "station.bin",
+                                     "coverage.buffer", "information", "history.txt"}));
+    bool damaged = false;
+    auto info = QuandorFileSystem::singleton().dataStore_readChecked((folder / "information").string(), damaged);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->value_getInt64("TraceCount", -1), 2880);
+    EXPECT_EQ(csvRows(folder / "shot.csv"), 120);
+    const auto history = readLines(folder / "history.txt");
+    ASSERT_EQ(history.size(), 8u);
+    EXPECT_EQ(history[1], "Creation date");
+    EXPECT_EQ(history[4], file.string());
+    EXPECT_EQ(history[7], "Build finished");
+
+    const fs::path merge = root / "Merges" / "demo";
+    EXPECT_TRUE(fs::exists(merge / "Description.file"));
+    EXPECT_TRUE(fs::is_directory(merge / "ShotTable"));
+    EXPECT_TRUE(fs::is_directory(merge / "StationTable"));
+    int connections = 0;
+    for (const auto& e : fs::recursive_directory_iterator(merge))
+        connections += e.path().extension() == ".connection" ? 1 : 0;
+    EXPECT_EQ(connections, 1);
+
+    // The summary file and no log file.
+    std::vector<fs::path> summaries;
+    for (const auto& e : fs::recursive_directory_iterator(root / "JobFiles"))
+        if (e.is_regular_file() && e.path().filename().string().rfind("SegyImportHDF5_", 0) == 0)
+            summaries.push_back(e.path());
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].extension(), ".txt");
+    const auto summary = readLines(summaries[0]);
+    ASSERT_GE(summary.size(), 6u);
+    EXPECT_EQ(summary[0], "SegyImportHDF5");
+    EXPECT_EQ(summary[1], "Single CPU (not MPI)");
+    EXPECT_EQ(summary[3], " ");
+    EXPECT_EQ(summary[4], "DataStore::printContents BEGIN");
+    EXPECT_EQ(summary[5], "VALUE: ClassName = SegyImportHDF5");
+    EXPECT_EQ(summary.back(), "DataStore::printContents END");
+    const std::set<std::string> lines(summary.begin(), summary.end());
+    EXPECT_TRUE(lines.count("VALUE: Dictionary = " + dictionary));
+    EXPECT_TRUE(lines.count("STRINGLIST: Files = 1"));
+
+    // The events in order.
+    std::vector<std::string> updates;
+    for (const auto& e : run.events) {
+        ASSERT_TRUE(e);
+        const std::string type = e->value_get("Event_Type", "");
+        if (type != "Event_JobUpdate") {
+            updates.push_back(type);
+            continue;
+        }
+        auto status = e->tree_get("JobData");
+        if (status->value_get("Status", "") == "Finished") {
+            updates.push_back("Finished " + status->value_get("Percent", "") +
+                              (status->value_get("EndDate", "").empty() ? " no end" : ""));
+            continue;
+        }
+        updates.push_back(status->value_get("JobName", "") + "|" + status->value_get("Current", "") + "|" +
+                          status->value_get("Percent", ""));
+    }
+    EXPECT_EQ(updates, (std::vector<std::string>{"SEGY import||0", "SEGY import|Finding sort order|0",
+                                                 "SEGY import|SEGY conversion|0", "SEGY import|SEGY conversion|0.000000",
+                                                 "SEGY import|SEGY conversion|41.666667",
+                                                 "SEGY import|SEGY conversion|83.333333", "Event_MergeCreated",
+                                                 "Event_JobFinished", "Finished 100"}));
+    const auto created = ofType(run.events, "Event_MergeCreated");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]->value_get("Merge_Name", ""), "demo");
+    EXPECT_EQ(created[0]->value_get("QuandorPath", ""), root.string());
+    const auto finished = ofType(run.events, "Event_JobFinished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0]->tree_get("JobData")->value_get("ClassName", ""), "SegyImportHDF5");
+    EXPECT_FALSE(finished[0]->tree_get("JobData")->value_exists("Result"));
+}
+
+TEST(SegyImport, RunnerEndsWithStatusOneForAMissingFile)
+{
+    EventReader reader;
+    const fs::path root = QuandorAppData::singleton().m_quandorPath;
+    auto data = DataStore::instance();
+    data->value_put("ClassName", "SegyImportHDF5");
+    data->list_put("Files", {(root / "missing.sgy").string()});
+    data->value_put("leMergeName", "gone");
+    data->value_put("cmbQuandorData", root.string());
+    const RunnerResult run = runRunner(data, reader);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_FALSE(fs::exists(root / "SeismicDatasets" / "segy_import_gone"));
+    EXPECT_FALSE(fs::exists(root / "Merges" / "gone"));
+    EXPECT_TRUE(ofType(run.events, "Event_MergeCreated").empty());
+    const auto finished = ofType(run.events, "Event_JobFinished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0]->tree_get("JobData")->value_get("Result", ""), "Failed");
+    ASSERT_FALSE(run.events.empty());
+    auto last = run.events.back()->tree_get("JobData");
+    EXPECT_EQ(last->value_get("Status", ""), "Finished");
+    EXPECT_EQ(last->list_get("Comments"),
+              (std::vector<std::string>{"cannot read SEG-Y file: " + (root / "missing.sgy").string(),
+                                        "no readable SEG-Y file"}));
+}
+#endif
