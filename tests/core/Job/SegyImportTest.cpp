@@ -445,7 +445,7 @@ TEST(SegyImport, RunnerImportsAFileAsAWindowLaunchesIt)
     for (const auto& e : fs::recursive_directory_iterator(root / "JobFiles"))
         if (e.is_regular_file() && e.path().filename().string().rfind("SegyImportHDF5_", 0) == 0)
             summaries.push_back(e.path());
-    ASSERT_EQ(summaries.size(), 1u);
+    ASSERT_EQ(summaries.size(), 1u); // no ".log" beside it: the job holds no log lines
     EXPECT_EQ(summaries[0].extension(), ".txt");
     const auto summary = readLines(summaries[0]);
     ASSERT_GE(summary.size(), 6u);
