@@ -1,9 +1,10 @@
 #pragma once
 
 // What the pick-pass benchmarks share: the median of timed passes, the machine's load next to
-// each figure, the one-thread time of the same run for E(N) = T(1) / (N · T(N)), the peer
-// script of the column schemes and a private temporary folder for its input.
+// each figure, and the peer script of the column schemes (its input goes to the benchmark
+// folder of BenchFiles.h).
 
+#include "BenchFiles.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -30,25 +31,6 @@ inline double load1()
 {
     double load[1] = {0};
     return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
-// A folder of its own under the system's temporary folder, removed at exit.
-inline const std::string& scratchFolder()
-{
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quandor_bench_XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        return std::string(made ? made : "");
-    }();
-    static const struct Remove {
-        ~Remove()
-        {
-            std::error_code ignored;
-            if (!folder.empty())
-                std::filesystem::remove_all(folder, ignored);
-        }
-    } remove;
-    return folder;
 }
 
 // scikit-fmm's travel_time on a slowness section in `file` (bench/fmm_peer.py): best seconds of

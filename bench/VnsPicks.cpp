@@ -243,7 +243,7 @@ void VnsFireShotPeer(benchmark::State& state)
     const auto key = std::make_pair(columns, nodes);
     if (!peer.count(key)) {
         const auto sample = p.sampleData("Slowness");
-        const std::string file = scratchFolder() + "/vns_" + std::to_string(columns) + "_" + std::to_string(nodes) + ".npy";
+        const std::string file = folder().file("vns_" + std::to_string(columns) + "_" + std::to_string(nodes) + ".npy");
         numpy::npy_save_rows(
             file, static_cast<size_t>(p.MaxValidX + 1), static_cast<size_t>(rows),
             [&](size_t r, size_t& count) {
