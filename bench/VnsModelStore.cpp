@@ -1,5 +1,6 @@
 // The VNS model's store: threeD_save (beside a plain POSIX write of the same bytes, in
-// alternating order), opening the model folder and clone(true), on 300 × 300 and 600 × 600
+// alternating order, and the same write done the atomic way: a new file renamed over the old),
+// its two halves (the record in memory, the replacement of the file), opening the model folder and clone(true), on 300 × 300 and 600 × 600
 // covered nodes with 40 levels and 8 arrays. Each step: median of three; its peak memory is the
 // process's resident high-water mark above what was resident before the step (the mark is reset
 // through /proc/self/clear_refs). At 600 the ratios to 300 are reported (linear: 4 times the
@@ -121,7 +122,7 @@ void VnsModelStore(benchmark::State& state)
     const std::string file = path + "/threed.data";
     const std::string plain = folder().file("vns_store_plain_" + std::to_string(n));
 
-    std::vector<double> save, write, open, clone, serialize, replace;
+    std::vector<double> save, write, open, clone, serialize, replace, writeRename;
     double savePeak = 0, openPeak = 0, clonePeak = 0;
     uint64_t bytes = 0;
     for (auto _ : state) {
@@ -138,6 +139,13 @@ void VnsModelStore(benchmark::State& state)
                 save.push_back(seconds([&] { model->threeD_save(); }));
             }
         }
+        // The plain write done the atomic way: a new file renamed over the old one.
+        const std::string fresh = plain + ".new";
+        for (int run = 0; run < 3; ++run)
+            writeRename.push_back(seconds([&] {
+                posixWrite(fresh, held.get(), bytes);
+                std::rename(fresh.c_str(), plain.c_str());
+            }));
         held.reset();
         std::remove(plain.c_str());
         // The save's two halves: the record in memory, and the atomic replacement of the file.
@@ -167,10 +175,12 @@ void VnsModelStore(benchmark::State& state)
     f["open_ms"] = 1000 * median3(open);
     f["clone_ms"] = 1000 * median3(clone);
     f["save_serialize_ms"] = 1000 * median3(serialize);
+    f["posix_write_rename_ms"] = 1000 * median3(writeRename);
     f["save_replace_ms"] = 1000 * median3(replace);
     for (const auto& [name, value] : f)
         state.counters[name] = value;
     state.counters["save_to_posix"] = f["save_ms"] / f["posix_write_ms"];
+    state.counters["save_to_posix_rename"] = f["save_ms"] / f["posix_write_rename_ms"];
     state.counters["file_MB"] = static_cast<double>(bytes) / MB;
     state.counters["save_peak_MB"] = savePeak;
     state.counters["open_peak_MB"] = openPeak;
