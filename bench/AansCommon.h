@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -104,7 +105,15 @@ inline void aansPick(Velmora::AANS_Model& m, Velmora::AANS_Profile& p, const std
 struct AansPassTimes {
     double pass = 0;     // release of the workers to the last join
     double lockWait = 0; // summed over the workers
+    double cpu = 0;      // processor time of the workers on their picks, summed
 };
+
+inline double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // The pick pass on `threads` threads spread over the copies, each thread with its own profile,
 // blocks of 64 picks from a shared counter; the workers wait at a gate until all have started.
@@ -119,6 +128,7 @@ inline AansPassTimes aansPickPass(std::vector<std::shared_ptr<Velmora::AANS_Mode
     bool released = false;
     std::atomic<size_t> next{0};
     std::vector<int64_t> waits(static_cast<size_t>(threads), 0);
+    std::vector<double> cpu(static_cast<size_t>(threads), 0);
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
@@ -131,9 +141,11 @@ inline AansPassTimes aansPickPass(std::vector<std::shared_ptr<Velmora::AANS_Mode
                 changed.notify_all();
                 changed.wait(lock, [&] { return released; });
             }
+            const double cpuStart = threadCpuSeconds();
             for (size_t b = next.fetch_add(64); b < picks.size(); b = next.fetch_add(64))
                 for (size_t n = b; n < std::min(b + 64, picks.size()); ++n)
                     aansPick(m, *profile, profile, picks[n], weightOffset, waitNs);
+            cpu[static_cast<size_t>(t)] = threadCpuSeconds() - cpuStart;
         });
     std::chrono::steady_clock::time_point start;
     {
@@ -149,6 +161,8 @@ inline AansPassTimes aansPickPass(std::vector<std::shared_ptr<Velmora::AANS_Mode
     times.pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const int64_t w : waits)
         times.lockWait += 1e-9 * static_cast<double>(w);
+    for (const double c : cpu)
+        times.cpu += c;
     return times;
 }
 

@@ -5,7 +5,9 @@
 // from a shared counter. Each run: one untimed warm-up pass, then the median of three passes
 // timed from the workers' release to the last join. Counters: picks per second, E(N) =
 // T(1) / (N · T(N)) against the one-thread run of this program, the share of the pass spent
-// waiting for a copy's lock, and the one-minute load. The merge of the copies is timed apart.
+// waiting for a copy's lock, E_cpu = CPU(1) / CPU(N) from the workers' processor time (the
+// loss that is not the machine's other load), and the one-minute load. The merge of the
+// copies is timed apart.
 // Also: allocations per pick after warm-up (counting allocator), the growth of a pick's cost
 // with offset and with levels on one thread, and one setShot_fast against scikit-fmm's
 // travel_time on the same section.
@@ -42,7 +44,8 @@ Setup& setup()
     return s;
 }
 
-double g_oneThread = 0; // T(1) of this run
+double g_oneThread = 0;    // T(1) of this run
+double g_oneThreadCpu = 0; // its processor time
 
 void BM_AansPicks(benchmark::State& state)
 {
@@ -62,21 +65,27 @@ void BM_AansPicks(benchmark::State& state)
         profiles.push_back(model.profile_create(true));
     const double load = load1();
     aansPickPass(copies, profiles, setup().picks, threads, 75, true); // warm-up: pools reach their size
-    std::vector<double> pass, share;
+    std::vector<double> pass, share, cpu;
     for (auto _ : state) {
         for (int run = 0; run < 3; ++run) {
             const AansPassTimes t = aansPickPass(copies, profiles, setup().picks, threads, 75, true);
             pass.push_back(t.pass);
             share.push_back(t.lockWait / (threads * t.pass));
+            cpu.push_back(t.cpu);
         }
         state.SetIterationTime(median(pass));
     }
     const double t = median(pass);
-    if (threads == 1)
+    if (threads == 1) {
         g_oneThread = t;
+        g_oneThreadCpu = median(cpu);
+    }
     state.counters["picks_per_s"] = static_cast<double>(setup().picks.size()) / t;
     if (g_oneThread > 0)
         state.counters["E"] = g_oneThread / (threads * t);
+    // The same with the workers' processor time: the loss that is not the machine's other load.
+    if (g_oneThreadCpu > 0)
+        state.counters["E_cpu"] = g_oneThreadCpu / median(cpu);
     state.counters["lock_wait_share"] = median(share);
     state.counters["load1"] = load;
 }

@@ -5,7 +5,8 @@
 // on 3 copies. Each run: one untimed warm-up pass, then the median of three passes timed from
 // the workers' release to the last join; the merge is timed apart. Counters: picks per second,
 // E(N) = T(1) / (N · T(N)) against the one-thread run of the same program, the merge, the share
-// of the pass spent waiting for a copy's lock, and the one-minute load.
+// of the pass spent waiting for a copy's lock, E_cpu = CPU(1) / CPU(N) from the workers'
+// processor time (the loss that is not the machine's other load), and the one-minute load.
 // Also: allocations per pick after warm-up (counting allocator), the growth of a pick's cost
 // with its offset, and one fireShot against scikit-fmm's travel_time on the same sample grid.
 // The pick count is QUANDOR_VNS_PICKS (default 30000).
@@ -109,7 +110,8 @@ const std::vector<VnsPick>& picks()
     return list;
 }
 
-double g_oneThread = 0; // T(1) of this run
+double g_oneThread = 0;    // T(1) of this run
+double g_oneThreadCpu = 0; // its processor time
 
 void VnsPickPass(benchmark::State& state)
 {
@@ -123,23 +125,29 @@ void VnsPickPass(benchmark::State& state)
     const int threads = std::max(1, std::min(options.threads, std::max(1, Tools_System::maxThreads())));
     const double load = load1();
     vnsPickPass(master, list, options); // warm-up
-    std::vector<double> pass, merge, share;
+    std::vector<double> pass, merge, share, cpu;
     for (auto _ : state) {
         for (int run = 0; run < 3; ++run) {
             const VnsPickPassTimes t = vnsPickPass(master, list, options);
             pass.push_back(t.pass);
             merge.push_back(t.merge);
             share.push_back(t.lockWait / (threads * t.pass));
+            cpu.push_back(t.cpu);
         }
         state.SetIterationTime(median(pass));
     }
     const double t = median(pass);
-    if (threads == 1)
+    if (threads == 1) {
         g_oneThread = t;
+        g_oneThreadCpu = median(cpu);
+    }
     state.counters["threads"] = threads;
     state.counters["picks_per_s"] = static_cast<double>(list.size()) / t;
     if (g_oneThread > 0)
         state.counters["E"] = g_oneThread / (threads * t);
+    // The same with the workers' processor time: the loss that is not the machine's other load.
+    if (g_oneThreadCpu > 0)
+        state.counters["E_cpu"] = g_oneThreadCpu / median(cpu);
     state.counters["merge_ms"] = 1000 * median(merge);
     state.counters["lock_wait_share"] = median(share);
     state.counters["load1"] = load;

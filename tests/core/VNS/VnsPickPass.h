@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,12 +38,22 @@ struct VnsPickPassOptions {
 };
 
 // Seconds of one pass: from the release of the workers to the last join, the merge into the
-// master, and the time the workers spent waiting for a copy's lock (summed over the workers).
+// master, the time the workers spent waiting for a copy's lock and the processor time they used
+// on their picks (both summed over the workers).
 struct VnsPickPassTimes {
     double pass = 0;
     double merge = 0;
     double lockWait = 0;
+    double cpu = 0;
 };
+
+// Processor seconds of the calling thread.
+inline double vnsThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // Takes the copy's lock; with a wait counter, adds the nanoseconds spent waiting for it.
 inline std::unique_lock<std::recursive_mutex> vnsLockCopy(Velmora::TomoVNS& model, int64_t* waitNs)
@@ -99,11 +110,13 @@ inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& mas
     bool released = false;
     std::atomic<size_t> next{0};
     std::vector<int64_t> waits(static_cast<size_t>(threads), 0);
+    std::vector<double> cpu(static_cast<size_t>(threads), 0);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         auto model = copies[static_cast<size_t>(t % copiesWanted)];
         int64_t* waitNs = options.timeLockWaits ? &waits[static_cast<size_t>(t)] : nullptr;
-        workers.emplace_back([&, model, waitNs] {
+        double* cpuSeconds = &cpu[static_cast<size_t>(t)];
+        workers.emplace_back([&, model, waitNs, cpuSeconds] {
             if (options.alive)
                 options.alive(1);
             std::shared_ptr<Velmora::VNS_Profile_Base> profile = model->profile_VNS_Create(2);
@@ -113,6 +126,7 @@ inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& mas
                 changed.notify_all();
                 changed.wait(lock, [&] { return released; });
             }
+            const double cpuStart = vnsThreadCpuSeconds();
             for (;;) {
                 const size_t first = next.fetch_add(static_cast<size_t>(options.block));
                 if (first >= picks.size())
@@ -121,6 +135,7 @@ inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& mas
                 for (size_t i = first; i < last; ++i)
                     vnsPick(*model, profile, picks[i], options.accurate, waitNs);
             }
+            *cpuSeconds = vnsThreadCpuSeconds() - cpuStart;
             if (options.alive)
                 options.alive(-1);
         });
@@ -139,6 +154,8 @@ inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& mas
     times.pass = std::chrono::duration<double>(Clock::now() - start).count();
     for (const int64_t w : waits)
         times.lockWait += 1e-9 * static_cast<double>(w);
+    for (const double c : cpu)
+        times.cpu += c;
 
     const auto mergeStart = Clock::now();
     master->analysis_ClearSums(false);
