@@ -128,42 +128,60 @@ void BM_AansPickAllocations(benchmark::State& state)
     state.counters["largest_bytes"] = static_cast<double>(counted.largest);
 }
 
-// One thread, 300 picks all at one offset on a model of `levels` levels of 10: the time per
-// pick, and its ratio to the run at half the offset or half the levels.
-void BM_AansPickGrowth(benchmark::State& state)
+// One thread, 300 picks all at one offset on a model of `levels` levels of 10, against 300 picks
+// at half the offset (or on half the levels): the two sets run in alternating passes, seven of
+// each, so that a change in the machine's load meets both; the ratio is that of the medians.
+struct GrowthCase {
+    std::shared_ptr<AANS_Model> copy;
+    std::shared_ptr<AANS_Profile> profile;
+    std::vector<AansPick> picks;
+};
+
+GrowthCase growthCase(int64_t offset, int64_t levels)
 {
-    static std::map<std::pair<int64_t, int64_t>, double> perPick;
-    const int64_t offset = state.range(0);
-    const int64_t levels = state.range(1);
     static std::map<int64_t, std::shared_ptr<AANS_Model>> models;
     if (!models.count(levels))
         models[levels] = levels == 60 ? setup().model : aansModel(300, 25, static_cast<int>(levels), 10);
     AANS_Model& model = *models[levels];
-    const auto picks = aansPicks(model, 300, static_cast<double>(offset), static_cast<double>(offset), 11);
-    auto copy = model.clone(true);
+    GrowthCase c;
+    c.picks = aansPicks(model, 300, static_cast<double>(offset), static_cast<double>(offset), 11);
+    c.copy = model.clone(true);
     model.threeD_serialize_list_clear();
-    auto profile = model.profile_create(true);
-    for (const auto& k : picks)
-        aansPick(*copy, *profile, profile, k, 75);
+    c.profile = model.profile_create(true);
+    for (const auto& k : c.picks)
+        aansPick(*c.copy, *c.profile, c.profile, k, 75);
+    return c;
+}
+
+double perPick(GrowthCase& c)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& k : c.picks)
+        aansPick(*c.copy, *c.profile, c.profile, k, 75);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+           static_cast<double>(c.picks.size());
+}
+
+void BM_AansPickGrowth(benchmark::State& state)
+{
+    const int64_t offset = state.range(0);
+    const int64_t levels = state.range(1);
+    const bool byLevels = state.range(2) != 0;
+    GrowthCase large = growthCase(offset, levels);
+    GrowthCase small = byLevels ? growthCase(offset, levels / 2) : growthCase(offset / 2, levels);
     const double load = load1();
-    std::vector<double> runs;
+    std::vector<double> a, b;
     for (auto _ : state) {
-        for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            for (const auto& k : picks)
-                aansPick(*copy, *profile, profile, k, 75);
-            runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        for (int run = 0; run < 7; ++run) {
+            a.push_back(perPick(large));
+            b.push_back(perPick(small));
         }
-        state.SetIterationTime(median(runs));
+        state.SetIterationTime(median(a) * static_cast<double>(large.picks.size()));
     }
-    const double each = median(runs) / static_cast<double>(picks.size());
-    perPick[{offset, levels}] = each;
-    state.counters["us_per_pick"] = 1e6 * each;
-    state.counters["columns_used"] = profile->NumColumnsUsed;
-    if (perPick.count({offset / 2, levels}))
-        state.counters["ratio_to_half_offset"] = each / perPick[{offset / 2, levels}];
-    if (perPick.count({offset, levels / 2}))
-        state.counters["ratio_to_half_levels"] = each / perPick[{offset, levels / 2}];
+    state.counters["us_per_pick"] = 1e6 * median(a);
+    state.counters["us_per_pick_half"] = 1e6 * median(b);
+    state.counters["columns_used"] = large.profile->NumColumnsUsed;
+    state.counters[byLevels ? "ratio_to_half_levels" : "ratio_to_half_offset"] = median(a) / median(b);
     state.counters["load1"] = load;
 }
 
@@ -235,9 +253,9 @@ BENCHMARK(BM_AansPicks)
 BENCHMARK(BM_AansMerge)->Arg(1)->Arg(3)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AansPickAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AansPickGrowth)
-    ->Args({1000, 60})
-    ->Args({2000, 60})
-    ->Args({1000, 120})
+    ->Args({1000, 60, 0})
+    ->Args({2000, 60, 0})
+    ->Args({1000, 120, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);

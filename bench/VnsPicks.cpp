@@ -176,35 +176,55 @@ void VnsPickAllocations(benchmark::State& state)
     state.counters["largest_bytes"] = static_cast<double>(counted.largest);
 }
 
-// One thread, 300 picks all at one offset: the time per pick, and its ratio to half the offset.
+// One thread, 300 picks all at one offset against 300 picks at half that offset: the two sets
+// run in alternating passes, seven of each, so that a change in the machine's load meets both;
+// the ratio is that of the medians.
+struct OffsetCase {
+    std::shared_ptr<TomoVNS> copy;
+    std::shared_ptr<VNS_Profile_Base> profile;
+    std::vector<VnsPick> picks;
+};
+
+OffsetCase offsetCase(int64_t offset)
+{
+    const auto master = model();
+    OffsetCase c;
+    c.picks = makePicks(300, 99, static_cast<double>(offset));
+    c.copy = master->clone(true);
+    master->threeD_serialize_list_clear();
+    c.copy->analysis_ClearSums(false);
+    c.profile = c.copy->profile_VNS_Create(2);
+    for (const auto& pick : c.picks)
+        vnsPick(*c.copy, c.profile, pick, true);
+    return c;
+}
+
+double perPick(OffsetCase& c)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& pick : c.picks)
+        vnsPick(*c.copy, c.profile, pick, true);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+           static_cast<double>(c.picks.size());
+}
+
 void VnsPickOffset(benchmark::State& state)
 {
-    static std::map<int64_t, double> perPick;
-    const auto master = model();
     const int64_t offset = state.range(0);
-    const auto list = makePicks(300, 99, static_cast<double>(offset));
-    auto copy = master->clone(true);
-    master->threeD_serialize_list_clear();
-    copy->analysis_ClearSums(false);
-    auto profile = copy->profile_VNS_Create(2);
-    for (const auto& pick : list)
-        vnsPick(*copy, profile, pick, true);
+    OffsetCase large = offsetCase(offset);
+    OffsetCase small = offsetCase(offset / 2);
     const double load = load1();
-    std::vector<double> runs;
+    std::vector<double> a, b;
     for (auto _ : state) {
-        for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            for (const auto& pick : list)
-                vnsPick(*copy, profile, pick, true);
-            runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        for (int run = 0; run < 7; ++run) {
+            a.push_back(perPick(large));
+            b.push_back(perPick(small));
         }
-        state.SetIterationTime(median(runs));
+        state.SetIterationTime(median(a) * static_cast<double>(large.picks.size()));
     }
-    const double each = median(runs) / static_cast<double>(list.size());
-    perPick[offset] = each;
-    state.counters["us_per_pick"] = 1e6 * each;
-    if (perPick.count(offset / 2))
-        state.counters["ratio_to_half_offset"] = each / perPick[offset / 2];
+    state.counters["us_per_pick"] = 1e6 * median(a);
+    state.counters["us_per_pick_half"] = 1e6 * median(b);
+    state.counters["ratio_to_half_offset"] = median(a) / median(b);
     state.counters["load1"] = load;
 }
 
@@ -290,7 +310,7 @@ BENCHMARK(VnsPickPass)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(VnsPickAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(VnsPickOffset)->Arg(500)->Arg(1000)->Arg(1500)->Arg(2000)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(VnsPickOffset)->Arg(1000)->Arg(2000)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(VnsFireShotPeer)
     ->Args({300, 31, 1})
     ->Args({300, 31, 0})
