@@ -1,6 +1,7 @@
 #include "AansFixture.h"
 #include "CountingAllocator.h"
 
+#include "AANS/AANS_Column.h"
 #include "AANS/AANS_Profile.h"
 #include "Shared/Array_Float_2D.h"
 
@@ -8,6 +9,8 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -63,4 +66,46 @@ TEST(AansPickPass, APickAllocatesNothingOnceTheProfileHasItsSize)
     EXPECT_GT(summed, 30) << "the picks must reach the sums";
     EXPECT_EQ(counted.large, 0) << "largest " << counted.largest;
     EXPECT_EQ(counted.count, 0) << "largest " << counted.largest;
+}
+
+// A column's values are refilled in place, yet after each fill they are exactly the model's
+// grids of that fill: a grid added between fills appears, a removed one goes, the others take
+// the new values.
+TEST(AansPickPass, ColumnValuesFollowTheGridsFromFillToFill)
+{
+    TempDir dir;
+    auto m = newAans(dir, aansGrid(10, 10, 50), 20, 500, 10, 450);
+    m->threeD_Get("Slowness")->clear(0.5f);
+    auto p = m->profile_create(true);
+    auto names = [&] {
+        std::vector<std::string> held;
+        for (const auto& [name, value] : p->ColumnList[0]->Values)
+            held.push_back(name);
+        return held;
+    };
+    auto grids = [&] {
+        std::vector<std::string> held;
+        for (const auto& [name, g] : m->m_grids)
+            if (g)
+                held.push_back(name);
+        return held;
+    };
+    m->profile_populate(p, 100, 100, 300, 120, false, false);
+    ASSERT_TRUE(p->Valid);
+    EXPECT_EQ(names(), grids());
+
+    auto extra = Array_Float_2D::instance(10, 10);
+    extra->clear(7.0f);
+    m->grid_put("AAA_Extra", extra);
+    m->grid_put("zzz_Extra", extra);
+    m->profile_populate(p, 100, 100, 300, 120, false, false);
+    EXPECT_EQ(names(), grids());
+    EXPECT_FLOAT_EQ(p->ColumnList[0]->Values["zzz_Extra"], 7.0f);
+
+    extra->clear(3.0f);
+    m->grid_remove("AAA_Extra");
+    m->profile_populate(p, 100, 100, 300, 120, false, false);
+    EXPECT_EQ(names(), grids());
+    EXPECT_FLOAT_EQ(p->ColumnList[0]->Values["zzz_Extra"], 3.0f);
+    EXPECT_EQ(p->ColumnList[0]->Values.count("AAA_Extra"), 0u);
 }
