@@ -3,17 +3,21 @@
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
+#include "Shared/BoundedRunner.h"
 #include "Shared/Polygon.h"
 #include "Shared/Errors.h"
 #include "Shared/Interpolator_EmptyGrid.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
+#include "VNS/VNS_SmoothHorz_Thread.h"
+#include "VNS/VNS_SmoothVert_Thread.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 namespace Velmora {
@@ -580,6 +584,218 @@ void Tools_VNS::update_SetVel_Elev(TomoVNS* model, double elevationTop, double v
             }
             first = false;
         }
+}
+
+} // namespace Velmora
+
+namespace Velmora {
+
+// ---- smoothing ----------------------------------------------------------------------------------
+
+namespace {
+
+// Whether node (i, j) is left out by the polygon test of the window edits.
+bool outsideSelection(TomoVNS* model, bool insidePolygon, const std::shared_ptr<Polygon>& polygon, int32_t i,
+                      int32_t j)
+{
+    if (!insidePolygon || !polygon)
+        return false;
+    const auto& grid = model->m_modelGrid;
+    return !polygon->contains(grid->nodeX(i, j), grid->nodeY(i, j));
+}
+
+void smoothHorz(TomoVNS* model, int radiusSurface, int radiusMin, const std::string& name,
+                const std::string* weightName)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    std::shared_ptr<Partial3D_Float> weight;
+    if (weightName)
+        weight = model->threeD_Get(*weightName);
+    else
+        model->threeD_Get("SmoothRadius")->clear(0.0f);
+    // Made before the workers start, so they only find it.
+    model->threeD_Get(name);
+    const int32_t nz = model->m_nodeCountZ;
+    std::vector<std::unique_ptr<VNS_SmoothHorz_Thread>> workers;
+    workers.reserve(static_cast<size_t>(std::max(nz, 0)));
+    for (int32_t k = 0; k < nz; ++k) {
+        workers.push_back(std::make_unique<VNS_SmoothHorz_Thread>(k, model, name, radiusSurface, radiusMin));
+        if (weight)
+            workers.back()->m_weight = weight->m_pData;
+    }
+    BoundedRunner::run(nz, [&](int32_t k) {
+        if (weight)
+            workers[static_cast<size_t>(k)]->run_weight();
+        else
+            workers[static_cast<size_t>(k)]->run();
+    });
+}
+
+void smoothVert(TomoVNS* model, const std::string& name, const std::string* weightName, int radiusV, int radiusH,
+                float strength)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    Tools_VNS::checkCoverageArrayConsistency(model);
+    if (weightName)
+        Tools_VNS::checkCoverageArrayConsistency(model);
+    const auto array = model->threeD_Get(name);
+    const auto source = array->clone();
+    std::shared_ptr<Partial3D_Float> weight;
+    if (weightName)
+        weight = model->threeD_Get(*weightName);
+    const int32_t nz = model->m_nodeCountZ;
+    std::vector<std::unique_ptr<VNS_SmoothVert_Thread>> workers;
+    workers.reserve(static_cast<size_t>(std::max(nz, 0)));
+    for (int32_t k = 0; k < nz; ++k) {
+        workers.push_back(std::make_unique<VNS_SmoothVert_Thread>(k, model, name, radiusV, radiusH, strength,
+                                                                  source->m_pData, array->m_pData));
+        if (weight)
+            workers.back()->m_weight = weight->m_pData;
+    }
+    BoundedRunner::run(nz, [&](int32_t k) {
+        if (weight)
+            workers[static_cast<size_t>(k)]->run_weight();
+        else
+            workers[static_cast<size_t>(k)]->run();
+    });
+}
+
+} // namespace
+
+void Tools_VNS::update_smooth_horz(TomoVNS* model, int radius, const std::string& name)
+{
+    smoothHorz(model, radius, radius, name, nullptr);
+}
+
+void Tools_VNS::update_smooth_horz(TomoVNS* model, int radiusSurface, int radiusMin, const std::string& name)
+{
+    smoothHorz(model, radiusSurface, radiusMin, name, nullptr);
+}
+
+void Tools_VNS::update_smooth_horz(TomoVNS* model, int radiusSurface, int radiusMin, const std::string& name,
+                                   const std::string& weightName)
+{
+    smoothHorz(model, radiusSurface, radiusMin, name, &weightName);
+}
+
+void Tools_VNS::update_SmoothV(TomoVNS* model, const std::string& name, int radiusV, int radiusH, float strength)
+{
+    smoothVert(model, name, nullptr, radiusV, radiusH, strength);
+}
+
+void Tools_VNS::update_SmoothV_Weight(TomoVNS* model, const std::string& name, const std::string& weightName,
+                                      int radiusV, float strength)
+{
+    smoothVert(model, name, &weightName, radiusV, 1, strength);
+}
+
+void Tools_VNS::update_SmoothH(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
+                               const std::string& name, int topLevel, int radiusTop, int bottomLevel, int radiusBottom)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    if (!polygon)
+        insidePolygon = false;
+    const auto array = model->threeD_Get(name == "Velocity" ? "Slowness" : name);
+    const Cover c = coverOf(model);
+    const int32_t top = std::max(topLevel, 0);
+    const int32_t bottom = std::min(bottomLevel, model->m_nodeCountZ - 1);
+    float f = 0;
+    float g = static_cast<float>(radiusTop + radiusBottom) / 2.0f;
+    if (top < bottom) {
+        f = static_cast<float>(radiusBottom - radiusTop) / static_cast<float>(bottom - top);
+        g = static_cast<float>(radiusTop) - static_cast<float>(top) * f;
+    }
+    const int32_t nx = std::min(c.nx, array->m_length1);
+    const int32_t ny = std::min(c.ny, array->m_length2);
+    const auto usable = [&](int32_t i, int32_t j) { return c.covered(i, j) && array->m_pData[i][j] != nullptr; };
+    if (nx > 0 && ny > 0) {
+        auto layer = Array_Float_2D::instance(nx, ny);
+        for (int32_t L = top; L <= bottom; ++L) {
+            const auto t = static_cast<int32_t>(static_cast<float>(L) * f + g + 0.5f);
+            if (t <= 0)
+                continue;
+            layer->clear(0.0f);
+            for (int32_t i = 0; i < nx; ++i)
+                for (int32_t j = 0; j < ny; ++j)
+                    if (usable(i, j))
+                        layer->m_data[i][j] = array->m_pData[i][j][L];
+            for (int32_t i = 0; i < nx; ++i)
+                for (int32_t j = 0; j < ny; ++j) {
+                    if (outsideSelection(model, insidePolygon, polygon, i, j) || !usable(i, j))
+                        continue;
+                    double sum = 0;
+                    double total = 0;
+                    for (int32_t ii = std::max(i - t, 0); ii <= std::min(i + t, nx - 1); ++ii)
+                        for (int32_t jj = std::max(j - t, 0); jj <= std::min(j + t, ny - 1); ++jj) {
+                            if (!usable(ii, jj))
+                                continue;
+                            const double w = 1.0 / (std::abs(i - ii) + std::abs(j - jj) + 1);
+                            sum += layer->m_data[ii][jj] * w;
+                            total += w;
+                        }
+                    array->m_pData[i][j][L] = static_cast<float>(sum / (1e-12 + total));
+                }
+        }
+    }
+    model->threeD_save();
+}
+
+void Tools_VNS::update_SmoothV(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
+                               const std::string& name, int topLevel, int bottomLevel, int radius, float strength)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    if (!polygon)
+        insidePolygon = false;
+    checkCoverageArrayConsistency(model);
+    const double s = std::clamp(static_cast<double>(strength), 0.05, 20.0);
+    const int32_t nz = model->m_nodeCountZ;
+    const int32_t top = std::max(topLevel, 0);
+    const int32_t bottom = std::min(bottomLevel, nz - 1);
+    const auto array = model->threeD_Get(name == "Velocity" ? "Slowness" : name);
+    const Cover c = coverOf(model);
+    std::vector<float> copy(static_cast<size_t>(std::max(nz, 0)));
+    for (int32_t i = 0; i < std::min(c.nx, array->m_length1); ++i)
+        for (int32_t j = 0; j < std::min(c.ny, array->m_length2); ++j) {
+            float* col = array->m_pData[i][j];
+            if (outsideSelection(model, insidePolygon, polygon, i, j) || !c.covered(i, j) || !col)
+                continue;
+            std::copy(col, col + nz, copy.begin());
+            if (bottom < top)
+                continue;
+            for (int32_t k = top; k <= bottom; ++k) {
+                double sum = 0;
+                double total = 0;
+                for (int32_t kk = std::max(k - radius, 0); kk <= std::min(k + radius, nz - 1); ++kk) {
+                    const double w = s / (std::abs(kk - k) + s);
+                    sum += copy[static_cast<size_t>(kk)] * w;
+                    total += w;
+                }
+                col[k] = static_cast<float>(sum / (1e-10 + total));
+            }
+        }
+    model->threeD_save();
+}
+
+void Tools_VNS::checkCoverageArrayConsistency(TomoVNS* model)
+{
+    if (!model)
+        return;
+    const Cover c = coverOf(model);
+    for (const auto& name : model->threeD_List()) {
+        if (name == "Velocity")
+            continue;
+        const auto a = model->threeD_Get(name);
+        bool bad = false;
+        for (int32_t i = 0; i < c.nx && !bad; ++i)
+            for (int32_t j = 0; j < c.ny && !bad; ++j)
+                bad = c.covered(i, j) != (column(a, i, j) != nullptr);
+        if (bad)
+            std::cout << "Tools_VNS::checkCoverageArrayConsistency ERROR " << name << std::endl;
+    }
 }
 
 } // namespace Velmora

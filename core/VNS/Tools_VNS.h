@@ -37,6 +37,26 @@ public:
                                    const std::string& weightName);
     static void velocity_increase(TomoVNS* model);
 
+    // ---- smoothing ------------------------------------------------------------------------------
+    // Every level smoothed horizontally by its own worker (at most the runner's cap at a time); the
+    // radius is radiusSurface − level, at least radiusMin (1..100) and at most radiusMin + 3.
+    static void update_smooth_horz(TomoVNS* model, int radius, const std::string& name);
+    static void update_smooth_horz(TomoVNS* model, int radiusSurface, int radiusMin, const std::string& name);
+    static void update_smooth_horz(TomoVNS* model, int radiusSurface, int radiusMin, const std::string& name,
+                                   const std::string& weightName);
+    // Three-dimensional smoothing of every level from a copy taken before any level is written.
+    static void update_SmoothV(TomoVNS* model, const std::string& name, int radiusV, int radiusH, float strength);
+    static void update_SmoothV_Weight(TomoVNS* model, const std::string& name, const std::string& weightName,
+                                      int radiusV, float strength);
+    // Single-threaded edits of levels top..bottom, everywhere or inside the polygon ("Velocity"
+    // smooths "Slowness"); both save the arrays.
+    static void update_SmoothH(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
+                               const std::string& name, int topLevel, int radiusTop, int bottomLevel, int radiusBottom);
+    static void update_SmoothV(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
+                               const std::string& name, int topLevel, int bottomLevel, int radius, float strength);
+    // One printed line per stored array whose columns differ from the coverage.
+    static void checkCoverageArrayConsistency(TomoVNS* model);
+
     // ---- layer edits ----------------------------------------------------------------------------
     // Values linear in the level index over top..bottom ("Velocity" edits "Slowness" from
     // velocities), everywhere or inside the polygon; saves the arrays.
