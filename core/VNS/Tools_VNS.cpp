@@ -4,12 +4,16 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/BoundedRunner.h"
+#include "Shared/Buffer.h"
 #include "Shared/Polygon.h"
 #include "Shared/Errors.h"
 #include "Shared/Interpolator_EmptyGrid.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Partial3D_Float.h"
+#include "Shared/Table.h"
 #include "VNS/TomoVNS.h"
+#include "VNS/VNS_InterpolateUsingGrid_Thread.h"
+#include "VNS/VNS_PolygonEditThread.h"
 #include "VNS/VNS_SmoothHorz_Thread.h"
 #include "VNS/VNS_SmoothVert_Thread.h"
 
@@ -796,6 +800,249 @@ void Tools_VNS::checkCoverageArrayConsistency(TomoVNS* model)
         if (bad)
             std::cout << "Tools_VNS::checkCoverageArrayConsistency ERROR " << name << std::endl;
     }
+}
+
+} // namespace Velmora
+
+namespace Velmora {
+
+// ---- inversion sharpening, polygon edit -----------------------------------------------------------
+
+void Tools_VNS::update_encrispen(TomoVNS* model, float factor)
+{
+    if (!model)
+        return;
+    const Cover c = coverOf(model);
+    const auto slowness = model->threeD_Get("Slowness");
+    const auto delta = model->threeD_Get("Delta");
+    delta->clear(0.0f);
+    const int32_t nz = model->m_nodeCountZ;
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            float* s = column(slowness, i, j);
+            float* d = column(delta, i, j);
+            if (!c.covered(i, j) || !s || !d)
+                continue;
+            if (!std::isfinite(s[0]))
+                s[0] = 0.5f;
+            for (int32_t k = 1; k < nz; ++k) {
+                float vk = 1000.0f / s[k];
+                const float vp = 1000.0f / s[k - 1];
+                if (!std::isfinite(vk))
+                    vk = vp;
+                d[k] = vk - vp;
+            }
+        }
+    update_smooth_horz(model, 10, "Delta");
+    std::vector<float> copy(static_cast<size_t>(std::max(nz, 0)));
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            float* s = column(slowness, i, j);
+            const float* d = column(delta, i, j);
+            if (!c.covered(i, j) || !s || !d)
+                continue;
+            std::copy(s, s + nz, copy.begin());
+            for (int32_t k = 1; k < nz; ++k) {
+                if (!(d[k] < 0))
+                    continue;
+                const float vn = factor * d[k] + 1000.0f / copy[static_cast<size_t>(k - 1)];
+                s[k] = vn > 1000.0f ? 1000.0f / vn : 1.0f;
+            }
+        }
+}
+
+void Tools_VNS::update_PolygonEdit(TomoVNS* model, bool inside, bool outside, std::shared_ptr<Polygon> polygon,
+                                   const std::string& name, int topLevel, int bottomLevel)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    if (!polygon) {
+        std::cout << "Tools_VNS::update_PolygonEdit no polygon defined: nothing changed" << std::endl;
+        return;
+    }
+    const std::string arrayName = name == "Velocity" ? "Slowness" : name;
+    const int32_t top = std::max(topLevel, 0);
+    const int32_t bottom = std::min(bottomLevel, model->m_nodeCountZ - 1);
+    std::cout << "Tools_VNS::update_PolygonEdit " << " name " << arrayName << std::endl;
+    model->threeD_Get(arrayName);
+    std::vector<std::unique_ptr<VNS_PolygonEditThread>> workers;
+    for (int32_t L = top; L <= bottom; ++L) {
+        // Each worker tests its own copy: the polygon keeps its test state in the object.
+        auto buffer = Buffer::instance(1000);
+        polygon->serialize(buffer);
+        buffer->m_position = 0;
+        workers.push_back(std::make_unique<VNS_PolygonEditThread>(L, model, arrayName, inside, outside,
+                                                                  std::make_shared<Polygon>(buffer)));
+    }
+    BoundedRunner::run(static_cast<int32_t>(workers.size()),
+                       [&](int32_t n) { workers[static_cast<size_t>(n)]->run(); });
+    model->threeD_save();
+}
+
+// ---- residual correction ----------------------------------------------------------------------------
+
+void Tools_VNS::update_ComputeHiFreq(TomoVNS* model, int levels, int /*method*/, float /*value1*/,
+                                     float /*value2*/, bool /*flag*/)
+{
+    if (!model || !model->m_modelGrid || !model->m_shotTable || !model->m_stationTable)
+        return;
+    if (!model->m_shotTable->column_exists("VNS_Residual"))
+        return;
+    const int32_t n = std::min(std::max(levels, 2), model->m_nodeCountZ - 1);
+    if (n < 1)
+        return;
+    const auto& grid = model->m_modelGrid;
+    const int32_t gx = grid->m_nodeCountX;
+    const int32_t gy = grid->m_nodeCountY;
+    std::vector<std::unique_ptr<Interpolator_EmptyGrid>> grids;
+    for (int32_t c = 0; c <= n; ++c) {
+        grids.push_back(std::make_unique<Interpolator_EmptyGrid>(gx, gy));
+        grids.back()->clear();
+    }
+    const auto slowness = model->threeD_Get("Slowness");
+    const auto nodeZ = model->threeD_Get("NodeZ");
+
+    int64_t contributions = 0;
+    for (const auto& table : {model->m_stationTable, model->m_shotTable}) {
+        const auto ce = table->column_index("Easting", 6);
+        const auto cn = table->column_index("Northing", 6);
+        const auto cr = table->column_index("VNS_Residual", 6);
+        if (ce < 0 || cn < 0 || cr < 0)
+            continue;
+        for (uint64_t r = 0; r < table->row_count(); ++r) {
+            const double E = table->getDouble(r, static_cast<size_t>(ce));
+            const double N = table->getDouble(r, static_cast<size_t>(cn));
+            double R = table->getDouble(r, static_cast<size_t>(cr));
+            grid->setWorldCoords(E, N);
+            if (!grid->m_inside)
+                continue;
+            R = std::clamp(R, -25.0, 25.0);
+            for (int corner = 0; corner < 4; ++corner) {
+                const int32_t i = grid->m_cornerIndexX[corner];
+                const int32_t j = grid->m_cornerIndexY[corner];
+                const float wx = std::max(0.1f, grid->m_cornerWeightX[corner]);
+                const float wy = std::max(0.1f, grid->m_cornerWeightY[corner]);
+                const float* s = column(slowness, i, j);
+                const float* z = column(nodeZ, i, j);
+                if (!s || !z)
+                    continue;
+                double tt = 0;
+                for (int32_t l = 1; l <= n; ++l)
+                    tt += 0.5 * (static_cast<double>(s[l - 1]) + s[l]) * std::fabs(static_cast<double>(z[l - 1]) - z[l]);
+                // A column without vertical time gives no ratio (0 / 0).
+                if (!(tt > 0) || !std::isfinite(tt))
+                    continue;
+                const double better = std::min(1.4 * tt, std::max(0.75 * tt, tt + R));
+                const double ratio = tt / better;
+                for (auto& g : grids)
+                    g->add(i, j, static_cast<float>(1000 * ratio), wx * wy);
+                if (contributions % 200 == 0 && corner == 0)
+                    std::cout << " tt " << tt << " better_tt " << better << " change " << ratio << " resid " << R
+                              << std::endl;
+                ++contributions;
+            }
+        }
+    }
+
+    // Without any ratio the empty grids hold 0, which would zero the slowness: leave it.
+    if (contributions > 0) {
+        std::vector<std::shared_ptr<Array_Float_2D>> finished(static_cast<size_t>(n + 1));
+        BoundedRunner::run(n + 1, [&](int32_t c) {
+            grids[static_cast<size_t>(c)]->m_defaultRadius = 3;
+            grids[static_cast<size_t>(c)]->m_defaultUseWeights = true;
+            grids[static_cast<size_t>(c)]->finish_defaults();
+            finished[static_cast<size_t>(c)] = grids[static_cast<size_t>(c)]->m_values;
+        });
+        std::vector<std::shared_ptr<Array_Float_2D>> scale(static_cast<size_t>(n + 1));
+        for (int32_t c = 0; c <= n; ++c) {
+            auto copy = finished[static_cast<size_t>(c)]->clone();
+            copy->smooth(2);
+            const float f = 1.5f - 1.3f * static_cast<float>(c) / static_cast<float>(n);
+            for (int32_t i = 0; i < copy->m_length1; ++i)
+                for (int32_t j = 0; j < copy->m_length2; ++j)
+                    copy->m_data[i][j] = 1000.0f + (copy->m_data[i][j] - 1000.0f) * f;
+            scale[static_cast<size_t>(c)] = copy;
+        }
+        const auto resid = model->grid_get("ResidChange");
+        const auto& level0 = finished[0];
+        for (int32_t i = 0; i < gx; ++i)
+            for (int32_t j = 0; j < gy; ++j) {
+                if (i < resid->m_length1 && j < resid->m_length2 && i < level0->m_length1 && j < level0->m_length2)
+                    resid->m_data[i][j] = level0->m_data[i][j];
+                if (!slowness->valid(i, j) || !nodeZ->valid(i, j))
+                    continue;
+                for (int32_t k = 0; k <= n; ++k) {
+                    const auto& sc = scale[static_cast<size_t>(k)];
+                    if (i < sc->m_length1 && j < sc->m_length2)
+                        slowness->put(i, j, k, slowness->get(i, j, k) * sc->m_data[i][j] * 0.001f);
+                }
+            }
+        resid->m_rangeStale = true;
+    }
+    model->threeD_save();
+    model->save_base();
+}
+
+// ---- grid-guided interpolation ----------------------------------------------------------------------
+
+void Tools_VNS::update_InterpolateUsingGrid(TomoVNS* model, const std::string& name, const std::string& gridName,
+                                            bool /*unusedFlag*/, bool flatten)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    if (name == "Velocity" || model->m_threeD.find(name) == model->m_threeD.end()) {
+        std::cout << "Tools_VNS::update_InterpolateUsingGrid bad name " << name << std::endl;
+        return;
+    }
+    if (!model->grid_exists(gridName)) {
+        std::cout << "Tools_VNS::update_InterpolateUsingGrid bad interpName " << gridName << std::endl;
+        return;
+    }
+    // Made here so that the workers only find them.
+    for (const char* made : {"Count", "Change", "Error", "InterpolationMethod"})
+        model->threeD_Get(made);
+    const int32_t nz = model->m_nodeCountZ;
+    std::vector<std::unique_ptr<VNS_InterpolateUsingGrid_Thread>> workers;
+    for (int32_t L = 0; L < nz; ++L)
+        workers.push_back(std::make_unique<VNS_InterpolateUsingGrid_Thread>(L, model, name, gridName, flatten));
+    BoundedRunner::run(nz, [&](int32_t L) { workers[static_cast<size_t>(L)]->run(); });
+}
+
+void Tools_VNS::computeAverage(TomoVNS* model, const std::string& name, const std::string& weightName, int topLevel,
+                               int bottomLevel)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    if (model->m_threeD.find(name) == model->m_threeD.end() ||
+        model->m_threeD.find(weightName) == model->m_threeD.end())
+        return;
+    const int32_t top = std::max(topLevel, 0);
+    const int32_t bottom = std::min(bottomLevel, model->m_nodeCountZ - 1);
+    if (!(bottom > top))
+        return;
+    const Cover c = coverOf(model);
+    const auto a = model->threeD_Get(name);
+    const auto w = model->threeD_Get(weightName);
+    Interpolator_EmptyGrid gather(c.nx, c.ny);
+    gather.clear();
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            const float* ac = column(a, i, j);
+            const float* wc = column(w, i, j);
+            if (!c.covered(i, j) || !ac || !wc)
+                continue;
+            float wsum = 1e-10f;
+            float sum = 0;
+            for (int32_t k = top; k <= bottom; ++k) {
+                wsum += wc[k];
+                sum += ac[k] * wc[k];
+            }
+            if (wsum >= 1)
+                gather.add(i, j, sum / wsum, wsum);
+        }
+    const std::string label =
+        "AVG_" + name + "_L_" + std::to_string(top + 1) + "_TO_" + std::to_string(bottom + 1);
+    model->grid_put(label, gather.finish(15, true));
 }
 
 } // namespace Velmora

@@ -35,6 +35,8 @@ public:
     static void update_forceIncrease(TomoVNS* model, float factor, int firstLevel);
     static void update_clipOnPlane(TomoVNS* model, double percent, const std::string& name,
                                    const std::string& weightName);
+    // Damps decreases of velocity with depth toward the velocity of the level above.
+    static void update_encrispen(TomoVNS* model, float factor);
     static void velocity_increase(TomoVNS* model);
 
     // ---- smoothing ------------------------------------------------------------------------------
@@ -57,7 +59,12 @@ public:
     // One printed line per stored array whose columns differ from the coverage.
     static void checkCoverageArrayConsistency(TomoVNS* model);
 
-    // ---- layer edits ----------------------------------------------------------------------------
+    // ---- polygon and layer edits ----------------------------------------------------------------------------
+    // Rebuilds the edited side of the polygon on levels top..bottom from the other side, one
+    // worker per level with its own polygon and grid copies; saves the arrays. Without a polygon
+    // it prints one line and changes nothing.
+    static void update_PolygonEdit(TomoVNS* model, bool inside, bool outside, std::shared_ptr<Polygon> polygon,
+                                   const std::string& name, int topLevel, int bottomLevel);
     // Values linear in the level index over top..bottom ("Velocity" edits "Slowness" from
     // velocities), everywhere or inside the polygon; saves the arrays.
     static void update_SetLayer(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
@@ -70,6 +77,19 @@ public:
     // elevations are refused.
     static void update_SetVel_Elev(TomoVNS* model, double elevationTop, double velocityTop, double elevationBottom,
                                    double velocityBottom);
+
+    // ---- residual correction and grid-guided interpolation --------------------------------------
+    // Scales the slowness of levels 0..n (n = levels limited to 2..nodeCountZ − 1) by the gridded
+    // ratio of the vertical time to that time plus the stored shot and station residuals; stores
+    // the level-0 ratio grid as "ResidChange" and saves. The last four arguments are not used.
+    static void update_ComputeHiFreq(TomoVNS* model, int levels, int method, float value1, float value2, bool flag);
+    // Per level, replaces the values at nodes the selection grid marks or the rays sample little by
+    // values interpolated from the well-sampled nodes; does not save.
+    static void update_InterpolateUsingGrid(TomoVNS* model, const std::string& name, const std::string& gridName,
+                                            bool unusedFlag, bool flatten);
+    // The weighted mean of levels top..bottom as the grid "AVG_<name>_L_<top+1>_TO_<bottom+1>".
+    static void computeAverage(TomoVNS* model, const std::string& name, const std::string& weightName, int topLevel,
+                               int bottomLevel);
 };
 
 } // namespace Velmora

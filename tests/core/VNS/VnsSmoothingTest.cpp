@@ -1,5 +1,6 @@
 #include "VNS/Tools_VNS.h"
 
+#include "Shared/Array_Float_2D.h"
 #include "Shared/BoundedRunner.h"
 #include "Shared/Partial3D_Float.h"
 #include "Shared/Polygon.h"
@@ -212,6 +213,13 @@ TEST(VnsSmoothing, SameBytesForEveryThreadCap)
             Tools_VNS::update_smooth_horz(m.get(), 4, 1, "Slowness");
             Tools_VNS::update_SmoothV(m.get(), "Slowness", 1, 1, 0.2f);
             Tools_VNS::update_SmoothV_Weight(m.get(), "Slowness", "Count", 2, 1.0f);
+            auto polygon = std::make_shared<Polygon>();
+            for (auto [x, y] : {std::pair{25.0, 15.0}, {75.0, 15.0}, {75.0, 55.0}, {25.0, 55.0}})
+                polygon->add(x, y);
+            Tools_VNS::update_PolygonEdit(m.get(), true, false, polygon, "Slowness", 0, 63);
+            auto selection = m->grid_get("InterpolationLevel");
+            selection->m_data[6][6] = 1;
+            Tools_VNS::update_InterpolateUsingGrid(m.get(), "Slowness", "InterpolationLevel", true, false);
         });
         results.push_back(bytesOf(m->threeD_Get("Slowness")));
     }
