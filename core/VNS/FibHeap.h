@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace Velmora {
@@ -31,18 +33,15 @@ public:
     FibHeap() = default;
     FibHeap(const FibHeap&) = delete;
     FibHeap& operator=(const FibHeap&) = delete;
-    ~FibHeap()
-    {
-        if (Min)
-            delete_fibnodes(Min);
-    }
+    // Every node, in the heap or on the free list, lives in one of the heap's blocks.
+    ~FibHeap() = default;
 
     bool empty() const { return Min == nullptr; }
 
     // Inserts a copy of the vertex; the vertex (and its copy) then refer to the new node.
     FibNode* insert(T& vertex)
     {
-        FibNode* x = new FibNode();
+        FibNode* x = allocate();
         vertex.HeapHandle = x;
         x->Item = vertex;
         if (!Min) {
@@ -66,8 +65,8 @@ public:
         if (!z)
             return T{};
         if (z->Child) {
-            std::vector<FibNode*> children;
-            children.reserve(static_cast<size_t>(z->Degree));
+            std::vector<FibNode*>& children = m_children;
+            children.clear();
             FibNode* c = z->Child;
             for (int32_t n = 0; n < z->Degree; ++n) {
                 children.push_back(c);
@@ -89,7 +88,7 @@ public:
         }
         --Count;
         T result = z->Item;
-        delete z;
+        release(z);
         return result;
     }
 
@@ -141,11 +140,38 @@ public:
                 delete_fibnodes(n->Child);
             if (n == Min)
                 Min = nullptr;
-            delete n;
+            release(n);
         }
     }
 
 private:
+    // Nodes come from blocks the heap owns and go back to its free list when they leave the
+    // heap: one allocation per block instead of one per insert. A node handed out is reset.
+    FibNode* allocate()
+    {
+        if (m_free.empty()) {
+            const size_t size = m_blocks.empty() ? 256 : std::min<size_t>(65536, 2 * m_blockSize);
+            m_blocks.push_back(std::make_unique<FibNode[]>(size));
+            m_blockSize = size;
+            for (size_t n = size; n-- > 0;)
+                m_free.push_back(&m_blocks.back()[n]);
+        }
+        FibNode* x = m_free.back();
+        m_free.pop_back();
+        *x = FibNode();
+        return x;
+    }
+
+    void release(FibNode* x) { m_free.push_back(x); }
+
+    std::vector<std::unique_ptr<FibNode[]>> m_blocks;
+    std::vector<FibNode*> m_free;
+    size_t m_blockSize = 0;
+    // Scratch of consolidate, kept between calls.
+    std::vector<FibNode*> m_table;
+    std::vector<FibNode*> m_roots;
+    std::vector<FibNode*> m_children;
+
     // Puts x into the ring of `at`, immediately to its left.
     static void spliceLeftOf(FibNode* at, FibNode* x)
     {
@@ -202,9 +228,11 @@ private:
     {
         constexpr double lnPhi = 0.48121182505960347;
         const int32_t d0 = static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / lnPhi)) + 2;
-        std::vector<FibNode*> table(static_cast<size_t>(d0 > 1 ? d0 : 1), nullptr);
+        std::vector<FibNode*>& table = m_table;
+        table.assign(static_cast<size_t>(d0 > 1 ? d0 : 1), nullptr);
 
-        std::vector<FibNode*> roots;
+        std::vector<FibNode*>& roots = m_roots;
+        roots.clear();
         FibNode* w = Min;
         do {
             roots.push_back(w);
