@@ -171,6 +171,7 @@ private:
     std::vector<FibNode*> m_table;
     std::vector<FibNode*> m_roots;
     std::vector<FibNode*> m_children;
+    std::vector<int32_t> m_tableSizes;
 
     // Puts x into the ring of `at`, immediately to its left.
     static void spliceLeftOf(FibNode* at, FibNode* x)
@@ -224,10 +225,24 @@ private:
         y->Mark = false;
     }
 
-    void consolidate(int32_t n)
+    // floor(ln n / ln phi) + 2, computed once per node count and remembered.
+    int32_t tableSize(int32_t n)
     {
         constexpr double lnPhi = 0.48121182505960347;
-        const int32_t d0 = static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / lnPhi)) + 2;
+        if (n < 0)
+            return static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / lnPhi)) + 2;
+        const auto at = static_cast<size_t>(n);
+        if (at >= m_tableSizes.size())
+            m_tableSizes.resize(std::max(at + 1, 2 * m_tableSizes.size()), 0);
+        int32_t& d = m_tableSizes[at];
+        if (d == 0)
+            d = static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / lnPhi)) + 2;
+        return d;
+    }
+
+    void consolidate(int32_t n)
+    {
+        const int32_t d0 = tableSize(n);
         std::vector<FibNode*>& table = m_table;
         table.assign(static_cast<size_t>(d0 > 1 ? d0 : 1), nullptr);
 

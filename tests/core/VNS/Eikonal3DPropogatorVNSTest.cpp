@@ -278,3 +278,42 @@ TEST(Eikonal3DPropogatorVNS, TiesTakeThePlusSideAndTheNodeBelow)
         EXPECT_GT(std::fabs(c.tie - c.minus), 1e-3) << c.axis;
     }
 }
+
+TEST(Eikonal3DPropogatorVNS, NearestLinksMatchTheWalkDownEachColumn)
+{
+    // Columns offset and unevenly spaced (the bisection), one with nearly equal elevations and
+    // one that rises again (the walk): every link is the node the walk down the column finds.
+    Block b(5, 4, 30, [](double) { return 1.0f; });
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float at = 3.7f * static_cast<float>((i * 5 + j * 3) % 7);
+            for (int k = 0; k < 30; ++k) {
+                b.z[b.index(i, j, k)] = at;
+                at -= 2.0f + static_cast<float>((i + 2 * j + 3 * k) % 9);
+            }
+        }
+    for (int k = 0; k < 30; ++k)
+        b.z[b.index(2, 2, k)] = 1000.0f - 1e-4f * static_cast<float>(k);
+    b.z[b.index(3, 1, 12)] = b.z[b.index(3, 1, 8)];
+    Eikonal3DPropogatorVNS solver;
+    ASSERT_TRUE(b.fire(solver, 1, 1, 0));
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 30; ++k) {
+                const Vertex& v = solver.m_grid[i][j][k];
+                const float z = b.z[b.index(i, j, k)];
+                const auto walk = [&](int ci, int cj) { return Eikonal3DPropogatorVNS::nearestNode(&b.z[b.index(ci, cj, 0)], 30, z); };
+                if (i > 0) {
+                    ASSERT_EQ(v.NearIm, walk(i - 1, j)) << i << " " << j << " " << k;
+                }
+                if (i < 4) {
+                    ASSERT_EQ(v.NearIp, walk(i + 1, j)) << i << " " << j << " " << k;
+                }
+                if (j > 0) {
+                    ASSERT_EQ(v.NearJm, walk(i, j - 1)) << i << " " << j << " " << k;
+                }
+                if (j < 3) {
+                    ASSERT_EQ(v.NearJp, walk(i, j + 1)) << i << " " << j << " " << k;
+                }
+            }
+}
