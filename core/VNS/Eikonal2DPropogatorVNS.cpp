@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+
+// Heap nodes keep only the time and the indices of a trial vertex.
+static_assert(std::is_same_v<decltype(Velmora::FibHeap<Velmora::Vertex>::FibNode::Item), Velmora::Vertex::HeapKey>);
 
 namespace Velmora {
 
@@ -159,7 +163,7 @@ void Eikonal2DPropogatorVNS::Initialize(float** slowness, float shotElevation)
 void Eikonal2DPropogatorVNS::MainLoop()
 {
     while (!Heap.empty()) {
-        const Vertex item = Heap.extractMin();
+        const auto item = Heap.extractMin();
         ++IterationCount;
         Vertex& v = Vertices[static_cast<size_t>(item.Column)][static_cast<size_t>(item.Row)];
         v.HeapHandle = nullptr;

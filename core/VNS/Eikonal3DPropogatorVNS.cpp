@@ -6,7 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+// Heap nodes keep only the time and the indices of a trial vertex.
+static_assert(std::is_same_v<decltype(Velmora::FibHeap<Vertex>::FibNode::Item), Vertex::HeapKey>);
 
 namespace {
 const char* const kSource = "VNS/eikonal3DVNS";
@@ -281,7 +285,7 @@ void Eikonal3DPropogatorVNS::MainLoop()
     m_freezeCounter = 0;
     while (!m_heap.empty()) {
         ++m_freezeCounter;
-        const Vertex item = m_heap.extractMin();
+        const auto item = m_heap.extractMin();
         Vertex& v = m_grid[item.i][item.j][item.k];
         v.HeapHandle = nullptr;
         m_T[v.i][v.j][v.k] = static_cast<float>(v.Time);

@@ -5,9 +5,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace Velmora {
+
+// What a heap node keeps of a vertex: the vertex's own `HeapKey` (its time and indices, all the
+// solvers read back) when it declares one, else the whole vertex.
+template <typename T, typename = void>
+struct FibHeapItem {
+    using type = T;
+};
+template <typename T>
+struct FibHeapItem<T, std::void_t<typename T::HeapKey>> {
+    using type = typename T::HeapKey;
+};
 
 // Priority queue of the fast-marching solvers: trial vertices ordered by their `Time`, with
 // constant-time insert and decrease-key. The splice positions, the strict comparisons and the
@@ -18,7 +30,7 @@ template <typename T>
 class FibHeap {
 public:
     struct FibNode {
-        T Item{};
+        typename FibHeapItem<T>::type Item{};
         bool Mark = false;
         FibNode* Parent = nullptr;
         FibNode* Left = nullptr;
@@ -43,7 +55,7 @@ public:
     {
         FibNode* x = allocate();
         vertex.HeapHandle = x;
-        x->Item = vertex;
+        assign(x, vertex);
         if (!Min) {
             x->Left = x;
             x->Right = x;
@@ -57,13 +69,13 @@ public:
         return x;
     }
 
-    // Removes the node with the smallest time and returns its vertex copy; an empty heap gives
-    // a default vertex.
-    T extractMin()
+    // Removes the node with the smallest time and returns what the node kept of its vertex; an
+    // empty heap gives a default item.
+    auto extractMin() -> typename FibHeapItem<T>::type
     {
         FibNode* z = Min;
         if (!z)
-            return T{};
+            return {};
         if (z->Child) {
             std::vector<FibNode*>& children = m_children;
             children.clear();
@@ -87,7 +99,7 @@ public:
             consolidate(Count);
         }
         --Count;
-        T result = z->Item;
+        const auto result = z->Item;
         release(z);
         return result;
     }
@@ -102,8 +114,7 @@ public:
             std::fflush(stdout);
             return;
         }
-        x->Item = vertex;
-        x->Item.HeapHandle = x;
+        assign(x, vertex);
         FibNode* y = x->Parent;
         if (y && y->Item.Time > vertex.Time) {
             cut(x, y);
@@ -145,6 +156,17 @@ public:
     }
 
 private:
+    // The node's copy of the vertex; a whole-vertex copy names its own node.
+    static void assign(FibNode* x, const T& vertex)
+    {
+        if constexpr (std::is_same_v<typename FibHeapItem<T>::type, T>) {
+            x->Item = vertex;
+            x->Item.HeapHandle = x;
+        } else {
+            x->Item = typename FibHeapItem<T>::type(vertex);
+        }
+    }
+
     // Nodes come from blocks the heap owns and go back to its free list when they leave the
     // heap: one allocation per block instead of one per insert. A node handed out is reset.
     FibNode* allocate()
