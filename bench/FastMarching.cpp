@@ -105,14 +105,24 @@ struct PeerResult {
     std::vector<double> times[2];
 };
 
+// The exchange folder of this run, removed with what is left in it when the program ends.
+struct WorkFolder {
+    std::filesystem::path path;
+    WorkFolder() : path(std::filesystem::temp_directory_path() / ("quandor_fmm_" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(path);
+    }
+    ~WorkFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 std::filesystem::path workFolder()
 {
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::temp_directory_path() / ("quandor_fmm_" + std::to_string(getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return folder;
+    static const WorkFolder folder;
+    return folder.path;
 }
 
 // Runs the peer on the speed grid (C order, `shape`) with the source at `source`.
@@ -145,9 +155,12 @@ PeerResult runPeer(const std::string& key, const std::vector<double>& speed, con
         return r;
     }
     for (int o = 0; o < 2; ++o) {
-        std::ifstream in(prefix + "_order" + std::to_string(o + 1) + ".bin", std::ios::binary);
+        const std::string file = prefix + "_order" + std::to_string(o + 1) + ".bin";
+        std::ifstream in(file, std::ios::binary);
         r.times[o].resize(speed.size());
         in.read(reinterpret_cast<char*>(r.times[o].data()), static_cast<std::streamsize>(speed.size() * sizeof(double)));
+        in.close();
+        std::filesystem::remove(file);
         if (!in) {
             std::fprintf(stderr, "FastMarching: the peer's times are short; no comparison\n");
             return r;
