@@ -1655,31 +1655,31 @@ void Program_Merge::geometry_unkill(bool shot)
     emit signal_database_modified();
 }
 
-void Program_Merge::geometry_flip_shot_polarity(int64_t id)
+bool Program_Merge::geometry_flip_polarity(const std::shared_ptr<Table>& table, int64_t id)
 {
-    auto table = geometry_Shot();
     const int64_t row = rowRebuildWhenStale(table, id);
     if (row < 0)
-        return;
+        return false;
     // A missing column starts at the normal polarity, so that the first flip reverses it.
     table->polarity_confirm_exists();
     const auto column = static_cast<size_t>(table->column_index("Polarity", IColumn::TypeInt32));
     table->putInt32(static_cast<size_t>(row), column, -table->getInt32(static_cast<size_t>(row), column));
     geometry_tableColumnSave(table, "Polarity");
+    return true;
+}
+
+void Program_Merge::geometry_flip_shot_polarity(int64_t id)
+{
+    if (!geometry_flip_polarity(geometry_Shot(), id))
+        return;
     emit signal_shot_polarity_flipped(id);
     geom_update_all_models();
 }
 
 void Program_Merge::geometry_flip_station_polarity(int64_t id)
 {
-    auto table = geometry_Station();
-    const int64_t row = rowRebuildWhenStale(table, id);
-    if (row < 0)
+    if (!geometry_flip_polarity(geometry_Station(), id))
         return;
-    table->polarity_confirm_exists();
-    const auto column = static_cast<size_t>(table->column_index("Polarity", IColumn::TypeInt32));
-    table->putInt32(static_cast<size_t>(row), column, -table->getInt32(static_cast<size_t>(row), column));
-    geometry_tableColumnSave(table, "Polarity");
     geom_update_all_models();
     emit signal_station_polarity_flipped(id);
 }
