@@ -70,7 +70,7 @@ struct JobMerge {
         const std::string dataset = root + "/Datasets/A";
         std::filesystem::create_directories(root + "/Datasets");
         capture([&] {
-            SeismicDatasetBuilder b(dataset, "Shot", "Meters", false);
+            SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
             for (int s = 0; s < shots; ++s) {
                 const int n = samplesOf ? samplesOf(s) : samples;
                 b.add_gather(jobShotGather(s, n > 0 ? traces : 0, n > 0 ? n : samples));
