@@ -15,9 +15,10 @@
 #include "Shared/QuandorFileSystem.h"
 #include "Shared/Table.h"
 
+#include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <thread>
-#include <chrono>
 
 namespace Velmora {
 
@@ -86,14 +87,14 @@ void ExecuteFlow_Shot::run()
     auto orderTable = m_merge->geometry_OrderTable();
     m_orderTableName = orderTable ? orderTable->name() : std::string(m_merge->m_orderPrimary == "Station" ? "Station" : "Shot");
     const int64_t rows = orderTable ? static_cast<int64_t>(orderTable->row_count()) : 0;
-    const Plan p = plan(m_flowOptions->value_getInt32("ThreadCount", 2), rows);
+    const Plan p = plan(m_flowOptions->value_getInt32(WG::ThreadCount, 2), rows);
     std::cout << "ExecuteFlow_Shot::run() "
               << " num_merges " << p.merges << " num_threads " << p.workers << " num_order " << rows
               << " num_gathers_per_thread " << p.rowsPerWorker << " OrderTableName " << m_orderTableName << std::endl;
 
     // A sequence that does not read whole would run shortened and still write picks: refuse it
     // before anything of the run is recorded.
-    auto stream = m_flowOptions->buffer_get("Stream");
+    auto stream = m_flowOptions->buffer_get(WG::Stream);
     if (!stream) {
         refuse("The options hold no processing sequence (\"Stream\")");
         return;
@@ -177,10 +178,10 @@ void ExecuteFlow_Shot::run_thread()
     if (idColumn < 0)
         idColumn = static_cast<int32_t>(m_geometry->column_index(idName, IColumn::TypeInt64));
 
-    const int32_t method = m_flowOptions->value_getInt32("GatherGrouping_Method", 0);
-    const std::string groupTable = m_flowOptions->value_get("GatherGrouping_Table", "");
-    const std::string groupColumn = m_flowOptions->value_get("GatherGrouping_Column", "");
-    int64_t groupCount = m_flowOptions->value_getInt32("GatherGrouping_Count", 100);
+    const int32_t method = m_flowOptions->value_getInt32(WG::GatherGrouping_Method, 0);
+    const std::string groupTable = m_flowOptions->value_get(WG::GatherGrouping_Table, "");
+    const std::string groupColumn = m_flowOptions->value_get(WG::GatherGrouping_Column, "");
+    int64_t groupCount = m_flowOptions->value_getInt32(WG::GatherGrouping_Count, 100);
     int64_t traceCount = 0;
 
     const int64_t geometryRows = static_cast<int64_t>(m_geometry->row_count());
