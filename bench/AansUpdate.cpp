@@ -3,8 +3,8 @@
 
 #include "AansCommon.h"
 
-#include "AANS/AANS_LayerRunner.h"
 #include "AANS/Tools_AANS.h"
+#include "Shared/BoundedRunner.h"
 #include "Shared/Tools_System.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +32,7 @@ void withCap(benchmark::State& state)
     const int cap = static_cast<int>(state.range(0));
     if (cap > Tools_System::maxThreads())
         state.SkipWithError("more threads than the machine has");
-    AANS_LayerRunner::setCap(cap);
+    BoundedRunner::setCap(cap);
 }
 
 void BM_UpdateSlowness(benchmark::State& state)
@@ -52,7 +52,7 @@ void BM_SmoothHorz(benchmark::State& state)
     withCap(state);
     for (auto _ : state)
         Tools_AANS::update_smooth_horz(model().get(), 5, 2, "Slowness", "Count");
-    AANS_LayerRunner::setCap(0);
+    BoundedRunner::setCap(0);
 }
 
 void BM_SmoothV(benchmark::State& state)
@@ -60,7 +60,7 @@ void BM_SmoothV(benchmark::State& state)
     withCap(state);
     for (auto _ : state)
         Tools_AANS::update_SmoothV(model().get(), "Slowness", 1, 1, 0.2f);
-    AANS_LayerRunner::setCap(0);
+    BoundedRunner::setCap(0);
 }
 
 } // namespace

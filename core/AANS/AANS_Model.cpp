@@ -30,6 +30,14 @@ namespace {
 
 const char* const kSource = "AANS/aans_model";
 
+// Errors::ok on the per-pick path: the texts become strings only when a check fails, so a
+// passing check allocates nothing.
+void expect(bool condition, const char* message, int32_t line, const char* source = kSource)
+{
+    if (!condition)
+        Errors::handle(message, line, source);
+}
+
 QuandorFileSystem& qfs()
 {
     return QuandorFileSystem::singleton();
@@ -118,9 +126,11 @@ int32_t AANS_Model::ny() const
 
 std::shared_ptr<Array_Bool_2D> AANS_Model::coverage()
 {
+    // Made once: the name is too long to be held without an allocation, and every pick asks.
+    static const std::string name = "RayPath_Coverage";
     if (!m_modelGrid)
         m_modelGrid = std::make_shared<ModelGrid>();
-    return m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+    return m_modelGrid->arrayBool2D_get(name, false);
 }
 
 void AANS_Model::axis_fromOptions()
@@ -306,8 +316,8 @@ void AANS_Model::checkAllData()
     for (const auto& [name, array] : m_threeD) {
         if (!array)
             continue;
-        Errors::ok(array->size1() == nx(), "nx error", __LINE__, kSource);
-        Errors::ok(array->size2() == ny(), "nyerror", __LINE__, kSource);
+        expect(array->size1() == nx(), "nx error", __LINE__, kSource);
+        expect(array->size2() == ny(), "nyerror", __LINE__, kSource);
         int64_t numBad1 = 0;
         int64_t numBad2 = 0;
         for (int32_t i = 0; i < nx(); ++i)
@@ -353,8 +363,8 @@ void AANS_Model::setAirSlowness(float factor)
             for (int32_t k = i1 - 1; k >= 0; --k)
                 s[k] = std::min(2.5f, std::max(s[k], factor * s[k + 1]));
         }
-    Errors::ok(!badI1, "bad i1", __LINE__, kSource);
-    Errors::ok(!badI2, "bad i2", __LINE__, kSource);
+    expect(!badI1, "bad i1", __LINE__, kSource);
+    expect(!badI2, "bad i2", __LINE__, kSource);
 }
 
 void AANS_Model::setWaterVelocity()
@@ -583,7 +593,7 @@ std::shared_ptr<Array_Bool_2D> AANS_Model::decimated_coverage(int32_t factor)
     const auto held = m_decimatedCoverage.find(factor);
     if (held != m_decimatedCoverage.end() && held->second)
         return held->second;
-    Errors::ok(factor > 1, "decimation < 2", __LINE__, kSource);
+    expect(factor > 1, "decimation < 2", __LINE__, kSource);
     // A factor below 1 would divide by zero; it maps the grid one to one.
     const int32_t f = std::max(1, factor);
     auto mask = Array_Bool_2D::instance(nx() / f + 2, ny() / f + 2);
@@ -844,15 +854,14 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
             names.push_back(entry.first);
     else
         names.push_back("Slowness");
-    std::vector<Partial3D_Float*> arrays;
-    arrays.reserve(names.size());
+    thread_local std::vector<Partial3D_Float*> arrays;
+    arrays.clear();
     for (const auto& name : names)
         arrays.push_back(threeD_Get(name).get());
 
     bool badElevation = false;
     for (int32_t c = 0; c < used; ++c) {
         AANS_Column& col = *profile->ColumnList[c];
-        col.Values.clear();
         const float w00 = static_cast<float>(col.Model_WeightX0 * col.Model_WeightY0);
         const float w10 = static_cast<float>(col.Model_WeightX1 * col.Model_WeightY0);
         const float w01 = static_cast<float>(col.Model_WeightX0 * col.Model_WeightY1);
@@ -870,6 +879,7 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
                 if (ci < a.m_length1 && cj < a.m_length2)
                     cols[q] = a.m_pData[ci][cj];
                 if (!cols[q]) {
+                    col.Values.clear();
                     if (verbose)
                         std::cout << "AANS_Model::profile_populate INVALID  " << " s " << names[n] << " x " << ci
                                   << " y " << cj << std::endl;
@@ -881,17 +891,27 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
             for (int32_t k = 0; k < nz; ++k)
                 out[k] = w00 * cols[0][k] + w10 * cols[1][k] + w01 * cols[2][k] + w11 * cols[3][k];
         }
+        // The values are those of this fill's grids only; a name the column held before keeps its
+        // node, so a steady run of fills allocates nothing (both maps are in name order).
+        auto held = col.Values.begin();
         for (const auto& [name, g] : m_grids) {
             if (!g || x1 >= g->m_length1 || y1 >= g->m_length2)
                 continue;
-            col.Values[name] = w00 * g->m_data[x0][y0] + w10 * g->m_data[x1][y0] + w01 * g->m_data[x0][y1] +
-                               w11 * g->m_data[x1][y1];
+            const double value = w00 * g->m_data[x0][y0] + w10 * g->m_data[x1][y0] + w01 * g->m_data[x0][y1] +
+                                 w11 * g->m_data[x1][y1];
+            while (held != col.Values.end() && held->first < name)
+                held = col.Values.erase(held);
+            if (held != col.Values.end() && held->first == name)
+                (held++)->second = value;
+            else
+                col.Values.emplace_hint(held, name, value);
         }
+        col.Values.erase(held, col.Values.end());
         // One report per fill: a surface outside the node axis is a fault of the model.
         if (!col.elevation_prep_quiet())
             badElevation = true;
     }
-    Errors::ok(!badElevation, "Bad elevation", __LINE__, "AANS/aans_column");
+    expect(!badElevation, "Bad elevation", __LINE__, "AANS/aans_column");
     if (!profile->checkElevations("AANS_Model::profile_populate"))
         return;
     profile->fill_end();
@@ -1020,9 +1040,9 @@ void AANS_Model::profile_add(int32_t ix, int32_t iy, int32_t iz, float share, fl
         // One report per back-projection call: a path off the arrays is one fault.
         if (!m_sumReported) {
             m_sumReported = true;
-            Errors::ok(inX, "Bad nx", __LINE__, kSource);
-            Errors::ok(inY, "Bad ny", __LINE__, kSource);
-            Errors::ok(inZ, "Bad nz", __LINE__, kSource);
+            expect(inX, "Bad nx", __LINE__, kSource);
+            expect(inY, "Bad ny", __LINE__, kSource);
+            expect(inZ, "Bad nz", __LINE__, kSource);
         }
         return;
     }
@@ -1049,7 +1069,7 @@ void AANS_Model::analysis_AddError(double residual, double weight)
 
 void AANS_Model::decimationCheck()
 {
-    Errors::ok(Analysis_Decimation == 5, "Analysis_Decimation != 5", __LINE__, kSource);
+    expect(Analysis_Decimation == 5, "Analysis_Decimation != 5", __LINE__, kSource);
     Analysis_Decimation = 5;
 }
 

@@ -37,8 +37,9 @@ public:
     void checkRow(int32_t ix, int32_t iz);
     void checkColumn(int32_t ix, int32_t iz);
     std::shared_ptr<AANS_PathNode> getNextNode();
-    // False, with the lines printed and the profile not Valid, when a used column fails.
-    bool checkElevations(const std::string& text);
+    // False, with the lines printed and the profile not Valid, when a used column fails. The
+    // caller's name is plain text: every fill checks, and a passing check must not allocate.
+    bool checkElevations(const char* text);
     float elevation(int32_t c);
     float slowness(int32_t c, int32_t k);
     float velocity_minimum();

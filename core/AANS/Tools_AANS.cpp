@@ -1,11 +1,11 @@
 #include "AANS/Tools_AANS.h"
 
-#include "AANS/AANS_LayerRunner.h"
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_SmoothHorz_Thread.h"
 #include "AANS/AANS_SmoothVert_Thread.h"
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_2D.h"
+#include "Shared/BoundedRunner.h"
 #include "Shared/Errors.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Partial3D_Float.h"
@@ -289,7 +289,7 @@ void Tools_AANS::smoothHorz(AANS_Model* model, int32_t maximumRadius, int32_t mi
             workers.back()->m_weightLength3 = weight->m_length3;
         }
     }
-    AANS_LayerRunner::run(nz, [&](int32_t k) {
+    BoundedRunner::run(nz, [&](int32_t k) {
         if (weight)
             workers[k]->run_weight();
         else
@@ -341,7 +341,7 @@ void Tools_AANS::smoothVert(AANS_Model* model, const std::string& name, const st
         w->m_missing = &missing;
         workers.push_back(std::move(w));
     }
-    AANS_LayerRunner::run(nz, [&](int32_t k) {
+    BoundedRunner::run(nz, [&](int32_t k) {
         if (weight)
             workers[k]->run_weight();
         else

@@ -7,6 +7,7 @@
 #include "Gather/StreamSharedData.h"
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/DataStore.h"
 #include "Shared/Errors.h"
 #include "Shared/MathTools.h"
 #include "Shared/Tools_Strings.h"
@@ -118,6 +119,14 @@ void StreamItem::detailed_time_print(const std::string& text)
     Errors::printLine(head + " TotalRunTime: " + Tools_Strings::toStrI64(m_totalRunTime));
     for (const auto& [label, micro] : m_detailTimes)
         Errors::printLine(head + "  " + label + "  " + Tools_Strings::toStrI64(micro));
+}
+
+void StreamItem::options_confirm(int line, const char* source)
+{
+    if (m_options)
+        return;
+    Errors::handle("Options null???", line, source);
+    m_options = DataStore::instance();
 }
 
 } // namespace Velmora

@@ -89,6 +89,10 @@ public:
 protected:
     StreamItem(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options,
                const std::string& typeName, const std::string& category, const std::string& title);
+
+    // An item without an option store reports "Options null???" (at the caller's line and source)
+    // and goes on with a fresh store, so its options read their defaults.
+    void options_confirm(int line, const char* source);
 };
 
 } // namespace Velmora

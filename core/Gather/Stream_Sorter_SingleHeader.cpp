@@ -2,7 +2,6 @@
 
 #include "Gather/Gather.h"
 #include "Shared/DataStore.h"
-#include "Shared/Errors.h"
 #include "Shared/KeyNames.h"
 
 #include <utility>
@@ -31,10 +30,7 @@ std::shared_ptr<Gather> Stream_Sorter_SingleHeader::process(std::shared_ptr<Gath
 {
     if (!gather)
         return std::make_shared<Gather>();
-    if (!m_options) {
-        Errors::handle("Options null???", __LINE__, kSource);
-        m_options = DataStore::instance();
-    }
+    options_confirm(__LINE__, kSource);
     const std::string table = m_options->value_get("Table", "Error");
     const std::string column = m_options->value_get("Column", "Error");
     gather->sort_double(table, column, true);

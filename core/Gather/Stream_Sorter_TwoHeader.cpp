@@ -2,7 +2,6 @@
 
 #include "Gather/Gather.h"
 #include "Shared/DataStore.h"
-#include "Shared/Errors.h"
 #include "Shared/KeyNames.h"
 
 #include <utility>
@@ -31,10 +30,7 @@ std::shared_ptr<Gather> Stream_Sorter_TwoHeader::process(std::shared_ptr<Gather>
 {
     if (!gather)
         return std::make_shared<Gather>();
-    if (!m_options) {
-        Errors::handle("Options null???", __LINE__, kSource);
-        m_options = DataStore::instance();
-    }
+    options_confirm(__LINE__, kSource);
     const std::string table1 = m_options->value_get("Table1", "Error");
     const std::string column1 = m_options->value_get("Column1", "Error");
     const std::string table2 = m_options->value_get("Table2", "Error");

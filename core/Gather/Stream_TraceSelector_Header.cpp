@@ -2,7 +2,6 @@
 
 #include "Gather/Gather.h"
 #include "Shared/DataStore.h"
-#include "Shared/Errors.h"
 #include "Shared/KeyNames.h"
 #include "Shared/Tools_Strings.h"
 
@@ -32,10 +31,7 @@ std::shared_ptr<Gather> Stream_TraceSelector_Header::process(std::shared_ptr<Gat
 {
     if (!gather)
         return std::make_shared<Gather>();
-    if (!m_options) {
-        Errors::handle("Options null???", __LINE__, kSource);
-        m_options = DataStore::instance();
-    }
+    options_confirm(__LINE__, kSource);
     const std::string table = m_options->value_get("Table", "Error");
     const std::string column = m_options->value_get("Column", "Error");
     const double minimum = m_options->value_getDouble_Range("Minimum", 0, -1e20, 1e20);

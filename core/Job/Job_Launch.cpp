@@ -1,6 +1,8 @@
 #include "Job/Job_Launch.h"
 
 #include "Job/ExecuteFlow.h"
+#include "Job/ExecuteFlow_Shot.h"
+#include "Job/ExportSegy.h"
 #include "Job/IPC_Sender.h"
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
@@ -193,11 +195,11 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("TraceTableModJob", "Modify table"),
         pending("SorvaneTraining", "Sorvane training"),
         pending("DxDyFlow", "DXDY flow"),
-        pending("ExportSegy", "Export SEGY"),
+        row<ExportSegy>("ExportSegy", "Export SEGY"),
         pending("SWI_ComputeDispersionCurves", "Dispersion curves"),
         pending("SWI_InversionBatch", "SWI inversion"),
         pending("SWI_ModelCreation", "SWI model creation"),
-        pending("ExecuteFlow_Shot", "Execute flow"),
+        row<ExecuteFlow_Shot>("ExecuteFlow_Shot", "Execute flow"),
         row<ExecuteFlow>("ExecuteFlow", "Execute flow"),
         pending("GenerateProfileStacks", "Generate profile stacks"),
         pending("GenerateProfileUsingGrid", "Generate profiles"),

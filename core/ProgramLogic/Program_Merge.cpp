@@ -672,6 +672,22 @@ std::string Program_Merge::stack_path(const std::string& name)
     return path;
 }
 
+namespace {
+
+// The cached model of that name, opened again when asked to or when an earlier opening failed.
+template <class Model>
+std::shared_ptr<Model> cachedModel(std::map<std::string, std::shared_ptr<Model>>& cache, const std::string& name,
+                                   const std::string& path, bool reload, const std::shared_ptr<Table>& shot,
+                                   const std::shared_ptr<Table>& station)
+{
+    auto& slot = cache[name];
+    if (reload || !slot)
+        slot = Model::instance(path, shot, station);
+    return slot;
+}
+
+} // namespace
+
 std::shared_ptr<Model_DT> Program_Merge::delayTime(const std::string& name, bool reload)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -690,12 +706,7 @@ std::shared_ptr<AANS_Model> Program_Merge::aans_get(const std::string& name, boo
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!aans_exists(name))
         return nullptr;
-    const std::string path = aans_path(name);
-    if (reload || m_aansModels.find(name) == m_aansModels.end())
-        m_aansModels[name] = AANS_Model::instance(path, geometry_Shot(), geometry_Station());
-    if (!m_aansModels[name])
-        m_aansModels[name] = AANS_Model::instance(path, geometry_Shot(), geometry_Station());
-    auto model = m_aansModels[name];
+    auto model = cachedModel(m_aansModels, name, aans_path(name), reload, geometry_Shot(), geometry_Station());
     if (model)
         model->geom_merge_project_tables();
     return model;
@@ -706,12 +717,7 @@ std::shared_ptr<TomoVNS> Program_Merge::vns_get(const std::string& name, bool re
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!vns_exists(name))
         return nullptr;
-    const std::string path = vns_path(name);
-    if (reload || m_vnsModels.find(name) == m_vnsModels.end())
-        m_vnsModels[name] = TomoVNS::instance(path, geometry_Shot(), geometry_Station());
-    if (!m_vnsModels[name])
-        m_vnsModels[name] = TomoVNS::instance(path, geometry_Shot(), geometry_Station());
-    auto model = m_vnsModels[name];
+    auto model = cachedModel(m_vnsModels, name, vns_path(name), reload, geometry_Shot(), geometry_Station());
     if (model) {
         location_CopyToModel(model);
         model->location_reloadAttributes();
@@ -1649,31 +1655,31 @@ void Program_Merge::geometry_unkill(bool shot)
     emit signal_database_modified();
 }
 
-void Program_Merge::geometry_flip_shot_polarity(int64_t id)
+bool Program_Merge::geometry_flip_polarity(const std::shared_ptr<Table>& table, int64_t id)
 {
-    auto table = geometry_Shot();
     const int64_t row = rowRebuildWhenStale(table, id);
     if (row < 0)
-        return;
+        return false;
     // A missing column starts at the normal polarity, so that the first flip reverses it.
     table->polarity_confirm_exists();
     const auto column = static_cast<size_t>(table->column_index("Polarity", IColumn::TypeInt32));
     table->putInt32(static_cast<size_t>(row), column, -table->getInt32(static_cast<size_t>(row), column));
     geometry_tableColumnSave(table, "Polarity");
+    return true;
+}
+
+void Program_Merge::geometry_flip_shot_polarity(int64_t id)
+{
+    if (!geometry_flip_polarity(geometry_Shot(), id))
+        return;
     emit signal_shot_polarity_flipped(id);
     geom_update_all_models();
 }
 
 void Program_Merge::geometry_flip_station_polarity(int64_t id)
 {
-    auto table = geometry_Station();
-    const int64_t row = rowRebuildWhenStale(table, id);
-    if (row < 0)
+    if (!geometry_flip_polarity(geometry_Station(), id))
         return;
-    table->polarity_confirm_exists();
-    const auto column = static_cast<size_t>(table->column_index("Polarity", IColumn::TypeInt32));
-    table->putInt32(static_cast<size_t>(row), column, -table->getInt32(static_cast<size_t>(row), column));
-    geometry_tableColumnSave(table, "Polarity");
     geom_update_all_models();
     emit signal_station_polarity_flipped(id);
 }

@@ -329,6 +329,8 @@ private:
     // Writes one column of a table named "Shot" or "Station" with that table's folder manager;
     // false (nothing written) for any other table.
     bool geometry_tableColumnSave(const std::shared_ptr<Table>& table, const std::string& column);
+    // Reverses the polarity of the row of that ID and writes the column; false for an unknown ID.
+    bool geometry_flip_polarity(const std::shared_ptr<Table>& table, int64_t id);
     void geometry_moveToInitial(bool shot, int64_t id);
     void geometry_kill_one(bool shot, int64_t id, bool killed);
     void geometry_kill_list(bool shot, const std::vector<int64_t>& ids, bool killed);

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <type_traits>
+
+// Heap nodes keep only the time and the indices of a trial vertex.
+static_assert(std::is_same_v<decltype(Velmora::FibHeap<Velmora::Vert2D>::FibNode::Item), Velmora::Vert2D::HeapKey>);
 
 namespace Velmora {
 
@@ -112,7 +116,7 @@ void Eikonal2DPropagator::runFront()
 {
     while (!m_heap.empty()) {
         ++m_counter;
-        const Vert2D item = m_heap.extractMin();
+        const auto item = m_heap.extractMin();
         Vert2D& v = m_grid[static_cast<size_t>(item.i)][static_cast<size_t>(item.k)];
         v.HeapHandle = nullptr;
         v.State = Known;

@@ -17,6 +17,14 @@ struct Vert2D {
     int32_t i = 0;
     int32_t k = 0;
     bool Marked = false;
+    // What the heap keeps of a trial vertex: its time and where it lies.
+    struct HeapKey {
+        double Time = 0;
+        int32_t i = 0;
+        int32_t k = 0;
+        HeapKey() = default;
+        explicit HeapKey(const Vert2D& v) : Time(v.Time), i(v.i), k(v.k) {}
+    };
     FibHeap<Vert2D>::FibNode* HeapHandle = nullptr;
     Vert2D* Parent = nullptr;
 };

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+
+// Heap nodes keep only the time and the indices of a trial vertex.
+static_assert(std::is_same_v<decltype(Velmora::FibHeap<Velmora::Vertex>::FibNode::Item), Velmora::Vertex::HeapKey>);
 
 namespace Velmora {
 
@@ -69,7 +73,37 @@ void Eikonal2DPropogatorVNS::Initialize(float** slowness, float shotElevation)
 
     float** z = NodeElevations;
     for (int32_t c = 1; c < ColumnCount; ++c) {
+        // The walk below climbs from the bottom node while the distance shrinks. In a column whose
+        // elevations fall strictly with the row, where it stops follows from the row p of the
+        // last node at or above the elevation: found by bisection, with the same result.
+        const float* left = z[c - 1];
+        bool falling = true;
+        for (int32_t q = 0; q + 1 < RowCount && falling; ++q)
+            falling = left[q] > left[q + 1];
         for (int32_t r = 0; r < RowCount; ++r) {
+            const float zr = z[c][r];
+            if (falling && std::isfinite(zr)) {
+                int32_t lo = 0;
+                int32_t hi = RowCount; // the first row below zr lies in [lo, hi]
+                while (lo < hi) {
+                    const int32_t mid = lo + (hi - lo) / 2;
+                    if (left[mid] >= zr)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                const int32_t p = lo - 1;
+                int32_t best = 0;
+                if (p >= RowCount - 1)
+                    best = RowCount - 1;
+                else if (p >= 0)
+                    best = std::fabs(static_cast<double>(left[p]) - zr) < std::fabs(static_cast<double>(left[p + 1]) - zr)
+                               ? p
+                               : p + 1;
+                Vertices[static_cast<size_t>(c)][static_cast<size_t>(r)].LeftLink =
+                    &Vertices[static_cast<size_t>(c - 1)][static_cast<size_t>(best)];
+                continue;
+            }
             int32_t best = RowCount - 1;
             double bestDistance = std::fabs(static_cast<double>(z[c - 1][best]) - z[c][r]);
             for (int32_t q = RowCount - 2; q >= 0; --q) {
@@ -129,7 +163,7 @@ void Eikonal2DPropogatorVNS::Initialize(float** slowness, float shotElevation)
 void Eikonal2DPropogatorVNS::MainLoop()
 {
     while (!Heap.empty()) {
-        const Vertex item = Heap.extractMin();
+        const auto item = Heap.extractMin();
         ++IterationCount;
         Vertex& v = Vertices[static_cast<size_t>(item.Column)][static_cast<size_t>(item.Row)];
         v.HeapHandle = nullptr;

@@ -16,6 +16,14 @@ struct Vertex {
     int32_t Column = 0;
     int32_t Row = 0;
     Vertex* LeftLink = nullptr;
+    // What the heap keeps of a trial vertex: its time and where it lies.
+    struct HeapKey {
+        double Time = 0;
+        int32_t Column = 0;
+        int32_t Row = 0;
+        HeapKey() = default;
+        explicit HeapKey(const Vertex& v) : Time(v.Time), Column(v.Column), Row(v.Row) {}
+    };
     FibHeap<Vertex>::FibNode* HeapHandle = nullptr;
 };
 

@@ -6,6 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <vector>
+
+// Heap nodes keep only the time and the indices of a trial vertex.
+static_assert(std::is_same_v<decltype(Velmora::FibHeap<Vertex>::FibNode::Item), Vertex::HeapKey>);
 
 namespace {
 const char* const kSource = "VNS/eikonal3DVNS";
@@ -29,6 +34,64 @@ bool counts(double t, double largest)
 {
     return std::isfinite(t) && t < kFar && !(t < largest);
 }
+} // namespace
+
+namespace {
+
+// What the fast nearest-node search needs to know of a column: whether its elevations fall
+// strictly and so far apart that every single-precision distance |C[l] − z| keeps their order.
+struct ColumnShape {
+    bool falling = false;
+    float largest = 0;
+    float gap = 0;
+};
+
+ColumnShape shapeOf(const float* c, int32_t nz)
+{
+    ColumnShape shape;
+    if (nz < 2)
+        return shape;
+    shape.falling = true;
+    shape.gap = std::numeric_limits<float>::max();
+    for (int32_t l = 0; l < nz && shape.falling; ++l) {
+        if (!std::isfinite(c[l]))
+            shape.falling = false;
+        shape.largest = std::max(shape.largest, std::fabs(c[l]));
+        if (l + 1 < nz) {
+            shape.falling = shape.falling && c[l] > c[l + 1];
+            shape.gap = std::min(shape.gap, c[l] - c[l + 1]);
+        }
+    }
+    return shape;
+}
+
+// The walk of nearestNode in a column of that shape: the distances fall down to the last node
+// p at or above z and rise below it, so the walk stops at p or p + 1 (or at an end). Found by
+// bisection; false when the column or z does not allow it, and the walk must run.
+bool nearestFast(const float* c, int32_t nz, float z, const ColumnShape& shape, int32_t& result)
+{
+    if (!shape.falling || !std::isfinite(z)
+        || !(shape.gap > 4.0f * std::numeric_limits<float>::epsilon() * (shape.largest + std::fabs(z))))
+        return false;
+    int32_t lo = 0;
+    int32_t hi = nz;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (c[mid] >= z)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const int32_t p = lo - 1;
+    if (p < 0)
+        result = 0;
+    else if (p >= nz - 1)
+        result = nz - 1;
+    else
+        result = std::fabs(c[p + 1] - z) < std::fabs(c[p] - z) ? p + 1 : p;
+    return true;
+}
+
 } // namespace
 
 int32_t Eikonal3DPropogatorVNS::nearestNode(const float* column, int32_t nz, float z)
@@ -110,6 +173,22 @@ void Eikonal3DPropogatorVNS::Initialize(float*** slowness, float sx, float sy, f
         m_grid.assign(static_cast<size_t>(m_nx),
                       std::vector<std::vector<Vertex>>(static_cast<size_t>(m_ny),
                                                        std::vector<Vertex>(static_cast<size_t>(m_nz))));
+    // The nearest-node searches run once per node and neighbour: bisection where the column
+    // allows it (the same node as the walk), the walk elsewhere.
+    const int32_t width = m_jmax - m_jmin + 1;
+    std::vector<ColumnShape> shapes(static_cast<size_t>(m_imax - m_imin + 1) * static_cast<size_t>(width));
+    for (int32_t i = m_imin; i <= m_imax; ++i)
+        for (int32_t j = m_jmin; j <= m_jmax; ++j)
+            if (m_mask[i][j])
+                shapes[static_cast<size_t>(i - m_imin) * width + static_cast<size_t>(j - m_jmin)] =
+                    shapeOf(m_Z[i][j], m_nz);
+    const auto nearest = [&](int32_t i, int32_t j, float z) {
+        int32_t result = 0;
+        const ColumnShape& shape = shapes[static_cast<size_t>(i - m_imin) * width + static_cast<size_t>(j - m_jmin)];
+        if (nearestFast(m_Z[i][j], m_nz, z, shape, result))
+            return result;
+        return nearestNode(m_Z[i][j], m_nz, z);
+    };
     for (int32_t i = m_imin; i <= m_imax; ++i)
         for (int32_t j = m_jmin; j <= m_jmax; ++j) {
             if (!m_mask[i][j])
@@ -124,10 +203,10 @@ void Eikonal3DPropogatorVNS::Initialize(float*** slowness, float sx, float sy, f
                 v.k = k;
                 v.Slowness = slowness[i][j][k];
                 v.HeapHandle = nullptr;
-                v.NearIm = (i > m_imin && m_mask[i - 1][j]) ? nearestNode(m_Z[i - 1][j], m_nz, z) : 0;
-                v.NearIp = (i < m_imax && m_mask[i + 1][j]) ? nearestNode(m_Z[i + 1][j], m_nz, z) : 0;
-                v.NearJp = (j < m_jmax && m_mask[i][j + 1]) ? nearestNode(m_Z[i][j + 1], m_nz, z) : 0;
-                v.NearJm = (j > m_jmin && m_mask[i][j - 1]) ? nearestNode(m_Z[i][j - 1], m_nz, z) : 0;
+                v.NearIm = (i > m_imin && m_mask[i - 1][j]) ? nearest(i - 1, j, z) : 0;
+                v.NearIp = (i < m_imax && m_mask[i + 1][j]) ? nearest(i + 1, j, z) : 0;
+                v.NearJp = (j < m_jmax && m_mask[i][j + 1]) ? nearest(i, j + 1, z) : 0;
+                v.NearJm = (j > m_jmin && m_mask[i][j - 1]) ? nearest(i, j - 1, z) : 0;
             }
         }
 
@@ -206,7 +285,7 @@ void Eikonal3DPropogatorVNS::MainLoop()
     m_freezeCounter = 0;
     while (!m_heap.empty()) {
         ++m_freezeCounter;
-        const Vertex item = m_heap.extractMin();
+        const auto item = m_heap.extractMin();
         Vertex& v = m_grid[item.i][item.j][item.k];
         v.HeapHandle = nullptr;
         m_T[v.i][v.j][v.k] = static_cast<float>(v.Time);

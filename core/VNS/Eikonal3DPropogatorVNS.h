@@ -21,6 +21,15 @@ struct Vertex {
     int32_t NearIp = 0; // in column (i + 1, j)
     int32_t NearJp = 0; // in column (i, j + 1)
     int32_t NearJm = 0; // in column (i, j - 1)
+    // What the heap keeps of a trial vertex: its time and where it lies.
+    struct HeapKey {
+        double Time = 0;
+        int32_t i = 0;
+        int32_t j = 0;
+        int32_t k = 0;
+        HeapKey() = default;
+        explicit HeapKey(const Vertex& v) : Time(v.Time), i(v.i), j(v.j), k(v.k) {}
+    };
     Velmora::FibHeap<Vertex>::FibNode* HeapHandle = nullptr;
 };
 

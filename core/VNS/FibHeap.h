@@ -1,11 +1,25 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace Velmora {
+
+// What a heap node keeps of a vertex: the vertex's own `HeapKey` (its time and indices, all the
+// solvers read back) when it declares one, else the whole vertex.
+template <typename T, typename = void>
+struct FibHeapItem {
+    using type = T;
+};
+template <typename T>
+struct FibHeapItem<T, std::void_t<typename T::HeapKey>> {
+    using type = typename T::HeapKey;
+};
 
 // Priority queue of the fast-marching solvers: trial vertices ordered by their `Time`, with
 // constant-time insert and decrease-key. The splice positions, the strict comparisons and the
@@ -16,7 +30,7 @@ template <typename T>
 class FibHeap {
 public:
     struct FibNode {
-        T Item{};
+        typename FibHeapItem<T>::type Item{};
         bool Mark = false;
         FibNode* Parent = nullptr;
         FibNode* Left = nullptr;
@@ -31,20 +45,17 @@ public:
     FibHeap() = default;
     FibHeap(const FibHeap&) = delete;
     FibHeap& operator=(const FibHeap&) = delete;
-    ~FibHeap()
-    {
-        if (Min)
-            delete_fibnodes(Min);
-    }
+    // Every node, in the heap or on the free list, lives in one of the heap's blocks.
+    ~FibHeap() = default;
 
     bool empty() const { return Min == nullptr; }
 
     // Inserts a copy of the vertex; the vertex (and its copy) then refer to the new node.
     FibNode* insert(T& vertex)
     {
-        FibNode* x = new FibNode();
+        FibNode* x = allocate();
         vertex.HeapHandle = x;
-        x->Item = vertex;
+        assign(x, vertex);
         if (!Min) {
             x->Left = x;
             x->Right = x;
@@ -58,16 +69,16 @@ public:
         return x;
     }
 
-    // Removes the node with the smallest time and returns its vertex copy; an empty heap gives
-    // a default vertex.
-    T extractMin()
+    // Removes the node with the smallest time and returns what the node kept of its vertex; an
+    // empty heap gives a default item.
+    auto extractMin() -> typename FibHeapItem<T>::type
     {
         FibNode* z = Min;
         if (!z)
-            return T{};
+            return {};
         if (z->Child) {
-            std::vector<FibNode*> children;
-            children.reserve(static_cast<size_t>(z->Degree));
+            std::vector<FibNode*>& children = m_children;
+            children.clear();
             FibNode* c = z->Child;
             for (int32_t n = 0; n < z->Degree; ++n) {
                 children.push_back(c);
@@ -88,8 +99,8 @@ public:
             consolidate(Count);
         }
         --Count;
-        T result = z->Item;
-        delete z;
+        const auto result = z->Item;
+        release(z);
         return result;
     }
 
@@ -103,8 +114,7 @@ public:
             std::fflush(stdout);
             return;
         }
-        x->Item = vertex;
-        x->Item.HeapHandle = x;
+        assign(x, vertex);
         FibNode* y = x->Parent;
         if (y && y->Item.Time > vertex.Time) {
             cut(x, y);
@@ -141,11 +151,50 @@ public:
                 delete_fibnodes(n->Child);
             if (n == Min)
                 Min = nullptr;
-            delete n;
+            release(n);
         }
     }
 
 private:
+    // The node's copy of the vertex; a whole-vertex copy names its own node.
+    static void assign(FibNode* x, const T& vertex)
+    {
+        if constexpr (std::is_same_v<typename FibHeapItem<T>::type, T>) {
+            x->Item = vertex;
+            x->Item.HeapHandle = x;
+        } else {
+            x->Item = typename FibHeapItem<T>::type(vertex);
+        }
+    }
+
+    // Nodes come from blocks the heap owns and go back to its free list when they leave the
+    // heap: one allocation per block instead of one per insert. A node handed out is reset.
+    FibNode* allocate()
+    {
+        if (m_free.empty()) {
+            const size_t size = m_blocks.empty() ? 256 : std::min<size_t>(65536, 2 * m_blockSize);
+            m_blocks.push_back(std::make_unique<FibNode[]>(size));
+            m_blockSize = size;
+            for (size_t n = size; n-- > 0;)
+                m_free.push_back(&m_blocks.back()[n]);
+        }
+        FibNode* x = m_free.back();
+        m_free.pop_back();
+        *x = FibNode();
+        return x;
+    }
+
+    void release(FibNode* x) { m_free.push_back(x); }
+
+    std::vector<std::unique_ptr<FibNode[]>> m_blocks;
+    std::vector<FibNode*> m_free;
+    size_t m_blockSize = 0;
+    // Scratch of consolidate, kept between calls.
+    std::vector<FibNode*> m_table;
+    std::vector<FibNode*> m_roots;
+    std::vector<FibNode*> m_children;
+    std::vector<int32_t> m_tableSizes;
+
     // Puts x into the ring of `at`, immediately to its left.
     static void spliceLeftOf(FibNode* at, FibNode* x)
     {
@@ -198,13 +247,29 @@ private:
         y->Mark = false;
     }
 
-    void consolidate(int32_t n)
+    // floor(ln n / ln phi) + 2, computed once per node count and remembered.
+    int32_t tableSize(int32_t n)
     {
         constexpr double lnPhi = 0.48121182505960347;
-        const int32_t d0 = static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / lnPhi)) + 2;
-        std::vector<FibNode*> table(static_cast<size_t>(d0 > 1 ? d0 : 1), nullptr);
+        if (n < 0)
+            return static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / lnPhi)) + 2;
+        const auto at = static_cast<size_t>(n);
+        if (at >= m_tableSizes.size())
+            m_tableSizes.resize(std::max(at + 1, 2 * m_tableSizes.size()), 0);
+        int32_t& d = m_tableSizes[at];
+        if (d == 0)
+            d = static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / lnPhi)) + 2;
+        return d;
+    }
 
-        std::vector<FibNode*> roots;
+    void consolidate(int32_t n)
+    {
+        const int32_t d0 = tableSize(n);
+        std::vector<FibNode*>& table = m_table;
+        table.assign(static_cast<size_t>(d0 > 1 ? d0 : 1), nullptr);
+
+        std::vector<FibNode*>& roots = m_roots;
+        roots.clear();
         FibNode* w = Min;
         do {
             roots.push_back(w);

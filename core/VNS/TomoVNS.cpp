@@ -199,9 +199,11 @@ int32_t TomoVNS::ny() const
 
 std::shared_ptr<Array_Bool_2D> TomoVNS::coverage()
 {
+    // Made once: the name is too long to be held without an allocation, and every pick asks.
+    static const std::string name = "RayPath_Coverage";
     if (!m_modelGrid)
         return nullptr;
-    return m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+    return m_modelGrid->arrayBool2D_get(name, false);
 }
 
 std::shared_ptr<Partial3D_Float> TomoVNS::newOverCoverage(int32_t countX, int32_t countY,

@@ -3,17 +3,25 @@
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
+#include "Shared/BoundedRunner.h"
+#include "Shared/Buffer.h"
 #include "Shared/Polygon.h"
 #include "Shared/Errors.h"
 #include "Shared/Interpolator_EmptyGrid.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Partial3D_Float.h"
+#include "Shared/Table.h"
 #include "VNS/TomoVNS.h"
+#include "VNS/VNS_InterpolateUsingGrid_Thread.h"
+#include "VNS/VNS_PolygonEditThread.h"
+#include "VNS/VNS_SmoothHorz_Thread.h"
+#include "VNS/VNS_SmoothVert_Thread.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 namespace Velmora {
@@ -580,6 +588,461 @@ void Tools_VNS::update_SetVel_Elev(TomoVNS* model, double elevationTop, double v
             }
             first = false;
         }
+}
+
+} // namespace Velmora
+
+namespace Velmora {
+
+// ---- smoothing ----------------------------------------------------------------------------------
+
+namespace {
+
+// Whether node (i, j) is left out by the polygon test of the window edits.
+bool outsideSelection(TomoVNS* model, bool insidePolygon, const std::shared_ptr<Polygon>& polygon, int32_t i,
+                      int32_t j)
+{
+    if (!insidePolygon || !polygon)
+        return false;
+    const auto& grid = model->m_modelGrid;
+    return !polygon->contains(grid->nodeX(i, j), grid->nodeY(i, j));
+}
+
+void smoothHorz(TomoVNS* model, int radiusSurface, int radiusMin, const std::string& name,
+                const std::string* weightName)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    std::shared_ptr<Partial3D_Float> weight;
+    if (weightName)
+        weight = model->threeD_Get(*weightName);
+    else
+        model->threeD_Get("SmoothRadius")->clear(0.0f);
+    // Made before the workers start, so they only find it.
+    model->threeD_Get(name);
+    const int32_t nz = model->m_nodeCountZ;
+    std::vector<std::unique_ptr<VNS_SmoothHorz_Thread>> workers;
+    workers.reserve(static_cast<size_t>(std::max(nz, 0)));
+    for (int32_t k = 0; k < nz; ++k) {
+        workers.push_back(std::make_unique<VNS_SmoothHorz_Thread>(k, model, name, radiusSurface, radiusMin));
+        if (weight)
+            workers.back()->m_weight = weight->m_pData;
+    }
+    BoundedRunner::run(nz, [&](int32_t k) {
+        if (weight)
+            workers[static_cast<size_t>(k)]->run_weight();
+        else
+            workers[static_cast<size_t>(k)]->run();
+    });
+}
+
+void smoothVert(TomoVNS* model, const std::string& name, const std::string* weightName, int radiusV, int radiusH,
+                float strength)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    Tools_VNS::checkCoverageArrayConsistency(model);
+    if (weightName)
+        Tools_VNS::checkCoverageArrayConsistency(model);
+    const auto array = model->threeD_Get(name);
+    const auto source = array->clone();
+    std::shared_ptr<Partial3D_Float> weight;
+    if (weightName)
+        weight = model->threeD_Get(*weightName);
+    const int32_t nz = model->m_nodeCountZ;
+    std::vector<std::unique_ptr<VNS_SmoothVert_Thread>> workers;
+    workers.reserve(static_cast<size_t>(std::max(nz, 0)));
+    for (int32_t k = 0; k < nz; ++k) {
+        workers.push_back(std::make_unique<VNS_SmoothVert_Thread>(k, model, name, radiusV, radiusH, strength,
+                                                                  source->m_pData, array->m_pData));
+        if (weight)
+            workers.back()->m_weight = weight->m_pData;
+    }
+    BoundedRunner::run(nz, [&](int32_t k) {
+        if (weight)
+            workers[static_cast<size_t>(k)]->run_weight();
+        else
+            workers[static_cast<size_t>(k)]->run();
+    });
+}
+
+} // namespace
+
+void Tools_VNS::update_smooth_horz(TomoVNS* model, int radius, const std::string& name)
+{
+    smoothHorz(model, radius, radius, name, nullptr);
+}
+
+void Tools_VNS::update_smooth_horz(TomoVNS* model, int radiusSurface, int radiusMin, const std::string& name)
+{
+    smoothHorz(model, radiusSurface, radiusMin, name, nullptr);
+}
+
+void Tools_VNS::update_smooth_horz(TomoVNS* model, int radiusSurface, int radiusMin, const std::string& name,
+                                   const std::string& weightName)
+{
+    smoothHorz(model, radiusSurface, radiusMin, name, &weightName);
+}
+
+void Tools_VNS::update_SmoothV(TomoVNS* model, const std::string& name, int radiusV, int radiusH, float strength)
+{
+    smoothVert(model, name, nullptr, radiusV, radiusH, strength);
+}
+
+void Tools_VNS::update_SmoothV_Weight(TomoVNS* model, const std::string& name, const std::string& weightName,
+                                      int radiusV, float strength)
+{
+    smoothVert(model, name, &weightName, radiusV, 1, strength);
+}
+
+void Tools_VNS::update_SmoothH(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
+                               const std::string& name, int topLevel, int radiusTop, int bottomLevel, int radiusBottom)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    if (!polygon)
+        insidePolygon = false;
+    const auto array = model->threeD_Get(name == "Velocity" ? "Slowness" : name);
+    const Cover c = coverOf(model);
+    const int32_t top = std::max(topLevel, 0);
+    const int32_t bottom = std::min(bottomLevel, model->m_nodeCountZ - 1);
+    float f = 0;
+    float g = static_cast<float>(radiusTop + radiusBottom) / 2.0f;
+    if (top < bottom) {
+        f = static_cast<float>(radiusBottom - radiusTop) / static_cast<float>(bottom - top);
+        g = static_cast<float>(radiusTop) - static_cast<float>(top) * f;
+    }
+    const int32_t nx = std::min(c.nx, array->m_length1);
+    const int32_t ny = std::min(c.ny, array->m_length2);
+    const auto usable = [&](int32_t i, int32_t j) { return c.covered(i, j) && array->m_pData[i][j] != nullptr; };
+    if (nx > 0 && ny > 0) {
+        auto layer = Array_Float_2D::instance(nx, ny);
+        for (int32_t L = top; L <= bottom; ++L) {
+            const auto t = static_cast<int32_t>(static_cast<float>(L) * f + g + 0.5f);
+            if (t <= 0)
+                continue;
+            layer->clear(0.0f);
+            for (int32_t i = 0; i < nx; ++i)
+                for (int32_t j = 0; j < ny; ++j)
+                    if (usable(i, j))
+                        layer->m_data[i][j] = array->m_pData[i][j][L];
+            for (int32_t i = 0; i < nx; ++i)
+                for (int32_t j = 0; j < ny; ++j) {
+                    if (outsideSelection(model, insidePolygon, polygon, i, j) || !usable(i, j))
+                        continue;
+                    double sum = 0;
+                    double total = 0;
+                    for (int32_t ii = std::max(i - t, 0); ii <= std::min(i + t, nx - 1); ++ii)
+                        for (int32_t jj = std::max(j - t, 0); jj <= std::min(j + t, ny - 1); ++jj) {
+                            if (!usable(ii, jj))
+                                continue;
+                            const double w = 1.0 / (std::abs(i - ii) + std::abs(j - jj) + 1);
+                            sum += layer->m_data[ii][jj] * w;
+                            total += w;
+                        }
+                    array->m_pData[i][j][L] = static_cast<float>(sum / (1e-12 + total));
+                }
+        }
+    }
+    model->threeD_save();
+}
+
+void Tools_VNS::update_SmoothV(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
+                               const std::string& name, int topLevel, int bottomLevel, int radius, float strength)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    if (!polygon)
+        insidePolygon = false;
+    checkCoverageArrayConsistency(model);
+    const double s = std::clamp(static_cast<double>(strength), 0.05, 20.0);
+    const int32_t nz = model->m_nodeCountZ;
+    const int32_t top = std::max(topLevel, 0);
+    const int32_t bottom = std::min(bottomLevel, nz - 1);
+    const auto array = model->threeD_Get(name == "Velocity" ? "Slowness" : name);
+    const Cover c = coverOf(model);
+    std::vector<float> copy(static_cast<size_t>(std::max(nz, 0)));
+    for (int32_t i = 0; i < std::min(c.nx, array->m_length1); ++i)
+        for (int32_t j = 0; j < std::min(c.ny, array->m_length2); ++j) {
+            float* col = array->m_pData[i][j];
+            if (outsideSelection(model, insidePolygon, polygon, i, j) || !c.covered(i, j) || !col)
+                continue;
+            std::copy(col, col + nz, copy.begin());
+            if (bottom < top)
+                continue;
+            for (int32_t k = top; k <= bottom; ++k) {
+                double sum = 0;
+                double total = 0;
+                for (int32_t kk = std::max(k - radius, 0); kk <= std::min(k + radius, nz - 1); ++kk) {
+                    const double w = s / (std::abs(kk - k) + s);
+                    sum += copy[static_cast<size_t>(kk)] * w;
+                    total += w;
+                }
+                col[k] = static_cast<float>(sum / (1e-10 + total));
+            }
+        }
+    model->threeD_save();
+}
+
+void Tools_VNS::checkCoverageArrayConsistency(TomoVNS* model)
+{
+    if (!model)
+        return;
+    const Cover c = coverOf(model);
+    for (const auto& name : model->threeD_List()) {
+        if (name == "Velocity")
+            continue;
+        const auto a = model->threeD_Get(name);
+        bool bad = false;
+        for (int32_t i = 0; i < c.nx && !bad; ++i)
+            for (int32_t j = 0; j < c.ny && !bad; ++j)
+                bad = c.covered(i, j) != (column(a, i, j) != nullptr);
+        if (bad)
+            std::cout << "Tools_VNS::checkCoverageArrayConsistency ERROR " << name << std::endl;
+    }
+}
+
+} // namespace Velmora
+
+namespace Velmora {
+
+// ---- inversion sharpening, polygon edit -----------------------------------------------------------
+
+void Tools_VNS::update_encrispen(TomoVNS* model, float factor)
+{
+    if (!model)
+        return;
+    const Cover c = coverOf(model);
+    const auto slowness = model->threeD_Get("Slowness");
+    const auto delta = model->threeD_Get("Delta");
+    delta->clear(0.0f);
+    const int32_t nz = model->m_nodeCountZ;
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            float* s = column(slowness, i, j);
+            float* d = column(delta, i, j);
+            if (!c.covered(i, j) || !s || !d)
+                continue;
+            if (!std::isfinite(s[0]))
+                s[0] = 0.5f;
+            for (int32_t k = 1; k < nz; ++k) {
+                float vk = 1000.0f / s[k];
+                const float vp = 1000.0f / s[k - 1];
+                if (!std::isfinite(vk))
+                    vk = vp;
+                d[k] = vk - vp;
+            }
+        }
+    update_smooth_horz(model, 10, "Delta");
+    std::vector<float> copy(static_cast<size_t>(std::max(nz, 0)));
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            float* s = column(slowness, i, j);
+            const float* d = column(delta, i, j);
+            if (!c.covered(i, j) || !s || !d)
+                continue;
+            std::copy(s, s + nz, copy.begin());
+            for (int32_t k = 1; k < nz; ++k) {
+                if (!(d[k] < 0))
+                    continue;
+                const float vn = factor * d[k] + 1000.0f / copy[static_cast<size_t>(k - 1)];
+                s[k] = vn > 1000.0f ? 1000.0f / vn : 1.0f;
+            }
+        }
+}
+
+void Tools_VNS::update_PolygonEdit(TomoVNS* model, bool inside, bool outside, std::shared_ptr<Polygon> polygon,
+                                   const std::string& name, int topLevel, int bottomLevel)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    if (!polygon) {
+        std::cout << "Tools_VNS::update_PolygonEdit no polygon defined: nothing changed" << std::endl;
+        return;
+    }
+    const std::string arrayName = name == "Velocity" ? "Slowness" : name;
+    const int32_t top = std::max(topLevel, 0);
+    const int32_t bottom = std::min(bottomLevel, model->m_nodeCountZ - 1);
+    std::cout << "Tools_VNS::update_PolygonEdit " << " name " << arrayName << std::endl;
+    model->threeD_Get(arrayName);
+    std::vector<std::unique_ptr<VNS_PolygonEditThread>> workers;
+    for (int32_t L = top; L <= bottom; ++L) {
+        // Each worker tests its own copy: the polygon keeps its test state in the object.
+        auto buffer = Buffer::instance(1000);
+        polygon->serialize(buffer);
+        buffer->m_position = 0;
+        workers.push_back(std::make_unique<VNS_PolygonEditThread>(L, model, arrayName, inside, outside,
+                                                                  std::make_shared<Polygon>(buffer)));
+    }
+    BoundedRunner::run(static_cast<int32_t>(workers.size()),
+                       [&](int32_t n) { workers[static_cast<size_t>(n)]->run(); });
+    model->threeD_save();
+}
+
+// ---- residual correction ----------------------------------------------------------------------------
+
+void Tools_VNS::update_ComputeHiFreq(TomoVNS* model, int levels, int /*method*/, float /*value1*/,
+                                     float /*value2*/, bool /*flag*/)
+{
+    if (!model || !model->m_modelGrid || !model->m_shotTable || !model->m_stationTable)
+        return;
+    if (!model->m_shotTable->column_exists("VNS_Residual"))
+        return;
+    const int32_t n = std::min(std::max(levels, 2), model->m_nodeCountZ - 1);
+    if (n < 1)
+        return;
+    const auto& grid = model->m_modelGrid;
+    const int32_t gx = grid->m_nodeCountX;
+    const int32_t gy = grid->m_nodeCountY;
+    std::vector<std::unique_ptr<Interpolator_EmptyGrid>> grids;
+    for (int32_t c = 0; c <= n; ++c) {
+        grids.push_back(std::make_unique<Interpolator_EmptyGrid>(gx, gy));
+        grids.back()->clear();
+    }
+    const auto slowness = model->threeD_Get("Slowness");
+    const auto nodeZ = model->threeD_Get("NodeZ");
+
+    int64_t contributions = 0;
+    for (const auto& table : {model->m_stationTable, model->m_shotTable}) {
+        const auto ce = table->column_index("Easting", 6);
+        const auto cn = table->column_index("Northing", 6);
+        const auto cr = table->column_index("VNS_Residual", 6);
+        if (ce < 0 || cn < 0 || cr < 0)
+            continue;
+        for (uint64_t r = 0; r < table->row_count(); ++r) {
+            const double E = table->getDouble(r, static_cast<size_t>(ce));
+            const double N = table->getDouble(r, static_cast<size_t>(cn));
+            double R = table->getDouble(r, static_cast<size_t>(cr));
+            grid->setWorldCoords(E, N);
+            if (!grid->m_inside)
+                continue;
+            R = std::clamp(R, -25.0, 25.0);
+            for (int corner = 0; corner < 4; ++corner) {
+                const int32_t i = grid->m_cornerIndexX[corner];
+                const int32_t j = grid->m_cornerIndexY[corner];
+                const float wx = std::max(0.1f, grid->m_cornerWeightX[corner]);
+                const float wy = std::max(0.1f, grid->m_cornerWeightY[corner]);
+                const float* s = column(slowness, i, j);
+                const float* z = column(nodeZ, i, j);
+                if (!s || !z)
+                    continue;
+                double tt = 0;
+                for (int32_t l = 1; l <= n; ++l)
+                    tt += 0.5 * (static_cast<double>(s[l - 1]) + s[l]) * std::fabs(static_cast<double>(z[l - 1]) - z[l]);
+                // A column without vertical time gives no ratio (0 / 0).
+                if (!(tt > 0) || !std::isfinite(tt))
+                    continue;
+                const double better = std::min(1.4 * tt, std::max(0.75 * tt, tt + R));
+                const double ratio = tt / better;
+                for (auto& g : grids)
+                    g->add(i, j, static_cast<float>(1000 * ratio), wx * wy);
+                if (contributions % 200 == 0 && corner == 0)
+                    std::cout << " tt " << tt << " better_tt " << better << " change " << ratio << " resid " << R
+                              << std::endl;
+                ++contributions;
+            }
+        }
+    }
+
+    // Without any ratio the empty grids hold 0, which would zero the slowness: leave it.
+    if (contributions > 0) {
+        std::vector<std::shared_ptr<Array_Float_2D>> finished(static_cast<size_t>(n + 1));
+        BoundedRunner::run(n + 1, [&](int32_t c) {
+            grids[static_cast<size_t>(c)]->m_defaultRadius = 3;
+            grids[static_cast<size_t>(c)]->m_defaultUseWeights = true;
+            grids[static_cast<size_t>(c)]->finish_defaults();
+            finished[static_cast<size_t>(c)] = grids[static_cast<size_t>(c)]->m_values;
+        });
+        std::vector<std::shared_ptr<Array_Float_2D>> scale(static_cast<size_t>(n + 1));
+        for (int32_t c = 0; c <= n; ++c) {
+            auto copy = finished[static_cast<size_t>(c)]->clone();
+            copy->smooth(2);
+            const float f = 1.5f - 1.3f * static_cast<float>(c) / static_cast<float>(n);
+            for (int32_t i = 0; i < copy->m_length1; ++i)
+                for (int32_t j = 0; j < copy->m_length2; ++j)
+                    copy->m_data[i][j] = 1000.0f + (copy->m_data[i][j] - 1000.0f) * f;
+            scale[static_cast<size_t>(c)] = copy;
+        }
+        const auto resid = model->grid_get("ResidChange");
+        const auto& level0 = finished[0];
+        for (int32_t i = 0; i < gx; ++i)
+            for (int32_t j = 0; j < gy; ++j) {
+                if (i < resid->m_length1 && j < resid->m_length2 && i < level0->m_length1 && j < level0->m_length2)
+                    resid->m_data[i][j] = level0->m_data[i][j];
+                if (!slowness->valid(i, j) || !nodeZ->valid(i, j))
+                    continue;
+                for (int32_t k = 0; k <= n; ++k) {
+                    const auto& sc = scale[static_cast<size_t>(k)];
+                    if (i < sc->m_length1 && j < sc->m_length2)
+                        slowness->put(i, j, k, slowness->get(i, j, k) * sc->m_data[i][j] * 0.001f);
+                }
+            }
+        resid->m_rangeStale = true;
+    }
+    model->threeD_save();
+    model->save_base();
+}
+
+// ---- grid-guided interpolation ----------------------------------------------------------------------
+
+void Tools_VNS::update_InterpolateUsingGrid(TomoVNS* model, const std::string& name, const std::string& gridName,
+                                            bool /*unusedFlag*/, bool flatten)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    if (name == "Velocity" || model->m_threeD.find(name) == model->m_threeD.end()) {
+        std::cout << "Tools_VNS::update_InterpolateUsingGrid bad name " << name << std::endl;
+        return;
+    }
+    if (!model->grid_exists(gridName)) {
+        std::cout << "Tools_VNS::update_InterpolateUsingGrid bad interpName " << gridName << std::endl;
+        return;
+    }
+    // Made here so that the workers only find them.
+    for (const char* made : {"Count", "Change", "Error", "InterpolationMethod"})
+        model->threeD_Get(made);
+    const int32_t nz = model->m_nodeCountZ;
+    std::vector<std::unique_ptr<VNS_InterpolateUsingGrid_Thread>> workers;
+    for (int32_t L = 0; L < nz; ++L)
+        workers.push_back(std::make_unique<VNS_InterpolateUsingGrid_Thread>(L, model, name, gridName, flatten));
+    BoundedRunner::run(nz, [&](int32_t L) { workers[static_cast<size_t>(L)]->run(); });
+}
+
+void Tools_VNS::computeAverage(TomoVNS* model, const std::string& name, const std::string& weightName, int topLevel,
+                               int bottomLevel)
+{
+    if (!model || !model->m_modelGrid)
+        return;
+    if (model->m_threeD.find(name) == model->m_threeD.end() ||
+        model->m_threeD.find(weightName) == model->m_threeD.end())
+        return;
+    const int32_t top = std::max(topLevel, 0);
+    const int32_t bottom = std::min(bottomLevel, model->m_nodeCountZ - 1);
+    if (!(bottom > top))
+        return;
+    const Cover c = coverOf(model);
+    const auto a = model->threeD_Get(name);
+    const auto w = model->threeD_Get(weightName);
+    Interpolator_EmptyGrid gather(c.nx, c.ny);
+    gather.clear();
+    for (int32_t i = 0; i < c.nx; ++i)
+        for (int32_t j = 0; j < c.ny; ++j) {
+            const float* ac = column(a, i, j);
+            const float* wc = column(w, i, j);
+            if (!c.covered(i, j) || !ac || !wc)
+                continue;
+            float wsum = 1e-10f;
+            float sum = 0;
+            for (int32_t k = top; k <= bottom; ++k) {
+                wsum += wc[k];
+                sum += ac[k] * wc[k];
+            }
+            if (wsum >= 1)
+                gather.add(i, j, sum / wsum, wsum);
+        }
+    const std::string label =
+        "AVG_" + name + "_L_" + std::to_string(top + 1) + "_TO_" + std::to_string(bottom + 1);
+    model->grid_put(label, gather.finish(15, true));
 }
 
 } // namespace Velmora

@@ -35,9 +35,36 @@ public:
     static void update_forceIncrease(TomoVNS* model, float factor, int firstLevel);
     static void update_clipOnPlane(TomoVNS* model, double percent, const std::string& name,
                                    const std::string& weightName);
+    // Damps decreases of velocity with depth toward the velocity of the level above.
+    static void update_encrispen(TomoVNS* model, float factor);
     static void velocity_increase(TomoVNS* model);
 
-    // ---- layer edits ----------------------------------------------------------------------------
+    // ---- smoothing ------------------------------------------------------------------------------
+    // Every level smoothed horizontally by its own worker (at most the runner's cap at a time); the
+    // radius is radiusSurface − level, at least radiusMin (1..100) and at most radiusMin + 3.
+    static void update_smooth_horz(TomoVNS* model, int radius, const std::string& name);
+    static void update_smooth_horz(TomoVNS* model, int radiusSurface, int radiusMin, const std::string& name);
+    static void update_smooth_horz(TomoVNS* model, int radiusSurface, int radiusMin, const std::string& name,
+                                   const std::string& weightName);
+    // Three-dimensional smoothing of every level from a copy taken before any level is written.
+    static void update_SmoothV(TomoVNS* model, const std::string& name, int radiusV, int radiusH, float strength);
+    static void update_SmoothV_Weight(TomoVNS* model, const std::string& name, const std::string& weightName,
+                                      int radiusV, float strength);
+    // Single-threaded edits of levels top..bottom, everywhere or inside the polygon ("Velocity"
+    // smooths "Slowness"); both save the arrays.
+    static void update_SmoothH(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
+                               const std::string& name, int topLevel, int radiusTop, int bottomLevel, int radiusBottom);
+    static void update_SmoothV(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
+                               const std::string& name, int topLevel, int bottomLevel, int radius, float strength);
+    // One printed line per stored array whose columns differ from the coverage.
+    static void checkCoverageArrayConsistency(TomoVNS* model);
+
+    // ---- polygon and layer edits ----------------------------------------------------------------------------
+    // Rebuilds the edited side of the polygon on levels top..bottom from the other side, one
+    // worker per level with its own polygon and grid copies; saves the arrays. Without a polygon
+    // it prints one line and changes nothing.
+    static void update_PolygonEdit(TomoVNS* model, bool inside, bool outside, std::shared_ptr<Polygon> polygon,
+                                   const std::string& name, int topLevel, int bottomLevel);
     // Values linear in the level index over top..bottom ("Velocity" edits "Slowness" from
     // velocities), everywhere or inside the polygon; saves the arrays.
     static void update_SetLayer(TomoVNS* model, bool insidePolygon, std::shared_ptr<Polygon> polygon,
@@ -50,6 +77,19 @@ public:
     // elevations are refused.
     static void update_SetVel_Elev(TomoVNS* model, double elevationTop, double velocityTop, double elevationBottom,
                                    double velocityBottom);
+
+    // ---- residual correction and grid-guided interpolation --------------------------------------
+    // Scales the slowness of levels 0..n (n = levels limited to 2..nodeCountZ − 1) by the gridded
+    // ratio of the vertical time to that time plus the stored shot and station residuals; stores
+    // the level-0 ratio grid as "ResidChange" and saves. The last four arguments are not used.
+    static void update_ComputeHiFreq(TomoVNS* model, int levels, int method, float value1, float value2, bool flag);
+    // Per level, replaces the values at nodes the selection grid marks or the rays sample little by
+    // values interpolated from the well-sampled nodes; does not save.
+    static void update_InterpolateUsingGrid(TomoVNS* model, const std::string& name, const std::string& gridName,
+                                            bool unusedFlag, bool flatten);
+    // The weighted mean of levels top..bottom as the grid "AVG_<name>_L_<top+1>_TO_<bottom+1>".
+    static void computeAverage(TomoVNS* model, const std::string& name, const std::string& weightName, int topLevel,
+                               int bottomLevel);
 };
 
 } // namespace Velmora

@@ -1,9 +1,9 @@
 #include "AansFixture.h"
 
-#include "AANS/AANS_LayerRunner.h"
 #include "AANS/AANS_Profile.h"
 #include "AANS/Tools_AANS.h"
 #include "Shared/Array_Float_2D.h"
+#include "Shared/BoundedRunner.h"
 #include "Shared/Buffer.h"
 
 #include <gtest/gtest.h>
@@ -146,12 +146,12 @@ TEST(ToolsAans, HorizontalSmoothingRadiiAndCaps)
         auto copy = m->clone(false);
         m->threeD_serialize_list_clear();
         fillArray(copy->threeD_Get("Slowness"), [&](int i, int j, int k) { return 0.3 + 0.01 * ((i * 7 + j * 3 + k) % 11); });
-        AANS_LayerRunner::setCap(cap);
+        BoundedRunner::setCap(cap);
         Tools_AANS::update_smooth_horz(copy.get(), 5, 2, "Slowness", "Count");
         Tools_AANS::update_SmoothV(copy.get(), "Slowness", 1, 1, 0.2f);
         results.push_back(bytesOf(copy->threeD_Get("Slowness")));
     }
-    AANS_LayerRunner::setCap(0);
+    BoundedRunner::setCap(0);
     EXPECT_EQ(results[0], results[1]);
     EXPECT_NE(results[0], start);
 }

@@ -170,3 +170,43 @@ TEST(Eikonal2DPropogatorVNS, SmallGridsAndASourceAtTheBottomStayInside)
             EXPECT_EQ(v.State, Eikonal2DPropogatorVNS::Known);
     EXPECT_LT(deep.t[5][0], 200.0f);
 }
+
+TEST(Eikonal2DPropogatorVNS, LeftLinksFollowTheWalkFromTheBottom)
+{
+    // Columns of uneven, strictly falling elevations (the fast search), one with a repeated
+    // elevation and one with a NaN (the plain walk): every link must be where the walk from the
+    // bottom node stops.
+    const int columns = 6, rows = 40;
+    std::vector<std::vector<float>> z(columns, std::vector<float>(rows));
+    for (int c = 0; c < columns; ++c) {
+        float at = 100.0f + 3.0f * static_cast<float>(c % 3);
+        for (int r = 0; r < rows; ++r) {
+            z[c][r] = at;
+            at -= 1.0f + static_cast<float>((r * 7 + c * 3) % 5);
+        }
+    }
+    z[3][10] = z[3][9];
+    z[5][20] = std::nanf("");
+    std::vector<std::vector<float>> s(columns, std::vector<float>(rows, 1.0f)), t = s;
+    std::vector<float*> zr, sr, tr;
+    for (int c = 0; c < columns; ++c) {
+        zr.push_back(z[c].data());
+        sr.push_back(s[c].data());
+        tr.push_back(t[c].data());
+    }
+    Eikonal2DPropogatorVNS solver;
+    capture([&] { solver.fireShot(zr.data(), sr.data(), tr.data(), 10.0, columns, rows, 100.0f); });
+    for (int c = 1; c < columns; ++c)
+        for (int r = 0; r < rows; ++r) {
+            int best = rows - 1;
+            double bestDistance = std::fabs(static_cast<double>(z[c - 1][best]) - z[c][r]);
+            for (int q = rows - 2; q >= 0; --q) {
+                const double d = std::fabs(static_cast<double>(z[c - 1][q]) - z[c][r]);
+                if (!(d < bestDistance))
+                    break;
+                best = q;
+                bestDistance = d;
+            }
+            ASSERT_EQ(solver.Vertices[c][r].LeftLink, &solver.Vertices[c - 1][best]) << c << " " << r;
+        }
+}

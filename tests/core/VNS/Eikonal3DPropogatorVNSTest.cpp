@@ -208,3 +208,112 @@ TEST(Eikonal3DPropogatorVNS, GuardsAndNarrowWindows)
     EXPECT_EQ(path.back().j, 1);
     EXPECT_EQ(path.back().k, 0);
 }
+
+TEST(Eikonal3DPropogatorVNS, DuplicateSeedIsFrozenTwice)
+{
+    // The columns i = 2 lie 10 higher, so the node of column (2, j) nearest to the source level
+    // is node 1: the seeds of steps 1 and 6 (and their two diagonals) are the same vertices.
+    Block b(3, 3, 4, [](double) { return 1.0f; });
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 4; ++k)
+            b.z[b.index(2, j, k)] += 10.0f;
+    Eikonal3DPropogatorVNS solver;
+    ASSERT_TRUE(b.fire(solver, 1, 1, 0));
+    EXPECT_EQ(solver.m_grid[1][1][0].NearIp, 1);
+    EXPECT_EQ(solver.m_freezeCounter, 3 * 3 * 4 - 1 + 3);
+    EXPECT_EQ(solver.m_heap.Count, 0);
+    EXPECT_FLOAT_EQ(b.time(2, 1, 1), 10.0f);
+    EXPECT_FLOAT_EQ(b.time(2, 2, 1), static_cast<float>(std::sqrt(200.0)));
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(solver.m_grid[i][j][k].State, Eikonal3DPropogatorVNS::Known);
+
+    // Without the shift every vertex is frozen once.
+    Block flat(3, 3, 4, [](double) { return 1.0f; });
+    Eikonal3DPropogatorVNS once;
+    ASSERT_TRUE(flat.fire(once, 1, 1, 0));
+    EXPECT_EQ(once.m_freezeCounter, 3 * 3 * 4 - 1);
+}
+
+TEST(Eikonal3DPropogatorVNS, TiesTakeThePlusSideAndTheNodeBelow)
+{
+    // Around v = (2, 2, 2) the + side of each axis lies at another distance than the − side
+    // (column (3, 2) and column (2, 3) 5 lower, node (2, 2, 3) 5 lower), so which of two equal
+    // neighbour times is used shows in the result.
+    Block b(5, 5, 5, [](double) { return 1.0f; });
+    for (int k = 0; k < 5; ++k) {
+        b.z[b.index(3, 2, k)] -= 5.0f;
+        b.z[b.index(2, 3, k)] -= 5.0f;
+    }
+    b.z[b.index(2, 2, 3)] -= 5.0f;
+    Eikonal3DPropogatorVNS solver;
+    ASSERT_TRUE(b.fire(solver, 0, 0, 0));
+    const auto solve = [&](double iPlus, double iMinus, double jPlus, double jMinus, double below, double above) {
+        for (auto& plane : solver.m_grid)
+            for (auto& column : plane)
+                for (auto& v : column)
+                    v.Time = 1.7976931348623157e308;
+        const Vertex& v = solver.m_grid[2][2][2];
+        solver.m_grid[3][2][v.NearIp].Time = iPlus;
+        solver.m_grid[1][2][v.NearIm].Time = iMinus;
+        solver.m_grid[2][3][v.NearJp].Time = jPlus;
+        solver.m_grid[2][1][v.NearJm].Time = jMinus;
+        solver.m_grid[2][2][3].Time = below;
+        solver.m_grid[2][2][1].Time = above;
+        return solver.EikonalTimeSolverVNS(v);
+    };
+    const double e = 1e-7;
+    struct Case {
+        const char* axis;
+        double tie, plus, minus;
+    };
+    const Case cases[] = {
+        {"i", solve(5, 5, 8, 8, 8, 8), solve(5, 5 + e, 8, 8, 8, 8), solve(5 + e, 5, 8, 8, 8, 8)},
+        {"j", solve(8, 8, 5, 5, 8, 8), solve(8, 8, 5, 5 + e, 8, 8), solve(8, 8, 5 + e, 5, 8, 8)},
+        {"k", solve(8, 8, 8, 8, 5, 5), solve(8, 8, 8, 8, 5, 5 + e), solve(8, 8, 8, 8, 5 + e, 5)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(c.tie, c.plus, 1e-5) << c.axis;
+        EXPECT_GT(std::fabs(c.tie - c.minus), 1e-3) << c.axis;
+    }
+}
+
+TEST(Eikonal3DPropogatorVNS, NearestLinksMatchTheWalkDownEachColumn)
+{
+    // Columns offset and unevenly spaced (the bisection), one with nearly equal elevations and
+    // one that rises again (the walk): every link is the node the walk down the column finds.
+    Block b(5, 4, 30, [](double) { return 1.0f; });
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float at = 3.7f * static_cast<float>((i * 5 + j * 3) % 7);
+            for (int k = 0; k < 30; ++k) {
+                b.z[b.index(i, j, k)] = at;
+                at -= 2.0f + static_cast<float>((i + 2 * j + 3 * k) % 9);
+            }
+        }
+    for (int k = 0; k < 30; ++k)
+        b.z[b.index(2, 2, k)] = 1000.0f - 1e-4f * static_cast<float>(k);
+    b.z[b.index(3, 1, 12)] = b.z[b.index(3, 1, 8)];
+    Eikonal3DPropogatorVNS solver;
+    ASSERT_TRUE(b.fire(solver, 1, 1, 0));
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 30; ++k) {
+                const Vertex& v = solver.m_grid[i][j][k];
+                const float z = b.z[b.index(i, j, k)];
+                const auto walk = [&](int ci, int cj) { return Eikonal3DPropogatorVNS::nearestNode(&b.z[b.index(ci, cj, 0)], 30, z); };
+                if (i > 0) {
+                    ASSERT_EQ(v.NearIm, walk(i - 1, j)) << i << " " << j << " " << k;
+                }
+                if (i < 4) {
+                    ASSERT_EQ(v.NearIp, walk(i + 1, j)) << i << " " << j << " " << k;
+                }
+                if (j > 0) {
+                    ASSERT_EQ(v.NearJm, walk(i, j - 1)) << i << " " << j << " " << k;
+                }
+                if (j < 3) {
+                    ASSERT_EQ(v.NearJp, walk(i, j + 1)) << i << " " << j << " " << k;
+                }
+            }
+}

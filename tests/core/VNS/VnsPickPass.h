@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,11 +33,65 @@ struct VnsPickPassOptions {
     bool accurate = true;
     // Called by each worker when it starts and ends (+1, −1): a test hook for the live count.
     std::function<void(int)> alive;
+    // Time the waits for the copies' locks (two steady-clock reads per lock taken).
+    bool timeLockWaits = false;
 };
 
-inline void vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& master, const std::vector<VnsPick>& picks,
-                        const VnsPickPassOptions& options)
+// Seconds of one pass: from the release of the workers to the last join, the merge into the
+// master, the time the workers spent waiting for a copy's lock and the processor time they used
+// on their picks (both summed over the workers).
+struct VnsPickPassTimes {
+    double pass = 0;
+    double merge = 0;
+    double lockWait = 0;
+    double cpu = 0;
+};
+
+// Processor seconds of the calling thread.
+inline double vnsThreadCpuSeconds()
 {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Takes the copy's lock; with a wait counter, adds the nanoseconds spent waiting for it.
+inline std::unique_lock<std::recursive_mutex> vnsLockCopy(Velmora::TomoVNS& model, int64_t* waitNs)
+{
+    if (!waitNs)
+        return std::unique_lock<std::recursive_mutex>(model.m_mutex);
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_lock<std::recursive_mutex> lock(model.m_mutex);
+    *waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    return lock;
+}
+
+// One pick of the pass: population and sums under the copy's lock, the column scheme and the
+// ray path outside it on the thread's own profile.
+inline void vnsPick(Velmora::TomoVNS& model, const std::shared_ptr<Velmora::VNS_Profile_Base>& profile,
+                    const VnsPick& pick, bool accurate, int64_t* waitNs = nullptr)
+{
+    profile->Valid = false;
+    {
+        auto lock = vnsLockCopy(model, waitNs);
+        if (!model.profile_VNS_Populate(profile, pick.sx, pick.sy, pick.rx, pick.ry, false, false))
+            return;
+    }
+    profile->fireShot(-999999, false, accurate);
+    if (!profile->TimesValid)
+        return;
+    profile->setReceiver_Z(-999999);
+    if (!profile->TimesValid)
+        return;
+    auto lock = vnsLockCopy(model, waitNs);
+    const float w = model.profile_VNS_AddSums(profile, pick.observed, 50, 2000, 300, false, true, false);
+    model.analysis_AddError(profile->ReceiverTime - pick.observed, w);
+}
+
+inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& master, const std::vector<VnsPick>& picks,
+                                    const VnsPickPassOptions& options)
+{
+    using Clock = std::chrono::steady_clock;
     const int threads = std::max(1, std::min(options.threads, std::max(1, Velmora::Tools_System::maxThreads())));
     const int copiesWanted = std::max(1, std::min(options.copies, threads));
     std::vector<std::shared_ptr<Velmora::TomoVNS>> copies;
@@ -44,44 +101,68 @@ inline void vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& master, const s
         copies.push_back(copy);
     }
     master->threeD_serialize_list_clear();
+
+    // Workers make their profiles, then wait for one release, so that the timed part holds
+    // the picks only.
+    std::mutex gate;
+    std::condition_variable changed;
+    int ready = 0;
+    bool released = false;
     std::atomic<size_t> next{0};
+    std::vector<int64_t> waits(static_cast<size_t>(threads), 0);
+    std::vector<double> cpu(static_cast<size_t>(threads), 0);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         auto model = copies[static_cast<size_t>(t % copiesWanted)];
-        workers.emplace_back([&, model] {
+        int64_t* waitNs = options.timeLockWaits ? &waits[static_cast<size_t>(t)] : nullptr;
+        double* cpuSeconds = &cpu[static_cast<size_t>(t)];
+        workers.emplace_back([&, model, waitNs, cpuSeconds] {
             if (options.alive)
                 options.alive(1);
             std::shared_ptr<Velmora::VNS_Profile_Base> profile = model->profile_VNS_Create(2);
+            {
+                std::unique_lock<std::mutex> lock(gate);
+                ++ready;
+                changed.notify_all();
+                changed.wait(lock, [&] { return released; });
+            }
+            const double cpuStart = vnsThreadCpuSeconds();
             for (;;) {
                 const size_t first = next.fetch_add(static_cast<size_t>(options.block));
                 if (first >= picks.size())
                     break;
                 const size_t last = std::min(picks.size(), first + static_cast<size_t>(options.block));
-                for (size_t i = first; i < last; ++i) {
-                    const auto& pick = picks[i];
-                    profile->Valid = false;
-                    if (!model->profile_VNS_Populate(profile, pick.sx, pick.sy, pick.rx, pick.ry, false, false))
-                        continue;
-                    profile->fireShot(-999999, false, options.accurate);
-                    if (!profile->TimesValid)
-                        continue;
-                    profile->setReceiver_Z(-999999);
-                    if (!profile->TimesValid)
-                        continue;
-                    std::lock_guard<std::recursive_mutex> lock(model->m_mutex);
-                    const float w = model->profile_VNS_AddSums(profile, pick.observed, 50, 2000, 300, false, true, false);
-                    model->analysis_AddError(profile->ReceiverTime - pick.observed, w);
-                }
+                for (size_t i = first; i < last; ++i)
+                    vnsPick(*model, profile, picks[i], options.accurate, waitNs);
             }
+            *cpuSeconds = vnsThreadCpuSeconds() - cpuStart;
             if (options.alive)
                 options.alive(-1);
         });
     }
+    Clock::time_point start;
+    {
+        std::unique_lock<std::mutex> lock(gate);
+        changed.wait(lock, [&] { return ready == threads; });
+        released = true;
+        start = Clock::now();
+    }
+    changed.notify_all();
     for (auto& w : workers)
         w.join();
+    VnsPickPassTimes times;
+    times.pass = std::chrono::duration<double>(Clock::now() - start).count();
+    for (const int64_t w : waits)
+        times.lockWait += 1e-9 * static_cast<double>(w);
+    for (const double c : cpu)
+        times.cpu += c;
+
+    const auto mergeStart = Clock::now();
     master->analysis_ClearSums(false);
     for (const auto& copy : copies)
         master->analysis_AddSums(copy, false, true);
+    times.merge = std::chrono::duration<double>(Clock::now() - mergeStart).count();
+    return times;
 }
 
 } // namespace QuandorTest

@@ -3,7 +3,7 @@
 #include "Shared/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 
-#include "VnsFixture.h"
+#include "VnsLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +160,35 @@ TEST(VnsUpdate, ClipOnPlaneAndVelocityIncrease)
     EXPECT_FLOAT_EQ(at(*m, "VelocityIncrease", 3, 3, 0), 0.0f);
     EXPECT_FLOAT_EQ(at(*m, "VelocityIncrease", 3, 3, 1), 1000.0f);
     EXPECT_FLOAT_EQ(at(*m, "VelocityIncrease", 3, 3, 2), 2000.0f);
+}
+
+TEST(VnsUpdate, EncrispenDampsVelocityDecreases)
+{
+    // Every column 1500, 1200, 2000, 1800 (so the smoothed "Delta" keeps its steps −300, 800, −200).
+    const float velocities[4] = {1500, 1200, 2000, 1800};
+    auto run = [&](float factor, const float* v) {
+        auto m = vnsModel("", 6, 5, {0, 10, 20, 30});
+        fillArray(*m, "Slowness", [&](int, int, int k) { return 1000.0f / v[k]; });
+        capture([&] { Tools_VNS::update_encrispen(m.get(), factor); });
+        return m;
+    };
+    auto zero = run(0, velocities);
+    EXPECT_NEAR(1000 / at(*zero, "Slowness", 2, 2, 1), 1500, 0.05);
+    EXPECT_NEAR(1000 / at(*zero, "Slowness", 2, 2, 2), 2000, 0.05);
+    EXPECT_NEAR(1000 / at(*zero, "Slowness", 2, 2, 3), 2000, 0.05);
+    EXPECT_NEAR(at(*zero, "Delta", 2, 2, 1), -300, 0.01);
+    EXPECT_EQ(at(*zero, "Delta", 2, 2, 0), 0.0f);
+
+    auto one = run(1, velocities);
+    EXPECT_NEAR(1000 / at(*one, "Slowness", 2, 2, 1), 1200, 0.05);
+    EXPECT_NEAR(1000 / at(*one, "Slowness", 2, 2, 3), 1800, 0.05);
+
+    // A result of 1000 or less becomes slowness 1; a non-finite top becomes 0.5.
+    const float slow[4] = {900, 800, 700, 600};
+    auto low = run(0, slow);
+    EXPECT_EQ(at(*low, "Slowness", 3, 3, 1), 1.0f);
+    EXPECT_EQ(at(*low, "Slowness", 3, 3, 3), 1.0f);
+    const float bad[4] = {0, 2000, 2500, 3000};
+    auto top = run(1, bad);
+    EXPECT_EQ(at(*top, "Slowness", 3, 3, 0), 0.5f);
 }

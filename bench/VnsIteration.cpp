@@ -1,0 +1,245 @@
+// One whole VNS tomography iteration on the model and picks of bench/VnsPicks (300 × 300 covered
+// nodes of spacing 25, 40 levels, v = 1000 + depth, QUANDOR_VNS_PICKS picks, default 30000, with
+// offsets 100 … 3000 from a fixed seed): the pick pass on 15 threads over 15 clone(true) copies
+// (copies and cleared sums, the threaded pass, the merge into the master), then the update half:
+// slowness update, grid-guided interpolation, water velocity, weighted horizontal smoothing, the
+// velocity clamps, vertical smoothing and the forced increase. Reports each phase's time and its
+// share of the iteration; the update half should stay well below the pick pass.
+
+#include "Shared/Array_Bool_2D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/BoundedRunner.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/Partial3D_Float.h"
+#include "Shared/Table.h"
+#include "VNS/TomoVNS.h"
+#include "VNS/Tools_VNS.h"
+#include "VNS/VNS_Profile_Base.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Velmora;
+
+namespace {
+
+constexpr int kNodes = 300;
+constexpr double kSpacing = 25;
+constexpr int kLevels = 40;
+constexpr int kThreads = 15;
+
+// Standard output off while the model is built and the operations print their progress.
+class Quiet {
+public:
+    Quiet()
+    {
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~Quiet()
+    {
+        std::fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+    }
+
+private:
+    int m_saved = -1;
+};
+
+std::shared_ptr<Table> flat(const std::string& name)
+{
+    auto t = Table::instance(name, 4);
+    const auto id = t->column_index(name + "ID", 3);
+    const auto e = t->column_index("Easting", 6);
+    const auto n = t->column_index("Northing", 6);
+    const auto z = t->column_index("Elevation", 6);
+    const double at[4][2] = {{100, 100}, {7300, 100}, {100, 7300}, {7300, 7300}};
+    for (size_t r = 0; r < 4; ++r) {
+        t->putInt64(r, id, static_cast<int64_t>(r));
+        t->putDouble(r, e, at[r][0]);
+        t->putDouble(r, n, at[r][1]);
+        t->putDouble(r, z, 0);
+    }
+    return t;
+}
+
+std::shared_ptr<TomoVNS> makeModel()
+{
+    Quiet quiet;
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(0, 0, kSpacing, 0, kNodes, kNodes);
+    auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
+    for (int i = 0; i < kNodes; ++i)
+        for (int j = 0; j < kNodes; ++j)
+            cover->put(i, j, true);
+    auto depths = Array_Float_1D::instance(kLevels);
+    depths->confirm_length(kLevels);
+    for (int k = 0; k < kLevels; ++k)
+        depths->put(static_cast<uint64_t>(k), 25.0f * static_cast<float>(k));
+    auto m = std::make_shared<TomoVNS>("", "Bench", flat("Shot"), flat("Station"), grid, depths);
+    auto s = m->threeD_Get("Slowness");
+    auto z = m->threeD_Get("NodeZ");
+    for (int i = 0; i < kNodes; ++i)
+        for (int j = 0; j < kNodes; ++j)
+            for (int k = 0; k < kLevels; ++k)
+                s->put(i, j, k, static_cast<float>(1000.0 / (1000.0 + (z->get(i, j, 0) - z->get(i, j, k)))));
+    // The job's selection of poorly constrained areas: a band of nodes.
+    auto selection = m->grid_get("InterpolationLevel");
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < kNodes; ++j)
+            selection->m_data[i][j] = 1;
+    return m;
+}
+
+struct Pick {
+    double sx, sy, rx, ry, observed;
+};
+
+std::vector<Pick> makePicks()
+{
+    const char* env = std::getenv("QUANDOR_VNS_PICKS");
+    const int count = env ? std::max(1, std::atoi(env)) : 30000;
+    std::vector<Pick> list;
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> at(3200, 4200);
+    std::uniform_real_distribution<double> offset(100, 3000);
+    std::uniform_real_distribution<double> angle(0, 2 * M_PI);
+    for (int i = 0; i < count; ++i) {
+        const double sx = at(random), sy = at(random), x = offset(random), a = angle(random);
+        list.push_back({sx, sy, sx + x * std::cos(a), sy + x * std::sin(a), 2000.0 * std::asinh(x / 2000.0)});
+    }
+    return list;
+}
+
+double since(std::chrono::steady_clock::time_point& start)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const double s = std::chrono::duration<double>(now - start).count();
+    start = now;
+    return s;
+}
+
+void BM_VnsIteration(benchmark::State& state)
+{
+    static const auto master = makeModel();
+    static const auto picks = makePicks();
+    static const auto startSlowness = master->threeD_Get("Slowness")->clone();
+    const char* const names[] = {"copies", "pick_pass", "merge", "update_slowness", "interpolation", "water",
+                                 "smooth_horz", "clamps", "SmoothV", "forceIncrease"};
+    constexpr int kPhases = 10;
+    double totals[kPhases] = {};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = master->threeD_Get("Slowness");
+        for (int i = 0; i < kNodes; ++i)
+            for (int j = 0; j < kNodes; ++j)
+                std::copy(startSlowness->m_pData[i][j], startSlowness->m_pData[i][j] + kLevels, s->m_pData[i][j]);
+        state.ResumeTiming();
+        Quiet quiet;
+        double phase[kPhases] = {};
+        auto t = std::chrono::steady_clock::now();
+
+        std::vector<std::shared_ptr<TomoVNS>> copies;
+        for (int c = 0; c < kThreads; ++c) {
+            copies.push_back(master->clone(true));
+            copies.back()->analysis_ClearSums(false);
+        }
+        phase[0] = since(t);
+
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kThreads; ++w)
+            workers.emplace_back([&, model = copies[static_cast<size_t>(w)]] {
+                auto profile = model->profile_VNS_Create(2);
+                for (;;) {
+                    const size_t first = next.fetch_add(64);
+                    if (first >= picks.size())
+                        break;
+                    for (size_t n = first; n < std::min(picks.size(), first + 64); ++n) {
+                        const auto& p = picks[n];
+                        profile->Valid = false;
+                        if (!model->profile_VNS_Populate(profile, p.sx, p.sy, p.rx, p.ry, false, false))
+                            continue;
+                        profile->fireShot(-999999, false, true);
+                        if (!profile->TimesValid)
+                            continue;
+                        profile->setReceiver_Z(-999999);
+                        if (!profile->TimesValid)
+                            continue;
+                        std::lock_guard<std::recursive_mutex> lock(model->m_mutex);
+                        const float weight = model->profile_VNS_AddSums(profile, p.observed, 50, 2000, 300, false, true, false);
+                        model->analysis_AddError(profile->ReceiverTime - p.observed, weight);
+                    }
+                }
+            });
+        for (auto& w : workers)
+            w.join();
+        phase[1] = since(t);
+
+        master->analysis_ClearSums(false);
+        for (const auto& copy : copies)
+            master->analysis_AddSums(copy, false, true);
+        phase[2] = since(t);
+
+        Tools_VNS::update_slowness(master.get(), 66, true);
+        phase[3] = since(t);
+        Tools_VNS::update_InterpolateUsingGrid(master.get(), "Slowness", "InterpolationLevel", true, false);
+        phase[4] = since(t);
+        master->setWaterVelocity();
+        phase[5] = since(t);
+        Tools_VNS::update_smooth_horz(master.get(), 5, 2, "Slowness", "Count");
+        phase[6] = since(t);
+        for (int i = 0; i < kNodes; ++i)
+            for (int j = 0; j < kNodes; ++j)
+                if (float* c = s->m_pData[i][j])
+                    for (int k = 0; k < kLevels; ++k)
+                        c[k] = std::clamp(c[k], 1000.0f / (0.97f * 20000.0f), 1000.0f / 2000.0f);
+        phase[7] = since(t);
+        Tools_VNS::update_SmoothV(master.get(), "Slowness", 1, 1, 0.2f);
+        phase[8] = since(t);
+        Tools_VNS::update_forceIncrease(master.get(), 1.0f, 1);
+        phase[9] = since(t);
+        for (int p = 0; p < kPhases; ++p)
+            totals[p] += phase[p];
+    }
+    double all = 0;
+    for (double v : totals)
+        all += v;
+    double update = 0;
+    for (int p = 3; p < kPhases; ++p)
+        update += totals[p];
+    const double n = static_cast<double>(state.iterations());
+    for (int p = 0; p < kPhases; ++p) {
+        state.counters[std::string(names[p]) + "_ms"] = 1000 * totals[p] / n;
+        state.counters[std::string(names[p]) + "_%"] = 100 * totals[p] / all;
+    }
+    state.counters["update_half_%"] = 100 * update / all;
+    state.counters["update_over_pass"] = update / totals[1];
+    state.counters["picks"] = static_cast<double>(picks.size());
+    state.counters["runner_cap"] = BoundedRunner::cap();
+}
+
+} // namespace
+
+BENCHMARK(BM_VnsIteration)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);

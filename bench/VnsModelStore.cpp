@@ -1,0 +1,200 @@
+// The VNS model's store: threeD_save (beside a plain POSIX write of the same bytes, in
+// alternating order, and the same write done the atomic way: a new file renamed over the old),
+// its two halves (the record in memory, the replacement of the file), opening the model folder and clone(true), on 300 × 300 and 600 × 600
+// covered nodes with 40 levels and 8 arrays. Each step: median of three; its peak memory is the
+// process's resident high-water mark above what was resident before the step (the mark is reset
+// through /proc/self/clear_refs). At 600 the ratios to 300 are reported (linear: 4 times the
+// nodes, at most 4.4 times the time).
+
+#include "Shared/Array_Bool_2D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Buffer.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/Partial3D_Float.h"
+#include "Shared/Table.h"
+#include "VNS/TomoVNS.h"
+
+#include "BenchFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorBench;
+
+namespace {
+
+constexpr int kLevels = 40;
+const char* const kArrays[8] = {"Slowness", "NodeZ", "Weight", "Change", "Count", "Error", "Prior_1", "Smooth"};
+
+std::shared_ptr<Table> flat(const std::string& name)
+{
+    auto t = Table::instance(name, 4);
+    const auto id = t->column_index(name + "ID", 3);
+    const auto e = t->column_index("Easting", 6);
+    const auto n = t->column_index("Northing", 6);
+    const auto z = t->column_index("Elevation", 6);
+    for (size_t r = 0; r < 4; ++r) {
+        t->putInt64(r, id, static_cast<int64_t>(r));
+        t->putDouble(r, e, 100.0 + 1000.0 * static_cast<double>(r));
+        t->putDouble(r, n, 100.0 + 700.0 * static_cast<double>(r));
+        t->putDouble(r, z, 0);
+    }
+    return t;
+}
+
+// kB of a "/proc/self/status" line ("VmRSS", "VmHWM").
+double statusKb(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, key.size() + 1, key + ":") == 0)
+            return std::atof(line.c_str() + key.size() + 1);
+    return 0;
+}
+
+// Runs step and gives the MB its resident peak rose above what was resident before.
+template <typename Step>
+double peakMb(Step step)
+{
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+    }
+    const double before = statusKb("VmRSS");
+    step();
+    return (statusKb("VmHWM") - before) / 1024.0;
+}
+
+double median3(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename Step>
+double seconds(Step step)
+{
+    const auto start = Clock::now();
+    step();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void VnsModelStore(benchmark::State& state)
+{
+    static std::map<int, std::map<std::string, double>> figures;
+    const int n = static_cast<int>(state.range(0));
+    const std::string path = folder().file("vns_store_" + std::to_string(n));
+    if (path.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::filesystem::create_directories(path);
+    auto shot = flat("Shot");
+    auto station = flat("Station");
+    std::shared_ptr<TomoVNS> model;
+    {
+        auto grid = std::make_shared<ModelGrid>();
+        grid->set(0, 0, 25, 0, n, n);
+        grid->arrayBool2D_get("RayPath_Coverage", false)->clear(true);
+        auto depths = Array_Float_1D::instance(kLevels);
+        depths->confirm_length(kLevels);
+        for (int k = 0; k < kLevels; ++k)
+            depths->put(static_cast<uint64_t>(k), 25.0f * static_cast<float>(k));
+        model = std::make_shared<TomoVNS>(path, "Store", shot, station, grid, depths);
+        for (int a = 0; a < 8; ++a) {
+            auto array = model->threeD_Get(kArrays[a]);
+            if (a != 1)
+                array->clear(0.5f + 0.01f * static_cast<float>(a));
+        }
+        model->threeD_serialize_list_clear();
+    }
+    const std::string file = path + "/threed.data";
+    const std::string plain = folder().file("vns_store_plain_" + std::to_string(n));
+
+    std::vector<double> save, write, open, clone, serialize, replace, writeRename;
+    double savePeak = 0, openPeak = 0, clonePeak = 0;
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        savePeak = peakMb([&] { model->threeD_save(); });
+        std::unique_ptr<unsigned char[]> held;
+        bytes = posixRead(file, held);
+        for (int run = 0; run < 3; ++run) {
+            // Alternating order, so that neither always meets the other's dirty pages.
+            if (run % 2 == 0) {
+                save.push_back(seconds([&] { model->threeD_save(); }));
+                write.push_back(seconds([&] { posixWrite(plain, held.get(), bytes); }));
+            } else {
+                write.push_back(seconds([&] { posixWrite(plain, held.get(), bytes); }));
+                save.push_back(seconds([&] { model->threeD_save(); }));
+            }
+        }
+        // The plain write done the atomic way: a new file renamed over the old one.
+        const std::string fresh = plain + ".new";
+        for (int run = 0; run < 3; ++run)
+            writeRename.push_back(seconds([&] {
+                posixWrite(fresh, held.get(), bytes);
+                std::rename(fresh.c_str(), plain.c_str());
+            }));
+        held.reset();
+        std::remove(plain.c_str());
+        // The save's two halves: the record in memory, and the atomic replacement of the file.
+        for (int run = 0; run < 3; ++run) {
+            std::shared_ptr<Buffer> record;
+            serialize.push_back(seconds([&] {
+                record = Buffer::instance(10000000);
+                model->threeD_serialize(record);
+            }));
+            replace.push_back(seconds([&] { QuandorFileSystem::singleton().buffer_save_replace(file, record, true); }));
+        }
+        openPeak = peakMb([&] { TomoVNS::instance(path, shot, station); });
+        for (int run = 0; run < 3; ++run)
+            open.push_back(seconds([&] { TomoVNS::instance(path, shot, station); }));
+        clonePeak = peakMb([&] { model->clone(true); });
+        model->threeD_serialize_list_clear();
+        for (int run = 0; run < 3; ++run) {
+            std::shared_ptr<TomoVNS> copy;
+            clone.push_back(seconds([&] { copy = model->clone(true); }));
+            model->threeD_serialize_list_clear();
+        }
+        state.SetIterationTime(median3(save));
+    }
+    auto& f = figures[n];
+    f["save_ms"] = 1000 * median3(save);
+    f["posix_write_ms"] = 1000 * median3(write);
+    f["open_ms"] = 1000 * median3(open);
+    f["clone_ms"] = 1000 * median3(clone);
+    f["save_serialize_ms"] = 1000 * median3(serialize);
+    f["posix_write_rename_ms"] = 1000 * median3(writeRename);
+    f["save_replace_ms"] = 1000 * median3(replace);
+    for (const auto& [name, value] : f)
+        state.counters[name] = value;
+    state.counters["save_to_posix"] = f["save_ms"] / f["posix_write_ms"];
+    state.counters["save_to_posix_rename"] = f["save_ms"] / f["posix_write_rename_ms"];
+    state.counters["file_MB"] = static_cast<double>(bytes) / MB;
+    state.counters["save_peak_MB"] = savePeak;
+    state.counters["open_peak_MB"] = openPeak;
+    state.counters["clone_peak_MB"] = clonePeak;
+    if (n == 600 && figures.count(300))
+        for (const char* name : {"save_ms", "open_ms", "clone_ms"})
+            state.counters[std::string(name) + "_vs_300"] = f[name] / figures[300][name];
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        state.counters["load1"] = load[0];
+    model.reset();
+    std::filesystem::remove_all(path);
+}
+
+} // namespace
+
+BENCHMARK(VnsModelStore)->Arg(300)->Arg(600)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

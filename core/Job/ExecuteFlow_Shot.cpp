@@ -1,0 +1,233 @@
+#include "Job/ExecuteFlow_Shot.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/StreamItemSequence.h"
+#include "Gather/StreamSharedData.h"
+#include "Gather/Tools_Gather.h"
+#include "Job/date_time_4.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Buffer.h"
+#include "Shared/DataStore.h"
+#include "Shared/ElapsedTimer.h"
+#include "Shared/IColumn.h"
+#include "Shared/KeyNames.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/Table.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+namespace Velmora {
+
+ExecuteFlow_Shot::ExecuteFlow_Shot(bool flag)
+    : Job_Base(flag)
+{
+}
+
+ExecuteFlow_Shot::~ExecuteFlow_Shot() = default;
+
+std::string ExecuteFlow_Shot::processDescription()
+{
+    return "Execute flow";
+}
+
+ExecuteFlow_Shot::Plan ExecuteFlow_Shot::plan(int32_t requestedThreads, int64_t rows)
+{
+    Plan p;
+    const int32_t requested = std::max(1, std::min(32, requestedThreads));
+    p.workers = requested;
+    p.merges = requested;
+    if (requested > 6) {
+        p.merges = 6;
+        p.workers = (requested + 5) / 6 * 6;
+    }
+    p.rowsPerWorker = std::max<int64_t>(rows, 0) / p.workers + 1;
+    return p;
+}
+
+void ExecuteFlow_Shot::refuse(const std::string& reason)
+{
+    std::cout << "ExecuteFlow_Shot::run() " << reason << std::endl;
+    status_SetMap(Job_Strings::Result, Job_Strings::Failed);
+    status_AddComment(reason);
+}
+
+void ExecuteFlow_Shot::run()
+{
+    status_SetJob("Process gathers");
+    status_SetMap(Job_Strings::JobName, "Process gathers");
+    m_flowOptions = m_options;
+    status_SetJob("Processing flow");
+    status_Current("Loop over gathers");
+
+    std::cout << "ExecuteFlow_Shot::run()  2 " << std::endl;
+    if (!m_flowOptions || !m_flowOptions->value_exists(Job_Strings::Merge_Name)
+        || !m_flowOptions->value_exists(Job_Strings::QuandorPath)) {
+        refuse("The options name no merge or no project folder");
+        return;
+    }
+    const std::string mergeName = m_flowOptions->value_get(Job_Strings::Merge_Name, "");
+    const std::string projectPath = m_flowOptions->value_get(Job_Strings::QuandorPath, "");
+    if (!QuandorFileSystem::singleton().path_exists(projectPath)) {
+        refuse("The project folder does not exist: " + projectPath);
+        return;
+    }
+    m_merge = Program_Merge::instance(mergeName, projectPath);
+    if (!m_merge) {
+        refuse("The merge cannot be opened: " + mergeName);
+        return;
+    }
+
+    std::vector<std::string> description;
+    m_flowOptions->printContents("Flow options - ", true, description);
+
+    auto orderTable = m_merge->geometry_OrderTable();
+    m_orderTableName = orderTable ? orderTable->name() : std::string(m_merge->m_orderPrimary == "Station" ? "Station" : "Shot");
+    const int64_t rows = orderTable ? static_cast<int64_t>(orderTable->row_count()) : 0;
+    const Plan p = plan(m_flowOptions->value_getInt32(WG::ThreadCount, 2), rows);
+    std::cout << "ExecuteFlow_Shot::run() "
+              << " num_merges " << p.merges << " num_threads " << p.workers << " num_order " << rows
+              << " num_gathers_per_thread " << p.rowsPerWorker << " OrderTableName " << m_orderTableName << std::endl;
+
+    // A sequence that does not read whole would run shortened and still write picks: refuse it
+    // before anything of the run is recorded.
+    auto stream = m_flowOptions->buffer_get(WG::Stream);
+    if (!stream) {
+        refuse("The options hold no processing sequence (\"Stream\")");
+        return;
+    }
+    {
+        auto probeShared = std::make_shared<StreamSharedData>();
+        stream->m_position = 0;
+        StreamItemSequence probe(probeShared, stream);
+        if (!probe.readOk()) {
+            refuse("The processing sequence (\"Stream\") cannot be read whole");
+            return;
+        }
+    }
+
+    std::vector<std::shared_ptr<Program_Merge>> merges{m_merge};
+    for (int32_t m = 1; m < p.merges; ++m)
+        merges.push_back(std::make_shared<Program_Merge>(mergeName, projectPath));
+    std::cout << "ExecuteFlow_Shot::run() created merges " << " num_merges " << p.merges << std::endl;
+
+    std::vector<std::unique_ptr<ExecuteFlow_Shot>> workers;
+    for (int32_t t = 0; t < p.workers; ++t) {
+        auto worker = std::make_unique<ExecuteFlow_Shot>(false);
+        worker->m_merge = merges[static_cast<size_t>(t % p.merges)];
+        worker->m_threadIndex = t;
+        worker->m_flowOptions = m_flowOptions->clone();
+        worker->m_sharedData = std::make_shared<StreamSharedData>();
+        worker->m_sharedData->m_merge = worker->m_merge;
+        stream->m_position = 0;
+        worker->m_sequence = std::make_shared<StreamItemSequence>(worker->m_sharedData, stream);
+        worker->m_sequence->m_batchMode = true;
+        worker->m_geometry = (m_merge->m_orderPrimary == "Station" ? m_merge->geometry_Station()
+                                                                  : m_merge->geometry_Shot())
+                                 ->clone_justGeometry();
+        worker->m_orderTableName = m_orderTableName;
+        worker->m_firstRow = t * p.rowsPerWorker;
+        worker->m_rowCount = p.rowsPerWorker;
+        worker->m_totalRows = static_cast<int64_t>(worker->m_geometry->row_count());
+
+        if (t == 0) {
+            worker->m_sequence->description("", description);
+            m_merge->history_add("--------------------Begin flow--------------------", true, true, false);
+            for (const auto& line : description)
+                m_merge->history_add(line, false, false, false);
+            m_merge->history_save();
+            const std::string flowFile = date_time_4() + ".txt";
+            const std::string flows = m_merge->path_sub("Flows");
+            if (flows.empty() || !QuandorFileSystem::singleton().ascii_save(flows + "/" + flowFile, description))
+                status_AddComment("The flow record could not be written: " + flowFile);
+            std::vector<std::string> columns, titles;
+            worker->m_sequence->pickMods(columns, titles);
+            for (size_t i = 0; i < columns.size() && i < titles.size(); ++i)
+                m_merge->pickModHistory_add(columns[i], titles[i], flowFile);
+            worker->m_firstWorker = true;
+            worker->m_parent = this;
+        }
+        workers.push_back(std::move(worker));
+    }
+
+    std::cout << "ExecuteFlow_Shot::run() start " << std::endl;
+    std::vector<std::thread> threads;
+    for (auto& worker : workers) {
+        ExecuteFlow_Shot* w = worker.get();
+        threads.emplace_back([w] { w->run_thread(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::cout << "ExecuteFlow_Shot::run() started " << std::endl;
+    for (auto& thread : threads)
+        thread.join();
+    workers.clear();
+    std::cout << "ExecuteFlow_Shot::run() done " << std::endl;
+
+    m_merge->history_add("--------------------End flow--------------------", true, false, false);
+    m_merge->history_save();
+}
+
+void ExecuteFlow_Shot::run_thread()
+{
+    m_geometry->prepMapID();
+    const std::string idName = m_orderTableName + "ID";
+    int32_t idColumn = m_geometry->column_indexIfValid(idName, -1);
+    if (idColumn < 0)
+        idColumn = static_cast<int32_t>(m_geometry->column_index(idName, IColumn::TypeInt64));
+
+    const int32_t method = m_flowOptions->value_getInt32(WG::GatherGrouping_Method, 0);
+    const std::string groupTable = m_flowOptions->value_get(WG::GatherGrouping_Table, "");
+    const std::string groupColumn = m_flowOptions->value_get(WG::GatherGrouping_Column, "");
+    int64_t groupCount = m_flowOptions->value_getInt32(WG::GatherGrouping_Count, 100);
+    int64_t traceCount = 0;
+
+    const int64_t geometryRows = static_cast<int64_t>(m_geometry->row_count());
+    if (m_rowCount >= 1 && m_firstRow < geometryRows) {
+        std::shared_ptr<Gather> gather;
+        std::vector<std::shared_ptr<Gather>> groups;
+        ElapsedTimer timer;
+        for (int64_t i = 0; i < m_rowCount && m_firstRow + i < geometryRows; ++i) {
+            const int64_t row = m_firstRow + i;
+            gather.reset();
+            groups.clear();
+
+            timer.time_milli(true);
+            const int64_t id = m_geometry->getInt64(static_cast<size_t>(row), static_cast<size_t>(idColumn));
+            gather = Gather::instance();
+            m_merge->gather(gather, static_cast<long>(id), true, m_orderTableName);
+            m_readTime += timer.time_milli(true);
+
+            if (gather->traceCount() > 0) {
+                if (method == 1 && gather->m_dictionary->exists(groupTable, groupColumn)) {
+                    for (int64_t v : Tools_Gather::uniqueHeaderList(gather, groupTable, groupColumn))
+                        groups.push_back(gather->clone_filter_int64(groupTable, groupColumn, v, v, false));
+                } else {
+                    groups.push_back(gather);
+                }
+                m_groupingTime += timer.time_milli(true);
+                for (const auto& group : groups) {
+                    ++groupCount;
+                    traceCount += group->traceCount();
+                    m_sequence->processGather(group);
+                }
+                m_processTime += timer.time_milli(true);
+            }
+
+            if (m_firstWorker && m_parent && i % 50 == 0) {
+                m_parent->status_Percent(static_cast<double>(i) * 100.0 / static_cast<double>(m_rowCount));
+                std::cout << "ExecuteFlow_Shot::run_thread() "
+                          << " row " << row << " GatherCount " << m_rowCount << " GatherGroup_Count " << groupCount
+                          << " TotalTraceCount " << traceCount << " totalProcessTime " << m_processTime
+                          << " totalGatherTime " << m_groupingTime << " totalReadTime " << m_readTime << std::endl;
+            }
+            if (i > 10 && i % 100 == 0)
+                m_sequence->appendBatchPicksToMerge();
+        }
+    }
+    m_sequence->appendBatchPicksToMerge();
+}
+
+} // namespace Velmora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Velmora {
+
+class TomoVNS;
+
+// The horizontal smoothing of one node level of a VNS model array: the level's covered values
+// are gap-filled over the whole grid and every covered node takes the distance-weighted mean
+// within a radius that is widest at the surface. Reads and writes only its own level.
+class VNS_SmoothHorz_Thread {
+public:
+    VNS_SmoothHorz_Thread(int32_t level, TomoVNS* model, const std::string& name, int32_t radiusSurface,
+                          int32_t radiusMin);
+
+    void run();
+    // Each node weighted by the weight array (at least 0.1); the weight table must be set.
+    void run_weight();
+
+    TomoVNS* m_model = nullptr;
+    std::string m_name;
+    int32_t m_level = 0;
+    int32_t m_radiusSurface = 0;
+    int32_t m_radiusMin = 0;
+    float*** m_weight = nullptr;
+
+private:
+    void smooth(bool weighted);
+};
+
+} // namespace Velmora

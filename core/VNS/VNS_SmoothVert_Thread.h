@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Velmora {
+
+class TomoVNS;
+
+// The three-dimensional smoothing of one node level of a VNS model array: every covered node of
+// the level takes a weighted mean of the source (a copy taken before any level was written) over
+// a small window of columns and levels. Writes only its own level of the target.
+class VNS_SmoothVert_Thread {
+public:
+    VNS_SmoothVert_Thread(int32_t level, TomoVNS* model, const std::string& name, int32_t radiusV, int32_t radiusH,
+                          float strength, float*** source, float*** target);
+
+    void run();
+    // Each window value also weighted by the weight array (at least 0.001); the table must be set.
+    void run_weight();
+
+    TomoVNS* m_model = nullptr;
+    std::string m_name;
+    int32_t m_level = 0;
+    int32_t m_radiusV = 0;
+    int32_t m_radiusH = 0;
+    float m_strength = 1;
+    float*** m_source = nullptr;
+    float*** m_target = nullptr;
+    float*** m_weight = nullptr;
+
+private:
+    void smooth(bool weighted);
+};
+
+} // namespace Velmora

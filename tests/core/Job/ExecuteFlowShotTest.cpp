@@ -1,0 +1,368 @@
+// Stream execution over the gathers of a merge: the thread plan, the workers' walk over their
+// rows (every gather once, grouping, picks handed to the merge), the run's records and its
+// refusals, in the process and through the job runner.
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/StreamItem.h"
+#include "Gather/StreamItemSequence.h"
+#include "Gather/StreamSharedData.h"
+#include "Gather/Stream_TraceSelector_Header.h"
+#include "Gather/Trace.h"
+#include "Job/ExecuteFlow_Shot.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Array_I32_1D.h"
+#include "Shared/Buffer.h"
+#include "Shared/DataStore.h"
+#include "Shared/Table.h"
+
+#include "../Gather/StreamTestItems.h"
+#include "Capture.h"
+#include "FileContents.h"
+#include "JobMergeFixture.h"
+#include "JobTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where every worker's sink item reports the gathers it was given: shot point number → calls.
+struct Seen {
+    std::mutex mutex;
+    std::map<int64_t, int> calls;
+    int total = 0;
+};
+
+class SinkItem : public StreamItem {
+public:
+    SinkItem(std::shared_ptr<StreamSharedData> shared, Seen& seen)
+        : StreamItem(std::move(shared), DataStore::instance(), "Test_Sink", "Amplitude", "Sink"), m_seen(seen)
+    {
+    }
+    std::shared_ptr<StreamItem> clone() override { return std::make_shared<SinkItem>(m_shared, m_seen); }
+    std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather) override
+    {
+        const int32_t slot = gather->m_dictionary->index_if_exists("Shot", "PointNumber");
+        const int64_t point = slot >= 0 && gather->traceCount() > 0
+                                  ? static_cast<int64_t>(gather->getTrace(0, false)->getHeader_Double(slot))
+                                  : -1;
+        std::lock_guard<std::mutex> lock(m_seen.mutex);
+        ++m_seen.calls[point];
+        ++m_seen.total;
+        return gather;
+    }
+    void appendDescription(std::vector<std::string>&) override {}
+    Seen& m_seen;
+};
+
+// The workers of a run as the job makes them (step by step the same fields), each with a sequence
+// built from the given items instead of a stored record; run on their threads and joined.
+void runWorkers(JobMerge& f, int32_t threadCount, std::shared_ptr<DataStore> options,
+                const std::function<void(StreamItemSequence&, std::shared_ptr<StreamSharedData>)>& items)
+{
+    auto job = f.open();
+    ASSERT_TRUE(job);
+    const auto order = job->geometry_OrderTable();
+    const auto p = ExecuteFlow_Shot::plan(threadCount, static_cast<int64_t>(order->row_count()));
+    std::vector<std::shared_ptr<Program_Merge>> merges{job};
+    for (int m = 1; m < p.merges; ++m)
+        merges.push_back(f.open());
+    std::vector<std::unique_ptr<ExecuteFlow_Shot>> workers;
+    for (int t = 0; t < p.workers; ++t) {
+        auto w = std::make_unique<ExecuteFlow_Shot>(false);
+        w->m_merge = merges[static_cast<size_t>(t % p.merges)];
+        w->m_threadIndex = t;
+        w->m_flowOptions = options->clone();
+        w->m_sharedData = std::make_shared<StreamSharedData>();
+        w->m_sharedData->m_merge = w->m_merge;
+        w->m_sequence = std::make_shared<StreamItemSequence>();
+        items(*w->m_sequence, w->m_sharedData);
+        w->m_sequence->m_batchMode = true;
+        w->m_geometry = job->geometry_Shot()->clone_justGeometry();
+        w->m_orderTableName = order->name();
+        w->m_firstRow = t * p.rowsPerWorker;
+        w->m_rowCount = p.rowsPerWorker;
+        w->m_totalRows = static_cast<int64_t>(w->m_geometry->row_count());
+        workers.push_back(std::move(w));
+    }
+    std::vector<std::thread> threads;
+    const auto c = capture([&] {
+        for (auto& w : workers)
+            threads.emplace_back([&w] { w->run_thread(); });
+        for (auto& t : threads)
+            t.join();
+        workers.clear();
+    });
+    EXPECT_EQ(c.reports, 0) << c.out;
+}
+
+std::shared_ptr<Buffer> storedSelector()
+{
+    StreamItemSequence sequence;
+    auto options = DataStore::instance();
+    options->value_put("Table", "Trace");
+    options->value_put("Column", "Offset");
+    options->value_putDouble("Minimum", 0);
+    options->value_putDouble("Maximum", 1e9);
+    sequence.add(std::make_shared<Stream_TraceSelector_Header>(std::make_shared<StreamSharedData>(), options));
+    auto buffer = std::make_shared<Buffer>(uint64_t{1024});
+    sequence.serialize(buffer);
+    buffer->m_position = 0;
+    return buffer;
+}
+
+std::shared_ptr<DataStore> flowOptions(const std::string& root, int32_t threads, std::shared_ptr<Buffer> stream)
+{
+    auto options = DataStore::instance();
+    options->value_put("Merge_Name", "M");
+    options->value_put("QuandorPath", root);
+    options->value_putInt32("ThreadCount", threads);
+    if (stream)
+        options->buffer_put("Stream", stream);
+    return options;
+}
+
+std::vector<std::string> linesOf(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<fs::path> filesIn(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    if (fs::exists(folder))
+        for (const auto& e : fs::directory_iterator(folder))
+            files.push_back(e.path());
+    return files;
+}
+
+} // namespace
+
+TEST(ExecuteFlow_Shot, ThreadPlan)
+{
+    struct Case {
+        int32_t requested;
+        int64_t rows;
+        int32_t workers, merges;
+        int64_t perWorker;
+    };
+    for (const Case& c : std::vector<Case>{{0, 120, 1, 1, 121}, {-5, 10, 1, 1, 11}, {1, 120, 1, 1, 121},
+                                           {6, 120, 6, 6, 21}, {7, 120, 12, 6, 11}, {13, 120, 18, 6, 7},
+                                           {32, 120, 36, 6, 4}, {99, 120, 36, 6, 4}, {4, 10, 4, 4, 3},
+                                           {12, 2, 12, 6, 1}, {2, 0, 2, 2, 1}}) {
+        const auto p = ExecuteFlow_Shot::plan(c.requested, c.rows);
+        EXPECT_EQ(p.workers, c.workers) << c.requested;
+        EXPECT_EQ(p.merges, c.merges) << c.requested;
+        EXPECT_EQ(p.rowsPerWorker, c.perWorker) << c.requested << " " << c.rows;
+    }
+}
+
+TEST(ExecuteFlow_Shot, WorkersSeeEveryGatherOnceAndGroupByHeader)
+{
+    JobMerge f(120, 3, 10);
+    for (int32_t threads : {1, 7}) {
+        Seen seen;
+        runWorkers(f, threads, flowOptions(f.root, threads, nullptr),
+                   [&](StreamItemSequence& s, std::shared_ptr<StreamSharedData> shared) {
+                       s.add(std::make_shared<SinkItem>(shared, seen));
+                   });
+        ASSERT_EQ(seen.calls.size(), 120u) << threads;
+        for (const auto& [point, calls] : seen.calls) {
+            EXPECT_GE(point, 10);
+            EXPECT_LT(point, 130);
+            EXPECT_EQ(calls, 1) << threads << " point " << point;
+        }
+    }
+
+    // Grouping by a header with three values (the three stations of each shot) runs the sequence
+    // three times per row; a header the gathers lack, or another method, runs it once.
+    struct Case {
+        int32_t method;
+        std::string column;
+        int perGather;
+    };
+    for (const Case& c : std::vector<Case>{{1, "PointNumber", 3}, {1, "NoSuchHeader", 1}, {0, "PointNumber", 1}}) {
+        Seen seen;
+        auto options = flowOptions(f.root, 2, nullptr);
+        options->value_putInt32("GatherGrouping_Method", c.method);
+        options->value_put("GatherGrouping_Table", "Station");
+        options->value_put("GatherGrouping_Column", c.column);
+        runWorkers(f, 2, options, [&](StreamItemSequence& s, std::shared_ptr<StreamSharedData> shared) {
+            s.add(std::make_shared<SinkItem>(shared, seen));
+        });
+        EXPECT_EQ(seen.total, 120 * c.perGather) << c.method << " " << c.column;
+    }
+}
+
+TEST(ExecuteFlow_Shot, BatchPicksReachTheDatasetTraceTable)
+{
+    JobMerge f(120, 4, 10);
+    runWorkers(f, 7, flowOptions(f.root, 7, nullptr),
+               [&](StreamItemSequence& s, std::shared_ptr<StreamSharedData> shared) {
+                   auto item = std::make_shared<PickingItem>(shared, DataStore::instance(), "Pick_User");
+                   item->value = 12.5;
+                   s.add(item);
+               });
+    // A fresh merge reads every trace's pick back from the dataset.
+    auto fresh = f.open();
+    ASSERT_TRUE(fresh);
+    auto ids = fresh->geometry_Shot()->array_int32_get("ShotID");
+    ASSERT_TRUE(ids);
+    ASSERT_EQ(ids->length(), 120u);
+    int checked = 0;
+    for (uint64_t i = 0; i < ids->length(); ++i) {
+        auto g = Gather::instance();
+        capture([&] { fresh->gather(g, ids->m_data[i], true, "Shot"); });
+        ASSERT_EQ(g->traceCount(), 4);
+        const int32_t slot = g->m_dictionary->index_if_exists("Trace", "Pick_User");
+        ASSERT_GE(slot, 0);
+        for (int t = 0; t < 4; ++t, ++checked)
+            EXPECT_DOUBLE_EQ(g->getTrace(t, false)->getHeader_Double(slot), 12.5) << i << " " << t;
+    }
+    EXPECT_EQ(checked, 480);
+}
+
+TEST(ExecuteFlow_Shot, RunWritesFlowRecordHistoryAndSendsProgress)
+{
+    JobMerge f(120, 4, 10);
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    std::string result;
+    const auto c = capture([&] {
+        ExecuteFlow_Shot job(true);
+        job.execute(flowOptions(f.root, 2, storedSelector()));
+        result = job.status_Get("Result");
+    });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    EXPECT_EQ(result, "");
+    EXPECT_NE(c.out.find("ExecuteFlow_Shot::run()  num_merges 2 num_threads 2 num_order 120 num_gathers_per_thread 61 "
+                         "OrderTableName Shot"),
+              std::string::npos)
+        << c.out;
+
+    const auto flows = filesIn(f.path() + "/Flows");
+    ASSERT_EQ(flows.size(), 1u);
+    EXPECT_TRUE(std::regex_match(flows[0].filename().string(),
+                                 std::regex("[A-Z][a-z]+_\\d\\d_\\d{4}_\\d\\d_\\d\\d_\\d\\d\\.txt")))
+        << flows[0];
+    const auto record = linesOf(flows[0]);
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record[0], "Flow options - DataStore::printContents BEGIN");
+    EXPECT_NE(std::find(record.begin(), record.end(), "Process description: Select traces using trace headers"), record.end());
+    EXPECT_NE(std::find(record.begin(), record.end(), "     Class name: Stream_TraceSelector_Header"), record.end());
+
+    const auto history = linesOf(f.path() + "/History.txt");
+    const auto begin = std::find(history.begin(), history.end(), "--------------------Begin flow--------------------");
+    ASSERT_NE(begin, history.end());
+    ASSERT_GE(begin - history.begin(), 2);
+    EXPECT_EQ(*(begin - 2), " ");
+    EXPECT_EQ(std::vector<std::string>(begin + 1, begin + 1 + static_cast<long>(record.size())), record);
+    ASSERT_GE(history.size(), 2u);
+    EXPECT_EQ(history.back(), "--------------------End flow--------------------");
+    EXPECT_NE(history[history.size() - 2], " ");
+
+    // Three start updates, progress at rows 0 and 50 of the first worker's 61, one last update
+    // per worker and the job's.
+    std::vector<std::string> percents;
+    int finished = 0;
+    for (const auto& e : decodeEvents(reader.drain())) {
+        ASSERT_TRUE(e);
+        auto data = e->tree_get("JobData");
+        ASSERT_TRUE(data);
+        if (data->value_get("Status", "") == "Finished") {
+            ++finished;
+            continue;
+        }
+        percents.push_back(data->value_get("Percent", ""));
+    }
+    EXPECT_EQ(percents, (std::vector<std::string>{"0", "0", "0", "0.000000", "81.967213"}));
+    EXPECT_EQ(finished, 3);
+}
+
+TEST(ExecuteFlow_Shot, RefusalsChangeNothing)
+{
+    JobMerge f(5, 4, 10);
+    const auto historyBefore = linesOf(f.path() + "/History.txt");
+    auto damaged = std::make_shared<Buffer>(uint64_t{1024});
+    {
+        StreamItemSequence sequence;
+        sequence.serialize(damaged);
+        // One item of a type no build knows.
+        Bytes bytes = written(damaged);
+        bytes[8] = 1;
+        damaged = std::make_shared<Buffer>(bytes);
+        damaged->m_position = bytes.size();
+        damaged->putStdString("Test_NoSuchItem");
+        DataStore().serialize(damaged);
+    }
+    struct Case {
+        std::string name;
+        std::shared_ptr<DataStore> options;
+    };
+    auto noMerge = flowOptions(f.root, 1, storedSelector());
+    noMerge->value_put("Merge_Name", "Nowhere");
+    auto noRoot = flowOptions(f.root + "/missing", 1, storedSelector());
+    auto noName = DataStore::instance();
+    noName->value_put("QuandorPath", f.root);
+    for (const Case& c : std::vector<Case>{{"damaged stream", flowOptions(f.root, 1, damaged)},
+                                           {"no stream", flowOptions(f.root, 1, nullptr)},
+                                           {"missing merge", noMerge},
+                                           {"missing root", noRoot},
+                                           {"no merge name", noName}}) {
+        EventReader reader;
+        std::string result;
+        std::vector<std::string> comments;
+        capture([&] {
+            ExecuteFlow_Shot job(true);
+            job.execute(c.options);
+            result = job.status_Get("Result");
+        });
+        EXPECT_EQ(result, "Failed") << c.name;
+        const auto events = decodeEvents(reader.drain());
+        ASSERT_FALSE(events.empty()) << c.name;
+        ASSERT_TRUE(events.back());
+        auto data = events.back()->tree_get("JobData");
+        EXPECT_EQ(data->value_get("Result", ""), "Failed") << c.name;
+        EXPECT_FALSE(data->list_get("Comments").empty()) << c.name;
+        EXPECT_TRUE(filesIn(f.path() + "/Flows").empty()) << c.name;
+        EXPECT_EQ(linesOf(f.path() + "/History.txt"), historyBefore) << c.name;
+        EXPECT_FALSE(fs::exists(f.root + "/Merges/Nowhere")) << c.name;
+    }
+}
+
+#ifdef QUANDOR_RUNNER
+TEST(ExecuteFlow_Shot, ThroughTheRunner)
+{
+    JobMerge f(5, 4, 10);
+    EventReader reader;
+    auto options = flowOptions(f.root, 1, storedSelector());
+    options->value_put("ClassName", "ExecuteFlow_Shot");
+    auto run = runRunner(options, reader);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(filesIn(f.path() + "/Flows").size(), 2u) << run.out; // the flow record and the runner's
+    const auto types = eventTypes(run.events);
+    ASSERT_GE(types.size(), 2u);
+    EXPECT_EQ(types[types.size() - 2], "Event_JobFinished");
+    EXPECT_EQ(run.events.back()->tree_get("JobData")->value_get("Status", ""), "Finished");
+
+    options->value_put("QuandorPath", f.root + "/missing");
+    run = runRunner(options, reader);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(run.events.back()->tree_get("JobData")->value_get("Result", ""), "Failed");
+}
+#endif

@@ -1,0 +1,52 @@
+#include "CountingAllocator.h"
+#include "VnsFixture.h"
+#include "VnsPickPass.h"
+
+#include "Shared/Partial3D_Float.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+// Once its profile has reached its size, a worker's pick (population, column scheme, ray path,
+// sums and error) allocates nothing: the profile's arrays and weight tables are reused and the
+// sums write straight into the copy's columns.
+TEST(VnsPickPass, APickAllocatesNothingOnceTheProfileHasItsSize)
+{
+    std::vector<float> depths;
+    for (int k = 0; k < 15; ++k)
+        depths.push_back(10.0f * static_cast<float>(k));
+    auto master = vnsModel("", 20, 20, depths);
+    auto slowness = master->threeD_Get("Slowness");
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j)
+            if (float* c = slowness->m_pData[i][j])
+                for (int k = 0; k < 15; ++k)
+                    c[k] = static_cast<float>(1000.0 / (1000.0 + 10.0 * k));
+    auto copy = master->clone(true);
+    copy->analysis_ClearSums(false);
+    auto profile = copy->profile_VNS_Create(2);
+
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> at(20, 170);
+    std::vector<VnsPick> picks;
+    for (int i = 0; i < 100; ++i) {
+        const double sx = at(random), sy = at(random), rx = at(random), ry = at(random);
+        picks.push_back({sx, sy, rx, ry, std::hypot(rx - sx, ry - sy) * 0.9 + 1});
+    }
+    for (const auto& pick : picks)
+        vnsPick(*copy, profile, pick, true);
+    const double before = copy->m_errorCount;
+
+    allocationCountStart();
+    for (const auto& pick : picks)
+        vnsPick(*copy, profile, pick, true);
+    const AllocationCount counted = allocationCountStop();
+    EXPECT_GT(copy->m_errorCount - before, 50) << "the picks must reach the sums";
+    EXPECT_EQ(counted.large, 0) << "largest " << counted.largest;
+    EXPECT_EQ(counted.count, 0) << "largest " << counted.largest;
+}

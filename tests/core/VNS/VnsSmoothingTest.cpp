@@ -1,0 +1,239 @@
+#include "VNS/Tools_VNS.h"
+
+#include "Shared/Array_Float_2D.h"
+#include "Shared/BoundedRunner.h"
+#include "Shared/Partial3D_Float.h"
+#include "Shared/Polygon.h"
+#include "VNS/TomoVNS.h"
+
+#include "VnsLevels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+// The farthest (Chebyshev) distance from (ci, cj) at which level k differs from 1: with a single
+// spike at (ci, cj) on a level of ones, that is the smoothing radius the level used.
+int reach(TomoVNS& m, int ci, int cj, int k)
+{
+    auto a = m.threeD_Get("Slowness");
+    int r = -1;
+    for (int i = 0; i < a->m_length1; ++i)
+        for (int j = 0; j < a->m_length2; ++j)
+            if (const float* c = a->m_pData[i][j]; c && c[k] != 1.0f)
+                r = std::max(r, std::max(std::abs(i - ci), std::abs(j - cj)));
+    return r;
+}
+
+void spike(TomoVNS& m, int ci, int cj)
+{
+    fillArray(m, "Slowness", [&](int i, int j, int) { return i == ci && j == cj ? 50.0f : 1.0f; });
+}
+
+} // namespace
+
+TEST(VnsSmoothing, HorizontalRadiusPerLevel)
+{
+    struct Case {
+        int nx;
+        int surface;
+        int minimum;
+        bool threeArgument;
+        std::vector<int> radii;
+    };
+    const Case cases[] = {
+        {30, 9, 6, false, {9, 8, 7, 6, 6}},  {30, 4, 1, false, {4, 3, 2, 1, 1}},
+        {30, 3, 0, false, {3, 2, 1, 1, 1}},  {30, 3, -4, false, {3, 2, 1, 1, 1}},
+        {30, 10, 10, true, {10, 10, 10, 10, 10}}, {220, 3, 150, false, {100, 100, 100, 100, 100}},
+    };
+    for (const auto& c : cases) {
+        auto m = vnsModel("", c.nx, 5, levelDepths(5));
+        const int ci = c.nx == 30 ? 15 : 1;
+        spike(*m, ci, 2);
+        capture([&] {
+            if (c.threeArgument)
+                Tools_VNS::update_smooth_horz(m.get(), c.surface, "Slowness");
+            else
+                Tools_VNS::update_smooth_horz(m.get(), c.surface, c.minimum, "Slowness");
+        });
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(reach(*m, ci, 2, k), c.radii[static_cast<size_t>(k)]) << c.surface << "/" << c.minimum << " " << k;
+        // "SmoothRadius" is made and zeroed by the unweighted forms.
+        EXPECT_EQ(m->threeD_Get("SmoothRadius")->get(3, 3, 0), 0.0f);
+    }
+}
+
+TEST(VnsSmoothing, HorizontalKeepsConstantLevelsAndFloorsWeights)
+{
+    auto m = vnsModel("", 12, 10, levelDepths(4));
+    fillArray(*m, "Slowness", [](int, int, int k) { return 0.25f + 0.1f * static_cast<float>(k); });
+    fillArray(*m, "Count", [](int i, int j, int) { return static_cast<float>((i * 3 + j) % 7); });
+    capture([&] { Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness"); });
+    capture([&] { Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness", "Count"); });
+    auto s = m->threeD_Get("Slowness");
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 10; ++j) {
+            if (!s->valid(i, j))
+                continue;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_FLOAT_EQ(s->get(i, j, k), 0.25f + 0.1f * static_cast<float>(k)) << i << " " << j;
+        }
+
+    // Weights below 0.1 (0 included) count as 0.1: the same result for 0, 0.05 and 0.1.
+    std::vector<Bytes> results;
+    for (float low : {0.0f, 0.05f, 0.1f, 0.4f}) {
+        auto w = vnsModel("", 12, 10, levelDepths(3));
+        fillArray(*w, "Slowness", [](int i, int j, int k) { return 0.3f + 0.01f * static_cast<float>((i * 7 + j * 3 + k) % 11); });
+        fillArray(*w, "Count", [&](int i, int, int) { return i < 6 ? 2.0f : low; });
+        capture([&] { Tools_VNS::update_smooth_horz(w.get(), 3, 1, "Slowness", "Count"); });
+        results.push_back(bytesOf(w->threeD_Get("Slowness")));
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+    EXPECT_NE(results[0], results[3]);
+}
+
+TEST(VnsSmoothing, ThreeDimensionalWeights)
+{
+    auto m = vnsModel("", 6, 5, levelDepths(4));
+    const auto value = [](int i, int j, int k) { return 0.2f + 0.01f * static_cast<float>(i + 2 * j) + 0.1f * static_cast<float>(k * k); };
+    fillArray(*m, "Slowness", value);
+    const auto before = bytesOf(m->threeD_Get("Slowness"));
+    capture([&] { Tools_VNS::update_SmoothV(m.get(), "Slowness", 0, 0, 0.2f); });
+    EXPECT_EQ(bytesOf(m->threeD_Get("Slowness")), before);
+
+    // Vertical radius 1, strength 1: the levels above and below weigh 1/2.
+    capture([&] { Tools_VNS::update_SmoothV(m.get(), "Slowness", 1, 0, 1.0f); });
+    auto s = m->threeD_Get("Slowness");
+    EXPECT_NEAR(s->get(2, 2, 1), (0.5 * value(2, 2, 0) + value(2, 2, 1) + 0.5 * value(2, 2, 2)) / 2, 1e-6);
+    EXPECT_NEAR(s->get(2, 2, 0), (value(2, 2, 0) + 0.5 * value(2, 2, 1)) / 1.5, 1e-6);
+    EXPECT_NEAR(s->get(2, 2, 3), (0.5 * value(2, 2, 2) + value(2, 2, 3)) / 1.5, 1e-6);
+
+    // Horizontal radius 1 at level 0 with radius 0 vertically: direct neighbours weigh 1/6,
+    // diagonal ones 1/36; the uncovered corner (0, 0) is left out of (1, 0)'s window.
+    fillArray(*m, "Slowness", value);
+    capture([&] { Tools_VNS::update_SmoothV(m.get(), "Slowness", 0, 1, 1.0f); });
+    double sum = 0;
+    double total = 0;
+    for (int i = 0; i <= 2; ++i)
+        for (int j = 0; j <= 1; ++j) {
+            if (i == 0 && j == 0)
+                continue;
+            const double w = (0.2 / (std::abs(i - 1) + 0.2)) * (0.2 / (j + 0.2));
+            sum += value(i, j, 0) * w;
+            total += w;
+        }
+    EXPECT_NEAR(s->get(1, 0, 0), sum / total, 1e-6);
+
+    // The weighted form multiplies by the weight (at least 0.001): a zero-weight neighbour level
+    // still counts a little, a heavy one pulls the value.
+    fillArray(*m, "Slowness", value);
+    fillArray(*m, "Count", [](int, int, int k) { return k == 2 ? 1000.0f : 0.0f; });
+    capture([&] { Tools_VNS::update_SmoothV_Weight(m.get(), "Slowness", "Count", 1, 1.0f); });
+    EXPECT_NEAR(s->get(3, 3, 1), value(3, 3, 2), 0.01);
+}
+
+TEST(VnsSmoothing, PolygonForms)
+{
+    // top = bottom: the rounded mean of the radii (1 and 2 → 2); radius 0 skips the level.
+    auto m = vnsModel("", 30, 30, levelDepths(4));
+    spike(*m, 15, 15);
+    capture([&] { Tools_VNS::update_SmoothH(m.get(), false, nullptr, "Slowness", 2, 1, 2, 2); });
+    EXPECT_EQ(reach(*m, 15, 15, 2), 2);
+    EXPECT_EQ(reach(*m, 15, 15, 1), 0);
+    spike(*m, 15, 15);
+    capture([&] { Tools_VNS::update_SmoothH(m.get(), false, nullptr, "Slowness", 0, 0, 3, 3); });
+    EXPECT_EQ(reach(*m, 15, 15, 0), 0);
+    EXPECT_EQ(reach(*m, 15, 15, 1), 1);
+    EXPECT_EQ(reach(*m, 15, 15, 3), 3);
+
+    // Inside set without a polygon smooths every node; "Velocity" smooths "Slowness".
+    spike(*m, 15, 15);
+    capture([&] { Tools_VNS::update_SmoothH(m.get(), true, nullptr, "Velocity", 0, 4, 0, 4); });
+    EXPECT_EQ(reach(*m, 15, 15, 0), 4);
+
+    // A polygon limits the smoothing to its nodes (x below 155: columns i ≤ 15).
+    auto polygon = std::make_shared<Polygon>();
+    for (auto [x, y] : {std::pair{-5.0, -5.0}, {155.0, -5.0}, {155.0, 305.0}, {-5.0, 305.0}})
+        polygon->add(x, y);
+    spike(*m, 15, 15);
+    capture([&] { Tools_VNS::update_SmoothH(m.get(), true, polygon, "Slowness", 0, 3, 0, 3); });
+    auto s = m->threeD_Get("Slowness");
+    EXPECT_NE(s->get(13, 15, 0), 1.0f);
+    EXPECT_EQ(s->get(16, 15, 0), 1.0f);
+
+    // Vertical polygon form: strength clamped to 0.05..20.
+    const auto ramp = [](int i, int j, int k) { return 0.2f + 0.01f * static_cast<float>(i + j) + 0.07f * static_cast<float>(k * k); };
+    const auto vertical = [&](float strength, bool inside, std::shared_ptr<Polygon> p) {
+        fillArray(*m, "Slowness", ramp);
+        capture([&] { Tools_VNS::update_SmoothV(m.get(), inside, p, "Velocity", 0, 3, 1, strength); });
+        return bytesOf(m->threeD_Get("Slowness"));
+    };
+    EXPECT_EQ(vertical(50, false, nullptr), vertical(20, false, nullptr));
+    EXPECT_EQ(vertical(0.01f, false, nullptr), vertical(0.05f, false, nullptr));
+    EXPECT_NE(vertical(1, false, nullptr), vertical(20, false, nullptr));
+    EXPECT_EQ(vertical(1, true, nullptr), vertical(1, false, nullptr));
+    vertical(1, true, polygon);
+    EXPECT_NEAR(s->get(10, 10, 1), (0.5 * ramp(10, 10, 0) + ramp(10, 10, 1) + 0.5 * ramp(10, 10, 2)) / 2, 1e-6);
+    EXPECT_EQ(s->get(20, 10, 1), ramp(20, 10, 1));
+}
+
+TEST(VnsSmoothing, CoverageConsistencyNamesOnlyTheFaultyArray)
+{
+    auto m = vnsModel("", 6, 5, levelDepths(3));
+    m->threeD_Get("Count");
+    m->threeD_Get("Weight");
+    auto clean = capture([&] { Tools_VNS::checkCoverageArrayConsistency(m.get()); });
+    EXPECT_EQ(clean.linesStartingWith("Tools_VNS::checkCoverageArrayConsistency ERROR "), 0);
+    const float values[3] = {1, 1, 1};
+    m->threeD_Get("Slowness")->insert(0, 0, values); // (0, 0) is not covered
+    auto c = capture([&] { Tools_VNS::checkCoverageArrayConsistency(m.get()); });
+    EXPECT_EQ(c.linesStartingWith("Tools_VNS::checkCoverageArrayConsistency ERROR "), 1);
+    EXPECT_TRUE(c.printed("Tools_VNS::checkCoverageArrayConsistency ERROR Slowness"));
+}
+
+TEST(VnsSmoothing, SameBytesForEveryThreadCap)
+{
+    std::vector<Bytes> results;
+    for (int cap : {1, 15}) {
+        BoundedRunner::setCap(cap);
+        auto m = vnsModel("", 12, 9, levelDepths(64));
+        fillArray(*m, "Slowness", [](int i, int j, int k) { return 0.3f + 0.01f * static_cast<float>((i * 7 + j * 3 + k) % 11); });
+        fillArray(*m, "Count", [](int i, int j, int k) { return static_cast<float>((i + j * 5 + k) % 9); });
+        capture([&] {
+            Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness", "Count");
+            Tools_VNS::update_smooth_horz(m.get(), 4, 1, "Slowness");
+            Tools_VNS::update_SmoothV(m.get(), "Slowness", 1, 1, 0.2f);
+            Tools_VNS::update_SmoothV_Weight(m.get(), "Slowness", "Count", 2, 1.0f);
+            auto polygon = std::make_shared<Polygon>();
+            for (auto [x, y] : {std::pair{25.0, 15.0}, {75.0, 15.0}, {75.0, 55.0}, {25.0, 55.0}})
+                polygon->add(x, y);
+            Tools_VNS::update_PolygonEdit(m.get(), true, false, polygon, "Slowness", 0, 63);
+            auto selection = m->grid_get("InterpolationLevel");
+            selection->m_data[6][6] = 1;
+            Tools_VNS::update_InterpolateUsingGrid(m.get(), "Slowness", "InterpolationLevel", true, false);
+        });
+        results.push_back(bytesOf(m->threeD_Get("Slowness")));
+    }
+    BoundedRunner::setCap(0);
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(VnsSmoothing, ThousandLevelsRunOnBoundedThreads)
+{
+    auto m = vnsModel("", 10, 10, levelDepths(1000));
+    fillArray(*m, "Slowness", [](int i, int j, int k) { return 0.3f + 0.001f * static_cast<float>(i + j + k % 5); });
+    capture([&] {
+        Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness");
+        Tools_VNS::update_SmoothV(m.get(), "Slowness", 1, 1, 0.2f);
+    });
+    EXPECT_GT(m->threeD_Get("Slowness")->get(5, 5, 999), 0.29f);
+}
