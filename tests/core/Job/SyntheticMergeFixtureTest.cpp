@@ -41,6 +41,10 @@ TEST(SyntheticMergeFixture, MergeModelAndPicks)
     ASSERT_EQ(tables.size(), 1u);
     ASSERT_TRUE(tables[0]);
     EXPECT_EQ(tables[0]->m_totalRows, 2346);
+    // The extraction's scratch tables go with the merge's connections.
     tables.clear();
+    model.reset();
+    f.model.reset();
+    f.merge.reset();
     EXPECT_TRUE(f.scratchLeft().empty());
 }
