@@ -119,6 +119,8 @@ bool DT_TableWrapper_Merge::validValue(int32_t attribute, int32_t branch) const
 }
 
 // ---- corrections -------------------------------------------------------------------------------
+// The water tests compare in single precision, as the views hold the depths: a "WaterDepth" of
+// 0.1 is then no water, as it is for the per-table wrapper.
 
 void DT_TableWrapper_Merge::waterBottomCorr_vertical(double vw)
 {
@@ -130,7 +132,7 @@ void DT_TableWrapper_Merge::waterBottomCorr_vertical(double vw)
     for (int32_t r = 0; r < m_rowCount; ++r) {
         out[r] = 0;
         const double h = static_cast<double>(m_waterDepth[r]) - m_depth[r];
-        if (m_waterDepth[r] > 0.1 && h > 0)
+        if (m_waterDepth[r] > 0.1f && h > 0)
             out[r] = static_cast<float>(-1000.0 * h / vw);
     }
 }
@@ -149,7 +151,7 @@ void DT_TableWrapper_Merge::waterBottomCorr_raypath(double vw)
     for (int32_t r = 0; r < m_rowCount; ++r) {
         const double v = std::max(1.2 * vw, static_cast<double>(m_valueData[V_Velocity][1][r]));
         const double h = static_cast<double>(m_waterDepth[r]) - m_depth[r];
-        if (m_waterDepth[r] > 0.1 && h > 0)
+        if (m_waterDepth[r] > 0.1f && h > 0)
             out[r] = static_cast<float>(-(1000.0 * h * std::sqrt(v * v - vw * vw)) / (v * vw));
     }
 }
@@ -158,7 +160,7 @@ void DT_TableWrapper_Merge::upholeCorr_uphole()
 {
     float* out = m_upholeCorr->m_data;
     for (int32_t r = 0; r < m_rowCount; ++r)
-        out[r] = m_waterDepth[r] < 0.5 ? m_uphole[r] : 0.0f;
+        out[r] = m_waterDepth[r] < 0.5f ? m_uphole[r] : 0.0f;
 }
 
 void DT_TableWrapper_Merge::upholeCorr_raypath()
@@ -170,7 +172,7 @@ void DT_TableWrapper_Merge::upholeCorr_raypath()
             continue;
         const double v1 = m_valueData[V_Velocity][1][r];
         const double depth = m_depth[r];
-        if (m_waterDepth[r] < 0.5 && depth > 1 && v1 > 200) {
+        if (m_waterDepth[r] < 0.5f && depth > 1 && v1 > 200) {
             const double v0 = 0.5 * v1;
             out[r] = static_cast<float>(1000.0 * depth * std::sqrt(v1 * v1 - v0 * v0) / (v1 * v0));
         }

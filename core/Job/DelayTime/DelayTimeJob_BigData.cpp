@@ -380,7 +380,7 @@ void DelayTimeJob_BigData::computeDT(int iterations)
         m_stationWrapper->clearSums();
         const bool last = k == iterations;
         for (auto& worker : m_threads) {
-            worker->m_weightScale = std::max(200.0 / (k + 1), 30.0);
+            worker->m_weightScale = dtWeightScale(k);
             worker->m_lastIteration = last;
         }
         if (!sweep(&DelayTimeJob_BigData_Thread::computeDT))

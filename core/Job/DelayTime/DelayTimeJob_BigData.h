@@ -2,6 +2,7 @@
 
 #include "Job/Job_Base.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,6 +50,8 @@ public:
     // The worker count for a processor count: at least one, at most 16.
     static int32_t workerCount(int processors);
     static constexpr int32_t MaxWorkers = 16;
+    // The weight scale of delay-time iteration k (from 1): wide at first, 30 from the sixth on.
+    static double dtWeightScale(int k) { return std::max(200.0 / (k + 1), 30.0); }
 
     // ---- state --------------------------------------------------------------------------------
     std::shared_ptr<Program_Merge> m_merge;
