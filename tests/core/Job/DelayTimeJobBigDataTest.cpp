@@ -2,6 +2,7 @@
 // merge: what it solves, what it writes into the model, and how it refuses and fails.
 
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
+#include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
 
 #include "DelayTime/Branch.h"
 #include "DelayTime/DelayTimeMath.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -128,4 +130,171 @@ TEST(DelayTimeJobBigData, SequenceSolvesTheLine)
             EXPECT_NEAR(cell(t, r, "Velocity_1"), 2400, 12) << t->name() << " " << x;
             EXPECT_NEAR(cell(t, r, "DelayTime_1"), TrueLine::delay(x), 0.5) << t->name() << " " << x;
         }
+}
+
+namespace {
+
+// The lines a run added to the model's history after "Begin analysis ".
+std::vector<std::string> historyOfRun(const std::shared_ptr<Model_DT>& model)
+{
+    const auto& h = model->m_history;
+    auto begin = std::find(h.begin(), h.end(), "Begin analysis ");
+    return begin == h.end() ? std::vector<std::string>{} : std::vector<std::string>(begin + 1, h.end());
+}
+
+std::vector<double> column(const std::shared_ptr<Table>& t, const std::string& name)
+{
+    std::vector<double> v;
+    for (uint64_t r = 0; r < t->row_count(); ++r)
+        v.push_back(cell(t, r, name));
+    return v;
+}
+
+} // namespace
+
+TEST(DelayTimeJobBigData, OptionsAndHistory)
+{
+    EventReader events;
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    auto o = f.options("DTA_Analysis_JustDT");
+    o->value_put("leMinFold", "0");
+    o->value_put("leSmoothPercent", "5");
+    o->value_put("leNonlinearCompression", "0.1");
+    o->value_put("combo_smooth_method", "3");
+    o->value_put("comboCompression", "1");
+    const RunResult run = runJob(o);
+    ASSERT_EQ(run.result, "Success") << run.cap.out.substr(0, 5000);
+    // Out-of-range values are used clamped (the history below); the missing options are
+    // recorded with their defaults.
+    EXPECT_EQ(o->value_getDouble("leLinearCompression", -1), 2);
+    EXPECT_EQ(o->value_getDouble("leSmoothRadius", -1), 2000);
+    EXPECT_TRUE(o->value_getBool("chkCompressAfterGrad", false));
+    EXPECT_FALSE(o->value_getBool("chkIgnoreFarBranch", true));
+
+    std::shared_ptr<Program_Merge> merge;
+    auto model = reopen(f, merge);
+    ASSERT_TRUE(model);
+    const auto h = historyOfRun(model);
+    const std::vector<std::string> head{"Not using gridded velocities", "Linear velocity compression applied:",
+                                        "     Compression scalar: 2.000000", "     Compression applied after gradient",
+                                        "Refractor smooth radius (ft/m): 2000.000000", "Minimum fold 1",
+                                        "Branch 1, no velocity limits "};
+    ASSERT_GE(h.size(), head.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(h.begin(), h.begin() + long(head.size())), head);
+    EXPECT_EQ(h[head.size()].rfind("Delay time update: ", 0), 0u) << h[head.size()];
+    // Delay times only: the columns, no model grids.
+    EXPECT_FALSE(model->m_options->value_getBool("Analysis_UseGrid", true));
+    EXPECT_FALSE(model->grid_exists("DelayTime_1"));
+    EXPECT_FALSE(model->grid_exists("Velocity_1"));
+    EXPECT_TRUE(model->m_stationTable->column_exists("Error_1"));
+    EXPECT_TRUE(run.cap.printed("DelayTimeJob::run save database"));
+    EXPECT_EQ(run.cap.linesStartingWith("DelayTimeJob_BigData::computeDT  iter "), 14);
+}
+
+TEST(DelayTimeJobBigData, VelocitiesOnlyAndLimits)
+{
+    EventReader events;
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    auto o = f.options("DTA_Analysis_JustV");
+    RunResult run = runJob(o);
+    ASSERT_EQ(run.result, "Success");
+    EXPECT_EQ(run.cap.linesStartingWith("DelayTimeJob_BigData::computeV_UseShtStation  iter "), 4);
+
+    // The sequence with limits that bite: no velocity outside them.
+    DelayTime_VelocityLimits limits;
+    limits.get(1)->Apply = true;
+    limits.get(1)->Minimum = 1500;
+    limits.get(1)->Maximum = 2300;
+    auto buffer = Buffer::instance(4096);
+    limits.serialize(buffer);
+    o = f.options();
+    o->buffer_put("DTVL", buffer);
+    run = runJob(o);
+    ASSERT_EQ(run.result, "Success");
+    std::shared_ptr<Program_Merge> merge;
+    auto model = reopen(f, merge);
+    ASSERT_TRUE(model);
+    for (const auto& t : {model->m_shotTable, model->m_stationTable})
+        for (double v : column(t, "Velocity_1")) {
+            EXPECT_GE(v, 1500);
+            EXPECT_LE(v, 2300);
+        }
+    const auto h = historyOfRun(model);
+    EXPECT_NE(std::find(h.begin(), h.end(), "Branch 1 velocity limits: 1500.000000 to 2300.000000"), h.end());
+}
+
+TEST(DelayTimeJobBigData, RefusalsLeaveTheModelUntouched)
+{
+    EventReader events;
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    const auto before = SyntheticMergeFixture::snapshot(f.modelPath());
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* comment;
+    };
+    const Case cases[] = {
+        {"DTA_Analysis", "DTA_Analysis_Other", "Unknown delay time analysis \"DTA_Analysis_Other\""},
+        {"Merge_Name", "nothere", "Merge \"nothere\" could not be opened"},
+        {"ModelName_DelayTime", "nothere", "Merge \"line\" has no delay time model \"nothere\""},
+        {"Pick_Name", "Pick_Back1", "No picks \"Pick_Back1\" in the merge \"line\""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.key);
+        auto o = f.options();
+        o->value_put(k.key, k.value);
+        const RunResult run = runJob(o);
+        EXPECT_EQ(run.result, "Failed");
+        ASSERT_FALSE(run.comments.empty());
+        EXPECT_EQ(run.comments.back().rfind(k.comment, 0), 0u) << run.comments.back();
+        EXPECT_TRUE(SyntheticMergeFixture::snapshot(f.modelPath()) == before);
+        EXPECT_TRUE(f.scratchLeft().empty());
+    }
+}
+
+// However many workers run, the sums are the same up to the order of single-precision adds.
+TEST(DelayTimeJobBigData, WorkerCountsAgree)
+{
+    EXPECT_EQ(DelayTimeJob_BigData::workerCount(0), 1);
+    EXPECT_EQ(DelayTimeJob_BigData::workerCount(-2), 1);
+    EXPECT_EQ(DelayTimeJob_BigData::workerCount(15), 15);
+    EXPECT_EQ(DelayTimeJob_BigData::workerCount(64), 16);
+    EventReader events;
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    std::vector<std::vector<double>> results;
+    for (int threads : {0, 1, 3, 15, 64}) {
+        SCOPED_TRACE(threads);
+        Tools_System::override_maxThreads(threads);
+        std::vector<int64_t> rows;
+        capture([&] {
+            auto job = std::make_unique<TestJob>();
+            job->execute(f.options("DTA_Analysis_JustDT"));
+            EXPECT_EQ(job->status_Get("Result"), "Success");
+            for (const auto& w : job->m_threads)
+                rows.push_back(w->m_rowCount);
+        });
+        Tools_System::override_reset();
+        ASSERT_EQ(rows.size(), size_t(DelayTimeJob_BigData::workerCount(threads)));
+        // Slices of 2346 / w + 1 rows, the last one what is left.
+        const int64_t slice = 2346 / int64_t(rows.size()) + 1;
+        int64_t total = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i], std::min<int64_t>(slice, 2346 - int64_t(i) * slice)) << i;
+            total += rows[i];
+        }
+        EXPECT_EQ(total, 2346);
+        std::shared_ptr<Program_Merge> merge;
+        auto model = reopen(f, merge);
+        auto v = column(model->m_stationTable, "DelayTime_1");
+        auto s = column(model->m_shotTable, "DelayTime_1");
+        v.insert(v.end(), s.begin(), s.end());
+        results.push_back(v);
+    }
+    for (size_t k = 1; k < results.size(); ++k)
+        for (size_t i = 0; i < results[0].size(); ++i)
+            EXPECT_NEAR(results[k][i], results[0][i], 1e-4 * std::fabs(results[0][i])) << k << " " << i;
 }
