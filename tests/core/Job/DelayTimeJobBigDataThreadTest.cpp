@@ -9,6 +9,7 @@
 #include "Shared/Table.h"
 
 #include "Capture.h"
+#include "JobTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -184,4 +185,26 @@ TEST(DelayTimeJobBigDataThread, OffsetWithError)
     Bench b({});
     EXPECT_NEAR(b.worker.offset_with_error(0, 1), 0.0, 1e-12);
     EXPECT_NEAR(b.worker.m_distance, 1100.5, 1e-9);
+}
+
+// A worker that meets a pick whose offset disagrees with its geometry stops its sweep; the job
+// takes its text as the run's failure and leaves the tables as they were.
+TEST(DelayTimeJobBigDataThread, CrudeFailureReachesTheJob)
+{
+    EventReader events;
+    auto bench = std::make_shared<Bench>(std::vector<PickSpec>{{0, 0, 1, 1000, 500}, {0, 1, 1, 1000, 500}});
+    DelayTimeJob_BigData job(true);
+    job.m_branchCount = 1;
+    job.m_shotTable = bench->shots;
+    job.m_stationTable = bench->stations;
+    job.m_shotWrapper = bench->ws;
+    job.m_stationWrapper = bench->wr;
+    job.m_crudeGrids[1] = VelocityGrid_DT::instance(bench->shots, bench->stations, 100, 1, 0);
+    auto worker = std::shared_ptr<DelayTimeJob_BigData_Thread>(bench, &bench->worker);
+    job.m_threads.push_back(worker);
+    auto c = capture([&] { job.computeCrudeVelocities(0); });
+    EXPECT_EQ(job.m_failure, "computeCrudeVelocities ERROR  row 1 ThreadIndex 0 off 1100.5 offset 1000");
+    EXPECT_FALSE(job.m_stationTable->column_exists("Velocity_1"));
+    EXPECT_EQ(c.reports, 0);
+    job.m_threads.clear();
 }
