@@ -66,6 +66,15 @@ int32_t DelayTimeJob_BigData::workerCount(int processors)
     return std::min(std::max(1, processors), MaxWorkers);
 }
 
+double DelayTimeJob_BigData::crudeBinSize(double mergeSpacing, int32_t smoothMethod, double maxOffset,
+                                          double smoothPercent)
+{
+    const double base = 3 * mergeSpacing;
+    if (smoothMethod == 1)
+        return std::clamp(base, 0.02, 1200.0);
+    return std::min(1200.0, std::max(base, maxOffset * smoothPercent * 0.01 * 0.1));
+}
+
 std::string DelayTimeJob_BigData::branchName(int32_t attribute, int32_t branch) const
 {
     return DT_Strings::singleton().name(attribute, branch);
@@ -195,10 +204,7 @@ void DelayTimeJob_BigData::run()
         } else {
             m_model->history_add("Branch " + std::to_string(b) + ", no velocity limits ", false, false, false);
         }
-        const double base = 3 * mergeSpacing;
-        const double binSize = m_smoothMethod == 1
-            ? std::clamp(base, 0.02, 1200.0)
-            : std::min(1200.0, std::max(base, m_branch->maxOffset(b) * m_smoothPercent * 0.01 * 0.1));
+        const double binSize = crudeBinSize(mergeSpacing, m_smoothMethod, m_branch->maxOffset(b), m_smoothPercent);
         m_crudeGrids[b] = VelocityGrid_DT::instance(m_shotTable, m_stationTable, binSize, b, 0);
         for (auto& worker : m_threads)
             worker->m_crudeGrids[b] = VelocityGrid_DT::instance(m_shotTable, m_stationTable, binSize, b, 0);

@@ -50,6 +50,9 @@ public:
     // The worker count for a processor count: at least one, at most 16.
     static int32_t workerCount(int processors);
     static constexpr int32_t MaxWorkers = 16;
+    // The coarse bin size of a branch: 3 × the merge grid spacing within 0.02 to 1200 for
+    // smoothing method 1, else at least that and a tenth of the smoothing radius, at most 1200.
+    static double crudeBinSize(double mergeSpacing, int32_t smoothMethod, double maxOffset, double smoothPercent);
     // The weight scale of delay-time iteration k (from 1): wide at first, 30 from the sixth on.
     static double dtWeightScale(int k) { return std::max(200.0 / (k + 1), 30.0); }
 

@@ -298,3 +298,23 @@ TEST(DelayTimeJobBigData, WorkerCountsAgree)
         for (size_t i = 0; i < results[0].size(); ++i)
             EXPECT_NEAR(results[k][i], results[0][i], 1e-4 * std::fabs(results[0][i])) << k << " " << i;
 }
+
+TEST(DelayTimeJobBigData, CoarseBinSize)
+{
+    struct Case {
+        double spacing;
+        int method;
+        double maxOffset, percent, size;
+    };
+    const Case cases[] = {
+        {50, 1, 2000, 100, 150},      // method 1: 3 × spacing whatever the radius
+        {500, 1, 2000, 100, 1200},    // at most 1200
+        {0.001, 1, 2000, 100, 0.02},  // at least 0.02
+        {50, 0, 2000, 100, 200},      // a tenth of the radius when that is more
+        {50, 0, 0, 100, 150},         // a branch without offsets: 3 × spacing
+        {50, 0, 200000, 100, 1200},   // at most 1200
+    };
+    for (const Case& k : cases)
+        EXPECT_DOUBLE_EQ(DelayTimeJob_BigData::crudeBinSize(k.spacing, k.method, k.maxOffset, k.percent), k.size)
+            << k.spacing << " " << k.method << " " << k.maxOffset;
+}
