@@ -422,14 +422,7 @@ void DelayTimeJob_BigData::computeDT(int iterations)
             m_stationWrapper->updateGeomErr();
         }
 
-        // Equal mean shot and station delay times, their sum unchanged.
-        for (int32_t b = 1; b <= m_branchCount; ++b) {
-            const double u = m_shotWrapper->average_useMinOff(0, b, 1000);
-            const double v = m_stationWrapper->average_useMinOff(0, b, 1000);
-            const double m = 0.5 * u + 0.5 * v;
-            m_shotWrapper->shift(0, b, m - u);
-            m_stationWrapper->shift(0, b, m - v);
-        }
+        balanceDelayTimes();
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
         lowFoldFill(0, 1, 10000);
@@ -437,6 +430,18 @@ void DelayTimeJob_BigData::computeDT(int iterations)
     m_shotWrapper->copyFromDataToTable();
     m_stationWrapper->copyFromDataToTable();
     m_model->history_add(format("Delay time update: %f", static_cast<float>(average)), false, false, false);
+}
+
+void DelayTimeJob_BigData::balanceDelayTimes()
+{
+    // The picks fix only the sum of a shot's and a station's delay time.
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        const double u = m_shotWrapper->average_useMinOff(0, b, 1000);
+        const double v = m_stationWrapper->average_useMinOff(0, b, 1000);
+        const double m = 0.5 * u + 0.5 * v;
+        m_shotWrapper->shift(0, b, m - u);
+        m_stationWrapper->shift(0, b, m - v);
+    }
 }
 
 void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressionMethod)

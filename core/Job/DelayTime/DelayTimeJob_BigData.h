@@ -44,6 +44,8 @@ public:
     void computeV_UseShtStation(int iterations, int compressionMethod);
     void computeV_Gradient(int iterations, double factor, int compressionMethod);
     void computeDelayTimeGrids();
+    // Equal mean shot and station delay times per branch, their sum unchanged.
+    void balanceDelayTimes();
     void print_avg_vel(const std::string& label);
     void print_avg_dt(const std::string& label);
 

@@ -69,6 +69,26 @@ double cell(const std::shared_ptr<Table>& t, uint64_t row, const std::string& na
 
 } // namespace
 
+namespace {
+
+// The lines a run added to the model's history after "Begin analysis ".
+std::vector<std::string> historyOfRun(const std::shared_ptr<Model_DT>& model)
+{
+    const auto& h = model->m_history;
+    auto begin = std::find(h.begin(), h.end(), "Begin analysis ");
+    return begin == h.end() ? std::vector<std::string>{} : std::vector<std::string>(begin + 1, h.end());
+}
+
+std::vector<double> column(const std::shared_ptr<Table>& t, const std::string& name)
+{
+    std::vector<double> v;
+    for (uint64_t r = 0; r < t->row_count(); ++r)
+        v.push_back(cell(t, r, name));
+    return v;
+}
+
+} // namespace
+
 // The sequence on the line recovers the truth: picks, refractor velocity and delay times.
 TEST(DelayTimeJobBigData, SequenceSolvesTheLine)
 {
@@ -104,6 +124,17 @@ TEST(DelayTimeJobBigData, SequenceSolvesTheLine)
     EXPECT_TRUE(model->m_options->value_getBool("ModelDirty", false));
     EXPECT_TRUE(model->m_options->value_exists("UpdateError"));
     EXPECT_TRUE(model->m_options->value_exists("UpdateTime"));
+    // The passes' history lines in the order of the sequence.
+    std::vector<std::string> passes;
+    for (const auto& line : historyOfRun(model))
+        for (const char* prefix : {"Delay time update: ", "Velocity update - standard: ", "Velocity update - gradient: "})
+            if (line.rfind(prefix, 0) == 0)
+                passes.push_back(prefix);
+    const std::vector<std::string> order{"Delay time update: ", "Velocity update - standard: ",
+                                         "Delay time update: ", "Velocity update - gradient: ", "Delay time update: ",
+                                         "Velocity update - standard: ", "Delay time update: ",
+                                         "Velocity update - gradient: ", "Delay time update: "};
+    EXPECT_EQ(passes, order);
 
     // Every pick within 0.5 ms, no constant removed; the merge orders its rows its own way.
     auto rowAt = [](const std::shared_ptr<Table>& t, double x) {
@@ -132,25 +163,6 @@ TEST(DelayTimeJobBigData, SequenceSolvesTheLine)
         }
 }
 
-namespace {
-
-// The lines a run added to the model's history after "Begin analysis ".
-std::vector<std::string> historyOfRun(const std::shared_ptr<Model_DT>& model)
-{
-    const auto& h = model->m_history;
-    auto begin = std::find(h.begin(), h.end(), "Begin analysis ");
-    return begin == h.end() ? std::vector<std::string>{} : std::vector<std::string>(begin + 1, h.end());
-}
-
-std::vector<double> column(const std::shared_ptr<Table>& t, const std::string& name)
-{
-    std::vector<double> v;
-    for (uint64_t r = 0; r < t->row_count(); ++r)
-        v.push_back(cell(t, r, name));
-    return v;
-}
-
-} // namespace
 
 TEST(DelayTimeJobBigData, OptionsAndHistory)
 {

@@ -208,3 +208,17 @@ TEST(DelayTimeJobBigDataThread, CrudeFailureReachesTheJob)
     EXPECT_EQ(c.reports, 0);
     job.m_threads.clear();
 }
+
+TEST(DelayTimeJobBigDataThread, BalancingShiftsBothMeans)
+{
+    EventReader events;
+    Bench bench({}, 10, 14);
+    DelayTimeJob_BigData job(true);
+    job.m_branchCount = 1;
+    job.m_shotWrapper = bench.ws;
+    job.m_stationWrapper = bench.wr;
+    job.balanceDelayTimes();
+    EXPECT_NEAR(bench.ws->value(0, 1, 0), 12.0f, 1e-4);
+    EXPECT_NEAR(bench.wr->value(0, 1, 0), 12.0f, 1e-4);
+    EXPECT_NEAR(bench.wr->value(0, 1, 1), 12.0f, 1e-4);
+}
