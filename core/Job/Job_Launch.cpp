@@ -1,6 +1,7 @@
 #include "Job/Job_Launch.h"
 
 #include "Job/ExecuteFlow.h"
+#include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/ExecuteFlow_Shot.h"
 #include "Job/ExportSegy.h"
 #include "Job/IPC_Sender.h"
@@ -224,7 +225,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("BinaryImportJob_Multiple", "Import multiple binary datasets"),
         pending("BinaryImportJob", "Import binary geometry"),
         pending("DelayTimeJob", "Delay time analysis"),
-        pending("DelayTimeJob_BigData", "Delay time analysis"),
+        row<DelayTimeJob_BigData>("DelayTimeJob_BigData", "Delay time analysis"),
         pending("DelayTimeJob_Grid", "Delay time analysis"),
     };
     return rows;

@@ -1,0 +1,171 @@
+// The worker sweeps of the large-merge delay-time job on a synthetic merge: 2000 shots, 20000
+// stations, 10^6 picks of one branch (QUANDOR_BENCH_PICKS for another count), cut into one
+// contiguous slice per worker as the job cuts them. One iteration of each sweep with 1, 4, 8 and
+// 15 workers; the counters give picks per second, peak RSS and window reads per worker table.
+
+#include "DelayTime/VelocityGrid_DT.h"
+#include "Job/DelayTime/DT_TableWrapper_Dataset.h"
+#include "Job/DelayTime/DT_TableWrapper_Merge.h"
+#include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
+#include "Shared/DiskTable.h"
+#include "Shared/Table.h"
+
+#include "BenchFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace Velmora;
+
+namespace {
+
+constexpr int kShots = 2000;
+constexpr int kStations = 20000;
+
+int64_t pickCount()
+{
+    const char* text = std::getenv("QUANDOR_BENCH_PICKS");
+    return text ? std::max<int64_t>(1000, std::atoll(text)) : 1000000;
+}
+
+struct Setup {
+    std::shared_ptr<Table> shots, stations;
+    std::shared_ptr<DT_TableWrapper_Merge> ws, wr;
+    std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>> workers;
+};
+
+std::shared_ptr<Table> geometry(const char* name, int rows, double spacing)
+{
+    auto t = Table::instance(name, static_cast<size_t>(rows));
+    const size_t e = static_cast<size_t>(t->column_index("Easting", 6));
+    const size_t n = static_cast<size_t>(t->column_index("Northing", 6));
+    const int perLine = 200;
+    for (int r = 0; r < rows; ++r) {
+        t->putDouble(static_cast<size_t>(r), e, spacing * (r % perLine));
+        t->putDouble(static_cast<size_t>(r), n, 100.0 * (r / perLine));
+    }
+    return t;
+}
+
+// The merge and the workers' pick tables for w workers, made once per worker count.
+Setup& setup(int w)
+{
+    static std::map<int, std::unique_ptr<Setup>> made;
+    auto& slot = made[w];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Setup>();
+    Setup& s = *slot;
+    s.shots = geometry("Shot", kShots, 125);
+    s.stations = geometry("Station", kStations, 25);
+    s.ws = DT_TableWrapper_Merge::instance(s.shots, 1);
+    s.wr = DT_TableWrapper_Merge::instance(s.stations, 1);
+    for (int r = 0; r < kShots; ++r) {
+        s.ws->value(0, 1, r) = 20;
+        s.ws->value(1, 1, r) = 2400;
+    }
+    for (int r = 0; r < kStations; ++r) {
+        s.wr->value(0, 1, r) = 20;
+        s.wr->value(1, 1, r) = 2400;
+    }
+    const int64_t picks = pickCount();
+    const int64_t slice = picks / w + 1;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> shot(0, kShots - 1), station(0, kStations - 1);
+    for (int i = 0; i < w; ++i) {
+        auto worker = std::make_shared<DelayTimeJob_BigData_Thread>();
+        worker->m_picks = DiskTable::instance(QuandorBench::folder().file("w" + std::to_string(w) + "_" + std::to_string(i)), false);
+        for (const char* name : {"ShotRow", "StationRow", "Branch"})
+            worker->m_picks->construct_addColumn(name, 1);
+        for (const char* name : {"Offset", "Azimuth", "Pick"})
+            worker->m_picks->construct_addColumn(name, 4);
+        worker->m_picks->construct_finishedAddingColumns();
+        const int64_t begin = i * slice, end = std::min(picks, begin + slice);
+        const int64_t chunk = 100000;
+        for (int64_t at = begin; at < end; at += chunk) {
+            const int64_t n = std::min(chunk, end - at);
+            auto t = Table::instance("Trace", static_cast<size_t>(n));
+            const size_t cs = static_cast<size_t>(t->column_index("ShotRow", 1));
+            const size_t cr = static_cast<size_t>(t->column_index("StationRow", 1));
+            const size_t cb = static_cast<size_t>(t->column_index("Branch", 1));
+            const size_t co = static_cast<size_t>(t->column_index("Offset", 4));
+            const size_t ca = static_cast<size_t>(t->column_index("Azimuth", 4));
+            const size_t cp = static_cast<size_t>(t->column_index("Pick", 4));
+            for (size_t r = 0; r < static_cast<size_t>(n); ++r) {
+                const int a = shot(random), b = station(random);
+                const double dx = s.stations->getDouble(size_t(b), 0) - s.shots->getDouble(size_t(a), 0);
+                const double dy = s.stations->getDouble(size_t(b), 1) - s.shots->getDouble(size_t(a), 1);
+                const double x = std::sqrt(dx * dx + dy * dy);
+                t->putInt32(r, cs, a);
+                t->putInt32(r, cr, b);
+                t->putInt32(r, cb, 1);
+                t->putFloat(r, co, static_cast<float>(x));
+                t->putFloat(r, ca, static_cast<float>(std::atan2(dy, dx)));
+                t->putFloat(r, cp, static_cast<float>(40 + 1000 * x / 2400));
+            }
+            worker->m_picks->construct_addTable(t);
+        }
+        worker->m_picks->saveInfo();
+        worker->prepColumns();
+        worker->m_threadIndex = i;
+        worker->m_branchCount = 1;
+        worker->m_shotData = std::make_shared<DT_TableWrapper_Dataset>(s.ws.get());
+        worker->m_stationData = std::make_shared<DT_TableWrapper_Dataset>(s.wr.get());
+        worker->m_crudeGrids[1] = VelocityGrid_DT::instance(s.shots, s.stations, 300, 1, 0);
+        s.workers.push_back(worker);
+    }
+    return s;
+}
+
+double peakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+template <void (DelayTimeJob_BigData_Thread::*Pass)()>
+void sweep(benchmark::State& state)
+{
+    Setup& s = setup(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (auto& w : s.workers)
+            threads.emplace_back(Pass, w.get());
+        for (auto& t : threads)
+            t.join();
+    }
+    const double picks = static_cast<double>(pickCount());
+    state.counters["picks_per_s"] = benchmark::Counter(picks, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_MiB"] = peakRssMiB();
+    state.counters["window_reads_per_worker"] =
+        std::ceil(picks / static_cast<double>(s.workers.size()) / static_cast<double>(DiskTable::WindowRows));
+}
+
+} // namespace
+
+#define DT_SWEEP(pass)                                                                                            \
+    BENCHMARK(sweep<&DelayTimeJob_BigData_Thread::pass>)                                                          \
+        ->Name("DelayTimeBigData/" #pass)                                                                         \
+        ->Arg(1)                                                                                                  \
+        ->Arg(4)                                                                                                  \
+        ->Arg(8)                                                                                                  \
+        ->Arg(15)                                                                                                 \
+        ->Unit(benchmark::kMillisecond)                                                                           \
+        ->UseRealTime()                                                                                           \
+        ->Repetitions(3)                                                                                          \
+        ->ReportAggregatesOnly(true);
+
+DT_SWEEP(computeDT)
+DT_SWEEP(computeV_UseShtStation)
+DT_SWEEP(computeV_Gradient)
+DT_SWEEP(computeCrudeVelocities)

@@ -1,0 +1,644 @@
+#include "Job/DelayTime/DelayTimeJob_BigData.h"
+
+#include "DelayTime/Branch.h"
+#include "DelayTime/DT_Strings.h"
+#include "DelayTime/DelayTime_VelocityLimits.h"
+#include "DelayTime/DelayTime_VelocityLimits_Entry.h"
+#include "DelayTime/Model_DT.h"
+#include "DelayTime/VelocityGrid_DT.h"
+#include "Imaging/date_time_update.h"
+#include "Job/DelayTime/DT_TableWrapper_Dataset.h"
+#include "Job/DelayTime/DT_TableWrapper_Merge.h"
+#include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Array_Double_2D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/Bounds.h"
+#include "Shared/DataStore.h"
+#include "Shared/DiskTable.h"
+#include "Shared/Interpolator_Geometry.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/QuandorAppData.h"
+#include "Shared/Table.h"
+#include "Shared/Tools_System.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSequence = "DTA_Analysis_Sequence";
+const char* const kJustDT = "DTA_Analysis_JustDT";
+const char* const kJustV = "DTA_Analysis_JustV";
+
+std::string format(const char* pattern, double value)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+} // namespace
+
+DelayTimeJob_BigData::DelayTimeJob_BigData(bool flag)
+    : Job_Base(flag)
+{
+}
+
+// Workers go first: their views point into the wrappers' arrays.
+DelayTimeJob_BigData::~DelayTimeJob_BigData()
+{
+    m_threads.clear();
+}
+
+std::string DelayTimeJob_BigData::processDescription()
+{
+    return "Delay time analysis";
+}
+
+int32_t DelayTimeJob_BigData::workerCount(int processors)
+{
+    return std::min(std::max(1, processors), MaxWorkers);
+}
+
+double DelayTimeJob_BigData::crudeBinSize(double mergeSpacing, int32_t smoothMethod, double maxOffset,
+                                          double smoothPercent)
+{
+    const double base = 3 * mergeSpacing;
+    if (smoothMethod == 1)
+        return std::clamp(base, 0.02, 1200.0);
+    return std::min(1200.0, std::max(base, maxOffset * smoothPercent * 0.01 * 0.1));
+}
+
+std::string DelayTimeJob_BigData::branchName(int32_t attribute, int32_t branch) const
+{
+    return DT_Strings::singleton().name(attribute, branch);
+}
+
+void DelayTimeJob_BigData::fail(const std::string& reason)
+{
+    std::cout << "DelayTimeJob_BigData::run " << reason << std::endl;
+    // The workers' scratch folders go now; nothing of the run is saved.
+    m_threads.clear();
+    status_AddComment(reason);
+    status_SetMap("Result", "Failed");
+}
+
+// ---- run ---------------------------------------------------------------------------------------
+
+void DelayTimeJob_BigData::run()
+{
+    const std::shared_ptr<DataStore>& options = m_options;
+
+    // 1. Velocity limits.
+    if (options->buffer_exists("DTVL"))
+        m_velocityLimits = DelayTime_VelocityLimits::instance(options->buffer_get("DTVL"));
+    if (!m_velocityLimits)
+        m_velocityLimits = std::make_shared<DelayTime_VelocityLimits>();
+    for (int32_t b = 1; b <= 3; ++b) {
+        auto e = m_velocityLimits->get(b);
+        std::cout << " DelayTimeJob_BigData::run()  " << " b " << b << " e->Apply " << e->Apply << " e->Minimum "
+                  << e->Minimum << " e->Maximum " << e->Maximum << std::endl;
+    }
+
+    // 2. Names. The mode is checked before anything is opened.
+    status_SetJob("Delay time analysis");
+    const std::string mergeName = options->value_get("Merge_Name", "");
+    const std::string path = options->value_get("QuandorPath", "");
+    const std::string modelName = options->value_get("ModelName_DelayTime", "");
+    m_analysis = options->value_get("DTA_Analysis", kSequence);
+    if (m_analysis != kSequence && m_analysis != kJustDT && m_analysis != kJustV) {
+        fail("Unknown delay time analysis \"" + m_analysis + "\"");
+        return;
+    }
+
+    // 3. Merge and model.
+    m_merge = std::make_shared<Program_Merge>(mergeName, path);
+    if (!m_merge->valid()) {
+        fail("Merge \"" + mergeName + "\" could not be opened in \"" + path + "\"");
+        return;
+    }
+    m_model = m_merge->delayTime(modelName, false);
+    if (!m_model) {
+        fail("Merge \"" + mergeName + "\" has no delay time model \"" + modelName + "\"");
+        return;
+    }
+    m_branch = m_model->m_branch;
+    m_branchCount = m_branch ? m_branch->maxValidBranch() : 0;
+    if (m_branchCount < 1) {
+        fail("Delay time model \"" + modelName + "\" has no valid refractor branch");
+        return;
+    }
+
+    // 4. History.
+    m_model->history_add("Begin analysis ", true, true, false);
+    m_model->history_add("Not using gridded velocities", false, false, false);
+
+    // 5. Picks and branch locations.
+    m_pickName = options->value_get("Pick_Name", "Pick_User");
+    m_branch->prepUseLocation(true);
+    if (options->value_getBool("chkIgnoreFarBranch", false)) {
+        const double distance = options->value_getDouble_Range("leBranchDist", 2000, 500, 10000000);
+        m_branch->prepUseLocation(m_merge->geometry_Shot(), m_merge->geometry_Station(), distance);
+    }
+
+    // 6. Options.
+    m_waterVelocity = m_model->m_options->value_getDouble("WaterVelocity", 5000);
+    std::cout << "DelayTimeJob_BigData::run() m_waterVelocity = " << m_waterVelocity << std::endl;
+    m_compressionMethod = options->value_getInt32("comboCompression", 0);
+    m_compressAfterGradient = options->value_getBool("chkCompressAfterGrad", true);
+    m_linearCompression = options->value_getDouble_Range("leLinearCompression", 2, 1, 20);
+    m_nonlinearCompression = options->value_getDouble_Range("leNonlinearCompression", 1, 0.3, 20);
+    m_smoothPercent = options->value_getDouble_Range("leSmoothPercent", 100, 10, 1000);
+    m_smoothRadius = options->value_getDouble_Range("leSmoothRadius", 2000, 500, 30000);
+    m_smoothMethod = options->value_getInt32_Range("combo_smooth_method", 0, 0, 1);
+
+    // 7. Compression history.
+    if (m_compressionMethod == 1 || m_compressionMethod == 2) {
+        const bool linear = m_compressionMethod == 1;
+        m_model->history_add(linear ? "Linear velocity compression applied:" : "Nonlinear velocity compression applied:",
+                             false, false, false);
+        m_model->history_add(format("     Compression scalar: %f",
+                                    static_cast<float>(linear ? m_linearCompression : m_nonlinearCompression)),
+                             false, false, false);
+        if (m_compressAfterGradient)
+            m_model->history_add("     Compression applied after gradient", false, false, false);
+    }
+
+    // 8. Smoothing history.
+    if (m_smoothMethod == 1)
+        m_model->history_add(format("Refractor smooth radius (ft/m): %f", static_cast<float>(m_smoothRadius)), false,
+                             false, false);
+    else
+        m_model->history_add(format("Refractor smooth percent: %f", static_cast<float>(m_smoothPercent)), false,
+                             false, false);
+    m_model->history_add("Minimum fold " + std::to_string(minimumFold()), false, false, false);
+
+    // 9. Working arrays.
+    m_shotTable = m_model->m_shotTable;
+    m_stationTable = m_model->m_stationTable;
+    m_shotWrapper = DT_TableWrapper_Merge::instance(m_shotTable, m_branchCount);
+    m_stationWrapper = DT_TableWrapper_Merge::instance(m_stationTable, m_branchCount);
+    std::cout << "DelayTimeJob_BigData::run m_shotTable " << m_shotTable->row_count() << std::endl;
+    std::cout << "DelayTimeJob_BigData::run m_stationTable " << m_stationTable->row_count() << std::endl;
+
+    // 10. Picks into the workers' tables.
+    status_Current("Prepare picks");
+    if (!prepDatasetTables())
+        return;
+
+    // 11. Coarse grids and limits history.
+    const double mergeSpacing = m_merge->grid_get() ? m_merge->grid_get()->nodeSpacingH() : 100;
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        auto limits = m_velocityLimits->get(b);
+        if (limits->Apply) {
+            char text[256];
+            std::snprintf(text, sizeof text, "Branch %d velocity limits: %f to %f", b, limits->Minimum,
+                          limits->Maximum);
+            m_model->history_add(text, false, false, false);
+        } else {
+            m_model->history_add("Branch " + std::to_string(b) + ", no velocity limits ", false, false, false);
+        }
+        const double binSize = crudeBinSize(mergeSpacing, m_smoothMethod, m_branch->maxOffset(b), m_smoothPercent);
+        m_crudeGrids[b] = VelocityGrid_DT::instance(m_shotTable, m_stationTable, binSize, b, 0);
+        for (auto& worker : m_threads)
+            worker->m_crudeGrids[b] = VelocityGrid_DT::instance(m_shotTable, m_stationTable, binSize, b, 0);
+    }
+
+    // 12. The analysis.
+    if (m_analysis == kJustV) {
+        m_stationWrapper->copyFromTableToData();
+        m_shotWrapper->copyFromTableToData();
+        computeV_UseShtStation(4, m_compressionMethod);
+    } else if (m_analysis == kJustDT) {
+        m_stationWrapper->copyFromTableToData();
+        m_shotWrapper->copyFromTableToData();
+        computeDT(14);
+    } else {
+        for (int32_t b = 1; b <= m_branchCount; ++b)
+            for (int32_t attribute : {2, 3}) {
+                auto grid = m_model->grid_get(branchName(attribute, b));
+                if (grid) {
+                    grid->clear(0.0f);
+                    m_model->grid_put(branchName(attribute, b), grid);
+                }
+            }
+        computeCrudeVelocities(m_compressionMethod);
+        if (!m_failure.empty()) {
+            fail(m_failure);
+            return;
+        }
+        for (int round = 0; round < 2; ++round) {
+            computeDT(14);
+            computeV_UseShtStation(1, m_compressionMethod);
+            computeDT(14);
+            computeV_Gradient(1, 0.8, m_compressionMethod);
+        }
+        computeDT(16);
+        computeDelayTimeGrids();
+    }
+    if (!m_failure.empty()) {
+        fail(m_failure);
+        return;
+    }
+
+    // 13. Options and save.
+    m_model->m_options->value_putBool("Analysis_UseGrid", false);
+    m_model->m_options->value_putBool("Analysis_Anisotropy", false);
+    m_model->save_base();
+    std::cout << "DelayTimeJob::run save database" << std::endl;
+
+    // 14. Columns.
+    m_model->geom_columnSave("GeometryError_Azimuth");
+    m_model->geom_columnSave("GeometryError_Distance");
+    for (int32_t b = 1; b <= m_branchCount; ++b)
+        for (int32_t attribute : {0, 1, 5, 6})
+            m_model->geom_columnSave(branchName(attribute, b));
+
+    // 15. Flags and result.
+    m_model->option_bool_set("SolutionDirty", false);
+    m_model->option_bool_set("ModelDirty", true);
+    status_SetMap("Result", "Success");
+    std::cout << "DelayTimeJob::run update save database done" << std::endl;
+}
+
+// ---- preparation -------------------------------------------------------------------------------
+
+bool DelayTimeJob_BigData::prepDatasetTables()
+{
+    std::vector<std::shared_ptr<DiskTable>> tables;
+    m_merge->disk_table_dt(tables, "", m_pickName, m_model);
+    int64_t total = 0;
+    for (const auto& t : tables)
+        if (t)
+            total += t->m_totalRows;
+    if (total < 1) {
+        // Every pass would mark every row without a solution and save that over the model.
+        fail("No picks \"" + m_pickName + "\" in the merge \"" + m_merge->m_name + "\"");
+        return false;
+    }
+
+    m_shotTable->prepMapID();
+    m_stationTable->prepMapID();
+
+    const int32_t workers = workerCount(Tools_System::maxThreads());
+    for (int32_t i = 0; i < workers; ++i) {
+        auto worker = std::make_shared<DelayTimeJob_BigData_Thread>();
+        worker->m_scratchPath = QuandorAppData::singleton().path_TempDisk();
+        if (worker->m_scratchPath.empty()) {
+            fail("No scratch folder for the delay time workers");
+            return false;
+        }
+        // Owned by the worker, which removes its folder; released before the worker goes.
+        worker->m_picks = DiskTable::instance(worker->m_scratchPath, false);
+        for (const char* name : {"ShotRow", "StationRow", "Branch"})
+            worker->m_picks->construct_addColumn(name, 1);
+        for (const char* name : {"Offset", "Azimuth", "Pick"})
+            worker->m_picks->construct_addColumn(name, 4);
+        worker->m_picks->construct_finishedAddingColumns();
+        for (const auto& dataset : tables) {
+            if (!dataset)
+                continue;
+            const int64_t rows = dataset->m_totalRows;
+            const int64_t slice = rows / workers + 1;
+            const int64_t start = static_cast<int64_t>(i) * slice;
+            if (start >= rows)
+                continue;
+            auto part = dataset->table_sequential(start, slice, false, false);
+            if (part && part->row_count() > 0)
+                worker->m_picks->construct_addTable(part);
+        }
+        worker->m_picks->saveInfo();
+        worker->prepColumns();
+        worker->m_threadIndex = i;
+        worker->m_branchCount = m_branchCount;
+        worker->m_shotData = std::make_shared<DT_TableWrapper_Dataset>(m_shotWrapper.get());
+        worker->m_stationData = std::make_shared<DT_TableWrapper_Dataset>(m_stationWrapper.get());
+        m_threads.push_back(worker);
+    }
+    return true;
+}
+
+// ---- common steps ------------------------------------------------------------------------------
+
+template <typename Method>
+bool DelayTimeJob_BigData::sweep(Method method)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(m_threads.size());
+    for (auto& worker : m_threads)
+        threads.emplace_back(method, worker.get());
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& worker : m_threads)
+        if (worker->m_failed && m_failure.empty())
+            m_failure = worker->m_failure;
+    return m_failure.empty();
+}
+
+void DelayTimeJob_BigData::corrections()
+{
+    m_shotWrapper->upholeCorr_raypath();
+    m_stationWrapper->upholeCorr_raypath();
+    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+}
+
+int32_t DelayTimeJob_BigData::minimumFold()
+{
+    return m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
+}
+
+void DelayTimeJob_BigData::iterationRecord(double average)
+{
+    m_model->m_options->value_putDouble("UpdateError", average);
+    m_model->m_options->value_put("UpdateTime", date_time_update());
+}
+
+void DelayTimeJob_BigData::lowFoldFill(int32_t attribute, double low, double high)
+{
+    auto interpolator = Interpolator_Geometry::instance(1000, m_shotTable, m_stationTable);
+    const double fold = minimumFold();
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        interpolator->interpolate(branchName(attribute, b), low, high, branchName(6, b), fold, 1e9);
+        m_shotWrapper->copyFromTableToData_Value(attribute, b);
+        m_stationWrapper->copyFromTableToData_Value(attribute, b);
+    }
+}
+
+// ---- passes ------------------------------------------------------------------------------------
+
+void DelayTimeJob_BigData::computeDT(int iterations)
+{
+    status_Current("Compute DT ");
+    corrections();
+    const int32_t fold = minimumFold();
+    m_shotWrapper->clearDT();
+    m_stationWrapper->clearDT();
+    double average = 0;
+    for (int k = 1; k <= iterations; ++k) {
+        m_shotWrapper->clearSums();
+        m_stationWrapper->clearSums();
+        const bool last = k == iterations;
+        for (auto& worker : m_threads) {
+            worker->m_weightScale = dtWeightScale(k);
+            worker->m_lastIteration = last;
+        }
+        if (!sweep(&DelayTimeJob_BigData_Thread::computeDT))
+            return;
+        double error = 0, count = 1e-4;
+        int64_t noVelocity = 0;
+        for (const auto& worker : m_threads) {
+            for (int32_t slot : {0, 1, 2, 4}) {
+                worker->m_shotData->addDataToParent(slot, m_shotWrapper.get());
+                worker->m_stationData->addDataToParent(slot, m_stationWrapper.get());
+            }
+            error += worker->m_sumError;
+            count += worker->m_pickCount;
+            noVelocity += worker->m_noVelocity;
+        }
+        average = m_threads.empty() ? 0 : error / count;
+        if (noVelocity > 0)
+            std::cout << "DelayTimeJob_BigData::computeDT picks without velocity " << noVelocity << std::endl;
+        std::cout << "DelayTimeJob_BigData::computeDT " << " iter " << k << " avg " << average << std::endl;
+        iterationRecord(average);
+
+        const double damping = k == 1 ? 0.5 : 0.9;
+        m_stationWrapper->updateDT(fold, damping);
+        m_shotWrapper->updateDT(fold, damping);
+
+        if (last) {
+            for (const auto& worker : m_threads)
+                for (int32_t slot : {8, 9, 10}) {
+                    worker->m_shotData->addDataToParent(slot, m_shotWrapper.get());
+                    worker->m_stationData->addDataToParent(slot, m_stationWrapper.get());
+                }
+            m_shotWrapper->updateGeomErr();
+            m_stationWrapper->updateGeomErr();
+        }
+
+        balanceDelayTimes();
+        m_stationWrapper->copyFromDataToTable();
+        m_shotWrapper->copyFromDataToTable();
+        lowFoldFill(0, 1, 10000);
+    }
+    m_shotWrapper->copyFromDataToTable();
+    m_stationWrapper->copyFromDataToTable();
+    m_model->history_add(format("Delay time update: %f", static_cast<float>(average)), false, false, false);
+}
+
+void DelayTimeJob_BigData::balanceDelayTimes()
+{
+    // The picks fix only the sum of a shot's and a station's delay time.
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        const double u = m_shotWrapper->average_useMinOff(0, b, 1000);
+        const double v = m_stationWrapper->average_useMinOff(0, b, 1000);
+        const double m = 0.5 * u + 0.5 * v;
+        m_shotWrapper->shift(0, b, m - u);
+        m_stationWrapper->shift(0, b, m - v);
+    }
+}
+
+void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressionMethod)
+{
+    status_Current("Compute V ");
+    print_avg_dt("DelayTimeJob_BigData::computeV_UseShtStation enter ");
+    print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation enter ");
+    corrections();
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
+    const int32_t fold = minimumFold();
+    double average = 0;
+    for (int k = 1; k <= iterations; ++k) {
+        m_shotWrapper->clearSums();
+        m_stationWrapper->clearSums();
+        for (auto& worker : m_threads)
+            worker->m_weightScale = 50;
+        if (!sweep(&DelayTimeJob_BigData_Thread::computeV_UseShtStation))
+            return;
+        double error = 0, count = 1e-4;
+        int64_t noVelocity = 0;
+        for (const auto& worker : m_threads) {
+            for (int32_t slot : {0, 1, 3, 4}) {
+                worker->m_shotData->addDataToParent(slot, m_shotWrapper.get());
+                worker->m_stationData->addDataToParent(slot, m_stationWrapper.get());
+            }
+            error += worker->m_sumError;
+            count += worker->m_pickCount;
+            noVelocity += worker->m_noVelocity;
+        }
+        average = m_threads.empty() ? 0 : error / count;
+        if (noVelocity > 0)
+            std::cout << "DelayTimeJob_BigData::computeV_UseShtStation picks without velocity " << noVelocity
+                      << std::endl;
+        std::cout << "DelayTimeJob_BigData::computeV_UseShtStation " << " iter " << k << " avg " << average
+                  << std::endl;
+        iterationRecord(average);
+        m_shotWrapper->updateV(fold);
+        m_stationWrapper->updateV(fold);
+        m_stationWrapper->copyFromDataToTable();
+        m_shotWrapper->copyFromDataToTable();
+        print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation before low fold ");
+        lowFoldFill(1, 1, 30000);
+        print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation after low fold ");
+    }
+    m_model->history_add(format("Velocity update - standard: %f", static_cast<float>(average)), false, false, false);
+    compressAndSyncVelocities(compressionMethod);
+}
+
+void DelayTimeJob_BigData::computeV_Gradient(int iterations, double factor, int compressionMethod)
+{
+    status_Current("Compute V ");
+    print_avg_vel("DelayTimeJob_BigData::computeV_Gradient enter ");
+    corrections();
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
+    double average = 0;
+    for (int k = 1; k <= iterations; ++k) {
+        m_shotWrapper->clearSums();
+        m_stationWrapper->clearSums();
+        for (auto& worker : m_threads)
+            worker->m_weightScale = 50;
+        if (!sweep(&DelayTimeJob_BigData_Thread::computeV_Gradient))
+            return;
+        double error = 0, count = 1e-4;
+        int64_t noVelocity = 0;
+        for (const auto& worker : m_threads) {
+            for (int32_t slot : {3, 5, 6, 7, 1, 4, 0}) {
+                worker->m_shotData->addDataToParent(slot, m_shotWrapper.get());
+                worker->m_stationData->addDataToParent(slot, m_stationWrapper.get());
+            }
+            error += worker->m_sumError;
+            count += worker->m_pickCount;
+            noVelocity += worker->m_noVelocity;
+        }
+        average = m_threads.empty() ? 0 : error / count;
+        if (noVelocity > 0)
+            std::cout << "DelayTimeJob_BigData::computeV_Gradient picks without velocity " << noVelocity << std::endl;
+        iterationRecord(average);
+        m_shotWrapper->updateGrad(factor);
+        m_stationWrapper->updateGrad(factor);
+        m_stationWrapper->copyFromDataToTable();
+        m_shotWrapper->copyFromDataToTable();
+        print_avg_vel("DelayTimeJob_BigData::computeV Gradient " + std::to_string(k));
+        lowFoldFill(1, 1, 30000);
+    }
+    m_model->history_add(format("Velocity update - gradient: %f", static_cast<float>(average)), false, false, false);
+    compressAndSyncVelocities(m_compressAfterGradient ? compressionMethod : 0);
+}
+
+void DelayTimeJob_BigData::computeCrudeVelocities(int compressionMethod)
+{
+    status_Current("Compute grid velocities");
+    if (!sweep(&DelayTimeJob_BigData_Thread::computeCrudeVelocities))
+        return;
+    for (auto& [b, grid] : m_crudeGrids)
+        if (grid)
+            grid->crude_clear();
+    for (const auto& worker : m_threads)
+        for (int32_t b = 1; b <= m_branchCount; ++b) {
+            auto mine = m_crudeGrids[b];
+            auto theirs = worker->m_crudeGrids[b];
+            if (mine && theirs)
+                mine->crude_add(theirs);
+        }
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        auto grid = m_crudeGrids[b];
+        if (!grid)
+            continue;
+        grid->crude_finish();
+        grid->copyToTable_Velocity(m_shotTable);
+        grid->copyToTable_Velocity(m_stationTable);
+        grid->copyToTable_DelayTime(m_shotTable);
+        grid->copyToTable_DelayTime(m_stationTable);
+    }
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
+    compressAndSyncVelocities(compressionMethod);
+}
+
+void DelayTimeJob_BigData::compressAndSyncVelocities(int compressionMethod)
+{
+    m_stationWrapper->copyFromDataToTable();
+    m_shotWrapper->copyFromDataToTable();
+    std::cout << "DelayTimeJob_BigData::compressAndSyncVelocities compressMethod = " << compressionMethod << std::endl;
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        if (compressionMethod == 1)
+            m_model->geomEdit_CompressRange(branchName(1, b), m_linearCompression);
+        else if (compressionMethod == 2)
+            m_model->geomEdit_CompressRange_Nonlinear(branchName(1, b), m_nonlinearCompression);
+    }
+    const double modelSpacing = m_model->m_modelGrid ? m_model->m_modelGrid->nodeSpacingH() : 100;
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        const double radius = m_smoothMethod == 1 ? m_smoothRadius : m_smoothPercent * 0.01 * m_branch->maxOffset(b);
+        const double cell = std::max(2 * modelSpacing, 0.03 * radius);
+        const int32_t halfWidth = static_cast<int32_t>(radius / cell) + 1;
+        auto grid = VelocityGrid_DT::instance(m_shotTable, m_stationTable, cell, b, halfWidth);
+        if (!grid)
+            continue;
+        auto limits = m_velocityLimits->get(b);
+        if (limits->Apply) {
+            const double low = static_cast<float>(limits->Minimum);
+            const double high = static_cast<float>(limits->Maximum);
+            auto velocity = grid->get("Velocity");
+            if (velocity && velocity->m_data)
+                for (int32_t i = 0; i < velocity->m_length1; ++i)
+                    for (int32_t j = 0; j < velocity->m_length2; ++j)
+                        velocity->m_data[i][j] = std::clamp(velocity->m_data[i][j], low, high);
+            std::cout << "DelayTimeJob_BigData::compressAndSyncVelocities " << " b " << b << " vle->Minimum "
+                      << limits->Minimum << " vle->Maximum " << limits->Maximum << std::endl;
+        }
+        grid->copyToTable_Velocity(m_shotTable);
+        grid->copyToTable_Velocity(m_stationTable);
+    }
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
+}
+
+void DelayTimeJob_BigData::computeDelayTimeGrids()
+{
+    m_stationWrapper->copyFromDataToTable();
+    m_shotWrapper->copyFromDataToTable();
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        m_model->grid_CreateFromTables(branchName(1, b), 1, 35000);
+        m_model->grid_CreateFromTables(branchName(0, b), 1, 25000);
+        auto grid = m_model->grid_get(branchName(0, b));
+        if (grid) {
+            grid->smooth(5);
+            m_model->grid_put(branchName(0, b), grid);
+        }
+    }
+}
+
+void DelayTimeJob_BigData::print_avg_vel(const std::string& label)
+{
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        const std::string name = branchName(1, b);
+        auto shot = m_shotTable->column_range(name, false);
+        auto station = m_stationTable->column_range(name, false);
+        std::cout << "print_avg_vel " << label << "  " << "   b " << b << "   SHOT (" << m_shotTable->column_average(name, false)
+                  << ", " << shot->m_min << ", " << shot->m_max << ") =========  STATION ("
+                  << m_stationTable->column_average(name, false) << ", " << station->m_min << ", " << station->m_max
+                  << ")" << std::endl;
+    }
+}
+
+void DelayTimeJob_BigData::print_avg_dt(const std::string& label)
+{
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        const std::string name = branchName(0, b);
+        auto shot = m_shotTable->column_range(name, false);
+        auto station = m_stationTable->column_range(name, false);
+        std::cout << "print_avg_dt " << label << "  " << "   b " << b << "   SHOT (" << m_shotTable->column_average(name, false)
+                  << ", " << shot->m_min << ", " << shot->m_max << ") =========  STATION ("
+                  << m_stationTable->column_average(name, false) << ", " << station->m_min << ", " << station->m_max
+                  << ")" << std::endl;
+    }
+}
+
+} // namespace Velmora

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Job/Job_Base.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class Branch;
+class DT_TableWrapper_Merge;
+class DelayTimeJob_BigData_Thread;
+class DelayTime_VelocityLimits;
+class Model_DT;
+class Program_Merge;
+class Table;
+class VelocityGrid_DT;
+
+// The delay-time statics job for large merges: per refractor branch a delay time and a refractor
+// velocity for every shot and station of a merge's delay-time model, solved from the first
+// breaks of every dataset, which are never loaded as a whole: each worker streams a contiguous
+// slice of every dataset's picks from a scratch table of its own. The model is rewritten in place
+// and saved only when the run gets to its end; a refused or failed run ends "Failed" with its
+// reason and leaves the model on disk as it was.
+class DelayTimeJob_BigData : public Job_Base {
+public:
+    explicit DelayTimeJob_BigData(bool flag = false);
+    ~DelayTimeJob_BigData() override;
+
+    void run() override;
+    std::string processDescription() override;
+
+    // Builds the workers and their pick tables; false with a reason when there is nothing to solve.
+    bool prepDatasetTables();
+
+    // ---- solver passes ------------------------------------------------------------------------
+    void computeCrudeVelocities(int compressionMethod);
+    void compressAndSyncVelocities(int compressionMethod);
+    void computeDT(int iterations);
+    void computeV_UseShtStation(int iterations, int compressionMethod);
+    void computeV_Gradient(int iterations, double factor, int compressionMethod);
+    void computeDelayTimeGrids();
+    // Equal mean shot and station delay times per branch, their sum unchanged.
+    void balanceDelayTimes();
+    void print_avg_vel(const std::string& label);
+    void print_avg_dt(const std::string& label);
+
+    // The worker count for a processor count: at least one, at most 16.
+    static int32_t workerCount(int processors);
+    static constexpr int32_t MaxWorkers = 16;
+    // The coarse bin size of a branch: 3 × the merge grid spacing within 0.02 to 1200 for
+    // smoothing method 1, else at least that and a tenth of the smoothing radius, at most 1200.
+    static double crudeBinSize(double mergeSpacing, int32_t smoothMethod, double maxOffset, double smoothPercent);
+    // The weight scale of delay-time iteration k (from 1): wide at first, 30 from the sixth on.
+    static double dtWeightScale(int k) { return std::max(200.0 / (k + 1), 30.0); }
+
+    // ---- state --------------------------------------------------------------------------------
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<Model_DT> m_model;
+    std::shared_ptr<Branch> m_branch;
+    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<Table> m_stationTable;
+    std::string m_analysis;
+    std::shared_ptr<DT_TableWrapper_Merge> m_shotWrapper;
+    std::shared_ptr<DT_TableWrapper_Merge> m_stationWrapper;
+    std::map<int32_t, std::shared_ptr<VelocityGrid_DT>> m_crudeGrids;
+    std::shared_ptr<DelayTime_VelocityLimits> m_velocityLimits;
+    double m_waterVelocity = 5000;
+    std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>> m_threads;
+    int32_t m_branchCount = 0;
+    double m_smoothPercent = 100;
+    double m_smoothRadius = 2000;
+    int32_t m_smoothMethod = 0;
+    double m_linearCompression = 2;
+    double m_nonlinearCompression = 1;
+    int32_t m_compressionMethod = 0;
+    bool m_compressAfterGradient = true;
+    std::string m_pickName;
+
+    // The first fatal condition a worker met, "" while there is none.
+    std::string m_failure;
+
+private:
+    template <typename Method>
+    bool sweep(Method method);
+    void corrections();
+    int32_t minimumFold();
+    void iterationRecord(double average);
+    void lowFoldFill(int32_t attribute, double low, double high);
+    void fail(const std::string& reason);
+    std::string branchName(int32_t attribute, int32_t branch) const;
+};
+
+} // namespace Velmora

@@ -1,0 +1,243 @@
+// The large-merge job's working arrays: the merge wrapper over a table and the workers' views.
+
+#include "Job/DelayTime/DT_TableWrapper_Dataset.h"
+#include "Job/DelayTime/DT_TableWrapper_Merge.h"
+#include "Shared/Array_Double_1D.h"
+#include "Shared/Array_Double_3D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Array_Float_3D.h"
+#include "Shared/Array_I32_1D.h"
+#include "Shared/Table.h"
+
+#include "Capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace Velmora;
+using QuandorTest::capture;
+
+namespace {
+
+std::shared_ptr<Table> table(size_t rows)
+{
+    auto t = Table::instance("stations", rows);
+    const size_t e = static_cast<size_t>(t->column_index("Easting", 6));
+    for (size_t r = 0; r < rows; ++r)
+        t->putDouble(r, e, 100.0 * static_cast<double>(r));
+    return t;
+}
+
+void putColumn(const std::shared_ptr<Table>& t, const std::string& name, const std::vector<double>& values, int32_t type = 6)
+{
+    const size_t c = static_cast<size_t>(t->column_index(name, type));
+    for (size_t r = 0; r < values.size(); ++r)
+        t->putDouble(r, c, values[r]);
+}
+
+} // namespace
+
+TEST(DTTableWrapperMerge, ConstructionKeepsRawDepthsAndGainsKilled)
+{
+    auto t = table(2);
+    putColumn(t, "Depth", {7000, -3});
+    auto w = DT_TableWrapper_Merge::instance(t, 1);
+    EXPECT_EQ(w->m_depth[0], 7000.0f);
+    EXPECT_EQ(w->m_depth[1], -3.0f);
+    ASSERT_TRUE(t->column_exists("Killed"));
+    EXPECT_EQ(t->column_datatype("Killed"), 1);
+    EXPECT_EQ(w->m_killed[1], 0);
+    EXPECT_EQ(w->m_easting[1], 100.0);
+    EXPECT_EQ(w->m_values->m_length1, 9);
+    EXPECT_EQ(w->m_sums->m_length1, 12);
+
+    std::shared_ptr<DT_TableWrapper_Merge> empty;
+    auto c = capture([&] { empty = DT_TableWrapper_Merge::instance(table(0), 1); });
+    EXPECT_EQ(c.count("length3 < 1"), 1);
+    EXPECT_EQ(c.reports, 1);
+    c = capture([&] {
+        DT_TableWrapper_Dataset view(empty.get());
+        empty->clearDT();
+        empty->upholeCorr_raypath();
+        empty->updateDT(1, 0.5);
+        empty->updateGrad(0.5);
+        empty->copyFromTableToData();
+        empty->copyFromDataToTable();
+        view.addDataToParent(0, empty.get());
+    });
+    EXPECT_EQ(c.reports, 0);
+}
+
+TEST(DTTableWrapperMerge, Corrections)
+{
+    struct Case {
+        const char* what;
+        double waterDepth, depth, v1;
+        double water5000, uphole;
+    };
+    const Case cases[] = {
+        {"dry hole", 0, 10, 2000, 0, 8.6603},
+        {"water 0.1 is no water", 0.1, 0, 2000, 0, 0},
+        {"water 10 over a 0 depth", 10, 0, 2000, -1.1055, 0},
+        {"shallow water takes depth", 0.05, 3, 2000, 0, 1000.0 * 3 * std::sqrt(3e6) / 2e6},
+        {"water 0.5 counts as water", 0.5, 3, 2000, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto t = table(1);
+        putColumn(t, "WaterDepth", {k.waterDepth});
+        putColumn(t, "Depth", {k.depth});
+        putColumn(t, "Velocity_1", {k.v1}, 4);
+        auto w = DT_TableWrapper_Merge::instance(t, 1);
+        w->copyFromTableToData();
+        w->waterBottomCorr_raypath(5000);
+        w->upholeCorr_raypath();
+        EXPECT_NEAR(w->m_waterBottomCorr->m_data[0], k.water5000, 1e-4);
+        EXPECT_NEAR(w->m_upholeCorr->m_data[0], k.uphole, 1e-4);
+    }
+}
+
+TEST(DTTableWrapperMerge, Updates)
+{
+    auto t = table(4);
+    auto w = DT_TableWrapper_Merge::instance(t, 1);
+    const double count[] = {3, 2, 3, 3};
+    const double sumW[] = {2, 2, 1, 1e-5};
+    const double sumDT[] = {40, 40, -50, 1};
+    for (int r = 0; r < 4; ++r) {
+        w->value(0, 1, r) = 10;
+        w->value(1, 1, r) = 2000;
+        w->sum(0, 1, r) = count[r];
+        w->sum(1, 1, r) = sumW[r];
+        w->sum(2, 1, r) = sumDT[r];
+        w->sum(3, 1, r) = sumW[r] * (r == 2 ? -5000 : 3000);
+        w->sum(4, 1, r) = 6;
+    }
+    w->updateDT(3, 0.5);
+    EXPECT_FLOAT_EQ(w->value(0, 1, 0), 15.0f);
+    EXPECT_FLOAT_EQ(w->value(5, 1, 0), 2.0f);
+    EXPECT_EQ(w->value(0, 1, 1), -9999.0f);
+    EXPECT_EQ(w->value(5, 1, 1), 0.0f);
+    EXPECT_EQ(w->sum(0, 1, 1), 0.0);
+    EXPECT_EQ(w->value(0, 1, 2), 0.1f);
+    EXPECT_EQ(w->value(0, 1, 3), -9999.0f);
+
+    w->sum(0, 1, 1) = 2;
+    auto c = capture([&] { w->updateV(3); });
+    EXPECT_FLOAT_EQ(w->value(1, 1, 0), 2400.0f);
+    EXPECT_EQ(w->value(1, 1, 1), -9999.0f);
+    EXPECT_EQ(w->value(1, 1, 2), 500.0f);
+    EXPECT_EQ(c.linesStartingWith("DT_TableWrapper_Merge::updateV   stations b 1 abs "), 1) << c.out;
+}
+
+TEST(DTTableWrapperMerge, GradientUsesItsFixedStep)
+{
+    auto make = [] {
+        auto t = table(4);
+        auto w = DT_TableWrapper_Merge::instance(t, 1);
+        for (int r = 0; r < 4; ++r)
+            w->value(1, 1, r) = 2000;
+        DT_TableWrapper_Dataset view(w.get());
+        // Row 0: one sample; row 1: all at one offset; row 2: a slope; row 3: g·V ≥ 1.
+        view.addGrad(0, 1, 0.001, 1, 1, 1000);
+        view.addGrad(1, 1, 0.001, 1, 1, 500);
+        view.addGrad(1, 1, 0.002, 1, 1, 500);
+        view.addGrad(2, 1, 0, 0, 1, 0);
+        view.addGrad(2, 1, 0.01, 0, 1, 1000); // g = 1e-5
+        view.addGrad(3, 1, 0, 0, 1, 0);
+        view.addGrad(3, 1, 1, 0, 1, 1);
+        for (int slot : {0, 1, 3, 4, 5, 6, 7})
+            view.addDataToParent(slot, w.get());
+        return std::pair{t, w};
+    };
+    auto [t1, a] = make();
+    auto [t2, b] = make();
+    auto c = capture([&] { a->updateGrad(0.8); });
+    capture([&] { b->updateGrad(0.2); });
+    EXPECT_EQ(std::memcmp(a->m_values->m_data[1][1], b->m_values->m_data[1][1], 4 * sizeof(float)), 0);
+    EXPECT_TRUE(c.printed("DT_TableWrapper_Merge::updateGrad   stations numok 1 numbad 3 max 1e-05")) << c.out;
+    EXPECT_EQ(a->value(1, 1, 0), 2000.0f);
+    EXPECT_EQ(a->value(1, 1, 1), 2000.0f);
+    EXPECT_EQ(a->value(1, 1, 3), 2000.0f);
+    EXPECT_NEAR(a->value(1, 1, 2), 2000 + 0.75 * (2000 / (1 - 1e-5 * 2000) - 2000), 0.05);
+}
+
+TEST(DTTableWrapperMerge, CopiesAndGeometryError)
+{
+    auto t = table(2);
+    auto w = DT_TableWrapper_Merge::instance(t, 1);
+    w->value(0, 1, 0) = 5;
+    w->copyFromTableToData();
+    for (const char* name : {"DelayTime_1", "Velocity_1", "Error_1", "Count_1"}) {
+        ASSERT_TRUE(t->column_exists(name)) << name;
+        EXPECT_EQ(t->column_datatype(name), 4) << name;
+    }
+    EXPECT_EQ(w->value(0, 1, 0), 0.0f);
+
+    w->value(2, 1, 0) = 3;
+    auto c = capture([&] { w->copyFromDataToTable_Value(2, 1); });
+    EXPECT_TRUE(c.printed("DT_TableWrapper_Merge::copyFromDataToTable_Value BAD NAME 2"));
+    EXPECT_FALSE(t->column_exists("Anisotropy_Percent_1"));
+
+    w->value(1, 1, 1) = 2500;
+    w->sum(0, 1, 1) = 7;
+    w->copyFromDataToTable();
+    EXPECT_EQ(t->getFloat(1, static_cast<size_t>(t->column_index("Velocity_1", 4))), 2500.0f);
+    EXPECT_EQ(t->getFloat(1, static_cast<size_t>(t->column_index("Count_1", 4))), 7.0f);
+
+    w->sum(8, 1, 0) = 3;
+    w->sum(9, 1, 0) = 4;
+    w->sum(10, 1, 0) = 1;
+    w->updateGeomErr();
+    EXPECT_DOUBLE_EQ(t->getDouble(0, static_cast<size_t>(t->column_index("GeometryError_Distance", 6))), 7.5);
+    EXPECT_DOUBLE_EQ(t->getDouble(0, static_cast<size_t>(t->column_index("GeometryError_Azimuth", 6))),
+                     std::atan2(4.0, 3.0));
+    EXPECT_EQ(t->getDouble(1, static_cast<size_t>(t->column_index("GeometryError_Distance", 6))), 0.0);
+}
+
+TEST(DTTableWrapperMerge, ViewsAddExactlyIntoDoubleSums)
+{
+    auto t = table(3);
+    auto w = DT_TableWrapper_Merge::instance(t, 2);
+    DT_TableWrapper_Dataset a(w.get()), b(w.get());
+    EXPECT_EQ(a.m_values, w->m_valueData);
+    a.sum(8, 1, 0) = 0.1f;
+    b.sum(8, 1, 0) = 0.2f;
+    b.sum(8, 2, 2) = 1e8f;
+    a.sum(8, 2, 2) = 1.0f;
+    a.addDataToParent(8, w.get());
+    b.addDataToParent(8, w.get());
+    EXPECT_EQ(w->sum(8, 1, 0), static_cast<double>(0.1f) + static_cast<double>(0.2f));
+    EXPECT_EQ(w->sum(8, 2, 2), 1e8 + 1.0);
+}
+
+// The job adds columns to the tables while the wrappers live, and array puts replace the
+// table's cached arrays: a wrapper made before still reads its own.
+TEST(DTTableWrapperMerge, ViewsOutliveColumnGrowthAndArrayPuts)
+{
+    auto t = table(3);
+    putColumn(t, "Depth", {1, 2, 3});
+    const size_t k = static_cast<size_t>(t->column_index("Killed", 1));
+    t->putInt32(1, k, 1);
+    auto w = DT_TableWrapper_Merge::instance(t, 1);
+    for (int i = 0; i < 30; ++i)
+        t->column_index("Extra_" + std::to_string(i), 6);
+    auto easting = Array_Double_1D::instance(3);
+    easting->clear(-1);
+    t->array_float64_put("Easting", easting);
+    auto depth = Array_Float_1D::instance(3);
+    depth->clear(-1);
+    t->array_float32_put("Depth", depth);
+    auto killed = Array_I32_1D::instance(3);
+    killed->clear(7);
+    t->array_int32_put("Killed", killed);
+    t->array_float64_get("Easting");
+    t->array_float32_get("Depth");
+    t->array_int32_get("Killed");
+    EXPECT_EQ(w->m_easting[2], 200.0);
+    EXPECT_EQ(w->m_depth[2], 3.0f);
+    EXPECT_EQ(w->m_killed[0], 0);
+    EXPECT_EQ(w->m_killed[1], 1);
+}

@@ -1,0 +1,332 @@
+// The large-merge delay-time job, run through execute in the test process on the synthetic
+// merge: what it solves, what it writes into the model, and how it refuses and fails.
+
+#include "Job/DelayTime/DelayTimeJob_BigData.h"
+#include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
+
+#include "DelayTime/Branch.h"
+#include "DelayTime/DelayTimeMath.h"
+#include "DelayTime/DelayTime_VelocityLimits.h"
+#include "DelayTime/DelayTime_VelocityLimits_Entry.h"
+#include "DelayTime/Model_DT.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/Buffer.h"
+#include "Shared/DataStore.h"
+#include "Shared/Table.h"
+#include "Shared/Tools_System.h"
+
+#include "JobTestSupport.h"
+#include "SyntheticMergeFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+using TrueLine = SyntheticRefractionLine;
+
+// The job with its status comments in view.
+struct TestJob : DelayTimeJob_BigData {
+    TestJob() : DelayTimeJob_BigData(true) {}
+    using Job_Base::m_statusComments;
+};
+
+struct RunResult {
+    std::string result;
+    std::vector<std::string> comments;
+    Captured cap;
+};
+
+RunResult runJob(const std::shared_ptr<DataStore>& options)
+{
+    RunResult r;
+    r.cap = capture([&] {
+        auto job = std::make_unique<TestJob>();
+        job->execute(options);
+        r.result = job->status_Get("Result");
+        r.comments = job->m_statusComments;
+    });
+    return r;
+}
+
+std::shared_ptr<Model_DT> reopen(const SyntheticMergeFixture& f, std::shared_ptr<Program_Merge>& holder)
+{
+    holder = std::make_shared<Program_Merge>(f.mergeName, f.root);
+    return holder->delayTime(f.modelName, true);
+}
+
+double cell(const std::shared_ptr<Table>& t, uint64_t row, const std::string& name)
+{
+    return t->getDouble(row, static_cast<size_t>(t->column_index(name, 6)));
+}
+
+} // namespace
+
+namespace {
+
+// The lines a run added to the model's history after "Begin analysis ".
+std::vector<std::string> historyOfRun(const std::shared_ptr<Model_DT>& model)
+{
+    const auto& h = model->m_history;
+    auto begin = std::find(h.begin(), h.end(), "Begin analysis ");
+    return begin == h.end() ? std::vector<std::string>{} : std::vector<std::string>(begin + 1, h.end());
+}
+
+std::vector<double> column(const std::shared_ptr<Table>& t, const std::string& name)
+{
+    std::vector<double> v;
+    for (uint64_t r = 0; r < t->row_count(); ++r)
+        v.push_back(cell(t, r, name));
+    return v;
+}
+
+} // namespace
+
+// The sequence on the line recovers the truth: picks, refractor velocity and delay times.
+TEST(DelayTimeJobBigData, SequenceSolvesTheLine)
+{
+    EventReader events;
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    f.model.reset();
+    const RunResult run = runJob(f.options());
+    ASSERT_EQ(run.result, "Success") << run.cap.out.substr(0, 20000);
+    EXPECT_TRUE(f.scratchLeft().empty());
+
+    std::shared_ptr<Program_Merge> merge;
+    auto model = reopen(f, merge);
+    ASSERT_TRUE(model);
+    auto shots = model->m_shotTable, stations = model->m_stationTable;
+    for (const auto& t : {shots, stations}) {
+        // DelayTime_1 and Velocity_1 keep the type the new model gave them.
+        for (const char* name : {"Error_1", "Count_1"})
+            EXPECT_EQ(t->column_datatype(name), 4) << name;
+        EXPECT_EQ(t->column_datatype("GeometryError_Azimuth"), 6);
+        EXPECT_EQ(t->column_datatype("GeometryError_Distance"), 6);
+    }
+    for (const char* name : {"Velocity_1", "DelayTime_1", "Anisotropy_Percent_1", "Anisotropy_Azimuth_1"})
+        EXPECT_TRUE(model->grid_exists(name)) << name;
+    auto anis = model->grid_get("Anisotropy_Percent_1");
+    ASSERT_TRUE(anis);
+    for (int32_t i = 0; i < anis->m_length1; ++i)
+        for (int32_t j = 0; j < anis->m_length2; ++j)
+            ASSERT_EQ(anis->m_data[i][j], 0.0f);
+    EXPECT_FALSE(model->m_options->value_getBool("Analysis_UseGrid", true));
+    EXPECT_FALSE(model->m_options->value_getBool("Analysis_Anisotropy", true));
+    EXPECT_FALSE(model->m_options->value_getBool("SolutionDirty", true));
+    EXPECT_TRUE(model->m_options->value_getBool("ModelDirty", false));
+    EXPECT_TRUE(model->m_options->value_exists("UpdateError"));
+    EXPECT_TRUE(model->m_options->value_exists("UpdateTime"));
+    // The passes' history lines in the order of the sequence.
+    std::vector<std::string> passes;
+    for (const auto& line : historyOfRun(model))
+        for (const char* prefix : {"Delay time update: ", "Velocity update - standard: ", "Velocity update - gradient: "})
+            if (line.rfind(prefix, 0) == 0)
+                passes.push_back(prefix);
+    const std::vector<std::string> order{"Delay time update: ", "Velocity update - standard: ",
+                                         "Delay time update: ", "Velocity update - gradient: ", "Delay time update: ",
+                                         "Velocity update - standard: ", "Delay time update: ",
+                                         "Velocity update - gradient: ", "Delay time update: "};
+    EXPECT_EQ(passes, order);
+
+    // Every pick within 0.5 ms, no constant removed; the merge orders its rows its own way.
+    auto rowAt = [](const std::shared_ptr<Table>& t, double x) {
+        for (uint64_t r = 0; r < t->row_count(); ++r)
+            if (std::fabs(cell(t, r, "Easting") - x) < 1e-6)
+                return r;
+        return uint64_t{0};
+    };
+    double worst = 0;
+    for (const auto& p : f.line.picks) {
+        const uint64_t s = rowAt(shots, f.line.shotX[size_t(p.shot)]);
+        const uint64_t r = rowAt(stations, f.line.stationX[size_t(p.station)]);
+        const double ds = cell(shots, s, "DelayTime_1");
+        const double dr = cell(stations, r, "DelayTime_1");
+        const double vs = cell(shots, s, "Velocity_1");
+        const double vr = cell(stations, r, "Velocity_1");
+        const double x = std::fabs(f.line.stationX[size_t(p.station)] - f.line.shotX[size_t(p.shot)]);
+        worst = std::max(worst, std::fabs(ds + dr + 1000 * x / (0.5 * (vs + vr)) - p.time));
+    }
+    EXPECT_LT(worst, 0.5);
+    for (const auto& [t, xs] : {std::pair{shots, &f.line.shotX}, std::pair{stations, &f.line.stationX}})
+        for (uint64_t r = 0; r < t->row_count(); ++r) {
+            const double x = cell(t, r, "Easting");
+            EXPECT_NEAR(cell(t, r, "Velocity_1"), 2400, 12) << t->name() << " " << x;
+            EXPECT_NEAR(cell(t, r, "DelayTime_1"), TrueLine::delay(x), 0.5) << t->name() << " " << x;
+        }
+}
+
+
+TEST(DelayTimeJobBigData, OptionsAndHistory)
+{
+    EventReader events;
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    auto o = f.options("DTA_Analysis_JustDT");
+    o->value_put("leMinFold", "0");
+    o->value_put("leSmoothPercent", "5");
+    o->value_put("leNonlinearCompression", "0.1");
+    o->value_put("combo_smooth_method", "3");
+    o->value_put("comboCompression", "1");
+    const RunResult run = runJob(o);
+    ASSERT_EQ(run.result, "Success") << run.cap.out.substr(0, 5000);
+    // Out-of-range values are used clamped (the history below); the missing options are
+    // recorded with their defaults.
+    EXPECT_EQ(o->value_getDouble("leLinearCompression", -1), 2);
+    EXPECT_EQ(o->value_getDouble("leSmoothRadius", -1), 2000);
+    EXPECT_TRUE(o->value_getBool("chkCompressAfterGrad", false));
+    EXPECT_FALSE(o->value_getBool("chkIgnoreFarBranch", true));
+
+    std::shared_ptr<Program_Merge> merge;
+    auto model = reopen(f, merge);
+    ASSERT_TRUE(model);
+    const auto h = historyOfRun(model);
+    const std::vector<std::string> head{"Not using gridded velocities", "Linear velocity compression applied:",
+                                        "     Compression scalar: 2.000000", "     Compression applied after gradient",
+                                        "Refractor smooth radius (ft/m): 2000.000000", "Minimum fold 1",
+                                        "Branch 1, no velocity limits "};
+    ASSERT_GE(h.size(), head.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(h.begin(), h.begin() + long(head.size())), head);
+    EXPECT_EQ(h[head.size()].rfind("Delay time update: ", 0), 0u) << h[head.size()];
+    // Delay times only: the columns, no model grids.
+    EXPECT_FALSE(model->m_options->value_getBool("Analysis_UseGrid", true));
+    EXPECT_FALSE(model->grid_exists("DelayTime_1"));
+    EXPECT_FALSE(model->grid_exists("Velocity_1"));
+    EXPECT_TRUE(model->m_stationTable->column_exists("Error_1"));
+    EXPECT_TRUE(run.cap.printed("DelayTimeJob::run save database"));
+    EXPECT_EQ(run.cap.linesStartingWith("DelayTimeJob_BigData::computeDT  iter "), 14);
+}
+
+TEST(DelayTimeJobBigData, VelocitiesOnlyAndLimits)
+{
+    EventReader events;
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    auto o = f.options("DTA_Analysis_JustV");
+    RunResult run = runJob(o);
+    ASSERT_EQ(run.result, "Success");
+    EXPECT_EQ(run.cap.linesStartingWith("DelayTimeJob_BigData::computeV_UseShtStation  iter "), 4);
+
+    // The sequence with limits that bite: no velocity outside them.
+    DelayTime_VelocityLimits limits;
+    limits.get(1)->Apply = true;
+    limits.get(1)->Minimum = 1500;
+    limits.get(1)->Maximum = 2300;
+    auto buffer = Buffer::instance(4096);
+    limits.serialize(buffer);
+    o = f.options();
+    o->buffer_put("DTVL", buffer);
+    run = runJob(o);
+    ASSERT_EQ(run.result, "Success");
+    std::shared_ptr<Program_Merge> merge;
+    auto model = reopen(f, merge);
+    ASSERT_TRUE(model);
+    for (const auto& t : {model->m_shotTable, model->m_stationTable})
+        for (double v : column(t, "Velocity_1")) {
+            EXPECT_GE(v, 1500);
+            EXPECT_LE(v, 2300);
+        }
+    const auto h = historyOfRun(model);
+    EXPECT_NE(std::find(h.begin(), h.end(), "Branch 1 velocity limits: 1500.000000 to 2300.000000"), h.end());
+}
+
+TEST(DelayTimeJobBigData, RefusalsLeaveTheModelUntouched)
+{
+    EventReader events;
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    const auto before = SyntheticMergeFixture::snapshot(f.modelPath());
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* comment;
+    };
+    const Case cases[] = {
+        {"DTA_Analysis", "DTA_Analysis_Other", "Unknown delay time analysis \"DTA_Analysis_Other\""},
+        {"Merge_Name", "nothere", "Merge \"nothere\" could not be opened"},
+        {"ModelName_DelayTime", "nothere", "Merge \"line\" has no delay time model \"nothere\""},
+        {"Pick_Name", "Pick_Back1", "No picks \"Pick_Back1\" in the merge \"line\""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.key);
+        auto o = f.options();
+        o->value_put(k.key, k.value);
+        const RunResult run = runJob(o);
+        EXPECT_EQ(run.result, "Failed");
+        ASSERT_FALSE(run.comments.empty());
+        EXPECT_EQ(run.comments.back().rfind(k.comment, 0), 0u) << run.comments.back();
+        EXPECT_TRUE(SyntheticMergeFixture::snapshot(f.modelPath()) == before);
+        EXPECT_TRUE(f.scratchLeft().empty());
+    }
+}
+
+// However many workers run, the sums are the same up to the order of single-precision adds.
+TEST(DelayTimeJobBigData, WorkerCountsAgree)
+{
+    EXPECT_EQ(DelayTimeJob_BigData::workerCount(0), 1);
+    EXPECT_EQ(DelayTimeJob_BigData::workerCount(-2), 1);
+    EXPECT_EQ(DelayTimeJob_BigData::workerCount(15), 15);
+    EXPECT_EQ(DelayTimeJob_BigData::workerCount(64), 16);
+    EventReader events;
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    std::vector<std::vector<double>> results;
+    for (int threads : {0, 1, 3, 15, 64}) {
+        SCOPED_TRACE(threads);
+        Tools_System::override_maxThreads(threads);
+        std::vector<int64_t> rows;
+        capture([&] {
+            auto job = std::make_unique<TestJob>();
+            job->execute(f.options("DTA_Analysis_JustDT"));
+            EXPECT_EQ(job->status_Get("Result"), "Success");
+            for (const auto& w : job->m_threads)
+                rows.push_back(w->m_rowCount);
+        });
+        Tools_System::override_reset();
+        ASSERT_EQ(rows.size(), size_t(DelayTimeJob_BigData::workerCount(threads)));
+        // Slices of 2346 / w + 1 rows, the last one what is left.
+        const int64_t slice = 2346 / int64_t(rows.size()) + 1;
+        int64_t total = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i], std::min<int64_t>(slice, 2346 - int64_t(i) * slice)) << i;
+            total += rows[i];
+        }
+        EXPECT_EQ(total, 2346);
+        std::shared_ptr<Program_Merge> merge;
+        auto model = reopen(f, merge);
+        auto v = column(model->m_stationTable, "DelayTime_1");
+        auto s = column(model->m_shotTable, "DelayTime_1");
+        v.insert(v.end(), s.begin(), s.end());
+        results.push_back(v);
+    }
+    for (size_t k = 1; k < results.size(); ++k)
+        for (size_t i = 0; i < results[0].size(); ++i)
+            EXPECT_NEAR(results[k][i], results[0][i], 1e-4 * std::fabs(results[0][i])) << k << " " << i;
+}
+
+TEST(DelayTimeJobBigData, CoarseBinSize)
+{
+    struct Case {
+        double spacing;
+        int method;
+        double maxOffset, percent, size;
+    };
+    const Case cases[] = {
+        {50, 1, 2000, 100, 150},      // method 1: 3 × spacing whatever the radius
+        {500, 1, 2000, 100, 1200},    // at most 1200
+        {0.001, 1, 2000, 100, 0.02},  // at least 0.02
+        {50, 0, 2000, 100, 200},      // a tenth of the radius when that is more
+        {50, 0, 0, 100, 150},         // a branch without offsets: 3 × spacing
+        {50, 0, 200000, 100, 1200},   // at most 1200
+    };
+    for (const Case& k : cases)
+        EXPECT_DOUBLE_EQ(DelayTimeJob_BigData::crudeBinSize(k.spacing, k.method, k.maxOffset, k.percent), k.size)
+            << k.spacing << " " << k.method << " " << k.maxOffset;
+}
