@@ -1,5 +1,6 @@
 #include "Job/Job_Launch.h"
 
+#include "Job/DelayTime/DelayTimeJob_Grid.h"
 #include "Job/ExecuteFlow.h"
 #include "Job/IPC_Sender.h"
 #include "Job/Job_Base.h"
@@ -222,7 +223,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("BinaryImportJob", "Import binary geometry"),
         pending("DelayTimeJob", "Delay time analysis"),
         pending("DelayTimeJob_BigData", "Delay time analysis"),
-        pending("DelayTimeJob_Grid", "Delay time analysis"),
+        row<DelayTimeJob_Grid>("DelayTimeJob_Grid", "Delay time analysis"),
     };
     return rows;
 }

@@ -1,0 +1,359 @@
+// The gridded delay-time statics job: worker division, the worker's pick sums, the velocity-grid
+// and crude passes, the refusals, and whole runs on the synthetic merge.
+
+#include "DelayTime/DelayTime_Grid.h"
+#include "DelayTime/VelocityGrid_DT.h"
+#include "Job/DelayTime/DTJ_Wrapper.h"
+#include "Job/DelayTime/DelayTimeJob_Grid.h"
+#include "Job/DelayTime/DelayTimeJob_Grid_Thread.h"
+#include "Job/Job_Launch.h"
+#include "Shared/Array_Double_2D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/Array_Float_3D.h"
+#include "Shared/DataStore.h"
+#include "Shared/DiskTable.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/QuandorAppData.h"
+#include "Shared/Table.h"
+
+#include "Capture.h"
+#include "JobTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- a worker over hand-made rows ----------------------------------------------------------------------
+
+struct HandPick {
+    float offset;
+    float time;
+    int branch = 1;
+};
+
+std::shared_ptr<Table> geometry(const std::string& name, const std::vector<std::pair<double, double>>& points)
+{
+    auto table = std::make_shared<Table>(name, points.size());
+    const int64_t id = table->column_index(name + "ID", 3);
+    const int64_t x = table->column_index("Easting", 6);
+    const int64_t y = table->column_index("Northing", 6);
+    for (size_t row = 0; row < points.size(); ++row) {
+        table->putInt64(row, static_cast<size_t>(id), static_cast<int64_t>(row + 1));
+        table->putDouble(row, static_cast<size_t>(x), points[row].first);
+        table->putDouble(row, static_cast<size_t>(y), points[row].second);
+    }
+    return table;
+}
+
+// One shot at (0, 0) and one station at (stationX, 0), a velocity grid of one value, and a slice
+// of the given picks (all shot row 0, station row 0).
+struct HandWorker {
+    std::shared_ptr<DelayTimeJob_Grid_Thread> worker = std::make_shared<DelayTimeJob_Grid_Thread>();
+
+    HandWorker(double stationX, float velocity, const std::vector<HandPick>& picks)
+    {
+        auto grid = std::make_shared<ModelGrid>();
+        grid->set(-100, -100, 50, 0, 30, 5);
+        worker->m_branchCount = 1;
+        worker->m_shotTableCopy = geometry("Shot", {{0, 0}});
+        worker->m_stationTableCopy = geometry("Station", {{stationX, 0}});
+        worker->m_grid = DelayTime_Grid::instance(grid, worker->m_shotTableCopy, worker->m_stationTableCopy, 1);
+        worker->m_grid->array_get(1, "Velocity")->clear(velocity);
+        worker->m_shotWrapper = DTJ_Wrapper::instance(worker->m_shotTableCopy, 1);
+        worker->m_stationWrapper = DTJ_Wrapper::instance(worker->m_stationTableCopy, 1);
+        worker->m_scratchPath = QuandorAppData::singleton().path_TempDisk();
+        worker->m_picks = DiskTable::instance(worker->m_scratchPath, true);
+        for (const char* column : {"ShotRow", "StationRow", "Branch"})
+            worker->m_picks->construct_addColumn(column, 1);
+        for (const char* column : {"Offset", "Azimuth", "Pick"})
+            worker->m_picks->construct_addColumn(column, 4);
+        worker->m_picks->construct_finishedAddingColumns();
+        auto rows = std::make_shared<Table>("Trace", picks.size());
+        const auto shotRow = static_cast<size_t>(rows->column_index("ShotRow", 1));
+        const auto stationRow = static_cast<size_t>(rows->column_index("StationRow", 1));
+        const auto branch = static_cast<size_t>(rows->column_index("Branch", 1));
+        const auto offset = static_cast<size_t>(rows->column_index("Offset", 4));
+        const auto azimuth = static_cast<size_t>(rows->column_index("Azimuth", 4));
+        const auto time = static_cast<size_t>(rows->column_index("Pick", 4));
+        for (size_t k = 0; k < picks.size(); ++k) {
+            rows->putDouble(k, shotRow, 0);
+            rows->putDouble(k, stationRow, 0);
+            rows->putDouble(k, branch, picks[k].branch);
+            rows->putDouble(k, offset, picks[k].offset);
+            rows->putDouble(k, azimuth, 0);
+            rows->putDouble(k, time, picks[k].time);
+        }
+        if (!picks.empty())
+            worker->m_picks->construct_addTable(rows);
+        worker->prepPickColumns();
+    }
+
+    float T() { return worker->m_grid->time_no_anisotropy(1, 0, 0, worker->m_stationTableCopy->getDouble(0, 1), 0); }
+    float& value(bool shot, int key, int branch = 1)
+    {
+        auto& wrapper = shot ? worker->m_shotWrapper : worker->m_stationWrapper;
+        return wrapper->m_values->m_data[key][branch][0];
+    }
+};
+
+} // namespace
+
+TEST(DelayTimeJobGrid, WorkerCountAndSlices)
+{
+    // No processor count still gives one worker; never more than 16.
+    const std::vector<std::pair<int, int>> counts = {{-1, 1}, {0, 1}, {1, 1}, {4, 4}, {15, 15}, {16, 16}, {64, 16}};
+    for (const auto& [processors, workers] : counts)
+        EXPECT_EQ(DelayTimeJob_Grid::workerCount(processors), workers) << processors;
+
+    struct Case {
+        int64_t rows;
+        int32_t workers;
+        std::vector<std::pair<int64_t, int64_t>> slices; // first, count per worker
+    };
+    const std::vector<Case> cases = {
+        {10, 3, {{0, 4}, {4, 4}, {8, 2}}},
+        {5, 10, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}}},
+        {0, 2, {{0, 0}, {1, 0}}},
+        {7, 1, {{0, 7}}},
+    };
+    for (const Case& c : cases)
+        for (int32_t i = 0; i < c.workers; ++i) {
+            int64_t first = -1, count = -1;
+            DelayTimeJob_Grid::sliceRows(c.rows, c.workers, i, first, count);
+            EXPECT_EQ(count, c.slices[static_cast<size_t>(i)].second) << c.rows << " rows, worker " << i;
+            if (count > 0)
+                EXPECT_EQ(first, c.slices[static_cast<size_t>(i)].first) << c.rows << " rows, worker " << i;
+        }
+}
+
+TEST(DelayTimeJobGrid, WorkerDelayTimeSumsAndWeights)
+{
+    // Shot delay 10, station delay 4; each case fixes the pick time from the path time T.
+    struct Case {
+        const char* what;
+        double scale;      // C
+        double shotEstimate; // P - Dr - T
+        double expectedWeight;
+        double expectedShotValue; // the clamped estimate
+    };
+    const double Ds = 10, Dr = 4;
+    const std::vector<Case> cases = {
+        {"misfit equal to C at iteration 1", 100, Ds + 100, 0.25, Ds + 100},
+        {"misfit equal to C at iteration 12", 200.0 / 13, Ds + 200.0 / 13, 0.25, Ds + 200.0 / 13},
+        {"estimate of 0.3 ms counts as 1", 100, 0.3, std::pow(100 / (100 + std::fabs(Ds - 0.3)), 2), 1},
+        {"estimate of 2500 ms counts as 2000", 100, 2500, std::pow(100 / (100 + std::fabs(2500 - Ds)), 2), 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandWorker probe(1000, 2000, {});
+        const float T = probe.T();
+        ASSERT_GT(T, 400);
+        HandWorker hand(1000, 2000, {{1000, static_cast<float>(c.shotEstimate + Dr + T)}});
+        hand.worker->m_weightScale = c.scale;
+        hand.worker->m_lastIteration = true;
+        hand.value(true, 0) = static_cast<float>(Ds);
+        hand.value(false, 0) = static_cast<float>(Dr);
+        hand.worker->computeDT();
+        EXPECT_EQ(hand.worker->m_pickCount, 1);
+        EXPECT_NEAR(hand.worker->m_sumWeight, c.expectedWeight, 1e-4);
+        EXPECT_NEAR(hand.value(true, 7), c.expectedWeight, 1e-4);
+        EXPECT_NEAR(hand.value(true, 8), c.expectedWeight * c.expectedShotValue, 2e-3 * c.expectedShotValue);
+        EXPECT_EQ(hand.value(true, 6), 1);
+        EXPECT_EQ(hand.value(false, 6), 1);
+        EXPECT_EQ(hand.value(false, 17, 1), 1); // the geometry error of the last iteration
+        EXPECT_EQ(hand.value(true, 17, 1), 1);
+    }
+}
+
+TEST(DelayTimeJobGrid, WorkerSkipsPathsWithoutTimeAndKilledEnds)
+{
+    struct Case {
+        const char* what;
+        double stationX;
+        float velocity;
+        bool killShot;
+    };
+    const std::vector<Case> cases = {
+        {"grid time -9999 (no velocity on the path)", 1000, 0, false},
+        {"grid time 0 (shot and station coincide)", 0, 2000, false},
+        {"killed shot", 1000, 2000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandWorker hand(c.stationX, c.velocity, {{1000, 600}});
+        if (c.killShot)
+            hand.worker->m_shotWrapper->m_killed->put(0, true);
+        else if (c.stationX == 0)
+            EXPECT_EQ(hand.T(), 0.0f);
+        else
+            EXPECT_EQ(hand.T(), DelayTime_Grid::NoTime);
+        hand.worker->m_weightScale = 100;
+        hand.worker->m_lastIteration = true;
+        hand.worker->computeDT();
+        EXPECT_EQ(hand.worker->m_pickCount, 0);
+        EXPECT_EQ(hand.worker->m_sumWeight, 0);
+        for (bool shot : {true, false})
+            for (int key : {6, 7, 8, 10, 15, 16, 17})
+                EXPECT_EQ(hand.value(shot, key), 0) << key;
+    }
+}
+
+TEST(DelayTimeJobGrid, VelocityPassUsesRefractorTimesAboveFiveMs)
+{
+    // Delay times 0 and no corrections: the refractor time is the pick time.
+    for (const auto& [time, used] : std::vector<std::pair<float, bool>>{{5.0f, false}, {5.01f, true}, {400, true}}) {
+        HandWorker hand(1000, 2000, {{1000, time}});
+        hand.worker->m_weightScale = 50;
+        hand.worker->computeV_Grid();
+        EXPECT_EQ(hand.worker->m_pickCount, used ? 1 : 0) << time;
+        EXPECT_EQ(hand.worker->m_sumWeight, used ? 1 : 0) << time;
+        float sumW = 0;
+        auto weights = hand.worker->m_grid->array_get(1, "SumW");
+        for (int32_t i = 0; i < weights->m_length1; ++i)
+            for (int32_t j = 0; j < weights->m_length2; ++j)
+                sumW += weights->m_data[i][j];
+        EXPECT_EQ(sumW > 0, used) << time;
+    }
+}
+
+TEST(DelayTimeJobGrid, CrudePassBinsBothEndsOfUsablePairsOnly)
+{
+    struct Case {
+        const char* what;
+        HandPick pick;
+        double pairs; // pairs binned over both ends
+    };
+    const std::vector<Case> cases = {
+        {"usable pair", {1000, 500}, 2},
+        {"offset 4", {4, 500}, 0},
+        {"apparent velocity 700", {700, 1000}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandWorker hand(1000, 2000, {c.pick});
+        hand.worker->m_shotWrapper->m_killed->put(0, true); // killed ends are binned all the same
+        hand.worker->m_crudeGrids[1] =
+            VelocityGrid_DT::instance(hand.worker->m_shotTableCopy, hand.worker->m_stationTableCopy, 200, 1, 0);
+        hand.worker->computeCrudeVelocities();
+        auto count = hand.worker->m_crudeGrids[1]->get("CrudeSum");
+        double total = 0;
+        for (int32_t i = 0; i < count->m_length1; ++i)
+            for (int32_t j = 0; j < count->m_length2; ++j)
+                total += count->m_data[i][j];
+        EXPECT_EQ(total, c.pairs);
+    }
+}
+
+TEST(DelayTimeJobGrid, EmptyWorkerAddsNothing)
+{
+    HandWorker hand(1000, 2000, {});
+    EXPECT_EQ(hand.worker->m_rowCount, 0);
+    hand.worker->m_lastIteration = true;
+    hand.worker->computeDT();
+    hand.worker->computeV_Grid();
+    EXPECT_EQ(hand.worker->m_pickCount, 0);
+    EXPECT_EQ(hand.worker->m_sumError, 0);
+    for (int key : {6, 7, 8, 10, 17})
+        EXPECT_EQ(hand.value(true, key), 0);
+}
+
+TEST(DelayTimeJobGrid, WorkerRemovesItsScratchFolder)
+{
+    std::string folder;
+    {
+        HandWorker hand(1000, 2000, {{1000, 500}});
+        folder = hand.worker->m_scratchPath;
+        ASSERT_TRUE(fs::is_directory(folder));
+    }
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+// ---- refusals ------------------------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<DataStore> gridOptions(const std::string& merge, const std::string& model)
+{
+    auto options = DataStore::instance();
+    options->value_put("ClassName", "DelayTimeJob_Grid");
+    options->value_put("Merge_Name", merge);
+    options->value_put("QuandorPath", QuandorAppData::singleton().m_quandorPath);
+    options->value_put("ModelName_DelayTime", model);
+    options->value_put("Pick_Name", "Pick_User");
+    return options;
+}
+
+struct RunResult {
+    std::string result;
+    std::vector<std::string> comments;
+    std::string out;
+};
+
+RunResult runInProcess(const std::shared_ptr<DataStore>& options)
+{
+    RunResult r;
+    auto job = std::make_unique<DelayTimeJob_Grid>(true);
+    r.out = capture([&] { job->execute(options); }).out;
+    r.result = job->status_Get("Result");
+    auto store = DataStore::instance();
+    (void)store;
+    return r;
+}
+
+bool scratchLeft()
+{
+    const fs::path scratch = fs::path(QuandorAppData::singleton().m_quandorPath) / "ScratchDisk";
+    if (!fs::exists(scratch))
+        return false;
+    for (const auto& entry : fs::directory_iterator(scratch))
+        if (entry.path().filename().string().rfind("temp_", 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(DelayTimeJobGrid, AnisotropyIsRefusedBeforeAnythingIsOpened)
+{
+    EventReader reader;
+    auto options = gridOptions("nowhere", "line");
+    options->value_putBool("chkUseAnis", true);
+    const RunResult run = runInProcess(options);
+    EXPECT_EQ(run.result, "Failed");
+    EXPECT_NE(run.out.find("Anisotropic delay-time analysis is not available yet"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::path(QuandorAppData::singleton().m_quandorPath) / "Merges" / "nowhere"));
+
+    // Through the runner: the failed finish and exit status 1.
+    QuandorAppData::singleton().executionData_Save(options);
+    reader.drain();
+    Job_Launch launch;
+    EXPECT_EQ(launch.exitStatus(), 1);
+    bool finishedFailed = false;
+    bool commented = false;
+    for (const Bytes& datagram : reader.drain()) {
+        const std::string text(datagram.begin(), datagram.end());
+        if (text.find("Event_JobFinished") != std::string::npos && text.find("Failed") != std::string::npos)
+            finishedFailed = true;
+        if (text.find("Anisotropic delay-time analysis is not available yet") != std::string::npos)
+            commented = true;
+    }
+    EXPECT_TRUE(finishedFailed);
+    EXPECT_TRUE(commented);
+}
+
+TEST(DelayTimeJobGrid, MissingMergeFailsWithItsName)
+{
+    EventReader reader;
+    const RunResult run = runInProcess(gridOptions("nowhere", "line"));
+    EXPECT_EQ(run.result, "Failed");
+    EXPECT_NE(run.out.find("\"nowhere\""), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(fs::path(QuandorAppData::singleton().m_quandorPath) / "Merges" / "nowhere"));
+    EXPECT_FALSE(scratchLeft());
+}
