@@ -1,5 +1,6 @@
 #include "Shared/Tools_System.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <sys/sysinfo.h>
@@ -7,13 +8,33 @@
 
 namespace Velmora {
 
+namespace {
+std::atomic<int> s_threadsOverride{-1};
+std::atomic<int64_t> s_megabytesOverride{-1};
+} // namespace
+
+void Tools_System::override_maxThreads(int threads) { s_threadsOverride = threads < 0 ? -1 : threads; }
+void Tools_System::override_megabytes(int64_t megabytes) { s_megabytesOverride = megabytes < 0 ? -1 : megabytes; }
+
+void Tools_System::override_reset()
+{
+    s_threadsOverride = -1;
+    s_megabytesOverride = -1;
+}
+
 int Tools_System::maxThreads()
 {
+    const int forced = s_threadsOverride;
+    if (forced >= 0)
+        return forced;
     return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 int64_t Tools_System::megabytes()
 {
+    const int64_t forced = s_megabytesOverride;
+    if (forced >= 0)
+        return forced;
     struct sysinfo info;
     if (sysinfo(&info) != 0)
         return 0;
