@@ -7,6 +7,7 @@
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
 #include "Job/DelayTime/DelayTimeJob_Grid_Thread.h"
 #include "Job/Job_Launch.h"
+#include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Double_2D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Array_Float_3D.h"
@@ -128,8 +129,9 @@ TEST(DelayTimeJobGrid, WorkerCountAndSlices)
             int64_t first = -1, count = -1;
             DelayTimeJob_Grid::sliceRows(c.rows, c.workers, i, first, count);
             EXPECT_EQ(count, c.slices[static_cast<size_t>(i)].second) << c.rows << " rows, worker " << i;
-            if (count > 0)
+            if (count > 0) {
                 EXPECT_EQ(first, c.slices[static_cast<size_t>(i)].first) << c.rows << " rows, worker " << i;
+            }
         }
 }
 
@@ -214,12 +216,12 @@ TEST(DelayTimeJobGrid, VelocityPassUsesRefractorTimesAboveFiveMs)
         hand.worker->computeV_Grid();
         EXPECT_EQ(hand.worker->m_pickCount, used ? 1 : 0) << time;
         EXPECT_EQ(hand.worker->m_sumWeight, used ? 1 : 0) << time;
-        float sumW = 0;
-        auto weights = hand.worker->m_grid->array_get(1, "SumW");
-        for (int32_t i = 0; i < weights->m_length1; ++i)
-            for (int32_t j = 0; j < weights->m_length2; ++j)
-                sumW += weights->m_data[i][j];
-        EXPECT_EQ(sumW > 0, used) << time;
+        float nodes = 0;
+        auto count = hand.worker->m_grid->array_get(1, "Count");
+        for (int32_t i = 0; i < count->m_length1; ++i)
+            for (int32_t j = 0; j < count->m_length2; ++j)
+                nodes += count->m_data[i][j];
+        EXPECT_EQ(nodes > 0, used) << time;
     }
 }
 
