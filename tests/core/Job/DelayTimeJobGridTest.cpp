@@ -2,23 +2,30 @@
 // and crude passes, the refusals, and whole runs on the synthetic merge.
 
 #include "DelayTime/DelayTime_Grid.h"
+#include "DelayTime/DelayTime_VelocityLimits.h"
+#include "DelayTime/DelayTime_VelocityLimits_Entry.h"
+#include "DelayTime/Model_DT.h"
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
 #include "Job/DelayTime/DelayTimeJob_Grid_Thread.h"
 #include "Job/Job_Launch.h"
+#include "ProgramLogic/Program_Merge.h"
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Double_2D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Array_Float_3D.h"
+#include "Shared/Buffer.h"
 #include "Shared/DataStore.h"
 #include "Shared/DiskTable.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/QuandorAppData.h"
 #include "Shared/Table.h"
+#include "Shared/Tools_System.h"
 
 #include "Capture.h"
 #include "JobTestSupport.h"
+#include "SyntheticMergeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -294,7 +301,6 @@ std::shared_ptr<DataStore> gridOptions(const std::string& merge, const std::stri
 
 struct RunResult {
     std::string result;
-    std::vector<std::string> comments;
     std::string out;
 };
 
@@ -304,8 +310,6 @@ RunResult runInProcess(const std::shared_ptr<DataStore>& options)
     auto job = std::make_unique<DelayTimeJob_Grid>(true);
     r.out = capture([&] { job->execute(options); }).out;
     r.result = job->status_Get("Result");
-    auto store = DataStore::instance();
-    (void)store;
     return r;
 }
 
@@ -358,4 +362,203 @@ TEST(DelayTimeJobGrid, MissingMergeFailsWithItsName)
     EXPECT_NE(run.out.find("\"nowhere\""), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(fs::path(QuandorAppData::singleton().m_quandorPath) / "Merges" / "nowhere"));
     EXPECT_FALSE(scratchLeft());
+}
+
+// ---- whole runs on the synthetic merge -----------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<DataStore> gridOptions(const SyntheticMergeFixture& f)
+{
+    auto options = f.options();
+    options->value_put("ClassName", "DelayTimeJob_Grid");
+    return options;
+}
+
+struct ThreadOverride {
+    explicit ThreadOverride(int threads) { Tools_System::override_maxThreads(threads); }
+    ~ThreadOverride() { Tools_System::override_reset(); }
+};
+
+int countLines(const std::string& out, const std::string& start)
+{
+    int n = 0;
+    for (size_t at = out.find(start); at != std::string::npos; at = out.find(start, at + 1))
+        ++n;
+    return n;
+}
+
+std::vector<double> column(const std::shared_ptr<Table>& table, const std::string& name)
+{
+    std::vector<double> values;
+    const int64_t c = table->column_index(name, 6);
+    for (uint64_t row = 0; row < table->row_count(); ++row)
+        values.push_back(table->getDouble(row, static_cast<size_t>(c)));
+    return values;
+}
+
+} // namespace
+
+TEST(DelayTimeJobGrid, RunOnTheLineWritesTheModel)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    EventReader reader;
+    ThreadOverride threads(4);
+    const RunResult run = runInProcess(gridOptions(f));
+    ASSERT_EQ(run.result, "Success") << run.out;
+
+    // The schedule: four delay-time passes of 12 iterations; the crude pass and the first two
+    // velocity-grid passes compress and sync.
+    EXPECT_EQ(countLines(run.out, "DelayTimeJob_Grid::computeDT  iter 12 avg"), 4);
+    EXPECT_EQ(countLines(run.out, "DelayTimeJob_Grid::computeDT  iter 1 avg"), 4);
+    EXPECT_EQ(countLines(run.out, "DelayTimeJob_Grid::computeV_Grid  error"), 3);
+    EXPECT_EQ(countLines(run.out, "compressAndSyncVelocities  - before"), 3);
+    EXPECT_NE(run.out.find("DelayTimeJob_Grid::run binSize 1  300"), std::string::npos) << run.out;
+    EXPECT_TRUE(f.scratchLeft().empty());
+
+    auto merge = std::make_shared<Program_Merge>(f.mergeName, f.root);
+    auto model = merge->delayTime(f.modelName, true);
+    ASSERT_TRUE(model);
+    for (const char* grid : {"Velocity_1", "DelayTime_1", "GridAnalysis_Error_1", "GridAnalysis_SumW_1",
+                             "GridAnalysis_VelUpdateRatio_1", "Anisotropy_Percent_1", "Anisotropy_Azimuth_1"})
+        EXPECT_TRUE(model->grid_exists(grid)) << grid;
+    EXPECT_FALSE(model->grid_exists("Anisotropy_Fold_1"));
+    for (const char* grid : {"Anisotropy_Percent_1", "Anisotropy_Azimuth_1"}) {
+        auto g = model->grid_get(grid);
+        g->computeRanges();
+        EXPECT_EQ(g->min(), 0.0f);
+        EXPECT_EQ(g->max(), 0.0f);
+    }
+    EXPECT_TRUE(model->m_options->value_getBool("Analysis_UseGrid", false));
+    EXPECT_FALSE(model->m_options->value_getBool("Analysis_Anisotropy", true));
+    EXPECT_FALSE(model->m_options->value_getBool("SolutionDirty", true));
+    EXPECT_TRUE(model->m_options->value_getBool("ModelDirty", false));
+    EXPECT_TRUE(model->m_options->value_exists("UpdateError"));
+    EXPECT_TRUE(model->m_options->value_exists("UpdateTime"));
+    const auto history = model->history_read();
+    for (const char* line : {"Begin analysis ", "Using gridded velocities", "---Experimental big data code---",
+                             "Refractor smooth percent: 100.000000", "Minimum fold 5", "Branch 1, no velocity limits "})
+        EXPECT_NE(std::find(history.begin(), history.end(), line), history.end()) << line;
+    EXPECT_EQ(std::count_if(history.begin(), history.end(),
+                            [](const std::string& l) { return l.rfind("Delay time update: ", 0) == 0; }),
+              4);
+
+    // The solution: the refractor velocity of the line, and delay times that fit the picks.
+    for (const auto& table : {model->m_shotTable, model->m_stationTable}) {
+        const auto velocity = column(table, "Velocity_1");
+        const auto count = column(table, "Count_1");
+        const auto x = column(table, "Easting");
+        const auto delay = column(table, "DelayTime_1");
+        for (size_t row = 0; row < velocity.size(); ++row) {
+            if (count[row] < 5)
+                continue;
+            EXPECT_NEAR(velocity[row], 2400, 0.005 * 2400) << table->name() << " row " << row;
+            EXPECT_NEAR(delay[row], SyntheticRefractionLine::delay(x[row]), 1.0) << table->name() << " row " << row;
+        }
+    }
+}
+
+TEST(DelayTimeJobGrid, WorkerCountDoesNotChangeTheSolution)
+{
+    // The override at 0 and 1 runs one worker, 15 runs fifteen over the 2346 picks.
+    std::vector<std::vector<double>> reference;
+    for (int threads : {1, 0, 4, 15}) {
+        SCOPED_TRACE(threads);
+        SyntheticMergeFixture f;
+        ASSERT_TRUE(f.ok()) << f.built.out;
+        EventReader reader;
+        ThreadOverride override(threads);
+        const RunResult run = runInProcess(gridOptions(f));
+        ASSERT_EQ(run.result, "Success");
+        const int workers = DelayTimeJob_Grid::workerCount(threads);
+        EXPECT_EQ(countLines(run.out, "DelayTimeJob_Grid::prepDatasetTables worker "), workers);
+        EXPECT_TRUE(f.scratchLeft().empty());
+        auto model = std::make_shared<Program_Merge>(f.mergeName, f.root)->delayTime(f.modelName, true);
+        ASSERT_TRUE(model);
+        std::vector<std::vector<double>> columns;
+        for (const auto& table : {model->m_shotTable, model->m_stationTable})
+            for (const char* name : {"DelayTime_1", "Velocity_1", "Error_1", "Count_1"})
+                columns.push_back(column(table, name));
+        if (reference.empty()) {
+            reference = columns;
+            continue;
+        }
+        // Delay times, velocities and counts within 1e-4 relative; the errors are means of
+        // misfits of a fraction of a millisecond, where the order of the workers' float sums
+        // shows, so they agree within a microsecond.
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const bool error = c % 4 == 2;
+            for (size_t row = 0; row < columns[c].size(); ++row)
+                EXPECT_NEAR(columns[c][row], reference[c][row],
+                            error ? 1e-3 : 1e-4 * std::max(1.0, std::fabs(reference[c][row])))
+                    << "column " << c << " row " << row;
+        }
+    }
+}
+
+TEST(DelayTimeJobGrid, VelocityLimitsHoldAfterEveryVelocityStep)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    EventReader reader;
+    ThreadOverride threads(2);
+    // Limits that bite: the line's refractor runs at 2400.
+    DelayTime_VelocityLimits limits;
+    limits.get(1)->Apply = true;
+    limits.get(1)->Minimum = 2450;
+    limits.get(1)->Maximum = 3000;
+    auto buffer = Buffer::instance(1000);
+    limits.serialize(buffer);
+    auto options = gridOptions(f);
+    options->buffer_put("DTVL", buffer);
+    const RunResult run = runInProcess(options);
+    ASSERT_EQ(run.result, "Success");
+    // Every "after" line of the velocity steps lies within the limits.
+    for (size_t at = run.out.find("compressAndSyncVelocities  - after  min "); at != std::string::npos;
+         at = run.out.find("compressAndSyncVelocities  - after  min ", at + 1)) {
+        double lo = 0, hi = 0;
+        ASSERT_EQ(std::sscanf(run.out.c_str() + at, "compressAndSyncVelocities  - after  min %lf   max %lf", &lo, &hi),
+                  2);
+        EXPECT_GE(lo, 2450);
+        EXPECT_LE(hi, 3000);
+    }
+    auto model = std::make_shared<Program_Merge>(f.mergeName, f.root)->delayTime(f.modelName, true);
+    ASSERT_TRUE(model);
+    auto grid = model->grid_get("Velocity_1");
+    grid->computeRanges();
+    EXPECT_GE(grid->min(), 2450.0f);
+    EXPECT_LE(grid->max(), 3000.0f);
+    const auto history = model->history_read();
+    EXPECT_NE(std::find(history.begin(), history.end(), "Branch 1 velocity limits: 2450.000000 to 3000.000000"),
+              history.end());
+}
+
+TEST(DelayTimeJobGrid, RefusalsLeaveTheModelUntouched)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    EventReader reader;
+    const auto before = SyntheticMergeFixture::snapshot(f.modelPath());
+    struct Case {
+        const char* what;
+        std::function<void(DataStore&)> change;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"anisotropy", [](DataStore& o) { o.value_putBool("chkUseAnis", true); },
+         "Anisotropic delay-time analysis is not available yet"},
+        {"model the merge lacks", [](DataStore& o) { o.value_put("ModelName_DelayTime", "other"); }, "\"other\""},
+        {"no pick of the pick version", [](DataStore& o) { o.value_put("Pick_Name", "Pick_None"); }, "\"Pick_None\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto options = gridOptions(f);
+        c.change(*options);
+        const RunResult run = runInProcess(options);
+        EXPECT_EQ(run.result, "Failed");
+        EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out;
+        EXPECT_EQ(SyntheticMergeFixture::snapshot(f.modelPath()), before);
+        EXPECT_TRUE(f.scratchLeft().empty());
+    }
 }
