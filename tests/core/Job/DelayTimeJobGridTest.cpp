@@ -562,3 +562,52 @@ TEST(DelayTimeJobGrid, RefusalsLeaveTheModelUntouched)
         EXPECT_TRUE(f.scratchLeft().empty());
     }
 }
+
+TEST(DelayTimeJobGrid, CompressionScheduleOfTheVelocitySteps)
+{
+    // The crude pass always compresses non-linearly with the full factor; the velocity steps use
+    // the chosen method with the full factors after the first velocity-grid pass, with half of them
+    // after the second, and not after the third.
+    struct Case {
+        int method;
+        double secondRatio; // range before / after, first velocity step
+        double thirdRatio;  // second velocity step
+        bool history;
+    };
+    for (const Case& c : std::vector<Case>{{1, 4, 2, true}, {3, 1, 1, false}, {0, 1, 1, false}}) {
+        SCOPED_TRACE(c.method);
+        SyntheticMergeFixture f;
+        ASSERT_TRUE(f.ok()) << f.built.out;
+        EventReader reader;
+        ThreadOverride threads(2);
+        auto options = gridOptions(f);
+        options->value_putInt32("comboCompression", c.method);
+        options->value_putDouble("leLinearCompression", 4);
+        options->value_putDouble("leNonlinearCompression", 5);
+        const RunResult run = runInProcess(options);
+        ASSERT_EQ(run.result, "Success");
+        std::vector<double> ranges; // before, after, before, after, ...
+        for (size_t at = run.out.find("compressAndSyncVelocities  - "); at != std::string::npos;
+             at = run.out.find("compressAndSyncVelocities  - ", at + 1)) {
+            double lo = 0, hi = 0;
+            char which[16] = {};
+            ASSERT_EQ(std::sscanf(run.out.c_str() + at, "compressAndSyncVelocities  - %15s  min %lf   max %lf", which,
+                                  &lo, &hi),
+                      3);
+            ranges.push_back(hi - lo);
+        }
+        ASSERT_EQ(ranges.size(), 6u);
+        EXPECT_LT(ranges[1], 0.9 * ranges[0]); // the crude pass, non-linear
+        EXPECT_NEAR(ranges[2] / ranges[3], c.secondRatio, 0.01 * c.secondRatio);
+        EXPECT_NEAR(ranges[4] / ranges[5], c.thirdRatio, 0.01 * c.thirdRatio);
+        auto model = std::make_shared<Program_Merge>(f.mergeName, f.root)->delayTime(f.modelName, true);
+        ASSERT_TRUE(model);
+        const auto history = model->history_read();
+        const auto has = [&](const char* line) {
+            return std::find(history.begin(), history.end(), line) != history.end();
+        };
+        EXPECT_EQ(has("Linear velocity compression applied:"), c.history);
+        EXPECT_EQ(has("     Compression scalar: 4.000000"), c.history);
+        EXPECT_EQ(has("     Compression applied after gradient"), c.history);
+    }
+}
