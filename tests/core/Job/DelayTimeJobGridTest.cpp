@@ -611,3 +611,44 @@ TEST(DelayTimeJobGrid, CompressionScheduleOfTheVelocitySteps)
         EXPECT_EQ(has("     Compression applied after gradient"), c.history);
     }
 }
+
+TEST(DelayTimeJobGrid, OptionsAreClampedIntoTheirRanges)
+{
+    struct Case {
+        const char* what;
+        std::function<void(DataStore&)> set;
+        std::vector<std::string> history;
+        std::string binSize;
+    };
+    const std::vector<Case> cases = {
+        {"smooth percent 5 and minimum fold 0",
+         [](DataStore& o) {
+             o.value_putDouble("leSmoothPercent", 5);
+             o.value_putInt32("leMinFold", 0);
+         },
+         {"Refractor smooth percent: 10.000000", "Minimum fold 1"}, "DelayTimeJob_Grid::run binSize 1  300\n"},
+        {"smooth method 3 with radius 30000",
+         [](DataStore& o) {
+             o.value_putInt32("combo_smooth_method", 3);
+             o.value_putDouble("leSmoothRadius", 30000);
+         },
+         {"Refractor smooth radius (ft/m): 30000.000000"}, "DelayTimeJob_Grid::run binSize 1  1200\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyntheticMergeFixture f;
+        ASSERT_TRUE(f.ok()) << f.built.out;
+        EventReader reader;
+        ThreadOverride threads(2);
+        auto options = gridOptions(f);
+        c.set(*options);
+        const RunResult run = runInProcess(options);
+        ASSERT_EQ(run.result, "Success");
+        EXPECT_NE(run.out.find(c.binSize), std::string::npos);
+        auto model = std::make_shared<Program_Merge>(f.mergeName, f.root)->delayTime(f.modelName, true);
+        ASSERT_TRUE(model);
+        const auto history = model->history_read();
+        for (const std::string& line : c.history)
+            EXPECT_NE(std::find(history.begin(), history.end(), line), history.end()) << line;
+    }
+}
