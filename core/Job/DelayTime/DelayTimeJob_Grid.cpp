@@ -505,7 +505,6 @@ void DelayTimeJob_Grid::computeCrudeVelocities(int compressionMethod)
 
 void DelayTimeJob_Grid::computeV_Grid(double maxRatio, double raypathFold, float weightScale)
 {
-    status_Current("Compute grid velocities");
     runWorkers(&DelayTimeJob_Grid_Thread::computeV_Grid, [&](DelayTimeJob_Grid_Thread& worker) {
         worker.m_waterVelocity = m_waterVelocity;
         worker.m_weightScale = weightScale;

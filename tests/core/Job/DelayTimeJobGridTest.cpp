@@ -430,6 +430,11 @@ TEST(DelayTimeJobGrid, RunOnTheLineWritesTheModel)
         EXPECT_EQ(g->min(), 0.0f);
         EXPECT_EQ(g->max(), 0.0f);
     }
+    // The last velocity-grid pass limits its update ratios to 1.06.
+    auto ratio = model->grid_get("GridAnalysis_VelUpdateRatio_1");
+    ratio->computeRanges();
+    EXPECT_GE(ratio->min(), 1 / 1.06f - 1e-6f);
+    EXPECT_LE(ratio->max(), 1.06f + 1e-6f);
     EXPECT_TRUE(model->m_options->value_getBool("Analysis_UseGrid", false));
     EXPECT_FALSE(model->m_options->value_getBool("Analysis_Anisotropy", true));
     EXPECT_FALSE(model->m_options->value_getBool("SolutionDirty", true));
