@@ -1,7 +1,8 @@
 #include "Job/Job_Launch.h"
 
-#include "Job/ExecuteFlow.h"
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
+#include "Job/DelayTime/DelayTimeJob_Grid.h"
+#include "Job/ExecuteFlow.h"
 #include "Job/ExecuteFlow_Shot.h"
 #include "Job/ExportSegy.h"
 #include "Job/IPC_Sender.h"
@@ -226,7 +227,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("BinaryImportJob", "Import binary geometry"),
         pending("DelayTimeJob", "Delay time analysis"),
         row<DelayTimeJob_BigData>("DelayTimeJob_BigData", "Delay time analysis"),
-        pending("DelayTimeJob_Grid", "Delay time analysis"),
+        row<DelayTimeJob_Grid>("DelayTimeJob_Grid", "Delay time analysis"),
     };
     return rows;
 }

@@ -1,0 +1,606 @@
+#include "Job/DelayTime/DelayTimeJob_Grid.h"
+
+#include "DelayTime/Branch.h"
+#include "DelayTime/DT_Strings.h"
+#include "DelayTime/DelayTime_Grid.h"
+#include "DelayTime/DelayTime_Grid_AnisotropyNode_Branch.h"
+#include "DelayTime/DelayTime_VelocityLimits.h"
+#include "DelayTime/Model_DT.h"
+#include "DelayTime/VelocityGrid_DT.h"
+#include "Imaging/date_time_update.h"
+#include "Job/DelayTime/DTJ_Wrapper.h"
+#include "Job/DelayTime/DelayTimeJob_Grid_Thread.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Array_Double_2D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/DataStore.h"
+#include "Shared/DiskTable.h"
+#include "Shared/ElapsedTimer.h"
+#include "Shared/Interpolator_Geometry.h"
+#include "Shared/KeyNames.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/QuandorAppData.h"
+#include "Shared/Table.h"
+#include "Shared/Tools_System.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kTitle = "Delay time analysis";
+
+std::string format(const char* pattern, double value)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string name(int32_t key, int32_t branch)
+{
+    return DT_Strings::singleton().name(key, branch);
+}
+
+std::string branchName(const char* prefix, int32_t branch)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d", branch);
+    return std::string(prefix) + text;
+}
+
+} // namespace
+
+DelayTimeJob_Grid::DelayTimeJob_Grid(bool flag)
+    : Job_Base(flag)
+{
+}
+
+DelayTimeJob_Grid::~DelayTimeJob_Grid() = default;
+
+std::string DelayTimeJob_Grid::processDescription()
+{
+    return kTitle;
+}
+
+int32_t DelayTimeJob_Grid::workerCount(int processors)
+{
+    // A machine that does not tell its processor count still gets one worker.
+    return std::min(std::max(1, processors), 16);
+}
+
+void DelayTimeJob_Grid::sliceRows(int64_t rows, int32_t workers, int32_t worker, int64_t& first, int64_t& count)
+{
+    const int64_t size = rows / std::max(1, workers) + 1;
+    first = static_cast<int64_t>(worker) * size;
+    count = std::max<int64_t>(0, std::min(first + size, rows) - first);
+}
+
+void DelayTimeJob_Grid::fail(const std::string& reason)
+{
+    std::cout << "DelayTimeJob_Grid::run " << reason << std::endl;
+    status_AddComment(reason);
+    status_SetMap(Job_Strings::Result, Job_Strings::Failed);
+    status_Current(reason);
+}
+
+void DelayTimeJob_Grid::run()
+{
+    // 1. Title and velocity limits.
+    status_SetJob(kTitle);
+    // STAND-IN CHECK: the anisotropy nodes are not built yet, so an anisotropic run would write
+    // zero azimuths and magnitudes as if they were solved. Removed with the stand-in.
+    if (m_options->value_getBool("chkUseAnis", false)) {
+        fail("Anisotropic delay-time analysis is not available yet");
+        return;
+    }
+    if (m_options->buffer_exists("DTVL"))
+        m_velocityLimits = DelayTime_VelocityLimits::instance(m_options->buffer_get("DTVL"));
+    else
+        m_velocityLimits = std::make_shared<DelayTime_VelocityLimits>();
+
+    // 2. Merge and model.
+    const std::string mergeName = m_options->value_get("Merge_Name", "");
+    const std::string dataRoot = m_options->value_get("QuandorPath", "");
+    const std::string modelName = m_options->value_get("ModelName_DelayTime", "");
+    m_useAnisotropy = m_options->value_getBool("chkUseAnis", false);
+    if (mergeName.empty() || dataRoot.empty()) {
+        fail("No merge named for the delay-time analysis");
+        return;
+    }
+    m_merge = std::make_shared<Program_Merge>(mergeName, dataRoot);
+    if (!m_merge->valid()) {
+        fail("The merge \"" + mergeName + "\" could not be opened");
+        return;
+    }
+    m_model = modelName.empty() ? nullptr : m_merge->delayTime(modelName, false);
+    if (!m_model || !m_model->m_branch) {
+        fail("The merge \"" + mergeName + "\" has no delay-time model \"" + modelName + "\"");
+        return;
+    }
+    m_branch = m_model->m_branch;
+    m_branchCount = m_branch->maxValidBranch();
+
+    // 3. History.
+    m_model->history_add("Begin analysis ", true, true, false);
+    m_model->history_add("Using gridded velocities", false, false, false);
+    m_model->history_add("---Experimental big data code---", false, false, false);
+
+    // 4. Pick version and branch locations.
+    m_pickName = m_options->value_get("Pick_Name", "Pick_User");
+    m_branch->prepUseLocation(true);
+    if (m_options->value_getBool("chkIgnoreFarBranch", false)) {
+        const double distance = m_options->value_getDouble_Range("leBranchDist", 2000, 500, 10000000);
+        m_branch->prepUseLocation(m_merge->geometry_Shot(), m_merge->geometry_Station(), distance);
+    }
+
+    // 5. Water velocity, compression and smoothing.
+    m_waterVelocity = m_model->m_options->value_getDouble("WaterVelocity", 5000);
+    std::cout << "DelayTimeJob_Grid::run() m_waterVelocity = " << m_waterVelocity << std::endl;
+    m_compressionMethod = m_options->value_getInt32("comboCompression", 0);
+    m_compressAfterGradient = m_options->value_getBool("chkCompressAfterGrad", true);
+    m_linearCompression = m_options->value_getDouble_Range("leLinearCompression", 2, 1, 20);
+    m_nonlinearCompression = m_options->value_getDouble_Range("leNonlinearCompression", 1, 1, 20);
+    const double raypathFold = m_options->value_getDouble_Range("leRaypathFold", 20, 1, 90);
+    m_smoothPercent = m_options->value_getDouble_Range("leSmoothPercent", 100, 10, 1000);
+    m_smoothRadius = m_options->value_getDouble_Range("leSmoothRadius", 2000, 500, 30000);
+    m_smoothMethod = m_options->value_getInt32_Range("combo_smooth_method", 0, 0, 1);
+
+    // 6. Anisotropy widens the bins.
+    if (m_useAnisotropy) {
+        m_model->history_add("Computing anisotropic velocity", false, false, false);
+        m_smoothPercent = std::max(60.0, m_smoothPercent);
+    }
+
+    // 7. Compression history.
+    if (m_compressionMethod == 1 || m_compressionMethod == 2) {
+        const bool linear = m_compressionMethod == 1;
+        m_model->history_add(linear ? "Linear velocity compression applied:" : "Nonlinear velocity compression applied:",
+                             false, false, false);
+        const float factor = static_cast<float>(linear ? m_linearCompression : m_nonlinearCompression);
+        m_model->history_add(format("     Compression scalar: %f", factor), false, false, false);
+        if (m_compressAfterGradient)
+            m_model->history_add("     Compression applied after gradient", false, false, false);
+    }
+
+    // 8. Bin size and fold history.
+    if (m_smoothMethod == 0)
+        m_model->history_add(format("Refractor smooth percent: %f", static_cast<float>(m_smoothPercent)), false,
+                             false, false);
+    else
+        m_model->history_add(format("Refractor smooth radius (ft/m): %f", static_cast<float>(m_smoothRadius)), false,
+                             false, false);
+    const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
+    m_model->history_add(branchName("Minimum fold ", minFold), false, false, false);
+
+    // 9. Tables, grid, interpolator and working arrays.
+    m_shotTable = m_model->m_shotTable;
+    m_stationTable = m_model->m_stationTable;
+    std::cout << "DelayTimeJob_Grid::run m_shotTable " << m_shotTable->row_count() << std::endl;
+    std::cout << "DelayTimeJob_Grid::run m_stationTable " << m_stationTable->row_count() << std::endl;
+    m_grid = DelayTime_Grid::instance(m_model->m_modelGrid->clone_no_arrays(), m_shotTable, m_stationTable,
+                                      m_branchCount);
+    m_geometryInterpolator = Interpolator_Geometry::instance(1000, m_shotTable, m_stationTable);
+    m_shotWrapper = DTJ_Wrapper::instance(m_shotTable, m_branchCount);
+    m_stationWrapper = DTJ_Wrapper::instance(m_stationTable, m_branchCount);
+
+    // 10. Workers and their picks. Without a single pick every pass would mark every row
+    // unsolved and save that over the model.
+    status_Current("Prepare picks");
+    if (prepDatasetTables() < 1) {
+        m_threads.clear();
+        fail("No pick of \"" + m_pickName + "\" in the merge \"" + mergeName + "\" for the delay-time analysis");
+        return;
+    }
+
+    // 11. Per branch: limits history, coarse bins, anisotropy nodes.
+    const double mergeSpacing = m_merge->grid_get()->nodeSpacingH();
+    const double modelSpacing = m_model->m_modelGrid->nodeSpacingH();
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        const auto limits = m_velocityLimits->get(b);
+        if (limits->Apply) {
+            char text[160];
+            std::snprintf(text, sizeof text, "Branch %d velocity limits: %f to %f", b, limits->Minimum,
+                          limits->Maximum);
+            m_model->history_add(text, false, false, false);
+        } else {
+            m_model->history_add(branchName("Branch ", b) + ", no velocity limits ", false, false, false);
+        }
+        const double base = 3 * mergeSpacing;
+        const double s = m_smoothMethod == 1 ? 0.05 * m_smoothRadius
+                                             : m_branch->maxOffset(b) * 0.01 * m_smoothPercent * 0.1;
+        const double binSize = std::min(1200.0, std::max(base, s));
+        std::cout << "DelayTimeJob_Grid::run binSize " << b << "  " << binSize << std::endl;
+        m_anisotropyBranches[b] = std::make_shared<DelayTime_Grid_AnisotropyNode_Branch>(
+            m_model->m_modelGrid->clone_no_arrays(), b, 5 * modelSpacing);
+        m_crudeGrids[b] = VelocityGrid_DT::instance(m_shotTable, m_stationTable, binSize, b, 0);
+        for (const auto& worker : m_threads) {
+            worker->m_crudeGrids[b] =
+                VelocityGrid_DT::instance(worker->m_shotTableCopy, worker->m_stationTableCopy, binSize, b, 0);
+            worker->m_anisotropyBranches[b] = std::make_shared<DelayTime_Grid_AnisotropyNode_Branch>(
+                m_model->m_modelGrid->clone_no_arrays(), b, 5 * modelSpacing);
+        }
+    }
+
+    // 12. The anisotropy grids exist, at zero, whether or not they are solved.
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        m_model->grid_get(name(2, b))->clear(0.0f);
+        m_model->grid_get(name(3, b))->clear(0.0f);
+    }
+
+    // 13. The schedule.
+    computeCrudeVelocities(2);
+    computeDT(12, false);
+    const double maxRatios[3] = {1.07, 1.06, 1.06};
+    const float weightScales[3] = {50, 25, 20};
+    for (int k = 0; k < 3; ++k) {
+        computeV_Grid(maxRatios[k], raypathFold, weightScales[k]);
+        if (k < 2)
+            compressAndSyncVelocities(m_compressionMethod);
+        // The halving may take a factor below 1, which widens the range; kept as the method has it.
+        m_linearCompression *= 0.5;
+        m_nonlinearCompression *= 0.5;
+        computeDT(12, false);
+    }
+    if (m_useAnisotropy) {
+        for (int pass = 0; pass < 2; ++pass) {
+            compute_azimuth(true);
+            for (int32_t b = 1; b <= m_branchCount; ++b) {
+                m_model->grid_put(name(3, b), m_grid->array_get(b, "Azimuth"));
+                m_model->grid_put(name(2, b), m_grid->array_get(b, "Magnitude"));
+                m_model->grid_put(name(20, b), m_grid->array_get(b, "Fold"));
+                m_model->grid_CopyToTable(name(3, b), 0, m_shotTable, false);
+                m_model->grid_CopyToTable(name(3, b), 0, m_stationTable, false);
+                m_model->grid_CopyToTable(name(2, b), 0, m_shotTable, false);
+                m_model->grid_CopyToTable(name(2, b), 0, m_stationTable, false);
+            }
+            computeDT(12, true);
+        }
+    }
+
+    // 14. Options and the model's own files.
+    m_model->m_options->value_putBool("Analysis_UseGrid", true);
+    m_model->m_options->value_putBool("Analysis_Anisotropy", m_useAnisotropy);
+    m_model->save_base();
+
+    // 15. Columns.
+    m_model->geom_columnSave("GeometryError_Azimuth");
+    m_model->geom_columnSave("GeometryError_Distance");
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        for (int32_t key : {0, 1, 5, 6})
+            m_model->geom_columnSave(name(key, b));
+        if (m_useAnisotropy) {
+            m_model->geom_columnSave(name(2, b));
+            m_model->geom_columnSave(name(3, b));
+        }
+    }
+
+    // 16. Flags and the result.
+    m_model->option_bool_set("SolutionDirty", false);
+    m_model->option_bool_set("ModelDirty", true);
+    status_SetMap(Job_Strings::Result, "Success");
+}
+
+// ---- workers and pick slices ---------------------------------------------------------------------------
+
+int64_t DelayTimeJob_Grid::prepDatasetTables()
+{
+    ElapsedTimer timer;
+    std::vector<std::shared_ptr<DiskTable>> tables;
+    m_merge->disk_table_dt(tables, "", m_pickName, m_model);
+    std::cout << "DelayTimeJob_Grid::prepDatasetTables disk_table_dt " << timer.time() << std::endl;
+
+    m_shotTable->prepMapID();
+    m_stationTable->prepMapID();
+
+    const int32_t workers = workerCount(Tools_System::maxThreads());
+    int64_t total = 0;
+    for (int32_t i = 0; i < workers; ++i) {
+        auto worker = std::make_shared<DelayTimeJob_Grid_Thread>();
+        worker->m_scratchPath = QuandorAppData::singleton().path_TempDisk();
+        if (!worker->m_scratchPath.empty()) {
+            worker->m_picks = DiskTable::instance(worker->m_scratchPath, true);
+            worker->m_picks->construct_addColumn("ShotRow", 1);
+            worker->m_picks->construct_addColumn("StationRow", 1);
+            worker->m_picks->construct_addColumn("Branch", 1);
+            worker->m_picks->construct_addColumn("Offset", 4);
+            worker->m_picks->construct_addColumn("Azimuth", 4);
+            worker->m_picks->construct_addColumn("Pick", 4);
+            worker->m_picks->construct_finishedAddingColumns();
+            for (const auto& table : tables) {
+                if (!table)
+                    continue;
+                int64_t first = 0;
+                int64_t count = 0;
+                sliceRows(table->m_totalRows, workers, i, first, count);
+                if (count < 1)
+                    continue;
+                worker->m_picks->construct_addTable(table->table_sequential(first, count, false, false));
+            }
+            worker->prepPickColumns();
+        }
+        total += worker->m_rowCount;
+        std::cout << "DelayTimeJob_Grid::prepDatasetTables worker " << i << " rows " << worker->m_rowCount << " "
+                  << timer.time() << std::endl;
+
+        worker->m_branch = m_branch->clone();
+        worker->m_pickName = m_pickName;
+        worker->m_branchCount = m_branchCount;
+        worker->m_shotTableCopy = m_shotTable->clone();
+        worker->m_stationTableCopy = m_stationTable->clone();
+        worker->m_grid = DelayTime_Grid::instance(m_model->m_modelGrid->clone_no_arrays(), worker->m_shotTableCopy,
+                                                  worker->m_stationTableCopy, m_branchCount);
+        const int32_t branches = worker->m_branch->maxValidBranch();
+        worker->m_shotWrapper = DTJ_Wrapper::instance(worker->m_shotTableCopy, branches);
+        worker->m_stationWrapper = DTJ_Wrapper::instance(worker->m_stationTableCopy, branches);
+        m_threads.push_back(worker);
+    }
+    return total;
+}
+
+void DelayTimeJob_Grid::runWorkers(void (DelayTimeJob_Grid_Thread::*body)(),
+                                   const std::function<void(DelayTimeJob_Grid_Thread&)>& prepare)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(m_threads.size());
+    for (const auto& worker : m_threads) {
+        if (prepare)
+            prepare(*worker);
+        threads.emplace_back(body, worker.get());
+    }
+    for (auto& thread : threads)
+        thread.join();
+}
+
+void DelayTimeJob_Grid::copySolutionToWorker(DelayTimeJob_Grid_Thread& worker)
+{
+    for (int32_t key : {0, 1}) {
+        worker.m_shotWrapper->copyDataFromParent(key, m_shotWrapper);
+        worker.m_stationWrapper->copyDataFromParent(key, m_stationWrapper);
+    }
+}
+
+void DelayTimeJob_Grid::clipToLimits(int32_t branch, const std::shared_ptr<Array_Float_2D>& velocity)
+{
+    const auto limits = m_velocityLimits->get(branch);
+    if (limits->Apply && velocity)
+        velocity->clip(static_cast<float>(limits->Minimum), static_cast<float>(limits->Maximum));
+}
+
+// ---- delay times ---------------------------------------------------------------------------------------
+
+void DelayTimeJob_Grid::computeDT(int iterations, bool useAnisotropy)
+{
+    status_Current("Compute DT ");
+    m_shotWrapper->upholeCorr_raypath();
+    m_stationWrapper->upholeCorr_raypath();
+    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
+
+    // Every pass starts from 1 ms everywhere.
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
+    m_shotWrapper->clearDT();
+    m_stationWrapper->clearDT();
+    m_stationWrapper->copyFromDataToTable();
+    m_shotWrapper->copyFromDataToTable();
+
+    double avg = 0;
+    for (int k = 1; k <= iterations; ++k) {
+        m_shotWrapper->clearSums();
+        m_stationWrapper->clearSums();
+        const double C = 200.0 / (k + 1);
+        const bool last = k == iterations;
+        runWorkers(&DelayTimeJob_Grid_Thread::computeDT, [&](DelayTimeJob_Grid_Thread& worker) {
+            worker.m_weightScale = C;
+            worker.m_waterVelocity = m_waterVelocity;
+            worker.m_anisotropicTimes = useAnisotropy;
+            worker.m_lastIteration = last;
+            copySolutionToWorker(worker);
+            for (int32_t b = 1; b <= m_branchCount; ++b)
+                for (const char* array : {"Velocity", "Azimuth", "Magnitude"})
+                    worker.m_grid->array_get(b, array)->copy_from(m_grid->array_get(b, array));
+        });
+
+        double sumError = 0;
+        double pickCount = 0;
+        for (const auto& worker : m_threads) {
+            sumError += worker->m_sumError;
+            pickCount += worker->m_pickCount;
+            for (int32_t key : {6, 7, 8, 10}) {
+                worker->m_shotWrapper->addDataToParent(key, m_shotWrapper);
+                worker->m_stationWrapper->addDataToParent(key, m_stationWrapper);
+            }
+            if (last)
+                for (int32_t key : {15, 16, 17}) {
+                    worker->m_shotWrapper->addDataToParent(key, m_shotWrapper);
+                    worker->m_stationWrapper->addDataToParent(key, m_stationWrapper);
+                }
+        }
+        avg = sumError / (1e-4 + pickCount);
+        std::cout << "DelayTimeJob_Grid::computeDT " << " iter " << k << " avg " << avg << std::endl;
+        m_model->m_options->value_putDouble("UpdateError", avg);
+        m_model->m_options->value_put("UpdateTime", date_time_update());
+
+        const double damping = k == 1 ? 0.5 : 0.95;
+        m_stationWrapper->updateDT(minFold, damping);
+        m_shotWrapper->updateDT(minFold, damping);
+        if (last) {
+            m_shotWrapper->updateGeomErr();
+            m_stationWrapper->updateGeomErr();
+        }
+
+        // Shots and stations of a branch get one mean delay time.
+        for (int32_t b = 1; b <= m_branchCount; ++b) {
+            const double a = m_shotWrapper->average_useMinOff(0, b, 1000);
+            const double c = m_stationWrapper->average_useMinOff(0, b, 1000);
+            const double m = 0.5 * a + 0.5 * c;
+            m_shotWrapper->shift(0, b, m - a);
+            m_stationWrapper->shift(0, b, m - c);
+        }
+        m_stationWrapper->copyFromDataToTable();
+        m_shotWrapper->copyFromDataToTable();
+
+        for (int32_t b = 1; b <= m_branchCount; ++b) {
+            m_geometryInterpolator->interpolate(name(0, b), 1, 10000, name(6, b), minFold, 1e9);
+            m_shotWrapper->copyFromTableToData(0, b);
+            m_stationWrapper->copyFromTableToData(0, b);
+        }
+    }
+    m_model->history_add(format("Delay time update: %f", static_cast<float>(avg)), false, false, false);
+    computeDelayTimeGrids();
+}
+
+void DelayTimeJob_Grid::computeDelayTimeGrids()
+{
+    m_stationWrapper->copyFromDataToTable();
+    m_shotWrapper->copyFromDataToTable();
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        const std::string grid = name(0, b);
+        m_model->grid_CreateFromTables(grid, 1, 25000);
+        auto array = m_model->grid_get(grid);
+        array->smooth(5);
+        m_model->grid_put(grid, array);
+    }
+}
+
+// ---- velocities ----------------------------------------------------------------------------------------
+
+void DelayTimeJob_Grid::computeCrudeVelocities(int compressionMethod)
+{
+    status_Current("Compute grid velocities");
+    runWorkers(&DelayTimeJob_Grid_Thread::computeCrudeVelocities, nullptr);
+    for (int32_t b = 1; b <= m_branchCount; ++b)
+        m_crudeGrids[b]->crude_clear();
+    for (const auto& worker : m_threads)
+        for (int32_t b = 1; b <= m_branchCount; ++b)
+            m_crudeGrids[b]->crude_add(worker->m_crudeGrids[b]);
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        const auto& crude = m_crudeGrids[b];
+        crude->crude_finish();
+        const auto limits = m_velocityLimits->get(b);
+        if (limits->Apply)
+            crude->get("Velocity")->clip(limits->Minimum, limits->Maximum);
+        crude->copyToTable_Velocity(m_shotTable);
+        crude->copyToTable_Velocity(m_stationTable);
+        crude->copyToTable_DelayTime(m_shotTable);
+        crude->copyToTable_DelayTime(m_stationTable);
+    }
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
+    m_stationTable->column_printrange(name(1, 1));
+    m_shotTable->column_printrange(name(1, 1));
+    m_grid->array_create_velocity_from_tables();
+    compressAndSyncVelocities(compressionMethod);
+    // Deeper refractors faster: raises only the wrappers, which the next pass reloads from the
+    // tables, as the method has it.
+    m_shotWrapper->force_increase(1, 1.0);
+    m_stationWrapper->force_increase(1, 1.0);
+}
+
+void DelayTimeJob_Grid::computeV_Grid(double maxRatio, double raypathFold, float weightScale)
+{
+    runWorkers(&DelayTimeJob_Grid_Thread::computeV_Grid, [&](DelayTimeJob_Grid_Thread& worker) {
+        worker.m_waterVelocity = m_waterVelocity;
+        worker.m_weightScale = weightScale;
+        copySolutionToWorker(worker);
+        for (int32_t b = 1; b <= m_branchCount; ++b)
+            worker.m_grid->array_get(b, "Velocity")->copy_from(m_grid->array_get(b, "Velocity"));
+    });
+    m_grid->velocity_update_prep();
+    double sumError = 0;
+    double pickCount = 0;
+    for (const auto& worker : m_threads) {
+        sumError += worker->m_sumError;
+        pickCount += worker->m_pickCount;
+    }
+    const double error = sumError / (1e-4 + pickCount);
+    for (int32_t b = 1; b <= m_branchCount; ++b)
+        for (const auto& worker : m_threads)
+            for (const char* array : {"SumW", "SumWF", "SumError", "Count"})
+                m_grid->array_get(b, array)->add(worker->m_grid->array_get(b, array), 1.0f);
+    std::cout << "DelayTimeJob_Grid::computeV_Grid " << " error " << error << std::endl;
+    m_grid->velocity_update_finish(100 * maxRatio - 100, raypathFold);
+
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        auto velocity = m_grid->array_get(b, "Velocity");
+        velocity->smooth(m_grid->array_get(b, "SumW"), 2, 0.5f);
+        clipToLimits(b, velocity);
+        m_model->grid_put(branchName("GridAnalysis_Error_", b), m_grid->array_get(b, "Error"));
+        m_model->grid_put(branchName("GridAnalysis_SumW_", b), m_grid->array_get(b, "SumW"));
+        m_model->grid_put(branchName("GridAnalysis_VelUpdateRatio_", b), m_grid->array_get(b, "VelUpdateRatio"));
+        m_model->grid_put(name(1, b), velocity);
+        m_model->grid_CopyToTable(name(1, b), 0, m_shotTable, false);
+        m_model->grid_CopyToTable(name(1, b), 0, m_stationTable, false);
+    }
+}
+
+void DelayTimeJob_Grid::compressAndSyncVelocities(int compressionMethod)
+{
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        auto velocity = m_grid->array_get(b, "Velocity");
+        velocity->computeRanges();
+        std::cout << "compressAndSyncVelocities  - before " << " min " << velocity->min() << "   max "
+                  << velocity->max() << std::endl;
+        if (compressionMethod == 1)
+            velocity->compress_range_linear(static_cast<float>(m_linearCompression));
+        else if (compressionMethod == 2)
+            velocity->compress_range_nonlinear(static_cast<float>(m_nonlinearCompression));
+        clipToLimits(b, velocity);
+        velocity->computeRanges();
+        std::cout << "compressAndSyncVelocities  - after " << " min " << velocity->min() << "   max "
+                  << velocity->max() << std::endl;
+        m_model->grid_put(name(1, b), velocity);
+        m_grid->array_copy_velocity_to_tables();
+    }
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
+    m_shotWrapper->force_increase(1, 1.0);
+    m_stationWrapper->force_increase(1, 1.0);
+}
+
+// ---- anisotropy ----------------------------------------------------------------------------------------
+
+void DelayTimeJob_Grid::compute_azimuth(bool firstPass)
+{
+    status_Current("Compute azimuth ");
+    m_shotWrapper->upholeCorr_raypath();
+    m_stationWrapper->upholeCorr_raypath();
+    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        m_anisotropyBranches[b]->velocity_prep(m_grid->array_get(b, "Velocity"));
+        for (const auto& worker : m_threads)
+            worker->m_anisotropyBranches[b]->copy_data_from_parent(m_anisotropyBranches[b]);
+    }
+    for (const auto& worker : m_threads)
+        copySolutionToWorker(*worker);
+    runWorkers(&DelayTimeJob_Grid_Thread::compute_azimuth, [&](DelayTimeJob_Grid_Thread& worker) {
+        worker.m_firstPass = firstPass;
+        for (int32_t b = 1; b <= m_branchCount; ++b)
+            worker.m_anisotropyBranches[b]->copy_data_from_parent(m_anisotropyBranches[b]);
+    });
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        const auto& node = m_anisotropyBranches[b];
+        node->update_prep();
+        for (const auto& worker : m_threads)
+            node->update_otherobject(worker->m_anisotropyBranches[b]);
+        node->update_finish_azimuth();
+        node->error_print();
+    }
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        const auto& node = m_anisotropyBranches[b];
+        node->interpolate(m_grid->array_get(b, "Azimuth"), m_grid->array_get(b, "Magnitude"));
+        node->fold_get(m_grid->array_get(b, "Fold"));
+        m_grid->array_get(b, "Magnitude")->smooth(2);
+    }
+}
+
+} // namespace Velmora

@@ -1,0 +1,94 @@
+#pragma once
+
+// The delay-time statics job with gridded refractor velocities ("DelayTimeJob_Grid"): for every
+// refractor branch a velocity field on the model grid and a delay time per shot and station,
+// solved by alternating delay-time passes over all first-break picks with velocity-grid passes,
+// and written back into the named delay-time model of the merge, which is then saved. Every pass
+// runs fork-join on the workers of DelayTimeJob_Grid_Thread. A run that cannot start (a merge,
+// model or pick version that is not there) ends "Failed" with the reason and writes nothing.
+
+#include "Job/Job_Base.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class Array_Float_2D;
+class Branch;
+class DTJ_Wrapper;
+class DelayTimeJob_Grid_Thread;
+class DelayTime_Grid;
+class DelayTime_Grid_AnisotropyNode_Branch;
+class DelayTime_VelocityLimits;
+class Interpolator_Geometry;
+class Model_DT;
+class Program_Merge;
+class Table;
+class VelocityGrid_DT;
+
+class DelayTimeJob_Grid : public Job_Base {
+public:
+    explicit DelayTimeJob_Grid(bool flag = true);
+    ~DelayTimeJob_Grid() override;
+
+    void run() override;
+    std::string processDescription() override;
+
+    // ---- steps ---------------------------------------------------------------------------------
+    // Builds the workers and their pick slices; the number of pick rows extracted.
+    int64_t prepDatasetTables();
+    void computeCrudeVelocities(int compressionMethod);
+    void compressAndSyncVelocities(int compressionMethod);
+    void computeV_Grid(double maxRatio, double raypathFold, float weightScale);
+    void computeDT(int iterations, bool useAnisotropy);
+    void computeDelayTimeGrids();
+    void compute_azimuth(bool firstPass);
+
+    // The worker count for a processor count: at least one, at most 16.
+    static int32_t workerCount(int processors);
+    // The first row and the number of rows of worker i's slice of a table of `rows` rows.
+    static void sliceRows(int64_t rows, int32_t workers, int32_t worker, int64_t& first, int64_t& count);
+
+    // ---- state (in this order) -----------------------------------------------------------------
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<Model_DT> m_model;
+    std::shared_ptr<Branch> m_branch;
+    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<Table> m_stationTable;
+    std::shared_ptr<DTJ_Wrapper> m_shotWrapper;
+    std::shared_ptr<DTJ_Wrapper> m_stationWrapper;
+    std::shared_ptr<Interpolator_Geometry> m_geometryInterpolator;
+    std::shared_ptr<DelayTime_VelocityLimits> m_velocityLimits;
+    std::map<int32_t, std::shared_ptr<VelocityGrid_DT>> m_crudeGrids;
+    double m_waterVelocity = 5000;
+    std::vector<std::shared_ptr<DelayTimeJob_Grid_Thread>> m_threads;
+    int32_t m_branchCount = 0;
+    double m_smoothPercent = 100;
+    double m_smoothRadius = 2000;
+    int32_t m_smoothMethod = 0;
+    double m_linearCompression = 2;
+    double m_nonlinearCompression = 1;
+    int32_t m_compressionMethod = 0;
+    bool m_compressAfterGradient = true;
+    bool m_useAnisotropy = false;
+    std::map<int32_t, std::shared_ptr<DelayTime_Grid_AnisotropyNode_Branch>> m_anisotropyBranches;
+    std::string m_pickName;
+    std::shared_ptr<DelayTime_Grid> m_grid;
+
+private:
+    // Ends the run before anything is written: the reason as status comment, "Result" "Failed".
+    void fail(const std::string& reason);
+    // Starts every worker's pass body on its own thread and joins them all in start order;
+    // `prepare` readies a worker just before its thread starts.
+    void runWorkers(void (DelayTimeJob_Grid_Thread::*body)(),
+                    const std::function<void(DelayTimeJob_Grid_Thread&)>& prepare);
+    void copySolutionToWorker(DelayTimeJob_Grid_Thread& worker);
+    void clipToLimits(int32_t branch, const std::shared_ptr<Array_Float_2D>& velocity);
+};
+
+} // namespace Velmora
