@@ -1,5 +1,6 @@
 #include "Job/Job_Launch.h"
 
+#include "Job/DelayTime/DelayTimeJob.h"
 #include "Job/ExecuteFlow.h"
 #include "Job/IPC_Sender.h"
 #include "Job/Job_Base.h"
@@ -220,7 +221,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("BrenlowDirectImport_Picks", "Brenlow/Picks import"),
         pending("BinaryImportJob_Multiple", "Import multiple binary datasets"),
         pending("BinaryImportJob", "Import binary geometry"),
-        pending("DelayTimeJob", "Delay time analysis"),
+        row<DelayTimeJob>("DelayTimeJob", "Delay time analysis"),
         pending("DelayTimeJob_BigData", "Delay time analysis"),
         pending("DelayTimeJob_Grid", "Delay time analysis"),
     };

@@ -1,0 +1,289 @@
+#include "DelayTime/Branch.h"
+#include "DelayTime/BranchLocation.h"
+#include "DelayTime/Model_DT.h"
+#include "DelayTime/VelocityGrid_DT.h"
+#include "Job/DelayTime/DTJ_Wrapper.h"
+#include "Job/DelayTime/DelayTimeJob.h"
+#include "Shared/Array_Bool_1D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/DataStore.h"
+#include "Shared/Interpolator_Geometry.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/Table.h"
+
+#include "Capture.h"
+#include "SyntheticRefractionLine.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+using RefLine = SyntheticRefractionLine;
+
+// The job with its status comments in reach.
+class TestJob : public DelayTimeJob {
+public:
+    TestJob()
+        : DelayTimeJob(true)
+    {
+    }
+    std::vector<std::string> comments()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_statusLock);
+        return m_statusComments;
+    }
+};
+
+size_t col(const std::shared_ptr<Table>& t, const std::string& name)
+{
+    return static_cast<size_t>(t->column_index(name, 6));
+}
+
+std::shared_ptr<Branch> lineBranch(bool withLocation = true)
+{
+    auto b = std::make_shared<Branch>();
+    if (!withLocation)
+        return b;
+    auto loc = std::make_shared<BranchLocation>(1500, 0);
+    loc->m_enabled->put(1, true);
+    loc->m_minOffsets->put(uint64_t{1}, 150.0f);
+    loc->m_maxOffsets->put(uint64_t{1}, 2000.0f);
+    loc->m_velocities->put(uint64_t{1}, 2000.0f);
+    loc->m_delayTimes->put(uint64_t{1}, 10.0f);
+    b->m_list.push_back(loc);
+    return b;
+}
+
+struct Pick {
+    int32_t shot;
+    int32_t station;
+    int32_t branch;
+    double offset;
+    double azimuth;
+    double time;
+};
+
+// The job's working state as run() leaves it before the analysis, on tables and picks given by
+// hand (no merge): one branch, the line's model grid.
+void prepare(TestJob& job, const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
+             const std::vector<Pick>& picks, const std::shared_ptr<Branch>& branch, int32_t branchCount = 1)
+{
+    job.prep_thread(std::make_shared<DataStore>());
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(-100, -100, 50, 0, 65, 5);
+    job.m_model = std::make_shared<Model_DT>(shots, stations, grid, branch);
+    job.m_branch = branch;
+    job.m_branchCount = branchCount;
+    job.m_shotTable = shots;
+    job.m_stationTable = stations;
+    job.m_geometryInterpolator = Interpolator_Geometry::instance(500, shots, stations);
+    job.m_shotWrapper = DTJ_Wrapper::instance(shots, branchCount);
+    job.m_stationWrapper = DTJ_Wrapper::instance(stations, branchCount);
+    for (int32_t b = 1; b <= branchCount; ++b)
+        job.m_velocityGrids[b] = VelocityGrid_DT::instance(shots, stations, 200, b, 0);
+    for (const auto& p : picks) {
+        job.m_traceShotRow.push_back(p.shot);
+        job.m_traceStationRow.push_back(p.station);
+        job.m_traceBranch.push_back(p.branch);
+        job.m_traceOffset.push_back(static_cast<float>(p.offset));
+        job.m_traceAzimuth.push_back(static_cast<float>(p.azimuth));
+        job.m_tracePick.push_back(static_cast<float>(p.time));
+    }
+    job.m_traceCount = static_cast<int64_t>(picks.size());
+}
+
+std::shared_ptr<Table> pointTable(const std::string& name, const std::vector<double>& xs)
+{
+    auto t = Table::instance(name, xs.size());
+    const auto id = static_cast<size_t>(t->column_index(name + "ID", 3));
+    const auto e = col(t, "Easting");
+    col(t, "Northing");
+    for (size_t r = 0; r < xs.size(); ++r) {
+        t->putInt64(r, id, static_cast<int64_t>(r) + 1);
+        t->putDouble(r, e, xs[r]);
+    }
+    return t;
+}
+
+} // namespace
+
+// The single-table sequence without grids recovers the line's refractor and delay times.
+TEST(DelayTimeJob, SequenceRecoversTheLine)
+{
+    const RefLine line;
+    auto shots = line.table("Shot");
+    auto stations = line.table("Station");
+    std::vector<Pick> picks;
+    for (const auto& p : line.picks) {
+        const double xs = line.shotX[static_cast<size_t>(p.shot)];
+        const double xr = line.stationX[static_cast<size_t>(p.station)];
+        picks.push_back({p.shot, p.station, 1, std::fabs(xr - xs), std::atan2(0.0, xr - xs), p.time});
+    }
+    TestJob job;
+    prepare(job, shots, stations, picks, lineBranch());
+    const auto out = capture([&] {
+        job.computeCrudeVelocities(0);
+        for (int k = 0; k < 2; ++k) {
+            job.computeDT(12, false, false);
+            job.computeV_UseShtStation(2, 0);
+            job.computeDT(12, false, false);
+            job.computeV_Gradient(2, 0.7, 0);
+        }
+        job.computeDT(12, false, false);
+    });
+    EXPECT_EQ(out.reports, 0);
+    const std::vector<std::pair<std::shared_ptr<Table>, std::vector<double>>> sides = {{shots, line.shotX},
+                                                                                        {stations, line.stationX}};
+    for (const auto& [table, xs] : sides)
+        for (size_t r = 0; r < table->row_count(); ++r) {
+            EXPECT_NEAR(table->getDouble(r, col(table, "Velocity_1")), RefLine::Vr, 0.005 * RefLine::Vr) << xs[r];
+            EXPECT_NEAR(table->getDouble(r, col(table, "DelayTime_1")), RefLine::delay(xs[r]), 0.5) << xs[r];
+        }
+    // Every pick is reproduced from its shot's and station's solution.
+    double worst = 0;
+    for (const auto& p : picks) {
+        const auto s = static_cast<size_t>(p.shot);
+        const auto r = static_cast<size_t>(p.station);
+        const double v = 0.5 * (shots->getDouble(s, col(shots, "Velocity_1"))
+                                + stations->getDouble(r, col(stations, "Velocity_1")));
+        const double predicted = shots->getDouble(s, col(shots, "DelayTime_1"))
+            + stations->getDouble(r, col(stations, "DelayTime_1")) + 1000 * p.offset / v;
+        worst = std::max(worst, std::fabs(predicted - p.time));
+    }
+    EXPECT_LT(worst, 0.5);
+    auto grid = job.m_model->grid_get("DelayTime_1");
+    ASSERT_TRUE(grid);
+    EXPECT_GT(grid->get(32, 2), 1.0f);
+}
+
+// The sums of the delay-time pass on hand-made picks, with delay times starting at 1 ms and the
+// fixed velocity (refractor time 0).
+TEST(DelayTimeJob, DelayTimePassSums)
+{
+    auto shots = pointTable("Shot", {0, 100, 200});
+    auto stations = pointTable("Station", {1000, 1100, 1200});
+    stations->putInt64(2, static_cast<size_t>(stations->column_index("Killed", 1)), 1);
+    const std::vector<Pick> picks = {
+        {0, 0, 1, 1000, 0, 1.5},    // shot proposal 0.5 ms: counts as 1
+        {1, 1, 1, 1000, 0, 3001},   // shot proposal 3000 ms: counts as 2000
+        {2, 2, 1, 1000, 0, 50},     // killed station: nothing
+        {2, 1, 0, 900, 0, 50},      // branch 0: nothing
+    };
+    TestJob job;
+    prepare(job, shots, stations, picks, lineBranch());
+    job.m_options->value_putInt32("leMinFold", 1);
+    const auto out = capture([&] { job.computeDT(1, true, false); });
+    auto& s = *job.m_shotWrapper;
+    auto& r = *job.m_stationWrapper;
+    const float w0 = (100.0f / 100.5f) * (100.0f / 100.5f);
+    const float w1 = (100.0f / (2999.0f + 100.0f)) * (100.0f / (2999.0f + 100.0f));
+    EXPECT_FLOAT_EQ(s.at(8, 1, 0), w0);
+    EXPECT_FLOAT_EQ(s.at(8, 1, 1), 2000 * w1);
+    EXPECT_FLOAT_EQ(r.at(8, 1, 0), w0);
+    EXPECT_FLOAT_EQ(s.at(6, 1, 2), 0);
+    EXPECT_FLOAT_EQ(r.at(6, 1, 2), 0);
+    EXPECT_FLOAT_EQ(r.at(6, 1, 1), 1);
+    // The average over the two used picks only: (0.5 + 2999) / (2 + 0.0001).
+    EXPECT_NE(out.out.find("computeDT_UseShtStation iter 1 avg error 1499.68\n"), std::string::npos) << out.out;
+    EXPECT_NEAR(job.m_model->m_options->value_getDouble("UpdateError", -1), (0.5 + 2999) / 2.0001, 1e-5);
+
+    TestJob none;
+    prepare(none, shots, stations, {}, lineBranch());
+    const auto empty = capture([&] { none.computeDT(3, false, false); });
+    EXPECT_NE(empty.out.find("computeDT_UseShtStation iter 3 avg error 0\n"), std::string::npos) << empty.out;
+    EXPECT_DOUBLE_EQ(none.m_model->m_options->value_getDouble("UpdateError", -1), 0);
+    EXPECT_DOUBLE_EQ(shots->getDouble(0, col(shots, "DelayTime_1")), -9999);
+}
+
+// One iteration: damping 0.5, and the geometry error collected and written in it.
+TEST(DelayTimeJob, OneIterationDampsByHalfAndWritesGeometryError)
+{
+    auto shots = pointTable("Shot", {0});
+    auto stations = pointTable("Station", {1000});
+    TestJob job;
+    prepare(job, shots, stations, {{0, 0, 1, 1000, 0, 21}}, lineBranch());
+    job.m_options->value_putInt32("leMinFold", 1);
+    capture([&] { job.computeDT(1, true, false); });
+    // Proposals 20 on both sides: 1 + 0.5 (20 - 1); both averages alike, so no shift.
+    EXPECT_NEAR(shots->getDouble(0, col(shots, "DelayTime_1")), 10.5, 1e-5);
+    EXPECT_NEAR(stations->getDouble(0, col(stations, "DelayTime_1")), 10.5, 1e-5);
+    // d = (21 - 1 - 1) 0.001 5000 - 1000 = -905 along azimuth 0; the shot takes the opposite.
+    EXPECT_NEAR(stations->getDouble(0, col(stations, "GeometryError_Distance")), 1.5 * 905, 1e-3);
+    EXPECT_NEAR(stations->getDouble(0, col(stations, "GeometryError_Azimuth")), M_PI, 1e-6);
+    EXPECT_NEAR(shots->getDouble(0, col(shots, "GeometryError_Distance")), 1.5 * 905, 1e-3);
+    EXPECT_NEAR(shots->getDouble(0, col(shots, "GeometryError_Azimuth")), 0, 1e-6);
+}
+
+// A pick whose mean refractor velocity is 0 or below adds nothing and is counted once per pass.
+TEST(DelayTimeJob, PicksWithoutVelocityAddNothing)
+{
+    auto shots = pointTable("Shot", {0, 100});
+    auto stations = pointTable("Station", {1000, 1100});
+    const auto v = col(shots, "Velocity_1");
+    shots->putDouble(0, v, -9999);
+    col(stations, "Velocity_1");
+    shots->putDouble(1, v, 2000);
+    stations->putDouble(1, col(stations, "Velocity_1"), 2000);
+    TestJob job;
+    prepare(job, shots, stations, {{0, 0, 1, 1000, 0, 600}, {1, 1, 1, 1000, 0, 600}}, lineBranch());
+    job.m_options->value_putInt32("leMinFold", 1);
+    job.m_shotWrapper->copyFromTableToData();
+    job.m_stationWrapper->copyFromTableToData();
+    const auto out = capture([&] { job.computeDT(1, false, false); });
+    EXPECT_NE(out.out.find("DelayTimeJob::computeDT picks without refractor velocity 1\n"), std::string::npos);
+    EXPECT_FLOAT_EQ(job.m_shotWrapper->at(6, 1, 0), 0);
+    EXPECT_FLOAT_EQ(job.m_shotWrapper->at(6, 1, 1), 1);
+    EXPECT_EQ(job.m_lastNoVelocity, 1);
+}
+
+// A branch whose largest offset is 0 smooths with bin size 2 × the grid spacing and half-width 1.
+TEST(DelayTimeJob, SyncWithoutOffsetsUsesTwiceTheSpacing)
+{
+    auto shots = pointTable("Shot", {0, 500});
+    auto stations = pointTable("Station", {0, 500});
+    TestJob job;
+    prepare(job, shots, stations, {}, lineBranch(false));
+    const auto out = capture([&] { job.compressAndSyncVelocities(0); });
+    EXPECT_NE(out.out.find("DelayTimeJob::compressAndSyncVelocities  b 1 maxOffset 0 smoothRadius 0 binSize 100 "
+                           "smooth 1\n"),
+              std::string::npos)
+        << out.out;
+}
+
+// Anisotropic gridded analysis is refused before anything is opened; so is a merge that does
+// not open. Both end as failed with the cause in the status comment.
+TEST(DelayTimeJob, RefusalsEndAsFailed)
+{
+    TempDir dir;
+    struct Case {
+        bool grids;
+        bool anis;
+        std::string comment;
+    };
+    for (const Case& c : {Case{true, true, "Anisotropic delay-time analysis is not available yet"},
+                          Case{false, true, "merge \"nowhere\" does not open in \"" + dir.str() + "\""},
+                          Case{true, false, "merge \"nowhere\" does not open in \"" + dir.str() + "\""}}) {
+        auto options = std::make_shared<DataStore>();
+        options->value_put("Merge_Name", "nowhere");
+        options->value_put("QuandorPath", dir.str());
+        options->value_put("ModelName_DelayTime", "line");
+        options->value_putBool("chkUseGrids", c.grids);
+        options->value_putBool("chkUseAnis", c.anis);
+        TestJob job;
+        capture([&] { job.prep_thread(nullptr); job.m_options = options; job.run(); });
+        EXPECT_EQ(job.status_Get("Result"), "Failed");
+        ASSERT_EQ(job.comments().size(), 1u);
+        EXPECT_EQ(job.comments()[0], c.comment);
+        EXPECT_FALSE(job.m_merge);
+    }
+}
