@@ -357,7 +357,6 @@ void DelayTimeJob::prepTraceTable()
     std::cout << "DelayTimeJob::prepTraceTable m_traceCount " << m_traceCount << std::endl;
 
     m_traceIterator = std::make_shared<Iterator_DiskTable>(m_shotTable, m_stationTable, m_traceTable, "Pick");
-    m_traceIterator->prep();
 }
 
 // ---- delay-time pass ---------------------------------------------------------------------------------
@@ -779,6 +778,21 @@ bool DelayTimeJob::computeV_Grid(int compressionMethod, bool)
     return true;
 }
 
+int32_t DelayTimeJob::anisotropySector(double azimuth)
+{
+    double a = azimuth;
+    while (a < 0)
+        a += kPi;
+    while (a > kPi)
+        a -= kPi;
+    return std::clamp(static_cast<int32_t>(a * 30 / kPi), 0, 29);
+}
+
+int32_t DelayTimeJob::anisotropySampleCount(double distance)
+{
+    return static_cast<int32_t>(distance / 300) + 4;
+}
+
 bool DelayTimeJob::computeAnisotropy()
 {
     m_shotWrapper->upholeCorr_raypath();
@@ -807,19 +821,14 @@ bool DelayTimeJob::computeAnisotropy()
             const int32_t rr = m_traceIterator->m_stationRow;
             if (sr < 0 || sr >= s.rows || rr < 0 || rr >= r.rows)
                 continue;
-            double a = m_traceIterator->m_azimuth;
-            while (a < 0)
-                a += kPi;
-            while (a > kPi)
-                a -= kPi;
             const double tr = s.water[sr] + r.water[rr] + (m_traceIterator->m_pick + (s.uphole[sr] + r.uphole[rr]))
                 - s.v[0][b][sr] - r.v[0][b][rr];
             if (!(tr > 20))
                 continue;
             const double d = m_traceIterator->m_offset;
             const auto v = static_cast<float>(1000 * d / tr);
-            const int k = static_cast<int>(d / 300);
-            const int sector = std::clamp(static_cast<int>(a * 30 / kPi), 0, 29);
+            const int32_t k = anisotropySampleCount(d) - 4;
+            const int32_t sector = anisotropySector(m_traceIterator->m_azimuth);
             const double x1 = m_traceIterator->m_shotX;
             const double y1 = m_traceIterator->m_shotY;
             const double x2 = m_traceIterator->m_stationX;

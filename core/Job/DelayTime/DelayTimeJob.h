@@ -53,6 +53,10 @@ public:
     // ---- velocity-grid and anisotropy passes --------------------------------------------------
     bool computeV_Grid(int compressionMethod, bool);
     bool computeAnisotropy();
+    // The azimuth sector (6° each over 0 to 180°) of a direction in radians, and the number of
+    // points sampled along a path of that length.
+    static int32_t anisotropySector(double azimuth);
+    static int32_t anisotropySampleCount(double distance);
 
     // ---- state (in this order) ----------------------------------------------------------------
     std::shared_ptr<Program_Merge> m_merge;

@@ -8,6 +8,8 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/DataStore.h"
+#include "Shared/DiskTable.h"
+#include "Shared/Iterator_DiskTable.h"
 #include "Shared/Interpolator_Geometry.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Table.h"
@@ -285,5 +287,117 @@ TEST(DelayTimeJob, RefusalsEndAsFailed)
         ASSERT_EQ(job.comments().size(), 1u);
         EXPECT_EQ(job.comments()[0], c.comment);
         EXPECT_FALSE(job.m_merge);
+    }
+}
+
+// The standard velocity pass takes refractor times above 5 ms and clamps its samples to 1600 to
+// 26000; the gradient pass takes them above 20 ms and never weighs a pick below 0.01.
+TEST(DelayTimeJob, VelocityPassLimits)
+{
+    auto make = [](TestJob& job, const std::vector<Pick>& picks) {
+        auto shots = pointTable("Shot", {0, 100, 200});
+        auto stations = pointTable("Station", {1000, 1100, 1200});
+        for (const auto& t : {shots, stations})
+            for (size_t r = 0; r < 3; ++r)
+                t->putDouble(r, col(t, "Velocity_1"), 2000);
+        prepare(job, shots, stations, picks, lineBranch());
+        job.m_options->value_putInt32("leMinFold", 1);
+        job.m_shotWrapper->copyFromTableToData();
+        job.m_stationWrapper->copyFromTableToData();
+    };
+    TestJob standard;
+    make(standard, {{0, 0, 1, 1000, 0, 5}, {1, 1, 1, 1000, 0, 5.01}, {2, 2, 1, 1000, 0, 1500}});
+    capture([&] { standard.computeV_UseShtStation(1, 0); });
+    const auto& s = *standard.m_shotWrapper;
+    const float m = 25;
+    auto weight = [m](float e) { return (m / (m + e)) * (m / (m + e)); };
+    EXPECT_FLOAT_EQ(s.m_data[9][1][0], 0);
+    EXPECT_FLOAT_EQ(s.m_data[9][1][1], weight(500 - 5.01f) * 26000);
+    EXPECT_FLOAT_EQ(s.m_data[9][1][2], weight(1000) * 1600);
+
+    TestJob gradient;
+    make(gradient, {{0, 0, 1, 1000, 0, 20}, {1, 1, 1, 10000, 0, 20.01f}});
+    capture([&] { gradient.computeV_Gradient(1, 0.7, 0); });
+    const auto& g = *gradient.m_shotWrapper;
+    EXPECT_FLOAT_EQ(g.m_data[7][1][0], 0);
+    EXPECT_FLOAT_EQ(g.m_data[7][1][1], 0.01f);
+}
+
+TEST(DelayTimeJob, AnisotropySectorsAndSamples)
+{
+    const double degree = M_PI / 180;
+    EXPECT_EQ(DelayTimeJob::anisotropySector(-30 * degree), DelayTimeJob::anisotropySector(150 * degree));
+    EXPECT_EQ(DelayTimeJob::anisotropySector(150 * degree), 25);
+    EXPECT_EQ(DelayTimeJob::anisotropySector(M_PI), 29);
+    EXPECT_EQ(DelayTimeJob::anisotropySector(0), 0);
+    EXPECT_EQ(DelayTimeJob::anisotropySampleCount(299), 4);
+    EXPECT_EQ(DelayTimeJob::anisotropySampleCount(300), 5);
+}
+
+// Picks around a shot in a ring, their refractor velocity varying as 2500 (1 + 0.04 cos 2(θ − 30°)):
+// over all 30 sectors the cells get an azimuth near 30° and a percentage; over 10 sectors they keep 0.
+TEST(DelayTimeJob, AnisotropyPassNeedsHalfTheSectors)
+{
+    TempDir dir;
+    for (const int sectors : {30, 10}) {
+        std::vector<double> xs;
+        std::vector<double> ys;
+        for (int k = 0; k < 60; ++k) {
+            const double a = (k + 0.5) * M_PI / 60 * (sectors / 30.0);
+            xs.push_back(500 + 100 * std::cos(a));
+            ys.push_back(500 + 100 * std::sin(a));
+        }
+        auto shots = pointTable("Shot", {500});
+        shots->putDouble(0, col(shots, "Northing"), 500);
+        auto stations = pointTable("Station", xs);
+        for (size_t r = 0; r < ys.size(); ++r)
+            stations->putDouble(r, col(stations, "Northing"), ys[r]);
+        TestJob job;
+        prepare(job, shots, stations, {}, lineBranch());
+        job.m_model->m_modelGrid->set(0, 0, 50, 0, 20, 20);
+        job.m_model->grid_put("Anisotropy_Percent_1", std::make_shared<Array_Float_2D>(20, 20));
+        job.m_model->grid_put("Anisotropy_Azimuth_1", std::make_shared<Array_Float_2D>(20, 20));
+        job.m_shotWrapper->copyFromTableToData();
+        job.m_stationWrapper->copyFromTableToData();
+
+        auto picks = Table::instance("Trace");
+        const std::vector<std::pair<std::string, int32_t>> columns{{"ShotRow", 1}, {"StationRow", 1}, {"Branch", 1},
+                                                                   {"Offset", 4},  {"Azimuth", 4},    {"Pick", 4}};
+        auto disk = DiskTable::instance((dir / std::to_string(sectors)).string(), false);
+        for (const auto& [name, type] : columns) {
+            picks->column_index(name, type);
+            disk->construct_addColumn(name, type);
+        }
+        disk->construct_finishedAddingColumns();
+        for (size_t r = 0; r < xs.size(); ++r) {
+            const double a = std::atan2(ys[r] - 500, xs[r] - 500);
+            const double v = 2500 * (1 + 0.04 * std::cos(2 * (a - 30 * M_PI / 180)));
+            const auto k = static_cast<size_t>(picks->row_add());
+            picks->putInt64(k, 0, 0);
+            picks->putInt64(k, 1, static_cast<int64_t>(r));
+            picks->putInt64(k, 2, 1);
+            picks->putDouble(k, 3, 100);
+            picks->putDouble(k, 4, a);
+            picks->putDouble(k, 5, 1000 * 100 / v);
+        }
+        disk->construct_addTable(picks);
+        disk->saveInfo();
+        job.m_traceTable = disk;
+        job.m_traceIterator = std::make_shared<Iterator_DiskTable>(shots, stations, disk, "Pick");
+
+        const auto out = capture([&] { job.computeAnisotropy(); });
+        EXPECT_EQ(out.reports, 0) << out.out;
+        auto percent = job.m_model->grid_get("Anisotropy_Percent_1");
+        auto azimuth = job.m_model->grid_get("Anisotropy_Azimuth_1");
+        if (sectors == 30) {
+            EXPECT_GT(percent->get(10, 10), 0.5f);
+            EXPECT_NEAR(azimuth->get(10, 10), 30 * M_PI / 180, 7 * M_PI / 180);
+        } else {
+            for (int32_t i = 0; i < 20; ++i)
+                for (int32_t j = 0; j < 20; ++j) {
+                    EXPECT_EQ(percent->get(i, j), 0.0f);
+                    EXPECT_EQ(azimuth->get(i, j), 0.0f);
+                }
+        }
     }
 }
