@@ -1,0 +1,170 @@
+#pragma once
+
+// The synthetic refraction line (SyntheticRefractionLine.h) as a merge on disk, for the tests
+// of the jobs that read a merge: one header-only dataset of its 31 shot gathers (shots,
+// stations with elevations, "Pick_User" first breaks at offsets 200 to 1500) written through
+// the dataset and merge builders, the merge "line" opened from a data root of the test's own,
+// and the delay-time model "line" in the merge's "DelayTime" folder with one branch (offsets
+// 150 to 2000, velocity 2000, delay time 10) and "Velocity_0" 800. Header-only: the test
+// executable links the data library.
+
+#include "DelayTime/Branch.h"
+#include "DelayTime/BranchLocation.h"
+#include "DelayTime/Model_DT.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "ProgramLogic/MergeBuilder_SeismicDataset.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Shared/Array_Bool_1D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/DataStore.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/QuandorAppData.h"
+#include "Shared/Table.h"
+
+#include "Capture.h"
+#include "SyntheticRefractionLine.h"
+#include "TestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace QuandorTest {
+
+class SyntheticMergeFixture {
+public:
+    // The data root (merges under "Merges", scratch folders under "ScratchDisk").
+    TempDir dir;
+    SyntheticRefractionLine line;
+    std::string root = dir.str();
+    std::string mergeName = "line";
+    std::string modelName = "line";
+    std::string datasetPath = (dir / "datasets" / "line").string();
+    std::shared_ptr<Velmora::Program_Merge> merge;
+    std::shared_ptr<Velmora::Model_DT> model;
+    // What building printed (the builders talk on standard output).
+    Captured built;
+
+    // Builds dataset, merge and model; ok() tells whether every step worked.
+    explicit SyntheticMergeFixture(bool makeModel = true)
+    {
+        namespace fs = std::filesystem;
+        Velmora::QuandorAppData::singleton().path_SetQuandorData(root);
+        fs::create_directories(dir / "datasets");
+        built = capture([&] {
+            {
+                Velmora::SeismicDatasetBuilder b(datasetPath, "Shot", "Meters", false);
+                for (int s = 0; s < static_cast<int>(line.shotX.size()); ++s)
+                    b.add_gather(shotGather(s));
+                b.finish();
+            }
+            Velmora::MergeBuilder_SeismicDataset m;
+            m.datasets = {datasetPath};
+            m_built = m.build(mergeName, root);
+            if (!m_built)
+                return;
+            merge = std::make_shared<Velmora::Program_Merge>(mergeName, root);
+            if (makeModel && merge->valid())
+                model = createModel(modelName);
+        });
+    }
+
+    bool ok() const { return m_built && merge && merge->valid(); }
+
+    // A shot gather of the line with the surface elevation of both ends.
+    std::shared_ptr<Velmora::Gather> shotGather(int shot) const
+    {
+        auto g = line.gather(false, shot);
+        auto& d = *g->m_dictionary;
+        const int32_t se = d.index("Shot", "Elevation", 6), re = d.index("Station", "Elevation", 6);
+        const int32_t sx = d.index("Shot", "Easting", 6), rx = d.index("Station", "Easting", 6);
+        for (int32_t t = 0; t < g->traceCount(); ++t) {
+            auto trace = g->getTrace(t, false);
+            trace->putHeader_Double(se, SyntheticRefractionLine::surface(trace->getHeader_Double(sx)));
+            trace->putHeader_Double(re, SyntheticRefractionLine::surface(trace->getHeader_Double(rx)));
+        }
+        return g;
+    }
+
+    // The line's one refractor: a location at (1500, 0), offsets 150 to 2000, 2000 and 10 ms.
+    static std::shared_ptr<Velmora::Branch> lineBranch(double minOffset = 150, double maxOffset = 2000)
+    {
+        auto b = std::make_shared<Velmora::Branch>();
+        auto loc = std::make_shared<Velmora::BranchLocation>(1500, 0);
+        loc->m_enabled->put(1, true);
+        loc->m_minOffsets->put(uint64_t{1}, static_cast<float>(minOffset));
+        loc->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
+        loc->m_velocities->put(uint64_t{1}, 2000.0f);
+        loc->m_delayTimes->put(uint64_t{1}, 10.0f);
+        b->m_list.push_back(loc);
+        return b;
+    }
+
+    // A new delay-time model of the merge as the analysis window makes one, saved.
+    std::shared_ptr<Velmora::Model_DT> createModel(const std::string& name)
+    {
+        const std::string folder = merge->path_sub("DelayTime") + "/" + name;
+        std::filesystem::create_directories(folder);
+        auto grid = std::make_shared<Velmora::ModelGrid>();
+        grid->set(-100, -100, 50, 0, 65, 5);
+        auto m = std::make_shared<Velmora::Model_DT>(folder, name, merge->geometry_Shot(), merge->geometry_Station(),
+                                                      grid);
+        m->branch_set(lineBranch());
+        m->geom_columnInit("Velocity_0", 800);
+        m->save_all();
+        return m;
+    }
+
+    std::string modelPath() const { return merge->delayTime_path(modelName); }
+
+    // The execution data of a large-merge run on the model, as the analysis window fills it.
+    std::shared_ptr<Velmora::DataStore> options(const std::string& analysis = "DTA_Analysis_Sequence") const
+    {
+        auto o = Velmora::DataStore::instance();
+        o->value_put("ClassName", "DelayTimeJob_BigData");
+        o->value_put("DTA_Analysis", analysis);
+        o->value_put("Merge_Name", mergeName);
+        o->value_put("QuandorPath", root);
+        o->value_put("ModelName_DelayTime", modelName);
+        o->value_put("Pick_Name", "Pick_User");
+        return o;
+    }
+
+    // Every file under a folder with its bytes: for "the model folder is byte-identical".
+    static std::map<std::string, std::string> snapshot(const std::string& folder)
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!e.is_regular_file())
+                continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            files[std::filesystem::relative(e.path(), folder).string()] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return files;
+    }
+
+    // The entries left in the data root's "ScratchDisk" folder.
+    std::vector<std::string> scratchLeft() const
+    {
+        std::vector<std::string> left;
+        const auto scratch = dir / "ScratchDisk";
+        if (std::filesystem::exists(scratch))
+            for (const auto& e : std::filesystem::directory_iterator(scratch))
+                left.push_back(e.path().filename().string());
+        return left;
+    }
+
+private:
+    bool m_built = false;
+};
+
+} // namespace QuandorTest

@@ -1,0 +1,50 @@
+// The synthetic merge that the job tests share: the line's picks come back out of the merge's
+// delay-time extraction, and the model holds the line's one branch.
+
+#include "DelayTime/Branch.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/DiskTable.h"
+#include "Shared/Table.h"
+
+#include "SyntheticMergeFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+TEST(SyntheticMergeFixture, MergeModelAndPicks)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    ASSERT_TRUE(f.model) << f.built.out;
+    EXPECT_EQ(f.built.reports, 0) << f.built.out;
+    auto shots = f.merge->geometry_Shot();
+    auto stations = f.merge->geometry_Station();
+    EXPECT_EQ(shots->row_count(), 31u);
+    EXPECT_EQ(stations->row_count(), 121u);
+
+    auto model = f.merge->delayTime(f.modelName, true);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->m_branch->maxValidBranch(), 1);
+    EXPECT_EQ(model->m_shotTable->row_count(), 31u);
+    const size_t e = static_cast<size_t>(model->m_stationTable->column_index("Elevation", 6));
+    const size_t x = static_cast<size_t>(model->m_stationTable->column_index("Easting", 6));
+    for (uint64_t r = 0; r < model->m_stationTable->row_count(); ++r)
+        EXPECT_NEAR(model->m_stationTable->getDouble(r, e),
+                    SyntheticRefractionLine::surface(model->m_stationTable->getDouble(r, x)), 1e-3);
+
+    std::vector<std::shared_ptr<DiskTable>> tables;
+    capture([&] { f.merge->disk_table_dt(tables, "", "Pick_User", model); });
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_TRUE(tables[0]);
+    EXPECT_EQ(tables[0]->m_totalRows, 2346);
+    // The extraction's scratch tables go with the merge's connections.
+    tables.clear();
+    model.reset();
+    f.model.reset();
+    f.merge.reset();
+    EXPECT_TRUE(f.scratchLeft().empty());
+}
