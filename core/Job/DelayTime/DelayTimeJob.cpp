@@ -270,9 +270,11 @@ void DelayTimeJob::run()
             m_model->geom_columnSave(name(attribute, b));
     status_SetMap("Result", "Success");
     std::cout << "DelayTimeJob::run update sqlite done" << std::endl;
-    // The scratch table of the picks goes now, not when the runner drops the job.
+    // The scratch tables of the picks (ours and the merge's extraction tables, which its
+    // connections hold) go now, not when the runner drops the job.
     m_traceIterator.reset();
     m_traceTable.reset();
+    m_merge.reset();
 }
 
 void DelayTimeJob::prepTraceTable()

@@ -1,6 +1,7 @@
 #include "DelayTime/Branch.h"
 #include "DelayTime/BranchLocation.h"
 #include "DelayTime/Model_DT.h"
+#include "ProgramLogic/Program_Merge.h"
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "Job/DelayTime/DelayTimeJob.h"
@@ -15,6 +16,8 @@
 #include "Shared/Table.h"
 
 #include "Capture.h"
+#include "JobTestSupport.h"
+#include "SyntheticMergeFixture.h"
 #include "SyntheticRefractionLine.h"
 #include "TestSupport.h"
 
@@ -400,4 +403,135 @@ TEST(DelayTimeJob, AnisotropyPassNeedsHalfTheSectors)
                 }
         }
     }
+}
+
+// ---- runs on the synthetic merge -----------------------------------------------------------------
+
+namespace {
+
+struct JobRun {
+    std::string result;
+    std::vector<std::string> comments;
+    Captured out;
+};
+
+JobRun runJob(const std::shared_ptr<DataStore>& options)
+{
+    EventReader events;
+    JobRun run;
+    auto job = std::make_unique<TestJob>();
+    run.out = capture([&] { job->execute(options); });
+    run.result = job->status_Get("Result");
+    run.comments = job->comments();
+    run.out.out += capture([&] { job.reset(); }).out;
+    return run;
+}
+
+std::shared_ptr<DataStore> singleTable(const SyntheticMergeFixture& f, const std::string& mode = "DTA_Analysis_Sequence")
+{
+    auto o = f.options(mode);
+    o->value_put("ClassName", "DelayTimeJob");
+    return o;
+}
+
+size_t lineAt(const std::vector<std::string>& lines, const std::string& text, size_t from = 0)
+{
+    for (size_t k = from; k < lines.size(); ++k)
+        if (lines[k] == text)
+            return k;
+    return std::string::npos;
+}
+
+} // namespace
+
+// The whole job on the merge: success, columns, options and history of the model on disk, the
+// line's delay times and velocity, and no scratch folder left.
+TEST(DelayTimeJob, RunSolvesTheMergeModel)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    auto options = singleTable(f);
+    options->value_putInt32("comboCompression", 1);
+    options->value_putDouble("leSmooth", 5);
+    const JobRun run = runJob(options);
+    ASSERT_EQ(run.result, "Success") << run.out.out;
+    EXPECT_EQ(run.out.reports, 0) << run.out.out;
+    EXPECT_TRUE(f.scratchLeft().empty());
+    // 3 × the merge grid spacing (100) is above 0.001 × 10 % × 2000.
+    EXPECT_TRUE(run.out.printed("DelayTimeJob::run binSize 1  300"));
+
+    std::shared_ptr<Model_DT> model;
+    capture([&] { model = Program_Merge::instance(f.mergeName, f.root)->delayTime(f.modelName, true); });
+    ASSERT_TRUE(model);
+    const SyntheticRefractionLine& line = f.line;
+    for (const auto& table : {model->m_shotTable, model->m_stationTable}) {
+        for (const char* name : {"DelayTime_1", "Velocity_1", "Error_1", "Count_1", "GeometryError_Azimuth",
+                                 "GeometryError_Distance"})
+            EXPECT_TRUE(table->column_exists(name)) << name;
+        const auto x = col(table, "Easting");
+        for (size_t r = 0; r < table->row_count(); ++r) {
+            const double at = table->getDouble(r, x);
+            // Compression and a 10 % smoothing leave a constant velocity as it is.
+            EXPECT_NEAR(table->getDouble(r, col(table, "Velocity_1")), 2400, 0.005 * 2400) << at;
+            EXPECT_NEAR(table->getDouble(r, col(table, "DelayTime_1")), SyntheticRefractionLine::delay(at), 0.5) << at;
+        }
+    }
+    for (const char* grid : {"DelayTime_1", "Anisotropy_Percent_1", "Anisotropy_Azimuth_1"})
+        EXPECT_TRUE(model->grid_exists(grid)) << grid;
+    EXPECT_TRUE(model->m_options->value_exists("UpdateError"));
+    EXPECT_TRUE(model->m_options->value_exists("UpdateTime"));
+    (void)line;
+
+    const auto& h = model->m_history;
+    const size_t begin = lineAt(h, "Begin analysis ");
+    ASSERT_NE(begin, std::string::npos);
+    size_t at = begin;
+    for (const char* text : {"Linear velocity compression applied:", "     Compression scalar: 2.000000",
+                             "     Compression applied after gradient", "Refractor smooth radius (ft/m): 10.000000",
+                             "Minimum fold 5"}) {
+        const size_t next = lineAt(h, text, at);
+        EXPECT_EQ(next, at + 1) << text;
+        at = next == std::string::npos ? at : next;
+    }
+    EXPECT_EQ(h.back().rfind("Delay time update: ", 0), 0u) << h.back();
+}
+
+// Refusals on the merge: a model the merge lacks and a pick version without picks end as failed
+// with their cause, the model folder as it was and no scratch folder left. An unknown mode still
+// saves and succeeds; the gridded schedule without anisotropy runs on the joined pick table.
+TEST(DelayTimeJob, RunRefusalsAndModes)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    const auto before = SyntheticMergeFixture::snapshot(f.modelPath());
+
+    auto missing = singleTable(f);
+    missing->value_put("ModelName_DelayTime", "other");
+    const JobRun noModel = runJob(missing);
+    EXPECT_EQ(noModel.result, "Failed");
+    ASSERT_EQ(noModel.comments.size(), 1u);
+    EXPECT_EQ(noModel.comments[0], "merge \"line\" has no delay-time model \"other\"");
+
+    auto none = singleTable(f);
+    none->value_put("Pick_Name", "Pick_Nothing");
+    const JobRun noPicks = runJob(none);
+    EXPECT_EQ(noPicks.result, "Failed");
+    ASSERT_EQ(noPicks.comments.size(), 1u);
+    EXPECT_EQ(noPicks.comments[0], "no pick of \"Pick_Nothing\" in merge \"line\"");
+    EXPECT_EQ(SyntheticMergeFixture::snapshot(f.modelPath()), before);
+    EXPECT_TRUE(f.scratchLeft().empty());
+
+    const JobRun unknown = runJob(singleTable(f, "DTA_Analysis_Nothing"));
+    EXPECT_EQ(unknown.result, "Success");
+    EXPECT_EQ(unknown.out.out.find("computeDT_UseShtStation"), std::string::npos);
+
+    auto gridded = singleTable(f);
+    gridded->value_putBool("chkUseGrids", true);
+    gridded->value_putDouble("leSmooth", 2000);
+    const JobRun grids = runJob(gridded);
+    EXPECT_EQ(grids.result, "Success") << grids.out.out;
+    EXPECT_EQ(grids.out.linesStartingWith("DelayTimeJob::computeV_Grid average error = "), 12);
+    // 0.001 × 1000 % × 2000: the bin size is held at 1200.
+    EXPECT_NE(grids.out.out.find("DelayTimeJob::run binSize 1  1200\n"), std::string::npos);
+    EXPECT_TRUE(f.scratchLeft().empty());
 }
