@@ -535,3 +535,35 @@ TEST(DelayTimeJob, RunRefusalsAndModes)
     EXPECT_NE(grids.out.out.find("DelayTimeJob::run binSize 1  1200\n"), std::string::npos);
     EXPECT_TRUE(f.scratchLeft().empty());
 }
+
+#ifdef QUANDOR_RUNNER
+// Through the runner: the refused anisotropic analysis is a failed run with exit status 1, and
+// the model on disk stays as it was.
+TEST(DelayTimeJob, RunnerRefusesAnisotropy)
+{
+    // The runner finds its execution data under the process's own data root, not the fixture's.
+    const std::string ownRoot = QuandorAppData::singleton().m_quandorPath;
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    const auto before = SyntheticMergeFixture::snapshot(f.modelPath());
+    QuandorAppData::singleton().path_SetQuandorData(ownRoot);
+    EventReader reader;
+    auto options = singleTable(f);
+    options->value_putBool("chkUseGrids", true);
+    options->value_putBool("chkUseAnis", true);
+    const RunnerResult run = runRunner(options, reader);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("Anisotropic delay-time analysis is not available yet"), std::string::npos);
+    ASSERT_EQ(eventTypes(run.events).back(), "Event_JobUpdate");
+    ASSERT_GE(run.events.size(), 2u);
+    const auto finished = run.events[run.events.size() - 2];
+    EXPECT_EQ(finished->value_get("Event_Type", ""), "Event_JobFinished");
+    EXPECT_EQ(finished->tree_get("JobData")->value_get("Result", ""), "Failed");
+    auto status = run.events.back()->tree_get("JobData");
+    EXPECT_EQ(status->value_get("Status", ""), "Finished");
+    EXPECT_EQ(status->list_get("Comments"),
+              std::vector<std::string>{"Anisotropic delay-time analysis is not available yet"});
+    EXPECT_EQ(SyntheticMergeFixture::snapshot(f.modelPath()), before);
+    EXPECT_TRUE(f.scratchLeft().empty());
+}
+#endif
