@@ -521,7 +521,9 @@ TEST(DelayTimeJob, RunRefusalsAndModes)
     EXPECT_EQ(SyntheticMergeFixture::snapshot(f.modelPath()), before);
     EXPECT_TRUE(f.scratchLeft().empty());
 
-    const JobRun unknown = runJob(singleTable(f, "DTA_Analysis_Nothing"));
+    auto nothing = singleTable(f, "DTA_Analysis_Nothing");
+    nothing->value_putInt32("comboCompression", 3);
+    const JobRun unknown = runJob(nothing);
     EXPECT_EQ(unknown.result, "Success");
     EXPECT_EQ(unknown.out.out.find("computeDT_UseShtStation"), std::string::npos);
 
@@ -534,6 +536,18 @@ TEST(DelayTimeJob, RunRefusalsAndModes)
     // 0.001 × 1000 % × 2000: the bin size is held at 1200.
     EXPECT_NE(grids.out.out.find("DelayTimeJob::run binSize 1  1200\n"), std::string::npos);
     EXPECT_TRUE(f.scratchLeft().empty());
+
+    // The history of both runs: method 3 records no compression; "leSmooth" 2000 is held at 1000.
+    std::shared_ptr<Model_DT> model;
+    capture([&] { model = Program_Merge::instance(f.mergeName, f.root)->delayTime(f.modelName, true); });
+    ASSERT_TRUE(model);
+    const auto& h = model->m_history;
+    const size_t first = lineAt(h, "Begin analysis ");
+    ASSERT_NE(first, std::string::npos);
+    const size_t second = lineAt(h, "Begin analysis ", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(h[first + 1], "Refractor smooth radius (ft/m): 100.000000");
+    EXPECT_EQ(h[second + 1], "Refractor smooth radius (ft/m): 1000.000000");
 }
 
 #ifdef QUANDOR_RUNNER
