@@ -67,6 +67,15 @@ std::string fmtInt(const char* format, int value)
     return text;
 }
 
+// The corrected time of a pick: shot and station uphole corrections, the pick and both water
+// corrections, summed in double and rounded to float.
+float correctedTime(const View& s, const View& r, int32_t shotRow, int32_t stationRow, float pick)
+{
+    const double t = s.uphole[shotRow] + r.uphole[stationRow] + static_cast<double>(pick)
+        + (s.water[shotRow] + r.water[stationRow]);
+    return static_cast<float>(t);
+}
+
 std::string name(int32_t attribute, int32_t branch)
 {
     return DT_Strings::singleton().name(attribute, branch);
@@ -110,17 +119,6 @@ void DelayTimeJob::fail(const std::string& reason)
     releaseAll();
     status_AddComment(reason);
     status_SetMap("Result", "Failed");
-}
-
-float DelayTimeJob::correctedTime(int64_t p) const
-{
-    const View s(m_shotWrapper);
-    const View r(m_stationWrapper);
-    const int32_t sr = m_traceShotRow[static_cast<size_t>(p)];
-    const int32_t rr = m_traceStationRow[static_cast<size_t>(p)];
-    const double t = s.uphole[sr] + r.uphole[rr] + static_cast<double>(m_tracePick[static_cast<size_t>(p)])
-        + (s.water[sr] + r.water[rr]);
-    return static_cast<float>(t);
 }
 
 void DelayTimeJob::run()
@@ -409,7 +407,7 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
                 }
                 tv = 1000.0F * x / V;
             }
-            const float t = correctedTime(p);
+            const float t = correctedTime(s, r, sr, rr, m_tracePick[i]);
             const float ts = s.v[0][b][sr];
             const float tr = r.v[0][b][rr];
             const float e = std::fabs(ts + tr + tv - t);
@@ -575,7 +573,7 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
             const int32_t rr = m_traceStationRow[i];
             if (b <= 0 || s.killed[sr] || r.killed[rr])
                 continue;
-            const float t = correctedTime(p);
+            const float t = correctedTime(s, r, sr, rr, m_tracePick[i]);
             const float ts = s.v[0][b][sr];
             const float tr = r.v[0][b][rr];
             const float refractor = t - ts - tr;
@@ -655,7 +653,7 @@ bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compres
                 continue;
             const int32_t sr = m_traceShotRow[i];
             const int32_t rr = m_traceStationRow[i];
-            const float t = correctedTime(p);
+            const float t = correctedTime(s, r, sr, rr, m_tracePick[i]);
             const float d = t - s.v[0][b][sr] - r.v[0][b][rr];
             if (!(d > 20.0F))
                 continue;

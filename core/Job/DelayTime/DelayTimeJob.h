@@ -95,8 +95,6 @@ public:
 private:
     // Ends the run through the failure path: nothing of the run is saved.
     void fail(const std::string& reason);
-    // The corrected time of pick p (shot and station uphole, pick, both water corrections).
-    float correctedTime(int64_t p) const;
     void releaseAll();
 };
 

@@ -409,6 +409,12 @@ TEST(DelayTimeJob, AnisotropyPassNeedsHalfTheSectors)
 
 namespace {
 
+// Gives the process its data root back when a test's merge fixture (which moves it) is gone.
+struct RootGuard {
+    std::string previous = QuandorAppData::singleton().m_quandorPath;
+    ~RootGuard() { capture([&] { QuandorAppData::singleton().path_SetQuandorData(previous); }); }
+};
+
 struct JobRun {
     std::string result;
     std::vector<std::string> comments;
@@ -448,6 +454,7 @@ size_t lineAt(const std::vector<std::string>& lines, const std::string& text, si
 // line's delay times and velocity, and no scratch folder left.
 TEST(DelayTimeJob, RunSolvesTheMergeModel)
 {
+    const RootGuard guard;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
     auto options = singleTable(f);
@@ -501,6 +508,7 @@ TEST(DelayTimeJob, RunSolvesTheMergeModel)
 // saves and succeeds; the gridded schedule without anisotropy runs on the joined pick table.
 TEST(DelayTimeJob, RunRefusalsAndModes)
 {
+    const RootGuard guard;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
     const auto before = SyntheticMergeFixture::snapshot(f.modelPath());
@@ -555,21 +563,27 @@ TEST(DelayTimeJob, RunRefusalsAndModes)
 // the model on disk stays as it was.
 TEST(DelayTimeJob, RunnerRefusesAnisotropy)
 {
-    // The runner finds its execution data under the process's own data root, not the fixture's.
-    const std::string ownRoot = QuandorAppData::singleton().m_quandorPath;
+    const RootGuard guard;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
     const auto before = SyntheticMergeFixture::snapshot(f.modelPath());
-    QuandorAppData::singleton().path_SetQuandorData(ownRoot);
+    // The runner takes the fixture's data root, where the execution data is saved.
+    const char* home = std::getenv("QUANDOR_HOME");
+    const std::string previousHome = home ? home : "";
+    setenv("QUANDOR_HOME", f.root.c_str(), 1);
     EventReader reader;
     auto options = singleTable(f);
     options->value_putBool("chkUseGrids", true);
     options->value_putBool("chkUseAnis", true);
     const RunnerResult run = runRunner(options, reader);
+    if (home)
+        setenv("QUANDOR_HOME", previousHome.c_str(), 1);
+    else
+        unsetenv("QUANDOR_HOME");
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find("Anisotropic delay-time analysis is not available yet"), std::string::npos);
-    ASSERT_EQ(eventTypes(run.events).back(), "Event_JobUpdate");
     ASSERT_GE(run.events.size(), 2u);
+    ASSERT_EQ(eventTypes(run.events).back(), "Event_JobUpdate");
     const auto finished = run.events[run.events.size() - 2];
     EXPECT_EQ(finished->value_get("Event_Type", ""), "Event_JobFinished");
     EXPECT_EQ(finished->tree_get("JobData")->value_get("Result", ""), "Failed");
