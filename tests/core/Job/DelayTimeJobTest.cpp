@@ -258,7 +258,10 @@ TEST(DelayTimeJob, SyncWithoutOffsetsUsesTwiceTheSpacing)
     auto stations = pointTable("Station", {0, 500});
     TestJob job;
     prepare(job, shots, stations, {}, lineBranch(false));
-    const auto out = capture([&] { job.compressAndSyncVelocities(0); });
+    const auto out = capture([&] {
+        job.prepRefractorTravelTime(true, true); // kept for the interface: changes nothing
+        job.compressAndSyncVelocities(0);
+    });
     EXPECT_NE(out.out.find("DelayTimeJob::compressAndSyncVelocities  b 1 maxOffset 0 smoothRadius 0 binSize 100 "
                            "smooth 1\n"),
               std::string::npos)
