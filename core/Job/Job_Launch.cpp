@@ -1,5 +1,6 @@
 #include "Job/Job_Launch.h"
 
+#include "Job/DelayTime/DelayTimeJob.h"
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
 #include "Job/ExecuteFlow.h"
@@ -225,7 +226,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("BrenlowDirectImport_Picks", "Brenlow/Picks import"),
         pending("BinaryImportJob_Multiple", "Import multiple binary datasets"),
         pending("BinaryImportJob", "Import binary geometry"),
-        pending("DelayTimeJob", "Delay time analysis"),
+        row<DelayTimeJob>("DelayTimeJob", "Delay time analysis"),
         row<DelayTimeJob_BigData>("DelayTimeJob_BigData", "Delay time analysis"),
         row<DelayTimeJob_Grid>("DelayTimeJob_Grid", "Delay time analysis"),
     };

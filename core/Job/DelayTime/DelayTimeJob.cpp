@@ -1,0 +1,890 @@
+#include "Job/DelayTime/DelayTimeJob.h"
+
+#include "DelayTime/Branch.h"
+#include "DelayTime/DT_Strings.h"
+#include "DelayTime/Model_DT.h"
+#include "DelayTime/VelocityGrid_DT.h"
+#include "Imaging/date_time_update.h"
+#include "Job/DelayTime/DTJ_Wrapper.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Array_Bool_1D.h"
+#include "Shared/Array_Double_1D.h"
+#include "Shared/Array_Float_2D.h"
+#include "Shared/Array_Float_3D.h"
+#include "Shared/DataStore.h"
+#include "Shared/DiskTable.h"
+#include "Shared/Errors.h"
+#include "Shared/HTI_Math.h"
+#include "Shared/Interpolator_Geometry.h"
+#include "Shared/Iterator_DiskTable.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/Partial3D_Float.h"
+#include "Shared/QuandorAppData.h"
+#include "Shared/Table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+namespace Velmora {
+
+namespace {
+
+constexpr const char* kTitle = "Delay time analysis";
+constexpr double kPi = 3.14159265358979323846;
+
+// Raw views of a wrapper's arrays for the pick loops.
+struct View {
+    float*** v = nullptr;
+    bool* killed = nullptr;
+    double* uphole = nullptr;
+    double* water = nullptr;
+    int64_t rows = 0;
+
+    explicit View(const std::shared_ptr<DTJ_Wrapper>& w)
+    {
+        v = w->m_values->m_data;
+        killed = w->m_killed->m_data;
+        uphole = w->m_upholeCorr->m_data;
+        water = w->m_waterBottomCorr->m_data;
+        rows = w->m_rowCount;
+    }
+};
+
+std::string fmt(const char* format, double value)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string fmtInt(const char* format, int value)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The corrected time of a pick: shot and station uphole corrections, the pick and both water
+// corrections, summed in double and rounded to float.
+float correctedTime(const View& s, const View& r, int32_t shotRow, int32_t stationRow, float pick)
+{
+    const double t = s.uphole[shotRow] + r.uphole[stationRow] + static_cast<double>(pick)
+        + (s.water[shotRow] + r.water[stationRow]);
+    return static_cast<float>(t);
+}
+
+std::string name(int32_t attribute, int32_t branch)
+{
+    return DT_Strings::singleton().name(attribute, branch);
+}
+
+} // namespace
+
+DelayTimeJob::DelayTimeJob(bool flag)
+    : Job_Base(flag)
+{
+}
+
+DelayTimeJob::~DelayTimeJob() = default;
+
+std::string DelayTimeJob::processDescription()
+{
+    return kTitle;
+}
+
+void DelayTimeJob::prepRefractorTravelTime(bool, bool) {}
+
+void DelayTimeJob::releaseAll()
+{
+    m_traceIterator.reset();
+    m_traceTable.reset();
+    m_velocityGrids.clear();
+    m_geometryInterpolator.reset();
+    m_shotWrapper.reset();
+    m_stationWrapper.reset();
+    m_shotTable.reset();
+    m_stationTable.reset();
+    m_branch.reset();
+    m_model.reset();
+    m_merge.reset();
+}
+
+void DelayTimeJob::fail(const std::string& reason)
+{
+    std::cout << "DelayTimeJob::run " << reason << std::endl;
+    // Nothing of the run reaches the disk: the model stays as it was, the scratch tables go.
+    releaseAll();
+    status_AddComment(reason);
+    status_SetMap("Result", "Failed");
+}
+
+void DelayTimeJob::run()
+{
+    std::cout << "DelayTimeJob::run() " << std::endl;
+    status_SetMap("JobName", kTitle);
+
+    const std::string mergeName = m_options->value_get("Merge_Name", "");
+    const std::string dataRoot = m_options->value_get("QuandorPath", "");
+    const std::string modelName = m_options->value_get("ModelName_DelayTime", "");
+    const std::string mode = m_options->value_get("DTA_Analysis", "DTA_Analysis_Sequence");
+    const bool useGrids = m_options->value_getBool("chkUseGrids", false);
+    const bool useAnis = m_options->value_getBool("chkUseAnis", false);
+
+    // The anisotropy node branches are not built yet: a run would write zero azimuths and
+    // magnitudes as if they were solved. Remove this check when they land.
+    if (useGrids && useAnis) {
+        fail("Anisotropic delay-time analysis is not available yet");
+        return;
+    }
+
+    m_merge = Program_Merge::instance(mergeName, dataRoot);
+    if (!m_merge || !m_merge->valid()) {
+        fail("merge \"" + mergeName + "\" does not open in \"" + dataRoot + "\"");
+        return;
+    }
+    m_model = m_merge->delayTime(modelName, false);
+    if (!m_model || !m_model->m_branch) {
+        fail("merge \"" + mergeName + "\" has no delay-time model \"" + modelName + "\"");
+        return;
+    }
+    m_branch = m_model->m_branch;
+    m_branchCount = m_branch->maxValidBranch();
+
+    m_model->history_add("Begin analysis ", true, true, false);
+
+    m_pickName = m_options->value_get("Pick_Name", "Pick_User");
+    m_branch->prepUseLocation(true);
+    if (m_options->value_getBool("chkIgnoreFarBranch", false)) {
+        const double distance = m_options->value_getDouble_Range("leBranchDist", 2000, 500, 10000000);
+        m_branch->prepUseLocation(m_merge->geometry_Shot(), m_merge->geometry_Station(), distance);
+    }
+
+    m_waterVelocity = m_model->m_options->value_getDouble("WaterVelocity", 5000);
+    std::cout << "DelayTimeJob::run() m_waterVelocity = " << m_waterVelocity << std::endl;
+
+    m_compressionMethod = m_options->value_getInt32("comboCompression", 0);
+    m_compressAfterGradient = m_options->value_getBool("chkCompressAfterGrad", true);
+    m_linearCompression = m_options->value_getDouble_Range("leLinearCompression", 2, 1, 20);
+    m_nonlinearCompression = m_options->value_getDouble_Range("leNonlinearCompression", 1, 1, 20);
+    m_smoothPercent = m_options->value_getDouble_Range("leSmooth", 100, 10, 1000);
+    if (m_compressionMethod == 1 || m_compressionMethod == 2) {
+        const bool linear = m_compressionMethod == 1;
+        m_model->history_add(linear ? "Linear velocity compression applied:" : "Nonlinear velocity compression applied:",
+                             false, false, false);
+        m_model->history_add(fmt("     Compression scalar: %f", linear ? m_linearCompression : m_nonlinearCompression),
+                             false, false, false);
+        if (m_compressAfterGradient)
+            m_model->history_add("     Compression applied after gradient", false, false, false);
+    }
+    m_model->history_add(fmt("Refractor smooth radius (ft/m): %f", m_smoothPercent), false, false, false);
+    const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
+    m_model->history_add(fmtInt("Minimum fold %d", minFold), false, false, false);
+
+    m_shotTable = m_model->m_shotTable;
+    m_stationTable = m_model->m_stationTable;
+    m_geometryInterpolator = Interpolator_Geometry::instance(500, m_shotTable, m_stationTable);
+    m_shotWrapper = DTJ_Wrapper::instance(m_shotTable, m_branchCount);
+    m_stationWrapper = DTJ_Wrapper::instance(m_stationTable, m_branchCount);
+    std::cout << "DelayTimeJob::run m_shotTable " << m_shotTable->row_count() << std::endl;
+    std::cout << "DelayTimeJob::run m_stationTable " << m_stationTable->row_count() << std::endl;
+
+    status_Current("Prepare picks");
+    prepTraceTable();
+    // Every pass would mark every row -9999 and the save would write that over the model.
+    if (m_traceCount == 0) {
+        fail("no pick of \"" + m_pickName + "\" in merge \"" + mergeName + "\"");
+        return;
+    }
+
+    const auto mergeGrid = m_merge->grid_get();
+    const double spacing = mergeGrid ? mergeGrid->nodeSpacingH() : 0;
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        const double binSize =
+            std::min(1200.0, std::max(3 * spacing, 0.001 * m_smoothPercent * m_branch->maxOffset(b)));
+        std::cout << "DelayTimeJob::run binSize " << b << "  " << binSize << std::endl;
+        m_velocityGrids[b] = VelocityGrid_DT::instance(m_shotTable, m_stationTable, binSize, b, 0);
+    }
+
+    const int method = m_compressionMethod;
+    if (mode == "DTA_Analysis_JustV") {
+        computeV_UseShtStation(4, method);
+    } else if (mode == "DTA_Analysis_JustDT") {
+        computeDT(14, false, false);
+    } else if (mode == "DTA_Analysis_Sequence") {
+        for (int32_t b = 1; b <= m_branchCount; ++b)
+            for (const int32_t attribute : {2, 3}) {
+                const std::string gridName = name(attribute, b);
+                auto grid = m_model->grid_get(gridName);
+                if (grid) {
+                    grid->clear(0.0F);
+                    m_model->grid_put(gridName, grid);
+                }
+            }
+        if (!useGrids) {
+            computeCrudeVelocities(method);
+            for (int k = 0; k < 2; ++k) {
+                computeDT(12, false, false);
+                computeV_UseShtStation(2, method);
+                computeDT(12, false, false);
+                computeV_Gradient(2, 0.7, method);
+            }
+            computeDT(12, false, false);
+        } else if (useAnis) {
+            // Unreachable while the check above stands; kept as the schedule of the gridded
+            // anisotropic analysis.
+            computeCrudeVelocities(method);
+            for (int k = 1; k <= 3; ++k) {
+                computeDT(16, true, true);
+                computeV_Grid(method, true);
+                computeAnisotropy();
+                computeV_Grid(method, true);
+                computeAnisotropy();
+                if (k == 1)
+                    computeV_Gradient(2, 0.7, method);
+            }
+            computeDT(16, true, true);
+        } else {
+            computeCrudeVelocities(method);
+            computeDT(12, false, false);
+            computeV_UseShtStation(4, method);
+            computeV_Gradient(2, 0.7, method);
+            computeDT(12, false, false);
+            for (int k = 0; k < 12; ++k) {
+                computeV_Grid(method, false);
+                computeDT(1, true, false);
+            }
+        }
+    }
+
+    m_model->save_base();
+    std::cout << "DelayTimeJob::run update sqlite" << std::endl;
+    m_model->geom_columnSave("GeometryError_Azimuth");
+    m_model->geom_columnSave("GeometryError_Distance");
+    for (int32_t b = 1; b <= m_branchCount; ++b)
+        for (const int32_t attribute : {0, 1, 5, 6})
+            m_model->geom_columnSave(name(attribute, b));
+    status_SetMap("Result", "Success");
+    std::cout << "DelayTimeJob::run update sqlite done" << std::endl;
+    // The scratch tables of the picks (ours and the merge's extraction tables, which its
+    // connections hold) go now, not when the runner drops the job.
+    m_traceIterator.reset();
+    m_traceTable.reset();
+    m_merge.reset();
+}
+
+void DelayTimeJob::prepTraceTable()
+{
+    m_tracePick.clear();
+    m_traceOffset.clear();
+    m_traceAzimuth.clear();
+    m_traceShotRow.clear();
+    m_traceStationRow.clear();
+    m_traceBranch.clear();
+    m_traceCount = 0;
+    m_traceIterator.reset();
+    m_traceTable.reset();
+
+    std::vector<std::shared_ptr<DiskTable>> tables;
+    m_merge->disk_table_dt(tables, "DelayTimeJob", m_pickName, m_model);
+
+    const std::string folder = QuandorAppData::singleton().path_TempDisk();
+    if (folder.empty())
+        return; // path_TempDisk reported why
+    m_traceTable = DiskTable::instance(folder, true);
+    const std::vector<std::pair<std::string, int32_t>> columns{{"ShotRow", 1}, {"StationRow", 1}, {"Branch", 1},
+                                                               {"Offset", 4},  {"Azimuth", 4},    {"Pick", 4}};
+    for (const auto& [column, type] : columns)
+        m_traceTable->construct_addColumn(column, type);
+    m_traceTable->construct_finishedAddingColumns();
+
+    const int64_t shotRows = static_cast<int64_t>(m_shotTable->row_count());
+    const int64_t stationRows = static_cast<int64_t>(m_stationTable->row_count());
+    int64_t dropped = 0;
+    constexpr int64_t kChunk = 100000;
+    for (const auto& source : tables) {
+        if (!source)
+            continue;
+        for (int64_t start = 0; start < source->m_totalRows; start += kChunk) {
+            auto chunk = source->table_sequential(start, kChunk, true, false);
+            const int64_t cShot = chunk->column_index("ShotRow", 1);
+            const int64_t cStation = chunk->column_index("StationRow", 1);
+            const int64_t cBranch = chunk->column_index("Branch", 1);
+            const int64_t cOffset = chunk->column_index("Offset", 4);
+            const int64_t cAzimuth = chunk->column_index("Azimuth", 4);
+            const int64_t cPick = chunk->column_index("Pick", 4);
+            auto kept = Table::instance("Trace");
+            std::vector<int64_t> keptCol;
+            for (const auto& [column, type] : columns)
+                keptCol.push_back(kept->column_index(column, type));
+            for (size_t r = 0; r < chunk->row_count(); ++r) {
+                const auto shot = static_cast<int32_t>(chunk->getDouble(r, static_cast<size_t>(cShot)));
+                const auto station = static_cast<int32_t>(chunk->getDouble(r, static_cast<size_t>(cStation)));
+                const auto branch = static_cast<int32_t>(chunk->getDouble(r, static_cast<size_t>(cBranch)));
+                // The passes index the per-branch arrays and the tables by these directly.
+                if (shot < 0 || shot >= shotRows || station < 0 || station >= stationRows || branch < 1
+                    || branch > m_branchCount) {
+                    ++dropped;
+                    continue;
+                }
+                const double offset = chunk->getDouble(r, static_cast<size_t>(cOffset));
+                const double azimuth = chunk->getDouble(r, static_cast<size_t>(cAzimuth));
+                const double pick = chunk->getDouble(r, static_cast<size_t>(cPick));
+                m_traceShotRow.push_back(shot);
+                m_traceStationRow.push_back(station);
+                m_traceBranch.push_back(branch);
+                m_traceOffset.push_back(static_cast<float>(offset));
+                m_traceAzimuth.push_back(static_cast<float>(azimuth));
+                m_tracePick.push_back(static_cast<float>(pick));
+                const auto k = static_cast<size_t>(kept->row_add());
+                kept->putInt64(k, static_cast<size_t>(keptCol[0]), shot);
+                kept->putInt64(k, static_cast<size_t>(keptCol[1]), station);
+                kept->putInt64(k, static_cast<size_t>(keptCol[2]), branch);
+                kept->putDouble(k, static_cast<size_t>(keptCol[3]), offset);
+                kept->putDouble(k, static_cast<size_t>(keptCol[4]), azimuth);
+                kept->putDouble(k, static_cast<size_t>(keptCol[5]), pick);
+            }
+            if (kept->row_count() > 0)
+                m_traceTable->construct_addTable(kept);
+        }
+    }
+    m_traceTable->saveInfo();
+    m_traceCount = static_cast<int64_t>(m_tracePick.size());
+    if (dropped > 0)
+        std::cout << "DelayTimeJob::prepTraceTable picks outside the tables or branches " << dropped << std::endl;
+    std::cout << "DelayTimeJob::prepTraceTable m_traceCount " << m_traceCount << std::endl;
+
+    m_traceIterator = std::make_shared<Iterator_DiskTable>(m_shotTable, m_stationTable, m_traceTable, "Pick");
+}
+
+// ---- delay-time pass ---------------------------------------------------------------------------------
+
+bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
+{
+    status_Current("Compute DT ");
+    m_shotWrapper->upholeCorr_raypath();
+    m_stationWrapper->upholeCorr_raypath();
+    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
+
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
+    m_shotWrapper->clearDT();
+    m_stationWrapper->clearDT();
+    m_stationWrapper->copyFromDataToTable();
+    m_shotWrapper->copyFromDataToTable();
+
+    const View s(m_shotWrapper);
+    const View r(m_stationWrapper);
+    double avg = 0;
+    int64_t noVelocity = 0;
+    for (int it = 1; it <= iterations; ++it) {
+        m_shotWrapper->clearSums();
+        m_stationWrapper->clearSums();
+        const float m = 200.0F / static_cast<float>(it + 1);
+        double errSum = 0;
+        double errCount = 0.0001;
+        noVelocity = 0;
+        for (int64_t p = 0; p < m_traceCount; ++p) {
+            const auto i = static_cast<size_t>(p);
+            const int32_t b = m_traceBranch[i];
+            const int32_t sr = m_traceShotRow[i];
+            const int32_t rr = m_traceStationRow[i];
+            if (b <= 0 || s.killed[sr] || r.killed[rr])
+                continue;
+            const float x = m_traceOffset[i];
+            float V = 5000.0F;
+            float tv = 0.0F;
+            if (!fixedVelocity) {
+                V = 0.5F * (s.v[1][b][sr] + r.v[1][b][rr]);
+                // A velocity never solved (new or -9999 columns) gives no refractor time.
+                if (!(V > 0)) {
+                    ++noVelocity;
+                    continue;
+                }
+                tv = 1000.0F * x / V;
+            }
+            const float t = correctedTime(s, r, sr, rr, m_tracePick[i]);
+            const float ts = s.v[0][b][sr];
+            const float tr = r.v[0][b][rr];
+            const float e = std::fabs(ts + tr + tv - t);
+            const float w = (m / (e + m)) * (m / (e + m));
+            const float ps = t - tr - tv;
+            const float pr = t - ts - tv;
+            auto contribution = [w](float proposal) {
+                if (proposal <= 1.0F)
+                    return w;
+                if (proposal >= 2000.0F)
+                    return w * 2000.0F;
+                return w * proposal;
+            };
+            s.v[6][b][sr] += 1.0F;
+            s.v[7][b][sr] += w;
+            s.v[8][b][sr] += contribution(ps);
+            s.v[10][b][sr] += e;
+            r.v[6][b][rr] += 1.0F;
+            r.v[7][b][rr] += w;
+            r.v[8][b][rr] += contribution(pr);
+            r.v[10][b][rr] += e;
+            errSum += e;
+            errCount += 1;
+            if (it == iterations) {
+                const float d = (t - tr - ts) * 0.001F * V - x;
+                const float a = m_traceAzimuth[i];
+                const float ca = std::cos(a);
+                const float sa = std::sin(a);
+                r.v[15][1][rr] += ca * d;
+                r.v[16][1][rr] += sa * d;
+                r.v[17][1][rr] += 1.0F;
+                s.v[15][1][sr] -= ca * d;
+                s.v[16][1][sr] -= sa * d;
+                s.v[17][1][sr] += 1.0F;
+            }
+        }
+        avg = errCount > 0.001 ? errSum / errCount : 0;
+        std::cout << "computeDT_UseShtStation iter " << it << " avg error " << avg << std::endl;
+        m_model->m_options->value_putDouble("UpdateError", avg);
+        m_model->m_options->value_put("UpdateTime", date_time_update());
+
+        const double damping = it == 1 ? 0.5 : 0.95;
+        m_shotWrapper->updateDT(minFold, damping);
+        m_stationWrapper->updateDT(minFold, damping);
+        if (it == iterations) {
+            m_shotWrapper->updateGeomErr();
+            m_stationWrapper->updateGeomErr();
+        }
+        for (int32_t b = 1; b <= m_branchCount; ++b) {
+            const double as = m_shotWrapper->average_useMinOff(0, b, 1000);
+            const double ar = m_stationWrapper->average_useMinOff(0, b, 1000);
+            const double c = 0.5 * as + 0.5 * ar;
+            m_shotWrapper->shift(0, b, c - as);
+            m_stationWrapper->shift(0, b, c - ar);
+        }
+        m_stationWrapper->copyFromDataToTable();
+        m_shotWrapper->copyFromDataToTable();
+        for (int32_t b = 1; b <= m_branchCount; ++b) {
+            m_geometryInterpolator->interpolate(name(0, b), 1, 10000, name(6, b), minFold, 1000000000);
+            m_shotWrapper->copyFromTableToData(0, b);
+            m_stationWrapper->copyFromTableToData(0, b);
+        }
+    }
+    if (noVelocity > 0)
+        std::cout << "DelayTimeJob::computeDT picks without refractor velocity " << noVelocity << std::endl;
+    m_lastNoVelocity = noVelocity;
+    m_model->history_add(fmt("Delay time update: %f", avg), false, false, false);
+    computeDelayTimeGrids();
+    return true;
+}
+
+void DelayTimeJob::computeDelayTimeGrids()
+{
+    m_stationWrapper->copyFromDataToTable();
+    m_shotWrapper->copyFromDataToTable();
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        const std::string gridName = name(0, b);
+        m_model->grid_CreateFromTables(gridName, 1.0F, 25000.0F);
+        auto grid = m_model->grid_get(gridName);
+        if (!grid)
+            continue;
+        grid->smooth(5);
+        m_model->grid_put(gridName, grid);
+    }
+}
+
+// ---- velocity passes ---------------------------------------------------------------------------------
+
+bool DelayTimeJob::computeCrudeVelocities(int compressionMethod)
+{
+    status_Current("Compute grid velocities");
+    for (auto& [b, grid] : m_velocityGrids)
+        grid->crude_clear();
+    const auto sx = static_cast<size_t>(m_shotTable->column_index("Easting", 6));
+    const auto sy = static_cast<size_t>(m_shotTable->column_index("Northing", 6));
+    const auto rx = static_cast<size_t>(m_stationTable->column_index("Easting", 6));
+    const auto ry = static_cast<size_t>(m_stationTable->column_index("Northing", 6));
+    for (int64_t p = 0; p < m_traceCount; ++p) {
+        const auto i = static_cast<size_t>(p);
+        const auto found = m_velocityGrids.find(m_traceBranch[i]);
+        if (found == m_velocityGrids.end())
+            continue;
+        const auto sr = static_cast<size_t>(m_traceShotRow[i]);
+        const auto rr = static_cast<size_t>(m_traceStationRow[i]);
+        const double x = m_traceOffset[i];
+        const double t = m_tracePick[i];
+        found->second->crude_add(m_shotTable->getDouble(sr, sx), m_shotTable->getDouble(sr, sy), x, t);
+        found->second->crude_add(m_stationTable->getDouble(rr, rx), m_stationTable->getDouble(rr, ry), x, t);
+    }
+    for (auto& [b, grid] : m_velocityGrids) {
+        grid->crude_finish();
+        grid->copyToTable_Velocity(m_shotTable);
+        grid->copyToTable_Velocity(m_stationTable);
+        grid->copyToTable_DelayTime(m_shotTable);
+        grid->copyToTable_DelayTime(m_stationTable);
+    }
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
+    compressAndSyncVelocities(compressionMethod);
+    return true;
+}
+
+namespace {
+
+float clampVelocity(float v)
+{
+    if (v <= 1600.0F)
+        return 1600.0F;
+    if (v >= 26000.0F)
+        return 26000.0F;
+    return v;
+}
+
+} // namespace
+
+bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
+{
+    status_Current("Compute V ");
+    m_shotWrapper->upholeCorr_raypath();
+    m_stationWrapper->upholeCorr_raypath();
+    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
+
+    const View s(m_shotWrapper);
+    const View r(m_stationWrapper);
+    double avg = 0;
+    int64_t noVelocity = 0;
+    for (int it = 1; it <= iterations; ++it) {
+        m_stationWrapper->copyFromTableToData();
+        m_shotWrapper->copyFromTableToData();
+        m_shotWrapper->clearSums();
+        m_stationWrapper->clearSums();
+        const float m = 50.0F / static_cast<float>(it + 1);
+        double errSum = 0;
+        double errW = 0.01;
+        bool any = false;
+        noVelocity = 0;
+        for (int64_t p = 0; p < m_traceCount; ++p) {
+            const auto i = static_cast<size_t>(p);
+            const int32_t b = m_traceBranch[i];
+            const int32_t sr = m_traceShotRow[i];
+            const int32_t rr = m_traceStationRow[i];
+            if (b <= 0 || s.killed[sr] || r.killed[rr])
+                continue;
+            const float t = correctedTime(s, r, sr, rr, m_tracePick[i]);
+            const float ts = s.v[0][b][sr];
+            const float tr = r.v[0][b][rr];
+            const float refractor = t - ts - tr;
+            if (!(refractor > 5.0F))
+                continue;
+            const float vs = s.v[1][b][sr];
+            const float vr = r.v[1][b][rr];
+            const float vMean = 0.5F * (vs + vr);
+            if (!(vMean > 0)) {
+                ++noVelocity;
+                continue;
+            }
+            const float x = m_traceOffset[i];
+            const float va = 2000.0F * x / refractor;
+            const float e = std::fabs(ts + tr + 1000.0F * x / vMean - t);
+            const float w = (m / (m + e)) * (m / (m + e));
+            s.v[6][b][sr] += 1.0F;
+            s.v[7][b][sr] += w;
+            s.v[9][b][sr] += w * clampVelocity(va - vr);
+            s.v[10][b][sr] += e;
+            r.v[6][b][rr] += 1.0F;
+            r.v[7][b][rr] += w;
+            r.v[9][b][rr] += w * clampVelocity(va - vs);
+            r.v[10][b][rr] += e;
+            errSum += e * w;
+            errW += w;
+            any = true;
+        }
+        avg = any ? errSum / errW : 0;
+        std::cout << "computeV_UseShtStation iter " << it << " avg error " << avg << std::endl;
+        m_shotWrapper->updateV(minFold);
+        m_stationWrapper->updateV(minFold);
+        m_stationWrapper->copyFromDataToTable();
+        m_shotWrapper->copyFromDataToTable();
+        for (int32_t b = 1; b <= m_branchCount; ++b) {
+            m_geometryInterpolator->interpolate(name(1, b), 400, 24000, name(6, b), minFold, 1000000000);
+            m_shotWrapper->copyFromTableToData(1, b);
+            m_stationWrapper->copyFromTableToData(1, b);
+        }
+    }
+    if (noVelocity > 0)
+        std::cout << "DelayTimeJob::computeV_UseShtStation picks without refractor velocity " << noVelocity
+                  << std::endl;
+    m_lastNoVelocity = noVelocity;
+    m_model->history_add(fmt("Standard velocity update error: %f", avg), false, false, false);
+    compressAndSyncVelocities(compressionMethod);
+    return true;
+}
+
+bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compressionMethod)
+{
+    status_Current("Compute V (gradient)");
+    m_shotWrapper->upholeCorr_raypath();
+    m_stationWrapper->upholeCorr_raypath();
+    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
+
+    const View s(m_shotWrapper);
+    const View r(m_stationWrapper);
+    double err = 0;
+    int64_t noVelocity = 0;
+    for (int it = 1; it <= iterations; ++it) {
+        m_stationWrapper->copyFromTableToData();
+        m_shotWrapper->copyFromTableToData();
+        m_shotWrapper->clearSums();
+        m_stationWrapper->clearSums();
+        const double m = 200.0 / (it + 1);
+        double errSum = 0;
+        double errW = 0.01;
+        bool any = false;
+        noVelocity = 0;
+        for (int64_t p = 0; p < m_traceCount; ++p) {
+            const auto i = static_cast<size_t>(p);
+            const int32_t b = m_traceBranch[i];
+            if (b <= 0)
+                continue;
+            const int32_t sr = m_traceShotRow[i];
+            const int32_t rr = m_traceStationRow[i];
+            const float t = correctedTime(s, r, sr, rr, m_tracePick[i]);
+            const float d = t - s.v[0][b][sr] - r.v[0][b][rr];
+            if (!(d > 20.0F))
+                continue;
+            const float vMean = 0.5F * (s.v[1][b][sr] + r.v[1][b][rr]);
+            if (!(vMean > 0)) {
+                ++noVelocity;
+                continue;
+            }
+            const double x = m_traceOffset[i];
+            const double misfit = (1000.0 * x / vMean - d) * 0.001;
+            const double a = 1000.0 * std::fabs(misfit);
+            const double w = std::max(0.01, (m / (m + a)) * (m / (m + a)));
+            m_shotWrapper->addGrad(sr, b, misfit, a, w, x);
+            m_stationWrapper->addGrad(rr, b, misfit, a, w, x);
+            errSum += a * w;
+            errW += w;
+            any = true;
+        }
+        err = any ? errSum / errW : 0;
+        m_shotWrapper->updateGrad(damping);
+        m_stationWrapper->updateGrad(damping);
+        m_stationWrapper->copyFromDataToTable();
+        m_shotWrapper->copyFromDataToTable();
+        for (int32_t b = 1; b <= m_branchCount; ++b)
+            m_geometryInterpolator->interpolate(name(1, b), 500, 22000, name(6, b), minFold, 100000000);
+    }
+    if (noVelocity > 0)
+        std::cout << "DelayTimeJob::computeV_Gradient picks without refractor velocity " << noVelocity << std::endl;
+    m_lastNoVelocity = noVelocity;
+    compressAndSyncVelocities(m_compressAfterGradient ? compressionMethod : 0);
+    m_model->history_add(fmt("Gradient velocity update error: %f", err), false, false, false);
+    return true;
+}
+
+void DelayTimeJob::compressAndSyncVelocities(int compressionMethod)
+{
+    m_stationWrapper->copyFromDataToTable();
+    m_shotWrapper->copyFromDataToTable();
+    if (compressionMethod == 1)
+        compressRange_Linear(1, m_linearCompression);
+    else if (compressionMethod == 2)
+        compressRange_Nonlinear(1, m_nonlinearCompression);
+    const double spacing = m_model->m_modelGrid ? m_model->m_modelGrid->nodeSpacingH() : 0;
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        const double maxOffset = m_branch->maxOffset(b);
+        const double radius = 0.01 * m_smoothPercent * maxOffset;
+        const double binSize = std::max(2 * spacing, 0.1 * radius);
+        if (!(binSize > 0)) {
+            std::cout << "DelayTimeJob::compressAndSyncVelocities  b " << b << " no bin size (grid spacing "
+                      << spacing << ")" << std::endl;
+            continue;
+        }
+        const int halfWidth = static_cast<int>(radius / binSize) + 1;
+        std::cout << "DelayTimeJob::compressAndSyncVelocities " << " b " << b << " maxOffset " << maxOffset
+                  << " smoothRadius " << radius << " binSize " << binSize << " smooth " << halfWidth << std::endl;
+        VelocityGrid_DT grid(m_shotTable, m_stationTable, binSize, b, halfWidth);
+        grid.copyToTable_Velocity(m_shotTable);
+        grid.copyToTable_Velocity(m_stationTable);
+    }
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
+}
+
+void DelayTimeJob::compressRange_Linear(int attribute, double factor)
+{
+    for (int32_t b = 1; b <= m_branchCount; ++b)
+        m_model->geomEdit_CompressRange(name(attribute, b), factor);
+}
+
+void DelayTimeJob::compressRange_Nonlinear(int attribute, double factor)
+{
+    for (int32_t b = 1; b <= m_branchCount; ++b)
+        m_model->geomEdit_CompressRange_Nonlinear(name(attribute, b), factor);
+}
+
+// ---- velocity-grid and anisotropy passes ---------------------------------------------------------------
+
+bool DelayTimeJob::computeV_Grid(int compressionMethod, bool)
+{
+    m_shotWrapper->upholeCorr_raypath();
+    m_stationWrapper->upholeCorr_raypath();
+    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    for (auto& [b, grid] : m_velocityGrids)
+        grid->clear();
+    if (!m_traceIterator)
+        return false;
+    const View s(m_shotWrapper);
+    const View r(m_stationWrapper);
+    double errSum = 0;
+    double count = 1e-10;
+    m_traceIterator->restart();
+    while (m_traceIterator->next()) {
+        const int32_t b = m_traceIterator->m_branch;
+        const double t = m_traceIterator->m_pick;
+        if (b < 1 || b > m_branchCount || !(t > 5))
+            continue;
+        const auto found = m_velocityGrids.find(b);
+        if (found == m_velocityGrids.end())
+            continue;
+        const int32_t sr = m_traceIterator->m_shotRow;
+        const int32_t rr = m_traceIterator->m_stationRow;
+        if (sr < 0 || sr >= s.rows || rr < 0 || rr >= r.rows)
+            continue;
+        const double tt = found->second->prepPath(m_traceIterator->m_shotX, m_traceIterator->m_shotY,
+                                                  m_traceIterator->m_stationX, m_traceIterator->m_stationY);
+        const double ts = s.v[0][b][sr];
+        const double tr = r.v[0][b][rr];
+        errSum += std::fabs(tt + ts + tr - t);
+        count += 1;
+        found->second->addError(t - ts - tr, 1.0);
+    }
+    if (compressionMethod == 1)
+        for (auto& [b, grid] : m_velocityGrids)
+            grid->compress_linear("Velocity", m_linearCompression);
+    std::cout << "DelayTimeJob::computeV_Grid average error = " << errSum / count << std::endl;
+    for (auto& [b, grid] : m_velocityGrids) {
+        grid->finish(0.5, 5);
+        grid->copyToTable_Velocity(m_shotTable);
+        grid->copyToTable_Velocity(m_stationTable);
+    }
+    return true;
+}
+
+int32_t DelayTimeJob::anisotropySector(double azimuth)
+{
+    double a = azimuth;
+    while (a < 0)
+        a += kPi;
+    while (a > kPi)
+        a -= kPi;
+    return std::clamp(static_cast<int32_t>(a * 30 / kPi), 0, 29);
+}
+
+int32_t DelayTimeJob::anisotropySampleCount(double distance)
+{
+    return static_cast<int32_t>(distance / 300) + 4;
+}
+
+bool DelayTimeJob::computeAnisotropy()
+{
+    m_shotWrapper->upholeCorr_raypath();
+    m_stationWrapper->upholeCorr_raypath();
+    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    const auto modelGrid = m_model->m_modelGrid;
+    if (!m_traceIterator || !modelGrid)
+        return false;
+    modelGrid->prepareCoordinateConversion();
+    const int32_t nx = modelGrid->m_nodeCountX;
+    const int32_t ny = modelGrid->m_nodeCountY;
+    const int32_t cellsX = nx / 5 + 1;
+    const int32_t cellsY = ny / 5 + 1;
+    const View s(m_shotWrapper);
+    const View r(m_stationWrapper);
+    int64_t outside = 0;
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        m_traceIterator->restart();
+        auto sums = Partial3D_Float::instance(cellsX, cellsY, 30);
+        auto counts = Partial3D_Float::instance(cellsX, cellsY, 30);
+        while (m_traceIterator->next()) {
+            if (m_traceIterator->m_branch != b)
+                continue;
+            const int32_t sr = m_traceIterator->m_shotRow;
+            const int32_t rr = m_traceIterator->m_stationRow;
+            if (sr < 0 || sr >= s.rows || rr < 0 || rr >= r.rows)
+                continue;
+            const double tr = s.water[sr] + r.water[rr] + (m_traceIterator->m_pick + (s.uphole[sr] + r.uphole[rr]))
+                - s.v[0][b][sr] - r.v[0][b][rr];
+            if (!(tr > 20))
+                continue;
+            const double d = m_traceIterator->m_offset;
+            const auto v = static_cast<float>(1000 * d / tr);
+            const int32_t k = anisotropySampleCount(d) - 4;
+            const int32_t sector = anisotropySector(m_traceIterator->m_azimuth);
+            const double x1 = m_traceIterator->m_shotX;
+            const double y1 = m_traceIterator->m_shotY;
+            const double x2 = m_traceIterator->m_stationX;
+            const double y2 = m_traceIterator->m_stationY;
+            for (int j = 0; j <= k + 3; ++j) {
+                const double f = static_cast<double>(j) / (k + 3);
+                modelGrid->setNearestIndices(x1 + (x2 - x1) * f, y1 + (y2 - y1) * f);
+                const int32_t ci = modelGrid->m_nearestIndexX / 5;
+                const int32_t cj = modelGrid->m_nearestIndexY / 5;
+                // Points beyond the cells are counted here instead of one report each.
+                if (modelGrid->m_nearestIndexX < 0 || modelGrid->m_nearestIndexY < 0 || ci >= cellsX
+                    || cj >= cellsY) {
+                    ++outside;
+                    continue;
+                }
+                sums->add_alloc(ci, cj, sector, v);
+                counts->add_alloc(ci, cj, sector, 1.0F);
+            }
+        }
+        auto percent = std::make_shared<Array_Float_2D>(cellsX, cellsY);
+        auto azimuth = std::make_shared<Array_Float_2D>(cellsX, cellsY);
+        HTI_Math hti(30);
+        for (int32_t i = 0; i < cellsX; ++i)
+            for (int32_t j = 0; j < cellsY; ++j) {
+                const float* cellSums = sums->get(i, j);
+                const float* cellCounts = counts->get(i, j);
+                if (!cellSums || !cellCounts)
+                    continue;
+                hti.clear();
+                for (int32_t k = 0; k < 30; ++k)
+                    hti.set(k, cellSums[k], cellCounts[k]);
+                if (hti.compute()) {
+                    percent->m_data[i][j] = static_cast<float>(hti.m_percent);
+                    azimuth->m_data[i][j] = static_cast<float>(hti.m_phi);
+                }
+            }
+        const std::string percentName = name(2, b);
+        const std::string azimuthName = name(3, b);
+        auto percentGrid = m_model->grid_get(percentName);
+        auto azimuthGrid = m_model->grid_get(azimuthName);
+        if (!percentGrid || !azimuthGrid)
+            continue;
+        for (int32_t i = 0; i < std::min(nx, percentGrid->m_length1); ++i)
+            for (int32_t j = 0; j < std::min(ny, percentGrid->m_length2); ++j)
+                percentGrid->m_data[i][j] = percent->m_data[i / 5][j / 5];
+        for (int32_t i = 0; i < std::min(nx, azimuthGrid->m_length1); ++i)
+            for (int32_t j = 0; j < std::min(ny, azimuthGrid->m_length2); ++j)
+                azimuthGrid->m_data[i][j] = azimuth->m_data[i / 5][j / 5];
+        percentGrid->smooth(4);
+        m_model->grid_put(percentName, percentGrid);
+        m_model->grid_put(azimuthName, azimuthGrid);
+    }
+    if (outside > 0)
+        std::cout << "DelayTimeJob::computeAnisotropy samples outside the cells " << outside << std::endl;
+    m_lastOutsideCells = outside;
+    return true;
+}
+
+} // namespace Velmora
