@@ -106,6 +106,7 @@ TEST(RefractionStaticsRoad, SegyLineToDelayTimeStatics)
     const fs::path table = root / "headers.txt";
     {
         std::ofstream out(table);
+        out.precision(12);
         for (size_t s = 0; s < line.shotX.size(); ++s)
             for (size_t r = 0; r < line.stationX.size(); ++r)
                 out << s + 1 << ' ' << r + 1 << ' ' << line.shotX[s] << ' ' << line.stationX[r] << ' '
@@ -137,6 +138,13 @@ TEST(RefractionStaticsRoad, SegyLineToDelayTimeStatics)
     auto shotTable = merge->geometry_Shot();
     ASSERT_EQ(shotTable->row_count(), 31u);
     ASSERT_EQ(merge->geometry_Station()->row_count(), 121u);
+    // Positions and elevations came through the scalars (elevations in hundredths).
+    for (const auto& t : {shotTable, merge->geometry_Station()})
+        for (uint64_t r = 0; r < t->row_count(); ++r) {
+            const double x = cell(t, r, "Easting");
+            EXPECT_EQ(std::fmod(x, 25.0), 0.0) << t->name() << " " << r;
+            EXPECT_NEAR(cell(t, r, "Elevation"), TrueLine::surface(x), 0.0051) << t->name() << " " << x;
+        }
     std::map<std::pair<int64_t, int64_t>, double> truth; // by (shot index, station index)
     for (const auto& p : line.picks)
         truth[{int64_t(p.shot), int64_t(p.station)}] = p.time;
