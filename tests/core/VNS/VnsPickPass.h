@@ -5,6 +5,8 @@
 // copies of the master (population and sums take the copy's lock, the column scheme runs
 // outside it on the thread's own profile); the copies' sums are then merged into the master.
 
+#include "../../common/ThreadTiming.h"
+
 #include "Shared/Tools_System.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Profile_Base.h"
@@ -47,25 +49,6 @@ struct VnsPickPassTimes {
     double cpu = 0;
 };
 
-// Processor seconds of the calling thread.
-inline double vnsThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// Takes the copy's lock; with a wait counter, adds the nanoseconds spent waiting for it.
-inline std::unique_lock<std::recursive_mutex> vnsLockCopy(Velmora::TomoVNS& model, int64_t* waitNs)
-{
-    if (!waitNs)
-        return std::unique_lock<std::recursive_mutex>(model.m_mutex);
-    const auto start = std::chrono::steady_clock::now();
-    std::unique_lock<std::recursive_mutex> lock(model.m_mutex);
-    *waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-    return lock;
-}
-
 // One pick of the pass: population and sums under the copy's lock, the column scheme and the
 // ray path outside it on the thread's own profile.
 inline void vnsPick(Velmora::TomoVNS& model, const std::shared_ptr<Velmora::VNS_Profile_Base>& profile,
@@ -73,7 +56,7 @@ inline void vnsPick(Velmora::TomoVNS& model, const std::shared_ptr<Velmora::VNS_
 {
     profile->Valid = false;
     {
-        auto lock = vnsLockCopy(model, waitNs);
+        auto lock = lockTimed(model.m_mutex, waitNs);
         if (!model.profile_VNS_Populate(profile, pick.sx, pick.sy, pick.rx, pick.ry, false, false))
             return;
     }
@@ -83,7 +66,7 @@ inline void vnsPick(Velmora::TomoVNS& model, const std::shared_ptr<Velmora::VNS_
     profile->setReceiver_Z(-999999);
     if (!profile->TimesValid)
         return;
-    auto lock = vnsLockCopy(model, waitNs);
+    auto lock = lockTimed(model.m_mutex, waitNs);
     const float w = model.profile_VNS_AddSums(profile, pick.observed, 50, 2000, 300, false, true, false);
     model.analysis_AddError(profile->ReceiverTime - pick.observed, w);
 }
@@ -126,7 +109,7 @@ inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& mas
                 changed.notify_all();
                 changed.wait(lock, [&] { return released; });
             }
-            const double cpuStart = vnsThreadCpuSeconds();
+            const double cpuStart = threadCpuSeconds();
             for (;;) {
                 const size_t first = next.fetch_add(static_cast<size_t>(options.block));
                 if (first >= picks.size())
@@ -135,7 +118,7 @@ inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& mas
                 for (size_t i = first; i < last; ++i)
                     vnsPick(*model, profile, picks[i], options.accurate, waitNs);
             }
-            *cpuSeconds = vnsThreadCpuSeconds() - cpuStart;
+            *cpuSeconds = threadCpuSeconds() - cpuStart;
             if (options.alive)
                 options.alive(-1);
         });
