@@ -18,6 +18,7 @@
 #include "Shared/TableFileManager.h"
 
 #include "../tests/common/ShotLineGather.h"
+#include "../tests/core/ProgramLogic/MergeTables.h"
 #include "BenchFiles.h"
 #include "BenchSupport.h"
 
@@ -90,19 +91,7 @@ struct Fixture {
             b.finish();
         }
         // The merge as the builder leaves it: tables, description and one connection file per dataset.
-        auto shots = Table::instance("Shot"), stations = Table::instance("Station");
-        for (const auto& ds : datasets) {
-            Program_Connection_Table::instance(shots, files.table_read(ds + "/shot.bin"), 0);
-            Program_Connection_Table::instance(stations, files.table_read(ds + "/station.bin"), 0);
-        }
-        for (const auto& t : {shots, stations}) {
-            t->column_clearint("Killed", 0);
-            t->column_clearint("Polarity", 1);
-        }
-        std::filesystem::create_directories(project + "/Merges/M");
-        const std::string path = DPM::merge_path(project, "M");
-        TableFileManager::instance(path + "/ShotTable", "Shot")->table_save(shots);
-        TableFileManager::instance(path + "/StationTable", "Station")->table_save(stations);
+        const std::string path = QuandorTest::writeMergeTables(project, "M", datasets);
         auto description = DataStore::instance();
         description->value_put("DatasetMethod", "DatasetMethod_Seismic");
         files.dataStore_save(path + "/Description.file", description);

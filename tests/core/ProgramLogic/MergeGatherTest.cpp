@@ -29,6 +29,7 @@
 #include "Shared/TableFileManager.h"
 
 #include "Capture.h"
+#include "MergeTables.h"
 #include "ShotLineGather.h"
 #include "TestSupport.h"
 
@@ -97,19 +98,7 @@ struct MergeFixture {
     void write(const std::string& method = "DatasetMethod_Seismic")
     {
         auto& files = QuandorFileSystem::singleton();
-        auto shots = Table::instance("Shot"), stations = Table::instance("Station");
-        for (const auto& ds : datasets) {
-            Program_Connection_Table::instance(shots, files.table_read(ds + "/shot.bin"), 0);
-            Program_Connection_Table::instance(stations, files.table_read(ds + "/station.bin"), 0);
-        }
-        for (const auto& t : {shots, stations}) {
-            t->column_clearint("Killed", 0);
-            t->column_clearint("Polarity", 1);
-        }
-        fs::create_directories(project + "/Merges/M");
-        const std::string path = DPM::merge_path(project, "M");
-        TableFileManager::instance(path + "/ShotTable", "Shot")->table_save(shots);
-        TableFileManager::instance(path + "/StationTable", "Station")->table_save(stations);
+        const std::string path = writeMergeTables(project, "M", datasets);
         auto description = DataStore::instance();
         description->value_put("Time", "Fri Dec 18 03:00:00 2026");
         description->value_put("DatasetMethod", method);
