@@ -106,43 +106,22 @@ inline AansPassTimes aansPickPass(std::vector<std::shared_ptr<Velmora::AANS_Mode
                                   const std::vector<AansPick>& picks, int threads, double weightOffset,
                                   bool timeLockWaits)
 {
-    std::mutex gate;
-    std::condition_variable changed;
-    int ready = 0;
-    bool released = false;
     std::atomic<size_t> next{0};
     std::vector<int64_t> waits(static_cast<size_t>(threads), 0);
     std::vector<double> cpu(static_cast<size_t>(threads), 0);
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
+    AansPassTimes times;
+    times.pass = QuandorTest::gatedRun(
+        threads, [](int) {},
+        [&](int t) {
             Velmora::AANS_Model& m = *copies[static_cast<size_t>(t) % copies.size()];
             const auto& profile = profiles[static_cast<size_t>(t)];
             int64_t* waitNs = timeLockWaits ? &waits[static_cast<size_t>(t)] : nullptr;
-            {
-                std::unique_lock<std::mutex> lock(gate);
-                ++ready;
-                changed.notify_all();
-                changed.wait(lock, [&] { return released; });
-            }
             const double cpuStart = QuandorTest::threadCpuSeconds();
             for (size_t b = next.fetch_add(64); b < picks.size(); b = next.fetch_add(64))
                 for (size_t n = b; n < std::min(b + 64, picks.size()); ++n)
                     aansPick(m, *profile, profile, picks[n], weightOffset, waitNs);
             cpu[static_cast<size_t>(t)] = QuandorTest::threadCpuSeconds() - cpuStart;
         });
-    std::chrono::steady_clock::time_point start;
-    {
-        std::unique_lock<std::mutex> lock(gate);
-        changed.wait(lock, [&] { return ready == threads; });
-        released = true;
-        start = std::chrono::steady_clock::now();
-    }
-    changed.notify_all();
-    for (auto& t : pool)
-        t.join();
-    AansPassTimes times;
-    times.pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const int64_t w : waits)
         times.lockWait += 1e-9 * static_cast<double>(w);
     for (const double c : cpu)

@@ -87,28 +87,22 @@ inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& mas
 
     // Workers make their profiles, then wait for one release, so that the timed part holds
     // the picks only.
-    std::mutex gate;
-    std::condition_variable changed;
-    int ready = 0;
-    bool released = false;
     std::atomic<size_t> next{0};
     std::vector<int64_t> waits(static_cast<size_t>(threads), 0);
     std::vector<double> cpu(static_cast<size_t>(threads), 0);
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        auto model = copies[static_cast<size_t>(t % copiesWanted)];
-        int64_t* waitNs = options.timeLockWaits ? &waits[static_cast<size_t>(t)] : nullptr;
-        double* cpuSeconds = &cpu[static_cast<size_t>(t)];
-        workers.emplace_back([&, model, waitNs, cpuSeconds] {
+    std::vector<std::shared_ptr<Velmora::VNS_Profile_Base>> profiles(static_cast<size_t>(threads));
+    VnsPickPassTimes times;
+    times.pass = gatedRun(
+        threads,
+        [&](int t) {
             if (options.alive)
                 options.alive(1);
-            std::shared_ptr<Velmora::VNS_Profile_Base> profile = model->profile_VNS_Create(2);
-            {
-                std::unique_lock<std::mutex> lock(gate);
-                ++ready;
-                changed.notify_all();
-                changed.wait(lock, [&] { return released; });
-            }
+            profiles[static_cast<size_t>(t)] = copies[static_cast<size_t>(t % copiesWanted)]->profile_VNS_Create(2);
+        },
+        [&](int t) {
+            auto& model = *copies[static_cast<size_t>(t % copiesWanted)];
+            const auto profile = profiles[static_cast<size_t>(t)];
+            int64_t* waitNs = options.timeLockWaits ? &waits[static_cast<size_t>(t)] : nullptr;
             const double cpuStart = threadCpuSeconds();
             for (;;) {
                 const size_t first = next.fetch_add(static_cast<size_t>(options.block));
@@ -116,25 +110,13 @@ inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& mas
                     break;
                 const size_t last = std::min(picks.size(), first + static_cast<size_t>(options.block));
                 for (size_t i = first; i < last; ++i)
-                    vnsPick(*model, profile, picks[i], options.accurate, waitNs);
+                    vnsPick(model, profile, picks[i], options.accurate, waitNs);
             }
-            *cpuSeconds = threadCpuSeconds() - cpuStart;
+            cpu[static_cast<size_t>(t)] = threadCpuSeconds() - cpuStart;
             if (options.alive)
                 options.alive(-1);
+            profiles[static_cast<size_t>(t)].reset(); // the profile ends with its worker
         });
-    }
-    Clock::time_point start;
-    {
-        std::unique_lock<std::mutex> lock(gate);
-        changed.wait(lock, [&] { return ready == threads; });
-        released = true;
-        start = Clock::now();
-    }
-    changed.notify_all();
-    for (auto& w : workers)
-        w.join();
-    VnsPickPassTimes times;
-    times.pass = std::chrono::duration<double>(Clock::now() - start).count();
     for (const int64_t w : waits)
         times.lockWait += 1e-9 * static_cast<double>(w);
     for (const double c : cpu)
