@@ -3,6 +3,8 @@
 // The synthetic AANS survey the AANS benchmarks share: a model without a folder on a covered
 // grid, v = 1500 + 0.8 * depth below a flat surface at the top node, and picks on the surface.
 
+#include "../tests/common/ThreadTiming.h"
+
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_Profile.h"
 #include "Shared/Array_Bool_2D.h"
@@ -72,24 +74,13 @@ inline std::vector<AansPick> aansPicks(Velmora::AANS_Model& m, int count, double
     return picks;
 }
 
-// Takes the copy's lock; with a wait counter, adds the nanoseconds spent waiting for it.
-inline std::unique_lock<std::recursive_mutex> aansLockCopy(Velmora::AANS_Model& m, int64_t* waitNs)
-{
-    if (!waitNs)
-        return std::unique_lock<std::recursive_mutex>(m.m_mutex);
-    const auto start = std::chrono::steady_clock::now();
-    std::unique_lock<std::recursive_mutex> lock(m.m_mutex);
-    *waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-    return lock;
-}
-
 // One pick of the job's pick pass: the fill and the sums under the copy's lock (which they
 // take themselves; taken here first so that the wait can be timed), firing and tracing outside.
 inline void aansPick(Velmora::AANS_Model& m, Velmora::AANS_Profile& p, const std::shared_ptr<Velmora::AANS_Profile>& ptr,
                      const AansPick& k, double weightOffset, int64_t* waitNs = nullptr)
 {
     {
-        auto lock = aansLockCopy(m, waitNs);
+        auto lock = QuandorTest::lockTimed(m.m_mutex, waitNs);
         m.profile_populate(ptr, k.sx, k.sy, k.rx, k.ry, false, false);
     }
     if (!p.Valid || p.NumColumnsUsed < 4)
@@ -97,7 +88,7 @@ inline void aansPick(Velmora::AANS_Model& m, Velmora::AANS_Profile& p, const std
     p.setShot_fast(995);
     if (!p.setReceiver_Z(995))
         return;
-    auto lock = aansLockCopy(m, waitNs);
+    auto lock = QuandorTest::lockTimed(m.m_mutex, waitNs);
     const float w = m.profile_addSums(ptr, k.observed, 1000, weightOffset, false, true, false);
     m.analysis_AddError(p.ReceiverTime - k.observed, w);
 }
@@ -108,13 +99,6 @@ struct AansPassTimes {
     double cpu = 0;      // processor time of the workers on their picks, summed
 };
 
-inline double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // The pick pass on `threads` threads spread over the copies, each thread with its own profile,
 // blocks of 64 picks from a shared counter; the workers wait at a gate until all have started.
 inline AansPassTimes aansPickPass(std::vector<std::shared_ptr<Velmora::AANS_Model>>& copies,
@@ -122,43 +106,22 @@ inline AansPassTimes aansPickPass(std::vector<std::shared_ptr<Velmora::AANS_Mode
                                   const std::vector<AansPick>& picks, int threads, double weightOffset,
                                   bool timeLockWaits)
 {
-    std::mutex gate;
-    std::condition_variable changed;
-    int ready = 0;
-    bool released = false;
     std::atomic<size_t> next{0};
     std::vector<int64_t> waits(static_cast<size_t>(threads), 0);
     std::vector<double> cpu(static_cast<size_t>(threads), 0);
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
+    AansPassTimes times;
+    times.pass = QuandorTest::gatedRun(
+        threads, [](int) {},
+        [&](int t) {
             Velmora::AANS_Model& m = *copies[static_cast<size_t>(t) % copies.size()];
             const auto& profile = profiles[static_cast<size_t>(t)];
             int64_t* waitNs = timeLockWaits ? &waits[static_cast<size_t>(t)] : nullptr;
-            {
-                std::unique_lock<std::mutex> lock(gate);
-                ++ready;
-                changed.notify_all();
-                changed.wait(lock, [&] { return released; });
-            }
-            const double cpuStart = threadCpuSeconds();
+            const double cpuStart = QuandorTest::threadCpuSeconds();
             for (size_t b = next.fetch_add(64); b < picks.size(); b = next.fetch_add(64))
                 for (size_t n = b; n < std::min(b + 64, picks.size()); ++n)
                     aansPick(m, *profile, profile, picks[n], weightOffset, waitNs);
-            cpu[static_cast<size_t>(t)] = threadCpuSeconds() - cpuStart;
+            cpu[static_cast<size_t>(t)] = QuandorTest::threadCpuSeconds() - cpuStart;
         });
-    std::chrono::steady_clock::time_point start;
-    {
-        std::unique_lock<std::mutex> lock(gate);
-        changed.wait(lock, [&] { return ready == threads; });
-        released = true;
-        start = std::chrono::steady_clock::now();
-    }
-    changed.notify_all();
-    for (auto& t : pool)
-        t.join();
-    AansPassTimes times;
-    times.pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const int64_t w : waits)
         times.lockWait += 1e-9 * static_cast<double>(w);
     for (const double c : cpu)

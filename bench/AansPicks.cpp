@@ -44,8 +44,7 @@ Setup& setup()
     return s;
 }
 
-double g_oneThread = 0;    // T(1) of this run
-double g_oneThreadCpu = 0; // its processor time
+OneThreadReference g_oneThread;
 
 void BM_AansPicks(benchmark::State& state)
 {
@@ -75,17 +74,7 @@ void BM_AansPicks(benchmark::State& state)
         }
         state.SetIterationTime(median(pass));
     }
-    const double t = median(pass);
-    if (threads == 1) {
-        g_oneThread = t;
-        g_oneThreadCpu = median(cpu);
-    }
-    state.counters["picks_per_s"] = static_cast<double>(setup().picks.size()) / t;
-    if (g_oneThread > 0)
-        state.counters["E"] = g_oneThread / (threads * t);
-    // The same with the workers' processor time: the loss that is not the machine's other load.
-    if (g_oneThreadCpu > 0)
-        state.counters["E_cpu"] = g_oneThreadCpu / median(cpu);
+    passFigures(state, g_oneThread, threads, setup().picks.size(), pass, cpu);
     state.counters["lock_wait_share"] = median(share);
     state.counters["load1"] = load;
 }
@@ -123,9 +112,7 @@ void BM_AansPickAllocations(benchmark::State& state)
             aansPick(*copy, *profile, profile, k, 75);
         counted = QuandorTest::allocationCountStop();
     }
-    state.counters["allocs_per_pick"] = static_cast<double>(counted.count) / static_cast<double>(picks.size());
-    state.counters["allocs_above_1KB"] = static_cast<double>(counted.large);
-    state.counters["largest_bytes"] = static_cast<double>(counted.largest);
+    allocationFigures(state, counted, picks.size());
 }
 
 // One thread, 300 picks all at one offset on a model of `levels` levels of 10, against 300 picks
@@ -170,18 +157,10 @@ void BM_AansPickGrowth(benchmark::State& state)
     GrowthCase large = growthCase(offset, levels);
     GrowthCase small = byLevels ? growthCase(offset, levels / 2) : growthCase(offset / 2, levels);
     const double load = load1();
-    std::vector<double> a, b;
-    for (auto _ : state) {
-        for (int run = 0; run < 7; ++run) {
-            a.push_back(perPick(large));
-            b.push_back(perPick(small));
-        }
-        state.SetIterationTime(median(a) * static_cast<double>(large.picks.size()));
-    }
-    state.counters["us_per_pick"] = 1e6 * median(a);
-    state.counters["us_per_pick_half"] = 1e6 * median(b);
+    const double ratio = alternatingPerPick(state, large.picks.size(), [&] { return perPick(large); },
+                                            [&] { return perPick(small); });
     state.counters["columns_used"] = large.profile->NumColumnsUsed;
-    state.counters[byLevels ? "ratio_to_half_levels" : "ratio_to_half_offset"] = median(a) / median(b);
+    state.counters[byLevels ? "ratio_to_half_levels" : "ratio_to_half_offset"] = ratio;
     state.counters["load1"] = load;
 }
 

@@ -3,6 +3,7 @@
 // Inputs the signal benchmarks share, so that every program times the same data, and the
 // start of the peer scripts they compare against.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,34 @@ inline std::vector<float> randomValues(size_t n, unsigned seed)
         x = u(gen);
     return v;
 }
+
+// Standard output off for the life of the object, for library steps that print their progress.
+class QuietStdout {
+public:
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            close(null);
+        }
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        if (m_saved >= 0) {
+            dup2(m_saved, STDOUT_FILENO);
+            close(m_saved);
+        }
+    }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+    int m_saved = -1;
+};
 
 // Runs args[0] with the other arguments, without a shell, and puts what it printed in out. False
 // when it cannot be started (said on stderr as "<who>: cannot start <program>") or no pipe is had.

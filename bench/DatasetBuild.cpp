@@ -16,6 +16,7 @@
 #include "Shared/Buffer.h"
 #include "Shared/CrudeRayCoverage.h"
 
+#include "../tests/common/ShotLineGather.h"
 #include "BenchFiles.h"
 #include "BenchSupport.h"
 
@@ -58,28 +59,13 @@ void fillSamples(std::vector<float>& samples, int s, int t)
 // Shot s on line 1 at x = 25 s; stations of line 2 every 12.5 m.
 std::shared_ptr<Gather> makeShot(int s)
 {
-    auto g = Gather::instance();
-    auto& d = *g->m_dictionary;
-    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
-    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
-    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+    QuandorTest::ShotLineGather g;
     std::vector<float> samples(kSamples);
     for (int t = 0; t < kTraces; ++t) {
-        auto trace = g->appendTrace();
-        trace->putHeader_Double(sl, 1);
-        trace->putHeader_Double(sp, 1000 + s);
-        trace->putHeader_Double(sx, 25.0 * s);
-        trace->putHeader_Double(sy, 100);
-        trace->putHeader_Double(rl, 2);
-        trace->putHeader_Double(rp, 1 + t);
-        trace->putHeader_Double(rx, 12.5 * t);
-        trace->putHeader_Double(ry, 0);
         fillSamples(samples, s, t);
-        trace->insertArray(samples.size(), samples.data(), true);
-        trace->m_sampleInterval = 1;
+        g.add(1000 + s, 25.0 * s, 100, 1 + t, 12.5 * t, 0, samples.data(), samples.size(), 1);
     }
-    return g;
+    return g.gather();
 }
 
 double seconds(Clock::time_point start)

@@ -17,6 +17,8 @@
 #include "Shared/Table.h"
 #include "Shared/TableFileManager.h"
 
+#include "../tests/common/ShotLineGather.h"
+#include "../tests/core/ProgramLogic/MergeTables.h"
 #include "BenchFiles.h"
 #include "BenchSupport.h"
 
@@ -56,29 +58,14 @@ int64_t readCalls()
 // Dataset d's part of shot s: channels d, d + 3, ... of line 2.
 std::shared_ptr<Gather> shotPart(int s, int d)
 {
-    auto g = Gather::instance();
-    auto& dict = *g->m_dictionary;
-    const int32_t sl = dict.index("Shot", "LineNumber", 6), sp = dict.index("Shot", "PointNumber", 6);
-    const int32_t sx = dict.index("Shot", "Easting", 6), sy = dict.index("Shot", "Northing", 6);
-    const int32_t rl = dict.index("Station", "LineNumber", 6), rp = dict.index("Station", "PointNumber", 6);
-    const int32_t rx = dict.index("Station", "Easting", 6), ry = dict.index("Station", "Northing", 6);
+    QuandorTest::ShotLineGather g;
     std::vector<float> samples(kSamples);
     for (int c = d; c < kTraces; c += kDatasets) {
-        auto t = g->appendTrace();
-        t->putHeader_Double(sl, 1);
-        t->putHeader_Double(sp, 1 + s);
-        t->putHeader_Double(sx, 250.0 * s);
-        t->putHeader_Double(sy, 0);
-        t->putHeader_Double(rl, 2);
-        t->putHeader_Double(rp, 1 + c);
-        t->putHeader_Double(rx, 5.0 * c);
-        t->putHeader_Double(ry, 100);
         for (int k = 0; k < kSamples; ++k)
             samples[size_t(k)] = float(std::sin(0.01 * k * (1 + (c % 16))) * (100.0 + c % 16));
-        t->insertArray(samples.size(), samples.data(), true);
-        t->m_sampleInterval = 2;
+        g.add(1 + s, 250.0 * s, 0, 1 + c, 5.0 * c, 100, samples.data(), samples.size(), 2);
     }
-    return g;
+    return g.gather();
 }
 
 struct Fixture {
@@ -104,19 +91,7 @@ struct Fixture {
             b.finish();
         }
         // The merge as the builder leaves it: tables, description and one connection file per dataset.
-        auto shots = Table::instance("Shot"), stations = Table::instance("Station");
-        for (const auto& ds : datasets) {
-            Program_Connection_Table::instance(shots, files.table_read(ds + "/shot.bin"), 0);
-            Program_Connection_Table::instance(stations, files.table_read(ds + "/station.bin"), 0);
-        }
-        for (const auto& t : {shots, stations}) {
-            t->column_clearint("Killed", 0);
-            t->column_clearint("Polarity", 1);
-        }
-        std::filesystem::create_directories(project + "/Merges/M");
-        const std::string path = DPM::merge_path(project, "M");
-        TableFileManager::instance(path + "/ShotTable", "Shot")->table_save(shots);
-        TableFileManager::instance(path + "/StationTable", "Station")->table_save(stations);
+        const std::string path = QuandorTest::writeMergeTables(project, "M", datasets);
         auto description = DataStore::instance();
         description->value_put("DatasetMethod", "DatasetMethod_Seismic");
         files.dataStore_save(path + "/Description.file", description);

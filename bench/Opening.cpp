@@ -2,6 +2,7 @@
 // connections load side by side, one thread each, so the opening time should stay close to that
 // of one dataset while there are cores for them.
 
+#include "../tests/common/ShotLineGather.h"
 #include "BenchFiles.h"
 
 #include "Gather/Gather.h"
@@ -34,27 +35,12 @@ constexpr int kMaxDatasets = 16;
 // Shot s on line 1 at point s, recorded by the ten stations of line 2 from point s on.
 std::shared_ptr<Gather> shotGather(int s)
 {
-    auto g = Gather::instance();
-    auto& d = *g->m_dictionary;
-    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
-    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
-    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+    QuandorTest::ShotLineGather g;
     for (int i = 0; i < kTracesPerShot; ++i) {
-        auto t = g->appendTrace();
-        t->putHeader_Double(sl, 1);
-        t->putHeader_Double(sp, s);
-        t->putHeader_Double(sx, 25.0 * s);
-        t->putHeader_Double(sy, 0);
-        t->putHeader_Double(rl, 2);
-        t->putHeader_Double(rp, s + i);
-        t->putHeader_Double(rx, 25.0 * (s + i));
-        t->putHeader_Double(ry, 100);
         float samples[4] = {1, -1, 0.5f, float(i)};
-        t->insertArray(4, samples, true);
-        t->m_sampleInterval = 2;
+        g.add(s, 25.0 * s, 0, s + i, 25.0 * (s + i), 100, samples, 4, 2);
     }
-    return g;
+    return g.gather();
 }
 
 std::string mergeName(int n)

@@ -30,39 +30,13 @@
 #include <vector>
 
 using namespace Velmora;
+using namespace QuandorBench;
 
 namespace {
 
 constexpr int kN1 = 200, kN2 = 200, kN3 = 100;
 constexpr double kFraction = 0.7;
 constexpr int kR1 = 300, kR2 = 300, kR3 = 200;
-
-// While it lives, what the library prints (per-slice and timer lines) goes to /dev/null, so
-// that the benchmark's own table stays readable.
-class QuietStdout {
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            close(null);
-        }
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        if (m_saved >= 0) {
-            dup2(m_saved, STDOUT_FILENO);
-            close(m_saved);
-        }
-    }
-
-private:
-    int m_saved = -1;
-};
 
 std::shared_ptr<Partial3D_Float> randomVolume(int n1, int n2, int n3, double fraction, unsigned seed)
 {

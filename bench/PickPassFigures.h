@@ -4,6 +4,7 @@
 // each figure, and the peer script of the column schemes (its input goes to the benchmark
 // folder of BenchFiles.h).
 
+#include "../tests/common/CountingAllocator.h"
 #include "BenchFiles.h"
 #include "BenchSupport.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +33,58 @@ inline double load1()
 {
     double load[1] = {0};
     return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// T(1) and CPU(1) of the one-thread run of this program, the reference of the efficiencies.
+struct OneThreadReference {
+    double seconds = 0;
+    double cpu = 0;
+};
+
+// The figures of a pass over `picks` picks on `threads` threads from its timed passes and their
+// processor times: picks per second, E(N) = T(1) / (N · T(N)) and E_cpu = CPU(1) / CPU(N); a
+// one-thread run becomes the reference.
+inline void passFigures(benchmark::State& state, OneThreadReference& one, int threads, size_t picks,
+                        const std::vector<double>& pass, const std::vector<double>& cpu)
+{
+    const double t = median(pass);
+    if (threads == 1) {
+        one.seconds = t;
+        one.cpu = median(cpu);
+    }
+    state.counters["picks_per_s"] = static_cast<double>(picks) / t;
+    if (one.seconds > 0)
+        state.counters["E"] = one.seconds / (threads * t);
+    // The same with the workers' processor time: the loss that is not the machine's other load.
+    if (one.cpu > 0)
+        state.counters["E_cpu"] = one.cpu / median(cpu);
+}
+
+// Allocations per pick, those above 1 KB and the largest, from the counting allocator.
+inline void allocationFigures(benchmark::State& state, const QuandorTest::AllocationCount& counted, size_t picks)
+{
+    state.counters["allocs_per_pick"] = static_cast<double>(counted.count) / static_cast<double>(picks);
+    state.counters["allocs_above_1KB"] = static_cast<double>(counted.large);
+    state.counters["largest_bytes"] = static_cast<double>(counted.largest);
+}
+
+// Seconds per pick of two pick sets run in alternating passes, seven of each, so that a change
+// in the machine's load meets both; the iteration time is the first set's pass. Sets
+// us_per_pick and us_per_pick_half and gives the ratio of the medians.
+inline double alternatingPerPick(benchmark::State& state, size_t firstPicks, const std::function<double()>& first,
+                                 const std::function<double()>& second)
+{
+    std::vector<double> a, b;
+    for (auto _ : state) {
+        for (int run = 0; run < 7; ++run) {
+            a.push_back(first());
+            b.push_back(second());
+        }
+        state.SetIterationTime(median(a) * static_cast<double>(firstPicks));
+    }
+    state.counters["us_per_pick"] = 1e6 * median(a);
+    state.counters["us_per_pick_half"] = 1e6 * median(b);
+    return median(a) / median(b);
 }
 
 // scikit-fmm's travel_time on a slowness section in `file` (bench/fmm_peer.py): best seconds of

@@ -35,25 +35,6 @@ using namespace QuandorBench;
 
 namespace {
 
-// Standard output is the benchmark's own; the stores' progress lines go to a null file.
-struct QuietStdout {
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        m_saved = ::dup(1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        ::dup2(m_saved, 1);
-        ::close(m_saved);
-    }
-    int m_saved = -1;
-};
-
 double peakResidentMB()
 {
     rusage usage{};

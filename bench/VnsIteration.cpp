@@ -17,6 +17,9 @@
 #include "VNS/Tools_VNS.h"
 #include "VNS/VNS_Profile_Base.h"
 
+#include "BenchSupport.h"
+#include "VnsCommon.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -37,6 +40,7 @@
 #include <vector>
 
 using namespace Velmora;
+using namespace QuandorBench;
 
 namespace {
 
@@ -45,65 +49,10 @@ constexpr double kSpacing = 25;
 constexpr int kLevels = 40;
 constexpr int kThreads = 15;
 
-// Standard output off while the model is built and the operations print their progress.
-class Quiet {
-public:
-    Quiet()
-    {
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~Quiet()
-    {
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-    }
-
-private:
-    int m_saved = -1;
-};
-
-std::shared_ptr<Table> flat(const std::string& name)
-{
-    auto t = Table::instance(name, 4);
-    const auto id = t->column_index(name + "ID", 3);
-    const auto e = t->column_index("Easting", 6);
-    const auto n = t->column_index("Northing", 6);
-    const auto z = t->column_index("Elevation", 6);
-    const double at[4][2] = {{100, 100}, {7300, 100}, {100, 7300}, {7300, 7300}};
-    for (size_t r = 0; r < 4; ++r) {
-        t->putInt64(r, id, static_cast<int64_t>(r));
-        t->putDouble(r, e, at[r][0]);
-        t->putDouble(r, n, at[r][1]);
-        t->putDouble(r, z, 0);
-    }
-    return t;
-}
-
 std::shared_ptr<TomoVNS> makeModel()
 {
-    Quiet quiet;
-    auto grid = std::make_shared<ModelGrid>();
-    grid->set(0, 0, kSpacing, 0, kNodes, kNodes);
-    auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
-    for (int i = 0; i < kNodes; ++i)
-        for (int j = 0; j < kNodes; ++j)
-            cover->put(i, j, true);
-    auto depths = Array_Float_1D::instance(kLevels);
-    depths->confirm_length(kLevels);
-    for (int k = 0; k < kLevels; ++k)
-        depths->put(static_cast<uint64_t>(k), 25.0f * static_cast<float>(k));
-    auto m = std::make_shared<TomoVNS>("", "Bench", flat("Shot"), flat("Station"), grid, depths);
-    auto s = m->threeD_Get("Slowness");
-    auto z = m->threeD_Get("NodeZ");
-    for (int i = 0; i < kNodes; ++i)
-        for (int j = 0; j < kNodes; ++j)
-            for (int k = 0; k < kLevels; ++k)
-                s->put(i, j, k, static_cast<float>(1000.0 / (1000.0 + (z->get(i, j, 0) - z->get(i, j, k)))));
+    QuietStdout quiet;
+    auto m = vnsLinearModel(kNodes, kSpacing, kLevels);
     // The job's selection of poorly constrained areas: a band of nodes.
     auto selection = m->grid_get("InterpolationLevel");
     for (int i = 0; i < 30; ++i)
@@ -156,7 +105,7 @@ void BM_VnsIteration(benchmark::State& state)
             for (int j = 0; j < kNodes; ++j)
                 std::copy(startSlowness->m_pData[i][j], startSlowness->m_pData[i][j] + kLevels, s->m_pData[i][j]);
         state.ResumeTiming();
-        Quiet quiet;
+        QuietStdout quiet;
         double phase[kPhases] = {};
         auto t = std::chrono::steady_clock::now();
 

@@ -16,6 +16,7 @@
 #include "VNS/TomoVNS.h"
 
 #include "BenchFiles.h"
+#include "VnsCommon.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,14 +105,7 @@ void VnsModelStore(benchmark::State& state)
     auto station = flat("Station");
     std::shared_ptr<TomoVNS> model;
     {
-        auto grid = std::make_shared<ModelGrid>();
-        grid->set(0, 0, 25, 0, n, n);
-        grid->arrayBool2D_get("RayPath_Coverage", false)->clear(true);
-        auto depths = Array_Float_1D::instance(kLevels);
-        depths->confirm_length(kLevels);
-        for (int k = 0; k < kLevels; ++k)
-            depths->put(static_cast<uint64_t>(k), 25.0f * static_cast<float>(k));
-        model = std::make_shared<TomoVNS>(path, "Store", shot, station, grid, depths);
+        model = std::make_shared<TomoVNS>(path, "Store", shot, station, vnsCoveredGrid(n, 25), vnsDepths(kLevels, 25.0f));
         for (int a = 0; a < 8; ++a) {
             auto array = model->threeD_Get(kArrays[a]);
             if (a != 1)

@@ -13,7 +13,9 @@
 
 #include "../tests/common/CountingAllocator.h"
 #include "../tests/core/VNS/VnsPickPass.h"
+#include "../tests/core/VNS/VnsProfileSection.h"
 #include "PickPassFigures.h"
+#include "VnsCommon.h"
 
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_1D.h"
@@ -43,45 +45,9 @@ constexpr int kNodes = 300;
 constexpr double kSpacing = 25;
 constexpr int kLevels = 40;
 
-std::shared_ptr<Table> flat(const std::string& name)
-{
-    auto t = Table::instance(name, 4);
-    const auto id = t->column_index(name + "ID", 3);
-    const auto e = t->column_index("Easting", 6);
-    const auto n = t->column_index("Northing", 6);
-    const auto z = t->column_index("Elevation", 6);
-    const double at[4][2] = {{100, 100}, {7300, 100}, {100, 7300}, {7300, 7300}};
-    for (size_t r = 0; r < 4; ++r) {
-        t->putInt64(r, id, static_cast<int64_t>(r));
-        t->putDouble(r, e, at[r][0]);
-        t->putDouble(r, n, at[r][1]);
-        t->putDouble(r, z, 0);
-    }
-    return t;
-}
-
 std::shared_ptr<TomoVNS> model()
 {
-    static std::shared_ptr<TomoVNS> made;
-    if (made)
-        return made;
-    auto grid = std::make_shared<ModelGrid>();
-    grid->set(0, 0, kSpacing, 0, kNodes, kNodes);
-    auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
-    for (int i = 0; i < kNodes; ++i)
-        for (int j = 0; j < kNodes; ++j)
-            cover->put(i, j, true);
-    auto depths = Array_Float_1D::instance(kLevels);
-    depths->confirm_length(kLevels);
-    for (int k = 0; k < kLevels; ++k)
-        depths->put(static_cast<uint64_t>(k), 25.0f * k);
-    made = std::make_shared<TomoVNS>("", "Bench", flat("Shot"), flat("Station"), grid, depths);
-    auto s = made->threeD_Get("Slowness");
-    auto z = made->threeD_Get("NodeZ");
-    for (int i = 0; i < kNodes; ++i)
-        for (int j = 0; j < kNodes; ++j)
-            for (int k = 0; k < kLevels; ++k)
-                s->put(i, j, k, static_cast<float>(1000.0 / (1000.0 + (z->get(i, j, 0) - z->get(i, j, k)))));
+    static const std::shared_ptr<TomoVNS> made = vnsLinearModel(kNodes, kSpacing, kLevels);
     return made;
 }
 
@@ -110,8 +76,7 @@ const std::vector<VnsPick>& picks()
     return list;
 }
 
-double g_oneThread = 0;    // T(1) of this run
-double g_oneThreadCpu = 0; // its processor time
+OneThreadReference g_oneThread;
 
 void VnsPickPass(benchmark::State& state)
 {
@@ -136,18 +101,8 @@ void VnsPickPass(benchmark::State& state)
         }
         state.SetIterationTime(median(pass));
     }
-    const double t = median(pass);
-    if (threads == 1) {
-        g_oneThread = t;
-        g_oneThreadCpu = median(cpu);
-    }
     state.counters["threads"] = threads;
-    state.counters["picks_per_s"] = static_cast<double>(list.size()) / t;
-    if (g_oneThread > 0)
-        state.counters["E"] = g_oneThread / (threads * t);
-    // The same with the workers' processor time: the loss that is not the machine's other load.
-    if (g_oneThreadCpu > 0)
-        state.counters["E_cpu"] = g_oneThreadCpu / median(cpu);
+    passFigures(state, g_oneThread, threads, list.size(), pass, cpu);
     state.counters["merge_ms"] = 1000 * median(merge);
     state.counters["lock_wait_share"] = median(share);
     state.counters["load1"] = load;
@@ -171,9 +126,7 @@ void VnsPickAllocations(benchmark::State& state)
             vnsPick(*copy, profile, pick, true);
         counted = allocationCountStop();
     }
-    state.counters["allocs_per_pick"] = static_cast<double>(counted.count) / static_cast<double>(list.size());
-    state.counters["allocs_above_1KB"] = static_cast<double>(counted.large);
-    state.counters["largest_bytes"] = static_cast<double>(counted.largest);
+    allocationFigures(state, counted, list.size());
 }
 
 // One thread, 300 picks all at one offset against 300 picks at half that offset: the two sets
@@ -214,17 +167,8 @@ void VnsPickOffset(benchmark::State& state)
     OffsetCase large = offsetCase(offset);
     OffsetCase small = offsetCase(offset / 2);
     const double load = load1();
-    std::vector<double> a, b;
-    for (auto _ : state) {
-        for (int run = 0; run < 7; ++run) {
-            a.push_back(perPick(large));
-            b.push_back(perPick(small));
-        }
-        state.SetIterationTime(median(a) * static_cast<double>(large.picks.size()));
-    }
-    state.counters["us_per_pick"] = 1e6 * median(a);
-    state.counters["us_per_pick_half"] = 1e6 * median(b);
-    state.counters["ratio_to_half_offset"] = median(a) / median(b);
+    state.counters["ratio_to_half_offset"] = alternatingPerPick(
+        state, large.picks.size(), [&] { return perPick(large); }, [&] { return perPick(small); });
     state.counters["load1"] = load;
 }
 
@@ -238,18 +182,10 @@ void VnsFireShotPeer(benchmark::State& state)
     const bool accurate = state.range(2) != 0;
     VNS_Profile_Base p(10, nodes, 2);
     // MaxValidX = floor(length / 10) + 12, so this length gives exactly `columns` columns.
-    p.setEndPoints(0, 0, 10.0 * (columns - 13) + 5, 0, 10);
-    auto z = p.model_get("NodeZ");
-    auto s = p.model_get("Slowness");
-    auto e = p.data("Elevation");
-    for (int c = 0; c <= p.MaxValidX; ++c) {
-        e->m_data[c] = 0;
-        for (int k = 0; k < p.NumNodeZ; ++k) {
-            z->m_data[c][k] = static_cast<float>(-10.0 * k);
-            s->m_data[c][k] = static_cast<float>(1000.0 / (1000.0 + 10.0 * k));
-        }
+    if (!vnsFlatSection(p, 10.0 * (columns - 13) + 5, 10, [](double d) { return static_cast<float>(1000.0 / (1000.0 + d)); })) {
+        state.SkipWithError("the profile refuses the section");
+        return;
     }
-    p.Valid = true;
     p.fireShot(-999999, false, accurate);
     double best = 1e30;
     for (auto _ : state) {

@@ -17,6 +17,9 @@
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 
+#include "BenchSupport.h"
+#include "VnsCommon.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -31,49 +34,11 @@
 #include <tuple>
 
 using namespace Velmora;
+using namespace QuandorBench;
 
 namespace {
 
 constexpr int kNodes = 300;
-
-// Standard output off while the model is built (it prints a progress line per ten columns).
-class Quiet {
-public:
-    Quiet()
-    {
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~Quiet()
-    {
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-    }
-
-private:
-    int m_saved = -1;
-};
-
-std::shared_ptr<Table> flat(const std::string& name)
-{
-    auto t = Table::instance(name, 4);
-    const auto id = t->column_index(name + "ID", 3);
-    const auto e = t->column_index("Easting", 6);
-    const auto n = t->column_index("Northing", 6);
-    const auto z = t->column_index("Elevation", 6);
-    const double at[4][2] = {{100, 100}, {7300, 100}, {100, 7300}, {7300, 7300}};
-    for (size_t r = 0; r < 4; ++r) {
-        t->putInt64(r, id, static_cast<int64_t>(r));
-        t->putDouble(r, e, at[r][0]);
-        t->putDouble(r, n, at[r][1]);
-        t->putDouble(r, z, 0);
-    }
-    return t;
-}
 
 struct Prepared {
     int levels = 0;
@@ -88,18 +53,9 @@ Prepared& prepared(int levels)
     if (p.levels == levels)
         return p;
     p = Prepared{};
-    Quiet quiet;
-    auto grid = std::make_shared<ModelGrid>();
-    grid->set(0, 0, 25, 0, kNodes, kNodes);
-    auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
-    for (int i = 0; i < kNodes; ++i)
-        for (int j = 0; j < kNodes; ++j)
-            cover->put(i, j, true);
-    auto depths = Array_Float_1D::instance(static_cast<uint64_t>(levels));
-    depths->confirm_length(static_cast<uint64_t>(levels));
-    for (int k = 0; k < levels; ++k)
-        depths->put(static_cast<uint64_t>(k), 5.0f * static_cast<float>(k));
-    p.model = std::make_shared<TomoVNS>("", "Bench", flat("Shot"), flat("Station"), grid, depths);
+    QuietStdout quiet;
+    p.model = std::make_shared<TomoVNS>("", "Bench", vnsFlatTable("Shot"), vnsFlatTable("Station"),
+                                        vnsCoveredGrid(kNodes, 25), vnsDepths(levels, 5.0f));
     auto s = p.model->threeD_Get("Slowness");
     auto c = p.model->threeD_Get("Count");
     for (int i = 0; i < kNodes; ++i)

@@ -21,6 +21,7 @@
 
 #include "Capture.h"
 #include "TestSupport.h"
+#include "TwoShotDataset.h"
 
 #include <gtest/gtest.h>
 
@@ -37,32 +38,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Shot s (line 1, point 10 + s, x 100 s) recorded by n stations of line 2 at x 30 i; pick 20 + i.
-std::shared_ptr<Gather> shot(int s, int n)
-{
-    auto g = Gather::instance();
-    auto& d = *g->m_dictionary;
-    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
-    const int32_t sx = d.index("Shot", "Easting", 6);
-    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
-    const int32_t rx = d.index("Station", "Easting", 6);
-    const int32_t pick = d.index("Trace", "Pick_User", 4);
-    for (int i = 0; i < n; ++i) {
-        auto t = g->appendTrace();
-        t->putHeader_Double(sl, 1);
-        t->putHeader_Double(sp, 10 + s);
-        t->putHeader_Double(sx, 100.0 * s);
-        t->putHeader_Double(rl, 2);
-        t->putHeader_Double(rp, 1 + i);
-        t->putHeader_Double(rx, 30.0 * i);
-        t->putHeader_Double(pick, 20 + i);
-        std::vector<float> samples{1, 2, 3, float(4 + i)};
-        t->insertArray(samples.size(), samples.data(), true);
-        t->m_sampleInterval = 2;
-    }
-    return g;
-}
-
 // One dataset of two shots (3 and 4 traces), trace rows 0..6 at offsets 0, 30, 60, 100, 70, 40, 10.
 struct Dataset {
     TempDir dir;
@@ -70,10 +45,7 @@ struct Dataset {
     bool seismic;
     explicit Dataset(bool withSamples, const std::string& order = "Shot") : seismic(withSamples)
     {
-        SeismicDatasetBuilder b(path, order, "Meters", withSamples);
-        b.add_gather(shot(0, 3));
-        b.add_gather(shot(1, 4));
-        b.finish();
+        writeTwoShotDataset(path, order, withSamples, true, true);
     }
     std::shared_ptr<DataStore> store(const std::string& order = "Shot") const
     {

@@ -16,6 +16,7 @@
 
 #include "Capture.h"
 #include "TestSupport.h"
+#include "TwoShotDataset.h"
 
 #include <gtest/gtest.h>
 
@@ -29,32 +30,6 @@ using namespace QuandorTest;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Shot s (line 1, point 10 + s, x 100 s) recorded by n stations of line 2; samples 1..4 per trace.
-std::shared_ptr<Gather> shot(int s, int n)
-{
-    auto g = Gather::instance();
-    auto& d = *g->m_dictionary;
-    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
-    const int32_t sx = d.index("Shot", "Easting", 6);
-    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
-    const int32_t rx = d.index("Station", "Easting", 6);
-    const int32_t pick = d.index("Trace", "Pick_User", 4);
-    for (int i = 0; i < n; ++i) {
-        auto t = g->appendTrace();
-        t->putHeader_Double(sl, 1);
-        t->putHeader_Double(sp, 10 + s);
-        t->putHeader_Double(sx, 100.0 * s);
-        t->putHeader_Double(rl, 2);
-        t->putHeader_Double(rp, 1 + i);
-        t->putHeader_Double(rx, 30.0 * i);
-        t->putHeader_Double(pick, 20 + i);
-        std::vector<float> samples{1, 2, 3, float(4 + i)};
-        t->insertArray(samples.size(), samples.data(), true);
-        t->m_sampleInterval = 2;
-    }
-    return g;
-}
 
 // The merge already holds one shot on another line (ID 5000), so dataset shots map to 5001, ...
 std::shared_ptr<Table> mergeShots()
@@ -73,10 +48,7 @@ struct Dataset {
     std::string path = (dir / "ds").string();
     Dataset()
     {
-        SeismicDatasetBuilder b(path, "Shot", "Meters", true);
-        b.add_gather(shot(0, 3));
-        b.add_gather(shot(1, 4));
-        b.finish();
+        writeTwoShotDataset(path, "Shot", true, true, true);
     }
     std::shared_ptr<DataStore> store(int32_t id, bool withId = true) const
     {
@@ -229,12 +201,7 @@ TEST(PDS_Connection, GathersComeFromTraceRowsAlone)
 {
     TempDir dir;
     const std::string path = (dir / "pds").string();
-    {
-        SeismicDatasetBuilder b(path, "Station", "Meters", false);
-        b.add_gather(shot(0, 3));
-        b.add_gather(shot(1, 4));
-        b.finish();
-    }
+    writeTwoShotDataset(path, "Station", false, true, true);
     auto store = DataStore::instance();
     store->value_put("Path", path);
     store->value_put("Order", "Station");

@@ -29,6 +29,8 @@
 #include "Shared/TableFileManager.h"
 
 #include "Capture.h"
+#include "MergeTables.h"
+#include "ShotLineGather.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,29 +57,13 @@ namespace fs = std::filesystem;
 // given points, station p at (30 p, 50); Pick_User is 20 + p, the last sample 4 + p.
 std::shared_ptr<Gather> shotGather(int s, const std::vector<int>& points)
 {
-    auto g = Gather::instance();
-    auto& d = *g->m_dictionary;
-    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
-    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
-    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
-    const int32_t pick = d.index("Trace", "Pick_User", 4);
+    ShotLineGather g;
+    const int32_t pick = g.dictionary().index("Trace", "Pick_User", 4);
     for (const int p : points) {
-        auto t = g->appendTrace();
-        t->putHeader_Double(sl, 1);
-        t->putHeader_Double(sp, 10 + s);
-        t->putHeader_Double(sx, 100.0 * s);
-        t->putHeader_Double(sy, 0);
-        t->putHeader_Double(rl, 2);
-        t->putHeader_Double(rp, p);
-        t->putHeader_Double(rx, 30.0 * p);
-        t->putHeader_Double(ry, 50);
-        t->putHeader_Double(pick, 20 + p);
         std::vector<float> samples{1, 2, 3, float(4 + p)};
-        t->insertArray(samples.size(), samples.data(), true);
-        t->m_sampleInterval = 2;
+        g.add(10 + s, 100.0 * s, 0, p, 30.0 * p, 50, samples.data(), samples.size(), 2)->putHeader_Double(pick, 20 + p);
     }
-    return g;
+    return g.gather();
 }
 
 struct DatasetSpec {
@@ -112,19 +98,7 @@ struct MergeFixture {
     void write(const std::string& method = "DatasetMethod_Seismic")
     {
         auto& files = QuandorFileSystem::singleton();
-        auto shots = Table::instance("Shot"), stations = Table::instance("Station");
-        for (const auto& ds : datasets) {
-            Program_Connection_Table::instance(shots, files.table_read(ds + "/shot.bin"), 0);
-            Program_Connection_Table::instance(stations, files.table_read(ds + "/station.bin"), 0);
-        }
-        for (const auto& t : {shots, stations}) {
-            t->column_clearint("Killed", 0);
-            t->column_clearint("Polarity", 1);
-        }
-        fs::create_directories(project + "/Merges/M");
-        const std::string path = DPM::merge_path(project, "M");
-        TableFileManager::instance(path + "/ShotTable", "Shot")->table_save(shots);
-        TableFileManager::instance(path + "/StationTable", "Station")->table_save(stations);
+        const std::string path = writeMergeTables(project, "M", datasets);
         auto description = DataStore::instance();
         description->value_put("Time", "Fri Dec 18 03:00:00 2026");
         description->value_put("DatasetMethod", method);

@@ -27,6 +27,7 @@
 #include "Capture.h"
 #include "FileContents.h"
 #include "TestSupport.h"
+#include "TwoShotDataset.h"
 
 #include <gtest/gtest.h>
 
@@ -54,32 +55,6 @@ QuandorFileSystem& qfs()
     return QuandorFileSystem::singleton();
 }
 
-// Shot s (line 1, point 10 + s, x 100 s) recorded by n stations of line 2.
-std::shared_ptr<Gather> shotGather(int s, int n, bool samples)
-{
-    auto g = Gather::instance();
-    auto& d = *g->m_dictionary;
-    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
-    const int32_t sx = d.index("Shot", "Easting", 6);
-    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
-    const int32_t rx = d.index("Station", "Easting", 6);
-    for (int i = 0; i < n; ++i) {
-        auto t = g->appendTrace();
-        t->putHeader_Double(sl, 1);
-        t->putHeader_Double(sp, 10 + s);
-        t->putHeader_Double(sx, 100.0 * s);
-        t->putHeader_Double(rl, 2);
-        t->putHeader_Double(rp, 1 + i);
-        t->putHeader_Double(rx, 30.0 * i);
-        if (samples) {
-            std::vector<float> values{1, 2, 3, float(4 + i)};
-            t->insertArray(values.size(), values.data(), true);
-            t->m_sampleInterval = 2;
-        }
-    }
-    return g;
-}
-
 // A project folder with helpers that lay out merges and datasets the way the builder leaves them.
 struct Project {
     TempDir dir;
@@ -96,12 +71,7 @@ struct Project {
     {
         const std::string path = root + "/Datasets/" + name;
         fs::create_directories(root + "/Datasets");
-        capture([&] {
-            SeismicDatasetBuilder b(path, order, "Meters", seismic);
-            b.add_gather(shotGather(0, 3, seismic));
-            b.add_gather(shotGather(1, 4, seismic));
-            b.finish();
-        });
+        capture([&] { writeTwoShotDataset(path, order, seismic, seismic, false); });
         return path;
     }
 

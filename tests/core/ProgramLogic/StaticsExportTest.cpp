@@ -66,15 +66,6 @@ void modelFolder(const MergeFixture& f, const std::string& kind, const std::stri
     });
 }
 
-std::vector<std::string> lines(const std::string& path)
-{
-    std::vector<std::string> list;
-    std::istringstream in(readFile(path));
-    for (std::string line; std::getline(in, line);)
-        list.push_back(line);
-    return list;
-}
-
 std::string csvOf(const std::shared_ptr<Table>& table, const TempDir& dir)
 {
     const std::string path = (dir / "expected.csv").string();
@@ -124,7 +115,7 @@ TEST(StaticsExport, MergeWithoutModelsGivesSeparatorsAndTheMergeTables)
     EXPECT_EQ(fs::path(folder).parent_path().string(), f.path() + "/StaticsExport");
     EXPECT_TRUE(std::regex_match(stamp, kStamp)) << stamp;
 
-    EXPECT_EQ(lines(folder + "/" + stamp + "_legend.txt"),
+    EXPECT_EQ(fileLines(folder + "/" + stamp + "_legend.txt"),
               std::vector<std::string>({kDT, " ", " ", kAANS, " ", " ", kVNS}));
     EXPECT_EQ(readFile(folder + "/" + stamp + "_shot.csv"), csvOf(f.merge->geometry_Shot(), scratch));
     EXPECT_EQ(readFile(folder + "/" + stamp + "_station.csv"), csvOf(f.merge->geometry_Station(), scratch));
@@ -160,7 +151,7 @@ TEST(StaticsExport, WideTablesNumberEveryStaticsColumnAcrossModels)
                                           " ", " ", kAANS,
                                           " ", "Export column name: V_104", "Model name: Q", "Statics column name: Statics_T",
                                           " ", " ", kVNS};
-    EXPECT_EQ(lines(folder + "/" + stamp + "_legend.txt"), legend);
+    EXPECT_EQ(fileLines(folder + "/" + stamp + "_legend.txt"), legend);
 
     // Values by ID: row r of every model table holds base + r.
     auto shots = f.merge->m_tempShotTable;
@@ -179,11 +170,11 @@ TEST(StaticsExport, WideTablesNumberEveryStaticsColumnAcrossModels)
             EXPECT_FALSE(t->column_exists(absent)) << absent;
 
     // The files are those tables; the merge's own tables are untouched.
-    const std::vector<std::string> header = lines(folder + "/" + stamp + "_shot.csv");
+    const std::vector<std::string> header = fileLines(folder + "/" + stamp + "_shot.csv");
     ASSERT_FALSE(header.empty());
     EXPECT_NE(header[0].find(",V_100,V_101,V_102,V_103,V_104"), std::string::npos) << header[0];
     EXPECT_FALSE(f.merge->geometry_Shot()->column_exists("V_100"));
-    EXPECT_EQ(lines(folder + "/" + stamp + "_station.csv").size(), f.stations.size() + 1);
+    EXPECT_EQ(fileLines(folder + "/" + stamp + "_station.csv").size(), f.stations.size() + 1);
 
     // The same merge and models give the same names again.
     capture([&] { f.merge->statics_BuildExportTables(); });
@@ -211,12 +202,12 @@ TEST(StaticsExport, PerModelFilesHoldTheTenColumns)
         "DelayTime___B___Z___station.csv"};
     EXPECT_EQ(files, expected);
 
-    const auto shot = lines(folder + "/DelayTime___A___Final___shot.csv");
+    const auto shot = fileLines(folder + "/DelayTime___A___Final___shot.csv");
     ASSERT_EQ(shot.size(), f.shots.size() + 1);
     EXPECT_EQ(shot[0], "ShotID,STATICS_Final,LineNumber,PointNumber,PointIndex,Easting,Northing,Elevation,Datum_Final,"
                        "Datum_Intermediate");
     EXPECT_EQ(shot[1].substr(0, shot[1].find(',', shot[1].find(',') + 1)), std::to_string(f.shots[0]) + ",200.000000");
-    const auto station = lines(folder + "/DelayTime___A___Final___station.csv");
+    const auto station = fileLines(folder + "/DelayTime___A___Final___station.csv");
     ASSERT_EQ(station.size(), f.stations.size() + 1) << "one row per model station";
     EXPECT_EQ(station[0].substr(0, station[0].find(',')), "StationID");
     EXPECT_EQ(station.back().substr(0, station.back().find(',')), "999999");

@@ -7,6 +7,7 @@
 #include "Shared/TableFileManager.h"
 
 #include "FileContents.h"
+#include "TestPolygons.h"
 
 #include <gmock/gmock.h>
 
@@ -17,16 +18,6 @@ using namespace QuandorTest;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::shared_ptr<Polygon> square(double x0, double y0, double x1, double y1)
-{
-    auto p = std::make_shared<Polygon>();
-    p->add(x0, y0);
-    p->add(x1, y0);
-    p->add(x1, y1);
-    p->add(x0, y1);
-    return p;
-}
 
 std::vector<int> keys(const std::map<int32_t, int32_t>& map)
 {
@@ -51,7 +42,7 @@ TEST(GeometrySelections, PolygonConditionAndEditableRows)
     auto model = memoryModel();
     setColumn(model->m_shotTable, "V", {5, 4, 5});
     setColumn(model->m_stationTable, "V", {1, 5, 5.0001, 5});
-    const auto left = square(0, 0, 50, 100);
+    const auto left = rectangle(0, 0, 50, 100);
 
     struct Case {
         std::string label;
@@ -323,7 +314,7 @@ TEST(GeometryEdits, PolygonSmoothingRebuildsOneSideFromTheOther)
     auto model = memoryModel();
     setColumn(model->m_shotTable, "S", {500, 100, 100});
     setColumn(model->m_stationTable, "S", {100, 100, 100, 100});
-    model->geomEdit_Smooth("S", square(15, 15, 25, 25), 1, 600);
+    model->geomEdit_Smooth("S", rectangle(15, 15, 25, 25), 1, 600);
     EXPECT_NEAR(cell(model->m_shotTable, "S", 0), 100, 1e-3);
     EXPECT_EQ(column(model->m_shotTable, "S")[1], 100);
     EXPECT_EQ(column(model->m_stationTable, "S"), (std::vector<double>{100, 100, 100, 100}));

@@ -7,6 +7,8 @@
 #include "Shared/Polygon.h"
 #include "Shared/TableFileManager.h"
 
+#include "TestPolygons.h"
+
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -17,16 +19,6 @@ using namespace QuandorTest;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::shared_ptr<Polygon> square(double x0, double y0, double x1, double y1)
-{
-    auto p = std::make_shared<Polygon>();
-    p->add(x0, y0);
-    p->add(x1, y0);
-    p->add(x1, y1);
-    p->add(x0, y1);
-    return p;
-}
 
 void fill(const std::shared_ptr<Array_Float_2D>& g, const std::function<float(int, int)>& f)
 {
@@ -44,7 +36,7 @@ TEST(GridsFromColumns, CreationRulesAndFailures)
     auto kept = Array_Float_2D::instance(10, 10);
     kept->m_data[0][0] = 42;
     model->grid_put("OnlyStation", kept);
-    const auto all = square(-1, -1, 200, 200);
+    const auto all = rectangle(-1, -1, 200, 200);
     const std::vector<std::pair<std::string, std::function<bool()>>> missing = {
         {"range", [&] { return model->grid_CreateFromTables("OnlyStation", -1e9, 1e9); }},
         {"array", [&] { return model->grid_CreateFromTables_array("OnlyStation", -1e9, 1e9) != nullptr; }},
@@ -86,7 +78,7 @@ TEST(GridsFromColumns, CreationRulesAndFailures)
     EXPECT_FLOAT_EQ(model->grid_value("Elevation", 41, 51), 110);
     EXPECT_NE(model->grid_value("Elevation", 81, 81), 130);
 
-    const auto lowerLeft = square(0, 0, 45, 45);
+    const auto lowerLeft = rectangle(0, 0, 45, 45);
     ASSERT_TRUE(model->grid_CreateFromTables_use_inside_polygon("Elevation", lowerLeft));
     for (int i = 0; i < 10; ++i)
         EXPECT_FLOAT_EQ(model->grid_get("Elevation")->get(i, 9), 100);
@@ -174,7 +166,7 @@ TEST(GridsToColumns, CopyStopsBeforeAnyRowAtAMissingValue)
     EXPECT_FALSE(fs::exists(dir / "model" / "ShotTable" / "New_column.bin"));
 
     // The table form writes the editable rows only: inside the lower-left square.
-    model->grid_CopyToTables("G", 0.0f, false, square(0, 0, 45, 45), 1, "", 0, 0, 0);
+    model->grid_CopyToTables("G", 0.0f, false, rectangle(0, 0, 45, 45), 1, "", 0, 0, 0);
     EXPECT_EQ(cell(shots, "G", 0), 22);
     EXPECT_EQ(cell(shots, "G", 2), 0);
 }
@@ -270,7 +262,7 @@ TEST(GridEdits, PercentClipsRangesAndSavedHistory)
     }
 
     fill(v, [](int i, int) { return i < 5 ? 50.0f : 150.0f; });
-    const auto lowerLeft = square(-1, -1, 45, 45);
+    const auto lowerLeft = rectangle(-1, -1, 45, 45);
     model->gridEdit_ClipPercent("V", lowerLeft, 1, 10);
     EXPECT_FLOAT_EQ(v->get(2, 2), 100 / 1.1f);
     EXPECT_FLOAT_EQ(v->get(2, 7), 50);
@@ -293,7 +285,7 @@ TEST(GridEdits, PercentClipsRangesAndSavedHistory)
 
     // Mode 2 with a polygon over the whole grid selects nothing, but records and saves.
     const auto before = v->clone();
-    model->gridEdit_SetConstant("V", square(-50, -50, 500, 500), 2, 1);
+    model->gridEdit_SetConstant("V", rectangle(-50, -50, 500, 500), 2, 1);
     for (int i = 0; i < 10; ++i)
         for (int j = 0; j < 10; ++j)
             ASSERT_EQ(v->m_data[i][j], before->m_data[i][j]);

@@ -76,15 +76,6 @@ std::string describe(const std::string& path)
     return out;
 }
 
-std::vector<std::string> csvLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 } // namespace
 
 TEST(SegyExportNumpz, ShotSortedFileGivesOneArchiveBesideTheInput)
@@ -204,8 +195,8 @@ TEST(SegyExportNumpz, BothOrdersGoToSeparateArchives)
         const auto at = d.find("\nheader_1000 <f8 15x");
         return at == std::string::npos ? -1 : std::stoi(d.substr(at + 20));
     };
-    const auto firstCsv = csvLines((dir / "same.csv").string());
-    const auto secondCsv = csvLines((dir / "same_2.csv").string());
+    const auto firstCsv = QuandorTest::fileLines((dir / "same.csv").string());
+    const auto secondCsv = QuandorTest::fileLines((dir / "same_2.csv").string());
     ASSERT_EQ(static_cast<int>(firstCsv.size()), columns(first)) << first;
     ASSERT_EQ(static_cast<int>(secondCsv.size()), columns(second)) << second;
     EXPECT_EQ(firstCsv.back(), "Station,StationID,int");

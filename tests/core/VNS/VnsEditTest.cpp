@@ -7,6 +7,7 @@
 #include "VNS/TomoVNS.h"
 
 #include "FileContents.h"
+#include "TestPolygons.h"
 #include "VnsLevels.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,6 @@ float at(TomoVNS& m, const std::string& name, int i, int j, int k)
     return m.threeD_Get(name)->m_pData[i][j][k];
 }
 
-std::shared_ptr<Polygon> box(double x0, double y0, double x1, double y1)
-{
-    auto p = std::make_shared<Polygon>();
-    p->add(x0, y0);
-    p->add(x1, y0);
-    p->add(x1, y1);
-    p->add(x0, y1);
-    return p;
-}
-
 // Residuals in both tables: station row 0 gets `first`, every other row `rest`.
 void residuals(TomoVNS& m, double first, double rest)
 {
@@ -52,7 +43,7 @@ void residuals(TomoVNS& m, double first, double rest)
 TEST(VnsPolygonEdit, EditedSideRebuiltFromTheOtherSide)
 {
     auto m = vnsModel("", 12, 10, levelDepths(3));
-    auto inner = box(35, 35, 75, 65); // nodes 4..7 × 4..6
+    auto inner = rectangle(35, 35, 75, 65); // nodes 4..7 × 4..6
     const auto value = [](int i, int j, int) { return i >= 4 && i <= 7 && j >= 4 && j <= 6 ? 7.0f : 2.0f; };
     fillArray(*m, "Slowness", value);
     auto c = capture([&] { Tools_VNS::update_PolygonEdit(m.get(), true, false, inner, "Velocity", 0, 2); });
@@ -87,7 +78,7 @@ TEST(VnsPolygonEdit, EmptyPolygonReversedLevelsAndNoPolygon)
     m->threeD_save();
 
     // A polygon holding no node, inside flag: every covered node is kept, none edited.
-    auto far = box(1000, 1000, 1100, 1100);
+    auto far = rectangle(1000, 1000, 1100, 1100);
     auto c = capture([&] { Tools_VNS::update_PolygonEdit(m.get(), true, false, far, "Slowness", 0, 3); });
     for (int k = 0; k < 4; ++k) {
         EXPECT_TRUE(c.printed("VNS_PolygonEditThread::run  prep count 28 z " + std::to_string(k)));

@@ -5,6 +5,8 @@
 // copies of the master (population and sums take the copy's lock, the column scheme runs
 // outside it on the thread's own profile); the copies' sums are then merged into the master.
 
+#include "../../common/ThreadTiming.h"
+
 #include "Shared/Tools_System.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Profile_Base.h"
@@ -47,25 +49,6 @@ struct VnsPickPassTimes {
     double cpu = 0;
 };
 
-// Processor seconds of the calling thread.
-inline double vnsThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// Takes the copy's lock; with a wait counter, adds the nanoseconds spent waiting for it.
-inline std::unique_lock<std::recursive_mutex> vnsLockCopy(Velmora::TomoVNS& model, int64_t* waitNs)
-{
-    if (!waitNs)
-        return std::unique_lock<std::recursive_mutex>(model.m_mutex);
-    const auto start = std::chrono::steady_clock::now();
-    std::unique_lock<std::recursive_mutex> lock(model.m_mutex);
-    *waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-    return lock;
-}
-
 // One pick of the pass: population and sums under the copy's lock, the column scheme and the
 // ray path outside it on the thread's own profile.
 inline void vnsPick(Velmora::TomoVNS& model, const std::shared_ptr<Velmora::VNS_Profile_Base>& profile,
@@ -73,7 +56,7 @@ inline void vnsPick(Velmora::TomoVNS& model, const std::shared_ptr<Velmora::VNS_
 {
     profile->Valid = false;
     {
-        auto lock = vnsLockCopy(model, waitNs);
+        auto lock = lockTimed(model.m_mutex, waitNs);
         if (!model.profile_VNS_Populate(profile, pick.sx, pick.sy, pick.rx, pick.ry, false, false))
             return;
     }
@@ -83,7 +66,7 @@ inline void vnsPick(Velmora::TomoVNS& model, const std::shared_ptr<Velmora::VNS_
     profile->setReceiver_Z(-999999);
     if (!profile->TimesValid)
         return;
-    auto lock = vnsLockCopy(model, waitNs);
+    auto lock = lockTimed(model.m_mutex, waitNs);
     const float w = model.profile_VNS_AddSums(profile, pick.observed, 50, 2000, 300, false, true, false);
     model.analysis_AddError(profile->ReceiverTime - pick.observed, w);
 }
@@ -104,54 +87,36 @@ inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& mas
 
     // Workers make their profiles, then wait for one release, so that the timed part holds
     // the picks only.
-    std::mutex gate;
-    std::condition_variable changed;
-    int ready = 0;
-    bool released = false;
     std::atomic<size_t> next{0};
     std::vector<int64_t> waits(static_cast<size_t>(threads), 0);
     std::vector<double> cpu(static_cast<size_t>(threads), 0);
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        auto model = copies[static_cast<size_t>(t % copiesWanted)];
-        int64_t* waitNs = options.timeLockWaits ? &waits[static_cast<size_t>(t)] : nullptr;
-        double* cpuSeconds = &cpu[static_cast<size_t>(t)];
-        workers.emplace_back([&, model, waitNs, cpuSeconds] {
+    std::vector<std::shared_ptr<Velmora::VNS_Profile_Base>> profiles(static_cast<size_t>(threads));
+    VnsPickPassTimes times;
+    times.pass = gatedRun(
+        threads,
+        [&](int t) {
             if (options.alive)
                 options.alive(1);
-            std::shared_ptr<Velmora::VNS_Profile_Base> profile = model->profile_VNS_Create(2);
-            {
-                std::unique_lock<std::mutex> lock(gate);
-                ++ready;
-                changed.notify_all();
-                changed.wait(lock, [&] { return released; });
-            }
-            const double cpuStart = vnsThreadCpuSeconds();
+            profiles[static_cast<size_t>(t)] = copies[static_cast<size_t>(t % copiesWanted)]->profile_VNS_Create(2);
+        },
+        [&](int t) {
+            auto& model = *copies[static_cast<size_t>(t % copiesWanted)];
+            const auto profile = profiles[static_cast<size_t>(t)];
+            int64_t* waitNs = options.timeLockWaits ? &waits[static_cast<size_t>(t)] : nullptr;
+            const double cpuStart = threadCpuSeconds();
             for (;;) {
                 const size_t first = next.fetch_add(static_cast<size_t>(options.block));
                 if (first >= picks.size())
                     break;
                 const size_t last = std::min(picks.size(), first + static_cast<size_t>(options.block));
                 for (size_t i = first; i < last; ++i)
-                    vnsPick(*model, profile, picks[i], options.accurate, waitNs);
+                    vnsPick(model, profile, picks[i], options.accurate, waitNs);
             }
-            *cpuSeconds = vnsThreadCpuSeconds() - cpuStart;
+            cpu[static_cast<size_t>(t)] = threadCpuSeconds() - cpuStart;
             if (options.alive)
                 options.alive(-1);
+            profiles[static_cast<size_t>(t)].reset(); // the profile ends with its worker
         });
-    }
-    Clock::time_point start;
-    {
-        std::unique_lock<std::mutex> lock(gate);
-        changed.wait(lock, [&] { return ready == threads; });
-        released = true;
-        start = Clock::now();
-    }
-    changed.notify_all();
-    for (auto& w : workers)
-        w.join();
-    VnsPickPassTimes times;
-    times.pass = std::chrono::duration<double>(Clock::now() - start).count();
     for (const int64_t w : waits)
         times.lockWait += 1e-9 * static_cast<double>(w);
     for (const double c : cpu)

@@ -7,6 +7,7 @@
 #include "Shared/Array_I32_2D.h"
 
 #include "Capture.h"
+#include "VnsProfileSection.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,7 @@ namespace {
 // Flat node rows every 10 below elevation 0 on a profile of the given length, constant slowness.
 void flatProfile(VNS_Profile_Base& p, double length, float slowness)
 {
-    ASSERT_TRUE(p.setEndPoints(0, 0, length, 0, 10));
-    auto z = p.model_get("NodeZ");
-    auto s = p.model_get("Slowness");
-    auto e = p.data("Elevation");
-    for (int c = 0; c <= p.MaxValidX; ++c) {
-        e->m_data[c] = 0;
-        for (int k = 0; k < p.NumNodeZ; ++k) {
-            z->m_data[c][k] = static_cast<float>(-10.0 * k);
-            s->m_data[c][k] = slowness;
-        }
-    }
-    p.Valid = true;
+    ASSERT_TRUE(vnsFlatSection(p, length, 10, [slowness](double) { return slowness; }));
 }
 
 } // namespace

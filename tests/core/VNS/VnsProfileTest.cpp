@@ -7,6 +7,7 @@
 #include "Shared/Array_I32_2D.h"
 
 #include "Capture.h"
+#include "VnsProfileSection.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +19,10 @@ using namespace QuandorTest;
 
 namespace {
 
-// A profile from (0, 0) to (length, 0) over flat node rows every dz below elevation 0, with the
-// slowness a function of depth.
+// The flat section of VnsProfileSection.h, its end points checked.
 void populate(VNS_Profile_Base& p, double length, double dz, const std::function<float(double)>& slowness)
 {
-    ASSERT_TRUE(p.setEndPoints(0, 0, length, 0, 10));
-    auto z = p.model_get("NodeZ");
-    auto s = p.model_get("Slowness");
-    auto e = p.data("Elevation");
-    for (int c = 0; c <= p.MaxValidX; ++c) {
-        e->m_data[c] = 0;
-        for (int k = 0; k < p.NumNodeZ; ++k) {
-            z->m_data[c][k] = static_cast<float>(-dz * k);
-            s->m_data[c][k] = slowness(dz * k);
-        }
-    }
-    p.Valid = true;
+    ASSERT_TRUE(vnsFlatSection(p, length, dz, slowness));
 }
 
 } // namespace
