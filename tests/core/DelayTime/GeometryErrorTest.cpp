@@ -354,3 +354,21 @@ TEST(GeometryError, ModelRunsTheSearchForShotAndStationGathers)
     EXPECT_TRUE(model->geom_computeGeometryError(pointGather("Station", 1530, 0, recs), "Pick_User", math));
     EXPECT_NEAR(math->m_estimatedX, 1500, 0.5);
 }
+
+TEST(GeometryError, LosingPicksInALaterPassKeepsThePreviousEstimate)
+{
+    // Five usable picks at the recorded position 1530; once the estimate reaches 1500 the shot
+    // at 1300 falls below the branch's minimum offset of 225.
+    std::vector<Rec> recs;
+    for (double x : {1300.0, 1000.0, 900.0, 800.0, 2000.0})
+        recs.push_back({x, 0, 40 + 1000 * std::fabs(x - 1500) / 2400});
+    DelayTimeMath math;
+    math.computeGeometryError_NotGridded(pointGather("Station", 1530, 0, recs), branch1(225, 2000), "Station",
+                                         "Pick_User");
+    EXPECT_TRUE(math.m_geomValid);
+    EXPECT_EQ(math.m_geomMessage, "");
+    EXPECT_EQ(math.m_initialCount, 5);
+    EXPECT_EQ(math.m_usedCount, 4);
+    EXPECT_NEAR(math.m_estimatedX, 1500, 1e-6);
+    EXPECT_NEAR(math.m_geomDistance, 30, 1e-6);
+}
