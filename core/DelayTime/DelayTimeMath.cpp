@@ -497,6 +497,232 @@ void DelayTimeMath::solve(const std::shared_ptr<Gather>& gather, const std::shar
         }
 }
 
+// ---- geometry-error search ---------------------------------------------------------------------------
+
+void DelayTimeMath::computeGeometryError_NotGridded(std::shared_ptr<Gather> gather, std::shared_ptr<Branch> branch,
+                                                    std::string plane, std::string pickName)
+{
+    geomSearch(gather, nullptr, false, branch, plane, pickName, false);
+}
+
+void DelayTimeMath::computeGeometryError_Gridded(std::shared_ptr<Gather> gather, std::shared_ptr<DelayTime_Grid> grid,
+                                                 bool anisotropy, std::shared_ptr<Branch> branch, std::string plane,
+                                                 std::string pickName)
+{
+    geomSearch(gather, grid, anisotropy, branch, plane, pickName, true);
+}
+
+int32_t DelayTimeMath::geomSelect(const std::shared_ptr<Gather>& gather, const std::shared_ptr<DelayTime_Grid>& grid,
+                                  bool anisotropy, const std::shared_ptr<Branch>& branch, const std::string& plane,
+                                  int32_t pickSlot, bool gridded, double x, double y,
+                                  std::vector<std::shared_ptr<GeomComputeEntry>>& pool, int32_t& maxB)
+{
+    maxB = 0;
+    if (!branch)
+        return 0;
+    auto& d = *gather->m_dictionary;
+    auto& names = DT_Strings::singleton();
+    const std::string far = plane == "Shot" ? "Station" : "Shot";
+    const int32_t fx = d.index_if_exists(far, "Easting");
+    const int32_t fy = d.index_if_exists(far, "Northing");
+    int32_t corrections[4] = {-1, -1, -1, -1};
+    if (gridded) {
+        corrections[0] = d.index_if_exists("Shot", "Correction_Uphole");
+        corrections[1] = d.index_if_exists("Shot", "Correction_WaterBottom");
+        corrections[2] = d.index_if_exists("Station", "Correction_Uphole");
+        corrections[3] = d.index_if_exists("Station", "Correction_WaterBottom");
+    }
+    // Branch numbers beyond those that have column names cannot carry delays or velocities.
+    const int32_t branchLimit = std::min<int32_t>(Slots, DT_Strings::BranchCount);
+    std::vector<int32_t> farDelay(Slots, -1), ownVelocity(Slots, -1);
+    for (int32_t b = 1; b < branchLimit; ++b) {
+        farDelay[static_cast<size_t>(b)] = d.index_if_exists(far, names.name(0, b));
+        ownVelocity[static_cast<size_t>(b)] = d.index_if_exists(plane, names.name(1, b));
+    }
+    auto read = [](const std::shared_ptr<Trace>& t, int32_t slot) { return slot >= 0 ? t->getHeader_Double(slot) : 0.0; };
+
+    int32_t used = 0;
+    const int count = gather->traceCount();
+    for (int i = 0; i < count; ++i) {
+        auto trace = gather->getTrace(i, false);
+        if (!trace)
+            continue;
+        const double xf = read(trace, fx);
+        const double yf = read(trace, fy);
+        const double dx = x - xf;
+        const double dy = y - yf;
+        const double offset = std::sqrt(dx * dx + dy * dy);
+        const int32_t b = branch->getBranch((x + xf) / 2, (y + yf) / 2, offset);
+        if (b < 1 || b >= branchLimit)
+            continue;
+        double time = trace->getHeader_Double(pickSlot);
+        if (gridded)
+            for (int32_t slot : corrections)
+                time += read(trace, slot);
+        if (!(time >= 10))
+            continue;
+        // A path without a usable velocity or time would turn every misfit into NaN: it is not used.
+        double velocity = 0;
+        if (gridded) {
+            const double t = anisotropy ? grid->time_anisotropy(b, x, y, xf, yf) : grid->time_no_anisotropy(b, x, y, xf, yf);
+            if (t == DelayTime_Grid::NoTime || !(t > 0))
+                continue;
+            velocity = 1000 * offset / t;
+        } else {
+            velocity = read(trace, ownVelocity[static_cast<size_t>(b)]);
+        }
+        if (!(velocity > 0) || !std::isfinite(velocity))
+            continue;
+        GeomComputeEntry& e = *pool[static_cast<size_t>(used++)];
+        e.m_branchNumber = b;
+        e.m_time = time;
+        e.m_x = xf;
+        e.m_y = yf;
+        e.m_dx = dx;
+        e.m_dy = dy;
+        e.m_offset = offset;
+        e.m_azimuth = std::atan2(dy, dx);
+        e.m_trace = trace;
+        e.m_otherDelayTime = read(trace, farDelay[static_cast<size_t>(b)]);
+        e.m_velocity = velocity;
+        e.m_refractorTime = 0;
+        maxB = std::max(maxB, b);
+    }
+    return used;
+}
+
+void DelayTimeMath::geomSearch(const std::shared_ptr<Gather>& gather, const std::shared_ptr<DelayTime_Grid>& grid,
+                               bool anisotropy, const std::shared_ptr<Branch>& branch, const std::string& plane,
+                               const std::string& pickName, bool gridded)
+{
+    m_geomValid = false;
+    m_geomMessage.clear();
+    m_geomDistance = 0;
+    m_geomAzimuth = 0;
+    m_usedCount = 0;
+    if (plane.size() < 2)
+        return;
+    if (gridded && !grid) {
+        m_geomMessage = "Invalid velocity field";
+        return;
+    }
+    if (!gather) {
+        m_geomMessage = "Invalid gather";
+        return;
+    }
+    const int32_t pickSlot = gather->m_dictionary->index_if_exists("Trace", pickName);
+    if (pickSlot < 0) {
+        m_geomMessage = "Pick version not present";
+        return;
+    }
+    const int count = gather->traceCount();
+    while (m_entries.size() < static_cast<size_t>(count) + 1)
+        m_entries.push_back(std::make_shared<GeomComputeEntry>());
+    while (m_initialEntries.size() < static_cast<size_t>(count) + 1)
+        m_initialEntries.push_back(std::make_shared<GeomComputeEntry>());
+    double X = 0, Y = 0;
+    if (count > 0) {
+        auto first = gather->getTrace(0, false);
+        const int32_t sx = gather->m_dictionary->index_if_exists(plane, "Easting");
+        const int32_t sy = gather->m_dictionary->index_if_exists(plane, "Northing");
+        X = sx >= 0 && first ? first->getHeader_Double(sx) : 0;
+        Y = sy >= 0 && first ? first->getHeader_Double(sy) : 0;
+    }
+    m_originalX = m_estimatedX = X;
+    m_originalY = m_estimatedY = Y;
+
+    int32_t maxB = 0;
+    // Misfit of one record for own delay D: how much farther from the far end the pick puts the
+    // trial position.
+    auto misfit = [](const GeomComputeEntry& e, double D) {
+        return (e.m_time - e.m_otherDelayTime - D) * 0.001 * e.m_velocity - e.m_offset;
+    };
+    auto residualDelay = [](const GeomComputeEntry& e) {
+        return e.m_time - 1000 * e.m_offset / e.m_velocity - e.m_otherDelayTime;
+    };
+
+    if (!gridded) {
+        // The misfit vectors at the recorded position, kept for the caller's display.
+        m_initialList.clear();
+        m_initialCount = geomSelect(gather, grid, anisotropy, branch, plane, pickSlot, false, X, Y, m_initialEntries, maxB);
+        for (int32_t b = 1; b <= maxB; ++b) {
+            double sum = 0, n = 0;
+            for (int32_t i = 0; i < m_initialCount; ++i) {
+                const auto& e = *m_initialEntries[static_cast<size_t>(i)];
+                if (e.m_branchNumber == b) {
+                    sum += residualDelay(e);
+                    n += 1;
+                }
+            }
+            const double D = sum / (1e-10 + n);
+            for (int32_t i = 0; i < m_initialCount; ++i) {
+                auto& e = *m_initialEntries[static_cast<size_t>(i)];
+                if (e.m_branchNumber != b)
+                    continue;
+                const double dd = misfit(e, D);
+                e.m_dx = dd * std::cos(e.m_azimuth);
+                e.m_dy = dd * std::sin(e.m_azimuth);
+            }
+        }
+        for (int32_t i = 0; i < m_initialCount; ++i)
+            m_initialList.push_back(m_initialEntries[static_cast<size_t>(i)]);
+    }
+
+    const int passes = gridded ? 10 : 6;
+    const int firstLatePass = gridded ? 6 : 4;
+    for (int k = 0; k < passes; ++k) {
+        const double U = 500.0 / (k + 1);
+        for (int32_t key = 0; key <= 9; ++key)
+            m_geomDelays[key] = 0;
+        m_usedCount = geomSelect(gather, grid, anisotropy, branch, plane, pickSlot, gridded, X, Y, m_entries, maxB);
+        auto release = [this]() {
+            for (auto& e : m_entries)
+                e->m_trace.reset();
+        };
+        if (m_usedCount < 5) {
+            if (k == 0)
+                m_geomMessage = "Not enough picks?";
+            release();
+            return;
+        }
+        const bool late = k >= firstLatePass;
+        double Sx = 0, Sy = 0, Sw = 1e-10;
+        for (int32_t b = 1; b <= maxB; ++b) {
+            double sum = 0, n = 0;
+            for (int32_t i = 0; i < m_usedCount; ++i) {
+                const auto& e = *m_entries[static_cast<size_t>(i)];
+                if (e.m_branchNumber != b)
+                    continue;
+                sum += late ? residualDelay(e) : e.m_otherDelayTime;
+                n += 1;
+            }
+            if (n < 0.5)
+                continue;
+            const double D = late ? sum / n : sum / (1e-10 + n);
+            m_geomDelays[b] = D;
+            for (int32_t i = 0; i < m_usedCount; ++i) {
+                const auto& e = *m_entries[static_cast<size_t>(i)];
+                if (e.m_branchNumber != b)
+                    continue;
+                const double dd = misfit(e, D);
+                const double r = std::fabs(1000 * e.m_offset / e.m_velocity + D + e.m_otherDelayTime - e.m_time);
+                const double w = U / (r + U);
+                Sw += w * w;
+                Sx += std::cos(e.m_azimuth) * dd * w * w;
+                Sy += std::sin(e.m_azimuth) * dd * w * w;
+            }
+        }
+        release();
+        X += Sx / Sw;
+        Y += Sy / Sw;
+        m_estimatedX = X;
+        m_estimatedY = Y;
+        m_geomDistance = std::sqrt((X - m_originalX) * (X - m_originalX) + (Y - m_originalY) * (Y - m_originalY));
+        m_geomAzimuth = std::atan2(Y - m_originalY, X - m_originalX);
+        m_geomValid = true;
+    }
+}
+
 // ---- synthetic picks ---------------------------------------------------------------------------------
 
 int DelayTimeMath::computePickTimes(std::shared_ptr<Gather> gather, const std::string& pickName, double V0,

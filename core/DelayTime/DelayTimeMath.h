@@ -77,6 +77,13 @@ public:
     void computePickTimes(std::shared_ptr<Gather> gather, const std::string& pickName, double V0, double Z1,
                           double V1, double Z2, double V2, double Z3, double V3);
 
+    // ---- geometry-error search of a shot or station position ---------------------------------
+    void computeGeometryError_NotGridded(std::shared_ptr<Gather> gather, std::shared_ptr<Branch> branch,
+                                         std::string plane, std::string pickName);
+    void computeGeometryError_Gridded(std::shared_ptr<Gather> gather, std::shared_ptr<DelayTime_Grid> grid,
+                                      bool anisotropy, std::shared_ptr<Branch> branch, std::string plane,
+                                      std::string pickName);
+
     static constexpr int32_t Slots = 30;
 
     int32_t m_maxBranch = 0;
@@ -96,7 +103,7 @@ public:
     int32_t m_depthColumn = -9999;
     int32_t m_datumIntermediateColumn = -9999;
     int32_t m_datumFinalColumn = -9999;
-    // Geometry-error results: stay at these values until the search is added.
+    // Geometry-error results of the last search.
     bool m_geomValid = false;
     std::string m_geomMessage;
     double m_geomDistance = 0;
@@ -118,6 +125,15 @@ private:
     bool ownPosition(const std::shared_ptr<Gather>& gather, const std::string& pickName, double& x, double& y);
     void solve(const std::shared_ptr<Gather>& gather, const std::shared_ptr<DelayTime_Grid>& grid, bool anisotropy,
                const std::shared_ptr<Branch>& branch, const std::string& pickName, double x, double y);
+    // The geometry-error search shared by both forms; a null grid selects the not-gridded form.
+    void geomSearch(const std::shared_ptr<Gather>& gather, const std::shared_ptr<DelayTime_Grid>& grid,
+                    bool anisotropy, const std::shared_ptr<Branch>& branch, const std::string& plane,
+                    const std::string& pickName, bool gridded);
+    // Selects the usable records for trial position (x, y) into the pool; returns their count.
+    int32_t geomSelect(const std::shared_ptr<Gather>& gather, const std::shared_ptr<DelayTime_Grid>& grid,
+                       bool anisotropy, const std::shared_ptr<Branch>& branch, const std::string& plane,
+                       int32_t pickSlot, bool gridded, double x, double y,
+                       std::vector<std::shared_ptr<GeomComputeEntry>>& pool, int32_t& maxB);
     std::vector<GeomComputeEntry*> m_used;
 };
 

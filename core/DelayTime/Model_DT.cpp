@@ -3,11 +3,13 @@
 #include "DelayTime/Branch.h"
 #include "DelayTime/DT_Strings.h"
 #include "DelayTime/DelayTime_Grid.h"
+#include "DelayTime/DelayTimeMath.h"
 #include "DelayTime/Tools_UpholeCorrection.h"
 #include "DelayTime/Tools_WaterBottomCorrection.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
+#include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
 #include "Refraction/VerticalProfile_Collection.h"
 #include "Refraction/VerticalProfile_Location.h"
@@ -705,6 +707,37 @@ void Model_DT::vertical_profiles_create()
     grid_CreateAllBranchGrids();
     verticalProfile_Create("Current", spacing);
     verticalProfile_Create(date_time_5(), spacing);
+}
+
+} // namespace Velmora
+
+namespace Velmora {
+
+bool Model_DT::geom_computeGeometryError(const std::shared_ptr<Gather>& gather, const std::string& pickName,
+                                         const std::shared_ptr<DelayTimeMath>& math)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!math)
+        return false;
+    math->m_geomValid = false;
+    if (!gather)
+        return false;
+    std::string plane;
+    if (Tools_Gather::confirSameLPI(gather, "Shot", false))
+        plane = "Shot";
+    else if (Tools_Gather::confirSameLPI(gather, "Station", false))
+        plane = "Station";
+    else
+        return false;
+    if (!m_branch || m_branch->maxValidBranch() < 1 || gather->m_dictionary->index_if_exists("Trace", pickName) < 0)
+        return false;
+    gather_compute_corrections(gather, 2, 2);
+    if (velocity_grid_update())
+        math->computeGeometryError_Gridded(gather, velocity_grid(), velocity_grid_update_anis(), m_branch, plane,
+                                           pickName);
+    else
+        math->computeGeometryError_NotGridded(gather, m_branch, plane, pickName);
+    return math->m_geomValid;
 }
 
 } // namespace Velmora

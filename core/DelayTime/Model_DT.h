@@ -11,6 +11,7 @@ namespace Velmora {
 
 class Branch;
 class DelayTime_Grid;
+class DelayTimeMath;
 class Gather;
 class Gather_Iterator;
 class ModelGrid;
@@ -66,6 +67,9 @@ public:
     void gather_compute_corrections(const std::shared_ptr<Gather>& gather, int32_t upholeMethod,
                                     int32_t waterBottomMethod);
     void gather_predicted_branch(const std::shared_ptr<Gather>& gather, const std::string& header);
+    // Searches the true position of a shot or station gather's own point; true when it found one.
+    bool geom_computeGeometryError(const std::shared_ptr<Gather>& gather, const std::string& pickName,
+                                   const std::shared_ptr<DelayTimeMath>& math);
 
     // ---- layers, refractor elevations, weathering velocity, vertical profiles -------------------
     void prepColumns(const std::shared_ptr<Table>& table);
