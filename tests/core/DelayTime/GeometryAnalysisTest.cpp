@@ -10,6 +10,8 @@
 #include "Shared/ModelGrid.h"
 #include "Shared/Table.h"
 
+#include "Capture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -157,7 +159,8 @@ TEST(GeometryAnalysis, MovedStationAndShotAreFound)
     for (const std::string own : {"Station", "Shot"}) {
         SCOPED_TRACE(own);
         auto a = analysis(pointGather(own, 1530, 0, recs), m);
-        a->recompute();
+        // The windows show the results; the analysis itself prints nothing.
+        EXPECT_EQ(QuandorTest::capture([&] { a->recompute(); }).out, "");
         EXPECT_TRUE(a->m_valid);
         EXPECT_EQ(a->m_message, "");
         EXPECT_EQ(a->m_plane, own);
@@ -217,7 +220,7 @@ TEST(GeometryAnalysis, Messages)
         a->m_pickName = c.pickName;
         a->m_shiftX = 5;
         a->m_valid = true;
-        a->recompute();
+        EXPECT_EQ(QuandorTest::capture([&] { a->recompute(); }).out, "");
         EXPECT_FALSE(a->m_valid);
         EXPECT_EQ(a->m_message, c.message);
         EXPECT_DOUBLE_EQ(a->m_shiftX, 0);
