@@ -1,0 +1,104 @@
+// Geometry-error search and the interactive geometry analysis on shot gathers of 500 traces with
+// a branch definition of 50 locations. Surveys are built in memory by the benchmark.
+
+#include "DelayTime/Branch.h"
+#include "DelayTime/BranchLocation.h"
+#include "DelayTime/DelayTimeGeometryAnalysis.h"
+#include "DelayTime/DelayTimeMath.h"
+#include "DelayTime/Model_DT.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Shared/Array_Bool_1D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/Table.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+using namespace Velmora;
+
+namespace {
+
+std::shared_ptr<Branch> branches(int locations)
+{
+    auto b = std::make_shared<Branch>();
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> pos(0, 12500);
+    for (int l = 0; l < locations; ++l) {
+        auto loc = std::make_shared<BranchLocation>(pos(rng), pos(rng));
+        for (int n = 1; n <= 3; ++n) {
+            loc->m_enabled->put(n, true);
+            loc->m_minOffsets->put(static_cast<uint64_t>(n), n == 1 ? 0.0f : 1000.0f * (n - 1) + 1);
+            loc->m_maxOffsets->put(static_cast<uint64_t>(n), 1000.0f * n);
+            loc->m_velocities->put(static_cast<uint64_t>(n), 1500.0f * n);
+            loc->m_delayTimes->put(static_cast<uint64_t>(n), 10.0f * n);
+        }
+        b->m_list.push_back(loc);
+    }
+    return b;
+}
+
+// A shot gather of n traces on a line through the shot, the shot recorded 20 m east of where its
+// picks put it, with the per-refractor headers of three branches.
+std::shared_ptr<Gather> shotGather(int n)
+{
+    auto g = std::make_shared<Gather>();
+    auto& d = *g->m_dictionary;
+    const double sx = 6250, sy = 6250;
+    for (int i = 0; i < n; ++i) {
+        auto t = g->appendTrace();
+        const double rx = sx + (i - n / 2) * 6.0 + 3, ry = sy + 1;
+        for (const char* plane : {"Shot", "Station"}) {
+            t->putHeader_Int64(d.index(plane, "LineNumber", 3), 1);
+            t->putHeader_Int64(d.index(plane, "PointIndex", 3), 1);
+        }
+        t->putHeader_Int64(d.index("Shot", "PointNumber", 3), 1);
+        t->putHeader_Int64(d.index("Station", "PointNumber", 3), i);
+        t->putHeader_Double(d.index("Shot", "Easting", 6), sx + 20);
+        t->putHeader_Double(d.index("Shot", "Northing", 6), sy);
+        t->putHeader_Double(d.index("Shot", "Easting_Initial", 6), sx);
+        t->putHeader_Double(d.index("Shot", "Northing_Initial", 6), sy);
+        t->putHeader_Double(d.index("Station", "Easting", 6), rx);
+        t->putHeader_Double(d.index("Station", "Northing", 6), ry);
+        const double offset = std::hypot(rx - sx, ry - sy);
+        t->putHeader_Double(d.index("Trace", "Pick_User", 6), 20 + 1000 * offset / 1500);
+        for (int b = 1; b <= 3; ++b)
+            for (const char* plane : {"Shot", "Station"}) {
+                t->putHeader_Double(d.index(plane, "DelayTime_" + std::to_string(b), 6), 10.0);
+                t->putHeader_Double(d.index(plane, "Velocity_" + std::to_string(b), 6), 1500.0);
+            }
+    }
+    return g;
+}
+
+void BM_GeometryErrorNotGridded(benchmark::State& state)
+{
+    auto b = branches(50);
+    auto g = shotGather(500);
+    DelayTimeMath math;
+    for (auto _ : state)
+        math.computeGeometryError_NotGridded(g, b, "Shot", "Pick_User");
+    state.counters["valid"] = math.m_geomValid ? 1 : 0;
+    state.counters["gathers/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GeometryErrorNotGridded)->Unit(benchmark::kMillisecond);
+
+void BM_GeometryAnalysisRecompute(benchmark::State& state)
+{
+    DelayTimeGeometryAnalysis a;
+    a.m_model = std::make_shared<Model_DT>(Table::instance("Shot", 0), Table::instance("Station", 0),
+                                           std::make_shared<ModelGrid>(), branches(50));
+    a.m_gather = shotGather(500);
+    for (auto _ : state)
+        a.recompute();
+    state.counters["valid"] = a.m_valid ? 1 : 0;
+    state.counters["shiftX"] = a.m_shiftX;
+    state.counters["gathers/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GeometryAnalysisRecompute)->Unit(benchmark::kMillisecond);
+
+} // namespace
