@@ -9,6 +9,7 @@
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
+#include "Shared/Array_Float_2D.h"
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Array_I32_1D.h"
 #include "Shared/Errors.h"
@@ -782,6 +783,149 @@ void DelayTimeMath::computePickTimes(std::shared_ptr<Gather> gather, const std::
         const double head3 = X / V3 + (hs + hr) * k(V0, V3) + 2 * H1 * k(V1, V3) + 2 * H2 * k(V2, V3);
         t->putHeader_Double(pick, 1000 * earliest(head3, earliest(head2, earliest(head1, direct))));
     }
+}
+
+// ---- first-layer and weathering-velocity edits ------------------------------------------------------
+// The first refractor's delay time fixes only the pair (weathering thickness, weathering velocity):
+// each edit sets one of them and lets the model derive the other, then the deeper elevations.
+
+namespace {
+
+std::string firstRefractorElevation()
+{
+    return DT_Strings::singleton().name(4, 1);
+}
+
+std::string weatheringVelocity()
+{
+    return DT_Strings::singleton().name(1, 0);
+}
+
+// Weathering velocity first, then the elevations, so deeper refractors follow the new first layer.
+void recompute(Model_DT& model)
+{
+    model.model_computeWeatheringVelocity();
+    model.model_computeRefractorElevations();
+}
+
+} // namespace
+
+void DelayTimeMath::setZ1_Hybrid(std::shared_ptr<Model_DT> model, double velocity, double depth, double percent,
+                                 double radius)
+{
+    if (!model_prep(model))
+        return;
+    const std::string z1 = firstRefractorElevation();
+    // A: the surface at the given depth, smoothed.
+    model->geomEdit_Copy("Elevation", z1);
+    model->geomEdit_Shift(z1, -depth);
+    model->geomEdit_Smooth(z1, radius);
+    model->grid_CreateFromTables(z1, -99999, 99999);
+    const auto a = model->grid_get(z1);
+    // B: the elevation a constant weathering velocity gives, smoothed. Creating the grid again
+    // replaces the named grid, so A stays as it was.
+    model->geom_columnInit(weatheringVelocity(), velocity);
+    model->model_computeRefractorElevations();
+    model->geomEdit_Smooth(z1, radius);
+    model->grid_CreateFromTables(z1, -99999, 99999);
+    const auto b = model->grid_get(z1);
+    const auto f = static_cast<float>(percent * 0.01);
+    if (a != b) {
+        const int32_t n1 = std::min(a->m_length1, b->m_length1);
+        const int32_t n2 = std::min(a->m_length2, b->m_length2);
+        for (int32_t i = 0; i < n1; ++i)
+            for (int32_t j = 0; j < n2; ++j)
+                b->put(i, j, (1 - f) * a->get(i, j) + f * b->get(i, j));
+    }
+    model->grid_CopyToTable(z1, 0, model->m_shotTable, true);
+    model->grid_CopyToTable(z1, 0, model->m_stationTable, true);
+    recompute(*model);
+}
+
+void DelayTimeMath::setZ1_Compress(std::shared_ptr<Model_DT> model, double factor)
+{
+    if (!model_prep(model))
+        return;
+    const std::string z1 = firstRefractorElevation();
+    if (!model->geom_columnExists(z1))
+        return;
+    model->geomEdit_CompressRange(z1, factor);
+    recompute(*model);
+}
+
+void DelayTimeMath::setZ1_Shift(std::shared_ptr<Model_DT> model, double amount)
+{
+    if (!model_prep(model))
+        return;
+    const std::string z1 = firstRefractorElevation();
+    if (!model->geom_columnExists(z1))
+        return;
+    model->geomEdit_Shift(z1, amount);
+    recompute(*model);
+}
+
+void DelayTimeMath::setZ1_ConstElevation(std::shared_ptr<Model_DT> model, double elevation, double minFraction,
+                                         double maxFraction)
+{
+    if (!model_prep(model))
+        return;
+    m_weatheringMinFraction = minFraction;
+    m_weatheringMaxFraction = maxFraction;
+    const std::string z1 = firstRefractorElevation();
+    model->geomEdit_SetToConstant(z1, elevation);
+    recompute(*model);
+    model->geomEdit_Smooth(z1, 300);
+    recompute(*model);
+    model->option_bool_set("ModelDirty", false);
+}
+
+void DelayTimeMath::setZ1_SurfaceElevation(std::shared_ptr<Model_DT> model, double depth, double radius,
+                                           double minFraction, double maxFraction)
+{
+    if (!model_prep(model))
+        return;
+    m_weatheringMinFraction = minFraction;
+    m_weatheringMaxFraction = maxFraction;
+    const std::string z1 = firstRefractorElevation();
+    model->geomEdit_Copy("Elevation", z1);
+    model->geomEdit_Shift(z1, -depth);
+    recompute(*model);
+    model->geomEdit_Smooth(z1, radius);
+    recompute(*model);
+    model->option_bool_set("ModelDirty", false);
+}
+
+void DelayTimeMath::setV0_Percent(std::shared_ptr<Model_DT> model, double percent, double radius)
+{
+    if (!model_prep(model)) {
+        std::cout << "DelayTimeMath::setV0_Shortcut (model_prep(dt) == false)" << std::endl;
+        return;
+    }
+    const std::string v0 = weatheringVelocity();
+    const std::string v1 = DT_Strings::singleton().name(1, 1);
+    for (const auto& table : {model->m_shotTable, model->m_stationTable}) {
+        const auto c0 = static_cast<size_t>(table->column_index(v0, kDouble));
+        const auto c1 = static_cast<size_t>(table->column_index(v1, kDouble));
+        for (size_t row = 0; row < table->row_count(); ++row)
+            table->putDouble(row, c0, table->getDouble(row, c1) * 0.01 * percent);
+    }
+    model->model_computeRefractorElevations();
+    model->geomEdit_Smooth(firstRefractorElevation(), radius);
+    recompute(*model);
+    model->option_bool_set("ModelDirty", false);
+}
+
+void DelayTimeMath::setV0_Shortcut(std::shared_ptr<Model_DT> model, double velocity, double radius)
+{
+    if (!model_prep(model)) {
+        std::cout << "DelayTimeMath::setV0_Shortcut (model_prep(dt) == false)" << std::endl;
+        return;
+    }
+    model->geom_columnInit(weatheringVelocity(), velocity);
+    model->model_computeRefractorElevations();
+    model->geomEdit_Smooth(firstRefractorElevation(), radius);
+    recompute(*model);
+    model->option_bool_set("ModelDirty", false);
 }
 
 } // namespace Velmora

@@ -84,6 +84,21 @@ public:
                                       bool anisotropy, std::shared_ptr<Branch> branch, std::string plane,
                                       std::string pickName);
 
+    // ---- first-layer and weathering-velocity edits ---------------------------------------------
+    // Each sets the first refractor elevation or the weathering velocity of every shot and station
+    // row, then lets the model derive the other and the deeper elevations. A model that fails
+    // model_prep is left unchanged.
+    void setZ1_Hybrid(std::shared_ptr<Model_DT> model, double velocity, double depth, double percent,
+                      double radius);
+    void setZ1_Compress(std::shared_ptr<Model_DT> model, double factor);
+    void setZ1_Shift(std::shared_ptr<Model_DT> model, double amount);
+    void setZ1_ConstElevation(std::shared_ptr<Model_DT> model, double elevation, double minFraction,
+                              double maxFraction);
+    void setZ1_SurfaceElevation(std::shared_ptr<Model_DT> model, double depth, double radius, double minFraction,
+                                double maxFraction);
+    void setV0_Percent(std::shared_ptr<Model_DT> model, double percent, double radius);
+    void setV0_Shortcut(std::shared_ptr<Model_DT> model, double velocity, double radius);
+
     static constexpr int32_t Slots = 30;
 
     int32_t m_maxBranch = 0;
