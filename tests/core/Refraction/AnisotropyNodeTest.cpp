@@ -1,4 +1,5 @@
 #include "Refraction/AnisotropyNode.h"
+#include "Refraction/AnisotropyNode_Layer.h"
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Double_1D.h"
 
@@ -218,6 +219,42 @@ TEST(AnisotropyNode, TimesAlongAndAcrossTheFastDirection)
     EXPECT_EQ(node.m_timeIsotropic, AnisotropyNode::NoTime);
     EXPECT_EQ(node.m_timeAnisotropic, AnisotropyNode::NoTime);
     EXPECT_TRUE(std::isfinite(node.m_timeAnisotropic));
+}
+
+TEST(AnisotropyNode, ObservationsFoldIntoTwoDegreeBins)
+{
+    struct Case {
+        double azimuth;
+        int32_t bin;
+    };
+    // 0.1 · 90 / 3.1415926 + 0.5 = 3.36; 3.14159 lies just below the folding constant.
+    const std::vector<Case> cases = {
+        {0.1, 3}, {0.1 + kPi, 3}, {0.1 - kPi, 3}, {0.1 + 4 * kPi, 3}, {3.14159, 89}, {kPi, 89},
+        {0.0, 0}, {-0.01, 89}, {1.0 * kPi / 180.0, 1}, {0.99 * kPi / 180.0, 0}, {kPi / 2, 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.azimuth);
+        AnisotropyNode_Layer layer(nullptr, 0, 50.0);
+        layer.update_add_pass_1(0.0, 0.0, c.azimuth, 1.02, 0.5);
+        auto node = layer.node_index(0, 0);
+        ASSERT_EQ(layer.m_nodes.size(), 1u);
+        for (int32_t k = 0; k < 90; ++k) {
+            EXPECT_EQ(node->m_binUsed->get(k), k == c.bin) << k;
+            EXPECT_DOUBLE_EQ(node->m_binWeights->get(k), k == c.bin ? 0.5 : 0.0) << k;
+            EXPECT_DOUBLE_EQ(node->m_binSums->get(k), k == c.bin ? 0.51 : 0.0) << k;
+        }
+    }
+}
+
+TEST(AnisotropyNode, ObservationWeightsAreRaisedToOneHundredth)
+{
+    AnisotropyNode_Layer layer(nullptr, 0, 50.0);
+    layer.update_add_pass_1(0.0, 0.0, 0.1, 2.0, 0.0);
+    layer.update_add_pass_1(0.0, 0.0, 0.1, 2.0, -5.0);
+    auto node = layer.node_index(0, 0);
+    EXPECT_DOUBLE_EQ(node->m_binWeights->get(3), 0.02);
+    EXPECT_DOUBLE_EQ(node->m_binSums->get(3), 0.04);
+    EXPECT_TRUE(node->m_binUsed->get(3));
 }
 
 } // namespace
