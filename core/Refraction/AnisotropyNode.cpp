@@ -7,6 +7,27 @@
 
 namespace Velmora {
 
+namespace {
+
+// cos 2(φ_i − k·π/90) for every candidate azimuth i and bin k, by the same expression the search
+// would evaluate, so a fit from the table is bit for bit the fit from the direct formula. Built once
+// (thread-safe static initialisation) and shared by every node.
+const std::vector<double>& cosineTable()
+{
+    static const std::vector<double> table = [] {
+        std::vector<double> t(static_cast<size_t>(AnisotropyNode::BinCount) * AnisotropyNode::BinCount);
+        for (int32_t i = 0; i < AnisotropyNode::BinCount; ++i) {
+            const double phi = i * AnisotropyNode::Pi / 90.0;
+            for (int32_t k = 0; k < AnisotropyNode::BinCount; ++k)
+                t[static_cast<size_t>(i) * AnisotropyNode::BinCount + k] = std::cos(2.0 * (phi - k * AnisotropyNode::Pi / 90.0));
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
 AnisotropyNode::AnisotropyNode()
     : m_binSums(Array_Double_1D::instance(BinCount))
     , m_binWeights(Array_Double_1D::instance(BinCount))
@@ -49,14 +70,12 @@ void AnisotropyNode::update_finish(double maximumPercent)
     const size_t n = m_usedBins.size();
     std::vector<double> average(n);
     std::vector<double> weight(n);
-    std::vector<double> binAzimuth(n);
     double s = 0.0;
     double w = 0.0;
     for (size_t b = 0; b < n; ++b) {
         const int32_t k = m_usedBins[b];
         weight[b] = weights[k];
         average[b] = sums[k] / weights[k];
-        binAzimuth[b] = k * Pi / 90.0;
         s += average[b] * weight[b];
         w += weight[b];
     }
@@ -68,14 +87,18 @@ void AnisotropyNode::update_finish(double maximumPercent)
         sums[m_usedBins[b]] = average[b];
     }
 
+    const std::vector<double>& table = cosineTable();
+    std::vector<double> cosine(n);
     double best = 1e30;
     for (int32_t i = 0; i < BinCount; ++i) {
         const double phi = i * Pi / 90.0;
+        for (size_t b = 0; b < n; ++b)
+            cosine[b] = table[static_cast<size_t>(i) * BinCount + m_usedBins[b]];
         for (int32_t j = 0; j < 30; ++j) {
             const double m = j * maximumPercent / 29.0;
             double misfit = 0.0;
             for (size_t b = 0; b < n; ++b)
-                misfit += weight[b] * std::fabs(1.0 + 0.01 * m * std::cos(2.0 * (phi - binAzimuth[b])) - average[b]);
+                misfit += weight[b] * std::fabs(1.0 + 0.01 * m * cosine[b] - average[b]);
             misfit /= w;
             // Strictly smaller: among equal misfits the first candidate in loop order stays.
             if (misfit < best) {

@@ -110,6 +110,60 @@ TEST(AnisotropyNode, FitsGridSearchCandidates)
     }
 }
 
+// The search written out with a cosine per candidate and bin: the node's fit must match it exactly.
+std::pair<float, float> directFit(AnisotropyNode& node, double maximumPercent)
+{
+    std::vector<int32_t> bins;
+    for (int32_t k = 0; k < 90; ++k)
+        if (node.m_binUsed->get(k) && node.m_binWeights->get(k) > 0.2)
+            bins.push_back(k);
+    double s = 0.0, w = 0.0;
+    for (int32_t k : bins) {
+        s += node.m_binSums->get(k) / node.m_binWeights->get(k) * node.m_binWeights->get(k);
+        w += node.m_binWeights->get(k);
+    }
+    std::vector<double> r;
+    for (int32_t k : bins)
+        r.push_back(node.m_binSums->get(k) / node.m_binWeights->get(k) - (s / (w + 1e-7) - 1.0));
+    double best = 1e30;
+    std::pair<float, float> fit{0.0f, 0.0f};
+    for (int32_t i = 0; i < 90; ++i) {
+        const double phi = i * kPi / 90.0;
+        for (int32_t j = 0; j < 30; ++j) {
+            const double m = j * maximumPercent / 29.0;
+            double e = 0.0;
+            for (size_t b = 0; b < bins.size(); ++b)
+                e += node.m_binWeights->get(bins[b])
+                    * std::fabs(1.0 + 0.01 * m * std::cos(2.0 * (phi - bins[b] * kPi / 90.0)) - r[b]);
+            e /= w;
+            if (e < best) {
+                best = e;
+                fit = {static_cast<float>(m), static_cast<float>(phi)};
+            }
+        }
+    }
+    return fit;
+}
+
+TEST(AnisotropyNode, FitEqualsTheDirectSearch)
+{
+    for (int32_t n = 0; n < 12; ++n) {
+        SCOPED_TRACE(n);
+        AnisotropyNode node;
+        for (int32_t k = n % 4; k < 90; k += 1 + n % 5) {
+            const double a = k * kPi / 90.0;
+            fill(node, k, 1.0 + 0.013 * n * std::cos(2.0 * (a - 0.27 * n)) + 0.002 * ((k * 7 + n) % 11),
+                0.3 + 0.2 * ((k + n) % 6));
+        }
+        const double maximum = 4.0 + 3.0 * n;
+        const auto expected = directFit(node, maximum);
+        node.update_finish(maximum);
+        ASSERT_TRUE(node.m_solved);
+        EXPECT_EQ(node.m_magnitude, expected.first);
+        EXPECT_EQ(node.m_azimuth, expected.second);
+    }
+}
+
 TEST(AnisotropyNode, EqualAveragesGiveTheFirstCandidate)
 {
     AnisotropyNode node;
