@@ -59,9 +59,6 @@ std::shared_ptr<AnisotropyNode> AnisotropyNode_Layer::node_grid_index(int32_t i,
 int32_t AnisotropyNode_Layer::azimuth_bin(double azimuth)
 {
     constexpr double pi = AnisotropyNode::Pi;
-    // NaN or infinity would never fold; they go to bin 0 rather than loop.
-    if (!std::isfinite(azimuth))
-        return 0;
     // Folded by repeated steps as the bin edges expect; only far-out values are reduced first.
     double a = std::fabs(azimuth) > 1000.0 * pi ? std::fmod(azimuth, pi) : azimuth;
     while (a > pi)
@@ -74,6 +71,9 @@ int32_t AnisotropyNode_Layer::azimuth_bin(double azimuth)
 
 void AnisotropyNode_Layer::update_add_pass_1(double x, double y, double azimuth, double value, double weight)
 {
+    // An azimuth that is not a number has no bin (an infinite one would never fold): dropped.
+    if (!std::isfinite(azimuth))
+        return;
     auto node = node_world(x, y);
     if (!node)
         return;

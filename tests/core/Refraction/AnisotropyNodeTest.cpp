@@ -305,7 +305,14 @@ TEST(AnisotropyNode, ObservationWeightsAreRaisedToOneHundredth)
     AnisotropyNode_Layer layer(nullptr, 0, 50.0);
     layer.update_add_pass_1(0.0, 0.0, 0.1, 2.0, 0.0);
     layer.update_add_pass_1(0.0, 0.0, 0.1, 2.0, -5.0);
+    // Azimuths without a direction are dropped rather than filed or folded for ever.
+    layer.update_add_pass_1(0.0, 0.0, std::nan(""), 2.0, 1.0);
+    layer.update_add_pass_1(0.0, 0.0, INFINITY, 2.0, 1.0);
     auto node = layer.node_index(0, 0);
+    double total = 0.0;
+    for (int32_t k = 0; k < 90; ++k)
+        total += node->m_binWeights->get(k);
+    EXPECT_DOUBLE_EQ(total, 0.02);
     EXPECT_DOUBLE_EQ(node->m_binWeights->get(3), 0.02);
     EXPECT_DOUBLE_EQ(node->m_binSums->get(3), 0.04);
     EXPECT_TRUE(node->m_binUsed->get(3));
