@@ -1,0 +1,125 @@
+#include "Refraction/AnisotropyNode_Layer.h"
+
+#include "Refraction/AnisotropyNode.h"
+#include "Shared/Array_Bool_1D.h"
+#include "Shared/Array_Double_1D.h"
+#include "Shared/Errors.h"
+#include "Shared/ModelGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Velmora {
+
+namespace {
+constexpr const char* kSource = "Refraction/model_base";
+}
+
+AnisotropyNode_Layer::AnisotropyNode_Layer(const std::shared_ptr<ModelGrid>& modelGrid, int32_t layer, double nodeSpacing)
+    : m_layer(layer)
+    , m_nodeSpacing(nodeSpacing)
+    , m_modelGrid(modelGrid)
+{
+    if (!spacingValid())
+        Errors::handle("AnisotropyNode_Layer: node spacing must be above 0", __LINE__, kSource);
+}
+
+AnisotropyNode_Layer::~AnisotropyNode_Layer() = default;
+
+std::shared_ptr<AnisotropyNode> AnisotropyNode_Layer::node_index(int32_t i, int32_t j)
+{
+    if (!spacingValid())
+        return nullptr;
+    auto& node = m_nodes[{i, j}];
+    if (!node) {
+        node = std::make_shared<AnisotropyNode>();
+        node->m_i = i;
+        node->m_j = j;
+        node->m_x = i * m_nodeSpacing;
+        node->m_y = j * m_nodeSpacing;
+    }
+    return node;
+}
+
+std::shared_ptr<AnisotropyNode> AnisotropyNode_Layer::node_world(double x, double y)
+{
+    if (!spacingValid())
+        return nullptr;
+    // Cut toward zero after adding a half: -40 with spacing 50 is node 0, as +10 is.
+    return node_index(static_cast<int32_t>(x / m_nodeSpacing + 0.5), static_cast<int32_t>(y / m_nodeSpacing + 0.5));
+}
+
+std::shared_ptr<AnisotropyNode> AnisotropyNode_Layer::node_grid_index(int32_t i, int32_t j)
+{
+    if (!m_modelGrid)
+        return nullptr;
+    return node_world(m_modelGrid->nodeX(i, j), m_modelGrid->nodeY(i, j));
+}
+
+int32_t AnisotropyNode_Layer::azimuth_bin(double azimuth)
+{
+    constexpr double pi = AnisotropyNode::Pi;
+    // Folded by repeated steps as the bin edges expect; only far-out values are reduced first.
+    double a = std::fabs(azimuth) > 1000.0 * pi ? std::fmod(azimuth, pi) : azimuth;
+    while (a > pi)
+        a -= pi;
+    while (a < 0.0)
+        a += pi;
+    const int32_t k = static_cast<int32_t>(a * 90.0 / pi + 0.5);
+    return std::clamp(k, 0, AnisotropyNode::BinCount - 1);
+}
+
+void AnisotropyNode_Layer::update_add_pass_1(double x, double y, double azimuth, double value, double weight)
+{
+    // An azimuth that is not a number has no bin (an infinite one would never fold): dropped.
+    if (!std::isfinite(azimuth))
+        return;
+    auto node = node_world(x, y);
+    if (!node)
+        return;
+    const int32_t k = azimuth_bin(azimuth);
+    const double w = std::max(weight, 0.01);
+    node->m_binSums->data()[k] += value * w;
+    node->m_binWeights->data()[k] += w;
+    node->m_binUsed->put(k, true);
+}
+
+void AnisotropyNode_Layer::update_clear()
+{
+    for (auto& [key, node] : m_nodes)
+        node->update_prep();
+}
+
+void AnisotropyNode_Layer::update_finish(double maximumPercent)
+{
+    m_solvedCount = 0;
+    m_averageWeight = 0.0;
+    double total = 0.0;
+    for (auto& [key, node] : m_nodes) {
+        node->update_finish(maximumPercent);
+        if (node->m_solved) {
+            ++m_solvedCount;
+            total += node->m_totalWeight;
+        }
+    }
+    if (m_solvedCount > 0)
+        m_averageWeight = total / m_solvedCount;
+}
+
+void AnisotropyNode_Layer::update_thread()
+{
+    update_finish(10.0);
+}
+
+void AnisotropyNode_Layer::add_other_layer(const std::shared_ptr<AnisotropyNode_Layer>& other)
+{
+    if (!other)
+        return;
+    for (const auto& [key, node] : other->m_nodes) {
+        auto mine = node_world(node->m_x, node->m_y);
+        if (mine)
+            mine->add_other_node(node);
+    }
+}
+
+} // namespace Velmora
