@@ -64,22 +64,9 @@ void ExecuteFlow_Shot::run()
     status_Current("Loop over gathers");
 
     std::cout << "ExecuteFlow_Shot::run()  2 " << std::endl;
-    if (!m_flowOptions || !m_flowOptions->value_exists(Job_Strings::Merge_Name)
-        || !m_flowOptions->value_exists(Job_Strings::QuandorPath)) {
-        refuse("The options name no merge or no project folder");
+    m_merge = merge_fromOptions(m_flowOptions, [this](const std::string& reason) { refuse(reason); });
+    if (!m_merge)
         return;
-    }
-    const std::string mergeName = m_flowOptions->value_get(Job_Strings::Merge_Name, "");
-    const std::string projectPath = m_flowOptions->value_get(Job_Strings::QuandorPath, "");
-    if (!QuandorFileSystem::singleton().path_exists(projectPath)) {
-        refuse("The project folder does not exist: " + projectPath);
-        return;
-    }
-    m_merge = Program_Merge::instance(mergeName, projectPath);
-    if (!m_merge) {
-        refuse("The merge cannot be opened: " + mergeName);
-        return;
-    }
 
     std::vector<std::string> description;
     m_flowOptions->printContents("Flow options - ", true, description);
@@ -111,7 +98,7 @@ void ExecuteFlow_Shot::run()
 
     std::vector<std::shared_ptr<Program_Merge>> merges{m_merge};
     for (int32_t m = 1; m < p.merges; ++m)
-        merges.push_back(std::make_shared<Program_Merge>(mergeName, projectPath));
+        merges.push_back(std::make_shared<Program_Merge>(m_merge->name(), m_merge->projectPath()));
     std::cout << "ExecuteFlow_Shot::run() created merges " << " num_merges " << p.merges << std::endl;
 
     std::vector<std::unique_ptr<ExecuteFlow_Shot>> workers;

@@ -39,22 +39,9 @@ void ExportSegy::refuse(const std::string& reason)
 void ExportSegy::run()
 {
     status_SetJob("Export SEGY file");
-    if (!m_options || !m_options->value_exists(Job_Strings::Merge_Name)
-        || !m_options->value_exists(Job_Strings::QuandorPath)) {
-        refuse("The options name no merge or no project folder");
+    m_merge = merge_fromOptions(m_options, [this](const std::string& reason) { refuse(reason); });
+    if (!m_merge)
         return;
-    }
-    const std::string mergeName = m_options->value_get(Job_Strings::Merge_Name, "");
-    const std::string projectPath = m_options->value_get(Job_Strings::QuandorPath, "");
-    if (!QuandorFileSystem::singleton().path_exists(projectPath)) {
-        refuse("The project folder does not exist: " + projectPath);
-        return;
-    }
-    m_merge = Program_Merge::instance(mergeName, projectPath);
-    if (!m_merge) {
-        refuse("The merge cannot be opened: " + mergeName);
-        return;
-    }
 
     auto polygon = m_merge->polygon_temp_get();
     bool shotInside = false, stationInside = false, cmpInside = false;

@@ -4,6 +4,7 @@
 #include "Imaging/date_time_update.h"
 #include "Job/IPC_Sender.h"
 #include "Job/QtUDP_Sender.h"
+#include "ProgramLogic/Program_Merge.h"
 #include "Shared/BoundedLock.h"
 #include "Shared/DataStore.h"
 #include "Shared/KeyNames.h"
@@ -242,6 +243,25 @@ void Job_Base::log_flush()
     if (m_log.empty())
         return;
     QuandorFileSystem::singleton().ascii_save(m_logPath, m_log);
+}
+
+std::shared_ptr<Program_Merge> Job_Base::merge_fromOptions(const std::shared_ptr<DataStore>& options,
+                                                           const std::function<void(const std::string&)>& refuse)
+{
+    if (!options || !options->value_exists(Job_Strings::Merge_Name) || !options->value_exists(Job_Strings::QuandorPath)) {
+        refuse("The options name no merge or no project folder");
+        return nullptr;
+    }
+    const std::string mergeName = options->value_get(Job_Strings::Merge_Name, "");
+    const std::string projectPath = options->value_get(Job_Strings::QuandorPath, "");
+    if (!QuandorFileSystem::singleton().path_exists(projectPath)) {
+        refuse("The project folder does not exist: " + projectPath);
+        return nullptr;
+    }
+    auto merge = Program_Merge::instance(mergeName, projectPath);
+    if (!merge)
+        refuse("The merge cannot be opened: " + mergeName);
+    return merge;
 }
 
 } // namespace Velmora

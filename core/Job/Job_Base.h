@@ -8,6 +8,7 @@
 #include "Shared/ElapsedTimer.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 namespace Velmora {
 
 class DataStore;
+class Program_Merge;
 
 class Job_Base {
 public:
@@ -56,6 +58,12 @@ public:
     // its destructor does not replace that last word. Waits a bounded time for the status; when
     // another thread keeps it, the last word holds only the end keys and the class name.
     void status_FinishedFailed(const std::string& reason, const std::string& className = std::string());
+
+    // The merge that the options name ("Merge_Name" under the project folder "QuandorPath").
+    // A missing key, a missing project folder or a merge that cannot be opened goes to `refuse`
+    // with the reason, and null comes back.
+    static std::shared_ptr<Program_Merge> merge_fromOptions(const std::shared_ptr<DataStore>& options,
+                                                            const std::function<void(const std::string&)>& refuse);
 
     // ---- details and log -----------------------------------------------------------------------
     void details_add_int64(const std::string& key, int64_t value, bool flush);
