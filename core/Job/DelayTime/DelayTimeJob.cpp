@@ -6,6 +6,7 @@
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Imaging/date_time_update.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Double_1D.h"
@@ -52,13 +53,6 @@ struct View {
         rows = w->m_rowCount;
     }
 };
-
-std::string fmt(const char* format, double value)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 std::string fmtInt(const char* format, int value)
 {
@@ -156,11 +150,7 @@ void DelayTimeJob::run()
     m_model->history_add("Begin analysis ", true, true, false);
 
     m_pickName = m_options->value_get("Pick_Name", "Pick_User");
-    m_branch->prepUseLocation(true);
-    if (m_options->value_getBool("chkIgnoreFarBranch", false)) {
-        const double distance = m_options->value_getDouble_Range("leBranchDist", 2000, 500, 10000000);
-        m_branch->prepUseLocation(m_merge->geometry_Shot(), m_merge->geometry_Station(), distance);
-    }
+    delayTimeJob_prepBranchLocations(m_options, *m_branch, *m_merge);
 
     m_waterVelocity = m_model->m_options->value_getDouble("WaterVelocity", 5000);
     std::cout << "DelayTimeJob::run() m_waterVelocity = " << m_waterVelocity << std::endl;
@@ -170,16 +160,10 @@ void DelayTimeJob::run()
     m_linearCompression = m_options->value_getDouble_Range("leLinearCompression", 2, 1, 20);
     m_nonlinearCompression = m_options->value_getDouble_Range("leNonlinearCompression", 1, 1, 20);
     m_smoothPercent = m_options->value_getDouble_Range("leSmooth", 100, 10, 1000);
-    if (m_compressionMethod == 1 || m_compressionMethod == 2) {
-        const bool linear = m_compressionMethod == 1;
-        m_model->history_add(linear ? "Linear velocity compression applied:" : "Nonlinear velocity compression applied:",
-                             false, false, false);
-        m_model->history_add(fmt("     Compression scalar: %f", linear ? m_linearCompression : m_nonlinearCompression),
-                             false, false, false);
-        if (m_compressAfterGradient)
-            m_model->history_add("     Compression applied after gradient", false, false, false);
-    }
-    m_model->history_add(fmt("Refractor smooth radius (ft/m): %f", m_smoothPercent), false, false, false);
+    delayTimeJob_historyCompression(*m_model, m_compressionMethod, m_linearCompression, m_nonlinearCompression,
+                                    m_compressAfterGradient);
+    m_model->history_add(delayTimeJob_format("Refractor smooth radius (ft/m): %f", m_smoothPercent),
+                         false, false, false);
     const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
     m_model->history_add(fmtInt("Minimum fold %d", minFold), false, false, false);
 
@@ -474,7 +458,7 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
     if (noVelocity > 0)
         std::cout << "DelayTimeJob::computeDT picks without refractor velocity " << noVelocity << std::endl;
     m_lastNoVelocity = noVelocity;
-    m_model->history_add(fmt("Delay time update: %f", avg), false, false, false);
+    m_model->history_add(delayTimeJob_format("Delay time update: %f", avg), false, false, false);
     computeDelayTimeGrids();
     return true;
 }
@@ -618,7 +602,7 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
         std::cout << "DelayTimeJob::computeV_UseShtStation picks without refractor velocity " << noVelocity
                   << std::endl;
     m_lastNoVelocity = noVelocity;
-    m_model->history_add(fmt("Standard velocity update error: %f", avg), false, false, false);
+    m_model->history_add(delayTimeJob_format("Standard velocity update error: %f", avg), false, false, false);
     compressAndSyncVelocities(compressionMethod);
     return true;
 }
@@ -684,7 +668,7 @@ bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compres
         std::cout << "DelayTimeJob::computeV_Gradient picks without refractor velocity " << noVelocity << std::endl;
     m_lastNoVelocity = noVelocity;
     compressAndSyncVelocities(m_compressAfterGradient ? compressionMethod : 0);
-    m_model->history_add(fmt("Gradient velocity update error: %f", err), false, false, false);
+    m_model->history_add(delayTimeJob_format("Gradient velocity update error: %f", err), false, false, false);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Imaging/date_time_update.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/DelayTime/DelayTimeJob_Grid_Thread.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Array_Double_2D.h"
@@ -132,11 +133,7 @@ void DelayTimeJob_Grid::run()
 
     // 4. Pick version and branch locations.
     m_pickName = m_options->value_get("Pick_Name", "Pick_User");
-    m_branch->prepUseLocation(true);
-    if (m_options->value_getBool("chkIgnoreFarBranch", false)) {
-        const double distance = m_options->value_getDouble_Range("leBranchDist", 2000, 500, 10000000);
-        m_branch->prepUseLocation(m_merge->geometry_Shot(), m_merge->geometry_Station(), distance);
-    }
+    delayTimeJob_prepBranchLocations(m_options, *m_branch, *m_merge);
 
     // 5. Water velocity, compression and smoothing.
     m_waterVelocity = m_model->m_options->value_getDouble("WaterVelocity", 5000);
@@ -157,15 +154,8 @@ void DelayTimeJob_Grid::run()
     }
 
     // 7. Compression history.
-    if (m_compressionMethod == 1 || m_compressionMethod == 2) {
-        const bool linear = m_compressionMethod == 1;
-        m_model->history_add(linear ? "Linear velocity compression applied:" : "Nonlinear velocity compression applied:",
-                             false, false, false);
-        const float factor = static_cast<float>(linear ? m_linearCompression : m_nonlinearCompression);
-        m_model->history_add(format("     Compression scalar: %f", factor), false, false, false);
-        if (m_compressAfterGradient)
-            m_model->history_add("     Compression applied after gradient", false, false, false);
-    }
+    delayTimeJob_historyCompression(*m_model, m_compressionMethod, static_cast<float>(m_linearCompression),
+                                    static_cast<float>(m_nonlinearCompression), m_compressAfterGradient);
 
     // 8. Bin size and fold history.
     if (m_smoothMethod == 0)
