@@ -66,6 +66,10 @@ private:
     struct PickRow;
     bool readPick(int64_t row, PickRow& p);
     void clearAll();
+    // Clears the pass's sums and counters; false when the worker has nothing to sweep.
+    bool startPass(double pickCount);
+    // Count, weight, the weighted estimate in `slot` and the error, for both ends of a pick.
+    void addPickSums(const PickRow& p, int32_t slot, double w, double shotEstimate, double stationEstimate, double e);
 };
 
 } // namespace Velmora
