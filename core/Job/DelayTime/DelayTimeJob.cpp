@@ -440,13 +440,7 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
             m_shotWrapper->updateGeomErr();
             m_stationWrapper->updateGeomErr();
         }
-        for (int32_t b = 1; b <= m_branchCount; ++b) {
-            const double as = m_shotWrapper->average_useMinOff(0, b, 1000);
-            const double ar = m_stationWrapper->average_useMinOff(0, b, 1000);
-            const double c = 0.5 * as + 0.5 * ar;
-            m_shotWrapper->shift(0, b, c - as);
-            m_stationWrapper->shift(0, b, c - ar);
-        }
+        delayTimeJob_balanceDelayTimes(*m_shotWrapper, *m_stationWrapper, m_branchCount);
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
         for (int32_t b = 1; b <= m_branchCount; ++b) {

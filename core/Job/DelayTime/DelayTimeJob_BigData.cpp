@@ -426,14 +426,7 @@ double DelayTimeJob_BigData::workerAverage(const char* caller)
 
 void DelayTimeJob_BigData::balanceDelayTimes()
 {
-    // The picks fix only the sum of a shot's and a station's delay time.
-    for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const double u = m_shotWrapper->average_useMinOff(0, b, 1000);
-        const double v = m_stationWrapper->average_useMinOff(0, b, 1000);
-        const double m = 0.5 * u + 0.5 * v;
-        m_shotWrapper->shift(0, b, m - u);
-        m_stationWrapper->shift(0, b, m - v);
-    }
+    delayTimeJob_balanceDelayTimes(*m_shotWrapper, *m_stationWrapper, m_branchCount);
 }
 
 void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressionMethod)

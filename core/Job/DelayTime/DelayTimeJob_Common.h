@@ -24,4 +24,18 @@ void delayTimeJob_prepBranchLocations(const std::shared_ptr<DataStore>& options,
 void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double linearFactor, double nonlinearFactor,
                                      bool afterGradient);
 
+// The picks fix only the sum of a shot's and a station's delay time: each branch's shots and
+// stations are shifted to the mean of their two averages.
+template <typename Wrapper>
+void delayTimeJob_balanceDelayTimes(Wrapper& shots, Wrapper& stations, int32_t branchCount)
+{
+    for (int32_t b = 1; b <= branchCount; ++b) {
+        const double u = shots.average_useMinOff(0, b, 1000);
+        const double v = stations.average_useMinOff(0, b, 1000);
+        const double m = 0.5 * u + 0.5 * v;
+        shots.shift(0, b, m - u);
+        stations.shift(0, b, m - v);
+    }
+}
+
 } // namespace Velmora

@@ -425,14 +425,7 @@ void DelayTimeJob_Grid::computeDT(int iterations, bool useAnisotropy)
             m_stationWrapper->updateGeomErr();
         }
 
-        // Shots and stations of a branch get one mean delay time.
-        for (int32_t b = 1; b <= m_branchCount; ++b) {
-            const double a = m_shotWrapper->average_useMinOff(0, b, 1000);
-            const double c = m_stationWrapper->average_useMinOff(0, b, 1000);
-            const double m = 0.5 * a + 0.5 * c;
-            m_shotWrapper->shift(0, b, m - a);
-            m_stationWrapper->shift(0, b, m - c);
-        }
+        delayTimeJob_balanceDelayTimes(*m_shotWrapper, *m_stationWrapper, m_branchCount);
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
 
