@@ -348,10 +348,7 @@ void DelayTimeJob::prepTraceTable()
 bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
 {
     status_Current("Compute DT ");
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
 
     m_stationWrapper->copyFromTableToData();
@@ -524,10 +521,7 @@ float clampVelocity(float v)
 bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
 {
     status_Current("Compute V ");
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
 
     const View s(m_shotWrapper);
@@ -604,10 +598,7 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
 bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compressionMethod)
 {
     status_Current("Compute V (gradient)");
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
 
     const View s(m_shotWrapper);
@@ -711,10 +702,7 @@ void DelayTimeJob::compressRange_Nonlinear(int attribute, double factor)
 
 bool DelayTimeJob::computeV_Grid(int compressionMethod, bool)
 {
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     for (auto& [b, grid] : m_velocityGrids)
         grid->clear();
     if (!m_traceIterator)
@@ -773,10 +761,7 @@ int32_t DelayTimeJob::anisotropySampleCount(double distance)
 
 bool DelayTimeJob::computeAnisotropy()
 {
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     const auto modelGrid = m_model->m_modelGrid;
     if (!m_traceIterator || !modelGrid)
         return false;

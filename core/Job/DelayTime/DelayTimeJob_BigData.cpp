@@ -325,10 +325,7 @@ bool DelayTimeJob_BigData::sweep(Method method)
 
 void DelayTimeJob_BigData::corrections()
 {
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
 }
 
 int32_t DelayTimeJob_BigData::minimumFold()

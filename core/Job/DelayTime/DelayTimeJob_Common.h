@@ -24,6 +24,16 @@ void delayTimeJob_prepBranchLocations(const std::shared_ptr<DataStore>& options,
 void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double linearFactor, double nonlinearFactor,
                                      bool afterGradient);
 
+// Uphole and water-bottom corrections of both ends, along the current ray paths.
+template <typename Wrapper>
+void delayTimeJob_corrections(Wrapper& shots, Wrapper& stations, double waterVelocity)
+{
+    shots.upholeCorr_raypath();
+    stations.upholeCorr_raypath();
+    shots.waterBottomCorr_raypath(waterVelocity);
+    stations.waterBottomCorr_raypath(waterVelocity);
+}
+
 // The picks fix only the sum of a shot's and a station's delay time: each branch's shots and
 // stations are shifted to the mean of their two averages.
 template <typename Wrapper>

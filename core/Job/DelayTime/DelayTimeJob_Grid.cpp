@@ -366,10 +366,7 @@ void DelayTimeJob_Grid::clipToLimits(int32_t branch, const std::shared_ptr<Array
 void DelayTimeJob_Grid::computeDT(int iterations, bool useAnisotropy)
 {
     status_Current("Compute DT ");
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
 
     // Every pass starts from 1 ms everywhere.
@@ -552,10 +549,7 @@ void DelayTimeJob_Grid::compressAndSyncVelocities(int compressionMethod)
 void DelayTimeJob_Grid::compute_azimuth(bool firstPass)
 {
     status_Current("Compute azimuth ");
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     m_stationWrapper->copyFromTableToData();
     m_shotWrapper->copyFromTableToData();
     for (int32_t b = 1; b <= m_branchCount; ++b) {

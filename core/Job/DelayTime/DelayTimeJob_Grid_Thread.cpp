@@ -5,6 +5,7 @@
 #include "DelayTime/DelayTime_Grid_AnisotropyNode_Branch.h"
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Array_Float_2D.h"
@@ -129,10 +130,7 @@ float DelayTimeJob_Grid_Thread::refractorTime(const Pick& pick) const
 
 void DelayTimeJob_Grid_Thread::startPass()
 {
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     m_sumError = 0;
     m_sumWeight = 0;
     m_pickCount = 0;
