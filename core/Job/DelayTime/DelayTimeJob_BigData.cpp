@@ -278,11 +278,7 @@ bool DelayTimeJob_BigData::prepDatasetTables()
         }
         // Owned by the worker, which removes its folder; released before the worker goes.
         worker->m_picks = DiskTable::instance(worker->m_scratchPath, false);
-        for (const char* name : {"ShotRow", "StationRow", "Branch"})
-            worker->m_picks->construct_addColumn(name, 1);
-        for (const char* name : {"Offset", "Azimuth", "Pick"})
-            worker->m_picks->construct_addColumn(name, 4);
-        worker->m_picks->construct_finishedAddingColumns();
+        delayTimeJob_addPickColumns(*worker->m_picks);
         for (const auto& dataset : tables) {
             if (!dataset)
                 continue;
@@ -576,24 +572,22 @@ void DelayTimeJob_BigData::computeDelayTimeGrids()
 
 void DelayTimeJob_BigData::print_avg_vel(const std::string& label)
 {
-    for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const std::string name = branchName(1, b);
-        auto shot = m_shotTable->column_range(name, false);
-        auto station = m_stationTable->column_range(name, false);
-        std::cout << "print_avg_vel " << label << "  " << "   b " << b << "   SHOT (" << m_shotTable->column_average(name, false)
-                  << ", " << shot->m_min << ", " << shot->m_max << ") =========  STATION ("
-                  << m_stationTable->column_average(name, false) << ", " << station->m_min << ", " << station->m_max
-                  << ")" << std::endl;
-    }
+    printAverages("print_avg_vel ", 1, label);
 }
 
 void DelayTimeJob_BigData::print_avg_dt(const std::string& label)
 {
+    printAverages("print_avg_dt ", 0, label);
+}
+
+// Average, minimum and maximum of one attribute over shots and stations, branch by branch.
+void DelayTimeJob_BigData::printAverages(const char* prefix, int32_t attribute, const std::string& label)
+{
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const std::string name = branchName(0, b);
+        const std::string name = branchName(attribute, b);
         auto shot = m_shotTable->column_range(name, false);
         auto station = m_stationTable->column_range(name, false);
-        std::cout << "print_avg_dt " << label << "  " << "   b " << b << "   SHOT (" << m_shotTable->column_average(name, false)
+        std::cout << prefix << label << "  " << "   b " << b << "   SHOT (" << m_shotTable->column_average(name, false)
                   << ", " << shot->m_min << ", " << shot->m_max << ") =========  STATION ("
                   << m_stationTable->column_average(name, false) << ", " << station->m_min << ", " << station->m_max
                   << ")" << std::endl;

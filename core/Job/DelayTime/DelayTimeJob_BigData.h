@@ -96,6 +96,7 @@ private:
     void lowFoldFill(int32_t attribute, double low, double high);
     void fail(const std::string& reason);
     std::string branchName(int32_t attribute, int32_t branch) const;
+    void printAverages(const char* prefix, int32_t attribute, const std::string& label);
 };
 
 } // namespace Velmora

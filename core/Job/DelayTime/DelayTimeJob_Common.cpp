@@ -4,6 +4,7 @@
 #include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/DataStore.h"
+#include "Shared/DiskTable.h"
 
 #include <cstdio>
 
@@ -24,6 +25,15 @@ void delayTimeJob_prepBranchLocations(const std::shared_ptr<DataStore>& options,
         const double distance = options->value_getDouble_Range("leBranchDist", 2000, 500, 10000000);
         branch.prepUseLocation(merge.geometry_Shot(), merge.geometry_Station(), distance);
     }
+}
+
+void delayTimeJob_addPickColumns(DiskTable& picks)
+{
+    for (const char* name : {"ShotRow", "StationRow", "Branch"})
+        picks.construct_addColumn(name, 1);
+    for (const char* name : {"Offset", "Azimuth", "Pick"})
+        picks.construct_addColumn(name, 4);
+    picks.construct_finishedAddingColumns();
 }
 
 void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double linearFactor, double nonlinearFactor,

@@ -10,6 +10,7 @@ namespace Velmora {
 
 class Branch;
 class DataStore;
+class DiskTable;
 class Model_DT;
 class Program_Merge;
 
@@ -19,6 +20,9 @@ std::string delayTimeJob_format(const char* pattern, double value);
 // Marks every branch location used, then drops the far ones when the options ask for it.
 void delayTimeJob_prepBranchLocations(const std::shared_ptr<DataStore>& options, Branch& branch,
                                       Program_Merge& merge);
+
+// The columns of a worker's pick slice, in the order the workers read them.
+void delayTimeJob_addPickColumns(DiskTable& picks);
 
 // Notes the chosen velocity compression in the model's history; method 0 notes nothing.
 void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double linearFactor, double nonlinearFactor,

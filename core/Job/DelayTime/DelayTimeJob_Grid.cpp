@@ -294,13 +294,7 @@ int64_t DelayTimeJob_Grid::prepDatasetTables()
         worker->m_scratchPath = QuandorAppData::singleton().path_TempDisk();
         if (!worker->m_scratchPath.empty()) {
             worker->m_picks = DiskTable::instance(worker->m_scratchPath, true);
-            worker->m_picks->construct_addColumn("ShotRow", 1);
-            worker->m_picks->construct_addColumn("StationRow", 1);
-            worker->m_picks->construct_addColumn("Branch", 1);
-            worker->m_picks->construct_addColumn("Offset", 4);
-            worker->m_picks->construct_addColumn("Azimuth", 4);
-            worker->m_picks->construct_addColumn("Pick", 4);
-            worker->m_picks->construct_finishedAddingColumns();
+            delayTimeJob_addPickColumns(*worker->m_picks);
             for (const auto& table : tables) {
                 if (!table)
                     continue;
