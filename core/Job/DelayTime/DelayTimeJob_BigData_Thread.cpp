@@ -105,6 +105,18 @@ void DelayTimeJob_BigData_Thread::addPickSums(const PickRow& p, int32_t slot, do
     st.sum(4, p.b, p.r) += static_cast<float>(e);
 }
 
+bool DelayTimeJob_BigData_Thread::velocityResidue(const PickRow& p, double minimum, double& residue)
+{
+    residue = static_cast<double>(p.time) - p.ds - p.dr;
+    if (!(residue > minimum))
+        return false;
+    if (!(p.meanV > 0)) {
+        ++m_noVelocity;
+        return false;
+    }
+    return true;
+}
+
 void DelayTimeJob_BigData_Thread::computeDT()
 {
     if (!startPass(0))
@@ -153,13 +165,9 @@ void DelayTimeJob_BigData_Thread::computeV_UseShtStation()
     for (int64_t i = 0; i < m_rowCount; ++i) {
         if (!readPick(i, p))
             continue;
-        const double residue = static_cast<double>(p.time) - p.ds - p.dr;
-        if (!(residue > 5))
+        double residue = 0;
+        if (!velocityResidue(p, 5, residue))
             continue;
-        if (!(p.meanV > 0)) {
-            ++m_noVelocity;
-            continue;
-        }
         const double f = 1000.0 * p.x / p.meanV;
         const double e = std::fabs(f + (static_cast<double>(p.ds) + p.dr) - p.time);
         const double w = std::pow(scale / (scale + e), 2);
@@ -179,13 +187,9 @@ void DelayTimeJob_BigData_Thread::computeV_Gradient()
     for (int64_t i = 0; i < m_rowCount; ++i) {
         if (!readPick(i, p))
             continue;
-        const double residue = static_cast<double>(p.time) - p.ds - p.dr;
-        if (!(residue > 20))
+        double residue = 0;
+        if (!velocityResidue(p, 20, residue))
             continue;
-        if (!(p.meanV > 0)) {
-            ++m_noVelocity;
-            continue;
-        }
         const double f = 1000.0 * p.x / p.meanV;
         // The misfit in seconds, positive where the velocities predict more time than observed.
         const double g = (f - residue) * 0.001;

@@ -122,6 +122,11 @@ float DelayTimeJob_Grid_Thread::delayTime(const std::shared_ptr<DTJ_Wrapper>& wr
     return wrapper->m_values->m_data[DelayTimeKey][branch][row];
 }
 
+bool DelayTimeJob_Grid_Thread::readSolverPick(int64_t row, Pick& pick)
+{
+    return readPick(row, pick) && pick.branch >= 1 && pick.branch <= m_branchCount && !killed(pick);
+}
+
 float DelayTimeJob_Grid_Thread::refractorTime(const Pick& pick) const
 {
     return correctedTime(pick) - delayTime(m_shotWrapper, pick.branch, pick.shotRow)
@@ -181,11 +186,9 @@ void DelayTimeJob_Grid_Thread::computeDT()
     const double C = m_weightScale;
     Pick pick;
     for (int64_t row = 0; row < m_rowCount; ++row) {
-        if (!readPick(row, pick))
+        if (!readSolverPick(row, pick))
             continue;
         const int32_t b = pick.branch;
-        if (b < 1 || b > m_branchCount || killed(pick))
-            continue;
         const int32_t s = pick.shotRow;
         const int32_t r = pick.stationRow;
         const float T = m_anisotropicTimes ? m_grid->time_anisotropy(b, pick.xs, pick.ys, pick.xr, pick.yr)
@@ -250,11 +253,9 @@ void DelayTimeJob_Grid_Thread::computeV_Grid()
 
     Pick pick;
     for (int64_t row = 0; row < m_rowCount; ++row) {
-        if (!readPick(row, pick))
+        if (!readSolverPick(row, pick))
             continue;
         const int32_t b = pick.branch;
-        if (b < 1 || b > m_branchCount || killed(pick))
-            continue;
         const float observed = refractorTime(pick);
         if (!(observed > 5.0f))
             continue;
@@ -278,11 +279,9 @@ void DelayTimeJob_Grid_Thread::compute_azimuth()
 
     Pick pick;
     for (int64_t row = 0; row < m_rowCount; ++row) {
-        if (!readPick(row, pick))
+        if (!readSolverPick(row, pick))
             continue;
         const int32_t b = pick.branch;
-        if (b < 1 || b > m_branchCount || killed(pick))
-            continue;
         const auto node = m_anisotropyBranches.find(b);
         if (node == m_anisotropyBranches.end() || !node->second)
             continue;

@@ -83,6 +83,8 @@ private:
     void prepPositions();
     bool readPick(int64_t row, Pick& pick);
     bool killed(const Pick& pick) const;
+    // readPick, and false for a pick off the branches or with a killed end.
+    bool readSolverPick(int64_t row, Pick& pick);
     // P: the pick time with both ends' uphole and water-bottom corrections, in single precision.
     float correctedTime(const Pick& pick) const;
     float delayTime(const std::shared_ptr<DTJ_Wrapper>& wrapper, int32_t branch, int32_t row) const;
