@@ -115,6 +115,14 @@ void DelayTimeJob::fail(const std::string& reason)
     status_SetMap("Result", "Failed");
 }
 
+// Keeps the count of a pass's picks without refractor velocity and says it when there are any.
+void DelayTimeJob::noteNoVelocity(const char* pass, int64_t count)
+{
+    if (count > 0)
+        std::cout << "DelayTimeJob::" << pass << " picks without refractor velocity " << count << std::endl;
+    m_lastNoVelocity = count;
+}
+
 void DelayTimeJob::run()
 {
     std::cout << "DelayTimeJob::run() " << std::endl;
@@ -446,9 +454,7 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
             m_stationWrapper->copyFromTableToData(0, b);
         }
     }
-    if (noVelocity > 0)
-        std::cout << "DelayTimeJob::computeDT picks without refractor velocity " << noVelocity << std::endl;
-    m_lastNoVelocity = noVelocity;
+    noteNoVelocity("computeDT", noVelocity);
     m_model->history_add(delayTimeJob_format("Delay time update: %f", avg), false, false, false);
     computeDelayTimeGrids();
     return true;
@@ -586,10 +592,7 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
             m_stationWrapper->copyFromTableToData(1, b);
         }
     }
-    if (noVelocity > 0)
-        std::cout << "DelayTimeJob::computeV_UseShtStation picks without refractor velocity " << noVelocity
-                  << std::endl;
-    m_lastNoVelocity = noVelocity;
+    noteNoVelocity("computeV_UseShtStation", noVelocity);
     m_model->history_add(delayTimeJob_format("Standard velocity update error: %f", avg), false, false, false);
     compressAndSyncVelocities(compressionMethod);
     return true;
@@ -649,9 +652,7 @@ bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compres
         for (int32_t b = 1; b <= m_branchCount; ++b)
             m_geometryInterpolator->interpolate(name(1, b), 500, 22000, name(6, b), minFold, 100000000);
     }
-    if (noVelocity > 0)
-        std::cout << "DelayTimeJob::computeV_Gradient picks without refractor velocity " << noVelocity << std::endl;
-    m_lastNoVelocity = noVelocity;
+    noteNoVelocity("computeV_Gradient", noVelocity);
     compressAndSyncVelocities(m_compressAfterGradient ? compressionMethod : 0);
     m_model->history_add(delayTimeJob_format("Gradient velocity update error: %f", err), false, false, false);
     return true;
