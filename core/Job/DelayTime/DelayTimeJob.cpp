@@ -6,6 +6,7 @@
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Imaging/date_time_update.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Double_1D.h"
@@ -52,13 +53,6 @@ struct View {
         rows = w->m_rowCount;
     }
 };
-
-std::string fmt(const char* format, double value)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 std::string fmtInt(const char* format, int value)
 {
@@ -121,6 +115,14 @@ void DelayTimeJob::fail(const std::string& reason)
     status_SetMap("Result", "Failed");
 }
 
+// Keeps the count of a pass's picks without refractor velocity and says it when there are any.
+void DelayTimeJob::noteNoVelocity(const char* pass, int64_t count)
+{
+    if (count > 0)
+        std::cout << "DelayTimeJob::" << pass << " picks without refractor velocity " << count << std::endl;
+    m_lastNoVelocity = count;
+}
+
 void DelayTimeJob::run()
 {
     std::cout << "DelayTimeJob::run() " << std::endl;
@@ -156,11 +158,7 @@ void DelayTimeJob::run()
     m_model->history_add("Begin analysis ", true, true, false);
 
     m_pickName = m_options->value_get("Pick_Name", "Pick_User");
-    m_branch->prepUseLocation(true);
-    if (m_options->value_getBool("chkIgnoreFarBranch", false)) {
-        const double distance = m_options->value_getDouble_Range("leBranchDist", 2000, 500, 10000000);
-        m_branch->prepUseLocation(m_merge->geometry_Shot(), m_merge->geometry_Station(), distance);
-    }
+    delayTimeJob_prepBranchLocations(m_options, *m_branch, *m_merge);
 
     m_waterVelocity = m_model->m_options->value_getDouble("WaterVelocity", 5000);
     std::cout << "DelayTimeJob::run() m_waterVelocity = " << m_waterVelocity << std::endl;
@@ -170,16 +168,10 @@ void DelayTimeJob::run()
     m_linearCompression = m_options->value_getDouble_Range("leLinearCompression", 2, 1, 20);
     m_nonlinearCompression = m_options->value_getDouble_Range("leNonlinearCompression", 1, 1, 20);
     m_smoothPercent = m_options->value_getDouble_Range("leSmooth", 100, 10, 1000);
-    if (m_compressionMethod == 1 || m_compressionMethod == 2) {
-        const bool linear = m_compressionMethod == 1;
-        m_model->history_add(linear ? "Linear velocity compression applied:" : "Nonlinear velocity compression applied:",
-                             false, false, false);
-        m_model->history_add(fmt("     Compression scalar: %f", linear ? m_linearCompression : m_nonlinearCompression),
-                             false, false, false);
-        if (m_compressAfterGradient)
-            m_model->history_add("     Compression applied after gradient", false, false, false);
-    }
-    m_model->history_add(fmt("Refractor smooth radius (ft/m): %f", m_smoothPercent), false, false, false);
+    delayTimeJob_historyCompression(*m_model, m_compressionMethod, m_linearCompression, m_nonlinearCompression,
+                                    m_compressAfterGradient);
+    m_model->history_add(delayTimeJob_format("Refractor smooth radius (ft/m): %f", m_smoothPercent),
+                         false, false, false);
     const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
     m_model->history_add(fmtInt("Minimum fold %d", minFold), false, false, false);
 
@@ -364,10 +356,7 @@ void DelayTimeJob::prepTraceTable()
 bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
 {
     status_Current("Compute DT ");
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
 
     m_stationWrapper->copyFromTableToData();
@@ -456,13 +445,7 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
             m_shotWrapper->updateGeomErr();
             m_stationWrapper->updateGeomErr();
         }
-        for (int32_t b = 1; b <= m_branchCount; ++b) {
-            const double as = m_shotWrapper->average_useMinOff(0, b, 1000);
-            const double ar = m_stationWrapper->average_useMinOff(0, b, 1000);
-            const double c = 0.5 * as + 0.5 * ar;
-            m_shotWrapper->shift(0, b, c - as);
-            m_stationWrapper->shift(0, b, c - ar);
-        }
+        delayTimeJob_balanceDelayTimes(*m_shotWrapper, *m_stationWrapper, m_branchCount);
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
         for (int32_t b = 1; b <= m_branchCount; ++b) {
@@ -471,10 +454,8 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
             m_stationWrapper->copyFromTableToData(0, b);
         }
     }
-    if (noVelocity > 0)
-        std::cout << "DelayTimeJob::computeDT picks without refractor velocity " << noVelocity << std::endl;
-    m_lastNoVelocity = noVelocity;
-    m_model->history_add(fmt("Delay time update: %f", avg), false, false, false);
+    noteNoVelocity("computeDT", noVelocity);
+    m_model->history_add(delayTimeJob_format("Delay time update: %f", avg), false, false, false);
     computeDelayTimeGrids();
     return true;
 }
@@ -546,10 +527,7 @@ float clampVelocity(float v)
 bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
 {
     status_Current("Compute V ");
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
 
     const View s(m_shotWrapper);
@@ -614,11 +592,8 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
             m_stationWrapper->copyFromTableToData(1, b);
         }
     }
-    if (noVelocity > 0)
-        std::cout << "DelayTimeJob::computeV_UseShtStation picks without refractor velocity " << noVelocity
-                  << std::endl;
-    m_lastNoVelocity = noVelocity;
-    m_model->history_add(fmt("Standard velocity update error: %f", avg), false, false, false);
+    noteNoVelocity("computeV_UseShtStation", noVelocity);
+    m_model->history_add(delayTimeJob_format("Standard velocity update error: %f", avg), false, false, false);
     compressAndSyncVelocities(compressionMethod);
     return true;
 }
@@ -626,10 +601,7 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
 bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compressionMethod)
 {
     status_Current("Compute V (gradient)");
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
 
     const View s(m_shotWrapper);
@@ -680,11 +652,9 @@ bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compres
         for (int32_t b = 1; b <= m_branchCount; ++b)
             m_geometryInterpolator->interpolate(name(1, b), 500, 22000, name(6, b), minFold, 100000000);
     }
-    if (noVelocity > 0)
-        std::cout << "DelayTimeJob::computeV_Gradient picks without refractor velocity " << noVelocity << std::endl;
-    m_lastNoVelocity = noVelocity;
+    noteNoVelocity("computeV_Gradient", noVelocity);
     compressAndSyncVelocities(m_compressAfterGradient ? compressionMethod : 0);
-    m_model->history_add(fmt("Gradient velocity update error: %f", err), false, false, false);
+    m_model->history_add(delayTimeJob_format("Gradient velocity update error: %f", err), false, false, false);
     return true;
 }
 
@@ -733,10 +703,7 @@ void DelayTimeJob::compressRange_Nonlinear(int attribute, double factor)
 
 bool DelayTimeJob::computeV_Grid(int compressionMethod, bool)
 {
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     for (auto& [b, grid] : m_velocityGrids)
         grid->clear();
     if (!m_traceIterator)
@@ -795,10 +762,7 @@ int32_t DelayTimeJob::anisotropySampleCount(double distance)
 
 bool DelayTimeJob::computeAnisotropy()
 {
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     const auto modelGrid = m_model->m_modelGrid;
     if (!m_traceIterator || !modelGrid)
         return false;

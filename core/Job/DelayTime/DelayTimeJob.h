@@ -96,6 +96,7 @@ private:
     // Ends the run through the failure path: nothing of the run is saved.
     void fail(const std::string& reason);
     void releaseAll();
+    void noteNoVelocity(const char* pass, int64_t count);
 };
 
 } // namespace Velmora

@@ -9,6 +9,7 @@
 #include "Imaging/date_time_update.h"
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Array_Double_2D.h"
@@ -35,13 +36,6 @@ namespace {
 const char* const kSequence = "DTA_Analysis_Sequence";
 const char* const kJustDT = "DTA_Analysis_JustDT";
 const char* const kJustV = "DTA_Analysis_JustV";
-
-std::string format(const char* pattern, double value)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
 
 } // namespace
 
@@ -141,11 +135,7 @@ void DelayTimeJob_BigData::run()
 
     // 5. Picks and branch locations.
     m_pickName = options->value_get("Pick_Name", "Pick_User");
-    m_branch->prepUseLocation(true);
-    if (options->value_getBool("chkIgnoreFarBranch", false)) {
-        const double distance = options->value_getDouble_Range("leBranchDist", 2000, 500, 10000000);
-        m_branch->prepUseLocation(m_merge->geometry_Shot(), m_merge->geometry_Station(), distance);
-    }
+    delayTimeJob_prepBranchLocations(options, *m_branch, *m_merge);
 
     // 6. Options.
     m_waterVelocity = m_model->m_options->value_getDouble("WaterVelocity", 5000);
@@ -159,24 +149,16 @@ void DelayTimeJob_BigData::run()
     m_smoothMethod = options->value_getInt32_Range("combo_smooth_method", 0, 0, 1);
 
     // 7. Compression history.
-    if (m_compressionMethod == 1 || m_compressionMethod == 2) {
-        const bool linear = m_compressionMethod == 1;
-        m_model->history_add(linear ? "Linear velocity compression applied:" : "Nonlinear velocity compression applied:",
-                             false, false, false);
-        m_model->history_add(format("     Compression scalar: %f",
-                                    static_cast<float>(linear ? m_linearCompression : m_nonlinearCompression)),
-                             false, false, false);
-        if (m_compressAfterGradient)
-            m_model->history_add("     Compression applied after gradient", false, false, false);
-    }
+    delayTimeJob_historyCompression(*m_model, m_compressionMethod, static_cast<float>(m_linearCompression),
+                                    static_cast<float>(m_nonlinearCompression), m_compressAfterGradient);
 
     // 8. Smoothing history.
     if (m_smoothMethod == 1)
-        m_model->history_add(format("Refractor smooth radius (ft/m): %f", static_cast<float>(m_smoothRadius)), false,
-                             false, false);
+        m_model->history_add(
+            delayTimeJob_format("Refractor smooth radius (ft/m): %f", static_cast<float>(m_smoothRadius)), false, false, false);
     else
-        m_model->history_add(format("Refractor smooth percent: %f", static_cast<float>(m_smoothPercent)), false,
-                             false, false);
+        m_model->history_add(
+            delayTimeJob_format("Refractor smooth percent: %f", static_cast<float>(m_smoothPercent)), false, false, false);
     m_model->history_add("Minimum fold " + std::to_string(minimumFold()), false, false, false);
 
     // 9. Working arrays.
@@ -296,11 +278,7 @@ bool DelayTimeJob_BigData::prepDatasetTables()
         }
         // Owned by the worker, which removes its folder; released before the worker goes.
         worker->m_picks = DiskTable::instance(worker->m_scratchPath, false);
-        for (const char* name : {"ShotRow", "StationRow", "Branch"})
-            worker->m_picks->construct_addColumn(name, 1);
-        for (const char* name : {"Offset", "Azimuth", "Pick"})
-            worker->m_picks->construct_addColumn(name, 4);
-        worker->m_picks->construct_finishedAddingColumns();
+        delayTimeJob_addPickColumns(*worker->m_picks);
         for (const auto& dataset : tables) {
             if (!dataset)
                 continue;
@@ -343,10 +321,7 @@ bool DelayTimeJob_BigData::sweep(Method method)
 
 void DelayTimeJob_BigData::corrections()
 {
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
 }
 
 int32_t DelayTimeJob_BigData::minimumFold()
@@ -391,20 +366,8 @@ void DelayTimeJob_BigData::computeDT(int iterations)
         }
         if (!sweep(&DelayTimeJob_BigData_Thread::computeDT))
             return;
-        double error = 0, count = 1e-4;
-        int64_t noVelocity = 0;
-        for (const auto& worker : m_threads) {
-            for (int32_t slot : {0, 1, 2, 4}) {
-                worker->m_shotData->addDataToParent(slot, m_shotWrapper.get());
-                worker->m_stationData->addDataToParent(slot, m_stationWrapper.get());
-            }
-            error += worker->m_sumError;
-            count += worker->m_pickCount;
-            noVelocity += worker->m_noVelocity;
-        }
-        average = m_threads.empty() ? 0 : error / count;
-        if (noVelocity > 0)
-            std::cout << "DelayTimeJob_BigData::computeDT picks without velocity " << noVelocity << std::endl;
+        addWorkerSums({0, 1, 2, 4});
+        average = workerAverage("DelayTimeJob_BigData::computeDT");
         std::cout << "DelayTimeJob_BigData::computeDT " << " iter " << k << " avg " << average << std::endl;
         iterationRecord(average);
 
@@ -413,11 +376,7 @@ void DelayTimeJob_BigData::computeDT(int iterations)
         m_shotWrapper->updateDT(fold, damping);
 
         if (last) {
-            for (const auto& worker : m_threads)
-                for (int32_t slot : {8, 9, 10}) {
-                    worker->m_shotData->addDataToParent(slot, m_shotWrapper.get());
-                    worker->m_stationData->addDataToParent(slot, m_stationWrapper.get());
-                }
+            addWorkerSums({8, 9, 10});
             m_shotWrapper->updateGeomErr();
             m_stationWrapper->updateGeomErr();
         }
@@ -429,19 +388,38 @@ void DelayTimeJob_BigData::computeDT(int iterations)
     }
     m_shotWrapper->copyFromDataToTable();
     m_stationWrapper->copyFromDataToTable();
-    m_model->history_add(format("Delay time update: %f", static_cast<float>(average)), false, false, false);
+    m_model->history_add(delayTimeJob_format("Delay time update: %f", static_cast<float>(average)),
+                         false, false, false);
+}
+
+// Adds the workers' sums in the given slots to the job's wrappers, worker by worker.
+void DelayTimeJob_BigData::addWorkerSums(std::initializer_list<int32_t> sumSlots)
+{
+    for (const auto& worker : m_threads)
+        for (int32_t slot : sumSlots) {
+            worker->m_shotData->addDataToParent(slot, m_shotWrapper.get());
+            worker->m_stationData->addDataToParent(slot, m_stationWrapper.get());
+        }
+}
+
+// The average pick error of the pass just swept; says how many picks had no velocity.
+double DelayTimeJob_BigData::workerAverage(const char* caller)
+{
+    double error = 0, count = 1e-4;
+    int64_t noVelocity = 0;
+    for (const auto& worker : m_threads) {
+        error += worker->m_sumError;
+        count += worker->m_pickCount;
+        noVelocity += worker->m_noVelocity;
+    }
+    if (noVelocity > 0)
+        std::cout << caller << " picks without velocity " << noVelocity << std::endl;
+    return m_threads.empty() ? 0 : error / count;
 }
 
 void DelayTimeJob_BigData::balanceDelayTimes()
 {
-    // The picks fix only the sum of a shot's and a station's delay time.
-    for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const double u = m_shotWrapper->average_useMinOff(0, b, 1000);
-        const double v = m_stationWrapper->average_useMinOff(0, b, 1000);
-        const double m = 0.5 * u + 0.5 * v;
-        m_shotWrapper->shift(0, b, m - u);
-        m_stationWrapper->shift(0, b, m - v);
-    }
+    delayTimeJob_balanceDelayTimes(*m_shotWrapper, *m_stationWrapper, m_branchCount);
 }
 
 void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressionMethod)
@@ -461,21 +439,8 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
             worker->m_weightScale = 50;
         if (!sweep(&DelayTimeJob_BigData_Thread::computeV_UseShtStation))
             return;
-        double error = 0, count = 1e-4;
-        int64_t noVelocity = 0;
-        for (const auto& worker : m_threads) {
-            for (int32_t slot : {0, 1, 3, 4}) {
-                worker->m_shotData->addDataToParent(slot, m_shotWrapper.get());
-                worker->m_stationData->addDataToParent(slot, m_stationWrapper.get());
-            }
-            error += worker->m_sumError;
-            count += worker->m_pickCount;
-            noVelocity += worker->m_noVelocity;
-        }
-        average = m_threads.empty() ? 0 : error / count;
-        if (noVelocity > 0)
-            std::cout << "DelayTimeJob_BigData::computeV_UseShtStation picks without velocity " << noVelocity
-                      << std::endl;
+        addWorkerSums({0, 1, 3, 4});
+        average = workerAverage("DelayTimeJob_BigData::computeV_UseShtStation");
         std::cout << "DelayTimeJob_BigData::computeV_UseShtStation " << " iter " << k << " avg " << average
                   << std::endl;
         iterationRecord(average);
@@ -487,7 +452,8 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
         lowFoldFill(1, 1, 30000);
         print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation after low fold ");
     }
-    m_model->history_add(format("Velocity update - standard: %f", static_cast<float>(average)), false, false, false);
+    m_model->history_add(delayTimeJob_format("Velocity update - standard: %f", static_cast<float>(average)),
+                         false, false, false);
     compressAndSyncVelocities(compressionMethod);
 }
 
@@ -506,20 +472,8 @@ void DelayTimeJob_BigData::computeV_Gradient(int iterations, double factor, int 
             worker->m_weightScale = 50;
         if (!sweep(&DelayTimeJob_BigData_Thread::computeV_Gradient))
             return;
-        double error = 0, count = 1e-4;
-        int64_t noVelocity = 0;
-        for (const auto& worker : m_threads) {
-            for (int32_t slot : {3, 5, 6, 7, 1, 4, 0}) {
-                worker->m_shotData->addDataToParent(slot, m_shotWrapper.get());
-                worker->m_stationData->addDataToParent(slot, m_stationWrapper.get());
-            }
-            error += worker->m_sumError;
-            count += worker->m_pickCount;
-            noVelocity += worker->m_noVelocity;
-        }
-        average = m_threads.empty() ? 0 : error / count;
-        if (noVelocity > 0)
-            std::cout << "DelayTimeJob_BigData::computeV_Gradient picks without velocity " << noVelocity << std::endl;
+        addWorkerSums({3, 5, 6, 7, 1, 4, 0});
+        average = workerAverage("DelayTimeJob_BigData::computeV_Gradient");
         iterationRecord(average);
         m_shotWrapper->updateGrad(factor);
         m_stationWrapper->updateGrad(factor);
@@ -528,7 +482,8 @@ void DelayTimeJob_BigData::computeV_Gradient(int iterations, double factor, int 
         print_avg_vel("DelayTimeJob_BigData::computeV Gradient " + std::to_string(k));
         lowFoldFill(1, 1, 30000);
     }
-    m_model->history_add(format("Velocity update - gradient: %f", static_cast<float>(average)), false, false, false);
+    m_model->history_add(delayTimeJob_format("Velocity update - gradient: %f", static_cast<float>(average)),
+                         false, false, false);
     compressAndSyncVelocities(m_compressAfterGradient ? compressionMethod : 0);
 }
 
@@ -617,24 +572,22 @@ void DelayTimeJob_BigData::computeDelayTimeGrids()
 
 void DelayTimeJob_BigData::print_avg_vel(const std::string& label)
 {
-    for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const std::string name = branchName(1, b);
-        auto shot = m_shotTable->column_range(name, false);
-        auto station = m_stationTable->column_range(name, false);
-        std::cout << "print_avg_vel " << label << "  " << "   b " << b << "   SHOT (" << m_shotTable->column_average(name, false)
-                  << ", " << shot->m_min << ", " << shot->m_max << ") =========  STATION ("
-                  << m_stationTable->column_average(name, false) << ", " << station->m_min << ", " << station->m_max
-                  << ")" << std::endl;
-    }
+    printAverages("print_avg_vel ", 1, label);
 }
 
 void DelayTimeJob_BigData::print_avg_dt(const std::string& label)
 {
+    printAverages("print_avg_dt ", 0, label);
+}
+
+// Average, minimum and maximum of one attribute over shots and stations, branch by branch.
+void DelayTimeJob_BigData::printAverages(const char* prefix, int32_t attribute, const std::string& label)
+{
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const std::string name = branchName(0, b);
+        const std::string name = branchName(attribute, b);
         auto shot = m_shotTable->column_range(name, false);
         auto station = m_stationTable->column_range(name, false);
-        std::cout << "print_avg_dt " << label << "  " << "   b " << b << "   SHOT (" << m_shotTable->column_average(name, false)
+        std::cout << prefix << label << "  " << "   b " << b << "   SHOT (" << m_shotTable->column_average(name, false)
                   << ", " << shot->m_min << ", " << shot->m_max << ") =========  STATION ("
                   << m_stationTable->column_average(name, false) << ", " << station->m_min << ", " << station->m_max
                   << ")" << std::endl;

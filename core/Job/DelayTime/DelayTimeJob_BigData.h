@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,9 +91,12 @@ private:
     void corrections();
     int32_t minimumFold();
     void iterationRecord(double average);
+    void addWorkerSums(std::initializer_list<int32_t> sumSlots);
+    double workerAverage(const char* caller);
     void lowFoldFill(int32_t attribute, double low, double high);
     void fail(const std::string& reason);
     std::string branchName(int32_t attribute, int32_t branch) const;
+    void printAverages(const char* prefix, int32_t attribute, const std::string& label);
 };
 
 } // namespace Velmora

@@ -81,13 +81,45 @@ bool DelayTimeJob_BigData_Thread::readPick(int64_t row, PickRow& p)
     return true;
 }
 
-void DelayTimeJob_BigData_Thread::computeDT()
+bool DelayTimeJob_BigData_Thread::startPass(double pickCount)
 {
     clearAll();
     m_sumError = 0;
     m_sumWeight = 0;
-    m_pickCount = 0;
-    if (!m_picks || !m_shotData || !m_stationData)
+    m_pickCount = pickCount;
+    return m_picks && m_shotData && m_stationData;
+}
+
+void DelayTimeJob_BigData_Thread::addPickSums(const PickRow& p, int32_t slot, double w, double shotEstimate,
+                                              double stationEstimate, double e)
+{
+    DT_TableWrapper_Dataset& sh = *m_shotData;
+    DT_TableWrapper_Dataset& st = *m_stationData;
+    sh.sum(0, p.b, p.s) += 1.0f;
+    sh.sum(1, p.b, p.s) += static_cast<float>(w);
+    sh.sum(slot, p.b, p.s) += static_cast<float>(w * shotEstimate);
+    sh.sum(4, p.b, p.s) += static_cast<float>(e);
+    st.sum(0, p.b, p.r) += 1.0f;
+    st.sum(1, p.b, p.r) += static_cast<float>(w);
+    st.sum(slot, p.b, p.r) += static_cast<float>(w * stationEstimate);
+    st.sum(4, p.b, p.r) += static_cast<float>(e);
+}
+
+bool DelayTimeJob_BigData_Thread::velocityResidue(const PickRow& p, double minimum, double& residue)
+{
+    residue = static_cast<double>(p.time) - p.ds - p.dr;
+    if (!(residue > minimum))
+        return false;
+    if (!(p.meanV > 0)) {
+        ++m_noVelocity;
+        return false;
+    }
+    return true;
+}
+
+void DelayTimeJob_BigData_Thread::computeDT()
+{
+    if (!startPass(0))
         return;
     const double scale = m_weightScale;
     PickRow p;
@@ -104,20 +136,13 @@ void DelayTimeJob_BigData_Thread::computeDT()
         const double w = std::pow(scale / (scale + e), 2);
         const double gs = std::clamp(p.time - p.dr - f, 1.0, 2000.0);
         const double gr = std::clamp(p.time - p.ds - f, 1.0, 2000.0);
-        DT_TableWrapper_Dataset& sh = *m_shotData;
-        DT_TableWrapper_Dataset& st = *m_stationData;
-        sh.sum(0, p.b, p.s) += 1.0f;
-        sh.sum(1, p.b, p.s) += static_cast<float>(w);
-        sh.sum(2, p.b, p.s) += static_cast<float>(w * gs);
-        sh.sum(4, p.b, p.s) += static_cast<float>(e);
-        st.sum(0, p.b, p.r) += 1.0f;
-        st.sum(1, p.b, p.r) += static_cast<float>(w);
-        st.sum(2, p.b, p.r) += static_cast<float>(w * gr);
-        st.sum(4, p.b, p.r) += static_cast<float>(e);
+        addPickSums(p, 2, w, gs, gr, e);
         m_sumError += e;
         m_sumWeight += w;
         m_pickCount += 1;
         if (m_lastIteration) {
+            DT_TableWrapper_Dataset& sh = *m_shotData;
+            DT_TableWrapper_Dataset& st = *m_stationData;
             const float sn = std::sin(p.az), cs = std::cos(p.az);
             const double residue = static_cast<double>(p.time) - p.ds - p.dr;
             const double d = 0.001 * p.meanV * residue - p.x;
@@ -133,39 +158,22 @@ void DelayTimeJob_BigData_Thread::computeDT()
 
 void DelayTimeJob_BigData_Thread::computeV_UseShtStation()
 {
-    clearAll();
-    m_sumError = 0;
-    m_sumWeight = 0;
-    m_pickCount = 1e-10;
-    if (!m_picks || !m_shotData || !m_stationData)
+    if (!startPass(1e-10))
         return;
     const double scale = m_weightScale;
     PickRow p;
     for (int64_t i = 0; i < m_rowCount; ++i) {
         if (!readPick(i, p))
             continue;
-        const double residue = static_cast<double>(p.time) - p.ds - p.dr;
-        if (!(residue > 5))
+        double residue = 0;
+        if (!velocityResidue(p, 5, residue))
             continue;
-        if (!(p.meanV > 0)) {
-            ++m_noVelocity;
-            continue;
-        }
         const double f = 1000.0 * p.x / p.meanV;
         const double e = std::fabs(f + (static_cast<double>(p.ds) + p.dr) - p.time);
         const double w = std::pow(scale / (scale + e), 2);
         // Twice the velocity that explains the residue: the pair's mean then explains it.
         const double paired = 2000.0 * p.x / residue;
-        DT_TableWrapper_Dataset& sh = *m_shotData;
-        DT_TableWrapper_Dataset& st = *m_stationData;
-        sh.sum(0, p.b, p.s) += 1.0f;
-        sh.sum(1, p.b, p.s) += static_cast<float>(w);
-        sh.sum(3, p.b, p.s) += static_cast<float>(w * std::clamp(paired - p.vr, 700.0, 26000.0));
-        sh.sum(4, p.b, p.s) += static_cast<float>(e);
-        st.sum(0, p.b, p.r) += 1.0f;
-        st.sum(1, p.b, p.r) += static_cast<float>(w);
-        st.sum(3, p.b, p.r) += static_cast<float>(w * std::clamp(paired - p.vs, 700.0, 26000.0));
-        st.sum(4, p.b, p.r) += static_cast<float>(e);
+        addPickSums(p, 3, w, std::clamp(paired - p.vr, 700.0, 26000.0), std::clamp(paired - p.vs, 700.0, 26000.0), e);
         m_pickCount += w;
         m_sumError += e * w;
     }
@@ -173,23 +181,15 @@ void DelayTimeJob_BigData_Thread::computeV_UseShtStation()
 
 void DelayTimeJob_BigData_Thread::computeV_Gradient()
 {
-    clearAll();
-    m_sumError = 0;
-    m_sumWeight = 0;
-    m_pickCount = 0;
-    if (!m_picks || !m_shotData || !m_stationData)
+    if (!startPass(0))
         return;
     PickRow p;
     for (int64_t i = 0; i < m_rowCount; ++i) {
         if (!readPick(i, p))
             continue;
-        const double residue = static_cast<double>(p.time) - p.ds - p.dr;
-        if (!(residue > 20))
+        double residue = 0;
+        if (!velocityResidue(p, 20, residue))
             continue;
-        if (!(p.meanV > 0)) {
-            ++m_noVelocity;
-            continue;
-        }
         const double f = 1000.0 * p.x / p.meanV;
         // The misfit in seconds, positive where the velocities predict more time than observed.
         const double g = (f - residue) * 0.001;

@@ -66,6 +66,13 @@ private:
     struct PickRow;
     bool readPick(int64_t row, PickRow& p);
     void clearAll();
+    // Clears the pass's sums and counters; false when the worker has nothing to sweep.
+    bool startPass(double pickCount);
+    // The pick's time left to the refractor; false when it is not above `minimum`, or when the
+    // pick has no velocity (then counted).
+    bool velocityResidue(const PickRow& p, double minimum, double& residue);
+    // Count, weight, the weighted estimate in `slot` and the error, for both ends of a pick.
+    void addPickSums(const PickRow& p, int32_t slot, double w, double shotEstimate, double stationEstimate, double e);
 };
 
 } // namespace Velmora

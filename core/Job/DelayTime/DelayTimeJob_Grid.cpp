@@ -9,6 +9,7 @@
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Imaging/date_time_update.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/DelayTime/DelayTimeJob_Grid_Thread.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Array_Double_2D.h"
@@ -132,11 +133,7 @@ void DelayTimeJob_Grid::run()
 
     // 4. Pick version and branch locations.
     m_pickName = m_options->value_get("Pick_Name", "Pick_User");
-    m_branch->prepUseLocation(true);
-    if (m_options->value_getBool("chkIgnoreFarBranch", false)) {
-        const double distance = m_options->value_getDouble_Range("leBranchDist", 2000, 500, 10000000);
-        m_branch->prepUseLocation(m_merge->geometry_Shot(), m_merge->geometry_Station(), distance);
-    }
+    delayTimeJob_prepBranchLocations(m_options, *m_branch, *m_merge);
 
     // 5. Water velocity, compression and smoothing.
     m_waterVelocity = m_model->m_options->value_getDouble("WaterVelocity", 5000);
@@ -157,15 +154,8 @@ void DelayTimeJob_Grid::run()
     }
 
     // 7. Compression history.
-    if (m_compressionMethod == 1 || m_compressionMethod == 2) {
-        const bool linear = m_compressionMethod == 1;
-        m_model->history_add(linear ? "Linear velocity compression applied:" : "Nonlinear velocity compression applied:",
-                             false, false, false);
-        const float factor = static_cast<float>(linear ? m_linearCompression : m_nonlinearCompression);
-        m_model->history_add(format("     Compression scalar: %f", factor), false, false, false);
-        if (m_compressAfterGradient)
-            m_model->history_add("     Compression applied after gradient", false, false, false);
-    }
+    delayTimeJob_historyCompression(*m_model, m_compressionMethod, static_cast<float>(m_linearCompression),
+                                    static_cast<float>(m_nonlinearCompression), m_compressAfterGradient);
 
     // 8. Bin size and fold history.
     if (m_smoothMethod == 0)
@@ -304,13 +294,7 @@ int64_t DelayTimeJob_Grid::prepDatasetTables()
         worker->m_scratchPath = QuandorAppData::singleton().path_TempDisk();
         if (!worker->m_scratchPath.empty()) {
             worker->m_picks = DiskTable::instance(worker->m_scratchPath, true);
-            worker->m_picks->construct_addColumn("ShotRow", 1);
-            worker->m_picks->construct_addColumn("StationRow", 1);
-            worker->m_picks->construct_addColumn("Branch", 1);
-            worker->m_picks->construct_addColumn("Offset", 4);
-            worker->m_picks->construct_addColumn("Azimuth", 4);
-            worker->m_picks->construct_addColumn("Pick", 4);
-            worker->m_picks->construct_finishedAddingColumns();
+            delayTimeJob_addPickColumns(*worker->m_picks);
             for (const auto& table : tables) {
                 if (!table)
                     continue;
@@ -376,10 +360,7 @@ void DelayTimeJob_Grid::clipToLimits(int32_t branch, const std::shared_ptr<Array
 void DelayTimeJob_Grid::computeDT(int iterations, bool useAnisotropy)
 {
     status_Current("Compute DT ");
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
 
     // Every pass starts from 1 ms everywhere.
@@ -435,14 +416,7 @@ void DelayTimeJob_Grid::computeDT(int iterations, bool useAnisotropy)
             m_stationWrapper->updateGeomErr();
         }
 
-        // Shots and stations of a branch get one mean delay time.
-        for (int32_t b = 1; b <= m_branchCount; ++b) {
-            const double a = m_shotWrapper->average_useMinOff(0, b, 1000);
-            const double c = m_stationWrapper->average_useMinOff(0, b, 1000);
-            const double m = 0.5 * a + 0.5 * c;
-            m_shotWrapper->shift(0, b, m - a);
-            m_stationWrapper->shift(0, b, m - c);
-        }
+        delayTimeJob_balanceDelayTimes(*m_shotWrapper, *m_stationWrapper, m_branchCount);
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
 
@@ -569,10 +543,7 @@ void DelayTimeJob_Grid::compressAndSyncVelocities(int compressionMethod)
 void DelayTimeJob_Grid::compute_azimuth(bool firstPass)
 {
     status_Current("Compute azimuth ");
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     m_stationWrapper->copyFromTableToData();
     m_shotWrapper->copyFromTableToData();
     for (int32_t b = 1; b <= m_branchCount; ++b) {

@@ -5,6 +5,7 @@
 #include "DelayTime/DelayTime_Grid_AnisotropyNode_Branch.h"
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Array_Float_2D.h"
@@ -121,6 +122,33 @@ float DelayTimeJob_Grid_Thread::delayTime(const std::shared_ptr<DTJ_Wrapper>& wr
     return wrapper->m_values->m_data[DelayTimeKey][branch][row];
 }
 
+bool DelayTimeJob_Grid_Thread::readSolverPick(int64_t row, Pick& pick)
+{
+    return readPick(row, pick) && pick.branch >= 1 && pick.branch <= m_branchCount && !killed(pick);
+}
+
+float DelayTimeJob_Grid_Thread::refractorTime(const Pick& pick) const
+{
+    return correctedTime(pick) - delayTime(m_shotWrapper, pick.branch, pick.shotRow)
+        - delayTime(m_stationWrapper, pick.branch, pick.stationRow);
+}
+
+void DelayTimeJob_Grid_Thread::startPass()
+{
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
+    m_sumError = 0;
+    m_sumWeight = 0;
+    m_pickCount = 0;
+}
+
+bool DelayTimeJob_Grid_Thread::preparePicks()
+{
+    if (!m_picks || m_rowCount < 1)
+        return false;
+    prepPositions();
+    return true;
+}
+
 // ---- crude velocities ----------------------------------------------------------------------------------
 
 void DelayTimeJob_Grid_Thread::computeCrudeVelocities()
@@ -128,9 +156,8 @@ void DelayTimeJob_Grid_Thread::computeCrudeVelocities()
     for (int32_t b = 1; b <= m_branchCount; ++b)
         if (m_crudeGrids.count(b))
             m_crudeGrids[b]->crude_clear();
-    if (!m_picks || m_rowCount < 1)
+    if (!preparePicks())
         return;
-    prepPositions();
     Pick pick;
     for (int64_t row = 0; row < m_rowCount; ++row) {
         if (!readPick(row, pick))
@@ -150,27 +177,18 @@ void DelayTimeJob_Grid_Thread::computeDT()
 {
     m_shotWrapper->clearSums();
     m_stationWrapper->clearSums();
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_sumError = 0;
-    m_sumWeight = 0;
-    m_pickCount = 0;
-    if (!m_picks || m_rowCount < 1)
+    startPass();
+    if (!preparePicks())
         return;
-    prepPositions();
 
     float*** shot = m_shotWrapper->m_values->m_data;
     float*** station = m_stationWrapper->m_values->m_data;
     const double C = m_weightScale;
     Pick pick;
     for (int64_t row = 0; row < m_rowCount; ++row) {
-        if (!readPick(row, pick))
+        if (!readSolverPick(row, pick))
             continue;
         const int32_t b = pick.branch;
-        if (b < 1 || b > m_branchCount || killed(pick))
-            continue;
         const int32_t s = pick.shotRow;
         const int32_t r = pick.stationRow;
         const float T = m_anisotropicTimes ? m_grid->time_anisotropy(b, pick.xs, pick.ys, pick.xr, pick.yr)
@@ -229,26 +247,16 @@ void DelayTimeJob_Grid_Thread::computeV_Grid()
         std::cout << "DelayTimeJob_Grid_Thread::computeV_Grid()" << " min " << velocity->min() << "   max "
                   << velocity->max() << std::endl;
     }
-    m_shotWrapper->upholeCorr_raypath();
-    m_stationWrapper->upholeCorr_raypath();
-    m_shotWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_stationWrapper->waterBottomCorr_raypath(m_waterVelocity);
-    m_sumError = 0;
-    m_sumWeight = 0;
-    m_pickCount = 0;
-    if (!m_picks || m_rowCount < 1)
+    startPass();
+    if (!preparePicks())
         return;
-    prepPositions();
 
     Pick pick;
     for (int64_t row = 0; row < m_rowCount; ++row) {
-        if (!readPick(row, pick))
+        if (!readSolverPick(row, pick))
             continue;
         const int32_t b = pick.branch;
-        if (b < 1 || b > m_branchCount || killed(pick))
-            continue;
-        const float P = correctedTime(pick);
-        const float observed = P - delayTime(m_shotWrapper, b, pick.shotRow) - delayTime(m_stationWrapper, b, pick.stationRow);
+        const float observed = refractorTime(pick);
         if (!(observed > 5.0f))
             continue;
         const float e = m_grid->velocity_update_add_error(b, pick.xs, pick.ys, pick.xr, pick.yr, observed,
@@ -266,22 +274,18 @@ void DelayTimeJob_Grid_Thread::compute_azimuth()
     for (int32_t b = 1; b <= m_branchCount; ++b)
         if (m_anisotropyBranches.count(b))
             m_anisotropyBranches[b]->update_prep();
-    if (!m_picks || m_rowCount < 1)
+    if (!preparePicks())
         return;
-    prepPositions();
 
     Pick pick;
     for (int64_t row = 0; row < m_rowCount; ++row) {
-        if (!readPick(row, pick))
+        if (!readSolverPick(row, pick))
             continue;
         const int32_t b = pick.branch;
-        if (b < 1 || b > m_branchCount || killed(pick))
-            continue;
         const auto node = m_anisotropyBranches.find(b);
         if (node == m_anisotropyBranches.end() || !node->second)
             continue;
-        const float P = correctedTime(pick);
-        const float observed = P - delayTime(m_shotWrapper, b, pick.shotRow) - delayTime(m_stationWrapper, b, pick.stationRow);
+        const float observed = refractorTime(pick);
         if (m_firstPass)
             node->second->update_add_pass_1(pick.xs, pick.ys, pick.xr, pick.yr, observed);
         else

@@ -83,9 +83,17 @@ private:
     void prepPositions();
     bool readPick(int64_t row, Pick& pick);
     bool killed(const Pick& pick) const;
+    // readPick, and false for a pick off the branches or with a killed end.
+    bool readSolverPick(int64_t row, Pick& pick);
     // P: the pick time with both ends' uphole and water-bottom corrections, in single precision.
     float correctedTime(const Pick& pick) const;
     float delayTime(const std::shared_ptr<DTJ_Wrapper>& wrapper, int32_t branch, int32_t row) const;
+    // P less both ends' delay times on the pick's branch.
+    float refractorTime(const Pick& pick) const;
+    // Corrections for this pass and zeroed pass sums.
+    void startPass();
+    // False when this worker has no picks; otherwise the positions are ready.
+    bool preparePicks();
 
     int64_t m_shotEasting = -1, m_shotNorthing = -1, m_stationEasting = -1, m_stationNorthing = -1;
 };
