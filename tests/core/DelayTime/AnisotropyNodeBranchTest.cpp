@@ -278,3 +278,16 @@ TEST(AnisotropyNodeBranch, MagnitudeFromArrayAndTestHooksChangeNothingElse)
         EXPECT_FLOAT_EQ(e.second->m_velocity, 2000.0f);
     }
 }
+
+TEST(AnisotropyNodeBranch, LaterPassTakesEachNodeIsotropicAlone)
+{
+    auto b = branch2000();
+    b->magnitude_set(5.0);
+    b->update_add(0, 0, 200, 0, 100);
+    // Along the fast direction every node is 5 % faster: 100/1.05 ms in all; the middle node's
+    // 25 ms are put back at the isotropic value, the end node's 12.5 ms likewise.
+    const double anisotropic = 100.0 / 1.05;
+    EXPECT_NEAR(b->m_pathTimeAnisotropic, anisotropic, 1e-9);
+    EXPECT_NEAR(b->m_nodes.at({2, 0})->m_binSums->get(0), (anisotropic - 25.0 / 1.05 + 25.0) / 100.0, 1e-12);
+    EXPECT_NEAR(b->m_nodes.at({0, 0})->m_binSums->get(0), (anisotropic - 12.5 / 1.05 + 12.5) / 100.0, 1e-12);
+}
