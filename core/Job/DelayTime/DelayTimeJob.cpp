@@ -135,8 +135,8 @@ void DelayTimeJob::run()
     const bool useGrids = m_options->value_getBool("chkUseGrids", false);
     const bool useAnis = m_options->value_getBool("chkUseAnis", false);
 
-    // The anisotropy node branches are not built yet: a run would write zero azimuths and
-    // magnitudes as if they were solved. Remove this check when they land.
+    // Anisotropic runs stay refused until their passes are switched on and checked against the
+    // anisotropy nodes; until then they could write azimuths and magnitudes never solved here.
     if (useGrids && useAnis) {
         fail("Anisotropic delay-time analysis is not available yet");
         return;

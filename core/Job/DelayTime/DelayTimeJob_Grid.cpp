@@ -93,8 +93,8 @@ void DelayTimeJob_Grid::run()
 {
     // 1. Title and velocity limits.
     status_SetJob(kTitle);
-    // STAND-IN CHECK: the anisotropy nodes are not built yet, so an anisotropic run would write
-    // zero azimuths and magnitudes as if they were solved. Removed with the stand-in.
+    // Anisotropic runs stay refused until their passes are switched on and checked against the
+    // anisotropy nodes; until then they could write azimuths and magnitudes never solved here.
     if (m_options->value_getBool("chkUseAnis", false)) {
         fail("Anisotropic delay-time analysis is not available yet");
         return;
