@@ -199,7 +199,7 @@ TEST(ModelAnisotropy, NeverMoreSolvingThreadsThanTheCap)
 {
     auto model = memoryModel();
     feedLayers(*model, 200);
-    for (const int cap : {1, 4}) {
+    for (const int cap : {1, 4, 15}) {
         SCOPED_TRACE(cap);
         ThreadOverride limit(cap);
         g_alive = 0;
@@ -273,7 +273,8 @@ TEST(ModelAnisotropy, WrongPlaneSizesAreReportedOnceAndTheWorkGoesOn)
 TEST(ModelAnisotropy, InterpolatorThreadWritesItsDepthSamplesOnly)
 {
     auto model = gridModel();
-    for (int32_t layer = 0; layer < 12; ++layer)
+    // Layers 3 to 9 hold nodes except 5; the samples outside the range keep their marker.
+    for (int32_t layer = 3; layer < 10; ++layer)
         if (layer != 5)
             feedBlock(*model, layer);
     model->anisotropy_compute_update_finish(7);
