@@ -2,10 +2,14 @@
 
 #include "Gather/Gather.h"
 #include "Gravity/date_time.h"
+#include "Refraction/AnisotropyNode.h"
+#include "Refraction/AnisotropyNode_Layer.h"
 #include "Refraction/Model_Base_GridInterp.h"
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Double_1D.h"
+#include "Shared/AnisotropySmoother_Grid.h"
 #include "Shared/Array_Float_2D.h"
+#include "Shared/BoundedRunner.h"
 #include "Shared/Bounds.h"
 #include "Shared/Buffer.h"
 #include "Shared/DataStore.h"
@@ -1439,12 +1443,120 @@ void Model_Base::profile_create(const std::string& column, double x1, double y1,
         values[k] /= weights[k];
 }
 
-// ---- anisotropy update seam (VNS sums) ----------------------------------------------------------
-// SEAM: replaced whole by the anisotropy-node update.
-void Model_Base::anisotropy_compute_update_add_pass_1(int32_t, double, double, double, float, float)
+// ---- anisotropy layers -------------------------------------------------------------------------
+
+void (*Model_Base::s_anisotropySolveHook)(bool) = nullptr;
+
+std::vector<int32_t> Model_Base::anisotropy_compute_layer_list()
 {
-    ++m_anisotropySeamCalls;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<int32_t> list;
+    list.reserve(m_anisotropyLayers.size());
+    for (const auto& [layer, entry] : m_anisotropyLayers)
+        list.push_back(layer);
+    return list;
 }
-// ---- end of anisotropy update seam --------------------------------------------------------------
+
+std::shared_ptr<AnisotropyNode_Layer> Model_Base::anisotropy_compute_layer(int32_t layer)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto& entry = m_anisotropyLayers[layer];
+    if (!entry) {
+        const double spacing = m_modelGrid ? 5.0 * m_modelGrid->nodeSpacingH() : 0.0;
+        entry = std::make_shared<AnisotropyNode_Layer>(m_modelGrid, layer, spacing);
+    }
+    return entry;
+}
+
+void Model_Base::anisotropy_compute_update_add_pass_1(int32_t layer, double x, double y, double azimuth,
+                                                      double value, double weight)
+{
+    anisotropy_compute_layer(layer)->update_add_pass_1(x, y, azimuth, value, weight);
+}
+
+void Model_Base::anisotropy_compute_add_other_layers(const std::shared_ptr<Model_Base>& other)
+{
+    if (!other || other.get() == this)
+        return;
+    for (int32_t layer : other->anisotropy_compute_layer_list())
+        anisotropy_compute_layer(layer)->add_other_layer(other->anisotropy_compute_layer(layer));
+}
+
+void Model_Base::anisotropy_compute_update_finish(double)
+{
+    std::vector<std::shared_ptr<AnisotropyNode_Layer>> layers;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (const auto& [layer, entry] : m_anisotropyLayers)
+            layers.push_back(entry);
+    }
+    // Each layer is solved whole by one thread, so the fits do not depend on the thread count.
+    BoundedRunner::run(static_cast<int32_t>(layers.size()), [&layers](int32_t k) {
+        const auto hook = s_anisotropySolveHook;
+        if (hook)
+            hook(true);
+        layers[static_cast<size_t>(k)]->update_thread();
+        if (hook)
+            hook(false);
+    });
+}
+
+bool Model_Base::anisotropy_compute_interpolate(int32_t layer, int32_t, int32_t smoothRadius,
+                                                const std::shared_ptr<Array_Float_2D>& azimuthPlane,
+                                                const std::shared_ptr<Array_Float_2D>& magnitudePlane)
+{
+    if (!azimuthPlane || !magnitudePlane || !m_modelGrid) {
+        Errors::handle("anisotropy_compute_interpolate: null plane or model grid", __LINE__, "Refraction/model_base");
+        return false;
+    }
+    azimuthPlane->clear(0.0f);
+    magnitudePlane->clear(0.0f);
+    const ModelGrid& grid = *m_modelGrid;
+    Errors::ok(azimuthPlane->m_length1 == grid.m_nodeCountX && magnitudePlane->m_length1 == grid.m_nodeCountX,
+               "bad nx", __LINE__, "Refraction/model_base");
+    Errors::ok(azimuthPlane->m_length2 == grid.m_nodeCountY && magnitudePlane->m_length2 == grid.m_nodeCountY,
+               "bad ny", __LINE__, "Refraction/model_base");
+
+    const int32_t nx = azimuthPlane->m_length1;
+    const int32_t ny = azimuthPlane->m_length2;
+    AnisotropySmoother_Grid smoother(nx, ny);
+    const auto entry = anisotropy_compute_layer(layer);
+    const double averageWeight = entry->m_averageWeight;
+    int32_t counted = 0;
+    for (const auto& [key, node] : entry->m_nodes) {
+        if (!node->m_solved || !(node->m_coverage > 0.1))
+            continue;
+        // The grid's rotated coordinates, cut toward zero.
+        const double dx = node->m_x - grid.m_originX;
+        const double dy = node->m_y - grid.m_originY;
+        const double u = (dx * grid.m_cos + dy * grid.m_sin) / grid.m_nodeSpacingH;
+        const double v = (dy * grid.m_cos - dx * grid.m_sin) / grid.m_nodeSpacingH;
+        if (!(std::fabs(u) < 1e9) || !(std::fabs(v) < 1e9))
+            continue;
+        const int32_t i = static_cast<int32_t>(u);
+        const int32_t j = static_cast<int32_t>(v);
+        if (i < 0 || j < 0 || i >= nx || j >= ny)
+            continue;
+        ++counted;
+        const double weight = node->m_totalWeight / (0.01 + averageWeight) * node->m_coverage;
+        smoother.set_radians(i, j, node->m_azimuth, node->m_magnitude, weight);
+    }
+    if (counted < 100)
+        return false;
+    smoother.interpolate();
+    smoother.smooth(smoothRadius);
+    // Only the cells both the smoother and each plane hold are written.
+    const auto copyInto = [&](const std::shared_ptr<Array_Float_2D>& from,
+                              const std::shared_ptr<Array_Float_2D>& to, float factor) {
+        const int32_t n1 = std::min({from->m_length1, to->m_length1, nx});
+        const int32_t n2 = std::min({from->m_length2, to->m_length2, ny});
+        for (int32_t i = 0; i < n1; ++i)
+            for (int32_t j = 0; j < n2; ++j)
+                to->m_data[i][j] = from->m_data[i][j] * factor;
+    };
+    copyInto(smoother.m_angle, azimuthPlane, 1.0f);
+    copyInto(smoother.m_magnitude, magnitudePlane, 1.5f);
+    return true;
+}
 
 } // namespace Velmora

@@ -184,14 +184,27 @@ public:
     std::shared_ptr<Interpolator_Geometry> interpolator(double radius);
     void profile_create(const std::string& column, double x1, double y1, double x2, double y2, int32_t count);
 
-    // ---- anisotropy update seam (VNS sums) ----------------------------------------------------
-    // SEAM: stands in for the anisotropy-node update until the delay-time anisotropy work brings
-    // the real operation; it only counts the call. Replace this block whole.
-    void anisotropy_compute_update_add_pass_1(int32_t z, double x, double y, double azimuth, float ratio,
-                                              float weight);
-    int64_t m_anisotropySeamCalls = 0;
+    // ---- anisotropy layers ---------------------------------------------------------------------
+    // Layers are looked up and created under m_mutex, so interpolating threads may reach layers
+    // that never received an observation while others are created.
+    std::vector<int32_t> anisotropy_compute_layer_list();
+    std::shared_ptr<AnisotropyNode_Layer> anisotropy_compute_layer(int32_t layer);
+    void anisotropy_compute_update_add_pass_1(int32_t layer, double x, double y, double azimuth, double value,
+                                              double weight);
+    // Merges the layers of a model copy (null: nothing); run after the copy's thread has ended.
+    void anisotropy_compute_add_other_layers(const std::shared_ptr<Model_Base>& other);
+    // Solves every layer whole on one thread, at most the machine's thread count at once, in
+    // ascending order. The argument does not change the result: every layer uses a 10 % maximum.
+    void anisotropy_compute_update_finish(double limit);
+    // Spreads the solved nodes of a layer over the model grid: false (both planes 0) when fewer
+    // than 100 solved nodes with coverage above 0.1 lie inside the planes. The flag has no effect.
+    bool anisotropy_compute_interpolate(int32_t layer, int32_t flag, int32_t smoothRadius,
+                                        const std::shared_ptr<Array_Float_2D>& azimuthPlane,
+                                        const std::shared_ptr<Array_Float_2D>& magnitudePlane);
+    // Test seam: called with true as a layer's solve starts and false as it ends.
+    static void (*s_anisotropySolveHook)(bool entering);
+    // Picks the VNS sums handed to the anisotropy layers.
     int64_t m_anisotropyPickCount = 0;
-    // ---- end of anisotropy update seam --------------------------------------------------------
 
     // ---- state (in this order; derived models, merges and jobs use it directly) ---------------
     std::recursive_mutex m_mutex;
