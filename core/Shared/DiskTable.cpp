@@ -620,59 +620,47 @@ bool DiskTable::getInteger(int64_t row, int32_t column, int64_t& integer, double
     }
 }
 
-int16_t DiskTable::getInt16(int64_t row, int32_t column)
+template <class T, class Convert>
+T DiskTable::readCell(int64_t row, int32_t column, T noValue, Convert convert)
 {
     Lock lock(m_mutex);
     int64_t i = 0;
     double d = 0;
     bool isReal = false;
     if (!getInteger(row, column, i, d, isReal))
-        return NoValue;
-    return isReal ? low16(toInt32(d)) : low16(i);
+        return noValue;
+    return convert(i, d, isReal);
+}
+
+int16_t DiskTable::getInt16(int64_t row, int32_t column)
+{
+    return readCell<int16_t>(row, column, NoValue,
+                             [](int64_t i, double d, bool isReal) { return isReal ? low16(toInt32(d)) : low16(i); });
 }
 
 int32_t DiskTable::getInt32(int64_t row, int32_t column)
 {
-    Lock lock(m_mutex);
-    int64_t i = 0;
-    double d = 0;
-    bool isReal = false;
-    if (!getInteger(row, column, i, d, isReal))
-        return NoValue;
-    return isReal ? toInt32(d) : low32(i);
+    return readCell<int32_t>(row, column, NoValue,
+                             [](int64_t i, double d, bool isReal) { return isReal ? toInt32(d) : low32(i); });
 }
 
 int64_t DiskTable::getInt64(int64_t row, int32_t column)
 {
-    Lock lock(m_mutex);
-    int64_t i = 0;
-    double d = 0;
-    bool isReal = false;
-    if (!getInteger(row, column, i, d, isReal))
-        return NoValue;
-    return isReal ? toInt64(d) : i;
+    return readCell<int64_t>(row, column, NoValue,
+                             [](int64_t i, double d, bool isReal) { return isReal ? toInt64(d) : i; });
 }
 
 float DiskTable::getFloat(int64_t row, int32_t column)
 {
-    Lock lock(m_mutex);
-    int64_t i = 0;
-    double d = 0;
-    bool isReal = false;
-    if (!getInteger(row, column, i, d, isReal))
-        return -9999.0f;
-    return isReal ? static_cast<float>(d) : static_cast<float>(i);
+    return readCell<float>(row, column, -9999.0f, [](int64_t i, double d, bool isReal) {
+        return isReal ? static_cast<float>(d) : static_cast<float>(i);
+    });
 }
 
 double DiskTable::getDouble(int64_t row, int32_t column)
 {
-    Lock lock(m_mutex);
-    int64_t i = 0;
-    double d = 0;
-    bool isReal = false;
-    if (!getInteger(row, column, i, d, isReal))
-        return -9999.0;
-    return isReal ? d : static_cast<double>(i);
+    return readCell<double>(row, column, -9999.0,
+                            [](int64_t i, double d, bool isReal) { return isReal ? d : static_cast<double>(i); });
 }
 
 // ================================================================================================

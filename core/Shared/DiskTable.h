@@ -140,6 +140,10 @@ private:
     void putInteger(int64_t row, int32_t column, int64_t value, int32_t bits);
     void putReal(int64_t row, int32_t column, double value);
     bool getInteger(int64_t row, int32_t column, int64_t& integer, double& real, bool& isReal);
+    // One cell through getInteger under the table lock, converted by `convert(integer, real,
+    // isReal)`; `noValue` for a cell that cannot be read.
+    template <class T, class Convert>
+    T readCell(int64_t row, int32_t column, T noValue, Convert convert);
     // The transfer of one row into t, shared by the table forms.
     void copyRow(const std::shared_ptr<Table>& t, int64_t k, int64_t row,
                  const std::vector<std::shared_ptr<DiskTable_Column>>& taken);
