@@ -359,8 +359,7 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
     delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
 
-    m_stationWrapper->copyFromTableToData();
-    m_shotWrapper->copyFromTableToData();
+    reloadWrappers();
     m_shotWrapper->clearDT();
     m_stationWrapper->clearDT();
     m_stationWrapper->copyFromDataToTable();
@@ -505,8 +504,7 @@ bool DelayTimeJob::computeCrudeVelocities(int compressionMethod)
         grid->copyToTable_DelayTime(m_shotTable);
         grid->copyToTable_DelayTime(m_stationTable);
     }
-    m_stationWrapper->copyFromTableToData();
-    m_shotWrapper->copyFromTableToData();
+    reloadWrappers();
     compressAndSyncVelocities(compressionMethod);
     return true;
 }
@@ -535,8 +533,7 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
     double avg = 0;
     int64_t noVelocity = 0;
     for (int it = 1; it <= iterations; ++it) {
-        m_stationWrapper->copyFromTableToData();
-        m_shotWrapper->copyFromTableToData();
+        reloadWrappers();
         m_shotWrapper->clearSums();
         m_stationWrapper->clearSums();
         const float m = 50.0F / static_cast<float>(it + 1);
@@ -609,8 +606,7 @@ bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compres
     double err = 0;
     int64_t noVelocity = 0;
     for (int it = 1; it <= iterations; ++it) {
-        m_stationWrapper->copyFromTableToData();
-        m_shotWrapper->copyFromTableToData();
+        reloadWrappers();
         m_shotWrapper->clearSums();
         m_stationWrapper->clearSums();
         const double m = 200.0 / (it + 1);
@@ -683,8 +679,7 @@ void DelayTimeJob::compressAndSyncVelocities(int compressionMethod)
         grid.copyToTable_Velocity(m_shotTable);
         grid.copyToTable_Velocity(m_stationTable);
     }
-    m_stationWrapper->copyFromTableToData();
-    m_shotWrapper->copyFromTableToData();
+    reloadWrappers();
 }
 
 void DelayTimeJob::compressRange_Linear(int attribute, double factor)
@@ -849,6 +844,12 @@ bool DelayTimeJob::computeAnisotropy()
         std::cout << "DelayTimeJob::computeAnisotropy samples outside the cells " << outside << std::endl;
     m_lastOutsideCells = outside;
     return true;
+}
+
+void DelayTimeJob::reloadWrappers()
+{
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
 }
 
 } // namespace Velmora

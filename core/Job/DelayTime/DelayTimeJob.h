@@ -93,6 +93,8 @@ public:
     int64_t m_lastOutsideCells = 0;
 
 private:
+    // Both working arrays read again from their tables.
+    void reloadWrappers();
     // Ends the run through the failure path: nothing of the run is saved.
     void fail(const std::string& reason);
     void releaseAll();

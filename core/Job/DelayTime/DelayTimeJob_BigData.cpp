@@ -194,12 +194,10 @@ void DelayTimeJob_BigData::run()
 
     // 12. The analysis.
     if (m_analysis == kJustV) {
-        m_stationWrapper->copyFromTableToData();
-        m_shotWrapper->copyFromTableToData();
+        reloadWrappers();
         computeV_UseShtStation(4, m_compressionMethod);
     } else if (m_analysis == kJustDT) {
-        m_stationWrapper->copyFromTableToData();
-        m_shotWrapper->copyFromTableToData();
+        reloadWrappers();
         computeDT(14);
     } else {
         for (int32_t b = 1; b <= m_branchCount; ++b)
@@ -428,8 +426,7 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
     print_avg_dt("DelayTimeJob_BigData::computeV_UseShtStation enter ");
     print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation enter ");
     corrections();
-    m_stationWrapper->copyFromTableToData();
-    m_shotWrapper->copyFromTableToData();
+    reloadWrappers();
     const int32_t fold = minimumFold();
     double average = 0;
     for (int k = 1; k <= iterations; ++k) {
@@ -462,8 +459,7 @@ void DelayTimeJob_BigData::computeV_Gradient(int iterations, double factor, int 
     status_Current("Compute V ");
     print_avg_vel("DelayTimeJob_BigData::computeV_Gradient enter ");
     corrections();
-    m_stationWrapper->copyFromTableToData();
-    m_shotWrapper->copyFromTableToData();
+    reloadWrappers();
     double average = 0;
     for (int k = 1; k <= iterations; ++k) {
         m_shotWrapper->clearSums();
@@ -512,8 +508,7 @@ void DelayTimeJob_BigData::computeCrudeVelocities(int compressionMethod)
         grid->copyToTable_DelayTime(m_shotTable);
         grid->copyToTable_DelayTime(m_stationTable);
     }
-    m_stationWrapper->copyFromTableToData();
-    m_shotWrapper->copyFromTableToData();
+    reloadWrappers();
     compressAndSyncVelocities(compressionMethod);
 }
 
@@ -551,8 +546,7 @@ void DelayTimeJob_BigData::compressAndSyncVelocities(int compressionMethod)
         grid->copyToTable_Velocity(m_shotTable);
         grid->copyToTable_Velocity(m_stationTable);
     }
-    m_stationWrapper->copyFromTableToData();
-    m_shotWrapper->copyFromTableToData();
+    reloadWrappers();
 }
 
 void DelayTimeJob_BigData::computeDelayTimeGrids()
@@ -592,6 +586,12 @@ void DelayTimeJob_BigData::printAverages(const char* prefix, int32_t attribute, 
                   << m_stationTable->column_average(name, false) << ", " << station->m_min << ", " << station->m_max
                   << ")" << std::endl;
     }
+}
+
+void DelayTimeJob_BigData::reloadWrappers()
+{
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
 }
 
 } // namespace Velmora

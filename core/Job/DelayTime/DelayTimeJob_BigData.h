@@ -86,6 +86,8 @@ public:
     std::string m_failure;
 
 private:
+    // Both working arrays read again from their tables.
+    void reloadWrappers();
     template <typename Method>
     bool sweep(Method method);
     void corrections();
