@@ -135,13 +135,6 @@ void DelayTimeJob::run()
     const bool useGrids = m_options->value_getBool("chkUseGrids", false);
     const bool useAnis = m_options->value_getBool("chkUseAnis", false);
 
-    // Anisotropic runs stay refused until their passes are switched on and checked against the
-    // anisotropy nodes; until then they could write azimuths and magnitudes never solved here.
-    if (useGrids && useAnis) {
-        fail("Anisotropic delay-time analysis is not available yet");
-        return;
-    }
-
     m_merge = Program_Merge::instance(mergeName, dataRoot);
     if (!m_merge || !m_merge->valid()) {
         fail("merge \"" + mergeName + "\" does not open in \"" + dataRoot + "\"");
@@ -225,8 +218,6 @@ void DelayTimeJob::run()
             }
             computeDT(12, false, false);
         } else if (useAnis) {
-            // Unreachable while the check above stands; kept as the schedule of the gridded
-            // anisotropic analysis.
             computeCrudeVelocities(method);
             for (int k = 1; k <= 3; ++k) {
                 computeDT(16, true, true);

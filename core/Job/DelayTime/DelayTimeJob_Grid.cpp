@@ -93,12 +93,6 @@ void DelayTimeJob_Grid::run()
 {
     // 1. Title and velocity limits.
     status_SetJob(kTitle);
-    // Anisotropic runs stay refused until their passes are switched on and checked against the
-    // anisotropy nodes; until then they could write azimuths and magnitudes never solved here.
-    if (m_options->value_getBool("chkUseAnis", false)) {
-        fail("Anisotropic delay-time analysis is not available yet");
-        return;
-    }
     if (m_options->buffer_exists("DTVL"))
         m_velocityLimits = DelayTime_VelocityLimits::instance(m_options->buffer_get("DTVL"));
     else

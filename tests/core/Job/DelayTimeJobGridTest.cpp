@@ -1,7 +1,9 @@
-// The gridded delay-time statics job: worker division, the worker's pick sums, the velocity-grid
-// and crude passes, the refusals, and whole runs on the synthetic merge.
+// The gridded delay-time statics job: worker division, the worker's pick sums, the velocity-grid,
+// crude and anisotropy passes, the refusals, and whole runs on the synthetic line and the areal
+// survey.
 
 #include "DelayTime/DelayTime_Grid.h"
+#include "DelayTime/DelayTime_Grid_AnisotropyNode_Branch.h"
 #include "DelayTime/DelayTime_VelocityLimits.h"
 #include "DelayTime/DelayTime_VelocityLimits_Entry.h"
 #include "DelayTime/Model_DT.h"
@@ -11,7 +13,9 @@
 #include "Job/DelayTime/DelayTimeJob_Grid_Thread.h"
 #include "Job/Job_Launch.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Refraction/AnisotropyNode.h"
 #include "Shared/Array_Bool_1D.h"
+#include "Shared/Array_Double_1D.h"
 #include "Shared/Array_Double_2D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Array_Float_3D.h"
@@ -23,6 +27,7 @@
 #include "Shared/Table.h"
 #include "Shared/Tools_System.h"
 
+#include "ArealRefractionSurvey.h"
 #include "Capture.h"
 #include "JobTestSupport.h"
 #include "SyntheticMergeFixture.h"
@@ -30,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace Velmora;
@@ -326,17 +332,17 @@ bool scratchLeft()
 
 } // namespace
 
-TEST(DelayTimeJobGrid, AnisotropyIsRefusedBeforeAnythingIsOpened)
+TEST(DelayTimeJobGrid, AnisotropicRunOfAMissingMergeFailsThroughTheLauncher)
 {
     EventReader reader;
     auto options = gridOptions("nowhere", "line");
     options->value_putBool("chkUseAnis", true);
     const RunResult run = runInProcess(options);
     EXPECT_EQ(run.result, "Failed");
-    EXPECT_NE(run.out.find("Anisotropic delay-time analysis is not available yet"), std::string::npos);
+    EXPECT_NE(run.out.find("\"nowhere\""), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(fs::path(QuandorAppData::singleton().m_quandorPath) / "Merges" / "nowhere"));
 
-    // Through the runner: the failed finish and exit status 1.
+    // Through the launcher: the failed finish with its cause and exit status 1.
     QuandorAppData::singleton().executionData_Save(options);
     reader.drain();
     Job_Launch launch;
@@ -347,7 +353,7 @@ TEST(DelayTimeJobGrid, AnisotropyIsRefusedBeforeAnythingIsOpened)
         const std::string text(datagram.begin(), datagram.end());
         if (text.find("Event_JobFinished") != std::string::npos && text.find("Failed") != std::string::npos)
             finishedFailed = true;
-        if (text.find("Anisotropic delay-time analysis is not available yet") != std::string::npos)
+        if (text.find("The merge \"nowhere\" could not be opened") != std::string::npos)
             commented = true;
     }
     EXPECT_TRUE(finishedFailed);
@@ -551,8 +557,6 @@ TEST(DelayTimeJobGrid, RefusalsLeaveTheModelUntouched)
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"anisotropy", [](DataStore& o) { o.value_putBool("chkUseAnis", true); },
-         "Anisotropic delay-time analysis is not available yet"},
         {"model the merge lacks", [](DataStore& o) { o.value_put("ModelName_DelayTime", "other"); }, "\"other\""},
         {"no pick of the pick version", [](DataStore& o) { o.value_put("Pick_Name", "Pick_None"); }, "\"Pick_None\""},
     };
@@ -656,4 +660,181 @@ TEST(DelayTimeJobGrid, OptionsAreClampedIntoTheirRanges)
         for (const std::string& line : c.history)
             EXPECT_NE(std::find(history.begin(), history.end(), line), history.end()) << line;
     }
+}
+
+// ---- anisotropy ----------------------------------------------------------------------------------------
+
+namespace {
+
+double mean(const std::shared_ptr<Array_Float_2D>& a)
+{
+    double sum = 0;
+    for (int32_t i = 0; i < a->m_length1; ++i)
+        for (int32_t j = 0; j < a->m_length2; ++j)
+            sum += a->m_data[i][j];
+    return sum / (static_cast<double>(a->m_length1) * a->m_length2);
+}
+
+// Where the lines that begin with the text stand in the output, in order.
+std::vector<size_t> positions(const std::string& out, const std::string& start)
+{
+    std::vector<size_t> at;
+    for (size_t k = out.find(start); k != std::string::npos; k = out.find(start, k + 1))
+        at.push_back(k);
+    return at;
+}
+
+// The "iter 12 avg" of every delay-time pass, in order.
+std::vector<double> passMisfits(const std::string& out)
+{
+    const std::string start = "DelayTimeJob_Grid::computeDT  iter 12 avg ";
+    std::vector<double> misfits;
+    for (size_t at : positions(out, start))
+        misfits.push_back(std::atof(out.c_str() + at + start.size()));
+    return misfits;
+}
+
+} // namespace
+
+// The areal survey, its refractor 4 % faster at 30° from east: the two anisotropy passes find that
+// at every well-covered node, store it as grids and columns, and the anisotropic delay-time passes
+// that follow fit the picks far better than the isotropic ones.
+TEST(DelayTimeJobGrid, AnisotropicRunRecoversTheRefractorAnisotropy)
+{
+    const ArealRefractionSurvey areal;
+    // A branch reaching 10000: the bin size shows the smoothing percent (3 x the merge grid
+    // spacing of 100 lies below both 4 and 6 % of it).
+    SyntheticMergeFixture f(areal.survey(10000));
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    EventReader reader;
+    ThreadOverride threads(4);
+    auto options = gridOptions(f);
+    options->value_putBool("chkUseAnis", true);
+    options->value_putDouble("leSmoothPercent", 40);
+    const RunResult run = runInProcess(options);
+    ASSERT_EQ(run.result, "Success") << run.out;
+    EXPECT_TRUE(f.scratchLeft().empty());
+    // 40 % is used as 60: 10000 x 0.01 x 60 x 0.1.
+    EXPECT_NE(run.out.find("DelayTimeJob_Grid::run binSize 1  600\n"), std::string::npos) << run.out;
+
+    // Six delay-time passes: four isotropic, then one after each anisotropy pass, whose
+    // anisotropic times take the misfit from about 9 ms to below 2.
+    const auto misfits = passMisfits(run.out);
+    ASSERT_EQ(misfits.size(), 6u) << run.out;
+    const auto passes = positions(run.out, "DelayTimeJob_Grid::computeDT  iter 12 avg ");
+    const auto fits = positions(run.out, "update_finish_azimuth range_y_valid");
+    ASSERT_EQ(fits.size(), 2u);
+    EXPECT_TRUE(passes[3] < fits[0] && fits[0] < passes[4] && passes[4] < fits[1] && fits[1] < passes[5]);
+    for (size_t k = 4; k < 6; ++k)
+        EXPECT_LT(misfits[k], 0.25 * misfits[3]) << k;
+
+    auto model = std::make_shared<Program_Merge>(f.mergeName, f.root)->delayTime(f.modelName, true);
+    ASSERT_TRUE(model);
+    for (const char* grid : {"Anisotropy_Fold_1", "Anisotropy_Azimuth_1", "Anisotropy_Percent_1"})
+        ASSERT_TRUE(model->grid_exists(grid)) << grid;
+    EXPECT_TRUE(model->m_options->value_getBool("Analysis_Anisotropy", false));
+    EXPECT_TRUE(model->m_options->value_getBool("Analysis_UseGrid", false));
+    const auto history = model->history_read();
+    for (const char* line : {"Computing anisotropic velocity", "Refractor smooth percent: 60.000000"})
+        EXPECT_NE(std::find(history.begin(), history.end(), line), history.end()) << line;
+
+    // Where the fold is above its mean, the fit holds the survey's anisotropy. The second pass
+    // accumulated as the first (time ratios against isotropic predictions): accumulating against
+    // the anisotropic predictions of the first pass would leave almost no anisotropy to find.
+    const double degree = M_PI / 180;
+    auto fold = model->grid_get("Anisotropy_Fold_1");
+    auto azimuth = model->grid_get("Anisotropy_Azimuth_1");
+    auto percent = model->grid_get("Anisotropy_Percent_1");
+    const double foldMean = mean(fold);
+    int checked = 0;
+    int outside = 0;
+    std::string first;
+    for (int32_t i = 0; i < fold->m_length1; ++i)
+        for (int32_t j = 0; j < fold->m_length2; ++j) {
+            if (!(fold->m_data[i][j] > foldMean))
+                continue;
+            ++checked;
+            const float a = azimuth->m_data[i][j];
+            const float p = percent->m_data[i][j];
+            if (std::fabs(a - 30 * degree) <= 10 * degree && p >= 3.0f && p <= 5.0f)
+                continue;
+            if (outside++ == 0)
+                first = "node " + std::to_string(i) + " " + std::to_string(j) + ": azimuth " +
+                        std::to_string(a / degree) + " degrees, " + std::to_string(p) + " %";
+        }
+    EXPECT_EQ(outside, 0) << "of " << checked << " nodes, first " << first;
+    EXPECT_GT(checked, fold->m_length1 * fold->m_length2 / 5);
+
+    // Both tables hold the two grids as columns, read at each row's position.
+    for (const auto& table : {model->m_shotTable, model->m_stationTable}) {
+        SCOPED_TRACE(table->name());
+        ASSERT_TRUE(table->column_exists("Anisotropy_Azimuth_1"));
+        ASSERT_TRUE(table->column_exists("Anisotropy_Percent_1"));
+        const auto x = column(table, "Easting");
+        const auto y = column(table, "Northing");
+        const auto a = column(table, "Anisotropy_Azimuth_1");
+        const auto p = column(table, "Anisotropy_Percent_1");
+        for (size_t row = 0; row < x.size(); ++row) {
+            const auto i = static_cast<int32_t>(std::lround((x[row] + 100) / 50));
+            const auto j = static_cast<int32_t>(std::lround((y[row] + 100) / 50));
+            EXPECT_FLOAT_EQ(static_cast<float>(a[row]), azimuth->m_data[i][j]) << row;
+            EXPECT_FLOAT_EQ(static_cast<float>(p[row]), percent->m_data[i][j]) << row;
+        }
+    }
+}
+
+// The worker's anisotropy share: the first-pass accumulation takes an observation 110 ms from the
+// isotropic prediction and drops one 110.01 ms away; the later-pass mode has no such limit; a pick
+// with a killed shot or station adds nothing in either mode.
+TEST(DelayTimeJobGrid, WorkerAnisotropyPassRules)
+{
+    struct Case {
+        const char* what;
+        float time;
+        bool firstPass;
+        bool killShot;
+        bool killStation;
+        bool counted;
+    };
+    // Shot (0, 0) to station (1000, 0) through 2000 everywhere: five lattice nodes of 250, 500 ms.
+    const std::vector<Case> cases = {
+        {"on the prediction", 500, true, false, false, true},
+        {"110 ms late", 610, true, false, false, true},
+        {"110 ms early", 390, true, false, false, true},
+        {"110.01 ms late", 610.01f, true, false, false, false},
+        {"110.01 ms early", 389.99f, true, false, false, false},
+        {"110.01 ms late, later-pass mode", 610.01f, false, false, false, true},
+        {"killed shot", 500, true, true, false, false},
+        {"killed station", 500, true, false, true, false},
+        {"killed shot, later-pass mode", 500, false, true, false, false},
+    };
+    // The slices go to a data root of this test's own (a merge test before may have left the
+    // process's root pointing at a folder it removed).
+    TempDir root;
+    const std::string previousRoot = QuandorAppData::singleton().m_quandorPath;
+    capture([&] { QuandorAppData::singleton().path_SetQuandorData(root.str()); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandWorker hand(1000, 2000, {{1000, c.time}});
+        auto grid = std::make_shared<ModelGrid>();
+        grid->set(-100, -100, 50, 0, 30, 5);
+        auto nodes = std::make_shared<DelayTime_Grid_AnisotropyNode_Branch>(grid, 1, 250);
+        nodes->velocity_prep(hand.worker->m_grid->array_get(1, "Velocity"));
+        ASSERT_TRUE(nodes->path_prep(0, 0, 1000, 0));
+        ASSERT_EQ(nodes->m_pathNodeCount, 5);
+        ASSERT_EQ(nodes->m_pathTimeIsotropic, 500.0);
+        hand.worker->m_anisotropyBranches[1] = nodes;
+        hand.worker->m_firstPass = c.firstPass;
+        hand.worker->m_shotWrapper->m_killed->put(0, c.killShot);
+        hand.worker->m_stationWrapper->m_killed->put(0, c.killStation);
+        hand.worker->compute_azimuth();
+        double observations = 0;
+        for (const auto& [index, node] : nodes->m_nodes)
+            for (int32_t b = 0; b < DelayTime_Grid_AnisotropyNode_Branch::BinCount; ++b)
+                observations += node->m_binWeights->get(b);
+        // One observation in the path-direction bin of each of the five nodes.
+        EXPECT_EQ(observations, c.counted ? 5 : 0);
+        EXPECT_NEAR(nodes->m_errorCount, c.counted ? 1 : 0, 1e-6);
+    }
+    capture([&] { QuandorAppData::singleton().path_SetQuandorData(previousRoot); });
 }

@@ -15,6 +15,7 @@
 #include "Shared/ModelGrid.h"
 #include "Shared/Table.h"
 
+#include "ArealRefractionSurvey.h"
 #include "Capture.h"
 #include "JobTestSupport.h"
 #include "SyntheticMergeFixture.h"
@@ -268,8 +269,8 @@ TEST(DelayTimeJob, SyncWithoutOffsetsUsesTwiceTheSpacing)
         << out.out;
 }
 
-// Anisotropic gridded analysis is refused before anything is opened; so is a merge that does
-// not open. Both end as failed with the cause in the status comment.
+// A merge that does not open ends as failed with the cause in the status comment, whatever the
+// schedule.
 TEST(DelayTimeJob, RefusalsEndAsFailed)
 {
     TempDir dir;
@@ -278,7 +279,7 @@ TEST(DelayTimeJob, RefusalsEndAsFailed)
         bool anis;
         std::string comment;
     };
-    for (const Case& c : {Case{true, true, "Anisotropic delay-time analysis is not available yet"},
+    for (const Case& c : {Case{true, true, "merge \"nowhere\" does not open in \"" + dir.str() + "\""},
                           Case{false, true, "merge \"nowhere\" does not open in \"" + dir.str() + "\""},
                           Case{true, false, "merge \"nowhere\" does not open in \"" + dir.str() + "\""}}) {
         auto options = std::make_shared<DataStore>();
@@ -561,15 +562,47 @@ TEST(DelayTimeJob, RunRefusalsAndModes)
     EXPECT_EQ(h[second + 1], "Refractor smooth radius (ft/m): 1000.000000");
 }
 
+// The gridded schedule with anisotropy on the areal survey ends with success and saves the two
+// anisotropy grids that its cell fits wrote. (Its delay-time passes hold the refractor time at 0,
+// as the schedule has them, so the fits describe those delay times rather than the refractor.)
+TEST(DelayTimeJob, GriddedAnisotropicScheduleSavesTheAnisotropyGrids)
+{
+    const RootGuard guard;
+    const ArealRefractionSurvey areal;
+    SyntheticMergeFixture f(areal.survey());
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    auto options = singleTable(f);
+    options->value_putBool("chkUseGrids", true);
+    options->value_putBool("chkUseAnis", true);
+    const JobRun run = runJob(options);
+    ASSERT_EQ(run.result, "Success") << run.out.out;
+    EXPECT_EQ(run.out.reports, 0) << run.out.out;
+    EXPECT_TRUE(f.scratchLeft().empty());
+    // Three rounds of two velocity-grid passes; four delay-time passes of 16 iterations.
+    EXPECT_EQ(run.out.linesStartingWith("DelayTimeJob::computeV_Grid average error = "), 6);
+    EXPECT_EQ(run.out.linesStartingWith("computeDT_UseShtStation iter 16 "), 4);
+
+    std::shared_ptr<Model_DT> model;
+    capture([&] { model = Program_Merge::instance(f.mergeName, f.root)->delayTime(f.modelName, true); });
+    ASSERT_TRUE(model);
+    for (const char* name : {"Anisotropy_Percent_1", "Anisotropy_Azimuth_1"}) {
+        ASSERT_TRUE(model->grid_exists(name)) << name;
+        auto grid = model->grid_get(name);
+        EXPECT_EQ(grid->m_length1, 53);
+        EXPECT_EQ(grid->m_length2, 53);
+        grid->computeRanges();
+        EXPECT_GT(grid->max(), 0.0f) << name;
+    }
+}
+
 #ifdef QUANDOR_RUNNER
-// Through the runner: the refused anisotropic analysis is a failed run with exit status 1, and
-// the model on disk stays as it was.
-TEST(DelayTimeJob, RunnerRefusesAnisotropy)
+// Through the runner: the gridded anisotropic schedule ends with exit status 0 and a successful
+// finish without comments, and the model on disk holds its anisotropy grids.
+TEST(DelayTimeJob, RunnerRunsTheAnisotropicSchedule)
 {
     const RootGuard guard;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
-    const auto before = SyntheticMergeFixture::snapshot(f.modelPath());
     // The runner takes the fixture's data root, where the execution data is saved.
     const char* home = std::getenv("QUANDOR_HOME");
     const std::string previousHome = home ? home : "";
@@ -583,18 +616,20 @@ TEST(DelayTimeJob, RunnerRefusesAnisotropy)
         setenv("QUANDOR_HOME", previousHome.c_str(), 1);
     else
         unsetenv("QUANDOR_HOME");
-    EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_NE(run.out.find("Anisotropic delay-time analysis is not available yet"), std::string::npos);
+    EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_GE(run.events.size(), 2u);
     ASSERT_EQ(eventTypes(run.events).back(), "Event_JobUpdate");
     const auto finished = run.events[run.events.size() - 2];
     EXPECT_EQ(finished->value_get("Event_Type", ""), "Event_JobFinished");
-    EXPECT_EQ(finished->tree_get("JobData")->value_get("Result", ""), "Failed");
+    EXPECT_EQ(finished->tree_get("JobData")->value_get("Result", ""), "Success");
     auto status = run.events.back()->tree_get("JobData");
     EXPECT_EQ(status->value_get("Status", ""), "Finished");
-    EXPECT_EQ(status->list_get("Comments"),
-              std::vector<std::string>{"Anisotropic delay-time analysis is not available yet"});
-    EXPECT_EQ(SyntheticMergeFixture::snapshot(f.modelPath()), before);
+    EXPECT_TRUE(status->list_get("Comments").empty());
+    std::shared_ptr<Model_DT> model;
+    capture([&] { model = Program_Merge::instance(f.mergeName, f.root)->delayTime(f.modelName, true); });
+    ASSERT_TRUE(model);
+    for (const char* name : {"Anisotropy_Percent_1", "Anisotropy_Azimuth_1"})
+        EXPECT_TRUE(model->grid_exists(name)) << name;
     EXPECT_TRUE(f.scratchLeft().empty());
 }
 #endif

@@ -5,8 +5,9 @@
 // stations with elevations, "Pick_User" first breaks at offsets 200 to 1500) written through
 // the dataset and merge builders, the merge "line" opened from a data root of the test's own,
 // and the delay-time model "line" in the merge's "DelayTime" folder with one branch (offsets
-// 150 to 2000, velocity 2000, delay time 10) and "Velocity_0" 800. Header-only: the test
-// executable links the data library.
+// 150 to 2000, velocity 2000, delay time 10) and "Velocity_0" 800. Another survey (an areal one,
+// ArealRefractionSurvey.h) goes the same way from its own shot gathers, branch and model grid.
+// Header-only: the test executable links the data library.
 
 #include "DelayTime/Branch.h"
 #include "DelayTime/BranchLocation.h"
@@ -30,14 +31,29 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QuandorTest {
+
+// What a synthetic merge is made of: its shot gathers (with every header the merge builder reads
+// and "Pick_User"), the branch of its delay-time model and the model's grid.
+struct SyntheticSurvey {
+    int shotCount = 0;
+    std::function<std::shared_ptr<Velmora::Gather>(int)> shotGather;
+    std::shared_ptr<Velmora::Branch> branch;
+    double gridX0 = -100;
+    double gridY0 = -100;
+    double gridSpacing = 50;
+    int32_t gridNX = 65;
+    int32_t gridNY = 5;
+};
 
 class SyntheticMergeFixture {
 public:
@@ -53,17 +69,29 @@ public:
     // What building printed (the builders talk on standard output).
     Captured built;
 
-    // Builds dataset, merge and model; ok() tells whether every step worked.
+    // Builds dataset, merge and model of the line; ok() tells whether every step worked.
     explicit SyntheticMergeFixture(bool makeModel = true)
+        : SyntheticMergeFixture(SyntheticSurvey{}, makeModel)
+    {
+    }
+
+    // The same of another survey (the line when the survey has no shot gathers).
+    explicit SyntheticMergeFixture(SyntheticSurvey survey, bool makeModel = true)
+        : m_survey(std::move(survey))
     {
         namespace fs = std::filesystem;
+        if (!m_survey.shotGather) {
+            m_survey.shotCount = static_cast<int>(line.shotX.size());
+            m_survey.shotGather = [this](int s) { return shotGather(s); };
+            m_survey.branch = lineBranch();
+        }
         Velmora::QuandorAppData::singleton().path_SetQuandorData(root);
         fs::create_directories(dir / "datasets");
         built = capture([&] {
             {
                 Velmora::SeismicDatasetBuilder b(datasetPath, "Shot", "Meters", false);
-                for (int s = 0; s < static_cast<int>(line.shotX.size()); ++s)
-                    b.add_gather(shotGather(s));
+                for (int s = 0; s < m_survey.shotCount; ++s)
+                    b.add_gather(m_survey.shotGather(s));
                 b.finish();
             }
             Velmora::MergeBuilder_SeismicDataset m;
@@ -114,10 +142,10 @@ public:
         const std::string folder = merge->path_sub("DelayTime") + "/" + name;
         std::filesystem::create_directories(folder);
         auto grid = std::make_shared<Velmora::ModelGrid>();
-        grid->set(-100, -100, 50, 0, 65, 5);
+        grid->set(m_survey.gridX0, m_survey.gridY0, m_survey.gridSpacing, 0, m_survey.gridNX, m_survey.gridNY);
         auto m = std::make_shared<Velmora::Model_DT>(folder, name, merge->geometry_Shot(), merge->geometry_Station(),
                                                       grid);
-        m->branch_set(lineBranch());
+        m->branch_set(m_survey.branch->clone());
         m->geom_columnInit("Velocity_0", 800);
         m->save_all();
         return m;
@@ -164,6 +192,7 @@ public:
     }
 
 private:
+    SyntheticSurvey m_survey;
     bool m_built = false;
 };
 
