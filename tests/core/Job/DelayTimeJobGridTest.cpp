@@ -783,6 +783,45 @@ TEST(DelayTimeJobGrid, AnisotropicRunRecoversTheRefractorAnisotropy)
     }
 }
 
+// The workers' node accumulators add up to what one worker collects: one worker and three (slices
+// of unequal length) give the same anisotropy grids.
+TEST(DelayTimeJobGrid, AnisotropyDoesNotDependOnTheWorkerCount)
+{
+    const ArealRefractionSurvey areal;
+    std::vector<std::vector<float>> reference;
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        SyntheticMergeFixture f(areal.survey());
+        ASSERT_TRUE(f.ok()) << f.built.out;
+        EventReader reader;
+        ThreadOverride override(threads);
+        auto options = gridOptions(f);
+        options->value_putBool("chkUseAnis", true);
+        const RunResult run = runInProcess(options);
+        ASSERT_EQ(run.result, "Success");
+        auto model = std::make_shared<Program_Merge>(f.mergeName, f.root)->delayTime(f.modelName, true);
+        ASSERT_TRUE(model);
+        std::vector<std::vector<float>> grids;
+        for (const char* name : {"Anisotropy_Azimuth_1", "Anisotropy_Percent_1", "Anisotropy_Fold_1"}) {
+            auto grid = model->grid_get(name);
+            grids.emplace_back();
+            for (int32_t i = 0; i < grid->m_length1; ++i)
+                grids.back().insert(grids.back().end(), grid->m_data[i], grid->m_data[i] + grid->m_length2);
+        }
+        if (reference.empty()) {
+            reference = grids;
+            continue;
+        }
+        for (size_t g = 0; g < grids.size(); ++g) {
+            ASSERT_EQ(grids[g].size(), reference[g].size());
+            size_t differ = 0;
+            for (size_t k = 0; k < grids[g].size(); ++k)
+                differ += std::fabs(grids[g][k] - reference[g][k]) > 1e-4f * std::max(1.0f, std::fabs(reference[g][k]));
+            EXPECT_EQ(differ, 0u) << "grid " << g;
+        }
+    }
+}
+
 // The worker's anisotropy share: the first-pass accumulation takes an observation 110 ms from the
 // isotropic prediction and drops one 110.01 ms away; the later-pass mode has no such limit; a pick
 // with a killed shot or station adds nothing in either mode.
