@@ -136,12 +136,23 @@ constexpr int32_t kLayerNodesY = 40; // 2,000 nodes a layer
 std::atomic<int32_t> g_solving{0};
 std::atomic<int32_t> g_mostSolving{0};
 
+// The longest single-layer solve inside the model's run (microseconds), from the same hook:
+// against the layer solved alone it separates the slowdown of each thread under a full machine
+// from the cost of scheduling the layers.
+std::atomic<int64_t> g_longestInRun{0};
+thread_local Clock::time_point t_solveStart;
+
 void countSolvers(bool entering)
 {
     if (!entering) {
+        const auto micros = static_cast<int64_t>(1e6 * secondsSince(t_solveStart));
+        int64_t longest = g_longestInRun.load();
+        while (micros > longest && !g_longestInRun.compare_exchange_weak(longest, micros)) {
+        }
         --g_solving;
         return;
     }
+    t_solveStart = Clock::now();
     const int32_t now = ++g_solving;
     int32_t most = g_mostSolving.load();
     while (now > most && !g_mostSolving.compare_exchange_weak(most, now)) {
@@ -187,7 +198,8 @@ double solveAll(Model_Base& model)
 
 // Each iteration: every one of the 15 layers solved alone on this thread, then the 15 solved
 // together by the model. The reported time is the model's wall time; "ratio" is that over the
-// slowest single layer of the same iteration (target at most 1.4).
+// slowest single layer of the same iteration (target at most 1.4); "slowest_in_run_ms" is the
+// longest layer inside the model's run.
 void BM_ModelAnisotropy_15Layers(benchmark::State& state)
 {
     const auto model = layeredModel(15);
@@ -195,6 +207,7 @@ void BM_ModelAnisotropy_15Layers(benchmark::State& state)
     g_mostSolving = 0;
     double ratioSum = 0.0;
     double slowestSum = 0.0;
+    double inRunSum = 0.0;
     for (auto _ : state) {
         double slowest = 0.0;
         for (int32_t l : model->anisotropy_compute_layer_list()) {
@@ -204,14 +217,17 @@ void BM_ModelAnisotropy_15Layers(benchmark::State& state)
             layer->update_thread();
             slowest = std::max(slowest, secondsSince(start));
         }
+        g_longestInRun = 0;
         const double all = solveAll(*model);
         state.SetIterationTime(all);
+        inRunSum += 1e-6 * static_cast<double>(g_longestInRun.load());
         slowestSum += slowest;
         ratioSum += all / slowest;
     }
     Model_Base::s_anisotropySolveHook = nullptr;
     const double n = static_cast<double>(state.iterations());
     state.counters["slowest_alone_ms"] = 1000.0 * slowestSum / n;
+    state.counters["slowest_in_run_ms"] = 1000.0 * inRunSum / n;
     state.counters["ratio"] = ratioSum / n;
     state.counters["cap"] = BoundedRunner::cap();
     state.counters["most_solving"] = g_mostSolving.load();
@@ -326,5 +342,38 @@ BENCHMARK(BM_AnisotropyBranch_Pass1)
     ->Args({1600, 200, 2000, 200000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// The ordered-map lookups alone: node_world at every sample point of the same paths as
+// path_prep takes them, on the three lattice sizes above; "ns/lookup" against log nodes shows
+// what the lattice size costs per sample.
+void BM_AnisotropyBranch_Lookups(benchmark::State& state)
+{
+    const auto side = static_cast<int32_t>(state.range(0));
+    constexpr double spacing = 125.0;
+    DelayTime_Grid_AnisotropyNode_Branch branch(branchGrid(side), 1, spacing);
+    const auto list = observations(200000, 25.0 * (side - 1), 200, 2000);
+    int64_t lookups = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (const auto& o : list) {
+            const double angle = std::atan2(o.y2 - o.y1, o.x2 - o.x1);
+            const double length = std::hypot(o.x2 - o.x1, o.y2 - o.y1);
+            const int32_t n = ModelGrid::truncate(length / spacing);
+            const double step = length / (n + 7);
+            const double c = std::cos(angle), sn = std::sin(angle);
+            for (int32_t k = 0; k <= n + 7; ++k) {
+                const double along = (k + 0.5) * step;
+                benchmark::DoNotOptimize(branch.node_world(o.x1 + along * c, o.y1 + along * sn).get());
+            }
+            lookups += n + 8;
+        }
+        seconds += secondsSince(start);
+    }
+    state.counters["nodes"] = static_cast<double>(branch.m_nodes.size());
+    state.counters["log2_nodes"] = std::log2(static_cast<double>(branch.m_nodes.size()));
+    state.counters["ns/lookup"] = 1e9 * seconds / static_cast<double>(lookups);
+}
+BENCHMARK(BM_AnisotropyBranch_Lookups)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

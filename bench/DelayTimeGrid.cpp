@@ -212,6 +212,8 @@ void BM_GridAnisotropyPass(benchmark::State& state)
 {
     const auto list = workers(static_cast<int>(state.range(0)));
     anisotropyPrep(list);
+    // One untimed pass first: the first walk grows every worker's heap for its path sets.
+    forkJoin(list, &DelayTimeJob_Grid_Thread::compute_azimuth);
     for (auto _ : state)
         forkJoin(list, &DelayTimeJob_Grid_Thread::compute_azimuth);
     state.counters["picks/s"] = benchmark::Counter(static_cast<double>(PickCount), benchmark::Counter::kIsIterationInvariantRate);
@@ -270,5 +272,5 @@ void BM_GridAnisotropyJobSide(benchmark::State& state)
 
 BENCHMARK(BM_GridDelayTimeIteration)->Arg(1)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GridVelocityPass)->Arg(1)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GridAnisotropyPass)->Arg(1)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GridAnisotropyPass)->Arg(1)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_GridAnisotropyJobSide)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
