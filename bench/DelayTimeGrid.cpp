@@ -235,7 +235,7 @@ void BM_GridAnisotropyJobSide(benchmark::State& state)
     const auto azimuth = Array_Float_2D::instance(grid.m_nodeCountX, grid.m_nodeCountY);
     const auto magnitude = Array_Float_2D::instance(grid.m_nodeCountX, grid.m_nodeCountY);
     const auto fold = Array_Float_2D::instance(grid.m_nodeCountX, grid.m_nodeCountY);
-    double merge = 0, fit = 0, spread = 0;
+    double merge = 0, fit = 0, spread = 0, smoother = 0;
     int64_t solved = 0;
     for (auto _ : state) {
         QuandorBench::QuietStdout quiet;
@@ -250,6 +250,7 @@ void BM_GridAnisotropyJobSide(benchmark::State& state)
         const double f = seconds(start);
         start = Clock::now();
         parent->interpolate(azimuth, magnitude);
+        const double a = seconds(start);
         parent->fold_get(fold);
         magnitude->smooth(2);
         const double i = seconds(start);
@@ -257,6 +258,7 @@ void BM_GridAnisotropyJobSide(benchmark::State& state)
         merge += m;
         fit += f;
         spread += i;
+        smoother += a;
     }
     for (const auto& [key, node] : parent->m_nodes)
         solved += node->m_solved ? 1 : 0;
@@ -264,6 +266,8 @@ void BM_GridAnisotropyJobSide(benchmark::State& state)
     state.counters["merge_ms"] = 1000 * merge / n;
     state.counters["fit_ms"] = 1000 * fit / n;
     state.counters["interp_ms"] = 1000 * spread / n;
+    // Of which the azimuth and magnitude planes (interpolate), the rest being the fold map.
+    state.counters["planes_ms"] = 1000 * smoother / n;
     state.counters["nodes"] = static_cast<double>(parent->m_nodes.size());
     state.counters["solved"] = static_cast<double>(solved);
 }
