@@ -196,13 +196,13 @@ double solveAll(Model_Base& model)
     return secondsSince(start);
 }
 
-// Each iteration: every one of the 15 layers solved alone on this thread, then the 15 solved
-// together by the model. The reported time is the model's wall time; "ratio" is that over the
+// Each iteration: every one of the 15 layers (the argument) solved alone on this thread, then
+// all solved together by the model; 8 layers show the same on a half-filled machine. The reported time is the model's wall time; "ratio" is that over the
 // slowest single layer of the same iteration (target at most 1.4); "slowest_in_run_ms" is the
 // longest layer inside the model's run.
-void BM_ModelAnisotropy_15Layers(benchmark::State& state)
+void BM_ModelAnisotropy_Layers(benchmark::State& state)
 {
-    const auto model = layeredModel(15);
+    const auto model = layeredModel(static_cast<int32_t>(state.range(0)));
     Model_Base::s_anisotropySolveHook = countSolvers;
     g_mostSolving = 0;
     double ratioSum = 0.0;
@@ -230,9 +230,10 @@ void BM_ModelAnisotropy_15Layers(benchmark::State& state)
     state.counters["slowest_in_run_ms"] = 1000.0 * inRunSum / n;
     state.counters["ratio"] = ratioSum / n;
     state.counters["cap"] = BoundedRunner::cap();
+    state.counters["maxThreads"] = Tools_System::maxThreads();
     state.counters["most_solving"] = g_mostSolving.load();
 }
-BENCHMARK(BM_ModelAnisotropy_15Layers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ModelAnisotropy_Layers)->Arg(15)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // Each iteration: the 15-layer model, then the 150-layer model. The reported time is the
 // 150-layer wall time; "ratio" is that over the 15-layer time of the same iteration (target at
@@ -257,6 +258,7 @@ void BM_ModelAnisotropy_150Layers(benchmark::State& state)
     state.counters["t15_ms"] = 1000.0 * smallSum / n;
     state.counters["ratio"] = ratioSum / n;
     state.counters["cap"] = BoundedRunner::cap();
+    state.counters["maxThreads"] = Tools_System::maxThreads();
     state.counters["most_solving"] = g_mostSolving.load();
 }
 BENCHMARK(BM_ModelAnisotropy_150Layers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
