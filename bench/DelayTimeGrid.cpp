@@ -3,8 +3,14 @@
 // slice table on disk, table copies, working arrays and grid). One delay-time iteration and one
 // velocity-grid pass per measurement; the counters give the resident memory after building the
 // workers, which grows with the worker count (each worker holds table copies and grids).
+// The first anisotropy pass is timed in two parts as the job runs it: the workers' accumulation
+// (every pick's path through the lattice of anisotropy nodes, fork-join) and, on the job
+// thread, the merge of the workers' bins, the fit of every node and the interpolation onto the
+// model grid with the fold map.
 
 #include "DelayTime/DelayTime_Grid.h"
+#include "DelayTime/DelayTime_Grid_AnisotropyNode_Branch.h"
+#include "Refraction/AnisotropyNode.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
 #include "Job/DelayTime/DelayTimeJob_Grid_Thread.h"
@@ -16,9 +22,11 @@
 #include "Shared/Tools_System.h"
 
 #include "BenchFiles.h"
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -180,7 +188,93 @@ void BM_GridVelocityPass(benchmark::State& state)
     pass(state, &DelayTimeJob_Grid_Thread::computeV_Grid);
 }
 
+// The job's anisotropy object of branch 1 and one per worker, as the job builds them (lattice
+// spacing five model-grid spacings), the node velocities from the 2400 field handed down as
+// DelayTimeJob_Grid::compute_azimuth hands them, and the workers set for the first pass.
+std::shared_ptr<DelayTime_Grid_AnisotropyNode_Branch>
+anisotropyPrep(const std::vector<std::shared_ptr<DelayTimeJob_Grid_Thread>>& list)
+{
+    Survey& s = survey();
+    const double spacing = 5 * s.grid->nodeSpacingH();
+    auto parent = std::make_shared<DelayTime_Grid_AnisotropyNode_Branch>(s.grid->clone_no_arrays(), 1, spacing);
+    parent->velocity_prep(list.front()->m_grid->array_get(1, "Velocity"));
+    for (const auto& w : list) {
+        auto own = std::make_shared<DelayTime_Grid_AnisotropyNode_Branch>(s.grid->clone_no_arrays(), 1, spacing);
+        own->copy_data_from_parent(parent);
+        w->m_anisotropyBranches[1] = own;
+        w->m_firstPass = true;
+    }
+    return parent;
+}
+
+// The workers' accumulation of the first anisotropy pass (update_add_pass_1 for every pick).
+void BM_GridAnisotropyPass(benchmark::State& state)
+{
+    const auto list = workers(static_cast<int>(state.range(0)));
+    anisotropyPrep(list);
+    // One untimed pass first: the first walk grows every worker's heap for its path sets.
+    forkJoin(list, &DelayTimeJob_Grid_Thread::compute_azimuth);
+    for (auto _ : state)
+        forkJoin(list, &DelayTimeJob_Grid_Thread::compute_azimuth);
+    state.counters["picks/s"] = benchmark::Counter(static_cast<double>(PickCount), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rss_MB"] = residentMegabytes();
+}
+
+// The job-thread part of the pass after the workers joined, for the bins of that many workers:
+// merge (update_prep, update_otherobject per worker), fit (update_finish_azimuth), and the
+// interpolation (interpolate, fold_get, the magnitude smoothed with half-width 2). The time is
+// their sum; the counters give each part and the lattice and solved node counts.
+void BM_GridAnisotropyJobSide(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
+    const auto list = workers(static_cast<int>(state.range(0)));
+    const auto parent = anisotropyPrep(list);
+    forkJoin(list, &DelayTimeJob_Grid_Thread::compute_azimuth);
+    const auto& grid = *survey().grid;
+    const auto azimuth = Array_Float_2D::instance(grid.m_nodeCountX, grid.m_nodeCountY);
+    const auto magnitude = Array_Float_2D::instance(grid.m_nodeCountX, grid.m_nodeCountY);
+    const auto fold = Array_Float_2D::instance(grid.m_nodeCountX, grid.m_nodeCountY);
+    double merge = 0, fit = 0, spread = 0, smoother = 0;
+    int64_t solved = 0;
+    for (auto _ : state) {
+        QuandorBench::QuietStdout quiet;
+        auto start = Clock::now();
+        parent->update_prep();
+        for (const auto& w : list)
+            parent->update_otherobject(w->m_anisotropyBranches[1]);
+        const double m = seconds(start);
+        start = Clock::now();
+        parent->update_finish_azimuth();
+        parent->error_print();
+        const double f = seconds(start);
+        start = Clock::now();
+        parent->interpolate(azimuth, magnitude);
+        const double a = seconds(start);
+        parent->fold_get(fold);
+        magnitude->smooth(2);
+        const double i = seconds(start);
+        state.SetIterationTime(m + f + i);
+        merge += m;
+        fit += f;
+        spread += i;
+        smoother += a;
+    }
+    for (const auto& [key, node] : parent->m_nodes)
+        solved += node->m_solved ? 1 : 0;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["merge_ms"] = 1000 * merge / n;
+    state.counters["fit_ms"] = 1000 * fit / n;
+    state.counters["interp_ms"] = 1000 * spread / n;
+    // Of which the azimuth and magnitude planes (interpolate), the rest being the fold map.
+    state.counters["planes_ms"] = 1000 * smoother / n;
+    state.counters["nodes"] = static_cast<double>(parent->m_nodes.size());
+    state.counters["solved"] = static_cast<double>(solved);
+}
+
 } // namespace
 
 BENCHMARK(BM_GridDelayTimeIteration)->Arg(1)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GridVelocityPass)->Arg(1)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GridAnisotropyPass)->Arg(1)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_GridAnisotropyJobSide)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
