@@ -83,16 +83,8 @@ void Eikonal2DPropogatorVNS::Initialize(float** slowness, float shotElevation)
         for (int32_t r = 0; r < RowCount; ++r) {
             const float zr = z[c][r];
             if (falling && std::isfinite(zr)) {
-                int32_t lo = 0;
-                int32_t hi = RowCount; // the first row below zr lies in [lo, hi]
-                while (lo < hi) {
-                    const int32_t mid = lo + (hi - lo) / 2;
-                    if (left[mid] >= zr)
-                        lo = mid + 1;
-                    else
-                        hi = mid;
-                }
-                const int32_t p = lo - 1;
+                const auto below = std::partition_point(left, left + RowCount, [zr](float e) { return e >= zr; });
+                const auto p = static_cast<int32_t>(below - left) - 1;
                 int32_t best = 0;
                 if (p >= RowCount - 1)
                     best = RowCount - 1;

@@ -73,16 +73,7 @@ bool nearestFast(const float* c, int32_t nz, float z, const ColumnShape& shape, 
     if (!shape.falling || !std::isfinite(z)
         || !(shape.gap > 4.0f * std::numeric_limits<float>::epsilon() * (shape.largest + std::fabs(z))))
         return false;
-    int32_t lo = 0;
-    int32_t hi = nz;
-    while (lo < hi) {
-        const int32_t mid = lo + (hi - lo) / 2;
-        if (c[mid] >= z)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    const int32_t p = lo - 1;
+    const auto p = static_cast<int32_t>(std::partition_point(c, c + nz, [z](float e) { return e >= z; }) - c) - 1;
     if (p < 0)
         result = 0;
     else if (p >= nz - 1)
