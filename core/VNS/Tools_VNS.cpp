@@ -590,10 +590,6 @@ void Tools_VNS::update_SetVel_Elev(TomoVNS* model, double elevationTop, double v
         }
 }
 
-} // namespace Velmora
-
-namespace Velmora {
-
 // ---- smoothing ----------------------------------------------------------------------------------
 
 namespace {
@@ -606,6 +602,18 @@ bool outsideSelection(TomoVNS* model, bool insidePolygon, const std::shared_ptr<
         return false;
     const auto& grid = model->m_modelGrid;
     return !polygon->contains(grid->nodeX(i, j), grid->nodeY(i, j));
+}
+
+// One worker per level through the bounded runner, on the weighted or the plain body.
+template <class Worker>
+void runLevels(const std::vector<std::unique_ptr<Worker>>& workers, bool weighted)
+{
+    BoundedRunner::run(static_cast<int32_t>(workers.size()), [&](int32_t k) {
+        if (weighted)
+            workers[static_cast<size_t>(k)]->run_weight();
+        else
+            workers[static_cast<size_t>(k)]->run();
+    });
 }
 
 void smoothHorz(TomoVNS* model, int radiusSurface, int radiusMin, const std::string& name,
@@ -628,12 +636,7 @@ void smoothHorz(TomoVNS* model, int radiusSurface, int radiusMin, const std::str
         if (weight)
             workers.back()->m_weight = weight->m_pData;
     }
-    BoundedRunner::run(nz, [&](int32_t k) {
-        if (weight)
-            workers[static_cast<size_t>(k)]->run_weight();
-        else
-            workers[static_cast<size_t>(k)]->run();
-    });
+    runLevels(workers, weight != nullptr);
 }
 
 void smoothVert(TomoVNS* model, const std::string& name, const std::string* weightName, int radiusV, int radiusH,
@@ -658,12 +661,7 @@ void smoothVert(TomoVNS* model, const std::string& name, const std::string* weig
         if (weight)
             workers.back()->m_weight = weight->m_pData;
     }
-    BoundedRunner::run(nz, [&](int32_t k) {
-        if (weight)
-            workers[static_cast<size_t>(k)]->run_weight();
-        else
-            workers[static_cast<size_t>(k)]->run();
-    });
+    runLevels(workers, weight != nullptr);
 }
 
 } // namespace
@@ -801,10 +799,6 @@ void Tools_VNS::checkCoverageArrayConsistency(TomoVNS* model)
             std::cout << "Tools_VNS::checkCoverageArrayConsistency ERROR " << name << std::endl;
     }
 }
-
-} // namespace Velmora
-
-namespace Velmora {
 
 // ---- inversion sharpening, polygon edit -----------------------------------------------------------
 
