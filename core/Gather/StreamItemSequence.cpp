@@ -96,7 +96,7 @@ std::shared_ptr<StreamItem> createItem(const std::string& typeName, const Shared
     return nullptr;
 }
 
-// The smallest item: a type-name header and a store with four empty sections.
+// Magic, version and item count.
 constexpr uint64_t kHeaderBytes = 12;
 
 } // namespace
@@ -115,7 +115,7 @@ StreamItemSequence::StreamItemSequence(std::shared_ptr<StreamSharedData> shared,
         m_readOk = false;
         m_keepRecord = true;
         const uint64_t last = std::max(start, std::min(end, in.m_arrayLength));
-        m_keptRecord.assign(in.m_array + std::min(start, last), in.m_array + last);
+        m_keptRecord.assign(in.m_array + start, in.m_array + last);
     };
 
     if (record_bytesLeft(in) < kHeaderBytes) {
