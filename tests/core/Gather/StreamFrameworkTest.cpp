@@ -65,13 +65,6 @@ std::shared_ptr<StreamItem> counting(const std::shared_ptr<StreamSharedData>& sh
     return std::make_shared<CountingItem>(shared, DataStore::instance(), typeName);
 }
 
-Bytes storeBytes(const std::shared_ptr<DataStore>& store)
-{
-    auto buffer = Buffer::instance(16);
-    store->serialize(buffer);
-    return written(buffer);
-}
-
 // The three selection and sorting items with options that differ from their defaults.
 std::shared_ptr<StreamItemSequence> selectionSequence(const std::shared_ptr<StreamSharedData>& shared)
 {
@@ -95,18 +88,11 @@ std::shared_ptr<StreamItemSequence> selectionSequence(const std::shared_ptr<Stre
     return sequence;
 }
 
-Bytes recordOf(const StreamItemSequence& sequence)
-{
-    auto buffer = Buffer::instance(16);
-    sequence.serialize(buffer);
-    return written(buffer);
-}
-
 // An item record by hand: its type name, then its option store.
 void item(Bytes& to, const std::string& typeName, const std::shared_ptr<DataStore>& options)
 {
     str(to, typeName);
-    append(to, storeBytes(options));
+    append(to, recordOf(*options));
 }
 
 Bytes header(int32_t magic, int32_t version, int32_t count)
@@ -322,14 +308,15 @@ TEST(StreamItemSequence, RecordRoundTripAndEmptyBytes)
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(read.m_items[i]->m_shared, shared);
             EXPECT_NE(read.m_items[i]->m_options, sequence->m_items[i]->m_options);
-            EXPECT_EQ(storeBytes(read.m_items[i]->m_options), storeBytes(sequence->m_items[i]->m_options));
+            EXPECT_EQ(recordOf(*read.m_items[i]->m_options), recordOf(*sequence->m_items[i]->m_options));
         }
         EXPECT_EQ(buffer->m_position, record.size());
         EXPECT_EQ(recordOf(read), record);
     });
     EXPECT_EQ(out.reports, 0) << out.out;
 
-    EXPECT_EQ(recordOf(StreamItemSequence()),
+    const StreamItemSequence empty;
+    EXPECT_EQ(recordOf(empty),
               (Bytes{0x06, 0x04, 0x33, 0x00, 0xe8, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(StreamItemSequence().readOk());
     // An item without options is written with an empty store, so the record stays readable.
@@ -409,10 +396,10 @@ TEST(StreamItemSequence, DamagedAndForeignRecords)
             EXPECT_EQ(buffer->m_position, c.cursor);
         }
         if (!read->m_items.empty()) {
-            EXPECT_EQ(storeBytes(read->m_items[0]->m_options), storeBytes(first));
+            EXPECT_EQ(recordOf(*read->m_items[0]->m_options), recordOf(*first));
         }
         if (types.size() == 2) {
-            EXPECT_EQ(storeBytes(read->m_items[1]->m_options), storeBytes(third));
+            EXPECT_EQ(recordOf(*read->m_items[1]->m_options), recordOf(*third));
         }
 
         // Written back: a record not read whole is kept byte for byte, with one report each time.
