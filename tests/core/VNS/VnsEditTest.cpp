@@ -23,11 +23,6 @@ using namespace QuandorTest;
 
 namespace {
 
-float at(TomoVNS& m, const std::string& name, int i, int j, int k)
-{
-    return m.threeD_Get(name)->m_pData[i][j][k];
-}
-
 // Residuals in both tables: station row 0 gets `first`, every other row `rest`.
 void residuals(TomoVNS& m, double first, double rest)
 {

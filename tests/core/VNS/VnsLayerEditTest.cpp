@@ -4,7 +4,7 @@
 #include "Shared/Polygon.h"
 #include "VNS/TomoVNS.h"
 
-#include "VnsFixture.h"
+#include "VnsLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,6 @@
 
 using namespace Velmora;
 using namespace QuandorTest;
-
-namespace {
-
-float at(TomoVNS& m, const std::string& name, int i, int j, int k)
-{
-    return m.threeD_Get(name)->m_pData[i][j][k];
-}
-
-} // namespace
 
 TEST(VnsLayerEdit, SetLayerFromVelocitiesAndInsideAPolygon)
 {

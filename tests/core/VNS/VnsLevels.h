@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers for the per-level operations: models of many levels, filling arrays by formula, and
+// Helpers for the per-level operations: models of many levels, filling and reading arrays, and
 // the stored bytes of an array for comparing runs.
 
 #include "Shared/Buffer.h"
@@ -34,6 +34,12 @@ inline void fillArray(Velmora::TomoVNS& m, const std::string& name, const std::f
             if (float* c = a->m_pData[i][j])
                 for (int k = 0; k < a->m_length3; ++k)
                     c[k] = f(i, j, k);
+}
+
+// The value of array `name` at node (i, j) on level k.
+inline float at(Velmora::TomoVNS& m, const std::string& name, int i, int j, int k)
+{
+    return m.threeD_Get(name)->m_pData[i][j][k];
 }
 
 inline Bytes bytesOf(const std::shared_ptr<Velmora::Partial3D_Float>& a)

@@ -1,8 +1,6 @@
 #include "CountingAllocator.h"
-#include "VnsFixture.h"
+#include "VnsLevels.h"
 #include "VnsPickPass.h"
-
-#include "Shared/Partial3D_Float.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +15,8 @@ using namespace QuandorTest;
 // sums write straight into the copy's columns.
 TEST(VnsPickPass, APickAllocatesNothingOnceTheProfileHasItsSize)
 {
-    std::vector<float> depths;
-    for (int k = 0; k < 15; ++k)
-        depths.push_back(10.0f * static_cast<float>(k));
-    auto master = vnsModel("", 20, 20, depths);
-    auto slowness = master->threeD_Get("Slowness");
-    for (int i = 0; i < 20; ++i)
-        for (int j = 0; j < 20; ++j)
-            if (float* c = slowness->m_pData[i][j])
-                for (int k = 0; k < 15; ++k)
-                    c[k] = static_cast<float>(1000.0 / (1000.0 + 10.0 * k));
+    auto master = vnsModel("", 20, 20, levelDepths(15));
+    fillArray(*master, "Slowness", [](int, int, int k) { return static_cast<float>(1000.0 / (1000.0 + 10.0 * k)); });
     auto copy = master->clone(true);
     copy->analysis_ClearSums(false);
     auto profile = copy->profile_VNS_Create(2);

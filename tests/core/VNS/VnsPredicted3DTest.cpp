@@ -4,6 +4,7 @@
 #include "Shared/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 
+#include "../Gather/GatherFixtures.h"
 #include "VnsFixture.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +36,6 @@ std::shared_ptr<Gather> gatherWith(const std::vector<std::vector<double>>& rows)
     return gather;
 }
 
-std::vector<double> header(Gather& g, const std::string& name)
-{
-    const int32_t slot = g.m_dictionary->index_if_exists("Trace", name);
-    std::vector<double> values;
-    for (int n = 0; n < g.traceCount(); ++n)
-        values.push_back(g.m_traceList[static_cast<size_t>(n)]->getHeader_Double(slot));
-    return values;
-}
-
 } // namespace
 
 TEST(VnsPredicted3D, StationColumnsGiveTheTopTime)
@@ -62,7 +54,7 @@ TEST(VnsPredicted3D, StationColumnsGiveTheTopTime)
     EXPECT_TRUE(c.printed("TomoVNS::gather_PredictedPicks_3D after fs"));
     // Two stations in one cell share the time; off the grid and over the uncovered corner
     // column the header stays.
-    EXPECT_EQ(header(*g, "PP"), (std::vector<double>{201, 201, 7, 7, 403, 7}));
+    EXPECT_EQ(column(*g, "Trace", "PP"), (std::vector<double>{201, 201, 7, 7, 403, 7}));
     EXPECT_NE(g->m_dictionary->index_if_exists("Trace", "MaxDepth"), -9999);
 
     auto empty = Gather::instance();

@@ -5,6 +5,7 @@
 #include "VNS/VNS_Profile_Base.h"
 #include "VNS/TomoVNS.h"
 
+#include "../Gather/GatherFixtures.h"
 #include "VnsFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,29 +22,13 @@ namespace {
 // One trace per station easting; shot at (50, 50) on the surface (elevation 100).
 std::shared_ptr<Gather> line(const std::vector<double>& stations, double stationResidual, double shotResidual)
 {
-    auto gather = Gather::instance();
-    auto& d = *gather->m_dictionary;
-    const int32_t slots[] = {d.index("Shot", "Easting", 6),    d.index("Shot", "Northing", 6),
-                             d.index("Shot", "Elevation", 6),  d.index("Shot", "Depth", 6),
-                             d.index("Station", "Easting", 6), d.index("Station", "Northing", 6),
-                             d.index("Station", "Elevation", 6), d.index("Station", "Depth", 6),
-                             d.index("Station", "VNS_Residual", 6), d.index("Shot", "VNS_Residual", 6)};
-    for (double x : stations) {
-        auto t = gather->appendTrace();
-        const double values[] = {50, 50, 100, 0, x, 50, 100, 0, stationResidual, shotResidual};
-        for (size_t n = 0; n < 10; ++n)
-            t->putHeader_Double(slots[n], values[n]);
-    }
-    return gather;
-}
-
-std::vector<double> header(Gather& g, const std::string& name)
-{
-    const int32_t slot = g.m_dictionary->index_if_exists("Trace", name);
-    std::vector<double> values;
-    for (int n = 0; n < g.traceCount(); ++n)
-        values.push_back(g.m_traceList[static_cast<size_t>(n)]->getHeader_Double(slot));
-    return values;
+    std::vector<std::vector<double>> rows;
+    for (double x : stations)
+        rows.push_back({50, 50, 100, 0, x, 50, 100, 0, stationResidual, shotResidual});
+    return headerGather({{"Shot", "Easting"}, {"Shot", "Northing"}, {"Shot", "Elevation"}, {"Shot", "Depth"},
+                         {"Station", "Easting"}, {"Station", "Northing"}, {"Station", "Elevation"},
+                         {"Station", "Depth"}, {"Station", "VNS_Residual"}, {"Shot", "VNS_Residual"}},
+                        rows);
 }
 
 } // namespace
@@ -55,29 +40,29 @@ TEST(VnsPredictedPicks, ResidualsFailuresAndTheFastMarchingBranch)
 
     auto plain = line({150, 400}, 0, 0);
     capture([&] { m->gather_PredictedPicks_VNS(plain, "P", false, false, false, false, false, false); });
-    const auto base = header(*plain, "P");
+    const auto base = column(*plain, "Trace", "P");
     ASSERT_EQ(base.size(), 2u);
     EXPECT_NEAR(base[0], 50.0, 2.0);
     EXPECT_EQ(base[1], 0.0) << "a receiver outside the coverage";
-    EXPECT_EQ(header(*plain, "MaxDepth")[1], 0.0);
+    EXPECT_EQ(column(*plain, "Trace", "MaxDepth")[1], 0.0);
 
     auto residuals = line({150}, 150, -20);
     capture([&] { m->gather_PredictedPicks_VNS(residuals, "P", false, false, true, true, true, false); });
-    EXPECT_NEAR(header(*residuals, "P")[0], base[0] - 150 + 20, 1e-9) << "VNS_Residual serves Gauss-Seidel too";
+    EXPECT_NEAR(column(*residuals, "Trace", "P")[0], base[0] - 150 + 20, 1e-9) << "VNS_Residual serves Gauss-Seidel too";
 
     auto ignored = line({150}, 200, -20);
     capture([&] { m->gather_PredictedPicks_VNS(ignored, "P", false, false, true, true, false, false); });
-    EXPECT_NEAR(header(*ignored, "P")[0], base[0] + 20, 1e-9);
+    EXPECT_NEAR(column(*ignored, "Trace", "P")[0], base[0] + 20, 1e-9);
 
     // A second call overwrites; the fast-marching branch writes its own time and no depth.
     capture([&] { m->gather_PredictedPicks_VNS(plain, "P", true, false, false, false, false, false); });
-    const auto eikonal = header(*plain, "P");
+    const auto eikonal = column(*plain, "Trace", "P");
     // The solver truncates the column spacing: along the surface the time is that many
     // truncated spacings at slowness 0.5.
     auto profile = m->profile_VNS_Create(2);
     ASSERT_TRUE(m->profile_VNS_Populate(profile, 50, 50, 150, 50, false, false));
     EXPECT_NEAR(eikonal[0], std::trunc(profile->ColumnSpacing) * profile->MaxValidX * 0.5, 0.01 * base[0]);
-    EXPECT_EQ(header(*plain, "MaxDepth")[0], -9999.0);
+    EXPECT_EQ(column(*plain, "Trace", "MaxDepth")[0], -9999.0);
     EXPECT_EQ(eikonal[1], 0.0);
 
     m->gather_PredictedPicks_VNS(nullptr, "P", false, false, false, false, false, false);

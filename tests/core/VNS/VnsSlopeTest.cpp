@@ -4,7 +4,7 @@
 #include "Shared/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 
-#include "VnsFixture.h"
+#include "VnsLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +51,6 @@ std::shared_ptr<TomoVNS> slopeModel(int levels, const std::vector<int>& validPer
         }
     EXPECT_EQ(n, 25);
     return m;
-}
-
-float at(TomoVNS& m, const std::string& name, int i, int j, int k)
-{
-    return m.threeD_Get(name)->m_pData[i][j][k];
 }
 
 } // namespace

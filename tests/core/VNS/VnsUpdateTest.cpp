@@ -26,11 +26,6 @@ void setColumn(TomoVNS& m, const std::string& name, int i, int j, const std::vec
         c[k] = values[k];
 }
 
-float at(TomoVNS& m, const std::string& name, int i, int j, int k)
-{
-    return m.threeD_Get(name)->m_pData[i][j][k];
-}
-
 // Every covered node at slowness 1 with weight 1 and the given ratio sum.
 void fill(TomoVNS& m, float ratio)
 {
