@@ -48,13 +48,13 @@ public:
 
     // ---- arrays -------------------------------------------------------------------------------
     std::shared_ptr<Partial3D_Float> threeD_Get(const std::string& name);
-    // Writes into the header `name` of every trace the gather's iterator passes the model "Time"
-    // at the top node of the station's column; stations off the grid keep their header.
     // The predicted first break of every trace the gather's iterator passes into the header
     // `headerName` and the ray's depth into "MaxDepth"; a trace that cannot be timed holds 0.
     void gather_PredictedPicks_VNS(std::shared_ptr<Gather> gather, const std::string& headerName, bool useEikonal,
                                    bool highRes, bool applyShotResidual, bool applyStationResidual,
                                    bool useGaussSeidel, bool anisotropy);
+    // Writes into the header `name` of every trace the gather's iterator passes the model "Time"
+    // at the top node of the station's column; stations off the grid keep their header.
     void gather_PredictedPicks_3D(std::shared_ptr<Gather> gather, const std::string& name);
     std::vector<std::string> threeD_List();
     void threeD_Remove(const std::string& name);
