@@ -53,6 +53,7 @@ void VNS_SmoothVert_Thread::smooth(bool weighted)
     const int32_t L = m_level;
     if (L < 0 || L >= nz)
         return;
+    // With the radii at least 0 the window holds at least the node itself.
     const int32_t a = std::max(0, m_radiusV);
     const int32_t h = std::max(0, m_radiusH);
     const double s = m_strength;
@@ -71,10 +72,6 @@ void VNS_SmoothVert_Thread::smooth(bool weighted)
             const int32_t i1 = std::min(i + h, nx - 1);
             const int32_t j0 = std::max(j - h, 0);
             const int32_t j1 = std::min(j + h, ny - 1);
-            if (i0 > i1 || j0 > j1) {
-                out[L] = 0;
-                continue;
-            }
             double sum = 0;
             double total = 1e-12;
             for (int32_t ii = i0; ii <= i1; ++ii)
