@@ -714,6 +714,11 @@ void Tools_VNS::update_SmoothH(TomoVNS* model, bool insidePolygon, std::shared_p
     const int32_t ny = std::min(c.ny, array->m_length2);
     const auto usable = [&](int32_t i, int32_t j) { return c.covered(i, j) && array->m_pData[i][j] != nullptr; };
     if (nx > 0 && ny > 0) {
+        // The nodes the edit changes are the same on every level: one polygon test per node.
+        auto edited = Array_Bool_2D::instance(nx, ny);
+        for (int32_t i = 0; i < nx; ++i)
+            for (int32_t j = 0; j < ny; ++j)
+                edited->m_data[i][j] = usable(i, j) && !outsideSelection(model, insidePolygon, polygon, i, j);
         auto layer = Array_Float_2D::instance(nx, ny);
         for (int32_t L = top; L <= bottom; ++L) {
             const auto t = static_cast<int32_t>(static_cast<float>(L) * f + g + 0.5f);
@@ -726,7 +731,7 @@ void Tools_VNS::update_SmoothH(TomoVNS* model, bool insidePolygon, std::shared_p
                         layer->m_data[i][j] = array->m_pData[i][j][L];
             for (int32_t i = 0; i < nx; ++i)
                 for (int32_t j = 0; j < ny; ++j) {
-                    if (outsideSelection(model, insidePolygon, polygon, i, j) || !usable(i, j))
+                    if (!edited->m_data[i][j])
                         continue;
                     double sum = 0;
                     double total = 0;
