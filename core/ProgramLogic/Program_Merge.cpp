@@ -58,12 +58,6 @@ QuandorFileSystem& qfs()
     return QuandorFileSystem::singleton();
 }
 
-// A file that holds something: the side records treat an empty file as a missing one.
-bool file_hasData(const std::string& path)
-{
-    return qfs().file_exists(path) && qfs().file_length(path) > 0;
-}
-
 void register_metatypes()
 {
     static std::once_flag once;
@@ -118,7 +112,7 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     m_stationTableFile = TableFileManager::instance(path_sub("StationTable"), "Station");
 
     const std::string gridPath = m_path + "/ModelGrid";
-    if (file_hasData(gridPath)) {
+    if (qfs().file_exists(gridPath)) {
         m_grid->read(gridPath);
         m_grid->exportCSV(m_path + "/grid.csv");
     }
@@ -571,7 +565,7 @@ std::vector<std::string> Program_Merge::model_list(const std::string& kind)
     if (folder.empty())
         return names;
     for (const auto& name : qfs().subdirs(folder))
-        if (file_hasData(folder + "/" + name + "/" + kDescription))
+        if (qfs().file_exists(folder + "/" + name + "/" + kDescription))
             names.push_back(name);
     return names;
 }
@@ -850,7 +844,7 @@ std::shared_ptr<Table> Program_Merge::pickModHistory()
 {
     const std::string path = m_path + "/PickModHistory.tbl";
     std::shared_ptr<Table> table;
-    if (m_valid && file_hasData(path))
+    if (m_valid && qfs().file_exists(path))
         table = qfs().table_read(path);
     if (!table)
         table = Table::instance("PickModHistory");
@@ -929,7 +923,7 @@ void Program_Merge::polygon_temp_reload()
 {
     m_tempPolygon = std::make_shared<Polygon>();
     const std::string path = m_path + "/polygon.csv";
-    if (m_valid && file_hasData(path))
+    if (m_valid && qfs().file_exists(path))
         m_tempPolygon->readCSV(path);
 }
 
@@ -971,7 +965,7 @@ void Program_Merge::moveoutTrend_Read()
     if (!m_valid)
         return;
     const std::string trendPath = m_path + "/MoveoutTrend";
-    if (file_hasData(trendPath)) {
+    if (qfs().file_exists(trendPath)) {
         auto buffer = qfs().buffer_read_file(trendPath);
         if (buffer) {
             buffer->m_position = 0;
@@ -979,7 +973,7 @@ void Program_Merge::moveoutTrend_Read()
         }
     }
     const std::string azimuthPath = m_path + "/MoveoutTrend_Azimuth";
-    if (file_hasData(azimuthPath)) {
+    if (qfs().file_exists(azimuthPath)) {
         auto buffer = qfs().buffer_read_file(azimuthPath);
         if (buffer) {
             buffer->m_position = 0;
@@ -1012,7 +1006,7 @@ std::shared_ptr<CrudeRayCoverage> Program_Merge::crudeRayCoverage_get()
     if (m_crudeRayCoverage)
         return m_crudeRayCoverage;
     const std::string path = m_path + "/CrudeRayCover";
-    if (m_valid && file_hasData(path)) {
+    if (m_valid && qfs().file_exists(path)) {
         auto buffer = qfs().buffer_read_file(path);
         if (buffer) {
             buffer->m_position = 0;
