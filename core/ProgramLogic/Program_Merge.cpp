@@ -1030,6 +1030,25 @@ void Program_Merge::crudeRayCoverage_save()
 
 // ---- gathers, picks and analysis extraction -------------------------------------------------------
 
+namespace {
+
+// The names that the connections list, each once, in the order they first appear.
+std::vector<std::string> connectionNames(const std::vector<std::shared_ptr<Base_Connection>>& connections,
+                                         std::vector<std::string> (Base_Connection::*list)())
+{
+    std::vector<std::string> names;
+    for (const auto& connection : connections) {
+        if (!connection)
+            continue;
+        for (const auto& name : (connection.get()->*list)())
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
 void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, const std::string& order)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -1166,14 +1185,7 @@ void Program_Merge::appendBatchPicks(const std::shared_ptr<StreamBatchPickData>&
 std::vector<std::string> Program_Merge::trace_pickVersions()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::vector<std::string> names;
-    for (const auto& connection : m_connections) {
-        if (!connection)
-            continue;
-        for (const auto& name : connection->pick_versions())
-            if (std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-    }
+    auto names = connectionNames(m_connections, &Base_Connection::pick_versions);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -1199,15 +1211,7 @@ std::shared_ptr<Table> Program_Merge::gather_load_time_table()
 std::vector<std::string> Program_Merge::dxdy_list()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::vector<std::string> names;
-    for (const auto& connection : m_connections) {
-        if (!connection)
-            continue;
-        for (const auto& name : connection->dxdy_list())
-            if (std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-    }
-    return names;
+    return connectionNames(m_connections, &Base_Connection::dxdy_list);
 }
 
 std::shared_ptr<DeltaX_DeltaY_Sort_Map> Program_Merge::dxdy_map(const std::string& name)
