@@ -85,6 +85,19 @@ void Program_Merge::init_members(const std::string& name, const std::string& pro
     m_rangeX = Bounds::instance();
     m_rangeY = Bounds::instance();
     m_description = DataStore::instance();
+    m_moveoutTrend = std::make_shared<MoveoutTrendData>();
+    m_moveoutTrendAzimuth = std::make_shared<MoveoutTrend_Azimuth>();
+}
+
+bool Program_Merge::open_folder()
+{
+    m_path = DPM::merge_path(m_projectPath, m_name);
+    if (m_path.empty())
+        return false;
+    m_valid = true;
+    m_shotTableFile = TableFileManager::instance(path_sub("ShotTable"), "Shot");
+    m_stationTableFile = TableFileManager::instance(path_sub("StationTable"), "Station");
+    return true;
 }
 
 Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath)
@@ -104,12 +117,8 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
         return;
     }
 
-    m_path = DPM::merge_path(projectPath, name);
-    if (m_path.empty())
+    if (!open_folder())
         return;
-    m_valid = true;
-    m_shotTableFile = TableFileManager::instance(path_sub("ShotTable"), "Shot");
-    m_stationTableFile = TableFileManager::instance(path_sub("StationTable"), "Station");
 
     const std::string gridPath = m_path + "/ModelGrid";
     if (qfs().file_exists(gridPath)) {
@@ -132,8 +141,6 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
             allStation = false;
     m_orderPrimary = (m_connections.empty() || allStation) ? "Station" : "Shot";
 
-    m_moveoutTrend = std::make_shared<MoveoutTrendData>();
-    m_moveoutTrendAzimuth = std::make_shared<MoveoutTrend_Azimuth>();
     moveoutTrend_Read();
 
     m_tempLine = QuandorAppData::singleton().line_getTemp();
@@ -151,17 +158,9 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     m_created = created;
     m_datasetMethod = datasetMethod;
 
-    m_path = DPM::merge_path(projectPath, name);
-    if (m_path.empty())
+    if (!open_folder())
         return;
-    m_valid = true;
-    m_shotTableFile = TableFileManager::instance(path_sub("ShotTable"), "Shot");
-    m_stationTableFile = TableFileManager::instance(path_sub("StationTable"), "Station");
 
-    m_moveoutTrend = std::make_shared<MoveoutTrendData>();
-    m_moveoutTrendAzimuth = std::make_shared<MoveoutTrend_Azimuth>();
-
-    m_description = DataStore::instance();
     m_description->value_put("Time", date_time());
     m_description->value_put("DatasetMethod", m_datasetMethod);
     dataStore_Save();
