@@ -175,6 +175,20 @@ void Base_Connection::load_gather_from(const std::shared_ptr<Table>& shots, cons
     }
 }
 
+bool Base_Connection::gather_id(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
+                                int64_t row, const std::string& order, int64_t& id)
+{
+    if (!m_loaded || m_order != order || (order != "Shot" && order != "Station"))
+        return false;
+    const auto& table = order == "Shot" ? shots : stations;
+    const int32_t col = table->column_indexIfValid(order + "ID", -1);
+    if (row < 0 || row >= static_cast<int64_t>(table->row_count()) || col < 0)
+        return false;
+    // Read as int32: the dataset builder keyed its gather lookups by the int32 value.
+    id = static_cast<int32_t>(table->getInt64(static_cast<size_t>(row), static_cast<size_t>(col)));
+    return true;
+}
+
 void Base_Connection::stamp_and_convert(const std::shared_ptr<Gather>& gather, bool convert)
 {
     if (!gather || gather->traceCount() == 0)

@@ -104,6 +104,10 @@ protected:
                            const std::shared_ptr<StreamBatchPickData_File>& picks);
     std::vector<std::string> pick_columns(const std::shared_ptr<DiskTable>& traces);
     void load_gather_from(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
+    // The dataset ID of that row of the dataset's shot or station table, when this connection is
+    // loaded and serves gathers of that order; false otherwise.
+    bool gather_id(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations, int64_t row,
+                   const std::string& order, int64_t& id);
     void stamp_and_convert(const std::shared_ptr<Gather>& gather, bool convert);
 
     bool m_loadStarted = false;

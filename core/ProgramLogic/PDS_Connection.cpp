@@ -41,15 +41,10 @@ std::shared_ptr<Gather> PDS_Connection::gather(int64_t row, bool convert, const 
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto result = Gather::instance();
-    if (!m_loaded || m_order != order || (order != "Shot" && order != "Station"))
+    int64_t id = 0;
+    if (!gather_id(m_shot_table, m_station_table, row, order, id))
         return result;
-    const auto& table = order == "Shot" ? m_shot_table : m_station_table;
-    const std::string idName = order + "ID";
-    const int32_t col = table->column_indexIfValid(idName, -1);
-    if (row < 0 || row >= static_cast<int64_t>(table->row_count()) || col < 0)
-        return result;
-    const int64_t id = static_cast<int32_t>(table->getInt64(static_cast<size_t>(row), static_cast<size_t>(col)));
-    auto rows = m_trace_table->table_int64(idName, id, id, true, m_verbose);
+    auto rows = m_trace_table->table_int64(order + "ID", id, id, true, m_verbose);
     if (!rows || rows->row_count() == 0)
         return result;
     const size_t n = rows->row_count();

@@ -44,8 +44,8 @@ Program_Connection_Table::Program_Connection_Table(std::shared_ptr<Table> parent
 }
 
 Program_Connection_Table::Program_Connection_Table(std::shared_ptr<Table> parent, std::shared_ptr<Table> child)
+    : Program_Connection_Table(std::move(parent), std::move(child), 0)
 {
-    merge(parent, child, 0);
 }
 
 Program_Connection_Table::Program_Connection_Table(std::shared_ptr<Table> parent, std::shared_ptr<Table> child,
@@ -71,6 +71,16 @@ void Program_Connection_Table::prepConflicts()
     m_colConflictPoint = m_conflicts->column_index(WG::PointNumber, 3);
     m_colConflictIndex = m_conflicts->column_index(WG::PointIndex, 3);
     m_colConflictError = m_conflicts->column_index("Error", 3);
+}
+
+void Program_Connection_Table::conflict_add(int64_t line, int64_t point, int64_t index, double dx, double dy)
+{
+    const auto c = static_cast<size_t>(m_conflicts->row_add());
+    m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictLine), line);
+    m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictPoint), point);
+    m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictIndex), index);
+    m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictError),
+                          static_cast<int64_t>(std::sqrt(dx * dx + dy * dy)));
 }
 
 void Program_Connection_Table::prepParentLPI(const std::shared_ptr<Table>& parent)
@@ -152,14 +162,8 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
             put(r, WG::MaxOffset, std::max(pv->getMaxOffset(pr), cv->getMaxOffset(kr)));
             const double dx = pv->getEasting(pr) - viewValue(cv->ColEasting, [&] { return cv->getEasting(kr); });
             const double dy = pv->getNorthing(pr) - viewValue(cv->ColNorthing, [&] { return cv->getNorthing(kr); });
-            if (std::fabs(dx) > 10 || std::fabs(dy) > 10) {
-                const auto c = static_cast<size_t>(m_conflicts->row_add());
-                m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictLine), L);
-                m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictPoint), point);
-                m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictIndex), index);
-                m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictError),
-                                      static_cast<int64_t>(std::sqrt(dx * dx + dy * dy)));
-            }
+            if (std::fabs(dx) > 10 || std::fabs(dy) > 10)
+                conflict_add(L, point, index, dx, dy);
             m_parent_to_child[parentID] = childID;
             m_child_to_parent[childID] = parentID;
             continue;
@@ -269,14 +273,8 @@ void Program_Connection_Table::merge_test(const std::shared_ptr<Table>& parent, 
         const double dx = pv->getEasting(pr) - viewValue(cv->ColEasting, [&] { return cv->getEasting(kr); });
         const double dy = pv->getNorthing(pr) - viewValue(cv->ColNorthing, [&] { return cv->getNorthing(kr); });
         if ((std::fabs(dx) > 10 || std::fabs(dy) > 10) &&
-            static_cast<int64_t>(m_conflicts->row_count()) < MaxTestConflicts) {
-            const auto c = static_cast<size_t>(m_conflicts->row_add());
-            m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictLine), L);
-            m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictPoint), point);
-            m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictIndex), index);
-            m_conflicts->putInt64(c, static_cast<size_t>(m_colConflictError),
-                                  static_cast<int64_t>(std::sqrt(dx * dx + dy * dy)));
-        }
+            static_cast<int64_t>(m_conflicts->row_count()) < MaxTestConflicts)
+            conflict_add(L, point, index, dx, dy);
     }
 }
 

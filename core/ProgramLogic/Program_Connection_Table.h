@@ -37,6 +37,8 @@ public:
     void prepParentLPI(const std::shared_ptr<Table>& parent);
     // A fresh "Conflicts" table with its four columns.
     void prepConflicts();
+    // One conflicts row: a matched point and the distance between its two positions.
+    void conflict_add(int64_t line, int64_t point, int64_t index, double dx, double dy);
     void checkStuff(const std::shared_ptr<Table>& parent);
 
     // The dataset ID of a merge ID; -9999 (reported) when it is not mapped.

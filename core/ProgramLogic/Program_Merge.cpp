@@ -58,12 +58,6 @@ QuandorFileSystem& qfs()
     return QuandorFileSystem::singleton();
 }
 
-// A file that holds something: the side records treat an empty file as a missing one.
-bool file_hasData(const std::string& path)
-{
-    return qfs().file_exists(path) && qfs().file_length(path) > 0;
-}
-
 void register_metatypes()
 {
     static std::once_flag once;
@@ -91,6 +85,19 @@ void Program_Merge::init_members(const std::string& name, const std::string& pro
     m_rangeX = Bounds::instance();
     m_rangeY = Bounds::instance();
     m_description = DataStore::instance();
+    m_moveoutTrend = std::make_shared<MoveoutTrendData>();
+    m_moveoutTrendAzimuth = std::make_shared<MoveoutTrend_Azimuth>();
+}
+
+bool Program_Merge::open_folder()
+{
+    m_path = DPM::merge_path(m_projectPath, m_name);
+    if (m_path.empty())
+        return false;
+    m_valid = true;
+    m_shotTableFile = TableFileManager::instance(path_sub("ShotTable"), "Shot");
+    m_stationTableFile = TableFileManager::instance(path_sub("StationTable"), "Station");
+    return true;
 }
 
 Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath)
@@ -110,15 +117,11 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
         return;
     }
 
-    m_path = DPM::merge_path(projectPath, name);
-    if (m_path.empty())
+    if (!open_folder())
         return;
-    m_valid = true;
-    m_shotTableFile = TableFileManager::instance(path_sub("ShotTable"), "Shot");
-    m_stationTableFile = TableFileManager::instance(path_sub("StationTable"), "Station");
 
     const std::string gridPath = m_path + "/ModelGrid";
-    if (file_hasData(gridPath)) {
+    if (qfs().file_exists(gridPath)) {
         m_grid->read(gridPath);
         m_grid->exportCSV(m_path + "/grid.csv");
     }
@@ -138,8 +141,6 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
             allStation = false;
     m_orderPrimary = (m_connections.empty() || allStation) ? "Station" : "Shot";
 
-    m_moveoutTrend = std::make_shared<MoveoutTrendData>();
-    m_moveoutTrendAzimuth = std::make_shared<MoveoutTrend_Azimuth>();
     moveoutTrend_Read();
 
     m_tempLine = QuandorAppData::singleton().line_getTemp();
@@ -157,17 +158,9 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     m_created = created;
     m_datasetMethod = datasetMethod;
 
-    m_path = DPM::merge_path(projectPath, name);
-    if (m_path.empty())
+    if (!open_folder())
         return;
-    m_valid = true;
-    m_shotTableFile = TableFileManager::instance(path_sub("ShotTable"), "Shot");
-    m_stationTableFile = TableFileManager::instance(path_sub("StationTable"), "Station");
 
-    m_moveoutTrend = std::make_shared<MoveoutTrendData>();
-    m_moveoutTrendAzimuth = std::make_shared<MoveoutTrend_Azimuth>();
-
-    m_description = DataStore::instance();
     m_description->value_put("Time", date_time());
     m_description->value_put("DatasetMethod", m_datasetMethod);
     dataStore_Save();
@@ -571,7 +564,7 @@ std::vector<std::string> Program_Merge::model_list(const std::string& kind)
     if (folder.empty())
         return names;
     for (const auto& name : qfs().subdirs(folder))
-        if (file_hasData(folder + "/" + name + "/" + kDescription))
+        if (qfs().file_exists(folder + "/" + name + "/" + kDescription))
             names.push_back(name);
     return names;
 }
@@ -850,7 +843,7 @@ std::shared_ptr<Table> Program_Merge::pickModHistory()
 {
     const std::string path = m_path + "/PickModHistory.tbl";
     std::shared_ptr<Table> table;
-    if (m_valid && file_hasData(path))
+    if (m_valid && qfs().file_exists(path))
         table = qfs().table_read(path);
     if (!table)
         table = Table::instance("PickModHistory");
@@ -929,7 +922,7 @@ void Program_Merge::polygon_temp_reload()
 {
     m_tempPolygon = std::make_shared<Polygon>();
     const std::string path = m_path + "/polygon.csv";
-    if (m_valid && file_hasData(path))
+    if (m_valid && qfs().file_exists(path))
         m_tempPolygon->readCSV(path);
 }
 
@@ -971,7 +964,7 @@ void Program_Merge::moveoutTrend_Read()
     if (!m_valid)
         return;
     const std::string trendPath = m_path + "/MoveoutTrend";
-    if (file_hasData(trendPath)) {
+    if (qfs().file_exists(trendPath)) {
         auto buffer = qfs().buffer_read_file(trendPath);
         if (buffer) {
             buffer->m_position = 0;
@@ -979,7 +972,7 @@ void Program_Merge::moveoutTrend_Read()
         }
     }
     const std::string azimuthPath = m_path + "/MoveoutTrend_Azimuth";
-    if (file_hasData(azimuthPath)) {
+    if (qfs().file_exists(azimuthPath)) {
         auto buffer = qfs().buffer_read_file(azimuthPath);
         if (buffer) {
             buffer->m_position = 0;
@@ -1012,7 +1005,7 @@ std::shared_ptr<CrudeRayCoverage> Program_Merge::crudeRayCoverage_get()
     if (m_crudeRayCoverage)
         return m_crudeRayCoverage;
     const std::string path = m_path + "/CrudeRayCover";
-    if (m_valid && file_hasData(path)) {
+    if (m_valid && qfs().file_exists(path)) {
         auto buffer = qfs().buffer_read_file(path);
         if (buffer) {
             buffer->m_position = 0;
@@ -1035,6 +1028,25 @@ void Program_Merge::crudeRayCoverage_save()
 }
 
 // ---- gathers, picks and analysis extraction -------------------------------------------------------
+
+namespace {
+
+// The names that the connections list, each once, in the order they first appear.
+std::vector<std::string> connectionNames(const std::vector<std::shared_ptr<Base_Connection>>& connections,
+                                         std::vector<std::string> (Base_Connection::*list)())
+{
+    std::vector<std::string> names;
+    for (const auto& connection : connections) {
+        if (!connection)
+            continue;
+        for (const auto& name : (connection.get()->*list)())
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
 
 void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, const std::string& order)
 {
@@ -1172,14 +1184,7 @@ void Program_Merge::appendBatchPicks(const std::shared_ptr<StreamBatchPickData>&
 std::vector<std::string> Program_Merge::trace_pickVersions()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::vector<std::string> names;
-    for (const auto& connection : m_connections) {
-        if (!connection)
-            continue;
-        for (const auto& name : connection->pick_versions())
-            if (std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-    }
+    auto names = connectionNames(m_connections, &Base_Connection::pick_versions);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -1205,15 +1210,7 @@ std::shared_ptr<Table> Program_Merge::gather_load_time_table()
 std::vector<std::string> Program_Merge::dxdy_list()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::vector<std::string> names;
-    for (const auto& connection : m_connections) {
-        if (!connection)
-            continue;
-        for (const auto& name : connection->dxdy_list())
-            if (std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-    }
-    return names;
+    return connectionNames(m_connections, &Base_Connection::dxdy_list);
 }
 
 std::shared_ptr<DeltaX_DeltaY_Sort_Map> Program_Merge::dxdy_map(const std::string& name)

@@ -318,6 +318,9 @@ signals:
 private:
     // Both constructors: members as an empty merge has them.
     void init_members(const std::string& name, const std::string& projectPath);
+    // Both constructors: the merge's folder and its two table folders; false (not valid) when
+    // the name gives no folder.
+    bool open_folder();
     // The name check every model, stack and analysis name passes before it becomes a path.
     bool model_name_ok(const std::string& name, int line);
     std::vector<std::string> model_list(const std::string& kind);

@@ -23,9 +23,9 @@ std::shared_ptr<Program_Merge> Program_Merge_Collection::merge(const std::string
     for (const auto& merge : m_list)
         if (merge && merge->m_name == name && merge->m_projectPath == projectPath)
             return merge;
-    auto merge = std::make_shared<Program_Merge>(name, projectPath);
     // The opening has reported why; a cached invalid object would hide a merge made later.
-    if (!merge->valid())
+    auto merge = Program_Merge::instance(name, projectPath);
+    if (!merge)
         return {};
     m_list.push_back(merge);
     return merge;

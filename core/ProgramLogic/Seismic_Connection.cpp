@@ -91,17 +91,10 @@ std::shared_ptr<Gather> Seismic_Connection::gather(int64_t row, bool convert, co
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto result = Gather::instance();
-    if (!m_loaded || m_order != order || (order != "Shot" && order != "Station"))
+    int64_t id = 0;
+    if (!gather_id(m_shot_table, m_station_table, row, order, id))
         return result;
     const bool shot = order == "Shot";
-    const auto& table = shot ? m_shot_table : m_station_table;
-    if (row < 0 || row >= static_cast<int64_t>(table->row_count()))
-        return result;
-    const std::string idName = order + "ID";
-    const int32_t col = table->column_indexIfValid(idName, -1);
-    if (col < 0)
-        return result;
-    const int64_t id = static_cast<int32_t>(table->getInt64(static_cast<size_t>(row), static_cast<size_t>(col)));
     const auto& counts = shot ? m_shot_lookup_count : m_station_lookup_count;
     const auto& offsets = shot ? m_shot_lookup_offset : m_station_lookup_offset;
     auto c = counts.find(id);
@@ -134,7 +127,7 @@ std::shared_ptr<Gather> Seismic_Connection::gather(int64_t row, bool convert, co
     if (!decoded)
         return result;
     result = decoded;
-    auto rows = m_trace_table->table_int64(idName, id, id, true, m_verbose);
+    auto rows = m_trace_table->table_int64(order + "ID", id, id, true, m_verbose);
     if (rows)
         Tools_Gather::add_trace_table_headers(result, rows, shot ? "StationID" : "ShotID", m_verbose);
 
