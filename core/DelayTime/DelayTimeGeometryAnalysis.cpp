@@ -137,12 +137,7 @@ void DelayTimeGeometryAnalysis::recompute()
         m_message = "Branch not valid";
         return;
     }
-    if (Tools_Gather::confirSameLPI(m_gather, "Shot", false))
-        m_plane = "Shot";
-    else if (Tools_Gather::confirSameLPI(m_gather, "Station", false))
-        m_plane = "Station";
-    else
-        m_plane.clear();
+    m_plane = Tools_Gather::plane(m_gather);
     if (m_plane.empty()) {
         m_message = "Must be shot or station";
         return;
