@@ -53,20 +53,12 @@ DelayTime_Grid_AnisotropyNode_Branch::DelayTime_Grid_AnisotropyNode_Branch(std::
 
 std::shared_ptr<AnisotropyNode> DelayTime_Grid_AnisotropyNode_Branch::node_index(int32_t i, int32_t j)
 {
-    auto& node = m_nodes[{i, j}];
-    if (!node) {
-        node = std::make_shared<AnisotropyNode>();
-        node->m_i = i;
-        node->m_j = j;
-        node->m_x = i * m_nodeSpacing;
-        node->m_y = j * m_nodeSpacing;
-    }
-    return node;
+    return AnisotropyNode::lattice_node(m_nodes, i, j, m_nodeSpacing);
 }
 
 std::shared_ptr<AnisotropyNode> DelayTime_Grid_AnisotropyNode_Branch::node_world(double x, double y)
 {
-    return node_index(toInt(x / m_nodeSpacing + 0.5), toInt(y / m_nodeSpacing + 0.5));
+    return node_index(AnisotropyNode::lattice_index(x, m_nodeSpacing), AnisotropyNode::lattice_index(y, m_nodeSpacing));
 }
 
 std::shared_ptr<AnisotropyNode> DelayTime_Grid_AnisotropyNode_Branch::node_grid_index(int32_t i, int32_t j)

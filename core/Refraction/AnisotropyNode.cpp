@@ -2,6 +2,7 @@
 
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Double_1D.h"
+#include "Shared/ModelGrid.h"
 
 #include <cmath>
 
@@ -125,6 +126,24 @@ void AnisotropyNode::add_other_node(const std::shared_ptr<AnisotropyNode>& other
         m_binSums->data()[k] += other->m_binSums->data()[k];
         m_binWeights->data()[k] += other->m_binWeights->data()[k];
     }
+}
+
+std::shared_ptr<AnisotropyNode> AnisotropyNode::lattice_node(Lattice& nodes, int32_t i, int32_t j, double spacing)
+{
+    auto& node = nodes[{i, j}];
+    if (!node) {
+        node = std::make_shared<AnisotropyNode>();
+        node->m_i = i;
+        node->m_j = j;
+        node->m_x = i * spacing;
+        node->m_y = j * spacing;
+    }
+    return node;
+}
+
+int32_t AnisotropyNode::lattice_index(double coordinate, double spacing)
+{
+    return ModelGrid::truncate(coordinate / spacing + 0.5);
 }
 
 void AnisotropyNode::compute_times(double azimuth)

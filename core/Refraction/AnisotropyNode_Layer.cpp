@@ -30,23 +30,14 @@ std::shared_ptr<AnisotropyNode> AnisotropyNode_Layer::node_index(int32_t i, int3
 {
     if (!spacingValid())
         return nullptr;
-    auto& node = m_nodes[{i, j}];
-    if (!node) {
-        node = std::make_shared<AnisotropyNode>();
-        node->m_i = i;
-        node->m_j = j;
-        node->m_x = i * m_nodeSpacing;
-        node->m_y = j * m_nodeSpacing;
-    }
-    return node;
+    return AnisotropyNode::lattice_node(m_nodes, i, j, m_nodeSpacing);
 }
 
 std::shared_ptr<AnisotropyNode> AnisotropyNode_Layer::node_world(double x, double y)
 {
     if (!spacingValid())
         return nullptr;
-    // Cut toward zero after adding a half: -40 with spacing 50 is node 0, as +10 is.
-    return node_index(static_cast<int32_t>(x / m_nodeSpacing + 0.5), static_cast<int32_t>(y / m_nodeSpacing + 0.5));
+    return node_index(AnisotropyNode::lattice_index(x, m_nodeSpacing), AnisotropyNode::lattice_index(y, m_nodeSpacing));
 }
 
 std::shared_ptr<AnisotropyNode> AnisotropyNode_Layer::node_grid_index(int32_t i, int32_t j)
