@@ -195,12 +195,7 @@ void DelayTime_Grid_AnisotropyNode_Branch::accumulate(double x1, double y1, doub
         return;
     error_add(observedTime);
 
-    double angle = m_pathAngle;
-    while (angle > Pi)
-        angle -= Pi;
-    while (angle < 0.0)
-        angle += Pi;
-    const int32_t bin = std::clamp(toInt(angle * BinCount / Pi + 0.5), 0, BinCount - 1);
+    const int32_t bin = AnisotropyNode::azimuth_bin(m_pathAngle);
 
     for (const auto& node : m_pathNodes) {
         if (bin >= static_cast<int32_t>(node->m_binSums->length()) ||

@@ -43,6 +43,10 @@ public:
     // -40 with spacing 50 is node 0, as +10 is. Far-out values and NaN take ModelGrid::truncate's ends.
     static int32_t lattice_index(double coordinate, double spacing);
 
+    // Bin of a finite azimuth in radians: folded into 0..Pi by whole steps of Pi, then the nearest
+    // of the 90 bins (a half rounds up), clamped to 0..89.
+    static int32_t azimuth_bin(double azimuth);
+
     // The folding constant on which the bin edges depend.
     static constexpr double Pi = 3.1415926;
     static constexpr int32_t BinCount = 90;

@@ -47,19 +47,6 @@ std::shared_ptr<AnisotropyNode> AnisotropyNode_Layer::node_grid_index(int32_t i,
     return node_world(m_modelGrid->nodeX(i, j), m_modelGrid->nodeY(i, j));
 }
 
-int32_t AnisotropyNode_Layer::azimuth_bin(double azimuth)
-{
-    constexpr double pi = AnisotropyNode::Pi;
-    // Folded by repeated steps as the bin edges expect; only far-out values are reduced first.
-    double a = std::fabs(azimuth) > 1000.0 * pi ? std::fmod(azimuth, pi) : azimuth;
-    while (a > pi)
-        a -= pi;
-    while (a < 0.0)
-        a += pi;
-    const int32_t k = static_cast<int32_t>(a * 90.0 / pi + 0.5);
-    return std::clamp(k, 0, AnisotropyNode::BinCount - 1);
-}
-
 void AnisotropyNode_Layer::update_add_pass_1(double x, double y, double azimuth, double value, double weight)
 {
     // An azimuth that is not a number has no bin (an infinite one would never fold): dropped.
@@ -68,7 +55,7 @@ void AnisotropyNode_Layer::update_add_pass_1(double x, double y, double azimuth,
     auto node = node_world(x, y);
     if (!node)
         return;
-    const int32_t k = azimuth_bin(azimuth);
+    const int32_t k = AnisotropyNode::azimuth_bin(azimuth);
     const double w = std::max(weight, 0.01);
     node->m_binSums->data()[k] += value * w;
     node->m_binWeights->data()[k] += w;

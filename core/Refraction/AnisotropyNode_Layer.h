@@ -48,7 +48,6 @@ public:
 
 private:
     bool spacingValid() const { return m_nodeSpacing > 0.0; }
-    static int32_t azimuth_bin(double azimuth);
 };
 
 } // namespace Velmora
