@@ -163,7 +163,6 @@ void DelayTimeGeometryAnalysis::recompute()
     };
     const int32_t idSlot = d.index_if_exists(m_plane, m_plane == "Shot" ? "ShotID" : "StationID");
     m_id = idSlot >= 0 && first ? first->getHeader_Int64(idSlot) : 0;
-    growPool(m_pool, static_cast<size_t>(m_gather->traceCount()) + 1);
 
     m_initialX = readDouble("Easting_Initial");
     m_initialY = readDouble("Northing_Initial");
