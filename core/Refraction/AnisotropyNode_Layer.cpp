@@ -93,8 +93,11 @@ void AnisotropyNode_Layer::add_other_layer(const std::shared_ptr<AnisotropyNode_
 {
     if (!other)
         return;
+    // Equal spacings merge node (i, j) into node (i, j) by its key: the world point of a node on the
+    // negative side, (i·s, j·s), rounds toward zero into its neighbour.
+    const bool sameSpacing = other->m_nodeSpacing == m_nodeSpacing;
     for (const auto& [key, node] : other->m_nodes) {
-        auto mine = node_world(node->m_x, node->m_y);
+        auto mine = sameSpacing ? node_index(key.first, key.second) : node_world(node->m_x, node->m_y);
         if (mine)
             mine->add_other_node(node);
     }

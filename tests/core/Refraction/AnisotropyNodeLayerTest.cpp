@@ -135,6 +135,20 @@ TEST(AnisotropyNodeLayer, MergedLayersEqualOneLayerFedEverything)
     }
 }
 
+TEST(AnisotropyNodeLayer, MergeKeepsNodesOnTheNegativeSide)
+{
+    // (-100, -100) files into node (-1, -1), whose world point (-50, -50) would round to node 0.
+    AnisotropyNode_Layer first(nullptr, 2, 50.0);
+    auto second = std::make_shared<AnisotropyNode_Layer>(nullptr, 2, 50.0);
+    feedNode(*second, -100, -100, 1.0);
+    first.add_other_layer(second);
+    ASSERT_EQ(first.m_nodes.size(), 1u);
+    const auto& [key, node] = *first.m_nodes.begin();
+    EXPECT_EQ(key, std::make_pair(-1, -1));
+    for (int32_t k = 0; k < 90; ++k)
+        EXPECT_EQ(node->m_binWeights->data()[k], second->node_index(-1, -1)->m_binWeights->data()[k]) << k;
+}
+
 TEST(AnisotropyNodeLayer, RefusesASpacingOfZeroOrBelow)
 {
     for (double spacing : {0.0, -50.0}) {
