@@ -10,15 +10,6 @@ namespace Velmora {
 namespace {
 const char* const kFile = "DT_RayPath.cpp";
 
-int32_t truncateIndex(double value)
-{
-    if (!(value > -2e9))
-        return -2000000000;
-    if (value > 2e9)
-        return 2000000000;
-    return static_cast<int32_t>(value);
-}
-
 // Caps the number of segments so that a tiny segment length on a long path cannot exhaust memory.
 constexpr double kMaxSegments = 10000000.0;
 } // namespace
@@ -63,8 +54,8 @@ void DT_RayPath::prepare(double x1, double y1, double x2, double y2, std::shared
         for (int n = 0; n < 4; ++n) {
             const double dx = segment.m_sampleX[n] - grid->m_originX;
             const double dy = segment.m_sampleY[n] - grid->m_originY;
-            segment.m_sampleIX[n] = truncateIndex((dx * grid->m_cos + dy * grid->m_sin) / s + 0.5);
-            segment.m_sampleIY[n] = truncateIndex((dy * grid->m_cos - dx * grid->m_sin) / s + 0.5);
+            segment.m_sampleIX[n] = ModelGrid::truncate((dx * grid->m_cos + dy * grid->m_sin) / s + 0.5);
+            segment.m_sampleIY[n] = ModelGrid::truncate((dy * grid->m_cos - dx * grid->m_sin) / s + 0.5);
         }
     }
 }

@@ -137,12 +137,7 @@ void DelayTimeGeometryAnalysis::recompute()
         m_message = "Branch not valid";
         return;
     }
-    if (Tools_Gather::confirSameLPI(m_gather, "Shot", false))
-        m_plane = "Shot";
-    else if (Tools_Gather::confirSameLPI(m_gather, "Station", false))
-        m_plane = "Station";
-    else
-        m_plane.clear();
+    m_plane = Tools_Gather::plane(m_gather);
     if (m_plane.empty()) {
         m_message = "Must be shot or station";
         return;
@@ -168,7 +163,6 @@ void DelayTimeGeometryAnalysis::recompute()
     };
     const int32_t idSlot = d.index_if_exists(m_plane, m_plane == "Shot" ? "ShotID" : "StationID");
     m_id = idSlot >= 0 && first ? first->getHeader_Int64(idSlot) : 0;
-    growPool(m_pool, static_cast<size_t>(m_gather->traceCount()) + 1);
 
     m_initialX = readDouble("Easting_Initial");
     m_initialY = readDouble("Northing_Initial");

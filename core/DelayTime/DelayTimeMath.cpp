@@ -808,6 +808,18 @@ void recompute(Model_DT& model)
     model.model_computeRefractorElevations();
 }
 
+// The common end of the edits: the first refractor smoothed, the model derived again from it and
+// marked clean.
+void smoothAndRecompute(Model_DT& model, double radius)
+{
+    model.geomEdit_Smooth(firstRefractorElevation(), radius);
+    recompute(model);
+    model.option_bool_set("ModelDirty", false);
+}
+
+// Printed by both weathering-velocity edits when the model cannot be prepared.
+const char* const kV0PrepFailed = "DelayTimeMath::setV0_Shortcut (model_prep(dt) == false)";
+
 } // namespace
 
 void DelayTimeMath::setZ1_Hybrid(std::shared_ptr<Model_DT> model, double velocity, double depth, double percent,
@@ -874,9 +886,7 @@ void DelayTimeMath::setZ1_ConstElevation(std::shared_ptr<Model_DT> model, double
     const std::string z1 = firstRefractorElevation();
     model->geomEdit_SetToConstant(z1, elevation);
     recompute(*model);
-    model->geomEdit_Smooth(z1, 300);
-    recompute(*model);
-    model->option_bool_set("ModelDirty", false);
+    smoothAndRecompute(*model, 300);
 }
 
 void DelayTimeMath::setZ1_SurfaceElevation(std::shared_ptr<Model_DT> model, double depth, double radius,
@@ -890,15 +900,13 @@ void DelayTimeMath::setZ1_SurfaceElevation(std::shared_ptr<Model_DT> model, doub
     model->geomEdit_Copy("Elevation", z1);
     model->geomEdit_Shift(z1, -depth);
     recompute(*model);
-    model->geomEdit_Smooth(z1, radius);
-    recompute(*model);
-    model->option_bool_set("ModelDirty", false);
+    smoothAndRecompute(*model, radius);
 }
 
 void DelayTimeMath::setV0_Percent(std::shared_ptr<Model_DT> model, double percent, double radius)
 {
     if (!model_prep(model)) {
-        std::cout << "DelayTimeMath::setV0_Shortcut (model_prep(dt) == false)" << std::endl;
+        std::cout << kV0PrepFailed << std::endl;
         return;
     }
     const std::string v0 = weatheringVelocity();
@@ -910,22 +918,18 @@ void DelayTimeMath::setV0_Percent(std::shared_ptr<Model_DT> model, double percen
             table->putDouble(row, c0, table->getDouble(row, c1) * 0.01 * percent);
     }
     model->model_computeRefractorElevations();
-    model->geomEdit_Smooth(firstRefractorElevation(), radius);
-    recompute(*model);
-    model->option_bool_set("ModelDirty", false);
+    smoothAndRecompute(*model, radius);
 }
 
 void DelayTimeMath::setV0_Shortcut(std::shared_ptr<Model_DT> model, double velocity, double radius)
 {
     if (!model_prep(model)) {
-        std::cout << "DelayTimeMath::setV0_Shortcut (model_prep(dt) == false)" << std::endl;
+        std::cout << kV0PrepFailed << std::endl;
         return;
     }
     model->geom_columnInit(weatheringVelocity(), velocity);
     model->model_computeRefractorElevations();
-    model->geomEdit_Smooth(firstRefractorElevation(), radius);
-    recompute(*model);
-    model->option_bool_set("ModelDirty", false);
+    smoothAndRecompute(*model, radius);
 }
 
 } // namespace Velmora

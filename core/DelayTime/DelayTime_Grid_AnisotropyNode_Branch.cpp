@@ -53,20 +53,12 @@ DelayTime_Grid_AnisotropyNode_Branch::DelayTime_Grid_AnisotropyNode_Branch(std::
 
 std::shared_ptr<AnisotropyNode> DelayTime_Grid_AnisotropyNode_Branch::node_index(int32_t i, int32_t j)
 {
-    auto& node = m_nodes[{i, j}];
-    if (!node) {
-        node = std::make_shared<AnisotropyNode>();
-        node->m_i = i;
-        node->m_j = j;
-        node->m_x = i * m_nodeSpacing;
-        node->m_y = j * m_nodeSpacing;
-    }
-    return node;
+    return AnisotropyNode::lattice_node(m_nodes, i, j, m_nodeSpacing);
 }
 
 std::shared_ptr<AnisotropyNode> DelayTime_Grid_AnisotropyNode_Branch::node_world(double x, double y)
 {
-    return node_index(toInt(x / m_nodeSpacing + 0.5), toInt(y / m_nodeSpacing + 0.5));
+    return node_index(AnisotropyNode::lattice_index(x, m_nodeSpacing), AnisotropyNode::lattice_index(y, m_nodeSpacing));
 }
 
 std::shared_ptr<AnisotropyNode> DelayTime_Grid_AnisotropyNode_Branch::node_grid_index(int32_t i, int32_t j)
@@ -203,12 +195,7 @@ void DelayTime_Grid_AnisotropyNode_Branch::accumulate(double x1, double y1, doub
         return;
     error_add(observedTime);
 
-    double angle = m_pathAngle;
-    while (angle > Pi)
-        angle -= Pi;
-    while (angle < 0.0)
-        angle += Pi;
-    const int32_t bin = std::clamp(toInt(angle * BinCount / Pi + 0.5), 0, BinCount - 1);
+    const int32_t bin = AnisotropyNode::azimuth_bin(m_pathAngle);
 
     for (const auto& node : m_pathNodes) {
         if (bin >= static_cast<int32_t>(node->m_binSums->length()) ||

@@ -709,10 +709,6 @@ void Model_DT::vertical_profiles_create()
     verticalProfile_Create(date_time_5(), spacing);
 }
 
-} // namespace Velmora
-
-namespace Velmora {
-
 bool Model_DT::geom_computeGeometryError(const std::shared_ptr<Gather>& gather, const std::string& pickName,
                                          const std::shared_ptr<DelayTimeMath>& math)
 {
@@ -720,14 +716,8 @@ bool Model_DT::geom_computeGeometryError(const std::shared_ptr<Gather>& gather, 
     if (!math)
         return false;
     math->m_geomValid = false;
-    if (!gather)
-        return false;
-    std::string plane;
-    if (Tools_Gather::confirSameLPI(gather, "Shot", false))
-        plane = "Shot";
-    else if (Tools_Gather::confirSameLPI(gather, "Station", false))
-        plane = "Station";
-    else
+    const std::string plane = Tools_Gather::plane(gather);
+    if (plane.empty())
         return false;
     if (!m_branch || m_branch->maxValidBranch() < 1 || gather->m_dictionary->index_if_exists("Trace", pickName) < 0)
         return false;

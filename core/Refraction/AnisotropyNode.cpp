@@ -2,7 +2,9 @@
 
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Double_1D.h"
+#include "Shared/ModelGrid.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Velmora {
@@ -125,6 +127,36 @@ void AnisotropyNode::add_other_node(const std::shared_ptr<AnisotropyNode>& other
         m_binSums->data()[k] += other->m_binSums->data()[k];
         m_binWeights->data()[k] += other->m_binWeights->data()[k];
     }
+}
+
+std::shared_ptr<AnisotropyNode> AnisotropyNode::lattice_node(Lattice& nodes, int32_t i, int32_t j, double spacing)
+{
+    auto& node = nodes[{i, j}];
+    if (!node) {
+        node = std::make_shared<AnisotropyNode>();
+        node->m_i = i;
+        node->m_j = j;
+        node->m_x = i * spacing;
+        node->m_y = j * spacing;
+    }
+    return node;
+}
+
+int32_t AnisotropyNode::lattice_index(double coordinate, double spacing)
+{
+    return ModelGrid::truncate(coordinate / spacing + 0.5);
+}
+
+int32_t AnisotropyNode::azimuth_bin(double azimuth)
+{
+    // Folded by repeated steps as the bin edges expect; only far-out values are reduced first.
+    double a = std::fabs(azimuth) > 1000.0 * Pi ? std::fmod(azimuth, Pi) : azimuth;
+    while (a > Pi)
+        a -= Pi;
+    while (a < 0.0)
+        a += Pi;
+    const int32_t k = static_cast<int32_t>(a * 90.0 / Pi + 0.5);
+    return std::clamp(k, 0, BinCount - 1);
 }
 
 void AnisotropyNode::compute_times(double azimuth)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Velmora {
@@ -32,6 +34,18 @@ public:
     // Isotropic and azimuth-dependent times in ms over m_pathLength at m_velocity; NoTime where
     // the velocity along the path is 0 or below.
     void compute_times(double azimuth);
+
+    // ---- square lattices of nodes at (i·s, j·s), made on first reference ---------------------------
+    using Lattice = std::map<std::pair<int32_t, int32_t>, std::shared_ptr<AnisotropyNode>>;
+    // Node (i, j) of the lattice, placed at (i·spacing, j·spacing) when it is made.
+    static std::shared_ptr<AnisotropyNode> lattice_node(Lattice& nodes, int32_t i, int32_t j, double spacing);
+    // Index of the lattice node nearest a world coordinate: a half added, then cut toward zero, so
+    // -40 with spacing 50 is node 0, as +10 is. Far-out values and NaN take ModelGrid::truncate's ends.
+    static int32_t lattice_index(double coordinate, double spacing);
+
+    // Bin of a finite azimuth in radians: folded into 0..Pi by whole steps of Pi, then the nearest
+    // of the 90 bins (a half rounds up), clamped to 0..89.
+    static int32_t azimuth_bin(double azimuth);
 
     // The folding constant on which the bin edges depend.
     static constexpr double Pi = 3.1415926;

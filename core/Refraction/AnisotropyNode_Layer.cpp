@@ -30,23 +30,14 @@ std::shared_ptr<AnisotropyNode> AnisotropyNode_Layer::node_index(int32_t i, int3
 {
     if (!spacingValid())
         return nullptr;
-    auto& node = m_nodes[{i, j}];
-    if (!node) {
-        node = std::make_shared<AnisotropyNode>();
-        node->m_i = i;
-        node->m_j = j;
-        node->m_x = i * m_nodeSpacing;
-        node->m_y = j * m_nodeSpacing;
-    }
-    return node;
+    return AnisotropyNode::lattice_node(m_nodes, i, j, m_nodeSpacing);
 }
 
 std::shared_ptr<AnisotropyNode> AnisotropyNode_Layer::node_world(double x, double y)
 {
     if (!spacingValid())
         return nullptr;
-    // Cut toward zero after adding a half: -40 with spacing 50 is node 0, as +10 is.
-    return node_index(static_cast<int32_t>(x / m_nodeSpacing + 0.5), static_cast<int32_t>(y / m_nodeSpacing + 0.5));
+    return node_index(AnisotropyNode::lattice_index(x, m_nodeSpacing), AnisotropyNode::lattice_index(y, m_nodeSpacing));
 }
 
 std::shared_ptr<AnisotropyNode> AnisotropyNode_Layer::node_grid_index(int32_t i, int32_t j)
@@ -54,19 +45,6 @@ std::shared_ptr<AnisotropyNode> AnisotropyNode_Layer::node_grid_index(int32_t i,
     if (!m_modelGrid)
         return nullptr;
     return node_world(m_modelGrid->nodeX(i, j), m_modelGrid->nodeY(i, j));
-}
-
-int32_t AnisotropyNode_Layer::azimuth_bin(double azimuth)
-{
-    constexpr double pi = AnisotropyNode::Pi;
-    // Folded by repeated steps as the bin edges expect; only far-out values are reduced first.
-    double a = std::fabs(azimuth) > 1000.0 * pi ? std::fmod(azimuth, pi) : azimuth;
-    while (a > pi)
-        a -= pi;
-    while (a < 0.0)
-        a += pi;
-    const int32_t k = static_cast<int32_t>(a * 90.0 / pi + 0.5);
-    return std::clamp(k, 0, AnisotropyNode::BinCount - 1);
 }
 
 void AnisotropyNode_Layer::update_add_pass_1(double x, double y, double azimuth, double value, double weight)
@@ -77,7 +55,7 @@ void AnisotropyNode_Layer::update_add_pass_1(double x, double y, double azimuth,
     auto node = node_world(x, y);
     if (!node)
         return;
-    const int32_t k = azimuth_bin(azimuth);
+    const int32_t k = AnisotropyNode::azimuth_bin(azimuth);
     const double w = std::max(weight, 0.01);
     node->m_binSums->data()[k] += value * w;
     node->m_binWeights->data()[k] += w;
@@ -115,8 +93,11 @@ void AnisotropyNode_Layer::add_other_layer(const std::shared_ptr<AnisotropyNode_
 {
     if (!other)
         return;
+    // Equal spacings merge node (i, j) into node (i, j) by its key: the world point of a node on the
+    // negative side, (i·s, j·s), rounds toward zero into its neighbour.
+    const bool sameSpacing = other->m_nodeSpacing == m_nodeSpacing;
     for (const auto& [key, node] : other->m_nodes) {
-        auto mine = node_world(node->m_x, node->m_y);
+        auto mine = sameSpacing ? node_index(key.first, key.second) : node_world(node->m_x, node->m_y);
         if (mine)
             mine->add_other_node(node);
     }

@@ -37,6 +37,7 @@ public:
     void update_finish(double maximumPercent);
     // The body of the per-layer solving threads: every layer is solved with a 10 % maximum.
     void update_thread();
+    // Same spacing: node (i, j) into node (i, j); another spacing: into the node of its world point.
     void add_other_layer(const std::shared_ptr<AnisotropyNode_Layer>& other);
 
     int32_t m_layer = 0;
@@ -48,7 +49,6 @@ public:
 
 private:
     bool spacingValid() const { return m_nodeSpacing > 0.0; }
-    static int32_t azimuth_bin(double azimuth);
 };
 
 } // namespace Velmora

@@ -1529,12 +1529,8 @@ bool Model_Base::anisotropy_compute_interpolate(int32_t layer, int32_t, int32_t 
         // The grid's rotated coordinates, cut toward zero.
         const double dx = node->m_x - grid.m_originX;
         const double dy = node->m_y - grid.m_originY;
-        const double u = (dx * grid.m_cos + dy * grid.m_sin) / grid.m_nodeSpacingH;
-        const double v = (dy * grid.m_cos - dx * grid.m_sin) / grid.m_nodeSpacingH;
-        if (!(std::fabs(u) < 1e9) || !(std::fabs(v) < 1e9))
-            continue;
-        const int32_t i = static_cast<int32_t>(u);
-        const int32_t j = static_cast<int32_t>(v);
+        const int32_t i = ModelGrid::truncate((dx * grid.m_cos + dy * grid.m_sin) / grid.m_nodeSpacingH);
+        const int32_t j = ModelGrid::truncate((dy * grid.m_cos - dx * grid.m_sin) / grid.m_nodeSpacingH);
         if (i < 0 || j < 0 || i >= nx || j >= ny)
             continue;
         ++counted;

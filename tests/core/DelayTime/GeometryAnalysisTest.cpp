@@ -1,16 +1,7 @@
-#include "DelayTime/Branch.h"
-#include "DelayTime/BranchLocation.h"
 #include "DelayTime/DelayTimeGeometryAnalysis.h"
-#include "DelayTime/Model_DT.h"
-#include "Gather/Gather.h"
-#include "Gather/GatherDictionary.h"
-#include "Gather/Trace.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Table.h"
 
 #include "Capture.h"
+#include "GeometryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,94 +9,9 @@
 #include <functional>
 
 using namespace Velmora;
+using namespace GeometryFixture;
 
 namespace {
-
-constexpr int32_t kDouble = 6;
-constexpr int32_t kInt64 = 3;
-
-std::shared_ptr<Branch> branch1(double minOffset, double maxOffset)
-{
-    auto b = std::make_shared<Branch>();
-    auto loc = std::make_shared<BranchLocation>(0, 0);
-    loc->m_enabled->put(1, true);
-    loc->m_minOffsets->put(uint64_t{1}, static_cast<float>(minOffset));
-    loc->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
-    loc->m_velocities->put(uint64_t{1}, 2400.0f);
-    loc->m_delayTimes->put(uint64_t{1}, 20.0f);
-    b->m_list.push_back(loc);
-    return b;
-}
-
-std::shared_ptr<Model_DT> model(const std::shared_ptr<Branch>& branch)
-{
-    return std::make_shared<Model_DT>(Table::instance("Shot", 0), Table::instance("Station", 0),
-                                      std::make_shared<ModelGrid>(), branch);
-}
-
-struct Rec {
-    double farX;
-    double farY;
-    double pick;
-    double farVelocity = 2400;
-};
-
-// A gather of one own point (plane "Station" or "Shot") recorded at (ownX, ownY) with initial
-// position (1500, 0), one trace per far point; every point holds "DelayTime_1" 20 and
-// "Velocity_1" 2400 unless the record says otherwise. `skip` names one header left out.
-std::shared_ptr<Gather> pointGather(const std::string& own, double ownX, double ownY, const std::vector<Rec>& recs,
-                                    const std::string& skip = "")
-{
-    const std::string far = own == "Shot" ? "Station" : "Shot";
-    auto g = std::make_shared<Gather>();
-    auto& d = *g->m_dictionary;
-    if (skip != "Trace.Pick_User")
-        d.index("Trace", "Pick_User", kDouble);
-    for (size_t i = 0; i < recs.size(); ++i) {
-        auto t = g->appendTrace();
-        auto put = [&](const std::string& table, const std::string& column, double v) {
-            if (skip != table + "." + column)
-                t->putHeader_Double(d.index(table, column, kDouble), v);
-        };
-        auto putInt = [&](const std::string& table, const std::string& column, int64_t v) {
-            t->putHeader_Int64(d.index(table, column, kInt64), v);
-        };
-        putInt(own, "LineNumber", 1);
-        putInt(own, "PointNumber", 7);
-        putInt(own, "PointIndex", 1);
-        putInt(own, own + "ID", 77);
-        putInt(far, "LineNumber", 2);
-        putInt(far, "PointNumber", static_cast<int64_t>(i) + 100);
-        putInt(far, "PointIndex", 1);
-        put(own, "Easting", ownX);
-        put(own, "Northing", ownY);
-        put(own, "Easting_Initial", 1500);
-        put(own, "Northing_Initial", 0);
-        put(far, "Easting", recs[i].farX);
-        put(far, "Northing", recs[i].farY);
-        put("Trace", "Pick_User", recs[i].pick);
-        put(own, "DelayTime_1", 20);
-        put(own, "Velocity_1", 2400);
-        put(far, "DelayTime_1", 20);
-        put(far, "Velocity_1", recs[i].farVelocity);
-    }
-    return g;
-}
-
-double exactPick(double farX, double trueX) { return 40 + 1000 * std::fabs(farX - trueX) / 2400; }
-
-// The moved station: truly at (1500, 0), recorded at 1530; shots every 100 m on y = 0 at true
-// offsets 200 .. 1500.
-std::vector<Rec> movedStationPicks()
-{
-    std::vector<Rec> recs;
-    for (int x = 0; x <= 3000; x += 100) {
-        const double offset = std::fabs(x - 1500.0);
-        if (offset >= 200 && offset <= 1500)
-            recs.push_back({static_cast<double>(x), 0, exactPick(x, 1500)});
-    }
-    return recs;
-}
 
 // n exact picks for a point truly at 1500, alternating west and east of it.
 std::vector<Rec> opposingPairs(int n)
@@ -208,10 +114,10 @@ TEST(GeometryAnalysis, Messages)
          "Branch not valid"},
         {"neither shot nor station", mixed, m, "Pick_User", "Must be shot or station"},
         {"unknown pick", pointGather("Station", 1500, 0, recs), m, "Pick_Other", "Invalid pick name"},
-        {"no far delays", pointGather("Station", 1500, 0, recs, "Shot.DelayTime_1"), m, "Pick_User",
-         "Invalid delay time solution"},
-        {"no own velocities", pointGather("Station", 1500, 0, recs, "Station.Velocity_1"), m, "Pick_User",
-         "Invalid delay time solution"},
+        {"no far delays", pointGather("Station", 1500, 0, recs, PointOptions::without("Shot.DelayTime_1")), m,
+         "Pick_User", "Invalid delay time solution"},
+        {"no own velocities", pointGather("Station", 1500, 0, recs, PointOptions::without("Station.Velocity_1")), m,
+         "Pick_User", "Invalid delay time solution"},
         {"four picks", pointGather("Station", 1500, 0, opposingPairs(4)), m, "Pick_User", "Not enough valid picks"},
     };
     for (const auto& c : cases) {

@@ -1,18 +1,9 @@
-#include "DelayTime/Branch.h"
-#include "DelayTime/BranchLocation.h"
 #include "DelayTime/DelayTimeMath.h"
 #include "DelayTime/DelayTime_Grid.h"
-#include "DelayTime/Model_DT.h"
-#include "Gather/Gather.h"
-#include "Gather/GatherDictionary.h"
-#include "Gather/Trace.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Table.h"
 
 #include "Capture.h"
+#include "GeometryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,84 +12,9 @@
 
 using namespace Velmora;
 using namespace QuandorTest;
+using namespace GeometryFixture;
 
 namespace {
-
-constexpr int32_t kDouble = 6;
-constexpr int32_t kInt64 = 3;
-
-std::shared_ptr<Branch> branch1(double minOffset, double maxOffset)
-{
-    auto b = std::make_shared<Branch>();
-    auto loc = std::make_shared<BranchLocation>(0, 0);
-    loc->m_enabled->put(1, true);
-    loc->m_minOffsets->put(uint64_t{1}, static_cast<float>(minOffset));
-    loc->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
-    loc->m_velocities->put(uint64_t{1}, 2400.0f);
-    loc->m_delayTimes->put(uint64_t{1}, 20.0f);
-    b->m_list.push_back(loc);
-    return b;
-}
-
-struct Rec {
-    double farX;
-    double farY;
-    double pick;
-};
-
-// A gather of one own point (its plane "Station" or "Shot") recorded at (ownX, ownY), one trace per
-// far point; every point holds "DelayTime_1" 20 and "Velocity_1" 2400.
-std::shared_ptr<Gather> pointGather(const std::string& own, double ownX, double ownY, const std::vector<Rec>& recs,
-                                    bool corrections = false)
-{
-    const std::string far = own == "Shot" ? "Station" : "Shot";
-    auto g = std::make_shared<Gather>();
-    auto& d = *g->m_dictionary;
-    d.index("Trace", "Pick_User", kDouble);
-    for (size_t i = 0; i < recs.size(); ++i) {
-        auto t = g->appendTrace();
-        auto put = [&](const std::string& table, const std::string& column, double v) {
-            t->putHeader_Double(d.index(table, column, kDouble), v);
-        };
-        auto putInt = [&](const std::string& table, const std::string& column, int64_t v) {
-            t->putHeader_Int64(d.index(table, column, kInt64), v);
-        };
-        putInt(own, "LineNumber", 1);
-        putInt(own, "PointNumber", 7);
-        putInt(own, "PointIndex", 1);
-        putInt(far, "LineNumber", 2);
-        putInt(far, "PointNumber", static_cast<int64_t>(i) + 100);
-        putInt(far, "PointIndex", 1);
-        put(own, "Easting", ownX);
-        put(own, "Northing", ownY);
-        put(own, "Easting_Initial", 1500);
-        put(far, "Easting", recs[i].farX);
-        put(far, "Northing", recs[i].farY);
-        put("Trace", "Pick_User", recs[i].pick);
-        for (const auto& plane : {own, far}) {
-            put(plane, "DelayTime_1", 20);
-            put(plane, "Velocity_1", 2400);
-            if (corrections) {
-                put(plane, "Correction_Uphole", 0);
-                put(plane, "Correction_WaterBottom", 0);
-            }
-        }
-    }
-    return g;
-}
-
-// The moved station: truly at (1500, 0), recorded at 1530; shots every 100 m on y = 0 at true
-// offsets 200 .. 1500.
-std::vector<Rec> movedStationPicks()
-{
-    std::vector<Rec> recs;
-    for (int x = 0; x <= 3000; x += 100) {
-        const double offset = std::fabs(x - 1500.0);
-        if (offset >= 200 && offset <= 1500)
-            recs.push_back({static_cast<double>(x), 0, 40 + 1000 * offset / 2400});
-    }
-    return recs;
-}
 
 std::shared_ptr<DelayTime_Grid> uniformGrid(float velocity)
 {
@@ -156,7 +72,7 @@ TEST(GeometryError, MovedStationIsFoundByBothForms)
         EXPECT_EQ(e->m_trace, nullptr);
     EXPECT_DOUBLE_EQ(header(g, 0, "Station", "Easting"), 1530);
 
-    auto gc = pointGather("Station", 1530, 0, recs, true);
+    auto gc = pointGather("Station", 1530, 0, recs, PointOptions::withCorrections());
     math.computeGeometryError_Gridded(gc, uniformGrid(2400), false, branch, "Station", "Pick_User");
     EXPECT_TRUE(math.m_geomValid);
     EXPECT_EQ(math.m_geomMessage, "");
@@ -174,7 +90,7 @@ TEST(GeometryError, SearchOutcomes)
         std::vector<Rec> recs;
         for (int i = 0; i < n; ++i) {
             const double x = i % 2 ? 1500 + 300.0 * (i + 1) : 1500 - 300.0 * (i + 1);
-            recs.push_back({x, 0, 40 + 1000 * std::fabs(x - 1500) / 2400});
+            recs.push_back({x, 0, exactPick(x, 1500)});
         }
         return recs;
     };
@@ -261,7 +177,7 @@ TEST(GeometryError, CorrectionsCountOnlyInTheGriddedForm)
     auto branch = branch1(150, 2000);
     auto recs = movedStationPicks();
     recs.push_back({1500 - 160, 0, 8}); // 8 ms pick, 3 ms of corrections on its trace
-    auto g = pointGather("Station", 1500, 0, recs, true);
+    auto g = pointGather("Station", 1500, 0, recs, PointOptions::withCorrections());
     const int last = static_cast<int>(recs.size()) - 1;
     auto t = g->getTrace(last, false);
     t->putHeader_Double(g->m_dictionary->index_if_exists("Shot", "Correction_Uphole"), 1);
@@ -295,7 +211,7 @@ TEST(GeometryError, PathsWithoutVelocityOrTimeAreNotUsed)
     auto grid = uniformGrid(2400);
     grid->array_get(1, "Velocity")->m_data[10][10] = 0.0f; // node (0, 0)
     ASSERT_EQ(grid->time_no_anisotropy(1, 1500, 0, 0, 0), DelayTime_Grid::NoTime);
-    auto gc = pointGather("Station", 1530, 0, recs, true);
+    auto gc = pointGather("Station", 1530, 0, recs, PointOptions::withCorrections());
     math.computeGeometryError_Gridded(gc, grid, false, branch, "Station", "Pick_User");
     EXPECT_TRUE(math.m_geomValid);
     EXPECT_EQ(math.m_usedCount, 27);
@@ -311,8 +227,7 @@ TEST(GeometryError, PathsWithoutVelocityOrTimeAreNotUsed)
 
 TEST(GeometryError, ModelRunsTheSearchForShotAndStationGathers)
 {
-    auto model = std::make_shared<Model_DT>(Table::instance("Shot", 0), Table::instance("Station", 0),
-                                            std::make_shared<ModelGrid>(), branch1(150, 2000));
+    auto model = GeometryFixture::model(branch1(150, 2000));
     auto math = std::make_shared<DelayTimeMath>();
     auto recs = movedStationPicks();
 
@@ -327,8 +242,7 @@ TEST(GeometryError, ModelRunsTheSearchForShotAndStationGathers)
     mixed->getTrace(0, false)->putHeader_Int64(mixed->m_dictionary->index_if_exists("Station", "PointNumber"), 8);
     EXPECT_FALSE(model->geom_computeGeometryError(mixed, "Pick_User", math));
 
-    auto noBranch = std::make_shared<Model_DT>(Table::instance("Shot", 0), Table::instance("Station", 0),
-                                               std::make_shared<ModelGrid>(), std::make_shared<Branch>());
+    auto noBranch = GeometryFixture::model(std::make_shared<Branch>());
     EXPECT_FALSE(noBranch->geom_computeGeometryError(pointGather("Station", 1530, 0, recs), "Pick_User", math));
 
     // Not gridded: the station's position is found and the correction headers exist.
@@ -361,7 +275,7 @@ TEST(GeometryError, LosingPicksInALaterPassKeepsThePreviousEstimate)
     // at 1300 falls below the branch's minimum offset of 225.
     std::vector<Rec> recs;
     for (double x : {1300.0, 1000.0, 900.0, 800.0, 2000.0})
-        recs.push_back({x, 0, 40 + 1000 * std::fabs(x - 1500) / 2400});
+        recs.push_back({x, 0, exactPick(x, 1500)});
     DelayTimeMath math;
     math.computeGeometryError_NotGridded(pointGather("Station", 1530, 0, recs), branch1(225, 2000), "Station",
                                          "Pick_User");

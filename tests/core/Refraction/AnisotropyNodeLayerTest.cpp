@@ -4,6 +4,7 @@
 #include "Shared/Array_Double_1D.h"
 #include "Shared/ModelGrid.h"
 
+#include "AnisotropyPattern.h"
 #include "Capture.h"
 
 #include <gtest/gtest.h>
@@ -13,24 +14,14 @@
 #include <vector>
 
 using namespace Velmora;
+using AnisotropyPattern::kPi;
 
 namespace {
-
-constexpr double kPi = AnisotropyNode::Pi;
-
-double cosineValue(double azimuth, double scale = 1.0)
-{
-    return scale * (1.0 + 0.04 * std::cos(2.0 * (azimuth - 15.0 * kPi / 90.0)));
-}
 
 // Every third bin of the node at (x, y) filled with the 4 % pattern, split over several calls.
 void feedNode(AnisotropyNode_Layer& layer, double x, double y, double scale, int32_t first = 0, int32_t step = 3)
 {
-    for (int32_t k = first; k < 90; k += step) {
-        const double a = k * kPi / 90.0;
-        layer.update_add_pass_1(x, y, a, cosineValue(a, scale), 1.0);
-        layer.update_add_pass_1(x, y, a + kPi, cosineValue(a, scale), 1.0);
-    }
+    AnisotropyPattern::feed([&](double a, double v) { layer.update_add_pass_1(x, y, a, v, 1.0); }, scale, first, step);
 }
 
 TEST(AnisotropyNodeLayer, WorldPointsGoToTheNearestLatticeNode)
@@ -133,6 +124,20 @@ TEST(AnisotropyNodeLayer, MergedLayersEqualOneLayerFedEverything)
         EXPECT_EQ(merged->m_azimuth, node->m_azimuth);
         EXPECT_EQ(merged->m_usedBins, node->m_usedBins);
     }
+}
+
+TEST(AnisotropyNodeLayer, MergeKeepsNodesOnTheNegativeSide)
+{
+    // (-100, -100) files into node (-1, -1), whose world point (-50, -50) would round to node 0.
+    AnisotropyNode_Layer first(nullptr, 2, 50.0);
+    auto second = std::make_shared<AnisotropyNode_Layer>(nullptr, 2, 50.0);
+    feedNode(*second, -100, -100, 1.0);
+    first.add_other_layer(second);
+    ASSERT_EQ(first.m_nodes.size(), 1u);
+    const auto& [key, node] = *first.m_nodes.begin();
+    EXPECT_EQ(key, std::make_pair(-1, -1));
+    for (int32_t k = 0; k < 90; ++k)
+        EXPECT_EQ(node->m_binWeights->data()[k], second->node_index(-1, -1)->m_binWeights->data()[k]) << k;
 }
 
 TEST(AnisotropyNodeLayer, RefusesASpacingOfZeroOrBelow)

@@ -3,6 +3,8 @@
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Double_1D.h"
 
+#include "AnisotropyPattern.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,9 +13,9 @@
 
 using namespace Velmora;
 
-namespace {
+using AnisotropyPattern::kPi;
 
-constexpr double kPi = AnisotropyNode::Pi;
+namespace {
 
 // Files a value straight into bin k, as an owner's binning does.
 void fill(AnisotropyNode& node, int32_t k, double value, double weight)
@@ -27,7 +29,7 @@ void fill(AnisotropyNode& node, int32_t k, double value, double weight)
 void fillCosine(AnisotropyNode& node, double scale, int32_t first = 0, int32_t step = 3)
 {
     for (int32_t k = first; k < 90; k += step)
-        fill(node, k, scale * (1.0 + 0.04 * std::cos(2.0 * (k * kPi / 90.0 - 15.0 * kPi / 90.0))), 2.0);
+        fill(node, k, AnisotropyPattern::cosineValue(k * kPi / 90.0, scale), 2.0);
 }
 
 TEST(AnisotropyNode, StartsEmptyAndUnsolved)

@@ -8,6 +8,7 @@
 #include "Shared/Partial3D_Float.h"
 #include "Shared/Tools_System.h"
 
+#include "AnisotropyPattern.h"
 #include "Capture.h"
 #include "ModelFixture.h"
 
@@ -24,23 +25,15 @@
 using namespace Velmora;
 using namespace QuandorTest;
 
+using AnisotropyPattern::kPi;
+
 namespace {
-
-constexpr double kPi = AnisotropyNode::Pi;
-
-double cosineValue(double azimuth, double scale)
-{
-    return scale * (1.0 + 0.04 * std::cos(2.0 * (azimuth - 15.0 * kPi / 90.0)));
-}
 
 // Bins 0, 3, …, 87 of the node at (x, y), weight 2 each, holding the 4 % pattern at 30°.
 void feedNode(Model_Base& model, int32_t layer, double x, double y, double scale = 1.0)
 {
-    for (int32_t k = 0; k < 90; k += 3) {
-        const double a = k * kPi / 90.0;
-        model.anisotropy_compute_update_add_pass_1(layer, x, y, a, cosineValue(a, scale), 1.0);
-        model.anisotropy_compute_update_add_pass_1(layer, x, y, a + kPi, cosineValue(a, scale), 1.0);
-    }
+    AnisotropyPattern::feed(
+        [&](double a, double v) { model.anisotropy_compute_update_add_pass_1(layer, x, y, a, v, 1.0); }, scale);
 }
 
 // Layers that differ from one another: node count, pattern strength and observation weights.

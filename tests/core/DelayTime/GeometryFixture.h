@@ -1,0 +1,141 @@
+#pragma once
+
+// Gathers of one shot or station with its far points, and the one-branch model they are checked
+// against, for the position searches (the geometry-error search and the interactive analysis).
+
+#include "DelayTime/Branch.h"
+#include "DelayTime/BranchLocation.h"
+#include "DelayTime/Model_DT.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Shared/Array_Bool_1D.h"
+#include "Shared/Array_Float_1D.h"
+#include "Shared/ModelGrid.h"
+#include "Shared/Table.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace GeometryFixture {
+
+using namespace Velmora;
+
+constexpr int32_t kDouble = 6;
+constexpr int32_t kInt64 = 3;
+
+// Branch 1 everywhere between the two offsets, at 2400 m/s and 20 ms.
+inline std::shared_ptr<Branch> branch1(double minOffset, double maxOffset)
+{
+    auto b = std::make_shared<Branch>();
+    auto loc = std::make_shared<BranchLocation>(0, 0);
+    loc->m_enabled->put(1, true);
+    loc->m_minOffsets->put(uint64_t{1}, static_cast<float>(minOffset));
+    loc->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
+    loc->m_velocities->put(uint64_t{1}, 2400.0f);
+    loc->m_delayTimes->put(uint64_t{1}, 20.0f);
+    b->m_list.push_back(loc);
+    return b;
+}
+
+inline std::shared_ptr<Model_DT> model(const std::shared_ptr<Branch>& branch)
+{
+    return std::make_shared<Model_DT>(Table::instance("Shot", 0), Table::instance("Station", 0),
+                                      std::make_shared<ModelGrid>(), branch);
+}
+
+struct Rec {
+    double farX;
+    double farY;
+    double pick;
+    double farVelocity = 2400;
+};
+
+struct PointOptions {
+    // One header ("Table.Column") left out.
+    std::string skip;
+    // Zero uphole and water-bottom corrections on both points.
+    bool corrections = false;
+
+    static PointOptions without(const std::string& header)
+    {
+        PointOptions options;
+        options.skip = header;
+        return options;
+    }
+    static PointOptions withCorrections()
+    {
+        PointOptions options;
+        options.corrections = true;
+        return options;
+    }
+};
+
+// A gather of one own point (plane "Station" or "Shot", ID 77) recorded at (ownX, ownY) with
+// initial position (1500, 0), one trace per far point; every point holds "DelayTime_1" 20 and
+// "Velocity_1" 2400 unless the record gives the far point another velocity.
+inline std::shared_ptr<Gather> pointGather(const std::string& own, double ownX, double ownY,
+                                           const std::vector<Rec>& recs, const PointOptions& options = {})
+{
+    const std::string far = own == "Shot" ? "Station" : "Shot";
+    auto g = std::make_shared<Gather>();
+    auto& d = *g->m_dictionary;
+    if (options.skip != "Trace.Pick_User")
+        d.index("Trace", "Pick_User", kDouble);
+    for (size_t i = 0; i < recs.size(); ++i) {
+        auto t = g->appendTrace();
+        auto put = [&](const std::string& table, const std::string& column, double v) {
+            if (options.skip != table + "." + column)
+                t->putHeader_Double(d.index(table, column, kDouble), v);
+        };
+        auto putInt = [&](const std::string& table, const std::string& column, int64_t v) {
+            t->putHeader_Int64(d.index(table, column, kInt64), v);
+        };
+        putInt(own, "LineNumber", 1);
+        putInt(own, "PointNumber", 7);
+        putInt(own, "PointIndex", 1);
+        putInt(own, own + "ID", 77);
+        putInt(far, "LineNumber", 2);
+        putInt(far, "PointNumber", static_cast<int64_t>(i) + 100);
+        putInt(far, "PointIndex", 1);
+        put(own, "Easting", ownX);
+        put(own, "Northing", ownY);
+        put(own, "Easting_Initial", 1500);
+        put(own, "Northing_Initial", 0);
+        put(far, "Easting", recs[i].farX);
+        put(far, "Northing", recs[i].farY);
+        put("Trace", "Pick_User", recs[i].pick);
+        for (const auto& plane : {own, far}) {
+            put(plane, "DelayTime_1", 20);
+            put(plane, "Velocity_1", plane == own ? 2400 : recs[i].farVelocity);
+            if (options.corrections) {
+                put(plane, "Correction_Uphole", 0);
+                put(plane, "Correction_WaterBottom", 0);
+            }
+        }
+    }
+    return g;
+}
+
+// The pick of a far point at farX for an own point truly at trueX (both on y = 0).
+inline double exactPick(double farX, double trueX)
+{
+    return 40 + 1000 * std::fabs(farX - trueX) / 2400;
+}
+
+// The moved station: truly at (1500, 0), recorded at 1530; shots every 100 m on y = 0 at true
+// offsets 200 .. 1500.
+inline std::vector<Rec> movedStationPicks()
+{
+    std::vector<Rec> recs;
+    for (int x = 0; x <= 3000; x += 100) {
+        const double offset = std::fabs(x - 1500.0);
+        if (offset >= 200 && offset <= 1500)
+            recs.push_back({static_cast<double>(x), 0, exactPick(x, 1500)});
+    }
+    return recs;
+}
+
+} // namespace GeometryFixture
