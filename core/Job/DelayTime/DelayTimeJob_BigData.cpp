@@ -492,13 +492,9 @@ void DelayTimeJob_BigData::compressAndSyncVelocities(int compressionMethod)
             continue;
         auto limits = m_velocityLimits->get(b);
         if (limits->Apply) {
-            const double low = static_cast<float>(limits->Minimum);
-            const double high = static_cast<float>(limits->Maximum);
-            auto velocity = grid->get("Velocity");
-            if (velocity && velocity->m_data)
-                for (int32_t i = 0; i < velocity->m_length1; ++i)
-                    for (int32_t j = 0; j < velocity->m_length2; ++j)
-                        velocity->m_data[i][j] = std::clamp(velocity->m_data[i][j], low, high);
+            // The limits rounded to single precision, as the other velocity steps apply them.
+            if (auto velocity = grid->get("Velocity"))
+                velocity->clip(static_cast<float>(limits->Minimum), static_cast<float>(limits->Maximum));
             std::cout << "DelayTimeJob_BigData::compressAndSyncVelocities " << " b " << b << " vle->Minimum "
                       << limits->Minimum << " vle->Maximum " << limits->Maximum << std::endl;
         }
