@@ -26,13 +26,12 @@
 #include "Shared/Table.h"
 
 #include "Capture.h"
+#include "FileContents.h"
 #include "SyntheticRefractionLine.h"
 #include "TestSupport.h"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -125,8 +124,14 @@ public:
     // The line's one refractor: a location at (1500, 0), offsets 150 to 2000, 2000 and 10 ms.
     static std::shared_ptr<Velmora::Branch> lineBranch(double minOffset = 150, double maxOffset = 2000)
     {
+        return refractorBranch(1500, 0, minOffset, maxOffset);
+    }
+
+    // One refractor with one location at (x, y): offsets minOffset to maxOffset, 2000 and 10 ms.
+    static std::shared_ptr<Velmora::Branch> refractorBranch(double x, double y, double minOffset, double maxOffset)
+    {
         auto b = std::make_shared<Velmora::Branch>();
-        auto loc = std::make_shared<Velmora::BranchLocation>(1500, 0);
+        auto loc = std::make_shared<Velmora::BranchLocation>(x, y);
         loc->m_enabled->put(1, true);
         loc->m_minOffsets->put(uint64_t{1}, static_cast<float>(minOffset));
         loc->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
@@ -173,9 +178,7 @@ public:
         for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
             if (!e.is_regular_file())
                 continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            files[std::filesystem::relative(e.path(), folder).string()] =
-                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            files[std::filesystem::relative(e.path(), folder).string()] = readFile(e.path().string());
         }
         return files;
     }
