@@ -439,8 +439,9 @@ void DelayTimeJob_Grid::compressAndSyncVelocities(int compressionMethod)
         std::cout << "compressAndSyncVelocities  - after " << " min " << velocity->min() << "   max "
                   << velocity->max() << std::endl;
         m_model->grid_put(delayTimeJob_name(1, b), velocity);
-        m_grid->array_copy_velocity_to_tables();
     }
+    // Every branch's grid to the tables at once, after all of them are compressed.
+    m_grid->array_copy_velocity_to_tables();
     m_stationWrapper->copyFromTableToData();
     m_shotWrapper->copyFromTableToData();
     m_shotWrapper->force_increase(1, 1.0);
