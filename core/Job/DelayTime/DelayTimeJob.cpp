@@ -217,11 +217,7 @@ void DelayTimeJob::prepTraceTable()
     if (folder.empty())
         return; // path_TempDisk reported why
     m_traceTable = DiskTable::instance(folder, true);
-    const std::vector<std::pair<std::string, int32_t>> columns{{"ShotRow", 1}, {"StationRow", 1}, {"Branch", 1},
-                                                               {"Offset", 4},  {"Azimuth", 4},    {"Pick", 4}};
-    for (const auto& [column, type] : columns)
-        m_traceTable->construct_addColumn(column, type);
-    m_traceTable->construct_finishedAddingColumns();
+    delayTimeJob_addPickColumns(*m_traceTable);
 
     const int64_t shotRows = static_cast<int64_t>(m_shotTable->row_count());
     const int64_t stationRows = static_cast<int64_t>(m_stationTable->row_count());
@@ -240,8 +236,8 @@ void DelayTimeJob::prepTraceTable()
             const int64_t cPick = chunk->column_index("Pick", 4);
             auto kept = Table::instance("Trace");
             std::vector<int64_t> keptCol;
-            for (const auto& [column, type] : columns)
-                keptCol.push_back(kept->column_index(column, type));
+            for (const auto& column : delayTimeJob_pickColumns)
+                keptCol.push_back(kept->column_index(column.name, column.type));
             for (size_t r = 0; r < chunk->row_count(); ++r) {
                 const auto shot = static_cast<int32_t>(chunk->getDouble(r, static_cast<size_t>(cShot)));
                 const auto station = static_cast<int32_t>(chunk->getDouble(r, static_cast<size_t>(cStation)));

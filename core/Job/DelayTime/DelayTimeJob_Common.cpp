@@ -68,10 +68,8 @@ void delayTimeJob_prepBranchLocations(const std::shared_ptr<DataStore>& options,
 
 void delayTimeJob_addPickColumns(DiskTable& picks)
 {
-    for (const char* name : {"ShotRow", "StationRow", "Branch"})
-        picks.construct_addColumn(name, 1);
-    for (const char* name : {"Offset", "Azimuth", "Pick"})
-        picks.construct_addColumn(name, 4);
+    for (const auto& column : delayTimeJob_pickColumns)
+        picks.construct_addColumn(column.name, column.type);
     picks.construct_finishedAddingColumns();
 }
 

@@ -38,7 +38,15 @@ void delayTimeJob_historyVelocityLimits(Model_DT& model, DelayTime_VelocityLimit
 void delayTimeJob_prepBranchLocations(const std::shared_ptr<DataStore>& options, Branch& branch,
                                       Program_Merge& merge);
 
-// The columns of a worker's pick slice, in the order the workers read them.
+// The columns of a pick table with their types, in the order the passes read them.
+struct DelayTimeJob_PickColumn {
+    const char* name;
+    int32_t type;
+};
+inline constexpr DelayTimeJob_PickColumn delayTimeJob_pickColumns[] = {
+    {"ShotRow", 1}, {"StationRow", 1}, {"Branch", 1}, {"Offset", 4}, {"Azimuth", 4}, {"Pick", 4}};
+
+// Those columns added to a new disk table, which is then ready for rows.
 void delayTimeJob_addPickColumns(DiskTable& picks);
 
 // The worker count for a processor count: at least one, at most 16.
