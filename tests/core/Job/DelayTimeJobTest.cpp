@@ -5,6 +5,7 @@
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "Job/DelayTime/DelayTimeJob.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
@@ -358,14 +359,10 @@ TEST(DelayTimeJob, AnisotropyPassNeedsHalfTheSectors)
         job.m_stationWrapper->copyFromTableToData();
 
         auto picks = Table::instance("Trace");
-        const std::vector<std::pair<std::string, int32_t>> columns{{"ShotRow", 1}, {"StationRow", 1}, {"Branch", 1},
-                                                                   {"Offset", 4},  {"Azimuth", 4},    {"Pick", 4}};
+        for (const auto& column : delayTimeJob_pickColumns)
+            picks->column_index(column.name, column.type);
         auto disk = DiskTable::instance((dir / std::to_string(sectors)).string(), false);
-        for (const auto& [name, type] : columns) {
-            picks->column_index(name, type);
-            disk->construct_addColumn(name, type);
-        }
-        disk->construct_finishedAddingColumns();
+        delayTimeJob_addPickColumns(*disk);
         for (size_t r = 0; r < xs.size(); ++r) {
             const double a = std::atan2(ys[r] - 500, xs[r] - 500);
             const double v = 2500 * (1 + 0.04 * std::cos(2 * (a - 30 * M_PI / 180)));
