@@ -148,7 +148,7 @@ void DelayTimeJob_BigData::run()
     else
         m_model->history_add(
             delayTimeJob_format("Refractor smooth percent: %f", static_cast<float>(m_smoothPercent)), false, false, false);
-    m_model->history_add("Minimum fold " + std::to_string(minimumFold()), false, false, false);
+    m_model->history_add("Minimum fold " + std::to_string(delayTimeJob_minFold(m_options)), false, false, false);
 
     // 9. Working arrays.
     m_shotTable = m_model->m_shotTable;
@@ -281,20 +281,10 @@ bool DelayTimeJob_BigData::sweep(void (DelayTimeJob_BigData_Thread::*pass)())
     return m_failure.empty();
 }
 
-void DelayTimeJob_BigData::corrections()
-{
-    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
-}
-
-int32_t DelayTimeJob_BigData::minimumFold()
-{
-    return delayTimeJob_minFold(m_options);
-}
-
 void DelayTimeJob_BigData::lowFoldFill(int32_t attribute, double low, double high)
 {
     auto interpolator = Interpolator_Geometry::instance(1000, m_shotTable, m_stationTable);
-    const double fold = minimumFold();
+    const double fold = delayTimeJob_minFold(m_options);
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         interpolator->interpolate(delayTimeJob_name(attribute, b), low, high, delayTimeJob_name(6, b), fold,
                                   1e9);
@@ -308,8 +298,8 @@ void DelayTimeJob_BigData::lowFoldFill(int32_t attribute, double low, double hig
 void DelayTimeJob_BigData::computeDT(int iterations)
 {
     status_Current("Compute DT ");
-    corrections();
-    const int32_t fold = minimumFold();
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
+    const int32_t fold = delayTimeJob_minFold(m_options);
     m_shotWrapper->clearDT();
     m_stationWrapper->clearDT();
     double average = 0;
@@ -384,9 +374,9 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
     status_Current("Compute V ");
     print_avg_dt("DelayTimeJob_BigData::computeV_UseShtStation enter ");
     print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation enter ");
-    corrections();
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     reloadWrappers();
-    const int32_t fold = minimumFold();
+    const int32_t fold = delayTimeJob_minFold(m_options);
     double average = 0;
     for (int k = 1; k <= iterations; ++k) {
         m_shotWrapper->clearSums();
@@ -417,7 +407,7 @@ void DelayTimeJob_BigData::computeV_Gradient(int iterations, double factor, int 
 {
     status_Current("Compute V ");
     print_avg_vel("DelayTimeJob_BigData::computeV_Gradient enter ");
-    corrections();
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     reloadWrappers();
     double average = 0;
     for (int k = 1; k <= iterations; ++k) {

@@ -89,8 +89,6 @@ private:
     void reloadWrappers();
     // Runs one pass on every worker; false once a worker has met a fatal condition.
     bool sweep(void (DelayTimeJob_BigData_Thread::*pass)());
-    void corrections();
-    int32_t minimumFold();
     void addWorkerSums(std::initializer_list<int32_t> sumSlots);
     double workerAverage(const char* caller);
     void lowFoldFill(int32_t attribute, double low, double high);
