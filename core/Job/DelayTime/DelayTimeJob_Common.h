@@ -87,6 +87,21 @@ void delayTimeJob_saveColumns(Model_DT& model, int32_t branchCount);
 void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double linearFactor, double nonlinearFactor,
                                      bool afterGradient);
 
+// The mean of a working array's values above 1 on the rows `use` takes; about 0 when there are
+// none.
+template <typename Use>
+double delayTimeJob_meanAboveOne(const float* values, int64_t rows, const Use& use)
+{
+    double sum = 0;
+    int64_t count = 0;
+    for (int64_t r = 0; r < rows; ++r)
+        if (values[r] > 1.0f && use(r)) {
+            sum += values[r];
+            ++count;
+        }
+    return sum / (1e-5 + static_cast<double>(count));
+}
+
 // Uphole and water-bottom corrections of both ends, along the current ray paths.
 template <typename Wrapper>
 void delayTimeJob_corrections(Wrapper& shots, Wrapper& stations, double waterVelocity)
