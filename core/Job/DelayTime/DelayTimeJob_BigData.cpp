@@ -281,13 +281,11 @@ bool DelayTimeJob_BigData::sweep(void (DelayTimeJob_BigData_Thread::*pass)())
     return m_failure.empty();
 }
 
-void DelayTimeJob_BigData::lowFoldFill(int32_t attribute, double low, double high)
+void DelayTimeJob_BigData::lowFoldFill(Interpolator_Geometry& interpolator, int32_t attribute, double low,
+                                       double high, int32_t fold)
 {
-    auto interpolator = Interpolator_Geometry::instance(1000, m_shotTable, m_stationTable);
-    const double fold = delayTimeJob_minFold(m_options);
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        interpolator->interpolate(delayTimeJob_name(attribute, b), low, high, delayTimeJob_name(6, b), fold,
-                                  1e9);
+        interpolator.interpolate(delayTimeJob_name(attribute, b), low, high, delayTimeJob_name(6, b), fold, 1e9);
         m_shotWrapper->copyFromTableToData_Value(attribute, b);
         m_stationWrapper->copyFromTableToData_Value(attribute, b);
     }
@@ -302,6 +300,7 @@ void DelayTimeJob_BigData::computeDT(int iterations)
     const int32_t fold = delayTimeJob_minFold(m_options);
     m_shotWrapper->clearDT();
     m_stationWrapper->clearDT();
+    const auto interpolator = Interpolator_Geometry::instance(1000, m_shotTable, m_stationTable);
     double average = 0;
     for (int k = 1; k <= iterations; ++k) {
         m_shotWrapper->clearSums();
@@ -331,7 +330,7 @@ void DelayTimeJob_BigData::computeDT(int iterations)
         balanceDelayTimes();
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
-        lowFoldFill(0, 1, 10000);
+        lowFoldFill(*interpolator, 0, 1, 10000, fold);
     }
     m_shotWrapper->copyFromDataToTable();
     m_stationWrapper->copyFromDataToTable();
@@ -377,6 +376,7 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
     delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     reloadWrappers();
     const int32_t fold = delayTimeJob_minFold(m_options);
+    const auto interpolator = Interpolator_Geometry::instance(1000, m_shotTable, m_stationTable);
     double average = 0;
     for (int k = 1; k <= iterations; ++k) {
         m_shotWrapper->clearSums();
@@ -395,7 +395,7 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
         print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation before low fold ");
-        lowFoldFill(1, 1, 30000);
+        lowFoldFill(*interpolator, 1, 1, 30000, fold);
         print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation after low fold ");
     }
     m_model->history_add(delayTimeJob_format("Velocity update - standard: %f", static_cast<float>(average)),
@@ -409,6 +409,8 @@ void DelayTimeJob_BigData::computeV_Gradient(int iterations, double factor, int 
     print_avg_vel("DelayTimeJob_BigData::computeV_Gradient enter ");
     delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     reloadWrappers();
+    const int32_t fold = delayTimeJob_minFold(m_options);
+    const auto interpolator = Interpolator_Geometry::instance(1000, m_shotTable, m_stationTable);
     double average = 0;
     for (int k = 1; k <= iterations; ++k) {
         m_shotWrapper->clearSums();
@@ -425,7 +427,7 @@ void DelayTimeJob_BigData::computeV_Gradient(int iterations, double factor, int 
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
         print_avg_vel("DelayTimeJob_BigData::computeV Gradient " + std::to_string(k));
-        lowFoldFill(1, 1, 30000);
+        lowFoldFill(*interpolator, 1, 1, 30000, fold);
     }
     m_model->history_add(delayTimeJob_format("Velocity update - gradient: %f", static_cast<float>(average)),
                          false, false, false);

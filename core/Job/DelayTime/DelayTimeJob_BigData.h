@@ -16,6 +16,7 @@ class Branch;
 class DT_TableWrapper_Merge;
 class DelayTimeJob_BigData_Thread;
 class DelayTime_VelocityLimits;
+class Interpolator_Geometry;
 class Model_DT;
 class Program_Merge;
 class Table;
@@ -91,7 +92,8 @@ private:
     bool sweep(void (DelayTimeJob_BigData_Thread::*pass)());
     void addWorkerSums(std::initializer_list<int32_t> sumSlots);
     double workerAverage(const char* caller);
-    void lowFoldFill(int32_t attribute, double low, double high);
+    // Rows below the minimum fold take the attribute from their neighbours, with the pass's interpolator.
+    void lowFoldFill(Interpolator_Geometry& interpolator, int32_t attribute, double low, double high, int32_t fold);
     void fail(const std::string& reason);
     void printAverages(const char* prefix, int32_t attribute, const std::string& label);
 };
