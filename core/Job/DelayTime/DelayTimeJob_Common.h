@@ -1,6 +1,8 @@
 #pragma once
 
-// Opening steps the three delay-time jobs share.
+// Steps the three delay-time jobs and their working arrays share: names and options, history
+// lines, pick tables and worker slices, the fork-join of the workers, the start and end of a
+// delay-time pass, and what a run saves. Free functions and templates; no state.
 
 #include <cstdint>
 #include <memory>
