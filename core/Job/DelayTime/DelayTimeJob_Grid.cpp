@@ -1,7 +1,6 @@
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
 
 #include "DelayTime/Branch.h"
-#include "DelayTime/DT_Strings.h"
 #include "DelayTime/DelayTime_Grid.h"
 #include "DelayTime/DelayTime_Grid_AnisotropyNode_Branch.h"
 #include "DelayTime/DelayTime_VelocityLimits.h"
