@@ -844,8 +844,7 @@ TEST(DelayTimeJobGrid, WorkerAnisotropyPassRules)
         {"killed station", 500, true, false, true, false},
         {"killed shot, later-pass mode", 500, false, true, false, false},
     };
-    // The slices go to a data root of this test's own (a merge test before may have left the
-    // process's root pointing at a folder it removed).
+    // The slices go to a data root of this test's own.
     TempDir root;
     const std::string previousRoot = QuandorAppData::singleton().m_quandorPath;
     capture([&] { QuandorAppData::singleton().path_SetQuandorData(root.str()); });

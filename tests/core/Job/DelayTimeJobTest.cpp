@@ -400,12 +400,6 @@ TEST(DelayTimeJob, AnisotropyPassNeedsHalfTheSectors)
 
 namespace {
 
-// Gives the process its data root back when a test's merge fixture (which moves it) is gone.
-struct RootGuard {
-    std::string previous = QuandorAppData::singleton().m_quandorPath;
-    ~RootGuard() { capture([&] { QuandorAppData::singleton().path_SetQuandorData(previous); }); }
-};
-
 struct JobRun {
     std::string result;
     std::vector<std::string> comments;
@@ -445,7 +439,6 @@ size_t lineAt(const std::vector<std::string>& lines, const std::string& text, si
 // line's delay times and velocity, and no scratch folder left.
 TEST(DelayTimeJob, RunSolvesTheMergeModel)
 {
-    const RootGuard guard;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
     auto options = singleTable(f);
@@ -499,7 +492,6 @@ TEST(DelayTimeJob, RunSolvesTheMergeModel)
 // saves and succeeds; the gridded schedule without anisotropy runs on the joined pick table.
 TEST(DelayTimeJob, RunRefusalsAndModes)
 {
-    const RootGuard guard;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
     const auto before = SyntheticMergeFixture::snapshot(f.modelPath());
@@ -554,7 +546,6 @@ TEST(DelayTimeJob, RunRefusalsAndModes)
 // as the schedule has them, so the fits describe those delay times rather than the refractor.)
 TEST(DelayTimeJob, GriddedAnisotropicScheduleSavesTheAnisotropyGrids)
 {
-    const RootGuard guard;
     const ArealRefractionSurvey areal;
     SyntheticMergeFixture f(areal.survey());
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
@@ -587,7 +578,6 @@ TEST(DelayTimeJob, GriddedAnisotropicScheduleSavesTheAnisotropyGrids)
 // finish without comments, and the model on disk holds its anisotropy grids.
 TEST(DelayTimeJob, RunnerRunsTheAnisotropicSchedule)
 {
-    const RootGuard guard;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
     // The runner takes the fixture's data root, where the execution data is saved.

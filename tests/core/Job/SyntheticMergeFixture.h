@@ -104,6 +104,18 @@ public:
         });
     }
 
+    // The merge and the model go while the data root is still theirs; then the process gets its
+    // data root back, so that nothing after the fixture works in its removed folder.
+    ~SyntheticMergeFixture()
+    {
+        model.reset();
+        merge.reset();
+        capture([&] { Velmora::QuandorAppData::singleton().path_SetQuandorData(m_previousRoot); });
+    }
+
+    SyntheticMergeFixture(const SyntheticMergeFixture&) = delete;
+    SyntheticMergeFixture& operator=(const SyntheticMergeFixture&) = delete;
+
     bool ok() const { return m_built && merge && merge->valid(); }
 
     // A shot gather of the line with the surface elevation of both ends.
@@ -197,6 +209,8 @@ public:
 private:
     SyntheticSurvey m_survey;
     bool m_built = false;
+    // The data root before the fixture moved it.
+    std::string m_previousRoot = Velmora::QuandorAppData::singleton().m_quandorPath;
 };
 
 } // namespace QuandorTest
