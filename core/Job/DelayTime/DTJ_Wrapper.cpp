@@ -1,6 +1,7 @@
 #include "Job/DelayTime/DTJ_Wrapper.h"
 
 #include "DelayTime/DT_Strings.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Array_Double_3D.h"
@@ -176,15 +177,7 @@ double DTJ_Wrapper::average(int32_t attribute, int32_t branch)
         Errors::handle("bad attribute or branch", __LINE__, kSource);
         return 0;
     }
-    double sum = 0;
-    int64_t count = 0;
-    const float* values = m_data[attribute][branch];
-    for (int32_t r = 0; r < m_rowCount; ++r)
-        if (values[r] > 1.0f) {
-            sum += values[r];
-            ++count;
-        }
-    return sum / (1e-5 + static_cast<double>(count));
+    return delayTimeJob_meanAboveOne(m_data[attribute][branch], m_rowCount, [](int64_t) { return true; });
 }
 
 double DTJ_Wrapper::average_useMinOff(int32_t attribute, int32_t branch, double limit)
@@ -196,15 +189,8 @@ double DTJ_Wrapper::average_useMinOff(int32_t attribute, int32_t branch, double 
         return 0;
     }
     const size_t c = static_cast<size_t>(m_table->column_index("MinOffset", 6));
-    double sum = 0;
-    int64_t count = 0;
-    const float* values = m_data[attribute][branch];
-    for (int32_t r = 0; r < m_rowCount; ++r)
-        if (m_table->getDouble(r, c) < limit && values[r] > 1.0f) {
-            sum += values[r];
-            ++count;
-        }
-    return sum / (1e-5 + static_cast<double>(count));
+    return delayTimeJob_meanAboveOne(m_data[attribute][branch], m_rowCount,
+                                     [&](int64_t r) { return m_table->getDouble(static_cast<size_t>(r), c) < limit; });
 }
 
 void DTJ_Wrapper::force_increase(int32_t attribute, double percent)

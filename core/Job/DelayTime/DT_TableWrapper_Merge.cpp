@@ -1,5 +1,6 @@
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
 
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Array_Double_3D.h"
 #include "Shared/Array_Float_1D.h"
@@ -200,15 +201,7 @@ double DT_TableWrapper_Merge::average(int32_t attribute, int32_t branch)
 {
     if (!validValue(attribute, branch))
         return 0;
-    double sum = 0;
-    int64_t count = 0;
-    const float* values = m_valueData[attribute][branch];
-    for (int32_t r = 0; r < m_rowCount; ++r)
-        if (values[r] > 1.0f) {
-            sum += values[r];
-            ++count;
-        }
-    return sum / (1e-5 + static_cast<double>(count));
+    return delayTimeJob_meanAboveOne(m_valueData[attribute][branch], m_rowCount, [](int64_t) { return true; });
 }
 
 double DT_TableWrapper_Merge::average_useMinOff(int32_t attribute, int32_t branch, double limit)
@@ -218,15 +211,8 @@ double DT_TableWrapper_Merge::average_useMinOff(int32_t attribute, int32_t branc
     if (!validValue(attribute, branch))
         return 0;
     const size_t c = static_cast<size_t>(m_table->column_index("MinOffset", 6));
-    double sum = 0;
-    int64_t count = 0;
-    const float* values = m_valueData[attribute][branch];
-    for (int32_t r = 0; r < m_rowCount; ++r)
-        if (m_table->getDouble(r, c) < limit && values[r] > 1.0f) {
-            sum += values[r];
-            ++count;
-        }
-    return sum / (1e-5 + static_cast<double>(count));
+    return delayTimeJob_meanAboveOne(m_valueData[attribute][branch], m_rowCount,
+                                     [&](int64_t r) { return m_table->getDouble(static_cast<size_t>(r), c) < limit; });
 }
 
 // ---- updates -----------------------------------------------------------------------------------

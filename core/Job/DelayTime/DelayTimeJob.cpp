@@ -1,20 +1,14 @@
 #include "Job/DelayTime/DelayTimeJob.h"
 
 #include "DelayTime/Branch.h"
-#include "DelayTime/DT_Strings.h"
 #include "DelayTime/Model_DT.h"
 #include "DelayTime/VelocityGrid_DT.h"
-#include "Imaging/date_time_update.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
 #include "Shared/Array_Float_2D.h"
-#include "Shared/Array_Float_3D.h"
 #include "Shared/DataStore.h"
 #include "Shared/DiskTable.h"
-#include "Shared/Errors.h"
 #include "Shared/HTI_Math.h"
 #include "Shared/Interpolator_Geometry.h"
 #include "Shared/Iterator_DiskTable.h"
@@ -25,9 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
-#include <sstream>
 
 namespace Velmora {
 
@@ -35,45 +27,6 @@ namespace {
 
 constexpr const char* kTitle = "Delay time analysis";
 constexpr double kPi = 3.14159265358979323846;
-
-// Raw views of a wrapper's arrays for the pick loops.
-struct View {
-    float*** v = nullptr;
-    bool* killed = nullptr;
-    double* uphole = nullptr;
-    double* water = nullptr;
-    int64_t rows = 0;
-
-    explicit View(const std::shared_ptr<DTJ_Wrapper>& w)
-    {
-        v = w->m_values->m_data;
-        killed = w->m_killed->m_data;
-        uphole = w->m_upholeCorr->m_data;
-        water = w->m_waterBottomCorr->m_data;
-        rows = w->m_rowCount;
-    }
-};
-
-std::string fmtInt(const char* format, int value)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-// The corrected time of a pick: shot and station uphole corrections, the pick and both water
-// corrections, summed in double and rounded to float.
-float correctedTime(const View& s, const View& r, int32_t shotRow, int32_t stationRow, float pick)
-{
-    const double t = s.uphole[shotRow] + r.uphole[stationRow] + static_cast<double>(pick)
-        + (s.water[shotRow] + r.water[stationRow]);
-    return static_cast<float>(t);
-}
-
-std::string name(int32_t attribute, int32_t branch)
-{
-    return DT_Strings::singleton().name(attribute, branch);
-}
 
 } // namespace
 
@@ -165,8 +118,7 @@ void DelayTimeJob::run()
                                     m_compressAfterGradient);
     m_model->history_add(delayTimeJob_format("Refractor smooth radius (ft/m): %f", m_smoothPercent),
                          false, false, false);
-    const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
-    m_model->history_add(fmtInt("Minimum fold %d", minFold), false, false, false);
+    m_model->history_add("Minimum fold " + std::to_string(delayTimeJob_minFold(m_options)), false, false, false);
 
     m_shotTable = m_model->m_shotTable;
     m_stationTable = m_model->m_stationTable;
@@ -199,15 +151,7 @@ void DelayTimeJob::run()
     } else if (mode == "DTA_Analysis_JustDT") {
         computeDT(14, false, false);
     } else if (mode == "DTA_Analysis_Sequence") {
-        for (int32_t b = 1; b <= m_branchCount; ++b)
-            for (const int32_t attribute : {2, 3}) {
-                const std::string gridName = name(attribute, b);
-                auto grid = m_model->grid_get(gridName);
-                if (grid) {
-                    grid->clear(0.0F);
-                    m_model->grid_put(gridName, grid);
-                }
-            }
+        delayTimeJob_clearAnisotropyGrids(*m_model, m_branchCount);
         if (!useGrids) {
             computeCrudeVelocities(method);
             for (int k = 0; k < 2; ++k) {
@@ -244,11 +188,7 @@ void DelayTimeJob::run()
 
     m_model->save_base();
     std::cout << "DelayTimeJob::run update sqlite" << std::endl;
-    m_model->geom_columnSave("GeometryError_Azimuth");
-    m_model->geom_columnSave("GeometryError_Distance");
-    for (int32_t b = 1; b <= m_branchCount; ++b)
-        for (const int32_t attribute : {0, 1, 5, 6})
-            m_model->geom_columnSave(name(attribute, b));
+    delayTimeJob_saveColumns(*m_model, m_branchCount);
     status_SetMap("Result", "Success");
     std::cout << "DelayTimeJob::run update sqlite done" << std::endl;
     // The scratch tables of the picks (ours and the merge's extraction tables, which its
@@ -277,11 +217,7 @@ void DelayTimeJob::prepTraceTable()
     if (folder.empty())
         return; // path_TempDisk reported why
     m_traceTable = DiskTable::instance(folder, true);
-    const std::vector<std::pair<std::string, int32_t>> columns{{"ShotRow", 1}, {"StationRow", 1}, {"Branch", 1},
-                                                               {"Offset", 4},  {"Azimuth", 4},    {"Pick", 4}};
-    for (const auto& [column, type] : columns)
-        m_traceTable->construct_addColumn(column, type);
-    m_traceTable->construct_finishedAddingColumns();
+    delayTimeJob_addPickColumns(*m_traceTable);
 
     const int64_t shotRows = static_cast<int64_t>(m_shotTable->row_count());
     const int64_t stationRows = static_cast<int64_t>(m_stationTable->row_count());
@@ -300,8 +236,8 @@ void DelayTimeJob::prepTraceTable()
             const int64_t cPick = chunk->column_index("Pick", 4);
             auto kept = Table::instance("Trace");
             std::vector<int64_t> keptCol;
-            for (const auto& [column, type] : columns)
-                keptCol.push_back(kept->column_index(column, type));
+            for (const auto& column : delayTimeJob_pickColumns)
+                keptCol.push_back(kept->column_index(column.name, column.type));
             for (size_t r = 0; r < chunk->row_count(); ++r) {
                 const auto shot = static_cast<int32_t>(chunk->getDouble(r, static_cast<size_t>(cShot)));
                 const auto station = static_cast<int32_t>(chunk->getDouble(r, static_cast<size_t>(cStation)));
@@ -347,17 +283,11 @@ void DelayTimeJob::prepTraceTable()
 bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
 {
     status_Current("Compute DT ");
-    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
-    const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
+    delayTimeJob_startDelayTimePass(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
+    const int32_t minFold = delayTimeJob_minFold(m_options);
 
-    reloadWrappers();
-    m_shotWrapper->clearDT();
-    m_stationWrapper->clearDT();
-    m_stationWrapper->copyFromDataToTable();
-    m_shotWrapper->copyFromDataToTable();
-
-    const View s(m_shotWrapper);
-    const View r(m_stationWrapper);
+    DTJ_Wrapper& s = *m_shotWrapper;
+    DTJ_Wrapper& r = *m_stationWrapper;
     double avg = 0;
     int64_t noVelocity = 0;
     for (int it = 1; it <= iterations; ++it) {
@@ -372,13 +302,13 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
             const int32_t b = m_traceBranch[i];
             const int32_t sr = m_traceShotRow[i];
             const int32_t rr = m_traceStationRow[i];
-            if (b <= 0 || s.killed[sr] || r.killed[rr])
+            if (b <= 0 || s.m_killedData[sr] || r.m_killedData[rr])
                 continue;
             const float x = m_traceOffset[i];
             float V = 5000.0F;
             float tv = 0.0F;
             if (!fixedVelocity) {
-                V = 0.5F * (s.v[1][b][sr] + r.v[1][b][rr]);
+                V = 0.5F * (s.m_data[1][b][sr] + r.m_data[1][b][rr]);
                 // A velocity never solved (new or -9999 columns) gives no refractor time.
                 if (!(V > 0)) {
                     ++noVelocity;
@@ -386,9 +316,9 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
                 }
                 tv = 1000.0F * x / V;
             }
-            const float t = correctedTime(s, r, sr, rr, m_tracePick[i]);
-            const float ts = s.v[0][b][sr];
-            const float tr = r.v[0][b][rr];
+            const float t = delayTimeJob_correctedTime(s, r, sr, rr, m_tracePick[i]);
+            const float ts = s.m_data[0][b][sr];
+            const float tr = r.m_data[0][b][rr];
             const float e = std::fabs(ts + tr + tv - t);
             const float w = (m / (e + m)) * (m / (e + m));
             const float ps = t - tr - tv;
@@ -400,14 +330,14 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
                     return w * 2000.0F;
                 return w * proposal;
             };
-            s.v[6][b][sr] += 1.0F;
-            s.v[7][b][sr] += w;
-            s.v[8][b][sr] += contribution(ps);
-            s.v[10][b][sr] += e;
-            r.v[6][b][rr] += 1.0F;
-            r.v[7][b][rr] += w;
-            r.v[8][b][rr] += contribution(pr);
-            r.v[10][b][rr] += e;
+            s.m_data[6][b][sr] += 1.0F;
+            s.m_data[7][b][sr] += w;
+            s.m_data[8][b][sr] += contribution(ps);
+            s.m_data[10][b][sr] += e;
+            r.m_data[6][b][rr] += 1.0F;
+            r.m_data[7][b][rr] += w;
+            r.m_data[8][b][rr] += contribution(pr);
+            r.m_data[10][b][rr] += e;
             errSum += e;
             errCount += 1;
             if (it == iterations) {
@@ -415,34 +345,19 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
                 const float a = m_traceAzimuth[i];
                 const float ca = std::cos(a);
                 const float sa = std::sin(a);
-                r.v[15][1][rr] += ca * d;
-                r.v[16][1][rr] += sa * d;
-                r.v[17][1][rr] += 1.0F;
-                s.v[15][1][sr] -= ca * d;
-                s.v[16][1][sr] -= sa * d;
-                s.v[17][1][sr] += 1.0F;
+                r.m_data[15][1][rr] += ca * d;
+                r.m_data[16][1][rr] += sa * d;
+                r.m_data[17][1][rr] += 1.0F;
+                s.m_data[15][1][sr] -= ca * d;
+                s.m_data[16][1][sr] -= sa * d;
+                s.m_data[17][1][sr] += 1.0F;
             }
         }
         avg = errCount > 0.001 ? errSum / errCount : 0;
         std::cout << "computeDT_UseShtStation iter " << it << " avg error " << avg << std::endl;
-        m_model->m_options->value_putDouble("UpdateError", avg);
-        m_model->m_options->value_put("UpdateTime", date_time_update());
-
-        const double damping = it == 1 ? 0.5 : 0.95;
-        m_shotWrapper->updateDT(minFold, damping);
-        m_stationWrapper->updateDT(minFold, damping);
-        if (it == iterations) {
-            m_shotWrapper->updateGeomErr();
-            m_stationWrapper->updateGeomErr();
-        }
-        delayTimeJob_balanceDelayTimes(*m_shotWrapper, *m_stationWrapper, m_branchCount);
-        m_stationWrapper->copyFromDataToTable();
-        m_shotWrapper->copyFromDataToTable();
-        for (int32_t b = 1; b <= m_branchCount; ++b) {
-            m_geometryInterpolator->interpolate(name(0, b), 1, 10000, name(6, b), minFold, 1000000000);
-            m_shotWrapper->copyFromTableToData(0, b);
-            m_stationWrapper->copyFromTableToData(0, b);
-        }
+        delayTimeJob_recordUpdate(*m_model, avg);
+        delayTimeJob_finishDelayTimeIteration(*m_shotWrapper, *m_stationWrapper, *m_geometryInterpolator,
+                                              m_branchCount, minFold, it == 1, it == iterations);
     }
     noteNoVelocity("computeDT", noVelocity);
     m_model->history_add(delayTimeJob_format("Delay time update: %f", avg), false, false, false);
@@ -454,15 +369,7 @@ void DelayTimeJob::computeDelayTimeGrids()
 {
     m_stationWrapper->copyFromDataToTable();
     m_shotWrapper->copyFromDataToTable();
-    for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const std::string gridName = name(0, b);
-        m_model->grid_CreateFromTables(gridName, 1.0F, 25000.0F);
-        auto grid = m_model->grid_get(gridName);
-        if (!grid)
-            continue;
-        grid->smooth(5);
-        m_model->grid_put(gridName, grid);
-    }
+    delayTimeJob_delayTimeGrids(*m_model, m_branchCount);
 }
 
 // ---- velocity passes ---------------------------------------------------------------------------------
@@ -517,10 +424,10 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
 {
     status_Current("Compute V ");
     delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
-    const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
+    const int32_t minFold = delayTimeJob_minFold(m_options);
 
-    const View s(m_shotWrapper);
-    const View r(m_stationWrapper);
+    DTJ_Wrapper& s = *m_shotWrapper;
+    DTJ_Wrapper& r = *m_stationWrapper;
     double avg = 0;
     int64_t noVelocity = 0;
     for (int it = 1; it <= iterations; ++it) {
@@ -537,16 +444,16 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
             const int32_t b = m_traceBranch[i];
             const int32_t sr = m_traceShotRow[i];
             const int32_t rr = m_traceStationRow[i];
-            if (b <= 0 || s.killed[sr] || r.killed[rr])
+            if (b <= 0 || s.m_killedData[sr] || r.m_killedData[rr])
                 continue;
-            const float t = correctedTime(s, r, sr, rr, m_tracePick[i]);
-            const float ts = s.v[0][b][sr];
-            const float tr = r.v[0][b][rr];
+            const float t = delayTimeJob_correctedTime(s, r, sr, rr, m_tracePick[i]);
+            const float ts = s.m_data[0][b][sr];
+            const float tr = r.m_data[0][b][rr];
             const float refractor = t - ts - tr;
             if (!(refractor > 5.0F))
                 continue;
-            const float vs = s.v[1][b][sr];
-            const float vr = r.v[1][b][rr];
+            const float vs = s.m_data[1][b][sr];
+            const float vr = r.m_data[1][b][rr];
             const float vMean = 0.5F * (vs + vr);
             if (!(vMean > 0)) {
                 ++noVelocity;
@@ -556,14 +463,14 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
             const float va = 2000.0F * x / refractor;
             const float e = std::fabs(ts + tr + 1000.0F * x / vMean - t);
             const float w = (m / (m + e)) * (m / (m + e));
-            s.v[6][b][sr] += 1.0F;
-            s.v[7][b][sr] += w;
-            s.v[9][b][sr] += w * clampVelocity(va - vr);
-            s.v[10][b][sr] += e;
-            r.v[6][b][rr] += 1.0F;
-            r.v[7][b][rr] += w;
-            r.v[9][b][rr] += w * clampVelocity(va - vs);
-            r.v[10][b][rr] += e;
+            s.m_data[6][b][sr] += 1.0F;
+            s.m_data[7][b][sr] += w;
+            s.m_data[9][b][sr] += w * clampVelocity(va - vr);
+            s.m_data[10][b][sr] += e;
+            r.m_data[6][b][rr] += 1.0F;
+            r.m_data[7][b][rr] += w;
+            r.m_data[9][b][rr] += w * clampVelocity(va - vs);
+            r.m_data[10][b][rr] += e;
             errSum += e * w;
             errW += w;
             any = true;
@@ -575,7 +482,8 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
         for (int32_t b = 1; b <= m_branchCount; ++b) {
-            m_geometryInterpolator->interpolate(name(1, b), 400, 24000, name(6, b), minFold, 1000000000);
+            m_geometryInterpolator->interpolate(delayTimeJob_name(1, b), 400, 24000, delayTimeJob_name(6, b), minFold,
+                                                1000000000);
             m_shotWrapper->copyFromTableToData(1, b);
             m_stationWrapper->copyFromTableToData(1, b);
         }
@@ -590,10 +498,10 @@ bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compres
 {
     status_Current("Compute V (gradient)");
     delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
-    const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
+    const int32_t minFold = delayTimeJob_minFold(m_options);
 
-    const View s(m_shotWrapper);
-    const View r(m_stationWrapper);
+    DTJ_Wrapper& s = *m_shotWrapper;
+    DTJ_Wrapper& r = *m_stationWrapper;
     double err = 0;
     int64_t noVelocity = 0;
     for (int it = 1; it <= iterations; ++it) {
@@ -612,11 +520,11 @@ bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compres
                 continue;
             const int32_t sr = m_traceShotRow[i];
             const int32_t rr = m_traceStationRow[i];
-            const float t = correctedTime(s, r, sr, rr, m_tracePick[i]);
-            const float d = t - s.v[0][b][sr] - r.v[0][b][rr];
+            const float t = delayTimeJob_correctedTime(s, r, sr, rr, m_tracePick[i]);
+            const float d = t - s.m_data[0][b][sr] - r.m_data[0][b][rr];
             if (!(d > 20.0F))
                 continue;
-            const float vMean = 0.5F * (s.v[1][b][sr] + r.v[1][b][rr]);
+            const float vMean = 0.5F * (s.m_data[1][b][sr] + r.m_data[1][b][rr]);
             if (!(vMean > 0)) {
                 ++noVelocity;
                 continue;
@@ -637,7 +545,8 @@ bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compres
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
         for (int32_t b = 1; b <= m_branchCount; ++b)
-            m_geometryInterpolator->interpolate(name(1, b), 500, 22000, name(6, b), minFold, 100000000);
+            m_geometryInterpolator->interpolate(delayTimeJob_name(1, b), 500, 22000, delayTimeJob_name(6, b), minFold,
+                                                100000000);
     }
     noteNoVelocity("computeV_Gradient", noVelocity);
     compressAndSyncVelocities(m_compressAfterGradient ? compressionMethod : 0);
@@ -676,13 +585,13 @@ void DelayTimeJob::compressAndSyncVelocities(int compressionMethod)
 void DelayTimeJob::compressRange_Linear(int attribute, double factor)
 {
     for (int32_t b = 1; b <= m_branchCount; ++b)
-        m_model->geomEdit_CompressRange(name(attribute, b), factor);
+        m_model->geomEdit_CompressRange(delayTimeJob_name(attribute, b), factor);
 }
 
 void DelayTimeJob::compressRange_Nonlinear(int attribute, double factor)
 {
     for (int32_t b = 1; b <= m_branchCount; ++b)
-        m_model->geomEdit_CompressRange_Nonlinear(name(attribute, b), factor);
+        m_model->geomEdit_CompressRange_Nonlinear(delayTimeJob_name(attribute, b), factor);
 }
 
 // ---- velocity-grid and anisotropy passes ---------------------------------------------------------------
@@ -694,8 +603,8 @@ bool DelayTimeJob::computeV_Grid(int compressionMethod, bool)
         grid->clear();
     if (!m_traceIterator)
         return false;
-    const View s(m_shotWrapper);
-    const View r(m_stationWrapper);
+    DTJ_Wrapper& s = *m_shotWrapper;
+    DTJ_Wrapper& r = *m_stationWrapper;
     double errSum = 0;
     double count = 1e-10;
     m_traceIterator->restart();
@@ -709,12 +618,12 @@ bool DelayTimeJob::computeV_Grid(int compressionMethod, bool)
             continue;
         const int32_t sr = m_traceIterator->m_shotRow;
         const int32_t rr = m_traceIterator->m_stationRow;
-        if (sr < 0 || sr >= s.rows || rr < 0 || rr >= r.rows)
+        if (sr < 0 || sr >= s.m_rowCount || rr < 0 || rr >= r.m_rowCount)
             continue;
         const double tt = found->second->prepPath(m_traceIterator->m_shotX, m_traceIterator->m_shotY,
                                                   m_traceIterator->m_stationX, m_traceIterator->m_stationY);
-        const double ts = s.v[0][b][sr];
-        const double tr = r.v[0][b][rr];
+        const double ts = s.m_data[0][b][sr];
+        const double tr = r.m_data[0][b][rr];
         errSum += std::fabs(tt + ts + tr - t);
         count += 1;
         found->second->addError(t - ts - tr, 1.0);
@@ -757,8 +666,8 @@ bool DelayTimeJob::computeAnisotropy()
     const int32_t ny = modelGrid->m_nodeCountY;
     const int32_t cellsX = nx / 5 + 1;
     const int32_t cellsY = ny / 5 + 1;
-    const View s(m_shotWrapper);
-    const View r(m_stationWrapper);
+    DTJ_Wrapper& s = *m_shotWrapper;
+    DTJ_Wrapper& r = *m_stationWrapper;
     int64_t outside = 0;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         m_traceIterator->restart();
@@ -769,10 +678,10 @@ bool DelayTimeJob::computeAnisotropy()
                 continue;
             const int32_t sr = m_traceIterator->m_shotRow;
             const int32_t rr = m_traceIterator->m_stationRow;
-            if (sr < 0 || sr >= s.rows || rr < 0 || rr >= r.rows)
+            if (sr < 0 || sr >= s.m_rowCount || rr < 0 || rr >= r.m_rowCount)
                 continue;
-            const double tr = s.water[sr] + r.water[rr] + (m_traceIterator->m_pick + (s.uphole[sr] + r.uphole[rr]))
-                - s.v[0][b][sr] - r.v[0][b][rr];
+            const double tr = s.m_waterBottomCorrData[sr] + r.m_waterBottomCorrData[rr] + (m_traceIterator->m_pick + (s.m_upholeCorrData[sr] + r.m_upholeCorrData[rr]))
+                - s.m_data[0][b][sr] - r.m_data[0][b][rr];
             if (!(tr > 20))
                 continue;
             const double d = m_traceIterator->m_offset;
@@ -815,8 +724,8 @@ bool DelayTimeJob::computeAnisotropy()
                     azimuth->m_data[i][j] = static_cast<float>(hti.m_phi);
                 }
             }
-        const std::string percentName = name(2, b);
-        const std::string azimuthName = name(3, b);
+        const std::string percentName = delayTimeJob_name(2, b);
+        const std::string azimuthName = delayTimeJob_name(3, b);
         auto percentGrid = m_model->grid_get(percentName);
         auto azimuthGrid = m_model->grid_get(azimuthName);
         if (!percentGrid || !azimuthGrid)

@@ -1,12 +1,10 @@
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 
 #include "DelayTime/Branch.h"
-#include "DelayTime/DT_Strings.h"
 #include "DelayTime/DelayTime_VelocityLimits.h"
 #include "DelayTime/DelayTime_VelocityLimits_Entry.h"
 #include "DelayTime/Model_DT.h"
 #include "DelayTime/VelocityGrid_DT.h"
-#include "Imaging/date_time_update.h"
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
@@ -27,7 +25,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <thread>
 
 namespace Velmora {
 
@@ -57,7 +54,7 @@ std::string DelayTimeJob_BigData::processDescription()
 
 int32_t DelayTimeJob_BigData::workerCount(int processors)
 {
-    return std::min(std::max(1, processors), MaxWorkers);
+    return delayTimeJob_workerCount(processors);
 }
 
 double DelayTimeJob_BigData::crudeBinSize(double mergeSpacing, int32_t smoothMethod, double maxOffset,
@@ -67,11 +64,6 @@ double DelayTimeJob_BigData::crudeBinSize(double mergeSpacing, int32_t smoothMet
     if (smoothMethod == 1)
         return std::clamp(base, 0.02, 1200.0);
     return std::min(1200.0, std::max(base, maxOffset * smoothPercent * 0.01 * 0.1));
-}
-
-std::string DelayTimeJob_BigData::branchName(int32_t attribute, int32_t branch) const
-{
-    return DT_Strings::singleton().name(attribute, branch);
 }
 
 void DelayTimeJob_BigData::fail(const std::string& reason)
@@ -90,10 +82,7 @@ void DelayTimeJob_BigData::run()
     const std::shared_ptr<DataStore>& options = m_options;
 
     // 1. Velocity limits.
-    if (options->buffer_exists("DTVL"))
-        m_velocityLimits = DelayTime_VelocityLimits::instance(options->buffer_get("DTVL"));
-    if (!m_velocityLimits)
-        m_velocityLimits = std::make_shared<DelayTime_VelocityLimits>();
+    m_velocityLimits = delayTimeJob_velocityLimits(options);
     for (int32_t b = 1; b <= 3; ++b) {
         auto e = m_velocityLimits->get(b);
         std::cout << " DelayTimeJob_BigData::run()  " << " b " << b << " e->Apply " << e->Apply << " e->Minimum "
@@ -159,7 +148,7 @@ void DelayTimeJob_BigData::run()
     else
         m_model->history_add(
             delayTimeJob_format("Refractor smooth percent: %f", static_cast<float>(m_smoothPercent)), false, false, false);
-    m_model->history_add("Minimum fold " + std::to_string(minimumFold()), false, false, false);
+    m_model->history_add("Minimum fold " + std::to_string(delayTimeJob_minFold(m_options)), false, false, false);
 
     // 9. Working arrays.
     m_shotTable = m_model->m_shotTable;
@@ -177,15 +166,7 @@ void DelayTimeJob_BigData::run()
     // 11. Coarse grids and limits history.
     const double mergeSpacing = m_merge->grid_get() ? m_merge->grid_get()->nodeSpacingH() : 100;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        auto limits = m_velocityLimits->get(b);
-        if (limits->Apply) {
-            char text[256];
-            std::snprintf(text, sizeof text, "Branch %d velocity limits: %f to %f", b, limits->Minimum,
-                          limits->Maximum);
-            m_model->history_add(text, false, false, false);
-        } else {
-            m_model->history_add("Branch " + std::to_string(b) + ", no velocity limits ", false, false, false);
-        }
+        delayTimeJob_historyVelocityLimits(*m_model, *m_velocityLimits, b);
         const double binSize = crudeBinSize(mergeSpacing, m_smoothMethod, m_branch->maxOffset(b), m_smoothPercent);
         m_crudeGrids[b] = VelocityGrid_DT::instance(m_shotTable, m_stationTable, binSize, b, 0);
         for (auto& worker : m_threads)
@@ -200,14 +181,7 @@ void DelayTimeJob_BigData::run()
         reloadWrappers();
         computeDT(14);
     } else {
-        for (int32_t b = 1; b <= m_branchCount; ++b)
-            for (int32_t attribute : {2, 3}) {
-                auto grid = m_model->grid_get(branchName(attribute, b));
-                if (grid) {
-                    grid->clear(0.0f);
-                    m_model->grid_put(branchName(attribute, b), grid);
-                }
-            }
+        delayTimeJob_clearAnisotropyGrids(*m_model, m_branchCount);
         computeCrudeVelocities(m_compressionMethod);
         if (!m_failure.empty()) {
             fail(m_failure);
@@ -234,11 +208,7 @@ void DelayTimeJob_BigData::run()
     std::cout << "DelayTimeJob::run save database" << std::endl;
 
     // 14. Columns.
-    m_model->geom_columnSave("GeometryError_Azimuth");
-    m_model->geom_columnSave("GeometryError_Distance");
-    for (int32_t b = 1; b <= m_branchCount; ++b)
-        for (int32_t attribute : {0, 1, 5, 6})
-            m_model->geom_columnSave(branchName(attribute, b));
+    delayTimeJob_saveColumns(*m_model, m_branchCount);
 
     // 15. Flags and result.
     m_model->option_bool_set("SolutionDirty", false);
@@ -280,12 +250,12 @@ bool DelayTimeJob_BigData::prepDatasetTables()
         for (const auto& dataset : tables) {
             if (!dataset)
                 continue;
-            const int64_t rows = dataset->m_totalRows;
-            const int64_t slice = rows / workers + 1;
-            const int64_t start = static_cast<int64_t>(i) * slice;
-            if (start >= rows)
+            int64_t start = 0;
+            int64_t count = 0;
+            delayTimeJob_sliceRows(dataset->m_totalRows, workers, i, start, count);
+            if (count < 1)
                 continue;
-            auto part = dataset->table_sequential(start, slice, false, false);
+            auto part = dataset->table_sequential(start, count, false, false);
             if (part && part->row_count() > 0)
                 worker->m_picks->construct_addTable(part);
         }
@@ -302,43 +272,20 @@ bool DelayTimeJob_BigData::prepDatasetTables()
 
 // ---- common steps ------------------------------------------------------------------------------
 
-template <typename Method>
-bool DelayTimeJob_BigData::sweep(Method method)
+bool DelayTimeJob_BigData::sweep(void (DelayTimeJob_BigData_Thread::*pass)())
 {
-    std::vector<std::thread> threads;
-    threads.reserve(m_threads.size());
-    for (auto& worker : m_threads)
-        threads.emplace_back(method, worker.get());
-    for (auto& thread : threads)
-        thread.join();
+    delayTimeJob_runWorkers(m_threads, pass, [](DelayTimeJob_BigData_Thread&) {});
     for (const auto& worker : m_threads)
         if (worker->m_failed && m_failure.empty())
             m_failure = worker->m_failure;
     return m_failure.empty();
 }
 
-void DelayTimeJob_BigData::corrections()
+void DelayTimeJob_BigData::lowFoldFill(Interpolator_Geometry& interpolator, int32_t attribute, double low,
+                                       double high, int32_t fold)
 {
-    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
-}
-
-int32_t DelayTimeJob_BigData::minimumFold()
-{
-    return m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
-}
-
-void DelayTimeJob_BigData::iterationRecord(double average)
-{
-    m_model->m_options->value_putDouble("UpdateError", average);
-    m_model->m_options->value_put("UpdateTime", date_time_update());
-}
-
-void DelayTimeJob_BigData::lowFoldFill(int32_t attribute, double low, double high)
-{
-    auto interpolator = Interpolator_Geometry::instance(1000, m_shotTable, m_stationTable);
-    const double fold = minimumFold();
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        interpolator->interpolate(branchName(attribute, b), low, high, branchName(6, b), fold, 1e9);
+        interpolator.interpolate(delayTimeJob_name(attribute, b), low, high, delayTimeJob_name(6, b), fold, 1e9);
         m_shotWrapper->copyFromTableToData_Value(attribute, b);
         m_stationWrapper->copyFromTableToData_Value(attribute, b);
     }
@@ -349,10 +296,11 @@ void DelayTimeJob_BigData::lowFoldFill(int32_t attribute, double low, double hig
 void DelayTimeJob_BigData::computeDT(int iterations)
 {
     status_Current("Compute DT ");
-    corrections();
-    const int32_t fold = minimumFold();
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
+    const int32_t fold = delayTimeJob_minFold(m_options);
     m_shotWrapper->clearDT();
     m_stationWrapper->clearDT();
+    const auto interpolator = Interpolator_Geometry::instance(1000, m_shotTable, m_stationTable);
     double average = 0;
     for (int k = 1; k <= iterations; ++k) {
         m_shotWrapper->clearSums();
@@ -367,7 +315,7 @@ void DelayTimeJob_BigData::computeDT(int iterations)
         addWorkerSums({0, 1, 2, 4});
         average = workerAverage("DelayTimeJob_BigData::computeDT");
         std::cout << "DelayTimeJob_BigData::computeDT " << " iter " << k << " avg " << average << std::endl;
-        iterationRecord(average);
+        delayTimeJob_recordUpdate(*m_model, average);
 
         const double damping = k == 1 ? 0.5 : 0.9;
         m_stationWrapper->updateDT(fold, damping);
@@ -382,7 +330,7 @@ void DelayTimeJob_BigData::computeDT(int iterations)
         balanceDelayTimes();
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
-        lowFoldFill(0, 1, 10000);
+        lowFoldFill(*interpolator, 0, 1, 10000, fold);
     }
     m_shotWrapper->copyFromDataToTable();
     m_stationWrapper->copyFromDataToTable();
@@ -425,9 +373,10 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
     status_Current("Compute V ");
     print_avg_dt("DelayTimeJob_BigData::computeV_UseShtStation enter ");
     print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation enter ");
-    corrections();
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     reloadWrappers();
-    const int32_t fold = minimumFold();
+    const int32_t fold = delayTimeJob_minFold(m_options);
+    const auto interpolator = Interpolator_Geometry::instance(1000, m_shotTable, m_stationTable);
     double average = 0;
     for (int k = 1; k <= iterations; ++k) {
         m_shotWrapper->clearSums();
@@ -440,13 +389,13 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
         average = workerAverage("DelayTimeJob_BigData::computeV_UseShtStation");
         std::cout << "DelayTimeJob_BigData::computeV_UseShtStation " << " iter " << k << " avg " << average
                   << std::endl;
-        iterationRecord(average);
+        delayTimeJob_recordUpdate(*m_model, average);
         m_shotWrapper->updateV(fold);
         m_stationWrapper->updateV(fold);
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
         print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation before low fold ");
-        lowFoldFill(1, 1, 30000);
+        lowFoldFill(*interpolator, 1, 1, 30000, fold);
         print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation after low fold ");
     }
     m_model->history_add(delayTimeJob_format("Velocity update - standard: %f", static_cast<float>(average)),
@@ -458,8 +407,10 @@ void DelayTimeJob_BigData::computeV_Gradient(int iterations, double factor, int 
 {
     status_Current("Compute V ");
     print_avg_vel("DelayTimeJob_BigData::computeV_Gradient enter ");
-    corrections();
+    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     reloadWrappers();
+    const int32_t fold = delayTimeJob_minFold(m_options);
+    const auto interpolator = Interpolator_Geometry::instance(1000, m_shotTable, m_stationTable);
     double average = 0;
     for (int k = 1; k <= iterations; ++k) {
         m_shotWrapper->clearSums();
@@ -470,13 +421,13 @@ void DelayTimeJob_BigData::computeV_Gradient(int iterations, double factor, int 
             return;
         addWorkerSums({3, 5, 6, 7, 1, 4, 0});
         average = workerAverage("DelayTimeJob_BigData::computeV_Gradient");
-        iterationRecord(average);
+        delayTimeJob_recordUpdate(*m_model, average);
         m_shotWrapper->updateGrad(factor);
         m_stationWrapper->updateGrad(factor);
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
         print_avg_vel("DelayTimeJob_BigData::computeV Gradient " + std::to_string(k));
-        lowFoldFill(1, 1, 30000);
+        lowFoldFill(*interpolator, 1, 1, 30000, fold);
     }
     m_model->history_add(delayTimeJob_format("Velocity update - gradient: %f", static_cast<float>(average)),
                          false, false, false);
@@ -519,9 +470,9 @@ void DelayTimeJob_BigData::compressAndSyncVelocities(int compressionMethod)
     std::cout << "DelayTimeJob_BigData::compressAndSyncVelocities compressMethod = " << compressionMethod << std::endl;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         if (compressionMethod == 1)
-            m_model->geomEdit_CompressRange(branchName(1, b), m_linearCompression);
+            m_model->geomEdit_CompressRange(delayTimeJob_name(1, b), m_linearCompression);
         else if (compressionMethod == 2)
-            m_model->geomEdit_CompressRange_Nonlinear(branchName(1, b), m_nonlinearCompression);
+            m_model->geomEdit_CompressRange_Nonlinear(delayTimeJob_name(1, b), m_nonlinearCompression);
     }
     const double modelSpacing = m_model->m_modelGrid ? m_model->m_modelGrid->nodeSpacingH() : 100;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
@@ -533,13 +484,9 @@ void DelayTimeJob_BigData::compressAndSyncVelocities(int compressionMethod)
             continue;
         auto limits = m_velocityLimits->get(b);
         if (limits->Apply) {
-            const double low = static_cast<float>(limits->Minimum);
-            const double high = static_cast<float>(limits->Maximum);
-            auto velocity = grid->get("Velocity");
-            if (velocity && velocity->m_data)
-                for (int32_t i = 0; i < velocity->m_length1; ++i)
-                    for (int32_t j = 0; j < velocity->m_length2; ++j)
-                        velocity->m_data[i][j] = std::clamp(velocity->m_data[i][j], low, high);
+            // The limits rounded to single precision, as the other velocity steps apply them.
+            if (auto velocity = grid->get("Velocity"))
+                velocity->clip(static_cast<float>(limits->Minimum), static_cast<float>(limits->Maximum));
             std::cout << "DelayTimeJob_BigData::compressAndSyncVelocities " << " b " << b << " vle->Minimum "
                       << limits->Minimum << " vle->Maximum " << limits->Maximum << std::endl;
         }
@@ -553,15 +500,9 @@ void DelayTimeJob_BigData::computeDelayTimeGrids()
 {
     m_stationWrapper->copyFromDataToTable();
     m_shotWrapper->copyFromDataToTable();
-    for (int32_t b = 1; b <= m_branchCount; ++b) {
-        m_model->grid_CreateFromTables(branchName(1, b), 1, 35000);
-        m_model->grid_CreateFromTables(branchName(0, b), 1, 25000);
-        auto grid = m_model->grid_get(branchName(0, b));
-        if (grid) {
-            grid->smooth(5);
-            m_model->grid_put(branchName(0, b), grid);
-        }
-    }
+    for (int32_t b = 1; b <= m_branchCount; ++b)
+        m_model->grid_CreateFromTables(delayTimeJob_name(1, b), 1, 35000);
+    delayTimeJob_delayTimeGrids(*m_model, m_branchCount);
 }
 
 void DelayTimeJob_BigData::print_avg_vel(const std::string& label)
@@ -578,7 +519,7 @@ void DelayTimeJob_BigData::print_avg_dt(const std::string& label)
 void DelayTimeJob_BigData::printAverages(const char* prefix, int32_t attribute, const std::string& label)
 {
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const std::string name = branchName(attribute, b);
+        const std::string name = delayTimeJob_name(attribute, b);
         auto shot = m_shotTable->column_range(name, false);
         auto station = m_stationTable->column_range(name, false);
         std::cout << prefix << label << "  " << "   b " << b << "   SHOT (" << m_shotTable->column_average(name, false)

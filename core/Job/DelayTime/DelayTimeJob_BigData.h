@@ -16,6 +16,7 @@ class Branch;
 class DT_TableWrapper_Merge;
 class DelayTimeJob_BigData_Thread;
 class DelayTime_VelocityLimits;
+class Interpolator_Geometry;
 class Model_DT;
 class Program_Merge;
 class Table;
@@ -52,7 +53,6 @@ public:
 
     // The worker count for a processor count: at least one, at most 16.
     static int32_t workerCount(int processors);
-    static constexpr int32_t MaxWorkers = 16;
     // The coarse bin size of a branch: 3 × the merge grid spacing within 0.02 to 1200 for
     // smoothing method 1, else at least that and a tenth of the smoothing radius, at most 1200.
     static double crudeBinSize(double mergeSpacing, int32_t smoothMethod, double maxOffset, double smoothPercent);
@@ -88,16 +88,13 @@ public:
 private:
     // Both working arrays read again from their tables.
     void reloadWrappers();
-    template <typename Method>
-    bool sweep(Method method);
-    void corrections();
-    int32_t minimumFold();
-    void iterationRecord(double average);
+    // Runs one pass on every worker; false once a worker has met a fatal condition.
+    bool sweep(void (DelayTimeJob_BigData_Thread::*pass)());
     void addWorkerSums(std::initializer_list<int32_t> sumSlots);
     double workerAverage(const char* caller);
-    void lowFoldFill(int32_t attribute, double low, double high);
+    // Rows below the minimum fold take the attribute from their neighbours, with the pass's interpolator.
+    void lowFoldFill(Interpolator_Geometry& interpolator, int32_t attribute, double low, double high, int32_t fold);
     void fail(const std::string& reason);
-    std::string branchName(int32_t attribute, int32_t branch) const;
     void printAverages(const char* prefix, int32_t attribute, const std::string& label);
 };
 

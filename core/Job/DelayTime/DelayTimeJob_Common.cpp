@@ -1,11 +1,19 @@
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 
 #include "DelayTime/Branch.h"
+#include "DelayTime/DT_Strings.h"
+#include "DelayTime/DelayTime_VelocityLimits.h"
+#include "DelayTime/DelayTime_VelocityLimits_Entry.h"
 #include "DelayTime/Model_DT.h"
+#include "Imaging/date_time_update.h"
+#include "Job/DelayTime/DTJ_Wrapper.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Array_Float_2D.h"
 #include "Shared/DataStore.h"
 #include "Shared/DiskTable.h"
+#include "Shared/Interpolator_Geometry.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Velmora {
@@ -15,6 +23,37 @@ std::string delayTimeJob_format(const char* pattern, double value)
     char text[256];
     std::snprintf(text, sizeof text, pattern, value);
     return text;
+}
+
+std::string delayTimeJob_name(int32_t attribute, int32_t branch)
+{
+    return DT_Strings::singleton().name(attribute, branch);
+}
+
+int32_t delayTimeJob_minFold(const std::shared_ptr<DataStore>& options)
+{
+    return options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
+}
+
+std::shared_ptr<DelayTime_VelocityLimits> delayTimeJob_velocityLimits(const std::shared_ptr<DataStore>& options)
+{
+    std::shared_ptr<DelayTime_VelocityLimits> limits;
+    if (options->buffer_exists("DTVL"))
+        limits = DelayTime_VelocityLimits::instance(options->buffer_get("DTVL"));
+    return limits ? limits : std::make_shared<DelayTime_VelocityLimits>();
+}
+
+void delayTimeJob_historyVelocityLimits(Model_DT& model, DelayTime_VelocityLimits& limits, int32_t branch)
+{
+    const auto entry = limits.get(branch);
+    if (entry->Apply) {
+        char text[256];
+        std::snprintf(text, sizeof text, "Branch %d velocity limits: %f to %f", branch, entry->Minimum,
+                      entry->Maximum);
+        model.history_add(text, false, false, false);
+    } else {
+        model.history_add("Branch " + std::to_string(branch) + ", no velocity limits ", false, false, false);
+    }
 }
 
 void delayTimeJob_prepBranchLocations(const std::shared_ptr<DataStore>& options, Branch& branch,
@@ -29,11 +68,94 @@ void delayTimeJob_prepBranchLocations(const std::shared_ptr<DataStore>& options,
 
 void delayTimeJob_addPickColumns(DiskTable& picks)
 {
-    for (const char* name : {"ShotRow", "StationRow", "Branch"})
-        picks.construct_addColumn(name, 1);
-    for (const char* name : {"Offset", "Azimuth", "Pick"})
-        picks.construct_addColumn(name, 4);
+    for (const auto& column : delayTimeJob_pickColumns)
+        picks.construct_addColumn(column.name, column.type);
     picks.construct_finishedAddingColumns();
+}
+
+int32_t delayTimeJob_workerCount(int processors)
+{
+    // A machine that does not tell its processor count still gets one worker.
+    return std::min(std::max(1, processors), 16);
+}
+
+void delayTimeJob_sliceRows(int64_t rows, int32_t workers, int32_t worker, int64_t& first, int64_t& count)
+{
+    const int64_t size = rows / std::max(1, workers) + 1;
+    first = static_cast<int64_t>(worker) * size;
+    count = std::max<int64_t>(0, std::min(first + size, rows) - first);
+}
+
+float delayTimeJob_correctedTime(const DTJ_Wrapper& shots, const DTJ_Wrapper& stations, int32_t shotRow,
+                                 int32_t stationRow, float pick)
+{
+    const double t = shots.m_upholeCorrData[shotRow] + stations.m_upholeCorrData[stationRow]
+        + static_cast<double>(pick)
+        + (shots.m_waterBottomCorrData[shotRow] + stations.m_waterBottomCorrData[stationRow]);
+    return static_cast<float>(t);
+}
+
+void delayTimeJob_startDelayTimePass(DTJ_Wrapper& shots, DTJ_Wrapper& stations, double waterVelocity)
+{
+    delayTimeJob_corrections(shots, stations, waterVelocity);
+    stations.copyFromTableToData();
+    shots.copyFromTableToData();
+    shots.clearDT();
+    stations.clearDT();
+    stations.copyFromDataToTable();
+    shots.copyFromDataToTable();
+}
+
+void delayTimeJob_finishDelayTimeIteration(DTJ_Wrapper& shots, DTJ_Wrapper& stations,
+                                           Interpolator_Geometry& interpolator, int32_t branchCount,
+                                           int32_t minFold, bool first, bool last)
+{
+    const double damping = first ? 0.5 : 0.95;
+    shots.updateDT(minFold, damping);
+    stations.updateDT(minFold, damping);
+    if (last) {
+        shots.updateGeomErr();
+        stations.updateGeomErr();
+    }
+    delayTimeJob_balanceDelayTimes(shots, stations, branchCount);
+    stations.copyFromDataToTable();
+    shots.copyFromDataToTable();
+    for (int32_t b = 1; b <= branchCount; ++b) {
+        interpolator.interpolate(delayTimeJob_name(0, b), 1, 10000, delayTimeJob_name(6, b), minFold, 1e9);
+        shots.copyFromTableToData(0, b);
+        stations.copyFromTableToData(0, b);
+    }
+}
+
+void delayTimeJob_recordUpdate(Model_DT& model, double averageError)
+{
+    model.m_options->value_putDouble("UpdateError", averageError);
+    model.m_options->value_put("UpdateTime", date_time_update());
+}
+
+void delayTimeJob_clearAnisotropyGrids(Model_DT& model, int32_t branchCount)
+{
+    for (int32_t b = 1; b <= branchCount; ++b)
+        for (const int32_t attribute : {2, 3})
+            model.grid_get(delayTimeJob_name(attribute, b))->clear(0.0f);
+}
+
+void delayTimeJob_delayTimeGrids(Model_DT& model, int32_t branchCount)
+{
+    for (int32_t b = 1; b <= branchCount; ++b) {
+        const std::string name = delayTimeJob_name(0, b);
+        model.grid_CreateFromTables(name, 1, 25000);
+        model.grid_get(name)->smooth(5);
+    }
+}
+
+void delayTimeJob_saveColumns(Model_DT& model, int32_t branchCount)
+{
+    model.geom_columnSave("GeometryError_Azimuth");
+    model.geom_columnSave("GeometryError_Distance");
+    for (int32_t b = 1; b <= branchCount; ++b)
+        for (const int32_t attribute : {0, 1, 5, 6})
+            model.geom_columnSave(delayTimeJob_name(attribute, b));
 }
 
 void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double linearFactor, double nonlinearFactor,

@@ -1,32 +1,108 @@
 #pragma once
 
-// Opening steps the three delay-time jobs share.
+// Steps the three delay-time jobs and their working arrays share: names and options, history
+// lines, pick tables and worker slices, the fork-join of the workers, the start and end of a
+// delay-time pass, and what a run saves. Free functions and templates; no state.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace Velmora {
 
 class Branch;
+class DTJ_Wrapper;
 class DataStore;
+class DelayTime_VelocityLimits;
 class DiskTable;
+class Interpolator_Geometry;
 class Model_DT;
 class Program_Merge;
 
 // `pattern` filled with one number, for history and status lines.
 std::string delayTimeJob_format(const char* pattern, double value);
 
+// The model's column and grid name of an attribute on a branch.
+std::string delayTimeJob_name(int32_t attribute, int32_t branch);
+
+// The minimum fold ("leMinFold") a row needs to take an update.
+int32_t delayTimeJob_minFold(const std::shared_ptr<DataStore>& options);
+
+// The velocity limits the options carry ("DTVL"), none applied when they carry none.
+std::shared_ptr<DelayTime_VelocityLimits> delayTimeJob_velocityLimits(const std::shared_ptr<DataStore>& options);
+
+// Notes a branch's velocity limits, or that it has none, in the model's history.
+void delayTimeJob_historyVelocityLimits(Model_DT& model, DelayTime_VelocityLimits& limits, int32_t branch);
+
 // Marks every branch location used, then drops the far ones when the options ask for it.
 void delayTimeJob_prepBranchLocations(const std::shared_ptr<DataStore>& options, Branch& branch,
                                       Program_Merge& merge);
 
-// The columns of a worker's pick slice, in the order the workers read them.
+// The columns of a pick table with their types, in the order the passes read them.
+struct DelayTimeJob_PickColumn {
+    const char* name;
+    int32_t type;
+};
+inline constexpr DelayTimeJob_PickColumn delayTimeJob_pickColumns[] = {
+    {"ShotRow", 1}, {"StationRow", 1}, {"Branch", 1}, {"Offset", 4}, {"Azimuth", 4}, {"Pick", 4}};
+
+// Those columns added to a new disk table, which is then ready for rows.
 void delayTimeJob_addPickColumns(DiskTable& picks);
+
+// The worker count for a processor count: at least one, at most 16.
+int32_t delayTimeJob_workerCount(int processors);
+// The first row and the number of rows of worker i's slice of a table of `rows` rows.
+void delayTimeJob_sliceRows(int64_t rows, int32_t workers, int32_t worker, int64_t& first, int64_t& count);
+
+// The corrected time of a pick: both ends' uphole corrections, the pick and both water-bottom
+// corrections, summed in double precision and kept in single.
+float delayTimeJob_correctedTime(const DTJ_Wrapper& shots, const DTJ_Wrapper& stations, int32_t shotRow,
+                                 int32_t stationRow, float pick);
+
+// The start of a delay-time pass on the per-table working arrays: corrections along the current
+// ray paths, the arrays read again, every delay time at 1 ms, written back to the tables.
+void delayTimeJob_startDelayTimePass(DTJ_Wrapper& shots, DTJ_Wrapper& stations, double waterVelocity);
+
+// The end of a delay-time iteration on the per-table working arrays: the damped update (0.5 on the
+// first iteration, 0.95 after), the geometry errors on the last, the balance of shots and stations,
+// and rows below the minimum fold filled from their neighbours.
+void delayTimeJob_finishDelayTimeIteration(DTJ_Wrapper& shots, DTJ_Wrapper& stations,
+                                           Interpolator_Geometry& interpolator, int32_t branchCount,
+                                           int32_t minFold, bool first, bool last);
+
+// A run's record of its last iteration in the model's options ("UpdateError", "UpdateTime").
+void delayTimeJob_recordUpdate(Model_DT& model, double averageError);
+
+// The anisotropy grids of every branch, at zero.
+void delayTimeJob_clearAnisotropyGrids(Model_DT& model, int32_t branchCount);
+
+// Each branch's delay-time grid made from the tables, then smoothed.
+void delayTimeJob_delayTimeGrids(Model_DT& model, int32_t branchCount);
+
+// The solution columns a run saves: the geometry errors and, per branch, delay time, velocity,
+// error and fold.
+void delayTimeJob_saveColumns(Model_DT& model, int32_t branchCount);
 
 // Notes the chosen velocity compression in the model's history; method 0 notes nothing.
 void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double linearFactor, double nonlinearFactor,
                                      bool afterGradient);
+
+// The mean of a working array's values above 1 on the rows `use` takes; about 0 when there are
+// none.
+template <typename Use>
+double delayTimeJob_meanAboveOne(const float* values, int64_t rows, const Use& use)
+{
+    double sum = 0;
+    int64_t count = 0;
+    for (int64_t r = 0; r < rows; ++r)
+        if (values[r] > 1.0f && use(r)) {
+            sum += values[r];
+            ++count;
+        }
+    return sum / (1e-5 + static_cast<double>(count));
+}
 
 // Uphole and water-bottom corrections of both ends, along the current ray paths.
 template <typename Wrapper>
@@ -36,6 +112,22 @@ void delayTimeJob_corrections(Wrapper& shots, Wrapper& stations, double waterVel
     stations.upholeCorr_raypath();
     shots.waterBottomCorr_raypath(waterVelocity);
     stations.waterBottomCorr_raypath(waterVelocity);
+}
+
+// Starts `body` of every worker on a thread of its own and joins them all in start order;
+// `prepare` readies a worker just before its thread starts.
+template <typename Worker, typename Prepare>
+void delayTimeJob_runWorkers(const std::vector<std::shared_ptr<Worker>>& workers, void (Worker::*body)(),
+                             const Prepare& prepare)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(workers.size());
+    for (const auto& worker : workers) {
+        prepare(*worker);
+        threads.emplace_back(body, worker.get());
+    }
+    for (auto& thread : threads)
+        thread.join();
 }
 
 // The picks fix only the sum of a shot's and a station's delay time: each branch's shots and

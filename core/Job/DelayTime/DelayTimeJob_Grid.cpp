@@ -1,13 +1,11 @@
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
 
 #include "DelayTime/Branch.h"
-#include "DelayTime/DT_Strings.h"
 #include "DelayTime/DelayTime_Grid.h"
 #include "DelayTime/DelayTime_Grid_AnisotropyNode_Branch.h"
 #include "DelayTime/DelayTime_VelocityLimits.h"
 #include "DelayTime/Model_DT.h"
 #include "DelayTime/VelocityGrid_DT.h"
-#include "Imaging/date_time_update.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/DelayTime/DelayTimeJob_Grid_Thread.h"
@@ -25,34 +23,13 @@
 #include "Shared/Tools_System.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
-#include <thread>
 
 namespace Velmora {
 
 namespace {
 
 const char* const kTitle = "Delay time analysis";
-
-std::string format(const char* pattern, double value)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
-std::string name(int32_t key, int32_t branch)
-{
-    return DT_Strings::singleton().name(key, branch);
-}
-
-std::string branchName(const char* prefix, int32_t branch)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%d", branch);
-    return std::string(prefix) + text;
-}
 
 } // namespace
 
@@ -70,15 +47,12 @@ std::string DelayTimeJob_Grid::processDescription()
 
 int32_t DelayTimeJob_Grid::workerCount(int processors)
 {
-    // A machine that does not tell its processor count still gets one worker.
-    return std::min(std::max(1, processors), 16);
+    return delayTimeJob_workerCount(processors);
 }
 
 void DelayTimeJob_Grid::sliceRows(int64_t rows, int32_t workers, int32_t worker, int64_t& first, int64_t& count)
 {
-    const int64_t size = rows / std::max(1, workers) + 1;
-    first = static_cast<int64_t>(worker) * size;
-    count = std::max<int64_t>(0, std::min(first + size, rows) - first);
+    delayTimeJob_sliceRows(rows, workers, worker, first, count);
 }
 
 void DelayTimeJob_Grid::fail(const std::string& reason)
@@ -93,10 +67,7 @@ void DelayTimeJob_Grid::run()
 {
     // 1. Title and velocity limits.
     status_SetJob(kTitle);
-    if (m_options->buffer_exists("DTVL"))
-        m_velocityLimits = DelayTime_VelocityLimits::instance(m_options->buffer_get("DTVL"));
-    else
-        m_velocityLimits = std::make_shared<DelayTime_VelocityLimits>();
+    m_velocityLimits = delayTimeJob_velocityLimits(m_options);
 
     // 2. Merge and model.
     const std::string mergeName = m_options->value_get("Merge_Name", "");
@@ -152,14 +123,12 @@ void DelayTimeJob_Grid::run()
                                     static_cast<float>(m_nonlinearCompression), m_compressAfterGradient);
 
     // 8. Bin size and fold history.
-    if (m_smoothMethod == 0)
-        m_model->history_add(format("Refractor smooth percent: %f", static_cast<float>(m_smoothPercent)), false,
-                             false, false);
-    else
-        m_model->history_add(format("Refractor smooth radius (ft/m): %f", static_cast<float>(m_smoothRadius)), false,
-                             false, false);
-    const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
-    m_model->history_add(branchName("Minimum fold ", minFold), false, false, false);
+    const std::string smoothing =
+        m_smoothMethod == 0
+            ? delayTimeJob_format("Refractor smooth percent: %f", static_cast<float>(m_smoothPercent))
+            : delayTimeJob_format("Refractor smooth radius (ft/m): %f", static_cast<float>(m_smoothRadius));
+    m_model->history_add(smoothing, false, false, false);
+    m_model->history_add("Minimum fold " + std::to_string(delayTimeJob_minFold(m_options)), false, false, false);
 
     // 9. Tables, grid, interpolator and working arrays.
     m_shotTable = m_model->m_shotTable;
@@ -185,15 +154,7 @@ void DelayTimeJob_Grid::run()
     const double mergeSpacing = m_merge->grid_get()->nodeSpacingH();
     const double modelSpacing = m_model->m_modelGrid->nodeSpacingH();
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const auto limits = m_velocityLimits->get(b);
-        if (limits->Apply) {
-            char text[160];
-            std::snprintf(text, sizeof text, "Branch %d velocity limits: %f to %f", b, limits->Minimum,
-                          limits->Maximum);
-            m_model->history_add(text, false, false, false);
-        } else {
-            m_model->history_add(branchName("Branch ", b) + ", no velocity limits ", false, false, false);
-        }
+        delayTimeJob_historyVelocityLimits(*m_model, *m_velocityLimits, b);
         const double base = 3 * mergeSpacing;
         const double s = m_smoothMethod == 1 ? 0.05 * m_smoothRadius
                                              : m_branch->maxOffset(b) * 0.01 * m_smoothPercent * 0.1;
@@ -211,10 +172,7 @@ void DelayTimeJob_Grid::run()
     }
 
     // 12. The anisotropy grids exist, at zero, whether or not they are solved.
-    for (int32_t b = 1; b <= m_branchCount; ++b) {
-        m_model->grid_get(name(2, b))->clear(0.0f);
-        m_model->grid_get(name(3, b))->clear(0.0f);
-    }
+    delayTimeJob_clearAnisotropyGrids(*m_model, m_branchCount);
 
     // 13. The schedule.
     computeCrudeVelocities(2);
@@ -234,13 +192,13 @@ void DelayTimeJob_Grid::run()
         for (int pass = 0; pass < 2; ++pass) {
             compute_azimuth(true);
             for (int32_t b = 1; b <= m_branchCount; ++b) {
-                m_model->grid_put(name(3, b), m_grid->array_get(b, "Azimuth"));
-                m_model->grid_put(name(2, b), m_grid->array_get(b, "Magnitude"));
-                m_model->grid_put(name(20, b), m_grid->array_get(b, "Fold"));
-                m_model->grid_CopyToTable(name(3, b), 0, m_shotTable, false);
-                m_model->grid_CopyToTable(name(3, b), 0, m_stationTable, false);
-                m_model->grid_CopyToTable(name(2, b), 0, m_shotTable, false);
-                m_model->grid_CopyToTable(name(2, b), 0, m_stationTable, false);
+                m_model->grid_put(delayTimeJob_name(3, b), m_grid->array_get(b, "Azimuth"));
+                m_model->grid_put(delayTimeJob_name(2, b), m_grid->array_get(b, "Magnitude"));
+                m_model->grid_put(delayTimeJob_name(20, b), m_grid->array_get(b, "Fold"));
+                m_model->grid_CopyToTable(delayTimeJob_name(3, b), 0, m_shotTable, false);
+                m_model->grid_CopyToTable(delayTimeJob_name(3, b), 0, m_stationTable, false);
+                m_model->grid_CopyToTable(delayTimeJob_name(2, b), 0, m_shotTable, false);
+                m_model->grid_CopyToTable(delayTimeJob_name(2, b), 0, m_stationTable, false);
             }
             computeDT(12, true);
         }
@@ -252,16 +210,12 @@ void DelayTimeJob_Grid::run()
     m_model->save_base();
 
     // 15. Columns.
-    m_model->geom_columnSave("GeometryError_Azimuth");
-    m_model->geom_columnSave("GeometryError_Distance");
-    for (int32_t b = 1; b <= m_branchCount; ++b) {
-        for (int32_t key : {0, 1, 5, 6})
-            m_model->geom_columnSave(name(key, b));
-        if (m_useAnisotropy) {
-            m_model->geom_columnSave(name(2, b));
-            m_model->geom_columnSave(name(3, b));
+    delayTimeJob_saveColumns(*m_model, m_branchCount);
+    if (m_useAnisotropy)
+        for (int32_t b = 1; b <= m_branchCount; ++b) {
+            m_model->geom_columnSave(delayTimeJob_name(2, b));
+            m_model->geom_columnSave(delayTimeJob_name(3, b));
         }
-    }
 
     // 16. Flags and the result.
     m_model->option_bool_set("SolutionDirty", false);
@@ -320,20 +274,6 @@ int64_t DelayTimeJob_Grid::prepDatasetTables()
     return total;
 }
 
-void DelayTimeJob_Grid::runWorkers(void (DelayTimeJob_Grid_Thread::*body)(),
-                                   const std::function<void(DelayTimeJob_Grid_Thread&)>& prepare)
-{
-    std::vector<std::thread> threads;
-    threads.reserve(m_threads.size());
-    for (const auto& worker : m_threads) {
-        if (prepare)
-            prepare(*worker);
-        threads.emplace_back(body, worker.get());
-    }
-    for (auto& thread : threads)
-        thread.join();
-}
-
 void DelayTimeJob_Grid::copySolutionToWorker(DelayTimeJob_Grid_Thread& worker)
 {
     for (int32_t key : {0, 1}) {
@@ -354,16 +294,9 @@ void DelayTimeJob_Grid::clipToLimits(int32_t branch, const std::shared_ptr<Array
 void DelayTimeJob_Grid::computeDT(int iterations, bool useAnisotropy)
 {
     status_Current("Compute DT ");
-    delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
-    const int32_t minFold = m_options->value_getInt32_Range("leMinFold", 5, 1, 10000000);
-
     // Every pass starts from 1 ms everywhere.
-    m_stationWrapper->copyFromTableToData();
-    m_shotWrapper->copyFromTableToData();
-    m_shotWrapper->clearDT();
-    m_stationWrapper->clearDT();
-    m_stationWrapper->copyFromDataToTable();
-    m_shotWrapper->copyFromDataToTable();
+    delayTimeJob_startDelayTimePass(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
+    const int32_t minFold = delayTimeJob_minFold(m_options);
 
     double avg = 0;
     for (int k = 1; k <= iterations; ++k) {
@@ -371,7 +304,7 @@ void DelayTimeJob_Grid::computeDT(int iterations, bool useAnisotropy)
         m_stationWrapper->clearSums();
         const double C = 200.0 / (k + 1);
         const bool last = k == iterations;
-        runWorkers(&DelayTimeJob_Grid_Thread::computeDT, [&](DelayTimeJob_Grid_Thread& worker) {
+        const auto prepare = [&](DelayTimeJob_Grid_Thread& worker) {
             worker.m_weightScale = C;
             worker.m_waterVelocity = m_waterVelocity;
             worker.m_anisotropicTimes = useAnisotropy;
@@ -380,7 +313,8 @@ void DelayTimeJob_Grid::computeDT(int iterations, bool useAnisotropy)
             for (int32_t b = 1; b <= m_branchCount; ++b)
                 for (const char* array : {"Velocity", "Azimuth", "Magnitude"})
                     worker.m_grid->array_get(b, array)->copy_from(m_grid->array_get(b, array));
-        });
+        };
+        delayTimeJob_runWorkers(m_threads, &DelayTimeJob_Grid_Thread::computeDT, prepare);
 
         double sumError = 0;
         double pickCount = 0;
@@ -399,28 +333,12 @@ void DelayTimeJob_Grid::computeDT(int iterations, bool useAnisotropy)
         }
         avg = sumError / (1e-4 + pickCount);
         std::cout << "DelayTimeJob_Grid::computeDT " << " iter " << k << " avg " << avg << std::endl;
-        m_model->m_options->value_putDouble("UpdateError", avg);
-        m_model->m_options->value_put("UpdateTime", date_time_update());
-
-        const double damping = k == 1 ? 0.5 : 0.95;
-        m_stationWrapper->updateDT(minFold, damping);
-        m_shotWrapper->updateDT(minFold, damping);
-        if (last) {
-            m_shotWrapper->updateGeomErr();
-            m_stationWrapper->updateGeomErr();
-        }
-
-        delayTimeJob_balanceDelayTimes(*m_shotWrapper, *m_stationWrapper, m_branchCount);
-        m_stationWrapper->copyFromDataToTable();
-        m_shotWrapper->copyFromDataToTable();
-
-        for (int32_t b = 1; b <= m_branchCount; ++b) {
-            m_geometryInterpolator->interpolate(name(0, b), 1, 10000, name(6, b), minFold, 1e9);
-            m_shotWrapper->copyFromTableToData(0, b);
-            m_stationWrapper->copyFromTableToData(0, b);
-        }
+        delayTimeJob_recordUpdate(*m_model, avg);
+        delayTimeJob_finishDelayTimeIteration(*m_shotWrapper, *m_stationWrapper, *m_geometryInterpolator,
+                                              m_branchCount, minFold, k == 1, last);
     }
-    m_model->history_add(format("Delay time update: %f", static_cast<float>(avg)), false, false, false);
+    m_model->history_add(delayTimeJob_format("Delay time update: %f", static_cast<float>(avg)), false, false,
+                         false);
     computeDelayTimeGrids();
 }
 
@@ -428,13 +346,7 @@ void DelayTimeJob_Grid::computeDelayTimeGrids()
 {
     m_stationWrapper->copyFromDataToTable();
     m_shotWrapper->copyFromDataToTable();
-    for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const std::string grid = name(0, b);
-        m_model->grid_CreateFromTables(grid, 1, 25000);
-        auto array = m_model->grid_get(grid);
-        array->smooth(5);
-        m_model->grid_put(grid, array);
-    }
+    delayTimeJob_delayTimeGrids(*m_model, m_branchCount);
 }
 
 // ---- velocities ----------------------------------------------------------------------------------------
@@ -442,7 +354,8 @@ void DelayTimeJob_Grid::computeDelayTimeGrids()
 void DelayTimeJob_Grid::computeCrudeVelocities(int compressionMethod)
 {
     status_Current("Compute grid velocities");
-    runWorkers(&DelayTimeJob_Grid_Thread::computeCrudeVelocities, nullptr);
+    delayTimeJob_runWorkers(m_threads, &DelayTimeJob_Grid_Thread::computeCrudeVelocities,
+                            [](DelayTimeJob_Grid_Thread&) {});
     for (int32_t b = 1; b <= m_branchCount; ++b)
         m_crudeGrids[b]->crude_clear();
     for (const auto& worker : m_threads)
@@ -461,8 +374,8 @@ void DelayTimeJob_Grid::computeCrudeVelocities(int compressionMethod)
     }
     m_stationWrapper->copyFromTableToData();
     m_shotWrapper->copyFromTableToData();
-    m_stationTable->column_printrange(name(1, 1));
-    m_shotTable->column_printrange(name(1, 1));
+    m_stationTable->column_printrange(delayTimeJob_name(1, 1));
+    m_shotTable->column_printrange(delayTimeJob_name(1, 1));
     m_grid->array_create_velocity_from_tables();
     compressAndSyncVelocities(compressionMethod);
     // Deeper refractors faster: raises only the wrappers, which the next pass reloads from the
@@ -473,13 +386,14 @@ void DelayTimeJob_Grid::computeCrudeVelocities(int compressionMethod)
 
 void DelayTimeJob_Grid::computeV_Grid(double maxRatio, double raypathFold, float weightScale)
 {
-    runWorkers(&DelayTimeJob_Grid_Thread::computeV_Grid, [&](DelayTimeJob_Grid_Thread& worker) {
+    const auto prepare = [&](DelayTimeJob_Grid_Thread& worker) {
         worker.m_waterVelocity = m_waterVelocity;
         worker.m_weightScale = weightScale;
         copySolutionToWorker(worker);
         for (int32_t b = 1; b <= m_branchCount; ++b)
             worker.m_grid->array_get(b, "Velocity")->copy_from(m_grid->array_get(b, "Velocity"));
-    });
+    };
+    delayTimeJob_runWorkers(m_threads, &DelayTimeJob_Grid_Thread::computeV_Grid, prepare);
     m_grid->velocity_update_prep();
     double sumError = 0;
     double pickCount = 0;
@@ -499,12 +413,12 @@ void DelayTimeJob_Grid::computeV_Grid(double maxRatio, double raypathFold, float
         auto velocity = m_grid->array_get(b, "Velocity");
         velocity->smooth(m_grid->array_get(b, "SumW"), 2, 0.5f);
         clipToLimits(b, velocity);
-        m_model->grid_put(branchName("GridAnalysis_Error_", b), m_grid->array_get(b, "Error"));
-        m_model->grid_put(branchName("GridAnalysis_SumW_", b), m_grid->array_get(b, "SumW"));
-        m_model->grid_put(branchName("GridAnalysis_VelUpdateRatio_", b), m_grid->array_get(b, "VelUpdateRatio"));
-        m_model->grid_put(name(1, b), velocity);
-        m_model->grid_CopyToTable(name(1, b), 0, m_shotTable, false);
-        m_model->grid_CopyToTable(name(1, b), 0, m_stationTable, false);
+        m_model->grid_put("GridAnalysis_Error_" + std::to_string(b), m_grid->array_get(b, "Error"));
+        m_model->grid_put("GridAnalysis_SumW_" + std::to_string(b), m_grid->array_get(b, "SumW"));
+        m_model->grid_put("GridAnalysis_VelUpdateRatio_" + std::to_string(b), m_grid->array_get(b, "VelUpdateRatio"));
+        m_model->grid_put(delayTimeJob_name(1, b), velocity);
+        m_model->grid_CopyToTable(delayTimeJob_name(1, b), 0, m_shotTable, false);
+        m_model->grid_CopyToTable(delayTimeJob_name(1, b), 0, m_stationTable, false);
     }
 }
 
@@ -523,9 +437,10 @@ void DelayTimeJob_Grid::compressAndSyncVelocities(int compressionMethod)
         velocity->computeRanges();
         std::cout << "compressAndSyncVelocities  - after " << " min " << velocity->min() << "   max "
                   << velocity->max() << std::endl;
-        m_model->grid_put(name(1, b), velocity);
-        m_grid->array_copy_velocity_to_tables();
+        m_model->grid_put(delayTimeJob_name(1, b), velocity);
     }
+    // Every branch's grid to the tables at once, after all of them are compressed.
+    m_grid->array_copy_velocity_to_tables();
     m_stationWrapper->copyFromTableToData();
     m_shotWrapper->copyFromTableToData();
     m_shotWrapper->force_increase(1, 1.0);
@@ -547,11 +462,12 @@ void DelayTimeJob_Grid::compute_azimuth(bool firstPass)
     }
     for (const auto& worker : m_threads)
         copySolutionToWorker(*worker);
-    runWorkers(&DelayTimeJob_Grid_Thread::compute_azimuth, [&](DelayTimeJob_Grid_Thread& worker) {
+    const auto prepare = [&](DelayTimeJob_Grid_Thread& worker) {
         worker.m_firstPass = firstPass;
         for (int32_t b = 1; b <= m_branchCount; ++b)
             worker.m_anisotropyBranches[b]->copy_data_from_parent(m_anisotropyBranches[b]);
-    });
+    };
+    delayTimeJob_runWorkers(m_threads, &DelayTimeJob_Grid_Thread::compute_azimuth, prepare);
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         const auto& node = m_anisotropyBranches[b];
         node->update_prep();

@@ -10,7 +10,6 @@
 #include "Job/Job_Base.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,10 +82,6 @@ public:
 private:
     // Ends the run before anything is written: the reason as status comment, "Result" "Failed".
     void fail(const std::string& reason);
-    // Starts every worker's pass body on its own thread and joins them all in start order;
-    // `prepare` readies a worker just before its thread starts.
-    void runWorkers(void (DelayTimeJob_Grid_Thread::*body)(),
-                    const std::function<void(DelayTimeJob_Grid_Thread&)>& prepare);
     void copySolutionToWorker(DelayTimeJob_Grid_Thread& worker);
     void clipToLimits(int32_t branch, const std::shared_ptr<Array_Float_2D>& velocity);
 };

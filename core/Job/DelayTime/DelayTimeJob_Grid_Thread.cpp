@@ -7,7 +7,6 @@
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/Array_Float_3D.h"
 #include "Shared/DiskTable.h"
@@ -108,12 +107,7 @@ bool DelayTimeJob_Grid_Thread::killed(const Pick& pick) const
 
 float DelayTimeJob_Grid_Thread::correctedTime(const Pick& pick) const
 {
-    const double* shotUphole = m_shotWrapper->m_upholeCorr->m_data;
-    const double* stationUphole = m_stationWrapper->m_upholeCorr->m_data;
-    const double* shotWater = m_shotWrapper->m_waterBottomCorr->m_data;
-    const double* stationWater = m_stationWrapper->m_waterBottomCorr->m_data;
-    return static_cast<float>(shotUphole[pick.shotRow] + stationUphole[pick.stationRow] + pick.time
-                              + (shotWater[pick.shotRow] + stationWater[pick.stationRow]));
+    return delayTimeJob_correctedTime(*m_shotWrapper, *m_stationWrapper, pick.shotRow, pick.stationRow, pick.time);
 }
 
 float DelayTimeJob_Grid_Thread::delayTime(const std::shared_ptr<DTJ_Wrapper>& wrapper, int32_t branch,

@@ -8,13 +8,9 @@
 // one branch (a location at the centre, offsets 150 to 2000) and a 53 x 53 model grid of
 // spacing 50 from (-100, -100). Header-only.
 
-#include "DelayTime/Branch.h"
-#include "DelayTime/BranchLocation.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Float_1D.h"
 
 #include "SyntheticMergeFixture.h"
 
@@ -102,15 +98,7 @@ public:
     // One refractor: a location at the centre, offsets 150 to the given maximum, 2000 and 10 ms.
     static std::shared_ptr<Velmora::Branch> branch(double maxOffset = 2000)
     {
-        auto b = std::make_shared<Velmora::Branch>();
-        auto loc = std::make_shared<Velmora::BranchLocation>(1200, 1200);
-        loc->m_enabled->put(1, true);
-        loc->m_minOffsets->put(uint64_t{1}, 150.0f);
-        loc->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
-        loc->m_velocities->put(uint64_t{1}, 2000.0f);
-        loc->m_delayTimes->put(uint64_t{1}, 10.0f);
-        b->m_list.push_back(loc);
-        return b;
+        return SyntheticMergeFixture::refractorBranch(1200, 1200, 150, maxOffset);
     }
 
     // The survey for SyntheticMergeFixture; the survey object must outlive the fixture's building.

@@ -4,6 +4,7 @@
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Shared/DiskTable.h"
 #include "Shared/Table.h"
@@ -55,11 +56,7 @@ struct Bench {
             wr->value(1, 1, r) = vr;
         }
         worker.m_picks = DiskTable::instance((dir / "picks").string(), false);
-        for (const char* name : {"ShotRow", "StationRow", "Branch"})
-            worker.m_picks->construct_addColumn(name, 1);
-        for (const char* name : {"Offset", "Azimuth", "Pick"})
-            worker.m_picks->construct_addColumn(name, 4);
-        worker.m_picks->construct_finishedAddingColumns();
+        delayTimeJob_addPickColumns(*worker.m_picks);
         if (!picks.empty()) {
             auto t = Table::instance("Trace", picks.size());
             for (size_t r = 0; r < picks.size(); ++r) {

@@ -9,6 +9,7 @@
 #include "DelayTime/Model_DT.h"
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
 #include "Job/DelayTime/DelayTimeJob_Grid_Thread.h"
 #include "Job/Job_Launch.h"
@@ -84,11 +85,7 @@ struct HandWorker {
         worker->m_stationWrapper = DTJ_Wrapper::instance(worker->m_stationTableCopy, 1);
         worker->m_scratchPath = QuandorAppData::singleton().path_TempDisk();
         worker->m_picks = DiskTable::instance(worker->m_scratchPath, true);
-        for (const char* column : {"ShotRow", "StationRow", "Branch"})
-            worker->m_picks->construct_addColumn(column, 1);
-        for (const char* column : {"Offset", "Azimuth", "Pick"})
-            worker->m_picks->construct_addColumn(column, 4);
-        worker->m_picks->construct_finishedAddingColumns();
+        delayTimeJob_addPickColumns(*worker->m_picks);
         auto rows = std::make_shared<Table>("Trace", picks.size());
         const auto shotRow = static_cast<size_t>(rows->column_index("ShotRow", 1));
         const auto stationRow = static_cast<size_t>(rows->column_index("StationRow", 1));
@@ -847,8 +844,7 @@ TEST(DelayTimeJobGrid, WorkerAnisotropyPassRules)
         {"killed station", 500, true, false, true, false},
         {"killed shot, later-pass mode", 500, false, true, false, false},
     };
-    // The slices go to a data root of this test's own (a merge test before may have left the
-    // process's root pointing at a folder it removed).
+    // The slices go to a data root of this test's own.
     TempDir root;
     const std::string previousRoot = QuandorAppData::singleton().m_quandorPath;
     capture([&] { QuandorAppData::singleton().path_SetQuandorData(root.str()); });

@@ -5,6 +5,7 @@
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "Job/DelayTime/DelayTimeJob.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Shared/Array_Bool_1D.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
@@ -57,17 +58,7 @@ size_t col(const std::shared_ptr<Table>& t, const std::string& name)
 
 std::shared_ptr<Branch> lineBranch(bool withLocation = true)
 {
-    auto b = std::make_shared<Branch>();
-    if (!withLocation)
-        return b;
-    auto loc = std::make_shared<BranchLocation>(1500, 0);
-    loc->m_enabled->put(1, true);
-    loc->m_minOffsets->put(uint64_t{1}, 150.0f);
-    loc->m_maxOffsets->put(uint64_t{1}, 2000.0f);
-    loc->m_velocities->put(uint64_t{1}, 2000.0f);
-    loc->m_delayTimes->put(uint64_t{1}, 10.0f);
-    b->m_list.push_back(loc);
-    return b;
+    return withLocation ? SyntheticMergeFixture::lineBranch() : std::make_shared<Branch>();
 }
 
 struct Pick {
@@ -368,14 +359,10 @@ TEST(DelayTimeJob, AnisotropyPassNeedsHalfTheSectors)
         job.m_stationWrapper->copyFromTableToData();
 
         auto picks = Table::instance("Trace");
-        const std::vector<std::pair<std::string, int32_t>> columns{{"ShotRow", 1}, {"StationRow", 1}, {"Branch", 1},
-                                                                   {"Offset", 4},  {"Azimuth", 4},    {"Pick", 4}};
+        for (const auto& column : delayTimeJob_pickColumns)
+            picks->column_index(column.name, column.type);
         auto disk = DiskTable::instance((dir / std::to_string(sectors)).string(), false);
-        for (const auto& [name, type] : columns) {
-            picks->column_index(name, type);
-            disk->construct_addColumn(name, type);
-        }
-        disk->construct_finishedAddingColumns();
+        delayTimeJob_addPickColumns(*disk);
         for (size_t r = 0; r < xs.size(); ++r) {
             const double a = std::atan2(ys[r] - 500, xs[r] - 500);
             const double v = 2500 * (1 + 0.04 * std::cos(2 * (a - 30 * M_PI / 180)));
@@ -412,12 +399,6 @@ TEST(DelayTimeJob, AnisotropyPassNeedsHalfTheSectors)
 // ---- runs on the synthetic merge -----------------------------------------------------------------
 
 namespace {
-
-// Gives the process its data root back when a test's merge fixture (which moves it) is gone.
-struct RootGuard {
-    std::string previous = QuandorAppData::singleton().m_quandorPath;
-    ~RootGuard() { capture([&] { QuandorAppData::singleton().path_SetQuandorData(previous); }); }
-};
 
 struct JobRun {
     std::string result;
@@ -458,7 +439,6 @@ size_t lineAt(const std::vector<std::string>& lines, const std::string& text, si
 // line's delay times and velocity, and no scratch folder left.
 TEST(DelayTimeJob, RunSolvesTheMergeModel)
 {
-    const RootGuard guard;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
     auto options = singleTable(f);
@@ -512,7 +492,6 @@ TEST(DelayTimeJob, RunSolvesTheMergeModel)
 // saves and succeeds; the gridded schedule without anisotropy runs on the joined pick table.
 TEST(DelayTimeJob, RunRefusalsAndModes)
 {
-    const RootGuard guard;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
     const auto before = SyntheticMergeFixture::snapshot(f.modelPath());
@@ -567,7 +546,6 @@ TEST(DelayTimeJob, RunRefusalsAndModes)
 // as the schedule has them, so the fits describe those delay times rather than the refractor.)
 TEST(DelayTimeJob, GriddedAnisotropicScheduleSavesTheAnisotropyGrids)
 {
-    const RootGuard guard;
     const ArealRefractionSurvey areal;
     SyntheticMergeFixture f(areal.survey());
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
@@ -600,7 +578,6 @@ TEST(DelayTimeJob, GriddedAnisotropicScheduleSavesTheAnisotropyGrids)
 // finish without comments, and the model on disk holds its anisotropy grids.
 TEST(DelayTimeJob, RunnerRunsTheAnisotropicSchedule)
 {
-    const RootGuard guard;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
     // The runner takes the fixture's data root, where the execution data is saved.

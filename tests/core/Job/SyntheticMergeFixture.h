@@ -26,13 +26,12 @@
 #include "Shared/Table.h"
 
 #include "Capture.h"
+#include "FileContents.h"
 #include "SyntheticRefractionLine.h"
 #include "TestSupport.h"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -105,6 +104,18 @@ public:
         });
     }
 
+    // The merge and the model go while the data root is still theirs; then the process gets its
+    // data root back, so that nothing after the fixture works in its removed folder.
+    ~SyntheticMergeFixture()
+    {
+        model.reset();
+        merge.reset();
+        capture([&] { Velmora::QuandorAppData::singleton().path_SetQuandorData(m_previousRoot); });
+    }
+
+    SyntheticMergeFixture(const SyntheticMergeFixture&) = delete;
+    SyntheticMergeFixture& operator=(const SyntheticMergeFixture&) = delete;
+
     bool ok() const { return m_built && merge && merge->valid(); }
 
     // A shot gather of the line with the surface elevation of both ends.
@@ -125,8 +136,14 @@ public:
     // The line's one refractor: a location at (1500, 0), offsets 150 to 2000, 2000 and 10 ms.
     static std::shared_ptr<Velmora::Branch> lineBranch(double minOffset = 150, double maxOffset = 2000)
     {
+        return refractorBranch(1500, 0, minOffset, maxOffset);
+    }
+
+    // One refractor with one location at (x, y): offsets minOffset to maxOffset, 2000 and 10 ms.
+    static std::shared_ptr<Velmora::Branch> refractorBranch(double x, double y, double minOffset, double maxOffset)
+    {
         auto b = std::make_shared<Velmora::Branch>();
-        auto loc = std::make_shared<Velmora::BranchLocation>(1500, 0);
+        auto loc = std::make_shared<Velmora::BranchLocation>(x, y);
         loc->m_enabled->put(1, true);
         loc->m_minOffsets->put(uint64_t{1}, static_cast<float>(minOffset));
         loc->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
@@ -173,9 +190,7 @@ public:
         for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
             if (!e.is_regular_file())
                 continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            files[std::filesystem::relative(e.path(), folder).string()] =
-                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            files[std::filesystem::relative(e.path(), folder).string()] = readFile(e.path().string());
         }
         return files;
     }
@@ -194,6 +209,8 @@ public:
 private:
     SyntheticSurvey m_survey;
     bool m_built = false;
+    // The data root before the fixture moved it.
+    std::string m_previousRoot = Velmora::QuandorAppData::singleton().m_quandorPath;
 };
 
 } // namespace QuandorTest
