@@ -7,7 +7,6 @@
 #include "Gather/Tools_Gather.h"
 #include "Job/date_time_4.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Shared/Buffer.h"
 #include "Shared/DataStore.h"
 #include "Shared/ElapsedTimer.h"
 #include "Shared/IColumn.h"
