@@ -698,17 +698,25 @@ void DataStore::buffer_StreamItemSequence_put(const std::string& key,
     putObject(*this, key, sequence);
 }
 
+template <class Read>
+void DataStore::buffer_readKeeping(const std::string& key, Read read)
+{
+    const uint64_t cursor = m_buffers.at(key)->m_position;
+    auto stored = buffer_get(key);
+    if (!read(stored))
+        stored->m_position = cursor;
+}
+
 std::shared_ptr<StreamItemSequence> DataStore::buffer_StreamItemSequence_get(const std::string& key,
                                                                              const std::shared_ptr<StreamSharedData>& shared)
 {
-    const auto found = m_buffers.find(key);
-    if (found == m_buffers.end() || !found->second)
+    if (!buffer_exists(key))
         return std::make_shared<StreamItemSequence>();
-    const uint64_t cursor = found->second->m_position;
-    auto stored = buffer_get(key);
-    auto sequence = std::make_shared<StreamItemSequence>(shared, stored);
-    if (!sequence->readOk())
-        stored->m_position = cursor;
+    std::shared_ptr<StreamItemSequence> sequence;
+    buffer_readKeeping(key, [&](const std::shared_ptr<Buffer>& stored) {
+        sequence = std::make_shared<StreamItemSequence>(shared, stored);
+        return sequence->readOk();
+    });
     return sequence;
 }
 
@@ -799,22 +807,24 @@ std::vector<double> DataStore::buffer_vector_double_get(const std::string& key)
     std::vector<double> values;
     if (!buffer_exists(key))
         return values;
-    auto buffer = buffer_get(key);
-    // After a wrong magic the count and values would be read from bytes of something else.
-    const bool magicOk = record_bytesLeft(*buffer) >= 8 && buffer->getInt32() == VectorDoubleMagic;
-    Errors::ok(magicOk, "Bad magic", __LINE__, kFile);
-    if (!magicOk)
-        return values;
-    const int32_t n = buffer->getInt32();
-    if (n <= 0)
-        return values;
-    if (!record_fits(*buffer, n, sizeof(double))) {
-        Errors::handle("bad count", __LINE__, kFile);
-        return values;
-    }
-    values.resize(static_cast<size_t>(n));
-    for (auto& v : values)
-        v = buffer->getDouble();
+    buffer_readKeeping(key, [&values](const std::shared_ptr<Buffer>& buffer) {
+        // After a wrong magic the count and values would be read from bytes of something else.
+        const bool magicOk = record_bytesLeft(*buffer) >= 8 && buffer->getInt32() == VectorDoubleMagic;
+        Errors::ok(magicOk, "Bad magic", __LINE__, kFile);
+        if (!magicOk)
+            return false;
+        const int32_t n = buffer->getInt32();
+        if (n <= 0)
+            return true;
+        if (!record_fits(*buffer, n, sizeof(double))) {
+            Errors::handle("bad count", __LINE__, kFile);
+            return false;
+        }
+        values.resize(static_cast<size_t>(n));
+        for (auto& v : values)
+            v = buffer->getDouble();
+        return true;
+    });
     return values;
 }
 
@@ -835,34 +845,36 @@ std::vector<std::pair<std::string, std::string>> DataStore::buffer_ListPairStr_g
     std::vector<std::pair<std::string, std::string>> pairs;
     if (!buffer_exists(key))
         return pairs;
-    auto buffer = buffer_get(key);
-    // Every count and string is checked against the bytes left before it is read.
-    const auto text = [&buffer](std::string& out) {
-        int64_t length = 0;
-        if (record_stringField(*buffer, buffer->m_position, length) != RecordField::Fits)
+    buffer_readKeeping(key, [&pairs](const std::shared_ptr<Buffer>& buffer) {
+        // Every count and string is checked against the bytes left before it is read.
+        const auto text = [&buffer](std::string& out) {
+            int64_t length = 0;
+            if (record_stringField(*buffer, buffer->m_position, length) != RecordField::Fits)
+                return false;
+            out = buffer->getStdString();
+            return true;
+        };
+        if (record_bytesLeft(*buffer) < 4) {
+            Errors::handle("bad record", __LINE__, kFile);
             return false;
-        out = buffer->getStdString();
-        return true;
-    };
-    if (record_bytesLeft(*buffer) < 4) {
-        Errors::handle("bad record", __LINE__, kFile);
-        return pairs;
-    }
-    const int32_t n = buffer->getInt32();
-    if (!record_fits(*buffer, n, 2 * Buffer::sizeof_string(""))) {
-        Errors::handle("bad count", __LINE__, kFile);
-        return pairs;
-    }
-    pairs.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        std::pair<std::string, std::string> pair;
-        if (!text(pair.first) || !text(pair.second)) {
-            Errors::handle("bad string", __LINE__, kFile);
-            pairs.clear();
-            return pairs;
         }
-        pairs.push_back(std::move(pair));
-    }
+        const int32_t n = buffer->getInt32();
+        if (!record_fits(*buffer, n, 2 * Buffer::sizeof_string(""))) {
+            Errors::handle("bad count", __LINE__, kFile);
+            return false;
+        }
+        pairs.reserve(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            std::pair<std::string, std::string> pair;
+            if (!text(pair.first) || !text(pair.second)) {
+                Errors::handle("bad string", __LINE__, kFile);
+                pairs.clear();
+                return false;
+            }
+            pairs.push_back(std::move(pair));
+        }
+        return true;
+    });
     return pairs;
 }
 
