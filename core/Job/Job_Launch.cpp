@@ -1,5 +1,6 @@
 #include "Job/Job_Launch.h"
 
+#include "Imaging/date_time_update.h"
 #include "Job/DelayTime/DelayTimeJob.h"
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
@@ -25,9 +26,6 @@
 #include <ctime>
 #include <exception>
 #include <fstream>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 
 namespace Velmora {
 
@@ -61,18 +59,6 @@ public:
 private:
     std::string m_title;
 };
-
-std::string stamp(const char* pattern)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    // English month names whatever the user's locale.
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::put_time(&local, pattern);
-    return text.str();
-}
 
 // Plain writes for the failure path: no lock that a failing thread may hold, no report that
 // could end the process a second time.
@@ -255,7 +241,7 @@ void Job_Launch::launch(const std::vector<Job_Registry_Row>& registry)
     run.options = appData.executionData_Read();
     run.options->printContents("Job_Launch::Job_Launch() ", true);
     run.className = run.options->value_get(WG::ClassName, "ERROR");
-    run.startStamp = stamp("%d_%H_%M_%S");
+    run.startStamp = localTimeText(std::time(nullptr), "%d_%H_%M_%S");
     run.jobFilesFolder = appData.path_JobFiles_Current();
     const std::string logPath = run.jobFilesFolder + "/" + run.className + "_" + run.startStamp + ".log";
     const std::string detailsPath =
