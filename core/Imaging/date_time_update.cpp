@@ -11,11 +11,20 @@ std::string date_time_update()
 
 std::string date_time_update(std::time_t when)
 {
+    return Velmora::localTimeText(when, "%m/%d/%y %H:%M");
+}
+
+namespace Velmora {
+
+std::string localTimeText(std::time_t when, const char* pattern)
+{
     // localtime_r: the shared buffer of localtime would let two threads overwrite each other.
     std::tm local{};
     localtime_r(&when, &local);
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text << std::put_time(&local, "%m/%d/%y %H:%M");
+    text << std::put_time(&local, pattern);
     return text.str();
 }
+
+} // namespace Velmora

@@ -7,7 +7,6 @@
 #include "Gather/Tools_Gather.h"
 #include "Job/date_time_4.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Shared/Buffer.h"
 #include "Shared/DataStore.h"
 #include "Shared/ElapsedTimer.h"
 #include "Shared/IColumn.h"
@@ -58,7 +57,6 @@ void ExecuteFlow_Shot::refuse(const std::string& reason)
 void ExecuteFlow_Shot::run()
 {
     status_SetJob("Process gathers");
-    status_SetMap(Job_Strings::JobName, "Process gathers");
     m_flowOptions = m_options;
     status_SetJob("Processing flow");
     status_Current("Loop over gathers");
@@ -71,9 +69,10 @@ void ExecuteFlow_Shot::run()
     std::vector<std::string> description;
     m_flowOptions->printContents("Flow options - ", true, description);
 
-    auto orderTable = m_merge->geometry_OrderTable();
-    m_orderTableName = orderTable ? orderTable->name() : std::string(m_merge->m_orderPrimary == "Station" ? "Station" : "Shot");
-    const int64_t rows = orderTable ? static_cast<int64_t>(orderTable->row_count()) : 0;
+    // The merge always gives a table, an empty one when it has no geometry.
+    const auto orderTable = m_merge->geometry_OrderTable();
+    m_orderTableName = orderTable->name();
+    const int64_t rows = static_cast<int64_t>(orderTable->row_count());
     const Plan p = plan(m_flowOptions->value_getInt32(WG::ThreadCount, 2), rows);
     std::cout << "ExecuteFlow_Shot::run() "
               << " num_merges " << p.merges << " num_threads " << p.workers << " num_order " << rows
@@ -81,19 +80,13 @@ void ExecuteFlow_Shot::run()
 
     // A sequence that does not read whole would run shortened and still write picks: refuse it
     // before anything of the run is recorded.
-    auto stream = m_flowOptions->buffer_get(WG::Stream);
-    if (!stream) {
+    if (!m_flowOptions->buffer_exists(WG::Stream)) {
         refuse("The options hold no processing sequence (\"Stream\")");
         return;
     }
-    {
-        auto probeShared = std::make_shared<StreamSharedData>();
-        stream->m_position = 0;
-        StreamItemSequence probe(probeShared, stream);
-        if (!probe.readOk()) {
-            refuse("The processing sequence (\"Stream\") cannot be read whole");
-            return;
-        }
+    if (!m_flowOptions->buffer_StreamItemSequence_get(WG::Stream, std::make_shared<StreamSharedData>())->readOk()) {
+        refuse("The processing sequence (\"Stream\") cannot be read whole");
+        return;
     }
 
     std::vector<std::shared_ptr<Program_Merge>> merges{m_merge};
@@ -109,12 +102,9 @@ void ExecuteFlow_Shot::run()
         worker->m_flowOptions = m_flowOptions->clone();
         worker->m_sharedData = std::make_shared<StreamSharedData>();
         worker->m_sharedData->m_merge = worker->m_merge;
-        stream->m_position = 0;
-        worker->m_sequence = std::make_shared<StreamItemSequence>(worker->m_sharedData, stream);
+        worker->m_sequence = m_flowOptions->buffer_StreamItemSequence_get(WG::Stream, worker->m_sharedData);
         worker->m_sequence->m_batchMode = true;
-        worker->m_geometry = (m_merge->m_orderPrimary == "Station" ? m_merge->geometry_Station()
-                                                                  : m_merge->geometry_Shot())
-                                 ->clone_justGeometry();
+        worker->m_geometry = orderTable->clone_justGeometry();
         worker->m_orderTableName = m_orderTableName;
         worker->m_firstRow = t * p.rowsPerWorker;
         worker->m_rowCount = p.rowsPerWorker;

@@ -62,8 +62,7 @@ void ExportSegy::run()
 
     const bool stationOrder = m_merge->m_orderPrimary == "Station";
     const std::string orderName = stationOrder ? "Station" : "Shot";
-    auto table = stationOrder ? m_merge->geometry_Station() : m_merge->geometry_Shot();
-    auto idArray = table ? table->array_int32_get(stationOrder ? "StationID" : "ShotID") : nullptr;
+    auto idArray = m_merge->geometry_OrderTable()->array_int32_get(orderName + "ID");
     const int64_t count = idArray ? static_cast<int64_t>(idArray->length()) : 0;
 
     std::shared_ptr<SegyExporter> exporter;

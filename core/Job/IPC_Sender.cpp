@@ -46,10 +46,7 @@ bool IPC_Sender::take(Lock& lock)
         lock.lock();
         return true;
     }
-    if (!lockWithin(*lock.mutex(), BoundedWait))
-        return false;
-    lock = Lock(*lock.mutex(), std::adopt_lock);
-    return true;
+    return lockWithin(lock, BoundedWait);
 }
 
 const std::string& IPC_Sender::currentEvent()

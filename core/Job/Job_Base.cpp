@@ -138,16 +138,9 @@ void Job_Base::status_Finished()
     status_SendIPC();
 }
 
-std::shared_ptr<DataStore> Job_Base::statusStore(bool bounded)
+std::shared_ptr<DataStore> Job_Base::statusStore()
 {
-    Lock lock(m_statusLock, std::defer_lock);
-    if (bounded) {
-        if (!lockWithin(*lock.mutex(), kBoundedWait))
-            return nullptr;
-        lock = Lock(*lock.mutex(), std::adopt_lock);
-    } else {
-        lock.lock();
-    }
+    Lock lock(m_statusLock);
     // A new store per send: a later change does not alter a datagram already sent.
     auto store = DataStore::instance();
     for (const auto& [key, value] : m_status)
@@ -160,7 +153,7 @@ void Job_Base::status_SendIPC()
 {
     if (m_thread)
         return;
-    QtUDP_Sender::singleton().send_jobupdate(statusStore(false));
+    QtUDP_Sender::singleton().send_jobupdate(statusStore());
 }
 
 void Job_Base::status_FinishedFailed(const std::string& reason, const std::string& className)
@@ -168,12 +161,11 @@ void Job_Base::status_FinishedFailed(const std::string& reason, const std::strin
     std::shared_ptr<DataStore> store;
     {
         Lock lock(m_statusLock, std::defer_lock);
-        if (lockWithin(*lock.mutex(), kBoundedWait)) {
-            lock = Lock(*lock.mutex(), std::adopt_lock);
+        if (lockWithin(lock, kBoundedWait)) {
             finishedKeys();
             m_status[Job_Strings::Result] = Job_Strings::Failed;
             m_status[Job_Strings::Current] = reason;
-            store = statusStore(true);
+            store = statusStore();
         }
     }
     if (!store) {

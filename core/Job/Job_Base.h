@@ -93,8 +93,8 @@ protected:
 private:
     void prepare(std::shared_ptr<DataStore> options);
     void finishedKeys();
-    // The status map and comments as a fresh store; null when the lock could not be had.
-    std::shared_ptr<DataStore> statusStore(bool bounded);
+    // The status map and comments as a fresh store.
+    std::shared_ptr<DataStore> statusStore();
 };
 
 } // namespace Velmora

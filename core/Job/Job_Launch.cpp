@@ -1,5 +1,6 @@
 #include "Job/Job_Launch.h"
 
+#include "Imaging/date_time_update.h"
 #include "Job/DelayTime/DelayTimeJob.h"
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
@@ -10,6 +11,7 @@
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
 #include "Job/SegyImportHDF5.h"
+#include "Job/date_time_4.h"
 #include "Shared/Buffer.h"
 #include "Shared/DPM.h"
 #include "Shared/DataStore.h"
@@ -24,9 +26,6 @@
 #include <ctime>
 #include <exception>
 #include <fstream>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 
 namespace Velmora {
 
@@ -61,18 +60,6 @@ private:
     std::string m_title;
 };
 
-std::string stamp(const char* pattern)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    // English month names whatever the user's locale.
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::put_time(&local, pattern);
-    return text.str();
-}
-
 // Plain writes for the failure path: no lock that a failing thread may hold, no report that
 // could end the process a second time.
 void writeOut(const std::string& line)
@@ -105,9 +92,10 @@ struct Run {
 std::atomic<Run*> g_run{nullptr};
 std::atomic<bool> g_failed{false};
 
-std::vector<std::string> summaryLines(Run& run)
+// The summary file: class, the kind of run, run time, a blank, then the listing of the options.
+std::vector<std::string> summaryLines(const Run& run, const std::string& runTime)
 {
-    std::vector<std::string> lines = {run.className, "Single CPU (not MPI)", run.timer.time(), " "};
+    std::vector<std::string> lines = {run.className, "Single CPU (not MPI)", runTime, " "};
     run.options->printContents("", true, lines);
     return lines;
 }
@@ -139,7 +127,7 @@ void failRun(const std::string& reason)
     writeOut("Job_Launch::Job_Launch() job failed: " + reason);
     if (!run->jobFilesFolder.empty()) {
         const std::string summary = run->jobFilesFolder + "/" + run->className + "_" + run->startStamp + ".txt";
-        if (!writeLines(summary, summaryLines(*run)))
+        if (!writeLines(summary, summaryLines(*run, run->timer.time())))
             writeOut("Job_Launch::Job_Launch() could not write " + summary);
     }
     run->options->value_put(Job_Strings::Result, Job_Strings::Failed);
@@ -253,7 +241,7 @@ void Job_Launch::launch(const std::vector<Job_Registry_Row>& registry)
     run.options = appData.executionData_Read();
     run.options->printContents("Job_Launch::Job_Launch() ", true);
     run.className = run.options->value_get(WG::ClassName, "ERROR");
-    run.startStamp = stamp("%d_%H_%M_%S");
+    run.startStamp = localTimeText(std::time(nullptr), "%d_%H_%M_%S");
     run.jobFilesFolder = appData.path_JobFiles_Current();
     const std::string logPath = run.jobFilesFolder + "/" + run.className + "_" + run.startStamp + ".log";
     const std::string detailsPath =
@@ -312,7 +300,6 @@ void Job_Launch::launch(const std::vector<Job_Registry_Row>& registry)
         if (run.options->value_exists(Job_Strings::Merge_Name) && run.options->value_exists(Job_Strings::QuandorPath)) {
             const std::string merge = run.options->value_get(Job_Strings::Merge_Name, "");
             const std::string project = run.options->value_get(Job_Strings::QuandorPath, "");
-            const std::string endStamp = stamp("%B_%d_%Y_%H_%M_%S");
             // Only an existing merge gets a record: making "Flows" would leave a merge folder
             // without a description behind.
             const bool exists = QuandorFileSystem::name_valid(merge) && !project.empty()
@@ -322,15 +309,14 @@ void Job_Launch::launch(const std::vector<Job_Registry_Row>& registry)
                 run.options->printContents("Job options - ", true, lines);
                 const std::string flows = DPM::merge_path_flows(project, merge);
                 if (!flows.empty())
-                    fs.ascii_save(flows + "/" + run.className + "_" + endStamp + ".txt", lines);
+                    fs.ascii_save(flows + "/" + run.className + "_" + date_time_4() + ".txt", lines);
             } else {
                 Errors::printLine("Job_Launch::Job_Launch() no merge \"" + merge + "\" in " + project
                                   + ": no flow record");
             }
         }
-        std::vector<std::string> summary = {run.className, "Single CPU (not MPI)", runTime, " "};
-        run.options->printContents("", true, summary);
-        fs.ascii_save(run.jobFilesFolder + "/" + run.className + "_" + run.startStamp + ".txt", summary);
+        fs.ascii_save(run.jobFilesFolder + "/" + run.className + "_" + run.startStamp + ".txt",
+                      summaryLines(run, runTime));
         job->log_flush();
         job->details_flush();
 

@@ -6,9 +6,6 @@
 
 #include <algorithm>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace Velmora {
@@ -21,14 +18,9 @@ QtUDP_Sender& QtUDP_Sender::singleton()
 
 QtUDP_Sender::QtUDP_Sender()
 {
-    m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (m_socket < 0) {
+    m_socket = UDP_Tools::openSendSocket();
+    if (m_socket < 0)
         Errors::printLine("QtUDP_Sender socket creation failed");
-        return;
-    }
-    // Linux sends to a broadcast address only with this option set.
-    const int on = 1;
-    ::setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
 }
 
 QtUDP_Sender::~QtUDP_Sender()
@@ -54,14 +46,7 @@ bool QtUDP_Sender::send(std::shared_ptr<Buffer> buffer)
     bool sent = false;
     if (m_socket >= 0) {
         const UDP_Tools::Destination destination = UDP_Tools::eventDestination();
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(destination.port);
-        ::inet_pton(AF_INET, destination.address.c_str(), &address.sin_addr);
-        static const unsigned char empty = 0;
-        const void* bytes = length > 0 ? static_cast<const void*>(buffer->m_array) : static_cast<const void*>(&empty);
-        const ssize_t n = ::sendto(m_socket, bytes, length, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        sent = n >= 0 && static_cast<uint64_t>(n) == length;
+        sent = UDP_Tools::sendDatagram(m_socket, destination.address, destination.port, *buffer);
     }
     if (!sent) {
         const std::string& type = currentEvent();

@@ -184,7 +184,8 @@ void SegyImportHDF5::execute()
     }
     // Without header words every trace has the same (absent) shot key, and the whole file would
     // become one shot without geometry.
-    if (readDictionary(dictionaryPath)->size() == 0) {
+    auto map = readDictionary(dictionaryPath);
+    if (map->size() == 0) {
         refuse("no header-word map in \"" + dictionaryPath + "\": nothing imported");
         return;
     }
@@ -198,11 +199,8 @@ void SegyImportHDF5::execute()
     int64_t shotCount = 0;
     int64_t stationCount = 0;
     std::vector<std::shared_ptr<Segy>> imports;
-    for (size_t g = 0; g <= retained.size() / 4; ++g) {
-        const size_t first = 4 * g;
+    for (size_t first = 0; first < retained.size(); first += 4) {
         const size_t last = std::min(first + 4, retained.size());
-        if (first >= last)
-            break;
         std::vector<std::thread> threads;
         for (size_t f = first; f < last; ++f) {
             retained[f]->generate_sort_information_prep(true, readDictionary(dictionaryPath), true);
@@ -216,16 +214,11 @@ void SegyImportHDF5::execute()
 
         for (size_t f = first; f < last; ++f) {
             const Segy& segy = *retained[f];
-            if (!shotSorted) {
-                stationSorted = false;
-                shotCount = stationCount = 0;
-                continue;
-            }
             shotSorted = segy.m_shotSorted;
             if (!shotSorted) {
                 stationSorted = false;
                 shotCount = stationCount = 0;
-                continue;
+                break;
             }
             stationSorted = segy.m_stationSorted;
             imports.push_back(retained[f]);
@@ -268,7 +261,6 @@ void SegyImportHDF5::execute()
         status_Current("SEGY conversion");
     details_add_message("Segy file(s)", false, true, false);
 
-    auto map = readDictionary(dictionaryPath);
     auto gather = Gather::instance();
     int64_t total = 0;
     for (const auto& segy : imports)

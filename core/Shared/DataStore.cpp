@@ -598,19 +598,13 @@ void putObject(DataStore& store, const std::string& key, const std::shared_ptr<T
 }
 
 // Every object get: the stored buffer, rewound, read in place, so that its cursor ends at the
-// record's end; without a buffer, the fallback and nothing stored.
-template <typename T, typename Read, typename Fallback>
-std::shared_ptr<T> getObject(DataStore& store, const std::string& key, Read read, Fallback fallback)
+// record's end; without a buffer, the object made of the fallback arguments and nothing stored.
+template <typename T, typename... Fallback>
+std::shared_ptr<T> getObject(DataStore& store, const std::string& key, Fallback... fallback)
 {
     if (!store.buffer_exists(key))
-        return fallback();
-    return read(store.buffer_get(key));
-}
-
-template <typename T>
-std::shared_ptr<T> readWith(const std::shared_ptr<Buffer>& buffer)
-{
-    return std::make_shared<T>(buffer);
+        return std::make_shared<T>(fallback...);
+    return std::make_shared<T>(store.buffer_get(key));
 }
 
 } // namespace
@@ -622,14 +616,10 @@ void DataStore::buffer_Grid3D_put(const std::string& key, const std::shared_ptr<
 
 std::shared_ptr<Grid3D> DataStore::buffer_Grid3D_get(const std::string& key)
 {
-    return getObject<Grid3D>(
-        *this, key,
-        [](const std::shared_ptr<Buffer>& buffer) {
-            auto grid = std::make_shared<Grid3D>();
-            grid->deserialize(buffer);
-            return grid;
-        },
-        [] { return std::make_shared<Grid3D>(); });
+    auto grid = std::make_shared<Grid3D>();
+    if (buffer_exists(key))
+        grid->deserialize(buffer_get(key));
+    return grid;
 }
 
 void DataStore::buffer_ModelGrid_put(const std::string& key, const std::shared_ptr<ModelGrid>& grid)
@@ -639,7 +629,7 @@ void DataStore::buffer_ModelGrid_put(const std::string& key, const std::shared_p
 
 std::shared_ptr<ModelGrid> DataStore::buffer_ModelGrid_get(const std::string& key)
 {
-    return getObject<ModelGrid>(*this, key, readWith<ModelGrid>, [] { return std::make_shared<ModelGrid>(); });
+    return getObject<ModelGrid>(*this, key);
 }
 
 void DataStore::buffer_Line_put(const std::string& key, const std::shared_ptr<Line>& line)
@@ -649,7 +639,7 @@ void DataStore::buffer_Line_put(const std::string& key, const std::shared_ptr<Li
 
 std::shared_ptr<Line> DataStore::buffer_Line_get(const std::string& key)
 {
-    return getObject<Line>(*this, key, readWith<Line>, [] { return std::make_shared<Line>(0.0, 0.0, 1.0, 1.0); });
+    return getObject<Line>(*this, key, 0.0, 0.0, 1.0, 1.0);
 }
 
 void DataStore::buffer_Bounds_put(const std::string& key, const std::shared_ptr<Bounds>& bounds)
@@ -659,7 +649,7 @@ void DataStore::buffer_Bounds_put(const std::string& key, const std::shared_ptr<
 
 std::shared_ptr<Bounds> DataStore::buffer_Bounds_get(const std::string& key)
 {
-    return getObject<Bounds>(*this, key, readWith<Bounds>, [] { return std::make_shared<Bounds>(); });
+    return getObject<Bounds>(*this, key);
 }
 
 void DataStore::buffer_Polygon_put(const std::string& key, const std::shared_ptr<Polygon>& polygon)
@@ -669,7 +659,7 @@ void DataStore::buffer_Polygon_put(const std::string& key, const std::shared_ptr
 
 std::shared_ptr<Polygon> DataStore::buffer_Polygon_get(const std::string& key)
 {
-    return getObject<Polygon>(*this, key, readWith<Polygon>, [] { return std::make_shared<Polygon>(); });
+    return getObject<Polygon>(*this, key);
 }
 
 void DataStore::buffer_Table_put(const std::string& key, const std::shared_ptr<Table>& table)
@@ -679,7 +669,7 @@ void DataStore::buffer_Table_put(const std::string& key, const std::shared_ptr<T
 
 std::shared_ptr<Table> DataStore::buffer_Table_get(const std::string& key)
 {
-    return getObject<Table>(*this, key, readWith<Table>, [] { return std::make_shared<Table>("NoName", 0); });
+    return getObject<Table>(*this, key, "NoName", 0);
 }
 
 void DataStore::buffer_Gather_put(const std::string& key, const std::shared_ptr<Gather>& gather)
@@ -689,7 +679,7 @@ void DataStore::buffer_Gather_put(const std::string& key, const std::shared_ptr<
 
 std::shared_ptr<Gather> DataStore::buffer_Gather_get(const std::string& key)
 {
-    return getObject<Gather>(*this, key, readWith<Gather>, [] { return std::make_shared<Gather>(); });
+    return getObject<Gather>(*this, key);
 }
 
 void DataStore::buffer_Branch_put(const std::string& key, const std::shared_ptr<Branch>& branch)
@@ -699,7 +689,7 @@ void DataStore::buffer_Branch_put(const std::string& key, const std::shared_ptr<
 
 std::shared_ptr<Branch> DataStore::buffer_Branch_get(const std::string& key)
 {
-    return getObject<Branch>(*this, key, readWith<Branch>, [] { return std::make_shared<Branch>(); });
+    return getObject<Branch>(*this, key);
 }
 
 void DataStore::buffer_StreamItemSequence_put(const std::string& key,
@@ -708,17 +698,25 @@ void DataStore::buffer_StreamItemSequence_put(const std::string& key,
     putObject(*this, key, sequence);
 }
 
+template <class Read>
+void DataStore::buffer_readKeeping(const std::string& key, Read read)
+{
+    const uint64_t cursor = m_buffers.at(key)->m_position;
+    auto stored = buffer_get(key);
+    if (!read(stored))
+        stored->m_position = cursor;
+}
+
 std::shared_ptr<StreamItemSequence> DataStore::buffer_StreamItemSequence_get(const std::string& key,
                                                                              const std::shared_ptr<StreamSharedData>& shared)
 {
-    const auto found = m_buffers.find(key);
-    if (found == m_buffers.end() || !found->second)
+    if (!buffer_exists(key))
         return std::make_shared<StreamItemSequence>();
-    const uint64_t cursor = found->second->m_position;
-    auto stored = buffer_get(key);
-    auto sequence = std::make_shared<StreamItemSequence>(shared, stored);
-    if (!sequence->readOk())
-        stored->m_position = cursor;
+    std::shared_ptr<StreamItemSequence> sequence;
+    buffer_readKeeping(key, [&](const std::shared_ptr<Buffer>& stored) {
+        sequence = std::make_shared<StreamItemSequence>(shared, stored);
+        return sequence->readOk();
+    });
     return sequence;
 }
 
@@ -729,8 +727,7 @@ void DataStore::buffer_MoveoutTrendData_put(const std::string& key, const std::s
 
 std::shared_ptr<MoveoutTrendData> DataStore::buffer_MoveoutTrendData_get(const std::string& key)
 {
-    return getObject<MoveoutTrendData>(*this, key, readWith<MoveoutTrendData>,
-                                       [] { return std::make_shared<MoveoutTrendData>(); });
+    return getObject<MoveoutTrendData>(*this, key);
 }
 
 // The arrays: without a buffer, the array their reader gives for a rejected record, so a missing
@@ -742,9 +739,7 @@ void DataStore::buffer_IARR1_put(const std::string& key, const std::shared_ptr<A
 
 std::shared_ptr<Array_I32_1D> DataStore::buffer_IARR1_get(const std::string& key)
 {
-    return getObject<Array_I32_1D>(*this, key, readWith<Array_I32_1D>, [] {
-        return std::make_shared<Array_I32_1D>(kRejected1D);
-    });
+    return getObject<Array_I32_1D>(*this, key, kRejected1D);
 }
 
 void DataStore::buffer_DARR1_put(const std::string& key, const std::shared_ptr<Array_Double_1D>& array)
@@ -754,8 +749,7 @@ void DataStore::buffer_DARR1_put(const std::string& key, const std::shared_ptr<A
 
 std::shared_ptr<Array_Double_1D> DataStore::buffer_DARR1_get(const std::string& key)
 {
-    return getObject<Array_Double_1D>(*this, key, readWith<Array_Double_1D>,
-                                      [] { return std::make_shared<Array_Double_1D>(kRejected1D); });
+    return getObject<Array_Double_1D>(*this, key, kRejected1D);
 }
 
 void DataStore::buffer_FARR1_put(const std::string& key, const std::shared_ptr<Array_Float_1D>& array)
@@ -765,8 +759,7 @@ void DataStore::buffer_FARR1_put(const std::string& key, const std::shared_ptr<A
 
 std::shared_ptr<Array_Float_1D> DataStore::buffer_FARR1_get(const std::string& key)
 {
-    return getObject<Array_Float_1D>(*this, key, readWith<Array_Float_1D>,
-                                     [] { return std::make_shared<Array_Float_1D>(kRejected1D); });
+    return getObject<Array_Float_1D>(*this, key, kRejected1D);
 }
 
 void DataStore::buffer_FARR2_put(const std::string& key, const std::shared_ptr<Array_Float_2D>& array)
@@ -776,8 +769,7 @@ void DataStore::buffer_FARR2_put(const std::string& key, const std::shared_ptr<A
 
 std::shared_ptr<Array_Float_2D> DataStore::buffer_FARR2_get(const std::string& key)
 {
-    return getObject<Array_Float_2D>(*this, key, readWith<Array_Float_2D>,
-                                     [] { return std::make_shared<Array_Float_2D>(kRejected2D, kRejected2D); });
+    return getObject<Array_Float_2D>(*this, key, kRejected2D, kRejected2D);
 }
 
 void DataStore::buffer_DARR2_put(const std::string& key, const std::shared_ptr<Array_Double_2D>& array)
@@ -787,8 +779,7 @@ void DataStore::buffer_DARR2_put(const std::string& key, const std::shared_ptr<A
 
 std::shared_ptr<Array_Double_2D> DataStore::buffer_DARR2_get(const std::string& key)
 {
-    return getObject<Array_Double_2D>(*this, key, readWith<Array_Double_2D>,
-                                      [] { return std::make_shared<Array_Double_2D>(kRejected2D, kRejected2D); });
+    return getObject<Array_Double_2D>(*this, key, kRejected2D, kRejected2D);
 }
 
 void DataStore::buffer_BARR2_put(const std::string& key, const std::shared_ptr<Array_Bool_2D>& array)
@@ -798,8 +789,7 @@ void DataStore::buffer_BARR2_put(const std::string& key, const std::shared_ptr<A
 
 std::shared_ptr<Array_Bool_2D> DataStore::buffer_BARR2_get(const std::string& key)
 {
-    return getObject<Array_Bool_2D>(*this, key, readWith<Array_Bool_2D>,
-                                    [] { return std::make_shared<Array_Bool_2D>(kRejectedBool2D, kRejectedBool2D); });
+    return getObject<Array_Bool_2D>(*this, key, kRejectedBool2D, kRejectedBool2D);
 }
 
 void DataStore::buffer_vector_double_put(const std::string& key, const std::vector<double>& values)
@@ -817,22 +807,24 @@ std::vector<double> DataStore::buffer_vector_double_get(const std::string& key)
     std::vector<double> values;
     if (!buffer_exists(key))
         return values;
-    auto buffer = buffer_get(key);
-    // After a wrong magic the count and values would be read from bytes of something else.
-    const bool magicOk = record_bytesLeft(*buffer) >= 8 && buffer->getInt32() == VectorDoubleMagic;
-    Errors::ok(magicOk, "Bad magic", __LINE__, kFile);
-    if (!magicOk)
-        return values;
-    const int32_t n = buffer->getInt32();
-    if (n <= 0)
-        return values;
-    if (!record_fits(*buffer, n, sizeof(double))) {
-        Errors::handle("bad count", __LINE__, kFile);
-        return values;
-    }
-    values.resize(static_cast<size_t>(n));
-    for (auto& v : values)
-        v = buffer->getDouble();
+    buffer_readKeeping(key, [&values](const std::shared_ptr<Buffer>& buffer) {
+        // After a wrong magic the count and values would be read from bytes of something else.
+        const bool magicOk = record_bytesLeft(*buffer) >= 8 && buffer->getInt32() == VectorDoubleMagic;
+        Errors::ok(magicOk, "Bad magic", __LINE__, kFile);
+        if (!magicOk)
+            return false;
+        const int32_t n = buffer->getInt32();
+        if (n <= 0)
+            return true;
+        if (!record_fits(*buffer, n, sizeof(double))) {
+            Errors::handle("bad count", __LINE__, kFile);
+            return false;
+        }
+        values.resize(static_cast<size_t>(n));
+        for (auto& v : values)
+            v = buffer->getDouble();
+        return true;
+    });
     return values;
 }
 
@@ -853,34 +845,36 @@ std::vector<std::pair<std::string, std::string>> DataStore::buffer_ListPairStr_g
     std::vector<std::pair<std::string, std::string>> pairs;
     if (!buffer_exists(key))
         return pairs;
-    auto buffer = buffer_get(key);
-    // Every count and string is checked against the bytes left before it is read.
-    const auto text = [&buffer](std::string& out) {
-        int64_t length = 0;
-        if (record_stringField(*buffer, buffer->m_position, length) != RecordField::Fits)
+    buffer_readKeeping(key, [&pairs](const std::shared_ptr<Buffer>& buffer) {
+        // Every count and string is checked against the bytes left before it is read.
+        const auto text = [&buffer](std::string& out) {
+            int64_t length = 0;
+            if (record_stringField(*buffer, buffer->m_position, length) != RecordField::Fits)
+                return false;
+            out = buffer->getStdString();
+            return true;
+        };
+        if (record_bytesLeft(*buffer) < 4) {
+            Errors::handle("bad record", __LINE__, kFile);
             return false;
-        out = buffer->getStdString();
-        return true;
-    };
-    if (record_bytesLeft(*buffer) < 4) {
-        Errors::handle("bad record", __LINE__, kFile);
-        return pairs;
-    }
-    const int32_t n = buffer->getInt32();
-    if (!record_fits(*buffer, n, 2 * Buffer::sizeof_string(""))) {
-        Errors::handle("bad count", __LINE__, kFile);
-        return pairs;
-    }
-    pairs.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        std::pair<std::string, std::string> pair;
-        if (!text(pair.first) || !text(pair.second)) {
-            Errors::handle("bad string", __LINE__, kFile);
-            pairs.clear();
-            return pairs;
         }
-        pairs.push_back(std::move(pair));
-    }
+        const int32_t n = buffer->getInt32();
+        if (!record_fits(*buffer, n, 2 * Buffer::sizeof_string(""))) {
+            Errors::handle("bad count", __LINE__, kFile);
+            return false;
+        }
+        pairs.reserve(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            std::pair<std::string, std::string> pair;
+            if (!text(pair.first) || !text(pair.second)) {
+                Errors::handle("bad string", __LINE__, kFile);
+                pairs.clear();
+                return false;
+            }
+            pairs.push_back(std::move(pair));
+        }
+        return true;
+    });
     return pairs;
 }
 

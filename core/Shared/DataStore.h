@@ -107,8 +107,8 @@ public:
     std::shared_ptr<Gather> buffer_Gather_get(const std::string& key);
     void buffer_Branch_put(const std::string& key, const std::shared_ptr<Branch>& branch);
     std::shared_ptr<Branch> buffer_Branch_get(const std::string& key);
-    // The sequence's items share the given run data. A record that does not read whole leaves
-    // the stored buffer's cursor where the get found it, so the store keeps writing that record.
+    // The sequence's items share the given run data. A record that does not read whole stays
+    // stored unchanged (as with the two lists below).
     void buffer_StreamItemSequence_put(const std::string& key, const std::shared_ptr<StreamItemSequence>& sequence);
     std::shared_ptr<StreamItemSequence> buffer_StreamItemSequence_get(const std::string& key,
                                                                       const std::shared_ptr<StreamSharedData>& shared);
@@ -128,11 +128,12 @@ public:
     std::shared_ptr<Array_Bool_2D> buffer_BARR2_get(const std::string& key);
 
     // A list of doubles: int32 magic 398226, int32 count, the values. A missing key gives an
-    // empty list; so does a damaged record, after one report.
+    // empty list; so does a damaged record, after one report, and the record stays stored unchanged.
     void buffer_vector_double_put(const std::string& key, const std::vector<double>& values);
     std::vector<double> buffer_vector_double_get(const std::string& key);
     // A list of string pairs: int32 count, then each pair's two strings. A missing key gives an
-    // empty list; so does a record whose count or strings do not fit, after one report.
+    // empty list; so does a record whose count or strings do not fit, after one report, and the
+    // record stays stored unchanged.
     void buffer_ListPairStr_put(const std::string& key,
                                 const std::vector<std::pair<std::string, std::string>>& pairs);
     std::vector<std::pair<std::string, std::string>> buffer_ListPairStr_get(const std::string& key);
@@ -152,6 +153,11 @@ public:
 
 private:
     bool read(Buffer& buffer, bool report, int depth);
+    // The get of a record that can fail: read is given the stored buffer, rewound, and answers
+    // whether the record read whole; one that did not leaves the cursor where the get found it,
+    // so the store keeps writing that record unchanged. The key must hold a buffer.
+    template <class Read>
+    void buffer_readKeeping(const std::string& key, Read read);
 
     std::map<std::string, std::shared_ptr<DataStore>> m_trees;
     std::map<std::string, std::shared_ptr<Buffer>> m_buffers;

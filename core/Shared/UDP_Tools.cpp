@@ -74,32 +74,44 @@ std::string UDP_Tools::destination()
     return eventDestination().address;
 }
 
+int UDP_Tools::openSendSocket()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // Linux sends to a broadcast address only with this option set.
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    return fd;
+}
+
+bool UDP_Tools::sendDatagram(int socket, const std::string& address, uint16_t port, const Buffer& buffer)
+{
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    ::inet_pton(AF_INET, address.c_str(), &target.sin_addr);
+
+    const size_t length = static_cast<size_t>(std::min(buffer.m_position, buffer.m_arrayLength));
+    static const unsigned char empty = 0;
+    const void* bytes = length > 0 ? static_cast<const void*>(buffer.m_array) : static_cast<const void*>(&empty);
+    const ssize_t sent =
+        ::sendto(socket, bytes, length, 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    return sent >= 0 && static_cast<size_t>(sent) == length;
+}
+
 int UDP_Tools::send(uint16_t port, const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer)
         return 0;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int fd = openSendSocket();
     if (fd < 0) {
         Errors::printLine("UDP_Tools::send socket creation failed");
         return 0;
     }
-    // Nothing is bound: the system picks the source port, so receivers holding the port cannot
-    // make the send fail. Linux sends to a broadcast address only with this option set.
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    const std::string target = destination();
-    ::inet_pton(AF_INET, target.c_str(), &address.sin_addr);
-
-    const size_t length = static_cast<size_t>(std::min(buffer->m_position, buffer->m_arrayLength));
-    static const unsigned char empty = 0;
-    const void* bytes = length > 0 ? static_cast<const void*>(buffer->m_array) : static_cast<const void*>(&empty);
-    const ssize_t sent =
-        ::sendto(fd, bytes, length, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const bool sent = sendDatagram(fd, destination(), port, *buffer);
     ::close(fd);
-    if (sent < 0 || static_cast<size_t>(sent) != length) {
+    if (!sent) {
         Errors::printLine("UDP_Tools::send  send failed");
         return 0;
     }

@@ -35,6 +35,14 @@ public:
     static int send(uint16_t port, const std::shared_ptr<Buffer>& buffer);
     static int send(uint16_t port, const std::shared_ptr<DataStore>& store);
     static int send_DelayTimeModified(uint16_t port, const std::string& project, const std::string& model);
+
+    // The datagram mechanism of every event sender. The socket is not bound (the system picks
+    // the source port, so receivers holding the port cannot make a send fail) and may send to
+    // broadcast addresses; -1 when it cannot be made.
+    static int openSendSocket();
+    // The buffer's bytes from position 0 up to its cursor as one datagram on the socket to the
+    // IPv4 address and port; true when all of them went out.
+    static bool sendDatagram(int socket, const std::string& address, uint16_t port, const Buffer& buffer);
 };
 
 } // namespace Velmora

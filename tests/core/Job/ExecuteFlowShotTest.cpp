@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -131,15 +130,6 @@ std::shared_ptr<DataStore> flowOptions(const std::string& root, int32_t threads,
     if (stream)
         options->buffer_put("Stream", stream);
     return options;
-}
-
-std::vector<std::string> linesOf(const fs::path& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 std::vector<fs::path> filesIn(const fs::path& folder)
@@ -260,13 +250,13 @@ TEST(ExecuteFlow_Shot, RunWritesFlowRecordHistoryAndSendsProgress)
     EXPECT_TRUE(std::regex_match(flows[0].filename().string(),
                                  std::regex("[A-Z][a-z]+_\\d\\d_\\d{4}_\\d\\d_\\d\\d_\\d\\d\\.txt")))
         << flows[0];
-    const auto record = linesOf(flows[0]);
+    const auto record = fileLines(flows[0]);
     ASSERT_FALSE(record.empty());
     EXPECT_EQ(record[0], "Flow options - DataStore::printContents BEGIN");
     EXPECT_NE(std::find(record.begin(), record.end(), "Process description: Select traces using trace headers"), record.end());
     EXPECT_NE(std::find(record.begin(), record.end(), "     Class name: Stream_TraceSelector_Header"), record.end());
 
-    const auto history = linesOf(f.path() + "/History.txt");
+    const auto history = fileLines(f.path() + "/History.txt");
     const auto begin = std::find(history.begin(), history.end(), "--------------------Begin flow--------------------");
     ASSERT_NE(begin, history.end());
     ASSERT_GE(begin - history.begin(), 2);
@@ -297,7 +287,7 @@ TEST(ExecuteFlow_Shot, RunWritesFlowRecordHistoryAndSendsProgress)
 TEST(ExecuteFlow_Shot, RefusalsChangeNothing)
 {
     JobMerge f(5, 4, 10);
-    const auto historyBefore = linesOf(f.path() + "/History.txt");
+    const auto historyBefore = fileLines(f.path() + "/History.txt");
     auto damaged = std::make_shared<Buffer>(uint64_t{1024});
     {
         StreamItemSequence sequence;
@@ -340,9 +330,27 @@ TEST(ExecuteFlow_Shot, RefusalsChangeNothing)
         EXPECT_EQ(data->value_get("Result", ""), "Failed") << c.name;
         EXPECT_FALSE(data->list_get("Comments").empty()) << c.name;
         EXPECT_TRUE(filesIn(f.path() + "/Flows").empty()) << c.name;
-        EXPECT_EQ(linesOf(f.path() + "/History.txt"), historyBefore) << c.name;
+        EXPECT_EQ(fileLines(f.path() + "/History.txt"), historyBefore) << c.name;
         EXPECT_FALSE(fs::exists(f.root + "/Merges/Nowhere")) << c.name;
     }
+}
+
+TEST(ExecuteFlow_Shot, MissingStreamIsRefusedAsMissing)
+{
+    JobMerge f(5, 4, 10);
+    EventReader reader;
+    auto options = flowOptions(f.root, 1, nullptr);
+    capture([&] {
+        ExecuteFlow_Shot job(true);
+        job.execute(options);
+    });
+    const auto events = decodeEvents(reader.drain());
+    ASSERT_FALSE(events.empty());
+    ASSERT_TRUE(events.back());
+    EXPECT_EQ(events.back()->tree_get("JobData")->list_get("Comments"),
+              std::vector<std::string>{"The options hold no processing sequence (\"Stream\")"});
+    // Asking did not leave an empty sequence behind in the options.
+    EXPECT_FALSE(options->buffer_exists("Stream"));
 }
 
 #ifdef QUANDOR_RUNNER

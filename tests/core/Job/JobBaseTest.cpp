@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <regex>
 
@@ -33,15 +32,6 @@ public:
 };
 
 const std::regex kShortDate("^[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}$");
-
-std::vector<std::string> readLines(const std::filesystem::path& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 } // namespace
 
@@ -167,7 +157,7 @@ TEST(JobBase, ThreadJobIsQuietButWritesItsDetails)
         EXPECT_FALSE(std::filesystem::exists(dir / "details.txt"));
     }
     EXPECT_TRUE(reader.drain().empty());
-    const auto lines = readLines(dir / "details.txt");
+    const auto lines = fileLines(dir / "details.txt");
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "Count:    -12345678901");
     EXPECT_EQ(lines[1], "Ratio:    0.500000");
@@ -194,15 +184,15 @@ TEST(JobBase, NoDetailsLinesNoFileAndFlushOnRequest)
         EXPECT_FALSE(std::filesystem::exists(details));
         EXPECT_FALSE(std::filesystem::exists(log));
         job.details_add_message("Start", false, false, true);
-        EXPECT_EQ(readLines(details), std::vector<std::string>{"Start"});
+        EXPECT_EQ(fileLines(details), std::vector<std::string>{"Start"});
         job.details_add_text("Key", "v", false);
-        EXPECT_EQ(readLines(details), std::vector<std::string>{"Start"});
+        EXPECT_EQ(fileLines(details), std::vector<std::string>{"Start"});
         job.m_log.push_back("log line");
         job.log_flush();
-        EXPECT_EQ(readLines(log), std::vector<std::string>{"log line"});
+        EXPECT_EQ(fileLines(log), std::vector<std::string>{"log line"});
     }
     // The destructor writes the details once more, whole.
-    EXPECT_EQ(readLines(details), (std::vector<std::string>{"Start", "Key:    v"}));
+    EXPECT_EQ(fileLines(details), (std::vector<std::string>{"Start", "Key:    v"}));
     EXPECT_FALSE(std::filesystem::exists(dir / "nothing"));
 }
 

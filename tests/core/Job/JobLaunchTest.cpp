@@ -10,6 +10,7 @@
 #include "Shared/QuandorFileSystem.h"
 
 #include "Capture.h"
+#include "FileContents.h"
 #include "JobTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <iomanip>
 #include <locale>
@@ -37,15 +37,6 @@ namespace {
 fs::path dataRoot()
 {
     return QuandorAppData::singleton().m_quandorPath;
-}
-
-std::vector<std::string> readLines(const fs::path& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // Every path under the folder, relative to it.
@@ -254,7 +245,7 @@ TEST(JobLaunch, RunnerRunsAJobAndWritesItsFiles)
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_TRUE(std::regex_match(summaries[0].filename().string(),
                                  std::regex("ExecuteFlow_[0-9]{2}_[0-9]{2}_[0-9]{2}_[0-9]{2}\\.txt")));
-    const auto lines = readLines(summaries[0]);
+    const auto lines = fileLines(summaries[0]);
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[0], "ExecuteFlow");
     EXPECT_EQ(lines[1], "Single CPU (not MPI)");
@@ -278,7 +269,7 @@ TEST(JobLaunch, RunnerRunsAJobAndWritesItsFiles)
                                             "September|October|November|December)_[0-9]{2}_[0-9]{4}_[0-9]{2}_"
                                             "[0-9]{2}_[0-9]{2}\\.txt")))
         << flows[0];
-    const auto flow = readLines(flows[0]);
+    const auto flow = fileLines(flows[0]);
     ASSERT_GE(flow.size(), 3u);
     ASSERT_EQ(flow[0].rfind("Run time = ", 0), 0u);
     EXPECT_TRUE(std::regex_match(flow[0].substr(11), runTime)) << flow[0];

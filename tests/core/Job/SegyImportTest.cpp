@@ -15,6 +15,7 @@
 #include "Shared/Table.h"
 
 #include "Capture.h"
+#include "FileContents.h"
 #include "JobTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -90,14 +91,10 @@ std::string writeDictionary(const fs::path& folder)
     return path;
 }
 
-std::vector<std::string> readLines(const fs::path& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+// What an import writes into its dataset folder.
+const std::set<std::string> kDatasetFiles = {
+    "ShotGathers.data", "ShotGathers.lookup_offset", "ShotGathers.lookup_count", "TraceTable/", "shot.csv",
+    "station.csv", "shot.bin", "station.bin", "coverage.buffer", "information", "history.txt"};
 
 std::set<std::string> entries(const fs::path& folder)
 {
@@ -156,7 +153,7 @@ std::vector<std::shared_ptr<DataStore>> ofType(const std::vector<std::shared_ptr
 
 int64_t csvRows(const fs::path& path)
 {
-    return static_cast<int64_t>(readLines(path).size()) - 1; // after the column line
+    return static_cast<int64_t>(fileLines(path).size()) - 1; // after the column line
 }
 
 // Every gather of the merge in its order table: the trace count per ID.
@@ -193,10 +190,7 @@ TEST(SegyImport, ImportsShotsIntoADatasetAndAMerge)
     EXPECT_EQ(first.result, "") << first.out.out;
     EXPECT_EQ(first.out.reports, 0) << first.out.out;
     const fs::path folder = dir / "SeismicDatasets" / "segy_import_m";
-    EXPECT_EQ(entries(folder),
-              (std::set<std::string>{"ShotGathers.data", "ShotGathers.lookup_offset", "ShotGathers.lookup_count",
-                                     "TraceTable/", "shot.csv", "station.csv", "shot.bin", "station.bin",
-                                     "coverage.buffer", "information", "history.txt"}));
+    EXPECT_EQ(entries(folder), kDatasetFiles);
     bool damaged = false;
     auto info = QuandorFileSystem::singleton().dataStore_readChecked((folder / "information").string(), damaged);
     ASSERT_TRUE(info);
@@ -205,7 +199,7 @@ TEST(SegyImport, ImportsShotsIntoADatasetAndAMerge)
     EXPECT_EQ(info->value_get("Order", ""), "Shot");
     EXPECT_EQ(csvRows(folder / "shot.csv"), 5);
 
-    const auto history = readLines(folder / "history.txt");
+    const auto history = fileLines(folder / "history.txt");
     ASSERT_EQ(history.size(), 8u);
     EXPECT_TRUE(std::regex_match(history[0], kDateLine)) << history[0];
     EXPECT_EQ(history[1], "Creation date");
@@ -406,26 +400,19 @@ TEST(SegyImport, RunnerImportsAFileAsAWindowLaunchesIt)
     writeSegy(file, 120, 24, 100);
     const std::string dictionary = writeDictionary(root);
 
-    auto data = DataStore::instance();
+    auto data = importOptions(root, {file.string()}, dictionary, "demo");
     data->value_put("ClassName", "SegyImportHDF5");
-    data->list_put("Files", {file.string()});
-    data->value_put("leMergeName", "demo");
-    data->value_put("cmbQuandorData", root.string());
-    data->value_put("Dictionary", dictionary);
     const RunnerResult run = runRunner(data, reader);
     ASSERT_EQ(run.status, 0) << run.out;
 
     const fs::path folder = root / "SeismicDatasets" / "segy_import_demo";
-    EXPECT_EQ(entries(folder),
-              (std::set<std::string>{"ShotGathers.data", "ShotGathers.lookup_offset", "ShotGathers.lookup_count",
-                                     "TraceTable/", "shot.csv", "station.csv", "shot.bin", "station.bin",
-                                     "coverage.buffer", "information", "history.txt"}));
+    EXPECT_EQ(entries(folder), kDatasetFiles);
     bool damaged = false;
     auto info = QuandorFileSystem::singleton().dataStore_readChecked((folder / "information").string(), damaged);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->value_getInt64("TraceCount", -1), 2880);
     EXPECT_EQ(csvRows(folder / "shot.csv"), 120);
-    const auto history = readLines(folder / "history.txt");
+    const auto history = fileLines(folder / "history.txt");
     ASSERT_EQ(history.size(), 8u);
     EXPECT_EQ(history[1], "Creation date");
     EXPECT_EQ(history[4], file.string());
@@ -447,7 +434,7 @@ TEST(SegyImport, RunnerImportsAFileAsAWindowLaunchesIt)
             summaries.push_back(e.path());
     ASSERT_EQ(summaries.size(), 1u); // no ".log" beside it: the job holds no log lines
     EXPECT_EQ(summaries[0].extension(), ".txt");
-    const auto summary = readLines(summaries[0]);
+    const auto summary = fileLines(summaries[0]);
     ASSERT_GE(summary.size(), 6u);
     EXPECT_EQ(summary[0], "SegyImportHDF5");
     EXPECT_EQ(summary[1], "Single CPU (not MPI)");

@@ -480,3 +480,38 @@ TEST(DataStoreObjects, ListOfStringPairs)
         EXPECT_EQ(out.reports, 1) << out.out;
     }
 }
+
+TEST(DataStoreObjects, DamagedListsKeepTheStoredRecord)
+{
+    // A list get that rejects its record leaves that record as it was: the store still writes it
+    // whole, as it does a sequence that does not read whole.
+    const Bytes doubles = {0x92, 0x13, 0x06, 0x00, 0x02, 0x00, 0x00, 0x00,
+                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xf8, 0x3f};
+    Bytes badMagic = doubles;
+    badMagic[0] = 0x93;
+    Bytes pairs = {0x01, 0x00, 0x00, 0x00, 0x49, 0xc7, 0x0c, 0x00, 0x01, 0x00, 0x00, 0x00, 0x61};
+    append(pairs, {0x49, 0xc7, 0x0c, 0x00, 0x02, 0x00, 0x00, 0x00, 0x62});
+    Bytes pairsTooMany = pairs;
+    pairsTooMany[0] = 0x7f;
+    struct Case {
+        const char* name;
+        Bytes record;
+        std::function<void(DataStore&)> get;
+    };
+    const auto getDoubles = [](DataStore& store) { store.buffer_vector_double_get("k"); };
+    const auto getPairs = [](DataStore& store) { store.buffer_ListPairStr_get("k"); };
+    const Case cases[] = {
+        {"doubles, count beyond the bytes left", doubles, getDoubles},
+        {"doubles, damaged magic", badMagic, getDoubles},
+        {"pairs, string cut short", pairs, getPairs},
+        {"pairs, count beyond the bytes left", pairsTooMany, getPairs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataStore damaged;
+        damaged.buffer_put("k", bufferOf(c.record));
+        const Captured out = capture([&] { c.get(damaged); });
+        EXPECT_EQ(out.reports, 1) << out.out;
+        EXPECT_EQ(storeBytes(damaged), oneBufferStore(c.record));
+    }
+}
