@@ -1,17 +1,8 @@
 #include "DelayTime/date_time_5.h"
 
-#include <ctime>
-#include <iomanip>
-#include <locale>
-#include <sstream>
+#include "Shared/LocalTime.h"
 
 std::string date_time_5()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::put_time(&local, "%B_%d_%Y_%H_%M");
-    return text.str();
+    return Velmora::localTimeText(std::time(nullptr), "%B_%d_%Y_%H_%M");
 }

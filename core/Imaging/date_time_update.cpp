@@ -1,8 +1,6 @@
 #include "Imaging/date_time_update.h"
 
-#include <iomanip>
-#include <locale>
-#include <sstream>
+#include "Shared/LocalTime.h"
 
 std::string date_time_update()
 {
@@ -13,18 +11,3 @@ std::string date_time_update(std::time_t when)
 {
     return Velmora::localTimeText(when, "%m/%d/%y %H:%M");
 }
-
-namespace Velmora {
-
-std::string localTimeText(std::time_t when, const char* pattern)
-{
-    // localtime_r: the shared buffer of localtime would let two threads overwrite each other.
-    std::tm local{};
-    localtime_r(&when, &local);
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::put_time(&local, pattern);
-    return text.str();
-}
-
-} // namespace Velmora

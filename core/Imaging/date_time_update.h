@@ -10,11 +10,3 @@ std::string date_time_update();
 
 // The same stamp for a given moment, for callers that already hold the time.
 std::string date_time_update(std::time_t when);
-
-namespace Velmora {
-
-// A moment as local time in a strftime pattern, with English day and month names whatever the
-// process locale: the one formatter of the date stamps that name files and fill records.
-std::string localTimeText(std::time_t when, const char* pattern);
-
-} // namespace Velmora

@@ -1,6 +1,6 @@
 #include "Job/Job_Launch.h"
 
-#include "Imaging/date_time_update.h"
+#include "Shared/LocalTime.h"
 #include "Job/DelayTime/DelayTimeJob.h"
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/DelayTime/DelayTimeJob_Grid.h"

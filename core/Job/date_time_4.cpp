@@ -1,6 +1,6 @@
 #include "Job/date_time_4.h"
 
-#include "Imaging/date_time_update.h"
+#include "Shared/LocalTime.h"
 
 std::string date_time_4()
 {

@@ -4,6 +4,7 @@
 #include "Shared/DataStore.h"
 #include "Shared/Errors.h"
 #include "Shared/KeyNames.h"
+#include "Shared/LocalTime.h"
 #include "Shared/Line.h"
 #include "Shared/Polygon.h"
 #include "Shared/QuandorFileSystem.h"
@@ -16,10 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iomanip>
-#include <locale>
 #include <pwd.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -59,13 +57,7 @@ std::string passwordHome()
 // Windows and jobs of every user language must name the same month folder.
 std::string monthText()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::put_time(&local, "%B_%Y");
-    return text.str();
+    return localTimeText(std::time(nullptr), "%B_%Y");
 }
 
 } // namespace
