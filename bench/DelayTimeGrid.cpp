@@ -12,6 +12,7 @@
 #include "DelayTime/DelayTime_Grid_AnisotropyNode_Branch.h"
 #include "Refraction/AnisotropyNode.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
 #include "Job/DelayTime/DelayTimeJob_Grid_Thread.h"
 #include "Shared/Array_Float_2D.h"
@@ -114,11 +115,7 @@ std::vector<std::shared_ptr<DelayTimeJob_Grid_Thread>> workers(int count)
         auto w = std::make_shared<DelayTimeJob_Grid_Thread>();
         w->m_scratchPath = QuandorAppData::singleton().path_TempDisk();
         w->m_picks = DiskTable::instance(w->m_scratchPath, true);
-        for (const char* c : {"ShotRow", "StationRow", "Branch"})
-            w->m_picks->construct_addColumn(c, 1);
-        for (const char* c : {"Offset", "Azimuth", "Pick"})
-            w->m_picks->construct_addColumn(c, 4);
-        w->m_picks->construct_finishedAddingColumns();
+        delayTimeJob_addPickColumns(*w->m_picks);
         int64_t first = 0, rows = 0;
         DelayTimeJob_Grid::sliceRows(PickCount, count, i, first, rows);
         if (rows > 0) {
