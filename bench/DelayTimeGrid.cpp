@@ -232,7 +232,7 @@ void BM_GridAnisotropyJobSide(benchmark::State& state)
     const auto azimuth = Array_Float_2D::instance(grid.m_nodeCountX, grid.m_nodeCountY);
     const auto magnitude = Array_Float_2D::instance(grid.m_nodeCountX, grid.m_nodeCountY);
     const auto fold = Array_Float_2D::instance(grid.m_nodeCountX, grid.m_nodeCountY);
-    double merge = 0, fit = 0, spread = 0, smoother = 0;
+    double merge = 0, fit = 0, interp = 0, planes = 0;
     int64_t solved = 0;
     for (auto _ : state) {
         QuandorBench::QuietStdout quiet;
@@ -254,17 +254,17 @@ void BM_GridAnisotropyJobSide(benchmark::State& state)
         state.SetIterationTime(m + f + i);
         merge += m;
         fit += f;
-        spread += i;
-        smoother += a;
+        interp += i;
+        planes += a;
     }
     for (const auto& [key, node] : parent->m_nodes)
         solved += node->m_solved ? 1 : 0;
     const double n = static_cast<double>(state.iterations());
     state.counters["merge_ms"] = 1000 * merge / n;
     state.counters["fit_ms"] = 1000 * fit / n;
-    state.counters["interp_ms"] = 1000 * spread / n;
+    state.counters["interp_ms"] = 1000 * interp / n;
     // Of which the azimuth and magnitude planes (interpolate), the rest being the fold map.
-    state.counters["planes_ms"] = 1000 * smoother / n;
+    state.counters["planes_ms"] = 1000 * planes / n;
     state.counters["nodes"] = static_cast<double>(parent->m_nodes.size());
     state.counters["solved"] = static_cast<double>(solved);
 }
