@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -118,19 +117,13 @@ uint64_t folderBytes(const std::string& path)
 // The peer's "<name> <value>" lines.
 std::map<std::string, double> runPeer(const std::string& out)
 {
-    std::map<std::string, double> values;
     const std::string script = (std::filesystem::path(__FILE__).parent_path() / "datasetbuild_peer.py").string();
     std::string text;
     if (!runForOutput({"/usr/bin/python3", script, out, std::to_string(shots()), std::to_string(kTraces),
                        std::to_string(kSamples)},
                       "DatasetBuild", text))
-        return values;
-    std::istringstream lines(text);
-    std::string key;
-    double v;
-    while (lines >> key >> v)
-        values[key] = v;
-    return values;
+        return {};
+    return peerValues(text);
 }
 
 void BM_DatasetBuild(benchmark::State& state)

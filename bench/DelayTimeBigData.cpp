@@ -12,10 +12,9 @@
 #include "Shared/Table.h"
 
 #include "BenchFiles.h"
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -125,13 +124,6 @@ Setup& setup(int w)
     return s;
 }
 
-double peakRssMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 template <void (DelayTimeJob_BigData_Thread::*Pass)()>
 void sweep(benchmark::State& state)
 {
@@ -145,7 +137,7 @@ void sweep(benchmark::State& state)
     }
     const double picks = static_cast<double>(pickCount());
     state.counters["picks_per_s"] = benchmark::Counter(picks, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_rss_MiB"] = peakRssMiB();
+    state.counters["peak_rss_MiB"] = QuandorBench::peakResidentMB();
     state.counters["window_reads_per_worker"] =
         std::ceil(picks / static_cast<double>(s.workers.size()) / static_cast<double>(DiskTable::WindowRows));
 }

@@ -20,7 +20,6 @@
 #include "Shared/ModelGrid.h"
 #include "Shared/QuandorAppData.h"
 #include "Shared/Table.h"
-#include "Shared/Tools_System.h"
 
 #include "BenchFiles.h"
 #include "BenchSupport.h"
@@ -148,14 +147,6 @@ std::vector<std::shared_ptr<DelayTimeJob_Grid_Thread>> workers(int count)
     return list;
 }
 
-// "VmRSS:   12345 kB" as megabytes.
-double residentMegabytes()
-{
-    const std::string line = Tools_System::memory_vmsrss();
-    const size_t digit = line.find_first_of("0123456789");
-    return digit == std::string::npos ? 0 : std::atof(line.c_str() + digit) / 1024.0;
-}
-
 template <class Body>
 void forkJoin(const std::vector<std::shared_ptr<DelayTimeJob_Grid_Thread>>& list, Body body)
 {
@@ -172,7 +163,7 @@ void pass(benchmark::State& state, void (DelayTimeJob_Grid_Thread::*body)())
     for (auto _ : state)
         forkJoin(list, body);
     state.counters["picks/s"] = benchmark::Counter(static_cast<double>(PickCount), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["rss_MB"] = residentMegabytes();
+    state.counters["rss_MB"] = QuandorBench::statusMegabytes("VmRSS");
 }
 
 void BM_GridDelayTimeIteration(benchmark::State& state)
@@ -214,7 +205,7 @@ void BM_GridAnisotropyPass(benchmark::State& state)
     for (auto _ : state)
         forkJoin(list, &DelayTimeJob_Grid_Thread::compute_azimuth);
     state.counters["picks/s"] = benchmark::Counter(static_cast<double>(PickCount), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["rss_MB"] = residentMegabytes();
+    state.counters["rss_MB"] = QuandorBench::statusMegabytes("VmRSS");
 }
 
 // The job-thread part of the pass after the workers joined, for the bins of that many workers:

@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 
 using namespace Velmora;
@@ -36,17 +35,6 @@ constexpr int kSamples = 1000;
 std::string peerScript()
 {
     return (std::filesystem::path(__FILE__).parent_path() / "segyimport_peer.py").string();
-}
-
-std::map<std::string, double> peerValues(const std::string& text)
-{
-    std::map<std::string, double> values;
-    std::istringstream lines(text);
-    std::string key;
-    double v;
-    while (lines >> key >> v)
-        values[key] = v;
-    return values;
 }
 
 // The file and the map, made once per process in the scratch folder.

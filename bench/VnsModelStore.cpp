@@ -16,13 +16,13 @@
 #include "VNS/TomoVNS.h"
 
 #include "BenchFiles.h"
+#include "BenchSupport.h"
 #include "VnsCommon.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -53,34 +53,14 @@ std::shared_ptr<Table> flat(const std::string& name)
     return t;
 }
 
-// kB of a "/proc/self/status" line ("VmRSS", "VmHWM").
-double statusKb(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, key.size() + 1, key + ":") == 0)
-            return std::atof(line.c_str() + key.size() + 1);
-    return 0;
-}
-
 // Runs step and gives the MB its resident peak rose above what was resident before.
 template <typename Step>
 double peakMb(Step step)
 {
-    {
-        std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";
-    }
-    const double before = statusKb("VmRSS");
+    resetResidentPeak();
+    const double before = statusMegabytes("VmRSS");
     step();
-    return (statusKb("VmHWM") - before) / 1024.0;
-}
-
-double median3(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return statusMegabytes("VmHWM") - before;
 }
 
 template <typename Step>
@@ -161,16 +141,16 @@ void VnsModelStore(benchmark::State& state)
             clone.push_back(seconds([&] { copy = model->clone(true); }));
             model->threeD_serialize_list_clear();
         }
-        state.SetIterationTime(median3(save));
+        state.SetIterationTime(median(save));
     }
     auto& f = figures[n];
-    f["save_ms"] = 1000 * median3(save);
-    f["posix_write_ms"] = 1000 * median3(write);
-    f["open_ms"] = 1000 * median3(open);
-    f["clone_ms"] = 1000 * median3(clone);
-    f["save_serialize_ms"] = 1000 * median3(serialize);
-    f["posix_write_rename_ms"] = 1000 * median3(writeRename);
-    f["save_replace_ms"] = 1000 * median3(replace);
+    f["save_ms"] = 1000 * median(save);
+    f["posix_write_ms"] = 1000 * median(write);
+    f["open_ms"] = 1000 * median(open);
+    f["clone_ms"] = 1000 * median(clone);
+    f["save_serialize_ms"] = 1000 * median(serialize);
+    f["posix_write_rename_ms"] = 1000 * median(writeRename);
+    f["save_replace_ms"] = 1000 * median(replace);
     for (const auto& [name, value] : f)
         state.counters[name] = value;
     state.counters["save_to_posix"] = f["save_ms"] / f["posix_write_ms"];
@@ -182,9 +162,8 @@ void VnsModelStore(benchmark::State& state)
     if (n == 600 && figures.count(300))
         for (const char* name : {"save_ms", "open_ms", "clone_ms"})
             state.counters[std::string(name) + "_vs_300"] = f[name] / figures[300][name];
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1)
-        state.counters["load1"] = load[0];
+    if (const double load = load1(); load >= 0)
+        state.counters["load1"] = load;
     model.reset();
     std::filesystem::remove_all(path);
 }
