@@ -51,28 +51,9 @@ std::shared_ptr<TomoVNS> model()
     return made;
 }
 
-// Picks around the middle of the model; all at `fixedOffset` when it is positive.
-std::vector<VnsPick> makePicks(int count, unsigned seed, double fixedOffset)
-{
-    std::vector<VnsPick> list;
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> at(3200, 4200);
-    std::uniform_real_distribution<double> offset(100, 3000);
-    std::uniform_real_distribution<double> angle(0, 2 * M_PI);
-    for (int i = 0; i < count; ++i) {
-        const double sx = at(random), sy = at(random), a = angle(random);
-        const double x = fixedOffset > 0 ? fixedOffset : offset(random);
-        list.push_back({sx, sy, sx + x * std::cos(a), sy + x * std::sin(a), 2000.0 * std::asinh(x / 2000.0)});
-    }
-    return list;
-}
-
 const std::vector<VnsPick>& picks()
 {
-    static const std::vector<VnsPick> list = [] {
-        const char* env = std::getenv("QUANDOR_VNS_PICKS");
-        return makePicks(env ? std::max(1, std::atoi(env)) : 30000, 12345, 0);
-    }();
+    static const std::vector<VnsPick> list = vnsPicks(vnsPickCount(), 12345, 0);
     return list;
 }
 
@@ -142,7 +123,7 @@ OffsetCase offsetCase(int64_t offset)
 {
     const auto master = model();
     OffsetCase c;
-    c.picks = makePicks(300, 99, static_cast<double>(offset));
+    c.picks = vnsPicks(300, 99, static_cast<double>(offset));
     c.copy = master->clone(true);
     master->threeD_serialize_list_clear();
     c.copy->analysis_ClearSums(false);
