@@ -3,6 +3,8 @@
 // Inputs the signal benchmarks share, so that every program times the same data, the start of
 // the peer scripts they compare against, and the process figures reported beside them.
 
+#include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +98,32 @@ inline bool runForOutput(std::vector<std::string> args, const char* who, std::st
     int status = 0;
     waitpid(pid, &status, 0);
     return true;
+}
+
+// Seconds from start to now on the steady clock.
+inline double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds one call of step takes.
+template <class Step>
+double secondsOf(Step&& step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return secondsSince(start);
+}
+
+// The least of three runs' seconds (each run gives its own), set as the iteration's time.
+template <class Run>
+double bestOfThree(benchmark::State& state, Run&& run)
+{
+    double best = 1e300;
+    for (int r = 0; r < 3; ++r)
+        best = std::min(best, run());
+    state.SetIterationTime(best);
+    return best;
 }
 
 // The "<name> <number>" words a peer script printed, by name.

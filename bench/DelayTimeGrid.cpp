@@ -214,8 +214,8 @@ void BM_GridAnisotropyPass(benchmark::State& state)
 // their sum; the counters give each part and the lattice and solved node counts.
 void BM_GridAnisotropyJobSide(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto seconds = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
+    using QuandorBench::Clock;
+    using QuandorBench::secondsSince;
     const auto list = workers(static_cast<int>(state.range(0)));
     const auto parent = anisotropyPrep(list);
     forkJoin(list, &DelayTimeJob_Grid_Thread::compute_azimuth);
@@ -231,17 +231,17 @@ void BM_GridAnisotropyJobSide(benchmark::State& state)
         parent->update_prep();
         for (const auto& w : list)
             parent->update_otherobject(w->m_anisotropyBranches[1]);
-        const double m = seconds(start);
+        const double m = secondsSince(start);
         start = Clock::now();
         parent->update_finish_azimuth();
         parent->error_print();
-        const double f = seconds(start);
+        const double f = secondsSince(start);
         start = Clock::now();
         parent->interpolate(azimuth, magnitude);
-        const double a = seconds(start);
+        const double a = secondsSince(start);
         parent->fold_get(fold);
         magnitude->smooth(2);
-        const double i = seconds(start);
+        const double i = secondsSince(start);
         state.SetIterationTime(m + f + i);
         merge += m;
         fit += f;

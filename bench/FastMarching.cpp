@@ -36,6 +36,8 @@
 #include <vector>
 
 using namespace Velmora;
+using QuandorBench::bestOfThree;
+using QuandorBench::secondsSince;
 
 namespace {
 
@@ -185,23 +187,6 @@ void report(benchmark::State& state, double best, size_t nodes, const std::funct
     }
 }
 
-template <class Run>
-double bestOfThree(benchmark::State& state, Run run)
-{
-    double best = 1e300;
-    for (int r = 0; r < 3; ++r) {
-        const double s = run();
-        best = std::min(best, s);
-    }
-    state.SetIterationTime(best);
-    return best;
-}
-
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // ---- 2-D grids ----------------------------------------------------------------------------------
 
 const PeerResult& peer2D(bool layered)
@@ -237,13 +222,13 @@ void BM_Plain2D(benchmark::State& state)
             solver = std::make_unique<Eikonal2DPropagator>();
             auto start = std::chrono::steady_clock::now();
             solver->Initialize(kSize2D, kSize2D);
-            double elapsed = seconds(start);
+            double elapsed = secondsSince(start);
             for (int i = 0; i < kSize2D; ++i)
                 for (int k = 0; k < kSize2D; ++k)
                     solver->m_grid[i][k].Slowness = m.slowness(k * kSpacing);
             start = std::chrono::steady_clock::now();
             solver->fireShot(0.0, 0.0, kSpacing);
-            return elapsed + seconds(start);
+            return elapsed + secondsSince(start);
         });
         peak = QuandorBench::statusMegabytes("VmHWM");
     }
@@ -277,7 +262,7 @@ void BM_Profile2D(benchmark::State& state)
             Eikonal2DPropogatorVNS solver;
             const auto start = std::chrono::steady_clock::now();
             solver.fireShot(zr.data(), sr.data(), tr.data(), kSpacing, kSize2D, kSize2D, 0.0f);
-            return seconds(start);
+            return secondsSince(start);
         });
         peak = QuandorBench::statusMegabytes("VmHWM");
     }
@@ -340,7 +325,7 @@ void BM_ThreeD(benchmark::State& state)
             const auto start = std::chrono::steady_clock::now();
             solver->fireShot(zp.data(), sp.data(), tp.data(), mask.data(), kSpacing, n, n, n, static_cast<float>(c),
                              static_cast<float>(c), 0.0f, 0, n - 1, 0, n - 1);
-            return seconds(start);
+            return secondsSince(start);
         });
         peak = QuandorBench::statusMegabytes("VmHWM");
     }
@@ -447,7 +432,7 @@ void BM_HeapOperations(benchmark::State& state)
                 }
             }
         }
-        state.SetIterationTime(seconds(start));
+        state.SetIterationTime(secondsSince(start));
         benchmark::DoNotOptimize(checksum);
     }
     state.counters["ops_per_s"] = benchmark::Counter(static_cast<double>(ops.size()), benchmark::Counter::kIsIterationInvariantRate);

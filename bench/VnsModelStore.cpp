@@ -1,10 +1,10 @@
 // The VNS model's store: threeD_save (beside a plain POSIX write of the same bytes, in
 // alternating order, and the same write done the atomic way: a new file renamed over the old),
-// its two halves (the record in memory, the replacement of the file), opening the model folder and clone(true), on 300 × 300 and 600 × 600
-// covered nodes with 40 levels and 8 arrays. Each step: median of three; its peak memory is the
-// process's resident high-water mark above what was resident before the step (the mark is reset
-// through /proc/self/clear_refs). At 600 the ratios to 300 are reported (linear: 4 times the
-// nodes, at most 4.4 times the time).
+// its two halves (the record in memory, the replacement of the file), opening the model folder
+// and clone(true), on 300 × 300 and 600 × 600 covered nodes with 40 levels and 8 arrays. Each
+// step: median of three; its peak memory is the process's resident high-water mark above what
+// was resident before the step (the mark is reset through /proc/self/clear_refs). At 600 the
+// ratios to 300 are reported (linear: 4 times the nodes, at most 4.4 times the time).
 
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_1D.h"
@@ -63,14 +63,6 @@ double peakMb(Step step)
     return statusMegabytes("VmHWM") - before;
 }
 
-template <typename Step>
-double seconds(Step step)
-{
-    const auto start = Clock::now();
-    step();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void VnsModelStore(benchmark::State& state)
 {
     static std::map<int, std::map<std::string, double>> figures;
@@ -106,17 +98,17 @@ void VnsModelStore(benchmark::State& state)
         for (int run = 0; run < 3; ++run) {
             // Alternating order, so that neither always meets the other's dirty pages.
             if (run % 2 == 0) {
-                save.push_back(seconds([&] { model->threeD_save(); }));
-                write.push_back(seconds([&] { posixWrite(plain, held.get(), bytes); }));
+                save.push_back(secondsOf([&] { model->threeD_save(); }));
+                write.push_back(secondsOf([&] { posixWrite(plain, held.get(), bytes); }));
             } else {
-                write.push_back(seconds([&] { posixWrite(plain, held.get(), bytes); }));
-                save.push_back(seconds([&] { model->threeD_save(); }));
+                write.push_back(secondsOf([&] { posixWrite(plain, held.get(), bytes); }));
+                save.push_back(secondsOf([&] { model->threeD_save(); }));
             }
         }
         // The plain write done the atomic way: a new file renamed over the old one.
         const std::string fresh = plain + ".new";
         for (int run = 0; run < 3; ++run)
-            writeRename.push_back(seconds([&] {
+            writeRename.push_back(secondsOf([&] {
                 posixWrite(fresh, held.get(), bytes);
                 std::rename(fresh.c_str(), plain.c_str());
             }));
@@ -125,20 +117,20 @@ void VnsModelStore(benchmark::State& state)
         // The save's two halves: the record in memory, and the atomic replacement of the file.
         for (int run = 0; run < 3; ++run) {
             std::shared_ptr<Buffer> record;
-            serialize.push_back(seconds([&] {
+            serialize.push_back(secondsOf([&] {
                 record = Buffer::instance(10000000);
                 model->threeD_serialize(record);
             }));
-            replace.push_back(seconds([&] { QuandorFileSystem::singleton().buffer_save_replace(file, record, true); }));
+            replace.push_back(secondsOf([&] { QuandorFileSystem::singleton().buffer_save_replace(file, record, true); }));
         }
         openPeak = peakMb([&] { TomoVNS::instance(path, shot, station); });
         for (int run = 0; run < 3; ++run)
-            open.push_back(seconds([&] { TomoVNS::instance(path, shot, station); }));
+            open.push_back(secondsOf([&] { TomoVNS::instance(path, shot, station); }));
         clonePeak = peakMb([&] { model->clone(true); });
         model->threeD_serialize_list_clear();
         for (int run = 0; run < 3; ++run) {
             std::shared_ptr<TomoVNS> copy;
-            clone.push_back(seconds([&] { copy = model->clone(true); }));
+            clone.push_back(secondsOf([&] { copy = model->clone(true); }));
             model->threeD_serialize_list_clear();
         }
         state.SetIterationTime(median(save));

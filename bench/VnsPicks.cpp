@@ -27,7 +27,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -135,10 +134,10 @@ OffsetCase offsetCase(int64_t offset)
 
 double perPick(OffsetCase& c)
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& pick : c.picks)
-        vnsPick(*c.copy, c.profile, pick, true);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+    return secondsOf([&] {
+               for (const auto& pick : c.picks)
+                   vnsPick(*c.copy, c.profile, pick, true);
+           }) /
            static_cast<double>(c.picks.size());
 }
 
@@ -168,15 +167,9 @@ void VnsFireShotPeer(benchmark::State& state)
         return;
     }
     p.fireShot(-999999, false, accurate);
-    double best = 1e30;
-    for (auto _ : state) {
-        for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            p.fireShot(-999999, false, accurate);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        state.SetIterationTime(best);
-    }
+    double best = 0;
+    for (auto _ : state)
+        best = bestOfThree(state, [&] { return secondsOf([&] { p.fireShot(-999999, false, accurate); }); });
     const int rows = p.NumSampleZ;
     state.counters["columns"] = p.MaxValidX + 1;
     state.counters["sample_rows"] = rows;
