@@ -23,7 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 
@@ -142,10 +141,10 @@ GrowthCase growthCase(int64_t offset, int64_t levels)
 
 double perPick(GrowthCase& c)
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& k : c.picks)
-        aansPick(*c.copy, *c.profile, c.profile, k, 75);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+    return secondsOf([&] {
+               for (const auto& k : c.picks)
+                   aansPick(*c.copy, *c.profile, c.profile, k, 75);
+           }) /
            static_cast<double>(c.picks.size());
 }
 
@@ -184,15 +183,9 @@ void BM_AansFirePeer(benchmark::State& state)
         col.elevation_prep();
     }
     p->setShot_fast(kTop - 0.2f);
-    double best = 1e30;
-    for (auto _ : state) {
-        for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            p->setShot_fast(kTop - 0.2f);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        state.SetIterationTime(best);
-    }
+    double best = 0;
+    for (auto _ : state)
+        best = bestOfThree(state, [&] { return secondsOf([&] { p->setShot_fast(kTop - 0.2f); }); });
     state.counters["columns"] = p->NumColumnsUsed;
     state.counters["levels"] = levels;
     state.counters["fire_ms"] = 1000 * best;

@@ -32,11 +32,7 @@ using namespace Velmora;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using QuandorBench::secondsSince;
 
 // All 90 bins of a node, a 4 % pattern whose direction and weights vary with n.
 void fillAllBins(AnisotropyNode& node, int32_t n)
@@ -197,9 +193,10 @@ double solveAll(Model_Base& model)
 }
 
 // Each iteration: every one of the 15 layers (the argument) solved alone on this thread, then
-// all solved together by the model; 8 layers show the same on a half-filled machine. The reported time is the model's wall time; "ratio" is that over the
-// slowest single layer of the same iteration (target at most 1.4); "slowest_in_run_ms" is the
-// longest layer inside the model's run.
+// all solved together by the model; 8 layers show the same on a half-filled machine. The
+// reported time is the model's wall time; "ratio" is that over the slowest single layer of the
+// same iteration (target at most 1.4); "slowest_in_run_ms" is the longest layer inside the
+// model's run.
 void BM_ModelAnisotropy_Layers(benchmark::State& state)
 {
     const auto model = layeredModel(static_cast<int32_t>(state.range(0)));

@@ -1,16 +1,25 @@
 #pragma once
 
-// Inputs the signal benchmarks share, so that every program times the same data, and the
-// start of the peer scripts they compare against.
+// Inputs the signal benchmarks share, so that every program times the same data, the start of
+// the peer scripts they compare against, and the process figures reported beside them.
+
+#include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +98,85 @@ inline bool runForOutput(std::vector<std::string> args, const char* who, std::st
     int status = 0;
     waitpid(pid, &status, 0);
     return true;
+}
+
+// Seconds from start to now on the steady clock.
+inline double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds one call of step takes.
+template <class Step>
+double secondsOf(Step&& step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return secondsSince(start);
+}
+
+// The least of three runs' seconds (each run gives its own), set as the iteration's time.
+template <class Run>
+double bestOfThree(benchmark::State& state, Run&& run)
+{
+    double best = 1e300;
+    for (int r = 0; r < 3; ++r)
+        best = std::min(best, run());
+    state.SetIterationTime(best);
+    return best;
+}
+
+// The "<name> <number>" words a peer script printed, by name.
+inline std::map<std::string, double> peerValues(const std::string& text)
+{
+    std::map<std::string, double> values;
+    std::istringstream words(text);
+    std::string key;
+    double v;
+    while (words >> key >> v)
+        values[key] = v;
+    return values;
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The one-minute load average, reported beside the figures of a shared machine; -1 when unknown.
+inline double load1()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// Megabytes of a "/proc/self/status" line: "VmRSS" (resident now), "VmHWM" (resident peak).
+inline double statusMegabytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, key.size() + 1, key + ":") == 0)
+            return std::atof(line.c_str() + key.size() + 1) / 1024.0;
+    return 0;
+}
+
+// Resets the resident peak ("VmHWM", Linux 4.0 on), so that the next reading is the peak of
+// what runs in between.
+inline void resetResidentPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The largest resident size of the process over its whole run, in megabytes (never reset).
+inline double peakResidentMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 } // namespace QuandorBench

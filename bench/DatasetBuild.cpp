@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -68,11 +67,6 @@ std::shared_ptr<Gather> makeShot(int s)
     return g.gather();
 }
 
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Two parts of add_gather timed again on their own, outside the build, so that the report can
 // say where the time goes: the compressed record, and the rays through eight coverage workers.
 void partsOf(const std::shared_ptr<Gather>& g, double& compress, double& cover)
@@ -81,7 +75,7 @@ void partsOf(const std::shared_ptr<Gather>& g, double& compress, double& cover)
     record->m_position = 0;
     auto start = Clock::now();
     g->prestack_gather_compression(record, "Shot");
-    compress += seconds(start);
+    compress += secondsSince(start);
 
     static std::vector<std::shared_ptr<CrudeRayCoverage_Builder>> workers = [] {
         std::vector<std::shared_ptr<CrudeRayCoverage_Builder>> w;
@@ -103,7 +97,7 @@ void partsOf(const std::shared_ptr<Gather>& g, double& compress, double& cover)
         threads.emplace_back([w] { w->update(); });
     for (auto& t : threads)
         t.join();
-    cover += seconds(start);
+    cover += secondsSince(start);
 }
 
 uint64_t folderBytes(const std::string& path)
@@ -118,19 +112,13 @@ uint64_t folderBytes(const std::string& path)
 // The peer's "<name> <value>" lines.
 std::map<std::string, double> runPeer(const std::string& out)
 {
-    std::map<std::string, double> values;
     const std::string script = (std::filesystem::path(__FILE__).parent_path() / "datasetbuild_peer.py").string();
     std::string text;
     if (!runForOutput({"/usr/bin/python3", script, out, std::to_string(shots()), std::to_string(kTraces),
                        std::to_string(kSamples)},
                       "DatasetBuild", text))
-        return values;
-    std::istringstream lines(text);
-    std::string key;
-    double v;
-    while (lines >> key >> v)
-        values[key] = v;
-    return values;
+        return {};
+    return peerValues(text);
 }
 
 void BM_DatasetBuild(benchmark::State& state)
@@ -146,12 +134,12 @@ void BM_DatasetBuild(benchmark::State& state)
                 auto g = makeShot(s);
                 const auto start = Clock::now();
                 builder.add_gather(g);
-                build += seconds(start);
+                build += secondsSince(start);
                 partsOf(g, compress, cover);
             }
             const auto start = Clock::now();
             builder.finish();
-            build += seconds(start);
+            build += secondsSince(start);
         }
         const uint64_t bytes = folderBytes(path);
 
@@ -164,7 +152,7 @@ void BM_DatasetBuild(benchmark::State& state)
             for (auto& t : threads)
                 t.join();
         }
-        const double threadSeconds = seconds(threadStart);
+        const double threadSeconds = secondsSince(threadStart);
         std::filesystem::remove_all(path);
 
         const auto peer = runPeer(folder().file("peer.int16"));

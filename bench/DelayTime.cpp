@@ -3,7 +3,6 @@
 // delay-time solution. Surveys are built in memory by the benchmark.
 
 #include "DelayTime/Branch.h"
-#include "DelayTime/BranchLocation.h"
 #include "DelayTime/DelayTimeMath.h"
 #include "DelayTime/DelayTime_Grid.h"
 #include "DelayTime/Model_DT.h"
@@ -11,11 +10,11 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Table.h"
+
+#include "DelayTimeCommon.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,27 +24,9 @@
 #include <vector>
 
 using namespace Velmora;
+using QuandorBench::delayTimeBranches;
 
 namespace {
-
-std::shared_ptr<Branch> branches(int locations)
-{
-    auto b = std::make_shared<Branch>();
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<double> pos(0, 12500);
-    for (int l = 0; l < locations; ++l) {
-        auto loc = std::make_shared<BranchLocation>(pos(rng), pos(rng));
-        for (int n = 1; n <= 3; ++n) {
-            loc->m_enabled->put(n, true);
-            loc->m_minOffsets->put(static_cast<uint64_t>(n), n == 1 ? 0.0f : 1000.0f * (n - 1) + 1);
-            loc->m_maxOffsets->put(static_cast<uint64_t>(n), 1000.0f * n);
-            loc->m_velocities->put(static_cast<uint64_t>(n), 1500.0f * n);
-            loc->m_delayTimes->put(static_cast<uint64_t>(n), 10.0f * n);
-        }
-        b->m_list.push_back(loc);
-    }
-    return b;
-}
 
 // A shot gather of n traces with positions, per-refractor headers of three branches and picks.
 std::shared_ptr<Gather> shotGather(int n, int seed)
@@ -82,7 +63,7 @@ std::shared_ptr<Gather> shotGather(int n, int seed)
 
 void BM_SetBranch(benchmark::State& state)
 {
-    auto b = branches(50);
+    auto b = delayTimeBranches(50);
     auto g = shotGather(500, 7);
     for (auto _ : state)
         b->setBranch(g);
@@ -93,7 +74,7 @@ BENCHMARK(BM_SetBranch)->Unit(benchmark::kMillisecond);
 void BM_PredictTime(benchmark::State& state)
 {
     auto model = std::make_shared<Model_DT>(Table::instance("Shot", 0), Table::instance("Station", 0),
-                                            std::make_shared<ModelGrid>(), branches(50));
+                                            std::make_shared<ModelGrid>(), delayTimeBranches(50));
     auto g = shotGather(500, 7);
     for (auto _ : state)
         model->gather_predict_time(g, "PredictedDelayTime", true, true, true, false, 0, 0);
@@ -231,7 +212,7 @@ BENCHMARK(BM_CrudeFinish)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ComputeDelayTimeNotGridded(benchmark::State& state)
 {
-    auto b = branches(50);
+    auto b = delayTimeBranches(50);
     std::vector<std::shared_ptr<Gather>> gathers;
     for (int i = 0; i < 20; ++i)
         gathers.push_back(shotGather(500, i + 1));

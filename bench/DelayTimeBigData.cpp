@@ -6,15 +6,15 @@
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
 #include "Shared/DiskTable.h"
 #include "Shared/Table.h"
 
 #include "BenchFiles.h"
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -83,12 +83,10 @@ Setup& setup(int w)
     std::uniform_int_distribution<int> shot(0, kShots - 1), station(0, kStations - 1);
     for (int i = 0; i < w; ++i) {
         auto worker = std::make_shared<DelayTimeJob_BigData_Thread>();
-        worker->m_picks = DiskTable::instance(QuandorBench::folder().file("w" + std::to_string(w) + "_" + std::to_string(i)), false);
-        for (const char* name : {"ShotRow", "StationRow", "Branch"})
-            worker->m_picks->construct_addColumn(name, 1);
-        for (const char* name : {"Offset", "Azimuth", "Pick"})
-            worker->m_picks->construct_addColumn(name, 4);
-        worker->m_picks->construct_finishedAddingColumns();
+        std::string name = "w"; // built by appending: "w" + std::string trips GCC 12's -Wrestrict at -O3
+        name += std::to_string(w) + "_" + std::to_string(i);
+        worker->m_picks = DiskTable::instance(QuandorBench::folder().file(name), false);
+        delayTimeJob_addPickColumns(*worker->m_picks);
         const int64_t begin = i * slice, end = std::min(picks, begin + slice);
         const int64_t chunk = 100000;
         for (int64_t at = begin; at < end; at += chunk) {
@@ -126,13 +124,6 @@ Setup& setup(int w)
     return s;
 }
 
-double peakRssMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 template <void (DelayTimeJob_BigData_Thread::*Pass)()>
 void sweep(benchmark::State& state)
 {
@@ -146,7 +137,7 @@ void sweep(benchmark::State& state)
     }
     const double picks = static_cast<double>(pickCount());
     state.counters["picks_per_s"] = benchmark::Counter(picks, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_rss_MiB"] = peakRssMiB();
+    state.counters["peak_rss_MiB"] = QuandorBench::peakResidentMB();
     state.counters["window_reads_per_worker"] =
         std::ceil(picks / static_cast<double>(s.workers.size()) / static_cast<double>(DiskTable::WindowRows));
 }

@@ -2,45 +2,25 @@
 // a branch definition of 50 locations. Surveys are built in memory by the benchmark.
 
 #include "DelayTime/Branch.h"
-#include "DelayTime/BranchLocation.h"
 #include "DelayTime/DelayTimeGeometryAnalysis.h"
 #include "DelayTime/DelayTimeMath.h"
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Float_1D.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Table.h"
+
+#include "DelayTimeCommon.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <random>
 
 using namespace Velmora;
+using QuandorBench::delayTimeBranches;
 
 namespace {
-
-std::shared_ptr<Branch> branches(int locations)
-{
-    auto b = std::make_shared<Branch>();
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<double> pos(0, 12500);
-    for (int l = 0; l < locations; ++l) {
-        auto loc = std::make_shared<BranchLocation>(pos(rng), pos(rng));
-        for (int n = 1; n <= 3; ++n) {
-            loc->m_enabled->put(n, true);
-            loc->m_minOffsets->put(static_cast<uint64_t>(n), n == 1 ? 0.0f : 1000.0f * (n - 1) + 1);
-            loc->m_maxOffsets->put(static_cast<uint64_t>(n), 1000.0f * n);
-            loc->m_velocities->put(static_cast<uint64_t>(n), 1500.0f * n);
-            loc->m_delayTimes->put(static_cast<uint64_t>(n), 10.0f * n);
-        }
-        b->m_list.push_back(loc);
-    }
-    return b;
-}
 
 // A shot gather of n traces on a line through the shot, the shot recorded 20 m east of where its
 // picks put it, with the per-refractor headers of three branches.
@@ -77,7 +57,7 @@ std::shared_ptr<Gather> shotGather(int n)
 
 void BM_GeometryErrorNotGridded(benchmark::State& state)
 {
-    auto b = branches(50);
+    auto b = delayTimeBranches(50);
     auto g = shotGather(500);
     DelayTimeMath math;
     for (auto _ : state)
@@ -91,7 +71,7 @@ void BM_GeometryAnalysisRecompute(benchmark::State& state)
 {
     DelayTimeGeometryAnalysis a;
     a.m_model = std::make_shared<Model_DT>(Table::instance("Shot", 0), Table::instance("Station", 0),
-                                           std::make_shared<ModelGrid>(), branches(50));
+                                           std::make_shared<ModelGrid>(), delayTimeBranches(50));
     a.m_gather = shotGather(500);
     for (auto _ : state)
         a.recompute();

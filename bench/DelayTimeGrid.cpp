@@ -12,6 +12,7 @@
 #include "DelayTime/DelayTime_Grid_AnisotropyNode_Branch.h"
 #include "Refraction/AnisotropyNode.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
 #include "Job/DelayTime/DelayTimeJob_Grid_Thread.h"
 #include "Shared/Array_Float_2D.h"
@@ -19,7 +20,6 @@
 #include "Shared/ModelGrid.h"
 #include "Shared/QuandorAppData.h"
 #include "Shared/Table.h"
-#include "Shared/Tools_System.h"
 
 #include "BenchFiles.h"
 #include "BenchSupport.h"
@@ -114,11 +114,7 @@ std::vector<std::shared_ptr<DelayTimeJob_Grid_Thread>> workers(int count)
         auto w = std::make_shared<DelayTimeJob_Grid_Thread>();
         w->m_scratchPath = QuandorAppData::singleton().path_TempDisk();
         w->m_picks = DiskTable::instance(w->m_scratchPath, true);
-        for (const char* c : {"ShotRow", "StationRow", "Branch"})
-            w->m_picks->construct_addColumn(c, 1);
-        for (const char* c : {"Offset", "Azimuth", "Pick"})
-            w->m_picks->construct_addColumn(c, 4);
-        w->m_picks->construct_finishedAddingColumns();
+        delayTimeJob_addPickColumns(*w->m_picks);
         int64_t first = 0, rows = 0;
         DelayTimeJob_Grid::sliceRows(PickCount, count, i, first, rows);
         if (rows > 0) {
@@ -151,14 +147,6 @@ std::vector<std::shared_ptr<DelayTimeJob_Grid_Thread>> workers(int count)
     return list;
 }
 
-// "VmRSS:   12345 kB" as megabytes.
-double residentMegabytes()
-{
-    const std::string line = Tools_System::memory_vmsrss();
-    const size_t digit = line.find_first_of("0123456789");
-    return digit == std::string::npos ? 0 : std::atof(line.c_str() + digit) / 1024.0;
-}
-
 template <class Body>
 void forkJoin(const std::vector<std::shared_ptr<DelayTimeJob_Grid_Thread>>& list, Body body)
 {
@@ -175,7 +163,7 @@ void pass(benchmark::State& state, void (DelayTimeJob_Grid_Thread::*body)())
     for (auto _ : state)
         forkJoin(list, body);
     state.counters["picks/s"] = benchmark::Counter(static_cast<double>(PickCount), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["rss_MB"] = residentMegabytes();
+    state.counters["rss_MB"] = QuandorBench::statusMegabytes("VmRSS");
 }
 
 void BM_GridDelayTimeIteration(benchmark::State& state)
@@ -217,7 +205,7 @@ void BM_GridAnisotropyPass(benchmark::State& state)
     for (auto _ : state)
         forkJoin(list, &DelayTimeJob_Grid_Thread::compute_azimuth);
     state.counters["picks/s"] = benchmark::Counter(static_cast<double>(PickCount), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["rss_MB"] = residentMegabytes();
+    state.counters["rss_MB"] = QuandorBench::statusMegabytes("VmRSS");
 }
 
 // The job-thread part of the pass after the workers joined, for the bins of that many workers:
@@ -226,8 +214,8 @@ void BM_GridAnisotropyPass(benchmark::State& state)
 // their sum; the counters give each part and the lattice and solved node counts.
 void BM_GridAnisotropyJobSide(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto seconds = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
+    using QuandorBench::Clock;
+    using QuandorBench::secondsSince;
     const auto list = workers(static_cast<int>(state.range(0)));
     const auto parent = anisotropyPrep(list);
     forkJoin(list, &DelayTimeJob_Grid_Thread::compute_azimuth);
@@ -235,7 +223,7 @@ void BM_GridAnisotropyJobSide(benchmark::State& state)
     const auto azimuth = Array_Float_2D::instance(grid.m_nodeCountX, grid.m_nodeCountY);
     const auto magnitude = Array_Float_2D::instance(grid.m_nodeCountX, grid.m_nodeCountY);
     const auto fold = Array_Float_2D::instance(grid.m_nodeCountX, grid.m_nodeCountY);
-    double merge = 0, fit = 0, spread = 0, smoother = 0;
+    double merge = 0, fit = 0, interp = 0, planes = 0;
     int64_t solved = 0;
     for (auto _ : state) {
         QuandorBench::QuietStdout quiet;
@@ -243,31 +231,31 @@ void BM_GridAnisotropyJobSide(benchmark::State& state)
         parent->update_prep();
         for (const auto& w : list)
             parent->update_otherobject(w->m_anisotropyBranches[1]);
-        const double m = seconds(start);
+        const double m = secondsSince(start);
         start = Clock::now();
         parent->update_finish_azimuth();
         parent->error_print();
-        const double f = seconds(start);
+        const double f = secondsSince(start);
         start = Clock::now();
         parent->interpolate(azimuth, magnitude);
-        const double a = seconds(start);
+        const double a = secondsSince(start);
         parent->fold_get(fold);
         magnitude->smooth(2);
-        const double i = seconds(start);
+        const double i = secondsSince(start);
         state.SetIterationTime(m + f + i);
         merge += m;
         fit += f;
-        spread += i;
-        smoother += a;
+        interp += i;
+        planes += a;
     }
     for (const auto& [key, node] : parent->m_nodes)
         solved += node->m_solved ? 1 : 0;
     const double n = static_cast<double>(state.iterations());
     state.counters["merge_ms"] = 1000 * merge / n;
     state.counters["fit_ms"] = 1000 * fit / n;
-    state.counters["interp_ms"] = 1000 * spread / n;
+    state.counters["interp_ms"] = 1000 * interp / n;
     // Of which the azimuth and magnitude planes (interpolate), the rest being the fold map.
-    state.counters["planes_ms"] = 1000 * smoother / n;
+    state.counters["planes_ms"] = 1000 * planes / n;
     state.counters["nodes"] = static_cast<double>(parent->m_nodes.size());
     state.counters["solved"] = static_cast<double>(solved);
 }

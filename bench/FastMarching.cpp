@@ -15,11 +15,10 @@
 #include "VNS/Eikonal3DPropogatorVNS.h"
 #include "VNS/FibHeap.h"
 
+#include "BenchFiles.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +36,8 @@
 #include <vector>
 
 using namespace Velmora;
+using QuandorBench::bestOfThree;
+using QuandorBench::secondsSince;
 
 namespace {
 
@@ -105,34 +106,13 @@ struct PeerResult {
     std::vector<double> times[2];
 };
 
-// The exchange folder of this run, removed with what is left in it when the program ends.
-struct WorkFolder {
-    std::filesystem::path path;
-    WorkFolder() : path(std::filesystem::temp_directory_path() / ("quandor_fmm_" + std::to_string(getpid())))
-    {
-        std::filesystem::create_directories(path);
-    }
-    ~WorkFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
-std::filesystem::path workFolder()
-{
-    static const WorkFolder folder;
-    return folder.path;
-}
-
 // Runs the peer on the speed grid (C order, `shape`) with the source at `source`.
 PeerResult runPeer(const std::string& key, const std::vector<double>& speed, const std::vector<size_t>& shape,
                    const std::vector<int>& source)
 {
     PeerResult r;
-    const auto folder = workFolder();
-    const std::string npz = (folder / (key + ".npz")).string();
-    const std::string prefix = (folder / key).string();
+    const std::string npz = QuandorBench::folder().file(key + ".npz");
+    const std::string prefix = QuandorBench::folder().file(key);
     if (!numpy::npz_save(npz, "speed", speed.data(), shape, "w")) {
         std::fprintf(stderr, "FastMarching: cannot write %s; no comparison\n", npz.c_str());
         return r;
@@ -180,62 +160,31 @@ const PeerResult& peer(const std::string& key, const std::function<PeerResult()>
     return it->second;
 }
 
-// ---- memory -----------------------------------------------------------------------------------
-
-// Resets the peak resident size of this process (Linux ≥ 4.0) so that the next reading is the
-// peak of the run that follows.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
 // ---- reporting ----------------------------------------------------------------------------------
 
-void report(benchmark::State& state, double best, double nodes, const Errors2& own, const PeerResult& p,
-            const std::function<Errors2(const std::vector<double>&)>& scorePeer, double peak)
+// The figures of one case: the solver's times time(n) and both of the peer's orders scored alike
+// (score's place, medium and distance).
+void report(benchmark::State& state, double best, size_t nodes, const std::function<double(size_t)>& time,
+            const std::function<void(size_t, double&, double&)>& place, const Medium& m, double beyond,
+            const PeerResult& p, double peak)
 {
+    const Errors2 own = score(nodes, time, place, m, beyond);
     state.counters["s"] = best;
-    state.counters["nodes_per_s"] = nodes / best;
+    state.counters["nodes_per_s"] = static_cast<double>(nodes) / best;
     state.counters["own_worst_%"] = 100 * own.worst;
     state.counters["own_mean_%"] = 100 * own.mean;
     state.counters["peak_MB"] = peak;
     if (!p.ran)
         return;
     for (int o = 0; o < 2; ++o) {
-        const Errors2 e = scorePeer(p.times[o]);
+        const std::vector<double>& t = p.times[o];
+        const Errors2 e = score(t.size(), [&](size_t n) { return t[n]; }, place, m, beyond);
         const std::string tag = "fmm" + std::to_string(o + 1);
         state.counters[tag + "_s"] = p.seconds[o];
         state.counters["ratio_" + tag] = best / p.seconds[o];
         state.counters[tag + "_worst_%"] = 100 * e.worst;
         state.counters[tag + "_mean_%"] = 100 * e.mean;
     }
-}
-
-template <class Run>
-double bestOfThree(benchmark::State& state, Run run)
-{
-    double best = 1e300;
-    for (int r = 0; r < 3; ++r) {
-        const double s = run();
-        best = std::min(best, s);
-    }
-    state.SetIterationTime(best);
-    return best;
-}
-
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // ---- 2-D grids ----------------------------------------------------------------------------------
@@ -268,26 +217,23 @@ void BM_Plain2D(benchmark::State& state)
     double best = 0;
     double peak = 0;
     for (auto _ : state) {
-        resetPeak();
+        QuandorBench::resetResidentPeak();
         best = bestOfThree(state, [&] {
             solver = std::make_unique<Eikonal2DPropagator>();
             auto start = std::chrono::steady_clock::now();
             solver->Initialize(kSize2D, kSize2D);
-            double elapsed = seconds(start);
+            double elapsed = secondsSince(start);
             for (int i = 0; i < kSize2D; ++i)
                 for (int k = 0; k < kSize2D; ++k)
                     solver->m_grid[i][k].Slowness = m.slowness(k * kSpacing);
             start = std::chrono::steady_clock::now();
             solver->fireShot(0.0, 0.0, kSpacing);
-            return elapsed + seconds(start);
+            return elapsed + secondsSince(start);
         });
-        peak = peakMegabytes();
+        peak = QuandorBench::statusMegabytes("VmHWM");
     }
     const auto time = [&](size_t n) { return solver->m_grid[n / kSize2D][n % kSize2D].Time; };
-    const Errors2 own = score(static_cast<size_t>(kSize2D) * kSize2D, time, place2D, m, 50);
-    report(state, best, static_cast<double>(kSize2D) * kSize2D, own, p,
-           [&](const std::vector<double>& t) { return score(t.size(), [&](size_t n) { return t[n]; }, place2D, m, 50); },
-           peak);
+    report(state, best, static_cast<size_t>(kSize2D) * kSize2D, time, place2D, m, 50, p, peak);
 }
 
 void BM_Profile2D(benchmark::State& state)
@@ -311,20 +257,17 @@ void BM_Profile2D(benchmark::State& state)
     double best = 0;
     double peak = 0;
     for (auto _ : state) {
-        resetPeak();
+        QuandorBench::resetResidentPeak();
         best = bestOfThree(state, [&] {
             Eikonal2DPropogatorVNS solver;
             const auto start = std::chrono::steady_clock::now();
             solver.fireShot(zr.data(), sr.data(), tr.data(), kSpacing, kSize2D, kSize2D, 0.0f);
-            return seconds(start);
+            return secondsSince(start);
         });
-        peak = peakMegabytes();
+        peak = QuandorBench::statusMegabytes("VmHWM");
     }
     const auto time = [&](size_t n) { return static_cast<double>(t[n / kSize2D][n % kSize2D]); };
-    const Errors2 own = score(static_cast<size_t>(kSize2D) * kSize2D, time, place2D, m, 50);
-    report(state, best, static_cast<double>(kSize2D) * kSize2D, own, p,
-           [&](const std::vector<double>& pt) { return score(pt.size(), [&](size_t n) { return pt[n]; }, place2D, m, 50); },
-           peak);
+    report(state, best, static_cast<size_t>(kSize2D) * kSize2D, time, place2D, m, 50, p, peak);
 }
 
 // ---- 3-D block ----------------------------------------------------------------------------------
@@ -376,21 +319,17 @@ void BM_ThreeD(benchmark::State& state)
     double best = 0;
     double peak = 0;
     for (auto _ : state) {
-        resetPeak();
+        QuandorBench::resetResidentPeak();
         best = bestOfThree(state, [&] {
             auto solver = std::make_unique<Eikonal3DPropogatorVNS>();
             const auto start = std::chrono::steady_clock::now();
             solver->fireShot(zp.data(), sp.data(), tp.data(), mask.data(), kSpacing, n, n, n, static_cast<float>(c),
                              static_cast<float>(c), 0.0f, 0, n - 1, 0, n - 1);
-            const double elapsed = seconds(start);
-            return elapsed;
+            return secondsSince(start);
         });
-        peak = peakMegabytes();
+        peak = QuandorBench::statusMegabytes("VmHWM");
     }
-    const Errors2 own = score(total, [&](size_t at) { return static_cast<double>(t[at]); }, place, m, 10);
-    report(state, best, static_cast<double>(total), own, p,
-           [&](const std::vector<double>& pt) { return score(pt.size(), [&](size_t at) { return pt[at]; }, place, m, 10); },
-           peak);
+    report(state, best, total, [&](size_t at) { return static_cast<double>(t[at]); }, place, m, 10, p, peak);
 }
 
 // ---- heap ---------------------------------------------------------------------------------------
@@ -493,7 +432,7 @@ void BM_HeapOperations(benchmark::State& state)
                 }
             }
         }
-        state.SetIterationTime(seconds(start));
+        state.SetIterationTime(secondsSince(start));
         benchmark::DoNotOptimize(checksum);
     }
     state.counters["ops_per_s"] = benchmark::Counter(static_cast<double>(ops.size()), benchmark::Counter::kIsIterationInvariantRate);

@@ -30,7 +30,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,14 +116,8 @@ struct Fixture {
         std::string text;
         if (QuandorBench::runForOutput({"/usr/bin/python3", script, segy, std::to_string(kShots),
                                         std::to_string(kTraces)},
-                                       "MergeGather", text)) {
-            std::istringstream lines(text);
-            std::string key;
-            double seconds = 0;
-            while (lines >> key >> seconds)
-                if (key == "shot")
-                    peerSecondsPerShot = seconds;
-        }
+                                       "MergeGather", text))
+            peerSecondsPerShot = QuandorBench::peerValues(text)["shot"];
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "../tests/common/ShotLineGather.h"
 #include "BenchFiles.h"
+#include "BenchSupport.h"
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -19,9 +20,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 
 using namespace Velmora;
@@ -106,9 +105,7 @@ void BM_Opening(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     // Building the datasets prints a line per gather: keep it out of the figures.
-    std::streambuf* held = std::cout.rdbuf();
-    std::ostringstream sink;
-    std::cout.rdbuf(sink.rdbuf());
+    QuandorBench::QuietStdout quiet;
     const std::string project = setup().m_project;
     double total = 0;
     int64_t iterations = 0;
@@ -124,9 +121,7 @@ void BM_Opening(benchmark::State& state)
             if (merge.connector_count() != n)
                 state.SkipWithError("connections missing");
         }
-        sink.str(std::string());
     }
-    std::cout.rdbuf(held);
     g_seconds[n] = total / static_cast<double>(iterations);
     state.counters["datasets"] = n;
     state.counters["trace_rows"] = static_cast<double>(n) * kShots * kTracesPerShot;

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the pick-pass benchmarks share: the median of timed passes, the machine's load next to
-// each figure, and the peer script of the column schemes (its input goes to the benchmark
-// folder of BenchFiles.h).
+// What the pick-pass benchmarks share: the figures of timed passes (their median and the
+// machine's load come from BenchSupport.h), and the peer script of the column schemes (its
+// input goes to the benchmark folder of BenchFiles.h).
 
 #include "../tests/common/CountingAllocator.h"
 #include "BenchFiles.h"
@@ -19,21 +19,6 @@
 #include <vector>
 
 namespace QuandorBench {
-
-inline double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The one-minute load average, reported beside the figures of a shared machine.
-inline double load1()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
 
 // T(1) and CPU(1) of the one-thread run of this program, the reference of the efficiencies.
 struct OneThreadReference {

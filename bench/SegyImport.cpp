@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 
 using namespace Velmora;
@@ -36,17 +35,6 @@ constexpr int kSamples = 1000;
 std::string peerScript()
 {
     return (std::filesystem::path(__FILE__).parent_path() / "segyimport_peer.py").string();
-}
-
-std::map<std::string, double> peerValues(const std::string& text)
-{
-    std::map<std::string, double> values;
-    std::istringstream lines(text);
-    std::string key;
-    double v;
-    while (lines >> key >> v)
-        values[key] = v;
-    return values;
 }
 
 // The file and the map, made once per process in the scratch folder.
@@ -87,11 +75,6 @@ Input& input()
     return one;
 }
 
-double since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void report(benchmark::State& state, double seconds, double peerSeconds, double bytes)
 {
     state.counters["MB_per_s"] = bytes / MB / seconds;
@@ -114,7 +97,7 @@ void BM_SegyImport_HeaderScan(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         segy->generate_sort_information_prep(true, map, true);
         segy->generate_sort_information();
-        const double seconds = since(start);
+        const double seconds = secondsSince(start);
         if (!segy->m_shotSorted || segy->m_shotStart.size() != kShots)
             state.SkipWithError("scan did not find the shots");
         const auto peer = in.peer();
@@ -143,7 +126,7 @@ void BM_SegyImport_WholeImport(benchmark::State& state)
             SegyImportHDF5 job;
             const auto start = std::chrono::steady_clock::now();
             job.execute(options);
-            seconds = since(start);
+            seconds = secondsSince(start);
             if (job.status_Get("Result") == "Failed")
                 state.SkipWithError("import failed");
         }

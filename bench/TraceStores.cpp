@@ -20,8 +20,6 @@
 #include "BenchFiles.h"
 #include "BenchSupport.h"
 
-#include <sys/resource.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,13 +32,6 @@ using namespace Velmora;
 using namespace QuandorBench;
 
 namespace {
-
-double peakResidentMB()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // A gather of traces × samples with the headers every store asks for.
 std::shared_ptr<Gather> benchGather(int traces, int samples)

@@ -1,8 +1,10 @@
 #pragma once
 
 // The synthetic VNS survey the VNS benchmarks share: shot and station tables of four flat
-// points, a grid whose nodes are all covered, level depths at a fixed step, and the model with
-// v = 1000 + depth below the surface.
+// points, a grid whose nodes are all covered, level depths at a fixed step, the model with
+// v = 1000 + depth below the surface, and its picks.
+
+#include "../tests/core/VNS/VnsPickPass.h"
 
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_1D.h"
@@ -11,9 +13,13 @@
 #include "Shared/Table.h"
 #include "VNS/TomoVNS.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace QuandorBench {
 
@@ -66,6 +72,32 @@ inline std::shared_ptr<Velmora::TomoVNS> vnsLinearModel(int nodes, double spacin
             for (int k = 0; k < levels; ++k)
                 s->put(i, j, k, static_cast<float>(1000.0 / (1000.0 + (z->get(i, j, 0) - z->get(i, j, k)))));
     return m;
+}
+
+// QUANDOR_VNS_PICKS, else 30000.
+inline int vnsPickCount()
+{
+    const char* env = std::getenv("QUANDOR_VNS_PICKS");
+    return env ? std::max(1, std::atoi(env)) : 30000;
+}
+
+// Picks from shots in the middle of the model (3200 … 4200 on both axes) at random directions,
+// with offsets 100 … 3000 or all at `fixedOffset` when it is positive, and the times of
+// v = 1000 + depth.
+inline std::vector<QuandorTest::VnsPick> vnsPicks(int count, unsigned seed, double fixedOffset)
+{
+    std::vector<QuandorTest::VnsPick> list;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> at(3200, 4200);
+    std::uniform_real_distribution<double> offset(100, 3000);
+    std::uniform_real_distribution<double> angle(0, 2 * M_PI);
+    for (int i = 0; i < count; ++i) {
+        const double sx = at(random), sy = at(random);
+        const double x = fixedOffset > 0 ? fixedOffset : offset(random);
+        const double a = angle(random);
+        list.push_back({sx, sy, sx + x * std::cos(a), sy + x * std::sin(a), 2000.0 * std::asinh(x / 2000.0)});
+    }
+    return list;
 }
 
 } // namespace QuandorBench

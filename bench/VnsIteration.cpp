@@ -22,19 +22,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,26 +53,6 @@ std::shared_ptr<TomoVNS> makeModel()
     return m;
 }
 
-struct Pick {
-    double sx, sy, rx, ry, observed;
-};
-
-std::vector<Pick> makePicks()
-{
-    const char* env = std::getenv("QUANDOR_VNS_PICKS");
-    const int count = env ? std::max(1, std::atoi(env)) : 30000;
-    std::vector<Pick> list;
-    std::mt19937 random(12345);
-    std::uniform_real_distribution<double> at(3200, 4200);
-    std::uniform_real_distribution<double> offset(100, 3000);
-    std::uniform_real_distribution<double> angle(0, 2 * M_PI);
-    for (int i = 0; i < count; ++i) {
-        const double sx = at(random), sy = at(random), x = offset(random), a = angle(random);
-        list.push_back({sx, sy, sx + x * std::cos(a), sy + x * std::sin(a), 2000.0 * std::asinh(x / 2000.0)});
-    }
-    return list;
-}
-
 double since(std::chrono::steady_clock::time_point& start)
 {
     const auto now = std::chrono::steady_clock::now();
@@ -92,7 +64,7 @@ double since(std::chrono::steady_clock::time_point& start)
 void BM_VnsIteration(benchmark::State& state)
 {
     static const auto master = makeModel();
-    static const auto picks = makePicks();
+    static const auto picks = vnsPicks(vnsPickCount(), 12345, 0);
     static const auto startSlowness = master->threeD_Get("Slowness")->clone();
     const char* const names[] = {"copies", "pick_pass", "merge", "update_slowness", "interpolation", "water",
                                  "smooth_horz", "clamps", "SmoothV", "forceIncrease"};
@@ -125,21 +97,8 @@ void BM_VnsIteration(benchmark::State& state)
                     const size_t first = next.fetch_add(64);
                     if (first >= picks.size())
                         break;
-                    for (size_t n = first; n < std::min(picks.size(), first + 64); ++n) {
-                        const auto& p = picks[n];
-                        profile->Valid = false;
-                        if (!model->profile_VNS_Populate(profile, p.sx, p.sy, p.rx, p.ry, false, false))
-                            continue;
-                        profile->fireShot(-999999, false, true);
-                        if (!profile->TimesValid)
-                            continue;
-                        profile->setReceiver_Z(-999999);
-                        if (!profile->TimesValid)
-                            continue;
-                        std::lock_guard<std::recursive_mutex> lock(model->m_mutex);
-                        const float weight = model->profile_VNS_AddSums(profile, p.observed, 50, 2000, 300, false, true, false);
-                        model->analysis_AddError(profile->ReceiverTime - p.observed, weight);
-                    }
+                    for (size_t n = first; n < std::min(picks.size(), first + 64); ++n)
+                        QuandorTest::vnsPick(*model, profile, picks[n], true);
                 }
             });
         for (auto& w : workers)

@@ -1,10 +1,10 @@
 // The VNS model's store: threeD_save (beside a plain POSIX write of the same bytes, in
 // alternating order, and the same write done the atomic way: a new file renamed over the old),
-// its two halves (the record in memory, the replacement of the file), opening the model folder and clone(true), on 300 × 300 and 600 × 600
-// covered nodes with 40 levels and 8 arrays. Each step: median of three; its peak memory is the
-// process's resident high-water mark above what was resident before the step (the mark is reset
-// through /proc/self/clear_refs). At 600 the ratios to 300 are reported (linear: 4 times the
-// nodes, at most 4.4 times the time).
+// its two halves (the record in memory, the replacement of the file), opening the model folder
+// and clone(true), on 300 × 300 and 600 × 600 covered nodes with 40 levels and 8 arrays. Each
+// step: median of three; its peak memory is the process's resident high-water mark above what
+// was resident before the step (the mark is reset through /proc/self/clear_refs). At 600 the
+// ratios to 300 are reported (linear: 4 times the nodes, at most 4.4 times the time).
 
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_1D.h"
@@ -16,13 +16,13 @@
 #include "VNS/TomoVNS.h"
 
 #include "BenchFiles.h"
+#include "BenchSupport.h"
 #include "VnsCommon.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -53,42 +53,14 @@ std::shared_ptr<Table> flat(const std::string& name)
     return t;
 }
 
-// kB of a "/proc/self/status" line ("VmRSS", "VmHWM").
-double statusKb(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, key.size() + 1, key + ":") == 0)
-            return std::atof(line.c_str() + key.size() + 1);
-    return 0;
-}
-
 // Runs step and gives the MB its resident peak rose above what was resident before.
 template <typename Step>
 double peakMb(Step step)
 {
-    {
-        std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";
-    }
-    const double before = statusKb("VmRSS");
+    resetResidentPeak();
+    const double before = statusMegabytes("VmRSS");
     step();
-    return (statusKb("VmHWM") - before) / 1024.0;
-}
-
-double median3(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename Step>
-double seconds(Step step)
-{
-    const auto start = Clock::now();
-    step();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return statusMegabytes("VmHWM") - before;
 }
 
 void VnsModelStore(benchmark::State& state)
@@ -126,17 +98,17 @@ void VnsModelStore(benchmark::State& state)
         for (int run = 0; run < 3; ++run) {
             // Alternating order, so that neither always meets the other's dirty pages.
             if (run % 2 == 0) {
-                save.push_back(seconds([&] { model->threeD_save(); }));
-                write.push_back(seconds([&] { posixWrite(plain, held.get(), bytes); }));
+                save.push_back(secondsOf([&] { model->threeD_save(); }));
+                write.push_back(secondsOf([&] { posixWrite(plain, held.get(), bytes); }));
             } else {
-                write.push_back(seconds([&] { posixWrite(plain, held.get(), bytes); }));
-                save.push_back(seconds([&] { model->threeD_save(); }));
+                write.push_back(secondsOf([&] { posixWrite(plain, held.get(), bytes); }));
+                save.push_back(secondsOf([&] { model->threeD_save(); }));
             }
         }
         // The plain write done the atomic way: a new file renamed over the old one.
         const std::string fresh = plain + ".new";
         for (int run = 0; run < 3; ++run)
-            writeRename.push_back(seconds([&] {
+            writeRename.push_back(secondsOf([&] {
                 posixWrite(fresh, held.get(), bytes);
                 std::rename(fresh.c_str(), plain.c_str());
             }));
@@ -145,32 +117,32 @@ void VnsModelStore(benchmark::State& state)
         // The save's two halves: the record in memory, and the atomic replacement of the file.
         for (int run = 0; run < 3; ++run) {
             std::shared_ptr<Buffer> record;
-            serialize.push_back(seconds([&] {
+            serialize.push_back(secondsOf([&] {
                 record = Buffer::instance(10000000);
                 model->threeD_serialize(record);
             }));
-            replace.push_back(seconds([&] { QuandorFileSystem::singleton().buffer_save_replace(file, record, true); }));
+            replace.push_back(secondsOf([&] { QuandorFileSystem::singleton().buffer_save_replace(file, record, true); }));
         }
         openPeak = peakMb([&] { TomoVNS::instance(path, shot, station); });
         for (int run = 0; run < 3; ++run)
-            open.push_back(seconds([&] { TomoVNS::instance(path, shot, station); }));
+            open.push_back(secondsOf([&] { TomoVNS::instance(path, shot, station); }));
         clonePeak = peakMb([&] { model->clone(true); });
         model->threeD_serialize_list_clear();
         for (int run = 0; run < 3; ++run) {
             std::shared_ptr<TomoVNS> copy;
-            clone.push_back(seconds([&] { copy = model->clone(true); }));
+            clone.push_back(secondsOf([&] { copy = model->clone(true); }));
             model->threeD_serialize_list_clear();
         }
-        state.SetIterationTime(median3(save));
+        state.SetIterationTime(median(save));
     }
     auto& f = figures[n];
-    f["save_ms"] = 1000 * median3(save);
-    f["posix_write_ms"] = 1000 * median3(write);
-    f["open_ms"] = 1000 * median3(open);
-    f["clone_ms"] = 1000 * median3(clone);
-    f["save_serialize_ms"] = 1000 * median3(serialize);
-    f["posix_write_rename_ms"] = 1000 * median3(writeRename);
-    f["save_replace_ms"] = 1000 * median3(replace);
+    f["save_ms"] = 1000 * median(save);
+    f["posix_write_ms"] = 1000 * median(write);
+    f["open_ms"] = 1000 * median(open);
+    f["clone_ms"] = 1000 * median(clone);
+    f["save_serialize_ms"] = 1000 * median(serialize);
+    f["posix_write_rename_ms"] = 1000 * median(writeRename);
+    f["save_replace_ms"] = 1000 * median(replace);
     for (const auto& [name, value] : f)
         state.counters[name] = value;
     state.counters["save_to_posix"] = f["save_ms"] / f["posix_write_ms"];
@@ -182,9 +154,8 @@ void VnsModelStore(benchmark::State& state)
     if (n == 600 && figures.count(300))
         for (const char* name : {"save_ms", "open_ms", "clone_ms"})
             state.counters[std::string(name) + "_vs_300"] = f[name] / figures[300][name];
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1)
-        state.counters["load1"] = load[0];
+    if (const double load = load1(); load >= 0)
+        state.counters["load1"] = load;
     model.reset();
     std::filesystem::remove_all(path);
 }

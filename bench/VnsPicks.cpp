@@ -27,7 +27,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,28 +50,9 @@ std::shared_ptr<TomoVNS> model()
     return made;
 }
 
-// Picks around the middle of the model; all at `fixedOffset` when it is positive.
-std::vector<VnsPick> makePicks(int count, unsigned seed, double fixedOffset)
-{
-    std::vector<VnsPick> list;
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> at(3200, 4200);
-    std::uniform_real_distribution<double> offset(100, 3000);
-    std::uniform_real_distribution<double> angle(0, 2 * M_PI);
-    for (int i = 0; i < count; ++i) {
-        const double sx = at(random), sy = at(random), a = angle(random);
-        const double x = fixedOffset > 0 ? fixedOffset : offset(random);
-        list.push_back({sx, sy, sx + x * std::cos(a), sy + x * std::sin(a), 2000.0 * std::asinh(x / 2000.0)});
-    }
-    return list;
-}
-
 const std::vector<VnsPick>& picks()
 {
-    static const std::vector<VnsPick> list = [] {
-        const char* env = std::getenv("QUANDOR_VNS_PICKS");
-        return makePicks(env ? std::max(1, std::atoi(env)) : 30000, 12345, 0);
-    }();
+    static const std::vector<VnsPick> list = vnsPicks(vnsPickCount(), 12345, 0);
     return list;
 }
 
@@ -142,7 +122,7 @@ OffsetCase offsetCase(int64_t offset)
 {
     const auto master = model();
     OffsetCase c;
-    c.picks = makePicks(300, 99, static_cast<double>(offset));
+    c.picks = vnsPicks(300, 99, static_cast<double>(offset));
     c.copy = master->clone(true);
     master->threeD_serialize_list_clear();
     c.copy->analysis_ClearSums(false);
@@ -154,10 +134,10 @@ OffsetCase offsetCase(int64_t offset)
 
 double perPick(OffsetCase& c)
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& pick : c.picks)
-        vnsPick(*c.copy, c.profile, pick, true);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+    return secondsOf([&] {
+               for (const auto& pick : c.picks)
+                   vnsPick(*c.copy, c.profile, pick, true);
+           }) /
            static_cast<double>(c.picks.size());
 }
 
@@ -187,15 +167,9 @@ void VnsFireShotPeer(benchmark::State& state)
         return;
     }
     p.fireShot(-999999, false, accurate);
-    double best = 1e30;
-    for (auto _ : state) {
-        for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            p.fireShot(-999999, false, accurate);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        state.SetIterationTime(best);
-    }
+    double best = 0;
+    for (auto _ : state)
+        best = bestOfThree(state, [&] { return secondsOf([&] { p.fireShot(-999999, false, accurate); }); });
     const int rows = p.NumSampleZ;
     state.counters["columns"] = p.MaxValidX + 1;
     state.counters["sample_rows"] = rows;

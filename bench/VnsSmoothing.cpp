@@ -27,7 +27,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,22 +99,6 @@ uint64_t hashOf(const std::shared_ptr<Partial3D_Float>& a, int levels)
     return h;
 }
 
-double statusMegabytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string k = key;
-    while (std::getline(status, line))
-        if (line.rfind(k, 0) == 0)
-            return std::stod(line.substr(k.size())) / 1024.0;
-    return 0;
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 const char* const kOperations[3] = {"smooth_horz", "SmoothV", "InterpolateUsingGrid"};
 
 void BM_VnsLevels(benchmark::State& state)
@@ -130,8 +113,8 @@ void BM_VnsLevels(benchmark::State& state)
     double extra = 0;
     for (auto _ : state) {
         restore(p);
-        const double before = statusMegabytes("VmRSS:");
-        resetPeak();
+        const double before = statusMegabytes("VmRSS");
+        resetResidentPeak();
         const auto start = std::chrono::steady_clock::now();
         if (op == 0)
             Tools_VNS::update_smooth_horz(p.model.get(), 5, 2, "Slowness", "Count");
@@ -141,7 +124,7 @@ void BM_VnsLevels(benchmark::State& state)
             Tools_VNS::update_InterpolateUsingGrid(p.model.get(), "Slowness", "InterpolationLevel", true, false);
         elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
-        extra = statusMegabytes("VmHWM:") - before;
+        extra = statusMegabytes("VmHWM") - before;
     }
     BoundedRunner::setCap(0);
     const uint64_t hash = hashOf(p.model->threeD_Get("Slowness"), levels);
