@@ -66,6 +66,13 @@ private:
     int m_saved = -1;
 };
 
+// The peer script of that name beside the benchmark sources. The folder comes from the build, not
+// from __FILE__, which a compiler cache with a base folder makes relative to the build folder.
+inline std::string peerScript(const char* name)
+{
+    return std::string(QUANDOR_BENCH_SOURCE_DIR) + "/" + name;
+}
+
 // Runs args[0] with the other arguments, without a shell, and puts what it printed in out. False
 // when it cannot be started (said on stderr as "<who>: cannot start <program>") or no pipe is had.
 inline bool runForOutput(std::vector<std::string> args, const char* who, std::string& out)

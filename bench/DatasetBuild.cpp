@@ -112,7 +112,7 @@ uint64_t folderBytes(const std::string& path)
 // The peer's "<name> <value>" lines.
 std::map<std::string, double> runPeer(const std::string& out)
 {
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "datasetbuild_peer.py").string();
+    const std::string script = QuandorBench::peerScript("datasetbuild_peer.py");
     std::string text;
     if (!runForOutput({"/usr/bin/python3", script, out, std::to_string(shots()), std::to_string(kTraces),
                        std::to_string(kSamples)},

@@ -25,7 +25,7 @@ double peerSeconds(const std::string& name)
 {
     static const std::map<std::string, double> seconds = [] {
         std::map<std::string, double> out;
-        const std::string script = (std::filesystem::path(__FILE__).parent_path() / "diskarray_peer.py").string();
+        const std::string script = QuandorBench::peerScript("diskarray_peer.py");
         std::vector<std::string> args = {"/usr/bin/python3", script, folder().file("peer.bin"), std::to_string(kLength)};
         std::string text;
         if (!runForOutput(std::move(args), "DiskArray", text))

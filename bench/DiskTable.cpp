@@ -118,7 +118,7 @@ double peerSeconds(const std::string& name)
             formats.append(comma).append(codes[c->Type]);
             offsets.append(comma).append(std::to_string(c->Offset));
         }
-        const std::string script = (std::filesystem::path(__FILE__).parent_path() / "disktable_peer.py").string();
+        const std::string script = QuandorBench::peerScript("disktable_peer.py");
         std::vector<std::string> args = {"/usr/bin/python3", script, d->m_fileName_Data, std::to_string(rows()), names,
                                          formats, offsets, std::to_string(d->m_bytesPerRow)};
         std::string text;

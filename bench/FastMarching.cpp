@@ -117,7 +117,7 @@ PeerResult runPeer(const std::string& key, const std::vector<double>& speed, con
         std::fprintf(stderr, "FastMarching: cannot write %s; no comparison\n", npz.c_str());
         return r;
     }
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "fast_marching_peer.py").string();
+    const std::string script = QuandorBench::peerScript("fast_marching_peer.py");
     std::vector<std::string> args = {"/usr/bin/python3", script, npz, prefix, "10"};
     for (int s : source)
         args.push_back(std::to_string(s));

@@ -112,7 +112,7 @@ struct Fixture {
         QuandorBench::writeSegyBenchFile(segy, int64_t(kShots) * kTraces, kSamples, kTraces, 0);
         QuandorBench::warmFile(segy);
         const std::string script =
-            (std::filesystem::path(__FILE__).parent_path() / "merge_gather_peer.py").string();
+            QuandorBench::peerScript("merge_gather_peer.py");
         std::string text;
         if (QuandorBench::runForOutput({"/usr/bin/python3", script, segy, std::to_string(kShots),
                                         std::to_string(kTraces)},

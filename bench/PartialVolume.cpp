@@ -60,7 +60,7 @@ std::shared_ptr<Partial3D_Float> randomVolume(int n1, int n2, int n3, double fra
 std::map<std::pair<std::string, int>, double> runPeer()
 {
     std::map<std::pair<std::string, int>, double> seconds;
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "partial_volume_peer.py").string();
+    const std::string script = QuandorBench::peerScript("partial_volume_peer.py");
     std::vector<std::string> args = {"/usr/bin/python3", script, std::to_string(kN1), std::to_string(kN2),
                                      std::to_string(kN3), std::to_string(kFraction), std::to_string(kR1),
                                      std::to_string(kR2), std::to_string(kR3), "2", "10", "30"};

@@ -78,7 +78,7 @@ inline double alternatingPerPick(benchmark::State& state, size_t firstPicks, con
 inline bool fmmPeer(const std::string& file, double dx, double dz, int column, int row, double& seconds,
                     double& lastTime, std::string& reason)
 {
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "fmm_peer.py").string();
+    const std::string script = QuandorBench::peerScript("fmm_peer.py");
     std::string out;
     if (!runForOutput({"/usr/bin/python3", script, file, std::to_string(dx), std::to_string(dz),
                        std::to_string(column), std::to_string(row)},

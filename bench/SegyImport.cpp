@@ -34,7 +34,7 @@ constexpr int kSamples = 1000;
 
 std::string peerScript()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "segyimport_peer.py").string();
+    return QuandorBench::peerScript("segyimport_peer.py");
 }
 
 // The file and the map, made once per process in the scratch folder.

@@ -41,10 +41,12 @@ const Fixture& fixture(uint64_t rows)
     f.doubles.assign(5, std::vector<double>(rows));
     f.texts.resize(rows);
     std::vector<size_t> ci, cd;
+    // Names built by appending: "I" + std::to_string(c) trips GCC 12's -Wrestrict at -O3.
+    const auto name = [](char prefix, int c) { return std::string(1, prefix).append(std::to_string(c)); };
     for (int c = 0; c < 2; ++c)
-        ci.push_back(static_cast<size_t>(f.table->column_index("I" + std::to_string(c), 3)));
+        ci.push_back(static_cast<size_t>(f.table->column_index(name('I', c), 3)));
     for (int c = 0; c < 5; ++c)
-        cd.push_back(static_cast<size_t>(f.table->column_index("D" + std::to_string(c), 6)));
+        cd.push_back(static_cast<size_t>(f.table->column_index(name('D', c), 6)));
     const size_t ct = static_cast<size_t>(f.table->column_index("Remark", 7));
     for (uint64_t r = 0; r < rows; ++r) {
         f.table->row_add();

@@ -52,7 +52,7 @@ std::shared_ptr<Array_Bool_2D> randomMask(unsigned seed, double fraction)
 std::map<int, double> runPeer()
 {
     std::map<int, double> seconds;
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "smooth_peer.py").string();
+    const std::string script = QuandorBench::peerScript("smooth_peer.py");
     std::vector<std::string> args = {"/usr/bin/python3", script, std::to_string(kSize), "10", "50", "200", "300"};
     std::string out;
     if (!QuandorBench::runForOutput(args, "smooth_bench", out))
