@@ -18,6 +18,7 @@
 
 #include "JobTestSupport.h"
 #include "SyntheticMergeFixture.h"
+#include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -280,16 +281,17 @@ TEST(DelayTimeJobBigData, WorkerCountsAgree)
     std::vector<std::vector<double>> results;
     for (int threads : {0, 1, 3, 15, 64}) {
         SCOPED_TRACE(threads);
-        Tools_System::override_maxThreads(threads);
         std::vector<int64_t> rows;
-        capture([&] {
-            auto job = std::make_unique<TestJob>();
-            job->execute(f.options("DTA_Analysis_JustDT"));
-            EXPECT_EQ(job->status_Get("Result"), "Success");
-            for (const auto& w : job->m_threads)
-                rows.push_back(w->m_rowCount);
-        });
-        Tools_System::override_reset();
+        {
+            ThreadOverride override(threads);
+            capture([&] {
+                auto job = std::make_unique<TestJob>();
+                job->execute(f.options("DTA_Analysis_JustDT"));
+                EXPECT_EQ(job->status_Get("Result"), "Success");
+                for (const auto& w : job->m_threads)
+                    rows.push_back(w->m_rowCount);
+            });
+        }
         ASSERT_EQ(rows.size(), size_t(DelayTimeJob_BigData::workerCount(threads)));
         // Slices of 2346 / w + 1 rows, the last one what is left.
         const int64_t slice = 2346 / int64_t(rows.size()) + 1;

@@ -32,6 +32,7 @@
 #include "Capture.h"
 #include "JobTestSupport.h"
 #include "SyntheticMergeFixture.h"
+#include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -378,19 +379,6 @@ std::shared_ptr<DataStore> gridOptions(const SyntheticMergeFixture& f)
     return options;
 }
 
-struct ThreadOverride {
-    explicit ThreadOverride(int threads) { Tools_System::override_maxThreads(threads); }
-    ~ThreadOverride() { Tools_System::override_reset(); }
-};
-
-int countLines(const std::string& out, const std::string& start)
-{
-    int n = 0;
-    for (size_t at = out.find(start); at != std::string::npos; at = out.find(start, at + 1))
-        ++n;
-    return n;
-}
-
 std::vector<double> column(const std::shared_ptr<Table>& table, const std::string& name)
 {
     std::vector<double> values;
@@ -398,6 +386,20 @@ std::vector<double> column(const std::shared_ptr<Table>& table, const std::strin
     for (uint64_t row = 0; row < table->row_count(); ++row)
         values.push_back(table->getDouble(row, static_cast<size_t>(c)));
     return values;
+}
+
+// Where the lines that begin with the text stand in the output, in order.
+std::vector<size_t> positions(const std::string& out, const std::string& start)
+{
+    std::vector<size_t> at;
+    for (size_t k = out.find(start); k != std::string::npos; k = out.find(start, k + 1))
+        at.push_back(k);
+    return at;
+}
+
+int countLines(const std::string& out, const std::string& start)
+{
+    return static_cast<int>(positions(out, start).size());
 }
 
 } // namespace
@@ -670,15 +672,6 @@ double mean(const std::shared_ptr<Array_Float_2D>& a)
         for (int32_t j = 0; j < a->m_length2; ++j)
             sum += a->m_data[i][j];
     return sum / (static_cast<double>(a->m_length1) * a->m_length2);
-}
-
-// Where the lines that begin with the text stand in the output, in order.
-std::vector<size_t> positions(const std::string& out, const std::string& start)
-{
-    std::vector<size_t> at;
-    for (size_t k = out.find(start); k != std::string::npos; k = out.find(start, k + 1))
-        at.push_back(k);
-    return at;
 }
 
 // The "iter 12 avg" of every delay-time pass, in order.

@@ -11,6 +11,7 @@
 #include "AnisotropyPattern.h"
 #include "Capture.h"
 #include "ModelFixture.h"
+#include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -89,11 +90,6 @@ void feedBlock(Model_Base& model, int32_t layer, int32_t missing = 0)
             if (n++ >= missing)
                 feedNode(model, layer, 50.0 * i, 50.0 * j);
 }
-
-struct ThreadOverride {
-    explicit ThreadOverride(int n) { Tools_System::override_maxThreads(n); }
-    ~ThreadOverride() { Tools_System::override_reset(); }
-};
 
 std::atomic<int32_t> g_alive{0};
 std::atomic<int32_t> g_peak{0};
