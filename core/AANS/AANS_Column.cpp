@@ -19,12 +19,6 @@ const char* const kSource = "AANS/aans_column";
 
 // Errors::ok on the per-pick path: the texts become strings only when a check fails, so a
 // passing check allocates nothing.
-void expect(bool condition, const char* message, int32_t line, const char* source = kSource)
-{
-    if (!condition)
-        Errors::handle(message, line, source);
-}
-
 void minMax(const float* v, int32_t n, float& lo, float& hi)
 {
     lo = n > 0 ? v[0] : 0;
@@ -127,8 +121,8 @@ void AANS_Column::vokz(float velocityTop, float gradient)
 void AANS_Column::elevation_prep()
 {
     elevation_prep_quiet();
-    expect(MaximumZ > Elevation, "Bad elevation", __LINE__, kSource);
-    expect(Elevation > MinimumZ, "Bad elevation", __LINE__, kSource);
+    Errors::ok(MaximumZ > Elevation, "Bad elevation", __LINE__, kSource);
+    Errors::ok(Elevation > MinimumZ, "Bad elevation", __LINE__, kSource);
 }
 
 bool AANS_Column::elevation_prep_quiet()
@@ -205,7 +199,7 @@ void AANS_Column::sweepOutside(int32_t first, int32_t last)
 
 void AANS_Column::secondColumn_fast(const std::shared_ptr<AANS_Column>& shotColumn)
 {
-    expect(shotColumn.get() != nullptr, "prior.get()", __LINE__, kSource);
+    Errors::ok(shotColumn.get() != nullptr, "prior.get()", __LINE__, kSource);
     if (!shotColumn)
         return;
     elevation_slowness();
@@ -227,8 +221,8 @@ void AANS_Column::secondColumn_fast(const std::shared_ptr<AANS_Column>& shotColu
 void AANS_Column::thirdColumn_fast(const std::shared_ptr<AANS_Column>& shotColumn,
                                    const std::shared_ptr<AANS_Column>& prior)
 {
-    expect(shotColumn.get() != nullptr, "shotCol.get()", __LINE__, kSource);
-    expect(prior.get() != nullptr, "prior.get()", __LINE__, kSource);
+    Errors::ok(shotColumn.get() != nullptr, "shotCol.get()", __LINE__, kSource);
+    Errors::ok(prior.get() != nullptr, "prior.get()", __LINE__, kSource);
     if (!shotColumn || !prior)
         return;
     elevation_slowness();
@@ -269,10 +263,10 @@ void AANS_Column::updateColumn_fast(const std::shared_ptr<AANS_Column>& prior)
     const bool slowLow = lo > 0.01f;
     const bool slowHigh = hi < 5.0f;
     // Once per column update: a bad prior column is one fault, not one per node.
-    expect(timeLow, "prior->Time->min() > 3.0", __LINE__, kSource);
-    expect(timeHigh, "prior->Time->max() < 300000.0f", __LINE__, kSource);
-    expect(slowLow, "prior->Slowness->min() > 0.01", __LINE__, kSource);
-    expect(slowHigh, "prior->Slowness->max() < 5.0f", __LINE__, kSource);
+    Errors::ok(timeLow, "prior->Time->min() > 3.0", __LINE__, kSource);
+    Errors::ok(timeHigh, "prior->Time->max() < 300000.0f", __LINE__, kSource);
+    Errors::ok(slowLow, "prior->Slowness->min() > 0.01", __LINE__, kSource);
+    Errors::ok(slowHigh, "prior->Slowness->max() < 5.0f", __LINE__, kSource);
 
     m_prior = prior.get();
     int32_t seeds = 0;

@@ -32,12 +32,6 @@ const char* const kSource = "AANS/aans_model";
 
 // Errors::ok on the per-pick path: the texts become strings only when a check fails, so a
 // passing check allocates nothing.
-void expect(bool condition, const char* message, int32_t line, const char* source = kSource)
-{
-    if (!condition)
-        Errors::handle(message, line, source);
-}
-
 QuandorFileSystem& qfs()
 {
     return QuandorFileSystem::singleton();
@@ -316,8 +310,8 @@ void AANS_Model::checkAllData()
     for (const auto& [name, array] : m_threeD) {
         if (!array)
             continue;
-        expect(array->size1() == nx(), "nx error", __LINE__, kSource);
-        expect(array->size2() == ny(), "nyerror", __LINE__, kSource);
+        Errors::ok(array->size1() == nx(), "nx error", __LINE__, kSource);
+        Errors::ok(array->size2() == ny(), "nyerror", __LINE__, kSource);
         int64_t numBad1 = 0;
         int64_t numBad2 = 0;
         for (int32_t i = 0; i < nx(); ++i)
@@ -363,8 +357,8 @@ void AANS_Model::setAirSlowness(float factor)
             for (int32_t k = i1 - 1; k >= 0; --k)
                 s[k] = std::min(2.5f, std::max(s[k], factor * s[k + 1]));
         }
-    expect(!badI1, "bad i1", __LINE__, kSource);
-    expect(!badI2, "bad i2", __LINE__, kSource);
+    Errors::ok(!badI1, "bad i1", __LINE__, kSource);
+    Errors::ok(!badI2, "bad i2", __LINE__, kSource);
 }
 
 void AANS_Model::setWaterVelocity()
@@ -593,7 +587,7 @@ std::shared_ptr<Array_Bool_2D> AANS_Model::decimated_coverage(int32_t factor)
     const auto held = m_decimatedCoverage.find(factor);
     if (held != m_decimatedCoverage.end() && held->second)
         return held->second;
-    expect(factor > 1, "decimation < 2", __LINE__, kSource);
+    Errors::ok(factor > 1, "decimation < 2", __LINE__, kSource);
     // A factor below 1 would divide by zero; it maps the grid one to one.
     const int32_t f = std::max(1, factor);
     auto mask = Array_Bool_2D::instance(nx() / f + 2, ny() / f + 2);
@@ -911,7 +905,7 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
         if (!col.elevation_prep_quiet())
             badElevation = true;
     }
-    expect(!badElevation, "Bad elevation", __LINE__, "AANS/aans_column");
+    Errors::ok(!badElevation, "Bad elevation", __LINE__, "AANS/aans_column");
     if (!profile->checkElevations("AANS_Model::profile_populate"))
         return;
     profile->fill_end();
@@ -1040,9 +1034,9 @@ void AANS_Model::profile_add(int32_t ix, int32_t iy, int32_t iz, float share, fl
         // One report per back-projection call: a path off the arrays is one fault.
         if (!m_sumReported) {
             m_sumReported = true;
-            expect(inX, "Bad nx", __LINE__, kSource);
-            expect(inY, "Bad ny", __LINE__, kSource);
-            expect(inZ, "Bad nz", __LINE__, kSource);
+            Errors::ok(inX, "Bad nx", __LINE__, kSource);
+            Errors::ok(inY, "Bad ny", __LINE__, kSource);
+            Errors::ok(inZ, "Bad nz", __LINE__, kSource);
         }
         return;
     }
@@ -1069,7 +1063,7 @@ void AANS_Model::analysis_AddError(double residual, double weight)
 
 void AANS_Model::decimationCheck()
 {
-    expect(Analysis_Decimation == 5, "Analysis_Decimation != 5", __LINE__, kSource);
+    Errors::ok(Analysis_Decimation == 5, "Analysis_Decimation != 5", __LINE__, kSource);
     Analysis_Decimation = 5;
 }
 

@@ -19,12 +19,6 @@ const char* const kSource = "AANS/aans_profile";
 
 // Errors::ok on the per-pick path: the texts become strings only when a check fails, so a
 // passing check allocates nothing.
-void expect(bool condition, const char* message, int32_t line, const char* source = kSource)
-{
-    if (!condition)
-        Errors::handle(message, line, source);
-}
-
 } // namespace
 
 AANS_Profile::AANS_Profile(int32_t nodeCountZ, float maximumZ, float size, bool fastSweep)
@@ -123,7 +117,7 @@ void AANS_Profile::setShot_fast(float z)
         return;
     ShotZ = z;
     const bool fits = static_cast<size_t>(NumColumnsUsed) < ColumnList.size();
-    expect(fits, "bad numcol", __LINE__, kSource);
+    Errors::ok(fits, "bad numcol", __LINE__, kSource);
     if (!fits)
         return;
     for (int32_t c = 0; c < NumColumnsUsed; ++c) {

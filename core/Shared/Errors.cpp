@@ -44,6 +44,12 @@ void Errors::ok(bool condition, const std::string& message, int32_t line, const 
         singleton().report(message, line, file);
 }
 
+void Errors::ok(bool condition, const char* message, int32_t line, const char* file)
+{
+    if (!condition)
+        singleton().report(message, line, file);
+}
+
 void Errors::fatal(const std::string& message, int32_t line, const std::string& file)
 {
     singleton().report(message, line, file);

@@ -16,6 +16,8 @@ public:
 
     static void handle(const std::string& message, int32_t line, const std::string& file);
     static void ok(bool condition, const std::string& message, int32_t line, const std::string& file);
+    // The same for literal texts: a check that holds builds no string.
+    static void ok(bool condition, const char* message, int32_t line, const char* file);
 
     // Reports, then ends the process: for callers that cannot go on after a bad record.
     [[noreturn]] static void fatal(const std::string& message, int32_t line, const std::string& file);
