@@ -13,6 +13,7 @@
 #include "Shared/ModelGrid.h"
 #include "Shared/Table.h"
 
+#include "RefractorBranch.h"
 #include "SyntheticRefractionLine.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +36,7 @@ size_t col(const std::shared_ptr<Table>& t, const std::string& name)
 
 std::shared_ptr<Branch> lineBranch()
 {
-    auto b = std::make_shared<Branch>();
-    auto loc = std::make_shared<BranchLocation>(1500, 0);
-    loc->m_enabled->put(1, true);
-    loc->m_minOffsets->put(uint64_t{1}, 150.0f);
-    loc->m_maxOffsets->put(uint64_t{1}, 2000.0f);
-    loc->m_velocities->put(uint64_t{1}, 2000.0f);
-    loc->m_delayTimes->put(uint64_t{1}, 10.0f);
-    b->m_list.push_back(loc);
-    return b;
+    return oneRefractorBranch(1500, 0, 150, 2000, 2000, 10);
 }
 
 } // namespace

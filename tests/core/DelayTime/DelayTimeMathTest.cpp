@@ -12,6 +12,7 @@
 #include "Shared/Table.h"
 
 #include "Capture.h"
+#include "RefractorBranch.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +45,7 @@ double cell(const std::shared_ptr<Table>& t, size_t row, const std::string& colu
 
 std::shared_ptr<Branch> oneBranch(double minOffset, double maxOffset)
 {
-    auto b = std::make_shared<Branch>();
-    auto loc = std::make_shared<BranchLocation>(0, 0);
-    loc->m_enabled->put(1, true);
-    loc->m_minOffsets->put(uint64_t{1}, static_cast<float>(minOffset));
-    loc->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
-    loc->m_velocities->put(uint64_t{1}, 2000.0f);
-    loc->m_delayTimes->put(uint64_t{1}, 10.0f);
-    b->m_list.push_back(loc);
-    return b;
+    return oneRefractorBranch(0, 0, minOffset, maxOffset, 2000, 10);
 }
 
 struct Pick {

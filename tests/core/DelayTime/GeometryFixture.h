@@ -14,6 +14,8 @@
 #include "Shared/ModelGrid.h"
 #include "Shared/Table.h"
 
+#include "RefractorBranch.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -29,15 +31,7 @@ constexpr int32_t kInt64 = 3;
 // Branch 1 everywhere between the two offsets, at 2400 m/s and 20 ms.
 inline std::shared_ptr<Branch> branch1(double minOffset, double maxOffset)
 {
-    auto b = std::make_shared<Branch>();
-    auto loc = std::make_shared<BranchLocation>(0, 0);
-    loc->m_enabled->put(1, true);
-    loc->m_minOffsets->put(uint64_t{1}, static_cast<float>(minOffset));
-    loc->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
-    loc->m_velocities->put(uint64_t{1}, 2400.0f);
-    loc->m_delayTimes->put(uint64_t{1}, 20.0f);
-    b->m_list.push_back(loc);
-    return b;
+    return oneRefractorBranch(0, 0, minOffset, maxOffset, 2400, 20);
 }
 
 inline std::shared_ptr<Model_DT> model(const std::shared_ptr<Branch>& branch)

@@ -27,6 +27,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "RefractorBranch.h"
 #include "SyntheticRefractionLine.h"
 #include "TestSupport.h"
 
@@ -142,15 +143,7 @@ public:
     // One refractor with one location at (x, y): offsets minOffset to maxOffset, 2000 and 10 ms.
     static std::shared_ptr<Velmora::Branch> refractorBranch(double x, double y, double minOffset, double maxOffset)
     {
-        auto b = std::make_shared<Velmora::Branch>();
-        auto loc = std::make_shared<Velmora::BranchLocation>(x, y);
-        loc->m_enabled->put(1, true);
-        loc->m_minOffsets->put(uint64_t{1}, static_cast<float>(minOffset));
-        loc->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
-        loc->m_velocities->put(uint64_t{1}, 2000.0f);
-        loc->m_delayTimes->put(uint64_t{1}, 10.0f);
-        b->m_list.push_back(loc);
-        return b;
+        return oneRefractorBranch(x, y, minOffset, maxOffset, 2000, 10);
     }
 
     // A new delay-time model of the merge as the analysis window makes one, saved.

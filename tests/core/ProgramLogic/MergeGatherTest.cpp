@@ -30,6 +30,7 @@
 
 #include "Capture.h"
 #include "MergeTables.h"
+#include "RefractorBranch.h"
 #include "ShotLineGather.h"
 #include "TestSupport.h"
 
@@ -593,16 +594,8 @@ namespace {
 std::shared_ptr<Model_DT> delayTimeModel()
 {
     // One refractor from offset 0 to 500 wherever the midpoint lies.
-    auto b = std::make_shared<Branch>();
-    auto loc = std::make_shared<BranchLocation>(0, 0);
-    loc->m_enabled->put(1, true);
-    loc->m_minOffsets->put(uint64_t(1), 0.0f);
-    loc->m_maxOffsets->put(uint64_t(1), 500.0f);
-    loc->m_velocities->put(uint64_t(1), 1000.0f);
-    loc->m_delayTimes->put(uint64_t(1), 10.0f);
-    b->m_list.push_back(loc);
     return std::make_shared<Model_DT>(Table::instance("Shot", 0), Table::instance("Station", 0),
-                                      std::make_shared<ModelGrid>(), b);
+                                      std::make_shared<ModelGrid>(), oneRefractorBranch(0, 0, 0, 500, 1000, 10));
 }
 
 } // namespace
