@@ -231,6 +231,10 @@ TEST(GravityProject, BinnedSetsAreStoredAndReopened)
     EXPECT_EQ(b->grid_list(), (std::vector<std::string>{"txx", "tyy", "tzz"}));
     EXPECT_TRUE(b->grid_exists("tzz"));
     EXPECT_FALSE(b->grid_exists("none"));
+    const auto open = capture([&] { EXPECT_FALSE(b->grid_open("none")); });
+    EXPECT_TRUE(open.printed("GravityProject_BinnedData::grid_open ERROR " + projectFolder(dir, "Survey") +
+                             "/BinnedData/Bset/Grids/none"));
+    EXPECT_EQ(open.reports, 0);
 
     auto store = readStore(projectFolder(dir, "Survey") + "/BinnedData/Bset/Description.file");
     std::vector<std::string> keys = store->value_keys();
