@@ -1,5 +1,6 @@
 #include "Gravity/GravityProject.h"
 
+#include "Gravity/GravityModel.h"
 #include "Gravity/GravityProject_BinnedData.h"
 #include "Gravity/date_time.h"
 #include "Gravity/gravity_files.h"
@@ -318,6 +319,26 @@ std::string GravityProject::model_path(const std::string& name)
 std::string GravityProject::modelv2_path(const std::string& name)
 {
     return itemPath("Models_V2", name, true);
+}
+
+std::shared_ptr<GravityModel> GravityProject::model_get(const std::string& name)
+{
+    if (m_folder.empty())
+        return nullptr;
+    if (!QuandorFileSystem::name_valid(name)) {
+        Errors::handle("Bad name \"" + name + "\" in Models", __LINE__, kSource);
+        return nullptr;
+    }
+    // Looked at without creating anything: opening a folder without whole options would end the
+    // process, and callers test for null.
+    const std::string path = m_folder + "/Models/" + name;
+    bool damaged = false;
+    if (!std::filesystem::is_directory(path) || !fs().dataStore_readChecked(path + "/options.data", damaged)) {
+        if (damaged)
+            Errors::handle("Damaged model options in " + path, __LINE__, kSource);
+        return nullptr;
+    }
+    return std::make_shared<GravityModel>(name, path);
 }
 
 std::string GravityProject::itemPath(const std::string& category, const std::string& name, bool create)

@@ -9,6 +9,7 @@ namespace Velmora {
 
 class Bounds;
 class DataStore;
+class GravityModel;
 class GravityProject_BinnedData;
 class Table;
 
@@ -46,6 +47,9 @@ public:
     std::vector<std::string> modelv2_list();
     std::string model_path(const std::string& name);
     std::string modelv2_path(const std::string& name);
+    // The first-generation model of that name; null, creating nothing, when it has no model
+    // folder with a whole "/options.data" (a damaged one is reported and left as it is).
+    std::shared_ptr<GravityModel> model_get(const std::string& name);
 
     std::string m_folder;
     std::string m_name;
