@@ -1,5 +1,6 @@
 #include "Gravity/GravityModel.h"
 
+#include "Gravity/GravityComputation.h"
 #include "Gravity/GravityModel_Grid.h"
 #include "Gravity/GravityModel_PointEntry.h"
 #include "Gravity/date_time.h"
@@ -9,7 +10,9 @@
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_3D.h"
 #include "Shared/Buffer.h"
+#include "Shared/BoundedRunner.h"
 #include "Shared/DataStore.h"
+#include "Shared/ElapsedTimer.h"
 #include "Shared/Errors.h"
 #include "Shared/Interpolator3D.h"
 #include "Shared/Interpolator_EmptyGrid_Double.h"
@@ -18,9 +21,11 @@
 #include "Shared/RecordCheck.h"
 #include "Shared/Table.h"
 #include "Shared/Tools_Strings.h"
+#include "Shared/Tools_System.h"
 #include "VNS/Tools_VNS.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -557,6 +562,143 @@ void GravityModel::path_prep_interpolation(double x1, double y1, double x2, doub
         m_pathEntries[static_cast<size_t>(i)]->prep(this, x, y);
         m_pathEntries[static_cast<size_t>(i)]->m_distance = std::sqrt((x - x1) * (x - x1) + (y - y1) * (y - y1));
     }
+}
+
+// ---- forward computation ------------------------------------------------------------------------
+
+void GravityModel::computeForward_Integration(const std::string& suffix, int radius, const std::string& densityName)
+{
+    computeForward_Integration(suffix, radius, densityName, true);
+}
+
+void GravityModel::computeForward_Integration(const std::string& suffix, int radius, const std::string& densityName,
+                                              bool record)
+{
+    forward(suffix, radius, densityName, record, false);
+}
+
+void GravityModel::computeForward_Derivatives(const std::string& suffix, int radius, const std::string& densityName)
+{
+    forward(suffix, radius, densityName, true, true);
+}
+
+bool GravityModel::forward_inputsFit(const std::string& densityName)
+{
+    auto acquisition = grid_get(WG::AcquisitionElevation)->m_values;
+    const bool fit = sameSizes(*volume_get(densityName), m_numX, m_numY, m_numZ) &&
+                     sameSizes(*volume_get(WG::PrismCenterZ), m_numX, m_numY, m_numZ) &&
+                     sameSizes(*volume_get(WG::PrismHeight), m_numX, m_numY, m_numZ) && acquisition &&
+                     acquisition->m_length1 >= m_numX && acquisition->m_length2 >= m_numY;
+    // Once, instead of a "Bad index" report per cell that would end the process.
+    if (!fit)
+        Errors::handle("Forward computation: the volumes or the acquisition elevation do not fit the model",
+                       __LINE__, kSource);
+    return fit;
+}
+
+void GravityModel::forward(const std::string& suffix, int radius, const std::string& densityName, bool record,
+                           bool derivatives)
+{
+    const int threads = std::max(1, Tools_System::maxThreads());
+    const auto start = std::chrono::steady_clock::now();
+    const int r = std::min(radius, m_numBuffer);
+    if (!forward_inputsFit(densityName))
+        return;
+    if (record) {
+        history_add(derivatives ? "Forward computation - use derivatives to compute Tij"
+                                : "Forward computation - integrate to compute Tij",
+                    true, true);
+        history_add("Input density field: " + densityName, false, false);
+        history_add("Integration radius in nodes: " + std::to_string(r), false, false);
+    }
+    auto mask = grid_get(WG::Txx)->m_valid;
+    auto shares = GravityComputation::shares(this, r, densityName, mask, threads);
+    ElapsedTimer& timer = ElapsedTimer::singleton();
+    if (derivatives)
+        timer.time_milli(true);
+
+    // Each share writes only its own arrays; the inputs are read by all and written by none.
+    BoundedRunner::run(static_cast<int32_t>(shares.size()),
+                       [&shares](int32_t k) { shares[static_cast<size_t>(k)]->run(); });
+    if (derivatives) {
+        timer.milli("integration", false);
+        timer.time_milli(true);
+    }
+
+    std::vector<std::shared_ptr<Interpolator_EmptyGrid_Double>> gathered;
+    for (int c = 0; c < 9; ++c)
+        gathered.push_back(Interpolator_EmptyGrid_Double::instance(m_numX, m_numY));
+    enum { Tz, Tx, Ty, Txx, Tyy, Tzz, Txy, Txz, Tyz };
+    for (const auto& share : shares) {
+        const std::shared_ptr<Array_Double_2D> arrays[9] = {
+            share->m_tzArray, share->m_txArray, share->m_tyArray, share->m_txxArray, share->m_tyyArray,
+            share->m_tzzArray, share->m_txyArray, share->m_txzArray, share->m_tyzArray};
+        for (const auto& [row, col] : share->m_nodes)
+            for (int c = 0; c < 9; ++c)
+                gathered[static_cast<size_t>(c)]->add(row, col, arrays[c]->get(row, col), 1.0);
+    }
+    if (derivatives) {
+        timer.milli("array copy", false);
+        timer.time_milli(true);
+    } else {
+        std::cout << "GravityModel::computeForward_Integration call finishForward" << std::endl;
+    }
+    const std::string names[9] = {WG::Tz, WG::Tx, WG::Ty, WG::Txx, WG::Tyy, WG::Tzz, WG::Txy, WG::Txz, WG::Tyz};
+    for (int c = 0; c < 9; ++c)
+        finishForward(names[c], suffix, gathered[static_cast<size_t>(c)], record, 5, mask);
+    if (!derivatives)
+        std::cout << "GravityModel::computeForward_Integration call save" << std::endl;
+    if (!record)
+        return;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto milli = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1000000;
+    history_add("Forward computation time (millisec): " + std::to_string(static_cast<int>(milli)), false, false);
+    if (derivatives) {
+        timer.milli("interpolation", false);
+        timer.time_milli(true);
+    }
+    grid_save();
+    history_save();
+}
+
+void GravityModel::finishForward(const std::string& name, const std::string& suffix,
+                                 std::shared_ptr<Interpolator_EmptyGrid_Double> values, bool compare, int window,
+                                 std::shared_ptr<Array_Bool_2D> mask)
+{
+    const std::string output = suffix.empty() ? name : name + "_" + suffix;
+    auto grid = grid_get(output);
+    grid->m_values = values->finish(10, false);
+    grid->m_valid = mask ? mask->clone() : Array_Bool_2D::instance(values->m_numX, values->m_numY);
+    if (!compare || !m_grids.count(name))
+        return;
+    auto xc = GravityModel_Grid::crossCorr(grid_get(name), grid, window);
+    xc->computeStatistics();
+    history_add("Average windowed cross-correlation of " + name + " and " + output + " = " +
+                    Tools_Strings::toStr(static_cast<float>(xc->m_average), 6),
+                false, false);
+}
+
+void GravityModel::synthetic_create()
+{
+    grid_get(WG::AcquisitionElevation)->m_values->clear(2000.0);
+    auto density = volume_get(WG::Density);
+    bool missing = false;
+    for (int i = 0; i < m_numX; ++i)
+        for (int j = 0; j < m_numY; ++j)
+            for (int k = 0; k < 10; ++k) {
+                if (!density->inside(i, j, k)) {
+                    missing = true;
+                    continue;
+                }
+                density->m_data[i][j][k] = (i / 20 + j / 20) % 2 == 1 ? 1.5f : 2.0f;
+            }
+    density->m_rangeStale = true;
+    // Once: a model of fewer than ten layers gets the layers it has.
+    if (missing)
+        Errors::handle("Bad index", __LINE__, kSource);
+    computeForward_Integration("", 60, WG::Density, true);
+    volume_save(WG::Density);
+    grid_save();
 }
 
 } // namespace Velmora

@@ -77,6 +77,24 @@ public:
     // ---- profiles -----------------------------------------------------------------------------
     void path_prep_interpolation(double x1, double y1, double x2, double y2, int count);
 
+    // ---- forward computation ------------------------------------------------------------------
+    // The nine components of the named density at the nodes valid in "Txx", into the grids
+    // "<component>_<suffix>" (the bare names for an empty suffix); with recording, compared with
+    // the measured grids in the history, and grids and history saved.
+    void computeForward_Integration(const std::string& suffix, int radius, const std::string& densityName);
+    void computeForward_Integration(const std::string& suffix, int radius, const std::string& densityName,
+                                    bool record);
+    void computeForward_Derivatives(const std::string& suffix, int radius, const std::string& densityName);
+    void finishForward(const std::string& name, const std::string& suffix,
+                       std::shared_ptr<Interpolator_EmptyGrid_Double> values, bool compare, int window,
+                       std::shared_ptr<Array_Bool_2D> mask);
+    // A checkerboard density in the top ten layers under a flat acquisition surface at 2000, and
+    // its response in place of the bare-named component grids.
+    void synthetic_create();
+    // Whether the density, "PrismCenterZ" and "PrismHeight" volumes have the model's sizes and
+    // "AcquisitionElevation" covers the nodes; a mismatch is reported once.
+    bool forward_inputsFit(const std::string& densityName);
+
     // ---- state --------------------------------------------------------------------------------
     std::string m_path;
     std::string m_name;
@@ -104,6 +122,8 @@ public:
 
 private:
     void options_put();
+    void forward(const std::string& suffix, int radius, const std::string& densityName, bool record,
+                 bool derivatives);
     // Writes a record file by replacing it: another process may be reading the old one.
     void record_save(const std::string& path, const std::shared_ptr<Buffer>& buffer);
 };

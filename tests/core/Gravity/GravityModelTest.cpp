@@ -12,6 +12,7 @@
 #include "Shared/Table.h"
 
 #include "Capture.h"
+#include "GravityFixture.h"
 #include "FileContents.h"
 #include "TestSupport.h"
 
@@ -29,56 +30,9 @@ using QuandorTest::TempDir;
 namespace {
 
 namespace fsys = std::filesystem;
-
-std::shared_ptr<Table> points(const std::vector<std::array<double, 3>>& rows)
-{
-    auto table = Table::instance("t", 0);
-    const auto e = static_cast<size_t>(table->column_index("Easting", 6));
-    const auto n = static_cast<size_t>(table->column_index("Northing", 6));
-    const auto v = static_cast<size_t>(table->column_index("Value", 6));
-    for (const auto& p : rows) {
-        const auto r = static_cast<size_t>(table->row_add());
-        table->putDouble(r, e, p[0]);
-        table->putDouble(r, n, p[1]);
-        table->putDouble(r, v, p[2]);
-    }
-    return table;
-}
-
-struct ModelSetup {
-    double surface = 1000;
-    double bottom = 0;
-    double ratio = 3;
-    int numZ = 20;
-    int numX = 12;
-    int numY = 12;
-    double originX = 0;
-};
-
-// A project and a model "M" in it whose surface lies flat at setup.surface.
-struct ModelFixture {
-    TempDir dir;
-    std::shared_ptr<GravityProject> project;
-    std::shared_ptr<GravityModel> model;
-    std::string path;
-
-    explicit ModelFixture(const ModelSetup& s = ModelSetup())
-    {
-        capture([&] {
-            project = std::make_shared<GravityProject>(dir.str(), "P");
-            path = project->model_path("M");
-            model = std::make_shared<GravityModel>("M", path, s.originX, 0, 100, s.numX, s.numY, 4, s.bottom, s.ratio,
-                                                   s.numZ, points({{s.originX + 150, 150, s.surface}}), 1.0, false);
-        });
-    }
-
-    std::shared_ptr<GravityModel> reopen()
-    {
-        std::shared_ptr<GravityModel> m;
-        capture([&] { m = project->model_get("M"); });
-        return m;
-    }
-};
+using GravityTest::ModelFixture;
+using GravityTest::ModelSetup;
+using GravityTest::points;
 
 std::shared_ptr<GravityModel_Grid> gridOf(int nx, int ny, const std::function<double(int, int)>& f,
                                           const std::function<bool(int, int)>& valid = nullptr)
