@@ -171,7 +171,9 @@ void GMI_Thread::run_xc_cg()
                               << change << std::endl;
                 }
             }
-            m_update->put(row, column, k, change);
+            // Directly into the cell: the checked put would also mark the shared volume's range,
+            // a write every share would make at once.
+            m_update->m_data[row][column][k] = change;
         }
     }
     if (m_verbose)

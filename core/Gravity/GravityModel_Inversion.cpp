@@ -128,11 +128,12 @@ void GravityModel_Inversion::update_XC_CG(int window, int firstLayer, int lastLa
     }
     if (!m.forward_inputsFit(inputName))
         return;
-    for (const auto& grid : m_computed)
-        if (!grid->readOk() || grid->m_values->m_length1 < m_numX || grid->m_values->m_length2 < m_numY) {
-            Errors::handle("Density update: the computed grids do not fit the model", __LINE__, kSource);
-            return;
-        }
+    for (int c = 0; c < 6; ++c)
+        for (const auto& grid : {m_computed[c], m_measured[c]})
+            if (!grid->readOk() || grid->m_values->m_length1 < m_numX || grid->m_values->m_length2 < m_numY) {
+                Errors::handle("Density update: the tensor grids do not fit the model", __LINE__, kSource);
+                return;
+            }
 
     m_update->clear(0.0);
     m_shares.front()->m_verbose = true;
@@ -156,6 +157,7 @@ void GravityModel_Inversion::update_XC_CG(int window, int firstLayer, int lastLa
     // Each share writes its own copies and the update cells of its own nodes.
     BoundedRunner::run(static_cast<int32_t>(m_shares.size()),
                        [this](int32_t k) { m_shares[static_cast<size_t>(k)]->run_xc_cg(); });
+    m_update->m_rangeStale = true;
 
     auto change = m.volume_get("CG_Change");
     auto in = m.volume_get(inputName);
