@@ -21,8 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -42,14 +40,6 @@ namespace {
 constexpr int kNodes = 200;
 constexpr int kLayers = 20;
 constexpr double kFeet = 0.30480370641307;
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
 
 std::shared_ptr<Table> flatSurface(double elevation)
 {
@@ -123,10 +113,10 @@ void BM_GravityForward(benchmark::State& state)
     std::vector<double> wall, cpu;
     for (auto _ : state) {
         QuietStdout quiet;
-        const double c0 = cpuSeconds();
+        const double c0 = processCpuSeconds();
         const double t = secondsOf([&] { m.computeForward_Integration("bench", radius, "Density", false); });
         wall.push_back(t);
-        cpu.push_back(cpuSeconds() - c0);
+        cpu.push_back(processCpuSeconds() - c0);
         state.SetIterationTime(t);
     }
     Tools_System::override_reset();

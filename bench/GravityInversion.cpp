@@ -19,8 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -35,14 +33,6 @@ namespace {
 constexpr int kNodes = 100;
 constexpr int kLayers = 10;
 constexpr int kWindow = 30;
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
 
 // A model whose measured grids are the response of a density of 2.0 with one denser block.
 std::shared_ptr<GravityModel> makeModel(const std::string& path)
@@ -85,11 +75,11 @@ void BM_GravityInversionUpdate(benchmark::State& state)
     std::vector<double> wall, cpu;
     for (auto _ : state) {
         QuietStdout quiet;
-        const double c0 = cpuSeconds();
+        const double c0 = processCpuSeconds();
         const double t =
             secondsOf([&] { inversion->update_XC_CG(kWindow, 0, kLayers - 1, 0, 0.01, "Density", "Updated"); });
         wall.push_back(t);
-        cpu.push_back(cpuSeconds() - c0);
+        cpu.push_back(processCpuSeconds() - c0);
         state.SetIterationTime(t);
     }
     Tools_System::override_reset();

@@ -7,8 +7,9 @@ all C order, and "nodes.txt" with the computed (row, column) pairs) and sums, fo
 the point-mass terms of the cells within R nodes with the formulas of the library, vectorised
 over the window. Prints "seconds <best of three>" and "tz_sum <sum of Tz over the nodes>".
 
-"nagy x1 x2 y1 y2 z1 z2 rho": the vertical attraction in mGal of a right rectangular prism
-(metres, kg/m^3, depth positive downwards) by Nagy's closed form. Prints "nagy <value>".
+"nagy x1 x2 y1 y2 z1 z2 rho [...]": the vertical attraction in mGal of each right rectangular
+prism (metres, kg/m^3, depth positive downwards) by Nagy's closed form, seven numbers a prism.
+Prints "nagy <value>" per prism. The gravity tests check the library against it too.
 """
 
 import sys
@@ -74,8 +75,10 @@ def nagy(x1, x2, y1, y2, z1, z2, rho):
 def main(argv):
     if len(argv) >= 3 and argv[1] == "sum":
         forward(argv[2], int(argv[3]) if len(argv) > 3 else 20)
-    elif len(argv) == 9 and argv[1] == "nagy":
-        nagy(*[float(v) for v in argv[2:]])
+    elif len(argv) >= 9 and argv[1] == "nagy" and (len(argv) - 2) % 7 == 0:
+        values = [float(v) for v in argv[2:]]
+        for k in range(0, len(values), 7):
+            nagy(*values[k:k + 7])
     else:
         print(__doc__, file=sys.stderr)
         return 2

@@ -36,6 +36,21 @@ double GMI_Thread::misfitChange(double fMinus, double fZero, double fPlus, doubl
     return step * (-b / (2 * a));
 }
 
+void GMI_Thread::means(double** p, double** q, const Window& win, double& n, double& mp, double& mq) const
+{
+    double sp = 0, sq = 0;
+    n = 0;
+    for (int i = win.i0; i <= win.i1; ++i)
+        for (int j = win.j0; j <= win.j1; ++j)
+            if (m_mask->get(i, j)) {
+                n += 1;
+                sp += p[i][j];
+                sq += q[i][j];
+            }
+    mp = sp / (n + 1e-20);
+    mq = sq / (n + 1e-20);
+}
+
 double GMI_Thread::linear(double** p, double** q, int w, int row, int column) const
 {
     const Window win = window(w, row, column);
@@ -60,16 +75,8 @@ double GMI_Thread::linear(double** p, double** q, int w, int row, int column) co
 double GMI_Thread::difference(double** p, double** q, int w, int row, int column) const
 {
     const Window win = window(w, row, column);
-    double n = 0, sp = 0, sq = 0;
-    for (int i = win.i0; i <= win.i1; ++i)
-        for (int j = win.j0; j <= win.j1; ++j)
-            if (m_mask->get(i, j)) {
-                n += 1;
-                sp += p[i][j];
-                sq += q[i][j];
-            }
-    const double mp = sp / (n + 1e-20);
-    const double mq = sq / (n + 1e-20);
+    double n = 0, mp = 0, mq = 0;
+    means(p, q, win, n, mp, mq);
     double sum = 0;
     for (int i = win.i0; i <= win.i1; ++i)
         for (int j = win.j0; j <= win.j1; ++j)
@@ -81,16 +88,8 @@ double GMI_Thread::difference(double** p, double** q, int w, int row, int column
 double GMI_Thread::correlation(double** p, double** q, int w, int row, int column) const
 {
     const Window win = window(w, row, column);
-    double n = 0, sp = 0, sq = 0;
-    for (int i = win.i0; i <= win.i1; ++i)
-        for (int j = win.j0; j <= win.j1; ++j)
-            if (m_mask->get(i, j)) {
-                n += 1;
-                sp += p[i][j];
-                sq += q[i][j];
-            }
-    const double mp = sp / (n + 1e-20);
-    const double mq = sq / (n + 1e-20);
+    double n = 0, mp = 0, mq = 0;
+    means(p, q, win, n, mp, mq);
     double spq = 0, spp = 0, sqq = 0;
     for (int i = win.i0; i <= win.i1; ++i)
         for (int j = win.j0; j <= win.j1; ++j)

@@ -66,6 +66,8 @@ private:
         int32_t i0, i1, j0, j1;
     };
     Window window(int w, int row, int column) const;
+    // Node count and the means of p and q over the window's nodes of the mask.
+    void means(double** p, double** q, const Window& win, double& n, double& mp, double& mq) const;
 };
 
 } // namespace Velmora

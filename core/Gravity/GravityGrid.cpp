@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 namespace Velmora {
@@ -309,20 +310,16 @@ double GravityGrid::average() const
 
 double GravityGrid::error_L1(const std::shared_ptr<GravityGrid>& other) const
 {
-    if (!other)
-        return 0;
-    double sum = 0;
-    int64_t n = 0;
-    for (int32_t i = 0; i < nx(); ++i)
-        for (int32_t j = 0; j < ny(); ++j)
-            if (valueOK(i, j) && other->valueOK(i, j)) {
-                sum += std::fabs(m_array->m_data[i][j] - other->m_array->m_data[i][j]);
-                ++n;
-            }
-    return sum / (0.0000000001 + static_cast<double>(n));
+    return meanOverCommon(other, [](double d) { return std::fabs(d); });
 }
 
 double GravityGrid::error_L2(const std::shared_ptr<GravityGrid>& other) const
+{
+    return meanOverCommon(other, [](double d) { return d * d; });
+}
+
+double GravityGrid::meanOverCommon(const std::shared_ptr<GravityGrid>& other,
+                                   const std::function<double(double)>& measure) const
 {
     if (!other)
         return 0;
@@ -331,8 +328,7 @@ double GravityGrid::error_L2(const std::shared_ptr<GravityGrid>& other) const
     for (int32_t i = 0; i < nx(); ++i)
         for (int32_t j = 0; j < ny(); ++j)
             if (valueOK(i, j) && other->valueOK(i, j)) {
-                const double d = m_array->m_data[i][j] - other->m_array->m_data[i][j];
-                sum += d * d;
+                sum += measure(m_array->m_data[i][j] - other->m_array->m_data[i][j]);
                 ++n;
             }
     return sum / (0.0000000001 + static_cast<double>(n));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -115,6 +116,8 @@ private:
     void binRows(const std::shared_ptr<Table>& table, int64_t cE, int64_t cN, int64_t cV, double low,
                  float initialWeight);
     void derive(double scale, int32_t di, int32_t dj);
+    // The mean of measure(this - other) over the nodes valid in both; 0 without the other grid.
+    double meanOverCommon(const std::shared_ptr<GravityGrid>& other, const std::function<double(double)>& measure) const;
     void snapToNode(double x, double y, int32_t& i, int32_t& j) const;
 };
 

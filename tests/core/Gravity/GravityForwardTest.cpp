@@ -52,30 +52,19 @@ void prepare(GravityModel& m, const std::vector<std::pair<int, int>>& nodes)
         mask->put(i, j, true);
 }
 
+std::vector<std::pair<int, int>> allNodes(int n)
+{
+    std::vector<std::pair<int, int>> nodes;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            nodes.emplace_back(i, j);
+    return nodes;
+}
+
 double at(GravityModel& m, const std::string& grid, int i, int j)
 {
     return m.grid_get(grid)->m_values->get(i, j);
 }
-
-// Vertical attraction of a right rectangular prism (Nagy's closed form), written apart from the
-// model in NumPy: metres, kg/m³, the observation point at the origin, depth positive downwards.
-const char* const kNagy = R"(
-import sys
-import numpy as np
-G = 6.674e-11
-def gz(x1, x2, y1, y2, z1, z2, rho):
-    total = 0.0
-    for i, x in enumerate((x1, x2)):
-        for j, y in enumerate((y1, y2)):
-            for k, z in enumerate((z1, z2)):
-                r = np.sqrt(x * x + y * y + z * z)
-                term = x * np.log(y + r) + y * np.log(x + r) - z * np.arctan2(x * y, z * r)
-                total += (-1) ** (i + j + k) * term
-    return -G * rho * total
-args = [float(a) for a in sys.argv[1:]]
-for k in range(0, len(args), 7):
-    print(repr(abs(gz(*args[k:k + 7])) * 100000))
-)";
 
 } // namespace
 
@@ -83,11 +72,7 @@ TEST(GravityForward, SingleCellIsAPointMass)
 {
     ModelFixture f(layered(12, 4));
     auto& m = *f.model;
-    std::vector<std::pair<int, int>> all;
-    for (int i = 0; i < 12; ++i)
-        for (int j = 0; j < 12; ++j)
-            all.emplace_back(i, j);
-    prepare(m, all);
+    prepare(m, allNodes(12));
     m.volume_get("Density")->put(5, 5, 2, 1.0f);
     const auto c = capture([&] { m.computeForward_Integration("fwd", 4, "Density", false); });
     EXPECT_EQ(c.reports, 0);
@@ -132,7 +117,9 @@ TEST(GravityForward, PrismBlockMatchesNagy)
                 density->put(i, j, k, 1.0f);
     capture([&] { m.computeForward_Integration("fwd", 40, "Density", false); });
 
-    std::vector<std::string> argv = {"/usr/bin/python3", "-c", kNagy};
+    // Nagy's closed form of a prism's vertical attraction, in NumPy apart from the library.
+    std::vector<std::string> argv = {"/usr/bin/python3", std::string(QUANDOR_SOURCE_DIR) + "/bench/gravity_forward_peer.py",
+                                     "nagy"};
     for (const auto& [r, c] : nodes) {
         for (double v : {((16 - r) * 100 - 50) * kFeet, ((24 - r) * 100 + 50) * kFeet, ((16 - c) * 100 - 50) * kFeet,
                          ((24 - c) * 100 + 50) * kFeet, 100 * kFeet, 400 * kFeet, 1000.0}) {
@@ -147,8 +134,10 @@ TEST(GravityForward, PrismBlockMatchesNagy)
     if (status != 0)
         GTEST_SKIP() << "NumPy is not available to /usr/bin/python3";
     for (const auto& [r, c] : nodes) {
+        std::string word;
         double nagy = 0;
-        ASSERT_TRUE(out >> nagy);
+        ASSERT_TRUE(out >> word >> nagy);
+        ASSERT_EQ(word, "nagy");
         const double tz = at(m, "Tz_fwd", r, c);
         EXPECT_LT(tz, 0);
         EXPECT_NEAR(-tz / nagy, 1.0, 0.002) << r << " " << c << " model " << tz << " Nagy " << nagy;
@@ -173,11 +162,7 @@ TEST(GravityForward, SharesAndThreads)
         EXPECT_EQ(sizes, k.sizes) << k.valid;
     }
 
-    std::vector<std::pair<int, int>> all;
-    for (int i = 0; i < 12; ++i)
-        for (int j = 0; j < 12; ++j)
-            all.emplace_back(i, j);
-    prepare(m, all);
+    prepare(m, allNodes(12));
     auto density = m.volume_get("Density");
     for (int i = 0; i < 12; ++i)
         for (int j = 0; j < 12; ++j)
@@ -214,11 +199,7 @@ TEST(GravityForward, RecordingWritesHistoryAndGrids)
     ModelSetup s = layered(12, 80);
     ModelFixture f(s);
     auto& m = *f.model;
-    std::vector<std::pair<int, int>> all;
-    for (int i = 0; i < 12; ++i)
-        for (int j = 0; j < 12; ++j)
-            all.emplace_back(i, j);
-    prepare(m, all);
+    prepare(m, allNodes(12));
     m.volume_get("Density")->put(4, 6, 3, 2.0f);
     auto measured = m.grid_get("Tzz");
     measured->m_valid->clear(true);
