@@ -13,6 +13,7 @@
 #include "Shared/Table.h"
 #include "Shared/Tools_Strings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -259,7 +260,13 @@ std::shared_ptr<GravityProject_BinnedData> GravityProject::binnedData_Add(const 
     auto set = std::make_shared<GravityProject_BinnedData>(path, name, originX, originY, binSize, countX, countY);
     std::cout << "GravityProject::binnedData_Add m_rangeX " << (m_rangeX->m_valid ? 1 : 0) << std::endl;
     std::cout << "GravityProject::binnedData_Add m_rangeY " << (m_rangeY->m_valid ? 1 : 0) << std::endl;
-    m_binnedData.push_back(set);
+    // Binning a name again replaces the set: the list keeps one set per name, the geometry on disk.
+    const auto same = std::find_if(m_binnedData.begin(), m_binnedData.end(),
+                                   [&name](const auto& other) { return other->m_name == name; });
+    if (same != m_binnedData.end())
+        *same = set;
+    else
+        m_binnedData.push_back(set);
     for (const std::string& table : imported_dataFileList())
         set->grid_Add(table, imported_open(table));
     return set;

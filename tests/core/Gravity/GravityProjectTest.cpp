@@ -227,6 +227,11 @@ TEST(GravityProject, BinnedSetsAreStoredAndReopened)
         a = project->binnedData_Add("Aset", 50);
     });
     EXPECT_TRUE(c.printed("GravityProject::binnedData_Add m_rangeX 1"));
+    // Binning a name again replaces the set in the list.
+    capture([&] { project->binnedData_Add("Aset", 200); });
+    EXPECT_EQ(project->binndedData_List(), (std::vector<std::string>{"Bset", "Aset"}));
+    EXPECT_DOUBLE_EQ(project->binnedData_Open("Aset")->m_binSize, 200);
+    capture([&] { a = project->binnedData_Add("Aset", 50); });
     EXPECT_TRUE(c.printed("GravityProject::binnedData_Add m_rangeY 1"));
     EXPECT_EQ(b->grid_list(), (std::vector<std::string>{"txx", "tyy", "tzz"}));
     EXPECT_TRUE(b->grid_exists("tzz"));
