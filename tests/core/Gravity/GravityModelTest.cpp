@@ -124,6 +124,11 @@ TEST(GravityModel, FolderAfterCreation)
     EXPECT_EQ(stored, (std::vector<std::string>{"B", "Surface", "Tzz", "b"}));
     EXPECT_EQ(buffer->m_position, bytes.size());
 
+    // One Array_Float_3D record per volume: magic 110099 and the three sizes first.
+    const auto volumeBytes = QuandorTest::readBytes(f.path + "/Volumes/Density");
+    ASSERT_GE(volumeBytes.size(), 16u + 12 * 12 * 20 * 4);
+    EXPECT_EQ(std::vector<unsigned char>(volumeBytes.begin(), volumeBytes.begin() + 16),
+              (std::vector<unsigned char>{0x13, 0xae, 0x01, 0x00, 12, 0, 0, 0, 12, 0, 0, 0, 20, 0, 0, 0}));
     auto density = f.model->volume_get("Density");
     Array_Float_3D fromFile(QuandorFileSystem::singleton().buffer_read_file(f.path + "/Volumes/Density"));
     ASSERT_EQ(fromFile.m_length3, 20);
