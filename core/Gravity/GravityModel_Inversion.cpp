@@ -3,7 +3,6 @@
 #include "Gravity/GMI_Thread.h"
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModel_Grid.h"
-#include "Gravity/GravityProject.h"
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Double_2D.h"
 #include "Shared/Array_Double_3D.h"
