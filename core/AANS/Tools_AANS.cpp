@@ -3,13 +3,20 @@
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_SmoothHorz_Thread.h"
 #include "AANS/AANS_SmoothVert_Thread.h"
+#include "Refraction/VerticalProfile_Collection.h"
+#include "Refraction/VerticalProfile_Location.h"
 #include "Shared/Array_Bool_2D.h"
+#include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
+#include "Shared/Bounds.h"
 #include "Shared/BoundedRunner.h"
 #include "Shared/Errors.h"
+#include "Shared/Interpolator_Geometry.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Partial3D_Float.h"
 #include "Shared/Polygon.h"
+#include "Shared/QuandorFileSystem.h"
+#include "Shared/Table.h"
 
 #include <algorithm>
 #include <atomic>
@@ -441,6 +448,124 @@ void Tools_AANS::update_SmoothV(AANS_Model* model, bool insideOnly, const std::s
             }
         }
     model->threeD_save();
+}
+
+// ---- statics and vertical profiles ---------------------------------------------------------------
+
+bool Tools_AANS::computeStatics(AANS_Model* model, const std::shared_ptr<Table>& table, const std::string& column,
+                                bool addResidual, double residualScalar, double replacementVelocity)
+{
+    if (!model || !table)
+        return false;
+    if (!(replacementVelocity > 0)) {
+        Errors::handle("bad replacement velocity", __LINE__, kSource);
+        return false;
+    }
+    const auto x = table->column_index("Easting", 6);
+    const auto y = table->column_index("Northing", 6);
+    const auto e = table->column_index("Elevation", 6);
+    const auto d = table->column_index("Depth", 6);
+    const auto killed = table->column_index("Killed", 3);
+    const auto finalDatum = table->column_index("Datum_Final", 6);
+    const auto intermediate = table->column_index("Datum_Intermediate", 6);
+    const auto out = table->column_index(column, 6);
+    const int32_t residual = table->column_indexIfValid("AANS_Residual", -1);
+    constexpr int32_t n = 100;
+    auto elevations = Array_Float_1D::instance(n);
+    auto values = Array_Float_1D::instance(n);
+    for (uint64_t r = 0; r < table->row_count(); ++r) {
+        table->putDouble(r, out, -9999);
+        if (table->getInt32(r, killed) != 0)
+            continue;
+        const double depth = table->getDouble(r, d);
+        const double surface = table->getDouble(r, e);
+        const double start = depth >= 0 ? surface - std::min(depth, 10000.0) : surface;
+        const double F = table->getDouble(r, finalDatum);
+        const double I = table->getDouble(r, intermediate);
+        for (int32_t k = 0; k < n; ++k)
+            elevations->m_data[k] = static_cast<float>(start + k * (I - start) / (n - 1));
+        if (!model->threeD_verticalProfile("Slowness", table->getDouble(r, x), table->getDouble(r, y), elevations,
+                                           values, false))
+            continue;
+        double t = 0;
+        for (int32_t k = 0; k < n - 1; ++k)
+            t += std::fabs(static_cast<double>(elevations->m_data[k]) - elevations->m_data[k + 1]) *
+                 (static_cast<double>(values->m_data[k]) + values->m_data[k + 1]) / 2;
+        double value = (F - I) * 1000 / replacementVelocity - t;
+        if (addResidual && residual >= 0)
+            value += table->getDouble(r, static_cast<size_t>(residual)) * residualScalar;
+        table->putDouble(r, out, value);
+    }
+    return true;
+}
+
+bool Tools_AANS::computeStatics(AANS_Model* model, const std::string& column, bool tie, double tieValue,
+                                bool addResidual, double residualScalar, double replacementVelocity)
+{
+    if (!model)
+        return false;
+    const bool shots =
+        computeStatics(model, model->m_shotTable, column, addResidual, residualScalar, replacementVelocity);
+    const bool stations =
+        computeStatics(model, model->m_stationTable, column, addResidual, residualScalar, replacementVelocity);
+    if (!shots && !stations)
+        return false;
+    Interpolator_Geometry(300, model->m_shotTable, model->m_stationTable).interpolate(column, -2000, 3000, "", 0, 0);
+    if (tie)
+        model->geom_tieColumns(tieValue, column, -999, 1999);
+    return shots && stations;
+}
+
+bool Tools_AANS::verticalProfile_Create(AANS_Model* model, const std::string& name, int32_t sampleCount,
+                                        double spacing)
+{
+    if (!model)
+        return false;
+    // The name becomes part of a path; the spacing divides the survey extent.
+    if (!QuandorFileSystem::name_valid(name)) {
+        Errors::handle("bad profile collection name \"" + name + "\"", __LINE__, kSource);
+        return false;
+    }
+    if (!(spacing > 0) || sampleCount < 2) {
+        Errors::handle("bad profile spacing or sample count", __LINE__, kSource);
+        return false;
+    }
+    const std::string folder = model->path_sub("VerticalProfiles");
+    VerticalProfile_Collection collection(name, folder.empty() ? std::string() : folder + "/" + name, sampleCount,
+                                          spacing);
+    auto bx = std::make_shared<Bounds>();
+    auto by = std::make_shared<Bounds>();
+    Table::ranges(model->m_shotTable, bx, by);
+    Table::ranges(model->m_stationTable, bx, by);
+    if (bx->m_valid && by->m_valid) {
+        const auto i0 = static_cast<int64_t>(bx->m_min / spacing) - 1;
+        const auto i1 = static_cast<int64_t>(bx->m_max / spacing) + 1;
+        const auto j0 = static_cast<int64_t>(by->m_min / spacing) - 1;
+        const auto j1 = static_cast<int64_t>(by->m_max / spacing) + 1;
+        auto elevations = Array_Float_1D::instance(static_cast<uint64_t>(sampleCount));
+        auto values = Array_Float_1D::instance(static_cast<uint64_t>(sampleCount));
+        for (int64_t i = i0; i <= i1; ++i)
+            for (int64_t j = j0; j <= j1; ++j) {
+                const double x = static_cast<double>(i) * spacing;
+                const double y = static_cast<double>(j) * spacing;
+                const float top = model->grid_value("Elevation", x, y);
+                if (!model->threeD_verticalProfile("Slowness", x, y, elevations, values, true))
+                    continue;
+                auto location = collection.add(x, y, top);
+                auto velocity = location->array_get("Velocity");
+                auto elevation = location->array_get("Elevation");
+                for (int32_t k = 0; k < sampleCount; ++k) {
+                    velocity->m_data[k] = 1000.0f / values->m_data[k];
+                    elevation->m_data[k] = elevations->m_data[k];
+                }
+                for (const char* array : {"Weight", "Count"})
+                    if (model->threeD_verticalProfile(array, x, y, elevations, values, false))
+                        std::copy(values->m_data, values->m_data + sampleCount, location->array_get(array)->m_data);
+            }
+    }
+    if (!collection.m_path.empty())
+        collection.save();
+    return true;
 }
 
 } // namespace Velmora

@@ -8,6 +8,7 @@ namespace Velmora {
 
 class AANS_Model;
 class Polygon;
+class Table;
 
 // Static operations that change an AANS model's slowness: the iteration update, the velocity
 // increase with depth, the user's layer edits and smoothings, and two checks that print what
@@ -46,6 +47,21 @@ public:
     static void update_SmoothV(AANS_Model* model, bool insideOnly, const std::shared_ptr<Polygon>& polygon,
                                const std::string& name, int32_t first, int32_t last, int32_t verticalHalfWindow,
                                float verticalWeight);
+
+    // ---- statics and vertical profiles ----------------------------------------------------------
+    // Vertical time from each row's shot or receiver to the intermediate datum, replaced by
+    // (final - intermediate) at the replacement velocity; -9999 where it cannot be computed.
+    // A replacement velocity that is not above 0 is refused with a report (false).
+    static bool computeStatics(AANS_Model* model, const std::shared_ptr<Table>& table, const std::string& column,
+                               bool addResidual, double residualScalar, double replacementVelocity);
+    // Both tables, then the gaps filled from the rows within [-2000, 3000] ms, then the tie.
+    static bool computeStatics(AANS_Model* model, const std::string& column, bool tie, double tieValue,
+                               bool addResidual, double residualScalar, double replacementVelocity);
+    // Profiles of velocity, weight and count on a square grid of locations, saved as the
+    // collection "VerticalProfiles/<name>". A name that is not one path component, fewer than
+    // two samples or a spacing not above 0 is refused with one report and nothing written.
+    static bool verticalProfile_Create(AANS_Model* model, const std::string& name, int32_t sampleCount,
+                                       double spacing);
 
 private:
     static void smoothHorz(AANS_Model* model, int32_t maximumRadius, int32_t minimumRadius, const std::string& name,
