@@ -1,9 +1,12 @@
 #include "AANS/AANS_Model.h"
 
 #include "AANS/AANS_Column.h"
+#include "AANS/AANS_GatherPredictThread.h"
 #include "AANS/AANS_PathNode.h"
 #include "AANS/AANS_Profile.h"
 
+#include "Gather/Gather.h"
+#include "Gather/Gather_Iterator.h"
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/Array_Float_2D.h"
@@ -808,14 +811,48 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
     if (!profile)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    profile->fill_begin();
-    if (profile->NumColumnsUsed < 1 || static_cast<size_t>(profile->NumColumnsUsed) >= profile->ColumnList.size())
+    // Kept per thread: a steady run of fills resolves into the same vectors without allocating.
+    thread_local ProfileSources sources;
+    profile_sources(sources, allArrays);
+    sources.grid = m_modelGrid.get();
+    profile_fill(sources, *profile, verbose);
+}
+
+void AANS_Model::profile_sources(ProfileSources& sources, bool allArrays)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_modelGrid)
+        m_modelGrid = std::make_shared<ModelGrid>();
+    sources.mask = coverage();
+    sources.grid = m_modelGrid.get();
+    sources.nodeCountZ = m_nodeCountZ;
+    // The job fills "Slowness" only; the windows fill every array.
+    sources.names.clear();
+    if (allArrays)
+        for (const auto& entry : m_threeD)
+            sources.names.push_back(entry.first);
+    else
+        sources.names.push_back("Slowness");
+    sources.arrays.clear();
+    for (const auto& name : sources.names)
+        sources.arrays.push_back(threeD_Get(name).get());
+    sources.grids.clear();
+    for (const auto& [name, g] : m_grids)
+        if (g)
+            sources.grids.emplace_back(&name, g.get());
+}
+
+void AANS_Model::profile_fill(const ProfileSources& sources, AANS_Profile& profile, bool verbose)
+{
+    profile.fill_begin();
+    if (profile.NumColumnsUsed < 1 || static_cast<size_t>(profile.NumColumnsUsed) >= profile.ColumnList.size() ||
+        !sources.grid || !sources.mask)
         return;
-    const auto mask = coverage();
-    ModelGrid& grid = *m_modelGrid;
-    const int32_t used = profile->NumColumnsUsed;
+    const Array_Bool_2D& mask = *sources.mask;
+    ModelGrid& grid = *sources.grid;
+    const int32_t used = profile.NumColumnsUsed;
     for (int32_t c = 0; c < used; ++c) {
-        AANS_Column& col = *profile->ColumnList[c];
+        AANS_Column& col = *profile.ColumnList[c];
         grid.setWorldCoords(col.X, col.Y);
         col.Model_Inside = grid.m_inside;
         col.Model_IndexX0 = grid.m_lowerIndexX;
@@ -827,11 +864,11 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
         col.Model_WeightY0 = grid.m_weightLowY;
         col.Model_WeightY1 = grid.m_fractionY;
         const bool inBounds = col.Model_IndexX0 >= 0 && col.Model_IndexY0 >= 0 &&
-                              col.Model_IndexX1 < mask->m_length1 && col.Model_IndexY1 < mask->m_length2;
-        col.Model_ValidIndex = inBounds && mask->get(col.Model_IndexX0, col.Model_IndexY0) &&
-                               mask->get(col.Model_IndexX0, col.Model_IndexY1) &&
-                               mask->get(col.Model_IndexX1, col.Model_IndexY0) &&
-                               mask->get(col.Model_IndexX1, col.Model_IndexY1);
+                              col.Model_IndexX1 < mask.m_length1 && col.Model_IndexY1 < mask.m_length2;
+        col.Model_ValidIndex = inBounds && mask.m_data[col.Model_IndexX0][col.Model_IndexY0] &&
+                               mask.m_data[col.Model_IndexX0][col.Model_IndexY1] &&
+                               mask.m_data[col.Model_IndexX1][col.Model_IndexY0] &&
+                               mask.m_data[col.Model_IndexX1][col.Model_IndexY1];
         if (col.Model_ValidIndex && col.Model_Inside)
             continue;
         if (!col.Model_Inside)
@@ -840,22 +877,10 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
         return;
     }
 
-    // The job fills "Slowness" only; the windows fill every array.
-    thread_local std::vector<std::string> names;
-    names.clear();
-    if (allArrays)
-        for (const auto& entry : m_threeD)
-            names.push_back(entry.first);
-    else
-        names.push_back("Slowness");
-    thread_local std::vector<Partial3D_Float*> arrays;
-    arrays.clear();
-    for (const auto& name : names)
-        arrays.push_back(threeD_Get(name).get());
-
+    const auto& names = sources.names;
     bool badElevation = false;
     for (int32_t c = 0; c < used; ++c) {
-        AANS_Column& col = *profile->ColumnList[c];
+        AANS_Column& col = *profile.ColumnList[c];
         const float w00 = static_cast<float>(col.Model_WeightX0 * col.Model_WeightY0);
         const float w10 = static_cast<float>(col.Model_WeightX1 * col.Model_WeightY0);
         const float w01 = static_cast<float>(col.Model_WeightX0 * col.Model_WeightY1);
@@ -865,7 +890,7 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
         const int32_t y0 = col.Model_IndexY0;
         const int32_t y1 = col.Model_IndexY1;
         for (size_t n = 0; n < names.size(); ++n) {
-            Partial3D_Float& a = *arrays[n];
+            Partial3D_Float& a = *sources.arrays[n];
             const std::pair<int32_t, int32_t> corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
             const float* cols[4] = {nullptr, nullptr, nullptr, nullptr};
             for (int q = 0; q < 4; ++q) {
@@ -881,15 +906,16 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
                 }
             }
             float* out = col.data_get(names[n])->m_data;
-            const int32_t nz = std::min(m_nodeCountZ, std::min(a.m_length3, col.NodeCountZ));
+            const int32_t nz = std::min(sources.nodeCountZ, std::min(a.m_length3, col.NodeCountZ));
             for (int32_t k = 0; k < nz; ++k)
                 out[k] = w00 * cols[0][k] + w10 * cols[1][k] + w01 * cols[2][k] + w11 * cols[3][k];
         }
         // The values are those of this fill's grids only; a name the column held before keeps its
-        // node, so a steady run of fills allocates nothing (both maps are in name order).
+        // node, so a steady run of fills allocates nothing (both lists are in name order).
         auto held = col.Values.begin();
-        for (const auto& [name, g] : m_grids) {
-            if (!g || x1 >= g->m_length1 || y1 >= g->m_length2)
+        for (const auto& [namePtr, g] : sources.grids) {
+            const std::string& name = *namePtr;
+            if (x1 >= g->m_length1 || y1 >= g->m_length2)
                 continue;
             const double value = w00 * g->m_data[x0][y0] + w10 * g->m_data[x1][y0] + w01 * g->m_data[x0][y1] +
                                  w11 * g->m_data[x1][y1];
@@ -906,9 +932,29 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
             badElevation = true;
     }
     Errors::ok(!badElevation, "Bad elevation", __LINE__, "AANS/aans_column");
-    if (!profile->checkElevations("AANS_Model::profile_populate"))
+    if (!profile.checkElevations("AANS_Model::profile_populate"))
         return;
-    profile->fill_end();
+    profile.fill_end();
+}
+
+void AANS_Model::gather_PredictedPicks(const std::shared_ptr<Gather>& gather, const std::string& name,
+                                      bool applyShotResidual, bool applyStationResidual, bool useGaussSeidelTerms)
+{
+    if (!gather || gather->traceCount() < 1)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto slots = AANS_GatherPredictThread::slots(*gather, name, applyShotResidual, applyStationResidual,
+                                                       useGaussSeidelTerms);
+    ProfileSources sources;
+    profile_sources(sources, true);
+    auto profile = profile_create(false);
+    Gather_Iterator it(gather);
+    int64_t invalid = 0;
+    while (it.next())
+        if (!AANS_GatherPredictThread::predict(*this, sources, *profile, it, slots))
+            ++invalid;
+    if (invalid > 0)
+        std::cout << "AANS_Model::gather_PredictedPicks num_invalid " << invalid << std::endl;
 }
 
 } // namespace Velmora
