@@ -1,5 +1,6 @@
 #include "AANS/Tools_AANS.h"
 
+#include "AANS/AANS_InterpolateUsingGrid_Thread.h"
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_SmoothHorz_Thread.h"
 #include "AANS/AANS_SmoothVert_Thread.h"
@@ -11,16 +12,20 @@
 #include "Shared/Bounds.h"
 #include "Shared/BoundedRunner.h"
 #include "Shared/Errors.h"
+#include "Shared/InterpSegy3D.h"
+#include "Shared/Interpolator3D.h"
 #include "Shared/Interpolator_Geometry.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Partial3D_Float.h"
 #include "Shared/Polygon.h"
 #include "Shared/QuandorFileSystem.h"
 #include "Shared/Table.h"
+#include "Uphole/UpholeSurvey.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -566,6 +571,227 @@ bool Tools_AANS::verticalProfile_Create(AANS_Model* model, const std::string& na
     if (!collection.m_path.empty())
         collection.save();
     return true;
+}
+
+// ---- velocities from outside data -----------------------------------------------------------------
+
+namespace {
+
+// Every covered column that the array holds, with its world position and surface elevation;
+// visit(i, j, x, y, surface, column). Columns the array lacks are counted and reported once.
+template <typename Visit>
+void forCoveredColumns(AANS_Model* model, Partial3D_Float& array, const std::string& name, Visit&& visit)
+{
+    const auto mask = coverageOf(model);
+    const auto elevation = model->grid_get("Elevation");
+    const ModelGrid& grid = *model->m_modelGrid;
+    const int32_t nx = std::min({grid.m_nodeCountX, mask->m_length1, elevation->m_length1});
+    const int32_t ny = std::min({grid.m_nodeCountY, mask->m_length2, elevation->m_length2});
+    int64_t missing = 0;
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j) {
+            if (!mask->get(i, j))
+                continue;
+            float* column = i < array.m_length1 && j < array.m_length2 ? array.m_pData[i][j] : nullptr;
+            if (!column) {
+                ++missing;
+                continue;
+            }
+            visit(i, j, grid.nodeX(i, j), grid.nodeY(i, j), static_cast<double>(elevation->m_data[i][j]), column);
+        }
+    reportMissing(missing, name);
+}
+
+// The blend rules of one node; false when none selects it.
+bool blendValue(double d, double shallowDepth, float shallowValue, bool extendUp, double deepDepth, float deepValue,
+                bool extendDown, float& value)
+{
+    bool selected = false;
+    if (extendUp && d <= shallowDepth) {
+        value = shallowValue;
+        selected = true;
+    }
+    if (extendDown && d >= deepDepth) {
+        value = deepValue;
+        selected = true;
+    }
+    if (shallowDepth <= d && d <= deepDepth) {
+        // Equal depths leave no ramp: the shallow value holds at the depth itself.
+        value = deepDepth > shallowDepth ? static_cast<float>(shallowValue + (d - shallowDepth) *
+                                                                                  (deepValue - shallowValue) /
+                                                                                  (deepDepth - shallowDepth))
+                                         : shallowValue;
+        selected = true;
+    }
+    return selected;
+}
+
+void blend(AANS_Model* model, double shallowDepth, float shallowValue, bool extendUp, double deepDepth,
+           float deepValue, bool extendDown, const std::function<double(double, double)>& decay)
+{
+    auto b = model->threeD_Get("BlendFunction");
+    const int32_t nz = std::min(model->m_nodeCountZ, b->m_length3);
+    forCoveredColumns(model, *b, "BlendFunction", [&](int32_t, int32_t, double x, double y, double surface, float* c) {
+        const double w = decay ? decay(x, y) : 1.0;
+        for (int32_t k = 0; k < nz; ++k) {
+            const double d = surface - (model->m_maximumZ - k * model->m_nodeSpacingZ);
+            float value = 0;
+            if (blendValue(d, shallowDepth, shallowValue, extendUp, deepDepth, deepValue, extendDown, value))
+                c[k] = static_cast<float>(value * w);
+        }
+    });
+}
+
+// The value written for an interpolated v: slowness in the velocity form, else v itself.
+float importValue(double v, bool velocityForm)
+{
+    if (!velocityForm)
+        return static_cast<float>(v);
+    return v < 100 ? 10.0f : static_cast<float>(1000 / v);
+}
+
+// The import loop shared by the point and the volume interpolators: prepare(i, j, x, y) once per
+// column, then value(z) for every selected node.
+template <typename Prepare, typename Value>
+void importColumns(AANS_Model* model, const std::string& name, bool modifyAbove, bool modifyBelow, double depth,
+                   const char* label, Prepare&& prepare, Value&& value)
+{
+    const bool velocityForm = name == "Velocity";
+    auto target = model->threeD_Get(velocityForm ? "Slowness" : name);
+    const int32_t nz = std::min(model->m_nodeCountZ, target->m_length3);
+    const int32_t nx = model->m_modelGrid->m_nodeCountX;
+    int32_t row = -1;
+    forCoveredColumns(model, *target, name, [&](int32_t i, int32_t j, double x, double y, double surface, float* c) {
+        if (i != row && i % 10 == 0)
+            std::cout << label << i << " " << nx << std::endl;
+        row = i;
+        prepare(i, j, x, y);
+        for (int32_t k = 0; k < nz; ++k) {
+            const double z = model->m_maximumZ - k * model->m_nodeSpacingZ;
+            const double d = surface - z;
+            if ((modifyAbove && d <= depth) || (modifyBelow && d >= depth))
+                c[k] = importValue(value(x, y, z), velocityForm);
+        }
+    });
+}
+
+} // namespace
+
+void Tools_AANS::blend_simple(AANS_Model* model, double shallowDepth, float shallowValue, bool extendUp,
+                              double deepDepth, float deepValue, bool extendDown)
+{
+    if (!model)
+        return;
+    blend(model, shallowDepth, shallowValue, extendUp, deepDepth, deepValue, extendDown, nullptr);
+}
+
+void Tools_AANS::blend_simple(AANS_Model* model, double shallowDepth, float shallowValue, bool extendUp,
+                              double deepDepth, float deepValue, bool extendDown,
+                              const std::shared_ptr<UpholeSurvey>& uphole, double decayDistance)
+{
+    if (!model || !uphole)
+        return;
+    // The survey would report a bad length once per column.
+    if (!(decayDistance > 0) || !std::isfinite(decayDistance)) {
+        Errors::handle("Bad decay length", __LINE__, kSource);
+        return;
+    }
+    double decayMax = 0;
+    blend(model, shallowDepth, shallowValue, extendUp, deepDepth, deepValue, extendDown, [&](double x, double y) {
+        const double w = uphole->get_blend_decay(x, y, decayDistance);
+        decayMax = std::max(decayMax, w);
+        return w;
+    });
+    std::cout << "Tools_AANS::blend_simple decaymax " << decayMax << std::endl;
+}
+
+void Tools_AANS::blend_UpholeSurvey(AANS_Model* model, const std::shared_ptr<UpholeSurvey>& uphole,
+                                    double surfaceFraction, double maxDepth, double depthFraction)
+{
+    if (!model || !uphole)
+        return;
+    auto s = model->threeD_Get("Slowness");
+    const int32_t nz = std::min(model->m_nodeCountZ, s->m_length3);
+    bool first = true;
+    bool anyLeft = false;
+    forCoveredColumns(model, *s, "Slowness", [&](int32_t, int32_t, double x, double y, double surface, float* c) {
+        for (int32_t k = 0; k < nz; ++k) {
+            const double d = surface - (model->m_maximumZ - k * model->m_nodeSpacingZ);
+            if (!(d < maxDepth))
+                continue;
+            bool left = false;
+            const double v = uphole->velocityAtDepth_quiet(x, y, d, 1000, left);
+            anyLeft = anyLeft || left;
+            const double t = v > 100 ? 1000 / v : 10;
+            const double f = d >= 0 ? surfaceFraction + (depthFraction - surfaceFraction) * d / maxDepth
+                                    : surfaceFraction;
+            const float before = c[k];
+            c[k] = static_cast<float>((1 - f) * c[k] + f * t);
+            if (first)
+                std::cout << "Tools_AANS::blend_UpholeSurvey " << " depth " << d << " upholeVel " << std::max(v, 100.0)
+                          << " fraction " << f << " currSlow " << before << " s " << c[k] << std::endl;
+        }
+        first = false;
+    });
+    if (anyLeft)
+        Errors::handle("No data", __LINE__, kSource);
+}
+
+void Tools_AANS::interpolate3D(AANS_Model* model, const std::string& name,
+                               const std::shared_ptr<Interpolator3D>& interpolator, bool modifyAbove,
+                               bool modifyBelow, double depth)
+{
+    if (!model || !interpolator)
+        return;
+    model->threeD_Get("NodeZ");
+    importColumns(
+        model, name, modifyAbove, modifyBelow, depth, "Tools_AANS::interpolate3D ",
+        [](int32_t, int32_t, double, double) {},
+        [&](double x, double y, double z) { return interpolator->interpolate(x, y, z, 2.0); });
+    model->threeD_save();
+}
+
+void Tools_AANS::interpSegy3D(AANS_Model* model, const std::string& name,
+                              const std::shared_ptr<InterpSegy3D>& interpolator, bool modifyAbove, bool modifyBelow,
+                              double depth)
+{
+    if (!model || !interpolator)
+        return;
+    auto fold = model->grid_get("InterpFold");
+    auto weight = model->grid_get("InterpWeight");
+    fold->clear(0.0f);
+    weight->clear(0.0f);
+    importColumns(
+        model, name, modifyAbove, modifyBelow, depth, "Tools_AANS::interpSegy3D ",
+        [&](int32_t i, int32_t j, double x, double y) {
+            interpolator->prepLocation(x, y);
+            if (i < weight->m_length1 && j < weight->m_length2) {
+                weight->m_data[i][j] = static_cast<float>(interpolator->m_selectionWeight);
+                fold->m_data[i][j] = static_cast<float>(interpolator->m_selectionCount);
+            }
+        },
+        [&](double, double, double z) { return interpolator->interpolate(z); });
+    model->save_base();
+    model->threeD_save();
+}
+
+void Tools_AANS::update_InterpolateUsingGrid(AANS_Model* model, const std::string& name,
+                                             const std::string& interpName, bool, bool setToAverage)
+{
+    if (!model)
+        return;
+    if (!model->threeD_Exists(name)) {
+        std::cout << "Tools_aans::update_InterpolateUsingGrid bad name " << name << std::endl;
+        return;
+    }
+    if (!model->grid_exists(interpName)) {
+        std::cout << "Tools_aans::update_InterpolateUsingGrid bad interpName " << interpName << std::endl;
+        return;
+    }
+    BoundedRunner::run(model->m_nodeCountZ, [&](int32_t k) {
+        AANS_InterpolateUsingGrid_Thread worker(k, model, name, interpName, false, setToAverage);
+        worker.run();
+    });
 }
 
 } // namespace Velmora
