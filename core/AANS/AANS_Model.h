@@ -16,8 +16,10 @@ class AANS_Profile;
 class Array_Bool_2D;
 class Array_Float_1D;
 class Array_Float_2D;
+class Array_Float_3D;
 class Buffer;
 class Gather;
+class Grid3D;
 class ModelGrid;
 class Partial3D_Float;
 class Table;
@@ -120,6 +122,27 @@ public:
     // header), gets -9999 in the other three and no "PickModified", and is counted in one line.
     void gather_PredictedPicks(const std::shared_ptr<Gather>& gather, const std::string& name,
                                bool applyShotResidual, bool applyStationResidual, bool useGaussSeidelTerms);
+
+    // ---- full volumes and exports ------------------------------------------------------------
+    // The array on every node of the grid (ni × nj × nz): columns the array lacks are filled per
+    // Z node from those it has; a layer without any column is zeros.
+    std::shared_ptr<Array_Float_3D> threeD_FullArray(const std::string& name);
+    // The same resampled to count elevations top, top - step, … (the end nodes' values beyond).
+    std::shared_ptr<Array_Float_3D> threeD_FullArray(const std::string& name, double top, double step, int32_t count);
+    // On the bins of a bin grid (inline count × crossline count × count).
+    std::shared_ptr<Array_Float_3D> threeD_FullArray_Grid3D(const std::string& name, const std::shared_ptr<Grid3D>& grid,
+                                                            double top, double step, int32_t count);
+    // CSV lines "X,Y,Z,V" or a SEG-Y volume with its "_gridcsv" corner file, on the model grid
+    // or a bin grid. Nothing without the grid or the array; a file that cannot be opened, or a
+    // spacing the SEG-Y interval word cannot hold, is reported once and nothing is written.
+    void exportCSV_ModelGrid(const std::string& name, const std::string& file, double top, double bottom,
+                             double step);
+    void exportSegy_ModelGrid(const std::string& name, const std::string& file, double top, double bottom,
+                              double step);
+    void exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& name, const std::string& file,
+                          double top, double bottom, double step);
+    void exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& name, const std::string& file,
+                           double top, double bottom, double step);
 
     // ---- back-projection and iteration sums ---------------------------------------------------
     float profile_addSums(const std::shared_ptr<AANS_Profile>& profile, double observed, double tolerance,
