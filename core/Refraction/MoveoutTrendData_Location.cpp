@@ -1,9 +1,9 @@
 #include "Refraction/MoveoutTrendData_Location.h"
 
+#include "AANS/AANS_Profile_Test1D.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Refraction/AANS_Profile_Test1D_Seam.h"
 #include "Refraction/MoveoutTrendShared.h"
 #include "Shared/Array_Double_1D.h"
 #include "Shared/Buffer.h"
@@ -204,25 +204,19 @@ void MoveoutTrendData_Location::profile_compute(int nodeCount, double step, doub
     m_profile = Array_Double_1D::instance(static_cast<uint64_t>(std::max(nodeCount, 0)));
     m_profile->clear(0);
     m_profileStep = step;
-    auto& factory = AANS_Profile_Test1D_Seam::factory();
-    if (!factory) {
-        Errors::printLine("MoveoutTrendData_Location::profile_compute the profile test is not available");
+    // A step that is not positive would never reach the end, and a fit needs two nodes a step apart.
+    if (!(step > 0) || nodeCount < 2)
         return;
+    AANS_Profile_Test1D fit(nodeCount, step);
+    fit.VelocityTop = getVelocity(500, 0) * 1000;
+    fit.VelocityBottom = getVelocity(maxOffset, 0) * 1000;
+    for (int64_t k = 0;; ++k) {
+        const double o = 5 * step + static_cast<double>(k) * step;
+        if (o > maxOffset)
+            break;
+        fit.Observations.emplace_back(o, getTime(o, 0));
     }
-    auto test = factory(nodeCount, step);
-    if (!test)
-        return;
-    test->m_startVelocity1 = getVelocity(500, 0) * 1000;
-    test->m_startVelocity2 = getVelocity(maxOffset, 0) * 1000;
-    // A step that is not positive would never reach the end.
-    if (step > 0)
-        for (int64_t k = 0;; ++k) {
-            const double o = 5 * step + static_cast<double>(k) * step;
-            if (o > maxOffset)
-                break;
-            test->m_picks.emplace_back(o, getTime(o, 0));
-        }
-    test->update();
+    fit.update();
 }
 
 } // namespace Velmora
