@@ -108,10 +108,11 @@ void AANS_GatherPredictThread::run()
     if (!m_model || !m_gather || !m_slots || !m_sources || !m_profile)
         return;
     Gather_Iterator it(m_gather);
-    // The iterator reads only the traces of this range.
+    // The iterator reads only the traces of this range: each step loads the next trace's
+    // headers, which another worker may be writing.
     it.m_index = m_first - 1;
     const int32_t end = m_first + m_count;
-    while (it.next() && it.m_index < end)
+    while (it.m_index + 1 < end && it.next())
         if (!predict(*m_model, *m_sources, *m_profile, it, *m_slots))
             ++m_invalid;
 }
