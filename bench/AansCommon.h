@@ -7,6 +7,9 @@
 
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_Profile.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
 #include "Shared/Array_Bool_2D.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/ModelGrid.h"
@@ -18,9 +21,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -128,5 +133,80 @@ inline AansPassTimes aansPickPass(std::vector<std::shared_ptr<Velmora::AANS_Mode
         times.cpu += c;
     return times;
 }
+
+// One shot gather at (sx, sy) on the surface 995: count receivers at offsets from minOffset to
+// maxOffset in increasing order (random azimuths, fixed seed), with the "Offset" header.
+inline std::shared_ptr<Velmora::Gather> aansShotGather(double sx, double sy, int count, double minOffset,
+                                                       double maxOffset, unsigned seed)
+{
+    auto g = Velmora::Gather::instance();
+    auto& d = *g->m_dictionary;
+    const int32_t slots[8] = {d.index("Shot", "Easting", 6),     d.index("Shot", "Northing", 6),
+                              d.index("Shot", "Elevation", 6),   d.index("Station", "Easting", 6),
+                              d.index("Station", "Northing", 6), d.index("Station", "Elevation", 6),
+                              d.index("Trace", "Offset", 6),     d.index("Trace", "Pick_User", 6)};
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> ang(0, 6.283185307179586);
+    for (int n = 0; n < count; ++n) {
+        const double o = minOffset + (maxOffset - minOffset) * n / std::max(1, count - 1);
+        const double a = ang(rng);
+        const double values[8] = {sx, sy, 995, sx + o * std::cos(a), sy + o * std::sin(a), 995, o, 0};
+        auto t = g->appendTrace();
+        for (int k = 0; k < 8; ++k)
+            t->putHeader_Double(slots[k], values[k]);
+    }
+    return g;
+}
+
+// Processor seconds of the whole process (every thread).
+inline double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+// Threads of the process now ("Threads:" of /proc/self/status).
+inline int threadsAlive()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.c_str() + 8);
+    return 0;
+}
+
+// Samples the process's thread count every millisecond while it lives; peak() less the count
+// before it started (and itself) is the most threads a run had alive at once.
+class ThreadPeak {
+public:
+    ThreadPeak() : m_before(threadsAlive()), m_sampler([this] {
+        while (!m_stop.load()) {
+            m_peak.store(std::max(m_peak.load(), threadsAlive()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    })
+    {
+    }
+    ~ThreadPeak() { stop(); }
+    int added()
+    {
+        stop();
+        return std::max(0, m_peak.load() - m_before - 1);
+    }
+
+private:
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_sampler.joinable())
+            m_sampler.join();
+    }
+    int m_before;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_peak{0};
+    std::thread m_sampler;
+};
 
 } // namespace QuandorBench

@@ -1,0 +1,90 @@
+// The two-dimensional predicted picks of one shot gather of 1000 traces sorted by offset
+// (100 … 4000) through a 300 × 300 × 60 AANS model (spacing 25, levels of 10, v = 1500 + 0.8
+// depth) holding 8 arrays, by AANS_GatherPredictThread with the runner capped at 1, 2, 4, 8 and
+// 15 threads. Each run: one untimed warm-up, then the median of three timed calls. Counters:
+// traces per second, E(N) = T(1) / (N · T(N)) against the one-thread run of this program,
+// E_cpu = CPU(1) / CPU(N) from the process's processor time, the most threads alive at once
+// beyond those before the call (at most the cap), and the one-minute load.
+
+#include "AansCommon.h"
+#include "BenchSupport.h"
+
+#include "AANS/AANS_GatherPredictThread.h"
+#include "Shared/BoundedRunner.h"
+#include "Shared/Tools_System.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace Velmora;
+using namespace QuandorBench;
+
+namespace {
+
+struct Setup {
+    std::shared_ptr<AANS_Model> model;
+    std::shared_ptr<Gather> gather;
+    Setup()
+    {
+        model = aansModel(300, 25, 60, 10);
+        // Eight arrays, as a model after some iterations holds them; the prediction fills all.
+        for (const char* name : {"Count", "Weight", "Change", "Error", "BlendFunction", "NodeZ", "InterpolationMethod"})
+            model->threeD_Get(name);
+        const double centre = 150 * 25;
+        gather = aansShotGather(centre, centre, 1000, 100, 4000, 5);
+    }
+};
+
+Setup& setup()
+{
+    static Setup s;
+    return s;
+}
+
+double g_oneSeconds = 0;
+double g_oneCpu = 0;
+
+void BM_AansPredict(benchmark::State& state)
+{
+    const int cap = static_cast<int>(state.range(0));
+    if (cap > Tools_System::maxThreads()) {
+        state.SkipWithError("more threads than the machine has");
+        return;
+    }
+    Setup& s = setup();
+    BoundedRunner::setCap(cap);
+    const double load = load1();
+    const auto predict = [&] {
+        QuietStdout quiet;
+        AANS_GatherPredictThread(s.model.get(), s.gather, "Predicted", false, false, false);
+    };
+    predict();
+    std::vector<double> wall, cpu;
+    int alive = 0;
+    for (auto _ : state) {
+        for (int run = 0; run < 3; ++run) {
+            ThreadPeak peak;
+            const double cpuStart = processCpuSeconds();
+            wall.push_back(secondsOf(predict));
+            cpu.push_back(processCpuSeconds() - cpuStart);
+            alive = std::max(alive, peak.added());
+        }
+        state.SetIterationTime(median(wall));
+    }
+    BoundedRunner::setCap(0);
+    const double t = median(wall);
+    if (cap == 1) {
+        g_oneSeconds = t;
+        g_oneCpu = median(cpu);
+    }
+    state.counters["traces_per_s"] = 1000 / t;
+    if (g_oneSeconds > 0)
+        state.counters["E"] = g_oneSeconds / (cap * t);
+    if (g_oneCpu > 0)
+        state.counters["E_cpu"] = g_oneCpu / median(cpu);
+    state.counters["threads_alive_max"] = alive;
+    state.counters["load1"] = load;
+}
+
+} // namespace
+
+BENCHMARK(BM_AansPredict)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
