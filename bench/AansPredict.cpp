@@ -5,11 +5,16 @@
 // traces per second, E(N) = T(1) / (N · T(N)) against the one-thread run of this program,
 // E_cpu = CPU(1) / CPU(N) from the process's processor time, the most threads alive at once
 // beyond those before the call (at most the cap), and the one-minute load.
+// BM_AansLayeredFit: the layered fit of a moveout trend with 75 nodes of 25 and the 556
+// observations x = 125 … 14000 of v = 1500 + 0.5 depth (100 × one firing and one path trace per
+// observation), in seconds.
 
 #include "AansCommon.h"
 #include "BenchSupport.h"
 
 #include "AANS/AANS_GatherPredictThread.h"
+#include "AANS/AANS_Profile_Test1D.h"
+#include "Shared/Tools_Math.h"
 #include "Shared/BoundedRunner.h"
 #include "Shared/Tools_System.h"
 
@@ -85,6 +90,21 @@ void BM_AansPredict(benchmark::State& state)
     state.counters["load1"] = load;
 }
 
+void BM_AansLayeredFit(benchmark::State& state)
+{
+    for (auto _ : state) {
+        AANS_Profile_Test1D fit(75, 25);
+        fit.VelocityTop = 1500;
+        fit.VelocityBottom = 8500;
+        for (double x = 125; x <= 14000; x += 25)
+            fit.Observations.emplace_back(x, Tools_Math::travelTime_V0_PlusKZ(x, 1500, 0.5, false));
+        QuietStdout quiet;
+        state.SetIterationTime(secondsOf([&] { fit.update(); }));
+    }
+    state.counters["load1"] = load1();
+}
+
 } // namespace
 
+BENCHMARK(BM_AansLayeredFit)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AansPredict)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
