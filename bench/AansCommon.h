@@ -5,6 +5,8 @@
 
 #include "../tests/common/ThreadTiming.h"
 
+#include <benchmark/benchmark.h>
+
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_Profile.h"
 #include "Gather/Gather.h"
@@ -16,6 +18,7 @@
 #include "Shared/Partial3D_Float.h"
 #include "Shared/Table.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -208,5 +211,65 @@ private:
     std::atomic<int> m_peak{0};
     std::thread m_sampler;
 };
+
+// The scaling figures of a run on `threads` threads from its median seconds and processor
+// seconds: E(N) = T(1) / (N · T(N)) and E_cpu = CPU(1) / CPU(N), against the one-thread run of
+// the same program, which this call records when threads is 1.
+struct ScalingReference {
+    double seconds = 0;
+    double cpu = 0;
+};
+
+inline void scalingFigures(benchmark::State& state, ScalingReference& one, int threads, double seconds, double cpu)
+{
+    if (threads == 1) {
+        one.seconds = seconds;
+        one.cpu = cpu;
+    }
+    if (one.seconds > 0)
+        state.counters["E"] = one.seconds / (threads * seconds);
+    if (one.cpu > 0)
+        state.counters["E_cpu"] = one.cpu / cpu;
+}
+
+// Wall and processor seconds of one call.
+struct CallTimes {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <class Call>
+CallTimes timedCall(Call&& call)
+{
+    const double cpuStart = processCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    CallTimes t;
+    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    t.cpu = processCpuSeconds() - cpuStart;
+    return t;
+}
+
+// Three timed runs per iteration (run gives each one's CallTimes, doing its own untimed set-up);
+// the iteration time is the median wall time. The medians go to wall and cpu.
+template <class Run>
+void medianOfThree(benchmark::State& state, double& wall, double& cpu, Run&& run)
+{
+    std::vector<double> walls, cpus;
+    for (auto _ : state) {
+        for (int r = 0; r < 3; ++r) {
+            const CallTimes t = run();
+            walls.push_back(t.wall);
+            cpus.push_back(t.cpu);
+        }
+        std::vector<double> sorted = walls;
+        std::sort(sorted.begin(), sorted.end());
+        state.SetIterationTime(sorted[sorted.size() / 2]);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    wall = walls.empty() ? 0 : walls[walls.size() / 2];
+    cpu = cpus.empty() ? 0 : cpus[cpus.size() / 2];
+}
 
 } // namespace QuandorBench

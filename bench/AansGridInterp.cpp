@@ -57,8 +57,7 @@ Setup& setup()
     return s;
 }
 
-double g_oneSeconds = 0;
-double g_oneCpu = 0;
+ScalingReference g_one;
 
 void BM_AansGridInterp(benchmark::State& state)
 {
@@ -75,31 +74,19 @@ void BM_AansGridInterp(benchmark::State& state)
         Tools_AANS::update_InterpolateUsingGrid(s.model.get(), "Slowness", "InterpolationLevel", false, false);
     };
     run();
-    std::vector<double> wall, cpu;
     double peakAbove = 0;
-    for (auto _ : state) {
-        for (int r = 0; r < 3; ++r) {
-            s.restore();
-            const double resident = statusMegabytes("VmRSS");
-            resetResidentPeak();
-            const double cpuStart = processCpuSeconds();
-            wall.push_back(secondsOf(run));
-            cpu.push_back(processCpuSeconds() - cpuStart);
-            peakAbove = std::max(peakAbove, statusMegabytes("VmHWM") - resident);
-        }
-        state.SetIterationTime(median(wall));
-    }
+    double t = 0, cpu = 0;
+    medianOfThree(state, t, cpu, [&] {
+        s.restore();
+        const double resident = statusMegabytes("VmRSS");
+        resetResidentPeak();
+        const CallTimes times = timedCall(run);
+        peakAbove = std::max(peakAbove, statusMegabytes("VmHWM") - resident);
+        return times;
+    });
     BoundedRunner::setCap(0);
-    const double t = median(wall);
-    if (cap == 1) {
-        g_oneSeconds = t;
-        g_oneCpu = median(cpu);
-    }
+    scalingFigures(state, g_one, cap, t, cpu);
     state.counters["s"] = t;
-    if (g_oneSeconds > 0)
-        state.counters["E"] = g_oneSeconds / (cap * t);
-    if (g_oneCpu > 0)
-        state.counters["E_cpu"] = g_oneCpu / median(cpu);
     state.counters["peak_above_model_MB"] = peakAbove;
     // One gap-filling grid: the interpolator's sums, weights and marks, the mask and the result.
     state.counters["one_layer_grid_MB"] = kNodes * kNodes * (4.0 * 4 + 2) / (1024.0 * 1024.0);

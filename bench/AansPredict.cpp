@@ -45,8 +45,7 @@ Setup& setup()
     return s;
 }
 
-double g_oneSeconds = 0;
-double g_oneCpu = 0;
+ScalingReference g_one;
 
 void BM_AansPredict(benchmark::State& state)
 {
@@ -63,29 +62,17 @@ void BM_AansPredict(benchmark::State& state)
         AANS_GatherPredictThread(s.model.get(), s.gather, "Predicted", false, false, false);
     };
     predict();
-    std::vector<double> wall, cpu;
     int alive = 0;
-    for (auto _ : state) {
-        for (int run = 0; run < 3; ++run) {
-            ThreadPeak peak;
-            const double cpuStart = processCpuSeconds();
-            wall.push_back(secondsOf(predict));
-            cpu.push_back(processCpuSeconds() - cpuStart);
-            alive = std::max(alive, peak.added());
-        }
-        state.SetIterationTime(median(wall));
-    }
+    double t = 0, cpu = 0;
+    medianOfThree(state, t, cpu, [&] {
+        ThreadPeak peak;
+        const CallTimes times = timedCall(predict);
+        alive = std::max(alive, peak.added());
+        return times;
+    });
     BoundedRunner::setCap(0);
-    const double t = median(wall);
-    if (cap == 1) {
-        g_oneSeconds = t;
-        g_oneCpu = median(cpu);
-    }
+    scalingFigures(state, g_one, cap, t, cpu);
     state.counters["traces_per_s"] = 1000 / t;
-    if (g_oneSeconds > 0)
-        state.counters["E"] = g_oneSeconds / (cap * t);
-    if (g_oneCpu > 0)
-        state.counters["E_cpu"] = g_oneCpu / median(cpu);
     state.counters["threads_alive_max"] = alive;
     state.counters["load1"] = load;
 }

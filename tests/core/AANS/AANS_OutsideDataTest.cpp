@@ -41,13 +41,6 @@ std::shared_ptr<UpholeSurvey> survey(const TempDir& dir, const std::vector<std::
     return s;
 }
 
-Bytes bytesOf(const std::shared_ptr<Partial3D_Float>& a)
-{
-    auto b = Buffer::instance(100);
-    a->serialize(b);
-    return written(b);
-}
-
 } // namespace
 
 TEST(AansOutsideData, BlendSimple)
