@@ -13,10 +13,12 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Array_Bool_2D.h"
+#include "Shared/BoundedRunner.h"
 #include "Shared/Array_Float_2D.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Partial3D_Float.h"
 #include "Shared/Table.h"
+#include "Shared/Tools_System.h"
 
 #include <algorithm>
 #include <atomic>
@@ -270,6 +272,17 @@ void medianOfThree(benchmark::State& state, double& wall, double& cpu, Run&& run
     std::sort(cpus.begin(), cpus.end());
     wall = walls.empty() ? 0 : walls[walls.size() / 2];
     cpu = cpus.empty() ? 0 : cpus[cpus.size() / 2];
+}
+
+// Caps the runner for one case; false, with the case skipped, beyond the machine's threads.
+inline bool capRunner(benchmark::State& state, int cap)
+{
+    if (cap > Velmora::Tools_System::maxThreads()) {
+        state.SkipWithError("more threads than the machine has");
+        return false;
+    }
+    Velmora::BoundedRunner::setCap(cap);
+    return true;
 }
 
 } // namespace QuandorBench

@@ -13,7 +13,6 @@
 #include "AANS/AANS_InterpolateUsingGrid_Thread.h"
 #include "AANS/Tools_AANS.h"
 #include "Shared/BoundedRunner.h"
-#include "Shared/Tools_System.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,12 +61,9 @@ ScalingReference g_one;
 void BM_AansGridInterp(benchmark::State& state)
 {
     const int cap = static_cast<int>(state.range(0));
-    if (cap > Tools_System::maxThreads()) {
-        state.SkipWithError("more threads than the machine has");
+    if (!capRunner(state, cap))
         return;
-    }
     Setup& s = setup();
-    BoundedRunner::setCap(cap);
     const double load = load1();
     const auto run = [&] {
         QuietStdout quiet;

@@ -16,7 +16,6 @@
 #include "AANS/AANS_Profile_Test1D.h"
 #include "Shared/Tools_Math.h"
 #include "Shared/BoundedRunner.h"
-#include "Shared/Tools_System.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,12 +49,9 @@ ScalingReference g_one;
 void BM_AansPredict(benchmark::State& state)
 {
     const int cap = static_cast<int>(state.range(0));
-    if (cap > Tools_System::maxThreads()) {
-        state.SkipWithError("more threads than the machine has");
+    if (!capRunner(state, cap))
         return;
-    }
     Setup& s = setup();
-    BoundedRunner::setCap(cap);
     const double load = load1();
     const auto predict = [&] {
         QuietStdout quiet;
