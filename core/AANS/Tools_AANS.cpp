@@ -509,12 +509,15 @@ bool Tools_AANS::computeStatics(AANS_Model* model, const std::string& column, bo
 {
     if (!model)
         return false;
+    // Checked here too, so that a refused velocity is reported once, not once per table.
+    if (!(replacementVelocity > 0)) {
+        Errors::handle("bad replacement velocity", __LINE__, kSource);
+        return false;
+    }
     const bool shots =
         computeStatics(model, model->m_shotTable, column, addResidual, residualScalar, replacementVelocity);
     const bool stations =
         computeStatics(model, model->m_stationTable, column, addResidual, residualScalar, replacementVelocity);
-    if (!shots && !stations)
-        return false;
     Interpolator_Geometry(300, model->m_shotTable, model->m_stationTable).interpolate(column, -2000, 3000, "", 0, 0);
     if (tie)
         model->geom_tieColumns(tieValue, column, -999, 1999);

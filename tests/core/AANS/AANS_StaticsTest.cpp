@@ -147,7 +147,13 @@ TEST(AansStatics, BothTablesFillGapsAndTie)
         }
     EXPECT_NEAR(sum / count, 0, 1e-6);
 
-    // Every row in range (none to fill): the -9999 group is empty and nothing changes.
+    // A replacement velocity of 0: one report for both tables, nothing written.
+    auto r = capture([&] { ok = Tools_AANS::computeStatics(m.get(), "Other", false, 0, false, 1, 0); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(r.reports, 1);
+    EXPECT_FALSE(m->m_shotTable->column_exists("Other"));
+
+    // Every row off the model (no data rows): nothing is filled.
     m->m_shotTable = staticsTable({{9000, 60, 400, 0, 300, 300, 0, 0}}, false);
     m->m_stationTable = staticsTable({{9000, 100, 400, 0, 300, 300, 0, 0}}, false);
     capture([&] { Tools_AANS::computeStatics(m.get(), "AANS_Static", false, 0, false, 1, 10000); });
