@@ -1,0 +1,62 @@
+#pragma once
+
+// Column walks shared by the VNS model operations: the columns an array holds in the model's
+// X-outer, Y-inner order, a bounds-checked column look-up, and the count of nodes an operation
+// had to leave unchanged, printed once per call.
+
+#include "Shared/ModelGrid.h"
+#include "Shared/Partial3D_Float.h"
+#include "VNS/TomoVNS.h"
+
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace Velmora {
+
+// The column of an array at (i, j), null outside its extents or where it holds none.
+inline float* vns_column(const std::shared_ptr<Partial3D_Float>& a, int32_t i, int32_t j)
+{
+    if (!a || i < 0 || j < 0 || i >= a->m_length1 || j >= a->m_length2)
+        return nullptr;
+    return a->m_pData[i][j];
+}
+
+// f(i, j) for every node column of the model grid that `present` holds, X outer, Y inner.
+template <typename F>
+void vns_eachColumn(TomoVNS* model, const std::shared_ptr<Partial3D_Float>& present, F f)
+{
+    if (!model || !model->m_modelGrid || !present)
+        return;
+    const int32_t nx = model->m_modelGrid->m_nodeCountX;
+    const int32_t ny = model->m_modelGrid->m_nodeCountY;
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j)
+            if (vns_column(present, i, j))
+                f(i, j);
+}
+
+// Nodes left unchanged because an input could not be used, each counted once.
+class VNS_UnusableNodes {
+public:
+    explicit VNS_UnusableNodes(std::string label) : m_label(std::move(label)) {}
+    void mark(int32_t i, int32_t j, int32_t k)
+    {
+        m_nodes.insert((static_cast<int64_t>(i) << 40) ^ (static_cast<int64_t>(j) << 20) ^ k);
+    }
+    size_t count() const { return m_nodes.size(); }
+    void print() const
+    {
+        if (!m_nodes.empty())
+            std::cout << m_label << " nodes left unchanged (unusable input) " << m_nodes.size() << std::endl;
+    }
+
+private:
+    std::string m_label;
+    std::set<int64_t> m_nodes;
+};
+
+} // namespace Velmora
