@@ -48,8 +48,23 @@ std::shared_ptr<Grid3D> binGrid()
     return grid;
 }
 
-void report(benchmark::State& state, double seconds, double load, double peak)
+// Times make() once per iteration with the resident peak of the call and the load at the start.
+template <typename Make>
+void measure(benchmark::State& state, Make make)
 {
+    const double load = load1();
+    double seconds = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        QuietStdout quiet;
+        resetResidentPeak();
+        std::shared_ptr<Array_Float_3D> volume;
+        const double s = secondsOf([&] { volume = make(); });
+        state.SetIterationTime(s);
+        seconds += s;
+        peak = std::max(peak, statusMegabytes("VmHWM"));
+        benchmark::DoNotOptimize(volume);
+    }
     state.counters["s"] = seconds / static_cast<double>(state.iterations());
     state.counters["peak_MB"] = peak;
     state.counters["load1"] = load;
@@ -59,40 +74,14 @@ void BM_VnsResample_RegularElevations(benchmark::State& state)
 {
     const auto m = model();
     const int count = static_cast<int>(state.range(0));
-    const double load = load1();
-    double seconds = 0;
-    double peak = 0;
-    for (auto _ : state) {
-        QuietStdout quiet;
-        resetResidentPeak();
-        std::shared_ptr<Array_Float_3D> volume;
-        const double s = secondsOf([&] { volume = m->threeD_FullArray("Slowness", 0, 2, count); });
-        state.SetIterationTime(s);
-        seconds += s;
-        peak = std::max(peak, statusMegabytes("VmHWM"));
-        benchmark::DoNotOptimize(volume);
-    }
-    report(state, seconds, load, peak);
+    measure(state, [&] { return m->threeD_FullArray("Slowness", 0, 2, count); });
 }
 
 void BM_VnsResample_BinGrid(benchmark::State& state)
 {
     const auto m = model();
     const auto grid = binGrid();
-    const double load = load1();
-    double seconds = 0;
-    double peak = 0;
-    for (auto _ : state) {
-        QuietStdout quiet;
-        resetResidentPeak();
-        std::shared_ptr<Array_Float_3D> volume;
-        const double s = secondsOf([&] { volume = m->threeD_FullArray_Grid3D("Slowness", grid, 0, 2, 500); });
-        state.SetIterationTime(s);
-        seconds += s;
-        peak = std::max(peak, statusMegabytes("VmHWM"));
-        benchmark::DoNotOptimize(volume);
-    }
-    report(state, seconds, load, peak);
+    measure(state, [&] { return m->threeD_FullArray_Grid3D("Slowness", grid, 0, 2, 500); });
 }
 
 } // namespace

@@ -48,6 +48,38 @@ const float* cornerColumn(const Partial3D_Float& a, const ModelGrid& grid, int c
     return column;
 }
 
+// The inverse-distance weights of one column at elevation a: g² × (v / (|a − z| + v))² per node.
+void addColumn(const float* zc, const float* vc, int32_t levels, double a, double g, double v, double& sum,
+               double& weight)
+{
+    for (int32_t k = 0; k < levels; ++k) {
+        const double t = v / (std::fabs(a - zc[k]) + v);
+        const double w = g * g * t * t;
+        sum += w * vc[k];
+        weight += w;
+    }
+}
+
+// visit(node elevations, values, lateral weight g) for each corner of the grid's current point
+// in order, skipping (after a report) a corner without both columns, until visit returns false.
+// The number of corners visited.
+template <typename Visit>
+int eachCorner(const Partial3D_Float& nodeZ, const Partial3D_Float& values, const ModelGrid& grid, Visit visit)
+{
+    const double h = 0.1 * grid.m_nodeSpacingH;
+    int used = 0;
+    for (int c = 0; c < 4; ++c) {
+        const float* zc = cornerColumn(nodeZ, grid, c, "nodez != 0");
+        const float* vc = cornerColumn(values, grid, c, "nodev != 0");
+        if (!zc || !vc)
+            continue;
+        ++used;
+        if (!visit(zc, vc, h / (grid.m_cornerDistance[c] + h)))
+            break;
+    }
+    return used;
+}
+
 } // namespace
 
 float TomoVNS::extract(double x, double y, double z, const std::string& name)
@@ -62,29 +94,23 @@ float TomoVNS::extract(double x, double y, double z, const std::string& name)
     if (!m_modelGrid || !m_modelGrid->setWorldCoords(x, y))
         return 0;
     const int32_t levels = std::min(nodeZ->m_length3, values->m_length3);
-    const double h = 0.1 * m_modelGrid->m_nodeSpacingH;
     const double v = 0.05 * m_modelGrid->m_nodeSpacingH;
     double S = 0;
     double W = 1e-12;
-    int used = 0;
-    for (int c = 0; c < 4; ++c) {
-        const float* zc = cornerColumn(*nodeZ, *m_modelGrid, c, "nodez != 0");
-        const float* vc = cornerColumn(*values, *m_modelGrid, c, "nodev != 0");
-        if (!zc || !vc)
-            continue;
-        ++used;
-        if (z >= zc[0])
-            return vc[0];
-        if (z <= zc[levels - 1])
-            return vc[levels - 1];
-        const double g = h / (m_modelGrid->m_cornerDistance[c] + h);
-        for (int32_t k = 0; k < levels; ++k) {
-            const double t = v / (std::fabs(z - zc[k]) + v);
-            const double w = g * g * t * t;
-            S += w * vc[k];
-            W += w;
+    // Above or below a corner's column that corner's end value is the answer at once.
+    bool decided = false;
+    float value = 0;
+    const int used = eachCorner(*nodeZ, *values, *m_modelGrid, [&](const float* zc, const float* vc, double g) {
+        if (z >= zc[0] || z <= zc[levels - 1]) {
+            value = z >= zc[0] ? vc[0] : vc[levels - 1];
+            decided = true;
+            return false;
         }
-    }
+        addColumn(zc, vc, levels, z, g, v, S, W);
+        return true;
+    });
+    if (decided)
+        return value;
     return used ? static_cast<float>(S / W) : 0.0f;
 }
 
@@ -127,16 +153,8 @@ bool TomoVNS::extract(double x, double y, double zTop, double dz, const std::str
     const auto nodeZ = threeD_Get("NodeZ");
     const auto values = threeD_Get(name);
     const int32_t levels = std::min(nodeZ->m_length3, values->m_length3);
-    const double h = 0.1 * m_modelGrid->m_nodeSpacingH;
     const double v = 0.05 * m_modelGrid->m_nodeSpacingH;
-    int used = 0;
-    for (int c = 0; c < 4; ++c) {
-        const float* zc = cornerColumn(*nodeZ, *m_modelGrid, c, "nodez != 0");
-        const float* vc = cornerColumn(*values, *m_modelGrid, c, "nodev != 0");
-        if (!zc || !vc)
-            continue;
-        ++used;
-        const double g = h / (m_modelGrid->m_cornerDistance[c] + h);
+    const int used = eachCorner(*nodeZ, *values, *m_modelGrid, [&](const float* zc, const float* vc, double g) {
         for (uint64_t k = 0; k < n; ++k) {
             const double a = zTop - static_cast<double>(k) * dz;
             // Outside the column one corner decides alone, replacing what earlier corners added.
@@ -146,14 +164,10 @@ bool TomoVNS::extract(double x, double y, double zTop, double dz, const std::str
                 weight[k] = 1000000.0;
                 continue;
             }
-            for (int32_t j = 0; j < levels; ++j) {
-                const double t = v / (std::fabs(a - zc[j]) + v);
-                const double w = g * g * t * t;
-                sum[k] += w * vc[j];
-                weight[k] += w;
-            }
+            addColumn(zc, vc, levels, a, g, v, sum[k], weight[k]);
         }
-    }
+        return true;
+    });
     if (!used)
         return false;
     for (uint64_t k = 0; k < n; ++k)

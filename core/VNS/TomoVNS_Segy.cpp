@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velmora {
@@ -140,6 +141,26 @@ public:
             exporter.appendEnsemble(m_gather);
     }
 
+    // One gather per inline il0..il1 of the crosslines xl0..xl1: position(il, xl) gives the
+    // trace's world point, samples(il, xl) its samples, the surface elevation comes from the
+    // model. Progress every 20 inlines, counted from il0 or (absolute) from 0.
+    template <typename Position, typename Samples>
+    void writeAll(SegyExporter& exporter, TomoVNS& model, int32_t il0, int32_t il1, int32_t xl0, int32_t xl1,
+                  bool absoluteProgress, Position position, Samples samples)
+    {
+        for (int32_t il = il0; il <= il1; ++il) {
+            begin();
+            for (int32_t xl = xl0; xl <= xl1; ++xl) {
+                const auto [x, y] = position(il, xl);
+                add(il, xl, x, y, model.grid_value("Elevation", x, y), samples(il, xl));
+            }
+            flush(exporter);
+            const int32_t shown = absoluteProgress ? il : il - il0;
+            if (shown % 20 == 0)
+                std::cout << "TomoVNS::exportSegy_ModelGrid " << shown << std::endl;
+        }
+    }
+
 private:
     std::shared_ptr<Gather> m_gather;
     int32_t m_count;
@@ -178,17 +199,10 @@ void TomoVNS::exportSegy_ModelGrid(std::shared_ptr<ModelGrid> grid, const std::s
     if (!exporter)
         return;
     InlineWriter writer(static_cast<float>(top), delta, count);
-    for (int32_t i = 0; i < nx; ++i) {
-        writer.begin();
-        for (int32_t j = 0; j < ny; ++j) {
-            const double x = grid->nodeX(i, j);
-            const double y = grid->nodeY(i, j);
-            writer.add(il0 + i, xl0 + j, x, y, grid_value("Elevation", x, y), volume->m_data[i][j]);
-        }
-        writer.flush(*exporter);
-        if (i % 20 == 0)
-            std::cout << "TomoVNS::exportSegy_ModelGrid " << i << std::endl;
-    }
+    writer.writeAll(
+        *exporter, *this, il0, il0 + nx - 1, xl0, xl0 + ny - 1, false,
+        [&](int32_t il, int32_t xl) { return std::pair(grid->nodeX(il - il0, xl - xl0), grid->nodeY(il - il0, xl - xl0)); },
+        [&](int32_t il, int32_t xl) { return volume->m_data[il - il0][xl - xl0]; });
 }
 
 void TomoVNS::exportSegy_Grid3D(std::shared_ptr<Grid3D> grid, const std::string& name, const std::string& fileName,
@@ -218,17 +232,10 @@ void TomoVNS::exportSegy_Grid3D(std::shared_ptr<Grid3D> grid, const std::string&
     if (!exporter)
         return;
     InlineWriter writer(static_cast<float>(top), delta, count);
-    for (int32_t il = ilMin; il <= ilMax; ++il) {
-        writer.begin();
-        for (int32_t xl = xlMin; xl <= xlMax; ++xl) {
-            const double x = grid->worldX(il, xl);
-            const double y = grid->worldY(il, xl);
-            writer.add(il, xl, x, y, grid_value("Elevation", x, y), volume->m_data[il - ilMin][xl - xlMin]);
-        }
-        writer.flush(*exporter);
-        if (il % 20 == 0)
-            std::cout << "TomoVNS::exportSegy_ModelGrid " << il << std::endl;
-    }
+    writer.writeAll(
+        *exporter, *this, ilMin, ilMax, xlMin, xlMax, true,
+        [&](int32_t il, int32_t xl) { return std::pair(grid->worldX(il, xl), grid->worldY(il, xl)); },
+        [&](int32_t il, int32_t xl) { return volume->m_data[il - ilMin][xl - xlMin]; });
 }
 
 } // namespace Velmora

@@ -23,11 +23,6 @@ namespace Velmora {
 
 namespace {
 
-bool usable(double v)
-{
-    return v > 0 && std::isfinite(v);
-}
-
 // The surface elevation of node column (i, j), 0 where the grid holds none.
 float surfaceAt(const std::shared_ptr<Array_Float_2D>& elevation, int32_t i, int32_t j)
 {
@@ -97,7 +92,7 @@ void Tools_VNS::blend_SWI(TomoVNS* model, const std::shared_ptr<SWI_Model>& swiM
                 if (!(depth < maxDepth))
                     continue;
                 const auto v = static_cast<float>(results->interpolate_alpha(x, y, depth));
-                if (!usable(v)) {
+                if (!vns_usable(v)) {
                     unusable.mark(i, j, k);
                     continue;
                 }
@@ -142,7 +137,7 @@ void Tools_VNS::blend_UpholeSurvey(TomoVNS* model, const std::shared_ptr<UpholeS
             if (!std::isfinite(depth) || !std::isfinite(v))
                 std::cout << "Tools_VNS::blend_UpholeSurvey BAD" << " depth " << depth << " upholeV " << v
                           << std::endl;
-            if (!usable(v)) {
+            if (!vns_usable(v)) {
                 unusable.mark(i, j, k);
                 continue;
             }
@@ -206,7 +201,7 @@ void Tools_VNS::computeSlownessUsingDT(TomoVNS* model, const std::shared_ptr<Mod
                     continue;
                 velocity = cell(V[static_cast<size_t>(layerAt(Z, n, i, j, z[k]))], i, j);
             }
-            if (!usable(velocity)) {
+            if (!vns_usable(velocity)) {
                 unusable.mark(i, j, k);
                 continue;
             }

@@ -13,6 +13,7 @@
 #include "Shared/QuandorFileSystem.h"
 #include "Shared/Table.h"
 #include "VNS/TomoVNS.h"
+#include "VNS/VNS_Columns.h"
 
 #include <cmath>
 #include <cstdio>
@@ -52,14 +53,6 @@ Lattice surveyLattice(TomoVNS* model, double spacing)
     return l;
 }
 
-bool positive(double value, const char* message)
-{
-    if (value > 0 && std::isfinite(value))
-        return true;
-    Errors::handle(message, __LINE__, kSource);
-    return false;
-}
-
 std::string pair(double a, double b)
 {
     char text[128];
@@ -67,12 +60,6 @@ std::string pair(double a, double b)
     return text;
 }
 
-std::shared_ptr<Array_Float_1D> exactList(uint64_t n)
-{
-    auto list = Array_Float_1D::instance(n);
-    list->confirm_length(n);
-    return list;
-}
 
 } // namespace
 
@@ -83,8 +70,8 @@ bool Tools_VNS::generateSyntheticUphole(TomoVNS* model, const std::string& path,
     if (!model || !model->m_modelGrid)
         return false;
     // A step of 0 would never advance the depth loop.
-    if (!positive(spacing, "Tools_VNS::generateSyntheticUphole spacing must be above 0") ||
-        !positive(depthStep, "Tools_VNS::generateSyntheticUphole depth step must be above 0"))
+    if (!vns_positive(spacing, "Tools_VNS::generateSyntheticUphole spacing must be above 0", __LINE__, kSource) ||
+        !vns_positive(depthStep, "Tools_VNS::generateSyntheticUphole depth step must be above 0", __LINE__, kSource))
         return false;
     const Lattice l = surveyLattice(model, spacing);
     std::mt19937 horizontal;
@@ -139,7 +126,7 @@ bool Tools_VNS::verticalProfile_Create(TomoVNS* model, const std::string& name, 
         Errors::handle("Tools_VNS::verticalProfile_Create bad collection name \"" + name + "\"", __LINE__, kSource);
         return false;
     }
-    if (!positive(spacing, "Tools_VNS::verticalProfile_Create spacing must be above 0"))
+    if (!vns_positive(spacing, "Tools_VNS::verticalProfile_Create spacing must be above 0", __LINE__, kSource))
         return false;
     const std::string folder = model->path_sub("VerticalProfiles");
     if (folder.empty())
@@ -152,10 +139,10 @@ bool Tools_VNS::verticalProfile_Create(TomoVNS* model, const std::string& name, 
     const auto countArray = model->threeD_Get("Count");
     const auto weightArray = model->threeD_Get("Weight");
     const auto n = static_cast<uint64_t>(nz);
-    auto slowness = exactList(n);
-    auto nodeZ = exactList(n);
-    auto count = exactList(n);
-    auto weight = exactList(n);
+    auto slowness = vns_exactList(n);
+    auto nodeZ = vns_exactList(n);
+    auto count = vns_exactList(n);
+    auto weight = vns_exactList(n);
     ModelGrid& grid = *model->m_modelGrid;
     for (int64_t i = l.i0; i <= l.i1; ++i) {
         for (int64_t j = l.j0; j <= l.j1; ++j) {

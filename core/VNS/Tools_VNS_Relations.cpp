@@ -17,16 +17,6 @@
 
 namespace Velmora {
 
-namespace {
-
-// A value that may enter a logarithm or a division.
-bool usable(double v)
-{
-    return v > 0 && std::isfinite(v);
-}
-
-} // namespace
-
 // ---- Gardner relations ----------------------------------------------------------------------------
 
 void Tools_VNS::computeDensityUsingGardner(TomoVNS* model, double alpha, double beta)
@@ -49,7 +39,7 @@ void Tools_VNS::computeDensityUsingGardner(TomoVNS* model, double alpha, double 
             return;
         for (int32_t k = 0; k < nz; ++k) {
             const double value = std::exp(lnAlpha + beta * std::log(1000.0 / s[k]));
-            if (!usable(s[k]) || !usable(value)) {
+            if (!vns_usable(s[k]) || !vns_usable(value)) {
                 unusable.mark(i, j, k);
                 continue;
             }
@@ -66,10 +56,10 @@ namespace {
 // The Gardner velocity of a density, 0 when it cannot be formed.
 double gardnerVelocity(double density, double lnAlpha, double beta)
 {
-    if (!usable(density))
+    if (!vns_usable(density))
         return 0;
     const double v = std::exp((std::log(density) - lnAlpha) / beta);
-    return usable(v) ? v : 0;
+    return vns_usable(v) ? v : 0;
 }
 
 // Slowness blended with the Gardner slowness by a weight per node level.
@@ -170,7 +160,7 @@ void Tools_VNS::computeGardnerAlphaBeta(TomoVNS* model, double initialBeta, doub
             if (!d || !a || !b)
                 return;
             for (int32_t k = 0; k < nz; ++k) {
-                if (!usable(s[k]) || !usable(d[k]) || !step(std::log(1000.0 / s[k]), std::log(d[k]), a[k], b[k]))
+                if (!vns_usable(s[k]) || !vns_usable(d[k]) || !step(std::log(1000.0 / s[k]), std::log(d[k]), a[k], b[k]))
                     unusable.mark(i, j, k);
             }
         });
@@ -178,7 +168,7 @@ void Tools_VNS::computeGardnerAlphaBeta(TomoVNS* model, double initialBeta, doub
     for (int p = 1; p <= 2; ++p) {
         eachNode([](double lnV, double lnD, float& a, float& b) {
             const double value = std::exp(lnD - b * lnV);
-            if (!usable(value))
+            if (!vns_usable(value))
                 return false;
             a = static_cast<float>(value);
             return true;
@@ -190,7 +180,7 @@ void Tools_VNS::computeGardnerAlphaBeta(TomoVNS* model, double initialBeta, doub
         A->clip(m - h, m + h);
         A->smooth(10 / p, 1.0f);
         eachNode([](double lnV, double lnD, float& a, float& b) {
-            if (lnV == 0 || !usable(a))
+            if (lnV == 0 || !vns_usable(a))
                 return false;
             const double value = (lnD - std::log(a)) / lnV;
             if (!std::isfinite(value))
@@ -222,31 +212,45 @@ void eachShearColumn(TomoVNS* model, const std::shared_ptr<Partial3D_Float>& p,
 
 } // namespace
 
+namespace {
+
+// out(i, j, k) = value(P, S) at every node whose P and S can be used; the others are counted.
+template <typename Value>
+void shearPerNode(TomoVNS* model, const std::string& pName, const std::string& sName, const std::string& outName,
+                  const char* label, Value value)
+{
+    const auto P = model->threeD_Get(pName);
+    const auto S = model->threeD_Get(sName);
+    const auto out = model->threeD_Get(outName);
+    const int32_t nz = model->m_nodeCountZ;
+    VNS_UnusableNodes unusable(label);
+    eachShearColumn(model, P, S, [&](const float* p, const float* s, int32_t i, int32_t j) {
+        float* o = vns_column(out, i, j);
+        if (!o)
+            return;
+        for (int32_t k = 0; k < nz; ++k) {
+            if (!vns_usable(p[k]) || !vns_usable(s[k])) {
+                unusable.mark(i, j, k);
+                continue;
+            }
+            o[k] = value(p[k], s[k]);
+        }
+    });
+    unusable.print();
+}
+
+} // namespace
+
 void Tools_VNS::shear_ratio(TomoVNS* model, const std::string& pName, const std::string& sName,
                             const std::string& ratioName)
 {
     if (!model)
         return;
-    const auto P = model->threeD_Get(pName);
-    const auto S = model->threeD_Get(sName);
-    const auto R = model->threeD_Get(ratioName);
-    const int32_t nz = model->m_nodeCountZ;
-    VNS_UnusableNodes unusable("Tools_VNS::shear_ratio");
-    eachShearColumn(model, P, S, [&](const float* p, const float* s, int32_t i, int32_t j) {
-        float* r = vns_column(R, i, j);
-        if (!r)
-            return;
-        for (int32_t k = 0; k < nz; ++k) {
-            if (!usable(p[k]) || !usable(s[k])) {
-                unusable.mark(i, j, k);
-                continue;
-            }
-            const float vp = std::max(p[k], 100.0f);
-            const float vs = std::min(10 * vp, std::max(0.1f * vp, s[k]));
-            r[k] = vp / vs;
-        }
+    shearPerNode(model, pName, sName, ratioName, "Tools_VNS::shear_ratio", [](float p, float s) {
+        const float vp = std::max(p, 100.0f);
+        const float vs = std::min(10 * vp, std::max(0.1f * vp, s));
+        return vp / vs;
     });
-    unusable.print();
 }
 
 void Tools_VNS::shear_poisson(TomoVNS* model, const std::string& pName, const std::string& sName, float minPoisson,
@@ -254,28 +258,13 @@ void Tools_VNS::shear_poisson(TomoVNS* model, const std::string& pName, const st
 {
     if (!model)
         return;
-    const auto P = model->threeD_Get(pName);
-    const auto S = model->threeD_Get(sName);
-    const auto N = model->threeD_Get("Poissons_Ratio");
-    const int32_t nz = model->m_nodeCountZ;
-    VNS_UnusableNodes unusable("Tools_VNS::shear_poisson");
-    eachShearColumn(model, P, S, [&](const float* p, const float* s, int32_t i, int32_t j) {
-        float* n = vns_column(N, i, j);
-        if (!n)
-            return;
-        for (int32_t k = 0; k < nz; ++k) {
-            if (!usable(p[k]) || !usable(s[k])) {
-                unusable.mark(i, j, k);
-                continue;
-            }
-            const double vp = p[k];
-            const double vs = s[k];
-            const double d = vp * vp - 2 * vs * vs;
-            const double nu = d > 0 ? 0.5 * d / (vp * vp - vs * vs) : 0.1;
-            n[k] = static_cast<float>(std::min<double>(maxPoisson, std::max<double>(minPoisson, nu)));
-        }
+    shearPerNode(model, pName, sName, "Poissons_Ratio", "Tools_VNS::shear_poisson", [&](float p, float s) {
+        const double vp = p;
+        const double vs = s;
+        const double d = vp * vp - 2 * vs * vs;
+        const double nu = d > 0 ? 0.5 * d / (vp * vp - vs * vs) : 0.1;
+        return static_cast<float>(std::min<double>(maxPoisson, std::max<double>(minPoisson, nu)));
     });
-    unusable.print();
 }
 
 void Tools_VNS::shear_ab(TomoVNS* model, const std::string& pName, const std::string& sName,
@@ -293,7 +282,7 @@ void Tools_VNS::shear_ab(TomoVNS* model, const std::string& pName, const std::st
     LineFit line;
     eachShearColumn(model, P, S, [&](const float* p, const float* s, int32_t i, int32_t j) {
         for (int32_t k = 0; k < nz; ++k) {
-            if (!usable(p[k]) || !usable(s[k])) {
+            if (!vns_usable(p[k]) || !vns_usable(s[k])) {
                 unusable.mark(i, j, k);
                 continue;
             }
@@ -316,7 +305,7 @@ void Tools_VNS::shear_ab(TomoVNS* model, const std::string& pName, const std::st
             if (!a || !b || !e)
                 return;
             for (int32_t k = 0; k < nz; ++k) {
-                if (!usable(p[k]) || !usable(s[k]) || s[k] == 1.0f) {
+                if (!vns_usable(p[k]) || !vns_usable(s[k]) || s[k] == 1.0f) {
                     unusable.mark(i, j, k);
                     continue;
                 }

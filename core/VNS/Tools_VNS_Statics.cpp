@@ -8,6 +8,7 @@
 #include "Shared/ModelGrid.h"
 #include "Shared/Table.h"
 #include "VNS/TomoVNS.h"
+#include "VNS/VNS_Columns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,21 +20,12 @@ namespace {
 
 const char* const kSource = "VNS/tools_vns";
 
-// A replacement velocity that the static's division can use; otherwise one report.
 bool usableReplacement(double velocity)
 {
-    if (velocity > 0 && std::isfinite(velocity))
-        return true;
-    Errors::handle("Tools_VNS::computeStatics replacement velocity must be above 0", __LINE__, kSource);
-    return false;
+    return vns_positive(velocity, "Tools_VNS::computeStatics replacement velocity must be above 0", __LINE__,
+                        kSource);
 }
 
-std::shared_ptr<Array_Float_1D> exactList(uint64_t n)
-{
-    auto list = Array_Float_1D::instance(n);
-    list->confirm_length(n);
-    return list;
-}
 
 } // namespace
 
@@ -53,8 +45,8 @@ bool Tools_VNS::computeStatics(TomoVNS* model, const std::shared_ptr<Table>& tab
     const auto cs = static_cast<size_t>(t.column_index(column, 6));
 
     const auto nz = static_cast<uint64_t>(model->m_nodeCountZ);
-    auto nodeZ = exactList(nz);
-    auto slowness = exactList(nz);
+    auto nodeZ = vns_exactList(nz);
+    auto slowness = vns_exactList(nz);
     const auto slownessArray = model->threeD_Get("Slowness");
     const auto nodeZArray = model->threeD_Get("NodeZ");
     ModelGrid& grid = *model->m_modelGrid;

@@ -12,18 +12,10 @@
 
 namespace Velmora {
 
-VNS_3D::VNS_3D(std::shared_ptr<TomoVNS> model) : m_model(std::move(model))
+VNS_3D::VNS_3D(std::shared_ptr<TomoVNS> model) : VNS_ModelArrays(std::move(model))
 {
     if (!m_model)
         return;
-    m_modelGrid = m_model->m_modelGrid;
-    m_nodeSpacingH = m_modelGrid ? m_modelGrid->m_nodeSpacingH : 0;
-    m_slowness = m_model->threeD_Get("Slowness");
-    m_nodeZ = m_model->threeD_Get("NodeZ");
-    m_times = m_slowness->clone();
-    m_nx = m_slowness->m_length1;
-    m_ny = m_slowness->m_length2;
-    m_nz = m_slowness->m_length3;
     m_flags = Partial3D_Int32::instance(m_nx, m_ny, m_nz);
     const std::vector<int32_t> zeros(static_cast<size_t>(m_nz), 0);
     for (int32_t i = 0; i < m_nx; ++i)
@@ -37,7 +29,7 @@ bool VNS_3D::fire_shot(double x, double y, double z, double)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_model || !m_modelGrid)
         return false;
-    m_times->clear(1000000.0f);
+    m_copy->clear(1000000.0f);
     m_flags->clear(0);
     if (!m_modelGrid->setWorldCoords(x, y))
         return false;
@@ -68,7 +60,7 @@ void VNS_3D::fire_shot_to_column(int row, int col, double x, double y, double z)
 {
     const float* Z = m_nodeZ->m_pData[row][col];
     const float* S = m_slowness->m_pData[row][col];
-    float* T = m_times->m_pData[row][col];
+    float* T = m_copy->m_pData[row][col];
     const int32_t nz = std::min(m_nz, m_nodeZ->m_length3);
     const double xc = m_modelGrid->nodeX(row, col);
     const double yc = m_modelGrid->nodeY(row, col);

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "VNS/VNS_ModelArrays.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
 namespace Velmora {
 
-class ModelGrid;
 class Partial3D_Float;
 class Partial3D_Int32;
-class TomoVNS;
 
 // Approximate first-arrival times from a shot to the four node columns around it: a straight
 // ray to every node with the mean of the shot's and the node's slowness, then relaxed along each
 // column by vertical travel between neighbouring nodes. The times describe the last shot only;
 // nodes outside its four columns hold 1,000,000. The model must not change while a shot is fired.
-class VNS_3D {
+class VNS_3D : public VNS_ModelArrays {
 public:
     explicit VNS_3D(std::shared_ptr<TomoVNS> model);
 
@@ -24,16 +24,10 @@ public:
     bool fire_shot(double x, double y, double z, double);
     void fire_shot_to_column(int row, int col, double x, double y, double z);
 
+    // The times of the last shot.
+    const std::shared_ptr<Partial3D_Float>& times() const { return m_copy; }
+
     std::recursive_mutex m_mutex;
-    std::shared_ptr<TomoVNS> m_model;
-    std::shared_ptr<ModelGrid> m_modelGrid;
-    double m_nodeSpacingH = 0;
-    int32_t m_nx = 0;
-    int32_t m_ny = 0;
-    int32_t m_nz = 0;
-    std::shared_ptr<Partial3D_Float> m_slowness;
-    std::shared_ptr<Partial3D_Float> m_times;
-    std::shared_ptr<Partial3D_Float> m_nodeZ;
     std::shared_ptr<Partial3D_Int32> m_flags;
     // The four surrounding nodes of the last shot: (i, j), (i, j+1), (i+1, j), (i+1, j+1).
     int32_t m_rows[4] = {0, 0, 0, 0};

@@ -1,13 +1,16 @@
 #pragma once
 
-// Column walks shared by the VNS model operations: the columns an array holds in the model's
+// Column walks shared by the VNS model operations: the guard of positive inputs, the columns an array holds in the model's
 // X-outer, Y-inner order, a bounds-checked column look-up, and the count of nodes an operation
 // had to leave unchanged, printed once per call.
 
+#include "Shared/Array_Float_1D.h"
+#include "Shared/Errors.h"
 #include "Shared/ModelGrid.h"
 #include "Shared/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 
+#include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -16,6 +19,30 @@
 #include <utility>
 
 namespace Velmora {
+
+// True for a finite value above 0, the guard of every division by a spacing, step or velocity;
+// otherwise one report of the message.
+inline bool vns_positive(double value, const std::string& message, int32_t line, const char* source)
+{
+    if (value > 0 && std::isfinite(value))
+        return true;
+    Errors::handle(message, line, source);
+    return false;
+}
+
+// A value that may enter a logarithm or a division.
+inline bool vns_usable(double v)
+{
+    return v > 0 && std::isfinite(v);
+}
+
+// A list of exactly n entries (the list type otherwise keeps at least ten).
+inline std::shared_ptr<Array_Float_1D> vns_exactList(uint64_t n)
+{
+    auto list = Array_Float_1D::instance(n);
+    list->confirm_length(n);
+    return list;
+}
 
 // The column of an array at (i, j), null outside its extents or where it holds none.
 inline float* vns_column(const std::shared_ptr<Partial3D_Float>& a, int32_t i, int32_t j)

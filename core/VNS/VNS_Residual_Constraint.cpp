@@ -11,18 +11,9 @@
 
 namespace Velmora {
 
-VNS_Residual_Constraint::VNS_Residual_Constraint(std::shared_ptr<TomoVNS> model) : m_model(std::move(model))
+VNS_Residual_Constraint::VNS_Residual_Constraint(std::shared_ptr<TomoVNS> model)
+    : VNS_ModelArrays(std::move(model))
 {
-    if (!m_model)
-        return;
-    m_modelGrid = m_model->m_modelGrid;
-    m_nodeSpacingH = m_modelGrid ? m_modelGrid->m_nodeSpacingH : 0;
-    m_slowness = m_model->threeD_Get("Slowness");
-    m_nodeZ = m_model->threeD_Get("NodeZ");
-    m_work = m_slowness->clone();
-    m_nx = m_slowness->m_length1;
-    m_ny = m_slowness->m_length2;
-    m_nz = m_slowness->m_length3;
 }
 
 void VNS_Residual_Constraint::update_maxdepth(std::vector<std::shared_ptr<Table>> tables, double)

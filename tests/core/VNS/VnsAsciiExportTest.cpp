@@ -90,17 +90,6 @@ TEST(VnsAsciiExport, NodeAndHalfwayForms)
 
 namespace {
 
-// Node elevations 100, 90, 70 with values 1, 2, 4 under every covered node of the 6 × 5 fixture.
-std::shared_ptr<TomoVNS> layered()
-{
-    auto m = vnsModel("");
-    const float z[3] = {100, 90, 70};
-    const float v[3] = {1, 2, 4};
-    fillArray(*m, "NodeZ", [&](int, int, int k) { return z[k]; });
-    fillArray(*m, "Slowness", [&](int, int, int k) { return v[k]; });
-    return m;
-}
-
 double templateValue(double z)
 {
     const double Z[3] = {100, 90, 70};
@@ -138,7 +127,7 @@ std::string outputLine(double x, double y, double z, double value)
 TEST(VnsAsciiExport, TemplatePlanesIntoACombinedFileAndLayers)
 {
     TempDir dir;
-    auto m = layered();
+    auto m = exactColumns();
     // Three planes of 4 × 3 points; the row at y 60 lies off the model grid.
     const double planes[3] = {95, 80, 50};
     std::string text = "header line\n\n";
@@ -171,7 +160,7 @@ TEST(VnsAsciiExport, TemplatePlanesIntoACombinedFileAndLayers)
 TEST(VnsAsciiExport, TemplateEdgeCases)
 {
     TempDir dir;
-    auto m = layered();
+    auto m = exactColumns();
     // A plane of one line is written nowhere; a plane off the model writes 0.0000; x 1000.0 and
     // 1001.0 are one node.
     std::string text;

@@ -17,24 +17,9 @@
 using namespace Velmora;
 using namespace QuandorTest;
 
-namespace {
-
-// Exact node elevations 100, 90, 70 and values 1, 2, 4 down every column.
-std::shared_ptr<TomoVNS> layered(int nx = 6, int ny = 5, bool cover = true)
-{
-    auto m = vnsModel("", nx, ny, {0, 10, 30}, cover);
-    const float z[3] = {100, 90, 70};
-    const float v[3] = {1, 2, 4};
-    fillArray(*m, "NodeZ", [&](int, int, int k) { return z[k]; });
-    fillArray(*m, "Slowness", [&](int, int, int k) { return v[k]; });
-    return m;
-}
-
-} // namespace
-
 TEST(VnsResample, RegularElevationsBetweenNodes)
 {
-    auto m = layered();
+    auto m = exactColumns();
     std::shared_ptr<Array_Float_3D> r;
     capture([&] { r = m->threeD_FullArray("Slowness", 110, 10, 6); }); // 110 … 60
     ASSERT_EQ(r->m_length1, 6);
@@ -57,7 +42,7 @@ TEST(VnsResample, RegularElevationsBetweenNodes)
 
 TEST(VnsResample, ColumnsThatDoNotDecreaseAreMarkedOncePerCall)
 {
-    auto m = layered();
+    auto m = exactColumns();
     m->threeD_Get("NodeZ")->m_pData[2][2][1] = 100;
     std::shared_ptr<Array_Float_3D> r;
     auto c = capture([&] { r = m->threeD_FullArray("Slowness", 110, 10, 6); });
@@ -70,7 +55,7 @@ TEST(VnsResample, ColumnsThatDoNotDecreaseAreMarkedOncePerCall)
 
 TEST(VnsResample, PlanesSingleRowsAndScatteredPoints)
 {
-    auto m = layered();
+    auto m = exactColumns();
     EXPECT_FLOAT_EQ(m->threeD_Plane("Slowness", -1)->m_data[2][3], 1.0f);
     EXPECT_FLOAT_EQ(m->threeD_Plane("Slowness", 7)->m_data[2][3], 4.0f);
     const auto plane = m->threeD_Plane("Slowness", 1);
@@ -78,7 +63,7 @@ TEST(VnsResample, PlanesSingleRowsAndScatteredPoints)
     EXPECT_EQ(plane->m_length2, 5);
     EXPECT_NEAR(plane->m_data[0][0], 2.0f, 1e-5);
 
-    auto row = layered(5, 1);
+    auto row = exactColumns({1, 2, 4}, 5, 1);
     std::shared_ptr<Array_Float_3D> r;
     capture([&] { r = row->threeD_FullArray("Slowness", 100, 15, 4); });
     EXPECT_EQ(r->m_length1, 5);
@@ -96,15 +81,8 @@ TEST(VnsResample, PlanesSingleRowsAndScatteredPoints)
 
 TEST(VnsResample, OntoTheBinsOfABinGrid)
 {
-    auto m = layered();
-    auto grid = std::make_shared<Grid3D>();
-    auto x = std::make_shared<Bounds>();
-    auto y = std::make_shared<Bounds>();
-    x->expand(10.0);
-    x->expand(40.0);
-    y->expand(10.0);
-    y->expand(30.0);
-    grid->create(10, x, y);
+    auto m = exactColumns();
+    auto grid = smallBinGrid();
     ASSERT_TRUE(grid->m_valid);
     std::shared_ptr<Array_Float_3D> r;
     auto c = capture([&] { r = m->threeD_FullArray_Grid3D("Slowness", grid, 110, 10, 6); });

@@ -23,16 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Node elevations 100, 90, 70 with values 1, 2, 4 under every covered node; grid origin x0.
+// The exact columns on a grid whose origin lies at x0.
 std::shared_ptr<TomoVNS> layered(double x0 = 0)
 {
-    auto m = vnsModel("");
+    auto m = exactColumns();
     if (x0 != 0)
         m->m_modelGrid->set(x0, 0, 10, 0, 6, 5);
-    const float z[3] = {100, 90, 70};
-    const float v[3] = {1, 2, 4};
-    fillArray(*m, "NodeZ", [&](int, int, int k) { return z[k]; });
-    fillArray(*m, "Slowness", [&](int, int, int k) { return v[k]; });
     return m;
 }
 
@@ -178,14 +174,7 @@ TEST(VnsSegyExport, BinGridTracesAndCorners)
 {
     TempDir dir;
     auto m = layered();
-    auto grid = std::make_shared<Grid3D>();
-    auto x = std::make_shared<Bounds>();
-    auto y = std::make_shared<Bounds>();
-    x->expand(10.0);
-    x->expand(40.0);
-    y->expand(10.0);
-    y->expand(30.0);
-    grid->create(10, x, y);
+    auto grid = smallBinGrid();
     const std::string path = (dir / "bins.sgy").string();
     capture([&] { m->exportSegy_Grid3D(grid, "Slowness", path, 100, 0, 10); });
     std::shared_ptr<Array_Float_3D> volume;

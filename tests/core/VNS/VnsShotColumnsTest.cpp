@@ -19,27 +19,12 @@
 using namespace Velmora;
 using namespace QuandorTest;
 
-namespace {
-
-// Node elevations 100, 90, 70 and slowness 1, 1, 4 under every covered node.
-std::shared_ptr<TomoVNS> layered(const std::vector<float>& depths = {0, 10, 30})
-{
-    auto m = vnsModel("", 6, 5, depths);
-    const float z[3] = {100, 90, 70};
-    const float s[3] = {1, 1, 4};
-    fillArray(*m, "NodeZ", [&](int, int, int k) { return z[k]; });
-    fillArray(*m, "Slowness", [&](int, int, int k) { return s[k]; });
-    return m;
-}
-
-} // namespace
-
 TEST(VnsShotColumns, TimesAtAndBelowTheShot)
 {
-    auto m = layered();
+    auto m = exactColumns({1, 1, 4});
     VNS_3D solver(m);
     ASSERT_TRUE(solver.fire_shot(20, 20, 100, 0));
-    const float* T = solver.m_times->m_pData[2][2];
+    const float* T = solver.times()->m_pData[2][2];
     EXPECT_FLOAT_EQ(T[0], 0.0f);
     EXPECT_FLOAT_EQ(T[1], 10.0f);
     // Straight 0.5·(1 + 4)·30 = 75; down the column 10 + 0.5·(1 + 4)·20 = 60.
@@ -52,12 +37,12 @@ TEST(VnsShotColumns, TimesAtAndBelowTheShot)
     const float S[3] = {1, 1, 4};
     const float Z[3] = {100, 90, 70};
     for (const auto& [i, j] : std::vector<std::pair<int, int>>{{2, 3}, {3, 2}, {3, 3}}) {
-        const float* t = solver.m_times->m_pData[i][j];
+        const float* t = solver.times()->m_pData[i][j];
         EXPECT_FLOAT_EQ(t[0], static_cast<float>(std::hypot(20.0 - 10 * i, 20.0 - 10 * j)));
         for (int k = 1; k < 3; ++k)
             EXPECT_LE(t[k], t[k - 1] + 0.5f * (S[k - 1] + S[k]) * (Z[k - 1] - Z[k]) + 1e-4f) << i << j << k;
     }
-    EXPECT_FLOAT_EQ(solver.m_times->m_pData[4][4][1], 1000000.0f);
+    EXPECT_FLOAT_EQ(solver.times()->m_pData[4][4][1], 1000000.0f);
 }
 
 TEST(VnsShotColumns, SingleNodeColumnsAndRefusedShots)
@@ -66,9 +51,9 @@ TEST(VnsShotColumns, SingleNodeColumnsAndRefusedShots)
     fillArray(*flat, "Slowness", [](int, int, int) { return 2.0f; });
     VNS_3D one(flat);
     ASSERT_TRUE(one.fire_shot(25, 20, flat->threeD_Get("NodeZ")->m_pData[2][2][0], 0));
-    EXPECT_NEAR(one.m_times->m_pData[2][2][0], 0.5 * (2 + 2) * 5, 1e-3);
+    EXPECT_NEAR(one.times()->m_pData[2][2][0], 0.5 * (2 + 2) * 5, 1e-3);
 
-    auto m = layered();
+    auto m = exactColumns({1, 1, 4});
     VNS_3D solver(m);
     Captured c = capture([&] { EXPECT_FALSE(solver.fire_shot(-50, -50, 100, 0)); });
     EXPECT_TRUE(c.out.empty());
@@ -78,7 +63,7 @@ TEST(VnsShotColumns, SingleNodeColumnsAndRefusedShots)
     c = capture([&] { EXPECT_FALSE(solver.fire_shot(5, 5, 100, 0)); });
     EXPECT_NE(c.out.find("VNS_3D::fire_shot Bad shot indices 0 0"), std::string::npos);
     EXPECT_EQ(c.reports, 0);
-    EXPECT_FLOAT_EQ(solver.m_times->m_pData[1][1][0], 1000000.0f);
+    EXPECT_FLOAT_EQ(solver.times()->m_pData[1][1][0], 1000000.0f);
 }
 
 namespace {
@@ -101,7 +86,7 @@ std::shared_ptr<Table> residuals(int rows, double x, double y, double value)
 
 TEST(VnsResidualConstraint, NodeMeansFromTenContributions)
 {
-    auto m = layered();
+    auto m = exactColumns({1, 1, 4});
     VNS_Residual_Constraint constraint(m);
     auto& grid = *m->m_modelGrid;
     // One row contributes nothing; nine rows on node (2, 2) mark it but leave "resid" at 0.
