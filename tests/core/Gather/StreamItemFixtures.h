@@ -90,3 +90,45 @@ inline std::string pyList(const std::vector<float>& values)
 }
 
 } // namespace QuandorTest
+
+namespace QuandorTest {
+
+// Where one trace of a geometry gather lies: shot line and point, station line and point.
+struct LinePoint {
+    int64_t shotLine, shotPoint, stationLine, stationPoint;
+};
+
+// One trace per position with int64 line, point and point-index (1) headers of both tables and
+// ("Trace", "Counter") holding its row, each with the samples given (the same for all when one
+// list is given).
+inline std::shared_ptr<Velmora::Gather> lineGather(const std::vector<LinePoint>& positions,
+                                                   const std::vector<std::vector<float>>& samples, float interval)
+{
+    auto gather = Velmora::Gather::instance();
+    auto& d = *gather->m_dictionary;
+    const int32_t counter = d.index("Trace", "Counter", 3);
+    const int32_t slots[] = {d.index("Shot", "LineNumber", 3),    d.index("Shot", "PointNumber", 3),
+                             d.index("Shot", "PointIndex", 3),    d.index("Station", "LineNumber", 3),
+                             d.index("Station", "PointNumber", 3), d.index("Station", "PointIndex", 3)};
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const LinePoint& p = positions[i];
+        auto trace = gather->appendTrace();
+        trace->putHeader_Int64(counter, static_cast<int64_t>(i));
+        const int64_t values[] = {p.shotLine, p.shotPoint, 1, p.stationLine, p.stationPoint, 1};
+        for (int k = 0; k < 6; ++k)
+            trace->putHeader_Int64(slots[k], values[k]);
+        setSamples(trace, samples.size() == 1 ? samples[0] : samples[i]);
+        trace->m_sampleInterval = interval;
+    }
+    return gather;
+}
+
+inline std::vector<int64_t> counters(const std::shared_ptr<Velmora::Gather>& gather)
+{
+    std::vector<int64_t> list;
+    for (int i = 0; i < gather->traceCount(); ++i)
+        list.push_back(gather->headerInt64(i, "Trace", "Counter"));
+    return list;
+}
+
+} // namespace QuandorTest
