@@ -131,8 +131,9 @@ TEST(StreamEnvelope, HilbertAndPeakEnvelopes)
     EXPECT_EQ(env.front(), 0.0f);
     EXPECT_EQ(env.back(), 0.0f);
     for (size_t k = 2; k + 2 < n; ++k)
-        if (std::fabs(x[k]) >= std::fabs(x[k - 1]) && std::fabs(x[k]) >= std::fabs(x[k + 1]))
+        if (std::fabs(x[k]) >= std::fabs(x[k - 1]) && std::fabs(x[k]) >= std::fabs(x[k + 1])) {
             EXPECT_EQ(env[k], std::fabs(x[k])) << k;
+        }
     EXPECT_EQ(samplesOf(peaks, 1), std::vector<float>{0});
     EXPECT_EQ(samplesOf(peaks, 2), (std::vector<float>{0, 0}));
     EXPECT_EQ(samplesOf(peaks, 3), (std::vector<float>{0, 4, 0}));
