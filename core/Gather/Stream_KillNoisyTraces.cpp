@@ -35,7 +35,8 @@ double noiseRatio(const Trace& trace, double windowMs)
     double smallest = sum;
     double largest = sum;
     for (int64_t k = w; k < n; ++k) {
-        sum += std::fabs(x[k]) - std::fabs(x[k - w]);
+        // Rounding of the running sum must not take a silent window below 0.
+        sum = std::max(0.0, sum + std::fabs(x[k]) - std::fabs(x[k - w]));
         smallest = std::min(smallest, sum);
         largest = std::max(largest, sum);
     }
