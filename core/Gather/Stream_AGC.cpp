@@ -1,6 +1,7 @@
 #include "Gather/Stream_AGC.h"
 
 #include "Gather/Gather.h"
+#include "Gather/StreamItemTraces.h"
 #include "Gather/Trace.h"
 #include "Shared/DataStore.h"
 #include "Shared/KeyNames.h"
@@ -46,17 +47,13 @@ std::shared_ptr<Gather> Stream_AGC::process(std::shared_ptr<Gather> gather)
         return Gather::instance();
     options_confirm(__LINE__, kSource);
     const double window = windowOption(*m_options);
-    const int n = gather->traceCount();
-    for (int i = 0; i < n; ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (!trace->m_samples)
-            continue;
+    forEachTraceWithSamples(*gather, [&](Trace& trace) {
         // A zero or negative interval would make the window meaningless: the floor keeps it finite.
-        const float dt = trace->m_sampleInterval > 0.01f ? trace->m_sampleInterval : 0.01f;
+        const float dt = trace.m_sampleInterval > 0.01f ? trace.m_sampleInterval : 0.01f;
         const double samples = std::trunc(window / static_cast<double>(dt));
         if (samples > 5)
-            m_math->applyAGC(trace->m_samples, static_cast<int32_t>(std::min(samples, 2.0e9)));
-    }
+            m_math->applyAGC(trace.m_samples, static_cast<int32_t>(std::min(samples, 2.0e9)));
+    });
     return gather;
 }
 

@@ -1,6 +1,7 @@
 #include "Gather/Stream_AmpSquared.h"
 
 #include "Gather/Gather.h"
+#include "Gather/StreamItemTraces.h"
 #include "Gather/Trace.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/DataStore.h"
@@ -33,15 +34,11 @@ std::shared_ptr<Gather> Stream_AmpSquared::process(std::shared_ptr<Gather> gathe
     if (!gather)
         return Gather::instance();
     options_confirm(__LINE__, kSource);
-    const int n = gather->traceCount();
-    for (int i = 0; i < n; ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (!trace->m_samples)
-            continue;
-        float* x = trace->m_samples->data();
-        for (uint64_t k = 0; k < trace->m_samples->m_length; ++k)
+    forEachTraceWithSamples(*gather, [](Trace& trace) {
+        float* x = trace.m_samples->data();
+        for (uint64_t k = 0; k < trace.m_samples->m_length; ++k)
             x[k] = x[k] * std::fabs(x[k]);
-    }
+    });
     return gather;
 }
 

@@ -1,6 +1,7 @@
 #include "Gather/Stream_AmplitudeRange.h"
 
 #include "Gather/Gather.h"
+#include "Gather/StreamItemTraces.h"
 #include "Gather/Trace.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/DataStore.h"
@@ -34,19 +35,17 @@ std::shared_ptr<Gather> Stream_AmplitudeRange::process(std::shared_ptr<Gather> g
         return Gather::instance();
     options_confirm(__LINE__, kSource);
     const double power = m_options->value_getDouble_Range("m_slider_power", 1, 0.1, 10);
-    const int n = gather->traceCount();
-    for (int i = 0; i < n; ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (!trace->m_samples || trace->m_samples->m_length <= 3)
-            continue;
-        float* x = trace->m_samples->data();
-        for (uint64_t k = 0; k < trace->m_samples->m_length; ++k) {
+    forEachTraceWithSamples(*gather, [&](Trace& trace) {
+        if (trace.m_samples->m_length <= 3)
+            return;
+        float* x = trace.m_samples->data();
+        for (uint64_t k = 0; k < trace.m_samples->m_length; ++k) {
             if (x[k] > 0)
                 x[k] = static_cast<float>(std::exp(power * std::log(x[k])));
             else if (x[k] < 0)
                 x[k] = static_cast<float>(-std::exp(power * std::log(-x[k])));
         }
-    }
+    });
     return gather;
 }
 

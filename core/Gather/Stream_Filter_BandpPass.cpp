@@ -1,6 +1,7 @@
 #include "Gather/Stream_Filter_BandpPass.h"
 
 #include "Gather/Gather.h"
+#include "Gather/StreamItemTraces.h"
 #include "Gather/Trace.h"
 #include "Shared/DataStore.h"
 #include "Shared/FilterResponse_BandPass.h"
@@ -49,12 +50,7 @@ std::shared_ptr<Gather> Stream_Filter_BandpPass::process(std::shared_ptr<Gather>
                          static_cast<float>(c[3]));
     Filter_FreqDomain filter;
     filter.setResponse(response);
-    const int n = gather->traceCount();
-    for (int i = 0; i < n; ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (trace->m_samples)
-            filter.apply(trace->m_samples, trace->m_sampleInterval);
-    }
+    forEachTraceWithSamples(*gather, [&](Trace& trace) { filter.apply(trace.m_samples, trace.m_sampleInterval); });
     return gather;
 }
 

@@ -1,6 +1,7 @@
 #include "Gather/Stream_Filter_FrequencyDespike.h"
 
 #include "Gather/Gather.h"
+#include "Gather/StreamItemTraces.h"
 #include "Gather/Trace.h"
 #include "Shared/DataStore.h"
 #include "Shared/DominantFrequency_V2.h"
@@ -35,12 +36,7 @@ std::shared_ptr<Gather> Stream_Filter_FrequencyDespike::process(std::shared_ptr<
     options_confirm(__LINE__, kSource);
     const double level = m_options->value_getDouble_Range("m_leSpikeLevel", 0.3, 0.01, 10.999);
     auto estimator = DominantFrequency_V2::instance();
-    const int n = gather->traceCount();
-    for (int i = 0; i < n; ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (trace->m_samples)
-            estimator->filter(trace->m_samples, level, 5);
-    }
+    forEachTraceWithSamples(*gather, [&](Trace& trace) { estimator->filter(trace.m_samples, level, 5); });
     return gather;
 }
 

@@ -1,6 +1,7 @@
 #include "Gather/Stream_FlipPolarity.h"
 
 #include "Gather/Gather.h"
+#include "Gather/StreamItemTraces.h"
 #include "Gather/Trace.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/DataStore.h"
@@ -33,12 +34,7 @@ std::shared_ptr<Gather> Stream_FlipPolarity::process(std::shared_ptr<Gather> gat
     if (!gather)
         return Gather::instance();
     options_confirm(__LINE__, kSource);
-    const int n = gather->traceCount();
-    for (int i = 0; i < n; ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (trace->m_samples)
-            trace->m_samples->multiply(-1);
-    }
+    forEachTraceWithSamples(*gather, [](Trace& trace) { trace.m_samples->multiply(-1); });
     return gather;
 }
 

@@ -1,6 +1,7 @@
 #include "Gather/Stream_NLAMP.h"
 
 #include "Gather/Gather.h"
+#include "Gather/StreamItemTraces.h"
 #include "Gather/Trace.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/DataStore.h"
@@ -37,17 +38,15 @@ std::shared_ptr<Gather> Stream_NLAMP::process(std::shared_ptr<Gather> gather)
     options_confirm(__LINE__, kSource);
     const double window = m_options->value_getDouble_Range("m_slider_window", 300, 20, 2000);
     const double level = m_options->value_getDouble_Range("m_slider_percent", 20, 0, 100) * 0.01;
-    const int n = gather->traceCount();
-    for (int i = 0; i < n; ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (!trace->m_samples || trace->m_samples->m_length <= 20)
-            continue;
+    forEachTraceWithSamples(*gather, [&](Trace& trace) {
+        if (trace.m_samples->m_length <= 20)
+            return;
         // The floor of the gain control keeps a zero or negative interval from making the window
         // undefined.
-        const double dt = trace->m_sampleInterval > 0.01f ? trace->m_sampleInterval : 0.01f;
+        const double dt = trace.m_sampleInterval > 0.01f ? trace.m_sampleInterval : 0.01f;
         const double samples = std::min(std::trunc(window / dt), 2.0e9);
-        compute(trace->m_samples, level, static_cast<int32_t>(samples));
-    }
+        compute(trace.m_samples, level, static_cast<int32_t>(samples));
+    });
     return gather;
 }
 

@@ -1,6 +1,7 @@
 #include "Gather/Stream_PredictiveDecon.h"
 
 #include "Gather/Gather.h"
+#include "Gather/StreamItemTraces.h"
 #include "Gather/Trace.h"
 #include "Shared/DataStore.h"
 #include "Shared/KeyNames.h"
@@ -38,12 +39,7 @@ std::shared_ptr<Gather> Stream_PredictiveDecon::process(std::shared_ptr<Gather> 
     const int32_t lag = m_options->value_getInt32_Range("m_leLag", 6, 1, 100);
     m_decon->m_operatorLength = std::max(length, 5);
     m_decon->m_lag = lag;
-    const int n = gather->traceCount();
-    for (int i = 0; i < n; ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (trace->m_samples)
-            m_decon->apply(trace->m_samples, true);
-    }
+    forEachTraceWithSamples(*gather, [&](Trace& trace) { m_decon->apply(trace.m_samples, true); });
     return gather;
 }
 

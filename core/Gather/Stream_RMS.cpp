@@ -1,6 +1,7 @@
 #include "Gather/Stream_RMS.h"
 
 #include "Gather/Gather.h"
+#include "Gather/StreamItemTraces.h"
 #include "Gather/Trace.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/DataStore.h"
@@ -33,12 +34,10 @@ std::shared_ptr<Gather> Stream_RMS::process(std::shared_ptr<Gather> gather)
     if (!gather)
         return Gather::instance();
     options_confirm(__LINE__, kSource, "Options nul???");
-    const int n = gather->traceCount();
-    for (int i = 0; i < n; ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (trace->m_samples && trace->m_samples->m_length > 0)
-            trace->m_samples->rms();
-    }
+    forEachTraceWithSamples(*gather, [](Trace& trace) {
+        if (trace.m_samples->m_length > 0)
+            trace.m_samples->rms();
+    });
     return gather;
 }
 

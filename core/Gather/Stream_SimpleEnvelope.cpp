@@ -1,6 +1,7 @@
 #include "Gather/Stream_SimpleEnvelope.h"
 
 #include "Gather/Gather.h"
+#include "Gather/StreamItemTraces.h"
 #include "Gather/Trace.h"
 #include "Shared/Array_Float_1D.h"
 #include "Shared/DataStore.h"
@@ -39,19 +40,17 @@ std::shared_ptr<Gather> Stream_SimpleEnvelope::process(std::shared_ptr<Gather> g
     Tools_Array tools;
     FFT_1D fft;
     const bool hilbert = m_options->value_getBool("m_chkUseHilbert", false);
-    const int n = gather->traceCount();
-    for (int i = 0; i < n; ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (!trace->m_samples || trace->m_samples->m_length == 0)
-            continue;
+    forEachTraceWithSamples(*gather, [&](Trace& trace) {
+        if (trace.m_samples->m_length == 0)
+            return;
         if (hilbert) {
-            fft.hilbert_amplitude(trace->m_samples);
-            continue;
+            fft.hilbert_amplitude(trace.m_samples);
+            return;
         }
-        auto envelope = tools.envelope(trace->m_samples, false);
+        auto envelope = tools.envelope(trace.m_samples, false);
         // The envelope keeps the trace's own sample count (a short trace's work array is longer).
-        trace->insertArray(trace->m_samples->m_length, envelope->m_data, true);
-    }
+        trace.insertArray(trace.m_samples->m_length, envelope->m_data, true);
+    });
     return gather;
 }
 

@@ -28,16 +28,6 @@ std::vector<float> spikeWavelet(size_t n, double centre, double widthSamples = 4
     return v;
 }
 
-std::vector<float> noise(size_t n, uint32_t seed, float level = 1)
-{
-    std::mt19937 engine(seed);
-    std::uniform_real_distribution<float> u(-level, level);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = u(engine);
-    return v;
-}
-
 std::vector<float> plus(std::vector<float> a, const std::vector<float>& b)
 {
     for (size_t i = 0; i < a.size(); ++i)

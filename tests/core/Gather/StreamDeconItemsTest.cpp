@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <random>
 
@@ -63,44 +64,49 @@ TEST(StreamDecon, SpikingDeconvolutionFindsTheSpikes)
     EXPECT_EQ(largest, at);
 }
 
+namespace {
+
+// The item with the two options stored reaches its deconvolution object with the clamped values,
+// and gives what that object gives on its own.
+template <class Item, class Decon>
+void expectClamped(const char* secondKey, int32_t length, int32_t second, int32_t wantLength, int32_t wantSecond,
+                   std::function<void(Decon&, int32_t)> setSecond, std::function<double(Decon&)> getSecond)
+{
+    SCOPED_TRACE(std::string(secondKey) + " " + std::to_string(length) + " " + std::to_string(second));
+    const std::vector<float> input = wave(400, 17);
+    auto o = DataStore::instance();
+    o->value_putInt32("m_leFilterLength", length);
+    o->value_putInt32(secondKey, second);
+    auto item = makeItem<Item>(o);
+    auto g = samplesGather({input});
+    item->process(g);
+    EXPECT_EQ(item->m_decon->m_operatorLength, wantLength);
+    EXPECT_EQ(getSecond(*item->m_decon), wantSecond);
+    Decon direct;
+    direct.m_operatorLength = wantLength;
+    setSecond(direct, wantSecond);
+    auto expected = samplesGather({input});
+    direct.apply(expected->getTrace(0, false)->m_samples, true);
+    EXPECT_EQ(samplesOf(g, 0), samplesOf(expected, 0));
+}
+
+} // namespace
+
 TEST(StreamDecon, OptionsAreClampedBeforeUse)
 {
     struct Case {
         int32_t length, second, wantLength, wantSecond;
     };
-    const std::vector<float> input = wave(400, 17);
-    for (const Case& c : {Case{3, -5, 7, 0}, Case{1000, 500, 300, 100}, Case{40, 3, 40, 3}}) {
-        auto o = DataStore::instance();
-        o->value_putInt32("m_leFilterLength", c.length);
-        o->value_putInt32("m_lePercent", c.second);
-        auto spiking = makeItem<Stream_SpikingDecon>(o);
-        auto g = samplesGather({input});
-        spiking->process(g);
-        EXPECT_EQ(spiking->m_decon->m_operatorLength, c.wantLength);
-        EXPECT_EQ(spiking->m_decon->m_prewhitening, c.wantSecond);
-        SpikingDeconvolution direct;
-        direct.m_operatorLength = c.wantLength;
-        direct.m_prewhitening = c.wantSecond;
-        auto expected = samplesGather({input});
-        direct.apply(expected->getTrace(0, false)->m_samples, true);
-        EXPECT_EQ(samplesOf(g, 0), samplesOf(expected, 0));
-    }
-    for (const Case& c : {Case{3, 0, 7, 1}, Case{1000, 500, 300, 100}, Case{40, 3, 40, 3}}) {
-        auto o = DataStore::instance();
-        o->value_putInt32("m_leFilterLength", c.length);
-        o->value_putInt32("m_leLag", c.second);
-        auto predictive = makeItem<Stream_PredictiveDecon>(o);
-        auto g = samplesGather({input});
-        predictive->process(g);
-        EXPECT_EQ(predictive->m_decon->m_operatorLength, c.wantLength);
-        EXPECT_EQ(predictive->m_decon->m_lag, c.wantSecond);
-        PredictiveDeconvolution direct;
-        direct.m_operatorLength = c.wantLength;
-        direct.m_lag = c.wantSecond;
-        auto expected = samplesGather({input});
-        direct.apply(expected->getTrace(0, false)->m_samples, true);
-        EXPECT_EQ(samplesOf(g, 0), samplesOf(expected, 0));
-    }
+    for (const Case& c : {Case{3, -5, 7, 0}, Case{1000, 500, 300, 100}, Case{40, 3, 40, 3}})
+        expectClamped<Stream_SpikingDecon, SpikingDeconvolution>(
+            "m_lePercent", c.length, c.second, c.wantLength, c.wantSecond,
+            [](SpikingDeconvolution& d, int32_t v) { d.m_prewhitening = v; },
+            [](SpikingDeconvolution& d) { return d.m_prewhitening; });
+    for (const Case& c : {Case{3, 0, 7, 1}, Case{1000, 500, 300, 100}, Case{40, 3, 40, 3}})
+        expectClamped<Stream_PredictiveDecon, PredictiveDeconvolution>(
+            "m_leLag", c.length, c.second, c.wantLength, c.wantSecond,
+            [](PredictiveDeconvolution& d, int32_t v) { d.m_lag = v; },
+            [](PredictiveDeconvolution& d) { return static_cast<double>(d.m_lag); });
 }
 
 TEST(StreamEnvelope, HilbertAndPeakEnvelopes)

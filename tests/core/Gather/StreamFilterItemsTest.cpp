@@ -38,16 +38,6 @@ std::vector<float> ricker(size_t n, double intervalMs, double centreMs, double h
     return v;
 }
 
-std::vector<float> noise(size_t n, uint32_t seed)
-{
-    std::mt19937 engine(seed);
-    std::uniform_real_distribution<float> u(-1, 1);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = u(engine);
-    return v;
-}
-
 // numpy's rfft of the zero-padded trace times the trapezoid, back with irfft.
 std::vector<double> bandPassReference(const std::vector<float>& x, double intervalMs, const std::vector<double>& c)
 {

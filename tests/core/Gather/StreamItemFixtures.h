@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,6 +76,17 @@ inline std::vector<double> pythonNumbers(const std::string& script)
     while (in >> v)
         values.push_back(v);
     return values;
+}
+
+// n values uniform in [-level, level), the same for one seed.
+inline std::vector<float> noise(size_t n, uint32_t seed, float level = 1)
+{
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<float> u(-level, level);
+    std::vector<float> v(n);
+    for (auto& x : v)
+        x = u(engine);
+    return v;
 }
 
 // Samples as a Python list literal.
