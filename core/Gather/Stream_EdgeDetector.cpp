@@ -53,7 +53,11 @@ std::shared_ptr<Gather> Stream_EdgeDetector::process(std::shared_ptr<Gather> gat
             m_envelope = tools.envelope(trace->m_samples, false);
             x = trace->m_samples->data();
             float* e = m_envelope->m_data;
-            const float floor = m_envelope->average_absolutevalue() / static_cast<float>(n) * 0.001f;
+            // The mean |E| over the trace's own samples (a short trace's work array is longer).
+            double sum = 1e-20;
+            for (int64_t k = 0; k < n; ++k)
+                sum += std::fabs(e[k]);
+            const float floor = static_cast<float>(sum / static_cast<double>(n)) / static_cast<float>(n) * 0.001f;
             for (int64_t k = 0; k < n; ++k)
                 e[k] += floor;
             for (int64_t k = 0; k < n; ++k) {
