@@ -17,6 +17,7 @@
 #include "Shared/ModelGrid_Path.h"
 #include "Shared/Partial3D_Float.h"
 #include "VNS/TomoCellProfile.h"
+#include "VNS/TomoProfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,6 +255,34 @@ void TomoVNS::gather_PredictedPicks_Cell(std::shared_ptr<Gather> gather, const s
         trace->putHeader_Double(predicted, profile->PredictedTime);
         trace->putHeader_Double(maxDepth, std::fabs(std::min(profile->ShotZ, profile->ReceiverZ) - profile->PathMinZ));
     }
+}
+
+// ---- the older profile ---------------------------------------------------------------------------
+
+bool TomoVNS::profile_Base_Populate(const std::shared_ptr<TomoProfile>& profile, double x1, double y1, double x2,
+                                    double y2)
+{
+    if (!profile || !m_modelGrid)
+        return false;
+    TomoProfile& p = *profile;
+    if (!m_modelGrid->path_create(p.m_path, x1, y1, x2, y2))
+        return false;
+    const auto nodeZ = threeD_Get("NodeZ");
+    const int32_t n = m_nodeCountZ;
+    const auto rows = p.interpolatedNodeZ(n);
+    p.m_elevationBounds->m_valid = false;
+    const auto elevation = p.array_1d_float("Elevation");
+    const ModelGrid_Path& path = *p.m_path;
+    for (int32_t i = 0; i <= path.m_count; ++i) {
+        float* z = rows->m_data[i];
+        // A covered point always has its columns; a model without them gives no profile.
+        if (!interpolateArray(nodeZ, z, path.m_points[i]))
+            return false;
+        elevation->m_data[i] = z[0];
+        p.m_elevationBounds->expand(z[0]);
+        p.m_elevationBounds->expand(z[n - 1]);
+    }
+    return true;
 }
 
 } // namespace Velmora
