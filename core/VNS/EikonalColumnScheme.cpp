@@ -17,8 +17,26 @@ EikonalColumnScheme::EikonalColumnScheme(double tieSeparation, bool strictMinima
 {
 }
 
-void EikonalColumnScheme::updateColumn(const Rows& rows) const
+void EikonalColumnScheme::setGeometry(bool* vertical, int32_t nodeCountZ, double spacing, double diagonal)
 {
+    m_rows.vertical = vertical;
+    m_rows.nodeCountZ = nodeCountZ;
+    m_rows.spacing = spacing;
+    m_rows.diagonal = diagonal;
+}
+
+void EikonalColumnScheme::pointColumns(double** slowness, double** time, int column)
+{
+    m_column = column;
+    m_rows.prevSlowness = slowness[column - 1];
+    m_rows.curSlowness = slowness[column];
+    m_rows.prevTime = time[column - 1];
+    m_rows.curTime = time[column];
+}
+
+void EikonalColumnScheme::updateColumn()
+{
+    const Rows& rows = m_rows;
     const int32_t n = rows.nodeCountZ;
     double* Tp = rows.prevTime;
     bool* vertical = rows.vertical;
@@ -32,28 +50,29 @@ void EikonalColumnScheme::updateColumn(const Rows& rows) const
                                  : (Tp[j] <= Tp[j - 1] && Tp[j] <= Tp[j + 1] && (Tp[j] < Tp[j - 1] || Tp[j] < Tp[j + 1]));
         vertical[j] = minimum;
         if (minimum)
-            updateVert(rows, j);
+            updateVert(j);
     }
     if (Tp[1] >= Tp[0]) {
         vertical[0] = true;
-        updateVert(rows, 0);
+        updateVert(0);
     }
     if (Tp[n - 2] >= Tp[n - 1]) {
         vertical[n - 1] = true;
-        updateVert(rows, n - 1);
+        updateVert(n - 1);
     }
     for (int round = 0; round < m_cornerRounds; ++round) {
         for (int32_t j = 1; j < n; ++j)
             if (!vertical[j])
-                updateCorner(rows, j, -1);
+                updateCorner(j, -1);
         for (int32_t j = n - 2; j >= 0; --j)
             if (!vertical[j])
-                updateCorner(rows, j, +1);
+                updateCorner(j, +1);
     }
 }
 
-void EikonalColumnScheme::updateVert(const Rows& rows, int j)
+void EikonalColumnScheme::updateVert(int j)
 {
+    const Rows& rows = m_rows;
     const int32_t n = rows.nodeCountZ;
     const double* Sp = rows.prevSlowness;
     const double* Sc = rows.curSlowness;
@@ -75,8 +94,9 @@ void EikonalColumnScheme::updateVert(const Rows& rows, int j)
     rows.curTime[j] = std::min(rows.curTime[j], t);
 }
 
-void EikonalColumnScheme::updateCorner(const Rows& rows, int j, int step)
+void EikonalColumnScheme::updateCorner(int j, int step)
 {
+    const Rows& rows = m_rows;
     const int k = j + step;
     if (k < 0 || k >= rows.nodeCountZ)
         return;

@@ -8,7 +8,8 @@ namespace Velmora {
 // each column's times from the previous column's, by a vertical stencil at the previous column's
 // local minima and diagonal corner stencils elsewhere. The stencils live here once; what differs
 // between the two solvers (tie separation, which nodes take the vertical stencil, corner rounds)
-// is each solver's setting. Works on row views that the solver points at two columns.
+// is each solver's setting. The scheme holds the row views of the two columns it works on; the
+// solver sets the geometry once per shot and points the views at each new column.
 class EikonalColumnScheme {
 public:
     EikonalColumnScheme(double tieSeparation, bool strictMinima, int cornerRounds);
@@ -25,13 +26,20 @@ public:
         double diagonal = 0;
     };
 
+    // The geometry of the solver's grid: its per-node flags, node count, spacing and diagonal.
+    void setGeometry(bool* vertical, int32_t nodeCountZ, double spacing, double diagonal);
+    // Points the views at columns column − 1 and column of the [column][node] tables.
+    void pointColumns(double** slowness, double** time, int column);
     // Separates ties of the previous column, marks its minima, runs the vertical stencil there and
     // the corner sweeps over the rest.
-    void updateColumn(const Rows& rows) const;
+    void updateColumn();
     // The stencil along the line from the same node of the previous column.
-    static void updateVert(const Rows& rows, int node);
+    void updateVert(int node);
     // The diagonal stencil from node + step (step −1 from the node above, +1 from the one below).
-    static void updateCorner(const Rows& rows, int node, int step);
+    void updateCorner(int node, int step);
+
+    Rows m_rows;
+    int32_t m_column = 0;
 
     double m_tieSeparation;
     // True: the vertical stencil at strict minima only; false: at nodes not above either

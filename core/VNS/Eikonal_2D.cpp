@@ -35,6 +35,7 @@ Eikonal_2D::Eikonal_2D(double maxZ, double spacing, int nodeCountZ)
     m_subStepLength = m_spacing / 9;
     m_subStepFraction = 0.1111111111111111;
     m_vertical = Array_Bool_1D::instance(static_cast<uint64_t>(m_nodeCountZ));
+    m_scheme.setGeometry(m_vertical->data(), m_nodeCountZ, m_spacing, m_diagonal);
     m_columnCapacity = 0;
     PathMinZ = PathMaxZ = 0;
     m_stationZ = 0;
@@ -99,43 +100,20 @@ std::shared_ptr<Array_Double_2D> Eikonal_2D::data_2d(const std::string& name)
 
 // ---- column scheme -------------------------------------------------------------------------------
 
-EikonalColumnScheme::Rows Eikonal_2D::rows() const
-{
-    EikonalColumnScheme::Rows r;
-    r.prevSlowness = m_prevSlowness;
-    r.curSlowness = m_curSlowness;
-    r.prevTime = m_prevTime;
-    r.curTime = m_curTime;
-    r.vertical = m_vertical->data();
-    r.nodeCountZ = m_nodeCountZ;
-    r.spacing = m_spacing;
-    r.diagonal = m_diagonal;
-    return r;
-}
-
-void Eikonal_2D::pointColumns(int column)
-{
-    m_column = column;
-    m_prevSlowness = m_slowness->m_data[column - 1];
-    m_curSlowness = m_slowness->m_data[column];
-    m_prevTime = m_time->m_data[column - 1];
-    m_curTime = m_time->m_data[column];
-}
-
 void Eikonal_2D::updateColumn(int column)
 {
-    pointColumns(column);
-    m_scheme.updateColumn(rows());
+    m_scheme.pointColumns(m_slowness->m_data, m_time->m_data, column);
+    m_scheme.updateColumn();
 }
 
 void Eikonal_2D::updateVert(int node)
 {
-    EikonalColumnScheme::updateVert(rows(), node);
+    m_scheme.updateVert(node);
 }
 
 void Eikonal_2D::updateCorner(int node, int step)
 {
-    EikonalColumnScheme::updateCorner(rows(), node, step);
+    m_scheme.updateCorner(node, step);
 }
 
 void Eikonal_2D::fireShot(double z)
@@ -143,12 +121,7 @@ void Eikonal_2D::fireShot(double z)
     if (!m_valid)
         return;
     const int32_t n = m_nodeCountZ;
-    m_shotZ = std::max(m_minZ + 0.001, std::min(m_maxZ - 0.001, z));
-    m_shotIndexZ = (m_maxZ - m_shotZ) / m_spacing;
-    m_upperShotIndexZ = std::clamp(static_cast<int32_t>(m_shotIndexZ), 0, n - 2);
-    m_lowerShotIndexZ = m_upperShotIndexZ + 1;
-    m_lowerShotWeightZ = m_shotIndexZ - m_upperShotIndexZ;
-    m_upperShotWeightZ = 1 - m_lowerShotWeightZ;
+    place(z, m_shotZ, m_shotIndexZ, m_upperShotIndexZ, m_lowerShotIndexZ, m_lowerShotWeightZ, m_upperShotWeightZ);
     const int32_t upper = m_upperShotIndexZ;
     const int32_t lower = m_lowerShotIndexZ;
     const double f = m_lowerShotWeightZ;
@@ -173,17 +146,27 @@ void Eikonal_2D::fireShot(double z)
         const double dz = m_shotZ - elevation(j);
         T[1][j] = (S[1][j] + m_shotSlowness) * 0.5 * std::sqrt(m_spacing * m_spacing + dz * dz);
     }
-    pointColumns(1);
-    const auto r = rows();
+    m_scheme.pointColumns(S, T, 1);
     for (int32_t j = first - 1; j >= 0; --j)
-        EikonalColumnScheme::updateCorner(r, j, +1);
+        m_scheme.updateCorner(j, +1);
     for (int32_t j = last + 1; j < n; ++j)
-        EikonalColumnScheme::updateCorner(r, j, -1);
+        m_scheme.updateCorner(j, -1);
     for (int32_t c = 2; c <= m_lastColumn; ++c)
         updateColumn(c);
 }
 
 // ---- station and ray path ------------------------------------------------------------------------
+
+void Eikonal_2D::place(double z, double& clamped, double& index, int32_t& upper, int32_t& lower,
+                       double& lowerWeight, double& upperWeight) const
+{
+    clamped = std::max(m_minZ + 0.001, std::min(m_maxZ - 0.001, z));
+    index = (m_maxZ - clamped) / m_spacing;
+    upper = std::clamp(static_cast<int32_t>(index), 0, m_nodeCountZ - 2);
+    lower = upper + 1;
+    lowerWeight = index - upper;
+    upperWeight = 1 - lowerWeight;
+}
 
 void Eikonal_2D::sample(int ix, int iz, bool vert, double f, double x, double z, double t, double s, bool station)
 {
@@ -269,13 +252,8 @@ double Eikonal_2D::setStation(double z)
     m_stationTime = -9999;
     if (!m_valid)
         return -9999;
-    const int32_t n = m_nodeCountZ;
-    m_stationZ = std::max(m_minZ + 0.001, std::min(m_maxZ - 0.001, z));
-    m_stationIndexZ = (m_maxZ - m_stationZ) / m_spacing;
-    m_upperStationIndexZ = std::clamp(static_cast<int32_t>(m_stationIndexZ), 0, n - 2);
-    m_lowerStationIndexZ = m_upperStationIndexZ + 1;
-    m_lowerStationWeightZ = m_stationIndexZ - m_upperStationIndexZ;
-    m_upperStationWeightZ = 1 - m_lowerStationWeightZ;
+    place(z, m_stationZ, m_stationIndexZ, m_upperStationIndexZ, m_lowerStationIndexZ, m_lowerStationWeightZ,
+          m_upperStationWeightZ);
     PathMaxZ = std::max(m_shotZ, m_stationZ);
     PathMinZ = std::min(m_shotZ, m_stationZ);
 

@@ -109,22 +109,19 @@ public:
     int32_t m_subSteps = 9;
     double m_subStepLength = 0;
     double m_subStepFraction = 1.0 / 9;
-    double* m_prevSlowness = nullptr;
-    double* m_curSlowness = nullptr;
-    double* m_prevTime = nullptr;
-    double* m_curTime = nullptr;
-    int32_t m_column = 0;
+    // The column scheme with the row views of the column being computed and the one before it.
+    EikonalColumnScheme m_scheme{1e-5, true, 2};
 
 private:
-    EikonalColumnScheme::Rows rows() const;
-    void pointColumns(int column);
+    // An elevation moved 0.001 inside the grid, its fractional node index, the nodes above and
+    // below it and their weights: the shot's and the station's placement.
+    void place(double z, double& clamped, double& index, int32_t& upper, int32_t& lower, double& lowerWeight,
+               double& upperWeight) const;
     // One sample of an edge search: the candidate of the point (x, z) with time t and slowness s.
     void sample(int ix, int iz, bool vert, double f, double x, double z, double t, double s, bool station);
     void edge(int ix, int iz, bool vert, bool station);
     // Whether the trace ends at m_nextNode.
     bool atShot() const;
-
-    EikonalColumnScheme m_scheme{1e-5, true, 2};
 };
 
 } // namespace Velmora

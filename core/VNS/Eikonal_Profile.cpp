@@ -24,43 +24,20 @@ void restartTimer()
 
 Eikonal_Profile::Eikonal_Profile(double minZ, double maxZ, double spacing) : TomoProfile(minZ, maxZ, spacing) {}
 
-EikonalColumnScheme::Rows Eikonal_Profile::rows() const
-{
-    EikonalColumnScheme::Rows r;
-    r.prevSlowness = m_prevSlowness;
-    r.curSlowness = m_curSlowness;
-    r.prevTime = m_prevTime;
-    r.curTime = m_curTime;
-    r.vertical = m_vertical->data();
-    r.nodeCountZ = m_nodeCountZ;
-    r.spacing = m_spacing;
-    r.diagonal = m_diagonal;
-    return r;
-}
-
-void Eikonal_Profile::pointColumns(int column)
-{
-    m_column = column;
-    m_prevSlowness = m_slowness[column - 1];
-    m_curSlowness = m_slowness[column];
-    m_prevTime = m_time[column - 1];
-    m_curTime = m_time[column];
-}
-
 void Eikonal_Profile::updateColumn(int column)
 {
-    pointColumns(column);
-    m_scheme.updateColumn(rows());
+    m_scheme.pointColumns(m_slowness, m_time, column);
+    m_scheme.updateColumn();
 }
 
 void Eikonal_Profile::updateVert(int node)
 {
-    EikonalColumnScheme::updateVert(rows(), node);
+    m_scheme.updateVert(node);
 }
 
 void Eikonal_Profile::updateCorner(int node, int step)
 {
-    EikonalColumnScheme::updateCorner(rows(), node, step);
+    m_scheme.updateCorner(node, step);
 }
 
 void Eikonal_Profile::fireShot(double z)
@@ -72,6 +49,7 @@ void Eikonal_Profile::fireShot(double z)
     if (!m_vertical || m_vertical->length() != static_cast<uint64_t>(n))
         m_vertical = Array_Bool_1D::instance(static_cast<uint64_t>(n));
     m_diagonal = 1.4142135623730951 * m_spacing;
+    m_scheme.setGeometry(m_vertical->data(), n, m_spacing, m_diagonal);
     m_slownessArray = array_2d_double("Slowness");
     m_timeArray = array_2d_double("Time");
     m_timeArray->clear(kNoTime);
@@ -112,7 +90,7 @@ void Eikonal_Profile::fireShot(double z)
         for (int32_t j = lower + 1; j < n; ++j)
             T[0][j] = (S[0][j - 1] + S[0][j]) * 0.5 * m_spacing + T[0][j - 1];
 
-    pointColumns(1);
+    m_scheme.pointColumns(S, T, 1);
     bool* vertical = m_vertical->data();
     std::fill(vertical, vertical + n, false);
     vertical[upper] = vertical[lower] = true;
@@ -120,11 +98,10 @@ void Eikonal_Profile::fireShot(double z)
         const double dz = elevation(j) - m_shotZ;
         T[1][j] = (S[1][j] + m_shotSlowness) * 0.5 * std::sqrt(dz * dz + m_spacing * m_spacing);
     }
-    const auto r = rows();
     for (int32_t j = upper - 1; j >= 0; --j)
-        EikonalColumnScheme::updateCorner(r, j, +1);
+        m_scheme.updateCorner(j, +1);
     for (int32_t j = lower + 1; j < n; ++j)
-        EikonalColumnScheme::updateCorner(r, j, -1);
+        m_scheme.updateCorner(j, -1);
     const int32_t last = std::min(m_path->m_count, m_timedRows - 1);
     for (int32_t c = 2; c <= last; ++c)
         updateColumn(c);

@@ -54,24 +54,17 @@ public:
     double m_receiverSlowness = 0;
     std::vector<std::shared_ptr<TomoProfile_PathNode>> m_pathNodes;
     int32_t m_pathNodeCount = 0;
-    double* m_prevSlowness = nullptr;
-    double* m_curSlowness = nullptr;
-    double* m_prevTime = nullptr;
-    double* m_curTime = nullptr;
-    int32_t m_column = 0;
     int32_t m_pathMinIndexZ = 0;
     int32_t m_pathMaxIndexZ = -1;
+    // The column scheme with the row views of the column being computed and the one before it.
+    EikonalColumnScheme m_scheme{0.001, false, 3};
 
 private:
-    EikonalColumnScheme::Rows rows() const;
-    void pointColumns(int column);
     // The arrays the last fireShot timed, held so that their row tables stay valid when a later
     // access drops the named arrays, and their row count.
     std::shared_ptr<Array_Double_2D> m_slownessArray;
     std::shared_ptr<Array_Double_2D> m_timeArray;
     int32_t m_timedRows = 0;
-
-    EikonalColumnScheme m_scheme{0.001, false, 3};
 };
 
 } // namespace Velmora

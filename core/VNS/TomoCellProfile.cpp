@@ -179,44 +179,29 @@ void TomoCellProfile::prepCell(int column, int row)
     CellSlowness = data_2d_get("Slowness")->m_data[column][row];
     CornerX = (column - 0.5) * CellSize;
     CornerZ = BottomZ + (row - 0.5) * CellSize;
-    const auto horizontal = [&](CellEdge& e, int32_t line, double z) {
-        const int32_t start = column * n;
-        e.time = TimeH->m_data[line] + start;
-        e.segment = SegmentH->m_data[line] + start;
-        e.cellX = FromCellXH->m_data[line] + start;
-        e.cellZ = FromCellZH->m_data[line] + start;
-        e.fromType = FromTypeH->m_data[line] + start;
-        e.fromNode = FromNodeH->m_data[line] + start;
-        e.fromLine = FromLineH->m_data[line] + start;
-        e.type = 0;
+    // An edge on horizontal line `line` (its nodes along x from CornerX at height x0z) or on
+    // vertical line `line` (along z from CornerZ at x0z).
+    const auto bind = [&](CellEdge& e, bool vertical, int32_t line, double x0z) {
+        const int32_t start = (vertical ? row : column) * n;
+        e.time = (vertical ? TimeV : TimeH)->m_data[line] + start;
+        e.segment = (vertical ? SegmentV : SegmentH)->m_data[line] + start;
+        e.cellX = (vertical ? FromCellXV : FromCellXH)->m_data[line] + start;
+        e.cellZ = (vertical ? FromCellZV : FromCellZH)->m_data[line] + start;
+        e.fromType = (vertical ? FromTypeV : FromTypeH)->m_data[line] + start;
+        e.fromNode = (vertical ? FromNodeV : FromNodeH)->m_data[line] + start;
+        e.fromLine = (vertical ? FromLineV : FromLineH)->m_data[line] + start;
+        e.type = vertical ? 1 : 0;
         e.line = line;
         e.start = start;
-        e.x0 = CornerX;
-        e.z0 = z;
-        e.dx = NodeSpacing;
-        e.dz = 0;
+        e.x0 = vertical ? x0z : CornerX;
+        e.z0 = vertical ? CornerZ : x0z;
+        e.dx = vertical ? 0 : NodeSpacing;
+        e.dz = vertical ? NodeSpacing : 0;
     };
-    const auto vertical = [&](CellEdge& e, int32_t line, double x) {
-        const int32_t start = row * n;
-        e.time = TimeV->m_data[line] + start;
-        e.segment = SegmentV->m_data[line] + start;
-        e.cellX = FromCellXV->m_data[line] + start;
-        e.cellZ = FromCellZV->m_data[line] + start;
-        e.fromType = FromTypeV->m_data[line] + start;
-        e.fromNode = FromNodeV->m_data[line] + start;
-        e.fromLine = FromLineV->m_data[line] + start;
-        e.type = 1;
-        e.line = line;
-        e.start = start;
-        e.x0 = x;
-        e.z0 = CornerZ;
-        e.dx = 0;
-        e.dz = NodeSpacing;
-    };
-    horizontal(CurrentEdges[Top], row + 1, CornerZ + CellSize);
-    horizontal(CurrentEdges[Bottom], row, CornerZ);
-    vertical(CurrentEdges[Left], column, CornerX);
-    vertical(CurrentEdges[Right], column + 1, CornerX + CellSize);
+    bind(CurrentEdges[Top], false, row + 1, CornerZ + CellSize);
+    bind(CurrentEdges[Bottom], false, row, CornerZ);
+    bind(CurrentEdges[Left], true, column, CornerX);
+    bind(CurrentEdges[Right], true, column + 1, CornerX + CellSize);
 }
 
 void TomoCellProfile::updateEdge(int fromEdge, int toEdge, const std::shared_ptr<Array_Double_2D>& table)
