@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/KeyNames.h"
+#include "Shared/Base/KeyNames.h"
 
 // The key names that only the interface uses, in the list scheme of Shared/KeyNames.h: K(name) is
 // a key whose text is its own name, V(name, text) one whose text differs. The shared vocabulary

@@ -1,0 +1,141 @@
+#include "Shared/Geometry/Line.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Gather_Iterator.h"
+#include "Gather/Trace.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/KeyNames.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kProjection = "Projection";
+constexpr int32_t kTypeFloat64 = 6;
+
+} // namespace
+
+Line::Line(double x1, double y1, double x2, double y2) : m_x1(x1), m_y1(y1), m_x2(x2), m_y2(y2)
+{
+    compute();
+}
+
+Line::Line(const std::shared_ptr<Buffer>& buffer)
+{
+    // A record of another kind or version leaves the line (0,0)–(0,0) of length 0.
+    if (!buffer)
+        return;
+    Buffer& b = *buffer;
+    if (b.getInt32() != Magic)
+        return;
+    if (b.getInt32() != Version)
+        return;
+    m_x1 = b.getDouble();
+    m_y1 = b.getDouble();
+    m_x2 = b.getDouble();
+    m_y2 = b.getDouble();
+    compute();
+}
+
+void Line::serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    Buffer& b = *buffer;
+    b.putInt32(Magic);
+    b.putInt32(Version);
+    b.putDouble(m_x1);
+    b.putDouble(m_y1);
+    b.putDouble(m_x2);
+    b.putDouble(m_y2);
+}
+
+void Line::compute()
+{
+    const double dx = m_x2 - m_x1;
+    const double dy = m_y2 - m_y1;
+    m_length = std::sqrt(dx * dx + dy * dy);
+    m_angle = std::atan2(dy, dx);
+}
+
+void Line::moveParallel(double fraction)
+{
+    const double shift = fraction * m_length;
+    const double dx = shift * std::cos(m_angle);
+    const double dy = shift * std::sin(m_angle);
+    m_x1 += dx;
+    m_y1 += dy;
+    m_x2 += dx;
+    m_y2 += dy;
+}
+
+void Line::movePerp(double distance)
+{
+    const double direction = m_angle + std::numbers::pi / 2;
+    const double dx = distance * std::cos(direction);
+    const double dy = distance * std::sin(direction);
+    m_x1 += dx;
+    m_y1 += dy;
+    m_x2 += dx;
+    m_y2 += dy;
+}
+
+void Line::distanceFromLine(double x, double y)
+{
+    const double dx = m_x2 - m_x1;
+    const double dy = m_y2 - m_y1;
+    const double lengthSquared = dx * dx + dy * dy;
+    if (lengthSquared < 0.01) {
+        m_projection = 0.0;
+        m_distance = std::hypot(x - m_x1, y - m_y1);
+        return;
+    }
+    m_projection = ((x - m_x1) * dx + (y - m_y1) * dy) / lengthSquared;
+    m_distance = std::hypot(x - (m_x1 + m_projection * dx), y - (m_y1 + m_projection * dy));
+}
+
+double Line::x_usingDistance(double d)
+{
+    // The 0.001 keeps a zero-length line finite.
+    return m_x1 + d / (m_length + 0.001) * (m_x2 - m_x1);
+}
+
+double Line::y_usingDistance(double d)
+{
+    return m_y1 + d / (m_length + 0.001) * (m_y2 - m_y1);
+}
+
+std::shared_ptr<Gather> Line::createFilteredGather(const std::shared_ptr<Gather>& gather, double maxDistance,
+                                                   bool withinSegment)
+{
+    if (!gather)
+        return Gather::instance();
+    if (!gather->m_dictionary)
+        gather->m_dictionary = std::make_shared<GatherDictionary>();
+    const int32_t slot = gather->m_dictionary->index(WG::Trace, kProjection, kTypeFloat64);
+
+    auto result = Gather::instance(gather->m_options ? gather->m_options->clone() : DataStore::instance(),
+                                   gather->m_dictionary->clone(), gather->m_time0, gather->m_sampleInterval,
+                                   gather->m_sampleCount);
+    Gather_Iterator it(gather);
+    while (it.next()) {
+        distanceFromLine(it.m_midX, it.m_midY);
+        it.m_trace->putHeader_Double(slot, m_projection);
+        if (!(m_distance < maxDistance))
+            continue;
+        if (withinSegment && (m_projection < 0.0 || m_projection > 1.0))
+            continue;
+        result->insertTrace(it.m_trace->clone());
+    }
+    // Two traces or fewer stay in the order they were found.
+    if (result->traceCount() >= 3)
+        result->sort_double(WG::Trace, kProjection, true);
+    return result;
+}
+
+} // namespace Velmora
