@@ -1,7 +1,6 @@
 #include "Seismic/SimpleVolume.h"
 
 #include "Seismic/SimpleVolumeModel.h"
-#include "VNS/TomoVNS.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
@@ -150,28 +149,6 @@ std::shared_ptr<Array_Float_1D> SimpleVolume::interpolate(double x, double y, co
     if (!found->second->extract(static_cast<int32_t>(i), static_cast<int32_t>(j), column->m_data))
         return nullptr;
     return column;
-}
-
-namespace {
-
-// The VNS model seen through the import's seam.
-class VnsImportModel : public SimpleVolumeModel {
-public:
-    explicit VnsImportModel(std::shared_ptr<TomoVNS> model) : m_model(std::move(model)) {}
-    std::shared_ptr<ModelGrid> modelGrid() override { return m_model->m_modelGrid; }
-    std::shared_ptr<Partial3D_Float> threeD_Get(const std::string& name) override { return m_model->threeD_Get(name); }
-
-private:
-    std::shared_ptr<TomoVNS> m_model;
-};
-
-} // namespace
-
-void SimpleVolume::interpolate(const std::shared_ptr<TomoVNS>& model, const std::string& name, float scalar)
-{
-    if (!model)
-        return;
-    interpolate(std::static_pointer_cast<SimpleVolumeModel>(std::make_shared<VnsImportModel>(model)), name, scalar);
 }
 
 void SimpleVolume::interpolate(const std::shared_ptr<SimpleVolumeModel>& model, const std::string& name, float scalar)

@@ -1,25 +1,10 @@
 #include "Shared/Base/DataStore.h"
 
-#include "DelayTime/Branch.h"
-
-#include "Gather/Gather.h"
-#include "Stream/StreamItemSequence.h"
-#include "Refraction/MoveoutTrendData.h"
-#include "Shared/Arrays/Array_Bool_2D.h"
-#include "Shared/Arrays/Array_Double_1D.h"
-#include "Shared/Arrays/Array_Double_2D.h"
-#include "Shared/Arrays/Array_Float_1D.h"
-#include "Shared/Arrays/Array_Float_2D.h"
-#include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore_Objects.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Volumes/Grid3D.h"
-#include "Shared/Geometry/Line.h"
-#include "Shared/Grids/ModelGrid.h"
-#include "Shared/Geometry/Polygon.h"
 #include "Shared/Base/RecordCheck.h"
-#include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_Strings.h"
 
 #include <cerrno>
@@ -41,11 +26,6 @@ constexpr uint64_t kMinListBytes = 12;     // key header and element count
 constexpr uint64_t kMinElementBytes = 8;   // string header
 constexpr uint64_t kMinChildBytes = 32;    // key header and an empty child record
 constexpr uint64_t kMinBufferBytes = 20;   // key header and nested-buffer header
-
-// What the array readers give for a rejected record: a missing key gives the same.
-constexpr uint64_t kRejected1D = 10;
-constexpr int32_t kRejected2D = 22;
-constexpr int32_t kRejectedBool2D = 11;
 
 // Far deeper than any store the system builds; a damaged record must not exhaust the stack.
 constexpr int kMaxDepth = 1000;
@@ -584,212 +564,14 @@ void DataStore::buffer_put(const std::string& key, const std::shared_ptr<Buffer>
     m_buffers[key] = buffer;
 }
 
-namespace {
-
-// Every object put: the object's record in a new buffer whose cursor marks the record's end.
-template <typename T>
-void putObject(DataStore& store, const std::string& key, const std::shared_ptr<T>& object)
-{
-    if (!object)
-        return;
-    auto buffer = Buffer::instance(100);
-    object->serialize(buffer);
-    store.buffer_put(key, buffer);
-}
-
-// Every object get: the stored buffer, rewound, read in place, so that its cursor ends at the
-// record's end; without a buffer, the object made of the fallback arguments and nothing stored.
-template <typename T, typename... Fallback>
-std::shared_ptr<T> getObject(DataStore& store, const std::string& key, Fallback... fallback)
-{
-    if (!store.buffer_exists(key))
-        return std::make_shared<T>(fallback...);
-    return std::make_shared<T>(store.buffer_get(key));
-}
-
-} // namespace
-
-void DataStore::buffer_Grid3D_put(const std::string& key, const std::shared_ptr<Grid3D>& grid)
-{
-    putObject(*this, key, grid);
-}
-
-std::shared_ptr<Grid3D> DataStore::buffer_Grid3D_get(const std::string& key)
-{
-    auto grid = std::make_shared<Grid3D>();
-    if (buffer_exists(key))
-        grid->deserialize(buffer_get(key));
-    return grid;
-}
-
-void DataStore::buffer_ModelGrid_put(const std::string& key, const std::shared_ptr<ModelGrid>& grid)
-{
-    putObject(*this, key, grid);
-}
-
-std::shared_ptr<ModelGrid> DataStore::buffer_ModelGrid_get(const std::string& key)
-{
-    return getObject<ModelGrid>(*this, key);
-}
-
-void DataStore::buffer_Line_put(const std::string& key, const std::shared_ptr<Line>& line)
-{
-    putObject(*this, key, line);
-}
-
-std::shared_ptr<Line> DataStore::buffer_Line_get(const std::string& key)
-{
-    return getObject<Line>(*this, key, 0.0, 0.0, 1.0, 1.0);
-}
-
 void DataStore::buffer_Bounds_put(const std::string& key, const std::shared_ptr<Bounds>& bounds)
 {
-    putObject(*this, key, bounds);
+    DataStoreObjects::put(*this, key, bounds);
 }
 
 std::shared_ptr<Bounds> DataStore::buffer_Bounds_get(const std::string& key)
 {
-    return getObject<Bounds>(*this, key);
-}
-
-void DataStore::buffer_Polygon_put(const std::string& key, const std::shared_ptr<Polygon>& polygon)
-{
-    putObject(*this, key, polygon);
-}
-
-std::shared_ptr<Polygon> DataStore::buffer_Polygon_get(const std::string& key)
-{
-    return getObject<Polygon>(*this, key);
-}
-
-void DataStore::buffer_Table_put(const std::string& key, const std::shared_ptr<Table>& table)
-{
-    putObject(*this, key, table);
-}
-
-std::shared_ptr<Table> DataStore::buffer_Table_get(const std::string& key)
-{
-    return getObject<Table>(*this, key, "NoName", 0);
-}
-
-void DataStore::buffer_Gather_put(const std::string& key, const std::shared_ptr<Gather>& gather)
-{
-    putObject(*this, key, gather);
-}
-
-std::shared_ptr<Gather> DataStore::buffer_Gather_get(const std::string& key)
-{
-    return getObject<Gather>(*this, key);
-}
-
-void DataStore::buffer_Branch_put(const std::string& key, const std::shared_ptr<Branch>& branch)
-{
-    putObject(*this, key, branch);
-}
-
-std::shared_ptr<Branch> DataStore::buffer_Branch_get(const std::string& key)
-{
-    return getObject<Branch>(*this, key);
-}
-
-void DataStore::buffer_StreamItemSequence_put(const std::string& key,
-                                              const std::shared_ptr<StreamItemSequence>& sequence)
-{
-    putObject(*this, key, sequence);
-}
-
-template <class Read>
-void DataStore::buffer_readKeeping(const std::string& key, Read read)
-{
-    const uint64_t cursor = m_buffers.at(key)->m_position;
-    auto stored = buffer_get(key);
-    if (!read(stored))
-        stored->m_position = cursor;
-}
-
-std::shared_ptr<StreamItemSequence> DataStore::buffer_StreamItemSequence_get(const std::string& key,
-                                                                             const std::shared_ptr<StreamSharedData>& shared)
-{
-    if (!buffer_exists(key))
-        return std::make_shared<StreamItemSequence>();
-    std::shared_ptr<StreamItemSequence> sequence;
-    buffer_readKeeping(key, [&](const std::shared_ptr<Buffer>& stored) {
-        sequence = std::make_shared<StreamItemSequence>(shared, stored);
-        return sequence->readOk();
-    });
-    return sequence;
-}
-
-void DataStore::buffer_MoveoutTrendData_put(const std::string& key, const std::shared_ptr<MoveoutTrendData>& trend)
-{
-    putObject(*this, key, trend);
-}
-
-std::shared_ptr<MoveoutTrendData> DataStore::buffer_MoveoutTrendData_get(const std::string& key)
-{
-    return getObject<MoveoutTrendData>(*this, key);
-}
-
-// The arrays: without a buffer, the array their reader gives for a rejected record, so a missing
-// key never reaches a reader that would end the process on the empty record.
-void DataStore::buffer_IARR1_put(const std::string& key, const std::shared_ptr<Array_I32_1D>& array)
-{
-    putObject(*this, key, array);
-}
-
-std::shared_ptr<Array_I32_1D> DataStore::buffer_IARR1_get(const std::string& key)
-{
-    return getObject<Array_I32_1D>(*this, key, kRejected1D);
-}
-
-void DataStore::buffer_DARR1_put(const std::string& key, const std::shared_ptr<Array_Double_1D>& array)
-{
-    putObject(*this, key, array);
-}
-
-std::shared_ptr<Array_Double_1D> DataStore::buffer_DARR1_get(const std::string& key)
-{
-    return getObject<Array_Double_1D>(*this, key, kRejected1D);
-}
-
-void DataStore::buffer_FARR1_put(const std::string& key, const std::shared_ptr<Array_Float_1D>& array)
-{
-    putObject(*this, key, array);
-}
-
-std::shared_ptr<Array_Float_1D> DataStore::buffer_FARR1_get(const std::string& key)
-{
-    return getObject<Array_Float_1D>(*this, key, kRejected1D);
-}
-
-void DataStore::buffer_FARR2_put(const std::string& key, const std::shared_ptr<Array_Float_2D>& array)
-{
-    putObject(*this, key, array);
-}
-
-std::shared_ptr<Array_Float_2D> DataStore::buffer_FARR2_get(const std::string& key)
-{
-    return getObject<Array_Float_2D>(*this, key, kRejected2D, kRejected2D);
-}
-
-void DataStore::buffer_DARR2_put(const std::string& key, const std::shared_ptr<Array_Double_2D>& array)
-{
-    putObject(*this, key, array);
-}
-
-std::shared_ptr<Array_Double_2D> DataStore::buffer_DARR2_get(const std::string& key)
-{
-    return getObject<Array_Double_2D>(*this, key, kRejected2D, kRejected2D);
-}
-
-void DataStore::buffer_BARR2_put(const std::string& key, const std::shared_ptr<Array_Bool_2D>& array)
-{
-    putObject(*this, key, array);
-}
-
-std::shared_ptr<Array_Bool_2D> DataStore::buffer_BARR2_get(const std::string& key)
-{
-    return getObject<Array_Bool_2D>(*this, key, kRejectedBool2D, kRejectedBool2D);
+    return DataStoreObjects::get<Bounds>(*this, key);
 }
 
 void DataStore::buffer_vector_double_put(const std::string& key, const std::vector<double>& values)

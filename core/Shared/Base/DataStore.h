@@ -90,7 +90,8 @@ public:
     // object stores nothing and reports nothing); a get builds a new object from it and leaves
     // the stored buffer's cursor at the record's end, so the store writes that record unchanged.
     // A get on a key without a buffer stores nothing and gives the kind's default object (the
-    // arrays: the one their reader gives for a rejected record).
+    // arrays: the one their reader gives for a rejected record). Each pair is defined beside the
+    // type it names (DataStore_<Type>.cpp), so that the store needs nothing above it.
     void buffer_Grid3D_put(const std::string& key, const std::shared_ptr<Grid3D>& grid);
     std::shared_ptr<Grid3D> buffer_Grid3D_get(const std::string& key);
     void buffer_ModelGrid_put(const std::string& key, const std::shared_ptr<ModelGrid>& grid);

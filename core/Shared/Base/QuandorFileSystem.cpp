@@ -4,9 +4,6 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Geometry/Line.h"
-#include "Shared/Geometry/Polygon.h"
-#include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
@@ -50,20 +47,6 @@ void printOpenFailure(const std::string& heading, const std::string& path, const
 double parseNumber(const std::string& text)
 {
     return Tools_Strings::strtod_C(text.c_str(), nullptr);
-}
-
-// A record file holds one object's serialized bytes, replaced whole; without an object, those
-// of the empty one.
-template <class Record, class MakeEmpty>
-void saveRecord(QuandorFileSystem& fs, const std::string& path, const std::shared_ptr<Record>& record,
-                MakeEmpty makeEmpty)
-{
-    auto buffer = Buffer::instance(kRecordStart);
-    if (record)
-        record->serialize(buffer);
-    else
-        makeEmpty().serialize(buffer);
-    fs.buffer_save_replace(path, buffer, false);
 }
 
 // Writes text as the whole file. A file that does not open (first printed as "<heading> ERROR
@@ -500,26 +483,6 @@ void QuandorFileSystem::map_add(const std::string& label, int64_t micro, int64_t
     entry->m_maxTime = std::max(entry->m_maxTime, micro);
 }
 
-std::shared_ptr<Table> QuandorFileSystem::map_table()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto table = Table::instance("Stat");
-    for (const char* name :
-         {"Function", "Number calls", "Total bytes", "Max time (micro)", "Average time (micro)"})
-        table->column_index(name, 7);
-    Errors::printLine("QuandorFileSystem::map_table() " + std::to_string(m_statistics.size()));
-    for (const auto& [label, entry] : m_statistics) {
-        const size_t row = static_cast<size_t>(table->row_add());
-        const int64_t average = entry->m_calls > 0 ? entry->m_totalTime / entry->m_calls : 0;
-        table->putString(row, 0, label);
-        table->putString(row, 1, Tools_Strings::toStrI64(entry->m_calls));
-        table->putString(row, 2, Tools_Strings::toStrI64(entry->m_bytes));
-        table->putString(row, 3, Tools_Strings::toStrI64(entry->m_maxTime));
-        table->putString(row, 4, Tools_Strings::toStrI64(average));
-    }
-    return table;
-}
-
 // ---- Buffer files ----
 
 void QuandorFileSystem::buffer_save(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool cursorOnly)
@@ -903,47 +866,6 @@ std::shared_ptr<DataStore> QuandorFileSystem::dataStore_readChecked(const std::s
         return nullptr;
     }
     return DataStore::instance(buffer, true);
-}
-
-void QuandorFileSystem::table_save(const std::string& path, const std::shared_ptr<Table>& table)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!table)
-        return;
-    auto buffer = Buffer::instance(kRecordStart);
-    table->serialize(buffer);
-    buffer_save_replace(path, buffer, false);
-}
-
-std::shared_ptr<Table> QuandorFileSystem::table_read(const std::string& path)
-{
-    auto buffer = buffer_read_file(path);
-    return Table::instance(buffer);
-}
-
-void QuandorFileSystem::polygon_save(const std::string& path, const std::shared_ptr<Polygon>& polygon)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    saveRecord(*this, path, polygon, [] { return Polygon(); });
-}
-
-std::shared_ptr<Polygon> QuandorFileSystem::polygon_read(const std::string& path)
-{
-    auto buffer = buffer_read_file(path);
-    return std::make_shared<Polygon>(buffer);
-}
-
-void QuandorFileSystem::line_save(const std::string& path, const std::shared_ptr<Line>& line)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    saveRecord(*this, path, line, [] { return Line(0.0, 0.0, 1.0, 1.0); });
-}
-
-std::shared_ptr<Line> QuandorFileSystem::line_read(const std::string& path)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto buffer = buffer_read_file(path);
-    return std::make_shared<Line>(buffer);
 }
 
 // ---- Text and pair files ----

@@ -147,6 +147,9 @@ private:
     // The transfer of one row into t, shared by the table forms.
     void copyRow(const std::shared_ptr<Table>& t, int64_t k, int64_t row,
                  const std::vector<std::shared_ptr<DiskTable_Column>>& taken);
+    // Stores a real value in a cell of the given column type, converted as the type holds it;
+    // false for a type that holds no number.
+    static bool storeReal(unsigned char* at, int32_t type, double value);
     void mergeBlock(const StreamBatchPickData_File& picks, const DiskTable_Column& column, int64_t first,
                     int64_t last, int64_t& written);
 };

@@ -6,7 +6,6 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_Strings.h"
-#include "Uphole/UpholeSurvey.h"
 
 #include <cstdio>
 
@@ -381,18 +380,6 @@ std::vector<std::pair<std::string, std::string>> DPM::merge_datasetList_read(con
 }
 
 // ---- objects ------------------------------------------------------------------------------------
-
-std::shared_ptr<UpholeSurvey> DPM::uphole_get(const std::string& project, const std::string& survey)
-{
-    // The survey reports the bad name itself and touches no file.
-    if (!QuandorFileSystem::name_valid(survey))
-        return std::make_shared<UpholeSurvey>(project, survey);
-    const std::string folder = uphole_path(project, survey);
-    const std::string file = folder + "/data";
-    if (!folder.empty() && fs().file_exists(file))
-        return std::make_shared<UpholeSurvey>(fs().buffer_read_file(file));
-    return std::make_shared<UpholeSurvey>(project, survey);
-}
 
 std::shared_ptr<Table> DPM::merge_table(const std::string& project)
 {

@@ -9,7 +9,6 @@
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/Tools_Strings.h"
-#include "Uphole/UpholeSurvey.h"
 
 #include <cerrno>
 #include <climits>
@@ -413,11 +412,6 @@ std::shared_ptr<DataStore> QuandorAppData::uphole_dataStore(const std::string& n
 std::vector<std::string> QuandorAppData::uphole_list()
 {
     return DPM::uphole_list(m_quandorPath);
-}
-
-std::shared_ptr<UpholeSurvey> QuandorAppData::uphole_get(const std::string& name)
-{
-    return DPM::uphole_get(m_quandorPath, name);
 }
 
 std::string QuandorAppData::well_path(const std::string& name)
