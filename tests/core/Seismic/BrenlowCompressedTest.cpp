@@ -1,5 +1,5 @@
 #include "Seismic/BrenlowCompressed.h"
-#include "Shared/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 
 #include "Capture.h"
 #include "FileContents.h"
