@@ -14,9 +14,9 @@
 #include "../tests/common/CountingAllocator.h"
 #include "PickPassFigures.h"
 
-#include "Shared/Array_Double_2D.h"
-#include "Shared/ModelGrid_Path.h"
-#include "Shared/numpy.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Grids/ModelGrid_Path.h"
+#include "Shared/Base/numpy.h"
 #include "VNS/Eikonal_2D.h"
 #include "VNS/Eikonal_Profile.h"
 #include "VNS/TomoCellProfile.h"

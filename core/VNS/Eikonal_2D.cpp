@@ -1,10 +1,10 @@
 #include "VNS/Eikonal_2D.h"
 
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/ElapsedTimer.h"
-#include "Shared/Errors.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Base/Errors.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "VNS/Eikonal_2D_1D.h"
 
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/Array_I32_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
 #include "VNS/Eikonal_2D.h"
 
 #include <algorithm>

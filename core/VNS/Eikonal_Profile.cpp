@@ -1,9 +1,9 @@
 #include "VNS/Eikonal_Profile.h"
 
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/ElapsedTimer.h"
-#include "Shared/ModelGrid_Path.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Grids/ModelGrid_Path.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "VNS/Eikonal_Profile_1D.h"
 
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/ModelGrid_Path.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Grids/ModelGrid_Path.h"
 #include "VNS/Eikonal_Profile.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "VNS/TomoCellProfile_1D.h"
 
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
 #include "VNS/TomoCellProfile.h"
 
 #include <algorithm>

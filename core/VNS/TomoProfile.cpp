@@ -1,14 +1,14 @@
 #include "VNS/TomoProfile.h"
 
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Array_I32_2D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Errors.h"
-#include "Shared/ModelGrid_Path.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Arrays/Array_I32_2D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/ModelGrid_Path.h"
 
 #include <algorithm>
 

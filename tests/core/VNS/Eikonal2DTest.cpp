@@ -1,10 +1,10 @@
 #include "VNS/Eikonal_2D.h"
 #include "VNS/Eikonal_2D_1D.h"
 
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/Array_I32_1D.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
 
 #include "Capture.h"
 #include "OlderSolvers.h"

@@ -1,9 +1,9 @@
 #include "VNS/TomoCellProfile.h"
 #include "VNS/TomoCellProfile_1D.h"
 
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/Array_I32_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
 
 #include "Capture.h"
 #include "OlderSolvers.h"

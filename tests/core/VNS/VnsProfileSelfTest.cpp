@@ -1,8 +1,8 @@
 #include "VNS/VNS_Profile_Base.h"
 #include "VNS/VNS_Profile_Base_1D.h"
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 
 #include "Capture.h"
 #include "OlderSolvers.h"
