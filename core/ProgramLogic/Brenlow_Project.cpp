@@ -4,13 +4,13 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Seismic/BrenlowCompressed.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/Polygon.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
-#include "Shared/Tools_Strings.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Geometry/Polygon.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
 #include <charconv>

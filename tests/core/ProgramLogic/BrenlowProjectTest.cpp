@@ -5,9 +5,9 @@
 #include "Gather/Trace.h"
 #include "ProgramLogic/Brenlow_Project.h"
 #include "Seismic/BrenlowCompressed.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Polygon.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Geometry/Polygon.h"
+#include "Shared/Tables/Table.h"
 
 #include "BrenlowFiles.h"
 #include "Capture.h"

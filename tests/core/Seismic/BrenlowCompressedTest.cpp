@@ -1,5 +1,5 @@
 #include "Seismic/BrenlowCompressed.h"
-#include "Shared/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 
 #include "BrenlowFiles.h"
 #include "Capture.h"
