@@ -10,7 +10,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
 
-#include "GatherFixtures.h"
+#include "../Gather/GatherFixtures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
