@@ -2,12 +2,12 @@
 // of 10,000 scattered points, statics of 100,000 table rows, vertical profiles every 500 over a
 // 30 km square, and a SEG-Y volume import of 40 layers with thread caps 1 and 15.
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/BoundedRunner.h"
-#include "Shared/InterpSegy3D.h"
-#include "Shared/Interpolator3D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Volumes/InterpSegy3D.h"
+#include "Shared/Numerics/Interpolator3D.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 

@@ -3,9 +3,9 @@
 // and the same volume resampled onto a 300 × 300 bin grid. Reports the time, the resident peak
 // of the call and the load average at the start.
 
-#include "Shared/Array_Float_3D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Grid3D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Volumes/Grid3D.h"
 #include "VNS/TomoVNS.h"
 
 #include "BenchSupport.h"

@@ -4,7 +4,7 @@
 // building its regular volume, which is measured on its own; reports the MB/s of both writers
 // and their ratio (target: at most 2), the resampling time and the resident peak.
 
-#include "Shared/Array_Float_3D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
 #include "VNS/TomoVNS.h"
 
 #include "BenchFiles.h"

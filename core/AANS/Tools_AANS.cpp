@@ -3,13 +3,13 @@
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_SmoothHorz_Thread.h"
 #include "AANS/AANS_SmoothVert_Thread.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/BoundedRunner.h"
-#include "Shared/Errors.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Polygon.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Geometry/Polygon.h"
 
 #include <algorithm>
 #include <atomic>

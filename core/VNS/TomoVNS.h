@@ -27,6 +27,8 @@ class ModelGrid;
 class Partial3D_Float;
 class ModelGrid_PathPoint;
 class Table;
+class TomoCellProfile;
+class TomoProfile;
 class VNS_Profile_Base;
 
 // The VNS tomography model: vertical columns of m_nodeCountZ nodes under every covered node of
@@ -174,6 +176,31 @@ public:
     void analysis_AddSums_Geom(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable);
     void analysis_AddSums_BothValid(const std::shared_ptr<TomoVNS>& other);
 
+    // ---- cell profiles ------------------------------------------------------------------------
+    // A cell profile spanning the model's elevations, columns for `maxOffset`; null for a cell
+    // size that is not positive.
+    std::shared_ptr<TomoCellProfile> profile_Cell_create(double cellSize, int nodesPerEdge, double maxOffset);
+    // Cell slownesses and surface along the shot-receiver line; false for a null profile or a
+    // line that leaves the covered grid.
+    bool profile_Cell_Populate(const std::shared_ptr<TomoCellProfile>& profile, double shotX, double shotY,
+                               double receiverX, double receiverY, bool unused1, bool unused2);
+    float profile_Cell_AddSums(const std::shared_ptr<TomoCellProfile>& profile, double observedTime,
+                               double tolerance, double offsetWeight, int unusedInt, bool depthWeight,
+                               bool depthSquared);
+    void addCellSums(double z, int ix, int iy, double residual, double weight, double ratio);
+    bool prepareWeightsForNodeZ(double z, int ix, int iy);
+    // The cell profile's predicted first break into `headerName` and the ray's depth into
+    // "MaxDepth" of every trace, sorted by ("Trace", "Offset"); 0 in both for a trace whose
+    // profile cannot be filled.
+    void gather_PredictedPicks_Cell(std::shared_ptr<Gather> gather, const std::string& headerName, double cellSize,
+                                    int nodesPerEdge);
+
+    // ---- the older profile --------------------------------------------------------------------
+    // The profile's path from (x1, y1) to (x2, y2) and its node elevations from "NodeZ"; false for
+    // a null profile or a path that leaves the covered grid.
+    bool profile_Base_Populate(const std::shared_ptr<TomoProfile>& profile, double x1, double y1, double x2,
+                               double y2);
+
     static constexpr int32_t RecordMagic = 9022862;
     static constexpr int32_t RecordVersion = 3;
 
@@ -206,6 +233,12 @@ public:
     float*** m_sumCount = nullptr;
     float*** m_sumError = nullptr;
     int32_t m_sumBadReports = 0;
+    // The two nodes of a "NodeZ" column around an elevation and their weights
+    // (prepareWeightsForNodeZ, read by addCellSums).
+    int32_t m_cellNodeBelow = 0;
+    float m_cellWeightBelow = 0;
+    int32_t m_cellNodeAbove = 0;
+    float m_cellWeightAbove = 0;
     int32_t m_nodeCountZ = 10;
     std::vector<std::string> m_depthList;
 

@@ -3,13 +3,13 @@
 
 #include "VNS/TomoVNS.h"
 
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Errors.h"
-#include "Shared/Interpolator_Nodes.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Numerics/Interpolator_Nodes.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,19 +3,19 @@
 
 #include "VNS/TomoVNS.h"
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_Float_3D.h"
-#include "Shared/ElapsedTimer.h"
-#include "Shared/Errors.h"
-#include "Shared/Grid3D.h"
-#include "Shared/Interpolator3D.h"
-#include "Shared/Interpolator_EmptyGrid.h"
-#include "Shared/Interpolator_FullArray_ModelGrid_To_Grid3D.h"
-#include "Shared/Interpolator_Nodes.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Tools_Strings.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Numerics/Interpolator3D.h"
+#include "Shared/Grids/Interpolator_EmptyGrid.h"
+#include "Shared/Volumes/Interpolator_FullArray_ModelGrid_To_Grid3D.h"
+#include "Shared/Numerics/Interpolator_Nodes.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
 #include <iostream>

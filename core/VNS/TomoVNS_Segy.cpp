@@ -8,10 +8,10 @@
 #include "Gather/Trace.h"
 #include "Seismic/SegyDictionary.h"
 #include "Seismic/SegyExporter.h"
-#include "Shared/Array_Float_3D.h"
-#include "Shared/Errors.h"
-#include "Shared/Grid3D.h"
-#include "Shared/ModelGrid.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Grids/ModelGrid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,12 +3,12 @@
 
 #include "VNS/Tools_VNS.h"
 
-#include "DelayTime/DT_Strings.h"
+#include "Shared/Base/DT_Strings.h"
 #include "DelayTime/Model_DT.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Interpolator_EmptyGrid.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/Interpolator_EmptyGrid.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "Uphole/UpholeSurvey.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Columns.h"

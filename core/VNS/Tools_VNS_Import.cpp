@@ -4,14 +4,14 @@
 
 #include "VNS/Tools_VNS.h"
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/ElapsedTimer.h"
-#include "Shared/InterpSegy3D.h"
-#include "Shared/Interpolator3D.h"
-#include "Shared/Interpolator_EmptyGrid.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Volumes/InterpSegy3D.h"
+#include "Shared/Numerics/Interpolator3D.h"
+#include "Shared/Grids/Interpolator_EmptyGrid.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Columns.h"
 

@@ -4,9 +4,9 @@
 
 #include "VNS/Tools_VNS.h"
 
-#include "Shared/LineFit.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Numerics/LineFit.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Columns.h"
 

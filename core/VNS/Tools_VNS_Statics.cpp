@@ -2,11 +2,11 @@
 
 #include "VNS/Tools_VNS.h"
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Errors.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Columns.h"
 

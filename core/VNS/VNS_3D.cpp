@@ -1,8 +1,8 @@
 #include "VNS/VNS_3D.h"
 
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Partial3D_Int32.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Volumes/Partial3D_Int32.h"
 #include "VNS/TomoVNS.h"
 
 #include <algorithm>

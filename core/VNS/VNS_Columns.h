@@ -4,10 +4,10 @@
 // X-outer, Y-inner order, a bounds-checked column look-up, and the count of nodes an operation
 // had to leave unchanged, printed once per call.
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Errors.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 
 #include <cmath>

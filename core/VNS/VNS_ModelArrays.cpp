@@ -1,7 +1,7 @@
 #include "VNS/VNS_ModelArrays.h"
 
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 
 namespace Velmora {

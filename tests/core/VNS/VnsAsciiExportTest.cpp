@@ -1,8 +1,8 @@
 #include "VNS/TomoVNS.h"
 
-#include "Shared/Array_Float_2D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include "FileContents.h"
 #include "VnsLevels.h"

@@ -3,10 +3,10 @@
 #include "VNS/VNS_SWI_Seam.h"
 
 #include "DelayTime/Model_DT.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Tables/Table.h"
 #include "Uphole/UpholeSurvey.h"
 
 #include "VnsLevels.h"

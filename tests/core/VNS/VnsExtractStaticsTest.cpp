@@ -1,10 +1,10 @@
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Tables/Table.h"
 
 #include "VnsLevels.h"
 

@@ -3,8 +3,8 @@
 
 #include "Refraction/VerticalProfile_Collection.h"
 #include "Refraction/VerticalProfile_Location.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Tables/Table.h"
 
 #include "FileContents.h"
 #include "VnsLevels.h"

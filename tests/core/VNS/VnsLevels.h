@@ -3,10 +3,10 @@
 // Helpers for the per-level operations: models of many levels, filling and reading arrays, and
 // the stored bytes of an array for comparing runs.
 
-#include "Shared/Bounds.h"
-#include "Shared/Buffer.h"
-#include "Shared/Grid3D.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 
 #include "VnsFixture.h"

@@ -1,7 +1,7 @@
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include "VnsLevels.h"
 

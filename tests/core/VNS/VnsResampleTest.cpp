@@ -1,11 +1,11 @@
 #include "VNS/TomoVNS.h"
 
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_Float_3D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Grid3D.h"
-#include "Shared/Interpolator3D.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Numerics/Interpolator3D.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include "VnsLevels.h"
 

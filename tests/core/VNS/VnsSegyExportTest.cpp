@@ -1,9 +1,9 @@
 #include "VNS/TomoVNS.h"
 
-#include "Shared/Array_Float_3D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Grid3D.h"
-#include "Shared/ModelGrid.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Grids/ModelGrid.h"
 
 #include "FileContents.h"
 #include "VnsLevels.h"
