@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 
 #include "AANS/AANS_3D.h"
-#include "Shared/numpy.h"
+#include "Shared/Base/numpy.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,13 +12,13 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/BoundedRunner.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Table.h"
-#include "Shared/Tools_System.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Base/Tools_System.h"
 
 #include <algorithm>
 #include <atomic>

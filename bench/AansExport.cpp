@@ -10,7 +10,7 @@
 #include "BenchFiles.h"
 #include "BenchSupport.h"
 
-#include "Shared/Array_Float_3D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
 
 #include <benchmark/benchmark.h>
 

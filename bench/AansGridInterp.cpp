@@ -12,7 +12,7 @@
 
 #include "AANS/AANS_InterpolateUsingGrid_Thread.h"
 #include "AANS/Tools_AANS.h"
-#include "Shared/BoundedRunner.h"
+#include "Shared/Base/BoundedRunner.h"
 
 #include <benchmark/benchmark.h>
 

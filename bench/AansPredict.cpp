@@ -14,8 +14,8 @@
 
 #include "AANS/AANS_GatherPredictThread.h"
 #include "AANS/AANS_Profile_Test1D.h"
-#include "Shared/Tools_Math.h"
-#include "Shared/BoundedRunner.h"
+#include "Shared/Numerics/Tools_Math.h"
+#include "Shared/Base/BoundedRunner.h"
 
 #include <benchmark/benchmark.h>
 

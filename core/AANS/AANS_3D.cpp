@@ -5,11 +5,11 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Errors.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Partial3D_Int32.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Volumes/Partial3D_Int32.h"
 
 #include <algorithm>
 #include <cmath>

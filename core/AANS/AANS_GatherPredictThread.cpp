@@ -5,8 +5,8 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
-#include "Shared/BoundedRunner.h"
-#include "Shared/ModelGrid.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Grids/ModelGrid.h"
 
 #include <algorithm>
 #include <atomic>

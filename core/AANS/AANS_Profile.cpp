@@ -2,10 +2,10 @@
 
 #include "AANS/AANS_Column.h"
 #include "AANS/AANS_PathNode.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Errors.h"
-#include "Shared/Tools_Math.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Numerics/Tools_Math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "AANS/AANS_Column.h"
 #include "AANS/AANS_PathNode.h"
 #include "AANS/AANS_Profile.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_I32_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
 
 #include <algorithm>
 #include <cmath>

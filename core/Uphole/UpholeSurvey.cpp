@@ -1,18 +1,18 @@
 #include "Uphole/UpholeSurvey.h"
 
-#include "Gravity/date_time.h"
+#include "Shared/Base/date_time.h"
 
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Buffer.h"
-#include "Shared/DPM.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/Interpolator_SimpleGrid.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/RecordCheck.h"
-#include "Shared/Tools_Strings.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/Interpolator_SimpleGrid.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
+#include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
 #include <cmath>

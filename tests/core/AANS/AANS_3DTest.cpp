@@ -1,7 +1,7 @@
 #include "AansFixture.h"
 
 #include "AANS/AANS_3D.h"
-#include "Shared/Partial3D_Int32.h"
+#include "Shared/Volumes/Partial3D_Int32.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 #include "FileContents.h"
 
 #include "Seismic/Segy.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_Float_3D.h"
-#include "Shared/Grid3D.h"
-#include "Shared/Interpolator_EmptyGrid.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Grids/Interpolator_EmptyGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "AansFixture.h"
 
 #include "AANS/Tools_AANS.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/BoundedRunner.h"
-#include "Shared/Buffer.h"
-#include "Shared/InterpSegy3D.h"
-#include "Shared/Interpolator3D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Volumes/InterpSegy3D.h"
+#include "Shared/Numerics/Interpolator3D.h"
 #include "Uphole/UpholeSurvey.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/BoundedRunner.h"
+#include "Shared/Base/BoundedRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "AansFixture.h"
 
 #include "AANS/AANS_Profile_Test1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Tools_Math.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Numerics/Tools_Math.h"
 
 #include <gtest/gtest.h>
 

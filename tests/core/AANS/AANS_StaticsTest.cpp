@@ -4,7 +4,7 @@
 #include "AANS/Tools_AANS.h"
 #include "Refraction/VerticalProfile_Collection.h"
 #include "Refraction/VerticalProfile_Location.h"
-#include "Shared/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 
 #include <gtest/gtest.h>
 

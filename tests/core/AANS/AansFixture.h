@@ -5,11 +5,11 @@
 // folder of a temporary directory.
 
 #include "AANS/AANS_Model.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Buffer.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Tables/Table.h"
 
 #include "Capture.h"
 #include "TestSupport.h"

@@ -2,9 +2,9 @@
 
 #include "AANS/AANS_Profile.h"
 #include "AANS/Tools_AANS.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/BoundedRunner.h"
-#include "Shared/Buffer.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/Buffer.h"
 
 #include <gtest/gtest.h>
 

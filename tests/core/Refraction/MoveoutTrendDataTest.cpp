@@ -6,9 +6,9 @@
 #include "Refraction/MoveoutTrendData.h"
 #include "Refraction/MoveoutTrendData_Location.h"
 #include "Refraction/MoveoutTrend_Azimuth.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
 
 #include "Capture.h"
 #include "TestSupport.h"
