@@ -10,11 +10,11 @@
 
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModel_Grid.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/Array_Float_3D.h"
-#include "Shared/Table.h"
-#include "Shared/Tools_System.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Base/Tools_System.h"
 
 #include "BenchFiles.h"
 #include "BenchSupport.h"

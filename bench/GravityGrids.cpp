@@ -6,9 +6,9 @@
 
 #include "Gravity/GravityGrid.h"
 #include "Gravity/GravityModel_Grid.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Tables/Table.h"
 
 #include "BenchSupport.h"
 

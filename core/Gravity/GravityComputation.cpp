@@ -2,10 +2,10 @@
 
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModel_Grid.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/Array_Float_3D.h"
-#include "Shared/KeyNames.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/KeyNames.h"
 
 #include <algorithm>
 #include <cmath>

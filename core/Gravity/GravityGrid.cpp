@@ -1,16 +1,16 @@
 #include "Gravity/GravityGrid.h"
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Bounds.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
-#include "Shared/Tools_Array.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Arrays/Tools_Array.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
 #include "Gravity/GravityModel_Grid.h"
 
 #include "Gravity/gravity_mask.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/Interpolator_EmptyGrid_Double.h"
-#include "Shared/KeyNames.h"
-#include "Shared/LineFit.h"
-#include "Shared/RecordCheck.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Numerics/LineFit.h"
+#include "Shared/Base/RecordCheck.h"
+#include "Shared/Tables/Table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,16 +2,16 @@
 
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityProject_BinnedData.h"
-#include "Gravity/date_time.h"
+#include "Shared/Base/date_time.h"
 #include "Gravity/gravity_files.h"
-#include "Shared/Bounds.h"
-#include "Shared/DPM.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
-#include "Shared/Tools_Strings.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
 #include <cctype>

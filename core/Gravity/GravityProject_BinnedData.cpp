@@ -1,13 +1,13 @@
 #include "Gravity/GravityProject_BinnedData.h"
 
 #include "Gravity/GravityGrid.h"
-#include "Gravity/date_time.h"
+#include "Shared/Base/date_time.h"
 #include "Gravity/gravity_files.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
 
 #include <iostream>
 

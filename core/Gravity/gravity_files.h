@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Tools_Strings.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Interpolator_EmptyGrid_Double.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
 
 #include <memory>
 

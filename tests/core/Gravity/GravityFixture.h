@@ -5,7 +5,7 @@
 
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityProject.h"
-#include "Shared/Table.h"
+#include "Shared/Tables/Table.h"
 
 #include "Capture.h"
 #include "TestSupport.h"

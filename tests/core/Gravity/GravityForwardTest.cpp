@@ -1,9 +1,9 @@
 #include "Gravity/GravityComputation.h"
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModel_Grid.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/Array_Float_3D.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
 
 #include "Capture.h"
 #include "FileContents.h"
