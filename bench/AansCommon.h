@@ -4,6 +4,7 @@
 // grid, v = 1500 + 0.8 * depth below a flat surface at the top node, and picks on the surface.
 
 #include "../tests/common/ThreadTiming.h"
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -161,14 +162,6 @@ inline std::shared_ptr<Velmora::Gather> aansShotGather(double sx, double sy, int
             t->putHeader_Double(slots[k], values[k]);
     }
     return g;
-}
-
-// Processor seconds of the whole process (every thread).
-inline double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
 // Threads of the process now ("Threads:" of /proc/self/status).
