@@ -11,6 +11,7 @@
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
 #include "Job/SegyImportHDF5.h"
+#include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "Shared/Base/date_time_4.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Project/DPM.h"
@@ -207,7 +208,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("SegyImportJob_Child", "Import SEG-Y files"),
         pending("SegyImportJob", "Import SEG-Y files"),
         pending("AANS_Job_CPU", "AANS analysis"),
-        pending("TomoVNSJob_CPU", "VNS analysis"),
+        row<TomoVNSJob_CPU>("TomoVNSJob_CPU", "VNS analysis"),
         pending("ProjectMergeJob_Datasets", "Project merge"),
         pending("ProjectMergeJob_Merges", "Project merge"),
         pending("BrenlowDirectImport_Seismic", "Brenlow/Seismic import"),

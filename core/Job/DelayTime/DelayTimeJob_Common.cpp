@@ -127,7 +127,7 @@ void delayTimeJob_finishDelayTimeIteration(DTJ_Wrapper& shots, DTJ_Wrapper& stat
     }
 }
 
-void delayTimeJob_recordUpdate(Model_DT& model, double averageError)
+void delayTimeJob_recordUpdate(Model_Base& model, double averageError)
 {
     model.m_options->value_putDouble("UpdateError", averageError);
     model.m_options->value_put("UpdateTime", date_time_update());
