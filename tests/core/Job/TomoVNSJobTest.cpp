@@ -348,3 +348,29 @@ TEST(TomoVNSJobRoad, RefusedRunsEndFailedBeforeAnyFolder)
 }
 
 #endif
+
+// ---- merge-only loop -----------------------------------------------------------------------------
+
+TEST(TomoVNSJobMergeOnly, WorkersThatNeverRanStopTheLoopBeforeAnyMerge)
+{
+    VnsJobFixture f(1.0);
+    ASSERT_TRUE(f.ok());
+    EventReader reader;
+    TomoVNSJob_CPU job(true);
+    job.prep_thread(f.options(6));
+    capture([&] { job.run_GPU(); });
+    ASSERT_TRUE(job.m_tomo);
+    ASSERT_FALSE(job.m_workers.empty());
+    // Nothing merged: the model's sums stay as the preparation left them.
+    EXPECT_EQ(job.m_tomo->m_errorCount, 0);
+    for (const auto& line : job.m_tomo->m_history)
+        EXPECT_NE(line.rfind("Iter ", 0), 0u) << line;
+
+    capture([&] { job.prepGPUModel(); });
+    auto slowness = job.m_tomo->threeD_Get("Slowness");
+    const int64_t present = slowness->validCount() * slowness->size3() * static_cast<int64_t>(sizeof(float));
+    EXPECT_EQ(job.m_gpuSlownessBytes, present);
+    EXPECT_EQ(job.m_gpuNodeZBytes, present);
+    ASSERT_TRUE(job.m_gpuSlowness);
+    EXPECT_EQ(job.m_gpuSlowness.get()[0], slowness->get(0, 0, 0));
+}
