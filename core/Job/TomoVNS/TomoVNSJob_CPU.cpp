@@ -133,6 +133,16 @@ std::pair<int32_t, float> TomoVNSJob_CPU::verticalSmoothing(int32_t i) const
     return {1, 0.1f};
 }
 
+void TomoVNSJob_CPU::pickShare(int64_t rows, int32_t ranks, int32_t rank, int32_t workers, int32_t worker,
+                               int64_t& first, int64_t& count)
+{
+    int64_t rankFirst = 0;
+    int64_t rankCount = 0;
+    delayTimeJob_sliceRows(rows, ranks, rank, rankFirst, rankCount);
+    delayTimeJob_sliceRows(rankCount, workers, worker, first, count);
+    first += rankFirst;
+}
+
 int32_t TomoVNSJob_CPU::htiLayersPerThread(int32_t layers, int threads)
 {
     const int32_t t = std::max(1, threads);
@@ -448,15 +458,12 @@ bool TomoVNSJob_CPU::prepModels()
         for (const auto& c : tables) {
             if (!c)
                 continue;
-            int64_t rankFirst = 0;
-            int64_t rankCount = 0;
-            delayTimeJob_sliceRows(c->m_totalRows, m_rankCount, m_rank, rankFirst, rankCount);
             int64_t first = 0;
             int64_t count = 0;
-            delayTimeJob_sliceRows(rankCount, workers, k, first, count);
+            pickShare(c->m_totalRows, m_rankCount, m_rank, workers, k, first, count);
             if (count < 1)
                 continue;
-            auto part = c->table_sequential(rankFirst + first, count, false, false);
+            auto part = c->table_sequential(first, count, false, false);
             if (part && part->row_count() > 0)
                 worker.m_diskTable->construct_addTable(part);
         }

@@ -68,6 +68,10 @@ public:
     std::pair<int32_t, int32_t> horizontalSmoothing(int32_t i) const;
     // Vertical smoothing radius and weight of iteration i.
     std::pair<int32_t, float> verticalSmoothing(int32_t i) const;
+    // The rows of a connection's picks that worker k of this rank takes: the rank's block of
+    // rows / ranks + 1 rows, then the worker's block of that.
+    static void pickShare(int64_t rows, int32_t ranks, int32_t rank, int32_t workers, int32_t worker, int64_t& first,
+                          int64_t& count);
     // Depth layers per interpolating thread of the anisotropy pass.
     static int32_t htiLayersPerThread(int32_t layers, int threads);
 
