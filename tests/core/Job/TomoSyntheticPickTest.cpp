@@ -1,8 +1,12 @@
+#include "AANS/AANS_Model.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Tables/Table.h"
 #include "VNS/TomoVNS.h"
 
@@ -12,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -54,6 +60,41 @@ std::map<std::pair<int64_t, int64_t>, double> picksOnDisk(const VnsJobFixture& f
         }
     });
     return picks;
+}
+
+std::vector<std::string> comments(const RunnerResult& r)
+{
+    std::vector<std::string> all;
+    for (const auto& e : r.events)
+        if (auto data = e ? e->tree_get("JobData") : nullptr)
+            for (const auto& c : data->list_get("Comments"))
+                all.push_back(c);
+    return all;
+}
+
+// An AANS model of the merge over nodes of spacing 65 from (−100, −100), nx × nx of them
+// covered, 25 levels every 20 below 100, slowness of the gradient medium.
+void createAans(VnsJobFixture& f, const std::string& name, int nx)
+{
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(-100, -100, 65, 0, 41, 41);
+    auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
+    for (int i = 0; i < 41; ++i)
+        for (int j = 0; j < 41; ++j)
+            cover->put(i, j, i < nx && j < nx);
+    const std::string folder = f.merge->merge->path_sub("AANS") + "/" + name;
+    std::filesystem::create_directories(folder);
+    capture([&] {
+        auto m = std::make_shared<AANS_Model>(folder, name, f.merge->merge->geometry_Shot(),
+                                              f.merge->merge->geometry_Station(), grid, 25, 140.0, 20.0);
+        auto s = m->threeD_Get("Slowness");
+        for (int i = 0; i < s->size1(); ++i)
+            for (int j = 0; j < s->size2(); ++j)
+                if (s->valid(i, j))
+                    for (int k = 0; k < s->size3(); ++k)
+                        s->put(i, j, k, GradientMedium::slowness(20.0 * k));
+        m->threeD_save();
+    });
 }
 
 bool endedFailed(const RunnerResult& r)
@@ -133,6 +174,72 @@ TEST(TomoVNSJobSyntheticPick, AMissingModelOrMergeChangesNoPick)
     EXPECT_TRUE(endedFailed(r));
     EXPECT_NE(r.out.find("has no AANS model \"nothing\""), std::string::npos);
     EXPECT_EQ(picksOnDisk(f), before);
+}
+
+TEST(TomoVNSJobSyntheticPick, KilledShotsKeepTheirPicks)
+{
+    VnsJobFixture f(1.0);
+    ASSERT_TRUE(f.ok());
+    const auto before = picksOnDisk(f);
+    EventReader reader;
+    capture([&] { f.merge->merge->geometry_kill_shot(1, true); });
+    RunnerResult r = f.run(syntheticOptions(f, "m1"), reader);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto after = picksOnDisk(f);
+    int changed = 0;
+    for (const auto& [key, pick] : after) {
+        if (key.first == 1)
+            EXPECT_EQ(pick, before.at(key)) << key.second;
+        else
+            changed += pick != before.at(key);
+    }
+    EXPECT_GT(changed, 100);
+
+    // Every shot killed: no gather read, no pick changed, a finished run that says so.
+    std::vector<int64_t> all;
+    auto shots = f.merge->merge->geometry_Shot();
+    const auto id = static_cast<size_t>(shots->column_index("ShotID", 1));
+    for (size_t row = 0; row < shots->row_count(); ++row)
+        all.push_back(shots->getInt64(row, id));
+    capture([&] { f.merge->merge->geometry_kill_shots(all, true); });
+    r = f.run(syntheticOptions(f, "small_none"), reader);
+    EXPECT_EQ(r.status, 1); // a missing model fails before the table is read
+    r = f.run(syntheticOptions(f, "m1"), reader);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(picksOnDisk(f), after);
+    const auto said = comments(r);
+    EXPECT_NE(std::find(said.begin(), said.end(), "no live gather"), said.end());
+    EXPECT_EQ(r.out.find("TomoVNSJob_SyntheticPick::run() 0 "), std::string::npos);
+}
+
+TEST(AansJobSyntheticPick, TwoRunsLeaveTheSamePicksAndUncoveredTracesKeepTheirs)
+{
+    VnsJobFixture f(1.0);
+    ASSERT_TRUE(f.ok());
+    createAans(f, "a1", 20);
+    const auto before = picksOnDisk(f);
+    auto o = DataStore::instance();
+    o->value_put("ClassName", "AANS_Job_SyntheticPick");
+    o->value_put("Merge_Name", f.merge->mergeName);
+    o->value_put("QuandorPath", f.merge->root);
+    o->value_put("ModelName_AANS", "a1");
+    EventReader reader;
+    RunnerResult r = f.run(o, reader);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto first = picksOnDisk(f);
+    int kept = 0, changed = 0;
+    for (const auto& [key, pick] : first) {
+        EXPECT_GT(pick, 0);
+        if (pick == before.at(key))
+            ++kept;
+        else
+            ++changed;
+    }
+    EXPECT_GT(kept, 100);
+    EXPECT_GT(changed, 100);
+    r = f.run(o, reader);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(picksOnDisk(f), first);
 }
 
 #endif
