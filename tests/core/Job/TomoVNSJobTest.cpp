@@ -304,12 +304,17 @@ TEST(TomoVNSJobRoad, RefusedRunsEndFailedBeforeAnyFolder)
 {
     VnsJobFixture f(1.0);
     ASSERT_TRUE(f.ok());
+    f.createModel("noshots", 1.0, 41, 24, Table::instance("Shot", 0));
+    f.createModel("nostations", 1.0, 41, 24, nullptr, Table::instance("Station", 0));
     struct Case {
         const char* what;
         std::function<void(DataStore&)> change;
         const char* cause;
     };
     const Case cases[] = {
+        {"no shots", [](DataStore& o) { o.value_put("ModelName_VNS", "noshots"); }, "TomoJob_Base::prep No shots "},
+        {"no stations", [](DataStore& o) { o.value_put("ModelName_VNS", "nostations"); },
+         "TomoJob_Base::prep No stations "},
         {"missing model", [](DataStore& o) { o.value_put("ModelName_VNS", "nothing"); }, "nothing"},
         {"cell only",
          [](DataStore& o) {

@@ -10,6 +10,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 
@@ -64,8 +65,14 @@ public:
     std::string modelPath(const std::string& name) const { return merge->merge->path_sub("VNS") + "/" + name; }
 
     // A model of the merge whose slowness is factor × the true one, saved.
-    void createModel(const std::string& name, double factor, int nx, int levels)
+    // Tables other than the merge's may stand in for its shots or stations.
+    void createModel(const std::string& name, double factor, int nx, int levels,
+                     std::shared_ptr<Velmora::Table> shots = nullptr, std::shared_ptr<Velmora::Table> stations = nullptr)
     {
+        if (!shots)
+            shots = merge->merge->geometry_Shot();
+        if (!stations)
+            stations = merge->merge->geometry_Station();
         auto grid = std::make_shared<Velmora::ModelGrid>();
         grid->set(-100, -100, 65, 0, nx, nx);
         auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
@@ -79,8 +86,7 @@ public:
         const std::string folder = modelPath(name);
         std::filesystem::create_directories(folder);
         capture([&] {
-            auto m = std::make_shared<Velmora::TomoVNS>(folder, name, merge->merge->geometry_Shot(),
-                                                        merge->merge->geometry_Station(), grid, depths);
+            auto m = std::make_shared<Velmora::TomoVNS>(folder, name, shots, stations, grid, depths);
             auto s = m->threeD_Get("Slowness");
             auto z = m->threeD_Get("NodeZ");
             for (int i = 0; i < nx; ++i)
