@@ -8,10 +8,26 @@
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Profile_Base.h"
 
+#include <chrono>
 #include <iostream>
 #include <mutex>
 
 namespace Velmora {
+
+namespace {
+
+// The model's lock; with a wait counter, the time spent waiting for it is added.
+std::unique_lock<std::recursive_mutex> lockModel(TomoVNS& model, int64_t* waitNs)
+{
+    if (!waitNs)
+        return std::unique_lock<std::recursive_mutex>(model.m_mutex);
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_lock<std::recursive_mutex> lock(model.m_mutex);
+    *waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    return lock;
+}
+
+} // namespace
 
 TomoVNSJob_CPU_Model::TomoVNSJob_CPU_Model() = default;
 
@@ -23,13 +39,13 @@ void TomoVNSJob_CPU_Model::addTempSums(int, int, int, int, float, float, float, 
 
 bool TomoVNSJob_CPU_Model::tracePick(TomoVNS& model, const std::shared_ptr<VNS_Profile_Base>& profile, double shotX,
                                      double shotY, float shotZ, double stationX, double stationY, float stationZ,
-                                     double pick, bool anisotropy, bool highRes, bool weightDepth, bool weightDepthSq,
-                                     bool experiment, double tolerance, double offsetScale, double& predicted,
-                                     double& weight)
+                                     double pick, bool anisotropy, bool accurateShot, bool highRes, bool weightDepth,
+                                     bool weightDepthSq, bool experiment, double tolerance, double offsetScale, double& predicted,
+                                     double& weight, int64_t* waitNs)
 {
     profile->Valid = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(model.m_mutex);
+        const auto lock = lockModel(model, waitNs);
         if (!model.profile_VNS_Populate(profile, shotX, shotY, stationX, stationY, false, anisotropy) ||
             !profile->Valid)
             return false;
@@ -37,7 +53,7 @@ bool TomoVNSJob_CPU_Model::tracePick(TomoVNS& model, const std::shared_ptr<VNS_P
     // Shooting and tracing work on the caller's own profile, outside the lock.
     if (anisotropy)
         profile->anisotropy_convert_model_slowness();
-    profile->fireShot(shotZ, false, highRes);
+    profile->fireShot(shotZ, false, accurateShot);
     if (!profile->TimesValid)
         return false;
     profile->setReceiver_Z(stationZ);
@@ -45,7 +61,7 @@ bool TomoVNSJob_CPU_Model::tracePick(TomoVNS& model, const std::shared_ptr<VNS_P
     if (!profile->TimesValid)
         return false;
     predicted = profile->ReceiverTime;
-    std::lock_guard<std::recursive_mutex> lock(model.m_mutex);
+    const auto lock = lockModel(model, waitNs);
     weight = highRes ? model.profile_VNS_AddSums_HR(profile, pick, tolerance, offsetScale, 300)
                      : model.profile_VNS_AddSums(profile, pick, tolerance, offsetScale, 300, weightDepth,
                                                  weightDepthSq, false);
@@ -92,7 +108,7 @@ void TomoVNSJob_CPU_Model::run_VNS()
             if (!tracePick(*m_model, profile, it.m_shotX, it.m_shotY,
                            static_cast<float>(it.m_shotElevation - it.m_shotDepth), it.m_stationX, it.m_stationY,
                            static_cast<float>(it.m_stationElevation - it.m_stationDepth), it.m_pick,
-                           m_useAnisotropy, m_highRes, m_weightDepth, m_weightDepthSq, m_experiment,
+                           m_useAnisotropy, m_highRes, m_highRes, m_weightDepth, m_weightDepthSq, m_experiment,
                            m_residualTolerance, m_offsetScale, predicted, weight))
                 continue;
             const double residual = predicted - it.m_pick;

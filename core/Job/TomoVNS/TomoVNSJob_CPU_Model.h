@@ -30,11 +30,14 @@ public:
     // One pick through a model: populate under the model's lock, shoot and trace outside it on
     // the caller's profile, then the sums (and the slope sums when asked) and the error under
     // the lock. False (nothing added) when the profile cannot be filled or the shot not timed;
-    // else the predicted time and the pick's weight.
+    // else the predicted time and the pick's weight. An elevation below −99999 stands for the
+    // surface; the job shoots accurately exactly when it sums in high resolution. With a wait counter, the nanoseconds spent waiting for the lock are added to it.
     static bool tracePick(TomoVNS& model, const std::shared_ptr<VNS_Profile_Base>& profile, double shotX,
                           double shotY, float shotZ, double stationX, double stationY, float stationZ, double pick,
-                          bool anisotropy, bool highRes, bool weightDepth, bool weightDepthSq, bool experiment,
-                          double tolerance, double offsetScale, double& predicted, double& weight);
+                          bool anisotropy, bool accurateShot, bool highRes, bool weightDepth, bool weightDepthSq,
+                          bool experiment,
+                          double tolerance, double offsetScale, double& predicted, double& weight,
+                          int64_t* waitNs = nullptr);
 
     int32_t m_index = 0;
     std::string m_pickName = "Pick_User";
