@@ -74,6 +74,7 @@ bool TomoVNSJob_CPU_Model::tracePick(TomoVNS& model, const std::shared_ptr<VNS_P
 void TomoVNSJob_CPU_Model::run_VNS()
 {
     m_finished = false;
+    m_lockWaitNs = 0;
     if (!m_model || !m_shotTable || !m_stationTable)
         return;
 
@@ -109,7 +110,8 @@ void TomoVNSJob_CPU_Model::run_VNS()
                            static_cast<float>(it.m_shotElevation - it.m_shotDepth), it.m_stationX, it.m_stationY,
                            static_cast<float>(it.m_stationElevation - it.m_stationDepth), it.m_pick,
                            m_useAnisotropy, m_highRes, m_highRes, m_weightDepth, m_weightDepthSq, m_experiment,
-                           m_residualTolerance, m_offsetScale, predicted, weight))
+                           m_residualTolerance, m_offsetScale, predicted, weight,
+                           m_timeLockWaits ? &m_lockWaitNs : nullptr))
                 continue;
             const double residual = predicted - it.m_pick;
             shots.add(it.m_shotRow, residual, weight);

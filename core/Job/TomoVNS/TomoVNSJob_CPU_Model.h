@@ -60,6 +60,10 @@ public:
     bool m_weightDepth = false;
     bool m_weightDepthSq = true;
     bool m_useAnisotropy = false;
+    // With m_timeLockWaits, each pass sums into m_lockWaitNs the time spent waiting for the
+    // copy's lock (for the benchmarks; off in the job).
+    bool m_timeLockWaits = false;
+    int64_t m_lockWaitNs = 0;
 };
 
 } // namespace Velmora
