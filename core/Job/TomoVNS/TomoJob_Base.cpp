@@ -16,31 +16,6 @@
 
 namespace Velmora {
 
-namespace {
-
-std::string formatted(const char* pattern, double value)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
-std::string formatted(const char* pattern, int value)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
-std::string formatted(const char* pattern, int a, int b)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, a, b);
-    return text;
-}
-
-} // namespace
-
 TomoJob_Base::TomoJob_Base() = default;
 
 TomoJob_Base::~TomoJob_Base() = default;
@@ -108,7 +83,7 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options,
     } else {
         m_tomo->history_add("Begin tomo update", true, true, false);
         m_tomo->history_add("Source model: " + modelName, false, false, false);
-        m_tomo->history_add(formatted("Number of iterations: %d", m_iterations), false, false, false);
+        m_tomo->history_add(format("Number of iterations: %d", m_iterations), false, false, false);
     }
 
     // 6. Travel-time method.
@@ -117,9 +92,8 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options,
     m_cellNodes = options->value_getInt32_Range("leCell_Nodes", 4, 2, 20);
     m_eikonal = false;
     if (m_compCell) {
-        char text[256];
-        std::snprintf(text, sizeof text, "Travel time computes using NT %f  %d", m_cellSize, m_cellNodes);
-        m_tomo->history_add(text, false, false, false);
+        m_tomo->history_add(format("Travel time computes using NT %f  %d", m_cellSize, m_cellNodes), false, false,
+                            false);
     }
     if (m_compVNS)
         m_tomo->history_add(m_highRes ? "Standard VNS travel times - HIGHRES" : "Standard VNS travel times", false,
@@ -134,14 +108,14 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options,
     m_smoothV = options->value_getBool("chkSmoothV", true);
     m_smoothVRadius = options->value_getInt32_Range("leSmoothVRad", 1, 0, 20);
     m_smoothVStrength = static_cast<float>(options->value_getDouble_Range("leSmoothVStrength", 1.0, 0.05, 10));
-    m_tomo->history_add(m_smoothV ? formatted("Vertical smoothing turned on, radius %d", m_smoothVRadius)
+    m_tomo->history_add(m_smoothV ? format("Vertical smoothing turned on, radius %d", m_smoothVRadius)
                                   : std::string("Verical smoothing NOT turned on!"),
                         false, false, false);
 
     // 9. Horizontal smoothing.
     m_smooth = options->value_getBool("chkSmooth", true);
     m_smoothRadius = options->value_getInt32_Range("leSmoothRad", 1, 0, 20);
-    m_tomo->history_add(m_smooth ? formatted("Horizontal smoothing turned on, radius %d", m_smoothRadius)
+    m_tomo->history_add(m_smooth ? format("Horizontal smoothing turned on, radius %d", m_smoothRadius)
                                  : std::string("Horizontal smoothing NOT turned on!"),
                         false, false, false);
 
@@ -161,7 +135,7 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options,
     m_minVelocity = options->value_getDouble_Range("leMinVel", 2000, 100, 10000);
     m_maxVelocity = options->value_getDouble_Range("leMaxVel", 20000, 100, 25000) * 0.97;
     if (!m_justComputeError)
-        m_tomo->history_add(formatted("Velocity range: %d to %d", static_cast<int>(m_minVelocity),
+        m_tomo->history_add(format("Velocity range: %d to %d", static_cast<int>(m_minVelocity),
                                       static_cast<int>(m_maxVelocity)),
                             false, false, false);
 
@@ -177,9 +151,9 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options,
     if (!m_forceIncrease || m_justComputeError) {
         m_tomo->history_add("Velocity inversions allowed", false, false, false);
     } else {
-        m_tomo->history_add(formatted("Forcing velocity increase with depth: %f", static_cast<double>(m_increaseFactor)),
+        m_tomo->history_add(format("Forcing velocity increase with depth: %f", static_cast<double>(m_increaseFactor)),
                             false, false, false);
-        m_tomo->history_add(formatted("   First layer to force increase: %d", m_increaseLayer), false, false, false);
+        m_tomo->history_add(format("   First layer to force increase: %d", m_increaseLayer), false, false, false);
     }
 
     // 14. Interpolation criteria.
@@ -188,13 +162,13 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options,
         const int32_t fold = options->value_getInt32_Range("leInterpLowFold", 10, 1, 20000);
         m_interpolators.push_back(Model_Base_GridInterp::instance("Fold", static_cast<float>(fold), 10000000.0f));
         if (!m_justComputeError)
-            m_tomo->history_add(formatted("Interpolating areas with fold less than %d", fold), false, false, false);
+            m_tomo->history_add(format("Interpolating areas with fold less than %d", fold), false, false, false);
     }
     if (options->value_getBool("chkInterpRayMin", false)) {
         const double limit = options->value_getDouble_Range("leInterpRayMin", 0, 0, 100000);
         m_interpolators.push_back(Model_Base_GridInterp::instance("RayPath_MinOffset", 0.0f, static_cast<float>(limit)));
         if (!m_justComputeError)
-            m_tomo->history_add(formatted("Interpolating areas with RayPath_MinOffset greater than %f", limit), false,
+            m_tomo->history_add(format("Interpolating areas with RayPath_MinOffset greater than %f", limit), false,
                                 false, false);
     }
     if (options->value_getBool("chkInterpRayMax", false)) {
@@ -202,7 +176,7 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options,
         m_interpolators.push_back(
             Model_Base_GridInterp::instance("RayPath_MaxOffset", static_cast<float>(limit), 100000000.0f));
         if (!m_justComputeError)
-            m_tomo->history_add(formatted("Interpolating areas with RayPath_MaxOffset less than %f", limit), false,
+            m_tomo->history_add(format("Interpolating areas with RayPath_MaxOffset less than %f", limit), false,
                                 false, false);
     }
     m_interpolate = m_tomo->grid_PrepInterpolation("InterpolationLevel", m_interpolators);

@@ -6,6 +6,7 @@
 // it cannot do with one reason, before any output folder exists.
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,15 @@ public:
     // Fills every setting from the options, opens merge and model and makes the output model
     // folder. A run it cannot do goes to `refuse` with the reason and false comes back.
     bool prep(const std::shared_ptr<DataStore>& options, const std::function<void(const std::string&)>& refuse);
+
+    // `pattern` filled with the values, for history, status and console lines.
+    template <typename... Args>
+    static std::string format(const char* pattern, Args... args)
+    {
+        char text[512];
+        std::snprintf(text, sizeof text, pattern, args...);
+        return text;
+    }
 
     // Turns a table's summed pick statistics into per-row means (residual and error).
     static void updateTable(const std::shared_ptr<Table>& table);

@@ -17,7 +17,18 @@ class Gather;
 class Job_Base;
 class Program_Merge;
 
+// The prediction of one gather: the number of its traces left without a time.
+using TomoSyntheticPredict = std::function<int64_t(const std::shared_ptr<Gather>&)>;
+
+// The whole job: reads "Merge_Name", "QuandorPath" and the model name under `modelKey`, opens
+// the merge, asks `open` for the named model's prediction (empty when the merge has no such
+// model), then the loop. A merge that does not open or a missing model ends the job "Failed"
+// with the cause before any pick is read.
+void tomoSyntheticPicks_job(Job_Base& job, const std::string& caller, const std::string& modelKey,
+                            const std::string& kind,
+                            const std::function<TomoSyntheticPredict(Program_Merge&, const std::string&)>& open);
+
 int64_t tomoSyntheticPicks_run(Job_Base& job, const std::string& caller, Program_Merge& merge,
-                               const std::function<int64_t(const std::shared_ptr<Gather>&)>& predict);
+                               const TomoSyntheticPredict& predict);
 
 } // namespace Velmora

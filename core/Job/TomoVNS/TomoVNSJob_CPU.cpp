@@ -31,14 +31,6 @@ const char* const kSums[4] = {"Weight", "Change", "Count", "Error"};
 const char* const kSlopeSums[6] = {"VNS_SumXX", "VNS_SumX", "VNS_SumD", "VNS_SumXD", "VNS_SumW", "VNS_SlopeFold"};
 const char* const kTableSums[4] = {"VNS_Weight", "VNS_Count", "VNS_Residual", "VNS_Error"};
 
-template <typename... Args>
-std::string formatted(const char* pattern, Args... args)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, pattern, args...);
-    return text;
-}
-
 // Visits every value of the covered columns of an array, in column order.
 template <typename Visit>
 void coveredValues(Partial3D_Float& array, const Visit& visit)
@@ -172,7 +164,7 @@ void TomoVNSJob_CPU::run()
     if (edge)
         m_tomo->history_add("Edge stabilization selected", false, false, false);
     if (m_computeAnis)
-        m_tomo->history_add(formatted("HTI anisotropy, max = %f, smooth %d, %d", m_maxAnis, m_anisSmoothH, m_anisSmoothV),
+        m_tomo->history_add(format("HTI anisotropy, max = %f, smooth %d, %d", m_maxAnis, m_anisSmoothH, m_anisSmoothV),
                             false, false, false);
 
     // 8. Iterations.
@@ -187,7 +179,7 @@ void TomoVNSJob_CPU::run()
             hti_compute(k);
             ++k;
         }
-        const std::string iterationText = formatted("Iteration %d of %d", i + 1, n);
+        const std::string iterationText = format("Iteration %d of %d", i + 1, n);
         status_Current(iterationText);
         status_Percent(i * 100.0 / n);
 
@@ -223,7 +215,7 @@ void TomoVNSJob_CPU::run()
         m_lastError = m_tomo->m_errorSumAbs / m_tomo->m_errorCount;
         m_lastResidual = m_tomo->m_errorSumWeighted / m_tomo->m_errorSumWeight;
         const std::string iterLine =
-            formatted("Iter %d, Err = %0.3f, Resid = %0.3f, %s", i + 1, m_lastError, m_lastResidual, timer.time().c_str());
+            format("Iter %d, Err = %0.3f, Resid = %0.3f, %s", i + 1, m_lastError, m_lastResidual, timer.time().c_str());
         if (!m_justComputeError)
             m_tomo->history_add(iterLine, false, false, false);
         timer.sec(m_justComputeError ? iterationText : iterLine, false);
@@ -276,7 +268,7 @@ void TomoVNSJob_CPU::run()
         // 9.16.–9.17. Save, vertical profiles.
         if (m_writer) {
             saveModel();
-            Tools_VNS::verticalProfile_Create(model, formatted("H_2000_Iter_%d", i), 2000);
+            Tools_VNS::verticalProfile_Create(model, format("H_2000_Iter_%d", i), 2000);
         }
         if (m_justComputeError)
             break;
@@ -369,7 +361,7 @@ bool TomoVNSJob_CPU::prepModels()
     const int64_t totalMB = Tools_System::megabytes();
     const int32_t threads =
         threadsPerMachine(m_options->value_getInt32_Range("leMaxThreads", 64, 4, 256), Tools_System::maxThreads());
-    m_tomo->history_add(formatted("Number of threads per machine: %d", threads), false, false, false);
+    m_tomo->history_add(format("Number of threads per machine: %d", threads), false, false, false);
     std::cout << "TomoVNSJob_CPU::prepModels() " << " geometrySizeMB " << geometryMB << " modelSizeMB " << modelMB
               << " totalMem " << totalMB << " nthreads " << threads << std::endl;
     const TomoVNSJob_Sizing size = sizing(threads, totalMB, modelMB);
@@ -387,12 +379,12 @@ bool TomoVNSJob_CPU::prepModels()
     const double excludeMin = m_options->value_getDouble_Range("leExcludeMinOff", 0, 0, 200000);
     const double excludeMax = m_options->value_getDouble_Range("leExcludeMaxOff", 20000, 0, 200000);
     const bool exclude = m_options->value_getBool("chkExcludeOffset", false);
-    m_tomo->history_add(formatted("Offset range: %d to %d", static_cast<int>(std::lround(minOffset)),
+    m_tomo->history_add(format("Offset range: %d to %d", static_cast<int>(std::lround(minOffset)),
                                   static_cast<int>(std::lround(maxOffset))),
                         false, false, false);
-    m_tomo->history_add(formatted("Pick decimation: %d", decimation), false, false, false);
+    m_tomo->history_add(format("Pick decimation: %d", decimation), false, false, false);
     if (exclude)
-        m_tomo->history_add(formatted("Exclude picks in range range: %d to %d", static_cast<int>(excludeMin),
+        m_tomo->history_add(format("Exclude picks in range range: %d to %d", static_cast<int>(excludeMin),
                                       static_cast<int>(excludeMax)),
                             false, false, false);
 
@@ -425,7 +417,7 @@ bool TomoVNSJob_CPU::prepModels()
     std::cout << "TomoVNSJob_CPU::prepModels() Pick version = " << m_pickName << std::endl;
     m_tomo->history_add("Pick version = " + m_pickName, false, false, false);
     const float shift = static_cast<float>(m_options->value_getDouble_Range("lePickShift", 0, -1000, 1000));
-    m_tomo->history_add(formatted("Pick shift = %f", static_cast<double>(shift)), false, false, false);
+    m_tomo->history_add(format("Pick shift = %f", static_cast<double>(shift)), false, false, false);
     m_tomo->m_options->value_putDouble("AnalysisPickShift", shift);
 
     // 14. Extraction, one temporary table per connection.
@@ -536,7 +528,7 @@ void TomoVNSJob_CPU::run_GPU()
     const int32_t n = m_iterations;
     TomoVNS* model = m_tomo.get();
     for (int32_t i = 0; i < n; ++i) {
-        const std::string text = formatted("Iteration %d of %d", i + 1, n);
+        const std::string text = format("Iteration %d of %d", i + 1, n);
         for (const auto& w : m_workers)
             if (w->m_model)
                 w->m_model->threeD_Get("Slowness")->copy_sparse(m_tomo->threeD_Get("Slowness"));
@@ -553,7 +545,7 @@ void TomoVNSJob_CPU::run_GPU()
         m_lastError = m_tomo->m_errorSumAbs / m_tomo->m_errorCount;
         m_lastResidual = m_tomo->m_errorSumWeighted / m_tomo->m_errorSumWeight;
         if (!m_justComputeError)
-            m_tomo->history_add(formatted("Iter %d, Err = %0.3f, Resid = %0.3f, %s", i + 1, m_lastError,
+            m_tomo->history_add(format("Iter %d, Err = %0.3f, Resid = %0.3f, %s", i + 1, m_lastError,
                                           m_lastResidual, timer.time().c_str()),
                                 false, false, false);
         timer.sec(text, false);
