@@ -184,17 +184,8 @@ void TomoVNSJob_CPU::run()
         status_Percent(i * 100.0 / n);
 
         // 9.4.–9.6. Fresh copies, then one pass of every worker.
-        for (const auto& w : m_workers) {
-            w->m_weightDepth = weightDepth;
-            w->m_weightDepthSq = weightDepthSq;
-        }
-        for (const auto& copy : m_models) {
-            copy->threeD_Get("Slowness")->copy_sparse(m_tomo->threeD_Get("Slowness"));
-            copy->analysis_ClearSums(m_experiment);
-        }
-        if (m_compVNS)
-            delayTimeJob_runWorkers(m_workers, &TomoVNSJob_CPU_Model::run_VNS,
-                                    [k](TomoVNSJob_CPU_Model& w) { w.m_useAnisotropy = k > 0; });
+        refreshCopies();
+        pickPass(k > 0, weightDepth, weightDepthSq);
 
         // 9.7. An unfinished pass is neither merged nor saved.
         if (!workersFinished()) {
@@ -203,13 +194,7 @@ void TomoVNSJob_CPU::run()
         }
 
         // 9.8. Merge.
-        m_tomo->analysis_ClearSums(m_experiment);
-        for (const auto& copy : m_models)
-            m_tomo->analysis_AddSums(copy, m_experiment, false);
-        for (const auto& w : m_workers)
-            m_tomo->analysis_AddSums_Geom(w->m_shotTable, w->m_stationTable);
-        if (m_reduceSum)
-            reduceOverRanks();
+        mergePass();
 
         // 9.9.–9.11. Figures of merit.
         m_lastError = m_tomo->m_errorSumAbs / m_tomo->m_errorCount;
@@ -229,41 +214,10 @@ void TomoVNSJob_CPU::run()
         m_tomo->grid_CreateFromTables("VNS_Residual", -500, 500);
         m_tomo->grid_CreateFromTables("VNS_ResidualGS", -500, 500);
 
-        // 9.14. Slowness update.
-        const double percent = (m_useBlend || i <= 4) ? 66 : 60;
-        if (m_experiment && slopeSchedule(i, n) == TomoVNSJob_Update::Slope) {
-            Tools_VNS::update_slowness(model, percent, false);
-            if (!m_justComputeError)
-                Tools_VNS::update_slope(model);
-        } else {
-            Tools_VNS::update_slowness(model, percent, !m_justComputeError);
-        }
-
-        // 9.15. Post-processing.
-        if (!m_justComputeError) {
-            if (m_interpolate) {
-                Tools_VNS::update_InterpolateUsingGrid(model, "Slowness", "InterpolationLevel", true,
-                                                       edge && i < std::min(n / 2, 6));
-                timer.milli("TomoVNSJob_CPU::run interpolation ", true);
-            }
-            m_tomo->setWaterVelocity();
-            const auto [r1, r2] = horizontalSmoothing(i);
-            if (r1 > 0 || r2 > 0) {
-                Tools_VNS::update_smooth_horz(model, r1, r2, "Slowness", "Count");
-                timer.milli("TomoVNSJob_CPU::run horizontal smoothing ", true);
-            }
-            const float low = 1000.0f / static_cast<float>(m_maxVelocity);
-            const float high = 1000.0f / static_cast<float>(m_minVelocity);
-            m_tomo->threeD_Get("Slowness")->limit(low, high);
-            const auto [radius, weight] = verticalSmoothing(i);
-            Tools_VNS::update_SmoothV(model, "Slowness", radius, 1, weight);
-            timer.milli("TomoVNSJob_CPU::run vertical smoothing ", true);
-            if (m_forceIncrease)
-                Tools_VNS::update_forceIncrease(model, m_increaseFactor, m_increaseLayer);
-            if (m_blendInput && m_blendFunction)
-                m_tomo->threeD_Get("Slowness")->blend(m_blendInput, m_blendFunction);
-            m_tomo->setWaterVelocity();
-        }
+        // 9.14.–9.15. Slowness update and post-processing.
+        updateSlowness(i);
+        if (!m_justComputeError)
+            postProcess(i, edge, timer);
 
         // 9.16.–9.17. Save, vertical profiles.
         if (m_writer) {
@@ -273,6 +227,76 @@ void TomoVNSJob_CPU::run()
         if (m_justComputeError)
             break;
     }
+}
+
+void TomoVNSJob_CPU::refreshCopies()
+{
+    for (const auto& copy : m_models) {
+        copy->threeD_Get("Slowness")->copy_sparse(m_tomo->threeD_Get("Slowness"));
+        copy->analysis_ClearSums(m_experiment);
+    }
+}
+
+void TomoVNSJob_CPU::pickPass(bool anisotropy, bool weightDepth, bool weightDepthSq)
+{
+    if (!m_compVNS)
+        return;
+    delayTimeJob_runWorkers(m_workers, &TomoVNSJob_CPU_Model::run_VNS, [&](TomoVNSJob_CPU_Model& w) {
+        w.m_weightDepth = weightDepth;
+        w.m_weightDepthSq = weightDepthSq;
+        w.m_useAnisotropy = anisotropy;
+    });
+}
+
+void TomoVNSJob_CPU::mergePass()
+{
+    m_tomo->analysis_ClearSums(m_experiment);
+    for (const auto& copy : m_models)
+        m_tomo->analysis_AddSums(copy, m_experiment, false);
+    for (const auto& w : m_workers)
+        m_tomo->analysis_AddSums_Geom(w->m_shotTable, w->m_stationTable);
+    if (m_reduceSum)
+        reduceOverRanks();
+}
+
+void TomoVNSJob_CPU::updateSlowness(int32_t i)
+{
+    TomoVNS* model = m_tomo.get();
+    const double percent = (m_useBlend || i <= 4) ? 66 : 60;
+    if (m_experiment && slopeSchedule(i, m_iterations) == TomoVNSJob_Update::Slope) {
+        Tools_VNS::update_slowness(model, percent, false);
+        if (!m_justComputeError)
+            Tools_VNS::update_slope(model);
+    } else {
+        Tools_VNS::update_slowness(model, percent, !m_justComputeError);
+    }
+}
+
+void TomoVNSJob_CPU::postProcess(int32_t i, bool edge, ElapsedTimer& timer)
+{
+    TomoVNS* model = m_tomo.get();
+    if (m_interpolate) {
+        Tools_VNS::update_InterpolateUsingGrid(model, "Slowness", "InterpolationLevel", true,
+                                               edge && i < std::min(m_iterations / 2, 6));
+        timer.milli("TomoVNSJob_CPU::run interpolation ", true);
+    }
+    m_tomo->setWaterVelocity();
+    const auto [r1, r2] = horizontalSmoothing(i);
+    if (r1 > 0 || r2 > 0) {
+        Tools_VNS::update_smooth_horz(model, r1, r2, "Slowness", "Count");
+        timer.milli("TomoVNSJob_CPU::run horizontal smoothing ", true);
+    }
+    const float low = 1000.0f / static_cast<float>(m_maxVelocity);
+    const float high = 1000.0f / static_cast<float>(m_minVelocity);
+    m_tomo->threeD_Get("Slowness")->limit(low, high);
+    const auto [radius, weight] = verticalSmoothing(i);
+    Tools_VNS::update_SmoothV(model, "Slowness", radius, 1, weight);
+    timer.milli("TomoVNSJob_CPU::run vertical smoothing ", true);
+    if (m_forceIncrease)
+        Tools_VNS::update_forceIncrease(model, m_increaseFactor, m_increaseLayer);
+    if (m_blendInput && m_blendFunction)
+        m_tomo->threeD_Get("Slowness")->blend(m_blendInput, m_blendFunction);
+    m_tomo->setWaterVelocity();
 }
 
 bool TomoVNSJob_CPU::workersFinished()

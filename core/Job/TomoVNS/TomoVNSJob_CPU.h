@@ -56,6 +56,18 @@ public:
     void run_GPU();
     void prepGPUModel();
 
+    // ---- the steps of one iteration of run, in their order --------------------------------------
+    // Every copy takes the model's slowness and clears its sums.
+    void refreshCopies();
+    // Every worker's pass over its picks, each on a thread of its own, all joined.
+    void pickPass(bool anisotropy, bool weightDepth, bool weightDepthSq);
+    // The copies' sums and the workers' statistic columns into the model (and over the ranks).
+    void mergePass();
+    // The slowness update of iteration i.
+    void updateSlowness(int32_t i);
+    // Interpolation, water velocity, smoothing, clamps, increase with depth and blending.
+    void postProcess(int32_t i, bool edge, ElapsedTimer& timer);
+
     // ---- rules as functions, so that they are tested as tables ---------------------------------
     // Threads per machine from "leMaxThreads" (clamped to 4..256) and the hardware count: at most
     // both, at least 2.
