@@ -5,6 +5,10 @@
 //   then 6 workers on one copy; picks per second, E(N) = T(1) / (N·T(N)), E_cpu, the share of
 //   the workers' time spent waiting for a shared copy's lock, and the load beside them
 //   (target: E(15) ≥ 0.8 with a copy per worker, at a load below the core count);
+// - one iteration of the job loop, its own steps timed one by one (copy refresh, pick pass on
+//   15 workers with a copy each, merge, statistics and grids, update, post-processing, save,
+//   vertical profiles) with each step's share: the refresh stays small, and the merge and the
+//   update do not grow with the pick count;
 // - the save: TomoVNSJob_CPU::saveModel (every array) beside a plain POSIX write of the same
 //   bytes and beside that write plus a rename (target: at most 2 times the plain write).
 
@@ -13,7 +17,9 @@
 #include "Shared/Base/Tools_System.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Base/ElapsedTimer.h"
 #include "VNS/TomoVNS.h"
+#include "VNS/Tools_VNS.h"
 
 #include "../tests/common/FileContents.h"
 #include "BenchFiles.h"
@@ -27,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -167,6 +174,81 @@ void PickPass(benchmark::State& state)
     state.counters["cores"] = Tools_System::maxThreads();
 }
 
+// One iteration of the job's loop on a model whose tables are the picks' ends, 15 workers.
+void JobIteration(benchmark::State& state)
+{
+    constexpr int kWorkers = 15;
+    const Survey& s = survey();
+    const std::string path = folder().file("tomo_iteration_model");
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    TomoVNSJob_CPU job(true);
+    {
+        QuietStdout quiet;
+        auto model = std::make_shared<TomoVNS>("", "Bench", s.shots->clone(), s.stations->clone(),
+                                               vnsCoveredGrid(kNodes, kSpacing), vnsDepths(kLevels, 25.0f));
+        model->threeD_Get("Slowness")->copy_sparse(s.model->threeD_Get("Slowness"));
+        for (const char* name : {"Weight", "Change", "Count", "Error"})
+            model->threeD_Get(name);
+        model->saveToPath(path, true);
+        job.m_tomo = model;
+        job.m_newPath = path;
+        job.m_iterations = 12;
+        job.m_minVelocity = 500;
+        job.m_compVNS = true;
+        for (int w = 0; w < kWorkers; ++w) {
+            job.m_models.push_back(model->clone(true));
+            int64_t first = 0, count = 0;
+            TomoVNSJob_CPU::pickShare(static_cast<int64_t>(s.picks.size()), 1, 0, kWorkers, w, first, count);
+            auto worker = std::make_shared<TomoVNSJob_CPU_Model>();
+            worker->m_index = w + 1;
+            worker->m_model = job.m_models.back();
+            worker->m_shotTable = s.shots->clone();
+            worker->m_stationTable = s.stations->clone();
+            worker->m_diskTable = share(folder().file("tomo_iteration_share_" + std::to_string(w)), first, count);
+            job.m_workers.push_back(worker);
+        }
+    }
+    const char* const names[] = {"refresh", "pass", "merge", "statistics", "update", "post", "save", "profiles"};
+    std::vector<std::vector<double>> steps(std::size(names));
+    const double load = load1();
+    for (auto _ : state) {
+        QuietStdout quiet;
+        for (int run = 0; run < 3; ++run) {
+            const int i = 5 + run;
+            ElapsedTimer timer;
+            size_t k = 0;
+            const auto timed = [&](const std::function<void()>& step) { steps[k++].push_back(secondsOf(step)); };
+            timed([&] { job.refreshCopies(); });
+            timed([&] { job.pickPass(false, false, true); });
+            timed([&] { job.mergePass(); });
+            timed([&] {
+                TomoJob_Base::updateTable(job.m_tomo->m_shotTable);
+                TomoJob_Base::updateTable(job.m_tomo->m_stationTable);
+                job.m_tomo->grid_CreateFromTables("VNS_Error", 0, 500);
+                job.m_tomo->grid_CreateFromTables("VNS_Residual", -500, 500);
+            });
+            timed([&] { job.updateSlowness(i); });
+            timed([&] { job.postProcess(i, false, timer); });
+            timed([&] { job.saveModel(); });
+            timed([&] { Tools_VNS::verticalProfile_Create(job.m_tomo.get(), "H_2000_Iter_" + std::to_string(i), 2000); });
+        }
+        double total = 0;
+        for (const auto& v : steps)
+            total += median(v);
+        state.SetIterationTime(total);
+    }
+    double total = 0;
+    for (const auto& v : steps)
+        total += median(v);
+    for (size_t k = 0; k < std::size(names); ++k) {
+        state.counters[std::string(names[k]) + "_ms"] = 1000 * median(steps[k]);
+        state.counters[std::string(names[k]) + "_share"] = median(steps[k]) / total;
+    }
+    state.counters["picks"] = static_cast<double>(s.picks.size());
+    state.counters["load1"] = load;
+}
+
 // saveModel beside a plain write of the same bytes and beside that write plus a rename.
 void SaveModel(benchmark::State& state)
 {
@@ -221,4 +303,5 @@ BENCHMARK(PickPass)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(JobIteration)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveModel)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
