@@ -39,17 +39,18 @@ std::shared_ptr<DataStore> syntheticOptions(const VnsJobFixture& f, const std::s
     return o;
 }
 
-// Every (shot ID, station ID) pick of the merge as it is on disk now.
+// Every (shot ID, station ID) pick of the merge as it is on disk now, gathers in the merge's order.
 std::map<std::pair<int64_t, int64_t>, double> picksOnDisk(const VnsJobFixture& f)
 {
     std::map<std::pair<int64_t, int64_t>, double> picks;
     capture([&] {
         auto merge = std::make_shared<Program_Merge>(f.merge->mergeName, f.merge->root);
-        auto shots = merge->geometry_Shot();
-        const auto id = static_cast<size_t>(shots->column_index("ShotID", 1));
-        for (size_t r = 0; r < shots->row_count(); ++r) {
+        const std::string sort = merge->m_orderPrimary;
+        auto rows = sort == "Station" ? merge->geometry_Station() : merge->geometry_Shot();
+        const auto id = static_cast<size_t>(rows->column_index(sort + "ID", 1));
+        for (size_t r = 0; r < rows->row_count(); ++r) {
             auto g = Gather::instance();
-            merge->gather(g, static_cast<long>(shots->getInt64(r, id)), false, "Shot");
+            merge->gather(g, static_cast<long>(rows->getInt64(r, id)), false, sort);
             auto& d = *g->m_dictionary;
             const int32_t s = d.index("Shot", "ShotID", 3), st = d.index("Station", "StationID", 3);
             const int32_t p = d.index("Trace", "Pick_User", 6);
@@ -210,6 +211,28 @@ TEST(TomoVNSJobSyntheticPick, KilledShotsKeepTheirPicks)
     const auto said = comments(r);
     EXPECT_NE(std::find(said.begin(), said.end(), "no live gather"), said.end());
     EXPECT_EQ(r.out.find("TomoVNSJob_SyntheticPick::run() 0 "), std::string::npos);
+}
+
+TEST(TomoVNSJobSyntheticPick, AStationOrderedMergeIsWorkedStationByStation)
+{
+    VnsJobFixture f(1.0, 41, 24, true);
+    ASSERT_TRUE(f.ok()) << f.merge->built.out;
+    ASSERT_EQ(f.merge->merge->m_orderPrimary, "Station");
+    const auto before = picksOnDisk(f);
+    ASSERT_GT(before.size(), 1000u);
+    EventReader reader;
+    const RunnerResult r = f.run(syntheticOptions(f, "m1"), reader);
+    ASSERT_EQ(r.status, 0) << r.out;
+    // Station rows 0, 10, 20, … print their progress, 289 of them.
+    EXPECT_NE(r.out.find("TomoVNSJob_SyntheticPick::run() 280  "), std::string::npos);
+    const auto after = picksOnDisk(f);
+    ASSERT_EQ(after.size(), before.size());
+    int changed = 0;
+    for (const auto& [key, pick] : after) {
+        changed += pick != before.at(key);
+        EXPECT_NEAR(pick, before.at(key), 10);
+    }
+    EXPECT_GT(changed, static_cast<int>(before.size()) / 2);
 }
 
 TEST(AansJobSyntheticPick, TwoRunsLeaveTheSamePicksAndUncoveredTracesKeepTheirs)

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace QuandorTest {
 
@@ -39,11 +40,13 @@ public:
     ArealRefractionSurvey areal;
     std::unique_ptr<SyntheticMergeFixture> merge;
     std::string modelName = "m1";
+    std::vector<std::shared_ptr<Velmora::Gather>> m_shotGathers;
 
-    explicit VnsJobFixture(double startFactor = 1.1, int nx = 41, int levels = 24)
+    // With stationOrder the merge's one dataset holds station gathers.
+    explicit VnsJobFixture(double startFactor = 1.1, int nx = 41, int levels = 24, bool stationOrder = false)
     {
         SyntheticSurvey s = areal.survey();
-        s.shotGather = [this](int shot) {
+        const auto shotGather = [this](int shot) {
             auto g = areal.shotGather(shot);
             auto& d = *g->m_dictionary;
             const int32_t offset = d.index("Trace", "Offset", 6);
@@ -54,6 +57,27 @@ public:
             }
             return g;
         };
+        s.shotGather = shotGather;
+        if (stationOrder) {
+            // Every shot gather has the same header slots, so their traces regroup by station.
+            for (size_t shot = 0; shot < areal.shots.size(); ++shot)
+                m_shotGathers.push_back(shotGather(static_cast<int>(shot)));
+            s.order = "Station";
+            s.shotCount = static_cast<int>(areal.stations.size());
+            s.shotGather = [this](int station) {
+                auto g = m_shotGathers.front()->clone();
+                g->clearTraces();
+                for (const auto& shot : m_shotGathers) {
+                    const int32_t id = shot->m_dictionary->index("Station", "StationID", 3);
+                    for (int t = 0; t < shot->traceCount(); ++t) {
+                        auto trace = shot->getTrace(t, false);
+                        if (trace->getHeader_Int64(id) == station + 1)
+                            g->insertTrace(trace->clone());
+                    }
+                }
+                return g;
+            };
+        }
         merge = std::make_unique<SyntheticMergeFixture>(s, false);
         if (merge->ok())
             createModel(modelName, startFactor, nx, levels);
