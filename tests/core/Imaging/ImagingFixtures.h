@@ -30,10 +30,13 @@ struct TraceSpec {
     int extra = 0; // receiver-group elevation word (bytes 41-44)
     bool dead = false;
     int seed = 0;
+    int velocity = 0; // when above 0, samples are velocity + 10·k instead
 };
 
 inline float sampleOf(const TraceSpec& t, int k)
 {
+    if (t.velocity > 0)
+        return static_cast<float>(t.velocity + 10 * k);
     return t.dead ? 3.0f : static_cast<float>((t.seed * 37 + k * 5 - 20) * 0.125);
 }
 
@@ -44,7 +47,7 @@ inline void writeSegy(const std::string& path, int ns, const std::vector<TraceSp
     std::ostringstream spec;
     for (const auto& t : traces)
         spec << t.inlineNumber << ' ' << t.crossline << ' ' << t.code << ' ' << t.extra << ' ' << (t.dead ? 1 : 0)
-             << ' ' << t.seed << '\n';
+             << ' ' << t.seed << ' ' << t.velocity << '\n';
     const std::string specPath = path + ".spec";
     std::ofstream(specPath) << spec.str();
     const char* script =
@@ -59,11 +62,13 @@ inline void writeSegy(const std::string& path, int ns, const std::vector<TraceSp
         "F = segyio.TraceField\n"
         "with segyio.create(path, s) as f:\n"
         "    f.bin.update({segyio.BinField.Samples: ns, segyio.BinField.Interval: 4000, segyio.BinField.Format: 5})\n"
-        "    for t, (il, xl, code, extra, dead, seed) in enumerate(rows):\n"
+        "    for t, (il, xl, code, extra, dead, seed, vel) in enumerate(rows):\n"
         "        f.header[t] = {F.INLINE_3D: il, F.CROSSLINE_3D: xl, F.TraceIdentificationCode: code,\n"
         "                       F.ReceiverGroupElevation: extra, F.CDP_X: 1000 + il, F.CDP_Y: 2000 + xl,\n"
         "                       F.TRACE_SAMPLE_COUNT: ns, F.TRACE_SAMPLE_INTERVAL: 4000}\n"
-        "        if dead:\n"
+        "        if vel > 0:\n"
+        "            f.trace[t] = (vel + 10.0 * k).astype(numpy.float32)\n"
+        "        elif dead:\n"
         "            f.trace[t] = numpy.full(ns, 3.0, dtype=numpy.float32)\n"
         "        else:\n"
         "            f.trace[t] = ((seed * 37 + k * 5 - 20) * 0.125).astype(numpy.float32)\n";
