@@ -11,10 +11,9 @@
 #include "Imaging/Image_Math.h"
 #include "Imaging/Profile_VTI.h"
 #include "Imaging/Trace_VTI.h"
-#include "Shared/Array_Bool_2D.h"
 #include "Shared/Grid3D.h"
-#include "Shared/Partial3D_Float.h"
 
+#include "../tests/core/Imaging/VtiSource.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -31,52 +30,13 @@ namespace {
 
 constexpr double kCell = 10;
 
-// Source volumes of ni × nc columns, depth samples of a velocity rising with depth and mild
-// anisotropy, on a grid whose inline axis runs east with bins of one cell.
-struct Source {
-    int ni;
-    int nc;
-    int depth;
-    std::shared_ptr<Grid3D> grid = std::make_shared<Grid3D>();
-    std::shared_ptr<Partial3D_Float> slowness;
-    std::shared_ptr<Partial3D_Float> epsilon;
-    std::shared_ptr<Partial3D_Float> delta;
-    std::shared_ptr<Array_Bool_2D> coverage;
-
-    Source(int ni_, int nc_, int depth_) : ni(ni_), nc(nc_), depth(depth_)
+// The sources: velocity rising with depth and mild anisotropy, on bins of one cell.
+struct Source : ImagingTest::VtiSource {
+    Source(int ni, int nc, int depth)
+        : VtiSource(ni, nc, depth, [](int k) { return 1800 + 2.0 * k; }, 0.08, 0.04)
     {
-        grid->m_inlinePerX = 1 / kCell;
-        grid->m_crosslinePerY = 1 / kCell;
-        slowness = Partial3D_Float::instance(ni, nc, depth);
-        epsilon = Partial3D_Float::instance(ni, nc, depth);
-        delta = Partial3D_Float::instance(ni, nc, depth);
-        coverage = Array_Bool_2D::instance(ni, nc);
-        std::vector<float> s(static_cast<size_t>(depth));
-        std::vector<float> e(static_cast<size_t>(depth), 0.08f);
-        std::vector<float> d(static_cast<size_t>(depth), 0.04f);
-        for (int k = 0; k < depth; ++k)
-            s[size_t(k)] = static_cast<float>(1000.0 / (1800 + 2.0 * k));
-        for (int i = 0; i < ni; ++i)
-            for (int j = 0; j < nc; ++j) {
-                slowness->insert(i, j, s.data());
-                epsilon->insert(i, j, e.data());
-                delta->insert(i, j, d.data());
-                coverage->m_data[i][j] = true;
-            }
     }
-
-    void attach(Profile_VTI& p, int originInline, int originCrossline) const
-    {
-        p.m_sourceInlines = ni;
-        p.m_sourceCrosslines = nc;
-        p.m_sourceDepth = depth;
-        p.m_originInline = originInline;
-        p.m_originCrossline = originCrossline;
-        p.m_coverage = coverage->m_data;
-        p.m_columnsSlowness = slowness->m_pData;
-        p.m_columnsEpsilon = epsilon->m_pData;
-        p.m_columnsDelta = delta->m_pData;
-    }
+    std::shared_ptr<Grid3D> grid = ImagingTest::axisGrid(kCell);
 };
 
 void BM_VtiRays_Populate(benchmark::State& state)

@@ -53,7 +53,7 @@ Image_ObjectManager_Base::Image_ObjectManager_Base(const std::string& folder, co
         m_storageMethod = NoStorage;
         return;
     }
-    m_store->printContents("Image_ObjectManager_Base::Image_ObjectManager_Base", false);
+    m_store->printContents("Image_ObjectManager_Base::Image_ObjectManager_Base ", false);
     m_lengthZ = m_store->value_getInt32("ArrayLengthZ", 0);
     m_sample0 = m_store->value_getDouble("Sample0", 0);
     m_sampleInterval = m_store->value_getDouble("SampleInterval", 0);
@@ -191,13 +191,16 @@ std::shared_ptr<Partial3D_Disk> Image_ObjectManager_Base::data_disk_clone(const 
 
 // ---- slices -------------------------------------------------------------------------------------
 
+std::shared_ptr<Partial3D_Disk> Image_ObjectManager_Base::sliceSource(const std::string& name)
+{
+    return m_storageMethod == 1 ? data_disk(name) : nullptr;
+}
+
 std::shared_ptr<Array_Float_2D> Image_ObjectManager_Base::plane_i(const std::string& name, int32_t inlineNumber,
                                                                   const std::shared_ptr<Array_Bool_1D>& mask)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_storageMethod != 1)
-        return nullptr;
-    auto disk = data_disk(name);
+    auto disk = sliceSource(name);
     if (!disk)
         return nullptr;
     const int32_t index = std::clamp(inlineNumber - m_grid->m_inlineMin, 0, std::max(0, m_grid->m_inlineCount - 1));
@@ -208,9 +211,7 @@ std::shared_ptr<Array_Float_2D> Image_ObjectManager_Base::plane_c(const std::str
                                                                   const std::shared_ptr<Array_Bool_1D>& mask)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_storageMethod != 1)
-        return nullptr;
-    auto disk = data_disk(name);
+    auto disk = sliceSource(name);
     if (!disk)
         return nullptr;
     const int32_t index =
@@ -222,9 +223,7 @@ std::shared_ptr<Array_Float_2D> Image_ObjectManager_Base::plane_z(const std::str
                                                                   const std::shared_ptr<Array_Bool_2D>& mask)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_storageMethod != 1)
-        return nullptr;
-    auto disk = data_disk(name);
+    auto disk = sliceSource(name);
     if (!disk)
         return nullptr;
     return disk->plane_3(std::clamp(sampleIndex, 0, std::max(0, m_lengthZ - 1)), mask);

@@ -92,6 +92,8 @@ public:
 protected:
     // The array's path inside "Arrays"; empty, after a report, for a name that cannot be a file name.
     std::string arrayPath(const std::string& name);
+    // The disk array that slices come from: only under storage method 1.
+    std::shared_ptr<Partial3D_Disk> sliceSource(const std::string& name);
 };
 
 } // namespace Velmora

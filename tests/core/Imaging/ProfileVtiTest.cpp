@@ -7,6 +7,7 @@
 #include "Shared/Partial3D_Float.h"
 
 #include "Capture.h"
+#include "VtiSource.h"
 
 #include <gtest/gtest.h>
 
@@ -15,64 +16,12 @@
 
 using namespace Velmora;
 using QuandorTest::capture;
+using ImagingTest::axisGrid;
+using Source = ImagingTest::VtiSource;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979;
-
-// A grid whose inline axis runs east and crossline axis north, bins of the given size.
-std::shared_ptr<Grid3D> axisGrid(double bin)
-{
-    auto grid = std::make_shared<Grid3D>();
-    grid->m_inlinePerX = 1 / bin;
-    grid->m_crosslinePerY = 1 / bin;
-    return grid;
-}
-
-// Source volumes (ni × nc columns of depth samples): velocity, epsilon and delta by depth sample.
-struct Source {
-    int ni;
-    int nc;
-    int depth;
-    std::shared_ptr<Partial3D_Float> slowness;
-    std::shared_ptr<Partial3D_Float> epsilon;
-    std::shared_ptr<Partial3D_Float> delta;
-    std::shared_ptr<Array_Bool_2D> coverage;
-
-    Source(int ni_, int nc_, int depth_, const std::function<double(int k)>& v, double eps = 0, double del = 0)
-        : ni(ni_), nc(nc_), depth(depth_)
-    {
-        slowness = Partial3D_Float::instance(ni, nc, depth);
-        epsilon = Partial3D_Float::instance(ni, nc, depth);
-        delta = Partial3D_Float::instance(ni, nc, depth);
-        coverage = Array_Bool_2D::instance(ni, nc);
-        std::vector<float> s(static_cast<size_t>(depth));
-        std::vector<float> e(static_cast<size_t>(depth), static_cast<float>(eps));
-        std::vector<float> d(static_cast<size_t>(depth), static_cast<float>(del));
-        for (int k = 0; k < depth; ++k)
-            s[size_t(k)] = static_cast<float>(1000.0 / v(k));
-        for (int i = 0; i < ni; ++i)
-            for (int j = 0; j < nc; ++j) {
-                slowness->insert(i, j, s.data());
-                epsilon->insert(i, j, e.data());
-                delta->insert(i, j, d.data());
-                coverage->m_data[i][j] = true;
-            }
-    }
-
-    void attach(Profile_VTI& p, int originInline, int originCrossline) const
-    {
-        p.m_sourceInlines = ni;
-        p.m_sourceCrosslines = nc;
-        p.m_sourceDepth = depth;
-        p.m_originInline = originInline;
-        p.m_originCrossline = originCrossline;
-        p.m_coverage = coverage->m_data;
-        p.m_columnsSlowness = slowness->m_pData;
-        p.m_columnsEpsilon = epsilon->m_pData;
-        p.m_columnsDelta = delta->m_pData;
-    }
-};
 
 } // namespace
 

@@ -25,6 +25,7 @@
 #include "Capture.h"
 #include "ImagingFixtures.h"
 #include "TestSupport.h"
+#include "VtiSource.h"
 
 #include <gtest/gtest.h>
 
@@ -170,10 +171,7 @@ TEST(ImageTomographyVti, DepthWeightsForATenMetreStep)
 
 TEST(GatherVti, PoolAzimuthsAndHeaders)
 {
-    auto grid = std::make_shared<Grid3D>();
-    grid->m_inlinePerX = 1 / 25.0;
-    grid->m_crosslinePerY = 1 / 25.0;
-    Gather_VTI rays(0, 10, 40, 60, grid);
+    Gather_VTI rays(0, 10, 40, 60, axisGrid(25));
     auto gather = imageGather({{10, 200}, {20, 200}, {30, 45}});
     rays.prep_gather(gather);
     ASSERT_EQ(rays.m_traces.size(), 3u);
