@@ -6,8 +6,8 @@
 
 #include "Imaging/Project_Image.h"
 #include "Seismic/SegyDictionary.h"
-#include "Shared/DPM.h"
-#include "Shared/Grid3D.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/Volumes/Grid3D.h"
 
 #include "BenchFiles.h"
 #include "BenchSupport.h"

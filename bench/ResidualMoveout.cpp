@@ -10,7 +10,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Imaging/Image_Gather_Tools.h"
-#include "Shared/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 
 #include "BenchSupport.h"
 

@@ -11,7 +11,7 @@
 #include "Imaging/Image_Math.h"
 #include "Imaging/Profile_VTI.h"
 #include "Imaging/Trace_VTI.h"
-#include "Shared/Grid3D.h"
+#include "Shared/Volumes/Grid3D.h"
 
 #include "../tests/core/Imaging/VtiSource.h"
 #include "BenchSupport.h"

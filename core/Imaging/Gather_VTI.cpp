@@ -7,11 +7,11 @@
 #include "Imaging/Image_Math.h"
 #include "Imaging/Profile_VTI.h"
 #include "Imaging/Trace_VTI.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/BoundedRunner.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/Grid3D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Volumes/Grid3D.h"
 
 #include <algorithm>
 #include <cmath>

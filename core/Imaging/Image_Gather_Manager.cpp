@@ -3,12 +3,12 @@
 #include "Gather/Gather.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/Grid3D.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
 
 #include <cmath>
 

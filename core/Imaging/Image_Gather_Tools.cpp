@@ -5,14 +5,14 @@
 #include "Gather/Picker.h"
 #include "Gather/Trace.h"
 #include "Imaging/ImagingPrint.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/ElapsedTimer.h"
-#include "Shared/Errors.h"
-#include "Shared/LinearFit.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Numerics/LinearFit.h"
 
 #include <algorithm>
 #include <climits>

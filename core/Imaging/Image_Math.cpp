@@ -1,7 +1,7 @@
 #include "Imaging/Image_Math.h"
 
 #include "Imaging/ImagingPrint.h"
-#include "Shared/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
 
 #include <cmath>
 

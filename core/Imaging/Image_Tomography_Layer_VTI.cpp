@@ -1,9 +1,9 @@
 #include "Imaging/Image_Tomography_Layer_VTI.h"
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Errors.h"
-#include "Shared/Grid3D.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include <cmath>
 #include <vector>

@@ -3,14 +3,14 @@
 #include "Imaging/ImagingPrint.h"
 #include "Imaging/Image_Velocity_Manager.h"
 #include "Imaging/Profile_VTI.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/BoundedRunner.h"
-#include "Shared/ElapsedTimer.h"
-#include "Shared/Errors.h"
-#include "Shared/Grid3D.h"
-#include "Shared/Partial3D_Disk.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Disk/Partial3D_Disk.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "Imaging/Image_Pick.h"
 #include "Imaging/Image_Trace_Picks.h"
 
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/RecordCheck.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/RecordCheck.h"
 
 namespace Velmora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Errors.h"
+#include "Shared/Base/Errors.h"
 
 #include <sstream>
 

@@ -1,9 +1,9 @@
 #include "Imaging/Profile_VTI.h"
 
 #include "Imaging/ImagingPrint.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Errors.h"
-#include "Shared/Grid3D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Volumes/Grid3D.h"
 
 #include <algorithm>
 #include <cmath>

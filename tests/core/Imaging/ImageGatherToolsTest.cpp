@@ -5,11 +5,11 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Imaging/Image_Gather_Tools.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/LinearFit.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Numerics/LinearFit.h"
 
 #include "Capture.h"
 

@@ -2,7 +2,7 @@
 // angles, degenerate inputs and reuse.
 
 #include "Imaging/Image_Math.h"
-#include "Shared/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "Imaging/Project_Image.h"
 #include "Seismic/SegyDictionary.h"
-#include "Shared/DPM.h"
-#include "Shared/Grid3D.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/Volumes/Grid3D.h"
 
 #include "TestSupport.h"
 

@@ -1,10 +1,10 @@
 // VTI ray profiles: phase velocity, connectors, sampling and the ray against geometry.
 
 #include "Imaging/Profile_VTI.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Grid3D.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include "Capture.h"
 #include "VtiSource.h"

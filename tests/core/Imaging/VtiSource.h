@@ -6,9 +6,9 @@
 // the VTI tests and bench_VtiRays use it.
 
 #include "Imaging/Profile_VTI.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Grid3D.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include <functional>
 #include <memory>
