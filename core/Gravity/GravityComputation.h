@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Shared/Arrays/Array_Bool_2D.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -8,7 +11,6 @@
 
 namespace Velmora {
 
-class Array_Bool_2D;
 class Array_Double_2D;
 class Array_Float_3D;
 class GravityModel;
@@ -32,6 +34,23 @@ public:
                                                                    const std::string& densityName,
                                                                    const std::shared_ptr<Array_Bool_2D>& mask,
                                                                    int threads);
+
+    // The valid nodes of the mask inside nx × ny (x outer, y inner) handed out in turn to shares
+    // made by make: a share takes nodes until it holds per, then the next one is made, so every
+    // share but the last holds exactly per nodes and the last the rest, possibly none.
+    template <class Share>
+    static std::vector<std::shared_ptr<Share>> share_out(const Array_Bool_2D* mask, int nx, int ny, int64_t per,
+                                                         const std::function<std::shared_ptr<Share>()>& make);
+    // The nodes valid in the mask inside nx × ny (a node outside the mask is not valid).
+    static int64_t validCount(const Array_Bool_2D* mask, int nx, int ny);
+
+    // The point-mass sum at node (x, y) over the cells of the per-node volumes within the square
+    // radius: every cell of node (i, j) and layer k is a mass of density × height × node area at
+    // its centre, observed at the elevation e; a cell at distance zero is skipped. Results in
+    // out: Tz, Tx, Ty (mGal), Txz, Tyz, Txy, Txx, Tyy, Tzz (Eötvös). The volumes must share
+    // their sizes.
+    static void pointMassSum(const Array_Float_3D& density, const Array_Float_3D& centre, const Array_Float_3D& height,
+                             double size, int x, int y, int radius, double e, double out[9]);
 
     // Thread body: every node of the share into the nine result arrays.
     void run();
@@ -80,5 +99,22 @@ public:
     static constexpr double FeetToMetres = 0.30480370641307;
     static constexpr double G = 6.674e-11;
 };
+
+template <class Share>
+std::vector<std::shared_ptr<Share>> GravityComputation::share_out(const Array_Bool_2D* mask, int nx, int ny,
+                                                                  int64_t per,
+                                                                  const std::function<std::shared_ptr<Share>()>& make)
+{
+    std::vector<std::shared_ptr<Share>> list{make()};
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            if (!mask || !mask->get(i, j))
+                continue;
+            list.back()->m_nodes.emplace_back(i, j);
+            if (static_cast<int64_t>(list.back()->m_nodes.size()) >= per)
+                list.push_back(make());
+        }
+    return list;
+}
 
 } // namespace Velmora
