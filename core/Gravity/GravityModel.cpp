@@ -3,8 +3,8 @@
 #include "Gravity/GravityComputation.h"
 #include "Gravity/GravityModel_Grid.h"
 #include "Gravity/GravityModel_PointEntry.h"
-#include "Shared/Base/date_time.h"
 #include "Gravity/gravity_files.h"
+#include "Gravity/gravity_history.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -18,7 +18,6 @@
 #include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
-#include "Shared/Base/RecordCheck.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/Base/Tools_System.h"
@@ -27,7 +26,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 
 namespace Velmora {
@@ -41,55 +39,9 @@ QuandorFileSystem& fs()
     return QuandorFileSystem::singleton();
 }
 
-// Truncation toward zero, clamped to the int range (an empty layer keeps its 1e20 starts).
-int truncated(double v)
-{
-    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-
-std::string layerLabel(const char* kind, int layer, double low, double high)
-{
-    char text[200];
-    std::snprintf(text, sizeof text, "Layer %d, %s range %d to %d", layer, kind, truncated(low), truncated(high));
-    return text;
-}
-
 bool sameSizes(const Array_Float_3D& v, int nx, int ny, int nz)
 {
     return v.m_data && v.m_length1 == nx && v.m_length2 == ny && v.m_length3 == nz;
-}
-
-// A key string at the cursor, or false (after a report) when it is cut off or damaged.
-bool readKey(Buffer& buffer, std::string& key)
-{
-    int64_t length = 0;
-    if (record_stringField(buffer, buffer.m_position, length) != RecordField::Fits) {
-        Errors::handle("bad key", __LINE__, kSource);
-        return false;
-    }
-    key = buffer.getStdString();
-    return true;
-}
-
-// Magic, version and count of a list record; false (after a report) when they are not right.
-bool readListHead(Buffer& buffer, int32_t magic, int32_t& count)
-{
-    count = 0;
-    if (record_bytesLeft(buffer) < 12 || buffer.getInt32() != magic) {
-        Errors::handle("bad magic", __LINE__, kSource);
-        return false;
-    }
-    if (buffer.getInt32() != GravityModel::ListVersion) {
-        Errors::handle("bad version", __LINE__, kSource);
-        return false;
-    }
-    count = buffer.getInt32();
-    // Every entry holds at least a key header and a record header.
-    if (!record_fits(buffer, count, 16)) {
-        Errors::handle("bad count", __LINE__, kSource);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -185,12 +137,6 @@ std::string GravityModel::path_sub(const std::string& sub)
     return path;
 }
 
-void GravityModel::record_save(const std::string& path, const std::shared_ptr<Buffer>& buffer)
-{
-    if (!fs().buffer_save_replace(path, buffer, true))
-        Errors::handle("Cannot write " + path, __LINE__, kSource);
-}
-
 // ---- grids --------------------------------------------------------------------------------------
 
 std::shared_ptr<GravityModel_Grid> GravityModel::grid_add(const std::string& name, std::shared_ptr<Table> table,
@@ -222,7 +168,7 @@ void GravityModel::grid_save()
 {
     auto buffer = Buffer::instance(100000);
     grid_serialize(buffer);
-    record_save(m_path + "/grids.data", buffer);
+    gravity_recordSave(m_path + "/grids.data", buffer, kSource);
 }
 
 void GravityModel::grid_read()
@@ -248,11 +194,11 @@ void GravityModel::grid_deserialize(std::shared_ptr<Buffer> buffer)
         return;
     buffer->m_position = 0;
     int32_t count = 0;
-    if (!readListHead(*buffer, GridListMagic, count))
+    if (!gravity_readListHead(*buffer, GridListMagic, ListVersion, count, kSource))
         return;
     for (int32_t k = 0; k < count; ++k) {
         std::string key;
-        if (!readKey(*buffer, key))
+        if (!gravity_readKey(*buffer, key, kSource))
             return;
         auto grid = std::make_shared<GravityModel_Grid>(buffer);
         // A damaged grid ends the list: what follows it cannot be found.
@@ -352,7 +298,7 @@ void GravityModel::volume_save(const std::string& name)
         return;
     auto buffer = Buffer::instance(100000);
     volume->serialize(buffer);
-    record_save(file, buffer);
+    gravity_recordSave(file, buffer, kSource);
 }
 
 void GravityModel::volume_read()
@@ -387,11 +333,11 @@ void GravityModel::volume_deserialize(std::shared_ptr<Buffer> buffer)
         return;
     buffer->m_position = 0;
     int32_t count = 0;
-    if (!readListHead(*buffer, VolumeListMagic, count))
+    if (!gravity_readListHead(*buffer, VolumeListMagic, ListVersion, count, kSource))
         return;
     for (int32_t k = 0; k < count; ++k) {
         std::string key;
-        if (!readKey(*buffer, key))
+        if (!gravity_readKey(*buffer, key, kSource))
             return;
         auto volume = Array_Float_3D::instance(buffer);
         if (!volume->m_data)
@@ -510,8 +456,8 @@ void GravityModel::generateLayerLabelLists()
                 dmin = std::min(dmin, depth);
                 dmax = std::max(dmax, depth);
             }
-        m_layerLabelsZ.push_back(layerLabel("Z", iz + 1, zmin, zmax));
-        m_layerLabelsDepth.push_back(layerLabel("Depth", iz + 1, dmin, dmax));
+        m_layerLabelsZ.push_back(gravity_layerLabel("Z", iz + 1, zmin, zmax));
+        m_layerLabelsDepth.push_back(gravity_layerLabel("Depth", iz + 1, dmin, dmax));
     }
 }
 
@@ -519,17 +465,12 @@ void GravityModel::generateLayerLabelLists()
 
 void GravityModel::history_add(const std::string& text, bool withDate, bool blankLineFirst)
 {
-    if (blankLineFirst)
-        m_history.push_back(" ");
-    if (withDate)
-        m_history.push_back(date_time());
-    m_history.push_back(text);
+    gravity_historyAdd(m_history, text, withDate, blankLineFirst);
 }
 
 void GravityModel::history_block(const std::string& text)
 {
-    const std::string rule(73, '=');
-    m_history.insert(m_history.end(), {" ", rule, text, date_time(), rule, " "});
+    gravity_historyBlock(m_history, text);
 }
 
 void GravityModel::history_save()
@@ -539,10 +480,7 @@ void GravityModel::history_save()
 
 std::vector<std::string> GravityModel::history_read()
 {
-    m_history.clear();
-    const std::string path = m_path + "/History.txt";
-    if (fs().file_exists(path))
-        fs().ascii_read(path, m_history, false);
+    m_history = gravity_historyRead(m_path + "/History.txt");
     return m_history;
 }
 
