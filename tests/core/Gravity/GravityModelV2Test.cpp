@@ -188,9 +188,6 @@ TEST(GravityModelV2, GeometryFollowsTheSurface)
                 const double c = layerCell(m, "PrismCenterZ", k, i / s, j / s);
                 ASSERT_GT(h, 0);
                 sum += h;
-                // The cell below ends where this one begins.
-                const double base = m.m_modelBottomZ;
-                (void)base;
                 if (k == 0)
                     topOfLayer0 = c + h / 2;
                 deepBase[k] = c - h / 2;
@@ -371,11 +368,10 @@ TEST(GravityModelV2, Opening)
     EXPECT_EQ(m->m_layerLabelsZ[0].rfind("Layer 1, Z range ", 0), 0u);
     EXPECT_EQ(m->m_layerLabelsDepth[9].rfind("Layer 10, Depth range ", 0), 0u);
 
-    // Stored values are taken as they are; a missing key takes its default, kept in the options.
+    // Stored values are taken as they are; a missing key ("m_numBuffer") takes its default, kept
+    // in the options.
     auto store = fs.dataStore_read(f.path + "/options.data");
     store->value_putDouble("m_size", 37.25);
-    store->value_put("m_numBuffer", "");
-    DataStore edited;
     {
         auto fresh = DataStore::instance();
         for (const char* key : {"m_originX", "m_originY", "m_size", "m_numX", "m_numY", "m_modelBottomZ",
@@ -400,7 +396,9 @@ TEST(GravityModelV2, Opening)
     std::filesystem::remove(f.path + "/grids.data");
     m = f.reopen(&c);
     EXPECT_TRUE(c.has("bad magic"));
-    EXPECT_TRUE(m->m_grids.count("surface") == 0 || m->m_grids.size() == 1); // the labels add an empty surface
+    // Only the empty surface that the layer labels ask for.
+    ASSERT_LE(m->m_grids.size(), 1u);
+    EXPECT_EQ(m->grid_get("surface")->m_valid->percentTrue(), 0.0);
 
     // No options, or cut ones: one report, nothing held, nothing written.
     const Bytes options = QuandorTest::readBytes(f.path + "/options.data");
