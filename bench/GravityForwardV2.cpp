@@ -20,6 +20,7 @@
 #include "Shared/Tables/Table.h"
 
 #include "BenchFiles.h"
+#include "GravityBench.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -164,13 +165,6 @@ void BM_GravityForwardV2View(benchmark::State& state)
 }
 BENCHMARK(BM_GravityForwardV2View)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-template <typename T>
-void writeRaw(const std::string& path, const std::vector<T>& values)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(T)));
-}
-
 // 2500 nodes (the central 50 × 50) on one thread against the NumPy sum over the per-node view.
 void BM_GravityForwardV2Peer(benchmark::State& state)
 {
@@ -179,33 +173,9 @@ void BM_GravityForwardV2Peer(benchmark::State& state)
     const int radius = static_cast<int>(state.range(0));
     const std::string folder = s.folder.file("peer");
     std::filesystem::create_directories(folder);
-    const char* files[3] = {"/density.bin", "/centre.bin", "/height.bin"};
-    const char* names[3] = {"Density", "PrismCenterZ", "PrismHeight"};
-    for (int v = 0; v < 3; ++v) {
-        auto view = m.forward_nodeView(names[v]);
-        std::vector<float> cells;
-        for (int i = 0; i < kNodes; ++i)
-            for (int j = 0; j < kNodes; ++j)
-                for (int k = 0; k < kLayers; ++k)
-                    cells.push_back(view->m_data[i][j][k]);
-        writeRaw(folder + files[v], cells);
-    }
-    std::vector<double> acquisition;
-    for (int i = 0; i < kNodes; ++i)
-        for (int j = 0; j < kNodes; ++j)
-            acquisition.push_back(m.grid_get("AcquisitionElevation")->m_values->m_data[i][j]);
-    writeRaw(folder + "/acquisition.bin", acquisition);
-    std::ofstream(folder + "/shape.txt") << kNodes << " " << kNodes << " " << kLayers << " " << m.m_size << "\n";
     auto mask = m.grid_get("Txx")->m_valid;
-    mask->clear(false);
-    {
-        std::ofstream nodes(folder + "/nodes.txt");
-        for (int i = 75; i < 125; ++i)
-            for (int j = 75; j < 125; ++j) {
-                mask->put(i, j, true);
-                nodes << i << " " << j << "\n";
-            }
-    }
+    writeGravityPeerFolder(folder, m.m_size, *m.forward_nodeView("Density"), *m.forward_nodeView("PrismCenterZ"),
+                           *m.forward_nodeView("PrismHeight"), *m.grid_get("AcquisitionElevation")->m_values, *mask);
     Tools_System::override_maxThreads(1);
     double best = 1e300;
     for (auto _ : state) {
@@ -216,27 +186,9 @@ void BM_GravityForwardV2Peer(benchmark::State& state)
         state.SetIterationTime(best);
     }
     Tools_System::override_reset();
-    double tzSum = 0;
-    for (int i = 75; i < 125; ++i)
-        for (int j = 75; j < 125; ++j)
-            tzSum += m.grid_get("tz_peer")->m_values->m_data[i][j];
+    const double tzSum = gravityPeerTzSum(*m.grid_get("tz_peer")->m_values);
     mask->clear(true);
-
-    std::string out;
-    if (runForOutput({"/usr/bin/python3", peerScript("gravity_forward_peer.py"), "sum", folder,
-                      std::to_string(radius)},
-                     "GravityForwardV2", out)) {
-        const auto peer = peerValues(out);
-        if (peer.count("seconds") && peer.count("tz_sum")) {
-            state.counters["numpy_s"] = peer.at("seconds");
-            state.counters["speedup_vs_numpy"] = peer.at("seconds") / best;
-            state.counters["tz_rel_diff"] = std::fabs(peer.at("tz_sum") - tzSum) / std::fabs(tzSum);
-        } else {
-            state.SetLabel("peer gave no figures (python3-numpy missing?)");
-        }
-    }
-    state.counters["library_s"] = best;
-    state.counters["load1"] = load1();
+    gravityPeerCounters(state, folder, radius, best, tzSum, "GravityForwardV2");
 }
 BENCHMARK(BM_GravityForwardV2Peer)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -74,23 +74,14 @@ void GravityComputation::run()
 void GravityComputation::forward_compute_at_location()
 {
     // The acquisition surface at the computed node: the point where the field is observed.
-    double out[9];
     pointMassSum(*m_density, *m_prismCenterZ, *m_prismHeight, m_size, m_row, m_col, m_radius,
-                 m_acquisition->m_values->get(m_row, m_col), out);
-    m_tz = out[0];
-    m_tx = out[1];
-    m_ty = out[2];
-    m_txz = out[3];
-    m_tyz = out[4];
-    m_txy = out[5];
-    m_txx = out[6];
-    m_tyy = out[7];
-    m_tzz = out[8];
+                 m_acquisition->m_values->get(m_row, m_col),
+                 {m_tz, m_tx, m_ty, m_txz, m_tyz, m_txy, m_txx, m_tyy, m_tzz});
 }
 
 void GravityComputation::pointMassSum(const Array_Float_3D& density, const Array_Float_3D& centre,
                                       const Array_Float_3D& height, double size, int x, int y, int radius, double e,
-                                      double out[9])
+                                      const Components& out)
 {
     const double d = FeetToMetres * size;
     const double area = d * d;
@@ -128,15 +119,15 @@ void GravityComputation::pointMassSum(const Array_Float_3D& density, const Array
             }
         }
     }
-    out[0] = tz * 100000;
-    out[1] = tx * 100000;
-    out[2] = ty * 100000;
-    out[3] = txz * 1000000000;
-    out[4] = tyz * 1000000000;
-    out[5] = txy * 1000000000;
-    out[6] = txx * 1000000000;
-    out[7] = tyy * 1000000000;
-    out[8] = tzz * 1000000000;
+    out.tz = tz * 100000;
+    out.tx = tx * 100000;
+    out.ty = ty * 100000;
+    out.txz = txz * 1000000000;
+    out.tyz = tyz * 1000000000;
+    out.txy = txy * 1000000000;
+    out.txx = txx * 1000000000;
+    out.tyy = tyy * 1000000000;
+    out.tzz = tzz * 1000000000;
 }
 
 void GravityComputation::compute_phi()

@@ -46,11 +46,14 @@ public:
 
     // The point-mass sum at node (x, y) over the cells of the per-node volumes within the square
     // radius: every cell of node (i, j) and layer k is a mass of density × height × node area at
-    // its centre, observed at the elevation e; a cell at distance zero is skipped. Results in
-    // out: Tz, Tx, Ty (mGal), Txz, Tyz, Txy, Txx, Tyy, Tzz (Eötvös). The volumes must share
-    // their sizes.
+    // its centre, observed at the elevation e; a cell at distance zero is skipped. The results
+    // go to Tz, Tx, Ty (mGal), Txz, Tyz, Txy, Txx, Tyy, Tzz (Eötvös) of out. The volumes must
+    // share their sizes.
+    struct Components {
+        double &tz, &tx, &ty, &txz, &tyz, &txy, &txx, &tyy, &tzz;
+    };
     static void pointMassSum(const Array_Float_3D& density, const Array_Float_3D& centre, const Array_Float_3D& height,
-                             double size, int x, int y, int radius, double e, double out[9]);
+                             double size, int x, int y, int radius, double e, const Components& out);
 
     // Thread body: every node of the share into the nine result arrays.
     void run();

@@ -4,7 +4,7 @@
 #include "Gravity/GravityModel_Grid.h"
 #include "Gravity/GravityModel_PointEntry.h"
 #include "Gravity/gravity_files.h"
-#include "Gravity/gravity_history.h"
+#include "Gravity/gravity_folder.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -178,34 +178,15 @@ void GravityModel::grid_read()
 
 void GravityModel::grid_serialize(std::shared_ptr<Buffer> buffer)
 {
-    buffer->putInt32(GridListMagic);
-    buffer->putInt32(ListVersion);
-    buffer->putInt32(static_cast<int32_t>(m_grids.size()));
-    for (const auto& [name, grid] : m_grids) {
-        buffer->putStdString(name);
-        grid->serialize(buffer);
-    }
+    gravity_listWrite(buffer, GridListMagic, ListVersion, m_grids);
 }
 
 void GravityModel::grid_deserialize(std::shared_ptr<Buffer> buffer)
 {
-    m_grids.clear();
-    if (!buffer)
-        return;
-    buffer->m_position = 0;
-    int32_t count = 0;
-    if (!gravity_readListHead(*buffer, GridListMagic, ListVersion, count, kSource))
-        return;
-    for (int32_t k = 0; k < count; ++k) {
-        std::string key;
-        if (!gravity_readKey(*buffer, key, kSource))
-            return;
-        auto grid = std::make_shared<GravityModel_Grid>(buffer);
-        // A damaged grid ends the list: what follows it cannot be found.
-        if (!grid->readOk())
-            return;
-        m_grids[key] = grid;
-    }
+    gravity_listRead(
+        buffer, GridListMagic, ListVersion, m_grids, false,
+        [](const std::shared_ptr<Buffer>& b) { return std::make_shared<GravityModel_Grid>(b); },
+        [](const GravityModel_Grid& g) { return g.readOk(); }, kSource);
 }
 
 void GravityModel::grid_delete_all_suffix()
@@ -317,33 +298,15 @@ void GravityModel::volume_read()
 
 void GravityModel::volume_serialize(std::shared_ptr<Buffer> buffer)
 {
-    buffer->putInt32(VolumeListMagic);
-    buffer->putInt32(ListVersion);
-    buffer->putInt32(static_cast<int32_t>(m_volumes.size()));
-    for (const auto& [name, volume] : m_volumes) {
-        buffer->putStdString(name);
-        volume->serialize(buffer);
-    }
+    gravity_listWrite(buffer, VolumeListMagic, ListVersion, m_volumes);
 }
 
 void GravityModel::volume_deserialize(std::shared_ptr<Buffer> buffer)
 {
-    m_volumes.clear();
-    if (!buffer)
-        return;
-    buffer->m_position = 0;
-    int32_t count = 0;
-    if (!gravity_readListHead(*buffer, VolumeListMagic, ListVersion, count, kSource))
-        return;
-    for (int32_t k = 0; k < count; ++k) {
-        std::string key;
-        if (!gravity_readKey(*buffer, key, kSource))
-            return;
-        auto volume = Array_Float_3D::instance(buffer);
-        if (!volume->m_data)
-            return;
-        m_volumes[key] = volume;
-    }
+    gravity_listRead(
+        buffer, VolumeListMagic, ListVersion, m_volumes, false,
+        [](const std::shared_ptr<Buffer>& b) { return Array_Float_3D::instance(b); },
+        [](const Array_Float_3D& v) { return v.m_data != nullptr; }, kSource);
 }
 
 void GravityModel::volume_convertToDensity(const std::string& name, double exponent, double factor)

@@ -4,7 +4,7 @@
 #include "Gravity/GravityModelV2Computer.h"
 #include "Gravity/GravityModelV2_Grid.h"
 #include "Gravity/GravityModelV2_Volume.h"
-#include "Gravity/gravity_history.h"
+#include "Gravity/gravity_folder.h"
 #include "Gravity/gravity_mask.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
@@ -314,34 +314,15 @@ void GravityModelV2::grid_read()
 
 void GravityModelV2::grid_serialize(std::shared_ptr<Buffer> buffer)
 {
-    buffer->putInt32(GridListMagic);
-    buffer->putInt32(ListVersion);
-    buffer->putInt32(static_cast<int32_t>(m_grids.size()));
-    for (const auto& [name, grid] : m_grids) {
-        buffer->putStdString(name);
-        grid->serialize(buffer);
-    }
+    gravity_listWrite(buffer, GridListMagic, ListVersion, m_grids);
 }
 
 void GravityModelV2::grid_deserialize(std::shared_ptr<Buffer> buffer)
 {
-    m_grids.clear();
-    if (!buffer)
-        return;
-    buffer->m_position = 0;
-    int32_t count = 0;
-    if (!gravity_readListHead(*buffer, GridListMagic, ListVersion, count, kSource))
-        return;
-    for (int32_t k = 0; k < count; ++k) {
-        std::string key;
-        if (!gravity_readKey(*buffer, key, kSource))
-            return;
-        auto grid = std::make_shared<GravityModelV2_Grid>(buffer);
-        // A damaged grid ends the list: what follows it cannot be found.
-        if (!grid->readOk())
-            return;
-        m_grids[key] = grid;
-    }
+    gravity_listRead(
+        buffer, GridListMagic, ListVersion, m_grids, false,
+        [](const std::shared_ptr<Buffer>& b) { return std::make_shared<GravityModelV2_Grid>(b); },
+        [](const GravityModelV2_Grid& g) { return g.readOk(); }, kSource);
 }
 
 // ---- volumes ------------------------------------------------------------------------------------
@@ -381,34 +362,16 @@ void GravityModelV2::volume_read()
 
 void GravityModelV2::volume_serialize(std::shared_ptr<Buffer> buffer)
 {
-    buffer->putInt32(VolumeListMagic);
-    buffer->putInt32(ListVersion);
-    buffer->putInt32(static_cast<int32_t>(m_volumes.size()));
-    for (const auto& [name, volume] : m_volumes) {
-        buffer->putStdString(name);
-        volume->serialize(buffer);
-    }
+    gravity_listWrite(buffer, VolumeListMagic, ListVersion, m_volumes);
 }
 
 void GravityModelV2::volume_deserialize(std::shared_ptr<Buffer> buffer)
 {
-    m_volumes.clear();
-    if (!buffer)
-        return;
-    buffer->m_position = 0;
-    int32_t count = 0;
-    if (!gravity_readListHead(*buffer, VolumeListMagic, ListVersion, count, kSource))
-        return;
-    for (int32_t k = 0; k < count; ++k) {
-        std::string key;
-        if (!gravity_readKey(*buffer, key, kSource))
-            return;
-        auto volume = std::make_shared<GravityModelV2_Volume>(buffer);
-        // A damaged volume is kept with the layers it read; the ones after it cannot be found.
-        m_volumes[key] = volume;
-        if (!volume->readOk())
-            return;
-    }
+    // A damaged volume is kept with the layers it read.
+    gravity_listRead(
+        buffer, VolumeListMagic, ListVersion, m_volumes, true,
+        [](const std::shared_ptr<Buffer>& b) { return std::make_shared<GravityModelV2_Volume>(b); },
+        [](const GravityModelV2_Volume& v) { return v.readOk(); }, kSource);
 }
 
 void GravityModelV2::import(std::shared_ptr<Interpolator3D> field, const std::string& name)

@@ -53,18 +53,9 @@ void GravityModelV2Computer::prep(int x, int y, int radius)
 
 void GravityModelV2Computer::compute()
 {
-    double out[9];
     GravityComputation::pointMassSum(*m_density, *m_centerZ, *m_height, m_size, m_x, m_y, m_radius,
-                                     m_elevation->m_values->get(m_x, m_y), out);
-    m_gz = out[0];
-    m_gx = out[1];
-    m_gy = out[2];
-    m_txz = out[3];
-    m_tyz = out[4];
-    m_txy = out[5];
-    m_txx = out[6];
-    m_tyy = out[7];
-    m_tzz = out[8];
+                                     m_elevation->m_values->get(m_x, m_y),
+                                     {m_gz, m_gx, m_gy, m_txz, m_tyz, m_txy, m_txx, m_tyy, m_tzz});
 }
 
 void GravityModelV2Computer::run()

@@ -1,5 +1,6 @@
 #include "Gravity/GravityModelV2_Grid.h"
 
+#include "Gravity/gravity_folder.h"
 #include "Gravity/gravity_grids.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
@@ -86,20 +87,9 @@ GravityModelV2_Grid::GravityModelV2_Grid(const std::shared_ptr<Buffer>& buffer)
     if (!buffer)
         return;
     Buffer& b = *buffer;
-    if (record_bytesLeft(b) < 8 || b.getInt32() != Magic) {
-        Errors::handle("bad magic", __LINE__, kSource);
+    std::string name;
+    if (!gravity_readHead(b, Magic, Version, kSource) || !gravity_readString(b, name, "bad name", kSource))
         return;
-    }
-    if (b.getInt32() != Version) {
-        Errors::handle("bad version", __LINE__, kSource);
-        return;
-    }
-    int64_t length = 0;
-    if (record_stringField(b, b.m_position, length) != RecordField::Fits) {
-        Errors::handle("bad name", __LINE__, kSource);
-        return;
-    }
-    const std::string name = b.getStdString();
     if (record_bytesLeft(b) < 28) {
         Errors::handle("bad grid header", __LINE__, kSource);
         return;
@@ -108,13 +98,12 @@ GravityModelV2_Grid::GravityModelV2_Grid(const std::shared_ptr<Buffer>& buffer)
     const double originX = b.getDouble();
     const double originY = b.getDouble();
     const int32_t factor = b.getInt32();
-    // The array readers end the process on some damaged records: their markers are checked here.
-    if (record_bytesLeft(b) < 12 || b.getInt32(b.m_position) != Array_Double_2D::Magic) {
+    if (!gravity_nextIs(b, Array_Double_2D::Magic)) {
         Errors::handle("bad values", __LINE__, kSource);
         return;
     }
     auto values = std::make_shared<Array_Double_2D>(buffer);
-    if (record_bytesLeft(b) < 12 || b.getInt32(b.m_position) != Array_Bool_2D::Magic) {
+    if (!gravity_nextIs(b, Array_Bool_2D::Magic)) {
         Errors::handle("bad mask", __LINE__, kSource);
         return;
     }

@@ -1,5 +1,6 @@
 #include "Gravity/GravityModelV2_Volume.h"
 
+#include "Gravity/gravity_folder.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
@@ -21,20 +22,8 @@ GravityModelV2_Volume::GravityModelV2_Volume(const std::shared_ptr<Buffer>& buff
     if (!buffer)
         return;
     Buffer& b = *buffer;
-    if (record_bytesLeft(b) < 8 || b.getInt32() != Magic) {
-        Errors::handle("bad magic", __LINE__, kSource);
+    if (!gravity_readHead(b, Magic, Version, kSource) || !gravity_readString(b, m_name, "bad name", kSource))
         return;
-    }
-    if (b.getInt32() != Version) {
-        Errors::handle("bad version", __LINE__, kSource);
-        return;
-    }
-    int64_t length = 0;
-    if (record_stringField(b, b.m_position, length) != RecordField::Fits) {
-        Errors::handle("bad name", __LINE__, kSource);
-        return;
-    }
-    m_name = b.getStdString();
     // Every layer record holds at least its magic and two sizes.
     const int32_t count = record_bytesLeft(b) < 4 ? -1 : b.getInt32();
     if (count < 0 || !record_fits(b, count, 12)) {
@@ -42,8 +31,7 @@ GravityModelV2_Volume::GravityModelV2_Volume(const std::shared_ptr<Buffer>& buff
         return;
     }
     for (int32_t k = 0; k < count; ++k) {
-        // The array reader ends the process on some damaged records: the marker is checked here.
-        if (record_bytesLeft(b) < 12 || b.getInt32(b.m_position) != Array_Double_2D::Magic) {
+        if (!gravity_nextIs(b, Array_Double_2D::Magic)) {
             Errors::handle("bad layer", __LINE__, kSource);
             return;
         }

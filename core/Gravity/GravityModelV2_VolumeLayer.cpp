@@ -1,5 +1,6 @@
 #include "Gravity/GravityModelV2_VolumeLayer.h"
 
+#include "Gravity/gravity_folder.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
@@ -28,14 +29,8 @@ GravityModelV2_VolumeLayer::GravityModelV2_VolumeLayer(const std::shared_ptr<Buf
     if (!buffer)
         return;
     Buffer& b = *buffer;
-    if (record_bytesLeft(b) < 8 || b.getInt32() != Magic) {
-        Errors::handle("bad magic", __LINE__, kSource);
+    if (!gravity_readHead(b, Magic, Version, kSource))
         return;
-    }
-    if (b.getInt32() != Version) {
-        Errors::handle("bad version", __LINE__, kSource);
-        return;
-    }
     if (record_bytesLeft(b) < 28) {
         Errors::handle("bad layer header", __LINE__, kSource);
         return;
@@ -45,8 +40,7 @@ GravityModelV2_VolumeLayer::GravityModelV2_VolumeLayer(const std::shared_ptr<Buf
     m_value3 = b.getDouble();
     m_count = b.getInt32();
     for (auto* array : {&m_array1, &m_array2, &m_array3}) {
-        // The array reader ends the process on some damaged records: the marker is checked here.
-        if (record_bytesLeft(b) < 12 || b.getInt32(b.m_position) != Array_Double_2D::Magic) {
+        if (!gravity_nextIs(b, Array_Double_2D::Magic)) {
             Errors::handle("bad layer array", __LINE__, kSource);
             return;
         }

@@ -1,5 +1,6 @@
 #include "Gravity/GravityModel_Grid.h"
 
+#include "Gravity/gravity_folder.h"
 #include "Gravity/gravity_grids.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
@@ -7,7 +8,6 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Numerics/LineFit.h"
-#include "Shared/Base/RecordCheck.h"
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
@@ -87,27 +87,15 @@ GravityModel_Grid::GravityModel_Grid(const std::shared_ptr<Buffer>& buffer)
     if (!buffer)
         return;
     Buffer& b = *buffer;
-    if (record_bytesLeft(b) < 8 || b.getInt32() != Magic) {
-        Errors::handle("bad magic", __LINE__, kSource);
+    std::string name;
+    if (!gravity_readHead(b, Magic, Version, kSource) || !gravity_readString(b, name, "bad name", kSource))
         return;
-    }
-    if (b.getInt32() != Version) {
-        Errors::handle("bad version", __LINE__, kSource);
-        return;
-    }
-    int64_t length = 0;
-    if (record_stringField(b, b.m_position, length) != RecordField::Fits) {
-        Errors::handle("bad name", __LINE__, kSource);
-        return;
-    }
-    const std::string name = b.getStdString();
-    // The array readers end the process on some damaged records: their markers are checked here.
-    if (record_bytesLeft(b) < 12 || b.getInt32(b.m_position) != Array_Double_2D::Magic) {
+    if (!gravity_nextIs(b, Array_Double_2D::Magic)) {
         Errors::handle("bad values", __LINE__, kSource);
         return;
     }
     auto values = std::make_shared<Array_Double_2D>(buffer);
-    if (record_bytesLeft(b) < 12 || b.getInt32(b.m_position) != Array_Bool_2D::Magic) {
+    if (!gravity_nextIs(b, Array_Bool_2D::Magic)) {
         Errors::handle("bad mask", __LINE__, kSource);
         return;
     }

@@ -1,4 +1,4 @@
-#include "Gravity/gravity_history.h"
+#include "Gravity/gravity_folder.h"
 
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
@@ -51,10 +51,9 @@ void gravity_recordSave(const std::string& path, const std::shared_ptr<Buffer>& 
         Errors::handle("Cannot write " + path, __LINE__, source);
 }
 
-bool gravity_readListHead(Buffer& buffer, int magic, int version, int& count, const char* source)
+bool gravity_readHead(Buffer& buffer, int magic, int version, const char* source)
 {
-    count = 0;
-    if (record_bytesLeft(buffer) < 12 || buffer.getInt32() != magic) {
+    if (record_bytesLeft(buffer) < 8 || buffer.getInt32() != magic) {
         Errors::handle("bad magic", __LINE__, source);
         return false;
     }
@@ -62,23 +61,40 @@ bool gravity_readListHead(Buffer& buffer, int magic, int version, int& count, co
         Errors::handle("bad version", __LINE__, source);
         return false;
     }
+    return true;
+}
+
+bool gravity_readString(Buffer& buffer, std::string& text, const char* what, const char* source)
+{
+    int64_t length = 0;
+    if (record_stringField(buffer, buffer.m_position, length) != RecordField::Fits) {
+        Errors::handle(what, __LINE__, source);
+        return false;
+    }
+    text = buffer.getStdString();
+    return true;
+}
+
+bool gravity_nextIs(Buffer& buffer, int magic)
+{
+    return record_bytesLeft(buffer) >= 12 && buffer.getInt32(buffer.m_position) == magic;
+}
+
+bool gravity_readListHead(Buffer& buffer, int magic, int version, int& count, const char* source)
+{
+    count = 0;
+    if (record_bytesLeft(buffer) < 12) {
+        Errors::handle("bad magic", __LINE__, source);
+        return false;
+    }
+    if (!gravity_readHead(buffer, magic, version, source))
+        return false;
     count = buffer.getInt32();
     // Every entry holds at least a key header and a record header.
     if (!record_fits(buffer, count, 16)) {
         Errors::handle("bad count", __LINE__, source);
         return false;
     }
-    return true;
-}
-
-bool gravity_readKey(Buffer& buffer, std::string& key, const char* source)
-{
-    int64_t length = 0;
-    if (record_stringField(buffer, buffer.m_position, length) != RecordField::Fits) {
-        Errors::handle("bad key", __LINE__, source);
-        return false;
-    }
-    key = buffer.getStdString();
     return true;
 }
 
