@@ -33,6 +33,13 @@ std::shared_ptr<GravityComputation> GravityComputation::instance(GravityModel* m
     return std::make_shared<GravityComputation>(model, radius, densityName);
 }
 
+const std::vector<std::string>& GravityComputation::componentNames()
+{
+    static const std::vector<std::string> names = {WG::Tz,  WG::Tx,  WG::Ty,  WG::Txx, WG::Tyy,
+                                                   WG::Tzz, WG::Txy, WG::Txz, WG::Tyz};
+    return names;
+}
+
 int64_t GravityComputation::validCount(const Array_Bool_2D* mask, int nx, int ny)
 {
     int64_t valid = 0;

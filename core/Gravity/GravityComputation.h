@@ -1,7 +1,11 @@
 #pragma once
 
 #include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,7 +15,6 @@
 
 namespace Velmora {
 
-class Array_Double_2D;
 class Array_Float_3D;
 class GravityModel;
 class GravityModel_Grid;
@@ -41,6 +44,18 @@ public:
     template <class Share>
     static std::vector<std::shared_ptr<Share>> share_out(const Array_Bool_2D* mask, int nx, int ny, int64_t per,
                                                          const std::function<std::shared_ptr<Share>()>& make);
+    // Runs every share's run() on threads of their own (BoundedRunner): each writes only its own
+    // arrays, the inputs are read by all and written by none.
+    template <class Share>
+    static void runAll(const std::vector<std::shared_ptr<Share>>& shares);
+    // The shares' results at their nodes, one interpolator of nx × ny per component in the order
+    // of componentNames (weight 1 each); arraysOf(share) gives its nine arrays in that order.
+    template <class Share, class Arrays>
+    static std::vector<std::shared_ptr<Interpolator_EmptyGrid_Double>>
+    gather(const std::vector<std::shared_ptr<Share>>& shares, int nx, int ny, Arrays arraysOf);
+    // Tz, Tx, Ty, Txx, Tyy, Tzz, Txy, Txz, Tyz.
+    static const std::vector<std::string>& componentNames();
+
     // The nodes valid in the mask inside nx × ny (a node outside the mask is not valid).
     static int64_t validCount(const Array_Bool_2D* mask, int nx, int ny);
 
@@ -118,6 +133,29 @@ std::vector<std::shared_ptr<Share>> GravityComputation::share_out(const Array_Bo
                 list.push_back(make());
         }
     return list;
+}
+
+template <class Share>
+void GravityComputation::runAll(const std::vector<std::shared_ptr<Share>>& shares)
+{
+    BoundedRunner::run(static_cast<int32_t>(shares.size()),
+                       [&shares](int32_t k) { shares[static_cast<size_t>(k)]->run(); });
+}
+
+template <class Share, class Arrays>
+std::vector<std::shared_ptr<Interpolator_EmptyGrid_Double>>
+GravityComputation::gather(const std::vector<std::shared_ptr<Share>>& shares, int nx, int ny, Arrays arraysOf)
+{
+    std::vector<std::shared_ptr<Interpolator_EmptyGrid_Double>> gathered;
+    for (int c = 0; c < 9; ++c)
+        gathered.push_back(Interpolator_EmptyGrid_Double::instance(nx, ny));
+    for (const auto& share : shares) {
+        const std::array<std::shared_ptr<Array_Double_2D>, 9> arrays = arraysOf(*share);
+        for (const auto& [x, y] : share->m_nodes)
+            for (size_t c = 0; c < 9; ++c)
+                gathered[c]->add(x, y, arrays[c]->get(x, y), 1.0);
+    }
+    return gathered;
 }
 
 } // namespace Velmora

@@ -10,7 +10,6 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/Buffer.h"
-#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
@@ -24,6 +23,7 @@
 #include "VNS/Tools_VNS.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -158,17 +158,12 @@ std::shared_ptr<GravityModel_Grid> GravityModel::grid_get(const std::string& nam
 
 std::vector<std::string> GravityModel::grid_list() const
 {
-    std::vector<std::string> names;
-    for (const auto& [name, grid] : m_grids)
-        names.push_back(name);
-    return names;
+    return gravity_keys(m_grids);
 }
 
 void GravityModel::grid_save()
 {
-    auto buffer = Buffer::instance(100000);
-    grid_serialize(buffer);
-    gravity_recordSave(m_path + "/grids.data", buffer, kSource);
+    gravity_listSave(m_path + "/grids.data", GridListMagic, ListVersion, m_grids, kSource);
 }
 
 void GravityModel::grid_read()
@@ -406,21 +401,16 @@ void GravityModel::generateLayerLabelLists()
     auto surface = grid_get(WG::Surface);
     auto centre = volume_get(WG::PrismCenterZ);
     for (int iz = 0; iz < m_numZ; ++iz) {
-        double zmin = 1e20, zmax = -1e20, dmin = 1e20, dmax = -1e20;
+        GravityLayerRange range;
         for (int ix = 0; ix < m_numX; ++ix)
             for (int iy = 0; iy < m_numY; ++iy) {
                 if (!centre->inside(ix, iy, iz) || ix >= surface->m_values->m_length1 ||
                     iy >= surface->m_values->m_length2)
                     continue;
                 const double z = centre->m_data[ix][iy][iz];
-                const double depth = surface->m_values->m_data[ix][iy] - z;
-                zmin = std::min(zmin, z);
-                zmax = std::max(zmax, z);
-                dmin = std::min(dmin, depth);
-                dmax = std::max(dmax, depth);
+                range.add(z, surface->m_values->m_data[ix][iy] - z);
             }
-        m_layerLabelsZ.push_back(gravity_layerLabel("Z", iz + 1, zmin, zmax));
-        m_layerLabelsDepth.push_back(gravity_layerLabel("Depth", iz + 1, dmin, dmax));
+        range.label(iz + 1, m_layerLabelsZ, m_layerLabelsDepth);
     }
 }
 
@@ -518,35 +508,24 @@ void GravityModel::forward(const std::string& suffix, int radius, const std::str
     if (derivatives)
         timer.time_milli(true);
 
-    // Each share writes only its own arrays; the inputs are read by all and written by none.
-    BoundedRunner::run(static_cast<int32_t>(shares.size()),
-                       [&shares](int32_t k) { shares[static_cast<size_t>(k)]->run(); });
+    GravityComputation::runAll(shares);
     if (derivatives) {
         timer.milli("integration", false);
         timer.time_milli(true);
     }
-
-    std::vector<std::shared_ptr<Interpolator_EmptyGrid_Double>> gathered;
-    for (int c = 0; c < 9; ++c)
-        gathered.push_back(Interpolator_EmptyGrid_Double::instance(m_numX, m_numY));
-    enum { Tz, Tx, Ty, Txx, Tyy, Tzz, Txy, Txz, Tyz };
-    for (const auto& share : shares) {
-        const std::shared_ptr<Array_Double_2D> arrays[9] = {
-            share->m_tzArray, share->m_txArray, share->m_tyArray, share->m_txxArray, share->m_tyyArray,
-            share->m_tzzArray, share->m_txyArray, share->m_txzArray, share->m_tyzArray};
-        for (const auto& [row, col] : share->m_nodes)
-            for (int c = 0; c < 9; ++c)
-                gathered[static_cast<size_t>(c)]->add(row, col, arrays[c]->get(row, col), 1.0);
-    }
+    auto gathered = GravityComputation::gather(shares, m_numX, m_numY, [](const GravityComputation& share) {
+        return std::array<std::shared_ptr<Array_Double_2D>, 9>{
+            share.m_tzArray,  share.m_txArray,  share.m_tyArray,  share.m_txxArray, share.m_tyyArray,
+            share.m_tzzArray, share.m_txyArray, share.m_txzArray, share.m_tyzArray};
+    });
     if (derivatives) {
         timer.milli("array copy", false);
         timer.time_milli(true);
     } else {
         std::cout << "GravityModel::computeForward_Integration call finishForward" << std::endl;
     }
-    const std::string names[9] = {WG::Tz, WG::Tx, WG::Ty, WG::Txx, WG::Tyy, WG::Tzz, WG::Txy, WG::Txz, WG::Tyz};
-    for (int c = 0; c < 9; ++c)
-        finishForward(names[c], suffix, gathered[static_cast<size_t>(c)], record, 5, mask);
+    for (size_t c = 0; c < 9; ++c)
+        finishForward(GravityComputation::componentNames()[c], suffix, gathered[c], record, 5, mask);
     if (!derivatives)
         std::cout << "GravityModel::computeForward_Integration call save" << std::endl;
     if (!record)

@@ -11,7 +11,6 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
-#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
@@ -25,6 +24,7 @@
 #include "VNS/Tools_VNS.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -294,17 +294,12 @@ std::shared_ptr<GravityModelV2_Grid> GravityModelV2::grid_get(const std::string&
 
 std::vector<std::string> GravityModelV2::grid_list() const
 {
-    std::vector<std::string> names;
-    for (const auto& [name, grid] : m_grids)
-        names.push_back(name);
-    return names;
+    return gravity_keys(m_grids);
 }
 
 void GravityModelV2::grid_save()
 {
-    auto buffer = Buffer::instance(100000);
-    grid_serialize(buffer);
-    gravity_recordSave(m_path + "/grids.data", buffer, kSource);
+    gravity_listSave(m_path + "/grids.data", GridListMagic, ListVersion, m_grids, kSource);
 }
 
 void GravityModelV2::grid_read()
@@ -342,17 +337,12 @@ std::shared_ptr<GravityModelV2_Volume> GravityModelV2::volume_get(const std::str
 
 std::vector<std::string> GravityModelV2::volume_list() const
 {
-    std::vector<std::string> names;
-    for (const auto& [name, volume] : m_volumes)
-        names.push_back(name);
-    return names;
+    return gravity_keys(m_volumes);
 }
 
 void GravityModelV2::volume_save()
 {
-    auto buffer = Buffer::instance(100000);
-    volume_serialize(buffer);
-    gravity_recordSave(m_path + "/volumes.data", buffer, kSource);
+    gravity_listSave(m_path + "/volumes.data", VolumeListMagic, ListVersion, m_volumes, kSource);
 }
 
 void GravityModelV2::volume_read()
@@ -419,7 +409,7 @@ void GravityModelV2::generateLayerLabelLists()
     auto centre = volume_get(WG::PrismCenterZ);
     for (int k = 0; k < m_numZ; ++k) {
         const int s = blockSize(k);
-        double zmin = 1e20, zmax = -1e20, dmin = 1e20, dmax = -1e20;
+        GravityLayerRange range;
         const Array_Double_2D* layer =
             static_cast<size_t>(k) < centre->m_layers.size() ? centre->m_layers[static_cast<size_t>(k)].get() : nullptr;
         for (int bi = 0; layer && bi < layer->m_length1; ++bi)
@@ -429,14 +419,9 @@ void GravityModelV2::generateLayerLabelLists()
                 if (i >= surface->m_values->m_length1 || j >= surface->m_values->m_length2)
                     continue;
                 const double c = layer->m_data[bi][bj];
-                const double depth = surface->m_values->m_data[i][j] - c;
-                zmin = std::min(zmin, c);
-                zmax = std::max(zmax, c);
-                dmin = std::min(dmin, depth);
-                dmax = std::max(dmax, depth);
+                range.add(c, surface->m_values->m_data[i][j] - c);
             }
-        m_layerLabelsZ.push_back(gravity_layerLabel("Z", k + 1, zmin, zmax));
-        m_layerLabelsDepth.push_back(gravity_layerLabel("Depth", k + 1, dmin, dmax));
+        range.label(k + 1, m_layerLabelsZ, m_layerLabelsDepth);
     }
 }
 
@@ -525,30 +510,19 @@ void GravityModelV2::computeForward(const std::string& suffix, int radius, const
 
     ElapsedTimer& timer = ElapsedTimer::singleton();
     timer.time_milli(true);
-    // Each worker writes only its own arrays; the views are read by all and written by none.
-    BoundedRunner::run(static_cast<int32_t>(workers.size()),
-                       [&workers](int32_t k) { workers[static_cast<size_t>(k)]->run(); });
+    GravityComputation::runAll(workers);
     timer.milli("integration", false);
     timer.time_milli(true);
-
-    enum { Tz, Tx, Ty, Txx, Tyy, Tzz, Txy, Txz, Tyz };
-    std::vector<std::shared_ptr<Interpolator_EmptyGrid_Double>> gathered;
-    for (int c = 0; c < 9; ++c)
-        gathered.push_back(Interpolator_EmptyGrid_Double::instance(m_numX, m_numY));
-    for (const auto& worker : workers) {
-        const std::shared_ptr<Array_Double_2D> arrays[9] = {
-            worker->m_outTz, worker->m_outTx, worker->m_outTy, worker->m_outTxx, worker->m_outTyy,
-            worker->m_outTzz, worker->m_outTxy, worker->m_outTxz, worker->m_outTyz};
-        for (const auto& [x, y] : worker->m_nodes)
-            for (int c = 0; c < 9; ++c)
-                gathered[static_cast<size_t>(c)]->add(x, y, arrays[c]->m_data[x][y], 1.0);
-    }
+    auto gathered = GravityComputation::gather(workers, m_numX, m_numY, [](const GravityModelV2Computer& w) {
+        return std::array<std::shared_ptr<Array_Double_2D>, 9>{w.m_outTz,  w.m_outTx,  w.m_outTy,
+                                                               w.m_outTxx, w.m_outTyy, w.m_outTzz,
+                                                               w.m_outTxy, w.m_outTxz, w.m_outTyz};
+    });
     timer.milli("array copy", false);
     timer.time_milli(true);
 
-    const std::string names[9] = {WG::Tz, WG::Tx, WG::Ty, WG::Txx, WG::Tyy, WG::Tzz, WG::Txy, WG::Txz, WG::Tyz};
-    for (int c = 0; c < 9; ++c)
-        finishForward(names[c], suffix, gathered[static_cast<size_t>(c)], true, 5);
+    for (size_t c = 0; c < 9; ++c)
+        finishForward(GravityComputation::componentNames()[c], suffix, gathered[c], true, 5);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const auto milli = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1000000;
     history_add("Forward computation time (millisec): " + std::to_string(static_cast<int>(milli)), false, false);

@@ -36,13 +36,31 @@ std::vector<std::string> gravity_historyRead(const std::string& path)
     return lines;
 }
 
-std::string gravity_layerLabel(const char* kind, int layer, double low, double high)
+namespace {
+
+std::string layerLabel(const char* kind, int layer, double low, double high)
 {
     // Clamped to the int range: an empty layer keeps its ±1e20 starts.
     const auto truncated = [](double v) { return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0)); };
     char text[200];
     std::snprintf(text, sizeof text, "Layer %d, %s range %d to %d", layer, kind, truncated(low), truncated(high));
     return text;
+}
+
+} // namespace
+
+void GravityLayerRange::add(double centre, double depth)
+{
+    zmin = std::min(zmin, centre);
+    zmax = std::max(zmax, centre);
+    dmin = std::min(dmin, depth);
+    dmax = std::max(dmax, depth);
+}
+
+void GravityLayerRange::label(int layer, std::vector<std::string>& zLabels, std::vector<std::string>& depthLabels) const
+{
+    zLabels.push_back(layerLabel("Z", layer, zmin, zmax));
+    depthLabels.push_back(layerLabel("Depth", layer, dmin, dmax));
 }
 
 void gravity_recordSave(const std::string& path, const std::shared_ptr<Buffer>& buffer, const char* source)

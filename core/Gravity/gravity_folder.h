@@ -20,8 +20,14 @@ void gravity_historyBlock(std::vector<std::string>& history, const std::string& 
 // The non-empty lines of the file; none when it is missing.
 std::vector<std::string> gravity_historyRead(const std::string& path);
 
-// "Layer <layer>, <kind> range <low> to <high>", the bounds truncated toward zero.
-std::string gravity_layerLabel(const char* kind, int layer, double low, double high);
+// The ranges of the cell centres and their depths below the surface in one layer, and its two
+// labels "Layer <n>, Z range <low> to <high>" and "Layer <n>, Depth range <low> to <high>" (the
+// bounds truncated toward zero; a layer without cells keeps its ±1e20 starts).
+struct GravityLayerRange {
+    double zmin = 1e20, zmax = -1e20, dmin = 1e20, dmax = -1e20;
+    void add(double centre, double depth);
+    void label(int layer, std::vector<std::string>& zLabels, std::vector<std::string>& depthLabels) const;
+};
 
 // Writes the buffer (to its cursor) over the file through a temporary one: another process may
 // be reading the old file. A failure is reported with the source.
@@ -40,6 +46,13 @@ bool gravity_nextIs(Buffer& buffer, int magic);
 template <class Item>
 void gravity_listWrite(const std::shared_ptr<Buffer>& buffer, int magic, int version,
                        const std::map<std::string, std::shared_ptr<Item>>& items);
+// The list record written over the file through a temporary one (see gravity_recordSave).
+template <class Item>
+void gravity_listSave(const std::string& path, int magic, int version,
+                      const std::map<std::string, std::shared_ptr<Item>>& items, const char* source);
+// The keys of a map in its order.
+template <class Map>
+std::vector<std::string> gravity_keys(const Map& items);
 // Reads a list record into items (emptied first). read gives the item at the cursor and ok
 // whether it read whole; a damaged item ends the list, kept in it when keepDamaged.
 template <class Item, class Read, class Ok>
@@ -60,6 +73,24 @@ void gravity_listWrite(const std::shared_ptr<Buffer>& buffer, int magic, int ver
         buffer->putStdString(key);
         item->serialize(buffer);
     }
+}
+
+template <class Item>
+void gravity_listSave(const std::string& path, int magic, int version,
+                      const std::map<std::string, std::shared_ptr<Item>>& items, const char* source)
+{
+    auto buffer = Buffer::instance(100000);
+    gravity_listWrite(buffer, magic, version, items);
+    gravity_recordSave(path, buffer, source);
+}
+
+template <class Map>
+std::vector<std::string> gravity_keys(const Map& items)
+{
+    std::vector<std::string> keys;
+    for (const auto& entry : items)
+        keys.push_back(entry.first);
+    return keys;
 }
 
 template <class Item, class Read, class Ok>
