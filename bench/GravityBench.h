@@ -7,6 +7,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/Tools_System.h"
 
 #include "BenchSupport.h"
 
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,40 @@ void writeRaw(const std::string& path, const std::vector<T>& values)
 {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(T)));
+}
+
+// Times run on the given thread count (as the computation sees it) for every iteration and sets
+// terms_per_s, and E and E_cpu against the one-thread run of the same radius (kept in oneThread:
+// radius -> T(1), CPU(1)); after is called once per iteration, untimed. Returns the median wall
+// time.
+template <class Run, class After>
+double gravityScaling(benchmark::State& state, std::map<int64_t, std::pair<double, double>>& oneThread, int radius,
+                      int threads, double terms, Run run, After after)
+{
+    const double load = load1();
+    Velmora::Tools_System::override_maxThreads(threads);
+    std::vector<double> wall, cpu;
+    for (auto _ : state) {
+        QuietStdout quiet;
+        const double c0 = processCpuSeconds();
+        const double t = secondsOf(run);
+        wall.push_back(t);
+        cpu.push_back(processCpuSeconds() - c0);
+        state.SetIterationTime(t);
+        after();
+    }
+    Velmora::Tools_System::override_reset();
+    const double t = median(wall);
+    const double c = median(cpu);
+    if (threads == 1)
+        oneThread[radius] = {t, c};
+    state.counters["terms_per_s"] = terms / t;
+    if (oneThread.count(radius)) {
+        state.counters["E"] = oneThread[radius].first / (threads * t);
+        state.counters["E_cpu"] = oneThread[radius].second / c;
+    }
+    state.counters["load1"] = load;
+    return t;
 }
 
 // Writes the peer's folder and leaves only the central 50 × 50 nodes valid in the mask.

@@ -109,35 +109,15 @@ void BM_GravityForward(benchmark::State& state)
     auto& m = *setup().model;
     const int radius = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));
-    const double load = load1();
-    Tools_System::override_maxThreads(threads);
-    std::vector<double> wall, cpu;
-    for (auto _ : state) {
-        QuietStdout quiet;
-        const double c0 = processCpuSeconds();
-        const double t = secondsOf([&] { m.computeForward_Integration("bench", radius, "Density", false); });
-        wall.push_back(t);
-        cpu.push_back(processCpuSeconds() - c0);
-        state.SetIterationTime(t);
-    }
-    Tools_System::override_reset();
-    const double t = median(wall);
-    const double c = median(cpu);
-    if (threads == 1)
-        oneThread[radius] = {t, c};
-    const auto& mask = *m.grid_get("Txx")->m_valid;
-    state.counters["terms_per_s"] = terms(m, mask, radius) / t;
-    if (oneThread.count(radius)) {
-        state.counters["E"] = oneThread[radius].first / (threads * t);
-        state.counters["E_cpu"] = oneThread[radius].second / c;
-    }
+    gravityScaling(
+        state, oneThread, radius, threads, terms(m, *m.grid_get("Txx")->m_valid, radius),
+        [&] { m.computeForward_Integration("bench", radius, "Density", false); }, [] {});
     // Shares of valid / T + 5 nodes, each with twelve arrays of the model's size.
     const double valid = static_cast<double>(kNodes) * kNodes;
     const double shareSize = std::floor(valid / threads) + 5;
     const double shares = std::floor(valid / shareSize) + 1;
     state.counters["shares"] = shares;
     state.counters["shares_MB"] = shares * 12 * valid * sizeof(double) / (1024.0 * 1024.0);
-    state.counters["load1"] = load;
 }
 BENCHMARK(BM_GravityForward)
     ->ArgsProduct({{20, 40}, {1, 2, 4, 8, 15}})

@@ -120,30 +120,16 @@ void BM_GravityForwardV2(benchmark::State& state)
     auto& s = setup();
     const int radius = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));
-    const double load = load1();
-    Tools_System::override_maxThreads(threads);
-    std::vector<double> wall, cpu, firstWall;
-    for (auto _ : state) {
-        QuietStdout quiet;
-        const double c0 = processCpuSeconds();
-        const double t = secondsOf([&] { s.model->computeForward("bench", radius, "Density"); });
-        wall.push_back(t);
-        cpu.push_back(processCpuSeconds() - c0);
-        state.SetIterationTime(t);
-        firstWall.push_back(secondsOf([&] { s.first->computeForward_Integration("bench", radius, "Density", false); }));
-    }
-    Tools_System::override_reset();
-    const double t = median(wall);
-    const double c = median(cpu);
-    if (threads == 1)
-        oneThread[radius] = {t, c};
-    state.counters["terms_per_s"] = terms(radius) / t;
-    if (oneThread.count(radius)) {
-        state.counters["E"] = oneThread[radius].first / (threads * t);
-        state.counters["E_cpu"] = oneThread[radius].second / c;
-    }
+    // The first generation on the same cells, nodes, radius and threads, untimed by the state.
+    std::vector<double> firstWall;
+    const double t = gravityScaling(
+        state, oneThread, radius, threads, terms(radius), [&] { s.model->computeForward("bench", radius, "Density"); },
+        [&] {
+            QuietStdout quiet;
+            firstWall.push_back(
+                secondsOf([&] { s.first->computeForward_Integration("bench", radius, "Density", false); }));
+        });
     state.counters["ratio_to_first_generation"] = t / median(firstWall);
-    state.counters["load1"] = load;
 }
 BENCHMARK(BM_GravityForwardV2)
     ->ArgsProduct({{20, 40}, {1, 2, 4, 8, 15}})
