@@ -493,7 +493,7 @@ std::vector<std::shared_ptr<GravityModelV2Computer>> GravityModelV2::forward_wor
             firstTaken = true;
             return first;
         }
-        return std::make_shared<GravityModelV2Computer>(*first, 0);
+        return std::make_shared<GravityModelV2Computer>(*first, GravityModelV2Computer::SameComputation{});
     });
 }
 

@@ -21,7 +21,7 @@ GravityModelV2Computer::GravityModelV2Computer(GravityModelV2* model, int radius
     results_make(m_numX, m_numY);
 }
 
-GravityModelV2Computer::GravityModelV2Computer(const GravityModelV2Computer& first, int)
+GravityModelV2Computer::GravityModelV2Computer(const GravityModelV2Computer& first, SameComputation)
     : m_radius(first.m_radius), m_size(first.m_size), m_density(first.m_density), m_centerZ(first.m_centerZ),
       m_height(first.m_height), m_elevation(first.m_elevation), m_numX(first.m_numX), m_numY(first.m_numY),
       m_numZ(first.m_numZ)

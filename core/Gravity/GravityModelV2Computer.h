@@ -24,7 +24,8 @@ public:
     GravityModelV2Computer(GravityModelV2* model, int radius, const std::string& densityName);
     // A further worker of the same computation: the views, elevation, radius and spacing of
     // first, and result arrays of its own.
-    explicit GravityModelV2Computer(const GravityModelV2Computer& first, int);
+    struct SameComputation {};
+    GravityModelV2Computer(const GravityModelV2Computer& first, SameComputation);
 
     void prep(int x, int y, int radius);
     // The node (m_x, m_y) into the nine accumulators, observed at its acquisition elevation.
