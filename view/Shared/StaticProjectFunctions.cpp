@@ -59,7 +59,8 @@ QComboBox* delimiterCombo(GridLayoutWidget* form, int row)
     return combo;
 }
 
-// The polygon rows work only on a merge that holds a temporary selection polygon.
+// The polygon rows work only on a merge that holds a temporary selection polygon (three or more
+// vertices).
 struct TraceTableForm {
     GridLayoutWidget* form = nullptr;
     std::unique_ptr<OffsetRangeWidget_Grid> offsets;
@@ -69,15 +70,16 @@ struct TraceTableForm {
     {
         offsets = std::make_unique<OffsetRangeWidget_Grid>(form, row);
         polygons = std::make_unique<PolygonActionWidget_Grid>(form, offsets->m_nextRow);
-        polygons->setEnable(merge.polygon_temp_get() != nullptr);
+        polygons->setEnable(merge.polygon_temp_valid());
     }
 
     // The polygon keys, the polygon, the offset keys, then the action's child.
     std::shared_ptr<DataStore> prepare(Program_Merge& merge, const std::string& action, std::shared_ptr<DataStore> job)
     {
         polygons->prepTree(job);
-        if (auto polygon = merge.polygon_temp_get())
-            job->buffer_Polygon_put(WG::Polygon, polygon);
+        // The merge always answers a polygon; one of fewer than three vertices selects nothing.
+        if (merge.polygon_temp_valid())
+            job->buffer_Polygon_put(WG::Polygon, merge.polygon_temp_get());
         offsets->prepTree(job);
         return job->tree_get(action);
     }
@@ -227,7 +229,7 @@ void StaticProjectFunctions::picks_copy(std::shared_ptr<Program_Merge> merge, st
     rows.offsets = std::make_unique<OffsetRangeWidget_Grid>(rows.form, 6);
     rows.form->addLabel("  ", rows.offsets->m_nextRow, 0, Qt::AlignLeft);
     rows.polygons = std::make_unique<PolygonActionWidget_Grid>(rows.form, rows.offsets->m_nextRow + 1);
-    rows.polygons->setEnable(merge->polygon_temp_get() != nullptr);
+    rows.polygons->setEnable(merge->polygon_temp_valid());
     WidgetDialog dialog(parent, "Copy pick column", rows.form, true);
     dialog.exec();
     if (!dialog.m_accepted)

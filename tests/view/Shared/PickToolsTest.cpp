@@ -58,7 +58,7 @@ SyntheticSurvey pickSurvey(const SyntheticRefractionLine& line)
 
 // A second pick version through the data library: the dataset's trace table is written again
 // with "Pick_Back1" (the user's pick plus 1 ms) beside its columns, and the merge reopened.
-void addPickVersion(SyntheticMergeFixture& f)
+void addPickVersion(SyntheticMergeFixture& f, const std::string& userName = "Pick_User")
 {
     const std::string folder = f.datasetPath + "/TraceTable";
     auto rows = Table::instance("Trace", 0);
@@ -73,11 +73,12 @@ void addPickVersion(SyntheticMergeFixture& f)
     const auto back = static_cast<size_t>(rows->column_index("Pick_Back1", 4));
     for (size_t r = 0; r < rows->row_count(); ++r)
         rows->putFloat(r, back, rows->getFloat(r, user) + 1.0f);
+    rows->column_rename("Pick_User", userName);
     std::filesystem::remove_all(folder);
     {
         DiskTable fresh(folder, false);
         for (const auto& [name, type] : columns)
-            fresh.construct_addColumn(name, type);
+            fresh.construct_addColumn(name == "Pick_User" ? userName : name, type);
         fresh.construct_addColumn("Pick_Back1", 4);
         fresh.construct_finishedAddingColumns();
         fresh.construct_addTable(rows);
@@ -151,7 +152,7 @@ TEST(StaticProjectFunctions, KillPicksForTheTemporaryPolygonThenExportSelectedCo
     EXPECT_EQ(f.merge->trace_pickVersions(), (std::vector<std::string>{"Pick_Back1", "Pick_User"}));
     auto polygon = rectangle(-10, -10, 400, 10);
     f.merge->polygon_temp_put(polygon);
-    ASSERT_NE(f.merge->polygon_temp_get(), nullptr);
+    ASSERT_TRUE(f.merge->polygon_temp_valid());
 
     RecordingStarter starter;
     ModalDriver driver;
@@ -244,4 +245,181 @@ TEST(StaticProjectFunctions, KillPicksForTheTemporaryPolygonThenExportSelectedCo
         traces += static_cast<size_t>(g->traceCount());
     }
     EXPECT_EQ(lines.size(), traces + 1);
+}
+
+TEST(StaticProjectFunctions, TraceTableJobsWithoutPolygonOrModel)
+{
+    SyntheticRefractionLine line;
+    SyntheticMergeFixture f(pickSurvey(line), false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    addPickVersion(f);
+    ASSERT_FALSE(f.merge->polygon_temp_valid());
+    ASSERT_TRUE(f.merge->delayTime_list().empty());
+    RecordingStarter starter;
+    ModalDriver driver;
+
+    driver.press("Kill picks column", "OK", [](QWidget* dialog) {
+        QComboBox* shot = comboHolding(dialog, "Require item inside", 0);
+        ASSERT_NE(shot, nullptr);
+        EXPECT_FALSE(shot->isEnabled());
+    });
+    StaticProjectFunctions::picks_kill(f.merge, nullptr);
+    driver.finish();
+    auto job = executionData(f);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->value_get("ClassName"), "TraceTableModJob");
+    for (const char* key : {"Polygon_ShotMethod", "Polygon_StationMethod", "Polygon_CdpMethod"})
+        EXPECT_EQ(job->value_get(key, "<missing>"), "0") << key;
+    EXPECT_FALSE(job->buffer_exists("Polygon"));
+    EXPECT_EQ(job->tree_get("PickKill")->value_get("Pick"), "Pick_User");
+
+    driver.press("Copy pick column", "OK", [](QWidget* dialog) {
+        child<QCheckBox>(dialog)->setChecked(true);
+        const QImage image = showAndGrab(dialog, "copy-picks");
+        expectDrawn(image, image.rect(), image.pixelColor(1, 1));
+    });
+    StaticProjectFunctions::picks_copy(f.merge, nullptr, nullptr);
+    driver.finish();
+    job = executionData(f);
+    EXPECT_FALSE(job->value_exists("ModelName_DelayTime"));
+    ASSERT_TRUE(job->tree_exists("PickCopy"));
+    EXPECT_EQ(job->tree_get("PickCopy")->value_get("Pick_From"), "Pick_User");
+    EXPECT_EQ(job->tree_get("PickCopy")->value_get("Pick_To"), "Pick_Back1");
+    EXPECT_EQ(job->value_get("Offset_Method"), "0");
+
+    driver.press("Unkill traces", "OK");
+    StaticProjectFunctions::database_unkill_traces(f.merge, nullptr);
+    driver.finish();
+    job = executionData(f);
+    ASSERT_TRUE(job->tree_exists("TraceUnkill"));
+    EXPECT_TRUE(job->tree_get("TraceUnkill")->value_keys().empty());
+    EXPECT_EQ(job->value_get("ClassName"), "TraceTableModJob");
+    EXPECT_EQ(starter.starts().size(), 3u);
+}
+
+TEST(StaticProjectFunctions, ImportsAndExportsWriteTheirKeysAndSayTheyRunInBatch)
+{
+    SyntheticRefractionLine line;
+    SyntheticMergeFixture f(pickSurvey(line), false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    addPickVersion(f);
+    RecordingStarter starter;
+    ModalDriver driver;
+
+    struct Case {
+        void (*run)(std::shared_ptr<Program_Merge>, QWidget*);
+        const char* title;
+        const char* className;
+        const char* delimiter;
+        bool kill;
+    };
+    const std::vector<Case> cases = {
+        {&StaticProjectFunctions::picks_ascii_import_xy, "ASCII import", "PickImport_XYP_Job", "Space", true},
+        {&StaticProjectFunctions::picks_ascii_import_lp, "ASCII import using LineNumber/PointNumber ",
+         "PickImport_LinePointPick_Job", "Comma", false},
+        {&StaticProjectFunctions::picks_ffidchan_import, "ASCII import", "PickImport_XYP_Job", "Comma", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        driver.press(c.title, "OK", [&c](QWidget* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), c.title);
+            child<QLineEdit>(dialog)->setText("/data/picks.txt");
+            comboHolding(dialog, "Space")->setCurrentText(c.delimiter);
+            child<QCheckBox>(dialog)->setChecked(c.kill);
+        });
+        driver.expect("Pick import running in batch", [](QWidget* box) {
+            EXPECT_EQ(box->windowTitle(), " ");
+            ModalDriver::clickButton(box, "OK");
+        });
+        c.run(f.merge, nullptr);
+        driver.finish();
+        auto job = executionData(f);
+        EXPECT_EQ(job->value_get("ClassName"), c.className);
+        EXPECT_EQ(job->value_get("pickName"), "Pick_User");
+        EXPECT_EQ(job->value_get("File"), "/data/picks.txt");
+        EXPECT_EQ(job->value_get("Delimit"), c.delimiter);
+        EXPECT_EQ(job->value_get("Kill"), c.kill ? "1" : "0");
+        EXPECT_EQ(job->value_get("Merge_Name"), "line");
+    }
+
+    driver.press("ASCII export", "OK", [](QWidget* dialog) {
+        comboHolding(dialog, "Pick_User")->setCurrentText("Pick_Back1");
+        const QImage image = showAndGrab(dialog, "export-picks");
+        expectDrawn(image, image.rect(), image.pixelColor(1, 1));
+    });
+    driver.expect("Pick export running in batch", [](QWidget* box) { ModalDriver::clickButton(box, "OK"); });
+    StaticProjectFunctions::picks_ascii_export(f.merge, nullptr);
+    driver.finish();
+    auto job = executionData(f);
+    EXPECT_EQ(job->value_get("ClassName"), "PickExport_XYP_Job");
+    EXPECT_EQ(job->value_get("pickName"), "Pick_Back1");
+    EXPECT_EQ(job->value_get("Delimit"), "Comma");
+    EXPECT_FALSE(job->value_exists("Kill"));
+    EXPECT_EQ(starter.starts().size(), 4u);
+
+    // Nothing at all for these two, nor for a null merge.
+    StaticProjectFunctions::picks_ffidchan_export(f.merge, nullptr);
+    StaticProjectFunctions::picks_numpz_export(f.merge, nullptr);
+    StaticProjectFunctions::picks_kill(nullptr, nullptr);
+    StaticProjectFunctions::picks_copy(nullptr, nullptr, nullptr);
+    StaticProjectFunctions::database_unkill_traces(nullptr, nullptr);
+    StaticProjectFunctions::picks_ascii_import_xy(nullptr, nullptr);
+    StaticProjectFunctions::picks_ascii_export(nullptr, nullptr);
+    StaticProjectFunctions::picks_selectcol_export(nullptr, nullptr);
+    EXPECT_EQ(starter.starts().size(), 4u);
+}
+
+TEST(StaticProjectFunctions, SelectedColumnExportEdges)
+{
+    SyntheticRefractionLine line;
+    SyntheticMergeFixture f(pickSurvey(line), false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    // Without "Pick_User" the version lists start at their first entry.
+    addPickVersion(f, "Pick_Zeta");
+    ModalDriver driver;
+    driver.press("Kill picks column", "Cancel", [](QWidget* dialog) {
+        EXPECT_EQ(comboHolding(dialog, "Pick_Zeta")->currentText(), "Pick_Back1");
+    });
+    StaticProjectFunctions::picks_kill(f.merge, nullptr);
+    driver.finish();
+
+    // Nothing selected: an empty header and an empty line per trace.
+    const std::string file = f.root + "/empty.csv";
+    driver.press("ASCII export", "OK",
+                 [file](QWidget* dialog) { child<QLineEdit>(dialog)->setText(QString::fromStdString(file)); });
+    StaticProjectFunctions::picks_selectcol_export(f.merge, nullptr);
+    driver.finish();
+    const std::vector<std::string> lines = fileLines(file);
+    ASSERT_GT(lines.size(), 100u);
+    for (const std::string& l : lines)
+        EXPECT_EQ(l, "");
+
+    // A column name holding a comma is quoted in the header.
+    auto stations = f.merge->geometry_Station();
+    stations->column_rename("C", "C,1");
+    const std::string quoted = f.root + "/quoted.csv";
+    driver.press("ASCII export", "OK", [quoted](QWidget* dialog) {
+        child<QLineEdit>(dialog)->setText(QString::fromStdString(quoted));
+        child<QListWidget>(dialog, 2)->findItems("C,1", Qt::MatchExactly)[0]->setSelected(true);
+        child<QListWidget>(dialog, 0)->findItems("Pick_Zeta", Qt::MatchExactly)[0]->setSelected(true);
+    });
+    StaticProjectFunctions::picks_selectcol_export(f.merge, nullptr);
+    driver.finish();
+    const std::vector<std::string> quotedLines = fileLines(quoted);
+    ASSERT_FALSE(quotedLines.empty());
+    EXPECT_EQ(quotedLines[0], "\"Station_C,1\",Pick_Zeta");
+
+    // A file that cannot be opened (a folder of that name) is reported and nothing is written.
+    const std::string denied = (f.dir / "out.csv").string();
+    std::filesystem::create_directories(denied);
+    driver.press("ASCII export", "OK",
+                 [denied](QWidget* dialog) { child<QLineEdit>(dialog)->setText(QString::fromStdString(denied)); });
+    driver.expect("Cannot open the export file", [denied](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), "ASCII export");
+        ModalDriver::clickButton(box, "OK");
+    });
+    StaticProjectFunctions::picks_selectcol_export(f.merge, nullptr);
+    driver.finish();
+    EXPECT_TRUE(std::filesystem::is_directory(denied));
+    EXPECT_TRUE(std::filesystem::is_empty(denied));
 }
