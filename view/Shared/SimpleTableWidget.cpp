@@ -1,10 +1,12 @@
 #include "Shared/SimpleTableWidget.h"
 
 #include "Shared/Base/Errors.h"
+#include "Shared/EventLoopTurn.h"
 #include "Shared/Tables/Table.h"
 
 #include <QDebug>
 #include <QHeaderView>
+#include <QPointer>
 
 namespace Velmora {
 
@@ -36,19 +38,28 @@ void SimpleTableWidget::setTable(std::shared_ptr<Table> table, bool rebuildHeade
     }
     if (rowCount() != rows)
         setRowCount(rows);
-    for (int r = 0; r < rows; ++r)
+    // A large table is filled over several event-loop turns; a fill that another setTable or
+    // clearTable replaced during a turn, or a widget deleted then, stops there.
+    const int fill = ++m_fill;
+    QPointer<SimpleTableWidget> alive(this);
+    EventLoopTurn turn;
+    for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             auto* item = new QTableWidgetItem(QString::fromLatin1(
                 table->getString(static_cast<size_t>(r), static_cast<size_t>(c)).c_str()));
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             setItem(r, c, item);
         }
+        if (r % 1000 == 999 && turn.due() && (!alive || m_fill != fill))
+            return;
+    }
     if (resizeColumns)
         resizeColumnsToContents();
 }
 
 void SimpleTableWidget::clearTable()
 {
+    ++m_fill;
     m_clickedRow = -1;
     m_table.reset();
 }

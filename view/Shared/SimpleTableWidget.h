@@ -33,6 +33,9 @@ signals:
 public slots:
     void handleItemClicked(QTableWidgetItem* item);
     void handleColClicked(int column);
+
+private:
+    int m_fill = 0; // counts fills, so that a fill replaced meanwhile stops
 };
 
 } // namespace Velmora

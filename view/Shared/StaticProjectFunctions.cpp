@@ -10,6 +10,7 @@
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/EventLoopTurn.h"
 #include "Shared/FileSelectorWidget_Grid.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/OffsetRangeWidget_Grid.h"
@@ -49,13 +50,6 @@ ComboStringList* versionList(GridLayoutWidget* form, const QString& label, int r
 {
     ComboStringList* combo = form->addLabelComboStringList(label, row, versions, nullptr, nullptr);
     combo->tryToSelect(chosen);
-    return combo;
-}
-
-QComboBox* delimiterCombo(GridLayoutWidget* form, int row)
-{
-    QComboBox* combo = form->addLabelCombo("Delimiter", row, nullptr, nullptr);
-    combo->addItems({"Comma", "Space"});
     return combo;
 }
 
@@ -106,18 +100,24 @@ QListWidget* multiList(BoxLayoutWidget* box, const QString& label, const std::ve
 
 } // namespace
 
-void StaticProjectFunctions::import(std::shared_ptr<Program_Merge> merge, QWidget* parent, const char* title,
-                                    const char* className)
+void StaticProjectFunctions::pickFile(std::shared_ptr<Program_Merge> merge, QWidget* parent, const char* title,
+                                      const char* className, bool importing)
 {
     if (!merge)
         return;
     std::vector<std::string> versions = merge->trace_pickVersions();
     auto* form = new GridLayoutWidget(3, 3);
-    ComboStringList* version = versionList(form, "Import this version", 0, versions, "Pick_User");
-    FileSelectorWidget_Grid file(form, 1, "ASCII file", true);
-    QComboBox* delimiter = delimiterCombo(form, 2);
-    QCheckBox* kill = form->addCheckBox("Kill picks not imported", 3, 1, nullptr, nullptr);
-    kill->setChecked(false);
+    ComboStringList* version =
+        versionList(form, importing ? "Import this version" : "Export this version", 0, versions, "Pick_User");
+    FileSelectorWidget_Grid file(form, 1, importing ? "ASCII file" : "Export file", true);
+    file.m_open = importing;
+    QComboBox* delimiter = form->addLabelCombo("Delimiter", 2, nullptr, nullptr);
+    delimiter->addItems({"Comma", "Space"});
+    QCheckBox* kill = nullptr;
+    if (importing) {
+        kill = form->addCheckBox("Kill picks not imported", 3, 1, nullptr, nullptr);
+        kill->setChecked(false);
+    }
     WidgetDialog dialog(parent, title, form, true);
     dialog.exec();
     if (!dialog.m_accepted)
@@ -126,48 +126,33 @@ void StaticProjectFunctions::import(std::shared_ptr<Program_Merge> merge, QWidge
     job->value_put("pickName", version->currentText().toStdString());
     job->value_put("File", file.m_edit->text().toStdString());
     job->value_put("Delimit", delimiter->currentText().toStdString());
-    job->value_putBool("Kill", kill->isChecked());
+    if (kill)
+        job->value_putBool("Kill", kill->isChecked());
     job->value_put(WG::ClassName, className);
     Tools_Qt::execute_SingleCPU(job);
-    QMessageBox::information(parent, " ", "Pick import running in batch", QMessageBox::Ok);
+    QMessageBox::information(parent, " ", importing ? "Pick import running in batch" : "Pick export running in batch",
+                             QMessageBox::Ok);
 }
 
 void StaticProjectFunctions::picks_ascii_import_xy(std::shared_ptr<Program_Merge> merge, QWidget* parent)
 {
-    import(std::move(merge), parent, "ASCII import", "PickImport_XYP_Job");
+    pickFile(std::move(merge), parent, "ASCII import", "PickImport_XYP_Job", true);
 }
 
 void StaticProjectFunctions::picks_ascii_import_lp(std::shared_ptr<Program_Merge> merge, QWidget* parent)
 {
-    import(std::move(merge), parent, "ASCII import using LineNumber/PointNumber ", "PickImport_LinePointPick_Job");
+    pickFile(std::move(merge), parent, "ASCII import using LineNumber/PointNumber ", "PickImport_LinePointPick_Job",
+             true);
 }
 
 void StaticProjectFunctions::picks_ffidchan_import(std::shared_ptr<Program_Merge> merge, QWidget* parent)
 {
-    import(std::move(merge), parent, "ASCII import", "PickImport_XYP_Job");
+    pickFile(std::move(merge), parent, "ASCII import", "PickImport_XYP_Job", true);
 }
 
 void StaticProjectFunctions::picks_ascii_export(std::shared_ptr<Program_Merge> merge, QWidget* parent)
 {
-    if (!merge)
-        return;
-    std::vector<std::string> versions = merge->trace_pickVersions();
-    auto* form = new GridLayoutWidget(3, 3);
-    ComboStringList* version = versionList(form, "Export this version", 0, versions, "Pick_User");
-    FileSelectorWidget_Grid file(form, 1, "Export file", true);
-    file.m_open = false;
-    QComboBox* delimiter = delimiterCombo(form, 2);
-    WidgetDialog dialog(parent, "ASCII export", form, true);
-    dialog.exec();
-    if (!dialog.m_accepted)
-        return;
-    auto job = description(*merge);
-    job->value_put("pickName", version->currentText().toStdString());
-    job->value_put("File", file.m_edit->text().toStdString());
-    job->value_put("Delimit", delimiter->currentText().toStdString());
-    job->value_put(WG::ClassName, "PickExport_XYP_Job");
-    Tools_Qt::execute_SingleCPU(job);
-    QMessageBox::information(parent, " ", "Pick export running in batch", QMessageBox::Ok);
+    pickFile(std::move(merge), parent, "ASCII export", "PickExport_XYP_Job", false);
 }
 
 void StaticProjectFunctions::picks_ffidchan_export(std::shared_ptr<Program_Merge>, QWidget*) {}
@@ -315,6 +300,8 @@ void StaticProjectFunctions::picks_selectcol_export(std::shared_ptr<Program_Merg
     const uint64_t rows = orderTable->row_count();
     std::vector<int32_t> slot(headers.size());
     std::vector<bool> integral(headers.size());
+    // The export runs on the interface thread: the window is repainted between gathers.
+    EventLoopTurn turn;
     for (uint64_t i = 0; i < rows; ++i) {
         const int64_t id = orderTable->getInt64(static_cast<size_t>(i), idColumn);
         gather->clearTraces();
@@ -341,6 +328,7 @@ void StaticProjectFunctions::picks_selectcol_export(std::shared_ptr<Program_Merg
         out.write(text.data(), static_cast<qint64>(text.size()));
         if (i % 50 == 0)
             Errors::printLine("picks_selectcol_export " + std::to_string(i) + "of " + std::to_string(rows));
+        turn.due();
     }
     out.close();
 }

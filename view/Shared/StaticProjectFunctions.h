@@ -29,8 +29,10 @@ public:
     static void database_unkill_traces(std::shared_ptr<Program_Merge> merge, QWidget* parent);
 
 private:
-    static void import(std::shared_ptr<Program_Merge> merge, QWidget* parent, const char* title,
-                       const char* className);
+    // The import and export dialogs: a version, a file and a delimiter (and for an import the
+    // kill choice); on OK the job starts and a box says it runs in batch.
+    static void pickFile(std::shared_ptr<Program_Merge> merge, QWidget* parent, const char* title,
+                         const char* className, bool importing);
 };
 
 } // namespace Velmora

@@ -1,6 +1,7 @@
 // The option rows that forms add to their grids and that write job keys.
 
 #include "TestSupport.h"
+#include "FileDialogAnswers.h"
 #include "ViewTest.h"
 
 #include "Gather/GatherDictionary.h"
@@ -39,15 +40,6 @@ std::shared_ptr<GatherDictionary> headerMap()
     return map;
 }
 
-ModalDriver::Action answerWith(const QString& text, const QString& button)
-{
-    return [text, button](QWidget* dialog) {
-        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(edit, nullptr);
-        edit->setText(text);
-        ModalDriver::clickButton(dialog, button);
-    };
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "Capture.h"
 #include "TestSupport.h"
+#include "FileDialogAnswers.h"
 #include "ViewTest.h"
 
 #include "Shared/Base/DataStore.h"
@@ -29,16 +30,6 @@ using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
-
-ModalDriver::Action answerWith(const QString& text, const QString& button)
-{
-    return [text, button](QWidget* dialog) {
-        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(edit, nullptr);
-        edit->setText(text);
-        ModalDriver::clickButton(dialog, button);
-    };
-}
 
 std::string cell(MultiPathSelectionWidget& w, size_t row, int column)
 {

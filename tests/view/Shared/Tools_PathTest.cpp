@@ -4,6 +4,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "FileDialogAnswers.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
 
@@ -23,22 +24,6 @@ using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
-
-// Types the answer into Qt's own file dialog and presses its accept button.
-ModalDriver::Action answerWith(const QString& text, const QString& button)
-{
-    return [text, button](QWidget* dialog) {
-        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(edit, nullptr);
-        edit->setText(text);
-        ModalDriver::clickButton(dialog, button);
-    };
-}
-
-ModalDriver::Action cancel()
-{
-    return [](QWidget* dialog) { ModalDriver::clickButton(dialog, "Cancel"); };
-}
 
 QString stored()
 {
