@@ -197,7 +197,7 @@ bool MultiPathSelectionWidget::addRow(const std::string& folder, int64_t& free)
     return true;
 }
 
-void MultiPathSelectionWidget::show()
+void MultiPathSelectionWidget::showTable()
 {
     // A kept selection would name other folders once the rows were rebuilt.
     m_view->clearSelection();
@@ -212,7 +212,7 @@ void MultiPathSelectionWidget::reloadTable()
     int64_t free = 0;
     for (const std::string& folder : m_list)
         addRow(folder, free);
-    show();
+    showTable();
 }
 
 void MultiPathSelectionWidget::reload_table_speed_test()
@@ -252,7 +252,7 @@ void MultiPathSelectionWidget::reload_table_speed_test()
         m_table->putString(row, static_cast<size_t>(m_colWrite), Tools_Strings::toStrI64(write));
         m_table->putString(row, static_cast<size_t>(m_colRead), Tools_Strings::toStrI64(read));
     }
-    show();
+    showTable();
     QApplication::restoreOverrideCursor();
 }
 

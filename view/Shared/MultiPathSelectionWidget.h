@@ -66,7 +66,7 @@ private:
     void newTable(bool timings);
     // Appends the folder's row with its disk usage and file system; false when the usage failed.
     bool addRow(const std::string& folder, int64_t& free);
-    void show();
+    void showTable();
 };
 
 } // namespace Velmora
