@@ -42,7 +42,7 @@ void SimpleTableWidget::setTable(std::shared_ptr<Table> table, bool rebuildHeade
     // clearTable replaced during a turn, or a widget deleted then, stops there.
     const int fill = ++m_fill;
     QPointer<SimpleTableWidget> alive(this);
-    EventLoopTurn turn;
+    EventLoopTurn turn(m_turnMilli);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             auto* item = new QTableWidgetItem(QString::fromLatin1(

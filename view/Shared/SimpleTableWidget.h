@@ -25,6 +25,8 @@ public:
 
     std::shared_ptr<Table> m_table;
     int m_clickedRow = -1;
+    // How long a fill runs before the window's pending events are handled (milliseconds).
+    int m_turnMilli = 100;
 
 signals:
     void columnHeaderClicked(int column);

@@ -7,6 +7,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/Disk/DiskTable.h"
+#include "Shared/EventLoopTurn.h"
 #include "Shared/SimpleDiskTableWidget.h"
 #include "Shared/SimpleTableView.h"
 #include "Shared/SimpleTableViewModel.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -282,4 +284,45 @@ TEST(SimpleDiskTableWidget, SaveColumnWritesTheLoadedValuesWhenConfirmed)
     DiskTable reread(folder, false);
     EXPECT_FLOAT_EQ(reread.getFloat(0, reread.column_index("Pick_Back3")), 77.0f);
     EXPECT_FLOAT_EQ(reread.getFloat(1, reread.column_index("Pick_Back3")), 1.0f);
+}
+
+TEST(SimpleTableWidget, AFillReplacedDuringAnEventLoopTurnStops)
+{
+    auto big = Table::instance("Big", 0);
+    const auto v = static_cast<size_t>(big->column_index("V", 3));
+    for (int r = 0; r < 5000; ++r)
+        big->putInt64(static_cast<size_t>(big->row_add()), v, r);
+    auto small = smallTable();
+    SimpleTableWidget widget;
+    widget.m_turnMilli = 0; // a turn after every block of rows
+    int turns = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        // The first turn replaces the table being filled.
+        if (turns++ == 0)
+            widget.setTable(small, true, true);
+    });
+    timer.start(0);
+    widget.setTable(big, true, true);
+    timer.stop();
+    EXPECT_GE(turns, 1);
+    EXPECT_EQ(widget.m_table, small);
+    ASSERT_EQ(widget.rowCount(), 10);
+    EXPECT_EQ(widget.horizontalHeaderItem(2)->text(), "Name");
+    EXPECT_EQ(widget.item(3, 2)->text(), "row3");
+    // The replaced fill wrote nothing after the turn.
+    for (int r = 0; r < 10; ++r)
+        EXPECT_EQ(widget.item(r, 0)->text(), QString::fromStdString(small->getString(static_cast<size_t>(r), 0)));
+}
+
+TEST(EventLoopTurn, HandlesPendingEventsOnlyOnceThePeriodPassed)
+{
+    int fired = 0;
+    QTimer::singleShot(0, [&] { ++fired; });
+    EventLoopTurn later(3600000);
+    EXPECT_FALSE(later.due());
+    EXPECT_EQ(fired, 0);
+    EventLoopTurn now(0);
+    EXPECT_TRUE(now.due());
+    EXPECT_EQ(fired, 1);
 }
