@@ -223,9 +223,12 @@ TEST(SimpleDiskTableWidget, LoadsAClampedWindowAndNeverChangesWhatItShowsUnasked
         viewer.m_visibleRows->setText("500000");
         viewer.m_firstRow->setText("10");
         viewer.m_rowSkip->setText("3");
-        // The force-reload flag is cleared by the reload it asks for.
+        // The rows are buffered already; the force-reload flag makes the load read the file.
         viewer.m_diskTable->m_reloadBuffer = false;
+        const int64_t reads = viewer.m_diskTable->m_bufferReads;
         viewer.loadTable();
+        EXPECT_GT(viewer.m_diskTable->m_bufferReads, reads);
+        EXPECT_FALSE(viewer.m_diskTable->m_reloadBuffer);
         EXPECT_EQ(viewer.m_visibleRows->text(), "300000");
         const int counter = column(*viewer.m_rows, "Counter");
         ASSERT_GE(counter, 0);
