@@ -36,6 +36,7 @@
 #include "Shared/QuandorFileSystem.h"
 #include "Shared/Table.h"
 #include "Shared/TableFileManager.h"
+#include "Stack/Stack_Old.h"
 #include "VNS/TomoVNS.h"
 #include "Velocity/VelocityManager.h"
 
@@ -769,10 +770,11 @@ void Program_Merge::velocity_create(const std::string& name, float timeZero, flo
 std::shared_ptr<Stack_Old> Program_Merge::stack_get(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    // Seam: stacks come with the issue "Stacks and velocity analysis"; until then the folder is
-    // made and no stack is opened.
-    stack_path(name);
-    return nullptr;
+    // A new volume object on every call; a refused name (reported by stack_path) gives null.
+    const std::string path = stack_path(name);
+    if (path.empty())
+        return nullptr;
+    return std::make_shared<Stack_Old>(path, m_shotTable, m_stationTable);
 }
 
 void Program_Merge::geom_update_all_models()

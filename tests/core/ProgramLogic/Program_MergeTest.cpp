@@ -18,10 +18,12 @@
 #include "Shared/Line.h"
 #include "Shared/Location.h"
 #include "Shared/ModelGrid.h"
+#include "Shared/Partial3D_Float.h"
 #include "Shared/Polygon.h"
 #include "Shared/QuandorFileSystem.h"
 #include "Shared/Table.h"
 #include "Shared/TableFileManager.h"
+#include "Stack/Stack_Old.h"
 #include "VNS/TomoVNS.h"
 #include "Velocity/PickCollection.h"
 #include "Velocity/VelocityManager.h"
@@ -913,6 +915,36 @@ TEST(Program_MergeRegistry, VelocityAnalysesAsThePickerAndTheStackJobUseThem)
     }
     EXPECT_EQ(m->velocity_list(), std::vector<std::string>{"V1"});
     EXPECT_EQ(std::distance(fs::directory_iterator(p.merge("M") + "/Velocity"), fs::directory_iterator()), 1);
+}
+
+TEST(Program_MergeRegistry, StacksOpenAsNewVolumesOnTheMergeTables)
+{
+    Project p;
+    auto m = registryMerge(p);
+    const std::string folder = m->stack_path("S");
+    ASSERT_EQ(folder, p.merge("M") + "/Stacks/S");
+    capture([&] {
+        Stack_Old made(folder, "S", m->geometry_Shot(), m->geometry_Station(), smallGrid(), 0, 4, 10);
+        float* trace = made.threeD_Get("Stack")->get(2, 3);
+        trace[4] = 44;
+        made.threeD_save();
+    });
+    std::shared_ptr<Stack_Old> a, b;
+    capture([&] {
+        a = m->stack_get("S");
+        b = m->stack_get("S");
+    });
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->threeD_List(), (std::vector<std::string>{"Stack"}));
+    EXPECT_EQ(b->threeD_List(), a->threeD_List());
+    EXPECT_EQ(b->threeD_Get("Stack")->get(2, 3, 4), 44);
+    EXPECT_EQ(a->m_projectShotTable, m->geometry_Shot());
+    EXPECT_EQ(a->m_projectStationTable, m->geometry_Station());
+
+    const Captured bad = capture([&] { EXPECT_FALSE(m->stack_get("a/b")); });
+    EXPECT_EQ(bad.reports, 1);
+    EXPECT_FALSE(fs::exists(p.merge("M") + "/Stacks/a"));
 }
 
 TEST(Program_MergeRegistry, VnsGetRenewsLocationsOnEveryCallAansGetLeavesThem)
