@@ -32,9 +32,50 @@ Moveout_Array::Moveout_Array(float t0, float dt, int n) : m_t0(t0), m_dt(dt), m_
 
 Moveout_Array::~Moveout_Array()
 {
+    stopWorkers();
+}
+
+void Moveout_Array::stopWorkers()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        m_stop = true;
+    }
+    m_poolWake.notify_all();
     for (auto& t : m_threads)
         if (t.joinable())
             t.join();
+    m_threads.clear();
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    m_stop = false;
+}
+
+void Moveout_Array::workerLoop(size_t index)
+{
+    uint64_t seen = 0;
+    for (;;) {
+        bool constant = true;
+        int base = 0;
+        {
+            std::unique_lock<std::mutex> lock(m_poolMutex);
+            m_poolWake.wait(lock, [&] { return m_stop || m_generation != seen; });
+            if (m_stop)
+                return;
+            seen = m_generation;
+            constant = m_constantJob;
+            base = m_workerBase[index];
+        }
+        Moveout_Array& worker = *m_workers[index];
+        if (constant)
+            worker.thread_ConstantVelocity();
+        else
+            worker.thread_ArrayVelocity();
+        // Each worker writes its own rows of the coordinator's outputs: no two share a row.
+        worker.output_CopyInto(*this, base);
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        if (--m_pending == 0)
+            m_poolDone.notify_one();
+    }
 }
 
 void Moveout_Array::allocateOutputs(int rows)
@@ -75,13 +116,22 @@ void Moveout_Array::gather_ArrayVelocity(std::shared_ptr<Gather> gather, float s
 
 void Moveout_Array::runWorkers(bool constantVelocity)
 {
-    for (auto& w : m_workers) {
-        Moveout_Array* worker = w.get();
-        if (constantVelocity)
-            m_threads.emplace_back([worker] { worker->thread_ConstantVelocity(); });
-        else
-            m_threads.emplace_back([worker] { worker->thread_ArrayVelocity(); });
+    // The rows of every worker are known before the run: the outputs are sized once and each
+    // worker copies its rows to its own place.
+    int total = 0;
+    m_workerBase.assign(m_workers.size(), 0);
+    for (size_t w = 0; w < m_workers.size(); ++w) {
+        m_workerBase[w] = total;
+        total += static_cast<int>(m_workers[w]->m_inputSamples.size());
     }
+    output_ConfirmSize(total);
+    {
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        m_constantJob = constantVelocity;
+        m_pending = static_cast<int>(m_workers.size());
+        ++m_generation;
+    }
+    m_poolWake.notify_all();
     gather_Finish();
 }
 
@@ -91,7 +141,6 @@ bool Moveout_Array::gather_Init(std::shared_ptr<Gather> gather)
     if (!gather)
         return false;
     thread_PrepareThreadList(gather);
-    m_threads.clear();
     return true;
 }
 
@@ -99,9 +148,13 @@ void Moveout_Array::thread_PrepareThreadList(std::shared_ptr<Gather> gather)
 {
     const int workers = std::max(1, Tools_System::maxThreads());
     if (static_cast<int>(m_workers.size()) != workers) {
+        stopWorkers();
         m_workers.clear();
         for (int w = 0; w < workers; ++w)
             m_workers.push_back(std::make_shared<Moveout_Array>(m_t0, m_dt, m_n));
+        m_workerBase.assign(m_workers.size(), 0);
+        for (size_t w = 0; w < m_workers.size(); ++w)
+            m_threads.emplace_back([this, w] { workerLoop(w); });
     }
     for (auto& w : m_workers)
         w->input_clear();
@@ -183,11 +236,21 @@ void Moveout_Array::output_Interpolate(int k)
 
 void Moveout_Array::gather_Finish()
 {
-    for (auto& t : m_threads)
-        if (t.joinable())
-            t.join();
-    m_threads.clear();
-    output_MergeThreadOutput();
+    std::unique_lock<std::mutex> lock(m_poolMutex);
+    m_poolDone.wait(lock, [this] { return m_pending == 0; });
+}
+
+void Moveout_Array::output_CopyInto(Moveout_Array& coordinator, int base)
+{
+    const size_t rowBytes = sizeof(float) * static_cast<size_t>(m_n);
+    for (int k = 0; k < m_outputCount; ++k) {
+        const int r = base + k;
+        std::memcpy(coordinator.m_outputTraces->m_data[r], m_outputTraces->m_data[k], rowBytes);
+        std::memcpy(coordinator.m_outputStretch->m_data[r], m_outputStretch->m_data[k], rowBytes);
+        coordinator.m_outputMute->m_data[r] = m_outputMute->get(k);
+        coordinator.m_outputOffset->m_data[r] = m_outputOffset->m_data[k];
+        coordinator.m_outputAzimuth->m_data[r] = m_outputAzimuth->m_data[k];
+    }
 }
 
 void Moveout_Array::output_MergeThreadOutput()
@@ -197,17 +260,8 @@ void Moveout_Array::output_MergeThreadOutput()
         total += w->m_outputCount;
     output_ConfirmSize(total);
     int base = 0;
-    const size_t rowBytes = sizeof(float) * static_cast<size_t>(m_n);
     for (auto& w : m_workers) {
-        for (int k = 0; k < w->m_outputCount; ++k) {
-            const int r = base + k;
-            std::memcpy(m_outputTraces->m_data[r], w->m_outputTraces->m_data[k], rowBytes);
-            std::memcpy(m_outputStretch->m_data[r], w->m_outputStretch->m_data[k], rowBytes);
-            const int32_t mute = w->m_outputMute->get(k);
-            m_outputMute->put(r, mute);
-            m_outputOffset->put(static_cast<uint64_t>(r), w->m_outputOffset->get(static_cast<uint64_t>(k)));
-            m_outputAzimuth->put(static_cast<uint64_t>(r), w->m_outputAzimuth->get(static_cast<uint64_t>(k)));
-        }
+        w->output_CopyInto(*this, base);
         base += w->m_outputCount;
     }
 }

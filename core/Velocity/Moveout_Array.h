@@ -1,7 +1,9 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -15,9 +17,11 @@ class Gather;
 class Moveout;
 
 // Normal moveout of a whole gather on one output axis: traces are dealt round-robin to one worker
-// per hardware thread (Tools_System::maxThreads), each on its own std::thread, joined before the
-// call returns. Output rows are grouped by worker (traces 0, W, 2W, … then 1, W + 1, …) and stay
-// readable until the next run. Workers and arrays are kept between runs; one caller at a time.
+// per hardware thread (Tools_System::maxThreads), each on its own std::thread; the call returns
+// when every worker has finished and written its rows. Output rows are grouped by worker (traces
+// 0, W, 2W, … then 1, W + 1, …) and stay readable until the next run. Workers, their threads and
+// the arrays are kept between runs while the thread count stays the same, so a velocity scan
+// starts no thread after its first run; one caller at a time.
 class Moveout_Array {
 public:
     Moveout_Array(float t0, float dt, int n);
@@ -71,6 +75,21 @@ public:
 private:
     void allocateOutputs(int rows);
     void runWorkers(bool constantVelocity);
+    // This worker's rows into the coordinator's outputs from row base on.
+    void output_CopyInto(Moveout_Array& coordinator, int base);
+    void workerLoop(size_t index);
+    void stopWorkers();
+
+    // The workers' threads wait here between runs: a new generation starts a run, pending counts
+    // the workers still busy with it.
+    std::mutex m_poolMutex;
+    std::condition_variable m_poolWake;
+    std::condition_variable m_poolDone;
+    uint64_t m_generation = 0;
+    int m_pending = 0;
+    bool m_stop = false;
+    bool m_constantJob = true;
+    std::vector<int> m_workerBase;
 };
 
 } // namespace Velmora
