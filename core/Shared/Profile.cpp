@@ -38,31 +38,19 @@ QuandorFileSystem& qfs()
 bool readHeader(Buffer& b, int32_t magic, int32_t version, const char* badMagic, const char* badVersion,
                 int32_t line)
 {
-    if (record_bytesLeft(b) < 8 || b.getInt32() != magic) {
-        Errors::handle(badMagic, line, kSource);
-        return false;
-    }
-    if (b.getInt32() != version) {
-        Errors::handle(badVersion, line, kSource);
-        return false;
-    }
-    return true;
+    const RecordHead head = record_head(b, magic, version);
+    if (head != RecordHead::Fits)
+        Errors::handle(head == RecordHead::BadMagic ? badMagic : badVersion, line, kSource);
+    return head == RecordHead::Fits;
 }
 
 // An int32 count at the cursor that the rest of the buffer can hold at minBytes per item.
 bool readCount(Buffer& b, int32_t& count, uint64_t minBytes, int32_t line)
 {
-    count = 0;
-    if (record_bytesLeft(b) < 4) {
-        Errors::handle("Bad count", line, kSource);
-        return false;
-    }
-    count = b.getInt32();
-    if (count > 0 && !record_fits(b, count, minBytes)) {
-        Errors::handle("Bad count", line, kSource);
-        return false;
-    }
-    return true;
+    if (record_count(b, count, minBytes))
+        return true;
+    Errors::handle("Bad count", line, kSource);
+    return false;
 }
 
 // A cell index from a node coordinate: truncation toward zero, clamped to int32.

@@ -6,6 +6,7 @@
 #include "Shared/RecordCheck.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace Velmora {
 
@@ -21,12 +22,13 @@ Horizon_Old::Horizon_Old(std::shared_ptr<Buffer> buffer)
     if (!buffer)
         return;
     Buffer& b = *buffer;
-    if (record_bytesLeft(b) < 12 || b.getInt32() != Magic) {
-        Errors::handle("Bad magic", __LINE__, kSource);
+    const RecordHead head = record_head(b, Magic, Version);
+    if (head != RecordHead::Fits) {
+        Errors::handle(head == RecordHead::BadMagic ? "Bad magic" : "Bad version", __LINE__, kSource);
         return;
     }
-    if (b.getInt32() != Version) {
-        Errors::handle("Bad version", __LINE__, kSource);
+    if (record_bytesLeft(b) < 4) {
+        Errors::handle("Bad horizon", __LINE__, kSource);
         return;
     }
     const int32_t event = b.getInt32();
@@ -76,28 +78,25 @@ bool Horizon_Old::killPick(int32_t ix, int32_t iy, int32_t halfWidth)
 
 void Horizon_Old::updateSampleFromTime(float time0, float digi)
 {
-    if (!m_time || !m_sample)
-        return;
-    const int32_t nx = std::min(m_time->m_length1, m_sample->m_length1);
-    const int32_t ny = std::min(m_time->m_length2, m_sample->m_length2);
-    for (int32_t ix = 0; ix < nx; ++ix)
-        for (int32_t iy = 0; iy < ny; ++iy) {
-            const float t = m_time->m_data[ix][iy];
-            m_sample->m_data[ix][iy] = t >= time0 ? (t - time0) / digi : Missing;
-        }
+    convert(m_time, m_sample, [time0, digi](float t) { return t >= time0 ? (t - time0) / digi : Missing; });
 }
 
 void Horizon_Old::updateTimeFromSample(float time0, float digi)
 {
+    convert(m_sample, m_time, [time0, digi](float s) { return s > 0 ? s * digi + time0 : Missing; });
+}
+
+void Horizon_Old::convert(const std::shared_ptr<Array_Float_2D>& from, const std::shared_ptr<Array_Float_2D>& to,
+                          const std::function<float(float)>& rule)
+{
+    // Nothing unless the horizon has both grids; the time grid's nodes are walked.
     if (!m_time || !m_sample)
         return;
-    const int32_t nx = std::min(m_time->m_length1, m_sample->m_length1);
-    const int32_t ny = std::min(m_time->m_length2, m_sample->m_length2);
+    const int32_t nx = std::min(from->m_length1, to->m_length1);
+    const int32_t ny = std::min(from->m_length2, to->m_length2);
     for (int32_t ix = 0; ix < nx; ++ix)
-        for (int32_t iy = 0; iy < ny; ++iy) {
-            const float s = m_sample->m_data[ix][iy];
-            m_time->m_data[ix][iy] = s > 0 ? s * digi + time0 : Missing;
-        }
+        for (int32_t iy = 0; iy < ny; ++iy)
+            to->m_data[ix][iy] = rule(from->m_data[ix][iy]);
 }
 
 } // namespace Velmora

@@ -3,6 +3,7 @@
 #include "Gather/Picker.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,11 @@ public:
     std::shared_ptr<Array_Float_2D> m_time;
     std::shared_ptr<Array_Float_2D> m_qc;
     bool m_readOk = true;
+
+private:
+    // to = rule(from) node by node.
+    void convert(const std::shared_ptr<Array_Float_2D>& from, const std::shared_ptr<Array_Float_2D>& to,
+                 const std::function<float(float)>& rule);
 };
 
 } // namespace Velmora

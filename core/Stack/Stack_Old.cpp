@@ -500,15 +500,16 @@ void Stack_Old::horizon_read()
         return;
     buffer->m_position = 0;
     Buffer& b = *buffer;
-    if (record_bytesLeft(b) < 12 || b.getInt32() != HorizonMagic) {
-        Errors::handle("Bad magic", __LINE__, kSource);
+    const RecordHead head = record_head(b, HorizonMagic, HorizonVersion);
+    if (head != RecordHead::Fits) {
+        Errors::handle(head == RecordHead::BadMagic ? "Bad magic" : "Bad version", __LINE__, kSource);
         return;
     }
-    if (b.getInt32() != HorizonVersion) {
-        Errors::handle("Bad version", __LINE__, kSource);
+    int32_t count = 0;
+    if (!record_count(b, count, 32)) {
+        Errors::handle("Bad horizon count", __LINE__, kSource);
         return;
     }
-    const int32_t count = b.getInt32();
     for (int32_t k = 0; k < count; ++k) {
         auto horizon = std::make_shared<Horizon_Old>(buffer);
         // The offset is no longer aligned after a bad record: reading stops there.

@@ -21,19 +21,10 @@ constexpr uint64_t kPickBytes = 16;
 // The magic and version at the cursor; a cut, bad-magic or bad-version record is reported once.
 bool readHeader(Buffer& b, int32_t magic, int32_t version, int32_t line)
 {
-    if (record_bytesLeft(b) < 8) {
-        Errors::handle("Bad magic", line, kSource);
-        return false;
-    }
-    if (b.getInt32() != magic) {
-        Errors::handle("Bad magic", line, kSource);
-        return false;
-    }
-    if (b.getInt32() != version) {
-        Errors::handle("Bad version", line, kSource);
-        return false;
-    }
-    return true;
+    const RecordHead head = record_head(b, magic, version);
+    if (head != RecordHead::Fits)
+        Errors::handle(head == RecordHead::BadMagic ? "Bad magic" : "Bad version", line, kSource);
+    return head == RecordHead::Fits;
 }
 
 // A string field at the cursor, checked before it is read.
@@ -50,16 +41,10 @@ bool readString(Buffer& b, std::string& text, int32_t line)
 
 bool readCount(Buffer& b, int32_t& count, uint64_t minBytes, int32_t line)
 {
-    if (record_bytesLeft(b) < 4) {
-        Errors::handle("Bad count", line, kSource);
-        return false;
-    }
-    count = b.getInt32();
-    if (count > 0 && !record_fits(b, count, minBytes)) {
-        Errors::handle("Bad count", line, kSource);
-        return false;
-    }
-    return true;
+    if (record_count(b, count, minBytes))
+        return true;
+    Errors::handle("Bad count", line, kSource);
+    return false;
 }
 
 } // namespace

@@ -287,6 +287,10 @@ TEST(Profile_Stack, FilesStatisticsMixAndGathers)
     ASSERT_EQ(data.size(), 10000u);
     EXPECT_EQ(Bytes(data.begin(), data.begin() + 12), (Bytes{0x2c, 0xa5, 0x08, 0x00, 0xe8, 0x03, 0, 0, 0, 0, 0, 0}));
 
+    // A stack without "Fold" gets the column from the statistics.
+    stack->compute_statistics();
+    EXPECT_TRUE(stack->m_header->column_exists("Fold"));
+
     // Statistics: a row of fold 3 with samples 1000 and -2000; a row of fold 0.
     auto s = stack->data_get("Stack");
     s->clear(0);

@@ -136,6 +136,14 @@ TEST(ShotStationStackManager, StorageOpeningAndTableFiles)
         none->saveTables();
     }
     EXPECT_FALSE(std::filesystem::exists("S"));
+
+    // A stack name that would not be one folder is refused: no folder, nothing written.
+    std::shared_ptr<ShotStationStackManager> refused;
+    const Captured bad = capture([&] { refused = smallManager(dir.str(), "../x"); });
+    EXPECT_EQ(bad.reports, 1);
+    EXPECT_TRUE(refused->m_folder.empty());
+    refused->save();
+    EXPECT_FALSE(std::filesystem::exists(dir / "x"));
 }
 
 TEST(ShotStationStackManager, DamagedStacksNeverCrashTheReader)
