@@ -17,9 +17,9 @@
 #include "PickPassFigures.h"
 
 #include "AANS/AANS_Column.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Tools_System.h"
-#include "Shared/numpy.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Tools_System.h"
+#include "Shared/Base/numpy.h"
 
 #include <benchmark/benchmark.h>
 

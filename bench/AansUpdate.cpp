@@ -4,8 +4,8 @@
 #include "AansCommon.h"
 
 #include "AANS/Tools_AANS.h"
-#include "Shared/BoundedRunner.h"
-#include "Shared/Tools_System.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/Tools_System.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,12 +8,12 @@
 #include "Refraction/AnisotropyNode.h"
 #include "Refraction/AnisotropyNode_Layer.h"
 #include "Refraction/Model_Base.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/BoundedRunner.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Tools_System.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Base/Tools_System.h"
 
 #include "BenchSupport.h"
 

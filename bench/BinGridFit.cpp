@@ -3,7 +3,7 @@
 // every fifth partner grow as nInline·nCrossline·(nInline + nCrossline)/5, so the larger grid
 // is expected to take about 8 to 10 times as long.
 
-#include "Shared/Grid3D.h"
+#include "Shared/Volumes/Grid3D.h"
 
 #include <benchmark/benchmark.h>
 

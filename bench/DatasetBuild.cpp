@@ -13,8 +13,8 @@
 #include "Gather/Gather_Iterator.h"
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
-#include "Shared/Buffer.h"
-#include "Shared/CrudeRayCoverage.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Tables/CrudeRayCoverage.h"
 
 #include "../tests/common/ShotLineGather.h"
 #include "BenchFiles.h"

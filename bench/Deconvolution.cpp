@@ -2,8 +2,8 @@
 // the items-per-second figure is traces per second. Every trace has the same length, so the
 // object allocates nothing per trace.
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/SpikingDeconvolution.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Numerics/SpikingDeconvolution.h"
 
 #include "BenchSupport.h"
 

@@ -10,9 +10,9 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
 
 #include "DelayTimeCommon.h"
 

@@ -8,8 +8,8 @@
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
-#include "Shared/DiskTable.h"
-#include "Shared/Table.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Tables/Table.h"
 
 #include "BenchFiles.h"
 #include "BenchSupport.h"

@@ -6,8 +6,8 @@
 
 #include "DelayTime/Branch.h"
 #include "DelayTime/BranchLocation.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,8 +8,8 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Table.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
 
 #include "DelayTimeCommon.h"
 

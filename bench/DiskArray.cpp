@@ -2,7 +2,7 @@
 // loaded once and written once per pass, beside numpy tofile and fromfile of the same file
 // (bench/diskarray_peer.py) in the same run.
 
-#include "Shared/DiskArray_Float.h"
+#include "Shared/Disk/DiskArray_Float.h"
 
 #include "BenchFiles.h"
 #include "BenchSupport.h"

@@ -6,9 +6,9 @@
 // another row count (a multiple of 100,000).
 
 #include "Gather/StreamBatchPickData.h"
-#include "Shared/DiskTable.h"
-#include "Shared/DiskTable_Column.h"
-#include "Shared/Table.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Disk/DiskTable_Column.h"
+#include "Shared/Tables/Table.h"
 
 #include "BenchFiles.h"
 #include "BenchSupport.h"

@@ -3,7 +3,7 @@
 // Bytes per second show that the cost follows the record's length.
 
 #include "Job/QtUDP_Sender.h"
-#include "Shared/DataStore.h"
+#include "Shared/Base/DataStore.h"
 
 #include <benchmark/benchmark.h>
 

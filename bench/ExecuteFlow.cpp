@@ -2,13 +2,13 @@
 // processing item, at 1, 6 and 12 threads: the walk over the rows (reading gathers, running the
 // sequence, handing over batch picks), without the job's start-up pauses. Reports gathers/s.
 
-#include "Gather/StreamItem.h"
-#include "Gather/StreamItemSequence.h"
-#include "Gather/StreamSharedData.h"
+#include "Stream/StreamItem.h"
+#include "Stream/StreamItemSequence.h"
+#include "Stream/StreamSharedData.h"
 #include "Job/ExecuteFlow_Shot.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Shared/DataStore.h"
-#include "Shared/Table.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Tables/Table.h"
 
 #include "BenchFiles.h"
 #include "BenchMerge.h"

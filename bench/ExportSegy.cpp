@@ -4,7 +4,7 @@
 
 #include "Job/ExportSegy.h"
 #include "Seismic/SegyDictionary.h"
-#include "Shared/DataStore.h"
+#include "Shared/Base/DataStore.h"
 
 #include "BenchFiles.h"
 #include "BenchMerge.h"

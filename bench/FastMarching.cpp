@@ -9,7 +9,7 @@
 // resident memory of the run. BM_HeapOperations times one random sequence of inserts,
 // decrease-keys and extract-mins on FibHeap and on std::priority_queue with lazy deletion.
 
-#include "Shared/numpy.h"
+#include "Shared/Base/numpy.h"
 #include "VNS/Eikonal2DPropagator.h"
 #include "VNS/Eikonal2DPropogatorVNS.h"
 #include "VNS/Eikonal3DPropogatorVNS.h"

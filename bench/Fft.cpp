@@ -2,8 +2,8 @@
 // planned with FFTW_MEASURE outside the timed loop) on the same data in the same process,
 // for N = 256 ... 65536. Compare the FFT_1D and FFTW lines of one N for the ratio.
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/FFT_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Numerics/FFT_1D.h"
 
 #include "BenchSupport.h"
 

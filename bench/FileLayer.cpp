@@ -2,9 +2,9 @@
 // saves and whole-file reads, and store files written through a temporary file and a rename.
 // Every file lives in a private temporary folder that is removed at exit.
 
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include "BenchFiles.h"
 

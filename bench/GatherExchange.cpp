@@ -5,8 +5,8 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/IColumn.h"
-#include "Shared/Table.h"
+#include "Shared/Tables/IColumn.h"
+#include "Shared/Tables/Table.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,12 @@
 // the pass count. At equal density and radius the 4000 x 2000 run should take at most 2.2 times
 // the 2000 x 2000 one. Also direct_exponential on 1e5 cells x 1e3 points, for information.
 
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Interpolator_EmptyGrid.h"
-#include "Shared/Interpolator_EmptyGrid_Double.h"
-#include "Shared/Interpolator_SimpleGrid.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Grids/Interpolator_EmptyGrid.h"
+#include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
+#include "Shared/Grids/Interpolator_SimpleGrid.h"
 
 #include <benchmark/benchmark.h>
 

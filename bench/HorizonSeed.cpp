@@ -5,10 +5,10 @@
 // for W window nodes; target: radius 1000 within 10 s. The plain scan of every window node per
 // pass (O(W²)) is timed beside it at radii 5 and 20. No packaged peer picks horizons.
 
-#include "Shared/Array_Float_2D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Tables/Table.h"
 #include "Stack/Horizon_Old.h"
 #include "Stack/Stack_Old.h"
 

@@ -4,9 +4,9 @@
 // file beside plain POSIX writes and reads of the same bytes, and the column operations.
 
 #include "Refraction/Model_Base.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
 
 #include "BenchFiles.h"
 

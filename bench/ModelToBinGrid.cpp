@@ -4,12 +4,12 @@
 
 #include "Seismic/SimpleVolume.h"
 #include "Seismic/SimpleVolumeModel.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_3D.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Grid3D.h"
-#include "Shared/Interpolator_FullArray_ModelGrid_To_Grid3D.h"
-#include "Shared/ModelGrid.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Volumes/Interpolator_FullArray_ModelGrid_To_Grid3D.h"
+#include "Shared/Grids/ModelGrid.h"
 
 #include <benchmark/benchmark.h>
 

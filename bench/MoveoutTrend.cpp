@@ -13,7 +13,7 @@
 #include "Refraction/MoveoutTrendData_Location.h"
 #include "Refraction/MoveoutTrend_Azimuth.h"
 #include "Refraction/MoveoutTrend_Azimuth_Location.h"
-#include "Shared/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 
 #include <benchmark/benchmark.h>
 

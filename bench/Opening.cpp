@@ -11,10 +11,10 @@
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
-#include "Shared/DataStore.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
-#include "Shared/TableFileManager.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
 
 #include <benchmark/benchmark.h>
 

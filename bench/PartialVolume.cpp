@@ -6,12 +6,12 @@
 #include "BenchFiles.h"
 #include "BenchSupport.h"
 
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Buffer.h"
-#include "Shared/Partial3D_Disk.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Disk/Partial3D_Disk.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include <benchmark/benchmark.h>
 

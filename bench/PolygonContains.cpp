@@ -2,7 +2,7 @@
 // the same points in the same run (the polygon also snaps to vertices and turns its ray off
 // vertices, which the plain count does not).
 
-#include "Shared/Polygon.h"
+#include "Shared/Geometry/Polygon.h"
 
 #include <benchmark/benchmark.h>
 

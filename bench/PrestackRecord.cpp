@@ -5,8 +5,8 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
 
 #include "BenchFiles.h"
 #include "BenchSupport.h"

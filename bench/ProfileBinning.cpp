@@ -8,8 +8,8 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Profile.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Stack/Profile.h"
 
 #include "BenchFiles.h"
 #include "BenchSupport.h"

@@ -2,8 +2,8 @@
 // then the transfer onto a 1000 x 1000 model grid. Twice the rays should take at most 2.2 times
 // the time; the rate counter gives rays per second.
 
-#include "Shared/CrudeRayCoverage.h"
-#include "Shared/ModelGrid.h"
+#include "Shared/Tables/CrudeRayCoverage.h"
+#include "Shared/Grids/ModelGrid.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // samples, the shape of a VNS import. The square searches walk the occupied bins only, so a far
 // query should cost about as much as a near one.
 
-#include "Shared/Interpolator2D.h"
-#include "Shared/Interpolator3D.h"
+#include "Shared/Tables/Interpolator2D.h"
+#include "Shared/Numerics/Interpolator3D.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 #include "Job/SegyImportHDF5.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
-#include "Shared/DataStore.h"
+#include "Shared/Base/DataStore.h"
 
 #include "BenchFiles.h"
 #include "BenchSupport.h"

@@ -7,7 +7,7 @@
 
 #include "Gather/Gather.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
 

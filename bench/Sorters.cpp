@@ -3,8 +3,8 @@
 // within 3 times); IndexSorter_Double_Double::sort of 10^6 entries beside std::sort on plain
 // structs, reported.
 
-#include "Shared/IndexSorter_Double_Double.h"
-#include "Shared/IndexSorter_Int64_Int64.h"
+#include "Shared/Numerics/IndexSorter_Double_Double.h"
+#include "Shared/Numerics/IndexSorter_Int64_Int64.h"
 
 #include <benchmark/benchmark.h>
 

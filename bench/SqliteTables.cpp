@@ -3,7 +3,7 @@
 // API loop in the same run: one prepared INSERT in one transaction from the same values into the
 // same kind of file, and a plain step loop filling one vector per column.
 
-#include "Shared/Table.h"
+#include "Shared/Tables/Table.h"
 #include "Sqlite/SqliteShared.h"
 
 #include "BenchFiles.h"

@@ -5,15 +5,15 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
-#include "Gather/StreamItem.h"
-#include "Gather/StreamItemSequence.h"
-#include "Gather/StreamSharedData.h"
-#include "Gather/Stream_TraceSelector_Header.h"
+#include "Stream/StreamItem.h"
+#include "Stream/StreamItemSequence.h"
+#include "Stream/StreamSharedData.h"
+#include "Stream/Stream_TraceSelector_Header.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/ElapsedTimer.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/ElapsedTimer.h"
 
 #include <benchmark/benchmark.h>
 

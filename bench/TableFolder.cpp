@@ -4,12 +4,12 @@
 // A table save also writes the full copy "fulltable.bin", about the same bytes again, which the
 // plain side does not: its floor is near twice the plain write.
 
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Array_I64_1D.h"
-#include "Shared/Table.h"
-#include "Shared/TableFileManager.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Arrays/Array_I64_1D.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
 
 #include "BenchFiles.h"
 

@@ -3,11 +3,11 @@
 // Iterator_DiskTable over 10^6 disk rows without and with a polygon filter on the mid-points
 // (O(rows) plus O(vertices) per test). Figures are per row.
 
-#include "Shared/DiskTable.h"
-#include "Shared/Iterator_DiskTable.h"
-#include "Shared/Iterator_TraceTable.h"
-#include "Shared/Polygon.h"
-#include "Shared/Table.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Disk/Iterator_DiskTable.h"
+#include "Shared/Grids/Iterator_TraceTable.h"
+#include "Shared/Geometry/Polygon.h"
+#include "Shared/Tables/Table.h"
 
 #include "BenchFiles.h"
 

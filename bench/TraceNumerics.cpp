@@ -7,11 +7,11 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/CrossCorrelation.h"
-#include "Shared/DominantFrequency_V2.h"
-#include "Shared/MathTools.h"
-#include "Shared/Radon_Linear.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Numerics/CrossCorrelation.h"
+#include "Gather/DominantFrequency_V2.h"
+#include "Shared/Numerics/MathTools.h"
+#include "Gather/Radon_Linear.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
-#include "Shared/Table.h"
+#include "Shared/Tables/Table.h"
 
 #include <benchmark/benchmark.h>
 

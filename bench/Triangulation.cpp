@@ -2,7 +2,7 @@
 // linear, so the whole is O(n²): four times the points may take about 16 to 20 times as long.
 // bench/triangulation_peer.py times scipy.spatial.Delaunay on the same point sets.
 
-#include "Shared/Triangulation.h"
+#include "Shared/Geometry/Triangulation.h"
 
 #include <benchmark/benchmark.h>
 

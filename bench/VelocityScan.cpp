@@ -8,8 +8,8 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Tools_System.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Tools_System.h"
 #include "Velocity/Moveout_Array.h"
 #include "Velocity/Semblance.h"
 

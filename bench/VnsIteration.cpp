@@ -6,13 +6,13 @@
 // velocity clamps, vertical smoothing and the forced increase. Reports each phase's time and its
 // share of the iteration; the update half should stay well below the pick pass.
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/BoundedRunner.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Tables/Table.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 #include "VNS/VNS_Profile_Base.h"

@@ -6,13 +6,13 @@
 // was resident before the step (the mark is reset through /proc/self/clear_refs). At 600 the
 // ratios to 300 are reported (linear: 4 times the nodes, at most 4.4 times the time).
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Tables/Table.h"
 #include "VNS/TomoVNS.h"
 
 #include "BenchFiles.h"

@@ -17,13 +17,13 @@
 #include "PickPassFigures.h"
 #include "VnsCommon.h"
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Table.h"
-#include "Shared/numpy.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Base/numpy.h"
 
 #include <benchmark/benchmark.h>
 

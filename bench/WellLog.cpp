@@ -5,10 +5,10 @@
 // - UpholeGridVelocity: UpholeSurvey::grid_velocity of about 1e5 nodes × 500 locations,
 //   O(nodes × locations), for information.
 
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/Interpolator_SimpleGrid.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Grids/Interpolator_SimpleGrid.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Uphole/UpholeSurvey.h"
 #include "WellLog/WellLogParser.h"
 

@@ -4,7 +4,7 @@
 // without byte swapping. Counters: Buffer_MBps and memcpy_MBps (bytes of the array moved per
 // second, the write and the read pass each counted), and ratio = Buffer / memcpy.
 
-#include "Shared/Buffer.h"
+#include "Shared/Base/Buffer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // the peer. The peer script runs once, inside this program, so that the ratios compare
 // timings taken side by side on the same machine.
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 
 #include "BenchSupport.h"
 

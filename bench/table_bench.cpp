@@ -7,9 +7,9 @@
 // million). bench/table_peer.py runs this program and pandas on the same files and prints the
 // ratios.
 
-#include "Shared/IColumn.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
+#include "Shared/Tables/IColumn.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
 
 #include "BenchFiles.h"
 

@@ -1,11 +1,11 @@
 #include "AANS/AANS_Column.h"
 
 #include "AANS/AANS_Column_Parabola.h"
-#include "Shared/ArrayInterpolator1D.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Errors.h"
+#include "Shared/Numerics/ArrayInterpolator1D.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Errors.h"
 
 #include <algorithm>
 #include <cmath>

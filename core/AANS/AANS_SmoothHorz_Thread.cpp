@@ -1,11 +1,11 @@
 #include "AANS/AANS_SmoothHorz_Thread.h"
 
 #include "AANS/AANS_Model.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Interpolator_EmptyGrid.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/Interpolator_EmptyGrid.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "AANS/AANS_SmoothVert_Thread.h"
 
 #include "AANS/AANS_Model.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/ModelGrid.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Grids/ModelGrid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "DelayTime/BranchLocation.h"
 
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "DelayTime/DT_LineSegment.h"
 
-#include "Shared/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "DelayTime/DT_RayPath.h"
 
-#include "Shared/Errors.h"
-#include "Shared/ModelGrid.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/ModelGrid.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "DelayTime/DelayTimeGeometryAnalysis.h"
 
 #include "DelayTime/Branch.h"
-#include "DelayTime/DT_Strings.h"
+#include "Shared/Base/DT_Strings.h"
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"

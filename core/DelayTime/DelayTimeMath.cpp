@@ -1,7 +1,7 @@
 #include "DelayTime/DelayTimeMath.h"
 
 #include "DelayTime/Branch.h"
-#include "DelayTime/DT_Strings.h"
+#include "Shared/Base/DT_Strings.h"
 #include "DelayTime/DelayTime_Grid.h"
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
@@ -9,11 +9,11 @@
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Errors.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Tables/Table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "DelayTime/DelayTime_Grid.h"
 
-#include "DelayTime/DT_Strings.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Interpolator_EmptyGrid.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Table.h"
+#include "Shared/Base/DT_Strings.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/Interpolator_EmptyGrid.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
 
 #include <algorithm>
 #include <cmath>

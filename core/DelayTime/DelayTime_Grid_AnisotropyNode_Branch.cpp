@@ -1,13 +1,13 @@
 #include "DelayTime/DelayTime_Grid_AnisotropyNode_Branch.h"
 
 #include "Refraction/AnisotropyNode.h"
-#include "Shared/AnisotropySmoother_Grid.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Errors.h"
-#include "Shared/Interpolator_EmptyGrid.h"
-#include "Shared/ModelGrid.h"
+#include "Shared/Numerics/AnisotropySmoother_Grid.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/Interpolator_EmptyGrid.h"
+#include "Shared/Grids/ModelGrid.h"
 
 #include <algorithm>
 #include <cmath>

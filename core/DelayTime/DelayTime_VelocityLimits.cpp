@@ -1,8 +1,8 @@
 #include "DelayTime/DelayTime_VelocityLimits.h"
 
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/RecordCheck.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/RecordCheck.h"
 
 namespace Velmora {
 

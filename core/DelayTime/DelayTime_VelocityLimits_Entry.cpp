@@ -1,6 +1,6 @@
 #include "DelayTime/DelayTime_VelocityLimits_Entry.h"
 
-#include "Shared/Buffer.h"
+#include "Shared/Base/Buffer.h"
 
 namespace Velmora {
 

@@ -4,7 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
-#include "Shared/Errors.h"
+#include "Shared/Base/Errors.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,16 +1,16 @@
 #include "DelayTime/VelocityGrid_DT.h"
 
-#include "DelayTime/DT_Strings.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/Interpolator_EmptyGrid.h"
-#include "Shared/RecordCheck.h"
-#include "Shared/Table.h"
+#include "Shared/Base/DT_Strings.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/Interpolator_EmptyGrid.h"
+#include "Shared/Base/RecordCheck.h"
+#include "Shared/Tables/Table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "Gather/GatherDictionary.h"
 
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
-#include "Shared/RecordCheck.h"
-#include "Shared/Tools_Strings.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/RecordCheck.h"
+#include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,13 +1,13 @@
 #include "Gather/Gather_Iterator.h"
 
-#include "DelayTime/DT_Strings.h"
+#include "Shared/Base/DT_Strings.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
-#include "Shared/Polygon.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Geometry/Polygon.h"
 
 #include <cmath>
 #include <utility>

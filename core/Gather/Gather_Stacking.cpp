@@ -4,9 +4,9 @@
 
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/ArrayInterpolator1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Errors.h"
+#include "Shared/Numerics/ArrayInterpolator1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Errors.h"
 
 #include <algorithm>
 #include <cmath>

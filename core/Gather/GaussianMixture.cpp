@@ -1,7 +1,7 @@
 #include "Gather/GaussianMixture.h"
 
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "Gather/GaussianMixtureList.h"
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/RecordCheck.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/RecordCheck.h"
 
 #include <algorithm>
 #include <cmath>

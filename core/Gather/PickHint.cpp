@@ -4,9 +4,9 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/KeyNames.h"
+#include "Shared/Base/KeyNames.h"
 
 namespace Velmora {
 

@@ -3,11 +3,11 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
-#include "Shared/Map_Cascade.h"
-#include "Shared/RecordCheck.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/Map_Cascade.h"
+#include "Shared/Base/RecordCheck.h"
 
 #include <cmath>
 #include <limits>

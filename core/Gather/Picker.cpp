@@ -4,12 +4,12 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Errors.h"
-#include "Shared/FFT_1D.h"
-#include "Shared/KeyNames.h"
-#include "Shared/Tools_Array.h"
-#include "Shared/Tools_Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Numerics/FFT_1D.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Arrays/Tools_Array.h"
+#include "Shared/Arrays/Tools_Array_Float_1D.h"
 
 #include <algorithm>
 #include <cmath>

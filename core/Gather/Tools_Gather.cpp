@@ -3,9 +3,9 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
-#include "Shared/Table.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Tables/Table.h"
 
 #include <algorithm>
 #include <cmath>

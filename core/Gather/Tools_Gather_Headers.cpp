@@ -7,12 +7,12 @@
 #include "Gather/GatherDictionaryEntry.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/CrudeRayCoverage.h"
-#include "Shared/Errors.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Polygon.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Tables/CrudeRayCoverage.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Geometry/Polygon.h"
+#include "Shared/Tables/Table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,11 +7,11 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
-#include "Shared/ArrayInterpolator1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/QuandorAppData.h"
+#include "Shared/Numerics/ArrayInterpolator1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Project/QuandorAppData.h"
 
 #include <algorithm>
 #include <cmath>

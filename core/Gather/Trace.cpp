@@ -1,14 +1,14 @@
 #include "Gather/Trace.h"
 
 #include "Gather/GaussianMixtureList.h"
-#include "Shared/ArrayInterpolator1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
-#include "Shared/RecordCheck.h"
+#include "Shared/Numerics/ArrayInterpolator1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/RecordCheck.h"
 
 #include <algorithm>
 #include <cmath>

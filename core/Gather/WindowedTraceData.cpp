@@ -1,10 +1,10 @@
 #include "Gather/WindowedTraceData.h"
 
 #include "Gather/Trace.h"
-#include "Shared/ArrayInterpolator1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/DominantFrequency_V2.h"
-#include "Shared/Errors.h"
+#include "Shared/Numerics/ArrayInterpolator1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Gather/DominantFrequency_V2.h"
+#include "Shared/Base/Errors.h"
 
 #include <algorithm>
 #include <utility>

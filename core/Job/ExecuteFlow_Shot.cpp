@@ -2,17 +2,17 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
-#include "Gather/StreamItemSequence.h"
-#include "Gather/StreamSharedData.h"
+#include "Stream/StreamItemSequence.h"
+#include "Stream/StreamSharedData.h"
 #include "Gather/Tools_Gather.h"
-#include "Job/date_time_4.h"
+#include "Shared/Base/date_time_4.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Shared/DataStore.h"
-#include "Shared/ElapsedTimer.h"
-#include "Shared/IColumn.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Tables/IColumn.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
 
 #include <algorithm>
 #include <chrono>

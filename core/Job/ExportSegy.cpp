@@ -5,13 +5,13 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Seismic/SegyDictionary.h"
 #include "Seismic/SegyExporter.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/DataStore.h"
-#include "Shared/KeyNames.h"
-#include "Shared/Polygon.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Geometry/Polygon.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
 
 #include <iostream>
 

@@ -1,11 +1,11 @@
 #include "Job/IPC_Sender.h"
 
 #include "Gather/PickModData.h"
-#include "Shared/BoundedLock.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
+#include "Shared/Base/BoundedLock.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
 
 #include <unistd.h>
 

@@ -1,15 +1,15 @@
 #include "Job/Job_Base.h"
 
-#include "Gravity/date_time.h"
-#include "Imaging/date_time_update.h"
+#include "Shared/Base/date_time.h"
+#include "Shared/Base/date_time_update.h"
 #include "Job/IPC_Sender.h"
 #include "Job/QtUDP_Sender.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Shared/BoundedLock.h"
-#include "Shared/DataStore.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Tools_Strings.h"
+#include "Shared/Base/BoundedLock.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
 
 #include <chrono>
 

@@ -5,7 +5,7 @@
 // setter that announces a change sends one "Event_JobUpdate" with the whole status map and the
 // comments, unless the job was prepared as a thread-local helper (prep_thread).
 
-#include "Shared/ElapsedTimer.h"
+#include "Shared/Base/ElapsedTimer.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "Job/Job_Launch.h"
 
-#include "Shared/LocalTime.h"
+#include "Shared/Base/LocalTime.h"
 #include "Job/DelayTime/DelayTimeJob.h"
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
@@ -11,15 +11,15 @@
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
 #include "Job/SegyImportHDF5.h"
-#include "Job/date_time_4.h"
-#include "Shared/Buffer.h"
-#include "Shared/DPM.h"
-#include "Shared/DataStore.h"
-#include "Shared/ElapsedTimer.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorAppData.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/date_time_4.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include <atomic>
 #include <cstdio>

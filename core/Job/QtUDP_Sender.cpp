@@ -1,8 +1,8 @@
 #include "Job/QtUDP_Sender.h"
 
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/UDP_Tools.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/UDP_Tools.h"
 
 #include <algorithm>
 

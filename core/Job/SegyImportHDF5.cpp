@@ -7,10 +7,10 @@
 #include "ProgramLogic/SeismicDatasetBuilder.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
-#include "Shared/DPM.h"
-#include "Shared/DataStore.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include <filesystem>
 #include <iostream>

@@ -6,14 +6,14 @@
 #include "Gather/StreamBatchPickData.h"
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Connection_Table.h"
-#include "Shared/Buffer.h"
-#include "Shared/CrudeRayCoverage.h"
-#include "Shared/DataStore.h"
-#include "Shared/DiskTable.h"
-#include "Shared/Errors.h"
-#include "Shared/Iterator_ChildDiskTable.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Tables/CrudeRayCoverage.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Base/Errors.h"
+#include "ProgramLogic/Iterator_ChildDiskTable.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
 
-#include "Shared/CrudeRayCoverage.h"
+#include "Shared/Tables/CrudeRayCoverage.h"
 
 #include <utility>
 

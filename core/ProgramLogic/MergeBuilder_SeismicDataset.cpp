@@ -2,12 +2,12 @@
 
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
-#include "Shared/TableFileManager.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
 
 #include <algorithm>
 #include <filesystem>

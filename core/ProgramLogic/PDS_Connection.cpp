@@ -3,9 +3,9 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/DataStore.h"
-#include "Shared/DiskTable.h"
-#include "Shared/Table.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Tables/Table.h"
 
 #include <iostream>
 

@@ -3,11 +3,11 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Errors.h"
-#include "Shared/GeometryTable.h"
-#include "Shared/KeyNames.h"
-#include "Shared/Map_Cascade.h"
-#include "Shared/Table.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Tables/GeometryTable.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/Map_Cascade.h"
+#include "Shared/Tables/Table.h"
 #include "Stack/ShotStationStackManager.h"
 
 #include <algorithm>

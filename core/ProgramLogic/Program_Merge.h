@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/ElapsedTimer.h"
+#include "Shared/Base/ElapsedTimer.h"
 
 #include <QObject>
 #include <QMetaType>

@@ -3,14 +3,14 @@
 #include "Gather/Gather.h"
 #include "Gather/Gather_Iterator.h"
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
-#include "Shared/Buffer.h"
-#include "Shared/CrudeRayCoverage.h"
-#include "Shared/DataStore.h"
-#include "Shared/DiskTable.h"
-#include "Shared/Errors.h"
-#include "Shared/GeometryExtraction.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Tables/CrudeRayCoverage.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Base/Errors.h"
+#include "Seismic/GeometryExtraction.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
 
 #include <thread>
 

@@ -7,13 +7,13 @@
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "Seismic/DXDY_Sort.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Manager.h"
-#include "Shared/Buffer.h"
-#include "Shared/CrudeRayCoverage.h"
-#include "Shared/DataStore.h"
-#include "Shared/DiskTable.h"
-#include "Shared/Errors.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Tables/CrudeRayCoverage.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
 #include "Refraction/AnisotropyNode.h"
 
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/ModelGrid.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Grids/ModelGrid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "Refraction/AnisotropyNode_Layer.h"
 
 #include "Refraction/AnisotropyNode.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Errors.h"
-#include "Shared/ModelGrid.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/ModelGrid.h"
 
 #include <algorithm>
 #include <cmath>

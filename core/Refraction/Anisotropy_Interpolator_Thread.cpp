@@ -1,9 +1,9 @@
 #include "Refraction/Anisotropy_Interpolator_Thread.h"
 
 #include "Refraction/Model_Base.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Errors.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "Refraction/Model_Base_GridInterp.h"
 
-#include "Shared/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 
 namespace Velmora {
 

@@ -7,11 +7,11 @@
 #include "Refraction/MoveoutTrendData_Location.h"
 #include "Refraction/MoveoutTrendShared.h"
 #include "Refraction/MoveoutTrendWindow.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Tools_Strings.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,10 +3,10 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
-#include "Shared/RecordCheck.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/RecordCheck.h"
 
 #include <utility>
 #include <vector>

@@ -5,10 +5,10 @@
 #include "Gather/GatherDictionaryEntry.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/ArrayInterpolator1D.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Numerics/ArrayInterpolator1D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
 
 #include <algorithm>
 #include <vector>

@@ -7,10 +7,10 @@
 #include "Refraction/MoveoutTrendShared.h"
 #include "Refraction/MoveoutTrendWindow.h"
 #include "Refraction/MoveoutTrend_Azimuth_Location.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "Seismic/BrenlowCompressed.h"
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include <algorithm>
 #include <climits>

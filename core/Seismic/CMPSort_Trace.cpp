@@ -1,6 +1,6 @@
 #include "Seismic/CMPSort_Trace.h"
 
-#include "Shared/Buffer.h"
+#include "Shared/Base/Buffer.h"
 
 #include <algorithm>
 

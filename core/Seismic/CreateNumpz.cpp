@@ -3,11 +3,11 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Errors.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Tools_Strings.h"
-#include "Shared/numpy.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
+#include "Shared/Base/numpy.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,13 +7,13 @@
 #include "Seismic/DeltaX_DeltaY_Sort_Manager.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Map.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_I16_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/RecordCheck.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_I16_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,10 +5,10 @@
 #include "Gather/Trace.h"
 #include "Seismic/DeltaX_DeltaY_Sort_GatherIndexX.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Map.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "Seismic/DeltaX_DeltaY_Sort_Map.h"
 
-#include "Shared/Bounds.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/RecordCheck.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,13 +6,13 @@
 #include "Gather/Trace.h"
 #include "Seismic/GSM_Entry.h"
 #include "Seismic/TraceCoding.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_I64_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/RecordCheck.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_I64_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
 
 #include <algorithm>
 #include <cmath>

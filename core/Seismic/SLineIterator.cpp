@@ -8,12 +8,12 @@
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
 #include "Seismic/ShotParser.h"
-#include "Shared/Buffer.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include <algorithm>
 #include <cstdio>

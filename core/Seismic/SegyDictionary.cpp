@@ -3,12 +3,12 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataTypeTools.h"
-#include "Shared/Errors.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Tools_Strings.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,19 +1,18 @@
 #include "Seismic/SimpleVolume.h"
 
 #include "Seismic/SimpleVolumeModel.h"
-#include "VNS/TomoVNS.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/Grid3D.h"
-#include "Shared/Interpolator_EmptyGrid.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/RecordCheck.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Grids/Interpolator_EmptyGrid.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
 
 #include <algorithm>
 #include <utility>
@@ -150,28 +149,6 @@ std::shared_ptr<Array_Float_1D> SimpleVolume::interpolate(double x, double y, co
     if (!found->second->extract(static_cast<int32_t>(i), static_cast<int32_t>(j), column->m_data))
         return nullptr;
     return column;
-}
-
-namespace {
-
-// The VNS model seen through the import's seam.
-class VnsImportModel : public SimpleVolumeModel {
-public:
-    explicit VnsImportModel(std::shared_ptr<TomoVNS> model) : m_model(std::move(model)) {}
-    std::shared_ptr<ModelGrid> modelGrid() override { return m_model->m_modelGrid; }
-    std::shared_ptr<Partial3D_Float> threeD_Get(const std::string& name) override { return m_model->threeD_Get(name); }
-
-private:
-    std::shared_ptr<TomoVNS> m_model;
-};
-
-} // namespace
-
-void SimpleVolume::interpolate(const std::shared_ptr<TomoVNS>& model, const std::string& name, float scalar)
-{
-    if (!model)
-        return;
-    interpolate(std::static_pointer_cast<SimpleVolumeModel>(std::make_shared<VnsImportModel>(model)), name, scalar);
 }
 
 void SimpleVolume::interpolate(const std::shared_ptr<SimpleVolumeModel>& model, const std::string& name, float scalar)

@@ -5,13 +5,13 @@
 #include "Gather/Trace.h"
 #include "Seismic/TensorSeismic_Trace.h"
 #include "Seismic/TraceCoding.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/ArrayInterpolator1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/ElapsedTimer.h"
-#include "Shared/Errors.h"
-#include "Shared/FileWrapper.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Numerics/ArrayInterpolator1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/FileWrapper.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "Gather/Trace.h"
 #include "Seismic/TensorSeismic.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Sqlite/Dataset_PSDB.h"
 
 #include "Gather/Gather.h"
-#include "Shared/Table.h"
+#include "Shared/Tables/Table.h"
 #include "Sqlite/Database_Prestack.h"
 
 namespace Velmora {

@@ -1,9 +1,9 @@
 #include "Sqlite/SqliteSupport.h"
 
-#include "Shared/Errors.h"
-#include "Shared/Interpolator2D.h"
-#include "Shared/Table.h"
-#include "Shared/Tools_Strings.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Tables/Interpolator2D.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Base/Tools_Strings.h"
 
 #include <sqlite3.h>
 

@@ -1,10 +1,10 @@
 #include "Sqlite/SqliteWrapper.h"
 
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/Interpolator2D.h"
-#include "Shared/Table.h"
-#include "Shared/Tools_Strings.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Tables/Interpolator2D.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Base/Tools_Strings.h"
 #include "Sqlite/SqliteSupport.h"
 
 #include <sqlite3.h>

@@ -2,8 +2,8 @@
 
 #include "Gather/Gather.h"
 #include "Gather/StreamBatchPickData.h"
-#include "Shared/ElapsedTimer.h"
-#include "Shared/Table.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Tables/Table.h"
 #include "Sqlite/SqliteShared.h"
 #include "Sqlite/SqliteSupport.h"
 

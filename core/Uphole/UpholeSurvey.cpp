@@ -1,18 +1,18 @@
 #include "Uphole/UpholeSurvey.h"
 
-#include "Gravity/date_time.h"
+#include "Shared/Base/date_time.h"
 
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Buffer.h"
-#include "Shared/DPM.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/Interpolator_SimpleGrid.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/RecordCheck.h"
-#include "Shared/Tools_Strings.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/Interpolator_SimpleGrid.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
+#include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -784,11 +784,20 @@ void UpholeSurvey::ascii_read_quorve(const std::string& path, bool append)
 
 double UpholeSurvey::velocityAtDepth(double x, double y, double z, double r)
 {
+    bool left = false;
+    const double v = velocityAtDepth_quiet(x, y, z, r, left);
+    if (left)
+        Errors::handle("No data", __LINE__, kFile);
+    return v;
+}
+
+double UpholeSurvey::velocityAtDepth_quiet(double x, double y, double z, double r, bool& left)
+{
+    left = false;
     if (m_locations.empty())
         return 0;
     double sum = 0;
     double weights = 0;
-    bool left = false;
     for (const auto& location : m_locations) {
         // A location without a velocity would pull the mean towards 0 with its full weight.
         const double v = location->count() > 0 ? location->method1_computeValue(std::max(z, 0.01), 3.0) : 0.0;
@@ -802,8 +811,6 @@ double UpholeSurvey::velocityAtDepth(double x, double y, double z, double r)
         sum += w * v;
         weights += w;
     }
-    if (left)
-        Errors::handle("No data", __LINE__, kFile);
     return sum / (1e-30 + weights);
 }
 

@@ -1,6 +1,6 @@
 #include "VNS/Eikonal3DPropogatorVNS.h"
 
-#include "Shared/Errors.h"
+#include "Shared/Base/Errors.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 #include "VNS/VNS_PolygonEditThread.h"
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Buffer.h"
-#include "Shared/Interpolator_EmptyGrid.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Polygon.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Grids/Interpolator_EmptyGrid.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Geometry/Polygon.h"
 #include "VNS/TomoVNS.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "VNS/VNS_SmoothHorz_Thread.h"
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Errors.h"
-#include "Shared/Interpolator_EmptyGrid.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Grids/Interpolator_EmptyGrid.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "VNS/VNS_SmoothVert_Thread.h"
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/ModelGrid.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Grids/ModelGrid.h"
 #include "VNS/TomoVNS.h"
 
 #include <algorithm>

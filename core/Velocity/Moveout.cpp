@@ -1,8 +1,8 @@
 #include "Velocity/Moveout.h"
 
-#include "Shared/ArrayInterpolator1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Errors.h"
+#include "Shared/Numerics/ArrayInterpolator1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Errors.h"
 
 #include <cmath>
 

@@ -3,12 +3,12 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/ArrayInterpolator1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Errors.h"
-#include "Shared/Tools_System.h"
+#include "Shared/Numerics/ArrayInterpolator1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/Tools_System.h"
 #include "Velocity/Moveout.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "Velocity/Semblance.h"
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Errors.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/Errors.h"
 #include "Velocity/Moveout_Array.h"
 
 #include <algorithm>

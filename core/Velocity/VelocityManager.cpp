@@ -1,8 +1,8 @@
 #include "Velocity/VelocityManager.h"
 
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Velocity/PickCollection.h"
 
 namespace Velmora {

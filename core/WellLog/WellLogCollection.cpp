@@ -1,13 +1,13 @@
 #include "WellLog/WellLogCollection.h"
 
-#include "Gravity/date_time.h"
+#include "Shared/Base/date_time.h"
 
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/IColumn.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Tables/IColumn.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
 #include "Sqlite/SqliteShared.h"
 #include "WellLog/WellLogParser.h"
 

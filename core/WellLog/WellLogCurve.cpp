@@ -1,8 +1,8 @@
 #include "WellLog/WellLogCurve.h"
 
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Bounds.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/Bounds.h"
 
 #include <algorithm>
 

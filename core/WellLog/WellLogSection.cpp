@@ -1,8 +1,8 @@
 #include "WellLog/WellLogSection.h"
 
-#include "Shared/IColumn.h"
-#include "Shared/KeyNames.h"
-#include "Shared/Table.h"
+#include "Shared/Tables/IColumn.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Tables/Table.h"
 #include "WellLog/WellLogParameter.h"
 
 namespace Velmora {

@@ -3,8 +3,8 @@
 // What a step printed and how many reports it made: the one way tests look at the error reporter.
 // Header-only because the test main does not link the data library; every test executable does.
 
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
 
 #include <gtest/gtest.h>
 

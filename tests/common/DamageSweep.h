@@ -10,7 +10,7 @@
 #include "Capture.h"
 #include "TestSupport.h"
 
-#include "Shared/Errors.h"
+#include "Shared/Base/Errors.h"
 
 #include <algorithm>
 #include <cctype>

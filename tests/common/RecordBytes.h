@@ -3,7 +3,7 @@
 // Record bytes written by hand, field by field, for the byte-level checks of the record layouts:
 // values in the machine's (little-endian) order, as records store them.
 
-#include "Shared/Buffer.h"
+#include "Shared/Base/Buffer.h"
 
 #include "Capture.h" // Bytes
 

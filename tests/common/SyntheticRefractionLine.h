@@ -9,7 +9,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Table.h"
+#include "Shared/Tables/Table.h"
 
 #include <cmath>
 #include <memory>

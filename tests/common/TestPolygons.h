@@ -2,7 +2,7 @@
 
 // Polygons the tests draw their edit and selection areas with.
 
-#include "Shared/Polygon.h"
+#include "Shared/Geometry/Polygon.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Tools_System.h"
+#include "Shared/Base/Tools_System.h"
 
 // The machine's thread count as the code sees it, replaced for the life of the object: thread caps
 // and worker divisions are tested for given counts whatever machine runs the tests.

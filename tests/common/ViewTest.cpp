@@ -1,8 +1,8 @@
 #include "ViewTest.h"
 
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tools_Qt.h"
 
 #include <QAbstractButton>

@@ -10,9 +10,9 @@
 //   --read-list FILE     prints what Tools_Path::readStringList reads from FILE.
 //   --as-user UID        (before the mode) gives up root for that user id first.
 
-#include "Shared/DataStore.h"
-#include "Shared/QuandorAppData.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/RunGuard.h"
 #include "Shared/Tools_Path.h"
 

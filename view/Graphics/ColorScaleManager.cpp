@@ -2,10 +2,10 @@
 
 #include "Graphics/ColorScaleManager_Scale.h"
 #include "Graphics/Painter_ColorArray.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
-#include "Shared/QuandorAppData.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 namespace Velmora {
 

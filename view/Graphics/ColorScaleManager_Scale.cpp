@@ -2,7 +2,7 @@
 
 #include "Graphics/ColorScaleManager_Entry.h"
 #include "Graphics/Painter_ColorArray.h"
-#include "Shared/Errors.h"
+#include "Shared/Base/Errors.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Graphics/LineDragUIH.h"
 
 #include "Graphics/Viewport2D.h"
-#include "Shared/Line.h"
+#include "Shared/Geometry/Line.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "Graphics/PR_LineCollection.h"
 
 #include "Graphics/PR_Pixels.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Line.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Geometry/Line.h"
 
 #include <QPainter>
 

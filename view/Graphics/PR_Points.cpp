@@ -1,7 +1,7 @@
 #include "Graphics/PR_Points.h"
 
 #include "Graphics/PR_Pixels.h"
-#include "Shared/Bounds.h"
+#include "Shared/Base/Bounds.h"
 
 #include <QPainter>
 

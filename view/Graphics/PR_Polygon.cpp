@@ -1,7 +1,7 @@
 #include "Graphics/PR_Polygon.h"
 
 #include "Graphics/PR_Pixels.h"
-#include "Shared/Polygon.h"
+#include "Shared/Geometry/Polygon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,9 +1,9 @@
 #include "Graphics/PR_SimpleCurve.h"
 
 #include "Graphics/PR_Pixels.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Bounds.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/Bounds.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #include "Graphics/Painter_ColorArray.h"
 
 #include "Graphics/OpenGL/GLCalls.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Bounds.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/Bounds.h"
 
 #include <QPainter>
 

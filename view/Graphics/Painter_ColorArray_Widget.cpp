@@ -2,9 +2,9 @@
 
 #include "Graphics/ColorScaleManager.h"
 #include "Graphics/Painter_ColorArray.h"
-#include "Shared/Errors.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/GridLayoutWidget.h"
-#include "Shared/QuandorAppData.h"
+#include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/WidgetDialog.h"
 

@@ -1,7 +1,7 @@
 #include "Graphics/Painter_ColorHistogram_Widget.h"
 
 #include "Graphics/Painter_ColorArray.h"
-#include "Shared/Array_I32_1D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Tools_Qt.h"
 
 #include <QFontMetrics>

@@ -19,7 +19,7 @@
 #include "Graphics/Viewport2D.h"
 #include "Graphics/WheelViewportUIH.h"
 #include "Graphics/ZoomRectUIH.h"
-#include "Job/Messenger.h"
+#include "Shared/Base/Messenger.h"
 #include "Shared/Tools_Qt.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "Graphics/PRWrapper.h"
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/Viewport2D.h"
-#include "Shared/Bounds.h"
+#include "Shared/Base/Bounds.h"
 
 #include <QPainter>
 

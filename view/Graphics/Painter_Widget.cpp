@@ -7,7 +7,7 @@
 #include "Graphics/Painter_ImageWrapper.h"
 #include "Graphics/UIH.h"
 #include "Graphics/Viewport2D.h"
-#include "Shared/Bounds.h"
+#include "Shared/Base/Bounds.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "Graphics/PolyLineUIH.h"
 
 #include "Graphics/Viewport2D.h"
-#include "Shared/Polygon.h"
+#include "Shared/Geometry/Polygon.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

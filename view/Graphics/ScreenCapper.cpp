@@ -1,6 +1,6 @@
 #include "Graphics/ScreenCapper.h"
 
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tools_Path.h"
 
 #include <QApplication>

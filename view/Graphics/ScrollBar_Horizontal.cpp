@@ -1,7 +1,7 @@
 #include "Graphics/ScrollBar_Horizontal.h"
 
 #include "Graphics/Viewport2D.h"
-#include "Shared/Bounds.h"
+#include "Shared/Base/Bounds.h"
 
 namespace Velmora {
 

@@ -1,6 +1,6 @@
 #include "Graphics/Viewport2D.h"
 
-#include "Shared/Bounds.h"
+#include "Shared/Base/Bounds.h"
 
 #include <QPainter>
 

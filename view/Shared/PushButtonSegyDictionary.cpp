@@ -1,7 +1,7 @@
 #include "Shared/PushButtonSegyDictionary.h"
 
-#include "Shared/DataStore.h"
-#include "Shared/KeyNames.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Tools_Qt.h"
 
 namespace Velmora {

@@ -1,7 +1,7 @@
 #include "Shared/SuggestionDialog.h"
 
 #include "Shared/BoxLayoutWidget.h"
-#include "Shared/QuandorAppData.h"
+#include "Shared/Project/QuandorAppData.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

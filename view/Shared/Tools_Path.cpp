@@ -1,6 +1,6 @@
 #include "Shared/Tools_Path.h"
 
-#include "Shared/Errors.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/Tools_Qt.h"
 
 #include <QDir>

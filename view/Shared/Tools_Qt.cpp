@@ -1,12 +1,12 @@
 #include "Shared/Tools_Qt.h"
 
-#include "Shared/Buffer.h"
+#include "Shared/Base/Buffer.h"
 #include "Shared/ColorPicker.h"
 #include "Shared/ComboStringList.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/FormControls.h"
-#include "Shared/QuandorAppData.h"
+#include "Shared/Project/QuandorAppData.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Shared/KeyNames.h"
+#include "Shared/Base/KeyNames.h"
 
-// The key names that only the interface uses, in the list scheme of Shared/KeyNames.h: K(name) is
-// a key whose text is its own name, V(name, text) one whose text differs. The shared vocabulary
-// (WG, IPC, ...) comes from Shared/KeyNames.h.
+// The key names that only the interface uses, in the list scheme of Shared/Base/KeyNames.h:
+// K(name) is a key whose text is its own name, V(name, text) one whose text differs. The shared
+// vocabulary (WG, IPC, ...) comes from Shared/Base/KeyNames.h.
 
 #define QUANDOR_KEYS_HOT_KEY_STRINGS(K, V) \
     V(Picker_AddRight, "Add picks to the right") \

@@ -1,6 +1,6 @@
 #include "Shared/WaitDialog.h"
 
-#include "Shared/Errors.h"
+#include "Shared/Base/Errors.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "Job/DelayTime/DTJ_Wrapper.h"
 
-#include "DelayTime/DT_Strings.h"
+#include "Shared/Base/DT_Strings.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Double_3D.h"
-#include "Shared/Array_Float_3D.h"
-#include "Shared/Errors.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Double_3D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Tables/Table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
 
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
-#include "Shared/Array_Double_3D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_3D.h"
-#include "Shared/Errors.h"
+#include "Shared/Arrays/Array_Double_3D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/Errors.h"
 
 namespace Velmora {
 

@@ -2,8 +2,8 @@
 
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
-#include "Shared/DiskTable.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,17 +1,17 @@
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 
 #include "DelayTime/Branch.h"
-#include "DelayTime/DT_Strings.h"
+#include "Shared/Base/DT_Strings.h"
 #include "DelayTime/DelayTime_VelocityLimits.h"
 #include "DelayTime/DelayTime_VelocityLimits_Entry.h"
 #include "DelayTime/Model_DT.h"
-#include "Imaging/date_time_update.h"
+#include "Shared/Base/date_time_update.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/DataStore.h"
-#include "Shared/DiskTable.h"
-#include "Shared/Interpolator_Geometry.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Grids/Interpolator_Geometry.h"
 
 #include <algorithm>
 #include <cstdio>

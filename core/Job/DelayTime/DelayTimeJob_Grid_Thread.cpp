@@ -6,12 +6,12 @@
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_Float_3D.h"
-#include "Shared/DiskTable.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
 
 #include <cmath>
 #include <iostream>

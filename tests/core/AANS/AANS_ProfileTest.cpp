@@ -4,10 +4,10 @@
 #include "AANS/AANS_Column_Parabola.h"
 #include "AANS/AANS_PathNode.h"
 #include "AANS/AANS_Profile.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Tools_Math.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Numerics/Tools_Math.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "AANS/AANS_PathNode.h"
 #include "AANS/AANS_Profile.h"
 #include "AANS/Tools_AANS.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Tables/Table.h"
 
 #include <gtest/gtest.h>
 

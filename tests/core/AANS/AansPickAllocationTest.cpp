@@ -3,7 +3,7 @@
 
 #include "AANS/AANS_Column.h"
 #include "AANS/AANS_Profile.h"
-#include "Shared/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "AANS/AANS_Profile.h"
 #include "AANS/Tools_AANS.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/BoundedRunner.h"
-#include "Shared/Buffer.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/Buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,6 @@
 
 using namespace Velmora;
 using namespace QuandorTest;
-
-namespace {
-
-Bytes bytesOf(const std::shared_ptr<Partial3D_Float>& a)
-{
-    auto b = Buffer::instance(100);
-    a->serialize(b);
-    return written(b);
-}
-
-} // namespace
 
 TEST(ToolsAans, SlownessUpdateTable)
 {

@@ -1,8 +1,8 @@
 #include "DelayTime/DelayTime_Grid_AnisotropyNode_Branch.h"
 #include "Refraction/AnisotropyNode.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/ModelGrid.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/ModelGrid.h"
 
 #include "Capture.h"
 

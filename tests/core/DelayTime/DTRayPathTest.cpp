@@ -1,6 +1,6 @@
 #include "DelayTime/DT_RayPath.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/ModelGrid.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/ModelGrid.h"
 
 #include "Capture.h"
 

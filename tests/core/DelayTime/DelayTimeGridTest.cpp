@@ -1,7 +1,7 @@
 #include "DelayTime/DelayTime_Grid.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
 
 #include "Capture.h"
 

@@ -1,5 +1,5 @@
 #include "DelayTime/DelayTime_VelocityLimits.h"
-#include "Shared/Buffer.h"
+#include "Shared/Base/Buffer.h"
 
 #include "Capture.h"
 

@@ -1,6 +1,6 @@
 #include "DelayTime/DelayTimeMath.h"
 #include "DelayTime/DelayTime_Grid.h"
-#include "Shared/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 
 #include "Capture.h"
 #include "GeometryFixture.h"

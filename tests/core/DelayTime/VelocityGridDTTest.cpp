@@ -1,7 +1,7 @@
 #include "DelayTime/VelocityGrid_DT.h"
-#include "Shared/Array_Double_2D.h"
-#include "Shared/Buffer.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Tables/Table.h"
 
 #include "Capture.h"
 

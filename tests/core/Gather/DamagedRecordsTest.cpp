@@ -10,9 +10,9 @@
 #include "Gather/GaussianMixtureList.h"
 #include "Gather/PickModData.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
 
 #include "Capture.h"
 #include "DamageSweep.h"

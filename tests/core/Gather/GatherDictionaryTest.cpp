@@ -1,7 +1,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/GatherDictionaryEntry.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
 
 #include "GatherFixtures.h"
 

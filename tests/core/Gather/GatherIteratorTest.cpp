@@ -2,9 +2,9 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/Polygon.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Geometry/Polygon.h"
 
 #include "GatherFixtures.h"
 

@@ -1,7 +1,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Errors.h"
+#include "Shared/Base/Errors.h"
 
 #include "GatherFixtures.h"
 

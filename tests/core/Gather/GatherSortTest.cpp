@@ -2,10 +2,10 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/GaussianMixtureList.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Errors.h"
-#include "Shared/Polygon.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Geometry/Polygon.h"
 
 #include "GatherFixtures.h"
 

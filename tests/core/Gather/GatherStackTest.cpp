@@ -2,7 +2,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/GatherDictionaryEntry.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "GatherFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Gather/GaussianMixture.h"
 #include "Gather/GaussianMixtureList.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
 
 #include "GatherFixtures.h"
 

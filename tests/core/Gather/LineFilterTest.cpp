@@ -1,9 +1,9 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/DataStore.h"
-#include "Shared/KeyNames.h"
-#include "Shared/Line.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Geometry/Line.h"
 
 #include "GatherFixtures.h"
 

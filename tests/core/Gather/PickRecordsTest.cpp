@@ -4,8 +4,8 @@
 #include "Gather/PickMemoryStorage.h"
 #include "Gather/PickModData.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Buffer.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/Buffer.h"
 
 #include "GatherFixtures.h"
 

@@ -3,8 +3,8 @@
 #include "Gather/Picker.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Errors.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Errors.h"
 
 #include "GatherFixtures.h"
 

@@ -2,8 +2,8 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Picker.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Errors.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Errors.h"
 
 #include "GatherFixtures.h"
 

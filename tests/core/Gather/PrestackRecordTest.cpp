@@ -2,8 +2,8 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/GatherDictionaryEntry.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
 #include "GatherFixtures.h"
 #include "TestSupport.h"
 

@@ -3,11 +3,11 @@
 #include "Gather/GatherDictionaryEntry.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/CrudeRayCoverage.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Polygon.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Tables/CrudeRayCoverage.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Geometry/Polygon.h"
+#include "Shared/Tables/Table.h"
 #include "GatherFixtures.h"
 
 #include <gtest/gtest.h>

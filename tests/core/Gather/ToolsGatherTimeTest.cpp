@@ -3,10 +3,10 @@
 #include "Gather/Rectangle.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/QuandorAppData.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Project/QuandorAppData.h"
 #include "GatherFixtures.h"
 
 #include <gtest/gtest.h>

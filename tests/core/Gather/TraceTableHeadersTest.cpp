@@ -2,7 +2,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
-#include "Shared/Table.h"
+#include "Shared/Tables/Table.h"
 #include "Capture.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "Gather/GaussianMixture.h"
 #include "Gather/GaussianMixtureList.h"
 #include "Gather/Trace.h"
-#include "Shared/ArrayInterpolator1D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Buffer.h"
+#include "Shared/Numerics/ArrayInterpolator1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/Buffer.h"
 
 #include "GatherFixtures.h"
 

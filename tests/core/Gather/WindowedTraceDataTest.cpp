@@ -1,11 +1,11 @@
 #include "Gather/Trace.h"
 #include "Gather/WindowedTraceData.h"
-#include "Shared/ArrayInterpolator1D.h"
-#include "Shared/Array_Float_1D.h"
+#include "Shared/Numerics/ArrayInterpolator1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 
 #include "GatherFixtures.h"
 
-#include "Shared/DominantFrequency_V2.h"
+#include "Gather/DominantFrequency_V2.h"
 
 #include <gtest/gtest.h>
 

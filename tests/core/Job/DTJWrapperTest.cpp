@@ -2,10 +2,10 @@
 // copies, checked on small hand-made tables.
 
 #include "Job/DelayTime/DTJ_Wrapper.h"
-#include "Shared/Array_Double_3D.h"
-#include "Shared/Array_Float_3D.h"
-#include "Shared/Table.h"
-#include "Shared/Tools_System.h"
+#include "Shared/Arrays/Array_Double_3D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Base/Tools_System.h"
 
 #include "Capture.h"
 

@@ -2,12 +2,12 @@
 
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Double_3D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_3D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Double_3D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Tables/Table.h"
 
 #include "Capture.h"
 

@@ -6,8 +6,8 @@
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "DelayTime/VelocityGrid_DT.h"
-#include "Shared/DiskTable.h"
-#include "Shared/Table.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Tables/Table.h"
 
 #include "Capture.h"
 #include "JobTestSupport.h"

@@ -2,9 +2,9 @@
 
 #include "Gather/PickModData.h"
 #include "Job/QtUDP_Sender.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/UDP_Tools.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/UDP_Tools.h"
 
 #include "Capture.h"
 #include "JobTestSupport.h"

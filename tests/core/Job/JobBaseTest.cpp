@@ -1,7 +1,7 @@
 // The job base: status map and its datagrams, options, details lines and file.
 
 #include "Job/Job_Base.h"
-#include "Shared/DataStore.h"
+#include "Shared/Base/DataStore.h"
 
 #include "Capture.h"
 #include "FileContents.h"

@@ -3,11 +3,11 @@
 
 #include "Job/Job_Base.h"
 #include "Job/Job_Launch.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/Errors.h"
-#include "Shared/QuandorAppData.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include "Capture.h"
 #include "FileContents.h"

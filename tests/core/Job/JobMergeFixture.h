@@ -11,7 +11,7 @@
 #include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
-#include "Shared/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 
 #include "Capture.h"
 #include "TestSupport.h"

@@ -5,9 +5,9 @@
 // written from the byte layout alone (Python's struct module), and the launch of the built job
 // runner the way a window starts it.
 
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/QuandorAppData.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Project/QuandorAppData.h"
 
 #include "Capture.h"
 #include "TestSupport.h"

@@ -3,8 +3,8 @@
 
 #include "DelayTime/Branch.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Shared/DiskTable.h"
-#include "Shared/Table.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Tables/Table.h"
 
 #include "ArealRefractionSurvey.h"
 #include "SyntheticMergeFixture.h"

@@ -1,8 +1,8 @@
 #include "ProgramLogic/Program_Merge_Collection.h"
 
 #include "ProgramLogic/Program_Merge.h"
-#include "Shared/DataStore.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include "Capture.h"
 #include "TestSupport.h"

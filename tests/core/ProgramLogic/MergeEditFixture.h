@@ -10,9 +10,9 @@
 #include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Table.h"
-#include "Shared/TableFileManager.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
 
 #include "Capture.h"
 #include "TestSupport.h"

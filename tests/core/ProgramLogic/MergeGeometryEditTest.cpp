@@ -4,7 +4,7 @@
 #include "MergeEditFixture.h"
 
 #include "FileContents.h"
-#include "Shared/Bounds.h"
+#include "Shared/Base/Bounds.h"
 
 #include <cmath>
 #include <string>

@@ -4,10 +4,10 @@
 // merge tests and benchmarks that lay out a merge folder by hand.
 
 #include "ProgramLogic/Program_Connection_Table.h"
-#include "Shared/DPM.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/Table.h"
-#include "Shared/TableFileManager.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
 
 #include <filesystem>
 #include <string>

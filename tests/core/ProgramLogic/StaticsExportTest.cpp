@@ -4,7 +4,7 @@
 #include "MergeEditFixture.h"
 
 #include "FileContents.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include <clocale>
 #include <cstdlib>

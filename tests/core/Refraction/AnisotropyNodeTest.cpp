@@ -1,7 +1,7 @@
 #include "Refraction/AnisotropyNode.h"
 #include "Refraction/AnisotropyNode_Layer.h"
-#include "Shared/Array_Bool_1D.h"
-#include "Shared/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
 
 #include "AnisotropyPattern.h"
 

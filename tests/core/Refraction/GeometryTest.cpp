@@ -1,10 +1,10 @@
 #include "ModelFixture.h"
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Interpolator2D.h"
-#include "Shared/Polygon.h"
-#include "Shared/TableFileManager.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Tables/Interpolator2D.h"
+#include "Shared/Geometry/Polygon.h"
+#include "Shared/Tables/TableFileManager.h"
 
 #include "FileContents.h"
 #include "TestPolygons.h"

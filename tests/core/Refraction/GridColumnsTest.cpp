@@ -1,11 +1,11 @@
 #include "ModelFixture.h"
 
 #include "Refraction/Model_Base_GridInterp.h"
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Interpolator_Geometry.h"
-#include "Shared/Polygon.h"
-#include "Shared/TableFileManager.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Grids/Interpolator_Geometry.h"
+#include "Shared/Geometry/Polygon.h"
+#include "Shared/Tables/TableFileManager.h"
 
 #include "TestPolygons.h"
 

@@ -5,9 +5,9 @@
 // inside the grid, with Easting, Northing, Elevation, WaterDepth and "Statics_Elevation".
 
 #include "Refraction/Model_Base.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
 
 #include "Capture.h"
 #include "TestSupport.h"

@@ -1,11 +1,11 @@
 #include "ModelFixture.h"
 
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/Location.h"
-#include "Shared/Polygon.h"
-#include "Shared/QuandorFileSystem.h"
-#include "Shared/TableFileManager.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Geometry/Location.h"
+#include "Shared/Geometry/Polygon.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/TableFileManager.h"
 
 #include "FileContents.h"
 

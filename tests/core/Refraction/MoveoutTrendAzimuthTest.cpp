@@ -4,9 +4,9 @@
 #include "Refraction/MoveoutTrend_Azimuth.h"
 #include "Refraction/MoveoutTrend_Azimuth_Entry.h"
 #include "Refraction/MoveoutTrend_Azimuth_Location.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
 
 #include "Capture.h"
 #include "TestSupport.h"

@@ -1,8 +1,8 @@
 #include "Refraction/VerticalProfile_Collection.h"
 #include "Refraction/VerticalProfile_Location.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Buffer.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/Buffer.h"
 
 #include "Capture.h"
 #include "TestSupport.h"

@@ -8,7 +8,7 @@
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
 #include "Seismic/SegyExporter.h"
-#include "Shared/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 
 #include "DamageSweep.h"
 #include "FileContents.h"

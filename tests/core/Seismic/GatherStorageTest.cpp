@@ -1,6 +1,6 @@
 #include "Seismic/GSM_Entry.h"
 #include "Seismic/GatherStorageManager.h"
-#include "Shared/Buffer.h"
+#include "Shared/Base/Buffer.h"
 
 #include "Capture.h"
 #include "FileContents.h"

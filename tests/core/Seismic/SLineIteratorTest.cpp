@@ -110,10 +110,10 @@ TEST(SLineIteratorExport, Refusals)
 #include "Refraction/MoveoutTrendData.h"
 #include "Refraction/MoveoutTrendData_Location.h"
 #include "Seismic/ShotParser.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/KeyNames.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include <cmath>
 #include <fstream>

@@ -3,7 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Buffer.h"
+#include "Shared/Base/Buffer.h"
 
 #include "Capture.h"
 #include "FileContents.h"

@@ -8,7 +8,7 @@
 #include "Gather/Trace.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
-#include "Shared/KeyNames.h"
+#include "Shared/Base/KeyNames.h"
 
 #include "Capture.h"
 #include "SegyTestFiles.h"

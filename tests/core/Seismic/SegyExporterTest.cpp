@@ -5,9 +5,9 @@
 #include "Gather/Trace.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/Errors.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
 
 #include "Capture.h"
 #include "SegyTestFiles.h"

@@ -8,10 +8,10 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Seismic/SegyDictionary.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/KeyNames.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Tables/Table.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Seismic/SegyDictionary.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Tables/Table.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "TestSupport.h"
 
 #include "Seismic/SegyDictionary.h"
-#include "Shared/Errors.h"
-#include "Shared/GeometryExtraction.h"
-#include "Shared/Table.h"
+#include "Shared/Base/Errors.h"
+#include "Seismic/GeometryExtraction.h"
+#include "Shared/Tables/Table.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "Gather/Gather.h"
 #include "Seismic/SegyDictionary.h"
-#include "Shared/Polygon.h"
+#include "Shared/Geometry/Polygon.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 #include "FileContents.h"
 #include "TestSupport.h"
 
-#include "Shared/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Buffer.h"
-#include "Shared/KeyNames.h"
-#include "Shared/Map_Cascade.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/Map_Cascade.h"
 
 #include <gtest/gtest.h>
 

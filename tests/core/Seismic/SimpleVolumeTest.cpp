@@ -5,13 +5,13 @@
 #include "FileContents.h"
 #include "TestSupport.h"
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/Grid3D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Seismic/SparseCMPGatherManager.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Tables/Table.h"
 
 #include "Capture.h"
 #include "FileContents.h"

@@ -1,8 +1,8 @@
 #include "Seismic/TensorSeismic.h"
 #include "Seismic/TensorSeismicTraceConnector.h"
 #include "Seismic/TensorSeismic_Trace.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/FileWrapper.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/FileWrapper.h"
 
 #include "Capture.h"
 #include "FileContents.h"

@@ -3,7 +3,7 @@
 // One face for both access classes, so that a table of cases runs once through SqliteShared (by
 // path) and once through a SqliteWrapper connection on the same kind of file.
 
-#include "Shared/Table.h"
+#include "Shared/Tables/Table.h"
 #include "Sqlite/SqliteShared.h"
 #include "Sqlite/SqliteWrapper.h"
 

@@ -1,4 +1,4 @@
-#include "Shared/Interpolator2D.h"
+#include "Shared/Tables/Interpolator2D.h"
 #include "Sqlite/SqliteShared.h"
 #include "Sqlite/SqliteWrapper.h"
 #include "Capture.h"

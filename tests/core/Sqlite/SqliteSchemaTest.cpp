@@ -1,4 +1,4 @@
-#include "Shared/Table.h"
+#include "Shared/Tables/Table.h"
 #include "Sqlite/SqliteShared.h"
 #include "Capture.h"
 #include "AccessAdapter.h"

@@ -4,11 +4,11 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
-#include "Gather/StreamItem.h"
-#include "Gather/StreamSharedData.h"
+#include "Stream/StreamItem.h"
+#include "Stream/StreamSharedData.h"
 #include "Gather/Trace.h"
-#include "Shared/DataStore.h"
-#include "Shared/Table.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Tables/Table.h"
 
 #include <memory>
 #include <string>

@@ -3,10 +3,10 @@
 
 #include "Stack/ShotStationStackManager.h"
 
-#include "Gather/StreamItemSequence.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Table.h"
+#include "Stream/StreamItemSequence.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Tables/Table.h"
 
 #include "Capture.h"
 #include "StackFixtures.h"

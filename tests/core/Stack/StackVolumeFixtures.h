@@ -2,9 +2,9 @@
 
 // Stack volumes for the tests: a new Stack_Old in its own folder on a small model grid.
 
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Table.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Tables/Table.h"
 #include "Stack/Stack_Old.h"
 
 #include <cmath>

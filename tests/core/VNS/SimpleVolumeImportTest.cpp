@@ -1,8 +1,8 @@
 #include "VnsFixture.h"
 
 #include "Seismic/SimpleVolume.h"
-#include "Shared/Grid3D.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include <gtest/gtest.h>
 

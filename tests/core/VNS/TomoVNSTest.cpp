@@ -1,11 +1,11 @@
 #include "VnsFixture.h"
 
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/Location.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Geometry/Location.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/Tools_VNS.h"
 
 #include "FileContents.h"

@@ -4,10 +4,10 @@
 // elevation 100 (so the "Elevation" grid is flat at 100), the corner nodes (0, 0) and
 // (nx − 1, ny − 1) left uncovered.
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Table.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
 #include "VNS/TomoVNS.h"
 
 #include "Capture.h"

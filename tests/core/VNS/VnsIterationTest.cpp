@@ -1,8 +1,8 @@
 #include "VNS/Tools_VNS.h"
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/ModelGrid.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Profile_Base.h"
 

@@ -1,7 +1,7 @@
 #include "VNS/Tools_VNS.h"
 
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Polygon.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Geometry/Polygon.h"
 #include "VNS/TomoVNS.h"
 
 #include "VnsLevels.h"

@@ -7,7 +7,7 @@
 
 #include "../../common/ThreadTiming.h"
 
-#include "Shared/Tools_System.h"
+#include "Shared/Base/Tools_System.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Profile_Base.h"
 

@@ -1,7 +1,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 
 #include "../Gather/GatherFixtures.h"

@@ -2,8 +2,8 @@
 
 // A VNS profile section on flat ground, shared by the profile tests and the fireShot benchmark.
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 #include "VNS/VNS_Profile_Base.h"
 
 #include <functional>

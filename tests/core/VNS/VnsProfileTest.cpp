@@ -1,10 +1,10 @@
 #include "VNS/VNS_Profile_Base.h"
 
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Array_I32_2D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Arrays/Array_I32_2D.h"
 
 #include "Capture.h"
 #include "VnsProfileSection.h"

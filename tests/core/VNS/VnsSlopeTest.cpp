@@ -1,7 +1,7 @@
 #include "VNS/Tools_VNS.h"
 
-#include "Shared/Array_Bool_2D.h"
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 
 #include "VnsLevels.h"

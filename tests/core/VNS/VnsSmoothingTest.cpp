@@ -1,9 +1,9 @@
 #include "VNS/Tools_VNS.h"
 
-#include "Shared/Array_Float_2D.h"
-#include "Shared/BoundedRunner.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Polygon.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Geometry/Polygon.h"
 #include "VNS/TomoVNS.h"
 
 #include "VnsLevels.h"

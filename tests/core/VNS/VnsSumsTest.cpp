@@ -1,10 +1,10 @@
 #include "VnsFixture.h"
 #include "VnsPickPass.h"
 
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_I32_1D.h"
-#include "Shared/Partial3D_Float.h"
-#include "Shared/Tools_System.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Base/Tools_System.h"
 #include "VNS/VNS_Profile_Base.h"
 
 #include <gtest/gtest.h>

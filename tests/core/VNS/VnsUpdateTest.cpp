@@ -1,6 +1,6 @@
 #include "VNS/Tools_VNS.h"
 
-#include "Shared/Partial3D_Float.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 
 #include "VnsLevels.h"

@@ -1,9 +1,9 @@
 // Moveout times and semblance against an independent NumPy evaluation of the same formulas
 // (Debian's NumPy through /usr/bin/python3), as the acceptance checks use it.
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_I32_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
 #include "Velocity/Moveout.h"
 #include "Velocity/Moveout_Array.h"
 #include "Velocity/Semblance.h"

@@ -1,8 +1,8 @@
 // Semblance of moved-out gathers, checked by hand-made rows and on a synthetic CMP gather.
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Array_Float_2D.h"
-#include "Shared/Array_I32_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
 #include "Velocity/Moveout_Array.h"
 #include "Velocity/Semblance.h"
 

@@ -1,9 +1,9 @@
 // Velocity picks: lists, locations, interpolation, the "picks" record and the analysis folder.
 
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Velocity/PickCollection.h"
 #include "Velocity/VelocityManager.h"
 

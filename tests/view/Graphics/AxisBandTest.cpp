@@ -9,7 +9,7 @@
 #include "Graphics/ScrollBar_Horizontal.h"
 #include "Graphics/VerticalAxisPVI.h"
 #include "Graphics/Viewport2D.h"
-#include "Shared/Bounds.h"
+#include "Shared/Base/Bounds.h"
 #include "Shared/Tools_Qt.h"
 
 #include <QFontMetrics>

@@ -2,7 +2,7 @@
 
 #include "Graphics/OpenGL/GLCalls.h"
 #include "Graphics/Painter_ColorArray.h"
-#include "Shared/Array_I32_1D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
 
 #include <gtest/gtest.h>
 

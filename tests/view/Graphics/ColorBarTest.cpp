@@ -8,7 +8,7 @@
 #include "Graphics/ColorScaleManager.h"
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/Painter_ColorArray_Widget.h"
-#include "Shared/QuandorAppData.h"
+#include "Shared/Project/QuandorAppData.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "Graphics/ColorScaleManager.h"
 #include "Graphics/ColorScaleManager_Scale.h"
 #include "Graphics/Painter_ColorArray.h"
-#include "Shared/QuandorAppData.h"
+#include "Shared/Project/QuandorAppData.h"
 
 #include <gtest/gtest.h>
 

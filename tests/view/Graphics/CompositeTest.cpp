@@ -15,11 +15,11 @@
 #include "Graphics/Painter_HorizontalWidget.h"
 #include "Graphics/Painter_ImageWrapper.h"
 #include "Graphics/ScrollBar_Horizontal.h"
-#include "Shared/Bounds.h"
+#include "Shared/Base/Bounds.h"
 #include "Graphics/Painter_VerticalWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/VerticalAxisPVI.h"
-#include "Job/Messenger.h"
+#include "Shared/Base/Messenger.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>

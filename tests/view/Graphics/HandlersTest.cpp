@@ -12,7 +12,7 @@
 #include "Graphics/PolyLineUIH.h"
 #include "Graphics/WheelViewportUIH.h"
 #include "Graphics/ZoomRectUIH.h"
-#include "Shared/Polygon.h"
+#include "Shared/Geometry/Polygon.h"
 
 #include <QSignalSpy>
 #include <QApplication>

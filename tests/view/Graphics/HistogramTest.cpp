@@ -5,7 +5,7 @@
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/Painter_ColorHistogram_BoxWidget.h"
 #include "Graphics/Painter_ColorHistogram_Widget.h"
-#include "Shared/Array_I32_1D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -13,11 +13,11 @@
 #include "Graphics/PR_SimpleCurve.h"
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/Viewport2D.h"
-#include "Shared/Array_Double_1D.h"
-#include "Shared/Array_Float_1D.h"
-#include "Shared/Bounds.h"
-#include "Shared/Line.h"
-#include "Shared/Polygon.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Geometry/Line.h"
+#include "Shared/Geometry/Polygon.h"
 
 #include <QImage>
 #include <QPainter>

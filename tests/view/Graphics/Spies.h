@@ -8,7 +8,7 @@
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/UIH.h"
 #include "Graphics/Viewport2D.h"
-#include "Shared/Bounds.h"
+#include "Shared/Base/Bounds.h"
 
 #include <QPainter>
 

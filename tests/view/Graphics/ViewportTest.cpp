@@ -1,7 +1,7 @@
 // The world-to-pixel mapping of a plot.
 
 #include "Graphics/Viewport2D.h"
-#include "Shared/Bounds.h"
+#include "Shared/Base/Bounds.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/ColorPicker.h"
 #include "Shared/ComboStringList.h"
-#include "Shared/DataStore.h"
+#include "Shared/Base/DataStore.h"
 #include "Shared/HelpButton.h"
 #include "Shared/HelpDropDownButton.h"
 #include "Shared/MenuButton.h"

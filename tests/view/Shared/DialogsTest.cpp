@@ -5,10 +5,10 @@
 #include "ViewTest.h"
 
 #include "Shared/BoxLayoutWidget.h"
-#include "Shared/DataStore.h"
+#include "Shared/Base/DataStore.h"
 #include "Shared/GroupBoxLayoutWidget.h"
-#include "Shared/QuandorAppData.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/SuggestionDialog.h"
 #include "Shared/WaitDialog.h"
 #include "Shared/WidgetDialog.h"

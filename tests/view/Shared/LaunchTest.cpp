@@ -6,10 +6,10 @@
 #include "TestSupport.h"
 #include "ViewTest.h"
 
-#include "Shared/Buffer.h"
-#include "Shared/DataStore.h"
-#include "Shared/QuandorAppData.h"
-#include "Shared/QuandorFileSystem.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tools_Qt.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "Capture.h"
 #include "ViewTest.h"
 
-#include "Shared/DataStore.h"
+#include "Shared/Base/DataStore.h"
 #include "Shared/Tools_Qt.h"
 
 #include <QBoxLayout>

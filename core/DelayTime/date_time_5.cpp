@@ -1,8 +1,0 @@
-#include "DelayTime/date_time_5.h"
-
-#include "Shared/LocalTime.h"
-
-std::string date_time_5()
-{
-    return Velmora::localTimeText(std::time(nullptr), "%B_%d_%Y_%H_%M");
-}

@@ -1,8 +1,0 @@
-#include "Gravity/date_time.h"
-
-#include "Shared/LocalTime.h"
-
-std::string date_time()
-{
-    return Velmora::localTimeText(std::time(nullptr), "%a %b %d %H:%M:%S %Y");
-}

@@ -1,1 +1,0 @@
-#include "Job/Messenger.h"

@@ -1,8 +1,0 @@
-#include "Job/date_time_4.h"
-
-#include "Shared/LocalTime.h"
-
-std::string date_time_4()
-{
-    return Velmora::localTimeText(std::time(nullptr), "%B_%d_%Y_%H_%M_%S");
-}

@@ -1,0 +1,69 @@
+#include "Shared/Arrays/Array_Base.h"
+
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/RecordCheck.h"
+
+#include <cstdio>
+
+namespace Velmora {
+
+namespace {
+const char* const kSource = "Shared/array_base";
+}
+
+Array_Base::Array_Base() = default;
+Array_Base::~Array_Base() = default;
+
+void Array_Base::serialize_base(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) {
+        Errors::handle("buffer = 0", __LINE__, kSource);
+        return;
+    }
+    buffer->putInt32(BaseVersion);
+    buffer->putStdString(m_name);
+    buffer->putStdString(m_note);
+    buffer->putInt32(m_tag);
+    buffer->putInt32(static_cast<int32_t>(m_labels.size()));
+    for (const auto& label : m_labels)
+        buffer->putStdString(label);
+}
+
+bool Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) {
+        Errors::handle("buffer = 0", __LINE__, kSource);
+        return false;
+    }
+    m_labels.clear();
+    const uint64_t position = buffer->m_position;
+    const int32_t version = buffer->getInt32();
+    if (version != BaseVersion) {
+        std::printf("       Array_Base::deserialize_base  version %d pos %llu buffer->length() %llu\n", version,
+                    static_cast<unsigned long long>(position),
+                    static_cast<unsigned long long>(buffer->length()));
+        std::fflush(stdout);
+        Errors::fatal("Unrecognized version", __LINE__, kSource);
+    }
+    m_name = buffer->getStdString();
+    m_note = buffer->getStdString();
+    m_tag = buffer->getInt32();
+    const int32_t count = buffer->getInt32();
+    if (count < 1)
+        return true;
+    // Each label is a string record of at least 8 bytes.
+    if (!record_fits(*buffer, count, 8)) {
+        Errors::handle("bad length", __LINE__, kSource);
+        m_name.clear();
+        m_note.clear();
+        m_tag = 1;
+        return false;
+    }
+    m_labels.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        m_labels.push_back(buffer->getStdString());
+    return true;
+}
+
+} // namespace Velmora

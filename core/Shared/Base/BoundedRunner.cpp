@@ -1,0 +1,72 @@
+#include "Shared/Base/BoundedRunner.h"
+
+#include "Shared/Base/Tools_System.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Velmora {
+
+namespace {
+
+std::atomic<int32_t>& capOverride()
+{
+    static std::atomic<int32_t> value{0};
+    return value;
+}
+
+} // namespace
+
+int32_t BoundedRunner::cap()
+{
+    const int32_t machine = std::max(1, Tools_System::maxThreads());
+    const int32_t set = capOverride().load();
+    return set > 0 ? std::min(set, machine) : machine;
+}
+
+void BoundedRunner::setCap(int32_t n)
+{
+    capOverride().store(std::max(0, n));
+}
+
+void BoundedRunner::run(int32_t count, const std::function<void(int32_t)>& task)
+{
+    if (count <= 0)
+        return;
+    const int32_t threads = std::min(cap(), count);
+    if (threads <= 1) {
+        for (int32_t k = 0; k < count; ++k)
+            task(k);
+        return;
+    }
+    std::atomic<int32_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto worker = [&] {
+        for (int32_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
+            try {
+                task(k);
+            } catch (...) {
+                // Later indices are not started once one task failed.
+                std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                next.store(count);
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<size_t>(threads));
+    for (int32_t t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+    for (auto& t : pool)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace Velmora

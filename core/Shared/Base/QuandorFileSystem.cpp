@@ -1,0 +1,1059 @@
+#include "Shared/Base/QuandorFileSystem.h"
+
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/Tools_Strings.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "Shared/quandorfilesystem";
+constexpr uint64_t kRecordStart = 1000; // record files start from a buffer of this size
+constexpr uint64_t kSpeedBlock = 10000000;
+
+// The layer's standard report of a failed open.
+void printOpenFailure(const std::string& heading, const std::string& path, const std::string& mode, int error)
+{
+    Errors::printLine(heading);
+    Errors::printLine("           file name: " + path);
+    Errors::printLine("           connection_string: " + mode);
+    Errors::printLine("           errno: " + std::to_string(error));
+    Errors::printLine("           strerror: " + std::string(std::strerror(error)));
+}
+
+// Pair files are shared between processes whatever the user's locale: '.' as decimal point.
+double parseNumber(const std::string& text)
+{
+    return Tools_Strings::strtod_C(text.c_str(), nullptr);
+}
+
+// Writes text as the whole file. A file that does not open (first printed as "<heading> ERROR
+// <path>" when a heading is given) or a failed write is reported and gives false.
+bool saveText(const std::string& path, const std::string& text, const char* heading)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        if (heading)
+            Errors::printLine(std::string(heading) + " ERROR " + path);
+        Errors::handle("could not open " + path, __LINE__, kSource);
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        Errors::handle("could not write " + path, __LINE__, kSource);
+        return false;
+    }
+    return true;
+}
+
+// Opens a regular file (links followed) for reading. A folder or a device fails as an open
+// would, so its "length" is never taken from a seek, and a FIFO never blocks the caller.
+FILE* openRegularForRead(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int error = !known ? errno : (S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+// Opens with a stdio mode, except that a "w" mode does not truncate here: the caller cuts the
+// file once it holds the lock, so a writer never truncates a file that another process is
+// still writing. An 'x' in the mode asks for exclusive creation.
+FILE* openForWriting(const std::string& path, const std::string& mode, bool& truncateLater)
+{
+    truncateLater = false;
+    if (mode.empty() || mode[0] != 'w')
+        return std::fopen(path.c_str(), mode.c_str());
+    const bool update = mode.find('+') != std::string::npos;
+    const bool exclusive = mode.find('x') != std::string::npos;
+    const int flags = O_CREAT | O_CLOEXEC | (update ? O_RDWR : O_WRONLY) | (exclusive ? O_EXCL : 0);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, update ? "r+b" : "wb"); // fdopen never truncates
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    truncateLater = !exclusive; // a file just created is empty already
+    return file;
+}
+
+bool isRegularFile(const std::string& path, struct stat& st)
+{
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The last resort of a tree removal: removes what it can and passes over the rest.
+void removeTreeLeniently(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (ec)
+        return;
+    if (status.type() == std::filesystem::file_type::directory) {
+        std::filesystem::directory_iterator it(path, ec);
+        for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+            removeTreeLeniently(it->path());
+    }
+    std::filesystem::remove(path, ec);
+}
+
+// Name part for temporary files: unique per process even across a reused process id.
+uint64_t processNonce()
+{
+    static const uint64_t nonce = [] {
+        std::random_device device;
+        return (static_cast<uint64_t>(device()) << 32) ^ device();
+    }();
+    return nonce;
+}
+
+std::string hexText(uint64_t value)
+{
+    char text[20];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+} // namespace
+
+// ---- FileLock ----
+
+FileLock::FileLock(const std::string& path) : m_path(path)
+{
+    if (!QuandorFileSystem::singleton().file_exists(path)) {
+        FILE* created = std::fopen(path.c_str(), "w+b");
+        if (!created) {
+            printOpenFailure("FileLock::FileLock ERROR OPENING FILE:", path, "w+b", errno);
+        } else {
+            const unsigned char zeros[10] = {};
+            std::fwrite(zeros, 1, sizeof zeros, created);
+            std::fclose(created);
+        }
+    }
+
+    m_file = std::fopen(path.c_str(), "r+b");
+    if (!m_file) {
+        printOpenFailure("FileLock::FileLock ERROR OPENING FILE:", path, "r+b", errno);
+        return;
+    }
+    m_fd = fileno(m_file);
+
+    constexpr int attempts = 1001;
+    for (int n = 1; n <= attempts; ++n) {
+        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            m_locked = true;
+            return;
+        }
+        const int error = errno;
+        if ((n >= 7 && n <= 19) || n % 100 == 0)
+            Errors::printLine("LOCK FAIL " + path + " --- cmd r+b --- fd " + std::to_string(m_fd) + " --- errno "
+                              + std::to_string(error) + " --- " + std::strerror(error)
+                              + " --- m_lock_fails: " + std::to_string(n));
+        if (n < attempts)
+            usleep(20000);
+    }
+    Errors::printLine("FileLock::FileLock ERROR LOCKING FILE:");
+    std::fclose(m_file);
+    m_file = nullptr;
+    m_fd = -1;
+}
+
+FileLock::~FileLock()
+{
+    if (m_locked)
+        flock(m_fd, LOCK_UN);
+    if (m_file)
+        std::fclose(m_file);
+}
+
+// ---- The layer ----
+
+QuandorFileSystem& QuandorFileSystem::singleton()
+{
+    static QuandorFileSystem instance;
+    return instance;
+}
+
+bool QuandorFileSystem::path_exists(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (path.size() < 2)
+        return false;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool QuandorFileSystem::path_create(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (path_exists(path))
+        return true;
+    ::mkdir(path.c_str(), 0777);
+    return path_exists(path);
+}
+
+bool QuandorFileSystem::path_removeAll(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // An empty or root path would take everything with it.
+    if (path.size() < 2 || std::filesystem::path(path).lexically_normal() == "/") {
+        Errors::handle("refusing to remove the path \"" + path + "\"", __LINE__, kSource);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (ec)
+        removeTreeLeniently(path);
+    return true;
+}
+
+void QuandorFileSystem::file_delete(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::remove(path.c_str());
+}
+
+bool QuandorFileSystem::file_exists(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    struct stat st;
+    if (!isRegularFile(path, st))
+        return false;
+    return file_length(path) != 0;
+}
+
+uint64_t QuandorFileSystem::file_length(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    FILE* file = openRegularForRead(path);
+    if (!file) {
+        Errors::handle("f == 0", __LINE__, kSource);
+        Errors::printLine("QuandorFileSystem::file_length no file " + path);
+        return 0;
+    }
+    fseeko(file, 0, SEEK_END);
+    const off_t length = ftello(file);
+    std::fclose(file);
+    return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
+bool QuandorFileSystem::diskUsage(const std::string& path, int64_t& total, int64_t& free)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    total = 0;
+    free = 0;
+    struct statvfs info;
+    if (statvfs(path.c_str(), &info) != 0)
+        return false;
+    total = static_cast<int64_t>(info.f_frsize) * static_cast<int64_t>(info.f_blocks);
+    free = static_cast<int64_t>(info.f_bsize) * static_cast<int64_t>(info.f_bavail);
+    return true;
+}
+
+void QuandorFileSystem::analysis_path(const std::string& path)
+{
+    struct stat st;
+    const int rc = ::stat(path.c_str(), &st);
+    if (rc != 0) {
+        Errors::printLine("QuandorFileSystem::analysis_path error  result_stat " + std::to_string(rc));
+        return;
+    }
+    std::string mode = S_ISDIR(st.st_mode) ? "d" : "-";
+    const mode_t bits[9] = {S_IRUSR, S_IWUSR, S_IXUSR, S_IRGRP, S_IWGRP, S_IXGRP, S_IROTH, S_IWOTH, S_IXOTH};
+    const char letters[3] = {'r', 'w', 'x'};
+    for (int i = 0; i < 9; ++i)
+        mode += (st.st_mode & bits[i]) ? letters[i % 3] : '-';
+    Errors::printLine("QuandorFileSystem::analysis_path Permissions " + path + " " + mode);
+}
+
+void QuandorFileSystem::analysis_path_recursive(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (file_exists(path))
+        analysis_path(path);
+}
+
+namespace {
+
+// The sorted names of a folder's entries that keep accepts; "." and ".." are never offered.
+// An unopenable folder gives no names, with the open error printed when asked.
+std::vector<std::string> folderEntries(const std::string& folder, bool printOpenError,
+                                       const std::function<bool(const dirent&)>& keep)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        if (printOpenError)
+            Errors::printLine("Error(" + std::to_string(errno) + ") opening " + folder);
+        return names;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && keep(*entry))
+            names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+std::vector<std::string> QuandorFileSystem::files_standard(const std::string& folder, const std::string& suffix)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!path_exists(folder)) {
+        Errors::printLine("QuandorFileSystem::files bad path " + folder + " suffix " + suffix);
+        Errors::handle("Bad path", __LINE__, kSource);
+        return {};
+    }
+    return folderEntries(folder, true, [&folder](const dirent& entry) {
+        struct stat st;
+        if (::stat((folder + "/" + entry.d_name).c_str(), &st) != 0) {
+            Errors::printLine("QuandorFileSystem::files_standard ERROR stat " + std::string(entry.d_name));
+            return false;
+        }
+        return S_ISREG(st.st_mode);
+    });
+}
+
+std::vector<std::string> QuandorFileSystem::files_qt(const std::string& folder, const std::string& suffix)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        Errors::printLine("QuandorFileSystem::files ERROR no dir " + folder);
+        return {};
+    }
+    // Files only, hidden ones left out; a link counts as the file it points at.
+    return folderEntries(folder, false, [&folder, &suffix](const dirent& entry) {
+        const std::string name = entry.d_name;
+        struct stat file;
+        return name[0] != '.' && isRegularFile(folder + "/" + name, file) && Tools_Strings::endsWith(name, suffix);
+    });
+}
+
+std::vector<std::string> QuandorFileSystem::subdirs(const std::string& folder)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!path_exists(folder))
+        return {};
+    // Hidden folders are left out; where the file system does not give the entry's type, it
+    // is asked for.
+    return folderEntries(folder, true, [&folder](const dirent& entry) {
+        if (entry.d_name[0] == '.')
+            return false;
+        if (entry.d_type == DT_UNKNOWN) {
+            struct stat st;
+            return ::lstat((folder + "/" + entry.d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        return entry.d_type == DT_DIR;
+    });
+}
+
+bool QuandorFileSystem::try_to_lock(const std::string& label, int32_t fd, int32_t command,
+                                    int32_t waitMilli, int32_t attempts)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ElapsedTimer timer;
+    int32_t failures = 0;
+    for (;;) {
+        if (lockf(fd, command, 0) == 0) {
+            map_add("try_to_lock", timer.time_micro(), 0);
+            return true;
+        }
+        const int error = errno;
+        if (++failures >= attempts) {
+            map_add("try_to_lock (fail)", timer.time_micro(), 0);
+            return false;
+        }
+        ++m_lock_fails;
+        if ((m_lock_fails >= 7 && m_lock_fails <= 19) || m_lock_fails % 100 == 0)
+            Errors::printLine("LOCK FAIL " + label + " --- cmd " + std::to_string(command) + " --- fd "
+                              + std::to_string(fd) + " --- errno " + std::to_string(error) + " --- " + std::strerror(error)
+                              + " --- m_lock_fails: " + std::to_string(m_lock_fails));
+        if (waitMilli > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMilli));
+    }
+}
+
+bool QuandorFileSystem::init_file_and_lock(const std::string& path, const std::string& mode,
+                                           const std::string& callerTag, int32_t callerLine,
+                                           FILE*& file, int32_t& fd, const std::string& shownPath,
+                                           const std::string& shownMode)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ElapsedTimer timer;
+    file = nullptr;
+    fd = -1;
+
+    const auto failure = [&](int error) {
+        printOpenFailure("QuandorFileSystem::init_file_and_lock ERROR OPENING FILE:",
+                         shownPath.empty() ? path : shownPath, shownMode.empty() ? mode : shownMode, error);
+        Errors::printLine("           calling message: " + callerTag);
+        Errors::printLine("           calling __LINE__: " + std::to_string(callerLine));
+    };
+
+    bool truncateLater = false;
+    FILE* opened = openForWriting(path, mode, truncateLater);
+    if (!opened) {
+        failure(errno);
+        return false;
+    }
+    const int32_t descriptor = fileno(opened);
+    if (!try_to_lock("init_file_and_lock " + path, descriptor, F_LOCK, 100, 500)) {
+        std::fclose(opened);
+        return false;
+    }
+    if (truncateLater && ftruncate(descriptor, 0) != 0) {
+        const int error = errno;
+        unlockAndClose(opened, descriptor);
+        failure(error);
+        return false;
+    }
+    file = opened;
+    fd = descriptor;
+    map_add("init_file_and_lock", timer.time_micro(), 0);
+    return true;
+}
+
+bool QuandorFileSystem::unlockAndClose(FILE* file, int32_t fd)
+{
+    // Data still in the stream must reach the file while the lock is held: a writer that
+    // gets the lock next would otherwise be overwritten by this close.
+    bool ok = std::fflush(file) == 0;
+    ::lseek(fd, 0, SEEK_SET);
+    lockf(fd, F_ULOCK, 0);
+    ok = std::fclose(file) == 0 && ok;
+    return ok;
+}
+
+void QuandorFileSystem::map_add(const std::string& label, int64_t micro, int64_t bytes)
+{
+    auto& entry = m_statistics[label];
+    if (!entry)
+        entry = std::make_shared<QFS_StatEntry>(label);
+    entry->m_totalTime += micro;
+    entry->m_bytes += bytes;
+    entry->m_calls += 1;
+    entry->m_maxTime = std::max(entry->m_maxTime, micro);
+}
+
+// ---- Buffer files ----
+
+void QuandorFileSystem::buffer_save(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool cursorOnly)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    saveWhole(path, buffer, cursorOnly, "w+b");
+}
+
+int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer,
+                                 bool cursorOnly, const std::string& mode, const std::string& shownPath,
+                                 const std::string& shownMode)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ElapsedTimer whole;
+    if (!buffer)
+        return -1;
+    FILE* file = nullptr;
+    int32_t fd = -1;
+    if (!init_file_and_lock(path, mode, "buffer_save", __LINE__, file, fd, shownPath, shownMode))
+        return -1;
+
+    const uint64_t length = cursorOnly ? std::min(buffer->m_position, buffer->m_arrayLength) : buffer->m_arrayLength;
+    if (length == 0) {
+        unlockAndClose(file, fd);
+        Errors::printLine("QuandorFileSystem::buffer_save  ERROR WRITING TO FILE - NO DATA0 file " + path);
+        Errors::handle("no data", __LINE__, kSource);
+        return 0;
+    }
+
+    ElapsedTimer step;
+    const size_t num = std::fwrite(buffer->m_array, 1, length, file);
+    const bool flushed = std::fflush(file) == 0;
+    map_add("buffer_save_overwrite (fwrite)", step.time_micro(), static_cast<int64_t>(length));
+    if (std::ferror(file))
+        Errors::printLine("QuandorFileSystem::buffer_save  file " + path + " ERROR WRITING TO FILE "
+                          + std::to_string(std::ferror(file)) + " num " + std::to_string(num));
+    bool ok = num == length && flushed;
+    Errors::ok(ok, "num != numBytes", __LINE__, kSource);
+
+    ok = unlockAndClose(file, fd) && ok;
+    map_add("buffer_save_overwrite", whole.time_micro(), static_cast<int64_t>(length));
+    return ok ? 1 : 0;
+}
+
+void QuandorFileSystem::buffer_save(const std::string& path, uint64_t position, uint64_t count,
+                                    const std::shared_ptr<Buffer>& buffer, bool)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ElapsedTimer whole;
+    if (!buffer)
+        return;
+    FILE* file = nullptr;
+    int32_t fd = -1;
+    const char* mode = file_exists(path) ? "r+b" : "w+b";
+    if (!init_file_and_lock(path, mode, "buffer_save", __LINE__, file, fd))
+        return;
+
+    bool placed = true;
+    if (position != 0) {
+        ElapsedTimer step;
+        const bool sought = position <= static_cast<uint64_t>(std::numeric_limits<off_t>::max())
+            && fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+        map_add("buffer_save (fseek)", step.time_micro(), 0);
+        placed = sought && static_cast<uint64_t>(ftello(file)) == position;
+        Errors::ok(placed, "position error", __LINE__, kSource);
+    }
+
+    const uint64_t length = std::min(count, buffer->m_arrayLength);
+    // Bytes meant for another place must not land at the start of the file.
+    if (placed)
+        writeOut(file, *buffer, length, "buffer_save (fwrite)", "QuandorFileSystem::buffer_save", "count", path);
+    unlockAndClose(file, fd);
+    map_add("buffer_save", whole.time_micro(), static_cast<int64_t>(length));
+}
+
+void QuandorFileSystem::writeOut(FILE* file, const Buffer& buffer, uint64_t length, const char* timing,
+                                 const std::string& heading, const char* lengthLabel, const std::string& path)
+{
+    ElapsedTimer step;
+    const size_t num = std::fwrite(buffer.m_array, 1, length, file);
+    const bool flushed = std::fflush(file) == 0;
+    if (timing)
+        map_add(timing, step.time_micro(), static_cast<int64_t>(length));
+    if (num != length || !flushed) {
+        Errors::printLine(heading + " ERROR " + path + " num " + std::to_string(num) + " " + lengthLabel + " "
+                          + std::to_string(length));
+        Errors::handle("num != numBytes", __LINE__, kSource);
+    }
+}
+
+void QuandorFileSystem::buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ElapsedTimer whole;
+    if (!buffer)
+        return;
+    if (!file_exists(path)) {
+        saveWhole(path, buffer, true, "w+b");
+        return;
+    }
+    FILE* file = nullptr;
+    int32_t fd = -1;
+    if (!init_file_and_lock(path, "r+b", "buffer_append", __LINE__, file, fd))
+        return;
+    // The end is taken under the lock, so appends of two processes never overlap.
+    fseeko(file, 0, SEEK_END);
+
+    const uint64_t length = std::min(count, buffer->m_arrayLength);
+    writeOut(file, *buffer, length, nullptr, "QuandorFileSystem::buffer_append", "numBytes", path);
+    unlockAndClose(file, fd);
+    map_add("Append", whole.time_micro(), static_cast<int64_t>(length));
+}
+
+std::shared_ptr<Buffer> QuandorFileSystem::buffer_read_file(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    uint64_t length = 0;
+    bool ok = false;
+    return readWhole(path, length, ok);
+}
+
+std::shared_ptr<Buffer> QuandorFileSystem::readWhole(const std::string& path, uint64_t& length, bool& ok)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ElapsedTimer whole;
+    length = 0;
+    ok = false;
+    FILE* file = openRegularForRead(path);
+    if (!file) {
+        printOpenFailure("QuandorFileSystem::buffer_read ERROR OPENING FILE:", path, "rb", errno);
+        return Buffer::instance(0);
+    }
+    fseeko(file, 0, SEEK_END);
+    const off_t end = ftello(file);
+    fseeko(file, 0, SEEK_SET);
+    if (end <= 0) {
+        Errors::printLine("QuandorFileSystem::buffer_read ZERO COUNT " + path);
+        Errors::handle("", __LINE__, kSource);
+        std::fclose(file);
+        analysis_path(path);
+        return Buffer::instance(0);
+    }
+
+    const uint64_t fileLength = static_cast<uint64_t>(end);
+    auto buffer = Buffer::instance(fileLength);
+    ElapsedTimer step;
+    const size_t num = std::fread(buffer->m_array, 1, fileLength, file);
+    map_add("buffer_read_file (fread)", step.time_micro(), static_cast<int64_t>(num));
+    std::fclose(file);
+    ok = num == fileLength;
+    Errors::ok(ok, "len != num", __LINE__, kSource);
+    map_add("buffer_read_file", whole.time_micro(), static_cast<int64_t>(fileLength));
+    length = num;
+    return buffer;
+}
+
+bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_t position, uint64_t count,
+                                                const std::shared_ptr<Buffer>& buffer, bool)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ElapsedTimer whole;
+    if (!buffer) {
+        Errors::handle("buffer null", __LINE__, kSource);
+        return false;
+    }
+    if (buffer->m_arrayLength < count) {
+        Errors::handle("bad count", __LINE__, kSource);
+        return false;
+    }
+    FILE* file = openRegularForRead(path);
+    if (!file) {
+        printOpenFailure("QuandorFileSystem::init_file_and_lock ERROR OPENING FILE:", path, "rb", errno);
+        return false;
+    }
+
+    ElapsedTimer step;
+    fseeko(file, 0, SEEK_END);
+    const off_t end = ftello(file);
+    map_add("buffer_read_fill_buffer (fseek)", step.time_micro(true), 0);
+    const uint64_t fileLength = end > 0 ? static_cast<uint64_t>(end) : 0;
+
+    if (fileLength <= position) {
+        std::fclose(file);
+        Errors::printLine("QuandorFileSystem::buffer_read_fill_buffer ERROR:  fileLength " + std::to_string(fileLength)
+                          + " position " + std::to_string(position) + " count " + std::to_string(count));
+        Errors::handle("Position too large", __LINE__, kSource);
+        return false;
+    }
+    const uint64_t available = fileLength - position;
+    if (available < count) {
+        Errors::printLine("QuandorFileSystem::buffer_read ERROR:  line " + std::to_string(__LINE__) + " fileLength "
+                          + std::to_string(fileLength) + " position " + std::to_string(position) + " count "
+                          + std::to_string(count) + " count_read " + std::to_string(available) + " maxBytes "
+                          + std::to_string(available) + " buffer " + std::to_string(buffer->m_arrayLength));
+        Errors::ok(false, "bad count", __LINE__, kSource);
+    }
+
+    step.time_micro(true);
+    fseeko(file, static_cast<off_t>(position), SEEK_SET);
+    map_add("buffer_read_fill_buffer (fseek)", step.time_micro(true), 0);
+    const bool placed = static_cast<uint64_t>(ftello(file)) == position;
+    Errors::ok(placed, "bad position", __LINE__, kSource);
+    if (!placed) {
+        std::fclose(file);
+        return false;
+    }
+
+    const size_t num = std::fread(buffer->m_array, 1, count, file);
+    map_add("buffer_read_fill_buffer (fread)", step.time_micro(true), static_cast<int64_t>(num));
+    Errors::ok(num == count, "bad count", __LINE__, kSource);
+    std::fclose(file);
+
+    if (num == count) {
+        map_add("buffer_read_fill_buffer", whole.time_micro(), static_cast<int64_t>(num));
+        return true;
+    }
+    Errors::handle("len != num", __LINE__, kSource);
+    return false;
+}
+
+bool QuandorFileSystem::buffer_update(const std::string& path, uint64_t position, uint64_t count,
+                                      const std::shared_ptr<Buffer>& buffer,
+                                      const std::function<void(Buffer&)>& change)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ElapsedTimer whole;
+    if (!buffer || count == 0 || buffer->m_arrayLength < count
+        || position > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - count) {
+        Errors::handle("bad count", __LINE__, kSource);
+        return false;
+    }
+    if (!file_exists(path)) {
+        printOpenFailure("QuandorFileSystem::buffer_update ERROR OPENING FILE:", path, "r+b", ENOENT);
+        return false;
+    }
+    FILE* file = nullptr;
+    int32_t fd = -1;
+    if (!init_file_and_lock(path, "r+b", "buffer_update", __LINE__, file, fd))
+        return false;
+    fseeko(file, 0, SEEK_END);
+    const off_t end = ftello(file);
+    if (end < 0 || static_cast<uint64_t>(end) < position + count) {
+        unlockAndClose(file, fd);
+        Errors::printLine("QuandorFileSystem::buffer_update ERROR:  fileLength " + std::to_string(end) + " position "
+                          + std::to_string(position) + " count " + std::to_string(count));
+        Errors::handle("bad count", __LINE__, kSource);
+        return false;
+    }
+    ElapsedTimer step;
+    bool ok = fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0
+        && std::fread(buffer->m_array, 1, count, file) == count;
+    map_add("buffer_update (fread)", step.time_micro(true), static_cast<int64_t>(count));
+    if (ok) {
+        change(*buffer);
+        ok = fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+        if (ok)
+            writeOut(file, *buffer, count, "buffer_update (fwrite)", "QuandorFileSystem::buffer_update", "count", path);
+    } else {
+        Errors::handle("len != num", __LINE__, kSource);
+    }
+    unlockAndClose(file, fd);
+    map_add("buffer_update", whole.time_micro(), static_cast<int64_t>(count));
+    return ok;
+}
+
+std::shared_ptr<Buffer> QuandorFileSystem::buffer_read_return_buffer(const std::string& path, uint64_t position,
+                                                                     uint64_t count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto buffer = Buffer::instance(count);
+    buffer_read_fill_buffer(path, position, count, buffer, false);
+    return buffer;
+}
+
+// ---- Record files ----
+
+bool QuandorFileSystem::name_valid(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+std::string QuandorFileSystem::file_temporaryName(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return folder + "." + name.substr(0, 100) + ".tmp" + unique_suffix();
+}
+
+std::string QuandorFileSystem::unique_suffix()
+{
+    // The nonce tells apart two processes that had the same id; the counter the calls of one.
+    static std::atomic<uint64_t> counter{0};
+    return std::to_string(getpid()) + "_" + hexText(processNonce()) + "_" + std::to_string(counter.fetch_add(1));
+}
+
+bool QuandorFileSystem::buffer_save_replace(const std::string& path, const std::shared_ptr<Buffer>& buffer,
+                                            bool cursorOnly)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+
+    // A link keeps pointing at the replaced file: the new file goes where the link leads.
+    std::string target = path;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+
+    // Written beside the target and renamed over it, so a reader in another process sees the
+    // old file or the new one, never a part of either.
+    const std::string temporary = file_temporaryName(target);
+    struct stat before;
+    const bool temporaryExisted = ::lstat(temporary.c_str(), &before) == 0;
+    const int written = saveWhole(temporary, buffer, cursorOnly, "w+bx", target, "w+b");
+    if (written < 0) {
+        // Created but not locked: the name is this call's own, so what stands there is ours.
+        struct stat after;
+        if (!temporaryExisted && ::lstat(temporary.c_str(), &after) == 0)
+            std::remove(temporary.c_str());
+        return false; // the target is untouched
+    }
+    if (written == 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    struct stat old;
+    if (isRegularFile(target, old))
+        ::chmod(temporary.c_str(), old.st_mode & 07777);
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        Errors::printLine("QuandorFileSystem::record_save ERROR RENAMING " + temporary + " TO " + target + " errno "
+                          + std::to_string(error) + " " + std::strerror(error));
+        Errors::handle("could not replace " + path, __LINE__, kSource);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+void QuandorFileSystem::dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!store) {
+        Errors::printLine("QuandorFileSystem::dataStore_save DataStore is null");
+        return;
+    }
+    auto buffer = Buffer::instance(kRecordStart);
+    store->serialize(buffer);
+    buffer_save_replace(path, buffer, false);
+}
+
+std::shared_ptr<DataStore> QuandorFileSystem::dataStore_read(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto buffer = buffer_read_file(path);
+    return DataStore::instance(buffer, true);
+}
+
+std::shared_ptr<DataStore> QuandorFileSystem::dataStore_readChecked(const std::string& path, bool& damaged)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    damaged = false;
+    if (!file_exists(path))
+        return nullptr;
+    auto buffer = buffer_read_file(path);
+    if (!buffer)
+        return nullptr;
+    buffer->m_position = 0;
+    if (!DataStore::record_isStore(buffer)) {
+        damaged = true;
+        return nullptr;
+    }
+    return DataStore::instance(buffer, true);
+}
+
+// ---- Text and pair files ----
+
+bool QuandorFileSystem::ascii_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    FILE* file = openRegularForRead(path);
+    if (!file)
+        return false;
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        const size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        if (n == 0)
+            break;
+        text.append(chunk, n);
+    }
+    std::fclose(file);
+
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t stop = text.find('\n', start);
+        if (stop == std::string::npos)
+            stop = text.size();
+        if (stop > start || keepEmpty)
+            lines.emplace_back(text, start, stop - start);
+        start = stop + 1;
+    }
+    return true;
+}
+
+void QuandorFileSystem::ascii_print(const std::string& path, const std::string& tag)
+{
+    std::vector<std::string> lines;
+    ascii_read(path, lines, true);
+    Errors::printLine("QuandorFileSystem::ascii_print ENTER   (" + tag + ")  ");
+    for (const auto& line : lines)
+        Errors::printLine("QuandorFileSystem::ascii_print    (" + tag + ")  " + line);
+}
+
+bool QuandorFileSystem::ascii_save(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::string text;
+    for (const auto& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    return saveText(path, text, "QuandorFileSystem::ascii_save");
+}
+
+bool QuandorFileSystem::double_pair_save_csv(const std::string& path,
+                                             const std::vector<std::pair<double, double>>& pairs)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::string text;
+    for (const auto& [a, b] : pairs)
+        text += Tools_Strings::toStr(a, 6) + "," + Tools_Strings::toStr(b, 6) + "\n";
+    return saveText(path, text, nullptr);
+}
+
+std::vector<std::pair<double, double>> QuandorFileSystem::double_pair_read_csv(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::pair<double, double>> pairs;
+    std::vector<std::string> lines;
+    ascii_read(path, lines, false);
+    for (const auto& line : lines) {
+        std::vector<std::string> tokens;
+        Tools_Strings::splitCSV(line, tokens);
+        if (tokens.size() == 2)
+            pairs.emplace_back(parseNumber(tokens[0]), parseNumber(tokens[1]));
+    }
+    return pairs;
+}
+
+// ---- Composite operations ----
+
+void QuandorFileSystem::copy(const std::string& source, const std::string& destination, bool recursive)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!path_exists(source))
+        return;
+    if (!path_exists(destination))
+        path_create(destination);
+    if (!path_exists(destination))
+        return;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(destination, error);
+    copyFolder(source, destination, recursive, error ? std::filesystem::path() : target);
+}
+
+void QuandorFileSystem::copyFolder(const std::string& source, const std::string& destination, bool recursive,
+                                   const std::filesystem::path& target)
+{
+    if (!path_exists(destination))
+        path_create(destination);
+    if (!path_exists(destination))
+        return;
+
+    // A destination inside the source is one of its sub-folders: copying it would copy the copy
+    // again without end, so its subtree is left out.
+    if (recursive)
+        for (const auto& name : subdirs(source)) {
+            std::error_code error;
+            const std::string from = source + "/" + name;
+            if (!target.empty() && std::filesystem::weakly_canonical(from, error) == target && !error)
+                continue;
+            copyFolder(from, destination + "/" + name, true, target);
+        }
+
+    for (const auto& name : files_standard(source, "")) {
+        const std::string from = source + "/" + name;
+        const std::string to = destination + "/" + name;
+        struct stat st;
+        if (isRegularFile(from, st) && st.st_size == 0) {
+            // An empty file is copied as an empty file, not as a read error.
+            FILE* file = nullptr;
+            int32_t fd = -1;
+            if (init_file_and_lock(to, "w+b", "copy", __LINE__, file, fd))
+                unlockAndClose(file, fd);
+            continue;
+        }
+        uint64_t length = 0;
+        bool ok = false;
+        auto buffer = readWhole(from, length, ok);
+        if (!ok)
+            continue;
+        // The exact length, not the buffer's smallest allocation.
+        buffer->m_position = length;
+        saveWhole(to, buffer, true, "w+b");
+    }
+}
+
+void QuandorFileSystem::speed_test(const std::string& folder, int64_t gigabytes, int64_t& writeMilli,
+                                   int64_t& readMicro, int64_t& writeMicro)
+{
+    writeMilli = 0;
+    readMicro = 0;
+    writeMicro = 0;
+    if (!path_exists(folder))
+        return;
+    // Below one gigabyte there is no room for the random blocks.
+    if (gigabytes < 1)
+        return;
+
+    const std::string path = folder + "/io_test.data";
+    const uint64_t size = static_cast<uint64_t>(gigabytes) * 1000000000ULL;
+    auto block = Buffer::instance(kSpeedBlock);
+
+    ElapsedTimer timer;
+    const uint64_t blocks = size / kSpeedBlock;
+    for (uint64_t i = 0; i < blocks; ++i) {
+        if (i == 0)
+            buffer_save(path, block, false);
+        else
+            buffer_append(path, block, kSpeedBlock);
+    }
+    writeMilli = timer.time_milli(true);
+
+    std::random_device device;
+    std::mt19937 generator(device());
+    const auto randomPosition = [&] {
+        const double u = std::generate_canonical<double, 53>(generator);
+        const uint64_t drawn = static_cast<uint64_t>((u * 0.99999 + 0.00001) * static_cast<double>(size));
+        return std::min<uint64_t>(size - (kSpeedBlock + 100), drawn);
+    };
+
+    int64_t sum = 0;
+    for (int i = 0; i < 100; ++i) {
+        const uint64_t position = randomPosition();
+        timer.time_micro(true);
+        buffer_read_fill_buffer(path, position, kSpeedBlock, block, false);
+        sum += timer.time_micro(true);
+    }
+    readMicro = sum / 100;
+
+    sum = 0;
+    for (int i = 0; i < 100; ++i) {
+        const uint64_t position = randomPosition();
+        timer.time_micro(true);
+        buffer_save(path, position, kSpeedBlock, block, false);
+        sum += timer.time_micro(true);
+    }
+    writeMicro = sum / 100;
+
+    file_delete(path);
+}
+
+} // namespace Velmora

@@ -1,0 +1,3 @@
+#include "Shared/Base/Well.h"
+
+Well::Well() = default;

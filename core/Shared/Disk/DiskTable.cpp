@@ -1,0 +1,991 @@
+#include "Shared/Disk/DiskTable.h"
+
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Disk/DiskTable_Column.h"
+#include "Shared/Disk/DiskTable_Lookup.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Base/Tools_Strings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <set>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "Shared/disktable";
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Truncation toward zero into an integer of the given range; NaN gives the no-value marker and
+// values beyond the range stop at its limits, where a plain conversion is undefined.
+int64_t truncateInto(double value, int64_t low, int64_t high)
+{
+    if (std::isnan(value))
+        return -9999;
+    if (value <= static_cast<double>(low))
+        return low;
+    if (value >= static_cast<double>(high))
+        return high;
+    return static_cast<int64_t>(value);
+}
+
+int32_t toInt32(double value)
+{
+    return static_cast<int32_t>(
+        truncateInto(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+int64_t toInt64(double value)
+{
+    if (std::isnan(value))
+        return -9999;
+    // 2^63 is the first double past the int64 range.
+    if (value >= 9223372036854775808.0)
+        return std::numeric_limits<int64_t>::max();
+    if (value <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+int16_t low16(int64_t value)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xffffu));
+}
+
+int32_t low32(int64_t value)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value) & 0xffffffffu));
+}
+
+std::string num(int64_t v)
+{
+    return std::to_string(v);
+}
+
+} // namespace
+
+bool DiskTable::storeReal(unsigned char* at, int32_t type, double value)
+{
+    switch (type) {
+    case 1: {
+        const int32_t v = toInt32(value);
+        std::memcpy(at, &v, 4);
+        return true;
+    }
+    case 2: {
+        const int16_t v = low16(toInt32(value));
+        std::memcpy(at, &v, 2);
+        return true;
+    }
+    case 3: {
+        const int64_t v = toInt64(value);
+        std::memcpy(at, &v, 8);
+        return true;
+    }
+    case 4: {
+        const float v = static_cast<float>(value);
+        std::memcpy(at, &v, 4);
+        return true;
+    }
+    case 6:
+        std::memcpy(at, &value, 8);
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// Whether a folder lies strictly inside another, both resolved.
+bool strictlyInside(const std::string& path, const std::string& parent)
+{
+    std::error_code ec;
+    const auto child = std::filesystem::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    const auto base = std::filesystem::weakly_canonical(parent, ec);
+    if (ec || base.empty())
+        return false;
+    auto c = child.begin();
+    for (auto b = base.begin(); b != base.end(); ++b, ++c) {
+        if (b->empty())
+            continue;
+        if (c == child.end() || *c != *b)
+            return false;
+    }
+    for (; c != child.end(); ++c)
+        if (!c->empty())
+            return true;
+    return false;
+}
+
+// The index of a column a whole-column edit names; the marker and a report where there is none.
+int32_t editedColumn(DiskTable& table, const std::string& name)
+{
+    const int32_t c = table.column_indexIfValid(name);
+    if (c == DiskTable::NoValue)
+        Errors::handle("no column", __LINE__, kSource);
+    return c;
+}
+
+// Every row of a named column set through put(row, column), then written out.
+template <typename Put>
+void setWholeColumn(DiskTable& table, const std::string& name, Put put)
+{
+    const int32_t c = editedColumn(table, name);
+    if (c == DiskTable::NoValue)
+        return;
+    for (int64_t r = 0; r < table.m_totalRows; ++r)
+        put(r, c);
+    table.saveCurrentBuffer();
+}
+
+} // namespace
+
+// ================================================================================================
+// Construction
+// ================================================================================================
+
+DiskTable::DiskTable(const std::string& folder, bool temporary) : m_temporary(temporary), m_folder(folder)
+{
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    if (!fs.path_exists(folder))
+        fs.path_create(folder);
+    if (folder.empty() || !fs.path_exists(folder)) {
+        Errors::handle("Bad path", __LINE__, kSource);
+        return;
+    }
+    m_info = DataStore::instance();
+    m_fileName_Data = folder + "/data";
+    m_fileName_Info = folder + "/info";
+    m_fileName_LookupShot = folder + "/lookup_shot_newformat";
+    m_fileName_LookupStation = folder + "/lookup_station_newformat";
+
+    if (fs.file_exists(m_fileName_Info)) {
+        auto store = fs.dataStore_read(m_fileName_Info);
+        if (store)
+            m_info = store;
+        m_constructing = false;
+        m_currentBufferRow = NoBufferRow;
+        if (!readInfo()) {
+            // Rows that cannot be placed are neither read nor written.
+            m_columns.clear();
+            m_columnMap.clear();
+            m_columnCount = 0;
+            m_totalRows = 0;
+            return;
+        }
+    }
+    m_valid = true;
+    if (m_constructing)
+        return;
+    if (fs.file_exists(m_fileName_LookupShot) && fs.file_exists(m_fileName_LookupStation)) {
+        lookup_shot()->read(m_fileName_LookupShot);
+        lookup_station()->read(m_fileName_LookupStation);
+    } else {
+        lookup_generate();
+    }
+}
+
+bool DiskTable::readInfo()
+{
+    m_totalRows = m_info->value_getInt64("m_totalRows", 0);
+    m_bytesPerRow = m_info->value_getInt64("m_bytesPerRow", 0);
+    if (m_totalRows < 0 || m_bytesPerRow < 0) {
+        Errors::handle("bad info", __LINE__, kSource);
+        return false;
+    }
+    if (!m_info->buffer_exists("DTC"))
+        return true;
+    auto dtc = m_info->buffer_get("DTC");
+    dtc->m_position = 0;
+    if (record_bytesLeft(*dtc) < 4) {
+        Errors::handle("bad info", __LINE__, kSource);
+        return false;
+    }
+    const int32_t n = dtc->getInt32();
+    if (!record_fits(*dtc, n, 40)) {
+        Errors::handle("bad info", __LINE__, kSource);
+        return false;
+    }
+    int64_t widths = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        auto column = std::make_shared<DiskTable_Column>(dtc);
+        // The records after a refused one cannot be found.
+        if (!column->m_recordOk)
+            return false;
+        const int64_t expected = DiskTable_Column::widthOfCode(column->Type);
+        if ((expected != 0 && column->Width != expected) || column->Width < 0 || column->Offset < 0
+            || column->Offset + column->Width > m_bytesPerRow) {
+            Errors::handle("bad info", __LINE__, kSource);
+            return false;
+        }
+        widths += column->Width;
+        m_columns.push_back(column);
+        m_columnMap[column->Name] = column;
+    }
+    if (widths != m_bytesPerRow) {
+        Errors::handle("bad info", __LINE__, kSource);
+        return false;
+    }
+    m_columnCount = static_cast<int32_t>(m_columns.size());
+    return true;
+}
+
+DiskTable::~DiskTable()
+{
+    if (!m_temporary || m_folder.empty())
+        return;
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    if (!fs.path_exists(m_folder))
+        return;
+    // Only scratch folders go: a lasting table opened with the flag by mistake stays.
+    const std::string scratch = QuandorAppData::singleton().m_quandorPath + "/ScratchDisk";
+    if (QuandorAppData::singleton().m_quandorPath.empty() || !strictlyInside(m_folder, scratch)) {
+        Errors::handle("temporary table outside the scratch folder kept: " + m_folder, __LINE__, kSource);
+        return;
+    }
+    fs.path_removeAll(m_folder);
+}
+
+std::shared_ptr<DiskTable> DiskTable::instance(const std::string& folder, bool temporary)
+{
+    return std::make_shared<DiskTable>(folder, temporary);
+}
+
+// ================================================================================================
+// Building
+// ================================================================================================
+
+int32_t DiskTable::construct_addColumn(const std::string& name, int32_t typeCode)
+{
+    Lock lock(m_mutex);
+    if (!m_valid) {
+        Errors::handle("invalid", __LINE__, kSource);
+        return -999;
+    }
+    if (!m_constructing) {
+        Errors::handle("m_constructing", __LINE__, kSource);
+        return -999;
+    }
+    auto found = m_columnMap.find(name);
+    if (found != m_columnMap.end()) {
+        Errors::handle("exists", __LINE__, kSource);
+        return found->second->Index;
+    }
+    auto column = std::make_shared<DiskTable_Column>(name, m_columnCount, typeCode, m_bytesPerRow);
+    m_bytesPerRow += column->Width;
+    m_columns.push_back(column);
+    m_columnMap[name] = column;
+    m_columnCount = static_cast<int32_t>(m_columns.size());
+    return column->Index;
+}
+
+void DiskTable::construct_finishedAddingColumns()
+{
+    Lock lock(m_mutex);
+    if (!m_valid)
+        Errors::handle("invalid", __LINE__, kSource);
+    else if (!m_constructing)
+        Errors::handle("m_constructing", __LINE__, kSource);
+    else if (m_bytesPerRow <= 1)
+        Errors::handle("Bad rows", __LINE__, kSource);
+}
+
+void DiskTable::construct_addTable(const std::shared_ptr<Table>& table)
+{
+    Lock lock(m_mutex);
+    if (!table || table->row_count() == 0 || m_bytesPerRow <= 0 || m_fileName_Data.empty())
+        return;
+    const int64_t count = static_cast<int64_t>(table->row_count());
+    for (auto& column : m_columns)
+        column->SourceColumn = table->column_exists(column->Name)
+            ? static_cast<int32_t>(table->column_index(column->Name, column->Type == 2 ? 1 : column->Type))
+            : DiskTable_Column::NoSource;
+
+    if (!m_appendBuffer || count >= m_appendCapacity) {
+        m_appendCapacity = count + 100000;
+        m_appendBuffer = Buffer::instance(static_cast<uint64_t>(m_appendCapacity * m_bytesPerRow));
+    }
+    unsigned char* bytes = m_appendBuffer->m_array;
+    for (const auto& column : m_columns) {
+        const int32_t source = column->SourceColumn;
+        const bool has = source != DiskTable_Column::NoSource;
+        unsigned char* at = bytes + column->Offset;
+        for (int64_t i = 0; i < count; ++i, at += m_bytesPerRow) {
+            const auto r = static_cast<size_t>(i);
+            switch (column->Type) {
+            case 4: {
+                const float v = has ? table->getFloat(r, static_cast<size_t>(source)) : -9999.0f;
+                std::memcpy(at, &v, 4);
+                break;
+            }
+            case 6: {
+                const double v = has ? table->getDouble(r, static_cast<size_t>(source)) : -9999.0;
+                std::memcpy(at, &v, 8);
+                break;
+            }
+            case 3: {
+                const int64_t v = has ? table->getInt64(r, static_cast<size_t>(source)) : -9999;
+                std::memcpy(at, &v, 8);
+                break;
+            }
+            case 2: {
+                const int16_t v = low16(has ? table->getInt32(r, static_cast<size_t>(source)) : -9999);
+                std::memcpy(at, &v, 2);
+                break;
+            }
+            default: {
+                const int32_t v = has ? table->getInt32(r, static_cast<size_t>(source)) : -9999;
+                std::memcpy(at, &v, static_cast<size_t>(std::min<int64_t>(column->Width, 4)));
+                break;
+            }
+            }
+        }
+    }
+    // The window's changes reach the file first; later reads see the appended rows.
+    saveCurrentBuffer();
+    const uint64_t length = static_cast<uint64_t>(count * m_bytesPerRow);
+    // A new file is written up to the cursor, an existing one gets count bytes.
+    m_appendBuffer->m_position = length;
+    QuandorFileSystem::singleton().buffer_append(m_fileName_Data, m_appendBuffer, length);
+    m_totalRows += count;
+    m_reloadBuffer = true;
+}
+
+void DiskTable::saveInfo()
+{
+    Lock lock(m_mutex);
+    if (!m_valid)
+        return;
+    m_info = DataStore::instance();
+    m_info->value_putInt64("m_bytesPerRow", m_bytesPerRow);
+    m_info->value_putInt64("m_totalRows", m_totalRows);
+    auto dtc = Buffer::instance(1000);
+    dtc->putInt32(static_cast<int32_t>(m_columns.size()));
+    for (const auto& column : m_columns)
+        column->serialize(dtc);
+    m_info->buffer_put("DTC", dtc);
+    QuandorFileSystem::singleton().dataStore_save(m_fileName_Info, m_info);
+}
+
+// ================================================================================================
+// Columns
+// ================================================================================================
+
+bool DiskTable::column_exists(const std::string& name)
+{
+    return m_columnMap.count(name) != 0;
+}
+
+int32_t DiskTable::column_index(const std::string& name)
+{
+    Lock lock(m_mutex);
+    auto found = m_columnMap.find(name);
+    if (found == m_columnMap.end()) {
+        Errors::handle("no column: " + name, __LINE__, kSource);
+        return NoValue;
+    }
+    return found->second->Index;
+}
+
+int32_t DiskTable::column_indexIfValid(const std::string& name)
+{
+    Lock lock(m_mutex);
+    auto found = m_columnMap.find(name);
+    return found == m_columnMap.end() ? NoValue : found->second->Index;
+}
+
+std::vector<std::string> DiskTable::column_list(bool onlyPicks)
+{
+    Lock lock(m_mutex);
+    std::vector<std::string> names;
+    for (const auto& entry : m_columnMap)
+        if (!onlyPicks || Tools_Strings::startsWith(entry.first, "Pick"))
+            names.push_back(entry.first);
+    return names;
+}
+
+std::shared_ptr<DiskTable_Column> DiskTable::column_get(int32_t index)
+{
+    Lock lock(m_mutex);
+    if (index < 0 || index >= m_columnCount)
+        return nullptr;
+    return m_columns[static_cast<size_t>(index)];
+}
+
+// ================================================================================================
+// Window
+// ================================================================================================
+
+bool DiskTable::prepRowCol(int64_t row, int32_t column)
+{
+    Lock lock(m_mutex);
+    return prepRowColLocked(row, column);
+}
+
+bool DiskTable::prepRowColLocked(int64_t row, int32_t column)
+{
+    if (!m_valid || row < 0 || row >= m_totalRows || column < 0 || column >= m_columnCount)
+        return false;
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    if (!m_buffer) {
+        m_bufferDirty = false;
+        m_bufferRows = std::min<int64_t>(m_totalRows, WindowRows);
+        m_buffer = Buffer::instance(static_cast<uint64_t>(m_bufferRows * m_bytesPerRow));
+        m_currentBufferRow = NoBufferRow;
+        const uint64_t flen = fs.file_length(m_fileName_Data);
+        if (m_totalRows < 10)
+            Errors::printLine("DiskTable::prepRowCol LOW ROW COUNT:  row " + num(row) + " m_currentBufferRow "
+                              + num(m_currentBufferRow) + " m_totalRows " + num(m_totalRows) + " m_bufferRows "
+                              + num(m_bufferRows) + " flen " + num(static_cast<int64_t>(flen)) + " m_bytesPerRow "
+                              + num(m_bytesPerRow));
+        m_appendBuffer.reset();
+        m_appendCapacity = NoValue;
+    }
+    if (m_reloadBuffer || row < m_currentBufferRow || row >= m_currentBufferRow + m_bufferRows) {
+        if (m_bufferDirty)
+            saveCurrentBuffer();
+        m_currentBufferRow = row;
+        if (row + m_bufferRows - 1 >= m_totalRows)
+            m_currentBufferRow = m_totalRows - m_bufferRows;
+        const uint64_t count = static_cast<uint64_t>(m_bufferRows * m_bytesPerRow);
+        const bool ok = fs.buffer_read_fill_buffer(
+            m_fileName_Data, static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow), count, m_buffer, false);
+        m_bufferFailed = !ok;
+        if (!ok) {
+            Errors::printLine("DiskTable::prepRowCol  row " + num(row) + " maxRow "
+                              + num(m_currentBufferRow + m_bufferRows - 1) + " m_currentBufferRow "
+                              + num(m_currentBufferRow) + " count " + num(static_cast<int64_t>(count))
+                              + " m_bufferRows " + num(m_bufferRows) + " m_totalRows " + num(m_totalRows));
+            Errors::handle("read error", __LINE__, kSource);
+            // Defined content that never goes back over the file.
+            std::memset(m_buffer->m_array, 0, static_cast<size_t>(m_buffer->m_arrayLength));
+        }
+        ++m_bufferReads;
+        m_reloadBuffer = false;
+    }
+    return true;
+}
+
+void DiskTable::saveCurrentBuffer()
+{
+    Lock lock(m_mutex);
+    if (!m_bufferDirty)
+        return;
+    m_bufferDirty = false;
+    if (m_bufferFailed || !m_buffer || m_currentBufferRow < 0)
+        return;
+    ++m_bufferWrites;
+    QuandorFileSystem::singleton().buffer_save(m_fileName_Data, static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
+                                               static_cast<uint64_t>(m_bufferRows * m_bytesPerRow), m_buffer, false);
+}
+
+unsigned char* DiskTable::cell(int64_t row, const DiskTable_Column& column)
+{
+    return m_buffer->m_array + (row - m_currentBufferRow) * m_bytesPerRow + column.Offset;
+}
+
+// ================================================================================================
+// Cells
+// ================================================================================================
+
+void DiskTable::putInteger(int64_t row, int32_t column, int64_t value, int32_t bits)
+{
+    Lock lock(m_mutex);
+    if (!prepRowColLocked(row, column))
+        return;
+    const DiskTable_Column& c = *m_columns[static_cast<size_t>(column)];
+    unsigned char* at = cell(row, c);
+    switch (c.Type) {
+    case 1: {
+        const int32_t v = low32(value);
+        std::memcpy(at, &v, 4);
+        break;
+    }
+    case 2: {
+        const int16_t v = low16(value);
+        std::memcpy(at, &v, 2);
+        break;
+    }
+    case 3:
+        std::memcpy(at, &value, 8);
+        break;
+    case 4: {
+        const float v = static_cast<float>(value);
+        std::memcpy(at, &v, 4);
+        break;
+    }
+    case 6: {
+        const double v = static_cast<double>(value);
+        std::memcpy(at, &v, 8);
+        break;
+    }
+    default:
+        Errors::handle("bad type", __LINE__, kSource);
+        break;
+    }
+    (void)bits;
+    m_bufferDirty = true;
+}
+
+void DiskTable::putReal(int64_t row, int32_t column, double value)
+{
+    Lock lock(m_mutex);
+    if (!prepRowColLocked(row, column))
+        return;
+    const DiskTable_Column& c = *m_columns[static_cast<size_t>(column)];
+    if (!storeReal(cell(row, c), c.Type, value))
+        Errors::handle("bad type", __LINE__, kSource);
+    m_bufferDirty = true;
+}
+
+void DiskTable::putInt16(int64_t row, int32_t column, int16_t value)
+{
+    putInteger(row, column, value, 16);
+}
+
+void DiskTable::putInt32(int64_t row, int32_t column, int32_t value)
+{
+    putInteger(row, column, value, 32);
+}
+
+void DiskTable::putInt64(int64_t row, int32_t column, int64_t value)
+{
+    putInteger(row, column, value, 64);
+}
+
+void DiskTable::putFloat(int64_t row, int32_t column, float value)
+{
+    // A float cell takes the float as it is; widening and narrowing again changes nothing.
+    putReal(row, column, static_cast<double>(value));
+}
+
+void DiskTable::putDouble(int64_t row, int32_t column, double value)
+{
+    putReal(row, column, value);
+}
+
+bool DiskTable::getInteger(int64_t row, int32_t column, int64_t& integer, double& real, bool& isReal)
+{
+    if (!prepRowColLocked(row, column))
+        return false;
+    const DiskTable_Column& c = *m_columns[static_cast<size_t>(column)];
+    const unsigned char* at = cell(row, c);
+    isReal = false;
+    switch (c.Type) {
+    case 1: {
+        int32_t v;
+        std::memcpy(&v, at, 4);
+        integer = v;
+        return true;
+    }
+    case 2: {
+        int16_t v;
+        std::memcpy(&v, at, 2);
+        integer = v;
+        return true;
+    }
+    case 3:
+        std::memcpy(&integer, at, 8);
+        return true;
+    case 4: {
+        float v;
+        std::memcpy(&v, at, 4);
+        real = v;
+        isReal = true;
+        return true;
+    }
+    case 6:
+        std::memcpy(&real, at, 8);
+        isReal = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class T, class Convert>
+T DiskTable::readCell(int64_t row, int32_t column, T noValue, Convert convert)
+{
+    Lock lock(m_mutex);
+    int64_t i = 0;
+    double d = 0;
+    bool isReal = false;
+    if (!getInteger(row, column, i, d, isReal))
+        return noValue;
+    return convert(i, d, isReal);
+}
+
+int16_t DiskTable::getInt16(int64_t row, int32_t column)
+{
+    return readCell<int16_t>(row, column, NoValue,
+                             [](int64_t i, double d, bool isReal) { return isReal ? low16(toInt32(d)) : low16(i); });
+}
+
+int32_t DiskTable::getInt32(int64_t row, int32_t column)
+{
+    return readCell<int32_t>(row, column, NoValue,
+                             [](int64_t i, double d, bool isReal) { return isReal ? toInt32(d) : low32(i); });
+}
+
+int64_t DiskTable::getInt64(int64_t row, int32_t column)
+{
+    return readCell<int64_t>(row, column, NoValue,
+                             [](int64_t i, double d, bool isReal) { return isReal ? toInt64(d) : i; });
+}
+
+float DiskTable::getFloat(int64_t row, int32_t column)
+{
+    return readCell<float>(row, column, -9999.0f, [](int64_t i, double d, bool isReal) {
+        return isReal ? static_cast<float>(d) : static_cast<float>(i);
+    });
+}
+
+double DiskTable::getDouble(int64_t row, int32_t column)
+{
+    return readCell<double>(row, column, -9999.0,
+                            [](int64_t i, double d, bool isReal) { return isReal ? d : static_cast<double>(i); });
+}
+
+// ================================================================================================
+// Whole columns
+// ================================================================================================
+
+void DiskTable::column_setValue_int(const std::string& name, int32_t value)
+{
+    Lock lock(m_mutex);
+    setWholeColumn(*this, name, [&](int64_t r, int32_t c) { putInt32(r, c, value); });
+}
+
+void DiskTable::column_setValue_float(const std::string& name, float value)
+{
+    Lock lock(m_mutex);
+    setWholeColumn(*this, name, [&](int64_t r, int32_t c) { putFloat(r, c, value); });
+}
+
+void DiskTable::column_copy_float(const std::string& from, const std::string& to)
+{
+    Lock lock(m_mutex);
+    const int32_t a = editedColumn(*this, from);
+    if (a == NoValue)
+        return;
+    setWholeColumn(*this, to, [&](int64_t r, int32_t b) { putFloat(r, b, getFloat(r, a)); });
+}
+
+void DiskTable::column_updateWithList(int32_t column, std::vector<std::pair<int64_t, float>>& list)
+{
+    Lock lock(m_mutex);
+    ElapsedTimer timer;
+    m_bufferWrites = 0;
+    m_bufferReads = 0;
+    if (column < 0 || column >= m_columnCount || list.empty())
+        return;
+    // By row, then value, NaN after the numbers: a strict weak order.
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        const bool an = std::isnan(a.second);
+        const bool bn = std::isnan(b.second);
+        if (an || bn)
+            return !an && bn;
+        return a.second < b.second;
+    });
+    for (const auto& [row, value] : list)
+        putFloat(row, column, value);
+    m_bufferDirty = m_buffer != nullptr;
+    saveCurrentBuffer();
+    m_listUpdateMilli = timer.time_milli();
+}
+
+// ================================================================================================
+// Lookups
+// ================================================================================================
+
+std::shared_ptr<DiskTable_Lookup> DiskTable::lookup_shot()
+{
+    if (!m_lookupShot)
+        m_lookupShot = std::make_shared<DiskTable_Lookup>();
+    return m_lookupShot;
+}
+
+std::shared_ptr<DiskTable_Lookup> DiskTable::lookup_station()
+{
+    if (!m_lookupStation)
+        m_lookupStation = std::make_shared<DiskTable_Lookup>();
+    return m_lookupStation;
+}
+
+void DiskTable::lookup_generate()
+{
+    Lock lock(m_mutex);
+    m_lookupShot.reset();
+    m_lookupStation.reset();
+    auto shots = lookup_shot();
+    auto stations = lookup_station();
+    if (m_totalRows <= 0 || !column_exists(WG::ShotID) || !column_exists(WG::StationID))
+        return;
+    const int32_t cs = column_indexIfValid(WG::ShotID);
+    const int32_t cr = column_indexIfValid(WG::StationID);
+    for (int64_t r = 0; r < m_totalRows; ++r) {
+        shots->add(getInt64(r, cs), r);
+        stations->add(getInt64(r, cr), r);
+    }
+    shots->save(m_fileName_LookupShot);
+    stations->save(m_fileName_LookupStation);
+}
+
+// ================================================================================================
+// Transfers
+// ================================================================================================
+
+bool DiskTable::isKilled(int64_t row, int32_t killedColumn)
+{
+    return killedColumn != NoValue && getInt32(row, killedColumn) != 0;
+}
+
+void DiskTable::copyRow(const std::shared_ptr<Table>& t, int64_t k, int64_t row,
+                        const std::vector<std::shared_ptr<DiskTable_Column>>& taken)
+{
+    const auto tk = static_cast<size_t>(k);
+    for (const auto& c : taken) {
+        const auto s = static_cast<size_t>(c->SourceColumn);
+        switch (c->Type) {
+        case 1:
+            t->putInt32(tk, s, getInt32(row, c->Index));
+            break;
+        case 2:
+            t->putInt32(tk, s, getInt16(row, c->Index));
+            break;
+        case 3:
+            t->putInt64(tk, s, getInt64(row, c->Index));
+            break;
+        case 6:
+            t->putDouble(tk, s, getDouble(row, c->Index));
+            break;
+        default:
+            t->putFloat(tk, s, getFloat(row, c->Index));
+            break;
+        }
+    }
+}
+
+void DiskTable::table(const std::shared_ptr<Table>& t, const std::vector<int64_t>& rows,
+                      const std::vector<std::string>& names, bool addCounter, bool includeKilled)
+{
+    Lock lock(m_mutex);
+    if (!t) {
+        Errors::handle("Null table", __LINE__, kSource);
+        return;
+    }
+    t->rows_clear();
+    const std::set<std::string> wanted(names.begin(), names.end());
+    std::vector<std::shared_ptr<DiskTable_Column>> taken;
+    for (const auto& c : m_columns) {
+        if (!wanted.empty() && wanted.count(c->Name) == 0)
+            continue;
+        const int32_t type = c->Type == 2 ? 1 : c->Type;
+        c->SourceColumn = static_cast<int32_t>(t->column_index(c->Name, type));
+        taken.push_back(c);
+    }
+    if (m_verbose)
+        Errors::printLine("DiskTable::table  list_dtc.size " + num(static_cast<int64_t>(taken.size())));
+    const int64_t counter = addCounter ? t->column_index(WG::Counter, 3) : -1;
+    // The row's own disk row stands in "Counter": a disk column of that name does not overwrite it.
+    if (addCounter)
+        std::erase_if(taken, [&](const auto& c) { return c->SourceColumn == counter; });
+    const int32_t killed = column_indexIfValid(WG::Killed);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int64_t r = rows[i];
+        const bool talk = m_verbose && (i <= 4 || i % 100 == 0);
+        if (talk)
+            Errors::printLine("DiskTable::table  counter " + num(static_cast<int64_t>(i)) + " row " + num(r)
+                              + " m_totalRows " + num(m_totalRows));
+        if (r < 0 || r >= m_totalRows || (!includeKilled && isKilled(r, killed)))
+            continue;
+        const int64_t k = t->row_add();
+        if (talk)
+            Errors::printLine("DiskTable::table  counter " + num(static_cast<int64_t>(i)) + " r " + num(k) + " row "
+                              + num(r) + " m_totalRows " + num(m_totalRows));
+        if (addCounter)
+            t->putInt64(static_cast<size_t>(k), static_cast<size_t>(counter), r);
+        copyRow(t, k, r, taken);
+    }
+    if (m_verbose)
+        Errors::printLine("DiskTable::table   t->row_count() " + num(static_cast<int64_t>(t->row_count()))
+                          + "  t->column_count() " + num(static_cast<int64_t>(t->column_count())));
+}
+
+std::shared_ptr<Table> DiskTable::table(const std::vector<int64_t>& rows, bool includeKilled)
+{
+    Lock lock(m_mutex);
+    auto t = Table::instance(WG::Trace, 0);
+    table(t, rows, {}, true, includeKilled);
+    return t;
+}
+
+void DiskTable::table_populate(const std::shared_ptr<Table>& t, bool includeKilled)
+{
+    Lock lock(m_mutex);
+    if (!t) {
+        Errors::handle("Null table", __LINE__, kSource);
+        return;
+    }
+    if (t->row_count() == 0)
+        return;
+    if (!t->column_exists(WG::Counter)) {
+        Errors::handle("WG::Counter not present", __LINE__, kSource);
+        return;
+    }
+    const auto counter = static_cast<size_t>(t->column_index(WG::Counter, 3));
+    std::vector<int64_t> rows(t->row_count());
+    for (size_t r = 0; r < rows.size(); ++r)
+        rows[r] = t->getInt64(r, counter);
+    table(t, rows, {}, true, includeKilled);
+}
+
+void DiskTable::table_sequential(const std::shared_ptr<Table>& t, int64_t startRow, int64_t count, int32_t decimation,
+                                 const std::vector<std::string>& names, bool addCounter, bool includeKilled)
+{
+    Lock lock(m_mutex);
+    std::vector<int64_t> rows;
+    for (int64_t k = 0; k < count; ++k) {
+        const int64_t r = startRow + k * static_cast<int64_t>(decimation);
+        if (r >= m_totalRows)
+            break;
+        if (r >= 0)
+            rows.push_back(r);
+    }
+    if (m_verbose)
+        Errors::printLine("DiskTable::table_sequential  startRow " + num(startRow) + " count " + num(count)
+                          + " decimation " + num(decimation) + " m_totalRows " + num(m_totalRows) + " list.size() "
+                          + num(static_cast<int64_t>(rows.size())));
+    table(t, rows, names, addCounter, includeKilled);
+}
+
+std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t count, bool includeKilled, bool verbose)
+{
+    Lock lock(m_mutex);
+    auto t = Table::instance(WG::Trace, 0);
+    const auto counter = static_cast<size_t>(t->column_index(WG::Counter, 3));
+    for (const auto& c : m_columns) {
+        c->SourceColumn = static_cast<int32_t>(t->column_index(c->Name, c->Type == 2 ? 1 : c->Type));
+        if (verbose)
+            Errors::printLine("DiskTable::table_sequential " + c->Name + "  " + num(c->SourceColumn) + "  "
+                              + num(c->Type) + "  " + num(c->Index) + "  " + num(c->Offset));
+    }
+    std::vector<std::shared_ptr<DiskTable_Column>> taken;
+    for (const auto& c : m_columns)
+        if (c->SourceColumn != static_cast<int32_t>(counter))
+            taken.push_back(c);
+    const int32_t killed = column_indexIfValid(WG::Killed);
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t r = startRow + i;
+        if (r < 0 || r >= m_totalRows || (!includeKilled && isKilled(r, killed)))
+            continue;
+        const int64_t k = t->row_add();
+        t->putInt64(static_cast<size_t>(k), counter, r);
+        copyRow(t, k, r, taken);
+        if (!verbose || i > 9)
+            continue;
+        for (const auto& c : m_columns) {
+            if (c->Name != WG::StationID)
+                continue;
+            const std::string at = " n " + num(i) + " row " + num(r) + " r " + num(k);
+            const auto tk = static_cast<size_t>(k);
+            const auto s = static_cast<size_t>(c->SourceColumn);
+            switch (c->Type) {
+            case 1:
+                Errors::printLine("putInt32 " + at + " getInt32 " + num(getInt32(r, c->Index)) + " t->getInt32 "
+                                  + num(t->getInt32(tk, s)));
+                break;
+            case 2:
+                Errors::printLine("putInt32 " + at + " getInt16 " + num(getInt16(r, c->Index)) + " t->getInt32 "
+                                  + num(t->getInt32(tk, s)));
+                break;
+            case 3:
+                Errors::printLine("putInt64 " + at + " getInt64 " + num(getInt64(r, c->Index)) + " t->getInt64 "
+                                  + num(t->getInt64(tk, s)));
+                break;
+            case 6:
+                Errors::printLine("putDouble " + at + " getDouble " + std::to_string(getDouble(r, c->Index))
+                                  + " t->getDouble " + std::to_string(t->getDouble(tk, s)));
+                break;
+            default:
+                Errors::printLine("putFloat " + at + " getFloat " + std::to_string(getFloat(r, c->Index))
+                                  + " t->getFloat " + std::to_string(t->getFloat(tk, s)));
+                break;
+            }
+        }
+    }
+    return t;
+}
+
+std::shared_ptr<Table> DiskTable::table_int64(const std::string& column, int64_t min, int64_t max, bool includeKilled,
+                                              bool verbose)
+{
+    Lock lock(m_mutex);
+    int64_t first = 0;
+    int64_t count = 0;
+    if (min == max && column == WG::StationID && lookup_station()->find(min, first, count))
+        return table_sequential(first, count, true, false);
+    if (min == max && column == WG::ShotID && lookup_shot()->find(min, first, count)) {
+        if (verbose)
+            Errors::printLine("DiskTable::table_int64  min==max " + num(min) + " start " + num(first) + " count "
+                              + num(count) + " m_fileName_Data " + m_fileName_Data);
+        return table_sequential(first, count, true, verbose);
+    }
+    if (verbose)
+        Errors::printLine("DiskTable::table_int64 no lookup  min " + num(min) + " max " + num(max)
+                          + " m_fileName_Data " + m_fileName_Data);
+    std::vector<int64_t> rows;
+    const int32_t c = column_indexIfValid(column);
+    if (c != NoValue)
+        for (int64_t r = 0; r < m_totalRows; ++r) {
+            const int64_t v = getInt64(r, c);
+            if (v >= min && v <= max)
+                rows.push_back(r);
+        }
+    return table(rows, includeKilled);
+}
+
+void DiskTable::table_save_column(const std::shared_ptr<Table>& t, const std::string& column)
+{
+    Lock lock(m_mutex);
+    ElapsedTimer timer;
+    if (!t || !t->column_exists(WG::Counter) || !t->column_exists(column) || !column_exists(column))
+        return;
+    const auto counter = static_cast<size_t>(t->column_index(WG::Counter, 3));
+    const auto values = static_cast<size_t>(t->column_index(column, 6));
+    const auto& disk = *m_columnMap[column];
+    int64_t written = 0;
+    for (size_t i = 0; i < t->row_count(); ++i) {
+        const int64_t r = t->getInt64(i, counter);
+        const double v = t->getDouble(i, values);
+        if (r < 0 || r >= m_totalRows)
+            continue;
+        putDouble(r, disk.Index, v);
+        ++written;
+        if (i < 10 || i % 200 == 0)
+            Errors::printLine("DiskTable::table_save_column  r " + num(static_cast<int64_t>(i)) + " row " + num(r)
+                              + " dtc->Index " + num(disk.Index) + " num " + num(written));
+    }
+    timer.milli("DiskTable::table_save_column ");
+    saveCurrentBuffer();
+    Errors::printLine("DiskTable::table_save_column  num " + num(written));
+}
+
+} // namespace Velmora

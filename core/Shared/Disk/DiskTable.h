@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Velmora {
+
+class Buffer;
+class DataStore;
+class DiskTable_Column;
+class DiskTable_Lookup;
+class Gather;
+class StreamBatchPickData_File;
+class Table;
+
+// A table of many fixed-width rows kept as a folder ("/data", "/info" and two ID lookups), read
+// and written cell by cell through a window of up to 10,000 rows. Every operation takes the
+// table's recursive mutex, so worker threads may share one table. Rows are linked to in-memory
+// tables and gather traces through their Int64 "Counter" (the disk row).
+class DiskTable {
+public:
+    // Opens the folder when it holds "/info", else starts a new table in it. A temporary table
+    // removes its folder at destruction, but only a folder inside the data root's "ScratchDisk".
+    DiskTable(const std::string& folder, bool temporary);
+    virtual ~DiskTable();
+
+    DiskTable(const DiskTable&) = delete;
+    DiskTable& operator=(const DiskTable&) = delete;
+
+    static std::shared_ptr<DiskTable> instance(const std::string& folder, bool temporary);
+
+    // ---- building ------------------------------------------------------------------------------
+    int32_t construct_addColumn(const std::string& name, int32_t typeCode);
+    void construct_finishedAddingColumns();
+    void construct_addTable(const std::shared_ptr<Table>& table);
+    void saveInfo();
+
+    // ---- columns -------------------------------------------------------------------------------
+    bool column_exists(const std::string& name);
+    int32_t column_index(const std::string& name);
+    int32_t column_indexIfValid(const std::string& name);
+    std::vector<std::string> column_list(bool onlyPicks);
+    std::shared_ptr<DiskTable_Column> column_get(int32_t index);
+    int32_t column_count() const { return m_columnCount; }
+
+    // ---- window and cells ----------------------------------------------------------------------
+    bool prepRowCol(int64_t row, int32_t column);
+    void saveCurrentBuffer();
+
+    void putInt16(int64_t row, int32_t column, int16_t value);
+    void putInt32(int64_t row, int32_t column, int32_t value);
+    void putInt64(int64_t row, int32_t column, int64_t value);
+    void putFloat(int64_t row, int32_t column, float value);
+    void putDouble(int64_t row, int32_t column, double value);
+    int16_t getInt16(int64_t row, int32_t column);
+    int32_t getInt32(int64_t row, int32_t column);
+    int64_t getInt64(int64_t row, int32_t column);
+    float getFloat(int64_t row, int32_t column);
+    double getDouble(int64_t row, int32_t column);
+
+    // ---- whole columns -------------------------------------------------------------------------
+    void column_setValue_int(const std::string& name, int32_t value);
+    void column_setValue_float(const std::string& name, float value);
+    void column_copy_float(const std::string& from, const std::string& to);
+    void column_updateWithList(int32_t column, std::vector<std::pair<int64_t, float>>& list);
+
+    // ---- lookups -------------------------------------------------------------------------------
+    std::shared_ptr<DiskTable_Lookup> lookup_shot();
+    std::shared_ptr<DiskTable_Lookup> lookup_station();
+    void lookup_generate();
+
+    // ---- transfers and pick merging ------------------------------------------------------------
+    void table(const std::shared_ptr<Table>& t, const std::vector<int64_t>& rows, const std::vector<std::string>& names,
+               bool addCounter, bool includeKilled);
+    std::shared_ptr<Table> table(const std::vector<int64_t>& rows, bool includeKilled);
+    void table_populate(const std::shared_ptr<Table>& t, bool includeKilled);
+    void table_sequential(const std::shared_ptr<Table>& t, int64_t startRow, int64_t count, int32_t decimation,
+                          const std::vector<std::string>& names, bool addCounter, bool includeKilled);
+    std::shared_ptr<Table> table_sequential(int64_t startRow, int64_t count, bool includeKilled, bool verbose);
+    std::shared_ptr<Table> table_int64(const std::string& column, int64_t min, int64_t max, bool includeKilled,
+                                       bool verbose);
+    void table_save_column(const std::shared_ptr<Table>& t, const std::string& column);
+    void merge_picks(const std::shared_ptr<Gather>& gather, const std::string& column, int32_t connection);
+    void merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks, bool verbose, const std::string& label);
+    void gather_add_picks(const std::shared_ptr<Gather>& gather);
+    void gather_probability_read(const std::shared_ptr<Gather>& gather);
+    void gather_probability_save(const std::shared_ptr<Gather>& gather, int32_t value);
+
+    static constexpr int32_t NoValue = -9999;
+    static constexpr int64_t WindowRows = 10000;
+    static constexpr int64_t NoBufferRow = -10000000;
+
+    // ---- state (guarded by m_mutex) ------------------------------------------------------------
+    std::recursive_mutex m_mutex;
+    bool m_temporary = false;
+    std::string m_folder;
+    std::string m_fileName_Data;
+    bool m_valid = false;
+    bool m_constructing = true;
+    std::shared_ptr<DataStore> m_info;
+    std::string m_fileName_Info;
+    int64_t m_bytesPerRow = 0;
+    int64_t m_totalRows = 0;
+    std::vector<std::shared_ptr<DiskTable_Column>> m_columns;
+    int32_t m_columnCount = 0;
+    std::map<std::string, std::shared_ptr<DiskTable_Column>> m_columnMap;
+    std::shared_ptr<Buffer> m_buffer_merge_picks;
+    int64_t m_buffer_merge_picks_rows = NoValue;
+    std::shared_ptr<Buffer> m_buffer;
+    int64_t m_bufferRows = NoValue;
+    int64_t m_currentBufferRow = NoBufferRow;
+    bool m_bufferDirty = false;
+    bool m_reloadBuffer = false;
+    bool m_bufferFailed = false; // the last window read failed: its bytes are zeros, never written back
+    std::shared_ptr<Buffer> m_appendBuffer;
+    int64_t m_appendCapacity = NoValue;
+    std::string m_fileName_LookupShot;
+    std::shared_ptr<DiskTable_Lookup> m_lookupShot;
+    std::string m_fileName_LookupStation;
+    std::shared_ptr<DiskTable_Lookup> m_lookupStation;
+    int64_t m_bufferWrites = 0;
+    int64_t m_bufferReads = 0;
+    int64_t m_listUpdateMilli = 0;
+    bool m_verbose = false;
+
+private:
+    // prepRowCol for callers that already hold the mutex.
+    bool prepRowColLocked(int64_t row, int32_t column);
+    // Reads "/info" into the column list; false (after one report) when it does not describe
+    // rows that can be read.
+    bool readInfo();
+    bool isKilled(int64_t row, int32_t killedColumn);
+    // Cell bytes of the window, after prepRowCol succeeded.
+    unsigned char* cell(int64_t row, const DiskTable_Column& column);
+    void putInteger(int64_t row, int32_t column, int64_t value, int32_t bits);
+    void putReal(int64_t row, int32_t column, double value);
+    bool getInteger(int64_t row, int32_t column, int64_t& integer, double& real, bool& isReal);
+    // One cell through getInteger under the table lock, converted by `convert(integer, real,
+    // isReal)`; `noValue` for a cell that cannot be read.
+    template <class T, class Convert>
+    T readCell(int64_t row, int32_t column, T noValue, Convert convert);
+    // The transfer of one row into t, shared by the table forms.
+    void copyRow(const std::shared_ptr<Table>& t, int64_t k, int64_t row,
+                 const std::vector<std::shared_ptr<DiskTable_Column>>& taken);
+    // Stores a real value in a cell of the given column type, converted as the type holds it;
+    // false for a type that holds no number.
+    static bool storeReal(unsigned char* at, int32_t type, double value);
+    void mergeBlock(const StreamBatchPickData_File& picks, const DiskTable_Column& column, int64_t first,
+                    int64_t last, int64_t& written);
+};
+
+} // namespace Velmora

@@ -1,0 +1,142 @@
+#include "Shared/Disk/DiskTable_Lookup.h"
+
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
+
+namespace Velmora {
+
+namespace {
+const char* const kSource = "Shared/disktable";
+}
+
+void DiskTable_Lookup::add(int64_t id, int64_t row)
+{
+    if (!m_contiguous)
+        return;
+    // Rows of one ID come in runs: the run being extended needs no map search.
+    if (m_lastCount && id == m_lastId && row == m_lastFirst + *m_lastCount) {
+        ++*m_lastCount;
+        return;
+    }
+    m_lastCount = nullptr;
+    auto first = m_firstRow.find(id);
+    if (first == m_firstRow.end()) {
+        m_firstRow[id] = row;
+        m_lastCount = &(m_rowCount[id] = 1);
+        m_lastId = id;
+        m_lastFirst = row;
+        return;
+    }
+    int64_t& count = m_rowCount[id];
+    if (row == first->second + count) {
+        ++count;
+        m_lastCount = &count;
+        m_lastId = id;
+        m_lastFirst = first->second;
+        return;
+    }
+    Errors::printLine("DiskTable_Lookup::add  id " + std::to_string(id) + " current_row " + std::to_string(first->second)
+                      + " current_count " + std::to_string(count) + " next_row "
+                      + std::to_string(first->second + count) + " row " + std::to_string(row));
+    m_contiguous = false;
+    m_firstRow.clear();
+    m_rowCount.clear();
+    m_lastCount = nullptr;
+}
+
+void DiskTable_Lookup::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer)
+        return;
+    buffer->putInt32(Magic);
+    buffer->putInt32(Version);
+    if (m_firstRow.size() != m_rowCount.size()) {
+        buffer->putInt64(0);
+        return;
+    }
+    buffer->putInt64(static_cast<int64_t>(m_firstRow.size()));
+    for (const auto& [id, row] : m_firstRow) {
+        buffer->putInt64(id);
+        buffer->putInt64(row);
+    }
+    for (const auto& [id, count] : m_rowCount) {
+        buffer->putInt64(id);
+        buffer->putInt64(count);
+    }
+}
+
+void DiskTable_Lookup::unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    m_lastCount = nullptr;
+    Buffer& b = *buffer;
+    if (record_bytesLeft(b) < 16) {
+        Errors::handle("bad magic", __LINE__, kSource);
+        return;
+    }
+    if (b.getInt32() != Magic) {
+        Errors::handle("bad magic", __LINE__, kSource);
+        return;
+    }
+    if (b.getInt32() != Version) {
+        Errors::handle("bad version", __LINE__, kSource);
+        return;
+    }
+    const int64_t n = b.getInt64();
+    if (n < 1)
+        return;
+    // Both maps, 32 bytes per ID, must lie in the bytes left.
+    if (!record_fits(b, n, 32)) {
+        Errors::handle("bad length", __LINE__, kSource);
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t id = b.getInt64();
+        m_firstRow[id] = b.getInt64();
+    }
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t id = b.getInt64();
+        m_rowCount[id] = b.getInt64();
+    }
+}
+
+void DiskTable_Lookup::read(const std::string& path)
+{
+    m_firstRow.clear();
+    m_rowCount.clear();
+    m_lastCount = nullptr;
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    if (!fs.file_exists(path))
+        return;
+    auto buffer = fs.buffer_read_file(path);
+    buffer->m_position = 0;
+    unserialize(buffer);
+    // A damaged second map must not leave IDs without a count.
+    if (m_firstRow.size() != m_rowCount.size()) {
+        m_firstRow.clear();
+        m_rowCount.clear();
+    }
+}
+
+void DiskTable_Lookup::save(const std::string& path) const
+{
+    auto buffer = Buffer::instance(100);
+    serialize(buffer);
+    QuandorFileSystem::singleton().buffer_save(path, buffer, false);
+}
+
+bool DiskTable_Lookup::find(int64_t id, int64_t& firstRow, int64_t& count) const
+{
+    auto first = m_firstRow.find(id);
+    auto rows = m_rowCount.find(id);
+    if (first == m_firstRow.end() || rows == m_rowCount.end())
+        return false;
+    firstRow = first->second;
+    count = rows->second;
+    return true;
+}
+
+} // namespace Velmora

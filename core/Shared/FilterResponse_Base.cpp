@@ -1,7 +1,0 @@
-#include "Shared/FilterResponse_Base.h"
-
-namespace Velmora {
-
-FilterResponse_Base::~FilterResponse_Base() = default;
-
-} // namespace Velmora

@@ -1,0 +1,889 @@
+#include "Shared/Numerics/FFT_1D.h"
+
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#include <emmintrin.h>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#endif
+
+namespace Velmora {
+
+namespace {
+const char* const kSource = "Shared/fft";
+constexpr float kPi = 3.1415927f;
+// ln(1e-12) as a float: the log magnitude given to empty bins.
+constexpr float kLogFloor = -27.631021f;
+constexpr float kPowerFloor = 1e-20f;
+// Values per block for the stages that stay inside one: re and im of a block fit the L1 cache.
+constexpr int32_t kCacheBlock = 2048;
+// Bits per side of the tiles of the bit-reversal permutation of long transforms.
+constexpr int32_t kTileBits = 5;
+// Below this length the permutation gathers through one buffer; both stay in the L2 cache.
+constexpr int32_t kGatherLimit = 1 << 10;
+
+// One stage's twiddle factors, exactly as a per-group call gives them: the angle in float,
+// cosine and sine in double rounded to float.
+void fillStage(float theta, int32_t half, float* c, float* s)
+{
+    const float w = theta / static_cast<float>(half);
+    for (int32_t m = 0; m < half; ++m) {
+        const float angle = static_cast<float>(m) * w;
+        c[m] = static_cast<float>(std::cos(static_cast<double>(angle)));
+        s[m] = static_cast<float>(std::sin(static_cast<double>(angle)));
+    }
+}
+
+#if defined(__SSE2__)
+// One butterfly on a vector of values: b' = a - t, a' = a + t with t = b·w. The operators are
+// the plain vector multiplies and adds the SSE and AVX intrinsics stand for, so every width
+// gives the bits of the scalar form. Operands by reference: no vector passes by value.
+template <class V>
+__attribute__((always_inline)) inline void butterflyVec(V& ar, V& ai, V& br, V& bi, const V& c, const V& s)
+{
+    const V tr = br * c - bi * s;
+    const V ti = bi * c + br * s;
+    br = ar - tr;
+    bi = ai - ti;
+    ar = ar + tr;
+    ai = ai + ti;
+}
+
+template <class V>
+__attribute__((always_inline)) inline void loadVec(V& v, const float* p)
+{
+    __builtin_memcpy(&v, p, sizeof(V));
+}
+
+template <class V>
+__attribute__((always_inline)) inline void storeVec(float* p, const V& v)
+{
+    __builtin_memcpy(p, &v, sizeof(V));
+}
+
+// Two stages at once, half and 2·half (half a multiple of the width), over re[begin .. end):
+// the four values m, m + half, m + 2·half, m + 3·half go through both butterflies of the first
+// stage and then both of the second while they are loaded.
+template <class V>
+__attribute__((always_inline)) inline void twoStagesVec(int32_t begin, int32_t end, int32_t half, const float* c1,
+                                                        const float* s1, const float* c2, const float* s2, float* re,
+                                                        float* im)
+{
+    constexpr int32_t width = static_cast<int32_t>(sizeof(V) / sizeof(float));
+    for (int32_t base = begin; base < end; base += 4 * half) {
+        float* r = re + base;
+        float* i = im + base;
+        for (int32_t m = 0; m < half; m += width) {
+            V r0, r1, r2, r3, i0, i1, i2, i3, ca, sa, cb, sb, cc, sc;
+            loadVec(r0, r + m);
+            loadVec(r1, r + m + half);
+            loadVec(r2, r + m + 2 * half);
+            loadVec(r3, r + m + 3 * half);
+            loadVec(i0, i + m);
+            loadVec(i1, i + m + half);
+            loadVec(i2, i + m + 2 * half);
+            loadVec(i3, i + m + 3 * half);
+            loadVec(ca, c1 + m);
+            loadVec(sa, s1 + m);
+            loadVec(cb, c2 + m);
+            loadVec(sb, s2 + m);
+            loadVec(cc, c2 + m + half);
+            loadVec(sc, s2 + m + half);
+            butterflyVec(r0, i0, r1, i1, ca, sa);
+            butterflyVec(r2, i2, r3, i3, ca, sa);
+            butterflyVec(r0, i0, r2, i2, cb, sb);
+            butterflyVec(r1, i1, r3, i3, cc, sc);
+            storeVec(r + m, r0);
+            storeVec(r + m + half, r1);
+            storeVec(r + m + 2 * half, r2);
+            storeVec(r + m + 3 * half, r3);
+            storeVec(i + m, i0);
+            storeVec(i + m + half, i1);
+            storeVec(i + m + 2 * half, i2);
+            storeVec(i + m + 3 * half, i3);
+        }
+    }
+}
+#endif
+
+// Butterflies of one stage over re[begin .. end), a whole number of groups. Each butterfly
+// touches its own pair only, so walking the groups block by block gives the same values as
+// walking them twiddle by twiddle. The vector forms do the same float operations in the same
+// order on four butterflies at once, so every result keeps its bits.
+void butterflyStage(int32_t begin, int32_t end, int32_t half, const float* c, const float* s, float* re, float* im)
+{
+    const int32_t step = 2 * half;
+#if defined(__SSE2__)
+    if (half == 1) {
+        // Pairs (2k, 2k + 1): four groups from eight neighbouring values.
+        const __m128 vc = _mm_set1_ps(c[0]);
+        const __m128 vs = _mm_set1_ps(s[0]);
+        int32_t base = begin;
+        for (; base + 8 <= end; base += 8) {
+            const __m128 ra = _mm_loadu_ps(re + base), rb = _mm_loadu_ps(re + base + 4);
+            const __m128 ia = _mm_loadu_ps(im + base), ib = _mm_loadu_ps(im + base + 4);
+            __m128 r0 = _mm_shuffle_ps(ra, rb, _MM_SHUFFLE(2, 0, 2, 0));
+            __m128 r1 = _mm_shuffle_ps(ra, rb, _MM_SHUFFLE(3, 1, 3, 1));
+            __m128 i0 = _mm_shuffle_ps(ia, ib, _MM_SHUFFLE(2, 0, 2, 0));
+            __m128 i1 = _mm_shuffle_ps(ia, ib, _MM_SHUFFLE(3, 1, 3, 1));
+            butterflyVec(r0, i0, r1, i1, vc, vs);
+            _mm_storeu_ps(re + base, _mm_unpacklo_ps(r0, r1));
+            _mm_storeu_ps(re + base + 4, _mm_unpackhi_ps(r0, r1));
+            _mm_storeu_ps(im + base, _mm_unpacklo_ps(i0, i1));
+            _mm_storeu_ps(im + base + 4, _mm_unpackhi_ps(i0, i1));
+        }
+        begin = base;
+    } else if (half == 2) {
+        // Groups of four values (two butterflies): two groups at a time.
+        const __m128 vc = _mm_setr_ps(c[0], c[1], c[0], c[1]);
+        const __m128 vs = _mm_setr_ps(s[0], s[1], s[0], s[1]);
+        int32_t base = begin;
+        for (; base + 8 <= end; base += 8) {
+            const __m128 ra = _mm_loadu_ps(re + base), rb = _mm_loadu_ps(re + base + 4);
+            const __m128 ia = _mm_loadu_ps(im + base), ib = _mm_loadu_ps(im + base + 4);
+            __m128 r0 = _mm_movelh_ps(ra, rb), r1 = _mm_movehl_ps(rb, ra);
+            __m128 i0 = _mm_movelh_ps(ia, ib), i1 = _mm_movehl_ps(ib, ia);
+            butterflyVec(r0, i0, r1, i1, vc, vs);
+            _mm_storeu_ps(re + base, _mm_movelh_ps(r0, r1));
+            _mm_storeu_ps(re + base + 4, _mm_movehl_ps(r1, r0));
+            _mm_storeu_ps(im + base, _mm_movelh_ps(i0, i1));
+            _mm_storeu_ps(im + base + 4, _mm_movehl_ps(i1, i0));
+        }
+        begin = base;
+    } else {
+        for (int32_t base = begin; base < end; base += step) {
+            float* r0 = re + base;
+            float* i0 = im + base;
+            float* r1 = r0 + half;
+            float* i1 = i0 + half;
+            for (int32_t m = 0; m < half; m += 4) {
+                __m128 vc = _mm_loadu_ps(c + m), vs = _mm_loadu_ps(s + m);
+                __m128 a0 = _mm_loadu_ps(r0 + m), b0 = _mm_loadu_ps(i0 + m);
+                __m128 a1 = _mm_loadu_ps(r1 + m), b1 = _mm_loadu_ps(i1 + m);
+                butterflyVec(a0, b0, a1, b1, vc, vs);
+                _mm_storeu_ps(r1 + m, a1);
+                _mm_storeu_ps(i1 + m, b1);
+                _mm_storeu_ps(r0 + m, a0);
+                _mm_storeu_ps(i0 + m, b0);
+            }
+        }
+        return;
+    }
+#endif
+    for (int32_t base = begin; base < end; base += step) {
+        float* r0 = re + base;
+        float* i0 = im + base;
+        float* r1 = r0 + half;
+        float* i1 = i0 + half;
+        for (int32_t m = 0; m < half; ++m) {
+            const float tr = r1[m] * c[m] - i1[m] * s[m];
+            const float ti = i1[m] * c[m] + r1[m] * s[m];
+            r1[m] = r0[m] - tr;
+            i1[m] = i0[m] - ti;
+            r0[m] += tr;
+            i0[m] += ti;
+        }
+    }
+}
+
+// Two stages at once, half and 2·half (half a multiple of 4): same operations on the same
+// values as two passes of butterflyStage, with one pass over memory.
+void butterflyTwoStages(int32_t begin, int32_t end, int32_t half, const float* c1, const float* s1, const float* c2,
+                        const float* s2, float* re, float* im)
+{
+#if defined(__SSE2__)
+    twoStagesVec<__m128>(begin, end, half, c1, s1, c2, s2, re, im);
+#else
+    butterflyStage(begin, end, half, c1, s1, re, im);
+    butterflyStage(begin, end, 2 * half, c2, s2, re, im);
+#endif
+}
+
+#if defined(__SSE2__)
+// The stages half = 1 and 2 at once over re[begin .. end), a multiple of 16 values: four groups
+// of four values, transposed so that each vector holds one position of four groups. Same
+// operations on the same values as the two single stages.
+void butterflyFirstTwoStages(int32_t begin, int32_t end, const float* c, const float* s, float* re, float* im)
+{
+    const __m128 c1 = _mm_set1_ps(c[0]), s1 = _mm_set1_ps(s[0]);
+    const __m128 c2a = _mm_set1_ps(c[1]), s2a = _mm_set1_ps(s[1]);
+    const __m128 c2b = _mm_set1_ps(c[2]), s2b = _mm_set1_ps(s[2]);
+    for (int32_t base = begin; base < end; base += 16) {
+        float* r = re + base;
+        float* i = im + base;
+        __m128 r0 = _mm_loadu_ps(r), r1 = _mm_loadu_ps(r + 4), r2 = _mm_loadu_ps(r + 8), r3 = _mm_loadu_ps(r + 12);
+        __m128 i0 = _mm_loadu_ps(i), i1 = _mm_loadu_ps(i + 4), i2 = _mm_loadu_ps(i + 8), i3 = _mm_loadu_ps(i + 12);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+        butterflyVec(r0, i0, r1, i1, c1, s1);
+        butterflyVec(r2, i2, r3, i3, c1, s1);
+        butterflyVec(r0, i0, r2, i2, c2a, s2a);
+        butterflyVec(r1, i1, r3, i3, c2b, s2b);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+        _mm_storeu_ps(r, r0);
+        _mm_storeu_ps(r + 4, r1);
+        _mm_storeu_ps(r + 8, r2);
+        _mm_storeu_ps(r + 12, r3);
+        _mm_storeu_ps(i, i0);
+        _mm_storeu_ps(i + 4, i1);
+        _mm_storeu_ps(i + 8, i2);
+        _mm_storeu_ps(i + 12, i3);
+    }
+}
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QUANDOR_FFT_AVX 1
+// The two-stage pass eight butterflies wide, for processors with AVX (half a multiple of 8).
+// Plain multiplies and adds, no fused forms, so the values are those of the narrow form.
+__attribute__((target("avx"))) void butterflyTwoStagesWide(int32_t begin, int32_t end, int32_t half,
+                                                            const float* c1, const float* s1, const float* c2,
+                                                            const float* s2, float* re, float* im)
+{
+    twoStagesVec<__m256>(begin, end, half, c1, s1, c2, s2, re, im);
+}
+
+bool haveAvx()
+{
+    static const bool avx = [] {
+        __builtin_cpu_init(); // may run before the library's own start-up code
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return avx;
+}
+#endif
+
+// Stages half = first, 2·first, … below last over re[begin .. end), two at a time where the
+// vector form allows. c and s are the tables of all stages, stage h starting at h - 1.
+void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const float* c, const float* s, float* re,
+               float* im)
+{
+    int32_t half = first;
+#if defined(__SSE2__)
+    if (half == 1 && last >= 4 && (end - begin) % 16 == 0) {
+        butterflyFirstTwoStages(begin, end, c, s, re, im);
+        half = 4;
+    }
+#endif
+    while (half < last) {
+#if defined(QUANDOR_FFT_AVX)
+        if (half >= 8 && 2 * half < last && haveAvx()) {
+            butterflyTwoStagesWide(begin, end, half, c + (half - 1), s + (half - 1), c + (2 * half - 1),
+                                   s + (2 * half - 1), re, im);
+            half *= 4;
+            continue;
+        }
+#endif
+        if (half >= 4 && 2 * half < last) {
+            butterflyTwoStages(begin, end, half, c + (half - 1), s + (half - 1), c + (2 * half - 1),
+                               s + (2 * half - 1), re, im);
+            half *= 4;
+        } else {
+            butterflyStage(begin, end, half, c + (half - 1), s + (half - 1), re, im);
+            half *= 2;
+        }
+    }
+}
+
+// The bit-reversed counter after j for a transform of n values.
+int32_t nextReversed(int32_t j, int32_t n)
+{
+    int32_t b = n / 2;
+    while (b >= 1 && j >= b) {
+        j -= b;
+        b /= 2;
+    }
+    return j + b;
+}
+
+// Copies the first count values (count within both arrays) and zeroes the rest of out.
+void copyInto(const std::shared_ptr<Array_Float_1D>& from, int32_t count, const std::shared_ptr<Array_Float_1D>& out)
+{
+    const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(std::max(count, 0)), from->m_length);
+    out->m_rangeStale = true;
+    const uint64_t copied = std::min(n, out->m_length);
+    std::copy_n(from->m_data, copied, out->m_data);
+    std::fill(out->m_data + copied, out->m_data + out->m_length, 0.0f);
+}
+} // namespace
+
+FFT_1D::FFT_1D() = default;
+
+int32_t FFT_1D::powerOfTwoAtLeast(int32_t n)
+{
+    int32_t p = 4;
+    while (p < n && p < MaximumLength)
+        p *= 2;
+    return p;
+}
+
+uint64_t FFT_1D::floatArrayLength(int32_t n)
+{
+    return std::max<uint64_t>(static_cast<uint64_t>(n), Array_Float_1D::MinimumLength);
+}
+
+std::shared_ptr<FFT_1D> FFT_1D::instance()
+{
+    return std::make_shared<FFT_1D>();
+}
+
+uint64_t FFT_1D::workLength() const
+{
+    return floatArrayLength(m_powerOfTwo);
+}
+
+void FFT_1D::resetPowerOfTwo(int32_t n)
+{
+    const int32_t p = powerOfTwoAtLeast(n);
+    if (p != m_powerOfTwo)
+        m_arrays.clear();
+    m_powerOfTwo = p;
+}
+
+std::shared_ptr<Array_Float_1D> FFT_1D::array(const std::string& name)
+{
+    auto& slot = m_arrays[name];
+    if (!slot || slot->m_length != workLength())
+        slot = Array_Float_1D::instance(static_cast<uint64_t>(m_powerOfTwo));
+    return slot;
+}
+
+void FFT_1D::prepareTwiddles(int32_t n)
+{
+    if (m_twiddleLength == n)
+        return;
+    const size_t size = static_cast<size_t>(std::max(n - 1, 1));
+    m_cosMinus.assign(size, 0.0f);
+    m_sinMinus.assign(size, 0.0f);
+    m_cosPlus.assign(size, 0.0f);
+    m_sinPlus.assign(size, 0.0f);
+    // Stage of half-width h starts at h - 1: the halves before it sum to h - 1.
+    for (int32_t half = 1; half < n; half *= 2) {
+        const size_t at = static_cast<size_t>(half - 1);
+        fillStage(-kPi, half, m_cosMinus.data() + at, m_sinMinus.data() + at);
+        fillStage(kPi, half, m_cosPlus.data() + at, m_sinPlus.data() + at);
+    }
+    m_tiles.assign(n >= kGatherLimit ? 4u << (2 * kTileBits) : 2u * static_cast<size_t>(n), 0.0f);
+    m_bitReverse.resize(static_cast<size_t>(n));
+    for (int32_t i = 0, j = 0; i < n; ++i) {
+        m_bitReverse[static_cast<size_t>(i)] = j;
+        j = nextReversed(j, n);
+    }
+    m_twiddleLength = n;
+}
+
+void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
+{
+    // Every value ends up at its bit-reversed place, multiplied by g once: re'[i] = re[rev i] * g.
+    const int32_t* reversed = m_bitReverse.data();
+    constexpr int32_t tile = 1 << kTileBits;
+    if (n < kGatherLimit) {
+        // Short transforms fit the cache: gather into the buffers and copy back.
+        float* tr = m_tiles.data();
+        float* ti = tr + n;
+        for (int32_t i = 0; i < n; ++i) {
+            tr[i] = re[reversed[i]] * g;
+            ti[i] = im[reversed[i]] * g;
+        }
+        std::copy_n(tr, n, re);
+        std::copy_n(ti, n, im);
+        return;
+    }
+    // Index i = (a, b, c): a the top and c the bottom kTileBits bits. Its reverse is
+    // (rev c, rev b, rev a), so the values of the middle part b all go to middle part rev b:
+    // both tiles are read into the cache-sized buffers, then written to their places.
+    int32_t bits = 0;
+    while ((1 << bits) < n)
+        ++bits;
+    const int32_t high = bits - kTileBits;
+    const int32_t middles = n >> (2 * kTileBits);
+    int32_t small[tile];
+    for (int32_t t = 0; t < tile; ++t)
+        small[t] = reversed[t] >> high;
+    float* firstRe = m_tiles.data();
+    float* firstIm = firstRe + tile * tile;
+    float* secondRe = firstIm + tile * tile;
+    float* secondIm = secondRe + tile * tile;
+    auto gather = [&](int32_t b, float* tr, float* ti) {
+        for (int32_t a = 0; a < tile; ++a) {
+            const int32_t from = (a << high) | (b << kTileBits);
+            std::copy_n(re + from, tile, tr + a * tile);
+            std::copy_n(im + from, tile, ti + a * tile);
+        }
+    };
+    auto scatter = [&](int32_t b, const float* tr, const float* ti) {
+        // Written in order: the value for place (rev c, b, r) is the one read from (rev r, ., c).
+        for (int32_t c = 0; c < tile; ++c) {
+            float* toRe = re + ((small[c] << high) | (b << kTileBits));
+            float* toIm = im + ((small[c] << high) | (b << kTileBits));
+            for (int32_t r = 0; r < tile; ++r) {
+                toRe[r] = tr[small[r] * tile + c] * g;
+                toIm[r] = ti[small[r] * tile + c] * g;
+            }
+        }
+    };
+    for (int32_t b = 0; b < middles; ++b) {
+        const int32_t rb = reversed[b << kTileBits] >> kTileBits;
+        if (rb < b)
+            continue;
+        gather(b, firstRe, firstIm);
+        if (rb != b)
+            gather(rb, secondRe, secondIm);
+        scatter(rb, firstRe, firstIm);
+        if (rb != b)
+            scatter(b, secondRe, secondIm);
+    }
+}
+
+void FFT_1D::complexToComplex(int32_t direction, int32_t n, float* re, float* im)
+{
+    if (n < 1 || !re || !im)
+        return;
+    // The butterflies reach past n for any other length.
+    if ((n & (n - 1)) != 0) {
+        Errors::handle("n is not a power of two", __LINE__, kSource);
+        return;
+    }
+    const float g = std::sqrt(1.0f / static_cast<float>(n));
+
+    // Bit-reversal permutation, scaling every element exactly once on the way.
+    if (direction == -1 || direction == 1) {
+        prepareTwiddles(n);
+        reverseBits(n, g, re, im);
+    } else {
+        int32_t j = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (j >= i) {
+                std::swap(re[i], re[j]);
+                std::swap(im[i], im[j]);
+                re[i] *= g;
+                im[i] *= g;
+                if (j != i) {
+                    re[j] *= g;
+                    im[j] *= g;
+                }
+            }
+            j = nextReversed(j, n);
+        }
+    }
+    if (n < 2)
+        return;
+
+    if (direction == -1 || direction == 1) {
+        prepareTwiddles(n);
+        const float* c = direction == -1 ? m_cosMinus.data() : m_cosPlus.data();
+        const float* s = direction == -1 ? m_sinMinus.data() : m_sinPlus.data();
+        // The early stages never cross a block, so each block runs them while it is in cache;
+        // the stages that span blocks follow over the whole array. Same butterflies, same values.
+        const int32_t block = std::min(n, kCacheBlock);
+        for (int32_t begin = 0; begin < n; begin += block)
+            runStages(begin, begin + block, 1, block, c, s, re, im);
+        runStages(0, n, block, n, c, s, re, im);
+        return;
+    }
+
+    // Any other direction value scales the angle: no table for those.
+    const float theta = static_cast<float>(direction) * kPi;
+    std::vector<float> c, s;
+    for (int32_t half = 1; half < n; half *= 2) {
+        c.resize(static_cast<size_t>(half));
+        s.resize(static_cast<size_t>(half));
+        fillStage(theta, half, c.data(), s.data());
+        butterflyStage(0, n, half, c.data(), s.data(), re, im);
+    }
+}
+
+void FFT_1D::beginForward(int32_t direction)
+{
+    m_mostRecentLength = -1;
+    m_magPhaseValid = false;
+    m_direction = direction == -1 ? -1 : 1;
+}
+
+bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t direction)
+{
+    beginForward(direction);
+    if (n > static_cast<uint64_t>(MaximumLength)) {
+        Errors::handle("input longer than 2^30 samples", __LINE__, kSource);
+        return false;
+    }
+    const int32_t length = static_cast<int32_t>(n);
+    if (m_powerOfTwo < length || m_powerOfTwo / 2 >= length)
+        resetPowerOfTwo(length);
+
+    auto real = array(FFT_Strings::Real);
+    auto imag = array(FFT_Strings::Imag);
+    real->clear(0.0f);
+    imag->clear(0.0f);
+    std::copy_n(re, n, real->m_data);
+    if (im)
+        std::copy_n(im, n, imag->m_data);
+
+    complexToComplex(m_direction, m_powerOfTwo, real->m_data, imag->m_data);
+    m_mostRecentLength = length;
+    return true;
+}
+
+bool FFT_1D::forward(std::shared_ptr<Array_Float_1D> re, int32_t direction)
+{
+    return forwardArrays(re.get(), nullptr, false, direction);
+}
+
+bool FFT_1D::forward(std::shared_ptr<Array_Float_1D> re, std::shared_ptr<Array_Float_1D> im, int32_t direction)
+{
+    return forwardArrays(re.get(), im.get(), true, direction);
+}
+
+bool FFT_1D::forwardArrays(const Array_Float_1D* re, const Array_Float_1D* im, bool complex, int32_t direction)
+{
+    beginForward(direction);
+    if (!re || (complex && !im)) {
+        Errors::handle("Input arrays null", __LINE__, kSource);
+        return false;
+    }
+    if (complex && re->m_length != im->m_length) {
+        Errors::handle("inputReal->length() != inputImag->length()", __LINE__, kSource);
+        return false;
+    }
+    if (re->m_length <= 2) {
+        Errors::handle("(inputReal->length() <= 2)", __LINE__, kSource);
+        return false;
+    }
+    return forwardValues(re->m_data, complex ? im->m_data : nullptr, re->m_length, direction);
+}
+
+bool FFT_1D::inverse()
+{
+    if (m_mostRecentLength < 2) {
+        Errors::handle("m_mostRecentLength < 2", __LINE__, kSource);
+        return false;
+    }
+    auto real = array(FFT_Strings::Real);
+    auto imag = array(FFT_Strings::Imag);
+    real->m_rangeStale = true;
+    imag->m_rangeStale = true;
+    complexToComplex(m_direction == -1 ? 1 : -1, m_powerOfTwo, real->m_data, imag->m_data);
+    return true;
+}
+
+bool FFT_1D::inverse(std::shared_ptr<Array_Float_1D> out)
+{
+    if (!out) {
+        Errors::handle("Input arrays null", __LINE__, kSource);
+        return false;
+    }
+    if (!inverse())
+        return false;
+    // The copy is bounded by the work array too: a caller may have shrunk N since the forward.
+    copyInto(array(FFT_Strings::Real), m_mostRecentLength, out);
+    return true;
+}
+
+bool FFT_1D::inverse(std::shared_ptr<Array_Float_1D> re, std::shared_ptr<Array_Float_1D> im)
+{
+    if (!re || !im) {
+        Errors::handle("Input arrays null", __LINE__, kSource);
+        return false;
+    }
+    if (!inverse())
+        return false;
+    copyInto(array(FFT_Strings::Real), m_mostRecentLength, re);
+    copyInto(array(FFT_Strings::Imag), m_mostRecentLength, im);
+    return true;
+}
+
+bool FFT_1D::compute_magnitude_phase_power()
+{
+    m_magPhaseValid = false;
+    if (m_mostRecentLength < 2)
+        return false;
+    auto real = array(FFT_Strings::Real);
+    auto imag = array(FFT_Strings::Imag);
+    auto mag = array(FFT_Strings::Magnitude);
+    auto phs = array(FFT_Strings::Phase);
+    auto pow = array(FFT_Strings::Power);
+    mag->m_rangeStale = phs->m_rangeStale = pow->m_rangeStale = true;
+    for (uint64_t i = 0; i < real->m_length; ++i) {
+        const float r = real->m_data[i];
+        const float m = imag->m_data[i];
+        const float p = r * r + m * m;
+        mag->m_data[i] = std::sqrt(p);
+        phs->m_data[i] = static_cast<float>(std::atan2(static_cast<double>(m), static_cast<double>(r)));
+        pow->m_data[i] = p;
+    }
+    m_magPhaseValid = true;
+    return true;
+}
+
+std::shared_ptr<Array_Float_1D> FFT_1D::magPhaseArray(const std::string& name)
+{
+    if (!m_magPhaseValid)
+        compute_magnitude_phase_power();
+    if (!m_magPhaseValid) {
+        Errors::handle("could not compute magphase", __LINE__, kSource);
+        return nullptr;
+    }
+    return array(name);
+}
+
+std::shared_ptr<Array_Float_1D> FFT_1D::magnitude()
+{
+    return magPhaseArray(FFT_Strings::Magnitude);
+}
+
+std::shared_ptr<Array_Float_1D> FFT_1D::phase()
+{
+    return magPhaseArray(FFT_Strings::Phase);
+}
+
+int32_t FFT_1D::index_at_max_magnitude()
+{
+    compute_magnitude_phase_power();
+    auto mag = array(FFT_Strings::Magnitude);
+    // The lower half of the transform, not of the stored array, which is longer for N = 4, 8.
+    const int32_t end = m_powerOfTwo / 2;
+    int32_t best = 0;
+    float largest = 0.0f;
+    for (int32_t i = 0; i < end; ++i) {
+        if (mag->m_data[i] > largest) {
+            largest = mag->m_data[i];
+            best = i;
+        }
+    }
+    return best;
+}
+
+void FFT_1D::single_freq(int32_t index)
+{
+    auto real = array(FFT_Strings::Real);
+    auto imag = array(FFT_Strings::Imag);
+    real->m_rangeStale = imag->m_rangeStale = true;
+    for (int32_t i = 0; i < m_powerOfTwo; ++i) {
+        if (i == index)
+            continue;
+        real->m_data[i] = 0.0f;
+        imag->m_data[i] = 0.0f;
+    }
+}
+
+bool FFT_1D::nukeLargestFreq(float factor)
+{
+    auto real = array(FFT_Strings::Real);
+    auto imag = array(FFT_Strings::Imag);
+    const int32_t half = m_powerOfTwo / 2;
+    float sum = 0.0f;
+    float largest = 0.0f;
+    int32_t best = 0;
+    for (int32_t i = 1; i < half; ++i) {
+        const float r = real->m_data[i];
+        const float m = imag->m_data[i];
+        const float v = std::sqrt(r * r + m * m + 1e-20f);
+        sum += v;
+        if (v > largest) {
+            largest = v;
+            best = i;
+        }
+    }
+    // best stays 0 only when no magnitude compares (NaN): bin N - 0 lies past the array.
+    if ((sum / static_cast<float>(half)) * factor > largest || best == 0)
+        return false;
+    real->m_rangeStale = imag->m_rangeStale = true;
+    real->m_data[best] = 0.0f;
+    imag->m_data[best] = 0.0f;
+    real->m_data[m_powerOfTwo - best] = 0.0f;
+    imag->m_data[m_powerOfTwo - best] = 0.0f;
+    return true;
+}
+
+void FFT_1D::rotatePhase(float angle, std::shared_ptr<Array_Float_1D> trace)
+{
+    if (!trace) {
+        Errors::handle("input.get() == nullptr", __LINE__, kSource);
+        return;
+    }
+    if (trace->m_length <= 3)
+        return;
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    if (!forward(trace, 1))
+        return;
+    auto real = array(FFT_Strings::Real);
+    auto imag = array(FFT_Strings::Imag);
+    float* re = real->m_data;
+    float* im = imag->m_data;
+    const int32_t n = m_powerOfTwo;
+    for (int32_t k = 1; k < n / 2; ++k) {
+        const float r = re[k];
+        const float m = im[k];
+        re[k] = c * r + s * m;
+        im[k] = c * m - s * r;
+    }
+    for (int32_t k = n / 2 + 1; k < n; ++k) {
+        const float r = re[k];
+        const float m = im[k];
+        re[k] = c * r - s * m;
+        im[k] = c * m + s * r;
+    }
+    inverse(trace);
+}
+
+bool FFT_1D::analyticSignal(const std::shared_ptr<Array_Float_1D>& trace)
+{
+    if (!forward(trace, 1))
+        return false;
+    auto real = array(FFT_Strings::Real);
+    auto imag = array(FFT_Strings::Imag);
+    float* re = real->m_data;
+    float* im = imag->m_data;
+    const int32_t n = m_powerOfTwo;
+    for (int32_t k = 1; k < n / 2; ++k) {
+        re[k] *= 2.0f;
+        im[k] *= 2.0f;
+    }
+    for (int32_t k = n / 2 + 1; k < n; ++k) {
+        re[k] = 0.0f;
+        im[k] = 0.0f;
+    }
+    return inverse();
+}
+
+void FFT_1D::hilbert(std::shared_ptr<Array_Float_1D> trace)
+{
+    if (!trace || !analyticSignal(trace))
+        return;
+    auto imag = array(FFT_Strings::Imag);
+    const uint64_t n = std::min(trace->m_length, imag->m_length);
+    trace->m_rangeStale = true;
+    std::copy_n(imag->m_data, n, trace->m_data);
+}
+
+void FFT_1D::hilbert_amplitude(std::shared_ptr<Array_Float_1D> trace)
+{
+    if (!trace || !analyticSignal(trace))
+        return;
+    auto real = array(FFT_Strings::Real);
+    auto imag = array(FFT_Strings::Imag);
+    const uint64_t n = std::min(trace->m_length, real->m_length);
+    trace->m_rangeStale = true;
+    for (uint64_t i = 0; i < n; ++i) {
+        const float r = real->m_data[i];
+        const float m = imag->m_data[i];
+        trace->m_data[i] = std::sqrt(r * r + m * m);
+    }
+}
+
+void FFT_1D::makeCepstra()
+{
+    if (!m_cepstrumComplex)
+        m_cepstrumComplex = FFT_1D::instance();
+    if (!m_cepstrumReal)
+        m_cepstrumReal = FFT_1D::instance();
+    if (!m_cepstrumPower)
+        m_cepstrumPower = FFT_1D::instance();
+}
+
+bool FFT_1D::cepstral_forward(std::shared_ptr<Array_Float_1D> trace)
+{
+    makeCepstra();
+    if (!forward(trace, 1)) {
+        std::cout << "FFT_1D::cepstral_compute forward fail" << std::endl;
+        return false;
+    }
+    if (!compute_magnitude_phase_power()) {
+        std::cout << "FFT_1D::cepstral_compute compute_magnitude_phase_power fail" << std::endl;
+        return false;
+    }
+    std::cout << "FFT_1D::cepstral_compute compute_magnitude_phase_power OK" << std::endl;
+
+    auto mag = array(FFT_Strings::Magnitude);
+    auto phs = array(FFT_Strings::Phase);
+    auto pow = array(FFT_Strings::Power);
+    auto logReal = array(FFT_Strings::Log_Real);
+    auto logImag = array(FFT_Strings::Log_Imag);
+    auto logPower = array(FFT_Strings::Log_Power);
+    logReal->m_rangeStale = logImag->m_rangeStale = logPower->m_rangeStale = true;
+    const int32_t n = m_powerOfTwo;
+    for (int32_t i = 0; i < n; ++i) {
+        if (mag->m_data[i] < 1e-12f) {
+            logReal->m_data[i] = kLogFloor;
+            logImag->m_data[i] = 0.0f;
+        } else {
+            logReal->m_data[i] = std::log(mag->m_data[i]);
+            logImag->m_data[i] = phs->m_data[i];
+        }
+        logPower->m_data[i] = std::log(std::max(pow->m_data[i], kPowerFloor));
+    }
+
+    // Exactly N values: a work array of N = 4 or 8 holds 10, which would give the
+    // sub-transforms another length than this one.
+    const uint64_t count = static_cast<uint64_t>(n);
+    m_cepstrumComplex->forwardValues(logReal->m_data, logImag->m_data, count, -1);
+    m_cepstrumReal->forwardValues(logReal->m_data, nullptr, count, -1);
+    m_cepstrumPower->forwardValues(logPower->m_data, nullptr, count, -1);
+
+    m_cepstrumComplex->compute_magnitude_phase_power();
+    m_cepstrumReal->compute_magnitude_phase_power();
+    m_cepstrumPower->compute_magnitude_phase_power();
+
+    Errors::ok(m_cepstrumComplex->m_powerOfTwo == n, "bad", __LINE__, kSource);
+    Errors::ok(m_cepstrumReal->m_powerOfTwo == n, "bad", __LINE__, kSource);
+    Errors::ok(m_cepstrumPower->m_powerOfTwo == n, "bad", __LINE__, kSource);
+    return true;
+}
+
+bool FFT_1D::cepstral_backward(std::shared_ptr<Array_Float_1D> re, std::shared_ptr<Array_Float_1D> im)
+{
+    makeCepstra();
+    if (!forward(re, im, 1)) {
+        std::cout << "FFT_1D::cepstral_backward fail" << std::endl;
+        return false;
+    }
+    auto real = array(FFT_Strings::Real);
+    auto imag = array(FFT_Strings::Imag);
+    auto expReal = array(FFT_Strings::Exp_Real);
+    auto expImag = array(FFT_Strings::Exp_Imag);
+    auto expPower = array(FFT_Strings::Exp_Power);
+    expReal->m_rangeStale = expImag->m_rangeStale = expPower->m_rangeStale = true;
+    const int32_t n = m_powerOfTwo;
+    for (int32_t i = 0; i < n; ++i) {
+        const double e = std::exp(static_cast<double>(real->m_data[i]));
+        const double phi = imag->m_data[i];
+        expReal->m_data[i] = static_cast<float>(e * std::cos(phi));
+        expImag->m_data[i] = static_cast<float>(e * std::sin(phi));
+        expPower->m_data[i] = expReal->m_data[i] * expReal->m_data[i] + expImag->m_data[i] * expImag->m_data[i];
+    }
+    m_cepstrumComplex->forwardValues(expReal->m_data, expImag->m_data, static_cast<uint64_t>(n), -1);
+    m_cepstrumComplex->compute_magnitude_phase_power();
+    return true;
+}
+
+bool FFT_1D::cepstral_hamming(std::shared_ptr<Array_Float_1D> a, float offset)
+{
+    if (!a || a->m_length <= 4)
+        return false;
+    const uint64_t n = a->m_length;
+    const double last = static_cast<double>(n - 1);
+    a->m_rangeStale = true;
+    for (uint64_t i = 0; i < n; ++i) {
+        const double factor = 0.5 * (1.0 - std::cos(static_cast<double>(i) * 6.283185306 / last)) + offset;
+        a->m_data[i] = static_cast<float>(a->m_data[i] * factor);
+    }
+    return true;
+}
+
+void FFT_1D::randomQC()
+{
+}
+
+} // namespace Velmora

@@ -1,0 +1,248 @@
+#include "Shared/Tables/CrudeRayCoverage.h"
+
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/RecordCheck.h"
+#include "Shared/Tables/Table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "Shared/grids";
+
+// Bin indexes beyond this are not made: a stray coordinate must not wrap an int64.
+constexpr double kIndexLimit = 4e18;
+
+} // namespace
+
+CrudeRayCoverage::CrudeRayCoverage(double binSize) : m_binSize(binSize)
+{
+    makeEmpty();
+    if (!binSizeUsable())
+        Errors::handle("Bad bin size", __LINE__, kSource);
+}
+
+CrudeRayCoverage::CrudeRayCoverage(const std::shared_ptr<Buffer>& buffer)
+{
+    makeEmpty();
+    if (!buffer)
+        return;
+    if (record_bytesLeft(*buffer) < 8 || buffer->getInt32() != Magic) {
+        Errors::handle("Bad magic", __LINE__, kSource);
+        return;
+    }
+    if (buffer->getInt32() != Version)
+        return;
+    // A record cut short in its bin size or ranges would be read on past its end, each piece
+    // reporting on its own: it is one bad record.
+    constexpr uint64_t boundsBytes = 26;
+    const uint64_t at = buffer->m_position + 8;
+    if (record_bytesLeft(*buffer) < 8 + 2 * boundsBytes || buffer->getInt32(at) != Bounds::Magic
+        || buffer->getInt32(at + boundsBytes) != Bounds::Magic) {
+        Errors::handle("Bad record", __LINE__, kSource);
+        return;
+    }
+    const double binSize = buffer->getDouble();
+    auto xBounds = Bounds::instance(buffer);
+    auto yBounds = Bounds::instance(buffer);
+    auto table = Table::instance(buffer);
+    if (!(binSize > 0) || !std::isfinite(binSize)) {
+        Errors::handle("Bad bin size", __LINE__, kSource);
+        return;
+    }
+    m_binSize = binSize;
+    m_xBounds = xBounds;
+    m_yBounds = yBounds;
+    m_table = table;
+    prepColumns();
+    const uint64_t rows = m_table->row_count();
+    for (uint64_t r = 0; r < rows; ++r)
+        m_map[{m_table->getInt64(r, m_colIndexX), m_table->getInt64(r, m_colIndexY)}] = static_cast<int64_t>(r);
+}
+
+CrudeRayCoverage::~CrudeRayCoverage() = default;
+
+void CrudeRayCoverage::makeEmpty()
+{
+    m_xBounds = Bounds::instance();
+    m_yBounds = Bounds::instance();
+    m_table = Table::instance("Crude");
+    m_map.clear();
+    m_iterRow = -1;
+    prepColumns();
+}
+
+bool CrudeRayCoverage::binSizeUsable() const
+{
+    return m_binSize > 0 && std::isfinite(m_binSize);
+}
+
+void CrudeRayCoverage::prepColumns()
+{
+    m_colEasting = m_table->column_index("Easting", 6);
+    m_colNorthing = m_table->column_index("Northing", 6);
+    m_colMinOffset = m_table->column_index("MinOffset", 6);
+    m_colMaxOffset = m_table->column_index("MaxOffset", 6);
+    m_colIndexX = m_table->column_index("IndexX", 3);
+    m_colIndexY = m_table->column_index("IndexY", 3);
+    m_colCount = m_table->column_index("Count", 3);
+}
+
+bool CrudeRayCoverage::valid() const
+{
+    return m_xBounds->m_valid && m_yBounds->m_valid && !m_map.empty();
+}
+
+bool CrudeRayCoverage::iter_next()
+{
+    ++m_iterRow;
+    if (m_iterRow < 0 || static_cast<uint64_t>(m_iterRow) >= m_table->row_count()) {
+        m_iterRow = static_cast<int64_t>(m_table->row_count());
+        return false;
+    }
+    m_count = m_table->getInt64(m_iterRow, m_colCount);
+    m_easting = m_table->getDouble(m_iterRow, m_colEasting);
+    m_northing = m_table->getDouble(m_iterRow, m_colNorthing);
+    m_minOffset = m_table->getDouble(m_iterRow, m_colMinOffset);
+    m_maxOffset = m_table->getDouble(m_iterRow, m_colMaxOffset);
+    return true;
+}
+
+void CrudeRayCoverage::serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer)
+        return;
+    buffer->putInt32(Magic);
+    buffer->putInt32(Version);
+    buffer->putDouble(m_binSize);
+    m_xBounds->serialize(buffer);
+    m_yBounds->serialize(buffer);
+    m_table->serialize(buffer);
+}
+
+void CrudeRayCoverage::print(const std::string& label)
+{
+    for (const char* column : {"Count", "MinOffset", "MaxOffset"}) {
+        auto range = Bounds::instance();
+        Table::range_column(m_table, range, column);
+        range->print("CrudeRayCoverage::print " + label + " " + column);
+    }
+}
+
+int64_t CrudeRayCoverage::binIndex(double c) const
+{
+    // Truncation toward zero, as stored coverages were binned.
+    return static_cast<int64_t>(c / m_binSize + 0.5);
+}
+
+int64_t CrudeRayCoverage::bin(int64_t p, int64_t q)
+{
+    const double cx = p * m_binSize;
+    const double cy = q * m_binSize;
+    m_xBounds->expand(cx);
+    m_yBounds->expand(cy);
+    auto it = m_map.find({p, q});
+    if (it != m_map.end())
+        return it->second;
+    const int64_t row = m_table->row_add();
+    m_table->putDouble(row, m_colEasting, cx);
+    m_table->putDouble(row, m_colNorthing, cy);
+    m_table->putInt64(row, m_colIndexX, p);
+    m_table->putInt64(row, m_colIndexY, q);
+    m_table->putInt64(row, m_colCount, 0);
+    m_table->putDouble(row, m_colMinOffset, 1e10);
+    m_table->putDouble(row, m_colMaxOffset, 0);
+    m_map[{p, q}] = row;
+    return row;
+}
+
+void CrudeRayCoverage::add(double x1, double y1, double x2, double y2)
+{
+    if (!binSizeUsable())
+        return;
+    const double dx = x2 - x1;
+    const double dy = y2 - y1;
+    const double L = std::sqrt(dx * dx + dy * dy);
+    const double steps = L / m_binSize;
+    // A non-finite end or length adds nothing; a ray of more than 1e8 bins is no ray.
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(L) || !(steps <= 1e8))
+        return;
+    const int64_t m = static_cast<int64_t>(steps);
+    // Neighbouring samples often share a bin: its row is then known without a lookup (the
+    // ranges already hold its centre).
+    int64_t lastP = 0;
+    int64_t lastQ = 0;
+    int64_t row = -1;
+    for (int64_t k = -2; k <= m + 12; ++k) {
+        const double t = static_cast<double>(k) / static_cast<double>(m + 10);
+        const double x = x1 + dx * t;
+        const double y = y1 + dy * t;
+        const double px = x / m_binSize + 0.5;
+        const double py = y / m_binSize + 0.5;
+        if (std::fabs(px) > kIndexLimit || std::fabs(py) > kIndexLimit)
+            continue;
+        const int64_t p = static_cast<int64_t>(px);
+        const int64_t q = static_cast<int64_t>(py);
+        if (row < 0 || p != lastP || q != lastQ) {
+            row = bin(p, q);
+            lastP = p;
+            lastQ = q;
+        }
+        m_table->putDouble(row, m_colMinOffset, std::min(m_table->getDouble(row, m_colMinOffset), L));
+        m_table->putDouble(row, m_colMaxOffset, std::max(m_table->getDouble(row, m_colMaxOffset), L));
+        m_table->putInt64(row, m_colCount, m_table->getInt64(row, m_colCount) + 1);
+    }
+}
+
+bool CrudeRayCoverage::check(double x, double y, int32_t radius)
+{
+    m_found = false;
+    m_largestCount = 0;
+    m_smallestMinOffset = 1e20;
+    m_largestMaxOffset = 0;
+    if (radius < 0 || !binSizeUsable())
+        return false;
+    const double px = x / m_binSize + 0.5;
+    const double py = y / m_binSize + 0.5;
+    if (!(std::fabs(px) <= kIndexLimit) || !(std::fabs(py) <= kIndexLimit))
+        return false;
+    const int64_t p = static_cast<int64_t>(px);
+    const int64_t q = static_cast<int64_t>(py);
+    for (int64_t a = -radius; a <= radius; ++a) {
+        for (int64_t b = -radius; b <= radius; ++b) {
+            auto it = m_map.find({p + a, q + b});
+            if (it == m_map.end())
+                continue;
+            const int64_t row = it->second;
+            m_found = true;
+            m_largestCount = std::max(m_largestCount, m_table->getInt64(row, m_colCount));
+            m_smallestMinOffset = std::min(m_smallestMinOffset, m_table->getDouble(row, m_colMinOffset));
+            m_largestMaxOffset = std::max(m_largestMaxOffset, m_table->getDouble(row, m_colMaxOffset));
+        }
+    }
+    return m_found;
+}
+
+void CrudeRayCoverage::merge(const std::shared_ptr<CrudeRayCoverage>& other)
+{
+    if (!other || !other->valid() || !binSizeUsable())
+        return;
+    other->iter_prep();
+    while (other->iter_next()) {
+        const double px = other->m_easting / m_binSize + 0.5;
+        const double py = other->m_northing / m_binSize + 0.5;
+        if (!(std::fabs(px) <= kIndexLimit) || !(std::fabs(py) <= kIndexLimit))
+            continue;
+        const int64_t row = bin(static_cast<int64_t>(px), static_cast<int64_t>(py));
+        m_table->putDouble(row, m_colMinOffset, std::min(m_table->getDouble(row, m_colMinOffset), other->m_minOffset));
+        m_table->putDouble(row, m_colMaxOffset, std::max(m_table->getDouble(row, m_colMaxOffset), other->m_maxOffset));
+        m_table->putInt64(row, m_colCount, m_table->getInt64(row, m_colCount) + 1);
+    }
+}
+
+} // namespace Velmora

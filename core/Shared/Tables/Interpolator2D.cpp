@@ -1,0 +1,189 @@
+#include "Shared/Tables/Interpolator2D.h"
+
+#include "Shared/Base/Errors.h"
+#include "Shared/Tables/Table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Velmora {
+
+namespace {
+const char* const kSource = "Shared/interpolators";
+}
+
+Interpolator2D::Interpolator2D(double binSize, double second)
+    : m_binSize(binSize)
+    , m_second(second)
+{
+    if (!(binSize > 0))
+        Errors::handle("Interpolator2D bin size must be positive", __LINE__, kSource);
+}
+
+bool Interpolator2D::binIndex(double c, int32_t& index) const
+{
+    if (!(m_binSize > 0))
+        return false;
+    const double v = std::trunc(c / m_binSize + 0.5);
+    if (!(v >= -2147483648.0 && v <= 2147483647.0))
+        return false;
+    index = static_cast<int32_t>(v);
+    return true;
+}
+
+int32_t Interpolator2D::binIndex(double c) const
+{
+    if (!(m_binSize > 0))
+        return 0;
+    const double v = std::trunc(c / m_binSize + 0.5);
+    if (!(v > -2.0e9))
+        return -2000000000;
+    if (v > 2.0e9)
+        return 2000000000;
+    return static_cast<int32_t>(v);
+}
+
+void Interpolator2D::add(double x, double y, double value, double weight)
+{
+    int32_t ix = 0, iy = 0;
+    if (!binIndex(x, ix) || !binIndex(y, iy))
+        return;
+    m_ixMin = std::min(m_ixMin, ix);
+    m_ixMax = std::max(m_ixMax, ix);
+    m_iyMin = std::min(m_iyMin, iy);
+    m_iyMax = std::max(m_iyMax, iy);
+    auto& bin = m_bins[{ix, iy}];
+    if (!bin)
+        bin = std::make_shared<Interp2D_Location>(ix * m_binSize, iy * m_binSize, ix, iy);
+    bin->m_points.push_back(std::make_shared<Interp2D_Point>(x, y, value, weight));
+    ++m_count;
+}
+
+void Interpolator2D::add(const std::shared_ptr<Table>& table, const std::string& column)
+{
+    if (!table || !table->column_exists(column))
+        return;
+    const int64_t e = table->column_index("Easting", 6);
+    const int64_t n = table->column_index("Northing", 6);
+    const int64_t v = table->column_index(column, 6);
+    const bool hasKilled = table->column_exists("Killed");
+    const int64_t k = hasKilled ? table->column_index("Killed", 1) : -1;
+    if (e < 0 || n < 0 || v < 0)
+        return;
+    for (uint64_t row = 0; row < table->row_count(); ++row) {
+        if (hasKilled && k >= 0 && table->getDouble(row, static_cast<size_t>(k)) != 0)
+            continue;
+        add(table->getDouble(row, static_cast<size_t>(e)), table->getDouble(row, static_cast<size_t>(n)),
+            table->getDouble(row, static_cast<size_t>(v)), 1);
+    }
+}
+
+template <typename Visit>
+void Interpolator2D::forSquare(int64_t ix, int64_t iy, int64_t h, Visit&& visit) const
+{
+    const int64_t iLo = std::max<int64_t>(ix - h, m_ixMin);
+    const int64_t iHi = std::min<int64_t>(ix + h, m_ixMax);
+    const int64_t jLo = std::max<int64_t>(iy - h, m_iyMin);
+    const int64_t jHi = std::min<int64_t>(iy + h, m_iyMax);
+    if (iLo > iHi || jLo > jHi)
+        return;
+    auto it = m_bins.lower_bound({static_cast<int32_t>(iLo), static_cast<int32_t>(jLo)});
+    while (it != m_bins.end() && it->first.first <= iHi) {
+        const int32_t i = it->first.first;
+        if (it->first.second < jLo) {
+            it = m_bins.lower_bound({i, static_cast<int32_t>(jLo)});
+            continue;
+        }
+        if (it->first.second > jHi) {
+            // Rest of this column is outside the square: jump to the next column's start.
+            if (i == INT32_MAX)
+                break;
+            it = m_bins.lower_bound({i + 1, static_cast<int32_t>(jLo)});
+            continue;
+        }
+        visit(*it->second);
+        ++it;
+    }
+}
+
+double Interpolator2D::nearest(double x, double y)
+{
+    if (m_bins.empty())
+        return -9999;
+    m_lastDistance = 1e40;
+    int32_t ix = 0, iy = 0;
+    if (!binIndex(x, ix) || !binIndex(y, iy))
+        return -9999;
+    // Squares smaller than the distance to the occupied index range hold no point: start at
+    // the first one that can (the same answer and ties as scanning from r = 1).
+    const int64_t gap = std::max({int64_t{1}, int64_t{m_ixMin} - ix, int64_t{ix} - m_ixMax, int64_t{m_iyMin} - iy,
+                                  int64_t{iy} - m_iyMax});
+    double answer = -9999;
+    for (int64_t r = gap % 2 ? gap : gap + 1; r <= 99999; r += 2) {
+        bool found = false;
+        forSquare(ix, iy, r, [&](const Interp2D_Location& bin) {
+            for (const auto& p : bin.m_points) {
+                found = true;
+                const double d = std::fabs(x - p->m_x) + std::fabs(y - p->m_y);
+                if (d < m_lastDistance) {
+                    m_lastDistance = d;
+                    answer = p->m_value;
+                }
+            }
+        });
+        if (found)
+            return answer;
+    }
+    return -9999;
+}
+
+double Interpolator2D::inverse_square(double x, double y, double radius) const
+{
+    if (m_bins.empty())
+        return -9999;
+    const int64_t need = std::min<int64_t>(static_cast<int64_t>(m_bins.size()), 20);
+    int32_t ix = 0, iy = 0;
+    if (!binIndex(x, ix) || !binIndex(y, iy))
+        return -9999;
+    const int64_t d = std::max({int64_t{2}, int64_t{m_ixMin} - ix, int64_t{ix} - m_ixMax, int64_t{m_iyMin} - iy,
+                                int64_t{iy} - m_iyMax});
+    const double r2 = radius * radius;
+    // The first square is always searched: it already reaches the data's index range.
+    for (int64_t h = d + 2;; h += 2) {
+        if (h > d + 2 && h > 900)
+            return -9999;
+        double s = 0;
+        double w = 1e-20;
+        int64_t n = 0;
+        forSquare(ix, iy, h, [&](const Interp2D_Location& bin) {
+            for (const auto& p : bin.m_points) {
+                const double dx = x - p->m_x;
+                const double dy = y - p->m_y;
+                const double q = r2 / (dx * dx + dy * dy + r2);
+                const double weight = q * q * p->m_weight;
+                s += p->m_value * weight;
+                w += weight;
+                ++n;
+            }
+        });
+        if (n >= need)
+            return s / w;
+    }
+}
+
+void Interpolator2D::extract(const std::shared_ptr<Table>& table, const std::string& column)
+{
+    if (!table)
+        return;
+    const int64_t e = table->column_index("Easting", 6);
+    const int64_t n = table->column_index("Northing", 6);
+    const int64_t v = table->column_index(column, 6);
+    if (e < 0 || n < 0 || v < 0)
+        return;
+    for (uint64_t row = 0; row < table->row_count(); ++row) {
+        const double value = nearest(table->getDouble(row, static_cast<size_t>(e)), table->getDouble(row, static_cast<size_t>(n)));
+        table->putDouble(row, static_cast<size_t>(v), value);
+    }
+}
+
+} // namespace Velmora

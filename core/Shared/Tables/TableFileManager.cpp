@@ -1,0 +1,643 @@
+#include "Shared/Tables/TableFileManager.h"
+
+#include "Shared/Arrays/Array_Base.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Arrays/Array_I64_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Tables/IColumn.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "Shared/tablefilemanager";
+const char* const kColumnSuffix = "_column.bin";
+
+QuandorFileSystem& qfs() { return QuandorFileSystem::singleton(); }
+
+// An exclusive flock on the table folder itself, held while the catalogue is re-read, changed
+// and renamed into place, so that two managers never write catalogues built from the same
+// old one.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+    {
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0) {
+            Errors::handle("could not open the folder " + folder + " to lock it: " + std::strerror(errno),
+                           __LINE__, kSource);
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_UN);
+            ::close(m_fd);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// How a column record of one type looks: its magic, whether its length field is 64-bit and the
+// size of one value.
+struct RecordShape {
+    int32_t magic;
+    bool wideLength;
+    uint64_t valueSize;
+};
+
+enum class RecordState { Foreign, Good, Damaged };
+
+// Checks a column record before the array reader sees it: a record of the expected magic must
+// hold its values and the base block's version, or the array reader would end the process on a
+// truncated file. Another magic is left to the array reader, which reports it.
+RecordState record_check(Buffer& buffer, const RecordShape& shape, uint64_t& count)
+{
+    count = 0;
+    const uint64_t header = shape.wideLength ? 12 : 8;
+    const uint64_t length = buffer.length();
+    if (length < 4 || buffer.getInt32(static_cast<uint64_t>(0)) != shape.magic)
+        return RecordState::Foreign;
+    if (length < header)
+        return RecordState::Damaged;
+    const int64_t stored = shape.wideLength ? buffer.getInt64(static_cast<uint64_t>(4))
+                                            : buffer.getInt32(static_cast<uint64_t>(4));
+    // The 64-bit count of an Int64 record is meant as a 32-bit one, as the array reader holds.
+    if (stored < 0 || (shape.wideLength && stored > INT32_MAX)
+        || static_cast<uint64_t>(stored) > (length - header) / shape.valueSize)
+        return RecordState::Damaged;
+    const uint64_t base = header + static_cast<uint64_t>(stored) * shape.valueSize;
+    if (length - base < 4 || buffer.getInt32(base) != Array_Base::BaseVersion)
+        return RecordState::Damaged;
+    count = static_cast<uint64_t>(stored);
+    return RecordState::Good;
+}
+
+// The range line of a watched float64 column, from the values of its record, found as the
+// array's own min/max finds it (same start values, NaNs never taken).
+std::string rangeLine(const char* what, const std::string& column, const std::string& path,
+                      const unsigned char* values, uint64_t rows)
+{
+    double lowest = static_cast<double>(1e20f);
+    double highest = -static_cast<double>(1e20f);
+    for (uint64_t i = 0; i < rows; ++i) {
+        double v;
+        std::memcpy(&v, values + i * sizeof(double), sizeof(double));
+        if (v > highest)
+            highest = v;
+        if (v < lowest)
+            lowest = v;
+    }
+    std::ostringstream line;
+    line << what << " name " << column << " file " << path << " min " << lowest << " max " << highest;
+    return line.str();
+}
+
+// Room after the values for the base block an array without name, note or labels writes.
+constexpr uint64_t kBaseRoom = 64;
+
+uint64_t headerLength(const RecordShape& shape) { return shape.wideLength ? 12 : 8; }
+
+// Where values of T may be placed at or just before place: a 64-bit value after the 12-byte
+// header of an Int64 record lies off its alignment.
+template <class T> unsigned char* alignedAtOrBefore(unsigned char* place)
+{
+    return place - reinterpret_cast<uintptr_t>(place) % alignof(T);
+}
+
+// The record an array of the column's first rows writes (magic, count, values, base block),
+// built at the start of buffer with the values copied once, straight from the column.
+template <class T>
+void writeRecord(IColumn& column, const RecordShape& shape, uint64_t rows, const std::shared_ptr<Buffer>& buffer)
+{
+    const uint64_t header = headerLength(shape);
+    const uint64_t bytes = rows * sizeof(T);
+    buffer->setMinimumLength(header + bytes + kBaseRoom + alignof(T));
+    buffer->m_position = 0;
+    buffer->putInt32(shape.magic);
+    if (shape.wideLength)
+        buffer->putInt64(static_cast<int64_t>(rows));
+    else
+        buffer->putInt32(static_cast<int32_t>(rows));
+    unsigned char* place = buffer->m_array + header;
+    // Read aligned just past the place, then moved down onto it.
+    unsigned char* aligned = alignedAtOrBefore<T>(place);
+    if (aligned != place)
+        aligned += alignof(T);
+    column.getRun(reinterpret_cast<T*>(aligned), rows);
+    if (aligned != place)
+        std::memmove(place, aligned, bytes);
+    buffer->m_position = header + bytes;
+    Array_Base().serialize_base(buffer);
+}
+
+// The values of a checked record put straight from the read buffer into the column; the base
+// block after them is read as the array reader reads it, with the same reports.
+template <class T>
+void readRecord(Table& table, const std::string& column, const RecordShape& shape, uint64_t rows,
+                const std::shared_ptr<Buffer>& buffer)
+{
+    const uint64_t header = headerLength(shape);
+    const uint64_t bytes = rows * sizeof(T);
+    buffer->m_position = header + bytes;
+    Array_Base().deserialize_base(buffer);
+    unsigned char* place = buffer->m_array + header;
+    unsigned char* aligned = alignedAtOrBefore<T>(place);
+    // The header before the values is no longer needed: the values are moved down onto their
+    // alignment in place.
+    if (aligned != place)
+        std::memmove(aligned, place, bytes);
+    table.column_put_run(column, reinterpret_cast<const T*>(aligned), rows);
+}
+
+} // namespace
+
+TableFileManager::TableFileManager(const std::string& folder, const std::string& name)
+    : m_folder(folder), m_name(name)
+{
+    // One level only: a folder whose parent is missing leaves the manager invalid.
+    if (!qfs().path_create(m_folder))
+        return;
+    m_valid = true;
+    m_pathFullTable = m_folder + "/fulltable.bin";
+    m_pathColumnsCSV = m_folder + "/columns.csv";
+    m_pathColumnsBin = m_folder + "/columns.bin";
+    m_columns = Table::instance("Columns", 0);
+    catalogue_reload();
+}
+
+TableFileManager::~TableFileManager() = default;
+
+std::shared_ptr<TableFileManager> TableFileManager::instance(const std::string& folder, const std::string& name)
+{
+    return std::make_shared<TableFileManager>(folder, name);
+}
+
+std::shared_ptr<Table> TableFileManager::table_read(const std::string& folder, const std::string& name)
+{
+    TableFileManager manager(folder, name);
+    return manager.table_read();
+}
+
+std::shared_ptr<Table> TableFileManager::table_read(const std::string& folder, const std::string& name,
+                                                    const std::vector<std::string>& names)
+{
+    TableFileManager manager(folder, name);
+    return manager.table_read(names);
+}
+
+bool TableFileManager::isValidPath(const std::string& path)
+{
+    return qfs().path_exists(path) && qfs().file_exists(path + "/columns.bin");
+}
+
+std::string TableFileManager::fileName_Col(const std::string& column) const
+{
+    if (!QuandorFileSystem::name_valid(column)) {
+        Errors::handle("bad column name \"" + column + "\"", __LINE__, kSource);
+        return std::string();
+    }
+    return m_folder + "/" + column + kColumnSuffix;
+}
+
+bool TableFileManager::column_on_disk(const std::string& column) const
+{
+    return QuandorFileSystem::name_valid(column) && qfs().file_exists(m_folder + "/" + column + kColumnSuffix);
+}
+
+std::vector<std::string> TableFileManager::column_list()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> names;
+    if (!usable(__LINE__))
+        return names;
+    for (const auto& entry : catalogue_entries())
+        names.push_back(entry.first);
+    return names;
+}
+
+bool TableFileManager::usable(int line) const
+{
+    if (!m_valid)
+        Errors::handle("Path not valid", line, kSource);
+    return m_valid;
+}
+
+// ---- catalogue ----------------------------------------------------------------------------------
+
+std::vector<TableFileManager::Entry> TableFileManager::catalogue_entries() const
+{
+    std::vector<Entry> entries;
+    if (!m_columns)
+        return entries;
+    const auto name = static_cast<size_t>(m_colName);
+    const auto type = static_cast<size_t>(m_colType);
+    for (uint64_t r = 0; r < m_columns->row_count(); ++r)
+        entries.emplace_back(m_columns->getString(r, name), m_columns->getInt32(r, type));
+    return entries;
+}
+
+void TableFileManager::catalogue_set(const std::vector<Entry>& entries)
+{
+    m_columns->rows_clear();
+    for (const auto& [name, type] : entries) {
+        const auto row = static_cast<size_t>(m_columns->row_add());
+        m_columns->putString(row, static_cast<size_t>(m_colName), name);
+        m_columns->putInt32(row, static_cast<size_t>(m_colType), type);
+    }
+}
+
+void TableFileManager::catalogue_reload()
+{
+    if (qfs().file_exists(m_pathColumnsBin)) {
+        // A damaged catalogue would drop every entry, or stand for rows it does not hold: it is
+        // reported once and the catalogue in memory stays.
+        auto buffer = qfs().buffer_read_file(m_pathColumnsBin);
+        std::shared_ptr<Table> read;
+        if (buffer && Table::record_countsFit(*buffer))
+            read = Table::instance(buffer);
+        if (read && !(read->name() == "Error" && read->column_count() == 0))
+            m_columns = read;
+        else
+            Errors::handle("damaged catalogue " + m_pathColumnsBin, __LINE__, kSource);
+    }
+    m_colName = m_columns->column_index("Name", 7);
+    m_colType = m_columns->column_index("Type", 1);
+    for (const auto& [name, type] : m_due)
+        catalogue_put(name, type);
+}
+
+bool TableFileManager::catalogue_put(const std::string& column, int32_t type)
+{
+    auto entries = catalogue_entries();
+    bool listed = false;
+    bool changed = false;
+    for (auto& entry : entries) {
+        if (entry.first != column)
+            continue;
+        listed = true;
+        if (entry.second != type) {
+            entry.second = type;
+            changed = true;
+        }
+    }
+    if (!listed) {
+        entries.emplace_back(column, type);
+        changed = true;
+    }
+    if (changed)
+        catalogue_set(entries);
+    return changed;
+}
+
+template <class Edit> void TableFileManager::catalogue_commit(Edit edit)
+{
+    FolderLock folderLock(m_folder);
+    const std::vector<Entry> due = std::move(m_due);
+    m_due.clear();
+    catalogue_reload();
+    bool changed = false;
+    for (const auto& [name, type] : due)
+        changed = catalogue_put(name, type) || changed;
+    changed = edit() || changed;
+    if (changed)
+        catalogue_write();
+}
+
+void TableFileManager::catalogue_write()
+{
+    qfs().table_save(m_pathColumnsBin, m_columns);
+
+    const std::string temporary = QuandorFileSystem::file_temporaryName(m_pathColumnsCSV);
+    if (!Table::exportCSV(m_columns, temporary)) {
+        std::remove(temporary.c_str());
+        return;
+    }
+    if (std::rename(temporary.c_str(), m_pathColumnsCSV.c_str()) != 0) {
+        Errors::handle("could not replace " + m_pathColumnsCSV + ": " + std::strerror(errno), __LINE__, kSource);
+        std::remove(temporary.c_str());
+    }
+}
+
+// ---- columns ------------------------------------------------------------------------------------
+
+bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const std::string& column,
+                                   bool writeCatalogue)
+{
+    if (table && column == "AANS_Residual" && table->name() == "Station")
+        Table::range_print(table, table, "AANS_Residual", "TableFileManager::column_save");
+
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table) {
+        std::cout << "TableFileManager::column_save null " << column << std::endl;
+        return false;
+    }
+    if (!usable(__LINE__))
+        return false;
+    const std::string path = fileName_Col(column);
+    if (path.empty())
+        return false;
+    if (!table->column_exists(column))
+        return false;
+
+    const int32_t type = table->column_datatype(column);
+    if (type != 1 && type != 3 && type != 4 && type != 6) {
+        Errors::handle("Bad type??", __LINE__, kSource);
+        return false;
+    }
+    if (!record_save(path, table, column, type))
+        return false;
+
+    if (!writeCatalogue) {
+        catalogue_put(column, type);
+        std::erase_if(m_due, [&column](const Entry& entry) { return entry.first == column; });
+        m_due.emplace_back(column, type);
+        return true;
+    }
+    catalogue_commit([&] { return catalogue_put(column, type); });
+    return true;
+}
+
+bool TableFileManager::record_save(const std::string& path, const std::shared_ptr<Table>& table,
+                                   const std::string& column, int32_t type)
+{
+    // The values are taken from the cells as they are now, not from arrays cached earlier.
+    const uint64_t rows = table->row_count();
+    auto buffer = m_recordBuffer ? m_recordBuffer : Buffer::instance(400);
+    IColumn& cells = *table->column_get(static_cast<size_t>(table->column_index(column, type)));
+    switch (type) {
+    case 3:
+        writeRecord<int64_t>(cells, {Array_I64_1D::Magic, true, sizeof(int64_t)}, rows, buffer);
+        break;
+    case 4:
+        writeRecord<float>(cells, {Array_Float_1D::Magic, false, sizeof(float)}, rows, buffer);
+        break;
+    case 6: {
+        const RecordShape shape{Array_Double_1D::Magic, false, sizeof(double)};
+        writeRecord<double>(cells, shape, rows, buffer);
+        if (column == "AANS_Residual" && table->name() == "Station") {
+            std::cout << rangeLine("TableFileManager::column_save  ", column, path,
+                                   buffer->m_array + headerLength(shape), rows)
+                      << std::endl;
+        }
+        break;
+    }
+    default:
+        writeRecord<int32_t>(cells, {Array_I32_1D::Magic, false, sizeof(int32_t)}, rows, buffer);
+        break;
+    }
+    return record_write(path, buffer);
+}
+
+bool TableFileManager::record_write(const std::string& path, const std::shared_ptr<Buffer>& buffer)
+{
+    // A reader in another process sees the old column or the new one, never a part.
+    if (!qfs().buffer_save_replace(path, buffer, true)) {
+        Errors::handle("could not write the column file " + path, __LINE__, kSource);
+        return false;
+    }
+    return true;
+}
+
+void TableFileManager::column_read(const std::shared_ptr<Table>& table, const std::string& column, int32_t type)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table)
+        return;
+    if (!usable(__LINE__))
+        return;
+    const std::string path = fileName_Col(column);
+    if (path.empty() || !qfs().file_exists(path))
+        return;
+    record_read(table, column, type, path);
+}
+
+void TableFileManager::record_read(const std::shared_ptr<Table>& table, const std::string& column,
+                                   int32_t type, const std::string& path)
+{
+    RecordShape shape{};
+    switch (type) {
+    case 1:
+        shape = {Array_I32_1D::Magic, false, sizeof(int32_t)};
+        break;
+    case 3:
+        shape = {Array_I64_1D::Magic, true, sizeof(int64_t)};
+        break;
+    case 4:
+        shape = {Array_Float_1D::Magic, false, sizeof(float)};
+        break;
+    case 6:
+        shape = {Array_Double_1D::Magic, false, sizeof(double)};
+        break;
+    default:
+        return;
+    }
+
+    auto buffer = qfs().buffer_read_file(path);
+    buffer->m_position = 0;
+    uint64_t rows = 0;
+    const RecordState state = record_check(*buffer, shape, rows);
+    if (state == RecordState::Damaged) {
+        Errors::handle("damaged column file " + path, __LINE__, kSource);
+        return;
+    }
+    if (state == RecordState::Foreign) {
+        // The array reader reports the foreign magic; its fallback array is no column and must
+        // not overwrite the table's cells or rows.
+        switch (type) {
+        case 1:
+            std::make_shared<Array_I32_1D>(buffer);
+            break;
+        case 3:
+            std::make_shared<Array_I64_1D>(buffer);
+            break;
+        case 4:
+            std::make_shared<Array_Float_1D>(buffer);
+            break;
+        default:
+            std::make_shared<Array_Double_1D>(buffer);
+            break;
+        }
+        return;
+    }
+    switch (type) {
+    case 1:
+        readRecord<int32_t>(*table, column, shape, rows, buffer);
+        return;
+    case 3:
+        readRecord<int64_t>(*table, column, shape, rows, buffer);
+        return;
+    case 4:
+        readRecord<float>(*table, column, shape, rows, buffer);
+        return;
+    default: {
+        // Taken before the values are moved; printed after the read, as its reports come first.
+        std::string range;
+        if (column == "Velocity_0" && table->name() == "Shot")
+            range = rangeLine("TableFileManager::column_read  ", column, path, buffer->m_array + headerLength(shape),
+                              rows);
+        readRecord<double>(*table, column, shape, rows, buffer);
+        if (!range.empty())
+            std::cout << range << std::endl;
+        return;
+    }
+    }
+}
+
+void TableFileManager::column_read(const std::shared_ptr<Table>& table, const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!usable(__LINE__))
+        return;
+    catalogue_reload();
+    for (const auto& [name, type] : catalogue_entries()) {
+        if (name == column) {
+            column_read(table, column, type);
+            return;
+        }
+    }
+}
+
+void TableFileManager::column_confirm_int32(const std::shared_ptr<Table>& table, const std::string& column,
+                                            int32_t value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table)
+        return;
+    if (!usable(__LINE__))
+        return;
+    if (!table->column_exists(column))
+        table->column_clearint(column, value);
+    if (!column_on_disk(column))
+        column_save(table, column, true);
+}
+
+void TableFileManager::column_delete(const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!usable(__LINE__))
+        return;
+    const std::string path = fileName_Col(column);
+    if (path.empty())
+        return;
+    if (qfs().file_exists(path))
+        qfs().file_delete(path);
+
+    std::erase_if(m_due, [&column](const Entry& entry) { return entry.first == column; });
+    catalogue_commit([&] {
+        auto entries = catalogue_entries();
+        const size_t before = entries.size();
+        std::erase_if(entries, [&column](const Entry& entry) { return entry.first == column; });
+        if (entries.size() == before)
+            return false;
+        catalogue_set(entries);
+        return true;
+    });
+}
+
+// ---- whole tables -------------------------------------------------------------------------------
+
+void TableFileManager::table_save(const std::shared_ptr<Table>& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table)
+        return;
+    if (!usable(__LINE__))
+        return;
+    qfs().table_save(m_pathFullTable, table);
+    m_recordBuffer = Buffer::instance(400);
+    struct Release {
+        std::shared_ptr<Buffer>& buffer;
+        ~Release() { buffer.reset(); }
+    } release{m_recordBuffer};
+
+    // The catalogue becomes the table's own columns; Text columns live in "fulltable.bin" only.
+    m_columns->rows_clear();
+    m_due.clear();
+    std::vector<std::string> refused;
+    for (size_t c = 0; c < table->column_count(); ++c) {
+        const std::string name = table->column_name(c);
+        if (table->column_datatype(c) == 7)
+            continue;
+        if (!QuandorFileSystem::name_valid(name)) {
+            refused.push_back(name);
+            continue;
+        }
+        column_save(table, name, false);
+    }
+    if (!refused.empty())
+        Errors::handle("bad column name \"" + refused.front() + "\": " + std::to_string(refused.size())
+                           + " column(s) not saved",
+                       __LINE__, kSource);
+
+    FolderLock folderLock(m_folder);
+    catalogue_write();
+    m_due.clear();
+}
+
+std::shared_ptr<Table> TableFileManager::table_read()
+{
+    return read_catalogued(nullptr);
+}
+
+std::shared_ptr<Table> TableFileManager::table_read(const std::vector<std::string>& names)
+{
+    return read_catalogued(&names);
+}
+
+std::shared_ptr<Table> TableFileManager::read_catalogued(const std::vector<std::string>* names)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto result = Table::instance(m_name, 0);
+    if (!usable(__LINE__))
+        return result;
+    catalogue_reload();
+    std::vector<std::string> done;
+    std::vector<std::string> refused;
+    for (const auto& [name, type] : catalogue_entries()) {
+        if (names) {
+            if (std::find(names->begin(), names->end(), name) == names->end()
+                || std::find(done.begin(), done.end(), name) != done.end())
+                continue;
+            done.push_back(name);
+        }
+        if (!QuandorFileSystem::name_valid(name)) {
+            refused.push_back(name);
+            continue;
+        }
+        column_read(result, name, type);
+    }
+    // A catalogue edited by hand may name files outside the folder: one report for all of them.
+    if (!refused.empty())
+        Errors::handle("bad column name \"" + refused.front() + "\" in " + m_pathColumnsBin + ": "
+                           + std::to_string(refused.size()) + " column(s) not read",
+                       __LINE__, kSource);
+    return result;
+}
+
+} // namespace Velmora

@@ -1,3 +1,0 @@
-#include "Shared/Well.h"
-
-Well::Well() = default;

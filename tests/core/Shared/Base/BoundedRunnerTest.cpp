@@ -1,0 +1,92 @@
+#include "Shared/Base/BoundedRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace Velmora;
+
+namespace {
+
+// Restores the machine's limit whatever the test does.
+struct CapGuard {
+    explicit CapGuard(int32_t n) { BoundedRunner::setCap(n); }
+    ~CapGuard() { BoundedRunner::setCap(0); }
+};
+
+} // namespace
+
+TEST(BoundedRunner, CapBoundsThreadsAndEveryIndexRunsOnce)
+{
+    CapGuard guard(3);
+    EXPECT_LE(BoundedRunner::cap(), 3);
+    std::vector<std::atomic<int>> runs(1000);
+    std::mutex idsMutex;
+    std::set<std::thread::id> ids;
+    BoundedRunner::run(1000, [&](int32_t k) {
+        runs[static_cast<size_t>(k)].fetch_add(1);
+        std::lock_guard<std::mutex> lock(idsMutex);
+        ids.insert(std::this_thread::get_id());
+    });
+    for (size_t k = 0; k < runs.size(); ++k)
+        EXPECT_EQ(runs[k].load(), 1) << k;
+    EXPECT_GE(ids.size(), 1u);
+    EXPECT_LE(ids.size(), 3u);
+}
+
+TEST(BoundedRunner, CapOneRunsInIndexOrderOnTheCallingThread)
+{
+    CapGuard guard(1);
+    std::vector<int32_t> order;
+    std::set<std::thread::id> ids;
+    BoundedRunner::run(50, [&](int32_t k) {
+        order.push_back(k);
+        ids.insert(std::this_thread::get_id());
+    });
+    ASSERT_EQ(order.size(), 50u);
+    for (int32_t k = 0; k < 50; ++k)
+        EXPECT_EQ(order[static_cast<size_t>(k)], k);
+    EXPECT_EQ(ids, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST(BoundedRunner, LimitsAndEmptyRuns)
+{
+    BoundedRunner::setCap(0);
+    EXPECT_GE(BoundedRunner::cap(), 1);
+    const int32_t machine = BoundedRunner::cap();
+    {
+        CapGuard guard(-5);
+        EXPECT_EQ(BoundedRunner::cap(), machine);
+    }
+    {
+        CapGuard guard(machine + 100);
+        EXPECT_EQ(BoundedRunner::cap(), machine);
+    }
+    int calls = 0;
+    BoundedRunner::run(0, [&](int32_t) { ++calls; });
+    BoundedRunner::run(-3, [&](int32_t) { ++calls; });
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(BoundedRunner, TaskFailureReachesTheCallerAfterTheJoin)
+{
+    for (int32_t cap : {1, 4}) {
+        CapGuard guard(cap);
+        std::atomic<int> started{0};
+        EXPECT_THROW(BoundedRunner::run(200,
+                                        [&](int32_t k) {
+                                            started.fetch_add(1);
+                                            if (k == 7)
+                                                throw std::runtime_error("level 7");
+                                        }),
+                     std::runtime_error)
+            << cap;
+        EXPECT_GE(started.load(), 8) << cap;
+        EXPECT_LE(started.load(), 200) << cap;
+    }
+}

@@ -1,0 +1,535 @@
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+
+#include "Capture.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+using namespace Velmora;
+
+namespace {
+
+using namespace QuandorTest;
+
+std::vector<unsigned char> bytesOf(const Buffer& buffer, uint64_t count)
+{
+    return std::vector<unsigned char>(buffer.m_array, buffer.m_array + count);
+}
+
+std::vector<unsigned char> recordOf(const DataStore& store, uint64_t initialSize = 0)
+{
+    auto buffer = Buffer::instance(initialSize);
+    store.serialize(buffer);
+    return written(buffer);
+}
+
+void patchInt32(std::vector<unsigned char>& bytes, size_t at, int32_t v)
+{
+    std::memcpy(bytes.data() + at, &v, 4);
+}
+
+void patchInt64(std::vector<unsigned char>& bytes, size_t at, int64_t v)
+{
+    std::memcpy(bytes.data() + at, &v, 8);
+}
+
+} // namespace
+
+TEST(DataStore, RecordBytes)
+{
+    DataStore store;
+    store.value_put("a", "b");
+    auto buffer = Buffer::instance(0);
+    store.serialize(buffer);
+    const std::vector<unsigned char> expected = {
+        0x7D, 0xD5, 0xD7, 0x01, 0xE8, 0x03, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+        0x49, 0xC7, 0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x61,
+        0x49, 0xC7, 0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x62,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(buffer->m_position, 42u);
+    EXPECT_EQ(bytesOf(*buffer, 42), expected);
+
+    // Keys go in byte order: upper case before lower case.
+    store.value_put("B", "c");
+    const auto twoKeys = recordOf(store);
+    ASSERT_EQ(twoKeys.size(), 60u);
+    EXPECT_EQ(twoKeys[8], 2);
+    EXPECT_EQ(twoKeys[20], 'B');
+    EXPECT_EQ(twoKeys[38], 'a');
+
+    // Big-endian target: the integers are reversed, the characters are not.
+    auto swapped = Buffer::instance(0);
+    swapped->m_swap = true;
+    DataStore one;
+    one.value_put("a", "b");
+    one.serialize(swapped);
+    const std::vector<unsigned char> head = {0x01, 0xD7, 0xD5, 0x7D, 0x00, 0x00, 0x03, 0xE8,
+                                             0x00, 0x00, 0x00, 0x01, 0x00, 0x0C, 0xC7, 0x49,
+                                             0x00, 0x00, 0x00, 0x01, 0x61};
+    EXPECT_EQ(bytesOf(*swapped, head.size()), head);
+    swapped->m_position = 0;
+    auto back = DataStore::instance(swapped, true);
+    EXPECT_TRUE(back->m_readOk);
+    EXPECT_EQ(back->value_get("a"), "b");
+}
+
+TEST(DataStore, TypedGettersStoreTheirDefault)
+{
+    struct Case {
+        const char* what;
+        std::function<double(DataStore&)> call;
+        double result;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"double 0.1", [](DataStore& s) { return s.value_getDouble("k", 0.1); }, 0.1, "0.100000"},
+        {"double 1e-9", [](DataStore& s) { return s.value_getDouble("k", 1e-9); }, 0.0, "0.000000"},
+        {"int32", [](DataStore& s) { return s.value_getInt32("k", -3); }, -3, "-3"},
+        {"int64", [](DataStore& s) { return double(s.value_getInt64("k", int64_t(1) << 40)); },
+         double(int64_t(1) << 40), "1099511627776"},
+        {"bool", [](DataStore& s) { return double(s.value_getBool("k", true)); }, 1, "1"},
+        {"int range", [](DataStore& s) { return s.value_getInt32_Range("k", 50, 0, 10); }, 10, "50"},
+        {"int range min>max", [](DataStore& s) { return s.value_getInt32_Range("k", 5, 10, 0); }, 0, "5"},
+        {"double range", [](DataStore& s) { return s.value_getDouble_Range("k", -1.5, 0, 1); }, 0, "-1.500000"},
+        {"put double", [](DataStore& s) { s.value_putDouble("k", 2.5); return 0.0; }, 0, "2.500000"},
+        {"put bool", [](DataStore& s) { s.value_putBool("k", false); return 0.0; }, 0, "0"},
+        {"put int64", [](DataStore& s) { s.value_putInt64("k", -(int64_t(1) << 40)); return 0.0; }, 0,
+         "-1099511627776"},
+    };
+    for (const auto& c : cases) {
+        DataStore store;
+        EXPECT_EQ(c.call(store), c.result) << c.what;
+        EXPECT_EQ(store.value_get("k", "unset"), c.stored) << c.what;
+    }
+
+    DataStore store;
+    EXPECT_EQ(store.value_get("missing"), "Error");
+    EXPECT_EQ(store.value_get("missing", "other"), "Error");
+    EXPECT_EQ(store.value_getInt32("missing", 4), 4) << "bad text falls back to the default";
+    EXPECT_EQ(store.value_get("missing"), "Error") << "a failed conversion changes nothing";
+}
+
+TEST(DataStore, TypedGettersParseStoredText)
+{
+    const int32_t i32max = std::numeric_limits<int32_t>::max();
+    const int32_t i32min = std::numeric_limits<int32_t>::min();
+    struct IntCase {
+        const char* text;
+        int32_t expected;
+    };
+    for (const auto& c : std::vector<IntCase>{{"12abc", 12}, {"3.9", 3}, {"  -7", -7}, {"+5", 5},
+                                              {"99999999999", i32max}, {"-99999999999", i32min},
+                                              {"Error", 77}, {"", 77}, {"abc12", 77}, {"0x10", 0}}) {
+        DataStore store;
+        store.value_put("k", c.text);
+        EXPECT_EQ(store.value_getInt32("k", 77), c.expected) << c.text;
+        EXPECT_EQ(store.value_get("k"), c.text);
+    }
+
+    struct Int64Case {
+        const char* text;
+        int64_t expected;
+    };
+    for (const auto& c : std::vector<Int64Case>{{"99999999999", 99999999999LL},
+                                                {"99999999999999999999", std::numeric_limits<int64_t>::max()},
+                                                {"-4.7", -4}, {"x", 5}}) {
+        DataStore store;
+        store.value_put("k", c.text);
+        EXPECT_EQ(store.value_getInt64("k", 5), c.expected) << c.text;
+    }
+
+    struct DoubleCase {
+        const char* text;
+        double expected;
+    };
+    for (const auto& c : std::vector<DoubleCase>{{"2.5", 2.5}, {"1e3x", 1000.0}, {" -0.125", -0.125},
+                                                 {"1e999", DBL_MAX}, {"-1e999", -DBL_MAX},
+                                                 {"Error", 0.25}, {".", 0.25}}) {
+        DataStore store;
+        store.value_put("k", c.text);
+        EXPECT_EQ(store.value_getDouble("k", 0.25), c.expected) << c.text;
+    }
+
+    struct BoolCase {
+        const char* text;
+        bool defaultValue;
+        bool expected;
+    };
+    for (const auto& c : std::vector<BoolCase>{{"1", false, true}, {"0", true, false}, {"2", false, true},
+                                               {"abc", true, true}, {"abc", false, false}}) {
+        DataStore store;
+        store.value_put("k", c.text);
+        EXPECT_EQ(store.value_getBool("k", c.defaultValue), c.expected) << c.text;
+    }
+}
+
+TEST(DataStore, NumbersIgnoreProcessLocale)
+{
+    auto comma = std::make_unique<QuandorTest::CommaLocale>();
+    if (!comma->ok())
+        GTEST_SKIP() << "no locale with a decimal comma could be made";
+
+    DataStore store;
+    store.value_putDouble("put", 2.5);
+    const double fromDefault = store.value_getDouble("missing", 0.75);
+    store.value_put("text", "1.25");
+    const double parsed = store.value_getDouble("text", 0.0);
+
+    comma.reset();
+    EXPECT_EQ(store.value_get("put"), "2.500000");
+    EXPECT_EQ(store.value_get("missing"), "0.750000");
+    EXPECT_EQ(fromDefault, 0.75);
+    EXPECT_EQ(parsed, 1.25);
+}
+
+TEST(DataStore, MissingKeysAreCreated)
+{
+    DataStore store;
+    EXPECT_TRUE(store.list_get("L").empty());
+    EXPECT_TRUE(store.list_exists("L"));
+    const auto record = recordOf(store);
+    EXPECT_EQ(record[12], 1) << "the empty list is part of the record";
+
+    auto child = store.tree_get("C");
+    EXPECT_EQ(store.tree_get("C"), child);
+    store.tree_get("C")->tree_get("D")->value_put("v", "w");
+    EXPECT_EQ(child->tree_get("D")->value_get("v"), "w");
+
+    auto b = store.buffer_get("B");
+    EXPECT_EQ(b->length(), 4u);
+    EXPECT_EQ(store.buffer_get("B"), b);
+    b->m_position = 3;
+    EXPECT_EQ(store.buffer_get("B")->m_position, 0u) << "fetching rewinds";
+
+    store.tree_remove("C");
+    store.buffer_remove("B");
+    store.tree_remove("absent");
+    EXPECT_FALSE(store.tree_exists("C"));
+    EXPECT_FALSE(store.buffer_exists("B"));
+
+    // One key may name a value, a list, a child and a buffer at once.
+    store.value_put("x", "1");
+    store.list_put("x", {"a"});
+    store.tree_get("x");
+    store.buffer_get("x");
+    EXPECT_EQ(store.value_keys(), std::vector<std::string>{"x"});
+    EXPECT_EQ(store.list_keys(), (std::vector<std::string>{"L", "x"}));
+    EXPECT_EQ(store.tree_keys(), std::vector<std::string>{"x"});
+    EXPECT_EQ(store.buffer_keys(), std::vector<std::string>{"x"});
+}
+
+TEST(DataStore, EmptyKeysAndNullObjectsAreRefused)
+{
+    DataStore store;
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"value_put", [&] { store.value_put("", "v"); }, "bad key"},
+        {"value_get", [&] { EXPECT_EQ(store.value_get("", "d"), "d"); }, "bad key"},
+        {"value_getInt32", [&] { EXPECT_EQ(store.value_getInt32("", 9), 9); }, "bad key"},
+        {"list_put", [&] { store.list_put("", {"a"}); }, "bad key"},
+        {"list_get", [&] { EXPECT_TRUE(store.list_get("").empty()); }, "bad key"},
+        {"tree_put", [&] { store.tree_put("", DataStore::instance()); }, "bad key"},
+        {"tree_get", [&] { EXPECT_NE(store.tree_get(""), store.tree_get("")); }, "bad key"},
+        {"buffer_put", [&] { store.buffer_put("", Buffer::instance(0)); }, "bad key"},
+        {"buffer_get", [&] { EXPECT_EQ(store.buffer_get("")->length(), 4u); }, "bad key"},
+        {"tree_put null", [&] { store.tree_put("k", nullptr); }, "bad buffer"},
+        {"buffer_put null", [&] { store.buffer_put("k", nullptr); }, "bad buffer"},
+        {"serialize null", [&] { store.serialize(nullptr); }, "buffer = 0"},
+    };
+    for (const auto& c : cases) {
+        const Captured o = capture(c.call);
+        EXPECT_GE(o.reports, 1) << c.what;
+        EXPECT_TRUE(o.has(c.message)) << c.what;
+    }
+    EXPECT_TRUE(store.value_keys().empty());
+    EXPECT_TRUE(store.list_keys().empty());
+    EXPECT_TRUE(store.tree_keys().empty());
+    EXPECT_TRUE(store.buffer_keys().empty());
+}
+
+namespace {
+
+std::shared_ptr<DataStore> richStore()
+{
+    auto s = DataStore::instance();
+    s->value_put("Name", "Line 12");
+    s->value_putDouble("Offset", -12.5);
+    s->value_put("zero", std::string("a\0b", 3));
+    s->value_put("blank", "");
+    s->list_put("Files", {"a.sgy", "", "b.sgy"});
+    s->list_put("Empty", {});
+    s->tree_get("L1")->tree_get("L2")->tree_get("L3")->value_put("deep", "yes");
+    s->tree_get("L1")->list_put("l", {"x"});
+    s->tree_get("Other");
+    auto written = Buffer::instance(0);
+    written->putInt32(7);
+    written->putDouble(2.5);
+    s->buffer_put("Written", written);
+    auto whole = Buffer::instance(20);
+    whole->m_array[19] = 0xAB;
+    s->buffer_put("Whole", whole);
+    auto inner = Buffer::instance(0);
+    inner->putStdString("in");
+    s->tree_get("L1")->tree_get("L2")->buffer_put("inner", inner);
+    return s;
+}
+
+} // namespace
+
+TEST(DataStore, RoundTrip)
+{
+    auto source = richStore();
+    // File form: the record followed by zero bytes up to the allocation.
+    auto file = Buffer::instance(1000);
+    source->serialize(file);
+    const uint64_t recordLength = file->m_position;
+    const auto record = bytesOf(*file, recordLength);
+    ASSERT_LT(recordLength, file->length());
+
+    file->m_position = 0;
+    auto back = DataStore::instance(file, true);
+    EXPECT_TRUE(back->m_readOk);
+    EXPECT_EQ(file->m_position, recordLength) << "the reader stops at the end of the record";
+    EXPECT_EQ(recordOf(*back), record);
+
+    EXPECT_EQ(back->value_get("zero"), std::string("a\0b", 3));
+    EXPECT_EQ(back->value_getDouble("Offset", 0), -12.5);
+    EXPECT_EQ(back->list_get("Files"), (std::vector<std::string>{"a.sgy", "", "b.sgy"}));
+    EXPECT_TRUE(back->list_exists("Empty"));
+    EXPECT_EQ(back->tree_get("L1")->tree_get("L2")->tree_get("L3")->value_get("deep"), "yes");
+    EXPECT_TRUE(back->tree_exists("Other"));
+    EXPECT_EQ(back->buffer_get("Written")->length(), 12u) << "a written buffer is kept up to its cursor";
+    EXPECT_EQ(back->buffer_get("Written")->getDouble(4), 2.5);
+    EXPECT_EQ(back->buffer_get("Whole")->length(), 20u) << "a rewound buffer is kept whole";
+    EXPECT_EQ(back->buffer_get("Whole")->m_array[19], 0xAB);
+    EXPECT_EQ(back->tree_get("L1")->tree_get("L2")->buffer_get("inner")->getStdString(), "in");
+}
+
+TEST(DataStore, StoredBufferLengthFollowsItsCursor)
+{
+    // Layout of a store holding one buffer under "k": four counts, the key, then the nested
+    // record whose int64 length sits at offset 37.
+    DataStore store;
+    auto payload = Buffer::instance(0);
+    for (int32_t i = 0; i < 5; ++i)
+        payload->putInt32(i);
+    store.buffer_put("k", payload);
+    auto lengthAt37 = [&] {
+        const auto r = recordOf(store);
+        int64_t n = 0;
+        std::memcpy(&n, r.data() + 37, 8);
+        EXPECT_EQ(r.size(), 45u + uint64_t(n));
+        return n;
+    };
+    EXPECT_EQ(lengthAt37(), 20);
+    auto fetched = store.buffer_get("k");
+    EXPECT_EQ(lengthAt37(), int64_t(fetched->length())) << "cursor 0: the whole allocation";
+    fetched->getInt32();
+    EXPECT_EQ(lengthAt37(), 4) << "partly read: only what lies before the cursor";
+}
+
+TEST(DataStore, CloneIsDeep)
+{
+    auto source = richStore();
+    auto copy = source->clone();
+    EXPECT_TRUE(copy->m_readOk);
+    EXPECT_EQ(recordOf(*copy), recordOf(*source));
+
+    EXPECT_NE(copy->tree_get("L1"), source->tree_get("L1"));
+    EXPECT_NE(copy->buffer_get("Whole"), source->buffer_get("Whole"));
+    copy->tree_get("L1")->tree_get("L2")->tree_get("L3")->value_put("deep", "changed");
+    copy->buffer_get("Whole")->m_array[0] = 0x55;
+    copy->value_put("Name", "changed");
+    EXPECT_EQ(source->tree_get("L1")->tree_get("L2")->tree_get("L3")->value_get("deep"), "yes");
+    EXPECT_EQ(source->buffer_get("Whole")->m_array[0], 0);
+    EXPECT_EQ(source->value_get("Name"), "Line 12");
+}
+
+TEST(DataStore, BadVersionAndNullBuffer)
+{
+    for (bool report : {true, false}) {
+        auto buffer = Buffer::instance(0);
+        buffer->putInt32(DataStore::Magic);
+        buffer->putInt32(999);
+        buffer->putInt32(1);
+        buffer->m_position = 0;
+        std::shared_ptr<DataStore> store;
+        const Captured o = capture([&] { store = DataStore::instance(buffer, report); });
+        EXPECT_FALSE(store->m_readOk);
+        EXPECT_TRUE(store->value_keys().empty());
+        EXPECT_EQ(o.reports, report ? 1 : 0);
+        EXPECT_EQ(o.has("bad version"), report);
+
+        const Captured n = capture([&] { store = DataStore::instance(nullptr, report); });
+        EXPECT_FALSE(store->m_readOk);
+        EXPECT_EQ(n.reports, report ? 1 : 0);
+        EXPECT_EQ(n.has("buffer = 0"), report);
+    }
+    EXPECT_FALSE(DataStore().m_readOk);
+}
+
+TEST(DataStoreDeathTest, BadMagicEndsTheProcess)
+{
+    auto wrong = Buffer::instance(0);
+    wrong->putInt32(12345);
+    wrong->m_position = 0;
+    EXPECT_EXIT(DataStore(wrong, false), testing::ExitedWithCode(1), "");
+    // Standard output goes to standard error so that the matcher sees the report.
+    EXPECT_EXIT({
+        dup2(2, 1);
+        DataStore(wrong, true);
+    }, testing::ExitedWithCode(1), "MESSAGE: bad magic\n");
+
+    // An empty buffer (a missing file) is not a store either.
+    EXPECT_EXIT(DataStore(Buffer::instance(0), false), testing::ExitedWithCode(1), "");
+
+    // A child's magic is checked the same way, whatever the parent's report flag.
+    DataStore parent;
+    parent.tree_get("c");
+    auto bytes = recordOf(parent);
+    patchInt32(bytes, 29, 0); // after the magic, version, three counts and the child's key
+    auto damaged = std::make_shared<Buffer>(bytes.data(), bytes.size());
+    EXPECT_EXIT({
+        dup2(2, 1);
+        DataStore(damaged, false);
+    }, testing::ExitedWithCode(1), "MESSAGE: bad magic\n");
+}
+
+TEST(DataStore, DamagedRecordsGivePartialStores)
+{
+    // Value a=b, list l=[x], empty child c, buffer k of four bytes. Offsets: value count 8,
+    // length of the value text 25, list element count 43, child version 73, buffer length 110.
+    DataStore good;
+    good.value_put("a", "b");
+    good.list_put("l", {"x"});
+    good.tree_get("c");
+    auto four = Buffer::instance(0);
+    four->putInt32(1);
+    good.buffer_put("k", four);
+    const auto record = recordOf(good);
+    ASSERT_EQ(record.size(), 122u);
+
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<unsigned char>&)> damage;
+        const char* message;
+        size_t values, lists, trees, buffers;
+    };
+    const Case cases[] = {
+        {"value count", [](auto& b) { patchInt32(b, 8, 0x7FFFFFFF); }, "bad count", 0, 0, 0, 0},
+        {"text length", [](auto& b) { patchInt32(b, 25, 0x7FFFFFF0); }, "bad length", 0, 0, 0, 0},
+        {"element count", [](auto& b) { patchInt32(b, 43, 0x40000000); }, "bad count", 1, 0, 0, 0},
+        {"child version", [](auto& b) { patchInt32(b, 73, 999); }, "bad version", 1, 1, 1, 0},
+        {"buffer length", [](auto& b) { patchInt64(b, 110, int64_t(1) << 40); }, "bad length", 1, 1, 1, 0},
+        {"negative length", [](auto& b) { patchInt64(b, 110, -5); }, "bad length", 1, 1, 1, 0},
+        {"cut short", [](auto& b) { b.resize(95); }, "record ends early", 1, 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        auto bytes = record;
+        c.damage(bytes);
+        auto buffer = std::make_shared<Buffer>(bytes.data(), bytes.size());
+        std::shared_ptr<DataStore> store;
+        const Captured o = capture([&] { store = DataStore::instance(buffer, true); });
+        EXPECT_FALSE(store->m_readOk) << c.what;
+        EXPECT_EQ(o.reports, 1) << c.what;
+        EXPECT_TRUE(o.has(c.message)) << c.what;
+        EXPECT_EQ(buffer->length(), bytes.size()) << c.what << ": nothing grown";
+        EXPECT_EQ(store->value_keys().size(), c.values) << c.what;
+        EXPECT_EQ(store->list_keys().size(), c.lists) << c.what;
+        EXPECT_EQ(store->tree_keys().size(), c.trees) << c.what;
+        EXPECT_EQ(store->buffer_keys().size(), c.buffers) << c.what;
+    }
+
+    // Silent when asked to be.
+    auto bytes = record;
+    patchInt32(bytes, 8, 0x7FFFFFFF);
+    const Captured quiet = capture([&] {
+        DataStore(std::make_shared<Buffer>(bytes.data(), bytes.size()), false);
+    });
+    EXPECT_EQ(quiet.reports, 0);
+}
+
+TEST(DataStore, NestingDepthIsBounded)
+{
+    for (int levels : {1000, 1001}) {
+        auto top = DataStore::instance();
+        auto at = top;
+        for (int i = 0; i < levels; ++i)
+            at = at->tree_get("c");
+        at->value_put("leaf", "1");
+        auto buffer = Buffer::instance(0);
+        top->serialize(buffer);
+        buffer->m_position = 0;
+        std::shared_ptr<DataStore> back;
+        const Captured o = capture([&] { back = DataStore::instance(buffer, true); });
+        EXPECT_EQ(back->m_readOk, levels == 1000) << levels;
+        EXPECT_EQ(o.reports, levels == 1000 ? 0 : 1) << levels;
+    }
+}
+
+TEST(DataStore, Listings)
+{
+    DataStore store;
+    store.value_put("a", "1");
+    store.list_put("L", {"p", "q"});
+    auto b = Buffer::instance(0);
+    b->putInt32(3);
+    store.buffer_put("B", b);
+    store.tree_get("C")->value_put("v", "w");
+    store.tree_get("C")->tree_get("D")->value_put("z", "0");
+
+    const Captured printed = capture([&] { store.printContents(">", true); });
+    EXPECT_EQ(printed.out,
+              "\n"
+              ">DataStore::printContents BEGIN\n"
+              ">VALUE: a = 1\n"
+              ">BUFFER: B total length = 4 position = 4\n"
+              ">STRINGLIST: L = 2\n"
+              ">             p\n"
+              ">             q\n"
+              ">TREE: C\n"
+              ">----------VALUE: v = w\n"
+              ">----------TREE: D\n"
+              ">--------------------VALUE: z = 0\n"
+              ">DataStore::printContents END\n"
+              "\n");
+    EXPECT_EQ(capture([&] { store.tree_get("C")->printContents("", false); }).out,
+              "VALUE: v = w\nTREE: D\n----------VALUE: z = 0\n");
+
+    std::vector<std::string> lines = {"kept"};
+    store.printContents(">", true, lines);
+    const std::vector<std::string> expected = {
+        "kept",
+        ">DataStore::printContents BEGIN",
+        ">VALUE: a = 1",
+        ">STRINGLIST: L = 2",
+        ">         p",
+        ">         q",
+        ">BUFFER: B = 4",
+        ">CHILD TREE: C",
+        ">----------VALUE: v = w",
+        ">----------CHILD TREE: D",
+        ">--------------------VALUE: z = 0",
+        ">DataStore::printContents END",
+    };
+    EXPECT_EQ(lines, expected);
+
+    EXPECT_EQ(capture([&] { store.value_dumpValues(); }).out,
+              "DataStore::value_dumpValues()    Key = a   Value = 1\n");
+}

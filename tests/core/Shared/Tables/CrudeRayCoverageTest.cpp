@@ -1,0 +1,228 @@
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Tables/CrudeRayCoverage.h"
+#include "Shared/Tables/Table.h"
+
+#include "Capture.h"
+#include "RecordBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+// (IndexX, IndexY) -> (Count, MinOffset, MaxOffset) of every bin.
+struct Bin {
+    int64_t count;
+    double minOffset;
+    double maxOffset;
+    bool operator==(const Bin& o) const
+    {
+        return count == o.count && minOffset == o.minOffset && maxOffset == o.maxOffset;
+    }
+};
+
+std::map<std::pair<int64_t, int64_t>, Bin> bins(CrudeRayCoverage& c)
+{
+    std::map<std::pair<int64_t, int64_t>, Bin> out;
+    const auto t = c.m_table;
+    for (uint64_t r = 0; r < t->row_count(); ++r) {
+        out[{t->getInt64(r, t->column_index("IndexX", 3)), t->getInt64(r, t->column_index("IndexY", 3))}] = {
+            t->getInt64(r, t->column_index("Count", 3)), t->getDouble(r, t->column_index("MinOffset", 6)),
+            t->getDouble(r, t->column_index("MaxOffset", 6))};
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CrudeRayCoverage, NewCoverage)
+{
+    CrudeRayCoverage c(50);
+    EXPECT_FALSE(c.valid());
+    c.iter_prep();
+    EXPECT_FALSE(c.iter_next());
+    EXPECT_EQ(c.m_table->name(), "Crude");
+    std::vector<std::string> names;
+    for (size_t k = 0; k < c.m_table->column_count(); ++k)
+        names.push_back(c.m_table->column_name(k));
+    EXPECT_EQ(names, (std::vector<std::string>{"Easting", "Northing", "MinOffset", "MaxOffset",
+                                                                    "IndexX", "IndexY", "Count"}));
+    EXPECT_EQ(c.binSize(), 50);
+}
+
+TEST(CrudeRayCoverage, AddCases)
+{
+    using Map = std::map<std::pair<int64_t, int64_t>, Bin>;
+    struct Case {
+        const char* name;
+        double x1, y1, x2, y2;
+        Map expected;
+    };
+    const std::vector<Case> cases = {
+        {"point", 0, 0, 0, 0, {{{0, 0}, {15, 0, 0}}}},
+        {"ray of 100", 0, 0, 100, 0, {{{0, 0}, {5, 100, 100}}, {{1, 0}, {6, 100, 100}}, {{2, 0}, {6, 100, 100}}}},
+        {"x -30", -30, 0, -30, 0, {{{0, 0}, {15, 0, 0}}}},
+        {"x -80", -80, 0, -80, 0, {{{-1, 0}, {15, 0, 0}}}},
+        {"NaN end", 0, 0, std::nan(""), 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrudeRayCoverage cover(50);
+        cover.add(c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(bins(cover), c.expected);
+        EXPECT_EQ(cover.valid(), !c.expected.empty());
+    }
+    CrudeRayCoverage ray(50);
+    ray.add(0, 0, 100, 0);
+    EXPECT_EQ(ray.m_xBounds->m_min, 0);
+    EXPECT_EQ(ray.m_xBounds->m_max, 100);
+    ray.iter_prep();
+    int n = 0;
+    while (ray.iter_next()) {
+        EXPECT_EQ(ray.m_easting, 50.0 * n);
+        EXPECT_EQ(ray.m_northing, 0);
+        ++n;
+    }
+    EXPECT_EQ(n, 3);
+}
+
+TEST(CrudeRayCoverage, MergeAndCheck)
+{
+    auto other = std::make_shared<CrudeRayCoverage>(50);
+    other->add(100, 100, 100, 100); // 15 samples
+    other->add(100, 100, 100, 107); // 15 more, longer
+    EXPECT_EQ((bins(*other)[{2, 2}].count), 30);
+    CrudeRayCoverage own(50);
+    own.add(100, 100, 100, 100);
+    own.merge(other);
+    EXPECT_EQ((bins(own)[{2, 2}]), (Bin{16, 0, 7}));
+    own.merge(nullptr);
+    own.merge(std::make_shared<CrudeRayCoverage>(50));
+    EXPECT_EQ((bins(own)[{2, 2}].count), 16);
+
+    CrudeRayCoverage c(50);
+    c.add(0, 0, 100, 0);     // bins 0..2 on row 0, offset 100
+    c.add(100, 50, 100, 50); // bin (2, 1), offset 0
+    EXPECT_FALSE(c.check(0, 0, -1));
+    EXPECT_TRUE(c.check(100, 0, 1));
+    EXPECT_EQ(c.m_largestCount, 15);
+    EXPECT_EQ(c.m_smallestMinOffset, 0);
+    EXPECT_EQ(c.m_largestMaxOffset, 100);
+    EXPECT_TRUE(c.check(0, 0, 0));
+    EXPECT_EQ(c.m_largestCount, 5);
+    EXPECT_FALSE(c.check(1000, 1000, 2));
+    EXPECT_EQ(c.m_smallestMinOffset, 1e20);
+}
+
+TEST(CrudeRayCoverage, RecordBytesAndRoundTrip)
+{
+    CrudeRayCoverage c(50);
+    c.add(0, 0, 0, 0);
+    c.add(200, 100, 200, 100);
+    auto buffer = Buffer::instance(8);
+    c.serialize(buffer);
+    const Bytes record = written(buffer);
+    Bytes head;
+    put<int32_t>(head, 93946622);
+    put<int32_t>(head, 1000);
+    put<double>(head, 50);
+    ASSERT_GT(record.size(), head.size() + 2 * 28);
+    EXPECT_EQ(Bytes(record.begin(), record.begin() + 8), (Bytes{0xfe, 0x82, 0x99, 0x05, 0xe8, 0x03, 0x00, 0x00}));
+    EXPECT_EQ(Bytes(record.begin(), record.begin() + 16), head);
+    // Two range records of 4 + 4 + 2 + 8 + 8 bytes, then the table record.
+    EXPECT_EQ(Bytes(record.begin() + 16, record.begin() + 20), (Bytes{0x64, 0x23, 0x07, 0x00}));
+    EXPECT_EQ(Bytes(record.begin() + 42, record.begin() + 46), (Bytes{0x64, 0x23, 0x07, 0x00}));
+    EXPECT_EQ(Bytes(record.begin() + 68, record.begin() + 72), (Bytes{0x2d, 0x24, 0x64, 0x01}));
+
+    buffer->m_position = 0;
+    CrudeRayCoverage back(buffer);
+    EXPECT_TRUE(back.valid());
+    EXPECT_EQ(back.binSize(), 50);
+    EXPECT_EQ(back.m_map.size(), 2u);
+    EXPECT_EQ(bins(back), bins(c));
+    EXPECT_EQ(back.m_xBounds->m_max, 200);
+
+    // Two rows of one bin: the later row is the bin's.
+    auto t = c.m_table;
+    t->putInt64(1, t->column_index("IndexX", 3), 0);
+    t->putInt64(1, t->column_index("IndexY", 3), 0);
+    auto dup = Buffer::instance(8);
+    c.serialize(dup);
+    dup->m_position = 0;
+    CrudeRayCoverage twice(dup);
+    EXPECT_EQ(twice.m_map.size(), 1u);
+    EXPECT_EQ((twice.m_map[{0, 0}]), 1);
+}
+
+TEST(CrudeRayCoverage, RejectedCoveragesAreSafe)
+{
+    CrudeRayCoverage good(50);
+    good.add(0, 0, 0, 0);
+    auto recordWith = [&](uint64_t position, const Bytes& bytes) {
+        auto b = Buffer::instance(8);
+        good.serialize(b);
+        std::memcpy(b->m_array + position, bytes.data(), bytes.size());
+        b->m_position = 0;
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<Buffer> buffer;
+        int64_t reports;
+    };
+    const std::vector<Case> cases = {
+        {"wrong magic", recordWith(0, le<int32_t>(1)), 1},
+        {"other version", recordWith(4, le<int32_t>(1001)), 0},
+        {"bin size 0", recordWith(8, le<double>(0)), 1},
+        {"bin size NaN", recordWith(8, le<double>(std::nan(""))), 1},
+    };
+    auto donor = std::make_shared<CrudeRayCoverage>(50);
+    donor->add(0, 0, 10, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<CrudeRayCoverage> cover;
+        const auto cap = capture([&] { cover = std::make_shared<CrudeRayCoverage>(c.buffer); });
+        EXPECT_EQ(cap.reports, c.reports);
+        if (std::string(c.name) == "wrong magic") {
+            EXPECT_TRUE(cap.has("Bad magic"));
+        }
+        EXPECT_FALSE(cover->valid());
+        EXPECT_EQ(cover->m_table->column_count(), 7u);
+        const auto later = capture([&] {
+            cover->add(0, 0, 100, 0);
+            cover->merge(donor);
+            cover->iter_prep();
+            EXPECT_FALSE(cover->iter_next());
+            cover->print("x");
+        });
+        EXPECT_EQ(later.reports, 0);
+        EXPECT_EQ(cover->m_table->row_count(), 0u);
+    }
+    std::shared_ptr<CrudeRayCoverage> zero;
+    const auto cap = capture([&] {
+        zero = std::make_shared<CrudeRayCoverage>(0);
+        zero->add(0, 0, 100, 0);
+    });
+    EXPECT_EQ(cap.reports, 1);
+    EXPECT_EQ(zero->m_table->row_count(), 0u);
+}
+
+TEST(CrudeRayCoverage, Print)
+{
+    CrudeRayCoverage c(50);
+    c.add(0, 0, 100, 0);
+    const auto cap = capture([&] { c.print("x"); });
+    EXPECT_EQ(cap.out, "Bounds::print CrudeRayCoverage::print x Count  5  6\n"
+                       "Bounds::print CrudeRayCoverage::print x MinOffset  100  100\n"
+                       "Bounds::print CrudeRayCoverage::print x MaxOffset  100  100\n");
+}

@@ -1,0 +1,185 @@
+#include "Shared/Tables/Interpolator2D.h"
+#include "Shared/Numerics/Interpolator3D.h"
+#include "Shared/Tables/Table.h"
+
+#include "Capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+TEST(Interpolator2D, NearestSearchesSquares)
+{
+    Interpolator2D empty(1, 1);
+    EXPECT_EQ(empty.nearest(0, 0), -9999);
+    EXPECT_EQ(empty.inverse_square(0, 0, 10), -9999);
+
+    // The first point lies in bin (1, 1), inside the first square; the closer second one in
+    // bin (2, 0) is only reached by the square of half-width 3.
+    Interpolator2D two(1, 1);
+    two.add(1.49, 1.49, 10, 1);
+    two.add(1.6, 0, 20, 1);
+    EXPECT_EQ(two.nearest(0, 0), 10);
+    EXPECT_NEAR(two.m_lastDistance, 2.98, 1e-12);
+
+    // Ties: the first point met in (i, j) order wins.
+    Interpolator2D ties(1, 1);
+    ties.add(0, 1, 5, 1);
+    ties.add(1, 0, 6, 1);
+    EXPECT_EQ(ties.nearest(0, 0), 5); // bin (0, 1) comes before (1, 0)
+
+    // Far queries: 50000 bins away are answered by the square search; 150000 are beyond it.
+    Interpolator2D far(1, 1);
+    far.add(0, 0, 3, 1);
+    far.add(2, 1, 4, 1);
+    EXPECT_EQ(far.nearest(50000, 0), 4);
+    EXPECT_NEAR(far.m_lastDistance, 50000 - 2 + 1, 1e-9);
+    EXPECT_EQ(far.nearest(-50000, 0), 3);
+    EXPECT_EQ(far.nearest(150000, 0), -9999);
+    // The first square already reaching the data: the same answer as from r = 1.
+    EXPECT_EQ(far.nearest(7, 7), 4);
+
+    // Positions that have no int32 bin are neither added nor answered.
+    Interpolator2D nan(1, 1);
+    nan.add(std::numeric_limits<double>::quiet_NaN(), 0, 1, 1);
+    nan.add(1e300, 0, 1, 1);
+    EXPECT_EQ(nan.m_count, 0);
+    EXPECT_TRUE(nan.m_bins.empty());
+    nan.add(0, 0, 1, 1);
+    EXPECT_EQ(nan.nearest(std::numeric_limits<double>::quiet_NaN(), 0), -9999);
+
+    Interpolator2D bad(1, 0);
+    Captured c = capture([&] { bad = Interpolator2D(0, 0); });
+    EXPECT_EQ(c.reports, 1);
+    bad.add(1, 1, 1, 1);
+    EXPECT_EQ(bad.m_count, 0);
+    EXPECT_EQ(bad.nearest(1, 1), -9999);
+}
+
+TEST(Interpolator2D, InverseSquare)
+{
+    Interpolator2D same(10, 10);
+    same.add(5, 5, 10, 1);
+    same.add(5, 5, 40, 3);
+    // Every point at the query: weights are the point weights.
+    EXPECT_NEAR(same.inverse_square(5, 5, 7), (10 * 1 + 40 * 3) / 4.0, 1e-12);
+
+    Interpolator2D spread(1, 1);
+    const double r = 3;
+    double s = 0, w = 1e-20;
+    for (int i = 0; i < 4; ++i) {
+        const double x = i * 2, y = i % 2, v = i * 10 + 1;
+        spread.add(x, y, v, 1);
+        const double q = r * r / ((x - 1) * (x - 1) + (y - 0) * (y - 0) + r * r);
+        s += v * q * q;
+        w += q * q;
+    }
+    EXPECT_NEAR(spread.inverse_square(1, 0, r), s / w, 1e-12);
+    // Far away the first square already reaches the data: from (0, 5000) it holds all four
+    // points; from (5000, 0) only the two nearest bins, and no larger square is allowed.
+    s = 0, w = 1e-20;
+    for (int i = 0; i < 4; ++i) {
+        const double x = i * 2, y = i % 2, v = i * 10 + 1;
+        const double q = r * r / (x * x + (y - 5000) * (y - 5000) + r * r);
+        s += v * q * q;
+        w += q * q;
+    }
+    EXPECT_NEAR(spread.inverse_square(0, 5000, r), s / w, 1e-9 * std::fabs(s / w));
+    EXPECT_EQ(spread.inverse_square(5000, 0, r), -9999);
+
+    // 21 occupied bins need 20 points: 20 of them bunched and one 1000 bins off never come
+    // into one square of half-width ≤ 900 from a query beside the bunch... they do at once:
+    // the bunch alone already gives 20 points.
+    Interpolator2D bunch(1, 1);
+    for (int i = 0; i < 20; ++i)
+        bunch.add(i, 0, 1, 1);
+    bunch.add(2000, 0, 100, 1);
+    EXPECT_NEAR(bunch.inverse_square(10, 0, 1), 1, 1e-6);
+    // With the far point needed (19 near points + 2 far bins) the half-width limit gives up.
+    Interpolator2D limit(1, 1);
+    for (int i = 0; i < 19; ++i)
+        limit.add(i, 0, 1, 1);
+    limit.add(2000, 0, 100, 1);
+    limit.add(-2000, 0, 100, 1);
+    EXPECT_EQ(limit.inverse_square(10, 0, 1), -9999);
+}
+
+TEST(Interpolator2D, TableInAndOut)
+{
+    auto t = Table::instance("Station", 3);
+    const int64_t e = t->column_index("Easting", 6);
+    const int64_t n = t->column_index("Northing", 6);
+    const int64_t v = t->column_index("Static", 6);
+    const int64_t k = t->column_index("Killed", 1);
+    for (size_t r = 0; r < 3; ++r) {
+        t->putDouble(r, e, 100.0 * r);
+        t->putDouble(r, n, 0);
+        t->putDouble(r, v, 10.0 + r);
+        t->putInt32(r, k, r == 1 ? 1 : 0);
+    }
+    Interpolator2D interp(10, 10);
+    interp.add(t, "Missing");
+    EXPECT_EQ(interp.m_count, 0);
+    interp.add(nullptr, "Static");
+    interp.add(t, "Static");
+    EXPECT_EQ(interp.m_count, 2);
+
+    auto out = Table::instance("Shot", 3);
+    const int64_t oe = out->column_index("Easting", 6);
+    out->column_index("Northing", 6);
+    const int64_t ok = out->column_index("Killed", 1);
+    for (size_t r = 0; r < 3; ++r) {
+        out->putDouble(r, oe, 100.0 * r + 1);
+        out->putInt32(r, ok, 1);
+    }
+    interp.extract(out, "Result");
+    const int64_t res = out->column_index("Result", 6);
+    EXPECT_EQ(out->getDouble(0, res), 10);
+    EXPECT_EQ(out->getDouble(1, res), 12); // killed rows are written too; 200 is nearer than 0
+    EXPECT_EQ(out->getDouble(2, res), 12);
+    interp.extract(nullptr, "Result");
+}
+
+TEST(Interpolator3D, WeightsAndDefaults)
+{
+    Interpolator3D interp(10, 100, 5);
+    EXPECT_EQ(interp.interpolate(0, 0, 0, -1), -1);
+    EXPECT_EQ(interp.closest(0, 0, 0, -2), -2);
+    interp.add(0, 0, 0, 10);
+    interp.add(0, 0, 10, 20);
+    interp.add(3, 3, 20, 999); // same bin: joins the location at (0, 0)
+    ASSERT_EQ(interp.m_locations.size(), 1u);
+    EXPECT_EQ(interp.m_locations.begin()->second->m_x, 0);
+    EXPECT_EQ(interp.m_locations.begin()->second->m_samples.size(), 3u);
+    const double w1 = 1 / (1 + (10.0 / 5) * (10.0 / 5));
+    const double w2 = 1 / (1 + (20.0 / 5) * (20.0 / 5));
+    EXPECT_NEAR(interp.interpolate(0, 0, 0, -1), (10 + 20 * w1 + 999 * w2) / (1 + w1 + w2), 1e-12);
+
+    // Two locations: horizontal weights from R = 2 × horizontal scale in the first square.
+    Interpolator3D two(10, 100, 5);
+    two.add(0, 0, 0, 1);
+    two.add(100, 0, 0, 3);
+    const double r = 200;
+    const double m1 = 1 / (1 + (30.0 * 30) / (r * r));
+    const double m2 = 1 / (1 + (70.0 * 70) / (r * r));
+    EXPECT_NEAR(two.interpolate(30, 0, 0, -1), (1 * m1 + 3 * m2) / (m1 + m2), 1e-12);
+    // A far query still ends.
+    EXPECT_NE(two.interpolate(1e6, 0, 0, -1), -1);
+
+    Interpolator3D flat(10, 0, 5);
+    flat.add(0, 0, 0, 1);
+    EXPECT_EQ(flat.interpolate(0, 0, 0, -7), -7);
+
+    // closest: a vertical difference of 10 counts as 30.
+    Interpolator3D near(10, 100, 5);
+    near.add(0, 0, 10, 1); // D = 30² at the query (0, 0, 0)
+    near.add(25, 0, 0, 2); // D = 25²
+    EXPECT_EQ(near.closest(0, 0, 0, -1), 2);
+    near.add(0, 0, 5, 3); // D = 15²
+    EXPECT_EQ(near.closest(0, 0, 0, -1), 3);
+    EXPECT_EQ(near.closest(1e7, 0, 0, -1), 2);
+}
