@@ -63,13 +63,19 @@ inline QImage paintDirect(Velmora::PRInterface& r, std::shared_ptr<Velmora::View
     return image;
 }
 
-// A colour array of n colours locked to [min, max].
+// Exactly n distinct colours (the generators give at least 20), locked to [min, max].
+inline void lockColours(Velmora::Painter_ColorArray& c, int n, double min, double max)
+{
+    c.prep(n);
+    for (int i = 0; i < n; ++i)
+        c.setColor(i, QColor::fromHsv(i * 300 / n, 255, 230).toRgb());
+    c.m_Locked = true;
+    c.setLockRange(min, max);
+}
 inline std::shared_ptr<Velmora::Painter_ColorArray> lockedColours(int n, double min, double max)
 {
     auto c = std::make_shared<Velmora::Painter_ColorArray>(n);
-    c->generate_standard(n);
-    c->m_Locked = true;
-    c->setLockRange(min, max);
+    lockColours(*c, n, min, max);
     return c;
 }
 
