@@ -68,7 +68,7 @@ inline void lockColours(Velmora::Painter_ColorArray& c, int n, double min, doubl
 {
     c.prep(n);
     for (int i = 0; i < n; ++i)
-        c.setColor(i, QColor::fromHsv(i * 300 / n, 255, 230).toRgb());
+        c.setColor(i, QColor(QColor::fromHsv(i * 300 / n, 255, 230).rgb()));
     c.m_Locked = true;
     c.setLockRange(min, max);
 }
