@@ -94,18 +94,25 @@ void paintBase(PRInterface& r, const std::shared_ptr<Viewport2D>& v, const std::
     r.pri_RenderBase(painter, v, c, 0);
 }
 
+// The timed loop of every base paint below: items are rows, nodes or bins.
+void timeBase(benchmark::State& state, PRInterface& r, const std::shared_ptr<Viewport2D>& v,
+              const std::shared_ptr<Painter_ColorArray>& c, int64_t items)
+{
+    QImage target(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        paintBase(r, v, c, target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
 void BM_TableBase(benchmark::State& state)
 {
     auto r = PR_Table::geom(stations(state.range(0)));
     r->m_colorByColumn = true;
     const auto v = viewport(1000, 1000);
     const auto c = colours(0, 100);
-    QImage target(Width, Height, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        paintBase(*r, v, c, target);
-        benchmark::DoNotOptimize(target.constBits());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    timeBase(state, *r, v, c, state.range(0));
 }
 BENCHMARK(BM_TableBase)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
@@ -137,12 +144,7 @@ void BM_SimpleGridBase(benchmark::State& state)
     r.insertArray(field(n, n));
     const auto v = viewport(n, n);
     const auto c = colours(-1, 1);
-    QImage target(Width, Height, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        paintBase(r, v, c, target);
-        benchmark::DoNotOptimize(target.constBits());
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(n) * n);
+    timeBase(state, r, v, c, int64_t(n) * n);
 }
 BENCHMARK(BM_SimpleGridBase)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -152,12 +154,7 @@ void BM_Array2DBase(benchmark::State& state)
     PR_Array2D r(field(n, n), 0.5, 0.5, 1, 1);
     const auto v = viewport(n, n);
     const auto c = colours(-1, 1);
-    QImage target(Width, Height, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        paintBase(r, v, c, target);
-        benchmark::DoNotOptimize(target.constBits());
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(n) * n);
+    timeBase(state, r, v, c, int64_t(n) * n);
 }
 BENCHMARK(BM_Array2DBase)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -178,12 +175,7 @@ void BM_Grid3DBase(benchmark::State& state)
     r.m_arrayName = "Amplitude";
     const auto v = viewport(n + 1, n + 1);
     const auto c = colours(-1, 1);
-    QImage target(Width, Height, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        paintBase(r, v, c, target);
-        benchmark::DoNotOptimize(target.constBits());
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(n) * n);
+    timeBase(state, r, v, c, int64_t(n) * n);
 }
 BENCHMARK(BM_Grid3DBase)->Arg(2000)->Unit(benchmark::kMillisecond);
 

@@ -12,17 +12,17 @@ namespace Velmora {
 namespace {
 
 // Cell i centred at the solver's top − i·spacing, usable where rays crossed it.
-std::vector<PR_StepProfile::Cell> cellsOf(const Eikonal_2D_1D& model, double& dz)
+PR_StepProfile::Profile cellsOf(const Eikonal_2D_1D* model)
 {
-    std::vector<PR_StepProfile::Cell> cells;
-    if (!model.Profile)
-        return cells;
-    const Eikonal_2D& grid = *model.Profile;
-    dz = grid.m_spacing;
+    PR_StepProfile::Profile profile;
+    if (!model || !model->Profile)
+        return profile;
+    const Eikonal_2D& grid = *model->Profile;
+    const double dz = profile.dz = grid.m_spacing;
     // Looked up, not made: asking the solver would add an array to it.
     const auto found = grid.m_data2d.find(WG::Slowness);
     const auto slowness = found == grid.m_data2d.end() ? nullptr : found->second;
-    const auto& rays = model.m_pickCount;
+    const auto& rays = model->m_pickCount;
     for (int i = 0; i < grid.m_nodeCountZ; ++i) {
         PR_StepProfile::Cell c;
         c.centre = grid.m_maxZ - i * dz;
@@ -30,9 +30,9 @@ std::vector<PR_StepProfile::Cell> cellsOf(const Eikonal_2D_1D& model, double& dz
                    i < slowness->m_length2;
         if (c.usable)
             c.slowness = slowness->m_data[0][i];
-        cells.push_back(c);
+        profile.cells.push_back(c);
     }
-    return cells;
+    return profile;
 }
 
 } // namespace
@@ -43,21 +43,13 @@ PR_Eikonal_2D_1D::PR_Eikonal_2D_1D(std::shared_ptr<Eikonal_2D_1D> model) : m_col
 
 void PR_Eikonal_2D_1D::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int)
 {
-    if (!m_model)
-        return;
-    double dz = 1;
-    const auto cells = cellsOf(*m_model, dz);
-    PR_StepProfile::bounds(cells, dz, x, y, m_useVelocityRange, m_velocityMin, m_velocityMax);
+    PR_StepProfile::bounds(cellsOf(m_model.get()), x, y, m_useVelocityRange, m_velocityMin, m_velocityMax);
 }
 
 void PR_Eikonal_2D_1D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
                                       std::shared_ptr<Painter_ColorArray>, int)
 {
-    if (!m_model || !viewport)
-        return;
-    double dz = 1;
-    const auto cells = cellsOf(*m_model, dz);
-    PR_StepProfile::draw(painter, *viewport, cells, dz, m_color, m_width);
+    PR_StepProfile::draw(painter, viewport, cellsOf(m_model.get()), m_color, m_width);
 }
 
 } // namespace Velmora

@@ -21,18 +21,25 @@ struct Cell {
     bool usable = false;
 };
 
+// The cells, each dz high; empty without a solver.
+struct Profile {
+    std::vector<Cell> cells;
+    double dz = 1;
+};
+
 // A cell without a positive slowness has no velocity and is not drawn.
 inline bool drawable(const Cell& c)
 {
     return c.usable && c.slowness > 0;
 }
 
-inline void bounds(const std::vector<Cell>& cells, double dz, const std::shared_ptr<Bounds>& x,
-                   const std::shared_ptr<Bounds>& y, bool useRange, double vMin, double vMax)
+inline void bounds(const Profile& p, const std::shared_ptr<Bounds>& x, const std::shared_ptr<Bounds>& y,
+                   bool useRange, double vMin, double vMax)
 {
-    if (!x || !y)
+    if (!x || !y || p.cells.empty())
         return;
-    for (const Cell& c : cells) {
+    const double dz = p.dz;
+    for (const Cell& c : p.cells) {
         if (!drawable(c))
             continue;
         y->expand(c.centre - dz / 2);
@@ -45,9 +52,14 @@ inline void bounds(const std::vector<Cell>& cells, double dz, const std::shared_
     }
 }
 
-inline void draw(QPainter& painter, const Viewport2D& v, const std::vector<Cell>& cells, double dz,
+inline void draw(QPainter& painter, const std::shared_ptr<Viewport2D>& viewport, const Profile& p,
                  const QColor& colour, double width)
 {
+    if (!viewport || p.cells.empty())
+        return;
+    const Viewport2D& v = *viewport;
+    const auto& cells = p.cells;
+    const double dz = p.dz;
     painter.setPen(PR_Pixels::pen(colour, width));
     const auto line = [&](double x1, double y1, double x2, double y2) {
         painter.drawLine(PR_Pixels::x(v, x1), PR_Pixels::y(v, y1), PR_Pixels::x(v, x2), PR_Pixels::y(v, y2));

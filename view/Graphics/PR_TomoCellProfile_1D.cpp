@@ -11,13 +11,13 @@ namespace Velmora {
 namespace {
 
 // Cell i centred at the profile's bottom + i·cell size; every cell with a slowness is usable.
-std::vector<PR_StepProfile::Cell> cellsOf(const TomoCellProfile_1D& model, double& dz)
+PR_StepProfile::Profile cellsOf(const TomoCellProfile_1D* model)
 {
-    std::vector<PR_StepProfile::Cell> cells;
-    if (!model.Profile)
-        return cells;
-    const TomoCellProfile& p = *model.Profile;
-    dz = p.CellSize;
+    PR_StepProfile::Profile profile;
+    if (!model || !model->Profile)
+        return profile;
+    const TomoCellProfile& p = *model->Profile;
+    const double dz = profile.dz = p.CellSize;
     const auto found = p.Data2D.find(WG::Slowness);
     const auto slowness = found == p.Data2D.end() ? nullptr : found->second;
     for (int i = 0; i < p.CellCountZ; ++i) {
@@ -26,9 +26,9 @@ std::vector<PR_StepProfile::Cell> cellsOf(const TomoCellProfile_1D& model, doubl
         c.usable = slowness && i < slowness->m_length2;
         if (c.usable)
             c.slowness = slowness->m_data[0][i];
-        cells.push_back(c);
+        profile.cells.push_back(c);
     }
-    return cells;
+    return profile;
 }
 
 } // namespace
@@ -40,21 +40,13 @@ PR_TomoCellProfile_1D::PR_TomoCellProfile_1D(std::shared_ptr<TomoCellProfile_1D>
 
 void PR_TomoCellProfile_1D::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int)
 {
-    if (!m_model)
-        return;
-    double dz = 1;
-    const auto cells = cellsOf(*m_model, dz);
-    PR_StepProfile::bounds(cells, dz, x, y, m_useVelocityRange, m_velocityMin, m_velocityMax);
+    PR_StepProfile::bounds(cellsOf(m_model.get()), x, y, m_useVelocityRange, m_velocityMin, m_velocityMax);
 }
 
 void PR_TomoCellProfile_1D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
                                            std::shared_ptr<Painter_ColorArray>, int)
 {
-    if (!m_model || !viewport)
-        return;
-    double dz = 1;
-    const auto cells = cellsOf(*m_model, dz);
-    PR_StepProfile::draw(painter, *viewport, cells, dz, m_color, m_width);
+    PR_StepProfile::draw(painter, viewport, cellsOf(m_model.get()), m_color, m_width);
 }
 
 } // namespace Velmora

@@ -65,6 +65,20 @@ void settle()
     }
 }
 
+// Shown at the size, laid out, then given its range as the owner does; false when not exposed.
+bool showWithRange(Painter_VerticalWidgets& w, int width, int height)
+{
+    w.resize(width, height);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return false;
+    w.placeWidgets();
+    settle();
+    giveRange(w);
+    settle();
+    return true;
+}
+
 } // namespace
 
 TEST(Painter_VerticalWidgets, ColumnCountAndColumnLayout)
@@ -97,13 +111,7 @@ TEST(Painter_VerticalWidgets, SharedBandZoomsEveryColumnsTimeOnly)
         spies.push_back(std::make_shared<SpyRenderable>(10.0 * i, 10.0 * i + 5, 0, 1000));
         w.addRenderable_Base(i, spies.back(), 0);
     }
-    w.resize(660, 400);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.placeWidgets();
-    settle();
-    giveRange(w);
-    settle();
+    ASSERT_TRUE(showWithRange(w, 660, 400));
     EXPECT_EQ(w.m_vAxis->geometry().top(), 74);
     EXPECT_EQ(w.m_vAxis->geometry().height(), w.m_columns[0]->m_plotHeight);
     std::vector<double> xMin;
@@ -163,13 +171,7 @@ TEST(Painter_VerticalWidgets, TwoColumnsWithACurveEach)
     Painter_VerticalWidgets w(2);
     w.addRenderable_Base(0, curve({0, 500, 1000}), 0);
     w.addRenderable_Base(1, curve({1000, 500, 0}), 0);
-    w.resize(500, 400);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.placeWidgets();
-    settle();
-    giveRange(w);
-    settle();
+    ASSERT_TRUE(showWithRange(w, 500, 400));
     const QImage img = showAndGrab(&w, "TwoColumns");
     for (int i = 0; i < 2; ++i) {
         auto* c = w.m_columns[size_t(i)];
