@@ -8,6 +8,7 @@
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Map_Cascade.h"
 #include "Shared/Tables/Table.h"
+#include "Stack/ShotStationStackManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -352,10 +353,30 @@ int64_t Program_Connection_Table::convertID_ChildToParent(const std::shared_ptr<
 void Program_Connection_Table::convertID_ChildToParent(const std::shared_ptr<ShotStationStackManager>& manager)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    // Seam: the shot/station stack manager comes with the issue "Stacks and velocity analysis:
-    // normal moveout, semblance and velocity picks, ..."; it rewrites the manager's ID column here.
     if (!manager)
         return;
+    std::shared_ptr<Table> table;
+    if (m_table_name == "Shot")
+        table = manager->m_shotTable;
+    else if (m_table_name == "Station")
+        table = manager->m_stationTable;
+    else {
+        Errors::handle("Bad table name", __LINE__, kSource);
+        return;
+    }
+    if (!table)
+        return;
+    const std::string idName = m_table_name + "ID";
+    if (table->column_exists(idName)) {
+        const auto column = static_cast<size_t>(table->column_index(idName, 3));
+        for (uint64_t r = 0; r < table->row_count(); ++r) {
+            auto it = m_child_to_parent.find(table->getInt64(r, column));
+            if (it != m_child_to_parent.end())
+                table->putInt64(r, column, it->second);
+        }
+    }
+    // Lookups by merge ID go through the ID map: it is rebuilt on the new IDs.
+    table->prepMapID();
 }
 
 } // namespace Velmora

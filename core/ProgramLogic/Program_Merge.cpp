@@ -36,7 +36,9 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
+#include "Stack/Stack_Old.h"
 #include "VNS/TomoVNS.h"
+#include "Velocity/VelocityManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -746,26 +748,33 @@ void Program_Merge::delayTime_delete(const std::string& name)
 
 std::shared_ptr<VelocityManager> Program_Merge::velocity_get(const std::string& name)
 {
-    // Seam: velocity analyses come with the issue "Stacks and velocity analysis"; until then the
-    // folder is made and no analysis is opened.
-    velocity_path(name);
-    return nullptr;
+    // A new analysis object on every call; a refused name (reported by velocity_path) gives null.
+    const std::string path = velocity_path(name);
+    if (path.empty())
+        return nullptr;
+    return std::make_shared<VelocityManager>(name, path);
 }
 
-void Program_Merge::velocity_create(const std::string& name, float, float, int)
+void Program_Merge::velocity_create(const std::string& name, float timeZero, float sampleInterval, int sampleCount)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    // Seam: see velocity_get; the options store is written by the velocity analysis itself.
-    velocity_path(name);
+    auto manager = velocity_get(name);
+    if (!manager)
+        return;
+    manager->m_options->value_putDouble("Time0", timeZero);
+    manager->m_options->value_putDouble("Digi", sampleInterval);
+    manager->m_options->value_putInt32("Count", sampleCount);
+    manager->saveAll();
 }
 
 std::shared_ptr<Stack_Old> Program_Merge::stack_get(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    // Seam: stacks come with the issue "Stacks and velocity analysis"; until then the folder is
-    // made and no stack is opened.
-    stack_path(name);
-    return nullptr;
+    // A new volume object on every call; a refused name (reported by stack_path) gives null.
+    const std::string path = stack_path(name);
+    if (path.empty())
+        return nullptr;
+    return std::make_shared<Stack_Old>(path, m_shotTable, m_stationTable);
 }
 
 void Program_Merge::geom_update_all_models()

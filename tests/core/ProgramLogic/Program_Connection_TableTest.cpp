@@ -3,6 +3,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Tables/Table.h"
+#include "Stack/ShotStationStackManager.h"
 
 #include "Capture.h"
 
@@ -246,4 +247,37 @@ TEST(Program_Connection_Table, TableIdsBecomeMergeIdsAndUnmappedRowsAreCounted)
     for (size_t r = 0; r < 4; ++r)
         EXPECT_EQ(t->getInt64(r, id), expected[r]) << r;
     EXPECT_EQ(c->convertID_ChildToParent(Table::instance("Other")), 0);
+}
+
+TEST(Program_Connection_Table, StackManagerIdsBecomeMergeIds)
+{
+    auto shots = Table::instance("Shot");
+    auto stations = Table::instance("Station");
+    for (auto [table, name] : {std::make_pair(shots, std::string("Shot")), std::make_pair(stations, std::string("Station"))}) {
+        const auto id = static_cast<size_t>(table->column_index(name + "ID", 3));
+        for (int64_t v : {5, 6, 7})
+            table->putInt64(static_cast<size_t>(table->row_add()), id, v);
+    }
+    auto manager = std::make_shared<ShotStationStackManager>(shots, stations, "", "S", 0, 100, 4, 1);
+    for (const std::string name : {"Shot", "Station"}) {
+        auto c = Program_Connection_Table::instance(Table::instance(name), Table::instance(name), 0);
+        c->m_table_name = name;
+        c->m_child_to_parent = {{5, 1005}, {6, 1006}};
+        const auto cap = capture([&] { c->convertID_ChildToParent(manager); });
+        EXPECT_EQ(cap.reports, 0);
+        auto table = name == "Shot" ? manager->m_shotTable : manager->m_stationTable;
+        const std::vector<int64_t> expected{1005, 1006, 7};
+        for (size_t r = 0; r < 3; ++r)
+            EXPECT_EQ(cell(table, r, name + "ID"), expected[r]) << name << r;
+        int64_t row = -1;
+        EXPECT_EQ(capture([&] { row = table->getRow(1006); }).reports, 0);
+        EXPECT_EQ(row, 1);
+    }
+    auto other = Program_Connection_Table::instance(Table::instance("Trace"), Table::instance("Trace"), 0);
+    other->m_table_name = "Trace";
+    other->m_child_to_parent = {{1005, 9}};
+    const auto bad = capture([&] { other->convertID_ChildToParent(manager); });
+    EXPECT_EQ(bad.messages(), (std::vector<std::string>{"Bad table name"}));
+    EXPECT_EQ(cell(manager->m_shotTable, 0, "ShotID"), 1005);
+    EXPECT_EQ(capture([&] { other->convertID_ChildToParent(std::shared_ptr<ShotStationStackManager>()); }).reports, 0);
 }

@@ -18,11 +18,15 @@
 #include "Shared/Geometry/Line.h"
 #include "Shared/Geometry/Location.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
+#include "Stack/Stack_Old.h"
 #include "VNS/TomoVNS.h"
+#include "Velocity/PickCollection.h"
+#include "Velocity/VelocityManager.h"
 
 #include "Capture.h"
 #include "FileContents.h"
@@ -864,17 +868,83 @@ TEST(Program_MergeRegistry, ListsExistenceAndPathsOnPlainFolders)
     EXPECT_EQ(bad.reports, 2);
 }
 
-TEST(Program_MergeRegistry, VelocityAndStackSeamsMakeOnlyTheirFolders)
+TEST(Program_MergeRegistry, VelocityAnalysesAsThePickerAndTheStackJobUseThem)
 {
     Project p;
     auto m = registryMerge(p);
-    EXPECT_FALSE(m->velocity_get("V1"));
+    const std::string folder = p.merge("M") + "/Velocity/V1";
     m->velocity_create("V1", 0, 4, 1000);
-    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/Velocity/V1"));
-    EXPECT_TRUE(fs::is_empty(p.merge("M") + "/Velocity/V1"));
-    EXPECT_FALSE(m->stack_get("S"));
-    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/Stacks/S"));
-    EXPECT_TRUE(fs::is_empty(p.merge("M") + "/Stacks/S"));
+    auto options = qfs().dataStore_read(folder + "/options.ds");
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->value_getDouble("Time0", -1), 0);
+    EXPECT_EQ(options->value_getDouble("Digi", -1), 4);
+    EXPECT_EQ(options->value_getInt32("Count", -1), 1000);
+    const Bytes picks = readBytes(folder + "/picks");
+    ASSERT_EQ(picks.size(), 1000u);
+    EXPECT_EQ(Bytes(picks.begin(), picks.begin() + 12),
+              (Bytes{0x8d, 0x2f, 0x64, 0x00, 0xe8, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+
+    // A new manager on every call, on the stored axis.
+    auto a = m->velocity_get("V1");
+    auto b = m->velocity_get("V1");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->m_digi, 4);
+    EXPECT_EQ(a->m_count, 1000);
+
+    // The picker adds a pick and saves; the stack job reads the picks through an interpolator.
+    auto list = a->m_picks->location_get(500, 0, 20)->list_get("Velocity");
+    list->pick_add(400, 2200, 50);
+    list->pick_add(1200, 3000, 50);
+    a->saveAll();
+    auto collection = std::make_shared<PickCollection>(a->m_time0, a->m_digi, a->m_count);
+    ASSERT_TRUE(collection->read(a->m_picksPath));
+    Pick_Interpolator interpolator("Velocity", 1000, collection);
+    auto function = interpolator.array(500, 0);
+    auto expected = list->pickFunction(0);
+    for (int i = 0; i < 1000; i += 50)
+        EXPECT_NEAR(function->m_data[i], expected->m_data[i], 1e-2) << i;
+
+    // Bad names: null, one report, nothing made.
+    for (const std::string name : {"..", "a/b"}) {
+        const Captured out = capture([&] {
+            EXPECT_FALSE(m->velocity_get(name));
+            m->velocity_create(name, 0, 4, 1000);
+        });
+        EXPECT_EQ(out.reports, 2) << name;
+    }
+    EXPECT_EQ(m->velocity_list(), std::vector<std::string>{"V1"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(p.merge("M") + "/Velocity"), fs::directory_iterator()), 1);
+}
+
+TEST(Program_MergeRegistry, StacksOpenAsNewVolumesOnTheMergeTables)
+{
+    Project p;
+    auto m = registryMerge(p);
+    const std::string folder = m->stack_path("S");
+    ASSERT_EQ(folder, p.merge("M") + "/Stacks/S");
+    capture([&] {
+        Stack_Old made(folder, "S", m->geometry_Shot(), m->geometry_Station(), smallGrid(), 0, 4, 10);
+        float* trace = made.threeD_Get("Stack")->get(2, 3);
+        trace[4] = 44;
+        made.threeD_save();
+    });
+    std::shared_ptr<Stack_Old> a, b;
+    capture([&] {
+        a = m->stack_get("S");
+        b = m->stack_get("S");
+    });
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->threeD_List(), (std::vector<std::string>{"Stack"}));
+    EXPECT_EQ(b->threeD_List(), a->threeD_List());
+    EXPECT_EQ(b->threeD_Get("Stack")->get(2, 3, 4), 44);
+    EXPECT_EQ(a->m_projectShotTable, m->geometry_Shot());
+    EXPECT_EQ(a->m_projectStationTable, m->geometry_Station());
+
+    const Captured bad = capture([&] { EXPECT_FALSE(m->stack_get("a/b")); });
+    EXPECT_EQ(bad.reports, 1);
+    EXPECT_FALSE(fs::exists(p.merge("M") + "/Stacks/a"));
 }
 
 TEST(Program_MergeRegistry, VnsGetRenewsLocationsOnEveryCallAansGetLeavesThem)
