@@ -12,6 +12,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Table.h"
 
@@ -23,7 +24,6 @@ namespace Velmora {
 
 namespace {
 const char* const kFile = "DelayTime/delaytimemath";
-constexpr int32_t kDouble = 6;
 constexpr int32_t kUnbound = -9999;
 constexpr double kNoStatic = -9999;
 } // namespace
@@ -73,14 +73,14 @@ void DelayTimeMath::prepGeomTable(std::shared_ptr<Table> table)
     if (!m_table->column_exists(names.name(1, 0)))
         return;
     if (m_table->column_exists("Depth"))
-        m_depthColumn = static_cast<int32_t>(m_table->column_index("Depth", kDouble));
-    m_datumIntermediateColumn = static_cast<int32_t>(m_table->column_index("Datum_Intermediate", kDouble));
-    m_datumFinalColumn = static_cast<int32_t>(m_table->column_index("Datum_Final", kDouble));
+        m_depthColumn = static_cast<int32_t>(m_table->column_index("Depth", DataType::Float64));
+    m_datumIntermediateColumn = static_cast<int32_t>(m_table->column_index("Datum_Intermediate", DataType::Float64));
+    m_datumFinalColumn = static_cast<int32_t>(m_table->column_index("Datum_Final", DataType::Float64));
     int32_t* vc = m_velocityColumns->data();
     int32_t* dc = m_delayTimeColumns->data();
     int32_t* ec = m_elevationColumns->data();
-    vc[0] = static_cast<int32_t>(m_table->column_index(names.name(1, 0), kDouble));
-    ec[0] = static_cast<int32_t>(m_table->column_index("Elevation", kDouble));
+    vc[0] = static_cast<int32_t>(m_table->column_index(names.name(1, 0), DataType::Float64));
+    ec[0] = static_cast<int32_t>(m_table->column_index("Elevation", DataType::Float64));
     const int32_t n = std::clamp(m_maxBranch, 0, Slots - 1);
     for (int32_t i = 1; i <= n; ++i) {
         const std::string v = names.name(1, i);
@@ -89,9 +89,9 @@ void DelayTimeMath::prepGeomTable(std::shared_ptr<Table> table)
         const std::string d = names.name(0, i);
         if (!m_table->column_exists(d))
             return;
-        vc[i] = static_cast<int32_t>(m_table->column_index(v, kDouble));
-        dc[i] = static_cast<int32_t>(m_table->column_index(d, kDouble));
-        ec[i] = static_cast<int32_t>(m_table->column_index(names.name(4, i), kDouble));
+        vc[i] = static_cast<int32_t>(m_table->column_index(v, DataType::Float64));
+        dc[i] = static_cast<int32_t>(m_table->column_index(d, DataType::Float64));
+        ec[i] = static_cast<int32_t>(m_table->column_index(names.name(4, i), DataType::Float64));
     }
     m_tableValid = true;
 }
@@ -232,7 +232,7 @@ void DelayTimeMath::computeElevationStatics(double datum, double velocity)
         Errors::handle("elevation statics: the table could not be bound", __LINE__, kFile);
         return;
     }
-    const auto column = static_cast<size_t>(m_table->column_index("Statics_Elevation", kDouble));
+    const auto column = static_cast<size_t>(m_table->column_index("Statics_Elevation", DataType::Float64));
     for (int row = 0; static_cast<uint64_t>(row) < m_table->row_count(); ++row) {
         tableToArrays(row);
         m_table->putDouble(static_cast<size_t>(row), column,
@@ -272,7 +272,7 @@ void DelayTimeMath::statics_compute(std::shared_ptr<Model_DT> model, const std::
             Errors::handle("statics: table " + table->name() + " lacks its layer columns", __LINE__, kFile);
             continue;
         }
-        const auto out = static_cast<size_t>(table->column_index(column, kDouble));
+        const auto out = static_cast<size_t>(table->column_index(column, DataType::Float64));
         for (int row = 0; static_cast<uint64_t>(row) < table->row_count(); ++row) {
             tableToArrays(row);
             bool usable = true;
@@ -732,11 +732,11 @@ int DelayTimeMath::computePickTimes(std::shared_ptr<Gather> gather, const std::s
     if (!gather)
         return 0;
     auto& d = *gather->m_dictionary;
-    const int32_t az = d.index("Trace", "Azimuth", kDouble);
-    const int32_t off = d.index("Trace", "Offset", kDouble);
-    const int32_t pick = d.index("Trace", pickName, kDouble);
-    const int32_t er = d.index("Station", "Elevation", kDouble);
-    const int32_t es = d.index("Shot", "Elevation", kDouble);
+    const int32_t az = d.index("Trace", "Azimuth", DataType::Float64);
+    const int32_t off = d.index("Trace", "Offset", DataType::Float64);
+    const int32_t pick = d.index("Trace", pickName, DataType::Float64);
+    const int32_t er = d.index("Station", "Elevation", DataType::Float64);
+    const int32_t es = d.index("Shot", "Elevation", DataType::Float64);
     gather->sort_double("Trace", "Offset", true);
     const int count = gather->traceCount();
     for (int i = 0; i < count; ++i) {
@@ -760,11 +760,11 @@ void DelayTimeMath::computePickTimes(std::shared_ptr<Gather> gather, const std::
     if (!gather)
         return;
     auto& d = *gather->m_dictionary;
-    d.index("Trace", "Azimuth", kDouble);
-    const int32_t off = d.index("Trace", "Offset", kDouble);
-    const int32_t pick = d.index("Trace", pickName, kDouble);
-    const int32_t er = d.index("Station", "Elevation", kDouble);
-    const int32_t es = d.index("Shot", "Elevation", kDouble);
+    d.index("Trace", "Azimuth", DataType::Float64);
+    const int32_t off = d.index("Trace", "Offset", DataType::Float64);
+    const int32_t pick = d.index("Trace", pickName, DataType::Float64);
+    const int32_t er = d.index("Station", "Elevation", DataType::Float64);
+    const int32_t es = d.index("Shot", "Elevation", DataType::Float64);
     gather->sort_double("Trace", "Offset", true);
     auto k = [](double a, double b) { return std::sqrt(b * b - a * a) / (a * b); };
     // min(a, b) that keeps b when a is not a number, as a head wave of a slower layer is.
@@ -912,8 +912,8 @@ void DelayTimeMath::setV0_Percent(std::shared_ptr<Model_DT> model, double percen
     const std::string v0 = weatheringVelocity();
     const std::string v1 = DT_Strings::singleton().name(1, 1);
     for (const auto& table : {model->m_shotTable, model->m_stationTable}) {
-        const auto c0 = static_cast<size_t>(table->column_index(v0, kDouble));
-        const auto c1 = static_cast<size_t>(table->column_index(v1, kDouble));
+        const auto c0 = static_cast<size_t>(table->column_index(v0, DataType::Float64));
+        const auto c1 = static_cast<size_t>(table->column_index(v1, DataType::Float64));
         for (size_t row = 0; row < table->row_count(); ++row)
             table->putDouble(row, c0, table->getDouble(row, c1) * 0.01 * percent);
     }

@@ -13,6 +13,7 @@
 #include "Gather/Trace.h"
 #include "Refraction/VerticalProfile_Collection.h"
 #include "Refraction/VerticalProfile_Location.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/date_time_5.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Bounds.h"
@@ -354,7 +355,7 @@ void Model_DT::gather_predict_time(const std::shared_ptr<Gather>& gather, const 
     if (R == 0)
         return;
     auto& d = *gather->m_dictionary;
-    const int32_t slot = d.index("Trace", header, 6);
+    const int32_t slot = d.index("Trace", header, DataType::Float64);
     const int32_t branchSlot = d.index_if_exists("Trace", "Branch");
     const int count = gather->traceCount();
     std::vector<char> predicted(static_cast<size_t>(count), 0);
@@ -428,7 +429,7 @@ void Model_DT::gather_predict_time_one_branch(const std::shared_ptr<Gather>& gat
     Gather_Iterator it(gather);
     if (it.m_branchCount == 0)
         return;
-    const int32_t slot = gather->m_dictionary->index("Trace", header, 6);
+    const int32_t slot = gather->m_dictionary->index("Trace", header, DataType::Float64);
     while (it.next()) {
         const double t = predictOne(it, 1, shotDelay, stationDelay, velocity, anisotropy);
         it.m_trace->putHeader_Double(slot, t);
@@ -455,7 +456,7 @@ void Model_DT::gather_predicted_branch(const std::shared_ptr<Gather>& gather, co
     if (!gather)
         return;
     auto& d = *gather->m_dictionary;
-    const int32_t slot = d.index("Trace", header, 6);
+    const int32_t slot = d.index("Trace", header, DataType::Float64);
     const int count = gather->traceCount();
     for (int i = 0; i < count; ++i)
         gather->getTrace(i, false)->putHeader_Double(slot, 0);
@@ -501,10 +502,10 @@ void Model_DT::prepColumns(const std::shared_ptr<Table>& table)
     if (!table)
         return;
     const int32_t m = m_branch->maxValidBranch();
-    m_colWaterDepth = table->column_exists("WaterDepth") ? table->column_index("WaterDepth", 6) : -9999;
+    m_colWaterDepth = table->column_exists("WaterDepth") ? table->column_index("WaterDepth", DataType::Float64) : -9999;
     auto& names = DT_Strings::singleton();
-    m_colVelocity[0] = table->column_index("Velocity_0", 6);
-    m_colElevation[0] = table->column_index("Elevation", 6);
+    m_colVelocity[0] = table->column_index("Velocity_0", DataType::Float64);
+    m_colElevation[0] = table->column_index("Elevation", DataType::Float64);
     for (int32_t n = 1; n <= m; ++n) {
         const auto k = static_cast<size_t>(n);
         m_colVelocity[k] = table->column_index(names.name(1, n), 6);
@@ -586,7 +587,7 @@ void Model_DT::model_computeRefractorElevations()
     m_tableList = {m_shotTable, m_stationTable};
     for (const auto& table : m_tableList) {
         prepColumns(table);
-        table->column_index("Velocity_0", 6);
+        table->column_index("Velocity_0", DataType::Float64);
         for (uint64_t row = 0; row < table->row_count(); ++row) {
             prepTemp(table, row);
             computeThicknesses(m);
@@ -613,11 +614,11 @@ void Model_DT::model_computeWeatheringVelocity()
         return;
     m_tableList = {m_shotTable, m_stationTable};
     for (const auto& table : m_tableList) {
-        const auto c0 = static_cast<size_t>(table->column_index("Velocity_0", 6));
-        const auto c1 = static_cast<size_t>(table->column_index("Velocity_1", 6));
-        const auto cd = static_cast<size_t>(table->column_index("DelayTime_1", 6));
-        const auto ce = static_cast<size_t>(table->column_index("Elevation", 6));
-        const auto ce1 = static_cast<size_t>(table->column_index("Elevation_1", 6));
+        const auto c0 = static_cast<size_t>(table->column_index("Velocity_0", DataType::Float64));
+        const auto c1 = static_cast<size_t>(table->column_index("Velocity_1", DataType::Float64));
+        const auto cd = static_cast<size_t>(table->column_index("DelayTime_1", DataType::Float64));
+        const auto ce = static_cast<size_t>(table->column_index("Elevation", DataType::Float64));
+        const auto ce1 = static_cast<size_t>(table->column_index("Elevation_1", DataType::Float64));
         for (size_t row = 0; row < table->row_count(); ++row) {
             const double v1 = table->getDouble(row, c1);
             const double h = std::max(1.0, table->getDouble(row, ce) - table->getDouble(row, ce1));

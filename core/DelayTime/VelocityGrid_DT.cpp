@@ -7,6 +7,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
 #include "Shared/Base/RecordCheck.h"
@@ -53,8 +54,8 @@ VelocityGrid_DT::VelocityGrid_DT(const std::shared_ptr<Table>& shots, const std:
     for (const auto& table : {shots, stations}) {
         if (!table)
             continue;
-        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
+        const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
         for (size_t row = 0; row < table->row_count(); ++row) {
             const double x = table->getDouble(row, ce);
             const double y = table->getDouble(row, cn);
@@ -88,10 +89,10 @@ VelocityGrid_DT::VelocityGrid_DT(const std::shared_ptr<Table>& shots, const std:
     for (const auto& table : {shots, stations}) {
         if (!table)
             continue;
-        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
+        const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
         const bool has = table->column_exists(column);
-        const auto cv = has ? static_cast<size_t>(table->column_index(column, kDouble)) : 0;
+        const auto cv = has ? static_cast<size_t>(table->column_index(column, DataType::Float64)) : 0;
         for (size_t row = 0; row < table->row_count(); ++row) {
             int32_t i = 0, j = 0;
             if (cell(table->getDouble(row, ce), table->getDouble(row, cn), i, j))

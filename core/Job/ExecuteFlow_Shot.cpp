@@ -2,6 +2,7 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamSharedData.h"
 #include "Gather/Tools_Gather.h"
@@ -153,7 +154,7 @@ void ExecuteFlow_Shot::run_thread()
     const std::string idName = m_orderTableName + "ID";
     int32_t idColumn = m_geometry->column_indexIfValid(idName, -1);
     if (idColumn < 0)
-        idColumn = static_cast<int32_t>(m_geometry->column_index(idName, IColumn::TypeInt64));
+        idColumn = static_cast<int32_t>(m_geometry->column_index(idName, DataType::Int64));
 
     const int32_t method = m_flowOptions->value_getInt32(WG::GatherGrouping_Method, 0);
     const std::string groupTable = m_flowOptions->value_get(WG::GatherGrouping_Table, "");

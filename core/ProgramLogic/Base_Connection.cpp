@@ -7,6 +7,7 @@
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
@@ -123,9 +124,9 @@ std::vector<int> Base_Connection::write_picks(const std::shared_ptr<DiskTable>& 
     auto& d = *gather->m_dictionary;
     if (!d.exists("Trace", name) || !d.exists("Trace", "Counter") || !d.exists("Trace", "ConnectionID"))
         return written;
-    const int32_t counterSlot = d.index("Trace", "Counter", 3);
-    const int32_t pickSlot = d.index("Trace", name, 4);
-    const int32_t connectionSlot = d.index("Trace", "ConnectionID", 3);
+    const int32_t counterSlot = d.index("Trace", "Counter", DataType::Int64);
+    const int32_t pickSlot = d.index("Trace", name, DataType::FloatIEEE);
+    const int32_t connectionSlot = d.index("Trace", "ConnectionID", DataType::Int64);
     const int32_t column = traces->column_index(name);
     for (int i = 0; i < gather->traceCount(); ++i) {
         auto trace = gather->getTrace(i, false);
@@ -204,7 +205,7 @@ void Base_Connection::extract_analysis(const std::shared_ptr<DiskTable>& traces,
 {
     // Scratch tables remove their folder once released.
     m_analysis_table = DiskTable::instance(m_analysis_folder, true);
-    std::vector<std::pair<std::string, int32_t>> columns{{"ShotRow", 1}, {"StationRow", 1}};
+    std::vector<std::pair<std::string, int32_t>> columns{{"ShotRow", DataType::Int32}, {"StationRow", DataType::Int32}};
     if (delayTime)
         columns.emplace_back("Branch", 1);
     for (const char* name : {"Offset", "Azimuth", "Pick"})

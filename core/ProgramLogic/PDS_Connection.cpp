@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Tables/Table.h"
 
@@ -52,7 +53,7 @@ std::shared_ptr<Gather> PDS_Connection::gather(int64_t row, bool convert, const 
         result->appendTrace();
     for (size_t c = 0; c < rows->column_count(); ++c) {
         const int32_t type = rows->column_datatype(c);
-        const bool integer = type == 1 || type == 3;
+        const bool integer = type == DataType::Int32 || type == DataType::Int64;
         const int32_t slot = result->m_dictionary->index("Trace", rows->column_name(c), integer ? 3 : 6);
         for (size_t k = 0; k < n; ++k) {
             auto trace = result->getTrace(static_cast<int>(k), false);

@@ -9,6 +9,7 @@
 #include "Gather/StreamBatchPickData.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/date_time.h"
 #include "Shared/Base/date_time_4.h"
 #include "ProgramLogic/Base_Connection.h"
@@ -848,9 +849,9 @@ std::shared_ptr<Table> Program_Merge::pickModHistory()
     if (!table)
         table = Table::instance("PickModHistory");
     m_pickModHistory = table;
-    m_pickModHistoryName = table->column_index("Name", IColumn::TypeText);
-    m_pickModHistoryAction = table->column_index("Action", IColumn::TypeText);
-    m_pickModHistoryFile = table->column_index("File", IColumn::TypeText);
+    m_pickModHistoryName = table->column_index("Name", DataType::Text);
+    m_pickModHistoryAction = table->column_index("Action", DataType::Text);
+    m_pickModHistoryFile = table->column_index("File", DataType::Text);
     return table;
 }
 
@@ -1193,8 +1194,8 @@ std::shared_ptr<Table> Program_Merge::gather_load_time_table()
 {
     // The timing values are atomic: read without the merge lock, so a running gather never blocks this.
     auto table = Table::instance("table");
-    const auto process = static_cast<size_t>(table->column_index("Process", 7));
-    const auto time = static_cast<size_t>(table->column_index("Time (ms)", 7));
+    const auto process = static_cast<size_t>(table->column_index("Process", DataType::Text));
+    const auto time = static_cast<size_t>(table->column_index("Time (ms)", DataType::Text));
     const std::pair<const char*, int64_t> rows[] = {{"Total time (wall clock)", m_timeTotal.load()},
                                                    {"Data load", m_timeLoad.load()},
                                                    {"Merge dataset gathers", m_timeMerge.load()},
@@ -1482,8 +1483,8 @@ int64_t Program_Merge::geometry_move(const std::shared_ptr<Table>& table, int64_
         return -9999;
     }
     const auto r = static_cast<size_t>(row);
-    table->putDouble(r, static_cast<size_t>(table->column_index("Easting", IColumn::TypeDouble)), easting);
-    table->putDouble(r, static_cast<size_t>(table->column_index("Northing", IColumn::TypeDouble)), northing);
+    table->putDouble(r, static_cast<size_t>(table->column_index("Easting", DataType::Float64)), easting);
+    table->putDouble(r, static_cast<size_t>(table->column_index("Northing", DataType::Float64)), northing);
     if (save) {
         geometry_tableColumnSave(table, "Easting");
         geometry_tableColumnSave(table, "Northing");
@@ -1510,8 +1511,8 @@ void Program_Merge::geometry_moveToInitial(bool shot, int64_t id)
     const auto r = static_cast<size_t>(row);
     for (const auto& [from, to] : {std::pair<const char*, const char*>{"Easting_Initial", "Easting"},
                                    std::pair<const char*, const char*>{"Northing_Initial", "Northing"}}) {
-        const auto source = static_cast<size_t>(table->column_index(from, IColumn::TypeDouble));
-        const auto target = static_cast<size_t>(table->column_index(to, IColumn::TypeDouble));
+        const auto source = static_cast<size_t>(table->column_index(from, DataType::Float64));
+        const auto target = static_cast<size_t>(table->column_index(to, DataType::Float64));
         table->putDouble(r, target, table->getDouble(r, source));
     }
     geometry_tableColumnSave(table, "Easting");
@@ -1543,12 +1544,12 @@ void Program_Merge::geometry_computeDistanceMoved()
     for (const auto& table : tables) {
         if (!table)
             continue;
-        const auto e0 = static_cast<size_t>(table->column_index("Easting_Initial", IColumn::TypeDouble));
-        const auto e = static_cast<size_t>(table->column_index("Easting", IColumn::TypeDouble));
-        const auto n0 = static_cast<size_t>(table->column_index("Northing_Initial", IColumn::TypeDouble));
-        const auto n = static_cast<size_t>(table->column_index("Northing", IColumn::TypeDouble));
-        const auto distance = static_cast<size_t>(table->column_index("DistanceMoved", IColumn::TypeDouble));
-        const auto direction = static_cast<size_t>(table->column_index("DirectionMoved", IColumn::TypeDouble));
+        const auto e0 = static_cast<size_t>(table->column_index("Easting_Initial", DataType::Float64));
+        const auto e = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+        const auto n0 = static_cast<size_t>(table->column_index("Northing_Initial", DataType::Float64));
+        const auto n = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+        const auto distance = static_cast<size_t>(table->column_index("DistanceMoved", DataType::Float64));
+        const auto direction = static_cast<size_t>(table->column_index("DirectionMoved", DataType::Float64));
         for (uint64_t r = 0; r < table->row_count(); ++r) {
             const double dx = table->getDouble(r, e) - table->getDouble(r, e0);
             const double dy = table->getDouble(r, n) - table->getDouble(r, n0);
@@ -1581,7 +1582,7 @@ void Program_Merge::geometry_kill_one(bool shot, int64_t id, bool killed)
         Errors::handle("Bad ID", __LINE__, kSource);
         return;
     }
-    table->putInt32(static_cast<size_t>(row), static_cast<size_t>(table->column_index("Killed", IColumn::TypeInt32)),
+    table->putInt32(static_cast<size_t>(row), static_cast<size_t>(table->column_index("Killed", DataType::Int32)),
                     killed ? 1 : 0);
     geometry_tableColumnSave(table, "Killed");
     geom_update_all_models();
@@ -1618,7 +1619,7 @@ void Program_Merge::geometry_kill_list(bool shot, const std::vector<int64_t>& id
     }
     if (!table)
         return;
-    const auto column = static_cast<size_t>(table->column_index("Killed", IColumn::TypeInt32));
+    const auto column = static_cast<size_t>(table->column_index("Killed", DataType::Int32));
     for (const size_t row : rows)
         table->putInt32(row, column, killed ? 1 : 0);
     if (!shot)
@@ -1659,7 +1660,7 @@ bool Program_Merge::geometry_flip_polarity(const std::shared_ptr<Table>& table, 
         return false;
     // A missing column starts at the normal polarity, so that the first flip reverses it.
     table->polarity_confirm_exists();
-    const auto column = static_cast<size_t>(table->column_index("Polarity", IColumn::TypeInt32));
+    const auto column = static_cast<size_t>(table->column_index("Polarity", DataType::Int32));
     table->putInt32(static_cast<size_t>(row), column, -table->getInt32(static_cast<size_t>(row), column));
     geometry_tableColumnSave(table, "Polarity");
     return true;
@@ -1691,7 +1692,7 @@ std::shared_ptr<Bounds> Program_Merge::geometry_range(const std::string& column,
         const int32_t c = table->column_indexIfValid(column, -1);
         if (c < 0)
             continue;
-        const auto killed = static_cast<size_t>(table->column_index("Killed", IColumn::TypeInt32));
+        const auto killed = static_cast<size_t>(table->column_index("Killed", DataType::Int32));
         for (uint64_t r = 0; r < table->row_count(); ++r)
             if (table->getInt32(r, killed) == 0)
                 bounds->expand(table->getDouble(r, static_cast<size_t>(c)));
@@ -1728,8 +1729,8 @@ bool Program_Merge::gather_update_moved(bool shot, const std::shared_ptr<Gather>
 
     auto& dictionary = *gather->m_dictionary;
     const int32_t idSlot = dictionary.index_if_exists(kind, idName);
-    const int32_t eSlot = dictionary.index(kind, "Easting", IColumn::TypeDouble);
-    const int32_t nSlot = dictionary.index(kind, "Northing", IColumn::TypeDouble);
+    const int32_t eSlot = dictionary.index(kind, "Easting", DataType::Float64);
+    const int32_t nSlot = dictionary.index(kind, "Northing", DataType::Float64);
     bool changed = false;
     for (int i = 0; i < gather->traceCount(); ++i) {
         auto trace = gather->getTrace(i, false);
@@ -1770,7 +1771,7 @@ std::vector<std::string> staticsColumns(const std::shared_ptr<Table>& shots, con
 int64_t copyStatics(const std::shared_ptr<Table>& model, const std::string& idName, const std::string& column,
                     const std::shared_ptr<Table>& target, const std::string& exportName)
 {
-    const auto to = static_cast<size_t>(target->column_index(exportName, IColumn::TypeDouble));
+    const auto to = static_cast<size_t>(target->column_index(exportName, DataType::Float64));
     const int32_t ids = model->column_indexIfValid(idName, -1);
     const int32_t from = model->column_indexIfValid(column, -1);
     int64_t missing = 0;
@@ -1841,7 +1842,7 @@ void Program_Merge::statics_BuildTables(const std::string& kind, const std::stri
         m_staticsDescriptions[exportName] = kind + "____" + modelName + "____" + column.substr(8);
 
         // The export column exists on both sides even where the model has no row.
-        m_tempShotTable->column_index(exportName, IColumn::TypeDouble);
+        m_tempShotTable->column_index(exportName, DataType::Float64);
         const int64_t badStations = copyStatics(stations, "StationID", column, m_tempStationTable, exportName);
         if (badStations > 0)
             std::cout << " station numBadID " << badStations << std::endl;

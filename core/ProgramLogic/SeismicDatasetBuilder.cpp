@@ -4,6 +4,7 @@
 #include "Gather/Gather_Iterator.h"
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
@@ -58,13 +59,13 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& path, const std:
     m_staging = Buffer::instance(200000);
 
     m_traceTable = DiskTable::instance(m_path + "/TraceTable", false);
-    m_traceTable->construct_addColumn("ShotID", 1);
-    m_traceTable->construct_addColumn("StationID", 1);
-    m_traceTable->construct_addColumn("Pick_User", 4);
+    m_traceTable->construct_addColumn("ShotID", DataType::Int32);
+    m_traceTable->construct_addColumn("StationID", DataType::Int32);
+    m_traceTable->construct_addColumn("Pick_User", DataType::FloatIEEE);
     if (m_seismic) {
         for (const char* name : {"Pick_Back1", "Pick_Back2", "Pick_Back3", "Pick_Threshhold", "Pick_NearestTime",
                                  "Pick_AmplitudeOnset", "Pick_NN", "Pick_NN1"})
-            m_traceTable->construct_addColumn(name, 4);
+            m_traceTable->construct_addColumn(name, DataType::FloatIEEE);
         m_traceTable->construct_finishedAddingColumns();
     }
     m_ready = true;

@@ -11,6 +11,7 @@
 #include "Shared/Arrays/Array_I16_1D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordCheck.h"
@@ -280,9 +281,9 @@ std::shared_ptr<Gather> DXDY_Sort::gather(int32_t ix, int32_t iy)
         Errors::handle("bad index", __LINE__, kSource);
 
     auto dictionary = result->m_dictionary;
-    const int32_t counterSlot = dictionary->index("Trace", "Counter", 3);
-    const int32_t shotSlot = dictionary->index("Trace", "ShotID", 3);
-    const int32_t stationSlot = dictionary->index("Trace", "StationID", 3);
+    const int32_t counterSlot = dictionary->index("Trace", "Counter", DataType::Int64);
+    const int32_t shotSlot = dictionary->index("Trace", "ShotID", DataType::Int64);
+    const int32_t stationSlot = dictionary->index("Trace", "StationID", DataType::Int64);
     for (int64_t t = 0; t < m; ++t) {
         auto trace = result->appendTrace();
         trace->m_sampleInterval = m_sampleInterval;

@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "VNS/Eikonal3DPropogatorVNS.h"
 
 #include "Shared/Arrays/Array_Bool_2D.h"
@@ -1278,8 +1279,8 @@ void TomoVNS::gather_PredictedPicks_VNS(std::shared_ptr<Gather> gather, const st
     const auto profile = profile_VNS_Create(2);
     const auto iterator = Gather_Iterator::instance(gather);
     auto& dictionary = *gather->m_dictionary;
-    const int32_t predicted = dictionary.index("Trace", headerName, 6);
-    const int32_t maxDepth = dictionary.index("Trace", "MaxDepth", 6);
+    const int32_t predicted = dictionary.index("Trace", headerName, DataType::Float64);
+    const int32_t maxDepth = dictionary.index("Trace", "MaxDepth", DataType::Float64);
     auto residualSlot = [&](const std::string& table, bool apply) {
         if (!apply)
             return -999;
@@ -1345,8 +1346,8 @@ void TomoVNS::gather_PredictedPicks_3D(std::shared_ptr<Gather> gather, const std
         return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const auto iterator = Gather_Iterator::instance(gather);
-    const int32_t slot = gather->m_dictionary->index("Trace", name, 6);
-    gather->m_dictionary->index("Trace", "MaxDepth", 6);
+    const int32_t slot = gather->m_dictionary->index("Trace", name, DataType::Float64);
+    gather->m_dictionary->index("Trace", "MaxDepth", DataType::Float64);
     threeD_Get("NodeZ");
     threeD_Get("Slowness");
     const auto time = threeD_Get("Time");

@@ -6,6 +6,7 @@
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Double_3D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Table.h"
 
@@ -46,7 +47,7 @@ DTJ_Wrapper::DTJ_Wrapper(const std::shared_ptr<Table>& table, int32_t branchCoun
         Errors::handle("null table", __LINE__, kSource);
         m_table = Table::instance("empty");
     }
-    m_killedColumn = static_cast<int32_t>(m_table->column_index("Killed", 1));
+    m_killedColumn = static_cast<int32_t>(m_table->column_index("Killed", DataType::Int32));
     m_rowCount = static_cast<int32_t>(m_table->row_count());
 
     m_values = std::make_shared<Array_Float_3D>(AttributeCount, m_branchCount + 1, m_rowCount);
@@ -72,7 +73,7 @@ DTJ_Wrapper::DTJ_Wrapper(const std::shared_ptr<Table>& table, int32_t branchCoun
     auto readClamped = [&](const char* name, double* out) {
         if (!m_table->column_exists(name))
             return;
-        const size_t c = static_cast<size_t>(m_table->column_index(name, 6));
+        const size_t c = static_cast<size_t>(m_table->column_index(name, DataType::Float64));
         for (int32_t r = 0; r < m_rowCount; ++r) {
             const double v = m_table->getDouble(r, c);
             out[r] = v > 0 ? std::min(v, 5000.0) : 0.0;
@@ -188,7 +189,7 @@ double DTJ_Wrapper::average_useMinOff(int32_t attribute, int32_t branch, double 
         Errors::handle("bad attribute or branch", __LINE__, kSource);
         return 0;
     }
-    const size_t c = static_cast<size_t>(m_table->column_index("MinOffset", 6));
+    const size_t c = static_cast<size_t>(m_table->column_index("MinOffset", DataType::Float64));
     return delayTimeJob_meanAboveOne(m_data[attribute][branch], m_rowCount,
                                      [&](int64_t r) { return m_table->getDouble(static_cast<size_t>(r), c) < limit; });
 }
@@ -289,8 +290,8 @@ void DTJ_Wrapper::updateGrad(double damping)
 
 void DTJ_Wrapper::updateGeomErr()
 {
-    const size_t cAz = static_cast<size_t>(m_table->column_index("GeometryError_Azimuth", 6));
-    const size_t cDist = static_cast<size_t>(m_table->column_index("GeometryError_Distance", 6));
+    const size_t cAz = static_cast<size_t>(m_table->column_index("GeometryError_Azimuth", DataType::Float64));
+    const size_t cDist = static_cast<size_t>(m_table->column_index("GeometryError_Distance", DataType::Float64));
     const int64_t tableRows = static_cast<int64_t>(m_table->row_count());
     for (int64_t r = 0; r < tableRows; ++r) {
         m_table->putDouble(static_cast<size_t>(r), cAz, 0.0);
@@ -367,7 +368,7 @@ void DTJ_Wrapper::copyFromTableToData(int32_t attribute, int32_t branch)
         return;
     }
     const std::string name = DT_Strings::singleton().name(attribute, branch);
-    const size_t c = static_cast<size_t>(m_table->column_index(name, 6));
+    const size_t c = static_cast<size_t>(m_table->column_index(name, DataType::Float64));
     float* values = m_data[attribute][branch];
     for (int32_t r = 0; r < m_rowCount; ++r)
         values[r] = static_cast<float>(m_table->getDouble(r, c));

@@ -9,6 +9,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/HTI_Math.h"
 #include "Shared/Grids/Interpolator_Geometry.h"
 #include "Shared/Disk/Iterator_DiskTable.h"
@@ -228,12 +229,12 @@ void DelayTimeJob::prepTraceTable()
             continue;
         for (int64_t start = 0; start < source->m_totalRows; start += kChunk) {
             auto chunk = source->table_sequential(start, kChunk, true, false);
-            const int64_t cShot = chunk->column_index("ShotRow", 1);
-            const int64_t cStation = chunk->column_index("StationRow", 1);
-            const int64_t cBranch = chunk->column_index("Branch", 1);
-            const int64_t cOffset = chunk->column_index("Offset", 4);
-            const int64_t cAzimuth = chunk->column_index("Azimuth", 4);
-            const int64_t cPick = chunk->column_index("Pick", 4);
+            const int64_t cShot = chunk->column_index("ShotRow", DataType::Int32);
+            const int64_t cStation = chunk->column_index("StationRow", DataType::Int32);
+            const int64_t cBranch = chunk->column_index("Branch", DataType::Int32);
+            const int64_t cOffset = chunk->column_index("Offset", DataType::FloatIEEE);
+            const int64_t cAzimuth = chunk->column_index("Azimuth", DataType::FloatIEEE);
+            const int64_t cPick = chunk->column_index("Pick", DataType::FloatIEEE);
             auto kept = Table::instance("Trace");
             std::vector<int64_t> keptCol;
             for (const auto& column : delayTimeJob_pickColumns)
@@ -379,10 +380,10 @@ bool DelayTimeJob::computeCrudeVelocities(int compressionMethod)
     status_Current("Compute grid velocities");
     for (auto& [b, grid] : m_velocityGrids)
         grid->crude_clear();
-    const auto sx = static_cast<size_t>(m_shotTable->column_index("Easting", 6));
-    const auto sy = static_cast<size_t>(m_shotTable->column_index("Northing", 6));
-    const auto rx = static_cast<size_t>(m_stationTable->column_index("Easting", 6));
-    const auto ry = static_cast<size_t>(m_stationTable->column_index("Northing", 6));
+    const auto sx = static_cast<size_t>(m_shotTable->column_index("Easting", DataType::Float64));
+    const auto sy = static_cast<size_t>(m_shotTable->column_index("Northing", DataType::Float64));
+    const auto rx = static_cast<size_t>(m_stationTable->column_index("Easting", DataType::Float64));
+    const auto ry = static_cast<size_t>(m_stationTable->column_index("Northing", DataType::Float64));
     for (int64_t p = 0; p < m_traceCount; ++p) {
         const auto i = static_cast<size_t>(p);
         const auto found = m_velocityGrids.find(m_traceBranch[i]);

@@ -4,6 +4,8 @@
 // lines, pick tables and worker slices, the fork-join of the workers, the start and end of a
 // delay-time pass, and what a run saves. Free functions and templates; no state.
 
+#include "Shared/Base/DataTypeTools.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,7 +48,7 @@ struct DelayTimeJob_PickColumn {
     int32_t type;
 };
 inline constexpr DelayTimeJob_PickColumn delayTimeJob_pickColumns[] = {
-    {"ShotRow", 1}, {"StationRow", 1}, {"Branch", 1}, {"Offset", 4}, {"Azimuth", 4}, {"Pick", 4}};
+    {"ShotRow", DataType::Int32}, {"StationRow", DataType::Int32}, {"Branch", DataType::Int32}, {"Offset", DataType::FloatIEEE}, {"Azimuth", DataType::FloatIEEE}, {"Pick", DataType::FloatIEEE}};
 
 // Those columns added to a new disk table, which is then ready for rows.
 void delayTimeJob_addPickColumns(DiskTable& picks);

@@ -2,6 +2,7 @@
 
 #include "Capture.h"
 #include "SegyTestFiles.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 
 #include "Gather/Gather.h"
@@ -227,7 +228,7 @@ TEST(SegyReader, BinaryHeaderListingAndInterval)
             EXPECT_EQ(table.getString(r, valueColumn), values[r]);
         }
         EXPECT_EQ(table.getString(4, descriptionColumn), "Sample interval (micro)");
-        EXPECT_EQ(table.column_datatype(byteColumn), 7);
+        EXPECT_EQ(table.column_datatype(byteColumn), DataType::Text);
     }
 }
 
@@ -341,7 +342,7 @@ TEST(SegyReader, RunsOfTraces)
 
         // a count beyond the end is cut; TraceNumber restarts at 1
         auto map = SegyDictionary::instance();
-        map->add("Shot", "PointIndex", 8, 1, 1, 0, 0);
+        map->add("Shot", "PointIndex", 8, DataType::Int32, DataType::Int32, 0, 0);
         ASSERT_EQ(segy->sequentialEnsemble(gather, map, true, true, 7, 100, false), 3);
         const int32_t field = gather->m_dictionary->index_if_exists(WG::Shot, WG::PointIndex);
         ASSERT_GE(field, 0);
@@ -414,14 +415,14 @@ TEST(SegyReader, HeaderOnlyFiles)
     EXPECT_EQ(segy->m_bytesPerTrace, 240);
     EXPECT_EQ(segy->traceCount(), 4);
     auto map = SegyDictionary::instance();
-    map->add("Shot", "PointIndex", 8, 1, 1, 0, 0);
+    map->add("Shot", "PointIndex", 8, DataType::Int32, DataType::Int32, 0, 0);
     auto gather = Gather::instance();
     ASSERT_EQ(segy->sequentialEnsemble(gather, map, true, true, 0, 10, false), 4);
     const int32_t field = gather->m_dictionary->index_if_exists(WG::Shot, WG::PointIndex);
     EXPECT_EQ(gather->getTrace(3, false)->getHeader_Int32(field), 73);
     // refill stops after binding: a new map entry gets its slot, nothing is read
     gather->getTrace(0, false)->putHeader_Int32(field, -5);
-    map->add("Trace", "Counter", 0, 1, 1, 0, 0);
+    map->add("Trace", "Counter", 0, DataType::Int32, DataType::Int32, 0, 0);
     segy->populateEnsemble(gather, map);
     EXPECT_TRUE(gather->m_dictionary->exists(WG::Trace, WG::Counter));
     EXPECT_EQ(gather->getTrace(0, false)->getHeader_Int32(field), -5);
@@ -470,7 +471,7 @@ TEST(SegyReader, TracesBeyondFourGiB)
     ASSERT_TRUE(segy.fileOkay());
     EXPECT_EQ(segy.traceCount(), traces);
     auto map = SegyDictionary::instance();
-    map->add("Shot", "PointIndex", 8, 1, 1, 0, 0);
+    map->add("Shot", "PointIndex", 8, DataType::Int32, DataType::Int32, 0, 0);
     auto gather = Gather::instance();
     ASSERT_EQ(segy.sequentialEnsemble(gather, map, true, true, last, 5, false), 1);
     const int32_t field = gather->m_dictionary->index_if_exists(WG::Shot, WG::PointIndex);
@@ -627,8 +628,8 @@ TEST(SegyReader, RangeTables)
         EXPECT_EQ(segy->m_rangeInt16->getInt32(100, 2), 500);
         EXPECT_DOUBLE_EQ(segy->m_rangeFloatIBM->getDouble(200, 1), -2.5);
         EXPECT_DOUBLE_EQ(segy->m_rangeFloatIBM->getDouble(200, 2), 1.5);
-        EXPECT_EQ(segy->m_rangeInt32->column_datatype(size_t(1)), 1);
-        EXPECT_EQ(segy->m_rangeFloatIBM->column_datatype(size_t(1)), 6);
+        EXPECT_EQ(segy->m_rangeInt32->column_datatype(size_t(1)), DataType::Int32);
+        EXPECT_EQ(segy->m_rangeFloatIBM->column_datatype(size_t(1)), DataType::Float64);
     }
 }
 
@@ -703,7 +704,7 @@ TEST(SegyReader, LargeRunsAreReadInBoundedSlices)
     ASSERT_TRUE(segy->fileOkay());
     EXPECT_EQ(segy->m_samplesPerTrace, 65535);
     auto map = SegyDictionary::instance();
-    map->add("Shot", "PointIndex", 8, 1, 1, 0, 0);
+    map->add("Shot", "PointIndex", 8, DataType::Int32, DataType::Int32, 0, 0);
     auto gather = Gather::instance();
     ASSERT_EQ(segy->sequentialEnsemble(gather, map, false, true, 0, traces, false), traces);
     const int32_t field = gather->m_dictionary->index_if_exists(WG::Shot, WG::PointIndex);
