@@ -160,8 +160,8 @@ void Branch::interpolate(const std::shared_ptr<Table>& table)
         return;
     auto& names = DT_Strings::singleton();
     for (int32_t n = 1; n <= maxB; ++n) {
-        const auto cd = static_cast<size_t>(table->column_index(names.name(0, n), DataType::Float64));
-        const auto cv = static_cast<size_t>(table->column_index(names.name(1, n), DataType::Float64));
+        const auto cd = static_cast<size_t>(table->column_index(names.name(DT_Key::DelayTime, n), DataType::Float64));
+        const auto cv = static_cast<size_t>(table->column_index(names.name(DT_Key::Velocity, n), DataType::Float64));
         const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
         const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
         for (size_t row = 0; row < table->row_count(); ++row) {

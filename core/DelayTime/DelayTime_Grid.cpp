@@ -13,9 +13,6 @@
 namespace Velmora {
 
 namespace {
-constexpr int32_t kDouble = 6;
-constexpr int32_t kInt64 = 3;
-constexpr int32_t kVelocityKey = 1;
 
 int32_t truncateIndex(double value)
 {
@@ -117,7 +114,7 @@ void DelayTime_Grid::array_create_using_tables(int32_t branch, const std::string
 void DelayTime_Grid::array_create_velocity_from_tables()
 {
     for (int32_t b = 1; b <= m_branchCount; ++b)
-        array_create_using_tables(b, "Velocity", DT_Strings::singleton().name(kVelocityKey, b));
+        array_create_using_tables(b, "Velocity", DT_Strings::singleton().name(DT_Key::Velocity, b));
 }
 
 void DelayTime_Grid::array_copy_to_tables(int32_t branch, const std::string& arrayName, const std::string& column)
@@ -138,7 +135,7 @@ void DelayTime_Grid::array_copy_to_tables(int32_t branch, const std::string& arr
 void DelayTime_Grid::array_copy_velocity_to_tables()
 {
     for (int32_t b = 1; b <= m_branchCount; ++b)
-        array_copy_to_tables(b, "Velocity", DT_Strings::singleton().name(kVelocityKey, b));
+        array_copy_to_tables(b, "Velocity", DT_Strings::singleton().name(DT_Key::Velocity, b));
 }
 
 void DelayTime_Grid::array_initialize_anisotropy()

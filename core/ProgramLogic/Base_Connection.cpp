@@ -8,6 +8,7 @@
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
@@ -48,17 +49,17 @@ bool Base_Connection::load_dataset(std::string& path, std::shared_ptr<Table>& sh
                                    std::shared_ptr<Table>& stations, std::shared_ptr<DiskTable>& traces)
 {
     auto& files = QuandorFileSystem::singleton();
-    m_line_shift_shot = m_store->value_getInt64("LineShiftShot", 0);
-    m_line_shift_station = m_store->value_getInt64("LineShiftStation", 0);
-    path = m_store->value_get("Path", "");
-    m_order = m_store->value_get("Order", "");
+    m_line_shift_shot = m_store->value_getInt64(WG::LineShiftShot, 0);
+    m_line_shift_station = m_store->value_getInt64(WG::LineShiftStation, 0);
+    path = m_store->value_get(WG::Path, "");
+    m_order = m_store->value_get(WG::Order, "");
     // Two connections sharing the default ID would write each other's traces into their own
     // trace tables: a file without an ID is not loaded.
-    if (!m_store->value_exists("ConnectionID")) {
+    if (!m_store->value_exists(WG::ConnectionID)) {
         Errors::handle("connection without ConnectionID: " + path, __LINE__, kSource);
         return false;
     }
-    m_connection_id = m_store->value_getInt32("ConnectionID", 1000);
+    m_connection_id = m_store->value_getInt32(WG::ConnectionID, 1000);
     if (!files.path_exists(path)) {
         Errors::handle("path_exists", __LINE__, kSource);
         return false;

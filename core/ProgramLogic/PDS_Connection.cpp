@@ -5,6 +5,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Tables/Table.h"
 
@@ -25,9 +26,9 @@ void PDS_Connection::threaded_load()
     if (m_loadStarted)
         return;
     m_loadStarted = true;
-    std::cout << "PDS_Connection::PDS_Connection " << " " << m_store->value_get("Path", "") << " m_line_shift_shot "
-              << m_store->value_getInt64("LineShiftShot", 0) << " m_line_shift_station "
-              << m_store->value_getInt64("LineShiftStation", 0) << std::endl;
+    std::cout << "PDS_Connection::PDS_Connection " << " " << m_store->value_get(WG::Path, "") << " m_line_shift_shot "
+              << m_store->value_getInt64(WG::LineShiftShot, 0) << " m_line_shift_station "
+              << m_store->value_getInt64(WG::LineShiftStation, 0) << std::endl;
     if (!load_dataset(m_path, m_shot_table, m_station_table, m_trace_table))
         return;
     m_loaded = true;

@@ -10,6 +10,7 @@
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Base/date_time.h"
 #include "Shared/Base/date_time_4.h"
 #include "ProgramLogic/Base_Connection.h"
@@ -128,11 +129,11 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     }
 
     m_description = description;
-    if (m_description->buffer_exists("RangeX"))
-        m_rangeX = m_description->buffer_Bounds_get("RangeX");
-    if (m_description->buffer_exists("RangeY"))
-        m_rangeY = m_description->buffer_Bounds_get("RangeY");
-    m_datasetMethod = m_description->value_get("DatasetMethod", "DatasetMethod_Standard");
+    if (m_description->buffer_exists(WG::RangeX))
+        m_rangeX = m_description->buffer_Bounds_get(WG::RangeX);
+    if (m_description->buffer_exists(WG::RangeY))
+        m_rangeY = m_description->buffer_Bounds_get(WG::RangeY);
+    m_datasetMethod = m_description->value_get(WG::DatasetMethod, "DatasetMethod_Standard");
 
     connector_read();
 
@@ -162,8 +163,8 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     if (!open_folder())
         return;
 
-    m_description->value_put("Time", date_time());
-    m_description->value_put("DatasetMethod", m_datasetMethod);
+    m_description->value_put(WG::Time, date_time());
+    m_description->value_put(WG::DatasetMethod, m_datasetMethod);
     dataStore_Save();
 
     m_tempLine = QuandorAppData::singleton().line_getTemp();
@@ -199,7 +200,7 @@ void Program_Merge::dataStore_Save()
 
 double Program_Merge::defaultNodeSpacing()
 {
-    return m_description->value_get("Units", "Feet") == "Meters" ? 25.0 : 100.0;
+    return m_description->value_get(WG::Units, "Feet") == "Meters" ? 25.0 : 100.0;
 }
 
 std::shared_ptr<ModelGrid> Program_Merge::grid_get()
@@ -240,8 +241,8 @@ bool Program_Merge::range_Recompute()
     }
     Table::ranges(geometry_Shot(), m_rangeX, m_rangeY);
     Table::ranges(geometry_Station(), m_rangeX, m_rangeY);
-    m_description->buffer_Bounds_put("RangeX", m_rangeX);
-    m_description->buffer_Bounds_put("RangeY", m_rangeY);
+    m_description->buffer_Bounds_put(WG::RangeX, m_rangeX);
+    m_description->buffer_Bounds_put(WG::RangeY, m_rangeY);
     dataStore_Save();
     return m_rangeX->m_valid && m_rangeY->m_valid;
 }
@@ -471,9 +472,9 @@ void Program_Merge::connector_read()
             Errors::handle("unreadable connection file: " + path, __LINE__, kSource);
             store = DataStore::instance();
             load = false;
-        } else if (store->value_exists("ConnectionID")) {
+        } else if (store->value_exists(WG::ConnectionID)) {
             // Two connections with one ID would write each other's traces.
-            const int64_t id = store->value_getInt64("ConnectionID", 1000);
+            const int64_t id = store->value_getInt64(WG::ConnectionID, 1000);
             if (!ids.insert(id).second) {
                 Errors::handle("duplicate ConnectionID " + std::to_string(id) + ": " + path, __LINE__, kSource);
                 load = false;

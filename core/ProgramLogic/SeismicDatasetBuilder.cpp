@@ -5,6 +5,7 @@
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
@@ -165,11 +166,11 @@ void SeismicDatasetBuilder::finish()
     files.buffer_save(m_path + "/coverage.buffer", coverage, true);
 
     auto info = DataStore::instance();
-    info->value_putInt64("TraceCount", m_traceCount);
-    info->value_putBool("HasSeismic", m_seismic);
-    info->value_put("Order", m_order);
-    info->value_put("Units", m_units);
-    info->value_put("DatasetMethod", m_seismic ? "DatasetMethod_Seismic" : "DatasetMethod_PDS");
+    info->value_putInt64(WG::TraceCount, m_traceCount);
+    info->value_putBool(WG::HasSeismic, m_seismic);
+    info->value_put(WG::Order, m_order);
+    info->value_put(WG::Units, m_units);
+    info->value_put(WG::DatasetMethod, m_seismic ? "DatasetMethod_Seismic" : "DatasetMethod_PDS");
     files.dataStore_save(m_path + "/information", info);
 }
 

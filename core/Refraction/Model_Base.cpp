@@ -2,6 +2,7 @@
 
 #include "Gather/Gather.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Base/date_time.h"
 #include "Refraction/AnisotropyNode.h"
 #include "Refraction/AnisotropyNode_Layer.h"
@@ -74,9 +75,9 @@ Model_Base::Model_Base(const std::string& path, const std::string& name, const s
     m_projectStationTable = stations ? stations : Table::instance("Station", 0);
 
     m_options = DataStore::instance();
-    m_options->value_put("Time", date_time());
+    m_options->value_put(WG::Time, date_time());
     m_name = name;
-    m_options->value_put("Name", name);
+    m_options->value_put(WG::Name, name);
 
     files_make();
 
@@ -260,7 +261,7 @@ void Model_Base::read_base()
         options = DataStore::instance();
     }
     m_options = options;
-    m_name = m_options->value_get("Name", "ERROR");
+    m_name = m_options->value_get(WG::Name, "ERROR");
 
     geom_reload();
     m_shotTable->prepMapID();
@@ -304,7 +305,7 @@ void Model_Base::unserialize_base(const std::shared_ptr<Buffer>& buffer)
         return;
     }
     m_options = DataStore::instance(buffer, true);
-    m_name = m_options->value_get("Name", "ERROR");
+    m_name = m_options->value_get(WG::Name, "ERROR");
     m_shotTable = Table::instance(buffer);
     m_stationTable = Table::instance(buffer);
     m_modelGrid = std::make_shared<ModelGrid>(buffer);

@@ -5,6 +5,7 @@
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "VNS/Eikonal3DPropogatorVNS.h"
 
 #include "Shared/Arrays/Array_Bool_2D.h"
@@ -174,8 +175,8 @@ void TomoVNS::layColumns(const std::shared_ptr<Array_Float_1D>& depths, Layout l
     }
     if (progress)
         std::cout << "TomoVNS::TomoVNS  total_nodes " << static_cast<int64_t>(m_nodeCountZ) * covered << std::endl;
-    m_options->value_putDouble("MinZ", lowest);
-    m_options->value_putDouble("MaxZ", highest);
+    m_options->value_putDouble(WG::MinZ, lowest);
+    m_options->value_putDouble(WG::MaxZ, highest);
 }
 
 TomoVNS::~TomoVNS() = default;
@@ -418,7 +419,7 @@ void TomoVNS::apply_template(const std::shared_ptr<Array_Bool_2D>& keep)
 
 void TomoVNS::setWaterVelocity()
 {
-    const double vw = m_options ? m_options->value_getDouble_Range("WaterVelocity", 5000, 800, 9000) : 5000;
+    const double vw = m_options ? m_options->value_getDouble_Range(WG::WaterVelocity, 5000, 800, 9000) : 5000;
     if (!grid_exists("WaterBottom"))
         return;
     const auto depth = grid_get("WaterDepth");

@@ -4,6 +4,7 @@
 // lines, pick tables and worker slices, the fork-join of the workers, the start and end of a
 // delay-time pass, and what a run saves. Free functions and templates; no state.
 
+#include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataTypeTools.h"
 
 #include <cstdint>
@@ -138,11 +139,11 @@ template <typename Wrapper>
 void delayTimeJob_balanceDelayTimes(Wrapper& shots, Wrapper& stations, int32_t branchCount)
 {
     for (int32_t b = 1; b <= branchCount; ++b) {
-        const double u = shots.average_useMinOff(0, b, 1000);
-        const double v = stations.average_useMinOff(0, b, 1000);
+        const double u = shots.average_useMinOff(DT_Key::DelayTime, b, 1000);
+        const double v = stations.average_useMinOff(DT_Key::DelayTime, b, 1000);
         const double m = 0.5 * u + 0.5 * v;
-        shots.shift(0, b, m - u);
-        stations.shift(0, b, m - v);
+        shots.shift(DT_Key::DelayTime, b, m - u);
+        stations.shift(DT_Key::DelayTime, b, m - v);
     }
 }
 
