@@ -6,7 +6,6 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/DataTypeTools.h"
-#include "Shared/Tables/IColumn.h"
 #include "Shared/Tables/Table.h"
 
 #include <benchmark/benchmark.h>

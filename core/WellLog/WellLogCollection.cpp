@@ -5,7 +5,6 @@
 
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Tables/IColumn.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"

@@ -4,7 +4,6 @@
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Tables/IColumn.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_Strings.h"

@@ -1,7 +1,6 @@
 #include "WellLog/WellLogSection.h"
 
 #include "Shared/Base/DataTypeTools.h"
-#include "Shared/Tables/IColumn.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Tables/Table.h"
 #include "WellLog/WellLogParameter.h"
