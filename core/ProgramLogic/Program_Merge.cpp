@@ -9,6 +9,7 @@
 #include "Gather/StreamBatchPickData.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/date_time.h"
@@ -43,9 +44,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <set>
-#include <thread>
 #include <tuple>
 
 namespace Velmora {
@@ -485,7 +486,7 @@ void Program_Merge::connector_read()
 
     const size_t first = m_connections.size();
     m_connections.resize(first + stores.size());
-    std::vector<std::thread> threads;
+    std::vector<std::function<void()>> loads;
     for (size_t k = 0; k < stores.size(); ++k) {
         const auto [store, load] = stores[k];
         std::shared_ptr<Base_Connection>* place = &m_connections[first + k];
@@ -498,7 +499,7 @@ void Program_Merge::connector_read()
                 *place = std::make_shared<PDS_Connection>(shots, stations, store);
         };
         if (load) {
-            threads.emplace_back([place, make] {
+            loads.emplace_back([place, make] {
                 make();
                 if (s_connectionLoadHook)
                     s_connectionLoadHook();
@@ -509,8 +510,9 @@ void Program_Merge::connector_read()
         }
         m_connected = true;
     }
-    for (auto& thread : threads)
-        thread.join();
+    // Each load on a thread of its own.
+    const auto count = static_cast<int32_t>(loads.size());
+    BoundedRunner::run(count, count, [&](int32_t k) { loads[static_cast<size_t>(k)](); });
 }
 
 int Program_Merge::connector_count()
@@ -1064,7 +1066,6 @@ void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, c
     const bool shot = order == "Shot";
     const bool station = order == "Station";
     std::vector<std::shared_ptr<Base_Connection>> requested;
-    std::vector<std::thread> threads;
     for (const auto& connection : m_connections) {
         if (!connection)
             continue;
@@ -1079,10 +1080,10 @@ void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, c
         connection->m_request_order = order;
         connection->m_verbose = false;
         requested.push_back(connection);
-        threads.emplace_back(&Base_Connection::load_gather, connection.get());
     }
-    for (auto& thread : threads)
-        thread.join();
+    const auto requestCount = static_cast<int32_t>(requested.size());
+    BoundedRunner::run(requestCount, requestCount,
+                       [&](int32_t k) { requested[static_cast<size_t>(k)]->load_gather(); });
     m_timeLoad = m_gatherTimer.time_milli(true);
 
     if (output) {
@@ -1239,17 +1240,18 @@ std::shared_ptr<DeltaX_DeltaY_Sort_Map> Program_Merge::dxdy_map(const std::strin
 std::shared_ptr<Gather> Program_Merge::dxdy_gather(double dx, double dy, const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::vector<std::thread> threads;
+    std::vector<Base_Connection*> asked;
     for (const auto& connection : m_connections) {
         if (!connection)
             continue;
         connection->m_dxdy_name = name;
         connection->m_dxdy_dx = dx;
         connection->m_dxdy_dy = dy;
-        threads.emplace_back(&Base_Connection::dxdy_threaded_gather, connection.get());
+        asked.push_back(connection.get());
     }
-    for (auto& thread : threads)
-        thread.join();
+    // One thread per connection.
+    const auto count = static_cast<int32_t>(asked.size());
+    BoundedRunner::run(count, count, [&](int32_t k) { asked[static_cast<size_t>(k)]->dxdy_threaded_gather(); });
     auto result = Gather::instance();
     for (const auto& connection : m_connections)
         if (connection)
@@ -1333,7 +1335,6 @@ void Program_Merge::analysis_extract(std::vector<std::shared_ptr<DiskTable>>& ta
     if (m_connections.empty())
         return;
     std::vector<std::shared_ptr<Base_Connection>> started;
-    std::vector<std::thread> threads;
     for (const auto& connection : m_connections) {
         if (!connection)
             continue;
@@ -1356,12 +1357,12 @@ void Program_Merge::analysis_extract(std::vector<std::shared_ptr<DiskTable>>& ta
             connection->m_analysis_max_offset = maxOffset;
         }
         started.push_back(connection);
-        threads.emplace_back(delayTime ? &Base_Connection::analysis_disk_table_extract_dt
-                                    : &Base_Connection::analysis_disk_table_extract_tomo,
-                             connection.get());
     }
-    for (auto& thread : threads)
-        thread.join();
+    // One extraction thread per connection.
+    const auto extract = delayTime ? &Base_Connection::analysis_disk_table_extract_dt
+                                   : &Base_Connection::analysis_disk_table_extract_tomo;
+    const auto count = static_cast<int32_t>(started.size());
+    BoundedRunner::run(count, count, [&](int32_t k) { ((*started[static_cast<size_t>(k)]).*extract)(); });
     for (const auto& connection : started) {
         tables.push_back(connection->m_analysis_table);
         std::cout << "Program_Merge::disk_table_dt  "

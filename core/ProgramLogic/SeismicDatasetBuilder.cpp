@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/Gather_Iterator.h"
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
@@ -13,8 +14,6 @@
 #include "Seismic/GeometryExtraction.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
-
-#include <thread>
 
 namespace Velmora {
 
@@ -125,12 +124,8 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         w.m_stationX.push_back(it.m_stationX);
         w.m_stationY.push_back(it.m_stationY);
     }
-    std::vector<std::thread> threads;
-    threads.reserve(m_workers.size());
-    for (auto& w : m_workers)
-        threads.emplace_back([w] { w->update(); });
-    for (auto& t : threads)
-        t.join();
+    const auto count = static_cast<int32_t>(m_workers.size());
+    BoundedRunner::run(count, count, [&](int32_t k) { m_workers[static_cast<size_t>(k)]->update(); });
 }
 
 void SeismicDatasetBuilder::finish()
