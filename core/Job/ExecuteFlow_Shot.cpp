@@ -8,9 +8,9 @@
 #include "Gather/Tools_Gather.h"
 #include "Shared/Base/date_time_4.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
-#include "Shared/Tables/IColumn.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -132,15 +132,12 @@ void ExecuteFlow_Shot::run()
     }
 
     std::cout << "ExecuteFlow_Shot::run() start " << std::endl;
-    std::vector<std::thread> threads;
-    for (auto& worker : workers) {
-        ExecuteFlow_Shot* w = worker.get();
-        threads.emplace_back([w] { w->run_thread(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    std::cout << "ExecuteFlow_Shot::run() started " << std::endl;
-    for (auto& thread : threads)
-        thread.join();
+    // Every worker on a thread of its own; the starts are spread 200 ms apart.
+    const auto count = static_cast<int32_t>(workers.size());
+    BoundedRunner::run(count, count, [&](int32_t k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200) * k);
+        workers[static_cast<size_t>(k)]->run_thread();
+    });
     workers.clear();
     std::cout << "ExecuteFlow_Shot::run() done " << std::endl;
 

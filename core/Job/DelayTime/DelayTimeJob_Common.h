@@ -4,13 +4,13 @@
 // lines, pick tables and worker slices, the fork-join of the workers, the start and end of a
 // delay-time pass, and what a run saves. Free functions and templates; no state.
 
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataTypeTools.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Velmora {
@@ -117,20 +117,16 @@ void delayTimeJob_corrections(Wrapper& shots, Wrapper& stations, double waterVel
     stations.waterBottomCorr_raypath(waterVelocity);
 }
 
-// Starts `body` of every worker on a thread of its own and joins them all in start order;
-// `prepare` readies a worker just before its thread starts.
+// Runs `body` of every worker on a thread of its own and returns when all are done; `prepare`
+// readies every worker, in order, before the first one starts.
 template <typename Worker, typename Prepare>
 void delayTimeJob_runWorkers(const std::vector<std::shared_ptr<Worker>>& workers, void (Worker::*body)(),
                              const Prepare& prepare)
 {
-    std::vector<std::thread> threads;
-    threads.reserve(workers.size());
-    for (const auto& worker : workers) {
+    for (const auto& worker : workers)
         prepare(*worker);
-        threads.emplace_back(body, worker.get());
-    }
-    for (auto& thread : threads)
-        thread.join();
+    const auto count = static_cast<int32_t>(workers.size());
+    BoundedRunner::run(count, count, [&](int32_t k) { ((*workers[static_cast<size_t>(k)]).*body)(); });
 }
 
 // The picks fix only the sum of a shot's and a station's delay time: each branch's shots and
