@@ -2,6 +2,7 @@
 
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Volumes/InterpSegy3D_BigBin.h"
 #include "Shared/Volumes/InterpSegy3D_Trace.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <thread>
 
 namespace Velmora {
 
@@ -163,12 +163,9 @@ void InterpSegy3D::generate_model_grid(std::shared_ptr<ModelGrid> grid,
             }
         }
     }
-    std::vector<std::thread> threads;
-    threads.reserve(layers.size());
-    for (const auto& layer : layers)
-        threads.emplace_back([layer] { layer->finish_defaults(); });
-    for (auto& thread : threads)
-        thread.join();
+    // One thread per surface, with no limit on their number.
+    const auto count = static_cast<int32_t>(layers.size());
+    BoundedRunner::run(count, count, [&](int32_t k) { layers[static_cast<size_t>(k)]->finish_defaults(); });
     for (const auto& layer : layers)
         m_layers.push_back(layer->m_values);
 }
