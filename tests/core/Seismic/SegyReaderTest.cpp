@@ -500,7 +500,8 @@ TEST(SegyReader, RawTraceHeaderTables)
         f.put16(h, 238, -t);
     };
     auto segy = openFixture(dir, f);
-    const std::vector<std::pair<int, uint64_t>> kinds{{2, 239}, {1, 237}, {4, 237}, {5, 237}, {3, 0}, {6, 0}};
+    const std::vector<std::pair<int, uint64_t>> kinds{{DataType::Int16, 239},     {DataType::Int32, 237}, {DataType::FloatIEEE, 237},
+                                                       {DataType::FloatIBM, 237}, {DataType::Int64, 0},   {DataType::Float64, 0}};
     for (const auto& [kind, rows] : kinds) {
         auto table = segy->rawTraceHeaders(0, 5, kind);
         EXPECT_EQ(table->name(), "Trace");
@@ -515,16 +516,16 @@ TEST(SegyReader, RawTraceHeaderTables)
         EXPECT_EQ(table->getString(0, 0), kind == 2 ? "1-2" : "1-4");
         EXPECT_EQ(table->column_datatype(size_t(1)), kind <= 2 ? 1 : 4);
     }
-    auto ints = segy->rawTraceHeaders(1, 2, 1);
+    auto ints = segy->rawTraceHeaders(1, 2, DataType::Int32);
     EXPECT_EQ(ints->column_name(1), "2");
     EXPECT_EQ(ints->getInt32(72, 1), 2000);
     EXPECT_EQ(ints->getInt32(72, 2), 3000);
-    auto shorts = segy->rawTraceHeaders(0, 3, 2);
+    auto shorts = segy->rawTraceHeaders(0, 3, DataType::Int16);
     EXPECT_EQ(shorts->getInt32(238, 3), -2);
     EXPECT_EQ(shorts->getString(238, 0), "239-240");
 
     Segy closed;
-    EXPECT_EQ(closed.rawTraceHeaders(0, 3, 1)->row_count(), 0u);
+    EXPECT_EQ(closed.rawTraceHeaders(0, 3, DataType::Int32)->row_count(), 0u);
 
     // A range far beyond the file lists the file's traces and reads no more than they take, as
     // this process's read calls and bytes show.
@@ -565,7 +566,7 @@ TEST(SegyReader, RawTraceHeaderTables)
         SCOPED_TRACE(std::to_string(r.first) + " " + std::to_string(r.count));
         const auto before = readsSoFar();
         ASSERT_GE(before.first, 0);
-        const auto table = segy->rawTraceHeaders(r.first, r.count, 1);
+        const auto table = segy->rawTraceHeaders(r.first, r.count, DataType::Int32);
         const auto after = readsSoFar();
         EXPECT_EQ(table->column_count(), r.columns);
         ASSERT_LE(after.first - before.first - ownCalls, r.maxReads);
@@ -585,7 +586,7 @@ TEST(SegyReader, RawTraceHeadersReportShortReadsOnce)
     // Trace 1 keeps 100 bytes of its header; traces 2 to 4 are gone.
     ASSERT_EQ(::truncate((dir / "f.sgy").c_str(), static_cast<off_t>(f.firstTrace() + f.bytesPerTrace() + 100)), 0);
     std::shared_ptr<Table> table;
-    const auto c = QuandorTest::capture([&] { table = segy->rawTraceHeaders(0, 5, 1); });
+    const auto c = QuandorTest::capture([&] { table = segy->rawTraceHeaders(0, 5, DataType::Int32); });
     EXPECT_EQ(c.reports, 1);
     EXPECT_EQ(c.count("Failed to read bytes"), 1);
     ASSERT_EQ(table->column_count(), 2u); // Bytes and trace 1
