@@ -4,23 +4,34 @@
 // grid, v = 1500 + 0.8 * depth below a flat surface at the top node, and picks on the surface.
 
 #include "../tests/common/ThreadTiming.h"
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
 
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_Profile.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Base/Tools_System.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -127,6 +138,144 @@ inline AansPassTimes aansPickPass(std::vector<std::shared_ptr<Velmora::AANS_Mode
     for (const double c : cpu)
         times.cpu += c;
     return times;
+}
+
+// One shot gather at (sx, sy) on the surface 995: count receivers at offsets from minOffset to
+// maxOffset in increasing order (random azimuths, fixed seed), with the "Offset" header.
+inline std::shared_ptr<Velmora::Gather> aansShotGather(double sx, double sy, int count, double minOffset,
+                                                       double maxOffset, unsigned seed)
+{
+    auto g = Velmora::Gather::instance();
+    auto& d = *g->m_dictionary;
+    const int32_t slots[8] = {d.index("Shot", "Easting", 6),     d.index("Shot", "Northing", 6),
+                              d.index("Shot", "Elevation", 6),   d.index("Station", "Easting", 6),
+                              d.index("Station", "Northing", 6), d.index("Station", "Elevation", 6),
+                              d.index("Trace", "Offset", 6),     d.index("Trace", "Pick_User", 6)};
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> ang(0, 6.283185307179586);
+    for (int n = 0; n < count; ++n) {
+        const double o = minOffset + (maxOffset - minOffset) * n / std::max(1, count - 1);
+        const double a = ang(rng);
+        const double values[8] = {sx, sy, 995, sx + o * std::cos(a), sy + o * std::sin(a), 995, o, 0};
+        auto t = g->appendTrace();
+        for (int k = 0; k < 8; ++k)
+            t->putHeader_Double(slots[k], values[k]);
+    }
+    return g;
+}
+
+// Threads of the process now ("Threads:" of /proc/self/status).
+inline int threadsAlive()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.c_str() + 8);
+    return 0;
+}
+
+// Samples the process's thread count every millisecond while it lives; peak() less the count
+// before it started (and itself) is the most threads a run had alive at once.
+class ThreadPeak {
+public:
+    ThreadPeak() : m_before(threadsAlive()), m_sampler([this] {
+        while (!m_stop.load()) {
+            m_peak.store(std::max(m_peak.load(), threadsAlive()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    })
+    {
+    }
+    ~ThreadPeak() { stop(); }
+    int added()
+    {
+        stop();
+        return std::max(0, m_peak.load() - m_before - 1);
+    }
+
+private:
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_sampler.joinable())
+            m_sampler.join();
+    }
+    int m_before;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_peak{0};
+    std::thread m_sampler;
+};
+
+// The scaling figures of a run on `threads` threads from its median seconds and processor
+// seconds: E(N) = T(1) / (N · T(N)) and E_cpu = CPU(1) / CPU(N), against the one-thread run of
+// the same program, which this call records when threads is 1.
+struct ScalingReference {
+    double seconds = 0;
+    double cpu = 0;
+};
+
+inline void scalingFigures(benchmark::State& state, ScalingReference& one, int threads, double seconds, double cpu)
+{
+    if (threads == 1) {
+        one.seconds = seconds;
+        one.cpu = cpu;
+    }
+    if (one.seconds > 0)
+        state.counters["E"] = one.seconds / (threads * seconds);
+    if (one.cpu > 0)
+        state.counters["E_cpu"] = one.cpu / cpu;
+}
+
+// Wall and processor seconds of one call.
+struct CallTimes {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <class Call>
+CallTimes timedCall(Call&& call)
+{
+    const double cpuStart = processCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    CallTimes t;
+    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    t.cpu = processCpuSeconds() - cpuStart;
+    return t;
+}
+
+// Three timed runs per iteration (run gives each one's CallTimes, doing its own untimed set-up);
+// the iteration time is the median wall time. The medians go to wall and cpu.
+template <class Run>
+void medianOfThree(benchmark::State& state, double& wall, double& cpu, Run&& run)
+{
+    std::vector<double> walls, cpus;
+    for (auto _ : state) {
+        for (int r = 0; r < 3; ++r) {
+            const CallTimes t = run();
+            walls.push_back(t.wall);
+            cpus.push_back(t.cpu);
+        }
+        std::vector<double> sorted = walls;
+        std::sort(sorted.begin(), sorted.end());
+        state.SetIterationTime(sorted[sorted.size() / 2]);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    wall = walls.empty() ? 0 : walls[walls.size() / 2];
+    cpu = cpus.empty() ? 0 : cpus[cpus.size() / 2];
+}
+
+// Caps the runner for one case; false, with the case skipped, beyond the machine's threads.
+inline bool capRunner(benchmark::State& state, int cap)
+{
+    if (cap > Velmora::Tools_System::maxThreads()) {
+        state.SkipWithError("more threads than the machine has");
+        return false;
+    }
+    Velmora::BoundedRunner::setCap(cap);
+    return true;
 }
 
 } // namespace QuandorBench

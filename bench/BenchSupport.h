@@ -178,6 +178,15 @@ inline void resetResidentPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// Processor seconds (user and system) of the whole process so far, all its threads together.
+inline double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 // The largest resident size of the process over its whole run, in megabytes (never reset).
 inline double peakResidentMB()
 {

@@ -1,17 +1,23 @@
 #include "AANS/AANS_Model.h"
 
 #include "AANS/AANS_Column.h"
+#include "AANS/AANS_GatherPredictThread.h"
 #include "AANS/AANS_PathNode.h"
 #include "AANS/AANS_Profile.h"
 
+#include "Gather/Gather.h"
+#include "Gather/Gather_Iterator.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Numerics/Interpolator_1D.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
@@ -19,10 +25,16 @@
 #include "Shared/Base/RecordCheck.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Seismic/SegyDictionary.h"
+#include "Seismic/SegyExporter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 
 namespace Velmora {
@@ -809,14 +821,48 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
     if (!profile)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    profile->fill_begin();
-    if (profile->NumColumnsUsed < 1 || static_cast<size_t>(profile->NumColumnsUsed) >= profile->ColumnList.size())
+    // Kept per thread: a steady run of fills resolves into the same vectors without allocating.
+    thread_local ProfileSources sources;
+    profile_sources(sources, allArrays);
+    sources.grid = m_modelGrid.get();
+    profile_fill(sources, *profile, verbose);
+}
+
+void AANS_Model::profile_sources(ProfileSources& sources, bool allArrays)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_modelGrid)
+        m_modelGrid = std::make_shared<ModelGrid>();
+    sources.mask = coverage();
+    sources.grid = m_modelGrid.get();
+    sources.nodeCountZ = m_nodeCountZ;
+    // The job fills "Slowness" only; the windows fill every array.
+    sources.names.clear();
+    if (allArrays)
+        for (const auto& entry : m_threeD)
+            sources.names.push_back(entry.first);
+    else
+        sources.names.push_back("Slowness");
+    sources.arrays.clear();
+    for (const auto& name : sources.names)
+        sources.arrays.push_back(threeD_Get(name).get());
+    sources.grids.clear();
+    for (const auto& [name, g] : m_grids)
+        if (g)
+            sources.grids.emplace_back(&name, g.get());
+}
+
+void AANS_Model::profile_fill(const ProfileSources& sources, AANS_Profile& profile, bool verbose)
+{
+    profile.fill_begin();
+    if (profile.NumColumnsUsed < 1 || static_cast<size_t>(profile.NumColumnsUsed) >= profile.ColumnList.size() ||
+        !sources.grid || !sources.mask)
         return;
-    const auto mask = coverage();
-    ModelGrid& grid = *m_modelGrid;
-    const int32_t used = profile->NumColumnsUsed;
+    const Array_Bool_2D& mask = *sources.mask;
+    ModelGrid& grid = *sources.grid;
+    const int32_t used = profile.NumColumnsUsed;
     for (int32_t c = 0; c < used; ++c) {
-        AANS_Column& col = *profile->ColumnList[c];
+        AANS_Column& col = *profile.ColumnList[c];
         grid.setWorldCoords(col.X, col.Y);
         col.Model_Inside = grid.m_inside;
         col.Model_IndexX0 = grid.m_lowerIndexX;
@@ -828,11 +874,11 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
         col.Model_WeightY0 = grid.m_weightLowY;
         col.Model_WeightY1 = grid.m_fractionY;
         const bool inBounds = col.Model_IndexX0 >= 0 && col.Model_IndexY0 >= 0 &&
-                              col.Model_IndexX1 < mask->m_length1 && col.Model_IndexY1 < mask->m_length2;
-        col.Model_ValidIndex = inBounds && mask->get(col.Model_IndexX0, col.Model_IndexY0) &&
-                               mask->get(col.Model_IndexX0, col.Model_IndexY1) &&
-                               mask->get(col.Model_IndexX1, col.Model_IndexY0) &&
-                               mask->get(col.Model_IndexX1, col.Model_IndexY1);
+                              col.Model_IndexX1 < mask.m_length1 && col.Model_IndexY1 < mask.m_length2;
+        col.Model_ValidIndex = inBounds && mask.m_data[col.Model_IndexX0][col.Model_IndexY0] &&
+                               mask.m_data[col.Model_IndexX0][col.Model_IndexY1] &&
+                               mask.m_data[col.Model_IndexX1][col.Model_IndexY0] &&
+                               mask.m_data[col.Model_IndexX1][col.Model_IndexY1];
         if (col.Model_ValidIndex && col.Model_Inside)
             continue;
         if (!col.Model_Inside)
@@ -841,22 +887,10 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
         return;
     }
 
-    // The job fills "Slowness" only; the windows fill every array.
-    thread_local std::vector<std::string> names;
-    names.clear();
-    if (allArrays)
-        for (const auto& entry : m_threeD)
-            names.push_back(entry.first);
-    else
-        names.push_back("Slowness");
-    thread_local std::vector<Partial3D_Float*> arrays;
-    arrays.clear();
-    for (const auto& name : names)
-        arrays.push_back(threeD_Get(name).get());
-
+    const auto& names = sources.names;
     bool badElevation = false;
     for (int32_t c = 0; c < used; ++c) {
-        AANS_Column& col = *profile->ColumnList[c];
+        AANS_Column& col = *profile.ColumnList[c];
         const float w00 = static_cast<float>(col.Model_WeightX0 * col.Model_WeightY0);
         const float w10 = static_cast<float>(col.Model_WeightX1 * col.Model_WeightY0);
         const float w01 = static_cast<float>(col.Model_WeightX0 * col.Model_WeightY1);
@@ -866,7 +900,7 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
         const int32_t y0 = col.Model_IndexY0;
         const int32_t y1 = col.Model_IndexY1;
         for (size_t n = 0; n < names.size(); ++n) {
-            Partial3D_Float& a = *arrays[n];
+            Partial3D_Float& a = *sources.arrays[n];
             const std::pair<int32_t, int32_t> corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
             const float* cols[4] = {nullptr, nullptr, nullptr, nullptr};
             for (int q = 0; q < 4; ++q) {
@@ -882,15 +916,16 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
                 }
             }
             float* out = col.data_get(names[n])->m_data;
-            const int32_t nz = std::min(m_nodeCountZ, std::min(a.m_length3, col.NodeCountZ));
+            const int32_t nz = std::min(sources.nodeCountZ, std::min(a.m_length3, col.NodeCountZ));
             for (int32_t k = 0; k < nz; ++k)
                 out[k] = w00 * cols[0][k] + w10 * cols[1][k] + w01 * cols[2][k] + w11 * cols[3][k];
         }
         // The values are those of this fill's grids only; a name the column held before keeps its
-        // node, so a steady run of fills allocates nothing (both maps are in name order).
+        // node, so a steady run of fills allocates nothing (both lists are in name order).
         auto held = col.Values.begin();
-        for (const auto& [name, g] : m_grids) {
-            if (!g || x1 >= g->m_length1 || y1 >= g->m_length2)
+        for (const auto& [namePtr, g] : sources.grids) {
+            const std::string& name = *namePtr;
+            if (x1 >= g->m_length1 || y1 >= g->m_length2)
                 continue;
             const double value = w00 * g->m_data[x0][y0] + w10 * g->m_data[x1][y0] + w01 * g->m_data[x0][y1] +
                                  w11 * g->m_data[x1][y1];
@@ -907,9 +942,29 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
             badElevation = true;
     }
     Errors::ok(!badElevation, "Bad elevation", __LINE__, "AANS/aans_column");
-    if (!profile->checkElevations("AANS_Model::profile_populate"))
+    if (!profile.checkElevations("AANS_Model::profile_populate"))
         return;
-    profile->fill_end();
+    profile.fill_end();
+}
+
+void AANS_Model::gather_PredictedPicks(const std::shared_ptr<Gather>& gather, const std::string& name,
+                                      bool applyShotResidual, bool applyStationResidual, bool useGaussSeidelTerms)
+{
+    if (!gather || gather->traceCount() < 1)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto slots = AANS_GatherPredictThread::slots(*gather, name, applyShotResidual, applyStationResidual,
+                                                       useGaussSeidelTerms);
+    ProfileSources sources;
+    profile_sources(sources, true);
+    auto profile = profile_create(false);
+    Gather_Iterator it(gather);
+    int64_t invalid = 0;
+    while (it.next())
+        if (!AANS_GatherPredictThread::predict(*this, sources, *profile, it, slots))
+            ++invalid;
+    if (invalid > 0)
+        std::cout << "AANS_Model::gather_PredictedPicks num_invalid " << invalid << std::endl;
 }
 
 } // namespace Velmora
@@ -1211,6 +1266,344 @@ float AANS_Model::profile_addGradientSums(const std::shared_ptr<AANS_Profile>& p
         m_gradientColumns[n] = decimated_get(Analysis_Decimation, gradientNames()[n])->m_pData;
     // The walk reads the path and writes nothing: what the gradient sums should hold is open.
     return 0;
+}
+
+} // namespace Velmora
+
+// ---- full volumes and exports ---------------------------------------------------------------------
+
+namespace Velmora {
+
+namespace {
+
+// Output samples from top to bottom: the model grid includes the bottom sample, the bin grid
+// stops one step short of it; at least 10, and steps below 1 are taken as 1.
+int32_t exportSampleCount(double top, double bottom, double& step, bool includeBottom)
+{
+    step = std::max(step, 1.0);
+    const double n = (top - bottom) / step + (includeBottom ? 1.5 : 0.5);
+    return std::max(10, static_cast<int32_t>(std::clamp(n, 0.0, 1e9)));
+}
+
+FILE* openExport(const std::string& file)
+{
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f)
+        Errors::handle("cannot open " + file, __LINE__, kSource);
+    return f;
+}
+
+// One "X,Y,Z,V" line: positions truncated toward zero, Z and V as printf "%g" in any locale.
+void csvLine(std::string& out, double x, double y, double z, double v)
+{
+    char text[40];
+    char* const end = text + sizeof text;
+    out.append(text, std::to_chars(text, end, static_cast<int64_t>(x)).ptr);
+    out.push_back(',');
+    out.append(text, std::to_chars(text, end, static_cast<int64_t>(y)).ptr);
+    out.push_back(',');
+    out.append(text, std::to_chars(text, end, z, std::chars_format::general, 6).ptr);
+    out.push_back(',');
+    out.append(text, std::to_chars(text, end, v, std::chars_format::general, 6).ptr);
+    out.push_back('\n');
+}
+
+// A volume of rows × columns positions (inline-like first), each with count samples.
+struct ExportLayout {
+    int32_t rows = 0;
+    int32_t columns = 0;
+    std::function<void(int32_t, int32_t, double&, double&)> position;
+    std::function<int32_t(int32_t)> inlineOf;
+    std::function<int32_t(int32_t)> crosslineOf;
+    // The four corners (row, column) of the corner file and the text header, in order.
+    std::pair<int32_t, int32_t> corners[4];
+    // Progress is logged on rows where this is true.
+    std::function<bool(int32_t)> progress;
+};
+
+void writeCsv(const std::string& label, const ExportLayout& layout, const Array_Float_3D& volume,
+              const std::string& file, double top, double step, int32_t count)
+{
+    FILE* f = openExport(file);
+    if (!f)
+        return;
+    std::string out;
+    for (int32_t r = 0; r < layout.rows; ++r) {
+        if (layout.progress(r))
+            std::cout << label << " row " << r << " of " << layout.rows << std::endl;
+        for (int32_t c = 0; c < layout.columns; ++c) {
+            double x = 0;
+            double y = 0;
+            layout.position(r, c, x, y);
+            for (int32_t m = 0; m < count; ++m)
+                csvLine(out, x, y, top - m * step, volume.m_data[r][c][m]);
+        }
+        std::fwrite(out.data(), 1, out.size(), f);
+        out.clear();
+    }
+    std::fclose(f);
+}
+
+void writeSegy(AANS_Model& model, const std::string& label, const ExportLayout& layout, const Array_Float_3D& volume,
+               const std::string& file, double top, double step, int32_t count)
+{
+    auto map = SegyDictionary::instance();
+    map->add("Trace", "Inline", 188, 1, 1, 1, 0);
+    map->add("Trace", "Crossline", 192, 1, 1, 1, 0);
+    map->add("Trace", "Easting", 180, 1, 1, 1, 0);
+    map->add("Trace", "Northing", 184, 1, 1, 1, 0);
+    map->add("Trace", "TraceCode", 28, 2, 2, 1, 0);
+    map->add("Trace", "Elevation", 36, 1, 1, 1, 0);
+
+    FILE* corners = openExport(file + "_gridcsv");
+    if (!corners)
+        return;
+    char text[160];
+    std::vector<std::string> lines;
+    std::snprintf(text, sizeof text, "Datum %f (ft/m)", top);
+    lines.push_back(text);
+    std::snprintf(text, sizeof text, "Output sample spacing %f (ft/m)", step);
+    lines.push_back(text);
+    std::snprintf(text, sizeof text, "Output sample count %d", count);
+    lines.push_back(text);
+    lines.push_back("");
+    for (const auto& [r, c] : layout.corners) {
+        double x = 0;
+        double y = 0;
+        layout.position(r, c, x, y);
+        std::fprintf(corners, "%d,%d,%f,%f\n", layout.inlineOf(r), layout.crosslineOf(c), x, y);
+        std::snprintf(text, sizeof text, "%10d%10d%15f%15f", layout.inlineOf(r), layout.crosslineOf(c), x, y);
+        lines.push_back(text);
+    }
+    std::fclose(corners);
+
+    auto exporter = SegyExporter::instance(map, file, count, static_cast<float>(step), lines);
+    for (int32_t r = 0; r < layout.rows; ++r) {
+        if (layout.progress(r))
+            std::cout << label << " row " << r << " of " << layout.rows << std::endl;
+        auto gather = Gather::instance();
+        gather->m_time0 = static_cast<float>(top);
+        gather->m_sampleInterval = static_cast<float>(step);
+        gather->m_sampleCount = count;
+        auto& d = *gather->m_dictionary;
+        const int32_t slotInline = d.index("Trace", "Inline", 6);
+        const int32_t slotCrossline = d.index("Trace", "Crossline", 6);
+        const int32_t slotEasting = d.index("Trace", "Easting", 6);
+        const int32_t slotNorthing = d.index("Trace", "Northing", 6);
+        const int32_t slotCode = d.index("Trace", "TraceCode", 6);
+        const int32_t slotElevation = d.index("Trace", "Elevation", 6);
+        for (int32_t c = 0; c < layout.columns; ++c) {
+            double x = 0;
+            double y = 0;
+            layout.position(r, c, x, y);
+            auto trace = gather->appendTrace();
+            trace->insertArray(static_cast<unsigned long>(count), volume.m_data[r][c], true);
+            trace->putHeader_Double(slotCode, 1);
+            trace->putHeader_Double(slotInline, layout.inlineOf(r));
+            trace->putHeader_Double(slotCrossline, layout.crosslineOf(c));
+            trace->putHeader_Double(slotEasting, static_cast<int32_t>(x + 0.5));
+            trace->putHeader_Double(slotNorthing, static_cast<int32_t>(y + 0.5));
+            trace->putHeader_Double(slotElevation, static_cast<int32_t>(model.grid_value("Elevation", x, y) + 0.5));
+        }
+        if (gather->traceCount() > 0)
+            exporter->appendEnsemble(gather);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<Array_Float_3D> AANS_Model::threeD_FullArray(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto array = threeD_Get(name);
+    const int32_t ni = nx();
+    const int32_t nj = ny();
+    const int32_t nz = m_nodeCountZ;
+    auto full = std::make_shared<Array_Float_3D>(ni, nj, nz);
+    Interpolator_EmptyGrid layer(ni, nj);
+    const int32_t ci = std::min(ni, array->m_length1);
+    const int32_t cj = std::min(nj, array->m_length2);
+    for (int32_t k = 0; k < nz; ++k) {
+        layer.clear();
+        if (k < array->m_length3)
+            for (int32_t i = 0; i < ci; ++i)
+                for (int32_t j = 0; j < cj; ++j)
+                    if (const float* c = array->m_pData[i][j])
+                        layer.add(i, j, c[k], 1.0f);
+        const auto filled = layer.finish(10, false);
+        for (int32_t i = 0; i < std::min(ni, filled->m_length1); ++i)
+            for (int32_t j = 0; j < std::min(nj, filled->m_length2); ++j)
+                full->m_data[i][j][k] = filled->m_data[i][j];
+    }
+    return full;
+}
+
+std::shared_ptr<Array_Float_3D> AANS_Model::threeD_FullArray(const std::string& name, double top, double step,
+                                                              int32_t count)
+{
+    const auto full = threeD_FullArray(name);
+    const int32_t ni = full->m_length1;
+    const int32_t nj = full->m_length2;
+    const int32_t nz = full->m_length3;
+    auto out = std::make_shared<Array_Float_3D>(ni, nj, count);
+    Interpolator_1D column(nz, m_maximumZ, m_nodeSpacingZ);
+    for (int32_t i = 0; i < ni; ++i)
+        for (int32_t j = 0; j < nj; ++j) {
+            std::copy(full->m_data[i][j], full->m_data[i][j] + nz, column.m_values->m_data);
+            for (int32_t m = 0; m < count; ++m)
+                out->m_data[i][j][m] = column.get(top - m * step);
+        }
+    return out;
+}
+
+std::shared_ptr<Array_Float_3D> AANS_Model::threeD_FullArray_Grid3D(const std::string& name,
+                                                                    const std::shared_ptr<Grid3D>& grid, double top,
+                                                                    double step, int32_t count)
+{
+    if (!grid || grid->m_inlineCount < 1 || grid->m_crosslineCount < 1)
+        return std::make_shared<Array_Float_3D>(0, 0, 0);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto model = threeD_FullArray(name, top, step, count);
+    const int32_t nIL = grid->m_inlineCount;
+    const int32_t nXL = grid->m_crosslineCount;
+    auto out = std::make_shared<Array_Float_3D>(nIL, nXL, count);
+    // Each bin's model-grid cell, found once for every sample plane.
+    struct Cell {
+        int32_t i0 = -1;
+        int32_t j0 = -1;
+        float fx = 0;
+        float fy = 0;
+    };
+    std::vector<Cell> cells(static_cast<size_t>(nIL) * static_cast<size_t>(nXL));
+    for (int32_t a = 0; a < nIL; ++a)
+        for (int32_t b = 0; b < nXL; ++b) {
+            const double il = grid->m_inlineMin + a;
+            const double xl = grid->m_crosslineMin + b;
+            if (!m_modelGrid->setWorldCoords(grid->worldX(il, xl), grid->worldY(il, xl)))
+                continue;
+            Cell& cell = cells[static_cast<size_t>(a) * nXL + b];
+            cell.i0 = m_modelGrid->m_lowerIndexX;
+            cell.j0 = m_modelGrid->m_lowerIndexY;
+            cell.fx = m_modelGrid->m_fractionX;
+            cell.fy = m_modelGrid->m_fractionY;
+            if (cell.i0 + 1 >= model->m_length1 || cell.j0 + 1 >= model->m_length2)
+                cell.i0 = -1;
+        }
+    Interpolator_EmptyGrid plane(nIL, nXL);
+    for (int32_t m = 0; m < count; ++m) {
+        std::cout << "AANS_Model::threeD_FullArray_Grid3D percent " << m * 100 / count << std::endl;
+        plane.clear();
+        for (int32_t a = 0; a < nIL; ++a)
+            for (int32_t b = 0; b < nXL; ++b) {
+                const Cell& c = cells[static_cast<size_t>(a) * nXL + b];
+                if (c.i0 < 0)
+                    continue;
+                float*** v = model->m_data;
+                const float value = (1 - c.fx) * (1 - c.fy) * v[c.i0][c.j0][m] + (1 - c.fx) * c.fy * v[c.i0][c.j0 + 1][m] +
+                                    c.fx * (1 - c.fy) * v[c.i0 + 1][c.j0][m] + c.fx * c.fy * v[c.i0 + 1][c.j0 + 1][m];
+                plane.add(a, b, value, 1.0f);
+            }
+        const auto filled = plane.finish(12, false);
+        for (int32_t a = 0; a < std::min(nIL, filled->m_length1); ++a)
+            for (int32_t b = 0; b < std::min(nXL, filled->m_length2); ++b)
+                out->m_data[a][b][m] = filled->m_data[a][b];
+    }
+    return out;
+}
+
+namespace {
+
+ExportLayout modelGridLayout(const ModelGrid& g)
+{
+    ExportLayout l;
+    l.rows = g.m_nodeCountX;
+    l.columns = g.m_nodeCountY;
+    l.position = [&g](int32_t i, int32_t j, double& x, double& y) {
+        x = g.nodeX(i, j);
+        y = g.nodeY(i, j);
+    };
+    const int32_t il = g.m_inlineAtOrigin;
+    const int32_t xl = g.m_crosslineAtOrigin;
+    l.inlineOf = [il](int32_t i) { return il + i; };
+    l.crosslineOf = [xl](int32_t j) { return xl + j; };
+    l.corners[0] = {0, 0};
+    l.corners[1] = {l.rows - 1, 0};
+    l.corners[2] = {0, l.columns - 1};
+    l.corners[3] = {l.rows - 1, l.columns - 1};
+    l.progress = [](int32_t i) { return i % 50 == 0; };
+    return l;
+}
+
+ExportLayout binGridLayout(const Grid3D& g)
+{
+    ExportLayout l;
+    l.rows = g.m_inlineCount;
+    l.columns = g.m_crosslineCount;
+    const int32_t il = g.m_inlineMin;
+    const int32_t xl = g.m_crosslineMin;
+    l.position = [&g, il, xl](int32_t a, int32_t b, double& x, double& y) {
+        x = g.worldX(il + a, xl + b);
+        y = g.worldY(il + a, xl + b);
+    };
+    l.inlineOf = [il](int32_t a) { return il + a; };
+    l.crosslineOf = [xl](int32_t b) { return xl + b; };
+    l.corners[0] = {0, 0};
+    l.corners[1] = {0, l.columns - 1};
+    l.corners[2] = {l.rows - 1, 0};
+    l.corners[3] = {l.rows - 1, l.columns - 1};
+    l.progress = [il](int32_t a) { return (il + a) % 20 == 0; };
+    return l;
+}
+
+} // namespace
+
+void AANS_Model::exportCSV_ModelGrid(const std::string& name, const std::string& file, double top, double bottom,
+                                     double step)
+{
+    if (!m_modelGrid || !threeD_Exists(name))
+        return;
+    const int32_t count = exportSampleCount(top, bottom, step, true);
+    const auto volume = threeD_FullArray(name, top, step, count);
+    std::cout << "AANS_Model::exportCSV_ModelGrid got volume " << std::endl;
+    writeCsv("AANS_Model::exportCSV_ModelGrid", modelGridLayout(*m_modelGrid), *volume, file, top, step, count);
+}
+
+void AANS_Model::exportSegy_ModelGrid(const std::string& name, const std::string& file, double top, double bottom,
+                                      double step)
+{
+    if (!m_modelGrid || !threeD_Exists(name))
+        return;
+    const int32_t count = exportSampleCount(top, bottom, step, true);
+    if (!SegyExporter::sampleIntervalFits(static_cast<float>(step), file))
+        return;
+    const auto volume = threeD_FullArray(name, top, step, count);
+    std::cout << "AANS_Model::exportSegy_ModelGrid got volume " << std::endl;
+    writeSegy(*this, "AANS_Model::exportSegy_ModelGrid", modelGridLayout(*m_modelGrid), *volume, file, top, step,
+              count);
+}
+
+void AANS_Model::exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& name,
+                                  const std::string& file, double top, double bottom, double step)
+{
+    if (!grid || !m_modelGrid || !threeD_Exists(name))
+        return;
+    const int32_t count = exportSampleCount(top, bottom, step, false);
+    const auto volume = threeD_FullArray_Grid3D(name, grid, top, step, count);
+    writeCsv("AANS_Model::exportCSV_Grid3D", binGridLayout(*grid), *volume, file, top, step, count);
+}
+
+void AANS_Model::exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& name,
+                                   const std::string& file, double top, double bottom, double step)
+{
+    if (!grid || !m_modelGrid || !threeD_Exists(name))
+        return;
+    const int32_t count = exportSampleCount(top, bottom, step, false);
+    if (!SegyExporter::sampleIntervalFits(static_cast<float>(step), file))
+        return;
+    std::cout << "AANS_Model::exportSegy_ModelGrid, generating full volume...." << std::endl;
+    const auto volume = threeD_FullArray_Grid3D(name, grid, top, step, count);
+    std::cout << "AANS_Model::exportSegy_ModelGrid, generating full volume done" << std::endl;
+    writeSegy(*this, "AANS_Model::exportSegy_Grid3D", binGridLayout(*grid), *volume, file, top, step, count);
 }
 
 } // namespace Velmora

@@ -16,7 +16,10 @@ class AANS_Profile;
 class Array_Bool_2D;
 class Array_Float_1D;
 class Array_Float_2D;
+class Array_Float_3D;
 class Buffer;
+class Gather;
+class Grid3D;
 class ModelGrid;
 class Partial3D_Float;
 class Table;
@@ -90,10 +93,56 @@ public:
                                 const std::shared_ptr<Array_Float_1D>& values, bool fillElevations);
 
     // ---- profiles -----------------------------------------------------------------------------
+    // What a profile fill reads, resolved under the mutex. The pointers stay good while the
+    // arrays and grids are neither added nor removed; the grid's conversion state is written by
+    // every fill, so each thread filling on its own needs a grid of its own.
+    struct ProfileSources {
+        std::vector<std::string> names;
+        std::vector<Partial3D_Float*> arrays;
+        std::vector<std::pair<const std::string*, const Array_Float_2D*>> grids;
+        std::shared_ptr<Array_Bool_2D> mask;
+        ModelGrid* grid = nullptr;
+        int32_t nodeCountZ = 0;
+    };
     std::shared_ptr<AANS_Profile> profile_create(bool fastSweep);
     void profile_populate(const std::shared_ptr<AANS_Profile>& profile, bool allArrays, bool verbose);
     void profile_populate(const std::shared_ptr<AANS_Profile>& profile, double x0, double y0, double x1, double y1,
                           bool allArrays, bool verbose);
+    // The locked half of a fill: the arrays ("Slowness" alone unless allArrays), 2-D grids,
+    // coverage and the model's own grid.
+    void profile_sources(ProfileSources& sources, bool allArrays);
+    // The fill itself, from a resolved set and without the mutex (the caller holds it or keeps
+    // the model from changing); the profile is Valid afterwards only when every column filled.
+    void profile_fill(const ProfileSources& sources, AANS_Profile& profile, bool verbose);
+
+    // ---- predicted picks ----------------------------------------------------------------------
+    // Parabola-ray and plane-wave times of every trace into ("Trace", name), name + "_OLD",
+    // "AANSMethodDiff" and "MaxDepth", under the mutex. A trace whose profile cannot be filled
+    // is not fired: it keeps its value of the named header (-9999 when this call made the
+    // header), gets -9999 in the other three and no "PickModified", and is counted in one line.
+    void gather_PredictedPicks(const std::shared_ptr<Gather>& gather, const std::string& name,
+                               bool applyShotResidual, bool applyStationResidual, bool useGaussSeidelTerms);
+
+    // ---- full volumes and exports ------------------------------------------------------------
+    // The array on every node of the grid (ni × nj × nz): columns the array lacks are filled per
+    // Z node from those it has; a layer without any column is zeros.
+    std::shared_ptr<Array_Float_3D> threeD_FullArray(const std::string& name);
+    // The same resampled to count elevations top, top - step, … (the end nodes' values beyond).
+    std::shared_ptr<Array_Float_3D> threeD_FullArray(const std::string& name, double top, double step, int32_t count);
+    // On the bins of a bin grid (inline count × crossline count × count).
+    std::shared_ptr<Array_Float_3D> threeD_FullArray_Grid3D(const std::string& name, const std::shared_ptr<Grid3D>& grid,
+                                                            double top, double step, int32_t count);
+    // CSV lines "X,Y,Z,V" or a SEG-Y volume with its "_gridcsv" corner file, on the model grid
+    // or a bin grid. Nothing without the grid or the array; a file that cannot be opened, or a
+    // spacing the SEG-Y interval word cannot hold, is reported once and nothing is written.
+    void exportCSV_ModelGrid(const std::string& name, const std::string& file, double top, double bottom,
+                             double step);
+    void exportSegy_ModelGrid(const std::string& name, const std::string& file, double top, double bottom,
+                              double step);
+    void exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& name, const std::string& file,
+                          double top, double bottom, double step);
+    void exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& name, const std::string& file,
+                           double top, double bottom, double step);
 
     // ---- back-projection and iteration sums ---------------------------------------------------
     float profile_addSums(const std::shared_ptr<AANS_Profile>& profile, double observed, double tolerance,

@@ -148,8 +148,8 @@ std::shared_ptr<AANS_PathNode> AANS_Profile::getNextNode()
         while (PathNodeList.size() <= static_cast<size_t>(PathNodeCount) + 10)
             PathNodeList.push_back(std::make_shared<AANS_PathNode>());
     auto node = PathNodeList[PathNodeCount++];
-    node->Time = 10000000;
-    node->TotalTime = 10000000;
+    // A node no crossing is offered to must not keep an earlier ray's place.
+    *node = AANS_PathNode();
     return node;
 }
 
@@ -241,6 +241,15 @@ bool AANS_Profile::setReceiver_Z(float z)
     checkRow(LowerColumnIndex, ReceiverLowerIndex);
     ReceiverTime = static_cast<float>(CurrentNode->TotalTime);
     boundsUpdate(*CurrentNode);
+    const auto reachesShot = [&shot](const AANS_PathNode& node) {
+        const int32_t h = node.IndexX;
+        const int32_t j = node.IndexZ;
+        return (node.IsVertical && h == 0) || (node.IsVertical && h == 1 && j == shot.ShotUpperIndex) ||
+               (!node.IsVertical && h == 0 && (j == shot.ShotUpperIndex || j == shot.ShotLowerIndex));
+    };
+    // A receiver within the shot's first cell is reached by its first crossing.
+    if (reachesShot(*CurrentNode))
+        return true;
 
     const int64_t limit = 5 * static_cast<int64_t>(NumColumnsUsed);
     for (int64_t step = 0; step <= limit; ++step) {
@@ -262,11 +271,13 @@ bool AANS_Profile::setReceiver_Z(float z)
             checkRow(d, e + 1);
         }
         const AANS_PathNode& found = *CurrentNode;
+        // No crossing was offered: the ray cannot go on, and the empty node is not part of it.
+        if (!(found.TotalTime < 10000000)) {
+            --PathNodeCount;
+            return false;
+        }
         boundsUpdate(found);
-        const int32_t h = found.IndexX;
-        const int32_t j = found.IndexZ;
-        if ((found.IsVertical && h == 0) || (found.IsVertical && h == 1 && j == shot.ShotUpperIndex) ||
-            (!found.IsVertical && h == 0 && (j == shot.ShotUpperIndex || j == shot.ShotLowerIndex)))
+        if (reachesShot(found))
             return true;
     }
     return false;

@@ -1,19 +1,31 @@
 #include "AANS/Tools_AANS.h"
 
+#include "AANS/AANS_InterpolateUsingGrid_Thread.h"
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_SmoothHorz_Thread.h"
 #include "AANS/AANS_SmoothVert_Thread.h"
+#include "Refraction/VerticalProfile_Collection.h"
+#include "Refraction/VerticalProfile_Location.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Bounds.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Volumes/InterpSegy3D.h"
+#include "Shared/Numerics/Interpolator3D.h"
+#include "Shared/Grids/Interpolator_Geometry.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Geometry/Polygon.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
+#include "Uphole/UpholeSurvey.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -441,6 +453,348 @@ void Tools_AANS::update_SmoothV(AANS_Model* model, bool insideOnly, const std::s
             }
         }
     model->threeD_save();
+}
+
+// ---- statics and vertical profiles ---------------------------------------------------------------
+
+bool Tools_AANS::computeStatics(AANS_Model* model, const std::shared_ptr<Table>& table, const std::string& column,
+                                bool addResidual, double residualScalar, double replacementVelocity)
+{
+    if (!model || !table)
+        return false;
+    if (!(replacementVelocity > 0)) {
+        Errors::handle("bad replacement velocity", __LINE__, kSource);
+        return false;
+    }
+    const auto x = table->column_index("Easting", 6);
+    const auto y = table->column_index("Northing", 6);
+    const auto e = table->column_index("Elevation", 6);
+    const auto d = table->column_index("Depth", 6);
+    const auto killed = table->column_index("Killed", 3);
+    const auto finalDatum = table->column_index("Datum_Final", 6);
+    const auto intermediate = table->column_index("Datum_Intermediate", 6);
+    const auto out = table->column_index(column, 6);
+    const int32_t residual = table->column_indexIfValid("AANS_Residual", -1);
+    constexpr int32_t n = 100;
+    auto elevations = Array_Float_1D::instance(n);
+    auto values = Array_Float_1D::instance(n);
+    for (uint64_t r = 0; r < table->row_count(); ++r) {
+        table->putDouble(r, out, -9999);
+        if (table->getInt32(r, killed) != 0)
+            continue;
+        const double depth = table->getDouble(r, d);
+        const double surface = table->getDouble(r, e);
+        const double start = depth >= 0 ? surface - std::min(depth, 10000.0) : surface;
+        const double F = table->getDouble(r, finalDatum);
+        const double I = table->getDouble(r, intermediate);
+        for (int32_t k = 0; k < n; ++k)
+            elevations->m_data[k] = static_cast<float>(start + k * (I - start) / (n - 1));
+        if (!model->threeD_verticalProfile("Slowness", table->getDouble(r, x), table->getDouble(r, y), elevations,
+                                           values, false))
+            continue;
+        double t = 0;
+        for (int32_t k = 0; k < n - 1; ++k)
+            t += std::fabs(static_cast<double>(elevations->m_data[k]) - elevations->m_data[k + 1]) *
+                 (static_cast<double>(values->m_data[k]) + values->m_data[k + 1]) / 2;
+        double value = (F - I) * 1000 / replacementVelocity - t;
+        if (addResidual && residual >= 0)
+            value += table->getDouble(r, static_cast<size_t>(residual)) * residualScalar;
+        table->putDouble(r, out, value);
+    }
+    return true;
+}
+
+bool Tools_AANS::computeStatics(AANS_Model* model, const std::string& column, bool tie, double tieValue,
+                                bool addResidual, double residualScalar, double replacementVelocity)
+{
+    if (!model)
+        return false;
+    // Checked here too, so that a refused velocity is reported once, not once per table.
+    if (!(replacementVelocity > 0)) {
+        Errors::handle("bad replacement velocity", __LINE__, kSource);
+        return false;
+    }
+    const bool shots =
+        computeStatics(model, model->m_shotTable, column, addResidual, residualScalar, replacementVelocity);
+    const bool stations =
+        computeStatics(model, model->m_stationTable, column, addResidual, residualScalar, replacementVelocity);
+    Interpolator_Geometry(300, model->m_shotTable, model->m_stationTable).interpolate(column, -2000, 3000, "", 0, 0);
+    if (tie)
+        model->geom_tieColumns(tieValue, column, -999, 1999);
+    return shots && stations;
+}
+
+bool Tools_AANS::verticalProfile_Create(AANS_Model* model, const std::string& name, int32_t sampleCount,
+                                        double spacing)
+{
+    if (!model)
+        return false;
+    // The name becomes part of a path; the spacing divides the survey extent.
+    if (!QuandorFileSystem::name_valid(name)) {
+        Errors::handle("bad profile collection name \"" + name + "\"", __LINE__, kSource);
+        return false;
+    }
+    if (!(spacing > 0) || sampleCount < 2) {
+        Errors::handle("bad profile spacing or sample count", __LINE__, kSource);
+        return false;
+    }
+    const std::string folder = model->path_sub("VerticalProfiles");
+    VerticalProfile_Collection collection(name, folder.empty() ? std::string() : folder + "/" + name, sampleCount,
+                                          spacing);
+    auto bx = std::make_shared<Bounds>();
+    auto by = std::make_shared<Bounds>();
+    Table::ranges(model->m_shotTable, bx, by);
+    Table::ranges(model->m_stationTable, bx, by);
+    if (bx->m_valid && by->m_valid) {
+        const auto i0 = static_cast<int64_t>(bx->m_min / spacing) - 1;
+        const auto i1 = static_cast<int64_t>(bx->m_max / spacing) + 1;
+        const auto j0 = static_cast<int64_t>(by->m_min / spacing) - 1;
+        const auto j1 = static_cast<int64_t>(by->m_max / spacing) + 1;
+        auto elevations = Array_Float_1D::instance(static_cast<uint64_t>(sampleCount));
+        auto values = Array_Float_1D::instance(static_cast<uint64_t>(sampleCount));
+        for (int64_t i = i0; i <= i1; ++i)
+            for (int64_t j = j0; j <= j1; ++j) {
+                const double x = static_cast<double>(i) * spacing;
+                const double y = static_cast<double>(j) * spacing;
+                const float top = model->grid_value("Elevation", x, y);
+                if (!model->threeD_verticalProfile("Slowness", x, y, elevations, values, true))
+                    continue;
+                auto location = collection.add(x, y, top);
+                auto velocity = location->array_get("Velocity");
+                auto elevation = location->array_get("Elevation");
+                for (int32_t k = 0; k < sampleCount; ++k) {
+                    velocity->m_data[k] = 1000.0f / values->m_data[k];
+                    elevation->m_data[k] = elevations->m_data[k];
+                }
+                for (const char* array : {"Weight", "Count"})
+                    if (model->threeD_verticalProfile(array, x, y, elevations, values, false))
+                        std::copy(values->m_data, values->m_data + sampleCount, location->array_get(array)->m_data);
+            }
+    }
+    if (!collection.m_path.empty())
+        collection.save();
+    return true;
+}
+
+// ---- velocities from outside data -----------------------------------------------------------------
+
+namespace {
+
+// Every covered column that the array holds, with its world position and surface elevation;
+// visit(i, j, x, y, surface, column). Columns the array lacks are counted and reported once.
+template <typename Visit>
+void forCoveredColumns(AANS_Model* model, Partial3D_Float& array, const std::string& name, Visit&& visit)
+{
+    const auto mask = coverageOf(model);
+    const auto elevation = model->grid_get("Elevation");
+    const ModelGrid& grid = *model->m_modelGrid;
+    const int32_t nx = std::min({grid.m_nodeCountX, mask->m_length1, elevation->m_length1});
+    const int32_t ny = std::min({grid.m_nodeCountY, mask->m_length2, elevation->m_length2});
+    int64_t missing = 0;
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j) {
+            if (!mask->get(i, j))
+                continue;
+            float* column = i < array.m_length1 && j < array.m_length2 ? array.m_pData[i][j] : nullptr;
+            if (!column) {
+                ++missing;
+                continue;
+            }
+            visit(i, j, grid.nodeX(i, j), grid.nodeY(i, j), static_cast<double>(elevation->m_data[i][j]), column);
+        }
+    reportMissing(missing, name);
+}
+
+// The blend rules of one node; false when none selects it.
+bool blendValue(double d, double shallowDepth, float shallowValue, bool extendUp, double deepDepth, float deepValue,
+                bool extendDown, float& value)
+{
+    bool selected = false;
+    if (extendUp && d <= shallowDepth) {
+        value = shallowValue;
+        selected = true;
+    }
+    if (extendDown && d >= deepDepth) {
+        value = deepValue;
+        selected = true;
+    }
+    if (shallowDepth <= d && d <= deepDepth) {
+        // Equal depths leave no ramp: the shallow value holds at the depth itself.
+        value = deepDepth > shallowDepth ? static_cast<float>(shallowValue + (d - shallowDepth) *
+                                                                                  (deepValue - shallowValue) /
+                                                                                  (deepDepth - shallowDepth))
+                                         : shallowValue;
+        selected = true;
+    }
+    return selected;
+}
+
+void blend(AANS_Model* model, double shallowDepth, float shallowValue, bool extendUp, double deepDepth,
+           float deepValue, bool extendDown, const std::function<double(double, double)>& decay)
+{
+    auto b = model->threeD_Get("BlendFunction");
+    const int32_t nz = std::min(model->m_nodeCountZ, b->m_length3);
+    forCoveredColumns(model, *b, "BlendFunction", [&](int32_t, int32_t, double x, double y, double surface, float* c) {
+        const double w = decay ? decay(x, y) : 1.0;
+        for (int32_t k = 0; k < nz; ++k) {
+            const double d = surface - (model->m_maximumZ - k * model->m_nodeSpacingZ);
+            float value = 0;
+            if (blendValue(d, shallowDepth, shallowValue, extendUp, deepDepth, deepValue, extendDown, value))
+                c[k] = static_cast<float>(value * w);
+        }
+    });
+}
+
+// The value written for an interpolated v: slowness in the velocity form, else v itself.
+float importValue(double v, bool velocityForm)
+{
+    if (!velocityForm)
+        return static_cast<float>(v);
+    return v < 100 ? 10.0f : static_cast<float>(1000 / v);
+}
+
+// The import loop shared by the point and the volume interpolators: prepare(i, j, x, y) once per
+// column, then value(z) for every selected node.
+template <typename Prepare, typename Value>
+void importColumns(AANS_Model* model, const std::string& name, bool modifyAbove, bool modifyBelow, double depth,
+                   const char* label, Prepare&& prepare, Value&& value)
+{
+    const bool velocityForm = name == "Velocity";
+    auto target = model->threeD_Get(velocityForm ? "Slowness" : name);
+    const int32_t nz = std::min(model->m_nodeCountZ, target->m_length3);
+    const int32_t nx = model->m_modelGrid->m_nodeCountX;
+    int32_t row = -1;
+    forCoveredColumns(model, *target, name, [&](int32_t i, int32_t j, double x, double y, double surface, float* c) {
+        if (i != row && i % 10 == 0)
+            std::cout << label << i << " " << nx << std::endl;
+        row = i;
+        prepare(i, j, x, y);
+        for (int32_t k = 0; k < nz; ++k) {
+            const double z = model->m_maximumZ - k * model->m_nodeSpacingZ;
+            const double d = surface - z;
+            if ((modifyAbove && d <= depth) || (modifyBelow && d >= depth))
+                c[k] = importValue(value(x, y, z), velocityForm);
+        }
+    });
+}
+
+} // namespace
+
+void Tools_AANS::blend_simple(AANS_Model* model, double shallowDepth, float shallowValue, bool extendUp,
+                              double deepDepth, float deepValue, bool extendDown)
+{
+    if (!model)
+        return;
+    blend(model, shallowDepth, shallowValue, extendUp, deepDepth, deepValue, extendDown, nullptr);
+}
+
+void Tools_AANS::blend_simple(AANS_Model* model, double shallowDepth, float shallowValue, bool extendUp,
+                              double deepDepth, float deepValue, bool extendDown,
+                              const std::shared_ptr<UpholeSurvey>& uphole, double decayDistance)
+{
+    if (!model || !uphole)
+        return;
+    // The survey would report a bad length once per column.
+    if (!(decayDistance > 0) || !std::isfinite(decayDistance)) {
+        Errors::handle("Bad decay length", __LINE__, kSource);
+        return;
+    }
+    double decayMax = 0;
+    blend(model, shallowDepth, shallowValue, extendUp, deepDepth, deepValue, extendDown, [&](double x, double y) {
+        const double w = uphole->get_blend_decay(x, y, decayDistance);
+        decayMax = std::max(decayMax, w);
+        return w;
+    });
+    std::cout << "Tools_AANS::blend_simple decaymax " << decayMax << std::endl;
+}
+
+void Tools_AANS::blend_UpholeSurvey(AANS_Model* model, const std::shared_ptr<UpholeSurvey>& uphole,
+                                    double surfaceFraction, double maxDepth, double depthFraction)
+{
+    if (!model || !uphole)
+        return;
+    auto s = model->threeD_Get("Slowness");
+    const int32_t nz = std::min(model->m_nodeCountZ, s->m_length3);
+    bool first = true;
+    bool anyLeft = false;
+    forCoveredColumns(model, *s, "Slowness", [&](int32_t, int32_t, double x, double y, double surface, float* c) {
+        for (int32_t k = 0; k < nz; ++k) {
+            const double d = surface - (model->m_maximumZ - k * model->m_nodeSpacingZ);
+            if (!(d < maxDepth))
+                continue;
+            bool left = false;
+            const double v = uphole->velocityAtDepth_quiet(x, y, d, 1000, left);
+            anyLeft = anyLeft || left;
+            const double t = v > 100 ? 1000 / v : 10;
+            const double f = d >= 0 ? surfaceFraction + (depthFraction - surfaceFraction) * d / maxDepth
+                                    : surfaceFraction;
+            const float before = c[k];
+            c[k] = static_cast<float>((1 - f) * c[k] + f * t);
+            if (first)
+                std::cout << "Tools_AANS::blend_UpholeSurvey " << " depth " << d << " upholeVel " << std::max(v, 100.0)
+                          << " fraction " << f << " currSlow " << before << " s " << c[k] << std::endl;
+        }
+        first = false;
+    });
+    if (anyLeft)
+        Errors::handle("No data", __LINE__, kSource);
+}
+
+void Tools_AANS::interpolate3D(AANS_Model* model, const std::string& name,
+                               const std::shared_ptr<Interpolator3D>& interpolator, bool modifyAbove,
+                               bool modifyBelow, double depth)
+{
+    if (!model || !interpolator)
+        return;
+    model->threeD_Get("NodeZ");
+    importColumns(
+        model, name, modifyAbove, modifyBelow, depth, "Tools_AANS::interpolate3D ",
+        [](int32_t, int32_t, double, double) {},
+        [&](double x, double y, double z) { return interpolator->interpolate(x, y, z, 2.0); });
+    model->threeD_save();
+}
+
+void Tools_AANS::interpSegy3D(AANS_Model* model, const std::string& name,
+                              const std::shared_ptr<InterpSegy3D>& interpolator, bool modifyAbove, bool modifyBelow,
+                              double depth)
+{
+    if (!model || !interpolator)
+        return;
+    auto fold = model->grid_get("InterpFold");
+    auto weight = model->grid_get("InterpWeight");
+    fold->clear(0.0f);
+    weight->clear(0.0f);
+    importColumns(
+        model, name, modifyAbove, modifyBelow, depth, "Tools_AANS::interpSegy3D ",
+        [&](int32_t i, int32_t j, double x, double y) {
+            interpolator->prepLocation(x, y);
+            if (i < weight->m_length1 && j < weight->m_length2) {
+                weight->m_data[i][j] = static_cast<float>(interpolator->m_selectionWeight);
+                fold->m_data[i][j] = static_cast<float>(interpolator->m_selectionCount);
+            }
+        },
+        [&](double, double, double z) { return interpolator->interpolate(z); });
+    model->save_base();
+    model->threeD_save();
+}
+
+void Tools_AANS::update_InterpolateUsingGrid(AANS_Model* model, const std::string& name,
+                                             const std::string& interpName, bool, bool setToAverage)
+{
+    if (!model)
+        return;
+    if (!model->threeD_Exists(name)) {
+        std::cout << "Tools_aans::update_InterpolateUsingGrid bad name " << name << std::endl;
+        return;
+    }
+    if (!model->grid_exists(interpName)) {
+        std::cout << "Tools_aans::update_InterpolateUsingGrid bad interpName " << interpName << std::endl;
+        return;
+    }
+    BoundedRunner::run(model->m_nodeCountZ, [&](int32_t k) {
+        AANS_InterpolateUsingGrid_Thread worker(k, model, name, interpName, false, setToAverage);
+        worker.run();
+    });
 }
 
 } // namespace Velmora

@@ -7,7 +7,11 @@
 namespace Velmora {
 
 class AANS_Model;
+class InterpSegy3D;
+class Interpolator3D;
 class Polygon;
+class Table;
+class UpholeSurvey;
 
 // Static operations that change an AANS model's slowness: the iteration update, the velocity
 // increase with depth, the user's layer edits and smoothings, and two checks that print what
@@ -46,6 +50,49 @@ public:
     static void update_SmoothV(AANS_Model* model, bool insideOnly, const std::shared_ptr<Polygon>& polygon,
                                const std::string& name, int32_t first, int32_t last, int32_t verticalHalfWindow,
                                float verticalWeight);
+
+    // ---- statics and vertical profiles ----------------------------------------------------------
+    // Vertical time from each row's shot or receiver to the intermediate datum, replaced by
+    // (final - intermediate) at the replacement velocity; -9999 where it cannot be computed.
+    // A replacement velocity that is not above 0 is refused with a report (false).
+    static bool computeStatics(AANS_Model* model, const std::shared_ptr<Table>& table, const std::string& column,
+                               bool addResidual, double residualScalar, double replacementVelocity);
+    // Both tables, then the gaps filled from the rows within [-2000, 3000] ms, then the tie.
+    static bool computeStatics(AANS_Model* model, const std::string& column, bool tie, double tieValue,
+                               bool addResidual, double residualScalar, double replacementVelocity);
+    // Profiles of velocity, weight and count on a square grid of locations, saved as the
+    // collection "VerticalProfiles/<name>". A name that is not one path component, fewer than
+    // two samples or a spacing not above 0 is refused with one report and nothing written.
+    static bool verticalProfile_Create(AANS_Model* model, const std::string& name, int32_t sampleCount,
+                                       double spacing);
+
+    // ---- velocities from outside data -----------------------------------------------------------
+    // A depth profile of weights into "BlendFunction": the shallow value above shallowDepth (when
+    // extendUp), the deep value below deepDepth (when extendDown), a ramp between. Equal depths
+    // give the shallow value at or above them. Nothing is saved.
+    static void blend_simple(AANS_Model* model, double shallowDepth, float shallowValue, bool extendUp,
+                             double deepDepth, float deepValue, bool extendDown);
+    // The same, each value scaled by the uphole blend decay of its column; a decay length that is
+    // not above 0 is refused with one report before any node changes.
+    static void blend_simple(AANS_Model* model, double shallowDepth, float shallowValue, bool extendUp,
+                             double deepDepth, float deepValue, bool extendDown,
+                             const std::shared_ptr<UpholeSurvey>& uphole, double decayDistance);
+    // Blends uphole velocities into "Slowness" above maxDepth; locations without a velocity are
+    // reported once per call.
+    static void blend_UpholeSurvey(AANS_Model* model, const std::shared_ptr<UpholeSurvey>& uphole,
+                                   double surfaceFraction, double maxDepth, double depthFraction);
+    // Fills an array (or, for "Velocity", the slowness) from scattered points or volume traces
+    // above and/or below a depth, then saves the arrays.
+    static void interpolate3D(AANS_Model* model, const std::string& name,
+                              const std::shared_ptr<Interpolator3D>& interpolator, bool modifyAbove,
+                              bool modifyBelow, double depth);
+    static void interpSegy3D(AANS_Model* model, const std::string& name,
+                             const std::shared_ptr<InterpSegy3D>& interpolator, bool modifyAbove, bool modifyBelow,
+                             double depth);
+    // Re-interpolates the weakly sampled and guide-marked nodes of every layer from the well
+    // sampled ones, layers on the bounded runner; the flag is not used.
+    static void update_InterpolateUsingGrid(AANS_Model* model, const std::string& name,
+                                            const std::string& interpName, bool flag, bool setToAverage);
 
 private:
     static void smoothHorz(AANS_Model* model, int32_t maximumRadius, int32_t minimumRadius, const std::string& name,

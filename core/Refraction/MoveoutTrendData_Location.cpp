@@ -3,7 +3,6 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Refraction/AANS_Profile_Test1D_Seam.h"
 #include "Refraction/MoveoutTrendShared.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Base/Buffer.h"
@@ -196,33 +195,6 @@ void MoveoutTrendData_Location::print(const std::string& label)
     for (size_t i = 0; i < m_offsets.size(); ++i)
         Errors::printLine(" MoveoutTrendData_Location::print  " + label + " " + std::to_string(i) + " "
                           + Tools_Strings::toStr(m_offsets[i], 6) + " " + Tools_Strings::toStr(m_times[i], 6));
-}
-
-void MoveoutTrendData_Location::profile_compute(int nodeCount, double step, double maxOffset)
-{
-    m_profileValid = false;
-    m_profile = Array_Double_1D::instance(static_cast<uint64_t>(std::max(nodeCount, 0)));
-    m_profile->clear(0);
-    m_profileStep = step;
-    auto& factory = AANS_Profile_Test1D_Seam::factory();
-    if (!factory) {
-        Errors::printLine("MoveoutTrendData_Location::profile_compute the profile test is not available");
-        return;
-    }
-    auto test = factory(nodeCount, step);
-    if (!test)
-        return;
-    test->m_startVelocity1 = getVelocity(500, 0) * 1000;
-    test->m_startVelocity2 = getVelocity(maxOffset, 0) * 1000;
-    // A step that is not positive would never reach the end.
-    if (step > 0)
-        for (int64_t k = 0;; ++k) {
-            const double o = 5 * step + static_cast<double>(k) * step;
-            if (o > maxOffset)
-                break;
-            test->m_picks.emplace_back(o, getTime(o, 0));
-        }
-    test->update();
 }
 
 } // namespace Velmora

@@ -263,12 +263,19 @@ SegyExporter::SegyExporter(std::shared_ptr<SegyDictionary> map, const std::strin
         Errors::handle("Bad samples per trace " + std::to_string(samples) + " for " + path, __LINE__, kSource);
         return;
     }
+    if (!sampleIntervalFits(interval, path))
+        return;
+    writeFileHeaders(lines);
+}
+
+bool SegyExporter::sampleIntervalFits(float interval, const std::string& path)
+{
     // So is the interval in microseconds; a wrapped word would give the file another time axis.
     if (!std::isfinite(interval) || interval < 0.0f || 1000.0f * interval + 0.5f >= 65536.0f) {
         Errors::handle("Bad sample interval " + std::to_string(interval) + " ms for " + path, __LINE__, kSource);
-        return;
+        return false;
     }
-    writeFileHeaders(lines);
+    return true;
 }
 
 SegyExporter::~SegyExporter() = default;

@@ -36,6 +36,11 @@ public:
 
     bool ready() const { return m_ready; }
 
+    // Whether the interval fits the unsigned 16-bit microsecond word; when not, reports "Bad
+    // sample interval <ms> ms for <path>". The constructor applies it; callers that write files
+    // beside the SEG-Y apply it first, so that a refused interval leaves no file at all.
+    static bool sampleIntervalFits(float interval, const std::string& path);
+
     static constexpr int32_t TextHeaderBytes = 3200;
     static constexpr int32_t BinaryHeaderBytes = 400;
     static constexpr int32_t TraceHeaderBytes = 240;

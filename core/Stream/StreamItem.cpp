@@ -122,11 +122,11 @@ void StreamItem::detailed_time_print(const std::string& text)
         Errors::printLine(head + "  " + label + "  " + Tools_Strings::toStrI64(micro));
 }
 
-void StreamItem::options_confirm(int line, const char* source)
+void StreamItem::options_confirm(int line, const char* source, const char* message)
 {
     if (m_options)
         return;
-    Errors::handle("Options null???", line, source);
+    Errors::handle(message, line, source);
     m_options = DataStore::instance();
 }
 

@@ -90,9 +90,10 @@ protected:
     StreamItem(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options,
                const std::string& typeName, const std::string& category, const std::string& title);
 
-    // An item without an option store reports "Options null???" (at the caller's line and source)
-    // and goes on with a fresh store, so its options read their defaults.
-    void options_confirm(int line, const char* source);
+    // An item without an option store reports the message ("Options null???" unless the item
+    // has its own text) at the caller's line and source and goes on with a fresh store, so its
+    // options read their defaults.
+    void options_confirm(int line, const char* source, const char* message = "Options null???");
 };
 
 } // namespace Velmora

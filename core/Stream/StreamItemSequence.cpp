@@ -3,6 +3,27 @@
 #include "Gather/Gather.h"
 #include "Stream/StreamItem.h"
 #include "Stream/StreamItemSequence_Pump.h"
+#include "Stream/Stream_AGC.h"
+#include "Stream/Stream_AmpSquared.h"
+#include "Stream/Stream_AmplitudeRange.h"
+#include "Stream/Stream_BruteStack.h"
+#include "Stream/Stream_ComputeCorrelations.h"
+#include "Stream/Stream_EdgeDetector.h"
+#include "Stream/Stream_Filter_BandpPass.h"
+#include "Stream/Stream_Filter_FFT_2D.h"
+#include "Stream/Stream_Filter_FrequencyDespike.h"
+#include "Stream/Stream_FlipPolarity.h"
+#include "Stream/Stream_KillNoisyTraces.h"
+#include "Stream/Stream_NLAMP.h"
+#include "Stream/Stream_PatternRecognition_v1.h"
+#include "Stream/Stream_PredictiveDecon.h"
+#include "Stream/Stream_RMS.h"
+#include "Stream/Stream_SimpleEnvelope.h"
+#include "Stream/Stream_SpikingDecon.h"
+#include "Stream/Stream_Synthetic.h"
+#include "Stream/Stream_TraceMixer.h"
+#include "Stream/Stream_TraceSQL.h"
+#include "Stream/Stream_WhiteNoise.h"
 #include "Stream/Stream_Sorter_SingleHeader.h"
 #include "Stream/Stream_Sorter_TwoHeader.h"
 #include "Stream/Stream_TraceSelector_Header.h"
@@ -31,6 +52,12 @@ template <class T> std::shared_ptr<StreamItem> construct(const Shared& shared, c
     return std::make_shared<T>(shared, options);
 }
 
+// The classes the table names as made through their instance() factory.
+template <class T> std::shared_ptr<StreamItem> viaInstance(const Shared& shared, const Options& options)
+{
+    return T::instance(shared, options);
+}
+
 struct FactoryRow {
     const char* typeName;
     Create create; // null while the class is not built: its name reads as unknown
@@ -40,11 +67,11 @@ struct FactoryRow {
 // that used to have no row (Stream_MoveoutDelayTime_Branch, Stream_PickerCopy,
 // Stream_PickerSetValue) have one at the end, so that no stored item is lost.
 const FactoryRow kFactory[] = {
-    {"Stream_PredictiveDecon", nullptr},
-    {"Stream_SpikingDecon", nullptr},
-    {"Stream_TraceSQL", nullptr},
-    {"Stream_Synthetic", nullptr},
-    {"Stream_PatternRecognition_v1", nullptr},
+    {"Stream_PredictiveDecon", construct<Stream_PredictiveDecon>},
+    {"Stream_SpikingDecon", construct<Stream_SpikingDecon>},
+    {"Stream_TraceSQL", construct<Stream_TraceSQL>},
+    {"Stream_Synthetic", construct<Stream_Synthetic>},
+    {"Stream_PatternRecognition_v1", construct<Stream_PatternRecognition_v1>},
     {"Stream_ElevationStatics", nullptr},
     {"Stream_ApplyStatics", nullptr},
     {"Stream_PickShift", nullptr},
@@ -60,22 +87,22 @@ const FactoryRow kFactory[] = {
     {"Stream_AmpOnset", nullptr},
     {"Stream_PickerQC", nullptr},
     {"Stream_PickAverage", nullptr},
-    {"Stream_KillNoisyTraces", nullptr},
-    {"Stream_BruteStack", nullptr},
-    {"Stream_ComputeCorrelations", nullptr},
-    {"Stream_TraceMixer", nullptr},
-    {"Stream_WhiteNoise", nullptr},
-    {"Stream_SimpleEnvelope", nullptr},
-    {"Stream_Filter_FrequencyDespike", nullptr},
-    {"Stream_Filter_BandpPass", nullptr},
-    {"Stream_Filter_FFT_2D", nullptr},
-    {"Stream_EdgeDetector", nullptr},
-    {"Stream_AmplitudeRange", nullptr},
-    {"Stream_NLAMP", nullptr},
-    {"Stream_FlipPolarity", nullptr},
-    {"Stream_AGC", nullptr},
-    {"Stream_RMS", nullptr},
-    {"Stream_AmpSquared", nullptr},
+    {"Stream_KillNoisyTraces", construct<Stream_KillNoisyTraces>},
+    {"Stream_BruteStack", construct<Stream_BruteStack>},
+    {"Stream_ComputeCorrelations", construct<Stream_ComputeCorrelations>},
+    {"Stream_TraceMixer", construct<Stream_TraceMixer>},
+    {"Stream_WhiteNoise", viaInstance<Stream_WhiteNoise>},
+    {"Stream_SimpleEnvelope", construct<Stream_SimpleEnvelope>},
+    {"Stream_Filter_FrequencyDespike", construct<Stream_Filter_FrequencyDespike>},
+    {"Stream_Filter_BandpPass", construct<Stream_Filter_BandpPass>},
+    {"Stream_Filter_FFT_2D", construct<Stream_Filter_FFT_2D>},
+    {"Stream_EdgeDetector", construct<Stream_EdgeDetector>},
+    {"Stream_AmplitudeRange", construct<Stream_AmplitudeRange>},
+    {"Stream_NLAMP", construct<Stream_NLAMP>},
+    {"Stream_FlipPolarity", construct<Stream_FlipPolarity>},
+    {"Stream_AGC", viaInstance<Stream_AGC>},
+    {"Stream_RMS", construct<Stream_RMS>},
+    {"Stream_AmpSquared", construct<Stream_AmpSquared>},
     {"Stream_TimeWindow", nullptr},
     {"Stream_LMO", nullptr},
     {"Stream_MoveoutTrend", nullptr},

@@ -784,11 +784,20 @@ void UpholeSurvey::ascii_read_quorve(const std::string& path, bool append)
 
 double UpholeSurvey::velocityAtDepth(double x, double y, double z, double r)
 {
+    bool left = false;
+    const double v = velocityAtDepth_quiet(x, y, z, r, left);
+    if (left)
+        Errors::handle("No data", __LINE__, kFile);
+    return v;
+}
+
+double UpholeSurvey::velocityAtDepth_quiet(double x, double y, double z, double r, bool& left)
+{
+    left = false;
     if (m_locations.empty())
         return 0;
     double sum = 0;
     double weights = 0;
-    bool left = false;
     for (const auto& location : m_locations) {
         // A location without a velocity would pull the mean towards 0 with its full weight.
         const double v = location->count() > 0 ? location->method1_computeValue(std::max(z, 0.01), 3.0) : 0.0;
@@ -802,8 +811,6 @@ double UpholeSurvey::velocityAtDepth(double x, double y, double z, double r)
         sum += w * v;
         weights += w;
     }
-    if (left)
-        Errors::handle("No data", __LINE__, kFile);
     return sum / (1e-30 + weights);
 }
 

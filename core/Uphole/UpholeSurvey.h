@@ -113,6 +113,9 @@ public:
 
     // ---- survey-wide values and map grids
     double velocityAtDepth(double x, double y, double depth, double radius);
+    // The same without a report: left says whether a location without a velocity was left out,
+    // so that a caller asking for many nodes reports that once.
+    double velocityAtDepth_quiet(double x, double y, double depth, double radius, bool& left);
     double get_blend_decay(double x, double y, double decay);
     std::shared_ptr<Interpolator_SimpleGrid> emptyGrid(double cellSize);
     std::shared_ptr<Interpolator_SimpleGrid> grid_maxDepth(double cellSize);

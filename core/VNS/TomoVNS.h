@@ -12,16 +12,23 @@
 namespace Velmora {
 
 class Array_Bool_2D;
+class Array_Double_1D;
 class Array_Float_1D;
+class Array_Float_2D;
+class Array_Float_3D;
 class Array_I32_1D;
 class Bounds;
 class Gather;
+class Grid3D;
 class Buffer;
+class Interpolator3D;
 class Location;
 class ModelGrid;
 class Partial3D_Float;
 class ModelGrid_PathPoint;
 class Table;
+class TomoCellProfile;
+class TomoProfile;
 class VNS_Profile_Base;
 
 // The VNS tomography model: vertical columns of m_nodeCountZ nodes under every covered node of
@@ -66,6 +73,59 @@ public:
     // The column at the point the grid's setWorldCoords prepared; false (values untouched) when
     // a corner column is missing.
     bool interpolateArray(const std::shared_ptr<Partial3D_Float>& array, float* values, bool check);
+
+    // ---- values at a point --------------------------------------------------------------------
+    // The named array at elevation z: 0.1 for a name the model does not store, 0 off the grid or
+    // over uncovered nodes. A covered corner without a column is reported and left out.
+    float extract(double x, double y, double z, const std::string& name);
+    // The same at a depth below the mean top node of the four surrounding columns.
+    float extract_depth(double x, double y, double depth, const std::string& name);
+    // A vertical profile at elevations zTop − k·dz into every element of out; false (out
+    // unchanged) for a name not stored, a null out, or a point off the covered grid.
+    bool extract(double x, double y, double zTop, double dz, const std::string& name,
+                 const std::shared_ptr<Array_Float_1D>& out);
+    // Weights from the node elevations to max(count, 2) samples zTop − j·dz, left in the m_axis…
+    // members until the next call; false only for a null nodeZ.
+    bool verticalAxisInterpolation(const std::shared_ptr<Array_Float_1D>& nodeZ, float zTop, float dz, int count);
+    // One-way vertical time in milliseconds from the surface down to depth (100 samples spanning
+    // the whole depth); false with time 0 off the covered grid.
+    bool computeTimeToDepth(double x, double y, double depth, float& time);
+
+    // ---- regular forms of an array ------------------------------------------------------------
+    // Every node of every grid column, uncovered columns filled level by level from their
+    // neighbours.
+    std::shared_ptr<Array_Float_3D> threeD_FullArray(const std::string& name);
+    // Values at elevations start − k·spacing, k < count, per grid column; a column whose node
+    // elevations do not strictly decrease gives −9999 samples (one report per call).
+    std::shared_ptr<Array_Float_3D> threeD_FullArray(const std::string& name, double start, double spacing,
+                                                     int count);
+    // The regular-elevation volume resampled onto the bins of a bin grid.
+    std::shared_ptr<Array_Float_3D> threeD_FullArray_Grid3D(const std::string& name, std::shared_ptr<Grid3D> grid,
+                                                            double start, double spacing, int count);
+    // One level (clamped into the array) as a dense plane, gaps filled with a wide weighted fill.
+    std::shared_ptr<Array_Float_2D> threeD_Plane(const std::string& name, int layer);
+    // Every node of every covered column as a scattered 3-D point.
+    std::shared_ptr<Interpolator3D> interpolator_3D(const std::string& name);
+
+    // ---- exports ------------------------------------------------------------------------------
+    // One line per node (or per interval between nodes, with its volume) of every covered column.
+    void exportAscii(const std::string& name, const std::string& path, bool halfway);
+    // The template's seven-value lines with the model value in the last field, into
+    // outPath/rootName.dat and one outPath/Layers/layer-<100 + plane>.dat per plane.
+    void exportAsciiTemplate(const std::string& name, const std::string& outPath, const std::string& rootName,
+                             const std::string& templateFile);
+    // Whether the point lies in the grid with its four surrounding nodes covered; the grid is then
+    // prepared for interpolateArray.
+    bool prepare_modelgrid_coordinates(double x, double y);
+    // The regular-elevation volume as SEG-Y, one inline gather at a time, with the four corners in
+    // fileName + "_gridcsv".
+    void exportSegy_ModelGrid(std::shared_ptr<ModelGrid> grid, const std::string& name, const std::string& fileName,
+                              double top, double bottom, double spacing);
+    void exportSegy_Grid3D(std::shared_ptr<Grid3D> grid, const std::string& name, const std::string& fileName,
+                           double top, double bottom, double spacing);
+
+    // The mask of covered node columns, held by the grid (null without a grid).
+    std::shared_ptr<Array_Bool_2D> coverage();
 
     // ---- whole-model operations ---------------------------------------------------------------
     void checkAllData();
@@ -116,6 +176,31 @@ public:
     void analysis_AddSums_Geom(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable);
     void analysis_AddSums_BothValid(const std::shared_ptr<TomoVNS>& other);
 
+    // ---- cell profiles ------------------------------------------------------------------------
+    // A cell profile spanning the model's elevations, columns for `maxOffset`; null for a cell
+    // size that is not positive.
+    std::shared_ptr<TomoCellProfile> profile_Cell_create(double cellSize, int nodesPerEdge, double maxOffset);
+    // Cell slownesses and surface along the shot-receiver line; false for a null profile or a
+    // line that leaves the covered grid.
+    bool profile_Cell_Populate(const std::shared_ptr<TomoCellProfile>& profile, double shotX, double shotY,
+                               double receiverX, double receiverY, bool unused1, bool unused2);
+    float profile_Cell_AddSums(const std::shared_ptr<TomoCellProfile>& profile, double observedTime,
+                               double tolerance, double offsetWeight, int unusedInt, bool depthWeight,
+                               bool depthSquared);
+    void addCellSums(double z, int ix, int iy, double residual, double weight, double ratio);
+    bool prepareWeightsForNodeZ(double z, int ix, int iy);
+    // The cell profile's predicted first break into `headerName` and the ray's depth into
+    // "MaxDepth" of every trace, sorted by ("Trace", "Offset"); 0 in both for a trace whose
+    // profile cannot be filled.
+    void gather_PredictedPicks_Cell(std::shared_ptr<Gather> gather, const std::string& headerName, double cellSize,
+                                    int nodesPerEdge);
+
+    // ---- the older profile --------------------------------------------------------------------
+    // The profile's path from (x1, y1) to (x2, y2) and its node elevations from "NodeZ"; false for
+    // a null profile or a path that leaves the covered grid.
+    bool profile_Base_Populate(const std::shared_ptr<TomoProfile>& profile, double x1, double y1, double x2,
+                               double y2);
+
     static constexpr int32_t RecordMagic = 9022862;
     static constexpr int32_t RecordVersion = 3;
 
@@ -139,8 +224,8 @@ public:
     double m_errorSumAbs = 0;
     double m_errorSumWeighted = 0;
     double m_errorCount = 0;
-    std::shared_ptr<Partial3D_Float> m_extractSum;
-    std::shared_ptr<Partial3D_Float> m_extractWeight;
+    std::shared_ptr<Array_Double_1D> m_extractSum;
+    std::shared_ptr<Array_Double_1D> m_extractWeight;
     // Sums scratch: the column tables of "Weight", "Change", "Count", "Error" and the count of
     // bad-index reports of the current back-projection.
     float*** m_sumWeight = nullptr;
@@ -148,13 +233,18 @@ public:
     float*** m_sumCount = nullptr;
     float*** m_sumError = nullptr;
     int32_t m_sumBadReports = 0;
+    // The two nodes of a "NodeZ" column around an elevation and their weights
+    // (prepareWeightsForNodeZ, read by addCellSums).
+    int32_t m_cellNodeBelow = 0;
+    float m_cellWeightBelow = 0;
+    int32_t m_cellNodeAbove = 0;
+    float m_cellWeightAbove = 0;
     int32_t m_nodeCountZ = 10;
     std::vector<std::string> m_depthList;
 
 private:
     int32_t nx() const;
     int32_t ny() const;
-    std::shared_ptr<Array_Bool_2D> coverage();
     // A new array of the grid's sizes with a zeroed column at every covered node.
     std::shared_ptr<Partial3D_Float> newOverCoverage(int32_t nx, int32_t ny,
                                                      const std::shared_ptr<Array_Bool_2D>& mask);

@@ -1,13 +1,23 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Velmora {
 
 class Array_Float_1D;
+class InterpSegy3D;
+class Interpolator3D;
+class Model_DT;
 class Polygon;
+class SWI_Inversion_Results_Collection;
+class SWI_Model;
+class Table;
 class TomoVNS;
+class UpholeSurvey;
 
 // Operations on VNS models that hold no state: node layouts of the vertical axis, the starting
 // velocity and the vertical times. Every list made here holds exactly the entries it writes.
@@ -90,6 +100,71 @@ public:
     // The weighted mean of levels top..bottom as the grid "AVG_<name>_L_<top+1>_TO_<bottom+1>".
     static void computeAverage(TomoVNS* model, const std::string& name, const std::string& weightName, int topLevel,
                                int bottomLevel);
+
+    // ---- statics --------------------------------------------------------------------------------
+    // The statics of every row of one table into the double column (ms): the vertical time from
+    // the source or receiver down to the intermediate datum removed, the intermediate datum moved
+    // to the final datum at the replacement velocity. Rows off the model get −9999 (counted and
+    // printed once). A replacement velocity that is not above 0 is refused: false, nothing changes.
+    static bool computeStatics(TomoVNS* model, const std::shared_ptr<Table>& table, const std::string& column,
+                               bool useResidual, double residualFactor, double replacementVelocity);
+    // Both tables, then, with tie, the column shifted to the tie value and saved.
+    static bool computeStatics(TomoVNS* model, const std::string& column, bool tie, double tieValue,
+                               bool useResidual, double residualFactor, double replacementVelocity);
+
+    // ---- Gardner relations and shear arrays -----------------------------------------------------
+    // A node whose slowness, density or logarithm cannot be used keeps its values; such nodes are
+    // counted and printed once per call. Each Gardner operation saves the arrays.
+    static void computeDensityUsingGardner(TomoVNS* model, double alpha, double beta);
+    static void computeSlownessUsingGardner(TomoVNS* model, double alpha, double beta);
+    static void computeSlownessUsingGardner(TomoVNS* model, double alpha, double beta, int node0, double percent0,
+                                            int node1, double percent1, int node2, double percent2, int node3,
+                                            double percent3);
+    static void computeGardnerAlphaBeta(TomoVNS* model, double initialBeta, double minAlpha, double maxAlpha,
+                                        double minBeta, double maxBeta, const std::string& suffix);
+    // Vp/Vs, Poisson's ratio and the power law Vp = α·Vs^β; none of them saves.
+    static void shear_ratio(TomoVNS* model, const std::string& pName, const std::string& sName,
+                            const std::string& ratioName);
+    static void shear_poisson(TomoVNS* model, const std::string& pName, const std::string& sName, float minPoisson,
+                              float maxPoisson);
+    static void shear_ab(TomoVNS* model, const std::string& pName, const std::string& sName,
+                         const std::string& alphaName, const std::string& betaName, int, int);
+
+    // ---- blends of other models -----------------------------------------------------------------
+    static void blend_SWI(TomoVNS* model, const std::shared_ptr<SWI_Model>& swiModel,
+                          const std::shared_ptr<SWI_Inversion_Results_Collection>& results, double maxDepth);
+    static void blend_UpholeSurvey(TomoVNS* model, const std::shared_ptr<UpholeSurvey>& survey, double, int maxNode,
+                                   double, double radius);
+    // Mode 0 every node, 1 only above refractor 1, 2 only at or below it.
+    static void computeSlownessUsingDT(TomoVNS* model, const std::shared_ptr<Model_DT>& dtModel, int smoothRadius,
+                                       int, int mode);
+    // One factor per layer (weathering first); refractors past the list take its last factor.
+    static void blend_UseDT(TomoVNS* model, const std::shared_ptr<Model_DT>& dtModel, std::vector<double> factors);
+    static void anisotropy_import_from_delaytime(TomoVNS* model, const std::shared_ptr<Model_DT>& dtModel,
+                                                 int refractor);
+
+    // ---- imports by interpolation ---------------------------------------------------------------
+    // Covered columns only; "Velocity" writes 1000 / value into "Slowness". All save the arrays.
+    static void interpolate3D(TomoVNS* model, const std::string& name, const std::shared_ptr<Interpolator3D>& interpolator,
+                              int firstLayer, int lastLayer);
+    static void interpolate3D(TomoVNS* model, const std::string& name, const std::shared_ptr<Interpolator3D>& interpolator,
+                              bool above, bool below, double depth);
+    static void interpolate3D(TomoVNS* model, const std::string& name,
+                              const std::shared_ptr<Interpolator3D>& interpolator);
+    static void interpSegy3D(TomoVNS* model, const std::string& name, const std::shared_ptr<InterpSegy3D>& segy,
+                             int firstLayer, double, int lastLayer, double);
+    // The column of both tables gridded into the model's 2-D grid of that name; saves nothing.
+    static void twoD_InterpolateUsingTables(const std::shared_ptr<TomoVNS>& model, const std::string& name);
+
+    // ---- synthetic upholes and vertical profiles --------------------------------------------------
+    // Time-depth blocks at jittered lattice points; the seed makes the file repeatable (default:
+    // the random device). A spacing or depth step not above 0 is refused: false, no file.
+    static bool generateSyntheticUphole(TomoVNS* model, const std::string& path, double spacing, double startDepth,
+                                        double finalDepth, double depthStep, double noise,
+                                        std::optional<uint32_t> seed = std::nullopt);
+    // The collection "VerticalProfiles/<name>" of the model; a name that is not a plain file name
+    // or a spacing not above 0 is refused: false, nothing written.
+    static bool verticalProfile_Create(TomoVNS* model, const std::string& name, double spacing);
 };
 
 } // namespace Velmora

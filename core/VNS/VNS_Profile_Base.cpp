@@ -7,6 +7,7 @@
 #include "Shared/Arrays/Array_I32_2D.h"
 #include "VNS/VNS_Profile_Base_Path.h"
 #include "VNS/Eikonal2DPropogatorVNS.h"
+#include "VNS/Tools_VNS.h"
 
 #include <algorithm>
 #include <cmath>
@@ -550,5 +551,33 @@ void VNS_Profile_Base::computeSimpleError()
             error->m_data[c][k] = static_cast<float>(0.1 * std::sqrt(d * d + h * h) - time->m_data[c][k]);
         }
 }
+
+// ---- self-test and placeholders ------------------------------------------------------------------
+
+std::shared_ptr<VNS_Profile_Base> VNS_Profile_Base::createTestProfile(double spacing, int nodeCount, int subSample,
+                                                                      double totalDepth, double ratio,
+                                                                      double length)
+{
+    auto profile = std::make_shared<VNS_Profile_Base>(spacing, nodeCount, subSample);
+    profile->setEndPoints(0, 0, length, 0, spacing);
+    const auto depths = Array_Float_1D::instance(static_cast<uint64_t>(profile->NumNodeZ));
+    Tools_VNS::depth_flat(depths, ratio, totalDepth);
+    float** nodeZ = profile->model_get("NodeZ")->m_data;
+    for (int32_t i = 0; i < profile->NumNodeZ; ++i) {
+        const float depth = depths->m_data[i];
+        std::cout << "VNS_Profile_Base::createTestProfile   " << "  z " << i << " depth " << depth << "\n";
+        for (int32_t c = 0; c <= profile->MaxValidX; ++c)
+            nodeZ[c][i] = -depth;
+    }
+    std::cout << std::flush;
+    return profile;
+}
+
+void VNS_Profile_Base::fireShot_HTI(float)
+{
+    TimesValid = false;
+}
+
+void VNS_Profile_Base::applyHTiToSlowness() {}
 
 } // namespace Velmora

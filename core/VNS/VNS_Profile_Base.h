@@ -55,6 +55,16 @@ public:
     void generate_temp_paths(int unused);
     void computeSimpleError();
 
+    // ---- self-test and placeholders -----------------------------------------------------------
+    // A flat-layered test profile: node depths from Tools_VNS::depth_flat, "NodeZ" = -depth in
+    // every column, one printed line per node.
+    static std::shared_ptr<VNS_Profile_Base> createTestProfile(double spacing, int nodeCount, int subSample,
+                                                               double totalDepth, double ratio, double length);
+    // Placeholders of an anisotropic variant: the first only clears TimesValid, the second does
+    // nothing.
+    void fireShot_HTI(float shotElevation);
+    void applyHTiToSlowness();
+
     // ---- state (in this order; population, sums and windows read it directly) ------------------
     std::vector<std::shared_ptr<VNS_Profile_Base_Path>> TempPaths;
     bool Valid = false;

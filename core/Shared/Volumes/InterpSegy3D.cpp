@@ -163,9 +163,10 @@ void InterpSegy3D::generate_model_grid(std::shared_ptr<ModelGrid> grid,
             }
         }
     }
-    // One thread per surface, with no limit on their number.
-    const auto count = static_cast<int32_t>(layers.size());
-    BoundedRunner::run(count, count, [&](int32_t k) { layers[static_cast<size_t>(k)]->finish_defaults(); });
+    // One plane per task, at most the runner's cap at a time: a model of many levels must not
+    // start a thread per level. Each task fills only its own plane.
+    BoundedRunner::run(static_cast<int32_t>(layers.size()),
+                       [&layers](int32_t p) { layers[static_cast<size_t>(p)]->finish_defaults(); });
     for (const auto& layer : layers)
         m_layers.push_back(layer->m_values);
 }

@@ -33,7 +33,8 @@ public:
     void prepLocation(double x, double y);
     // At elevation z at the last prepared position; 0 with an empty selection.
     double interpolate(double z);
-    // One layer per elevation surface, in m_layers, each gap-filled on its own thread.
+    // One layer per elevation surface, in m_layers, gap-filled on at most BoundedRunner::cap()
+    // threads (the same layers for any cap).
     void generate_model_grid(std::shared_ptr<ModelGrid> grid, std::vector<std::shared_ptr<Array_Float_2D>> surfaces);
 
     // Big bin of a coordinate.

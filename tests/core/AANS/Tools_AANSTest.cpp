@@ -15,17 +15,6 @@
 using namespace Velmora;
 using namespace QuandorTest;
 
-namespace {
-
-Bytes bytesOf(const std::shared_ptr<Partial3D_Float>& a)
-{
-    auto b = Buffer::instance(100);
-    a->serialize(b);
-    return written(b);
-}
-
-} // namespace
-
 TEST(ToolsAans, SlownessUpdateTable)
 {
     TempDir dir;

@@ -1,7 +1,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Refraction/AANS_Profile_Test1D_Seam.h"
+#include "AANS/AANS_Profile_Test1D.h"
 #include "Refraction/KinematicMoveout.h"
 #include "Refraction/MoveoutTrendData.h"
 #include "Refraction/MoveoutTrendData_Location.h"
@@ -73,11 +73,6 @@ double header(Gather& g, int i, const std::string& table, const std::string& col
 {
     return g.getTrace(i, false)->getHeader_Double(g.m_dictionary->index_if_exists(table, column));
 }
-
-struct RecordingTest : AANS_Profile_Test1D_Seam {
-    int updates = 0;
-    void update() override { ++updates; }
-};
 
 } // namespace
 
@@ -293,36 +288,30 @@ TEST(MoveoutTrendData, BothTrendRecordsReportAMissingLocationCount)
     EXPECT_TRUE(r.reported("record ends early"));
 }
 
-TEST(MoveoutTrendData, ProfileComputeGoesThroughTheSeam)
+TEST(MoveoutTrendData, ProfileComputeFitsTheTrend)
 {
     auto l = locationWith({{1000, 400}, {3000, 1000}});
-    auto r = QuandorTest::capture([&] { l->profile_compute(75, 25, 14000); });
-    EXPECT_EQ(r.out, "MoveoutTrendData_Location::profile_compute the profile test is not available\n");
+    const auto r = QuandorTest::capture([&] { l->profile_compute(20, 25, 1000); });
 
-    std::shared_ptr<RecordingTest> made;
-    int nodes = 0;
-    double spacing = 0;
-    AANS_Profile_Test1D_Seam::factory() = [&](int n, double s) {
-        nodes = n;
-        spacing = s;
-        made = std::make_shared<RecordingTest>();
-        return made;
-    };
-    l->profile_compute(75, 25, 14000);
-    AANS_Profile_Test1D_Seam::factory() = nullptr;
-    ASSERT_TRUE(made);
-    EXPECT_EQ(nodes, 75);
-    EXPECT_EQ(spacing, 25);
-    EXPECT_EQ(made->updates, 1);
-    EXPECT_DOUBLE_EQ(made->m_startVelocity1, l->getVelocity(500, 0) * 1000);
-    EXPECT_DOUBLE_EQ(made->m_startVelocity2, l->getVelocity(14000, 0) * 1000);
-    ASSERT_EQ(made->m_picks.size(), 556u);
-    EXPECT_EQ(made->m_picks.front().first, 125);
-    EXPECT_EQ(made->m_picks.back().first, 14000);
-    EXPECT_EQ(made->m_picks.back().second, l->getTime(14000, 0));
+    AANS_Profile_Test1D fit(20, 25);
+    fit.VelocityTop = 1000 * l->getVelocity(500, 0);
+    fit.VelocityBottom = 1000 * l->getVelocity(1000, 0);
+    for (double x = 125; x <= 1000; x += 25)
+        fit.Observations.emplace_back(x, l->getTime(x, 0));
+    ASSERT_EQ(fit.Observations.size(), 36u);
+    const auto byHand = QuandorTest::capture([&] { fit.update(); });
+    EXPECT_EQ(r.out, byHand.out);
+    EXPECT_EQ(r.reports, 0);
+    EXPECT_EQ(r.out.find("the profile test is not available"), std::string::npos);
+    EXPECT_EQ(r.linesStartingWith("AANS_Profile_Test1D::update()   iter "), 100);
     EXPECT_FALSE(l->m_profileValid);
-    ASSERT_EQ(l->m_profile->length(), 75u);
+    ASSERT_EQ(l->m_profile->length(), 20u);
     EXPECT_EQ(l->m_profile->get(10), 0);
+
+    // A step that is not positive makes no fit and leaves the zero profile.
+    const auto none = QuandorTest::capture([&] { l->profile_compute(20, 0, 1000); });
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(l->m_profile->length(), 20u);
 }
 
 TEST(MoveoutTrendWindow, WindowsAroundTheTrendTime)

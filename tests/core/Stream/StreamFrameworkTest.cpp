@@ -9,6 +9,27 @@
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamItemSequence_Pump.h"
 #include "Stream/StreamSharedData.h"
+#include "Stream/Stream_AGC.h"
+#include "Stream/Stream_AmpSquared.h"
+#include "Stream/Stream_AmplitudeRange.h"
+#include "Stream/Stream_BruteStack.h"
+#include "Stream/Stream_ComputeCorrelations.h"
+#include "Stream/Stream_EdgeDetector.h"
+#include "Stream/Stream_Filter_BandpPass.h"
+#include "Stream/Stream_Filter_FFT_2D.h"
+#include "Stream/Stream_Filter_FrequencyDespike.h"
+#include "Stream/Stream_FlipPolarity.h"
+#include "Stream/Stream_KillNoisyTraces.h"
+#include "Stream/Stream_NLAMP.h"
+#include "Stream/Stream_PatternRecognition_v1.h"
+#include "Stream/Stream_PredictiveDecon.h"
+#include "Stream/Stream_RMS.h"
+#include "Stream/Stream_SimpleEnvelope.h"
+#include "Stream/Stream_SpikingDecon.h"
+#include "Stream/Stream_Synthetic.h"
+#include "Stream/Stream_TraceMixer.h"
+#include "Stream/Stream_TraceSQL.h"
+#include "Stream/Stream_WhiteNoise.h"
 #include "Stream/Stream_Sorter_SingleHeader.h"
 #include "Stream/Stream_Sorter_TwoHeader.h"
 #include "Stream/Stream_TraceSelector_Header.h"
@@ -130,6 +151,27 @@ TEST(StreamItem, CatalogueNamesAndFreshState)
          "Stream_Sorter_SingleHeader", "Sort traces using one header entry", "Gather sorting"},
         {[](auto s, auto o) { return std::make_shared<Stream_Sorter_TwoHeader>(s, o); }, "Stream_Sorter_TwoHeader",
          "Sort traces using two headers", "Gather sorting"},
+        {[](auto s, auto o) { return std::make_shared<Stream_AGC>(s, o); }, "Stream_AGC", "AGC - Automatic gain control", "Amplitude"},
+        {[](auto s, auto o) { return std::make_shared<Stream_RMS>(s, o); }, "Stream_RMS", "RMS trace amplitude balance", "Amplitude"},
+        {[](auto s, auto o) { return std::make_shared<Stream_NLAMP>(s, o); }, "Stream_NLAMP", "Nonlinear amplitude adjustment", "Amplitude"},
+        {[](auto s, auto o) { return std::make_shared<Stream_AmplitudeRange>(s, o); }, "Stream_AmplitudeRange", "Amplitude range expansion/compression", "Amplitude"},
+        {[](auto s, auto o) { return std::make_shared<Stream_AmpSquared>(s, o); }, "Stream_AmpSquared", "Amplitude squared", "Amplitude"},
+        {[](auto s, auto o) { return std::make_shared<Stream_FlipPolarity>(s, o); }, "Stream_FlipPolarity", "Flip polarity", "Amplitude"},
+        {[](auto s, auto o) { return std::make_shared<Stream_EdgeDetector>(s, o); }, "Stream_EdgeDetector", "Edge detector", "Amplitude"},
+        {[](auto s, auto o) { return std::make_shared<Stream_Filter_BandpPass>(s, o); }, "Stream_Filter_BandpPass", "Bandpass filter", "Signal processing"},
+        {[](auto s, auto o) { return std::make_shared<Stream_Filter_FrequencyDespike>(s, o); }, "Stream_Filter_FrequencyDespike", "Automatic frequency despike", "Signal processing"},
+        {[](auto s, auto o) { return std::make_shared<Stream_Filter_FFT_2D>(s, o); }, "Stream_Filter_FFT_2D", "2D FFT filter", "Signal processing"},
+        {[](auto s, auto o) { return std::make_shared<Stream_SpikingDecon>(s, o); }, "Stream_SpikingDecon", "Spiking deconvolution", "Deconvolution"},
+        {[](auto s, auto o) { return std::make_shared<Stream_PredictiveDecon>(s, o); }, "Stream_PredictiveDecon", "Predictive deconvolution", "Deconvolution"},
+        {[](auto s, auto o) { return std::make_shared<Stream_SimpleEnvelope>(s, o); }, "Stream_SimpleEnvelope", "Simple amplitude envelope", "Amplitude"},
+        {[](auto s, auto o) { return std::make_shared<Stream_WhiteNoise>(s, o); }, "Stream_WhiteNoise", "White noise, sine wave", "Signal processing"},
+        {[](auto s, auto o) { return std::make_shared<Stream_PatternRecognition_v1>(s, o); }, "Stream_PatternRecognition_v1", "Pattern recognition, version 1", "Pattern recognition"},
+        {[](auto s, auto o) { return std::make_shared<Stream_ComputeCorrelations>(s, o); }, "Stream_ComputeCorrelations", "Compute cross correlations", "Signal processing"},
+        {[](auto s, auto o) { return std::make_shared<Stream_TraceMixer>(s, o); }, "Stream_TraceMixer", "Windowed trace stacking", "Signal processing"},
+        {[](auto s, auto o) { return std::make_shared<Stream_BruteStack>(s, o); }, "Stream_BruteStack", "Compute brute stack", "Signal processing"},
+        {[](auto s, auto o) { return std::make_shared<Stream_KillNoisyTraces>(s, o); }, "Stream_KillNoisyTraces", "Trace noise computation", "Signal processing"},
+        {[](auto s, auto o) { return std::make_shared<Stream_TraceSQL>(s, o); }, "Stream_TraceSQL", "Modify Trace table using SQL commands", "Database"},
+        {[](auto s, auto o) { return std::make_shared<Stream_Synthetic>(s, o); }, "Stream_Synthetic", "Synthetic data/picks", "Synthetics"},
     };
     auto shared = std::make_shared<StreamSharedData>();
     for (const Row& row : rows) {
@@ -330,6 +372,36 @@ TEST(StreamItemSequence, RecordRoundTripAndEmptyBytes)
     // A null buffer writes and reads nothing.
     bare.serialize(nullptr);
     EXPECT_TRUE(StreamItemSequence(shared, nullptr).m_items.empty());
+}
+
+// Every built item reads back from a stored record by its type name, as an object of its class,
+// and writes the same bytes again.
+TEST(StreamItemSequence, EveryBuiltItemReadsBackWhole)
+{
+    auto shared = std::make_shared<StreamSharedData>();
+    const std::vector<std::string> names = {"Stream_AGC", "Stream_RMS", "Stream_NLAMP", "Stream_AmplitudeRange", "Stream_AmpSquared", "Stream_FlipPolarity", "Stream_EdgeDetector", "Stream_Filter_BandpPass", "Stream_Filter_FrequencyDespike", "Stream_Filter_FFT_2D", "Stream_SpikingDecon", "Stream_PredictiveDecon", "Stream_SimpleEnvelope", "Stream_WhiteNoise", "Stream_PatternRecognition_v1", "Stream_ComputeCorrelations", "Stream_TraceMixer", "Stream_BruteStack", "Stream_KillNoisyTraces", "Stream_TraceSQL", "Stream_Synthetic"};
+    Bytes record = header(3343366, 1000, static_cast<int32_t>(names.size()));
+    for (const std::string& name : names) {
+        auto options = DataStore::instance();
+        options->value_put("Marker", name);
+        item(record, name, options);
+    }
+    const Captured out = capture([&] {
+        StreamItemSequence read(shared, exactBuffer(record));
+        EXPECT_TRUE(read.readOk());
+        ASSERT_EQ(read.m_items.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            auto& it = *read.m_items[i];
+            EXPECT_EQ(it.m_typeName, names[i]);
+            EXPECT_EQ(it.m_options->value_get("Marker", ""), names[i]);
+            // An object of the class the name stands for: its clone is of the same class.
+            auto copy = it.clone();
+            EXPECT_EQ(typeid(it), typeid(*copy));
+        }
+        EXPECT_EQ(recordOf(read), record);
+    });
+    EXPECT_EQ(out.reports, 0) << out.out;
 }
 
 TEST(StreamItemSequence, DamagedAndForeignRecords)

@@ -1,0 +1,704 @@
+#include "Gravity/GravityModel.h"
+
+#include "Gravity/GravityComputation.h"
+#include "Gravity/GravityModel_Grid.h"
+#include "Gravity/GravityModel_PointEntry.h"
+#include "Shared/Base/date_time.h"
+#include "Gravity/gravity_files.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Numerics/Interpolator3D.h"
+#include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Base/Tools_Strings.h"
+#include "Shared/Base/Tools_System.h"
+#include "VNS/Tools_VNS.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "Gravity/gravitymodel";
+
+QuandorFileSystem& fs()
+{
+    return QuandorFileSystem::singleton();
+}
+
+// Truncation toward zero, clamped to the int range (an empty layer keeps its 1e20 starts).
+int truncated(double v)
+{
+    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+std::string layerLabel(const char* kind, int layer, double low, double high)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "Layer %d, %s range %d to %d", layer, kind, truncated(low), truncated(high));
+    return text;
+}
+
+bool sameSizes(const Array_Float_3D& v, int nx, int ny, int nz)
+{
+    return v.m_data && v.m_length1 == nx && v.m_length2 == ny && v.m_length3 == nz;
+}
+
+// A key string at the cursor, or false (after a report) when it is cut off or damaged.
+bool readKey(Buffer& buffer, std::string& key)
+{
+    int64_t length = 0;
+    if (record_stringField(buffer, buffer.m_position, length) != RecordField::Fits) {
+        Errors::handle("bad key", __LINE__, kSource);
+        return false;
+    }
+    key = buffer.getStdString();
+    return true;
+}
+
+// Magic, version and count of a list record; false (after a report) when they are not right.
+bool readListHead(Buffer& buffer, int32_t magic, int32_t& count)
+{
+    count = 0;
+    if (record_bytesLeft(buffer) < 12 || buffer.getInt32() != magic) {
+        Errors::handle("bad magic", __LINE__, kSource);
+        return false;
+    }
+    if (buffer.getInt32() != GravityModel::ListVersion) {
+        Errors::handle("bad version", __LINE__, kSource);
+        return false;
+    }
+    count = buffer.getInt32();
+    // Every entry holds at least a key header and a record header.
+    if (!record_fits(buffer, count, 16)) {
+        Errors::handle("bad count", __LINE__, kSource);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- construction and options -------------------------------------------------------------------
+
+GravityModel::GravityModel(const std::string& name, const std::string& path) : m_path(path), m_name(name)
+{
+    history_read();
+    m_options = fs().dataStore_read(m_path + "/options.data");
+    if (!m_options)
+        m_options = DataStore::instance();
+    m_originX = m_options->value_getDouble("m_originX", 0);
+    m_originY = m_options->value_getDouble("m_originY", 0);
+    m_size = m_options->value_getDouble("m_size", 100);
+    m_numX = m_options->value_getInt32("m_numX", 10);
+    m_numY = m_options->value_getInt32("m_numY", 10);
+    m_numBuffer = m_options->value_getInt32("m_numBuffer", 80);
+    m_modelBottomZ = m_options->value_getDouble("m_modelBottomZ", 100);
+    m_bottomTopRatio = m_options->value_getDouble("m_bottomTopRatio", 100);
+    m_numZ = m_options->value_getInt32("m_numZ", 10);
+    std::cout << "GravityModel::GravityModel m_numX  " << m_numX << std::endl;
+    std::cout << "GravityModel::GravityModel m_numY  " << m_numY << std::endl;
+    grid_read();
+    std::cout << "GravityModel::GravityModel grids " << m_grids.size() << std::endl;
+    volume_read();
+    std::cout << "GravityModel::GravityModel volumes read" << std::endl;
+    generateLayerLabelLists();
+    std::cout << "GravityModel::GravityModel layers " << m_layerLabelsDepth.size() << std::endl;
+    store_save();
+}
+
+GravityModel::GravityModel(const std::string& name, const std::string& path, double originX, double originY,
+                           double size, int numX, int numY, int numBuffer, double modelBottomZ, double bottomTopRatio,
+                           int numZ, std::shared_ptr<Table> surface, double surfaceScale, bool flatSurface)
+    : m_path(path), m_name(name), m_originX(originX), m_originY(originY), m_size(size), m_numX(numX), m_numY(numY),
+      m_numBuffer(numBuffer), m_modelBottomZ(modelBottomZ), m_bottomTopRatio(bottomTopRatio), m_numZ(numZ),
+      m_options(DataStore::instance())
+{
+    options_put();
+    auto surfaceGrid = grid_add(WG::Surface, surface, surfaceScale);
+    if (flatSurface)
+        surfaceGrid->m_values->clear(1000.0);
+
+    auto density = volume_get(WG::Density);
+    density->clear(2.0f);
+    volume_save(WG::Density);
+
+    auto centre = volume_get(WG::PrismCenterZ);
+    auto height = volume_get(WG::PrismHeight);
+    auto depths = Array_Float_1D::instance(static_cast<uint64_t>(std::max(m_numZ, 0)) + 1);
+    const bool fits = sameSizes(*centre, m_numX, m_numY, m_numZ) && sameSizes(*height, m_numX, m_numY, m_numZ) &&
+                      depths->length() >= static_cast<uint64_t>(m_numZ) + 1;
+    for (int ix = 0; fits && ix < m_numX; ++ix)
+        for (int iy = 0; iy < m_numY; ++iy) {
+            const double s = surfaceGrid->m_values->get(ix, iy);
+            Tools_VNS::depth_flat(depths, m_bottomTopRatio, s - m_modelBottomZ);
+            for (int iz = 0; iz < m_numZ; ++iz) {
+                const double top = s - depths->m_data[iz];
+                const double bottom = s - depths->m_data[iz + 1];
+                centre->m_data[ix][iy][iz] = static_cast<float>((top + bottom) * 0.5);
+                height->m_data[ix][iy][iz] = static_cast<float>(std::fabs(top - bottom));
+            }
+        }
+    grid_save();
+    volume_save(WG::PrismCenterZ);
+    volume_save(WG::PrismHeight);
+    store_save();
+}
+
+void GravityModel::options_put()
+{
+    m_options->value_putDouble("m_originX", m_originX);
+    m_options->value_putDouble("m_originY", m_originY);
+    m_options->value_putDouble("m_size", m_size);
+    m_options->value_putInt32("m_numX", m_numX);
+    m_options->value_putInt32("m_numY", m_numY);
+    m_options->value_putInt32("m_numBuffer", m_numBuffer);
+    m_options->value_putDouble("m_modelBottomZ", m_modelBottomZ);
+    m_options->value_putDouble("m_bottomTopRatio", m_bottomTopRatio);
+    m_options->value_putInt32("m_numZ", m_numZ);
+}
+
+void GravityModel::store_save()
+{
+    fs().dataStore_save(m_path + "/options.data", m_options);
+}
+
+std::string GravityModel::path_sub(const std::string& sub)
+{
+    const std::string path = m_path + "/" + sub;
+    fs().path_create(path);
+    return path;
+}
+
+void GravityModel::record_save(const std::string& path, const std::shared_ptr<Buffer>& buffer)
+{
+    if (!fs().buffer_save_replace(path, buffer, true))
+        Errors::handle("Cannot write " + path, __LINE__, kSource);
+}
+
+// ---- grids --------------------------------------------------------------------------------------
+
+std::shared_ptr<GravityModel_Grid> GravityModel::grid_add(const std::string& name, std::shared_ptr<Table> table,
+                                                          double scale)
+{
+    auto grid = std::make_shared<GravityModel_Grid>(m_originX, m_originY, m_size, m_numX, m_numY, table, name);
+    m_grids[name] = grid;
+    grid->m_values->multiply(scale);
+    return grid;
+}
+
+std::shared_ptr<GravityModel_Grid> GravityModel::grid_get(const std::string& name)
+{
+    auto& grid = m_grids[name];
+    if (!grid)
+        grid = GravityModel_Grid::instance(m_numX, m_numY, name);
+    return grid;
+}
+
+std::vector<std::string> GravityModel::grid_list() const
+{
+    std::vector<std::string> names;
+    for (const auto& [name, grid] : m_grids)
+        names.push_back(name);
+    return names;
+}
+
+void GravityModel::grid_save()
+{
+    auto buffer = Buffer::instance(100000);
+    grid_serialize(buffer);
+    record_save(m_path + "/grids.data", buffer);
+}
+
+void GravityModel::grid_read()
+{
+    grid_deserialize(fs().buffer_read_file(m_path + "/grids.data"));
+}
+
+void GravityModel::grid_serialize(std::shared_ptr<Buffer> buffer)
+{
+    buffer->putInt32(GridListMagic);
+    buffer->putInt32(ListVersion);
+    buffer->putInt32(static_cast<int32_t>(m_grids.size()));
+    for (const auto& [name, grid] : m_grids) {
+        buffer->putStdString(name);
+        grid->serialize(buffer);
+    }
+}
+
+void GravityModel::grid_deserialize(std::shared_ptr<Buffer> buffer)
+{
+    m_grids.clear();
+    if (!buffer)
+        return;
+    buffer->m_position = 0;
+    int32_t count = 0;
+    if (!readListHead(*buffer, GridListMagic, count))
+        return;
+    for (int32_t k = 0; k < count; ++k) {
+        std::string key;
+        if (!readKey(*buffer, key))
+            return;
+        auto grid = std::make_shared<GravityModel_Grid>(buffer);
+        // A damaged grid ends the list: what follows it cannot be found.
+        if (!grid->readOk())
+            return;
+        m_grids[key] = grid;
+    }
+}
+
+void GravityModel::grid_delete_all_suffix()
+{
+    for (auto it = m_grids.begin(); it != m_grids.end();) {
+        std::vector<std::string> pieces;
+        Tools_Strings::splitChar(it->first, pieces, '_');
+        if (pieces.size() >= 2) {
+            std::cout << "GravityModel::grid_delete_all_suffix() " << it->first << std::endl;
+            it = m_grids.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    grid_save();
+}
+
+// ---- volumes ------------------------------------------------------------------------------------
+
+std::string GravityModel::volume_fileName(std::string name)
+{
+    // Volume names become file names: one that is not one path component stays in memory.
+    if (!QuandorFileSystem::name_valid(name))
+        return {};
+    return path_sub("Volumes") + "/" + name;
+}
+
+std::vector<std::string> GravityModel::volume_list()
+{
+    const std::string folder = path_sub("Volumes");
+    auto names = gravity_fileList(folder, "");
+    std::cout << "GravityModel::volume_list() " << folder << "   " << (fs().path_exists(folder) ? 1 : 0) << "   "
+              << names.size() << std::endl;
+    return names;
+}
+
+bool GravityModel::volume_exists(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    if (m_volumes.count(name))
+        return true;
+    const std::string file = volume_fileName(name);
+    return !file.empty() && fs().file_exists(file);
+}
+
+std::shared_ptr<Array_Float_3D> GravityModel::volume_get(const std::string& name)
+{
+    const auto held = m_volumes.find(name);
+    if (held != m_volumes.end())
+        return held->second;
+    const std::string file = volume_fileName(name);
+    if (!file.empty() && fs().file_exists(file)) {
+        auto buffer = fs().buffer_read_file(file);
+        buffer->m_position = 0;
+        auto volume = Array_Float_3D::instance(buffer);
+        // A damaged file is reported by the reader and left as it is: the zero volume served in
+        // its place is not saved over it.
+        if (!volume->m_data) {
+            volume = std::make_shared<Array_Float_3D>(m_numX, m_numY, m_numZ);
+            m_volumes[name] = volume;
+            return volume;
+        }
+        m_volumes[name] = volume;
+        return volume;
+    }
+    auto volume = std::make_shared<Array_Float_3D>(m_numX, m_numY, m_numZ);
+    m_volumes[name] = volume;
+    volume_save(name);
+    return volume;
+}
+
+void GravityModel::volume_put(const std::string& name, std::shared_ptr<Array_Float_3D> volume)
+{
+    if (!volume)
+        return;
+    if (!sameSizes(*volume, m_numX, m_numY, m_numZ)) {
+        Errors::handle("bad lengths", __LINE__, kSource);
+        return;
+    }
+    m_volumes[name] = volume;
+    volume_save(name);
+}
+
+void GravityModel::volume_save(const std::string& name)
+{
+    auto volume = volume_get(name);
+    const std::string file = volume_fileName(name);
+    if (file.empty())
+        return;
+    auto buffer = Buffer::instance(100000);
+    volume->serialize(buffer);
+    record_save(file, buffer);
+}
+
+void GravityModel::volume_read()
+{
+    m_volumes.clear();
+    if (fs().path_exists(m_path + "/Volumes"))
+        return;
+    // The older form: every volume in one file, converted to one file per volume.
+    volume_deserialize(fs().buffer_read_file(m_path + "/volumes.data"));
+    std::vector<std::string> names;
+    for (const auto& [name, volume] : m_volumes)
+        names.push_back(name);
+    for (const std::string& name : names)
+        volume_save(name);
+}
+
+void GravityModel::volume_serialize(std::shared_ptr<Buffer> buffer)
+{
+    buffer->putInt32(VolumeListMagic);
+    buffer->putInt32(ListVersion);
+    buffer->putInt32(static_cast<int32_t>(m_volumes.size()));
+    for (const auto& [name, volume] : m_volumes) {
+        buffer->putStdString(name);
+        volume->serialize(buffer);
+    }
+}
+
+void GravityModel::volume_deserialize(std::shared_ptr<Buffer> buffer)
+{
+    m_volumes.clear();
+    if (!buffer)
+        return;
+    buffer->m_position = 0;
+    int32_t count = 0;
+    if (!readListHead(*buffer, VolumeListMagic, count))
+        return;
+    for (int32_t k = 0; k < count; ++k) {
+        std::string key;
+        if (!readKey(*buffer, key))
+            return;
+        auto volume = Array_Float_3D::instance(buffer);
+        if (!volume->m_data)
+            return;
+        m_volumes[key] = volume;
+    }
+}
+
+void GravityModel::volume_convertToDensity(const std::string& name, double exponent, double factor)
+{
+    if (!(factor > 0)) {
+        Errors::handle("bad density factor", __LINE__, kSource);
+        return;
+    }
+    auto volume = volume_get(name);
+    if (!volume->m_data)
+        return;
+    const double lnFactor = std::log(factor);
+    for (int k = 0; k < volume->m_length3; ++k)
+        for (int i = 0; i < volume->m_length1; ++i)
+            for (int j = 0; j < volume->m_length2; ++j) {
+                float& cell = volume->m_data[i][j][k];
+                const double v = std::clamp(static_cast<double>(cell), 500.0, 25500.0);
+                cell = static_cast<float>(std::exp(exponent * std::log(v) + lnFactor));
+            }
+    volume->m_rangeStale = true;
+}
+
+std::shared_ptr<Interpolator3D> GravityModel::volume_interp3D(const std::string& name)
+{
+    if (!volume_exists(name))
+        return nullptr;
+    auto field = std::make_shared<Interpolator3D>(m_size, 0.5 * m_size, 0.1 * m_size);
+    auto volume = volume_get(name);
+    auto centre = volume_get(WG::PrismCenterZ);
+    if (!sameSizes(*volume, m_numX, m_numY, m_numZ) || !sameSizes(*centre, m_numX, m_numY, m_numZ)) {
+        Errors::handle("Bad index", __LINE__, kSource);
+        return field;
+    }
+    for (int ix = 0; ix < m_numX; ++ix)
+        for (int iy = 0; iy < m_numY; ++iy)
+            for (int iz = 0; iz < m_numZ; ++iz)
+                field->add(m_originX + ix * m_size, m_originY + iy * m_size, centre->m_data[ix][iy][iz],
+                           volume->m_data[ix][iy][iz]);
+    return field;
+}
+
+std::shared_ptr<GravityModel_Grid> GravityModel::volume_getLayerGrid(const std::string& name, int layer)
+{
+    auto grid = GravityModel_Grid::instance(m_numX, m_numY, "Layer");
+    grid->m_valid->clear(true);
+    auto volume = volume_get(name);
+    bool missed = false;
+    for (int ix = 0; ix < m_numX; ++ix)
+        for (int iy = 0; iy < m_numY; ++iy) {
+            const bool inside = volume->inside(ix, iy, layer);
+            missed = missed || !inside;
+            grid->m_values->m_data[ix][iy] = inside ? volume->m_data[ix][iy][layer] : -999999.0;
+        }
+    // Once for the call: a report per node would end the process on any larger grid.
+    if (missed)
+        Errors::handle("Bad index", __LINE__, kSource);
+    return grid;
+}
+
+void GravityModel::import(std::shared_ptr<Interpolator3D> field, const std::string& name)
+{
+    if (!field)
+        return;
+    auto volume = volume_get(name);
+    auto centre = volume_get(WG::PrismCenterZ);
+    auto mask = grid_get(WG::Tzz)->m_valid;
+    if (!sameSizes(*volume, m_numX, m_numY, m_numZ) || !sameSizes(*centre, m_numX, m_numY, m_numZ)) {
+        Errors::handle("Bad index", __LINE__, kSource);
+        return;
+    }
+    Interpolator_EmptyGrid_Double layer(m_numX, m_numY);
+    for (int iz = 0; iz < m_numZ; ++iz) {
+        layer.clear();
+        int added = 0;
+        for (int ix = 0; ix < m_numX; ++ix)
+            for (int iy = 0; iy < m_numY; ++iy)
+                if (mask->get(ix, iy)) {
+                    const double value = field->interpolate(m_originX + ix * m_size, m_originY + iy * m_size,
+                                                            centre->m_data[ix][iy][iz], 2.0);
+                    layer.add(ix, iy, value, 1.0);
+                    ++added;
+                }
+        if (added < 10)
+            return;
+        auto filled = layer.finish(12, false);
+        for (int ix = 0; ix < m_numX; ++ix)
+            for (int iy = 0; iy < m_numY; ++iy)
+                volume->m_data[ix][iy][iz] = static_cast<float>(filled->m_data[ix][iy]);
+    }
+    volume->m_rangeStale = true;
+}
+
+void GravityModel::generateLayerLabelLists()
+{
+    m_layerLabelsZ.clear();
+    m_layerLabelsDepth.clear();
+    auto surface = grid_get(WG::Surface);
+    auto centre = volume_get(WG::PrismCenterZ);
+    for (int iz = 0; iz < m_numZ; ++iz) {
+        double zmin = 1e20, zmax = -1e20, dmin = 1e20, dmax = -1e20;
+        for (int ix = 0; ix < m_numX; ++ix)
+            for (int iy = 0; iy < m_numY; ++iy) {
+                if (!centre->inside(ix, iy, iz) || ix >= surface->m_values->m_length1 ||
+                    iy >= surface->m_values->m_length2)
+                    continue;
+                const double z = centre->m_data[ix][iy][iz];
+                const double depth = surface->m_values->m_data[ix][iy] - z;
+                zmin = std::min(zmin, z);
+                zmax = std::max(zmax, z);
+                dmin = std::min(dmin, depth);
+                dmax = std::max(dmax, depth);
+            }
+        m_layerLabelsZ.push_back(layerLabel("Z", iz + 1, zmin, zmax));
+        m_layerLabelsDepth.push_back(layerLabel("Depth", iz + 1, dmin, dmax));
+    }
+}
+
+// ---- history ------------------------------------------------------------------------------------
+
+void GravityModel::history_add(const std::string& text, bool withDate, bool blankLineFirst)
+{
+    if (blankLineFirst)
+        m_history.push_back(" ");
+    if (withDate)
+        m_history.push_back(date_time());
+    m_history.push_back(text);
+}
+
+void GravityModel::history_block(const std::string& text)
+{
+    const std::string rule(73, '=');
+    m_history.insert(m_history.end(), {" ", rule, text, date_time(), rule, " "});
+}
+
+void GravityModel::history_save()
+{
+    fs().ascii_save(m_path + "/History.txt", m_history);
+}
+
+std::vector<std::string> GravityModel::history_read()
+{
+    m_history.clear();
+    const std::string path = m_path + "/History.txt";
+    if (fs().file_exists(path))
+        fs().ascii_read(path, m_history, false);
+    return m_history;
+}
+
+// ---- profiles -----------------------------------------------------------------------------------
+
+void GravityModel::path_prep_interpolation(double x1, double y1, double x2, double y2, int count)
+{
+    // Fewer than two points make no line: one point at the start.
+    const bool single = count < 2;
+    m_pathCount = single ? 1 : count;
+    while (static_cast<size_t>(m_pathCount) + 10 >= m_pathEntries.size())
+        m_pathEntries.push_back(std::make_shared<GravityModel_PointEntry>());
+    for (int i = 0; i < m_pathCount; ++i) {
+        const double f = single ? 0.0 : static_cast<double>(i) / (count - 1);
+        const double x = x1 + (x2 - x1) * f;
+        const double y = y1 + (y2 - y1) * f;
+        m_pathEntries[static_cast<size_t>(i)]->prep(this, x, y);
+        m_pathEntries[static_cast<size_t>(i)]->m_distance = std::sqrt((x - x1) * (x - x1) + (y - y1) * (y - y1));
+    }
+}
+
+// ---- forward computation ------------------------------------------------------------------------
+
+void GravityModel::computeForward_Integration(const std::string& suffix, int radius, const std::string& densityName)
+{
+    computeForward_Integration(suffix, radius, densityName, true);
+}
+
+void GravityModel::computeForward_Integration(const std::string& suffix, int radius, const std::string& densityName,
+                                              bool record)
+{
+    forward(suffix, radius, densityName, record, false);
+}
+
+void GravityModel::computeForward_Derivatives(const std::string& suffix, int radius, const std::string& densityName)
+{
+    forward(suffix, radius, densityName, true, true);
+}
+
+bool GravityModel::forward_inputsFit(const std::string& densityName)
+{
+    auto acquisition = grid_get(WG::AcquisitionElevation)->m_values;
+    const bool fit = sameSizes(*volume_get(densityName), m_numX, m_numY, m_numZ) &&
+                     sameSizes(*volume_get(WG::PrismCenterZ), m_numX, m_numY, m_numZ) &&
+                     sameSizes(*volume_get(WG::PrismHeight), m_numX, m_numY, m_numZ) && acquisition &&
+                     acquisition->m_length1 >= m_numX && acquisition->m_length2 >= m_numY;
+    // Once, instead of a "Bad index" report per cell that would end the process.
+    if (!fit)
+        Errors::handle("Forward computation: the volumes or the acquisition elevation do not fit the model",
+                       __LINE__, kSource);
+    return fit;
+}
+
+void GravityModel::forward(const std::string& suffix, int radius, const std::string& densityName, bool record,
+                           bool derivatives)
+{
+    const int threads = std::max(1, Tools_System::maxThreads());
+    const auto start = std::chrono::steady_clock::now();
+    const int r = std::min(radius, m_numBuffer);
+    if (!forward_inputsFit(densityName))
+        return;
+    if (record) {
+        history_add(derivatives ? "Forward computation - use derivatives to compute Tij"
+                                : "Forward computation - integrate to compute Tij",
+                    true, true);
+        history_add("Input density field: " + densityName, false, false);
+        history_add("Integration radius in nodes: " + std::to_string(r), false, false);
+    }
+    auto mask = grid_get(WG::Txx)->m_valid;
+    auto shares = GravityComputation::shares(this, r, densityName, mask, threads);
+    ElapsedTimer& timer = ElapsedTimer::singleton();
+    if (derivatives)
+        timer.time_milli(true);
+
+    // Each share writes only its own arrays; the inputs are read by all and written by none.
+    BoundedRunner::run(static_cast<int32_t>(shares.size()),
+                       [&shares](int32_t k) { shares[static_cast<size_t>(k)]->run(); });
+    if (derivatives) {
+        timer.milli("integration", false);
+        timer.time_milli(true);
+    }
+
+    std::vector<std::shared_ptr<Interpolator_EmptyGrid_Double>> gathered;
+    for (int c = 0; c < 9; ++c)
+        gathered.push_back(Interpolator_EmptyGrid_Double::instance(m_numX, m_numY));
+    enum { Tz, Tx, Ty, Txx, Tyy, Tzz, Txy, Txz, Tyz };
+    for (const auto& share : shares) {
+        const std::shared_ptr<Array_Double_2D> arrays[9] = {
+            share->m_tzArray, share->m_txArray, share->m_tyArray, share->m_txxArray, share->m_tyyArray,
+            share->m_tzzArray, share->m_txyArray, share->m_txzArray, share->m_tyzArray};
+        for (const auto& [row, col] : share->m_nodes)
+            for (int c = 0; c < 9; ++c)
+                gathered[static_cast<size_t>(c)]->add(row, col, arrays[c]->get(row, col), 1.0);
+    }
+    if (derivatives) {
+        timer.milli("array copy", false);
+        timer.time_milli(true);
+    } else {
+        std::cout << "GravityModel::computeForward_Integration call finishForward" << std::endl;
+    }
+    const std::string names[9] = {WG::Tz, WG::Tx, WG::Ty, WG::Txx, WG::Tyy, WG::Tzz, WG::Txy, WG::Txz, WG::Tyz};
+    for (int c = 0; c < 9; ++c)
+        finishForward(names[c], suffix, gathered[static_cast<size_t>(c)], record, 5, mask);
+    if (!derivatives)
+        std::cout << "GravityModel::computeForward_Integration call save" << std::endl;
+    if (!record)
+        return;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto milli = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1000000;
+    history_add("Forward computation time (millisec): " + std::to_string(static_cast<int>(milli)), false, false);
+    if (derivatives) {
+        timer.milli("interpolation", false);
+        timer.time_milli(true);
+    }
+    grid_save();
+    history_save();
+}
+
+void GravityModel::finishForward(const std::string& name, const std::string& suffix,
+                                 std::shared_ptr<Interpolator_EmptyGrid_Double> values, bool compare, int window,
+                                 std::shared_ptr<Array_Bool_2D> mask)
+{
+    const std::string output = suffix.empty() ? name : name + "_" + suffix;
+    auto grid = grid_get(output);
+    grid->m_values = values->finish(10, false);
+    grid->m_valid = mask ? mask->clone() : Array_Bool_2D::instance(values->m_numX, values->m_numY);
+    if (!compare || !m_grids.count(name))
+        return;
+    auto xc = GravityModel_Grid::crossCorr(grid_get(name), grid, window);
+    xc->computeStatistics();
+    history_add("Average windowed cross-correlation of " + name + " and " + output + " = " +
+                    Tools_Strings::toStr(static_cast<float>(xc->m_average), 6),
+                false, false);
+}
+
+void GravityModel::synthetic_create()
+{
+    grid_get(WG::AcquisitionElevation)->m_values->clear(2000.0);
+    auto density = volume_get(WG::Density);
+    bool missing = false;
+    for (int i = 0; i < m_numX; ++i)
+        for (int j = 0; j < m_numY; ++j)
+            for (int k = 0; k < 10; ++k) {
+                if (!density->inside(i, j, k)) {
+                    missing = true;
+                    continue;
+                }
+                density->m_data[i][j][k] = (i / 20 + j / 20) % 2 == 1 ? 1.5f : 2.0f;
+            }
+    density->m_rangeStale = true;
+    // Once: a model of fewer than ten layers gets the layers it has.
+    if (missing)
+        Errors::handle("Bad index", __LINE__, kSource);
+    computeForward_Integration("", 60, WG::Density, true);
+    volume_save(WG::Density);
+    grid_save();
+}
+
+} // namespace Velmora

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class Array_Bool_2D;
+class Array_Float_3D;
+class Buffer;
+class DataStore;
+class GravityModel_Grid;
+class GravityModel_PointEntry;
+class Interpolator3D;
+class Interpolator_EmptyGrid_Double;
+class Table;
+
+// The first-generation 3-D density model of a gravity project: m_numX × m_numY nodes at spacing
+// m_size from the origin, and under every node m_numZ prisms from the "Surface" grid down to the
+// model base, thickening with depth. It keeps named 2-D grids, named volumes indexed
+// [ix][iy][iz] (layer 0 at the top), its options and a history, all in one folder:
+// "/options.data", "/grids.data", "/Volumes/<name>" (the older "/volumes.data" is converted on
+// opening) and "/History.txt". Lengths are feet, elevations up. Changes stay in memory until the
+// matching save. No lock: one thread at a time; the forward computation's workers get the arrays
+// they read before they start.
+class GravityModel {
+public:
+    // Opens the model stored in the folder.
+    GravityModel(const std::string& name, const std::string& path);
+    // Creates a model in the folder: options, the "Surface" grid from the table, a density of 2.0
+    // and the prism geometry.
+    GravityModel(const std::string& name, const std::string& path, double originX, double originY, double size,
+                 int numX, int numY, int numBuffer, double modelBottomZ, double bottomTopRatio, int numZ,
+                 std::shared_ptr<Table> surface, double surfaceScale, bool flatSurface);
+
+    void store_save();
+    std::string path_sub(const std::string& sub);
+
+    // ---- grids --------------------------------------------------------------------------------
+    std::shared_ptr<GravityModel_Grid> grid_add(const std::string& name, std::shared_ptr<Table> table, double scale);
+    // The grid of that name; a missing one is added empty (saved with the next grid_save).
+    std::shared_ptr<GravityModel_Grid> grid_get(const std::string& name);
+    std::vector<std::string> grid_list() const;
+    void grid_save();
+    void grid_read();
+    void grid_serialize(std::shared_ptr<Buffer> buffer);
+    void grid_deserialize(std::shared_ptr<Buffer> buffer);
+    void grid_delete_all_suffix();
+
+    // ---- volumes ------------------------------------------------------------------------------
+    std::vector<std::string> volume_list();
+    bool volume_exists(const std::string& name);
+    // The volume of that name: held, read from its file, or made as zeros (and saved).
+    std::shared_ptr<Array_Float_3D> volume_get(const std::string& name);
+    void volume_put(const std::string& name, std::shared_ptr<Array_Float_3D> volume);
+    void volume_save(const std::string& name);
+    void volume_read();
+    void volume_serialize(std::shared_ptr<Buffer> buffer);
+    void volume_deserialize(std::shared_ptr<Buffer> buffer);
+    // The volume's file; empty for a name that is not one path component.
+    std::string volume_fileName(std::string name);
+    void volume_convertToDensity(const std::string& name, double exponent, double factor);
+    std::shared_ptr<Interpolator3D> volume_interp3D(const std::string& name);
+    std::shared_ptr<GravityModel_Grid> volume_getLayerGrid(const std::string& name, int layer);
+    void import(std::shared_ptr<Interpolator3D> field, const std::string& name);
+    void generateLayerLabelLists();
+
+    // ---- history ------------------------------------------------------------------------------
+    void history_add(const std::string& text, bool withDate, bool blankLineFirst);
+    void history_block(const std::string& text);
+    void history_save();
+    std::vector<std::string> history_read();
+
+    // ---- profiles -----------------------------------------------------------------------------
+    void path_prep_interpolation(double x1, double y1, double x2, double y2, int count);
+
+    // ---- forward computation ------------------------------------------------------------------
+    // The nine components of the named density at the nodes valid in "Txx", into the grids
+    // "<component>_<suffix>" (the bare names for an empty suffix); with recording, compared with
+    // the measured grids in the history, and grids and history saved.
+    void computeForward_Integration(const std::string& suffix, int radius, const std::string& densityName);
+    void computeForward_Integration(const std::string& suffix, int radius, const std::string& densityName,
+                                    bool record);
+    void computeForward_Derivatives(const std::string& suffix, int radius, const std::string& densityName);
+    void finishForward(const std::string& name, const std::string& suffix,
+                       std::shared_ptr<Interpolator_EmptyGrid_Double> values, bool compare, int window,
+                       std::shared_ptr<Array_Bool_2D> mask);
+    // A checkerboard density in the top ten layers under a flat acquisition surface at 2000, and
+    // its response in place of the bare-named component grids.
+    void synthetic_create();
+    // Whether the density, "PrismCenterZ" and "PrismHeight" volumes have the model's sizes and
+    // "AcquisitionElevation" covers the nodes; a mismatch is reported once.
+    bool forward_inputsFit(const std::string& densityName);
+
+    // ---- state --------------------------------------------------------------------------------
+    std::string m_path;
+    std::string m_name;
+    double m_originX = 0;
+    double m_originY = 0;
+    double m_size = 100;
+    int32_t m_numX = 10;
+    int32_t m_numY = 10;
+    int32_t m_numBuffer = 80;
+    std::vector<std::string> m_layerLabelsZ;
+    std::vector<std::string> m_layerLabelsDepth;
+    double m_modelBottomZ = 100;
+    double m_bottomTopRatio = 100;
+    int32_t m_numZ = 10;
+    std::shared_ptr<DataStore> m_options;
+    std::map<std::string, std::shared_ptr<GravityModel_Grid>> m_grids;
+    std::map<std::string, std::shared_ptr<Array_Float_3D>> m_volumes;
+    std::vector<std::string> m_history;
+    int32_t m_pathCount = 0;
+    std::vector<std::shared_ptr<GravityModel_PointEntry>> m_pathEntries;
+
+    static constexpr int32_t GridListMagic = 9838320;
+    static constexpr int32_t VolumeListMagic = 3453454;
+    static constexpr int32_t ListVersion = 1000;
+
+private:
+    void options_put();
+    void forward(const std::string& suffix, int radius, const std::string& densityName, bool record,
+                 bool derivatives);
+    // Writes a record file by replacing it: another process may be reading the old one.
+    void record_save(const std::string& path, const std::shared_ptr<Buffer>& buffer);
+};
+
+} // namespace Velmora

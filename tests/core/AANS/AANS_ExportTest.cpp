@@ -1,0 +1,232 @@
+#include "AansFixture.h"
+#include "FileContents.h"
+
+#include "Seismic/Segy.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Grids/Interpolator_EmptyGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+// 3 × 4 columns 50 apart from (-0.7, 10.2), column (2, 3) without data; 10 nodes from 500
+// every 20; value 100 k + i + 10 j; surface 480.
+std::shared_ptr<AANS_Model> exportModel(const TempDir& dir)
+{
+    auto m = newAans(dir, aansGrid(3, 4, 50, 0, {{2, 3}}, -0.7, 10.2), 10, 500, 20, 480);
+    m->grid_get("Elevation")->clear(480.4f);
+    fillArray(m->threeD_Get("Slowness"), [](int i, int j, int k) { return 100 * k + i + 10 * j; });
+    return m;
+}
+
+// Inlines 10 … 12 and crosslines 20 … 23, bin (il, xl) at (25 (il - 10), 12 + 25 (xl - 20)).
+std::shared_ptr<Grid3D> binGrid(const TempDir& dir)
+{
+    const std::string path = (dir / "corners.csv").string();
+    writeText(path, "10,20,0,12\n12,20,50,12\n10,23,0,87\n12,23,50,87\n");
+    auto g = std::make_shared<Grid3D>();
+    capture([&] { EXPECT_TRUE(g->importCSV(path, true)); });
+    return g;
+}
+
+std::vector<std::string> lines(const std::string& path)
+{
+    return fileLines(path);
+}
+
+} // namespace
+
+TEST(AansExport, SampleCounts)
+{
+    TempDir dir;
+    auto m = exportModel(dir);
+    auto g = binGrid(dir);
+    struct Case {
+        double top, bottom, step;
+        size_t modelGrid, bins;
+    };
+    const Case cases[] = {{5700, 3000, 10, 271, 270}, {400, 400, 10, 10, 10}, {5700, 3000, 0.5, 2701, 2700}};
+    for (const auto& c : cases) {
+        const std::string a = (dir / "a.csv").string(), b = (dir / "b.csv").string();
+        capture([&] {
+            m->exportCSV_ModelGrid("Slowness", a, c.top, c.bottom, c.step);
+            m->exportCSV_Grid3D(g, "Slowness", b, c.top, c.bottom, c.step);
+        });
+        EXPECT_EQ(lines(a).size(), 12 * c.modelGrid) << c.step;
+        EXPECT_EQ(lines(b).size(), 12 * c.bins) << c.step;
+    }
+}
+
+TEST(AansExport, CsvValuesOnTheModelGridAndBins)
+{
+    TempDir dir;
+    auto m = exportModel(dir);
+    const std::string path = (dir / "v.csv").string();
+    // From 520 (above the top node) to 300 (below the last, 320) every 10: 23 samples.
+    capture([&] { m->exportCSV_ModelGrid("Slowness", path, 520, 300, 10); });
+    const auto l = lines(path);
+    ASSERT_EQ(l.size(), 12u * 23u);
+    EXPECT_EQ(l[0], "0,10,520,0");    // -0.7 truncates to 0; above the top: the top value
+    EXPECT_EQ(l[1], "0,10,510,0");
+    EXPECT_EQ(l[3], "0,10,490,50");   // halfway between nodes 0 and 1
+    EXPECT_EQ(l[22], "0,10,300,900"); // below the last node: its value
+    EXPECT_EQ(l[23], "0,60,520,10");  // j next, i slowest
+    EXPECT_EQ(l[4 * 23], "49,10,520,1");
+
+    // Column (2, 3) takes its layer's filled value.
+    Interpolator_EmptyGrid layer(3, 4);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (i != 2 || j != 3)
+                layer.add(i, j, 100 + i + 10 * j, 1.0f);
+    const float filled = layer.finish(10, false)->get(2, 3);
+    auto full = m->threeD_FullArray("Slowness");
+    EXPECT_FLOAT_EQ(full->m_data[2][3][1], filled);
+    const auto& gap = l[(2 * 4 + 3) * 23 + 4]; // elevation 480, node 1
+    EXPECT_EQ(gap.substr(0, gap.rfind(',')), "99,160,480");
+    EXPECT_NEAR(std::stod(gap.substr(gap.rfind(',') + 1)), filled, 1e-3);
+
+    // Bins: positions as the grid puts them; a bin off the coverage takes the plane's value.
+    auto g = binGrid(dir);
+    const std::string bins = (dir / "b.csv").string();
+    capture([&] { m->exportCSV_Grid3D(g, "Slowness", bins, 500, 320, 20); });
+    const auto b = lines(bins);
+    ASSERT_EQ(b.size(), 12u * 10u);
+    EXPECT_EQ(b[0].substr(0, b[0].find(',', b[0].find(',') + 1)), "0,12");
+    // Bin (11, 21) at (25, 37): between nodes (0, 0), (1, 0), (0, 1), (1, 1).
+    const auto& mid = b[(1 * 4 + 1) * 10 + 1];
+    EXPECT_EQ(mid.substr(0, 9), "25,37,480");
+    const double fx = 25.7 / 50, fy = (37 - 10.2) / 50;
+    EXPECT_NEAR(std::stod(mid.substr(mid.rfind(',') + 1)), 100 + fx + 10 * fy, 1e-3);
+}
+
+TEST(AansExport, SegyOnTheModelGridReadBySegyio)
+{
+    TempDir dir;
+    auto m = exportModel(dir);
+    const std::string path = (dir / "v.sgy").string();
+    const std::string csv = (dir / "v.csv").string();
+    capture([&] {
+        m->exportSegy_ModelGrid("Slowness", path, 5700, 3000, 10);
+        m->exportCSV_ModelGrid("Slowness", csv, 5700, 3000, 10);
+    });
+    EXPECT_EQ(lines(path + "_gridcsv"),
+              (std::vector<std::string>{"1000,1000,-0.700000,10.200000", "1002,1000,99.300000,10.200000",
+                                        "1000,1003,-0.700000,160.200000", "1002,1003,99.300000,160.200000"}));
+    const std::string script = R"(
+import sys, segyio
+with segyio.open(sys.argv[1], ignore_geometry=True) as f:
+    print(f.tracecount, int(f.format), f.bin[segyio.BinField.Interval], f.bin[segyio.BinField.Samples])
+    text = open(sys.argv[1], 'rb').read(3200).decode('cp037')
+    for n in range(2, 10):
+        print('|' + text[80 * n:80 * n + 80].rstrip() + '|')
+    for h in f.header:
+        print(h[189], h[193], h[181], h[185], h[29], h[37])
+    for t in f.trace:
+        print(' '.join(repr(float(v)) for v in t))
+)";
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c", script, path}, &status);
+    ASSERT_EQ(status, 0) << out;
+    std::istringstream in(out);
+    int count = 0, format = 0, interval = 0, samples = 0;
+    in >> count >> format >> interval >> samples;
+    EXPECT_EQ(count, 12);
+    EXPECT_EQ(format, 1);
+    EXPECT_EQ(interval, 10000);
+    EXPECT_EQ(samples, 271);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> text;
+    for (int n = 0; n < 8; ++n) {
+        std::getline(in, line);
+        text.push_back(line);
+    }
+    EXPECT_EQ(text, (std::vector<std::string>{"|Datum 5700.000000 (ft/m)|", "|Output sample spacing 10.000000 (ft/m)|",
+                                              "|Output sample count 271|", "||",
+                                              "|      1000      1000      -0.700000      10.200000|",
+                                              "|      1002      1000      99.300000      10.200000|",
+                                              "|      1000      1003      -0.700000     160.200000|",
+                                              "|      1002      1003      99.300000     160.200000|"}));
+    const auto csvLines = lines(csv);
+    for (int t = 0; t < 12; ++t) {
+        const int i = t / 4, j = t % 4;
+        int il = 0, xl = 0, x = 0, y = 0, code = 0, elevation = 0;
+        in >> il >> xl >> x >> y >> code >> elevation;
+        EXPECT_EQ(il, 1000 + i);
+        EXPECT_EQ(xl, 1000 + j);
+        EXPECT_EQ(x, static_cast<int>(-0.7 + 50 * i + 0.5));
+        EXPECT_EQ(y, static_cast<int>(10.2 + 50 * j + 0.5));
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(elevation, 480);
+    }
+    for (int t = 0; t < 12; ++t)
+        for (int s = 0; s < 271; ++s) {
+            double v = 0;
+            ASSERT_TRUE(in >> v) << t << " " << s;
+            const auto& c = csvLines[static_cast<size_t>(t * 271 + s)];
+            const double expected = std::stod(c.substr(c.rfind(',') + 1));
+            EXPECT_NEAR(v, expected, 1e-5 * std::max(1.0, std::fabs(expected))) << t << " " << s;
+        }
+}
+
+TEST(AansExport, SegyOnBinsAndRefusals)
+{
+    TempDir dir;
+    auto m = exportModel(dir);
+    auto g = binGrid(dir);
+    const std::string path = (dir / "b.sgy").string();
+    auto r = capture([&] { m->exportSegy_Grid3D(g, "Slowness", path, 500, 320, 40); });
+    EXPECT_EQ(r.reports, 0);
+    EXPECT_TRUE(r.printed("AANS_Model::exportSegy_ModelGrid, generating full volume...."));
+    EXPECT_EQ(lines(path + "_gridcsv"),
+              (std::vector<std::string>{"10,20,0.000000,12.000000", "10,23,0.000000,87.000000",
+                                        "12,20,50.000000,12.000000", "12,23,50.000000,87.000000"}));
+    // The interval word is 40000 µs, read back by the project's own reader.
+    const auto bytes = readBytes(path);
+    ASSERT_GT(bytes.size(), 3600u);
+    EXPECT_EQ(bytes[3216] * 256 + bytes[3217], 40000);
+    Segy segy;
+    capture([&] {
+        segy.setFileName(path);
+        EXPECT_TRUE(segy.checkHeader());
+    });
+    EXPECT_FLOAT_EQ(segy.m_sampleInterval, 40);
+    EXPECT_EQ(bytes.size(), 3600u + 12u * (240u + 4u * 10u));
+
+    // Step 70 does not fit the word: the CSV is written, the SEG-Y refused once, no files.
+    const std::string refused = (dir / "r.sgy").string();
+    r = capture([&] {
+        m->exportCSV_ModelGrid("Slowness", (dir / "r.csv").string(), 5700, 3000, 70);
+        m->exportSegy_ModelGrid("Slowness", refused, 5700, 3000, 70);
+        m->exportSegy_Grid3D(g, "Slowness", refused, 5700, 3000, 70);
+    });
+    EXPECT_EQ(r.count("Bad sample interval 70.000000 ms for " + refused), 2);
+    EXPECT_EQ(r.reports, 2);
+    EXPECT_TRUE(std::filesystem::exists(dir / "r.csv"));
+    EXPECT_FALSE(std::filesystem::exists(refused));
+    EXPECT_FALSE(std::filesystem::exists(refused + "_gridcsv"));
+
+    // Files that cannot be opened: one report each, nothing written.
+    const std::string missing = (dir / "no" / "x.sgy").string();
+    r = capture([&] {
+        m->exportSegy_ModelGrid("Slowness", missing, 500, 320, 10);
+        m->exportCSV_ModelGrid("Slowness", (dir / "no" / "x.csv").string(), 500, 320, 10);
+    });
+    EXPECT_EQ(r.reports, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+
+    // No such array: nothing at all.
+    r = capture([&] { m->exportCSV_ModelGrid("NoSuch", (dir / "n.csv").string(), 500, 320, 10); });
+    EXPECT_EQ(r.reports, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "n.csv"));
+}

@@ -1,0 +1,311 @@
+// The reader of the outside firm's project folders, on folders the tests write: trace header
+// file, big-endian trace rows, shot and receiver tables, polygon and compressed seismic file.
+
+#include "Gather/Gather.h"
+#include "Gather/Trace.h"
+#include "ProgramLogic/Brenlow_Project.h"
+#include "Seismic/BrenlowCompressed.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Geometry/Polygon.h"
+#include "Shared/Tables/Table.h"
+
+#include "BrenlowFiles.h"
+#include "Capture.h"
+#include "FileContents.h"
+#include "RecordBytes.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One trace row: shot ID at byte 0, receiver ID at 4, pick at 8 (int or float), 4 spare bytes.
+struct Row {
+    int32_t shot, receiver;
+    float pick;
+};
+
+// A project folder "<home>/RefractionProjects/<project>" with version "V1".
+struct BrenlowFolder {
+    TempDir home;
+    std::string project;
+    std::string P, V;
+
+    explicit BrenlowFolder(const std::string& projectName = "Line7.prj") : project(projectName)
+    {
+        P = home.str() + "/RefractionProjects/" + project;
+        V = P + "/Versions/V1";
+        fs::create_directories(V + "/CSV");
+        fs::create_directories(P + "/TraceTable");
+        fs::create_directories(P + "/Data");
+    }
+
+    void traceCsv(const std::string& text) { writeText(P + "/TraceTable/Trace.csv", text); }
+
+    // The header file for rows of the width and count; the pick of the type.
+    void header(int64_t rows, const std::string& pickType = "float", int64_t width = 16)
+    {
+        traceCsv("header,ShotID,int,0\nheader,ReceiverID,int,4\nheader,FBP_User," + pickType +
+                 ",8\n\ninfo,Trace," + std::to_string(width) + "," + std::to_string(rows) + "\nother,line\n");
+    }
+
+    void rows(const std::vector<Row>& list, bool intPick = false)
+    {
+        Bytes bytes;
+        for (const Row& r : list) {
+            putBig32(bytes, static_cast<uint32_t>(r.shot));
+            putBig32(bytes, static_cast<uint32_t>(r.receiver));
+            if (intPick) {
+                putBig32(bytes, static_cast<uint32_t>(static_cast<int32_t>(r.pick)));
+            } else {
+                uint32_t bits;
+                std::memcpy(&bits, &r.pick, 4);
+                putBig32(bytes, bits);
+            }
+            putBig32(bytes, 0xDEADBEEF);
+        }
+        writeBytes(P + "/TraceTable/Trace.data", bytes);
+    }
+
+    std::unique_ptr<Brenlow_Project> open(Captured* out = nullptr, const std::string& projectArg = "")
+    {
+        std::unique_ptr<Brenlow_Project> reader;
+        const Captured c = capture(
+            [&] { reader = std::make_unique<Brenlow_Project>(home.str(), projectArg.empty() ? project : projectArg, "V1"); });
+        if (out)
+            *out = c;
+        return reader;
+    }
+};
+
+std::vector<Row> shotRows(const std::vector<int32_t>& shots)
+{
+    std::vector<Row> rows;
+    for (size_t i = 0; i < shots.size(); ++i)
+        rows.push_back({shots[i], static_cast<int32_t>(100 + i), 10.5f + static_cast<float>(i)});
+    return rows;
+}
+
+} // namespace
+
+TEST(Brenlow_Project, NamesWindowsAndSortInformation)
+{
+    for (const std::string name : {"Line7.prj", "Line7"}) {
+        BrenlowFolder f(name);
+        f.header(5);
+        f.rows(shotRows({5, 5, 7, 7, 7}));
+        Captured out;
+        auto r = f.open(&out);
+        EXPECT_EQ(out.reports, 0) << out.out;
+        EXPECT_TRUE(r->m_valid);
+        EXPECT_EQ(r->m_brenlow_name, "Line7");
+        EXPECT_EQ(r->m_data_file, f.P + "/Data/Line7_data.sgy_wcf");
+        EXPECT_TRUE(out.printed("Brenlow_Project m_brenlow_name Line7"));
+        EXPECT_TRUE(out.printed("Brenlow_Project m_num_traces 5"));
+        EXPECT_TRUE(out.printed("Brenlow_Project m_pick_type float"));
+        EXPECT_EQ(r->m_block_rows, 5);
+        EXPECT_EQ(r->m_block_bytes, 80);
+        EXPECT_TRUE(r->m_shot_sorted);
+        EXPECT_EQ(r->m_shot_starts, (std::vector<int64_t>{0, 2}));
+        EXPECT_EQ(r->m_shot_counts, (std::vector<int64_t>{2, 3}));
+        EXPECT_TRUE(r->m_receiver_sorted);
+        EXPECT_EQ(r->m_receiver_starts.size(), 5u);
+    }
+
+    BrenlowFolder f;
+    f.header(3);
+    f.rows(shotRows({5, 7, 5}));
+    auto r = f.open();
+    EXPECT_EQ(r->m_block_rows, 3);
+    EXPECT_FALSE(r->m_shot_sorted);
+    EXPECT_EQ(r->m_shot_starts, (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(r->m_shot_counts, (std::vector<int64_t>{1, 1}));
+
+    // 25000 rows: a request for row 24000 reads rows 15000 .. 24999; rows within stay in place.
+    BrenlowFolder big;
+    std::vector<Row> many;
+    for (int32_t i = 0; i < 25000; ++i)
+        many.push_back({i / 10, i, static_cast<float>(i)});
+    big.header(25000);
+    big.rows(many);
+    auto b = big.open();
+    ASSERT_TRUE(b->m_valid);
+    EXPECT_EQ(b->m_block_rows, 10000);
+    EXPECT_EQ(b->m_shot_starts.size(), 2500u);
+    EXPECT_TRUE(b->trace_table_check_row(24000));
+    EXPECT_EQ(b->m_window_first, 15000);
+    EXPECT_EQ(b->m_window_last, 24999);
+    EXPECT_TRUE(b->trace_table_check_row(15000));
+    EXPECT_EQ(b->m_window_first, 15000);
+    EXPECT_FALSE(b->trace_table_check_row(25000));
+    auto g = b->gather(24990, 3, false);
+    ASSERT_EQ(g->traceCount(), 3);
+    EXPECT_EQ(g->headerInt64(2, "Trace", "StationID"), 24992);
+    EXPECT_EQ(g->headerDouble(2, "Trace", "Pick_User"), 24992.0);
+}
+
+TEST(Brenlow_Project, GathersWithGeometryAndSamples)
+{
+    BrenlowFolder f;
+    f.header(4, "int");
+    f.rows({{5, 100, 12}, {-1, 101, 13}, {5, 102, 14}, {6, 100, -9999}}, true);
+    writeText(f.V + "/CSV/SHOT.csv", "ShotID,Easting,Northing,Elevation\n5,1000,2000,30\n6,1100,2000,31\n");
+    writeText(f.V + "/CSV/RECEIVER.csv", "ReceiverID,Easting,Northing,Elevation\n100,10,20,3\n102,12,20,4\n");
+    writeBytes(f.P + "/Data/Line7_data.sgy_wcf", brenlowFile(4, false));
+    Bytes polygon;
+    put<int32_t>(polygon, Polygon::BrenlowMagic);
+    put<int32_t>(polygon, 1000);
+    put<int32_t>(polygon, 3);
+    for (double v : {0.0, 0.0, 10.0, 0.0, 10.0, 10.0})
+        put<double>(polygon, v);
+    writeBytes(f.P + "/polygon.pt", polygon);
+
+    Captured out;
+    auto r = f.open(&out);
+    ASSERT_TRUE(r->m_valid) << out.out;
+    EXPECT_TRUE(r->m_pick_is_int);
+    EXPECT_EQ(r->m_polygon->size(), 3);
+    ASSERT_TRUE(r->m_compressed);
+
+    std::shared_ptr<Gather> g;
+    out = capture([&] { g = r->gather(0, 4, true); });
+    ASSERT_EQ(g->traceCount(), 3); // the row of shot -1 is not a trace
+    EXPECT_EQ(g->headerInt64(0, "Trace", "ShotID"), 5);
+    EXPECT_EQ(g->headerInt64(1, "Station", "StationID"), 102);
+    EXPECT_EQ(g->headerInt64(2, "Shot", "ShotID"), 6);
+    EXPECT_EQ(g->headerDouble(0, "Trace", "Pick_User"), 12.0);
+    EXPECT_EQ(g->headerDouble(2, "Trace", "Pick_User"), -9999.0);
+    EXPECT_EQ(g->headerDouble(0, "Shot", "Easting"), 1000.0);
+    EXPECT_EQ(g->headerDouble(2, "Shot", "Elevation"), 31.0);
+    EXPECT_EQ(g->headerDouble(1, "Station", "Easting"), 12.0);
+    // Trace row 2 carries the compressed file's trace 2.
+    BrenlowCompressed reader(f.P + "/Data/Line7_data.sgy_wcf");
+    ASSERT_TRUE(reader.load_data(2));
+    const auto& s = *g->getTrace(1, false)->m_samples;
+    ASSERT_EQ(s.m_length, 32u);
+    EXPECT_EQ(std::vector<float>(s.m_data, s.m_data + 32),
+              std::vector<float>(reader.m_samples->m_data, reader.m_samples->m_data + 32));
+    EXPECT_EQ(g->m_sampleInterval, 2.0f);
+
+    // Float picks; without the compressed file no samples.
+    BrenlowFolder plain;
+    plain.header(2, "float");
+    plain.rows({{1, 2, 7.25f}, {1, 3, 8.5f}});
+    auto p = plain.open();
+    EXPECT_FALSE(p->m_pick_is_int);
+    EXPECT_FALSE(p->m_compressed);
+    capture([&] { g = p->gather(0, 2, true); });
+    EXPECT_EQ(g->headerDouble(0, "Trace", "Pick_User"), 7.25);
+    EXPECT_EQ(g->headerDouble(1, "Trace", "Pick_User"), 8.5);
+}
+
+TEST(Brenlow_Project, Failures)
+{
+    {
+        TempDir home;
+        std::unique_ptr<Brenlow_Project> r;
+        Captured out = capture([&] { r = std::make_unique<Brenlow_Project>(home.str(), "Nope", "V1"); });
+        EXPECT_FALSE(r->m_valid);
+        EXPECT_TRUE(out.printed("Brenlow_Project::Brenlow_Project PROJECT ERROR " + home.str() +
+                                "/RefractionProjects/Nope"));
+        fs::create_directories(home.str() + "/RefractionProjects/Nope");
+        out = capture([&] { r = std::make_unique<Brenlow_Project>(home.str(), "Nope", "V2"); });
+        EXPECT_TRUE(out.printed("Brenlow_Project::Brenlow_Project VERSION ERROR " + home.str() +
+                                "/RefractionProjects/Nope/Versions/V2"));
+        EXPECT_FALSE(r->m_valid);
+        for (const auto& [project, version] : {std::pair{"../x", "V1"}, std::pair{"Nope", ".."},
+                                               std::pair{"a/b", "V1"}, std::pair{"", "V1"}}) {
+            out = capture([&] { r = std::make_unique<Brenlow_Project>(home.str(), project, version); });
+            EXPECT_FALSE(r->m_valid);
+            EXPECT_EQ(out.reports, 1) << out.out;
+        }
+    }
+
+    // No "info" line: invalid, members at their initial values.
+    {
+        BrenlowFolder f;
+        f.traceCsv("header,ShotID,int,0\nheader,ReceiverID,int,4\nheader,FBP_User,int,8\n");
+        f.rows(shotRows({1}));
+        Captured out;
+        auto r = f.open(&out);
+        EXPECT_FALSE(r->m_valid);
+        EXPECT_EQ(out.reports, 0) << out.out;
+        EXPECT_TRUE(out.printed("Brenlow_Project m_num_traces 0"));
+        EXPECT_TRUE(out.printed("Brenlow_Project m_bytes_per_row -999"));
+        EXPECT_FALSE(r->trace_table_check_row(0));
+        EXPECT_TRUE(r->m_shot_starts.empty());
+    }
+
+    // Layouts the data cannot hold: one report each.
+    struct Layout {
+        const char* name;
+        std::string csv;
+        size_t rows;
+    };
+    const Layout layouts[] = {
+        {"offset past the row", "header,ShotID,int,0\nheader,ReceiverID,int,4\nheader,FBP_User,int,13\ninfo,T,16,2\n", 2},
+        {"row above 64 KiB", "header,ShotID,int,0\nheader,ReceiverID,int,4\nheader,FBP_User,int,8\ninfo,T,70000,1\n", 1},
+        {"rows beyond the file", "header,ShotID,int,0\nheader,ReceiverID,int,4\nheader,FBP_User,int,8\ninfo,T,16,3\n", 2},
+        {"huge row count",
+         "header,ShotID,int,0\nheader,ReceiverID,int,4\nheader,FBP_User,int,8\ninfo,T,16,9000000000000000000\n", 2},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        BrenlowFolder f;
+        f.traceCsv(l.csv);
+        f.rows(shotRows(std::vector<int32_t>(l.rows, 1)));
+        Captured out;
+        auto r = f.open(&out);
+        EXPECT_FALSE(r->m_valid);
+        EXPECT_EQ(out.reports, 1) << out.out;
+    }
+    // Numbers that are not base-10 integers count as missing.
+    {
+        BrenlowFolder f;
+        f.traceCsv("header,ShotID,int,0x0\nheader,ReceiverID,int,4\nheader,FBP_User,int,8\ninfo,T,16,1\n");
+        f.rows(shotRows({1}));
+        auto r = f.open();
+        EXPECT_EQ(r->m_shot_offset, -999);
+        EXPECT_FALSE(r->m_valid);
+    }
+
+    // A failed read leaves the window's rows unavailable, and they are read again later.
+    {
+        BrenlowFolder f;
+        f.header(3);
+        f.rows(shotRows({4, 4, 4}));
+        auto r = f.open();
+        ASSERT_TRUE(r->m_valid);
+        fs::rename(f.P + "/TraceTable/Trace.data", f.P + "/TraceTable/gone");
+        r->m_window_first = r->m_window_last = -9999;
+        std::shared_ptr<Gather> g;
+        capture([&] { g = r->gather(0, 3, false); });
+        EXPECT_EQ(g->traceCount(), 0);
+        EXPECT_EQ(r->m_window_first, -9999);
+        fs::rename(f.P + "/TraceTable/gone", f.P + "/TraceTable/Trace.data");
+        capture([&] { g = r->gather(0, 3, false); });
+        EXPECT_EQ(g->traceCount(), 3);
+    }
+
+    // A repeated ShotID: one report, an empty shot table, and the process lives on.
+    {
+        BrenlowFolder f;
+        f.header(1);
+        f.rows(shotRows({5}));
+        writeText(f.V + "/CSV/SHOT.csv", "ShotID,Easting\n5,1\n5,2\n");
+        writeText(f.V + "/CSV/RECEIVER.csv", "StationID,Easting\n100,1\n");
+        Captured out;
+        auto r = f.open(&out);
+        EXPECT_EQ(out.reports, 1) << out.out;
+        EXPECT_TRUE(r->m_valid);
+        EXPECT_EQ(r->m_shot_table->row_count(), 0u);
+        EXPECT_EQ(r->m_station_table->row_count(), 1u);
+    }
+}
