@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using namespace Velmora;
 using namespace QuandorTest;
 
@@ -312,4 +314,36 @@ TEST(RefractionProject_BasemapDisplay, ALockedDatabaseKeepsTheInterfaceLiveAndTh
         EXPECT_EQ(panel.m_tableShot->row_count(), 2u);
         EXPECT_EQ(panel.m_tableStation->row_count(), 2u);
     }
+}
+
+TEST(RefractionProject_BasemapDisplay, TenThousandRowsLoadWithoutStallingTheInterface)
+{
+    TempDir root;
+    QuandorAppData::singleton().quandorPathList_set({root.str()});
+    const std::string merge = DPM::merge_path(root.str(), "big");
+    auto rows = [](size_t n) {
+        auto t = Table::instance("x", n);
+        const auto e = t->column_index("Easting", 6), nn = t->column_index("Northing", 6);
+        for (size_t r = 0; r < n; ++r) {
+            t->putDouble(r, e, double(r % 100) * 10);
+            t->putDouble(r, nn, double(r / 100) * 10);
+        }
+        return t;
+    };
+    writeGeometry(merge, rows(10000), rows(10000));
+
+    Host host;
+    host.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
+    host.panel->m_display->setChecked(true);
+    QSignalSpy changed(host.panel, &RefractionProject_BasemapDisplay::selectionChanged);
+    StallMeter meter;
+    const qint64 stall = meter.measure([&] {
+        host.panel->reloadProjects();
+        ASSERT_TRUE(changed.wait(60000));
+    });
+    std::cout << "basemap: longest stall while loading 2 x 10^4 rows: " << stall << " ms\n";
+    EXPECT_LT(stall, 200);
+    EXPECT_EQ(host.panel->m_tableShot->row_count(), 10000u);
+    EXPECT_EQ(baseTables(*host.plot).size(), 2u);
 }
