@@ -423,6 +423,22 @@ TEST(OpenGL_3D_GridXY, ColourExtentFollowsChangedColours)
     EXPECT_DOUBLE_EQ(c->m_min, -9);
     EXPECT_DOUBLE_EQ(c->m_max, 3);
     g.OpenGL_3D_extents_color(0, nullptr);
+
+    // A lost cached range is reported under the grid's source path and adds nothing.
+    g.m_boundsColor.reset();
+    g.m_boundsElevation.reset();
+    auto x = Bounds::instance(), z = Bounds::instance();
+    c = Bounds::instance();
+    const Captured report = capture([&] {
+        g.OpenGL_3D_extents_color(0, c);
+        g.OpenGL_3D_extents_world(0, x, Bounds::instance(), z);
+    });
+    EXPECT_EQ(report.fileMessages(),
+              (std::vector<std::string>{"Graphics/OpenGL/opengl_3d_gridxy: m_boundsColor.get() == 0",
+                                        "Graphics/OpenGL/opengl_3d_gridxy: m_boundsElevation.get() == 0"}));
+    EXPECT_FALSE(c->m_valid);
+    EXPECT_FALSE(z->m_valid);
+    EXPECT_TRUE(x->m_valid) << "the corners still count";
 }
 
 TEST(OpenGL_3D_GridXY, ExampleSurface)

@@ -347,3 +347,26 @@ TEST(RefractionProject_BasemapDisplay, TenThousandRowsLoadWithoutStallingTheInte
     EXPECT_EQ(host.panel->m_tableShot->row_count(), 10000u);
     EXPECT_EQ(baseTables(*host.plot).size(), 2u);
 }
+
+TEST(RefractionProject_BasemapDisplay, TablesArrivingAfterThePanelIsGoneAreDropped)
+{
+    TempDir root;
+    QuandorAppData::singleton().quandorPathList_set({root.str()});
+    const std::string merge = DPM::merge_path(root.str(), "m");
+    auto one = Table::instance("x", 1);
+    one->putDouble(0, one->column_index("Easting", 6), 1);
+    writeGeometry(merge, one, Table::instance("y", 0));
+    LockingChild lock(merge + "/geometry.db", "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(lock.waitLocked());
+    auto* panel = new RefractionProject_BasemapDisplay();
+    ASSERT_TRUE(panel->loading());
+    delete panel;
+    ASSERT_TRUE(lock.release());
+    // This read waits for the shared lock the panel's read holds: once it is back, so is the
+    // worker's, and its hand-over is queued.
+    SqliteShared::singleton().extractData(merge + "/geometry.db", "Shot", "SELECT * FROM SHOT");
+    SqliteShared::singleton().extractData(merge + "/geometry.db", "Station", "SELECT * FROM STATION");
+    QTest::qWait(100);
+    QCoreApplication::processEvents();
+    SUCCEED() << "the hand-over found no panel and did nothing";
+}
