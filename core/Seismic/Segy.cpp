@@ -243,6 +243,7 @@ void Segy::clearall()
     m_trailerRecords = 0;
     m_variableTextRecords = -1;
     m_layoutError.clear();
+    m_cutTraceBytes = 0;
 }
 
 void Segy::error(const std::string& message, bool report)
@@ -347,6 +348,16 @@ void Segy::setFileName(const std::string& path)
         }
     }
     m_opened = true;
+    if (m_cutTraceBytes > 0)
+        Errors::handle(cutTraceText(), __LINE__, kSource);
+}
+
+std::string Segy::cutTraceText() const
+{
+    if (m_cutTraceBytes <= 0)
+        return {};
+    return "file ends inside trace " + std::to_string(m_traceCount + 1) + ": " + std::to_string(m_cutTraceBytes)
+           + " of " + std::to_string(m_bytesPerTrace) + " bytes";
 }
 
 int Segy::byteOrderFromWord() const
@@ -403,6 +414,28 @@ void Segy::addHeader(const std::string& description, int byte, int length)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_headerValues.push_back(
         std::make_shared<SegyHeaderValue>(description, static_cast<uint32_t>(std::max(byte, 0)), length, m_binaryHeader));
+}
+
+void Segy::settleExtensionCount(int64_t dataBytes)
+{
+    // Some writers keep the count in the first 16-bit word of the 32-bit field (the second word
+    // zero), so the 32-bit reading is the count times 65536 and no trace fits. The 16-bit count
+    // is taken only when it divides the data into whole traces exactly.
+    const int32_t declared = m_traceHeaderExtensions;
+    const int32_t shortCount = m_binaryHeader->getInt16(TraceExtensionsOffset);
+    if (shortCount > 0 && shortCount != declared) {
+        const int64_t perTrace = m_dataBytesPerTrace + TraceHeaderBytes * (1 + int64_t(shortCount));
+        if (dataBytes >= perTrace && dataBytes % perTrace == 0) {
+            std::cout << "Segy: trace header extensions " << declared << " read as the 16-bit count " << shortCount
+                      << " in " << m_fileName << std::endl;
+            m_traceHeaderExtensions = shortCount;
+            m_traceHeaderLength = TraceHeaderBytes * (1 + int64_t(shortCount));
+            m_bytesPerTrace = perTrace;
+            return;
+        }
+    }
+    m_layoutError = "Bad count of trace header extensions " + std::to_string(declared) + ": a file of "
+                    + std::to_string(m_fileSize) + " bytes holds no whole trace";
 }
 
 bool Segy::checkHeader()
@@ -487,7 +520,12 @@ bool Segy::checkHeader()
                 traceEnd = m_fileSize - trailerBytes;
         }
     }
-    m_traceCount = traceEnd > m_firstTraceByte ? (traceEnd - m_firstTraceByte) / m_bytesPerTrace : 0;
+    const int64_t dataBytes = std::max<int64_t>(traceEnd - m_firstTraceByte, 0);
+    if (m_revision2 && m_layoutError.empty() && m_traceHeaderExtensions > 0 && dataBytes < m_bytesPerTrace)
+        settleExtensionCount(dataBytes);
+    m_traceCount = dataBytes / m_bytesPerTrace;
+    // A cut copy keeps its whole traces; the part of the last one is left out and said once.
+    m_cutTraceBytes = m_layoutError.empty() && m_traceCount > 0 ? dataBytes % m_bytesPerTrace : 0;
 
     m_headerTable->rows_clear();
     const auto description = static_cast<size_t>(m_headerTable->column_index("Description", DataType::Text));

@@ -53,6 +53,10 @@ public:
     // code of revision 2 in a file marked as such). Settles the trace layout; a revision-2 layout
     // word that cannot hold leaves its message in m_layoutError.
     bool checkHeader();
+    // Bytes of a last trace that the file ends inside of (a cut copy), 0 when it ends on a whole
+    // trace; the text says which trace and how much of it is there, empty when nothing is cut.
+    int64_t cutTraceBytes() const { return m_cutTraceBytes; }
+    std::string cutTraceText() const;
     void addHeader(const std::string& description, int byte, int length);
     void clearall();
     // Forgets the file and keeps the message as the error text; reported when asked.
@@ -174,6 +178,7 @@ public:
     // (revision 2); -1 when there is no such stanza.
     int32_t m_variableTextRecords = -1;
     std::string m_layoutError;
+    int64_t m_cutTraceBytes = 0;
 
     std::vector<std::function<void()>> m_listeners;
 
@@ -243,6 +248,9 @@ private:
     // Revision 2: the layout error that checkHeader cannot see (the first trace's extension count),
     // or the one it left; empty when the layout holds.
     std::string revision2LayoutError(std::FILE* file);
+    // Takes the 16-bit reading of the extension count when the 32-bit one leaves no whole trace
+    // and the 16-bit one divides the data exactly; otherwise sets the layout error.
+    void settleExtensionCount(int64_t dataBytes);
     // The subset frame: copies every byte before trace 0, then hands each block of traces to keep,
     // which marks the traces of a slice to be copied. label names the caller in the printed lines.
     void writeSubset(const std::string& path, const char* label,

@@ -10,6 +10,7 @@
 #include "Seismic/SegyExporter.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 
+#include "Capture.h"
 #include "DamageSweep.h"
 #include "FileContents.h"
 #include "SegyTestFiles.h"
@@ -99,4 +100,41 @@ TEST(DamagedSegy, EveryDamagedCopy)
         return std::string();
     };
     sweepKind({"SEG-Y file", file, check}, {});
+}
+
+// A copy cut inside a trace keeps its whole traces and says once where the file ends.
+TEST(DamagedSegy, FileCutInsideATrace)
+{
+    TempDir dir;
+    SegyFixture f;
+    f.traces = 5;
+    f.samplesWord = 400; // 240 + 1600 bytes a trace
+    Bytes bytes = f.bytes();
+    writeFileBytes(dir / "whole.sgy", bytes);
+    bytes.resize(static_cast<size_t>(3600 + 4 * 1840 + 1440));
+    writeFileBytes(dir / "cut.sgy", bytes);
+
+    Segy whole;
+    const auto wholeOut = capture([&] { whole.setFileName((dir / "whole.sgy").string()); });
+    EXPECT_EQ(wholeOut.reports, 0);
+    EXPECT_EQ(whole.cutTraceBytes(), 0);
+    EXPECT_EQ(whole.cutTraceText(), "");
+
+    Segy cut;
+    const auto out = capture([&] { cut.setFileName((dir / "cut.sgy").string()); });
+    ASSERT_TRUE(cut.fileOkay());
+    EXPECT_EQ(cut.traceCount(), 4);
+    EXPECT_EQ(cut.cutTraceBytes(), 1440);
+    EXPECT_EQ(cut.cutTraceText(), "file ends inside trace 5: 1440 of 1840 bytes");
+    EXPECT_EQ(out.reports, 1) << out.out;
+    EXPECT_EQ(out.count("file ends inside trace 5: 1440 of 1840 bytes"), 1) << out.out;
+
+    // The whole traces read as in the intact file.
+    const auto a = readAll(dir / "whole.sgy");
+    const auto b = readAll(dir / "cut.sgy");
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(b->traceCount(), 4);
+    for (int t = 0; t < 4; ++t)
+        for (uint64_t k = 0; k < 400; ++k)
+            ASSERT_EQ(b->getTrace(t, false)->m_samples->m_data[k], a->getTrace(t, false)->m_samples->m_data[k]);
 }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -396,5 +397,117 @@ TEST(SegyRevision2, LayoutWordsThatCannotHoldAreRefused)
         EXPECT_FALSE(segy.fileOkay()) << c.name;
         EXPECT_EQ(segy.m_errorText, c.message) << c.name;
         EXPECT_TRUE(captured.has(c.message)) << c.name;
+    }
+}
+
+namespace {
+
+// The public test files beside the project; empty when they are not there.
+std::string referenceSegy(const std::string& name)
+{
+    for (const char* up : {"/../shared/reference-data/segy/", "/../../shared/reference-data/segy/"}) {
+        const std::string path = std::string(QUANDOR_SOURCE_DIR) + up + name;
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::fclose(f);
+            return path;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// Writers that keep the extension count in the first 16-bit word of 3507-3510 (the second word
+// zero) are read with that count when it divides the traces exactly; one that fits neither way
+// is refused, never read as a good, empty file.
+TEST(SegyRevision2, SixteenBitExtensionCount)
+{
+    QuandorTest::TempDir dir;
+    using Bytes = std::vector<unsigned char>;
+    for (bool big : {true, false}) {
+        const std::string order = big ? "b" : "l";
+        auto plain = open(dir, plainFile(25, 50, big), "plain" + order + ".sgy");
+        // In a little-endian file the 16-bit word in 3507-3508 reads the same as the 32-bit one.
+        for (int count : {1, 2}) {
+            if (!big)
+                break;
+            SegyFixture f = plainFile(25, 50, big);
+            f.revisionMajor = 2;
+            f.traceExtensions = count;
+            Bytes bytes = f.bytes();
+            const size_t word = 3200 + 306;
+            std::fill(bytes.begin() + word, bytes.begin() + word + 4, 0);
+            f.put16(bytes, word, count);
+            const std::string path = (dir / ("short" + order + std::to_string(count) + ".sgy")).string();
+            QuandorTest::writeBytes(path, bytes);
+            auto segy = Segy::instance();
+            const auto captured = QuandorTest::capture([&] { segy->setFileName(path); });
+            EXPECT_EQ(captured.reports, 0) << captured.out;
+            EXPECT_EQ(segy->m_traceHeaderExtensions, count);
+            EXPECT_NE(captured.out.find("read as the 16-bit count " + std::to_string(count)), std::string::npos)
+                << captured.out;
+            expectEqualReads(plain, segy, "16-bit count " + std::to_string(count) + " " + order);
+        }
+
+        // Three extensions in the first 16-bit word over traces laid out with one: no reading fits
+        // (in a little-endian file the word read as 32 bits holds three times 65536).
+        SegyFixture f = plainFile(25, 50, big);
+        f.revisionMajor = 2;
+        f.traceExtensions = 1;
+        Bytes bytes = f.bytes();
+        const size_t word = 3200 + 306;
+        std::fill(bytes.begin() + word, bytes.begin() + word + 4, 0);
+        f.put16(bytes, big ? word : word + 2, 3);
+        const std::string path = (dir / ("neither" + order + ".sgy")).string();
+        QuandorTest::writeBytes(path, bytes);
+        Segy segy;
+        const auto captured = QuandorTest::capture([&] { segy.setFileName(path); });
+        EXPECT_FALSE(segy.fileOkay());
+        EXPECT_EQ(segy.traceCount(), 0);
+        const std::string message = "Bad count of trace header extensions " + std::to_string(196608)
+                                    + ": a file of " + std::to_string(bytes.size()) + " bytes holds no whole trace";
+        EXPECT_EQ(segy.m_errorText, message);
+        EXPECT_TRUE(captured.has(message)) << captured.out;
+    }
+}
+
+TEST(SegyRevision2, PublicFilesWithTraceHeaderExtensions)
+{
+    struct File {
+        const char* name;
+        int64_t traces;
+        int32_t extensions;
+    };
+    for (const File& file : {File{"trace-header-extension1.sgy", 6, 1}, File{"rotated-small-rev2.sgy", 25, 1},
+                             File{"trace-header-extensions.sgy", 2, 2}}) {
+        const std::string path = referenceSegy(file.name);
+        if (path.empty())
+            GTEST_SKIP() << "public SEG-Y test files not found beside the project";
+        auto segy = Segy::instance();
+        const auto captured = QuandorTest::capture([&] { segy->setFileName(path); });
+        ASSERT_TRUE(segy->fileOkay()) << file.name << " " << segy->m_errorText;
+        EXPECT_EQ(captured.reports, 0) << captured.out;
+        EXPECT_EQ(segy->traceCount(), file.traces) << file.name;
+        EXPECT_EQ(segy->m_traceHeaderExtensions, file.extensions) << file.name;
+        EXPECT_EQ(segy->m_firstTraceByte + segy->traceCount() * segy->m_bytesPerTrace, segy->m_fileSize) << file.name;
+        // Trace for trace: the samples read are the IBM words found where the layout puts them.
+        auto gather = Gather::instance();
+        ASSERT_EQ(segy->sequentialEnsemble(gather, defaultMap(), true, true, 0, file.traces, false), file.traces);
+        const auto bytes = QuandorTest::readBytes(path);
+        for (int t = 0; t < file.traces; ++t) {
+            const auto trace = gather->getTrace(t, false);
+            ASSERT_TRUE(trace->m_samples);
+            ASSERT_EQ(trace->m_samples->length(), static_cast<uint64_t>(segy->m_samplesPerTrace));
+            for (int k = 0; k < segy->m_samplesPerTrace; ++k) {
+                const size_t at = static_cast<size_t>(segy->m_firstTraceByte + t * segy->m_bytesPerTrace
+                                                      + segy->m_traceHeaderLength + 4 * k);
+                const uint32_t w = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16
+                                   | uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]);
+                const double fraction = double(w & 0xFFFFFF) / 16777216.0;
+                const double value = ((w >> 31) ? -1.0 : 1.0) * fraction * std::pow(16.0, int((w >> 24) & 0x7F) - 64);
+                EXPECT_FLOAT_EQ(trace->m_samples->m_data[k], static_cast<float>(value))
+                    << file.name << " trace " << t << " sample " << k;
+            }
+        }
     }
 }
