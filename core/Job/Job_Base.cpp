@@ -120,6 +120,14 @@ void Job_Base::status_AddComment(const std::string& text)
     m_statusComments.push_back(text);
 }
 
+std::vector<std::string> Job_Base::status_CommentsNoWait()
+{
+    std::unique_lock<std::recursive_mutex> lock(m_statusLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return {};
+    return m_statusComments;
+}
+
 void Job_Base::finishedKeys()
 {
     m_status[Job_Strings::Current] = "";

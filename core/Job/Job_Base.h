@@ -50,6 +50,8 @@ public:
     void status_Current(const std::string& text);
     void status_ElapsedTime();
     void status_AddComment(const std::string& text);
+    // The comments so far; none when another thread holds the status (a stuck failing job).
+    std::vector<std::string> status_CommentsNoWait();
     void status_Finished();
     void status_SendIPC();
 

@@ -14,7 +14,6 @@
 #include "Job/TomoAANS/AANS_Job_SyntheticPick.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "Job/TomoVNS/TomoVNSJob_SyntheticPick.h"
-#include "Shared/Base/date_time_4.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Base/DataStore.h"
@@ -25,8 +24,11 @@
 #include "Shared/Base/QuandorFileSystem.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 #include <exception>
 #include <fstream>
 
@@ -100,6 +102,11 @@ std::vector<std::string> summaryLines(const Run& run, const std::string& runTime
 {
     std::vector<std::string> lines = {run.className, "Single CPU (not MPI)", runTime, " "};
     run.options->printContents("", true, lines);
+    // What the job had to say about its input (files cut short, entries skipped) stays with it.
+    // A failing job may hold its status lock for ever; its comments are then left out.
+    if (run.job)
+        for (const std::string& comment : run.job->status_CommentsNoWait())
+            lines.push_back("Comment: " + comment);
     return lines;
 }
 
@@ -224,6 +231,20 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
     return rows;
 }
 
+namespace {
+std::time_t g_fixedClock = 0;
+}
+
+void Job_Launch::setClockForTest(std::time_t fixed)
+{
+    g_fixedClock = fixed;
+}
+
+std::time_t Job_Launch::now()
+{
+    return g_fixedClock != 0 ? g_fixedClock : std::time(nullptr);
+}
+
 Job_Launch::Job_Launch()
 {
     launch(registry());
@@ -244,11 +265,31 @@ void Job_Launch::launch(const std::vector<Job_Registry_Row>& registry)
     run.options = appData.executionData_Read();
     run.options->printContents("Job_Launch::Job_Launch() ", true);
     run.className = run.options->value_get(WG::ClassName, "ERROR");
-    run.startStamp = localTimeText(std::time(nullptr), "%d_%H_%M_%S");
+    const std::time_t started = now();
     run.jobFilesFolder = appData.path_JobFiles_Current();
+    const std::string detailsFolder = appData.path_JobDetails_Current();
+    // Records are stamped to the second: a second run of the class in the same second takes
+    // "_2", "_3", … so that neither replaces the other's summary, details or log.
+    const std::string baseStamp = localTimeText(started, "%d_%H_%M_%S");
+    run.startStamp = baseStamp;
+    // The summary file is claimed at once (created exclusively, written at the end), so that two
+    // runs started together cannot both take one stamp.
+    for (int n = 2; n < 10000; ++n) {
+        const std::string stem = run.className + "_" + run.startStamp;
+        if (!fs.file_exists(run.jobFilesFolder + "/" + stem + ".log") && !fs.file_exists(run.jobFilesFolder + "/" + stem + ".ds")
+            && !fs.file_exists(detailsFolder + "/" + stem + ".txt")) {
+            const int fd = ::open((run.jobFilesFolder + "/" + stem + ".txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd >= 0) {
+                ::close(fd);
+                break;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        run.startStamp = baseStamp + "_" + std::to_string(n);
+    }
     const std::string logPath = run.jobFilesFolder + "/" + run.className + "_" + run.startStamp + ".log";
-    const std::string detailsPath =
-        appData.path_JobDetails_Current() + "/" + run.className + "_" + run.startStamp + ".txt";
+    const std::string detailsPath = detailsFolder + "/" + run.className + "_" + run.startStamp + ".txt";
     Errors::printLine("=========== DETAILS FILE NAME ============== " + detailsPath);
 
     const Job_Registry_Row* found = nullptr;
@@ -259,6 +300,7 @@ void Job_Launch::launch(const std::vector<Job_Registry_Row>& registry)
         }
     }
     if (!found) {
+        std::remove((run.jobFilesFolder + "/" + run.className + "_" + run.startStamp + ".txt").c_str());
         Errors::printLine("Job_Launch::Job_Launch() (job == 0) ");
         return;
     }
@@ -311,8 +353,13 @@ void Job_Launch::launch(const std::vector<Job_Registry_Row>& registry)
                 std::vector<std::string> lines = {"Run time = " + runTime};
                 run.options->printContents("Job options - ", true, lines);
                 const std::string flows = DPM::merge_path_flows(project, merge);
-                if (!flows.empty())
-                    fs.ascii_save(flows + "/" + run.className + "_" + date_time_4() + ".txt", lines);
+                if (!flows.empty()) {
+                    const std::string stem = flows + "/" + run.className + "_" + localTimeText(started, "%B_%d_%Y_%H_%M_%S");
+                    std::string path = stem + ".txt";
+                    for (int n = 2; fs.file_exists(path); ++n)
+                        path = stem + "_" + std::to_string(n) + ".txt";
+                    fs.ascii_save(path, lines);
+                }
             } else {
                 Errors::printLine("Job_Launch::Job_Launch() no merge \"" + merge + "\" in " + project
                                   + ": no flow record");

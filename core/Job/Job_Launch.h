@@ -7,6 +7,7 @@
 // ends in std::terminate) still announces its end, with "Result" = "Failed"; the runner's exit
 // status is then 1, as it is for an unknown or missing class name.
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,8 +37,12 @@ public:
     // 0 when the job ran and did not fail; 1 otherwise.
     int exitStatus() const { return m_exitStatus; }
 
+    // Test seam: runs started after this read the given time as their start (0: the clock).
+    static void setClockForTest(std::time_t fixed);
+
 private:
     void launch(const std::vector<Job_Registry_Row>& registry);
+    static std::time_t now();
 
     int m_exitStatus = 1;
 };

@@ -78,6 +78,18 @@ bool SegyImportHDF5::targetOk(const std::string& root, const std::string& name)
     return true;
 }
 
+bool SegyImportHDF5::mergeTaken(const std::string& root, const std::string& name)
+{
+    // The merge is made last; a taken name found only then would leave a dataset no merge uses.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(root) / "Merges" / name;
+    if (!std::filesystem::exists(folder, error)
+        || (std::filesystem::is_directory(folder, error) && std::filesystem::is_empty(folder, error)))
+        return false;
+    refuse("merge " + name + " already exists: nothing imported");
+    return true;
+}
+
 std::string SegyImportHDF5::datasetFolder(const std::string& root, const std::string& name)
 {
     const std::string datasets = DPM::path_QuandorSubPath(root, "SeismicDatasets");
@@ -160,6 +172,10 @@ void SegyImportHDF5::execute()
             status_AddComment("cannot read SEG-Y file: " + path);
             continue;
         }
+        // The whole traces are imported; the user learns that the end of the file is missing.
+        if (segy->cutTraceBytes() > 0)
+            status_AddComment("SEG-Y file " + path + " is cut short: " + segy->cutTraceText() + "; "
+                              + std::to_string(segy->cutTraceBytes()) + " bytes left out");
         retained.push_back(segy);
     }
 
@@ -172,7 +188,7 @@ void SegyImportHDF5::execute()
     const std::string mergeName = m_options->value_get(kMergeName, "Error");
 
     // Checked before the long scan and before any folder is made.
-    if (!targetOk(root, mergeName))
+    if (!targetOk(root, mergeName) || mergeTaken(root, mergeName))
         return;
     if (retained.empty()) {
         refuse("no readable SEG-Y file");

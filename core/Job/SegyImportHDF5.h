@@ -39,6 +39,8 @@ private:
     void refuse(const std::string& reason);
     // The data root must be an existing folder and the merge name a valid folder name.
     bool targetOk(const std::string& root, const std::string& name);
+    // True (refused with a comment) when a merge of that name already holds files.
+    bool mergeTaken(const std::string& root, const std::string& name);
     bool failed();
 };
 

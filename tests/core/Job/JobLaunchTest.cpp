@@ -18,7 +18,9 @@
 #include <sys/wait.h>
 
 #include <ctime>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <iomanip>
 #include <locale>
@@ -452,4 +454,68 @@ TEST(JobLaunch, FailingJobsStillAnnounceTheirEnd)
         }
         EXPECT_EQ(runFiles("JobFiles", c.name + "_").size(), 1u);
     }
+}
+
+// Two runs of one class started in the same second keep both records: the second run's summary,
+// log, details and flow record take "_2" before the extension.
+TEST(JobLaunch, RunsInTheSameSecondKeepBothRecords)
+{
+    const fs::path root = dataRoot();
+    fs::create_directories(root / "Merges" / "same");
+    std::ofstream((root / "Merges" / "same" / "Description.file").string()) << "test merge\n";
+    const std::vector<Job_Registry_Row> rows = {testRow("TestSameSecond", [](TestJob& job) {
+        job.m_log.push_back("run of " + job.m_options->value_get("Run", ""));
+        job.details_add_message("run of " + job.m_options->value_get("Run", ""), false, false, false);
+    })};
+    const std::time_t fixed = 1700000000;
+    for (const char* which : {"first", "second"}) {
+        auto data = executionData("TestSameSecond");
+        data->value_put("Run", which);
+        data->value_put("Merge_Name", "same");
+        data->value_put("QuandorPath", root.string());
+        QuandorAppData::singleton().executionData_Save(data);
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!std::freopen("/dev/null", "w", stdout))
+                std::_Exit(99);
+            Job_Launch::setClockForTest(fixed);
+            std::vector<Job_Registry_Row> all = Job_Launch::registry();
+            all.insert(all.end(), rows.begin(), rows.end());
+            Job_Launch launch(all);
+            std::fflush(nullptr);
+            std::_Exit(launch.exitStatus());
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << which;
+    }
+    auto names = [](const std::vector<fs::path>& paths) {
+        std::set<std::string> found;
+        for (const auto& p : paths)
+            found.insert(p.filename().string());
+        return found;
+    };
+    std::tm local{};
+    localtime_r(&fixed, &local);
+    char stamp[64];
+    std::strftime(stamp, sizeof stamp, "%d_%H_%M_%S", &local);
+    const std::string stem = std::string("TestSameSecond_") + stamp;
+    EXPECT_EQ(names(runFiles("JobFiles", "TestSameSecond_")),
+              (std::set<std::string>{stem + ".txt", stem + ".log", stem + "_2.txt", stem + "_2.log"}));
+    EXPECT_EQ(names(runFiles("JobDetails", "TestSameSecond_")), (std::set<std::string>{stem + ".txt", stem + "_2.txt"}));
+    for (const auto& [file, which] : {std::pair<std::string, std::string>{stem + ".log", "first"}, {stem + "_2.log", "second"}}) {
+        const auto found = runFiles("JobFiles", file);
+        ASSERT_EQ(found.size(), 1u) << file;
+        const auto lines = fileLines(found[0].string());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "run of " + which), lines.end()) << file;
+    }
+    std::vector<std::string> flows;
+    for (const auto& e : fs::recursive_directory_iterator(root / "Merges" / "same"))
+        if (e.is_regular_file() && e.path().filename().string().rfind("TestSameSecond_", 0) == 0)
+            flows.push_back(e.path().filename().string());
+    std::sort(flows.begin(), flows.end());
+    ASSERT_EQ(flows.size(), 2u);
+    EXPECT_EQ(flows[1].substr(0, flows[1].size() - 6) + ".txt", flows[0]) << flows[1];
+    EXPECT_EQ(flows[1].substr(flows[1].size() - 6), "_2.txt");
 }

@@ -24,6 +24,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -218,17 +220,24 @@ TEST(SegyImport, ImportsShotsIntoADatasetAndAMerge)
     EXPECT_EQ(types.back(), "Event_JobUpdate");
     EXPECT_EQ(first.events.back()->tree_get("JobData")->value_get("Status", ""), "Finished");
 
-    // The same merge name again: the next free versioned folders; the merge itself is taken,
-    // so no merge event and the job fails with the reason.
-    for (const char* version : {"segy_import_v2_m", "segy_import_v3_m"}) {
+    // The same merge name again: refused before anything is written, so no dataset that no
+    // merge uses is left behind.
+    for (int k = 0; k < 2; ++k) {
         const Imported again = importHere(importOptions(dir.path(), {file.string()}, dictionary, "m"));
-        EXPECT_TRUE(fs::exists(dir / "SeismicDatasets" / version / "information")) << version;
         EXPECT_EQ(again.result, "Failed");
         EXPECT_TRUE(ofType(again.events, "Event_MergeCreated").empty());
         ASSERT_EQ(again.comments.size(), 1u);
-        EXPECT_NE(again.comments[0].find("merge m could not be built"), std::string::npos) << again.comments[0];
+        EXPECT_EQ(again.comments[0], "merge m already exists: nothing imported");
     }
+    EXPECT_EQ(entries(dir / "SeismicDatasets"), (std::set<std::string>{"segy_import_m/"}));
     EXPECT_EQ(entries(dir / "Merges"), (std::set<std::string>{"m/"}));
+
+    // A dataset folder left by an earlier run without its merge: the next free versioned folder.
+    fs::remove_all(dir / "Merges" / "m");
+    const Imported versioned = importHere(importOptions(dir.path(), {file.string()}, dictionary, "m"));
+    EXPECT_EQ(versioned.result, "") << versioned.out.out;
+    EXPECT_TRUE(fs::exists(dir / "SeismicDatasets" / "segy_import_v2_m" / "information"));
+    EXPECT_EQ(ofType(versioned.events, "Event_MergeCreated").size(), 1u);
 }
 
 TEST(SegyImport, ConvertToMetersScalesCoordinatesAndNamesTheUnit)
@@ -476,6 +485,89 @@ TEST(SegyImport, RunnerImportsAFileAsAWindowLaunchesIt)
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0]->tree_get("JobData")->value_get("ClassName", ""), "SegyImportHDF5");
     EXPECT_FALSE(finished[0]->tree_get("JobData")->value_exists("Result"));
+}
+
+namespace {
+
+// Every path under the folder with its bytes (folders with none).
+std::map<std::string, std::string> snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(e.path(), folder).string();
+        if (e.is_regular_file()) {
+            std::ifstream in(e.path(), std::ios::binary);
+            files[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } else {
+            files[name + "/"] = "";
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+// A second import under a merge name in use fails before it writes anything.
+TEST(SegyImport, RunnerRefusesATakenMergeName)
+{
+    TempDir dir;
+    const fs::path file = dir / "two.sgy";
+    writeSegy(file, 2, 12, 20);
+    const std::string dictionary = writeDictionary(dir.path());
+    const fs::path root = dir / "data";
+    fs::create_directories(root);
+    ASSERT_EQ(importHere(importOptions(root, {file.string()}, dictionary, "taken")).result, "");
+    ASSERT_TRUE(fs::exists(root / "Merges" / "taken"));
+    const auto before = snapshot(root);
+
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+
+    auto data = importOptions(root, {file.string()}, dictionary, "taken");
+    data->value_put("ClassName", "SegyImportHDF5");
+    const RunnerResult run = runRunner(data, reader);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_TRUE(snapshot(root) == before);
+    EXPECT_TRUE(ofType(run.events, "Event_MergeCreated").empty());
+    const auto finished = ofType(run.events, "Event_JobFinished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0]->tree_get("JobData")->value_get("Result", ""), "Failed");
+    ASSERT_FALSE(run.events.empty());
+    EXPECT_EQ(run.events.back()->tree_get("JobData")->list_get("Comments"),
+              (std::vector<std::string>{"merge taken already exists: nothing imported"}));
+}
+
+// A file cut inside a trace: its whole traces are imported, and the comment and the summary say
+// what was left out.
+TEST(SegyImport, RunnerImportsTheWholeTracesOfACutFile)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    const fs::path root = QuandorAppData::singleton().m_quandorPath;
+    const fs::path file = root / "cut.sgy";
+    writeSegy(file, 5, 48, 400); // 1840 bytes a trace
+    const auto size = fs::file_size(file);
+    fs::resize_file(file, size - 1840 + 1440);
+    const std::string dictionary = writeDictionary(root);
+
+    auto data = importOptions(root, {file.string()}, dictionary, "cut");
+    data->value_put("ClassName", "SegyImportHDF5");
+    const RunnerResult run = runRunner(data, reader);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(gatherSizes("cut", root), (std::vector<int>{48, 48, 48, 48, 47}));
+
+    const std::string comment = "SEG-Y file " + file.string()
+                                + " is cut short: file ends inside trace 240: 1440 of 1840 bytes; 1440 bytes left out";
+    ASSERT_FALSE(run.events.empty());
+    EXPECT_EQ(run.events.back()->tree_get("JobData")->list_get("Comments"), (std::vector<std::string>{comment}));
+    std::vector<fs::path> summaries;
+    for (const auto& e : fs::recursive_directory_iterator(root / "JobFiles"))
+        if (e.is_regular_file() && e.path().filename().string().rfind("SegyImportHDF5_", 0) == 0)
+            summaries.push_back(e.path());
+    ASSERT_EQ(summaries.size(), 1u);
+    const auto summary = fileLines(summaries[0]);
+    ASSERT_FALSE(summary.empty());
+    EXPECT_EQ(summary.back(), "Comment: " + comment);
 }
 
 TEST(SegyImport, RunnerEndsWithStatusOneForAMissingFile)
