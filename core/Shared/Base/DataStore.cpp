@@ -302,6 +302,9 @@ bool DataStore::read(Buffer& buffer, bool report, int depth)
 
     RecordReader reader(buffer, report);
     int32_t n = 0;
+    // An entry the puts refuse (an empty key) is reported and dropped: the record then is not
+    // whole, though the reading goes on.
+    bool whole = true;
 
     if (!reader.count(n, kMinValueBytes))
         return false;
@@ -310,6 +313,7 @@ bool DataStore::read(Buffer& buffer, bool report, int depth)
         std::string value;
         if (!reader.text(key) || !reader.text(value))
             return false;
+        whole = whole && !key.empty();
         value_put(key, value);
     }
 
@@ -324,6 +328,7 @@ bool DataStore::read(Buffer& buffer, bool report, int depth)
         for (auto& element : list)
             if (!reader.text(element))
                 return false;
+        whole = whole && !key.empty();
         list_put(key, list);
     }
 
@@ -338,6 +343,7 @@ bool DataStore::read(Buffer& buffer, bool report, int depth)
         // Children report their own failures whatever this store's report flag is.
         auto child = std::make_shared<DataStore>();
         const bool complete = child->read(buffer, true, depth + 1);
+        whole = whole && !key.empty() && child->m_readOk;
         tree_put(key, child);
         // Whatever follows an incomplete child is not where this record expects it.
         if (!complete)
@@ -351,10 +357,11 @@ bool DataStore::read(Buffer& buffer, bool report, int depth)
         std::shared_ptr<Buffer> stored;
         if (!reader.text(key) || !reader.nested(stored))
             return false;
+        whole = whole && !key.empty();
         buffer_put(key, stored);
     }
 
-    m_readOk = true;
+    m_readOk = whole;
     return true;
 }
 

@@ -533,3 +533,43 @@ TEST(DataStore, Listings)
     EXPECT_EQ(capture([&] { store.value_dumpValues(); }).out,
               "DataStore::value_dumpValues()    Key = a   Value = 1\n");
 }
+
+// An entry with an empty key is reported and dropped while the rest reads on; the store then does
+// not claim to come from a whole record.
+TEST(DataStore, EntryRefusedWhileReadingLeavesTheReadNotOk)
+{
+    DataStore good;
+    good.value_put("a", "b");
+    good.list_put("l", {"x"});
+    good.tree_get("c");
+    auto four = Buffer::instance(0);
+    four->putInt32(1);
+    good.buffer_put("k", four);
+    const auto record = recordOf(good);
+    ASSERT_EQ(record.size(), 122u);
+
+    // Each key's length word and its one character: the value, list, child and buffer key.
+    struct Case {
+        const char* what;
+        size_t length, character;
+        size_t values, lists, trees, buffers;
+    };
+    for (const Case& c : {Case{"value key", 16, 20, 0, 1, 1, 1}, Case{"list key", 38, 42, 1, 0, 1, 1},
+                          Case{"child key", 64, 68, 1, 1, 0, 1}, Case{"buffer key", 101, 105, 1, 1, 1, 0}}) {
+        auto bytes = record;
+        patchInt32(bytes, c.length, 0);
+        bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(c.character));
+        auto buffer = std::make_shared<Buffer>(bytes.data(), bytes.size());
+        std::shared_ptr<DataStore> store;
+        const Captured o = capture([&] { store = DataStore::instance(buffer, true); });
+        EXPECT_EQ(o.reports, 1) << c.what;
+        EXPECT_TRUE(o.has("bad key")) << c.what;
+        EXPECT_FALSE(store->m_readOk) << c.what;
+        EXPECT_EQ(store->value_keys().size(), c.values) << c.what;
+        EXPECT_EQ(store->list_keys().size(), c.lists) << c.what;
+        EXPECT_EQ(store->tree_keys().size(), c.trees) << c.what;
+        EXPECT_EQ(store->buffer_keys().size(), c.buffers) << c.what;
+    }
+    auto whole = std::make_shared<Buffer>(record.data(), record.size());
+    EXPECT_TRUE(DataStore::instance(whole, true)->m_readOk);
+}
