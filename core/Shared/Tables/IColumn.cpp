@@ -167,16 +167,6 @@ template <class C> void getOne(C& c, uint64_t row, double& v) { v = c.C::getDoub
 
 // ---- Records ----
 
-void putValue(Buffer& b, int32_t v) { b.putInt32(v); }
-void putValue(Buffer& b, int64_t v) { b.putInt64(v); }
-void putValue(Buffer& b, float v) { b.putFloatIEEE(v); }
-void putValue(Buffer& b, double v) { b.putDouble(v); }
-
-void getValue(Buffer& b, int32_t& v) { v = b.getInt32(); }
-void getValue(Buffer& b, int64_t& v) { v = b.getInt64(); }
-void getValue(Buffer& b, float& v) { v = b.getFloatIEEE(); }
-void getValue(Buffer& b, double& v) { v = b.getDouble(); }
-
 template <class T>
 void writeNumeric(const std::shared_ptr<Buffer>& buffer, int32_t magic, const std::string& name,
                   uint64_t rowCount, uint64_t capacity, const T* data)
@@ -193,25 +183,16 @@ void writeNumeric(const std::shared_ptr<Buffer>& buffer, int32_t magic, const st
     b.putInt64(static_cast<int64_t>(capacity));
     if (capacity == 0)
         return;
-    if (!b.m_swap) {
-        b.putBytes(data, capacity * sizeof(T));
-    } else {
-        // A byte-swapping buffer reverses whole runs; values must be reversed one by one.
-        for (uint64_t i = 0; i < capacity; ++i)
-            putValue(b, data[i]);
-    }
+    // The cells go as one raw run, which a byte-swapping buffer reverses as a whole (as the
+    // 2-D array rows do).
+    b.putBytes(data, capacity * sizeof(T));
 }
 
 template <class T> void readCells(Buffer& b, T* data, uint64_t count)
 {
     if (count == 0)
         return;
-    if (!b.m_swap) {
-        b.getBytes(data, count * sizeof(T));
-    } else {
-        for (uint64_t i = 0; i < count; ++i)
-            getValue(b, data[i]);
-    }
+    b.getBytes(data, count * sizeof(T));
 }
 
 // Reads a numeric column record at the cursor. The column starts as "Error" without cells and

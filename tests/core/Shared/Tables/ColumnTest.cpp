@@ -670,3 +670,34 @@ TEST(Column, RecordLengthIsWhatSerializeWrites)
         EXPECT_EQ(recordOf(*c).size(), c->recordLength());
     }
 }
+
+// Through a byte-swapping buffer the cells are one raw run, reversed as a whole: the last cell
+// comes first, each cell big-endian.
+TEST(Column, CellsThroughASwappingBufferAreOneReversedRun)
+{
+    const Bytes name = {0x00, 0x0c, 0xc7, 0x49, 0x00, 0x00, 0x00, 0x03, 'o', 'l', 'd'};
+    const Bytes cells = {0x00, 0x00, 0x00, 0x03, 0xff, 0xff, 0xff, 0xfe, 0x00, 0x00, 0x00, 0x01}; // 1, -2, 3
+    Bytes old = {0x0d, 0x2b, 0x47, 0x2d, 0x00, 0x00, 0x03, 0xe8}; // magic, version 1000
+    old.insert(old.end(), name.begin(), name.end());
+    old.insert(old.end(), {0, 0, 0, 0, 0, 0, 0, 3});
+    old.insert(old.end(), cells.begin(), cells.end());
+
+    auto in = std::make_shared<Buffer>(old);
+    in->m_swap = true;
+    Column_Int32 back(in);
+    ASSERT_TRUE(back.m_readOk);
+    ASSERT_EQ(back.m_capacity, 3u);
+    EXPECT_EQ(back.getInt32(0), 1);
+    EXPECT_EQ(back.getInt32(1), -2);
+    EXPECT_EQ(back.getInt32(2), 3);
+
+    auto out = Buffer::instance(0);
+    out->m_swap = true;
+    back.serialize(out);
+    Bytes written = {0x0d, 0x2b, 0x47, 0x2d, 0x00, 0x00, 0x03, 0xe9}; // magic, version 1001
+    written.insert(written.end(), name.begin(), name.end());
+    written.insert(written.end(), {0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 3}); // rows, cells
+    written.insert(written.end(), cells.begin(), cells.end());
+    ASSERT_EQ(out->m_position, written.size());
+    EXPECT_EQ(bytesOf(*out, 0, written.size()), written);
+}
