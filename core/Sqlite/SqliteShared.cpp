@@ -887,7 +887,9 @@ void SqliteShared::code_trace(const float* samples, int64_t available, int64_t c
 
 float SqliteShared::decode_sample(int16_t code, float lo, float hi)
 {
-    return static_cast<float>(code) * ((hi - lo) / 64000.0f) + (hi + lo) / 2.0f;
+    // Grouped as the stored format defines it: the product first, then the division; a
+    // precomputed step rounds differently in the last bit.
+    return static_cast<float>(code) * (hi - lo) / 64000.0f + (hi + lo) / 2.0f;
 }
 
 // ---- gathers -----------------------------------------------------------------------------------
@@ -1083,11 +1085,9 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
         // array minimum: decode in place then, else through the scratch values.
         const bool inPlace = trace->m_samples && trace->m_samples->length() == static_cast<uint64_t>(samples);
         float* out = inPlace ? trace->m_samples->data() : values.data();
-        const float step = (hi - lo) / 64000.0f;
-        const float middle = (hi + lo) / 2.0f;
         const uint64_t first = k * static_cast<uint64_t>(samples);
         for (int64_t i = 0; i < samples; ++i)
-            out[i] = static_cast<float>(getRaw<int16_t>(*data, first + static_cast<uint64_t>(i))) * step + middle;
+            out[i] = decode_sample(getRaw<int16_t>(*data, first + static_cast<uint64_t>(i)), lo, hi);
         if (!inPlace && samples > 0)
             trace->insertArray(static_cast<unsigned long>(samples), values.data(), true);
     }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -378,5 +380,26 @@ TEST(SqliteGather, PickWriteBackThatFailsKeepsTheFlags)
         ASSERT_TRUE(child.release());
         EXPECT_EQ(flags(gather), kFlagged);
         EXPECT_EQ(fileBytes(path), before);
+    }
+}
+
+// Decoding groups the terms as the stored format states them, code × (hi − lo) / 64000 +
+// (hi + lo) / 2, in single precision; the expected bits were worked out in that order apart
+// from this code (the first two and last three differ in the last bit from a precomputed step).
+TEST(SqliteGather, DecodeFollowsTheFormatsOrderOfTerms)
+{
+    struct Case {
+        float lo, hi;
+        int16_t code;
+        uint32_t bits;
+    };
+    for (const Case& c : {Case{-1.002f, 1.002f, -31983, 0xbf803018u}, Case{-1.002f, 1.002f, -31934, 0xbf7ffba2u},
+                          Case{-1.002f, 1.002f, 0, 0x0u}, Case{-1.002f, 1.002f, 32000, 0x3f804189u},
+                          Case{0.37f, 12.9f, -31806, 0x3ed0e300u}, Case{0.37f, 12.9f, -31709, 0x3eda9c20u},
+                          Case{0.37f, 12.9f, -30933, 0x3f1432b8u}}) {
+        const float v = SqliteShared::decode_sample(c.code, c.lo, c.hi);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        EXPECT_EQ(bits, c.bits) << c.lo << " " << c.hi << " " << c.code;
     }
 }
