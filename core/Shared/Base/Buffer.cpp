@@ -900,24 +900,28 @@ void putIntegerMap(const std::map<Key, Value>& map, const std::shared_ptr<Buffer
 }
 
 template <typename Count, typename Key, typename Value>
-void getIntegerMap(std::map<Key, Value>& map, const std::shared_ptr<Buffer>& buffer, int32_t magic)
+bool getIntegerMap(std::map<Key, Value>& map, const std::shared_ptr<Buffer>& buffer, int32_t magic)
 {
     if (!buffer) {
         Errors::handle("Bad buffer", __LINE__, kSource);
-        return;
+        return false;
     }
     if (buffer->getInt32() != magic)
         Errors::fatal("Bad magic", __LINE__, kSource);
     if (buffer->getInt32() != kMapVersion) {
         Errors::handle("Bad version", __LINE__, kSource);
-        return;
+        return false;
     }
     const int64_t count = sizeof(Count) == 8 ? buffer->getInt64() : buffer->getInt32();
-    if (count < 1)
-        return;
+    if (count < 0) {
+        Errors::handle("bad length", __LINE__, kSource);
+        return false;
+    }
+    if (count == 0)
+        return true;
     if (!record_fits(*buffer, count, 2 * sizeof(Key))) {
         Errors::handle("bad length", __LINE__, kSource);
-        return;
+        return false;
     }
     for (int64_t k = 0; k < count; ++k) {
         if constexpr (sizeof(Key) == 8) {
@@ -928,6 +932,7 @@ void getIntegerMap(std::map<Key, Value>& map, const std::shared_ptr<Buffer>& buf
             map[key] = buffer->getInt32();
         }
     }
+    return true;
 }
 
 } // namespace
@@ -937,9 +942,9 @@ void Buffer::put_hash_i64_i64(const std::map<int64_t, int64_t>& map, const std::
     putIntegerMap<int64_t>(map, buffer, kMapHash64);
 }
 
-void Buffer::get_hash_i64_i64(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer)
+bool Buffer::get_hash_i64_i64(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer)
 {
-    getIntegerMap<int64_t>(map, buffer, kMapHash64);
+    return getIntegerMap<int64_t>(map, buffer, kMapHash64);
 }
 
 void Buffer::put_hash_i32_i32(const std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer)
@@ -947,9 +952,9 @@ void Buffer::put_hash_i32_i32(const std::map<int32_t, int32_t>& map, const std::
     putIntegerMap<int32_t>(map, buffer, kMapHash32);
 }
 
-void Buffer::get_hash_i32_i32(std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer)
+bool Buffer::get_hash_i32_i32(std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer)
 {
-    getIntegerMap<int32_t>(map, buffer, kMapHash32);
+    return getIntegerMap<int32_t>(map, buffer, kMapHash32);
 }
 
 } // namespace Velmora

@@ -157,10 +157,12 @@ public:
                            const std::shared_ptr<Buffer>& buffer);
     static bool getMap_I_2(std::map<std::string, std::shared_ptr<Array_I32_2D>>& map,
                            const std::shared_ptr<Buffer>& buffer);
+    // The integer maps: a get answers false (after one report) for a record it rejects, and the
+    // map then gains nothing.
     static void put_hash_i64_i64(const std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
-    static void get_hash_i64_i64(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
+    static bool get_hash_i64_i64(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
     static void put_hash_i32_i32(const std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer);
-    static void get_hash_i32_i32(std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer);
+    static bool get_hash_i32_i32(std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer);
 
     static const unsigned char ASCII_From_EBCDIC[256];
     static const unsigned char EBCDIC_From_ASCII[256];

@@ -110,15 +110,15 @@ std::vector<MapKind> mapKinds()
          [](auto b) { Buffer::put_hash_i64_i64({}, b); },
          [](auto b) {
              Hash64 m = {{100, 1}};
-             Buffer::get_hash_i64_i64(m, b);
-             return std::make_pair(true, m.size());
+             const bool ok = Buffer::get_hash_i64_i64(m, b);
+             return std::make_pair(ok, m.size());
          }},
         {"i32 hash", 7230011, 12, [](auto b) { Buffer::put_hash_i32_i32({{-1, 5}, {3, 7}}, b); },
          [](auto b) { Buffer::put_hash_i32_i32({}, b); },
          [](auto b) {
              Hash32 m = {{100, 1}};
-             Buffer::get_hash_i32_i32(m, b);
-             return std::make_pair(true, m.size());
+             const bool ok = Buffer::get_hash_i32_i32(m, b);
+             return std::make_pair(ok, m.size());
          }},
     };
 }
@@ -271,9 +271,7 @@ TEST(BufferMap, EmptyMapsAndRejectedRecords)
             const Captured out = capture([&] { result = kind.read(b); });
             EXPECT_EQ(out.messages(), std::vector<std::string>{c.report}) << kind.name << " " << c.name;
             EXPECT_EQ(result.second, 1u) << kind.name << " " << c.name; // unchanged
-            if (kind.magic != 723830011 && kind.magic != 7230011) {
-                EXPECT_FALSE(result.first) << kind.name << " " << c.name;
-            }
+            EXPECT_FALSE(result.first) << kind.name << " " << c.name;
         }
         const Captured out = capture([&] { kind.putEmpty(nullptr); });
         EXPECT_EQ(out.messages(), std::vector<std::string>{"Bad buffer"}) << kind.name;

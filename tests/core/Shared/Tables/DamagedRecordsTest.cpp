@@ -144,11 +144,14 @@ RecordKind mapKind(const std::string& name, void (*put)(const std::map<std::stri
 
 template <class Map>
 RecordKind hashKind(const std::string& name, void (*put)(const Map&, const std::shared_ptr<Buffer>&),
-                    void (*get)(Map&, const std::shared_ptr<Buffer>&), const Map& map)
+                    bool (*get)(Map&, const std::shared_ptr<Buffer>&), const Map& map)
 {
     auto buffer = Buffer::instance(16);
     put(map, buffer);
-    return {name, written(buffer), [put, get](const Bytes& input, int64_t) {
+    return {name, written(buffer), [put, get](const Bytes& input, int64_t before) {
+                Map read;
+                if (get(read, bufferOf(input)) && Errors::singleton().count() > before)
+                    return std::string("reported, yet the map says it read its record");
                 return rewriteStable(input, [put, get](const Bytes& bytes) {
                     Map m;
                     get(m, bufferOf(bytes));
