@@ -15,4 +15,9 @@ std::shared_ptr<Branch> DataStore::buffer_Branch_get(const std::string& key)
     return DataStoreObjects::get<Branch>(*this, key);
 }
 
+std::shared_ptr<Branch> DataStore::buffer_Branch_get(const std::string& key, bool& ok)
+{
+    return DataStoreObjects::getChecked<Branch>(*this, key, ok);
+}
+
 } // namespace Velmora

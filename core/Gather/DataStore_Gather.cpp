@@ -15,4 +15,9 @@ std::shared_ptr<Gather> DataStore::buffer_Gather_get(const std::string& key)
     return DataStoreObjects::get<Gather>(*this, key);
 }
 
+std::shared_ptr<Gather> DataStore::buffer_Gather_get(const std::string& key, bool& ok)
+{
+    return DataStoreObjects::getChecked<Gather>(*this, key, ok);
+}
+
 } // namespace Velmora

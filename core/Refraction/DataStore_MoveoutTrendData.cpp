@@ -15,4 +15,9 @@ std::shared_ptr<MoveoutTrendData> DataStore::buffer_MoveoutTrendData_get(const s
     return DataStoreObjects::get<MoveoutTrendData>(*this, key);
 }
 
+std::shared_ptr<MoveoutTrendData> DataStore::buffer_MoveoutTrendData_get(const std::string& key, bool& ok)
+{
+    return DataStoreObjects::getChecked<MoveoutTrendData>(*this, key, ok);
+}
+
 } // namespace Velmora

@@ -32,6 +32,11 @@ std::shared_ptr<Array_I32_1D> DataStore::buffer_IARR1_get(const std::string& key
     return DataStoreObjects::get<Array_I32_1D>(*this, key, kRejected1D);
 }
 
+std::shared_ptr<Array_I32_1D> DataStore::buffer_IARR1_get(const std::string& key, bool& ok)
+{
+    return DataStoreObjects::getChecked<Array_I32_1D>(*this, key, ok, kRejected1D);
+}
+
 void DataStore::buffer_DARR1_put(const std::string& key, const std::shared_ptr<Array_Double_1D>& array)
 {
     DataStoreObjects::put(*this, key, array);
@@ -40,6 +45,11 @@ void DataStore::buffer_DARR1_put(const std::string& key, const std::shared_ptr<A
 std::shared_ptr<Array_Double_1D> DataStore::buffer_DARR1_get(const std::string& key)
 {
     return DataStoreObjects::get<Array_Double_1D>(*this, key, kRejected1D);
+}
+
+std::shared_ptr<Array_Double_1D> DataStore::buffer_DARR1_get(const std::string& key, bool& ok)
+{
+    return DataStoreObjects::getChecked<Array_Double_1D>(*this, key, ok, kRejected1D);
 }
 
 void DataStore::buffer_FARR1_put(const std::string& key, const std::shared_ptr<Array_Float_1D>& array)
@@ -52,6 +62,11 @@ std::shared_ptr<Array_Float_1D> DataStore::buffer_FARR1_get(const std::string& k
     return DataStoreObjects::get<Array_Float_1D>(*this, key, kRejected1D);
 }
 
+std::shared_ptr<Array_Float_1D> DataStore::buffer_FARR1_get(const std::string& key, bool& ok)
+{
+    return DataStoreObjects::getChecked<Array_Float_1D>(*this, key, ok, kRejected1D);
+}
+
 void DataStore::buffer_FARR2_put(const std::string& key, const std::shared_ptr<Array_Float_2D>& array)
 {
     DataStoreObjects::put(*this, key, array);
@@ -60,6 +75,11 @@ void DataStore::buffer_FARR2_put(const std::string& key, const std::shared_ptr<A
 std::shared_ptr<Array_Float_2D> DataStore::buffer_FARR2_get(const std::string& key)
 {
     return DataStoreObjects::get<Array_Float_2D>(*this, key, kRejected2D, kRejected2D);
+}
+
+std::shared_ptr<Array_Float_2D> DataStore::buffer_FARR2_get(const std::string& key, bool& ok)
+{
+    return DataStoreObjects::getChecked<Array_Float_2D>(*this, key, ok, kRejected2D, kRejected2D);
 }
 
 void DataStore::buffer_DARR2_put(const std::string& key, const std::shared_ptr<Array_Double_2D>& array)
@@ -72,6 +92,11 @@ std::shared_ptr<Array_Double_2D> DataStore::buffer_DARR2_get(const std::string& 
     return DataStoreObjects::get<Array_Double_2D>(*this, key, kRejected2D, kRejected2D);
 }
 
+std::shared_ptr<Array_Double_2D> DataStore::buffer_DARR2_get(const std::string& key, bool& ok)
+{
+    return DataStoreObjects::getChecked<Array_Double_2D>(*this, key, ok, kRejected2D, kRejected2D);
+}
+
 void DataStore::buffer_BARR2_put(const std::string& key, const std::shared_ptr<Array_Bool_2D>& array)
 {
     DataStoreObjects::put(*this, key, array);
@@ -80,6 +105,11 @@ void DataStore::buffer_BARR2_put(const std::string& key, const std::shared_ptr<A
 std::shared_ptr<Array_Bool_2D> DataStore::buffer_BARR2_get(const std::string& key)
 {
     return DataStoreObjects::get<Array_Bool_2D>(*this, key, kRejectedBool2D, kRejectedBool2D);
+}
+
+std::shared_ptr<Array_Bool_2D> DataStore::buffer_BARR2_get(const std::string& key, bool& ok)
+{
+    return DataStoreObjects::getChecked<Array_Bool_2D>(*this, key, ok, kRejectedBool2D, kRejectedBool2D);
 }
 
 } // namespace Velmora

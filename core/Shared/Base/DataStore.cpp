@@ -581,6 +581,11 @@ std::shared_ptr<Bounds> DataStore::buffer_Bounds_get(const std::string& key)
     return DataStoreObjects::get<Bounds>(*this, key);
 }
 
+std::shared_ptr<Bounds> DataStore::buffer_Bounds_get(const std::string& key, bool& ok)
+{
+    return DataStoreObjects::getChecked<Bounds>(*this, key, ok);
+}
+
 void DataStore::buffer_vector_double_put(const std::string& key, const std::vector<double>& values)
 {
     auto buffer = Buffer::instance(100);

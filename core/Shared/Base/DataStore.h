@@ -92,22 +92,32 @@ public:
     // A get on a key without a buffer stores nothing and gives the kind's default object (the
     // arrays: the one their reader gives for a rejected record). Each pair is defined beside the
     // type it names (DataStore_<Type>.cpp), so that the store needs nothing above it.
+    // The get reads a copy of the record: one its reader rejects (reports) stays stored as it came,
+    // so a save writes it back unchanged; the form with ok tells the caller (false: rejected).
     void buffer_Grid3D_put(const std::string& key, const std::shared_ptr<Grid3D>& grid);
     std::shared_ptr<Grid3D> buffer_Grid3D_get(const std::string& key);
+    std::shared_ptr<Grid3D> buffer_Grid3D_get(const std::string& key, bool& ok);
     void buffer_ModelGrid_put(const std::string& key, const std::shared_ptr<ModelGrid>& grid);
     std::shared_ptr<ModelGrid> buffer_ModelGrid_get(const std::string& key);
+    std::shared_ptr<ModelGrid> buffer_ModelGrid_get(const std::string& key, bool& ok);
     void buffer_Line_put(const std::string& key, const std::shared_ptr<Line>& line);
     std::shared_ptr<Line> buffer_Line_get(const std::string& key);
+    std::shared_ptr<Line> buffer_Line_get(const std::string& key, bool& ok);
     void buffer_Bounds_put(const std::string& key, const std::shared_ptr<Bounds>& bounds);
     std::shared_ptr<Bounds> buffer_Bounds_get(const std::string& key);
+    std::shared_ptr<Bounds> buffer_Bounds_get(const std::string& key, bool& ok);
     void buffer_Polygon_put(const std::string& key, const std::shared_ptr<Polygon>& polygon);
     std::shared_ptr<Polygon> buffer_Polygon_get(const std::string& key);
+    std::shared_ptr<Polygon> buffer_Polygon_get(const std::string& key, bool& ok);
     void buffer_Table_put(const std::string& key, const std::shared_ptr<Table>& table);
     std::shared_ptr<Table> buffer_Table_get(const std::string& key);
+    std::shared_ptr<Table> buffer_Table_get(const std::string& key, bool& ok);
     void buffer_Gather_put(const std::string& key, const std::shared_ptr<Gather>& gather);
     std::shared_ptr<Gather> buffer_Gather_get(const std::string& key);
+    std::shared_ptr<Gather> buffer_Gather_get(const std::string& key, bool& ok);
     void buffer_Branch_put(const std::string& key, const std::shared_ptr<Branch>& branch);
     std::shared_ptr<Branch> buffer_Branch_get(const std::string& key);
+    std::shared_ptr<Branch> buffer_Branch_get(const std::string& key, bool& ok);
     // The sequence's items share the given run data. A record that does not read whole stays
     // stored unchanged (as with the two lists below).
     void buffer_StreamItemSequence_put(const std::string& key, const std::shared_ptr<StreamItemSequence>& sequence);
@@ -115,18 +125,25 @@ public:
                                                                       const std::shared_ptr<StreamSharedData>& shared);
     void buffer_MoveoutTrendData_put(const std::string& key, const std::shared_ptr<MoveoutTrendData>& trend);
     std::shared_ptr<MoveoutTrendData> buffer_MoveoutTrendData_get(const std::string& key);
+    std::shared_ptr<MoveoutTrendData> buffer_MoveoutTrendData_get(const std::string& key, bool& ok);
     void buffer_IARR1_put(const std::string& key, const std::shared_ptr<Array_I32_1D>& array);
     std::shared_ptr<Array_I32_1D> buffer_IARR1_get(const std::string& key);
+    std::shared_ptr<Array_I32_1D> buffer_IARR1_get(const std::string& key, bool& ok);
     void buffer_DARR1_put(const std::string& key, const std::shared_ptr<Array_Double_1D>& array);
     std::shared_ptr<Array_Double_1D> buffer_DARR1_get(const std::string& key);
+    std::shared_ptr<Array_Double_1D> buffer_DARR1_get(const std::string& key, bool& ok);
     void buffer_FARR1_put(const std::string& key, const std::shared_ptr<Array_Float_1D>& array);
     std::shared_ptr<Array_Float_1D> buffer_FARR1_get(const std::string& key);
+    std::shared_ptr<Array_Float_1D> buffer_FARR1_get(const std::string& key, bool& ok);
     void buffer_FARR2_put(const std::string& key, const std::shared_ptr<Array_Float_2D>& array);
     std::shared_ptr<Array_Float_2D> buffer_FARR2_get(const std::string& key);
+    std::shared_ptr<Array_Float_2D> buffer_FARR2_get(const std::string& key, bool& ok);
     void buffer_DARR2_put(const std::string& key, const std::shared_ptr<Array_Double_2D>& array);
     std::shared_ptr<Array_Double_2D> buffer_DARR2_get(const std::string& key);
+    std::shared_ptr<Array_Double_2D> buffer_DARR2_get(const std::string& key, bool& ok);
     void buffer_BARR2_put(const std::string& key, const std::shared_ptr<Array_Bool_2D>& array);
     std::shared_ptr<Array_Bool_2D> buffer_BARR2_get(const std::string& key);
+    std::shared_ptr<Array_Bool_2D> buffer_BARR2_get(const std::string& key, bool& ok);
 
     // A list of doubles: int32 magic 398226, int32 count, the values. A missing key gives an
     // empty list; so does a damaged record, after one report, and the record stays stored unchanged.

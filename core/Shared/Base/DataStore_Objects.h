@@ -2,6 +2,7 @@
 
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
 
 #include <memory>
 #include <string>
@@ -22,14 +23,48 @@ void put(DataStore& store, const std::string& key, const std::shared_ptr<T>& obj
     store.buffer_put(key, buffer);
 }
 
-// Every object get: the stored buffer, rewound, read in place, so that its cursor ends at the
-// record's end; without a buffer, the object made of the fallback arguments and nothing stored.
+// Every object get: a copy of the stored record is read; when the reader accepts it (makes no
+// report), the stored buffer's cursor moves to the record's end, as a read in place would leave
+// it. A rejected record leaves the stored buffer untouched, so that a save writes it back as it
+// came, and ok says so. Without a buffer: the object made of the fallback arguments, nothing
+// stored, ok true.
+// The key must hold a buffer; read is given the copy, rewound. Answers whether it was accepted.
+template <typename Read>
+bool readCopy(DataStore& store, const std::string& key, Read read)
+{
+    auto stored = store.buffer_get(key); // rewound
+    const uint64_t bytes = stored->length();
+    auto copy = stored->clone();
+    const int64_t before = Errors::threadCount();
+    read(copy);
+    // A reader that reported, or read past the stored bytes (a short record reads zeros there),
+    // did not read the record it was given.
+    if (Errors::threadCount() != before)
+        return false;
+    if (copy->m_position > bytes) {
+        Errors::handle("record ends early", __LINE__, "Shared/Base/DataStore_Objects.h");
+        return false;
+    }
+    stored->m_position = copy->m_position;
+    return true;
+}
+
+template <typename T, typename... Fallback>
+std::shared_ptr<T> getChecked(DataStore& store, const std::string& key, bool& ok, Fallback... fallback)
+{
+    ok = true;
+    if (!store.buffer_exists(key))
+        return std::make_shared<T>(fallback...);
+    std::shared_ptr<T> object;
+    ok = readCopy(store, key, [&object](const std::shared_ptr<Buffer>& copy) { object = std::make_shared<T>(copy); });
+    return object;
+}
+
 template <typename T, typename... Fallback>
 std::shared_ptr<T> get(DataStore& store, const std::string& key, Fallback... fallback)
 {
-    if (!store.buffer_exists(key))
-        return std::make_shared<T>(fallback...);
-    return std::make_shared<T>(store.buffer_get(key));
+    bool ok = true;
+    return getChecked<T>(store, key, ok, fallback...);
 }
 
 } // namespace Velmora::DataStoreObjects

@@ -99,8 +99,19 @@ void Errors::endProcess()
     std::_Exit(1);
 }
 
+namespace {
+// Reports made by this thread: a reader can tell its own rejections from other threads' reports.
+thread_local int64_t t_threadCount = 0;
+}
+
+int64_t Errors::threadCount()
+{
+    return t_threadCount;
+}
+
 void Errors::report(const std::string& message, int32_t line, const std::string& file)
 {
+    ++t_threadCount;
     std::lock_guard<std::recursive_mutex> lock(m_printMutex);
     m_lastMessage = message;
     writeLine("\n");

@@ -43,6 +43,8 @@ public:
     static std::string formatFrame(const std::string& symbolText);
 
     int64_t count() const { return m_count.load(); }
+    // The reports made so far by the calling thread.
+    static int64_t threadCount();
 
 private:
     Errors() = default;

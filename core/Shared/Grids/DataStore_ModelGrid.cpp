@@ -15,4 +15,9 @@ std::shared_ptr<ModelGrid> DataStore::buffer_ModelGrid_get(const std::string& ke
     return DataStoreObjects::get<ModelGrid>(*this, key);
 }
 
+std::shared_ptr<ModelGrid> DataStore::buffer_ModelGrid_get(const std::string& key, bool& ok)
+{
+    return DataStoreObjects::getChecked<ModelGrid>(*this, key, ok);
+}
+
 } // namespace Velmora

@@ -15,4 +15,9 @@ std::shared_ptr<Table> DataStore::buffer_Table_get(const std::string& key)
     return DataStoreObjects::get<Table>(*this, key, "NoName", 0);
 }
 
+std::shared_ptr<Table> DataStore::buffer_Table_get(const std::string& key, bool& ok)
+{
+    return DataStoreObjects::getChecked<Table>(*this, key, ok, "NoName", 0);
+}
+
 } // namespace Velmora

@@ -47,6 +47,8 @@ struct Kind {
     std::string name;
     std::function<Bytes(DataStore&)> put;
     std::function<Bytes(DataStore&)> get;
+    // The checked get: whether the stored record was accepted (absent for the sequence).
+    std::function<bool(DataStore&)> checked;
 };
 
 template <class T> Bytes recordOfPtr(const std::shared_ptr<T>& object)
@@ -56,7 +58,10 @@ template <class T> Bytes recordOfPtr(const std::shared_ptr<T>& object)
     return written(buffer);
 }
 
-template <class T, class Put, class Get> Kind kind(const std::string& name, std::function<std::shared_ptr<T>()> make, Put put, Get get)
+template <class T, class Put>
+Kind kind(const std::string& name, std::function<std::shared_ptr<T>()> make, Put put,
+          std::shared_ptr<T> (DataStore::*get)(const std::string&),
+          std::shared_ptr<T> (DataStore::*checked)(const std::string&, bool&))
 {
     return {name,
             [=](DataStore& store) {
@@ -64,7 +69,12 @@ template <class T, class Put, class Get> Kind kind(const std::string& name, std:
                 (store.*put)("k", object);
                 return recordOfPtr(object);
             },
-            [=](DataStore& store) { return recordOfPtr((store.*get)("k")); }};
+            [=](DataStore& store) { return recordOfPtr((store.*get)("k")); },
+            [=](DataStore& store) {
+                bool ok = false;
+                EXPECT_TRUE((store.*checked)("k", ok));
+                return ok;
+            }};
 }
 
 std::vector<Kind> kinds()
@@ -83,7 +93,7 @@ std::vector<Kind> kinds()
             grid->create(25, x, y);
             return grid;
         },
-        &DataStore::buffer_Grid3D_put, &DataStore::buffer_Grid3D_get));
+        &DataStore::buffer_Grid3D_put, &DataStore::buffer_Grid3D_get, &DataStore::buffer_Grid3D_get));
     list.push_back(kind<ModelGrid>(
         "ModelGrid",
         [] {
@@ -91,10 +101,10 @@ std::vector<Kind> kinds()
             grid->set(-100, -50, 25, 30, 7, 4);
             return grid;
         },
-        &DataStore::buffer_ModelGrid_put, &DataStore::buffer_ModelGrid_get));
+        &DataStore::buffer_ModelGrid_put, &DataStore::buffer_ModelGrid_get, &DataStore::buffer_ModelGrid_get));
     list.push_back(kind<Line>(
         "Line", [] { return std::make_shared<Line>(1.5, 2, 30, -4); }, &DataStore::buffer_Line_put,
-        &DataStore::buffer_Line_get));
+        &DataStore::buffer_Line_get, &DataStore::buffer_Line_get));
     list.push_back(kind<Bounds>(
         "Bounds",
         [] {
@@ -103,7 +113,7 @@ std::vector<Kind> kinds()
             bounds->expand(12);
             return bounds;
         },
-        &DataStore::buffer_Bounds_put, &DataStore::buffer_Bounds_get));
+        &DataStore::buffer_Bounds_put, &DataStore::buffer_Bounds_get, &DataStore::buffer_Bounds_get));
     list.push_back(kind<Polygon>(
         "Polygon",
         [] {
@@ -113,7 +123,7 @@ std::vector<Kind> kinds()
             polygon->add(5, 8);
             return polygon;
         },
-        &DataStore::buffer_Polygon_put, &DataStore::buffer_Polygon_get));
+        &DataStore::buffer_Polygon_put, &DataStore::buffer_Polygon_get, &DataStore::buffer_Polygon_get));
     list.push_back(kind<Table>(
         "Table",
         [] {
@@ -124,7 +134,7 @@ std::vector<Kind> kinds()
             table->putString(1, 1, "A7");
             return table;
         },
-        &DataStore::buffer_Table_put, &DataStore::buffer_Table_get));
+        &DataStore::buffer_Table_put, &DataStore::buffer_Table_get, &DataStore::buffer_Table_get));
     list.push_back(kind<Gather>(
         "Gather",
         [] {
@@ -134,7 +144,7 @@ std::vector<Kind> kinds()
                 gather->appendTrace()->putHeader_Double(offset, 100.0 * i);
             return gather;
         },
-        &DataStore::buffer_Gather_put, &DataStore::buffer_Gather_get));
+        &DataStore::buffer_Gather_put, &DataStore::buffer_Gather_get, &DataStore::buffer_Gather_get));
     list.push_back(kind<Branch>(
         "Branch",
         [] {
@@ -145,7 +155,7 @@ std::vector<Kind> kinds()
             branch->m_list.push_back(location);
             return branch;
         },
-        &DataStore::buffer_Branch_put, &DataStore::buffer_Branch_get));
+        &DataStore::buffer_Branch_put, &DataStore::buffer_Branch_get, &DataStore::buffer_Branch_get));
     list.push_back({"StreamItemSequence",
                     [](DataStore& store) {
                         auto shared = std::make_shared<StreamSharedData>();
@@ -160,7 +170,8 @@ std::vector<Kind> kinds()
                     [](DataStore& store) {
                         return recordOfPtr(
                             store.buffer_StreamItemSequence_get("k", std::make_shared<StreamSharedData>()));
-                    }});
+                    },
+                    nullptr});
     list.push_back(kind<MoveoutTrendData>(
         "MoveoutTrendData",
         [] {
@@ -169,7 +180,7 @@ std::vector<Kind> kinds()
             trend->add(-5, 7, 50);
             return trend;
         },
-        &DataStore::buffer_MoveoutTrendData_put, &DataStore::buffer_MoveoutTrendData_get));
+        &DataStore::buffer_MoveoutTrendData_put, &DataStore::buffer_MoveoutTrendData_get, &DataStore::buffer_MoveoutTrendData_get));
     list.push_back(kind<Array_I32_1D>(
         "IARR1",
         [] {
@@ -177,7 +188,7 @@ std::vector<Kind> kinds()
             a->put(3, -7);
             return a;
         },
-        &DataStore::buffer_IARR1_put, &DataStore::buffer_IARR1_get));
+        &DataStore::buffer_IARR1_put, &DataStore::buffer_IARR1_get, &DataStore::buffer_IARR1_get));
     list.push_back(kind<Array_Double_1D>(
         "DARR1",
         [] {
@@ -185,7 +196,7 @@ std::vector<Kind> kinds()
             a->put(11, 2.5);
             return a;
         },
-        &DataStore::buffer_DARR1_put, &DataStore::buffer_DARR1_get));
+        &DataStore::buffer_DARR1_put, &DataStore::buffer_DARR1_get, &DataStore::buffer_DARR1_get));
     list.push_back(kind<Array_Float_1D>(
         "FARR1",
         [] {
@@ -193,7 +204,7 @@ std::vector<Kind> kinds()
             a->put(13, 0.5f);
             return a;
         },
-        &DataStore::buffer_FARR1_put, &DataStore::buffer_FARR1_get));
+        &DataStore::buffer_FARR1_put, &DataStore::buffer_FARR1_get, &DataStore::buffer_FARR1_get));
     list.push_back(kind<Array_Float_2D>(
         "FARR2",
         [] {
@@ -201,7 +212,7 @@ std::vector<Kind> kinds()
             a->put(2, 3, 9.5f);
             return a;
         },
-        &DataStore::buffer_FARR2_put, &DataStore::buffer_FARR2_get));
+        &DataStore::buffer_FARR2_put, &DataStore::buffer_FARR2_get, &DataStore::buffer_FARR2_get));
     list.push_back(kind<Array_Double_2D>(
         "DARR2",
         [] {
@@ -209,7 +220,7 @@ std::vector<Kind> kinds()
             a->put(1, 4, -3.25);
             return a;
         },
-        &DataStore::buffer_DARR2_put, &DataStore::buffer_DARR2_get));
+        &DataStore::buffer_DARR2_put, &DataStore::buffer_DARR2_get, &DataStore::buffer_DARR2_get));
     list.push_back(kind<Array_Bool_2D>(
         "BARR2",
         [] {
@@ -217,7 +228,7 @@ std::vector<Kind> kinds()
             a->put(2, 1, true);
             return a;
         },
-        &DataStore::buffer_BARR2_put, &DataStore::buffer_BARR2_get));
+        &DataStore::buffer_BARR2_put, &DataStore::buffer_BARR2_get, &DataStore::buffer_BARR2_get));
     return list;
 }
 
@@ -275,6 +286,37 @@ TEST(DataStoreObjects, EveryKindRoundTripsByteForByte)
         EXPECT_EQ(k.get(*read), record);
         EXPECT_EQ(storeBytes(*read), first);
         EXPECT_EQ(Errors::singleton().count(), reportsBefore);
+    }
+}
+
+// A stored record its reader rejects: the checked get says so, and a save after it writes the
+// damaged record back byte for byte (a get reads a copy; nothing is cut short or grown).
+TEST(DataStoreObjects, RejectedRecordsAreSaidAndKeptAsTheyCame)
+{
+    for (const Kind& k : kinds()) {
+        if (!k.checked)
+            continue;
+        SCOPED_TRACE(k.name);
+        DataStore scratch;
+        const Bytes record = k.put(scratch);
+        // Cut inside the record, and one byte short of its end.
+        for (size_t keep : {record.size() / 2, record.size() - 1}) {
+            const Bytes damaged(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(keep));
+            const Bytes first = oneBufferStore(damaged);
+            auto store = DataStore::instance(bufferOf(first), true);
+            bool ok = true;
+            const Captured out = capture([&] { ok = k.checked(*store); });
+            EXPECT_FALSE(ok) << keep << " of " << record.size() << " bytes";
+            EXPECT_GE(out.reports, 1);
+            EXPECT_EQ(storeBytes(*store), first) << keep << " of " << record.size() << " bytes";
+            // A second get and save: still the bytes that came.
+            capture([&] { k.get(*store); });
+            EXPECT_EQ(storeBytes(*store), first);
+        }
+        // A whole record is accepted.
+        auto whole = DataStore::instance(bufferOf(oneBufferStore(record)), true);
+        EXPECT_TRUE(k.checked(*whole));
+        EXPECT_EQ(storeBytes(*whole), oneBufferStore(record));
     }
 }
 
