@@ -135,7 +135,7 @@ Job_Registry_Row testRow(const std::string& name, std::function<void(TestJob&)> 
 
 // Runs Job_Launch over the registry plus the test rows in a child of this process; the exit
 // status of the child.
-int launchInChild(const std::vector<Job_Registry_Row>& extra)
+int launchInChild(const std::vector<Job_Registry_Row>& extra, std::time_t clock = 0)
 {
     std::fflush(stdout);
     const pid_t pid = fork();
@@ -143,6 +143,7 @@ int launchInChild(const std::vector<Job_Registry_Row>& extra)
         // The reports and backtraces of the failing jobs are not this test's output.
         if (!std::freopen("/dev/null", "w", stdout))
             std::_Exit(99);
+        Job_Launch::setClockForTest(clock);
         std::vector<Job_Registry_Row> rows = Job_Launch::registry();
         rows.insert(rows.end(), extra.begin(), extra.end());
         Job_Launch launch(rows);
@@ -474,21 +475,7 @@ TEST(JobLaunch, RunsInTheSameSecondKeepBothRecords)
         data->value_put("Merge_Name", "same");
         data->value_put("QuandorPath", root.string());
         QuandorAppData::singleton().executionData_Save(data);
-        std::fflush(stdout);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (!std::freopen("/dev/null", "w", stdout))
-                std::_Exit(99);
-            Job_Launch::setClockForTest(fixed);
-            std::vector<Job_Registry_Row> all = Job_Launch::registry();
-            all.insert(all.end(), rows.begin(), rows.end());
-            Job_Launch launch(all);
-            std::fflush(nullptr);
-            std::_Exit(launch.exitStatus());
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << which;
+        ASSERT_EQ(launchInChild(rows, fixed), 0) << which;
     }
     auto names = [](const std::vector<fs::path>& paths) {
         std::set<std::string> found;
