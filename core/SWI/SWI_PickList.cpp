@@ -116,6 +116,12 @@ void SWI_PickList::serialize(const std::shared_ptr<Buffer>& buffer) const
 
 bool SWI_PickList::read(const std::shared_ptr<Buffer>& buffer)
 {
+    bool damageReported = false;
+    return read(buffer, damageReported);
+}
+
+bool SWI_PickList::read(const std::shared_ptr<Buffer>& buffer, bool& damageReported)
+{
     m_picks.clear();
     if (!buffer)
         return false;
@@ -126,9 +132,8 @@ bool SWI_PickList::read(const std::shared_ptr<Buffer>& buffer)
         return false;
     }
     m_picks.reserve(static_cast<size_t>(count));
-    // A damaged pick is reported once per list, not once per pick: a whole damaged file would
-    // otherwise reach the report limit.
-    bool reported = false;
+    // A damaged pick is reported once, not once per pick: a whole damaged file would otherwise
+    // reach the report limit.
     for (int32_t i = 0; i < count; ++i) {
         const uint64_t at = buffer->m_position;
         const int32_t magic = buffer->getInt32(at);
@@ -137,9 +142,9 @@ bool SWI_PickList::read(const std::shared_ptr<Buffer>& buffer)
             m_picks.push_back(std::make_shared<SWI_Pick>(buffer));
             continue;
         }
-        if (!reported)
+        if (!damageReported)
             Errors::handle(magic != SWI_Pick::Magic ? "Bad magic" : "bad version", __LINE__, "SWI/swi_analysis");
-        reported = true;
+        damageReported = true;
         m_picks.push_back(std::make_shared<SWI_Pick>());
         buffer->m_position = at + SWI_Pick::RecordBytes;
     }

@@ -34,8 +34,10 @@ public:
 
     // The pick-list layout: shot id, pick count, the pick records. The reader checks the count
     // against the bytes left; a count that does not fit reads no picks and returns false.
+    // A damaged pick is reported once per list, or once per file through damageReported.
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
     bool read(const std::shared_ptr<Buffer>& buffer);
+    bool read(const std::shared_ptr<Buffer>& buffer, bool& damageReported);
 
     int64_t m_shotId = 0;
     std::vector<std::shared_ptr<SWI_Pick>> m_picks;
