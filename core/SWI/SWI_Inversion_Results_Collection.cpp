@@ -111,9 +111,18 @@ void SWI_Inversion_Results_Collection::sort_list(double x, double y)
 {
     if (Shots.size() < 2)
         return;
+    // A blend asks for many depths at one point: the order of the previous sort at that point
+    // still holds while the list is the same.
+    if (SortValid && x == SortX && y == SortY && Shots.size() == SortCount && Shots.front() == SortFirst)
+        return;
     for (const auto& s : Shots)
         s->Distance2 = (s->X - x) * (s->X - x) + (s->Y - y) * (s->Y - y);
     std::sort(Shots.begin(), Shots.end(), swi_bin_sort_func);
+    SortValid = true;
+    SortX = x;
+    SortY = y;
+    SortCount = Shots.size();
+    SortFirst = Shots.front();
 }
 
 void SWI_Inversion_Results_Collection::interpolate(double x, double y)

@@ -74,6 +74,15 @@ public:
     std::map<int32_t, std::shared_ptr<Array_Double_2D>> GridsVp;
     std::map<int32_t, std::shared_ptr<Array_Double_2D>> GridsVs;
 
+    // The point, length and first model of the last sort: a sort at that point of the same list
+    // changes nothing and is skipped. Whoever reorders or replaces Shots otherwise clears
+    // SortValid.
+    bool SortValid = false;
+    double SortX = 0;
+    double SortY = 0;
+    size_t SortCount = 0;
+    std::shared_ptr<SWI_Inversion_Results_Shot> SortFirst;
+
 private:
     void read();
 };
