@@ -4,6 +4,7 @@
 // call (target 0), and milliseconds per wrapper compute (100 wavelengths × 200 velocities).
 
 #include "../tests/common/CountingAllocator.h"
+#include "../tests/common/SwiFixtures.h"
 #include "BenchSupport.h"
 
 #include "SWI/SWI_Inversion_Results_Shot.h"
@@ -24,20 +25,7 @@ namespace {
 // n layers of 5 m growing from Vs 200 by 40 per layer, Vp = sqrt(3)·Vs, density 2000.
 std::shared_ptr<SWI_Inversion_Results_Shot> model(int n)
 {
-    auto m = SWI_Inversion_Results_Shot::instance();
-    m->N = n;
-    m->H = Array_Double_1D::instance(static_cast<uint64_t>(n));
-    m->Vp = Array_Double_1D::instance(static_cast<uint64_t>(n + 1));
-    m->Vs = Array_Double_1D::instance(static_cast<uint64_t>(n + 1));
-    m->Rho = Array_Double_1D::instance(static_cast<uint64_t>(n + 1));
-    for (int i = 0; i <= n; ++i) {
-        if (i < n)
-            m->H->m_data[i] = 5;
-        m->Vs->m_data[i] = 200 + 40 * i;
-        m->Vp->m_data[i] = std::sqrt(3.0) * m->Vs->m_data[i];
-        m->Rho->m_data[i] = 2000;
-    }
-    return m;
+    return QuandorTest::swiModel(n, [](int) { return 5.0; }, [](int i) { return 200.0 + 40 * i; }, std::sqrt(3.0), 2000);
 }
 
 constexpr int Velocities = 200;

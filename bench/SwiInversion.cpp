@@ -3,13 +3,12 @@
 // count times one compute, target at most 5 %); and 8 objects on 8 threads against one,
 // E(8) = T(1) / (8 · T(8)) (target >= 0.8) with the workers' CPU efficiency beside it.
 
+#include "../tests/common/SwiFixtures.h"
 #include "../tests/common/ThreadTiming.h"
 #include "BenchSupport.h"
 
 #include "SWI/SWI_Inversion.h"
-#include "SWI/SWI_Inversion_Results_Shot.h"
 #include "SWI/SWI_PickList.h"
-#include "SWI/swi_forward_computation_wrapper.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 
 #include <benchmark/benchmark.h>
@@ -21,37 +20,6 @@ using namespace Velmora;
 using namespace QuandorBench;
 
 namespace {
-
-// Picks of 10 m of Vs 200 over Vs 400 at 25 frequencies from 5 to 60 Hz.
-std::vector<std::pair<double, double>> syntheticPicks()
-{
-    auto m = SWI_Inversion_Results_Shot::instance();
-    m->N = 1;
-    m->H = Array_Double_1D::instance(1);
-    m->H->m_data[0] = 10;
-    m->Vs = Array_Double_1D::instance(2);
-    m->Vp = Array_Double_1D::instance(2);
-    m->Rho = Array_Double_1D::instance(2);
-    for (int i = 0; i < 2; ++i) {
-        m->Vs->m_data[i] = 200.0 * (i + 1);
-        m->Vp->m_data[i] = SWI_Inversion::compute_vp(m->Vs->m_data[i], 0.25);
-        m->Rho->m_data[i] = 2000;
-    }
-    swi_forward_computation_wrapper w(m);
-    w.compute(2, 80, 150, 450);
-    const auto points = w.get_points(0);
-    std::vector<std::pair<double, double>> picks;
-    for (int i = 0; i < 25 && points.size() > 1; ++i) {
-        const double f = 5 + i * 55.0 / 24;
-        size_t k = 1;
-        while (k + 1 < points.size() && points[k].first < f)
-            ++k;
-        const auto& [f0, v0] = points[k - 1];
-        const auto& [f1, v1] = points[k];
-        picks.emplace_back(f, v0 + (v1 - v0) * (f - f0) / (f1 - f0));
-    }
-    return picks;
-}
 
 std::unique_ptr<SWI_Inversion> prepared(int n, const std::vector<std::pair<double, double>>& picks, unsigned seed)
 {
@@ -72,7 +40,7 @@ std::unique_ptr<SWI_Inversion> prepared(int n, const std::vector<std::pair<doubl
 void BM_SwiInversionRun(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    const auto picks = syntheticPicks();
+    const auto picks = QuandorTest::swiTwoLayerPicks();
     std::unique_ptr<SWI_Inversion> inv;
     double seconds = 0;
     for (auto _ : state) {
@@ -96,7 +64,7 @@ void BM_SwiInversionRun(benchmark::State& state)
 void BM_SwiInversionThreads(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
-    const auto picks = syntheticPicks();
+    const auto picks = QuandorTest::swiTwoLayerPicks();
     static double oneSeconds = 0;
     static double oneCpu = 0;
     for (auto _ : state) {

@@ -2,11 +2,11 @@
 // interpolate_alpha over 2000 results (one sort per column, the depths of a column reuse it),
 // and interpolate_all_grids over 10^4 results of 5 layers on 500 × 500 nodes.
 
+#include "../tests/common/SwiFixtures.h"
 #include "BenchSupport.h"
 
 #include "SWI/SWI_Inversion_Results_Collection.h"
 #include "SWI/SWI_Inversion_Results_Shot.h"
-#include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Base/Bounds.h"
 
 #include <benchmark/benchmark.h>
@@ -21,23 +21,12 @@ std::shared_ptr<SWI_Inversion_Results_Collection> collection(int count, int n, d
     auto c = std::make_shared<SWI_Inversion_Results_Collection>(n);
     const auto xy = randomValues(2 * static_cast<size_t>(count), 3);
     for (int s = 0; s < count; ++s) {
-        auto m = SWI_Inversion_Results_Shot::instance();
+        auto m = QuandorTest::swiModel(n, [](int i) { return 5.0 + i; }, [s](int i) { return 200.0 + 50 * i + s % 13; }, 2,
+                                       2000);
         m->ShotID = s + 1;
         m->X = 0.5 * extent * (1 + xy[2 * static_cast<size_t>(s)]);
         m->Y = 0.5 * extent * (1 + xy[2 * static_cast<size_t>(s) + 1]);
         m->AverageError = s % 7;
-        m->N = n;
-        m->H = Array_Double_1D::instance(static_cast<uint64_t>(n));
-        m->Vp = Array_Double_1D::instance(static_cast<uint64_t>(n + 1));
-        m->Vs = Array_Double_1D::instance(static_cast<uint64_t>(n + 1));
-        m->Rho = Array_Double_1D::instance(static_cast<uint64_t>(n + 1));
-        for (int i = 0; i <= n; ++i) {
-            if (i < n)
-                m->H->m_data[i] = 5 + i;
-            m->Vs->m_data[i] = 200 + 50 * i + s % 13;
-            m->Vp->m_data[i] = 2 * m->Vs->m_data[i];
-            m->Rho->m_data[i] = 2000;
-        }
         c->Shots.push_back(m);
         c->ShotMap[m->ShotID] = m;
     }

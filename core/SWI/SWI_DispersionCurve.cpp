@@ -1,5 +1,6 @@
 #include "SWI/SWI_DispersionCurve.h"
 
+#include "SWI/SWI_RecordHead.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
@@ -22,14 +23,8 @@ SWI_DispersionCurve::SWI_DispersionCurve(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer)
         return;
-    if (buffer->getInt32() != Magic) {
-        Errors::handle("Bad magic", __LINE__, Source);
+    if (!swi_recordHead(*buffer, Magic, Version, Source))
         return;
-    }
-    if (buffer->getInt32() != Version) {
-        Errors::handle("bad version", __LINE__, Source);
-        return;
-    }
     m_value1 = buffer->getDouble();
     m_value2 = buffer->getDouble();
     m_real = Array_Float_2D::instance(buffer);

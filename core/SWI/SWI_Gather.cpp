@@ -1,10 +1,9 @@
 #include "SWI/SWI_Gather.h"
 
+#include "SWI/SWI_RecordHead.h"
 #include "Gather/Gather.h"
 #include "Gather/Trace.h"
-#include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
-#include "Shared/Base/Errors.h"
 
 #include <cmath>
 #include <iostream>
@@ -26,14 +25,8 @@ SWI_Gather::SWI_Gather(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer)
         return;
-    if (buffer->getInt32() != Magic) {
-        Errors::handle("Bad magic", __LINE__, Source);
+    if (!swi_recordHead(*buffer, Magic, Version, Source))
         return;
-    }
-    if (buffer->getInt32() != Version) {
-        Errors::handle("bad version", __LINE__, Source);
-        return;
-    }
     m_gather = Gather::instance(buffer);
     m_value1 = buffer->getInt32();
     m_value2 = buffer->getInt32();
@@ -47,10 +40,7 @@ void SWI_Gather::add_trace(double shotE, double shotN, double shotZ, double stat
 {
     if (!m_gather)
         return;
-    auto trace = m_gather->appendTrace();
-    if (samples)
-        trace->m_samples->copy_from(samples);
-    m_slots.write(*trace, {shotE, shotN, shotZ, stationE, stationN, stationZ, offset, azimuth});
+    m_slots.append(*m_gather, {shotE, shotN, shotZ, stationE, stationN, stationZ, offset, azimuth}, samples);
 }
 
 void SWI_Gather::prep_index()
@@ -105,12 +95,8 @@ SWI_Gather_Info::SWI_Gather_Info(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer)
         return;
-    if (buffer->getInt32() != Magic)
-        Errors::fatal("Bad magic", __LINE__, Source);
-    if (buffer->getInt32() != Version) {
-        Errors::handle("bad version", __LINE__, Source);
+    if (!swi_recordHead(*buffer, Magic, Version, Source, true))
         return;
-    }
     m_value1 = buffer->getInt32();
     m_value2 = buffer->getInt32();
     m_long1 = buffer->getInt64();

@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 
 namespace Velmora {
 
@@ -23,10 +24,14 @@ void SWI_HeaderSlots::prep(const std::shared_ptr<Gather>& gather)
         m_slot[static_cast<size_t>(i)] = gather->m_dictionary->index(names[i][0], names[i][1], Float64Type);
 }
 
-void SWI_HeaderSlots::write(Trace& trace, const std::array<double, Count>& values) const
+void SWI_HeaderSlots::append(Gather& gather, const std::array<double, Count>& values,
+                             const std::shared_ptr<Array_Float_1D>& samples) const
 {
+    auto trace = gather.appendTrace();
+    if (samples)
+        trace->m_samples->copy_from(samples);
     for (size_t i = 0; i < values.size(); ++i)
-        trace.putHeader_Double(m_slot[i], values[i]);
+        trace->putHeader_Double(m_slot[i], values[i]);
 }
 
 } // namespace Velmora

@@ -6,8 +6,8 @@
 
 namespace Velmora {
 
+class Array_Float_1D;
 class Gather;
-class Trace;
 
 // The eight double headers that surface-wave gathers write for every trace, in their fixed
 // order: shot easting, northing, elevation; station easting, northing, elevation; offset;
@@ -30,8 +30,9 @@ public:
     // The slots of the gather's dictionary, created as doubles where missing; a null gather
     // leaves every slot at -9999.
     void prep(const std::shared_ptr<Gather>& gather);
-    // Writes the eight values in slot order.
-    void write(Trace& trace, const std::array<double, Count>& values) const;
+    // Appends a trace to the gather with a copy of the samples and the eight values in slot order.
+    void append(Gather& gather, const std::array<double, Count>& values,
+                const std::shared_ptr<Array_Float_1D>& samples) const;
 
     std::array<int32_t, Count> m_slot{-9999, -9999, -9999, -9999, -9999, -9999, -9999, -9999};
 };

@@ -1,5 +1,6 @@
 #include "SWI/SWI_Inversion_Results_Shot.h"
 
+#include "SWI/SWI_RecordHead.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
@@ -39,13 +40,7 @@ SWI_Inversion_Results_Shot::SWI_Inversion_Results_Shot(const std::shared_ptr<Buf
         Valid = false;
         return;
     }
-    if (buffer->getInt32() != Magic) {
-        Errors::handle("Bad magic", __LINE__, Source);
-        Valid = false;
-        return;
-    }
-    if (buffer->getInt32() != Version) {
-        Errors::handle("bad version", __LINE__, Source);
+    if (!swi_recordHead(*buffer, Magic, Version, Source)) {
         Valid = false;
         return;
     }

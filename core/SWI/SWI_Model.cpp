@@ -100,27 +100,36 @@ void SWI_Model::readGathers()
     }
 }
 
-void SWI_Model::readTaperZones()
+std::shared_ptr<Buffer> SWI_Model::openCounted(const std::string& name, uint64_t itemBytes, bool print, int32_t& count)
 {
     auto& fs = QuandorFileSystem::singleton();
-    const std::string path = Path + "/taper_zone";
+    const std::string path = Path + name;
     if (!fs.file_exists(path))
-        return;
+        return nullptr;
     auto buffer = fs.buffer_read_file(path);
     if (!buffer)
-        return;
+        return nullptr;
     buffer->m_position = 0;
     const int32_t version = buffer->getInt32();
-    std::cout << "SWI_Model::SWI_Model read taper " << version << std::endl;
+    if (print)
+        std::cout << "SWI_Model::SWI_Model read taper " << version << std::endl;
     if (version != 1000)
-        return;
-    const int32_t count = buffer->getInt32();
-    std::cout << "SWI_Model::SWI_Model read taper " << count << std::endl;
-    if (!record_fits(*buffer, count, SWI_SimpleTaperZone::RecordBytes)) {
-        Errors::handle("bad taper zone count", __LINE__, Source);
-        return;
+        return nullptr;
+    count = buffer->getInt32();
+    if (print)
+        std::cout << "SWI_Model::SWI_Model read taper " << count << std::endl;
+    if (!record_fits(*buffer, count, itemBytes)) {
+        Errors::handle("bad count in " + name, __LINE__, Source);
+        return nullptr;
     }
-    for (int32_t i = 0; i < count; ++i) {
+    return buffer;
+}
+
+void SWI_Model::readTaperZones()
+{
+    int32_t count = 0;
+    auto buffer = openCounted("/taper_zone", SWI_SimpleTaperZone::RecordBytes, true, count);
+    for (int32_t i = 0; buffer && i < count; ++i) {
         auto zone = std::make_shared<SWI_SimpleTaperZone>(buffer);
         if (!zone->Valid) {
             Errors::handle("bad taper zone version", __LINE__, Source);
@@ -132,23 +141,10 @@ void SWI_Model::readTaperZones()
 
 void SWI_Model::readPickLists()
 {
-    auto& fs = QuandorFileSystem::singleton();
-    const std::string path = Path + "/pick_shot";
-    if (!fs.file_exists(path))
-        return;
-    auto buffer = fs.buffer_read_file(path);
-    if (!buffer)
-        return;
-    buffer->m_position = 0;
-    if (buffer->getInt32() != 1000)
-        return;
-    const int32_t count = buffer->getInt32();
-    if (!record_fits(*buffer, count, MinimumListBytes)) {
-        Errors::handle("bad pick list count", __LINE__, Source);
-        return;
-    }
+    int32_t count = 0;
+    auto buffer = openCounted("/pick_shot", MinimumListBytes, false, count);
     bool damageReported = false;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; buffer && i < count; ++i) {
         auto list = std::make_shared<SWI_PickList>();
         if (!list->read(buffer, damageReported))
             break;

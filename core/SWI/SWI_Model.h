@@ -13,6 +13,7 @@
 
 namespace Velmora {
 
+class Buffer;
 class DataStore;
 class Line;
 class SWI_Inversion_Results_Collection;
@@ -126,6 +127,8 @@ signals:
 private:
     void readDescription();
     void readGathers();
+    // The file's items after its version 1000 and a count that fits the bytes; null otherwise.
+    std::shared_ptr<Buffer> openCounted(const std::string& name, uint64_t itemBytes, bool print, int32_t& count);
     void readTaperZones();
     void readPickLists();
     void activate(int64_t id);

@@ -1,10 +1,9 @@
 #include "SWI/SWI_Shot_Gather.h"
 
+#include "SWI/SWI_RecordHead.h"
 #include "Gather/Gather.h"
 #include "Gather/Trace.h"
-#include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
-#include "Shared/Base/Errors.h"
 #include "Shared/Geometry/Line.h"
 
 namespace Velmora {
@@ -25,14 +24,8 @@ SWI_Shot_Gather::SWI_Shot_Gather(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer)
         return;
-    if (buffer->getInt32() != Magic) {
-        Errors::handle("Bad magic", __LINE__, Source);
+    if (!swi_recordHead(*buffer, Magic, Version, Source))
         return;
-    }
-    if (buffer->getInt32() != Version) {
-        Errors::handle("bad version", __LINE__, Source);
-        return;
-    }
     m_shotId = buffer->getInt64();
     m_side = buffer->getInt16() != 0;
     m_midpointEasting = buffer->getDouble();
@@ -50,10 +43,7 @@ void SWI_Shot_Gather::add_trace(double shotE, double shotN, double shotZ, double
 {
     if (!m_gather)
         return;
-    auto trace = m_gather->appendTrace();
-    if (samples)
-        trace->m_samples->copy_from(samples);
-    m_slots.write(*trace, {shotE, shotN, shotZ, stationE, stationN, stationZ, offset, azimuth});
+    m_slots.append(*m_gather, {shotE, shotN, shotZ, stationE, stationN, stationZ, offset, azimuth}, samples);
     m_shotEasting = shotE;
     m_shotNorthing = shotN;
     m_receiverEastingSum += stationE;
@@ -113,12 +103,8 @@ SWI_Shot_Gather_Info::SWI_Shot_Gather_Info(const std::shared_ptr<Buffer>& buffer
 {
     if (!buffer)
         return;
-    if (buffer->getInt32() != Magic)
-        Errors::fatal("Bad magic", __LINE__, Source);
-    if (buffer->getInt32() != Version) {
-        Errors::handle("bad version", __LINE__, Source);
+    if (!swi_recordHead(*buffer, Magic, Version, Source, true))
         return;
-    }
     m_position = buffer->getInt64();
     m_length = buffer->getInt64();
     m_shotId = buffer->getInt64();

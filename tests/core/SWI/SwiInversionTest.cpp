@@ -4,16 +4,15 @@
 
 #include "SWI/SWI_Inversion.h"
 #include "SWI/SWI_Inversion_Pick_Data.h"
-#include "SWI/SWI_Inversion_Results_Shot.h"
 #include "SWI/SWI_Pick.h"
 #include "SWI/SWI_PickList.h"
-#include "SWI/swi_forward_computation_wrapper.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Tables/Table.h"
 
 #include "Capture.h"
+#include "SwiFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -387,36 +386,14 @@ TEST(SwiInversionMoves, ScheduleStagesMessagesAndFrozenThicknesses)
 // Picks from the forward solver for 10 m of Vs 200 over Vs 400 are inverted back.
 TEST(SwiInversion, RecoversATwoLayerModel)
 {
-    auto model = SWI_Inversion_Results_Shot::instance();
-    model->N = 1;
-    model->H = Array_Double_1D::instance(1);
-    model->H->m_data[0] = 10;
-    model->Vs = Array_Double_1D::instance(2);
-    model->Vp = Array_Double_1D::instance(2);
-    model->Rho = Array_Double_1D::instance(2);
-    for (int i = 0; i < 2; ++i) {
-        model->Vs->m_data[i] = 200.0 * (i + 1);
-        model->Vp->m_data[i] = SWI_Inversion::compute_vp(model->Vs->m_data[i], 0.25);
-        model->Rho->m_data[i] = 2000;
-    }
-    swi_forward_computation_wrapper forward(model);
-    forward.compute(2, 80, 150, 450);
-    auto points = forward.get_points(0);
-    ASSERT_GT(points.size(), 50u);
     SWI_Inversion inv;
     inv.Verbose = false;
     double sum = 0;
-    for (int i = 0; i < 25; ++i) {
-        const double f = 5 + i * 55.0 / 24;
-        size_t k = 1;
-        while (k + 1 < points.size() && points[k].first < f)
-            ++k;
-        const auto& [f0, v0] = points[k - 1];
-        const auto& [f1, v1] = points[k];
-        const double v = v0 + (v1 - v0) * (f - f0) / (f1 - f0);
+    for (const auto& [f, v] : swiTwoLayerPicks()) {
         inv.PickList->add(0, f, v);
         sum += v;
     }
+    ASSERT_EQ(inv.PickList->m_picks.size(), 25u);
     inv.prep(1, 0.25, 0.25);
     inv.H->m_data[0] = 10;
     inv.MinThickness = 5;

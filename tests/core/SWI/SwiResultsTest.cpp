@@ -15,6 +15,7 @@
 #include "Capture.h"
 #include "DamageSweep.h"
 #include "RecordBytes.h"
+#include "SwiFixtures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,23 +31,13 @@ namespace {
 std::shared_ptr<SWI_Inversion_Results_Shot> layered(int64_t id, double x, double y, int n, double base,
                                                     double averageError = 0)
 {
-    auto m = SWI_Inversion_Results_Shot::instance();
+    auto m = swiModel(n, [base](int i) { return 5 + i + base / 1000; }, [base](int i) { return base + 100 * i; }, 2, 1800);
     m->ShotID = id;
     m->X = x;
     m->Y = y;
     m->AverageError = averageError;
-    m->N = n;
-    m->H = Array_Double_1D::instance(static_cast<uint64_t>(n));
-    m->Vp = Array_Double_1D::instance(static_cast<uint64_t>(n + 1));
-    m->Vs = Array_Double_1D::instance(static_cast<uint64_t>(n + 1));
-    m->Rho = Array_Double_1D::instance(static_cast<uint64_t>(n + 1));
-    for (int i = 0; i <= n; ++i) {
-        if (i < n)
-            m->H->m_data[i] = 5 + i + base / 1000;
-        m->Vs->m_data[i] = base + 100 * i;
-        m->Vp->m_data[i] = 2 * (base + 100 * i);
+    for (int i = 0; i <= n; ++i)
         m->Rho->m_data[i] = 1800 + i;
-    }
     return m;
 }
 
@@ -298,4 +289,20 @@ TEST(SwiResultsCollection, DamagedResultsFiles)
                    return std::string();
                }},
               {"bad magic", "Bad magic", "Unrecognized version"});
+}
+
+TEST(SwiResultsCollection, RepeatedPointsKeepTheSortUntilTheListChanges)
+{
+    auto c = inMemory(0, {layered(1, 100, 0, 0, 1000), layered(2, 300, 0, 0, 2000), layered(3, 500, 0, 0, 3000)});
+    const double first = c->interpolate_alpha(0, 0, 1);
+    EXPECT_EQ(c->interpolate_alpha(0, 0, 1), first);
+    EXPECT_EQ(c->Shots.front()->ShotID, 1);
+    // A model added nearer to the point takes part at once.
+    auto near = layered(4, 1, 0, 0, 500);
+    c->Shots.push_back(near);
+    c->ShotMap[4] = near;
+    EXPECT_LT(c->interpolate_alpha(0, 0, 1), first);
+    EXPECT_EQ(c->Shots.front()->ShotID, 4);
+    c->interpolate_alpha(600, 0, 1);
+    EXPECT_EQ(c->Shots.front()->ShotID, 3);
 }
