@@ -1,5 +1,6 @@
 #include "SWI/SWI_Inversion_Results_Collection.h"
 
+#include "SWI/SWI_Order.h"
 #include "SWI/SWI_Inversion_Results_Shot.h"
 #include "SWI/swi_forward_computation_wrapper.h"
 #include "Shared/Arrays/Array_Double_1D.h"
@@ -50,7 +51,7 @@ void resetModel(SWI_Inversion_Results_Shot& model, int32_t n, bool newArrays)
 bool swi_bin_sort_func(const std::shared_ptr<SWI_Inversion_Results_Shot>& a,
                        const std::shared_ptr<SWI_Inversion_Results_Shot>& b)
 {
-    return a->Distance2 < b->Distance2;
+    return swi_lessNaNLast(a->Distance2, b->Distance2);
 }
 
 SWI_Inversion_Results_Collection::SWI_Inversion_Results_Collection(int32_t n)

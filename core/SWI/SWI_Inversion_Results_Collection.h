@@ -87,7 +87,7 @@ private:
     void read();
 };
 
-// Ascending squared distance to the point of the last sort.
+// Ascending squared distance to the point of the last sort (NaN last).
 bool swi_bin_sort_func(const std::shared_ptr<SWI_Inversion_Results_Shot>& a,
                        const std::shared_ptr<SWI_Inversion_Results_Shot>& b);
 

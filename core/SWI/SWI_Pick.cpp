@@ -1,5 +1,6 @@
 #include "SWI/SWI_Pick.h"
 
+#include "SWI/SWI_Order.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
 
@@ -40,7 +41,7 @@ bool swi_pick_sort_function(const std::shared_ptr<SWI_Pick>& a, const std::share
 {
     if (a->m_mode != b->m_mode)
         return a->m_mode < b->m_mode;
-    return a->m_frequency < b->m_frequency;
+    return swi_lessNaNLast(a->m_frequency, b->m_frequency);
 }
 
 } // namespace Velmora

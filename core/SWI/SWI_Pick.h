@@ -31,7 +31,7 @@ public:
     double m_weightedSum = 0;
 };
 
-// Mode ascending, then frequency ascending.
+// Mode ascending, then frequency ascending (a NaN frequency last).
 bool swi_pick_sort_function(const std::shared_ptr<SWI_Pick>& a, const std::shared_ptr<SWI_Pick>& b);
 
 } // namespace Velmora

@@ -670,3 +670,16 @@ INSTANTIATE_TEST_SUITE_P(
                                        })};
                  }}),
     sweepRowName);
+
+TEST(SwiPickList, NaNFrequenciesSortLast)
+{
+    SWI_PickList list;
+    for (int i = 0; i < 40; ++i)
+        list.m_picks.push_back(std::make_shared<SWI_Pick>(0, i % 3 ? 40.0 - i : std::nan(""), 100));
+    list.sort();
+    for (size_t i = 0; i + 1 < list.m_picks.size(); ++i)
+        if (std::isnan(list.m_picks[i]->m_frequency)) {
+            EXPECT_TRUE(std::isnan(list.m_picks[i + 1]->m_frequency)) << i;
+        }
+    EXPECT_FALSE(std::isnan(list.m_picks.front()->m_frequency));
+}
