@@ -160,7 +160,11 @@ void SWI_Inversion_Results_Collection::interpolate_bin(double x, double y)
             BinShot->Rho = first.Rho->clone();
         }
     }
-    Errors::ok(N == BinShot->N, "bad N", __LINE__, Source);
+    // Once per collection: the job calls this for every shot.
+    if (N != BinShot->N && !m_reportedBadN) {
+        Errors::ok(false, "bad N", __LINE__, Source);
+        m_reportedBadN = true;
+    }
     if (Shots.empty())
         return;
     sort_list(x, y);

@@ -85,6 +85,8 @@ public:
 
 private:
     void read();
+
+    bool m_reportedBadN = false;
 };
 
 // Ascending squared distance to the point of the last sort (NaN last).

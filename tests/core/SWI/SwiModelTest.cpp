@@ -420,13 +420,20 @@ TEST(SwiModel, WorkersReadersAndSaves)
         done = true;
     });
     const auto file = fs::path(p.path) / "pick_shot";
-    int whole = 0;
+    int opened = 0;
     while (!done) {
         const Bytes b = readBytes(file);
-        if (b.empty())
-            continue;
-        EXPECT_EQ(b.size(), 8u + 40 * (12 + 5 * 28));
-        ++whole;
+        if (!b.empty()) {
+            EXPECT_EQ(b.size(), 8u + 40 * (12 + 5 * 28));
+        }
+        // A project opened meanwhile finds every list whole.
+        if (opened < 5 && !b.empty()) {
+            std::shared_ptr<SWI_Model> reader;
+            capture([&] { reader = std::make_shared<SWI_Model>("swi", p.path); });
+            EXPECT_EQ(reader->PickLists.size(), 40u);
+            EXPECT_EQ(reader->PickLists[40]->m_picks.size(), 5u);
+            ++opened;
+        }
     }
     for (auto& t : workers)
         t.join();

@@ -169,6 +169,14 @@ TEST(SwiResultsCollection, OneModelIsReproducedEverywhere)
     EXPECT_NEAR(c->interpolate_alpha(1e5, 1e5, 1), one->Vp->m_data[0], 1e-9);
     EXPECT_NEAR(c->interpolate_alpha(1e5, 1e5, 100), one->Vp->m_data[2], 1e-9);
 
+    // A bin model of another layer count is reported once.
+    c->N = 1;
+    auto reports = capture([&] {
+        c->interpolate_bin(1, 1);
+        c->interpolate_bin(2, 2);
+    });
+    EXPECT_EQ(reports.count("bad N"), 1);
+
     SWI_Inversion_Results_Collection empty(2);
     EXPECT_EQ(empty.interpolate_alpha(0, 0, 5), 3000.0);
     empty.interpolate_bin(1, 2);
