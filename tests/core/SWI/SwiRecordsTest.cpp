@@ -624,6 +624,17 @@ INSTANTIATE_TEST_SUITE_P(
                                                g.clone();
                                        })};
                  }},
+        SweepRow{"SWI_Gather",
+                 [] {
+                     SWI_Gather g(10, 1.0);
+                     g.add_trace(0, 0, 0, 10, 0, 0, 10, 0, ramp(10, 1));
+                     g.add_trace(5, 0, 0, 20, 0, 0, 20, 0, ramp(10, 2));
+                     return RecordKind{"SWI_Gather", recordOf(g), readOnly([](const Bytes& b) {
+                                           SWI_Gather g(bufferOf(b));
+                                           if (g.m_gather)
+                                               g.generate_shot_collections();
+                                       })};
+                 }},
         SweepRow{"SWI_Shot_Gather_Info",
                  [] {
                      SWI_Shot_Gather_Info info(5);
