@@ -4,6 +4,7 @@
 #include "VNS/Tools_VNS.h"
 
 #include "Shared/Base/DT_Strings.h"
+#include "Shared/Base/Errors.h"
 #include "DelayTime/Model_DT.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
@@ -122,6 +123,8 @@ void Tools_VNS::blend_UpholeSurvey(TomoVNS* model, const std::shared_ptr<UpholeS
     double sum = 0;
     double count = 1e-12;
     VNS_UnusableNodes unusable("Tools_VNS::blend_UpholeSurvey");
+    // A location without a velocity would be reported once per node; the survey says it once.
+    bool anyLeft = false;
     vns_eachColumn(model, slowness, [&](int32_t i, int32_t j) {
         float* s = slowness->m_pData[i][j];
         const float* z = vns_column(nodeZ, i, j);
@@ -133,7 +136,9 @@ void Tools_VNS::blend_UpholeSurvey(TomoVNS* model, const std::shared_ptr<UpholeS
             float depth = surfaceAt(elevation, i, j) - z[k];
             if (depth < 0.1f)
                 depth = 0.1f;
-            const double v = survey->velocityAtDepth(x, y, depth, radius);
+            bool left = false;
+            const double v = survey->velocityAtDepth_quiet(x, y, depth, radius, left);
+            anyLeft = anyLeft || left;
             if (!std::isfinite(depth) || !std::isfinite(v))
                 std::cout << "Tools_VNS::blend_UpholeSurvey BAD" << " depth " << depth << " upholeV " << v
                           << std::endl;
@@ -147,6 +152,8 @@ void Tools_VNS::blend_UpholeSurvey(TomoVNS* model, const std::shared_ptr<UpholeS
         }
     });
     unusable.print();
+    if (anyLeft)
+        Errors::handle("No data", __LINE__, "VNS/tools_vns");
     std::cout << "Tools_VNS::blend_UpholeSurvey" << " avg " << sum / count << " sum1 " << sum << " sum2 " << count
               << std::endl;
     slowness->checkForCrap("Tools_VNS::blend_UpholeSurvey ", 0.1f);

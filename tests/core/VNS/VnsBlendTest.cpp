@@ -129,7 +129,9 @@ TEST(VnsBlend, UpholeSurveyNodesAndUnusableVelocities)
     fillArray(*m, "Slowness", [](int, int, int) { return 9.0f; });
     auto none = std::make_shared<UpholeSurvey>(dir.str(), "Empty");
     none->add(15, 15, 0, "U2", "UpholeType_DepthVint");
-    capture([&] { Tools_VNS::blend_UpholeSurvey(m.get(), none, 1, 5, 1, 1000); });
+    c = capture([&] { Tools_VNS::blend_UpholeSurvey(m.get(), none, 1, 5, 1, 1000); });
+    // Said once for the whole model, not once per node (which would reach the report limit).
+    EXPECT_EQ(c.reports, 1);
     EXPECT_FLOAT_EQ(at(*m, "Slowness", 2, 1, 0), 9.0f);
     EXPECT_FLOAT_EQ(at(*m, "Slowness", 2, 1, 2), 9.0f);
 }
