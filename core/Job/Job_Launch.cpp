@@ -11,6 +11,7 @@
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
 #include "Job/SegyImportHDF5.h"
+#include "Job/TomoAANS/AANS_Job_CPU.h"
 #include "Job/TomoAANS/AANS_Job_SyntheticPick.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "Job/TomoVNS/TomoVNSJob_SyntheticPick.h"
@@ -209,7 +210,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("SegyImportSorted", "Import SEG-Y files"),
         pending("SegyImportJob_Child", "Import SEG-Y files"),
         pending("SegyImportJob", "Import SEG-Y files"),
-        pending("AANS_Job_CPU", "AANS analysis"),
+        row<AANS_Job_CPU>("AANS_Job_CPU", "AANS analysis"),
         row<TomoVNSJob_CPU>("TomoVNSJob_CPU", "VNS analysis"),
         pending("ProjectMergeJob_Datasets", "Project merge"),
         pending("ProjectMergeJob_Merges", "Project merge"),

@@ -81,20 +81,20 @@ int32_t TomoVNSJob_CPU::threadsPerMachine(int32_t maxThreadsOption, int hardware
     return std::max(t, 2);
 }
 
-TomoVNSJob_Sizing TomoVNSJob_CPU::sizing(int32_t threads, int64_t totalMB, int64_t modelMB)
+TomoVNSJob_Sizing TomoVNSJob_CPU::sizing(int32_t threads, int64_t totalMB, int64_t modelMB, int32_t maxPerCopy)
 {
     const int32_t t = std::max(1, threads);
     const int64_t fit = (totalMB / 3) / std::max<int64_t>(1, modelMB);
     TomoVNSJob_Sizing s;
     if (fit < 1) {
         s.copies = 1;
-        s.threadsPerCopy = std::min(t, 6);
+        s.threadsPerCopy = std::min(t, maxPerCopy);
     } else if (fit >= t) {
         s.copies = t;
         s.threadsPerCopy = 1;
     } else {
         s.copies = static_cast<int32_t>(fit);
-        s.threadsPerCopy = static_cast<int32_t>(std::min<int64_t>((t + fit - 1) / fit, 6));
+        s.threadsPerCopy = static_cast<int32_t>(std::min<int64_t>((t + fit - 1) / fit, maxPerCopy));
     }
     s.workers = s.copies * s.threadsPerCopy;
     return s;

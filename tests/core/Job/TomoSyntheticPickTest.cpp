@@ -73,31 +73,6 @@ std::vector<std::string> comments(const RunnerResult& r)
     return all;
 }
 
-// An AANS model of the merge over nodes of spacing 65 from (−100, −100), nx × nx of them
-// covered, 25 levels every 20 below 100, slowness of the gradient medium.
-void createAans(VnsJobFixture& f, const std::string& name, int nx)
-{
-    auto grid = std::make_shared<ModelGrid>();
-    grid->set(-100, -100, 65, 0, 41, 41);
-    auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
-    for (int i = 0; i < 41; ++i)
-        for (int j = 0; j < 41; ++j)
-            cover->put(i, j, i < nx && j < nx);
-    const std::string folder = f.merge->merge->path_sub("AANS") + "/" + name;
-    std::filesystem::create_directories(folder);
-    capture([&] {
-        auto m = std::make_shared<AANS_Model>(folder, name, f.merge->merge->geometry_Shot(),
-                                              f.merge->merge->geometry_Station(), grid, 25, 140.0, 20.0);
-        auto s = m->threeD_Get("Slowness");
-        for (int i = 0; i < s->size1(); ++i)
-            for (int j = 0; j < s->size2(); ++j)
-                if (s->valid(i, j))
-                    for (int k = 0; k < s->size3(); ++k)
-                        s->put(i, j, k, GradientMedium::slowness(20.0 * k));
-        m->threeD_save();
-    });
-}
-
 bool endedFailed(const RunnerResult& r)
 {
     for (const auto& e : r.events)
@@ -239,7 +214,7 @@ TEST(AansJobSyntheticPick, TwoRunsLeaveTheSamePicksAndUncoveredTracesKeepTheirs)
 {
     VnsJobFixture f(1.0);
     ASSERT_TRUE(f.ok());
-    createAans(f, "a1", 20);
+    f.createAansModel("a1", 20);
     const auto before = picksOnDisk(f);
     auto o = DataStore::instance();
     o->value_put("ClassName", "AANS_Job_SyntheticPick");

@@ -12,6 +12,7 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Partial3D_Float.h"
+#include "AANS/AANS_Model.h"
 #include "VNS/TomoVNS.h"
 
 #include "ArealRefractionSurvey.h"
@@ -119,6 +120,31 @@ public:
                         s->put(i, j, k, static_cast<float>(factor) *
                                             GradientMedium::slowness(z->get(i, j, 0) - z->get(i, j, k)));
             m->save_base();
+            m->threeD_save();
+        });
+    }
+
+    // An AANS model "<merge>/AANS/<name>" over nodes of spacing 65 from (−100, −100), nx × nx of
+    // them covered, 25 levels every 20 below 100, slowness factor × the gradient medium's.
+    void createAansModel(const std::string& name, int nx, double factor = 1.0)
+    {
+        auto grid = std::make_shared<Velmora::ModelGrid>();
+        grid->set(-100, -100, 65, 0, 41, 41);
+        auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
+        for (int i = 0; i < 41; ++i)
+            for (int j = 0; j < 41; ++j)
+                cover->put(i, j, i < nx && j < nx);
+        const std::string folder = merge->merge->path_sub("AANS") + "/" + name;
+        std::filesystem::create_directories(folder);
+        capture([&] {
+            auto m = std::make_shared<Velmora::AANS_Model>(folder, name, merge->merge->geometry_Shot(),
+                                                           merge->merge->geometry_Station(), grid, 25, 140.0, 20.0);
+            auto s = m->threeD_Get("Slowness");
+            for (int i = 0; i < s->size1(); ++i)
+                for (int j = 0; j < s->size2(); ++j)
+                    if (s->valid(i, j))
+                        for (int k = 0; k < s->size3(); ++k)
+                            s->put(i, j, k, static_cast<float>(factor) * GradientMedium::slowness(20.0 * k));
             m->threeD_save();
         });
     }
