@@ -6,6 +6,7 @@
 #include "AANS/AANS_Model.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
@@ -247,6 +248,167 @@ TEST(AansJobWorker, AddTempSumsWeighsTwoLayersIntoTheDecimatedCell)
     EXPECT_FLOAT_EQ(w.m_sumWeight->get(1, 0, 3), 3);
 }
 
+// ---- the worker on hand-made picks ---------------------------------------------------------------
+
+namespace {
+
+struct HandPick {
+    int32_t station;
+    float pick;
+};
+
+// A worker on model "a1" of the fixture: shot 0 moved to (100, 100), station s to (100 + offsets[s], 100),
+// and its picks in a disk table of its own.
+std::shared_ptr<AANS_Job_Model> handWorker(VnsJobFixture& f, const std::vector<double>& offsets,
+                                           const std::vector<HandPick>& picks, const std::string& folder)
+{
+    auto model = openAans(f, "a1");
+    if (!model)
+        return nullptr;
+    auto w = std::make_shared<AANS_Job_Model>(false);
+    w->m_model = model;
+    w->m_shotTable = model->m_shotTable->clone_justGeometry();
+    w->m_stationTable = model->m_stationTable->clone_justGeometry();
+    const auto place = [](Table& t, size_t row, double x, double y) {
+        t.putDouble(row, static_cast<size_t>(t.column_indexIfValid("Easting", -1)), x);
+        t.putDouble(row, static_cast<size_t>(t.column_indexIfValid("Northing", -1)), y);
+    };
+    place(*w->m_shotTable, 0, 100, 100);
+    for (size_t s = 0; s < offsets.size(); ++s)
+        place(*w->m_stationTable, s, 100 + offsets[s], 100);
+    auto rows = Table::instance("Picks", 0);
+    const size_t shot = static_cast<size_t>(rows->column_index("ShotRow", DataType::Int32));
+    const size_t station = static_cast<size_t>(rows->column_index("StationRow", DataType::Int32));
+    rows->column_index("Offset", DataType::FloatIEEE);
+    rows->column_index("Azimuth", DataType::FloatIEEE);
+    const size_t pick = static_cast<size_t>(rows->column_index("Pick", DataType::FloatIEEE));
+    for (const HandPick& p : picks) {
+        const auto r = static_cast<size_t>(rows->row_add());
+        rows->putInt32(r, shot, 0);
+        rows->putInt32(r, station, p.station);
+        rows->putFloat(r, pick, p.pick);
+    }
+    w->m_diskTable = DiskTable::instance(folder, true);
+    for (const auto& [name, type] : {std::pair{"ShotRow", DataType::Int32}, {"StationRow", DataType::Int32},
+                                     {"Offset", DataType::FloatIEEE}, {"Azimuth", DataType::FloatIEEE},
+                                     {"Pick", DataType::FloatIEEE}})
+        w->m_diskTable->construct_addColumn(name, type);
+    w->m_diskTable->construct_finishedAddingColumns();
+    if (rows->row_count() > 0)
+        w->m_diskTable->construct_addTable(rows);
+    w->m_diskTable->saveInfo();
+    return w;
+}
+
+double at(const std::shared_ptr<Table>& t, size_t row, const char* column)
+{
+    return t->getDouble(row, col(t, column));
+}
+
+} // namespace
+
+TEST(AansJobWorker, HandMadePicksTable)
+{
+    VnsJobFixture f(1.0);
+    ASSERT_TRUE(f.ok());
+    f.createAansModel("a1", 41, 1.0);
+
+    // Direct arrivals: 400 ms at offset 1000 gives 2500 to the shot and the station; at offset
+    // 2000 (the limit) nothing.
+    {
+        auto w = handWorker(f, {1000, 2000}, {{0, 400}, {1, 400}}, f.root() + "/w1");
+        ASSERT_TRUE(w);
+        capture([&] { w->run_AANS(); });
+        EXPECT_TRUE(w->m_finished);
+        EXPECT_NEAR(w->m_totalCount, 2, 1e-9);
+        EXPECT_NEAR(at(w->m_shotTable, 0, "AANS_DirectVelocity_Sum"), 2500, 1e-6);
+        EXPECT_NEAR(at(w->m_shotTable, 0, "AANS_DirectVelocity_Count"), 1, 1e-6);
+        EXPECT_NEAR(at(w->m_stationTable, 0, "AANS_DirectVelocity_Sum"), 2500, 1e-6);
+        EXPECT_NEAR(at(w->m_stationTable, 1, "AANS_DirectVelocity_Sum"), 0, 1e-6);
+        EXPECT_NEAR(at(w->m_stationTable, 1, "AANS_Count"), 1, 1e-6);
+        // Both picks are far too early for the 1500 medium: big residuals, positive.
+        EXPECT_EQ(w->m_bigCount, 2);
+        EXPECT_GT(at(w->m_stationTable, 0, "AANS_Residual"), 50);
+        EXPECT_NEAR(at(w->m_stationTable, 0, "AANS_Error"), at(w->m_stationTable, 0, "AANS_Residual"), 1e-9);
+    }
+
+    // The exclusion 4000 to 7000 skips 4000, 5500 and 7000 and keeps 3999 and 7001 (all beyond the
+    // model: kept picks are counted as invalid profiles).
+    const std::vector<double> offsets = {3999, 4000, 5500, 7000, 7001};
+    const std::vector<HandPick> picks = {{0, 2000}, {1, 2000}, {2, 2000}, {3, 2000}, {4, 2000}};
+    for (const bool exclude : {true, false}) {
+        auto w = handWorker(f, offsets, picks, f.root() + (exclude ? "/w2" : "/w3"));
+        ASSERT_TRUE(w);
+        w->m_excludeOffset = exclude;
+        w->m_excludeMinOffset = 4000;
+        w->m_excludeMaxOffset = 7000;
+        capture([&] { w->run_AANS(); });
+        EXPECT_EQ(static_cast<double>(w->m_invalidCount) + w->m_totalCount - 1e-10, exclude ? 2.0 : 5.0) << exclude;
+    }
+
+    // Residual −60 is big and moves the row's sums by 60; an empty table ends at once.
+    {
+        auto probe = handWorker(f, {1500}, {{0, 1000}}, f.root() + "/w4");
+        capture([&] { probe->run_AANS(); });
+        const double predicted = 1000 + at(probe->m_stationTable, 0, "AANS_Residual");
+        auto w = handWorker(f, {1500}, {{0, static_cast<float>(predicted + 60)}}, f.root() + "/w5");
+        capture([&] { w->run_AANS(); });
+        EXPECT_EQ(w->m_bigCount, 1);
+        EXPECT_EQ(w->m_smallCount, 0);
+        EXPECT_NEAR(at(w->m_stationTable, 0, "AANS_Residual"), -60, 1e-3);
+        EXPECT_NEAR(at(w->m_stationTable, 0, "AANS_Error"), 60, 1e-3);
+        auto near = handWorker(f, {1500}, {{0, static_cast<float>(predicted + 5)}}, f.root() + "/w6");
+        capture([&] { near->run_AANS(); });
+        EXPECT_EQ(near->m_smallCount, 1);
+        EXPECT_EQ(near->m_bigCount, 0);
+    }
+    {
+        auto w = handWorker(f, {1000}, {}, f.root() + "/w7");
+        capture([&] { w->run_AANS(); });
+        EXPECT_TRUE(w->m_finished);
+        EXPECT_EQ(w->m_totalCount, 1e-10);
+        EXPECT_EQ(at(w->m_shotTable, 0, "AANS_Count"), 1e-10);
+        EXPECT_EQ(at(w->m_stationTable, 0, "AANS_Residual"), 0);
+    }
+}
+
+TEST(AansJobBase, PrepClampsRecordsAndMakesTheOutputModel)
+{
+    VnsJobFixture f(1.0);
+    ASSERT_TRUE(f.ok());
+    f.createAansModel("a1", 41, 1.0);
+    for (const auto& [given, stored] : {std::pair{"3", 6}, {"1000", 240}}) {
+        auto o = aansOptions(f, 0);
+        o->value_put("leIterations", given);
+        o->value_put("leMinVel", "2000");
+        AANS_Job_Base job;
+        std::string refused;
+        bool ok = false;
+        capture([&] { ok = job.prep(o, [&](const std::string& r) { refused = r; }); });
+        ASSERT_TRUE(ok) << refused;
+        EXPECT_EQ(o->value_get("leIterations", ""), std::to_string(stored));
+        EXPECT_EQ(job.m_iterations, stored);
+        EXPECT_FLOAT_EQ(static_cast<float>(1000 / job.m_maxVelocity), 1000.0f / 19400.0f);
+        EXPECT_FALSE(job.m_interpolate);
+        EXPECT_TRUE(job.m_interpolators.empty());
+        auto level = job.m_tomo->grid_get("InterpolationLevel");
+        ASSERT_TRUE(level);
+        float most = 0;
+        for (int i = 0; i < level->m_length1; ++i)
+            for (int j = 0; j < level->m_length2; ++j)
+                most = std::max(most, std::fabs(level->get(i, j)));
+        EXPECT_EQ(most, 0.0f);
+        EXPECT_EQ(job.m_newPath, aansPath(f, "new_name"));
+        EXPECT_TRUE(fs::exists(job.m_newPath));
+        EXPECT_EQ(job.m_tomo->m_options->value_get("Name", ""), "new_name");
+        EXPECT_TRUE(job.m_experiment); // extra sums unless the options say otherwise
+        EXPECT_FALSE(job.m_shallowConstrain);
+        EXPECT_EQ(job.m_shallowMaxOffset, 2000);
+        EXPECT_EQ(job.m_shallowMaxDepth, 200);
+        fs::remove_all(job.m_newPath);
+    }
+}
+
 #ifdef QUANDOR_RUNNER
 
 // ---- the road ------------------------------------------------------------------------------------
@@ -376,12 +538,17 @@ TEST(AansJobRoad, RefusedRunsEndFailedBeforeAnyFolder)
     VnsJobFixture f(1.0);
     ASSERT_TRUE(f.ok());
     f.createAansModel("a1", 41, 1.0);
+    f.createAansModel("noshots", 41, 1.0, Table::instance("Shot", 0));
+    f.createAansModel("nostations", 41, 1.0, nullptr, Table::instance("Station", 0));
     struct Case {
         const char* what;
         std::function<void(DataStore&)> change;
         const char* cause;
     };
     const Case cases[] = {
+        {"no shots", [](DataStore& o) { o.value_put("ModelName_AANS", "noshots"); }, "AANS_Job_Base::prep No shots "},
+        {"no stations", [](DataStore& o) { o.value_put("ModelName_AANS", "nostations"); },
+         "AANS_Job_Base::prep No stations "},
         {"missing model", [](DataStore& o) { o.value_put("ModelName_AANS", "nothing"); }, "nothing"},
         {"bad merge", [](DataStore& o) { o.value_put("Merge_Name", "nomerge"); }, "nomerge"},
         {"no merge name", [](DataStore& o) { o.value_put("Merge_Name", ""); }, "no merge"},

@@ -126,8 +126,15 @@ public:
 
     // An AANS model "<merge>/AANS/<name>" over nodes of spacing 65 from (−100, −100), nx × nx of
     // them covered, 25 levels every 20 below 100, slowness factor × the gradient medium's.
-    void createAansModel(const std::string& name, int nx, double factor = 1.0)
+    // Tables other than the merge's may stand in for its shots or stations.
+    void createAansModel(const std::string& name, int nx, double factor = 1.0,
+                         std::shared_ptr<Velmora::Table> shots = nullptr,
+                         std::shared_ptr<Velmora::Table> stations = nullptr)
     {
+        if (!shots)
+            shots = merge->merge->geometry_Shot();
+        if (!stations)
+            stations = merge->merge->geometry_Station();
         auto grid = std::make_shared<Velmora::ModelGrid>();
         grid->set(-100, -100, 65, 0, 41, 41);
         auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
@@ -137,8 +144,7 @@ public:
         const std::string folder = merge->merge->path_sub("AANS") + "/" + name;
         std::filesystem::create_directories(folder);
         capture([&] {
-            auto m = std::make_shared<Velmora::AANS_Model>(folder, name, merge->merge->geometry_Shot(),
-                                                           merge->merge->geometry_Station(), grid, 25, 140.0, 20.0);
+            auto m = std::make_shared<Velmora::AANS_Model>(folder, name, shots, stations, grid, 25, 140.0, 20.0);
             auto s = m->threeD_Get("Slowness");
             for (int i = 0; i < s->size1(); ++i)
                 for (int j = 0; j < s->size2(); ++j)
