@@ -10,6 +10,7 @@
 #include "Job/IPC_Sender.h"
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
+#include "Job/SWI/SWI_InversionBatch.h"
 #include "Job/SegyImportHDF5.h"
 #include "Job/TomoAANS/AANS_Job_CPU.h"
 #include "Job/TomoAANS/AANS_Job_SyntheticPick.h"
@@ -192,7 +193,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("DxDyFlow", "DXDY flow"),
         row<ExportSegy>("ExportSegy", "Export SEGY"),
         pending("SWI_ComputeDispersionCurves", "Dispersion curves"),
-        pending("SWI_InversionBatch", "SWI inversion"),
+        row<SWI_InversionBatch>("SWI_InversionBatch", "SWI inversion"),
         pending("SWI_ModelCreation", "SWI model creation"),
         row<ExecuteFlow_Shot>("ExecuteFlow_Shot", "Execute flow"),
         row<ExecuteFlow>("ExecuteFlow", "Execute flow"),
