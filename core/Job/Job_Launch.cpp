@@ -11,6 +11,7 @@
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
 #include "Job/SWI/SWI_InversionBatch.h"
+#include "Job/SWI/SWI_ModelCreation.h"
 #include "Job/SegyImportHDF5.h"
 #include "Job/TomoAANS/AANS_Job_CPU.h"
 #include "Job/TomoAANS/AANS_Job_SyntheticPick.h"
@@ -194,7 +195,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         row<ExportSegy>("ExportSegy", "Export SEGY"),
         pending("SWI_ComputeDispersionCurves", "Dispersion curves"),
         row<SWI_InversionBatch>("SWI_InversionBatch", "SWI inversion"),
-        pending("SWI_ModelCreation", "SWI model creation"),
+        row<SWI_ModelCreation>("SWI_ModelCreation", "SWI model creation"),
         row<ExecuteFlow_Shot>("ExecuteFlow_Shot", "Execute flow"),
         row<ExecuteFlow>("ExecuteFlow", "Execute flow"),
         pending("GenerateProfileStacks", "Generate profile stacks"),
