@@ -7,6 +7,7 @@
 #include "Job/ExecuteFlow.h"
 #include "Job/ExecuteFlow_Shot.h"
 #include "Job/ExportSegy.h"
+#include "Job/Gravity/GravityInversion_GaussSeidel.h"
 #include "Job/IPC_Sender.h"
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
@@ -178,7 +179,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("CheckFileSystem", "test file system"),
         pending("ImageTestTomoUpdate", "Test inversion"),
         pending("CreateNewImageStack", "New image stack"),
-        pending("GravityInversion_GaussSeidel", "FTG inversion"),
+        row<GravityInversion_GaussSeidel>("GravityInversion_GaussSeidel", "FTG inversion"),
         pending("Image_Gather_Import_Segy", "Import segy"),
         pending("ImageHorizonPicker", "Stack horizon picker"),
         pending("StackCorrAnalysis", "Stack correlation analysis"),
