@@ -5,6 +5,7 @@
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/TomoAANS/AANS_Job_Model.h"
 #include "Job/TomoVNS/TomoJob_Base.h"
+#include "Job/TomoVNS/TomoJob_Settings.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
@@ -352,34 +353,9 @@ bool AANS_Job_CPU::prepModels()
     }
 
     // Shares: a contiguous block of every connection's rows per worker.
-    const int32_t workers = static_cast<int32_t>(m_workers.size());
-    for (int32_t k = 0; k < workers; ++k) {
-        auto& worker = *m_workers[static_cast<size_t>(k)];
-        worker.m_tempPath = QuandorAppData::singleton().path_TempDisk();
-        if (worker.m_tempPath.empty()) {
-            fail("No scratch folder for the pick workers");
-            return false;
-        }
-        worker.m_diskTable = DiskTable::instance(worker.m_tempPath, true);
-        for (const auto& [name, type] : {std::pair{"ShotRow", DataType::Int32}, {"StationRow", DataType::Int32},
-                                         {"Offset", DataType::FloatIEEE}, {"Azimuth", DataType::FloatIEEE},
-                                         {"Pick", DataType::FloatIEEE}})
-            worker.m_diskTable->construct_addColumn(name, type);
-        worker.m_diskTable->construct_finishedAddingColumns();
-        for (const auto& c : tables) {
-            if (!c)
-                continue;
-            int64_t first = 0;
-            int64_t count = 0;
-            delayTimeJob_sliceRows(c->m_totalRows, workers, k, first, count);
-            if (count < 1)
-                continue;
-            auto part = c->table_sequential(first, count, false, false);
-            if (part && part->row_count() > 0)
-                worker.m_diskTable->construct_addTable(part);
-        }
-        worker.m_diskTable->saveInfo();
-        worker.m_pickName = pickName;
+    if (!tomoSettings_sharePicks(m_workers, tables, 1, 0, pickName)) {
+        fail("No scratch folder for the pick workers");
+        return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 
 #include "Job/DelayTime/DelayTimeJob_Common.h"
+#include "Job/TomoVNS/TomoJob_Settings.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU_Model.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/Anisotropy_Interpolator_Thread.h"
@@ -458,33 +459,9 @@ bool TomoVNSJob_CPU::prepModels()
     }
 
     // 15. Shares: this rank's block of every connection, split among its workers.
-    const int32_t workers = static_cast<int32_t>(m_workers.size());
-    for (int32_t k = 0; k < workers; ++k) {
-        auto& worker = *m_workers[static_cast<size_t>(k)];
-        worker.m_tempPath = QuandorAppData::singleton().path_TempDisk();
-        if (worker.m_tempPath.empty()) {
-            fail("No scratch folder for the pick workers");
-            return false;
-        }
-        worker.m_diskTable = DiskTable::instance(worker.m_tempPath, true);
-        for (const auto& [name, type] : {std::pair{"ShotRow", 1}, {"StationRow", 1}, {"Offset", 4}, {"Azimuth", 4},
-                                         {"Pick", 4}})
-            worker.m_diskTable->construct_addColumn(name, type);
-        worker.m_diskTable->construct_finishedAddingColumns();
-        for (const auto& c : tables) {
-            if (!c)
-                continue;
-            int64_t first = 0;
-            int64_t count = 0;
-            pickShare(c->m_totalRows, m_rankCount, m_rank, workers, k, first, count);
-            if (count < 1)
-                continue;
-            auto part = c->table_sequential(first, count, false, false);
-            if (part && part->row_count() > 0)
-                worker.m_diskTable->construct_addTable(part);
-        }
-        worker.m_diskTable->saveInfo();
-        worker.m_pickName = m_pickName;
+    if (!tomoSettings_sharePicks(m_workers, tables, m_rankCount, m_rank, m_pickName)) {
+        fail("No scratch folder for the pick workers");
+        return false;
     }
     return true;
 }
