@@ -149,11 +149,10 @@ void AANS_Job_CPU::run()
             w.m_weightVelSq = weightVelSq;
         });
         std::cout << "AANS_Job_CPU::run() threads joined" << std::endl;
-        for (const auto& w : m_workers)
-            if (!w->m_finished) {
-                fail("A pick worker did not finish its pass in iteration " + std::to_string(p + 1));
-                return;
-            }
+        if (!workersFinished()) {
+            fail("A pick worker did not finish its pass in iteration " + std::to_string(p + 1));
+            return;
+        }
         timer.sec("Time to run threads", true);
 
         // 5. Merge.
@@ -163,6 +162,8 @@ void AANS_Job_CPU::run()
             m_tomo->analysis_AddSums(copy, m_experiment, false);
         for (const auto& w : m_workers)
             m_tomo->analysis_AddSums_Geom(w->m_shotTable, w->m_stationTable);
+        if (m_reduceSum)
+            reduceOverRanks();
         m_tomo->checkAllData();
         timer.sec("Time to add sums", true);
 
@@ -212,6 +213,39 @@ void AANS_Job_CPU::run()
             break;
     }
     m_options->value_get("Merge_Name", "");
+}
+
+bool AANS_Job_CPU::workersFinished()
+{
+    double unfinished = 0;
+    for (const auto& w : m_workers)
+        if (!w->m_finished)
+            unfinished += 1;
+    if (m_reduceSum) {
+        std::vector<double> values{unfinished};
+        m_reduceSum(values);
+        unfinished = values[0];
+    }
+    return unfinished == 0;
+}
+
+void AANS_Job_CPU::reduceOverRanks()
+{
+    std::vector<Partial3D_Float*> arrays;
+    for (const char* name : kSums)
+        arrays.push_back(m_tomo->threeD_Get(name).get());
+    if (m_experiment)
+        for (const auto& [key, array] : m_tomo->m_decimated)
+            arrays.push_back(array.get());
+    std::vector<std::pair<Table*, size_t>> columns;
+    for (const auto& table : {m_tomo->m_shotTable, m_tomo->m_stationTable})
+        for (const char* name : {"AANS_DirectVelocity_Sum", "AANS_DirectVelocity_Count", "AANS_Weight", "AANS_Count",
+                                 "AANS_Residual", "AANS_Error"})
+            columns.emplace_back(table.get(), static_cast<size_t>(table->column_index(name, DataType::Float64)));
+    tomoSettings_reduce(arrays,
+                        {&m_tomo->m_analysisCount, &m_tomo->m_analysisSumWeight,
+                         &m_tomo->m_analysisSumWeightedResidual, &m_tomo->m_analysisSumAbsResidual},
+                        columns, m_reduceSum);
 }
 
 void AANS_Job_CPU::clampSlowness()
@@ -353,7 +387,7 @@ bool AANS_Job_CPU::prepModels()
     }
 
     // Shares: a contiguous block of every connection's rows per worker.
-    if (!tomoSettings_sharePicks(m_workers, tables, 1, 0, pickName)) {
+    if (!tomoSettings_sharePicks(m_workers, tables, m_rankCount, m_rank, pickName)) {
         fail("No scratch folder for the pick workers");
         return false;
     }

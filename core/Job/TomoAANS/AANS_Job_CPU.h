@@ -5,13 +5,15 @@
 // sums into the model, updates, post-processes and saves the slowness, with per-shot and
 // per-station statistics and their grids. A refused or failed run ends "Failed" with its reason;
 // the output folder then holds the last completed pass, or nothing when the run was refused in
-// its preparation.
+// its preparation. A distributed run gives each rank a block of the picks and sums the ranks'
+// contributions through m_reduceSum, so that every rank makes the same update.
 
 #include "Job/Job_Base.h"
 #include "Job/TomoAANS/AANS_Job_Base.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +59,13 @@ public:
     std::vector<std::shared_ptr<AANS_Job_Model>> m_workers;
     std::vector<std::shared_ptr<AANS_Model>> m_models;
 
+    // ---- distributed run -------------------------------------------------------------------------
+    // This rank and the number of ranks: the rank takes its block of every connection's picks.
+    int32_t m_rank = 0;
+    int32_t m_rankCount = 1;
+    // Sums the values in place over every rank; empty in a run on one machine.
+    std::function<void(std::vector<double>&)> m_reduceSum;
+
     // Err and Resid of the last merged pass.
     double m_lastError = 0;
     double m_lastResidual = 0;
@@ -65,6 +74,10 @@ private:
     void fail(const std::string& reason);
     void postProcess(const AANS_Job_Pass& settings, int32_t p, bool edge, ElapsedTimer& timer);
     void clampSlowness();
+    // Every worker finished its pass, on every rank.
+    bool workersFinished();
+    // The model's sums, statistics and statistic columns summed over the ranks.
+    void reduceOverRanks();
 };
 
 } // namespace Velmora

@@ -88,6 +88,40 @@ bool tomoSettings_sharePicks(const std::vector<std::shared_ptr<Worker>>& workers
     return true;
 }
 
+// Sums over every rank of a distributed run, in one fixed order: the covered values of the
+// arrays, the statistics, then the table columns, all replaced by their sums.
+inline void tomoSettings_reduce(const std::vector<Partial3D_Float*>& arrays, const std::vector<double*>& statistics,
+                                const std::vector<std::pair<Table*, size_t>>& columns,
+                                const std::function<void(std::vector<double>&)>& reduceSum)
+{
+    const auto covered = [](Partial3D_Float& array, const auto& visit) {
+        if (!array.m_pData)
+            return;
+        for (int32_t i = 0; i < array.size1(); ++i)
+            for (int32_t j = 0; j < array.size2(); ++j)
+                if (float* column = array.m_pData[i][j])
+                    for (int32_t k = 0; k < array.size3(); ++k)
+                        visit(column[k]);
+    };
+    std::vector<double> values;
+    for (Partial3D_Float* a : arrays)
+        covered(*a, [&](float& v) { values.push_back(v); });
+    for (double* s : statistics)
+        values.push_back(*s);
+    for (const auto& [table, column] : columns)
+        for (size_t r = 0; r < table->row_count(); ++r)
+            values.push_back(table->getDouble(r, column));
+    reduceSum(values);
+    size_t p = 0;
+    for (Partial3D_Float* a : arrays)
+        covered(*a, [&](float& v) { v = static_cast<float>(values[p++]); });
+    for (double* s : statistics)
+        *s = values[p++];
+    for (const auto& [table, column] : columns)
+        for (size_t r = 0; r < table->row_count(); ++r)
+            table->putDouble(r, column, values[p++]);
+}
+
 template <class Job>
 void tomoSettings_verticalSmoothing(Job& job, DataStore& options, Model_Base& model)
 {

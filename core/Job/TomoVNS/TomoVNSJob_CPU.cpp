@@ -32,19 +32,6 @@ const char* const kSums[4] = {"Weight", "Change", "Count", "Error"};
 const char* const kSlopeSums[6] = {"VNS_SumXX", "VNS_SumX", "VNS_SumD", "VNS_SumXD", "VNS_SumW", "VNS_SlopeFold"};
 const char* const kTableSums[4] = {"VNS_Weight", "VNS_Count", "VNS_Residual", "VNS_Error"};
 
-// Visits every value of the covered columns of an array, in column order.
-template <typename Visit>
-void coveredValues(Partial3D_Float& array, const Visit& visit)
-{
-    if (!array.m_pData)
-        return;
-    for (int32_t i = 0; i < array.size1(); ++i)
-        for (int32_t j = 0; j < array.size2(); ++j)
-            if (float* column = array.m_pData[i][j])
-                for (int32_t k = 0; k < array.size3(); ++k)
-                    visit(column[k]);
-}
-
 } // namespace
 
 TomoVNSJob_CPU::TomoVNSJob_CPU(bool flag)
@@ -329,29 +316,10 @@ void TomoVNSJob_CPU::reduceOverRanks()
         for (const char* name : kTableSums)
             columns.emplace_back(table.get(), static_cast<size_t>(table->column_index(name, 6)));
 
-    std::vector<double> values;
-    for (Partial3D_Float* a : arrays)
-        coveredValues(*a, [&](float& v) { values.push_back(v); });
-    values.push_back(m_tomo->m_errorCount);
-    values.push_back(m_tomo->m_errorSumWeight);
-    values.push_back(m_tomo->m_errorSumWeighted);
-    values.push_back(m_tomo->m_errorSumAbs);
-    for (const auto& [table, column] : columns)
-        for (size_t r = 0; r < table->row_count(); ++r)
-            values.push_back(table->getDouble(r, column));
-
-    m_reduceSum(values);
-
-    size_t p = 0;
-    for (Partial3D_Float* a : arrays)
-        coveredValues(*a, [&](float& v) { v = static_cast<float>(values[p++]); });
-    m_tomo->m_errorCount = values[p++];
-    m_tomo->m_errorSumWeight = values[p++];
-    m_tomo->m_errorSumWeighted = values[p++];
-    m_tomo->m_errorSumAbs = values[p++];
-    for (const auto& [table, column] : columns)
-        for (size_t r = 0; r < table->row_count(); ++r)
-            table->putDouble(r, column, values[p++]);
+    tomoSettings_reduce(arrays,
+                        {&m_tomo->m_errorCount, &m_tomo->m_errorSumWeight, &m_tomo->m_errorSumWeighted,
+                         &m_tomo->m_errorSumAbs},
+                        columns, m_reduceSum);
 }
 
 void TomoVNSJob_CPU::saveModel()
