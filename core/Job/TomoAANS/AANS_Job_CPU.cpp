@@ -217,16 +217,7 @@ void AANS_Job_CPU::run()
 
 bool AANS_Job_CPU::workersFinished()
 {
-    double unfinished = 0;
-    for (const auto& w : m_workers)
-        if (!w->m_finished)
-            unfinished += 1;
-    if (m_reduceSum) {
-        std::vector<double> values{unfinished};
-        m_reduceSum(values);
-        unfinished = values[0];
-    }
-    return unfinished == 0;
+    return tomoSettings_workersFinished(m_workers, m_reduceSum);
 }
 
 void AANS_Job_CPU::reduceOverRanks()

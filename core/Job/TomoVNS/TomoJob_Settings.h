@@ -88,6 +88,23 @@ bool tomoSettings_sharePicks(const std::vector<std::shared_ptr<Worker>>& workers
     return true;
 }
 
+// Whether every worker finished its pass, on every rank when the run is distributed.
+template <class Worker>
+bool tomoSettings_workersFinished(const std::vector<std::shared_ptr<Worker>>& workers,
+                                  const std::function<void(std::vector<double>&)>& reduceSum)
+{
+    double unfinished = 0;
+    for (const auto& w : workers)
+        if (!w->m_finished)
+            unfinished += 1;
+    if (reduceSum) {
+        std::vector<double> values{unfinished};
+        reduceSum(values);
+        unfinished = values[0];
+    }
+    return unfinished == 0;
+}
+
 // Sums over every rank of a distributed run, in one fixed order: the covered values of the
 // arrays, the statistics, then the table columns, all replaced by their sums.
 inline void tomoSettings_reduce(const std::vector<Partial3D_Float*>& arrays, const std::vector<double*>& statistics,
