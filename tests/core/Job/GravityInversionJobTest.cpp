@@ -16,6 +16,7 @@
 
 #include "../Gravity/GravityFixture.h"
 #include "Capture.h"
+#include "TestSupport.h"
 #include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
@@ -257,4 +258,25 @@ TEST(GravityInversionJob, IterationsSaveEveryStepAndRefusalsChangeNothing)
     runJob(inversionOptions(*small, "Dens2", 1), &r);
     EXPECT_EQ(r, "Failed");
     EXPECT_FALSE(small->reopen()->volume_exists("Dens2"));
+}
+
+TEST(GravityInversionJob, EdgeDistancesAgreeWithScipy)
+{
+    auto f = gravityModel(16, 2, {{0, 0}, {15, 15}, {7, 3}, {3, 12}});
+    runJob(inversionOptions(*f, "Dens2", 1));
+    auto edge = f->reopen()->grid_get("DistanceFromEdge");
+    std::string input;
+    for (int i = 0; i < 16; ++i)
+        for (int j = 0; j < 16; ++j)
+            input += std::to_string(edge->valid(i, j) ? 1 : 0) + " " +
+                     std::to_string(static_cast<long>(edge->m_values->get(i, j))) + "\n";
+    const std::string script = "import sys, numpy, scipy.ndimage\n"
+                               "v = numpy.loadtxt(sys.stdin).reshape(16, 16, 2)\n"
+                               "d = scipy.ndimage.distance_transform_cdt(v[:, :, 0] > 0, metric='taxicab')\n"
+                               "m = v[:, :, 0] > 0\n"
+                               "print(int(numpy.abs(d[m] - v[:, :, 1][m]).max()), int(m.sum()))\n";
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c", script}, &status, input);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "0 252\n");
 }
