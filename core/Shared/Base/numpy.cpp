@@ -584,8 +584,10 @@ uint16_t le16(const std::vector<char>& v, size_t at)
     return static_cast<uint16_t>(static_cast<unsigned char>(v[at]) | (static_cast<unsigned char>(v[at + 1]) << 8));
 }
 
-bool appendMember(std::vector<char>& npz, const std::string& name, const std::string& descr, const void* data,
-                  size_t elementBytes, const std::vector<size_t>& shape)
+} // namespace
+
+bool add_to_npz_raw(std::vector<char>& npz, const std::string& name, const std::string& descr, const void* data,
+                    size_t elementBytes, const std::vector<size_t>& shape)
 {
     // An existing archive: its directory is set aside and the new member goes where it stood.
     uint64_t entries = 0, directoryOffset = 0;
@@ -634,16 +636,14 @@ bool appendMember(std::vector<char>& npz, const std::string& name, const std::st
     return true;
 }
 
-} // namespace
-
 bool add_to_npz(std::vector<char>& npz, const std::string& name, const float* data, const std::vector<size_t>& shape)
 {
-    return appendMember(npz, name, "<f4", data, sizeof(float), shape);
+    return add_to_npz_raw(npz, name, "<f4", data, sizeof(float), shape);
 }
 
 bool add_to_npz(std::vector<char>& npz, const std::string& name, const int64_t* data, const std::vector<size_t>& shape)
 {
-    return appendMember(npz, name, "<i8", data, sizeof(int64_t), shape);
+    return add_to_npz_raw(npz, name, "<i8", data, sizeof(int64_t), shape);
 }
 
 } // namespace numpy
@@ -855,7 +855,7 @@ npz_t npz_load(const std::vector<char>& archive)
         if (method == 0) {
             entry.assign(archive.begin() + std::ptrdiff_t(pos), archive.begin() + std::ptrdiff_t(pos + stored));
         } else {
-            if (uint64_t(uncompressed) > kMaxInflateRatio * uint64_t(compressed) + 64)
+            if (uint64_t(uncompressed) > kMaxInflateRatio * uint64_t(compressed))
                 readFailure("inflate failed");
             inflateEntry(archive.data() + pos, stored, entry, uncompressed);
         }

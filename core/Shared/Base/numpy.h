@@ -79,6 +79,10 @@ std::vector<char> zip_end_records(uint64_t entries, uint64_t directorySize, uint
 bool add_to_npz(std::vector<char>& npz, const std::string& name, const float* data, const std::vector<size_t>& shape);
 bool add_to_npz(std::vector<char>& npz, const std::string& name, const int64_t* data,
                 const std::vector<size_t>& shape);
+// The same for elements of any NPY "descr" (such as "<i4"), elementBytes each; the typed forms
+// above go through it.
+bool add_to_npz_raw(std::vector<char>& npz, const std::string& name, const std::string& descr, const void* data,
+                    size_t elementBytes, const std::vector<size_t>& shape);
 
 // Type letter of an element type as NPY's "descr" names it: 'f' floating, 'i' signed, 'u'
 // unsigned, 'b' bool, '?' anything else.
