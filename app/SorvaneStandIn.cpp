@@ -213,7 +213,7 @@ void SorvaneStandIn::serveWorker()
     const std::vector<char> request(frames[3].begin(), frames[3].end());
     std::vector<char> answer;
     try {
-        answer = predictionReply(request, mode, m_options.paddingBytes);
+        answer = predictionReply(request, mode, m_options);
     } catch (const std::exception& e) {
         answer.assign(e.what(), e.what() + std::strlen(e.what()));
     }
@@ -235,7 +235,7 @@ std::vector<std::vector<std::string>> SorvaneStandIn::workerRequests() const
 }
 
 std::vector<char> SorvaneStandIn::predictionReply(const std::vector<char>& request, WorkerMode mode,
-                                                  size_t paddingBytes)
+                                                  const Options& options)
 {
     if (mode == WorkerMode::Garbage)
         return {'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c', 'h', 'i', 'v', 'e'};
@@ -251,9 +251,13 @@ std::vector<char> SorvaneStandIn::predictionReply(const std::vector<char>& reque
         for (size_t s = 1; s < samples; ++s)
             if (std::fabs(row[s]) > std::fabs(row[best]))
                 best = s;
-        predictions[r] = float(best);
+        predictions[r] = float(best) + options.predictionShift;
     }
     std::vector<int64_t> counters(counter.data<int64_t>(), counter.data<int64_t>() + counter.num_vals);
+    if (options.dropLastRow && !counters.empty() && !predictions.empty()) {
+        counters.pop_back();
+        predictions.pop_back();
+    }
     std::vector<char> npz;
     switch (mode) {
     case WorkerMode::NoCounters:
@@ -272,8 +276,8 @@ std::vector<char> SorvaneStandIn::predictionReply(const std::vector<char>& reque
         numpy::add_to_npz(npz, "counters", counters.data(), {counters.size()});
     }
     numpy::add_to_npz(npz, "predictions", predictions.data(), {predictions.size()});
-    if (paddingBytes > 0) {
-        std::vector<char> padding(paddingBytes, 0);
+    if (options.paddingBytes > 0) {
+        std::vector<char> padding(options.paddingBytes, 0);
         numpy::add_to_npz_raw(npz, "padding", "|u1", padding.data(), 1, {padding.size()});
     }
     return mode == WorkerMode::Deflated ? deflateArchive(npz) : npz;

@@ -43,6 +43,10 @@ public:
         int faultyReplies = -1;
         // Extra bytes appended to every normal reply (an entry "padding"), to test size limits.
         size_t paddingBytes = 0;
+        // Added to every prediction (fractional positions).
+        float predictionShift = 0;
+        // Leaves the last trace out of every normal reply.
+        bool dropLastRow = false;
     };
 
     explicit SorvaneStandIn(const Options& options);
@@ -63,7 +67,8 @@ public:
     std::vector<std::vector<std::string>> workerRequests() const;
 
     // The reply to one predict archive, as the stand-in makes it (for benchmarks and tests).
-    static std::vector<char> predictionReply(const std::vector<char>& request, WorkerMode mode, size_t paddingBytes);
+    static std::vector<char> predictionReply(const std::vector<char>& request, WorkerMode mode,
+                                             const Options& options);
 
 private:
     void serveBroker();

@@ -29,6 +29,7 @@
 #include "Stream/Stream_RMS.h"
 #include "Stream/Stream_SimpleEnvelope.h"
 #include "Stream/Stream_SnapToEvent.h"
+#include "Stream/Stream_Sorvane_Block.h"
 #include "Stream/Stream_Sorter_SingleHeader.h"
 #include "Stream/Stream_Sorter_TwoHeader.h"
 #include "Stream/Stream_SpikingDecon.h"
@@ -93,7 +94,7 @@ const FactoryRow kFactory[] = {
     {"Stream_PickerTAP", construct<Stream_PickerTAP>},
     {"Stream_SnapToEvent", construct<Stream_SnapToEvent>},
     {"Stream_EnergyOnset", viaInstance<Stream_EnergyOnset>},
-    {"Stream_Sorvane_Block", nullptr},
+    {"Stream_Sorvane_Block", construct<Stream_Sorvane_Block>},
     {"Stream_AmpOnset", construct<Stream_AmpOnset>},
     {"Stream_PickerQC", construct<Stream_PickerQC>},
     {"Stream_PickAverage", construct<Stream_PickAverage>},
