@@ -7,19 +7,29 @@
 #include "Stream/Stream_AmpOnset.h"
 #include "Stream/Stream_AmpSquared.h"
 #include "Stream/Stream_AmplitudeRange.h"
+#include "Stream/Stream_ApplyStatics.h"
 #include "Stream/Stream_BruteStack.h"
 #include "Stream/Stream_ComputeCorrelations.h"
 #include "Stream/Stream_EdgeDetector.h"
+#include "Stream/Stream_ElevationStatics.h"
 #include "Stream/Stream_EnergyOnset.h"
 #include "Stream/Stream_Filter_BandpPass.h"
 #include "Stream/Stream_Filter_FFT_2D.h"
 #include "Stream/Stream_Filter_FrequencyDespike.h"
 #include "Stream/Stream_FlipPolarity.h"
 #include "Stream/Stream_KillNoisyTraces.h"
+#include "Stream/Stream_LMO.h"
+#include "Stream/Stream_MoveoutAANS.h"
+#include "Stream/Stream_MoveoutDelayTime.h"
+#include "Stream/Stream_MoveoutDelayTime_Branch.h"
+#include "Stream/Stream_MoveoutTrend.h"
+#include "Stream/Stream_MoveoutTrend_Azimuth.h"
+#include "Stream/Stream_MoveoutVNS.h"
 #include "Stream/Stream_NLAMP.h"
 #include "Stream/Stream_OutlierFix.h"
 #include "Stream/Stream_PatternRecognition_v1.h"
 #include "Stream/Stream_PickAverage.h"
+#include "Stream/Stream_PickShift.h"
 #include "Stream/Stream_PickerCopy.h"
 #include "Stream/Stream_PickerQC.h"
 #include "Stream/Stream_PickerSetValue.h"
@@ -29,11 +39,12 @@
 #include "Stream/Stream_RMS.h"
 #include "Stream/Stream_SimpleEnvelope.h"
 #include "Stream/Stream_SnapToEvent.h"
-#include "Stream/Stream_Sorvane_Block.h"
 #include "Stream/Stream_Sorter_SingleHeader.h"
 #include "Stream/Stream_Sorter_TwoHeader.h"
+#include "Stream/Stream_Sorvane_Block.h"
 #include "Stream/Stream_SpikingDecon.h"
 #include "Stream/Stream_Synthetic.h"
+#include "Stream/Stream_TimeWindow.h"
 #include "Stream/Stream_TraceMixer.h"
 #include "Stream/Stream_TraceSQL.h"
 #include "Stream/Stream_TraceSelector_Header.h"
@@ -83,9 +94,9 @@ const FactoryRow kFactory[] = {
     {"Stream_TraceSQL", construct<Stream_TraceSQL>},
     {"Stream_Synthetic", construct<Stream_Synthetic>},
     {"Stream_PatternRecognition_v1", construct<Stream_PatternRecognition_v1>},
-    {"Stream_ElevationStatics", nullptr},
-    {"Stream_ApplyStatics", nullptr},
-    {"Stream_PickShift", nullptr},
+    {"Stream_ElevationStatics", viaInstance<Stream_ElevationStatics>},
+    {"Stream_ApplyStatics", construct<Stream_ApplyStatics>},
+    {"Stream_PickShift", construct<Stream_PickShift>},
     {"Stream_Sorter_SingleHeader", construct<Stream_Sorter_SingleHeader>},
     {"Stream_Sorter_TwoHeader", construct<Stream_Sorter_TwoHeader>},
     {"Stream_TraceSelector_Header", construct<Stream_TraceSelector_Header>},
@@ -114,14 +125,14 @@ const FactoryRow kFactory[] = {
     {"Stream_AGC", viaInstance<Stream_AGC>},
     {"Stream_RMS", construct<Stream_RMS>},
     {"Stream_AmpSquared", construct<Stream_AmpSquared>},
-    {"Stream_TimeWindow", nullptr},
-    {"Stream_LMO", nullptr},
-    {"Stream_MoveoutTrend", nullptr},
-    {"Stream_MoveoutTrend_Azimuth", nullptr},
-    {"Stream_MoveoutVNS", nullptr},
-    {"Stream_MoveoutAANS", nullptr},
-    {"Stream_MoveoutDelayTime", nullptr},
-    {"Stream_MoveoutDelayTime_Branch", nullptr},
+    {"Stream_TimeWindow", construct<Stream_TimeWindow>},
+    {"Stream_LMO", construct<Stream_LMO>},
+    {"Stream_MoveoutTrend", viaInstance<Stream_MoveoutTrend>},
+    {"Stream_MoveoutTrend_Azimuth", construct<Stream_MoveoutTrend_Azimuth>},
+    {"Stream_MoveoutVNS", construct<Stream_MoveoutVNS>},
+    {"Stream_MoveoutAANS", construct<Stream_MoveoutAANS>},
+    {"Stream_MoveoutDelayTime", viaInstance<Stream_MoveoutDelayTime>},
+    {"Stream_MoveoutDelayTime_Branch", construct<Stream_MoveoutDelayTime_Branch>},
     {"Stream_PickerCopy", construct<Stream_PickerCopy>},
     {"Stream_PickerSetValue", construct<Stream_PickerSetValue>},
 };
