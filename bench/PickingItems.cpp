@@ -62,7 +62,7 @@ std::shared_ptr<Gather> referenceGather()
             auto t = g->appendTrace();
             const double offset = 10.0 * i;
             const double pick = 50 + offset / 3;
-            const double values[] = {0, 0, 100, offset, 0, 90 + i % 7, offset, pick, pick + 2, 3000, pick};
+            const double values[] = {0, 0, 100, offset, 0, 90.0 + i % 7, offset, pick, pick + 2, 3000, pick};
             for (size_t k = 0; k < std::size(values); ++k)
                 t->putHeader_Double(slots[k], values[k]);
             std::vector<float> s(noise.begin() + ptrdiff_t(i) * kSamples, noise.begin() + ptrdiff_t(i + 1) * kSamples);
