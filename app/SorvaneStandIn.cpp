@@ -180,7 +180,8 @@ void SorvaneStandIn::serveBroker()
         reply(*m_broker, identity, "");
         return;
     }
-    reply(*m_broker, identity, m_options.workerAddressOverride.empty() ? m_workerAddress : m_options.workerAddressOverride);
+    reply(*m_broker, identity,
+          m_options.workerAddressOverride.empty() ? m_workerAddress : m_options.workerAddressOverride);
 }
 
 void SorvaneStandIn::serveWorker()

@@ -21,12 +21,12 @@ class SorvaneStandIn {
 public:
     enum class WorkerMode {
         Normal,
-        Silent,        // never answers
-        Garbage,       // answers bytes that are not an archive
-        NoCounters,    // leaves out "counters"
+        Silent, // never answers
+        Garbage, // answers bytes that are not an archive
+        NoCounters, // leaves out "counters"
         Int32Counters, // "counters" as int32
         ShortCounters, // "counters" as int16
-        Deflated,      // a valid reply with deflated entries
+        Deflated, // a valid reply with deflated entries
     };
 
     struct Options {
@@ -67,8 +67,7 @@ public:
     std::vector<std::vector<std::string>> workerRequests() const;
 
     // The reply to one predict archive, as the stand-in makes it (for benchmarks and tests).
-    static std::vector<char> predictionReply(const std::vector<char>& request, WorkerMode mode,
-                                             const Options& options);
+    static std::vector<char> predictionReply(const std::vector<char>& request, WorkerMode mode, const Options& options);
 
 private:
     void serveBroker();

@@ -69,10 +69,12 @@ static void BM_NeuralRoundTrip(benchmark::State& state)
             auto gather = benchGather()->clone();
             std::vector<char> npz;
             packing += secondsOf([&] { npz = predict.gatherToNpz(gather, "Pick_User", false); });
-            const std::vector<char> reply = SorvaneStandIn::predictionReply(npz, SorvaneStandIn::WorkerMode::Normal, {});
+            const std::vector<char> reply =
+                SorvaneStandIn::predictionReply(npz, SorvaneStandIn::WorkerMode::Normal, {});
             unpacking += secondsOf([&] { benchmark::DoNotOptimize(numpy::npz_load(reply)); });
             auto again = benchGather()->clone();
-            const double seconds = secondsOf([&] { benchmark::DoNotOptimize(predict.predict(again, "Pick_User", false)); });
+            const double seconds =
+                secondsOf([&] { benchmark::DoNotOptimize(predict.predict(again, "Pick_User", false)); });
             total += seconds;
             state.SetIterationTime(seconds);
         }

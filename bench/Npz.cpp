@@ -32,8 +32,8 @@ std::vector<char> pack()
     std::vector<char> npz;
     numpy::add_to_npz(npz, "trace", matrix.data(), {kTraces, kSamples});
     numpy::add_to_npz(npz, "offset", offsets.data(), {kTraces});
-    for (const char* name : {"counter", "shotLine", "shotPoint", "shotIndex", "recieverLine", "recieverPoint",
-                             "recieverIndex"})
+    for (const char* name :
+         {"counter", "shotLine", "shotPoint", "shotIndex", "recieverLine", "recieverPoint", "recieverIndex"})
         numpy::add_to_npz(npz, name, keys.data(), {kTraces});
     return npz;
 }

@@ -27,6 +27,7 @@
 #include "Stream/Stream_SnapToEvent.h"
 #include "Stream/Stream_TimeWindow.h"
 
+#include "BenchItems.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -79,34 +80,19 @@ std::shared_ptr<Gather> referenceGather()
     return reference;
 }
 
-using Make = std::function<std::shared_ptr<StreamItem>(std::shared_ptr<StreamSharedData>, std::shared_ptr<DataStore>)>;
-
-template <class T> Make make()
+// The pick columns the averaging item reads.
+void listSources(DataStore& options)
 {
-    return [](auto s, auto o) { return std::make_shared<T>(s, o); };
-}
-
-void runItem(benchmark::State& state, const Make& build, const std::map<std::string, std::string>& options)
-{
-    auto store = DataStore::instance();
-    for (const auto& [key, value] : options)
-        store->value_put(key, value);
-    store->list_put("m_listWidget", {"Pick_User", "Pick_Back1"});
-    StreamItemSequence sequence;
-    sequence.add(build(std::make_shared<StreamSharedData>(), store));
-    const QuietStdout quiet;
-    for (auto _ : state) {
-        auto gather = referenceGather()->clone();
-        const double seconds = secondsOf([&] { benchmark::DoNotOptimize(sequence.processGather(gather)); });
-        state.SetIterationTime(seconds);
-    }
-    state.counters["load1"] = load1();
+    options.list_put("m_listWidget", {"Pick_User", "Pick_Back1"});
 }
 
 } // namespace
 
-#define QUANDOR_ITEM(T, ...)                                                                                          \
-    static void BM_##T(benchmark::State& state) { runItem(state, make<T>(), {__VA_ARGS__}); }                          \
+#define QUANDOR_ITEM(T, ...)                                                                                           \
+    static void BM_##T(benchmark::State& state)                                                                        \
+    {                                                                                                                  \
+        runItem(state, makeItem<T>(), {__VA_ARGS__}, referenceGather, listSources);                                    \
+    }                                                                                                                  \
     BENCHMARK(BM_##T)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QUANDOR_ITEM(Stream_EnergyOnset)

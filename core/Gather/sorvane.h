@@ -88,8 +88,7 @@ private:
 // per request.
 class Predict {
 public:
-    Predict(const std::string& brokerAddress, const std::string& modelName, const std::vector<GPU>& gpus,
-            bool moveOut);
+    Predict(const std::string& brokerAddress, const std::string& modelName, const std::vector<GPU>& gpus, bool moveOut);
     ~Predict();
     Predict(const Predict&) = delete;
     Predict& operator=(const Predict&) = delete;

@@ -17,8 +17,7 @@ namespace Velmora {
 // polygon (the item's own "Polygon" buffer, else the merge's temporary polygon). Every trace
 // that passes is handed to step and flagged "PickModified", so that write-back and batch
 // recording take exactly the traces written; the others are left unflagged.
-template <class Step>
-void forEachSelectedTrace(StreamItem& item, const std::shared_ptr<Gather>& gather, Step&& step)
+template <class Step> void forEachSelectedTrace(StreamItem& item, const std::shared_ptr<Gather>& gather, Step&& step)
 {
     std::shared_ptr<Polygon> polygon;
     if (item.m_options->buffer_exists("Polygon"))

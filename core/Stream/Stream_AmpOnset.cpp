@@ -12,7 +12,8 @@
 namespace Velmora {
 
 Stream_AmpOnset::Stream_AmpOnset(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_AmpOnset", StreamItemCategory::Picking, "Amplitude onset")
+    : StreamItem(std::move(shared), std::move(options), "Stream_AmpOnset", StreamItemCategory::Picking,
+                 "Amplitude onset")
 {
     m_pickName = "Pick_AmplitudeOnset";
 }

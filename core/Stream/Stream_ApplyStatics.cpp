@@ -19,7 +19,8 @@
 namespace Velmora {
 
 Stream_ApplyStatics::Stream_ApplyStatics(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_ApplyStatics", StreamItemCategory::Time, "Apply statics")
+    : StreamItem(std::move(shared), std::move(options), "Stream_ApplyStatics", StreamItemCategory::Time,
+                 "Apply statics")
 {
 }
 
@@ -47,8 +48,8 @@ std::shared_ptr<Gather> Stream_ApplyStatics::process(std::shared_ptr<Gather> gat
     const bool useShot = m_options->value_getBool("useShot", true);
     const bool useStation = m_options->value_getBool("useStation", true);
 
-    const bool sameOptions = type == m_cacheType && model == m_cacheModel && column == m_cacheColumn &&
-                             merge.name() == m_cacheMerge;
+    const bool sameOptions =
+        type == m_cacheType && model == m_cacheModel && column == m_cacheColumn && merge.name() == m_cacheMerge;
     if (!(sameOptions && (m_cacheRefused || (m_shotTable && m_stationTable)))) {
         m_shotTable.reset();
         m_stationTable.reset();

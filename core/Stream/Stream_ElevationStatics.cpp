@@ -11,13 +11,15 @@
 
 namespace Velmora {
 
-Stream_ElevationStatics::Stream_ElevationStatics(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_ElevationStatics", StreamItemCategory::Time, "Apply elevation statics")
+Stream_ElevationStatics::Stream_ElevationStatics(std::shared_ptr<StreamSharedData> shared,
+                                                 std::shared_ptr<DataStore> options)
+    : StreamItem(std::move(shared), std::move(options), "Stream_ElevationStatics", StreamItemCategory::Time,
+                 "Apply elevation statics")
 {
 }
 
 std::shared_ptr<Stream_ElevationStatics> Stream_ElevationStatics::instance(std::shared_ptr<StreamSharedData> shared,
-                                                                         std::shared_ptr<DataStore> options)
+                                                                           std::shared_ptr<DataStore> options)
 {
     return std::make_shared<Stream_ElevationStatics>(std::move(shared), std::move(options));
 }

@@ -10,7 +10,7 @@ class Stream_ElevationStatics : public StreamItem {
 public:
     Stream_ElevationStatics(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options);
     static std::shared_ptr<Stream_ElevationStatics> instance(std::shared_ptr<StreamSharedData> shared,
-                                                       std::shared_ptr<DataStore> options);
+                                                             std::shared_ptr<DataStore> options);
 
     std::shared_ptr<StreamItem> clone() override;
     std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather) override;

@@ -12,12 +12,13 @@
 namespace Velmora {
 
 Stream_EnergyOnset::Stream_EnergyOnset(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_EnergyOnset", StreamItemCategory::Picking, "Energy onset")
+    : StreamItem(std::move(shared), std::move(options), "Stream_EnergyOnset", StreamItemCategory::Picking,
+                 "Energy onset")
 {
 }
 
 std::shared_ptr<Stream_EnergyOnset> Stream_EnergyOnset::instance(std::shared_ptr<StreamSharedData> shared,
-                                                               std::shared_ptr<DataStore> options)
+                                                                 std::shared_ptr<DataStore> options)
 {
     return std::make_shared<Stream_EnergyOnset>(std::move(shared), std::move(options));
 }

@@ -9,7 +9,7 @@ class Stream_EnergyOnset : public StreamItem {
 public:
     Stream_EnergyOnset(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options);
     static std::shared_ptr<Stream_EnergyOnset> instance(std::shared_ptr<StreamSharedData> shared,
-                                                  std::shared_ptr<DataStore> options);
+                                                        std::shared_ptr<DataStore> options);
 
     std::shared_ptr<StreamItem> clone() override;
     std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather) override;

@@ -12,7 +12,8 @@
 namespace Velmora {
 
 Stream_LMO::Stream_LMO(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_LMO", StreamItemCategory::Moveout, "LMO - linear moveout")
+    : StreamItem(std::move(shared), std::move(options), "Stream_LMO", StreamItemCategory::Moveout,
+                 "LMO - linear moveout")
 {
 }
 

@@ -13,7 +13,8 @@
 namespace Velmora {
 
 Stream_MoveoutAANS::Stream_MoveoutAANS(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_MoveoutAANS", StreamItemCategory::Moveout, "Apply AANS tomography travel times")
+    : StreamItem(std::move(shared), std::move(options), "Stream_MoveoutAANS", StreamItemCategory::Moveout,
+                 "Apply AANS tomography travel times")
 {
 }
 

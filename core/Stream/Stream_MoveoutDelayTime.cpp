@@ -13,13 +13,15 @@
 
 namespace Velmora {
 
-Stream_MoveoutDelayTime::Stream_MoveoutDelayTime(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_MoveoutDelayTime", StreamItemCategory::Moveout, "Apply delay time solution")
+Stream_MoveoutDelayTime::Stream_MoveoutDelayTime(std::shared_ptr<StreamSharedData> shared,
+                                                 std::shared_ptr<DataStore> options)
+    : StreamItem(std::move(shared), std::move(options), "Stream_MoveoutDelayTime", StreamItemCategory::Moveout,
+                 "Apply delay time solution")
 {
 }
 
 std::shared_ptr<Stream_MoveoutDelayTime> Stream_MoveoutDelayTime::instance(std::shared_ptr<StreamSharedData> shared,
-                                                                         std::shared_ptr<DataStore> options)
+                                                                           std::shared_ptr<DataStore> options)
 {
     return std::make_shared<Stream_MoveoutDelayTime>(std::move(shared), std::move(options));
 }
@@ -48,7 +50,8 @@ std::shared_ptr<Gather> Stream_MoveoutDelayTime::process(std::shared_ptr<Gather>
 {
     if (!gather)
         return Gather::instance();
-    if (!lookUpModel(*this, "ModelName_DelayTime", m_model, &Program_Merge::delayTime_exists, &Program_Merge::delayTime))
+    if (!lookUpModel(*this, "ModelName_DelayTime", m_model, &Program_Merge::delayTime_exists,
+                     &Program_Merge::delayTime))
         return gather;
     m_detailTimer.time_micro(true);
     if (m_options->value_getBool("m_chkRemoveTraces", true) && m_model->m_branch) {

@@ -10,7 +10,7 @@ class Stream_MoveoutDelayTime : public StreamItem {
 public:
     Stream_MoveoutDelayTime(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options);
     static std::shared_ptr<Stream_MoveoutDelayTime> instance(std::shared_ptr<StreamSharedData> shared,
-                                                       std::shared_ptr<DataStore> options);
+                                                             std::shared_ptr<DataStore> options);
 
     std::shared_ptr<Model_DT> model_dt() override;
 

@@ -12,8 +12,10 @@
 
 namespace Velmora {
 
-Stream_MoveoutDelayTime_Branch::Stream_MoveoutDelayTime_Branch(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_MoveoutDelayTime_Branch", StreamItemCategory::Moveout, "Apply times computed using branch")
+Stream_MoveoutDelayTime_Branch::Stream_MoveoutDelayTime_Branch(std::shared_ptr<StreamSharedData> shared,
+                                                               std::shared_ptr<DataStore> options)
+    : StreamItem(std::move(shared), std::move(options), "Stream_MoveoutDelayTime_Branch", StreamItemCategory::Moveout,
+                 "Apply times computed using branch")
 {
 }
 
@@ -31,7 +33,8 @@ std::shared_ptr<Gather> Stream_MoveoutDelayTime_Branch::process(std::shared_ptr<
 {
     if (!gather)
         return Gather::instance();
-    if (!lookUpModel(*this, "ModelName_DelayTime", m_model, &Program_Merge::delayTime_exists, &Program_Merge::delayTime))
+    if (!lookUpModel(*this, "ModelName_DelayTime", m_model, &Program_Merge::delayTime_exists,
+                     &Program_Merge::delayTime))
         return gather;
     copyModelTables(*m_model, gather, true);
     if (gather->m_dictionary->exists("Trace", "PredictedDelayTime")) {

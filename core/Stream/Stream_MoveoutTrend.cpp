@@ -17,12 +17,13 @@
 namespace Velmora {
 
 Stream_MoveoutTrend::Stream_MoveoutTrend(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_MoveoutTrend", StreamItemCategory::Moveout, "Moveout trend")
+    : StreamItem(std::move(shared), std::move(options), "Stream_MoveoutTrend", StreamItemCategory::Moveout,
+                 "Moveout trend")
 {
 }
 
 std::shared_ptr<Stream_MoveoutTrend> Stream_MoveoutTrend::instance(std::shared_ptr<StreamSharedData> shared,
-                                                                 std::shared_ptr<DataStore> options)
+                                                                   std::shared_ptr<DataStore> options)
 {
     return std::make_shared<Stream_MoveoutTrend>(std::move(shared), std::move(options));
 }
@@ -36,17 +37,10 @@ std::shared_ptr<Gather> Stream_MoveoutTrend::process(std::shared_ptr<Gather> gat
 {
     if (!gather)
         return Gather::instance();
-    if (!m_shared || !m_shared->m_merge)
+    const std::shared_ptr<Program_Merge> merge = mergeWithTrends(*this);
+    if (!merge)
         return gather;
-    Program_Merge& merge = *m_shared->m_merge;
-    // Interactive runs use the trend last saved; batch runs keep the one they started with.
-    if (!m_tempPicksOn)
-        merge.moveoutTrend_Read();
-    std::shared_ptr<MoveoutTrendData> trend;
-    {
-        std::lock_guard<std::recursive_mutex> lock(merge.m_mutex);
-        trend = merge.m_moveoutTrend;
-    }
+    const std::shared_ptr<MoveoutTrendData> trend = trendOf(*merge, &Program_Merge::m_moveoutTrend);
     // The merge always holds a trend object; one without a picked location is no trend.
     if (!trend || trend->numValid() == 0)
         return gather;
@@ -57,10 +51,7 @@ std::shared_ptr<Gather> Stream_MoveoutTrend::process(std::shared_ptr<Gather> gat
         trend->createWindowedGather(gather, start, 4.0, samples);
         return gather;
     }
-    const bool cdp = m_options->value_getBool("CDP", true);
-    const bool shot = m_options->value_getBool("Shot", true);
-    const bool station = m_options->value_getBool("Station", true);
-    trend->applyShifts(gather, cdp, shot, station);
+    applyTrendShifts(*trend, *m_options, gather);
     gather->m_moveoutFlags[1] = true;
     return gather;
 }

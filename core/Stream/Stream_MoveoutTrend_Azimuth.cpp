@@ -17,8 +17,10 @@
 
 namespace Velmora {
 
-Stream_MoveoutTrend_Azimuth::Stream_MoveoutTrend_Azimuth(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_MoveoutTrend_Azimuth", StreamItemCategory::Moveout, "Moveout trend - azimuthal version")
+Stream_MoveoutTrend_Azimuth::Stream_MoveoutTrend_Azimuth(std::shared_ptr<StreamSharedData> shared,
+                                                         std::shared_ptr<DataStore> options)
+    : StreamItem(std::move(shared), std::move(options), "Stream_MoveoutTrend_Azimuth", StreamItemCategory::Moveout,
+                 "Moveout trend - azimuthal version")
 {
 }
 
@@ -31,24 +33,15 @@ std::shared_ptr<Gather> Stream_MoveoutTrend_Azimuth::process(std::shared_ptr<Gat
 {
     if (!gather)
         return Gather::instance();
-    if (!m_shared || !m_shared->m_merge)
+    const std::shared_ptr<Program_Merge> merge = mergeWithTrends(*this);
+    if (!merge)
         return gather;
-    Program_Merge& merge = *m_shared->m_merge;
-    if (!m_tempPicksOn)
-        merge.moveoutTrend_Read();
     const float bulk = float(m_options->value_getDouble_Range("m_leBulk", 0, -10000, 10000));
     if (std::fabs(bulk) > 0.2f)
         Tools_Gather::applyTimeShift(gather, bulk);
-    std::shared_ptr<MoveoutTrend_Azimuth> trend;
-    {
-        std::lock_guard<std::recursive_mutex> lock(merge.m_mutex);
-        trend = merge.m_moveoutTrendAzimuth;
-    }
-    if (trend) {
-        const bool cdp = m_options->value_getBool("CDP", true);
-        const bool shot = m_options->value_getBool("Shot", true);
-        const bool station = m_options->value_getBool("Station", true);
-        trend->applyShifts(gather, cdp, shot, station);
+    // Looked up after the bulk shift, which applies also without an azimuthal trend.
+    if (const auto trend = trendOf(*merge, &Program_Merge::m_moveoutTrendAzimuth)) {
+        applyTrendShifts(*trend, *m_options, gather);
         gather->m_moveoutFlags[2] = true;
     }
     return gather;

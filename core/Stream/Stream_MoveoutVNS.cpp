@@ -13,7 +13,8 @@
 namespace Velmora {
 
 Stream_MoveoutVNS::Stream_MoveoutVNS(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_MoveoutVNS", StreamItemCategory::Moveout, "Apply VNS tomography travel times")
+    : StreamItem(std::move(shared), std::move(options), "Stream_MoveoutVNS", StreamItemCategory::Moveout,
+                 "Apply VNS tomography travel times")
 {
 }
 

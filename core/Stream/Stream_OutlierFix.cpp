@@ -12,7 +12,8 @@
 namespace Velmora {
 
 Stream_OutlierFix::Stream_OutlierFix(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_OutlierFix", StreamItemCategory::Picking, "Repair outlying picks")
+    : StreamItem(std::move(shared), std::move(options), "Stream_OutlierFix", StreamItemCategory::Picking,
+                 "Repair outlying picks")
 {
 }
 
@@ -55,7 +56,8 @@ void Stream_OutlierFix::appendDescription(std::vector<std::string>& lines)
 {
     options_confirm(__LINE__, kSource);
     lines.push_back("Name: " + m_options->value_get("Pick", "Pick_Threshhold"));
-    lines.push_back("Outlier DT: " + Tools_Strings::toStr(m_options->value_getDouble_Range("m_leOutlierDT", 15, 5, 200), 6));
+    lines.push_back("Outlier DT: " +
+                    Tools_Strings::toStr(m_options->value_getDouble_Range("m_leOutlierDT", 15, 5, 200), 6));
 }
 
 void Stream_OutlierFix::pickMods(std::vector<std::string>& pickColumns, std::vector<std::string>& titles)

@@ -14,7 +14,8 @@
 namespace Velmora {
 
 Stream_PickAverage::Stream_PickAverage(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_PickAverage", StreamItemCategory::Picking, "Pick averaging")
+    : StreamItem(std::move(shared), std::move(options), "Stream_PickAverage", StreamItemCategory::Picking,
+                 "Pick averaging")
 {
     m_pickName = "Pick_AmplitudeOnset";
 }

@@ -11,7 +11,8 @@
 namespace Velmora {
 
 Stream_PickShift::Stream_PickShift(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_PickShift", StreamItemCategory::Time, "Shift traces using pick times")
+    : StreamItem(std::move(shared), std::move(options), "Stream_PickShift", StreamItemCategory::Time,
+                 "Shift traces using pick times")
 {
 }
 

@@ -17,7 +17,8 @@
 namespace Velmora {
 
 Stream_PickerCopy::Stream_PickerCopy(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_PickerCopy", StreamItemCategory::Picking, "Copy pick value")
+    : StreamItem(std::move(shared), std::move(options), "Stream_PickerCopy", StreamItemCategory::Picking,
+                 "Copy pick value")
 {
 }
 
@@ -41,9 +42,8 @@ std::shared_ptr<Gather> Stream_PickerCopy::process(std::shared_ptr<Gather> gathe
     const std::string target = m_pickName;
     const int32_t fromSlot = gather->m_dictionary->index("Trace", from, 6);
     const int32_t toSlot = gather->m_dictionary->index("Trace", target, 6);
-    forEachSelectedTrace(*this, gather, [&](Trace& trace) {
-        trace.putHeader_Double(toSlot, trace.getHeader_Double(fromSlot));
-    });
+    forEachSelectedTrace(*this, gather,
+                         [&](Trace& trace) { trace.putHeader_Double(toSlot, trace.getHeader_Double(fromSlot)); });
     recordPickColumn(*this, gather, target);
     return gather;
 }
@@ -52,7 +52,8 @@ void Stream_PickerCopy::appendDescription(std::vector<std::string>& lines)
 {
     options_confirm(__LINE__, kSource);
     lines.push_back("Name: " + m_options->value_get("Pick_To", "Pick_User"));
-    lines.push_back("Max offset: " + Tools_Strings::toStr(m_options->value_getDouble_Range("MaxOffset", 0, 0, 100000), 6));
+    lines.push_back("Max offset: " +
+                    Tools_Strings::toStr(m_options->value_getDouble_Range("MaxOffset", 0, 0, 100000), 6));
 }
 
 void Stream_PickerCopy::pickMods(std::vector<std::string>& pickColumns, std::vector<std::string>& titles)

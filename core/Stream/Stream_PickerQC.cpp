@@ -14,7 +14,8 @@
 namespace Velmora {
 
 Stream_PickerQC::Stream_PickerQC(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_PickerQC", StreamItemCategory::Picking, "STA/LTA Thresholder")
+    : StreamItem(std::move(shared), std::move(options), "Stream_PickerQC", StreamItemCategory::Picking,
+                 "STA/LTA Thresholder")
 {
 }
 

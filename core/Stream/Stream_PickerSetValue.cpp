@@ -16,8 +16,10 @@
 
 namespace Velmora {
 
-Stream_PickerSetValue::Stream_PickerSetValue(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_PickerSetValue", StreamItemCategory::Picking, "Set pick value")
+Stream_PickerSetValue::Stream_PickerSetValue(std::shared_ptr<StreamSharedData> shared,
+                                             std::shared_ptr<DataStore> options)
+    : StreamItem(std::move(shared), std::move(options), "Stream_PickerSetValue", StreamItemCategory::Picking,
+                 "Set pick value")
 {
 }
 

@@ -12,7 +12,8 @@
 namespace Velmora {
 
 Stream_PickerTAP::Stream_PickerTAP(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_PickerTAP", StreamItemCategory::Picking, "Threshold auto picker")
+    : StreamItem(std::move(shared), std::move(options), "Stream_PickerTAP", StreamItemCategory::Picking,
+                 "Threshold auto picker")
 {
 }
 

@@ -11,8 +11,10 @@
 
 namespace Velmora {
 
-Stream_PickerTimeZero::Stream_PickerTimeZero(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_PickerTimeZero", StreamItemCategory::Picking, "Pick event nearest time")
+Stream_PickerTimeZero::Stream_PickerTimeZero(std::shared_ptr<StreamSharedData> shared,
+                                             std::shared_ptr<DataStore> options)
+    : StreamItem(std::move(shared), std::move(options), "Stream_PickerTimeZero", StreamItemCategory::Picking,
+                 "Pick event nearest time")
 {
 }
 

@@ -12,7 +12,8 @@
 namespace Velmora {
 
 Stream_SnapToEvent::Stream_SnapToEvent(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_SnapToEvent", StreamItemCategory::Picking, "Snap to event")
+    : StreamItem(std::move(shared), std::move(options), "Stream_SnapToEvent", StreamItemCategory::Picking,
+                 "Snap to event")
 {
 }
 

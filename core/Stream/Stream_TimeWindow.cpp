@@ -11,7 +11,8 @@
 namespace Velmora {
 
 Stream_TimeWindow::Stream_TimeWindow(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
-    : StreamItem(std::move(shared), std::move(options), "Stream_TimeWindow", StreamItemCategory::Moveout, "Select time window")
+    : StreamItem(std::move(shared), std::move(options), "Stream_TimeWindow", StreamItemCategory::Moveout,
+                 "Select time window")
 {
 }
 

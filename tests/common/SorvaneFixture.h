@@ -32,10 +32,7 @@ public:
     Velmora::SorvaneStandIn& operator*() { return m_standIn; }
     Velmora::SorvaneStandIn* operator->() { return &m_standIn; }
     // One GPU on the stand-in's worker host.
-    std::vector<Velmora::Sorvane::GPU> gpus() const
-    {
-        return {{"gpu0", "127.0.0.1", m_standIn.workerAddress(), ""}};
-    }
+    std::vector<Velmora::Sorvane::GPU> gpus() const { return {{"gpu0", "127.0.0.1", m_standIn.workerAddress(), ""}}; }
 
 private:
     Velmora::SorvaneStandIn m_standIn;

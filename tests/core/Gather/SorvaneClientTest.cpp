@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -49,6 +50,17 @@ std::vector<float> floats(const numpy::npz_t& a, const std::string& name)
 {
     const numpy::NpyArray& x = a.at(name);
     return std::vector<float>(x.data<float>(), x.data<float>() + x.num_vals);
+}
+
+// The message of the Sorvane::error the step throws ("" when it throws none).
+std::string errorOf(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const Sorvane::error& e) {
+        return e.what();
+    }
+    return "";
 }
 
 std::vector<int> peaks(int n, int samples)
@@ -87,10 +99,10 @@ TEST(SorvaneClient, BrokerWaitsThenWorkerPredictsWithTheSpecifiedFrames)
     EXPECT_EQ(worker[0][1], "modelA");
     EXPECT_EQ(worker[0][2], "False");
     const std::vector<char> archive = bytesOf(worker[0][3]);
-    EXPECT_EQ(entryNames(archive),
-              std::vector<std::string>({"trace.npy", "offset.npy", "counter.npy", "shotLine.npy", "shotPoint.npy",
-                                        "shotIndex.npy", "recieverLine.npy", "recieverPoint.npy",
-                                        "recieverIndex.npy"}));
+    EXPECT_EQ(
+        entryNames(archive),
+        std::vector<std::string>({"trace.npy", "offset.npy", "counter.npy", "shotLine.npy", "shotPoint.npy",
+                                  "shotIndex.npy", "recieverLine.npy", "recieverPoint.npy", "recieverIndex.npy"}));
     const numpy::npz_t sent = numpy::npz_load(archive);
     EXPECT_EQ(sent.at("trace").shape, std::vector<size_t>({48, 1000}));
     EXPECT_EQ(floats(sent, "offset")[3], 75.0f);
@@ -135,16 +147,8 @@ TEST(SorvaneClient, ABrokerNeverFreeGivesUpAfterItsTimeOut)
     RunningStandIn service(options);
     {
         Sorvane::Config config(service->brokerAddress());
-        EXPECT_THROW(
-            {
-                try {
-                    config.getFreeWorkerBlocking({"m", false}, service.gpus(), 700);
-                } catch (const Sorvane::error& e) {
-                    EXPECT_STREQ(e.what(), "Sorvane::Config::getFreeWorkerBlocking timeout");
-                    throw;
-                }
-            },
-            Sorvane::error);
+        EXPECT_EQ(errorOf([&] { config.getFreeWorkerBlocking({"m", false}, service.gpus(), 700); }),
+                  "Sorvane::Config::getFreeWorkerBlocking timeout");
         EXPECT_EQ(service->brokerRequests().size(), 4u);
     }
     guard.sleeps.clear();
@@ -194,21 +198,15 @@ TEST(SorvaneClient, MissingHeadersAndGpusAreRefusedBeforeAnythingIsSent)
     SorvaneSettingsGuard guard;
     RunningStandIn service;
     Sorvane::Predict predict(service->brokerAddress(), "m", service.gpus(), false);
-    try {
-        predict.predict(peakGather({1, 2}, 10, 1.0f, GatherKind::Shot, false), "Pick_User", false);
-        ADD_FAILURE();
-    } catch (const Sorvane::error& e) {
-        EXPECT_STREQ(e.what(), "Sorvane::gatherToNPZ no offset hdr");
-    }
+    EXPECT_EQ(errorOf([&] {
+                  predict.predict(peakGather({1, 2}, 10, 1.0f, GatherKind::Shot, false), "Pick_User", false);
+              }),
+              "Sorvane::gatherToNPZ no offset hdr");
     EXPECT_TRUE(service->brokerRequests().empty());
     EXPECT_TRUE(service->workerRequests().empty());
 
-    try {
-        Sorvane::Predict none(service->brokerAddress(), "m", {}, false);
-        ADD_FAILURE();
-    } catch (const Sorvane::error& e) {
-        EXPECT_STREQ(e.what(), "Sorvane::Predict not passed any gpus");
-    }
+    EXPECT_EQ(errorOf([&] { Sorvane::Predict none(service->brokerAddress(), "m", {}, false); }),
+              "Sorvane::Predict not passed any gpus");
 
     EXPECT_EQ(predict.save("m2"), "saved m2");
     EXPECT_EQ(service->workerRequests().back(), std::vector<std::string>({"save", "m2"}));
@@ -225,13 +223,9 @@ TEST(SorvaneClient, FailedExchangesAreRecoveredByTheNextRequest)
         options.faultyReplies = 1;
         RunningStandIn service(options);
         Sorvane::Predict predict(service->brokerAddress(), "m", service.gpus(), false);
-        try {
-            predict.predict(peakGather({4}, 10, 1.0f), "Pick_User", false);
-            ADD_FAILURE();
-        } catch (const Sorvane::error& e) {
-            EXPECT_EQ(std::string(e.what()), "Sorvane::Predict recv npz timeout from " + service->workerAddress() +
-                                                 " is that port open? Check Sorvane logs.");
-        }
+        EXPECT_EQ(errorOf([&] { predict.predict(peakGather({4}, 10, 1.0f), "Pick_User", false); }),
+                  "Sorvane::Predict recv npz timeout from " + service->workerAddress() +
+                      " is that port open? Check Sorvane logs.");
         EXPECT_EQ(floats(predict.predict(peakGather({6}, 10, 1.0f), "Pick_User", false), "predictions"),
                   std::vector<float>({6}));
     }
@@ -240,12 +234,8 @@ TEST(SorvaneClient, FailedExchangesAreRecoveredByTheNextRequest)
         options.silentBrokerReplies = 1;
         RunningStandIn service(options);
         Sorvane::Predict predict(service->brokerAddress(), "m", service.gpus(), false);
-        try {
-            predict.predict(peakGather({4}, 10, 1.0f), "Pick_User", false);
-            ADD_FAILURE();
-        } catch (const Sorvane::error& e) {
-            EXPECT_STREQ(e.what(), "Sorvane::Config::getFreeWorker recv timeout");
-        }
+        EXPECT_EQ(errorOf([&] { predict.predict(peakGather({4}, 10, 1.0f), "Pick_User", false); }),
+                  "Sorvane::Config::getFreeWorker recv timeout");
         EXPECT_EQ(floats(predict.predict(peakGather({6}, 10, 1.0f), "Pick_User", false), "predictions"),
                   std::vector<float>({6}));
     }
@@ -268,12 +258,8 @@ TEST(SorvaneClient, OversizedRepliesAndUnofferedWorkersAreRefused)
         options.workerAddressOverride = "10.9.8.7:5555";
         RunningStandIn service(options);
         Sorvane::Predict predict(service->brokerAddress(), "m", service.gpus(), false);
-        try {
-            predict.predict(peakGather({4}, 10, 1.0f), "Pick_User", false);
-            ADD_FAILURE();
-        } catch (const Sorvane::error& e) {
-            EXPECT_STREQ(e.what(), "Sorvane::Config::getFreeWorker unexpected worker address 10.9.8.7:5555");
-        }
+        EXPECT_EQ(errorOf([&] { predict.predict(peakGather({4}, 10, 1.0f), "Pick_User", false); }),
+                  "Sorvane::Config::getFreeWorker unexpected worker address 10.9.8.7:5555");
         EXPECT_TRUE(service->workerRequests().empty());
     }
 }

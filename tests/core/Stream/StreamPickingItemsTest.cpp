@@ -64,8 +64,8 @@ TEST(StreamPickingItems, TimeWindowedGathersPassFourItemsAndColumnsAreRecorded)
         const size_t columnsBefore = gather->m_dictionary->m_list.size();
         const auto before = column(*gather, "Trace", "Pick_User");
         items[k]->process(gather);
-        const bool changed = gather->m_dictionary->m_list.size() != columnsBefore ||
-                             column(*gather, "Trace", "Pick_User") != before;
+        const bool changed =
+            gather->m_dictionary->m_list.size() != columnsBefore || column(*gather, "Trace", "Pick_User") != before;
         EXPECT_EQ(changed, acts[k]);
     }
     // Only the amplitude onset recorded its column (the QC item never marks one).
@@ -75,17 +75,20 @@ TEST(StreamPickingItems, TimeWindowedGathersPassFourItemsAndColumnsAreRecorded)
     const auto ran = allSix(run);
     for (const auto& item : ran)
         item->process(arrivalGather());
-    EXPECT_EQ(run->pickColumns(), (std::map<std::string, bool>{{"Pick_AmplitudeOnset", true},
-                                                               {"Pick_NearestTime", true},
-                                                               {"Pick_Threshhold", true},
-                                                               {"Pick_User", true}}));
+    EXPECT_EQ(run->pickColumns(),
+              (std::map<std::string, bool>{{"Pick_AmplitudeOnset", true},
+                                           {"Pick_NearestTime", true},
+                                           {"Pick_Threshhold", true},
+                                           {"Pick_User", true}}));
     std::vector<std::string> columns, titles;
     for (const auto& item : ran)
         item->pickMods(columns, titles);
-    EXPECT_EQ(columns, std::vector<std::string>(
-                           {"Pick_User", "Pick_AmplitudeOnset", "Pick_User", "Pick_NearestTime", "Pick_Threshhold"}));
-    EXPECT_EQ(titles, std::vector<std::string>({"Energy onset", "Amplitude onset", "Snap to event",
-                                                "Pick event nearest time", "Threshold auto picker"}));
+    EXPECT_EQ(columns,
+              std::vector<std::string>(
+                  {"Pick_User", "Pick_AmplitudeOnset", "Pick_User", "Pick_NearestTime", "Pick_Threshhold"}));
+    EXPECT_EQ(titles,
+              std::vector<std::string>({"Energy onset", "Amplitude onset", "Snap to event", "Pick event nearest time",
+                                        "Threshold auto picker"}));
 }
 
 TEST(StreamPickingItems, ThresholdPickerBoundsAndDescriptions)
@@ -170,7 +173,10 @@ TEST(StreamPickingItems, PickAverageMeansAndSpread)
         double target;
         double deviation;
     } cases[] = {
-        {"two picks", {100, 102}, 20, 202 / 2.001,
+        {"two picks",
+         {100, 102},
+         20,
+         202 / 2.001,
          std::sqrt((std::pow(100 - 202 / 2.001, 2) + std::pow(102 - 202 / 2.001, 2)) / 2.001)},
         {"one pick", {100, -9999}, 20, 100 / 1.001, 0},
         {"none above 1", {0.5, -9999}, 20, -9999, 0},

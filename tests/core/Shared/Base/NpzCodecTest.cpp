@@ -80,7 +80,8 @@ TEST(NpzCodec, HeadersAndTypeLetters)
     ASSERT_EQ(h.size(), 80u);
     EXPECT_EQ(text(h).substr(0, 8), std::string("\x93NUMPY\x01\x00", 8));
     EXPECT_EQ(u16(h, 8), 70u);
-    EXPECT_EQ(text(h).substr(10), "{'descr': '<i8', 'fortran_order': False, 'shape': (5,), }" + std::string(12, ' ') + "\n");
+    EXPECT_EQ(text(h).substr(10),
+              "{'descr': '<i8', 'fortran_order': False, 'shape': (5,), }" + std::string(12, ' ') + "\n");
 
     const std::vector<char> f = numpy::create_npy_header<float>({48, 1000});
     ASSERT_EQ(f.size(), 80u);
@@ -133,15 +134,18 @@ TEST(NpzCodec, ArchiveBytesAppendAndInteroperability)
     QuandorTest::TempDir dir;
     writeBytes(dir / "a.npz", npz);
     const std::string out = python("import numpy as np, zipfile, zlib\n"
-                                   "p='" + (dir / "a.npz").string() + "'\n"
+                                   "p='" +
+                                   (dir / "a.npz").string() +
+                                   "'\n"
                                    "b=open(p,'rb').read()\n"
                                    "print(zlib.crc32(b[35:155]) == int.from_bytes(b[14:18], 'little'))\n"
                                    "print(zipfile.ZipFile(p).testzip())\n"
                                    "a=np.load(p)\n"
                                    "print(a['x'].dtype, a['x'].tolist())\n"
                                    "print(a['y'].dtype, a['y'].shape, a['y'].tolist())\n");
-    EXPECT_EQ(out, "True\nNone\nint64 [1, -2, 3, 4000000000, -5]\n"
-                   "float32 (2, 3) [[0.5, -1.25, 3.0], [0.0010000000474974513, 7.0, -8.5]]\n");
+    EXPECT_EQ(out,
+              "True\nNone\nint64 [1, -2, 3, 4000000000, -5]\n"
+              "float32 (2, 3) [[0.5, -1.25, 3.0], [0.0010000000474974513, 7.0, -8.5]]\n");
 
     // Our own reader gives the same arrays back.
     const numpy::npz_t arrays = numpy::npz_load(npz);
@@ -163,7 +167,9 @@ TEST(NpzCodec, LoadsWhatNumpyWrites)
     QuandorTest::TempDir dir;
     const std::string d = dir.str();
     python("import numpy as np, zipfile\n"
-           "d='" + d + "'\n"
+           "d='" +
+           d +
+           "'\n"
            "a=np.arange(12, dtype='<i8').reshape(3,4); b=np.linspace(-1,1,7).astype('<f4'); s=np.float64(2.5)\n"
            "np.savez(d+'/plain.npz', a=a, b=b, s=s, ab=np.array([7], dtype='<i2'))\n"
            "np.savez_compressed(d+'/deflated.npz', a=a, b=b, s=s, ab=np.array([7], dtype='<i2'))\n"
@@ -314,13 +320,16 @@ TEST(NpzCodec, ReadFailuresThrowNumpyMessages)
         {"empty", {}, "numpy: unsafe vec iter access attempt"},
         {"end record only", endOnlyZeroed, "numpy: unsafe vec iter access attempt"},
         {"magic", archiveWithHeader(dictFor("<i8", "1,"), 8, "\x93NUMPZ"), "numpy: bad npy magic: \x93NUMPZ"},
-        {"version 2.0", archiveWithHeader(dictFor("<i8", "1,"), 8, "\x93NUMPY", 2, 0), "numpy: bad npy major_version: 2"},
-        {"version 1.1", archiveWithHeader(dictFor("<i8", "1,"), 8, "\x93NUMPY", 1, 1), "numpy: bad npy minor_version: 1"},
+        {"version 2.0", archiveWithHeader(dictFor("<i8", "1,"), 8, "\x93NUMPY", 2, 0),
+         "numpy: bad npy major_version: 2"},
+        {"version 1.1", archiveWithHeader(dictFor("<i8", "1,"), 8, "\x93NUMPY", 1, 1),
+         "numpy: bad npy minor_version: 1"},
         {"cut deflate", deflatedArchive(0, true), "numpy: inflate failed"},
         {"longer than deflated", deflatedArchive(200, false), "numpy: inflate failed"},
         {"declared 4 GiB", fourGiB, ""},
         {"huge dimension", archiveWithHeader(dictFor("<i8", "99999999999,"), 8), "numpy: bad shape"},
-        {"product overflows", archiveWithHeader(dictFor("<i8", "2147483647, 2147483647, 2147483647"), 8), "numpy: bad shape"},
+        {"product overflows", archiveWithHeader(dictFor("<i8", "2147483647, 2147483647, 2147483647"), 8),
+         "numpy: bad shape"},
         {"data short", archiveWithHeader(dictFor("<i8", "3,"), 16), "numpy: unsafe vec iter access attempt"},
         {"big endian", archiveWithHeader(dictFor(">i8", "1,"), 8), "numpy: unsupported byte order"},
         {"comment", comment, "numpy: unsupported zip archive"},
