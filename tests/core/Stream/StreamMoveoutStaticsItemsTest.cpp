@@ -15,7 +15,10 @@
 #include "DelayTime/Model_DT.h"
 #include "Refraction/MoveoutTrendData.h"
 #include "Refraction/MoveoutTrendData_Location.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
+#include "VNS/TomoVNS.h"
 
 // The gather fixtures name variables "slots": they come before the Qt headers of the merge fixture.
 #include "StreamItemFixtures.h"
@@ -353,4 +356,63 @@ TEST(StreamStaticsItems, ApplyStaticsReadsModelTablesOncePerChoice)
     auto stationOnly = mergeGather(f);
     capture([&] { item.process(stationOnly); });
     EXPECT_EQ(shifts(*stationOnly), std::vector<double>(size_t(stationOnly->traceCount()), 800.0));
+}
+
+namespace {
+
+// A small VNS model of the merge, saved in its folder as the model classes save one.
+void makeVnsModel(SyntheticMergeFixture& f, const std::string& name, double statics)
+{
+    std::filesystem::create_directories(f.merge->vns_path(name));
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(0, -100, 100, 0, 40, 3);
+    auto depths = Array_Float_1D::instance(3);
+    depths->confirm_length(3);
+    for (size_t k = 0; k < 3; ++k)
+        depths->put(k, 20.0f * static_cast<float>(k));
+    capture([&] {
+        auto model = std::make_shared<TomoVNS>(f.merge->vns_path(name), name, f.merge->geometry_Shot(),
+                                               f.merge->geometry_Station(), grid, depths);
+        model->geom_columnInit("Statics_Test", statics);
+    });
+}
+
+} // namespace
+
+TEST(StreamMoveoutItems, VnsModelFollowsItsName)
+{
+    SyntheticMergeFixture f(false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    makeVnsModel(f, "V1", 7);
+    makeVnsModel(f, "V2", 3);
+    auto shared = std::make_shared<StreamSharedData>();
+    shared->m_merge = f.merge;
+    auto options = DataStore::instance();
+    options->value_put("ModelName_VNS", "V1");
+    Stream_MoveoutVNS item(shared, options);
+    auto gather = mergeGather(f);
+    capture([&] { item.process(gather); });
+    ASSERT_TRUE(item.model_vns());
+    EXPECT_EQ(item.model_vns()->m_name, "V1");
+    EXPECT_TRUE(gather->m_moveoutFlags[5]);
+    EXPECT_TRUE(gather->m_dictionary->exists("Trace", "VNS_Tomo_Prediction"));
+    const auto first = item.model_vns();
+    EXPECT_FALSE(item.clone()->model_vns());
+
+    options->value_put("ModelName_VNS", "V2");
+    auto second = mergeGather(f);
+    capture([&] { item.process(second); });
+    ASSERT_TRUE(item.model_vns());
+    EXPECT_EQ(item.model_vns()->m_name, "V2");
+    EXPECT_NE(item.model_vns(), first);
+
+    // The statics item reads the tables of the VNS model ("Type" 1).
+    auto statics = DataStore::instance();
+    statics->value_put("Model", "V1");
+    statics->value_put("Column", "Statics_Test");
+    statics->value_putInt32("Type", 1);
+    Stream_ApplyStatics apply(shared, statics);
+    auto shifted = mergeGather(f);
+    capture([&] { apply.process(shifted); });
+    EXPECT_EQ(shifts(*shifted), std::vector<double>(size_t(shifted->traceCount()), 14.0));
 }
