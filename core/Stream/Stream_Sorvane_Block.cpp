@@ -103,8 +103,9 @@ std::shared_ptr<Gather> Stream_Sorvane_Block::process(std::shared_ptr<Gather> ga
 bool Stream_Sorvane_Block::configure()
 {
     // The user's default is looked up only while the item has no address of its own.
-    const std::string address = m_options->value_exists("m_leIP") ? m_options->value_get("m_leIP", "")
-                                                                   : m_options->value_get("m_leIP", Sorvane::defaultAddress());
+    const std::string address = m_options->value_exists("m_leIP")
+                                    ? m_options->value_get("m_leIP", "")
+                                    : m_options->value_get("m_leIP", Sorvane::defaultAddress());
     if (m_addressAccepted && address == m_address)
         return true;
     m_predictor.reset();
