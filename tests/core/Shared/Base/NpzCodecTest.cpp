@@ -2,6 +2,7 @@
 // zipfile, and refusals of damaged archives from a peer.
 #include "Shared/Base/numpy.h"
 
+#include "Capture.h"
 #include "FileContents.h"
 #include "TestSupport.h"
 
@@ -369,6 +370,7 @@ TEST(NpzCodec, NamesAndEmptyShapesAndTheAppendGuard)
     put16(npz, npz.size() - 22 + 8, 0xFFFF);
     put16(npz, npz.size() - 22 + 10, 0xFFFF);
     const std::vector<char> before = npz;
-    EXPECT_FALSE(numpy::add_to_npz(npz, "y", kSix, {6}));
+    const QuandorTest::Captured c = QuandorTest::capture([&] { EXPECT_FALSE(numpy::add_to_npz(npz, "y", kSix, {6})); });
+    EXPECT_TRUE(c.has("numpy: add_to_npz bad directory")) << c.out;
     EXPECT_EQ(npz, before);
 }
