@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures plot painting against QCustomPlot side by side: installs libqcustomplot-dev when it is
 # missing (a benchmark-only peer that also brings Qt 6 development files, so scripts/install-deps
-# leaves it out), builds bench_PlotPaint in a Release folder of its own and runs it.
-# Usage: bench/plot_paint_peer.sh [build folder, default build-bench-plot]
+# leaves it out), builds a plot benchmark in a Release folder of its own and runs it.
+# Usage: bench/plot_paint_peer.sh [build folder, default build-bench-plot] [benchmark arguments]
+# PLOT_BENCH names the program: PlotPaint (default) or PlotRenderables.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,11 @@ if [[ "$status" != "install ok installed" ]]; then
 fi
 
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUANDOR_BUILD_TESTS=OFF
-cmake --build "$build_dir" -j5 --target bench_PlotPaint
+bench=bench_${PLOT_BENCH:-PlotPaint}
+case "$bench" in
+  bench_PlotPaint | bench_PlotRenderables) ;;
+  *) echo "plot_paint_peer: unknown PLOT_BENCH ${PLOT_BENCH}" >&2; exit 1 ;;
+esac
+cmake --build "$build_dir" -j5 --target "$bench"
 shift $(( $# > 0 ? 1 : 0 ))
-QT_QPA_PLATFORM=offscreen "$build_dir/bench/bench_PlotPaint" "$@"
+QT_QPA_PLATFORM=offscreen "$build_dir/bench/$bench" "$@"

@@ -11,6 +11,9 @@
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
 #include "Job/SegyImportHDF5.h"
+#include "Job/TomoAANS/AANS_Job_SyntheticPick.h"
+#include "Job/TomoVNS/TomoVNSJob_CPU.h"
+#include "Job/TomoVNS/TomoVNSJob_SyntheticPick.h"
 #include "Shared/Base/date_time_4.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Project/DPM.h"
@@ -198,8 +201,8 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("SyntheticExport_2D", "Synthetic export"),
         pending("SyntheticExport", "Synthetic export"),
         pending("CreateShotStationStack", "Create shot/station stacks"),
-        pending("AANS_Job_SyntheticPick", "ANS synthetic picks"),
-        pending("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
+        row<AANS_Job_SyntheticPick>("AANS_Job_SyntheticPick", "ANS synthetic picks"),
+        row<TomoVNSJob_SyntheticPick>("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
         pending("GliImportJob", "Import GLI file"),
         pending("ImportOtherProjectAsciiLimit", "Import other project"),
         row<SegyImportHDF5>("SegyImportHDF5", "SEG-Y >> HDF5"),
@@ -207,7 +210,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("SegyImportJob_Child", "Import SEG-Y files"),
         pending("SegyImportJob", "Import SEG-Y files"),
         pending("AANS_Job_CPU", "AANS analysis"),
-        pending("TomoVNSJob_CPU", "VNS analysis"),
+        row<TomoVNSJob_CPU>("TomoVNSJob_CPU", "VNS analysis"),
         pending("ProjectMergeJob_Datasets", "Project merge"),
         pending("ProjectMergeJob_Merges", "Project merge"),
         pending("BrenlowDirectImport_Seismic", "Brenlow/Seismic import"),

@@ -20,6 +20,9 @@ public:
     double m_offset = 0;
     double m_time = 0;
     double m_azimuth = 0;
+    // Where a plot last drew the entry, for finding it under the mouse; not part of the record.
+    int32_t m_pixelX = -999999;
+    int32_t m_pixelY = -999999;
     bool m_readOk = true;
 
     static constexpr int32_t Magic = 343571;

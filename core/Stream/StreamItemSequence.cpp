@@ -49,6 +49,8 @@
 #include "Stream/Stream_TraceSQL.h"
 #include "Stream/Stream_TraceSelector_Header.h"
 #include "Stream/Stream_WhiteNoise.h"
+
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
@@ -56,7 +58,6 @@
 #include "Shared/Base/RecordCheck.h"
 
 #include <set>
-#include <thread>
 #include <utility>
 
 namespace Velmora {
@@ -318,14 +319,11 @@ void StreamItemSequence::handOn()
 
 void StreamItemSequence::runStages(bool verbose)
 {
-    std::vector<std::thread> threads;
-    threads.reserve(m_pumps.size());
-    for (const auto& pump : m_pumps)
-        threads.emplace_back([pump] { pump->process(); });
+    // One thread per stage, all joined before the next step.
     if (verbose)
         Errors::printLine("StreamItemSequence::pump_add started threads");
-    for (auto& thread : threads)
-        thread.join();
+    const auto count = static_cast<int32_t>(m_pumps.size());
+    BoundedRunner::run(count, count, [&](int32_t k) { m_pumps[static_cast<size_t>(k)]->process(); });
     if (verbose)
         Errors::printLine("StreamItemSequence::pump_add joined threads");
 }

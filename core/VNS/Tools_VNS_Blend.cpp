@@ -4,15 +4,16 @@
 #include "VNS/Tools_VNS.h"
 
 #include "Shared/Base/DT_Strings.h"
+#include "Shared/Base/Errors.h"
 #include "DelayTime/Model_DT.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "SWI/SWI_Inversion_Results_Collection.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Uphole/UpholeSurvey.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Columns.h"
-#include "VNS/VNS_SWI_Seam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +64,7 @@ void Tools_VNS::blend_SWI(TomoVNS* model, const std::shared_ptr<SWI_Model>& swiM
                           const std::shared_ptr<SWI_Inversion_Results_Collection>& results, double maxDepth)
 {
     std::cout << "Tools_VNS::blend_SWI max_depth " << maxDepth << std::endl;
-    if (!model || !model->m_modelGrid || !swiModel || !results || results->count() <= 0)
+    if (!model || !model->m_modelGrid || !swiModel || !results || results->ShotMap.empty())
         return;
     const auto slowness = model->threeD_Get("Slowness");
     const auto nodeZ = model->threeD_Get("NodeZ");
@@ -122,6 +123,8 @@ void Tools_VNS::blend_UpholeSurvey(TomoVNS* model, const std::shared_ptr<UpholeS
     double sum = 0;
     double count = 1e-12;
     VNS_UnusableNodes unusable("Tools_VNS::blend_UpholeSurvey");
+    // A location without a velocity would be reported once per node; the survey says it once.
+    bool anyLeft = false;
     vns_eachColumn(model, slowness, [&](int32_t i, int32_t j) {
         float* s = slowness->m_pData[i][j];
         const float* z = vns_column(nodeZ, i, j);
@@ -133,7 +136,9 @@ void Tools_VNS::blend_UpholeSurvey(TomoVNS* model, const std::shared_ptr<UpholeS
             float depth = surfaceAt(elevation, i, j) - z[k];
             if (depth < 0.1f)
                 depth = 0.1f;
-            const double v = survey->velocityAtDepth(x, y, depth, radius);
+            bool left = false;
+            const double v = survey->velocityAtDepth_quiet(x, y, depth, radius, left);
+            anyLeft = anyLeft || left;
             if (!std::isfinite(depth) || !std::isfinite(v))
                 std::cout << "Tools_VNS::blend_UpholeSurvey BAD" << " depth " << depth << " upholeV " << v
                           << std::endl;
@@ -147,6 +152,8 @@ void Tools_VNS::blend_UpholeSurvey(TomoVNS* model, const std::shared_ptr<UpholeS
         }
     });
     unusable.print();
+    if (anyLeft)
+        Errors::handle("No data", __LINE__, "VNS/tools_vns");
     std::cout << "Tools_VNS::blend_UpholeSurvey" << " avg " << sum / count << " sum1 " << sum << " sum2 " << count
               << std::endl;
     slowness->checkForCrap("Tools_VNS::blend_UpholeSurvey ", 0.1f);

@@ -78,4 +78,30 @@ inline RecordField record_bufferField(Buffer& buffer, uint64_t position, int64_t
     return RecordField::Fits;
 }
 
+// What the magic and version at the head of a record held.
+enum class RecordHead {
+    Fits,       // both right; the cursor stands after them
+    BadMagic,   // cut off before them, or the magic is wrong
+    BadVersion, // the version is wrong
+};
+
+// Reads the magic and the version at the cursor (nothing past the end of the buffer).
+inline RecordHead record_head(Buffer& buffer, int32_t magic, int32_t version)
+{
+    if (record_bytesLeft(buffer) < 8 || buffer.getInt32() != magic)
+        return RecordHead::BadMagic;
+    return buffer.getInt32() == version ? RecordHead::Fits : RecordHead::BadVersion;
+}
+
+// Reads an int32 count at the cursor; false when it is cut off or the rest of the buffer cannot
+// hold that many items of at least minBytes each. A count of zero or less fits.
+inline bool record_count(Buffer& buffer, int32_t& count, uint64_t minBytes)
+{
+    count = 0;
+    if (record_bytesLeft(buffer) < 4)
+        return false;
+    count = buffer.getInt32();
+    return count <= 0 || record_fits(buffer, count, minBytes);
+}
+
 } // namespace Velmora

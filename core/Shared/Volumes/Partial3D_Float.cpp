@@ -197,6 +197,17 @@ float* Partial3D_Float::column(int32_t i, int32_t j)
     return m_pData[i][j];
 }
 
+void Partial3D_Float::remove(int32_t i, int32_t j)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!inside(i, j) || !m_pData[i][j])
+        return;
+    if (!inSlab(m_pData[i][j]))
+        delete[] m_pData[i][j];
+    m_pData[i][j] = nullptr;
+    m_cIndexCreated = false;
+}
+
 // ---- Records ----
 
 uint64_t Partial3D_Float::recordSize(int32_t version)

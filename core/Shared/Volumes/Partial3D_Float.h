@@ -68,6 +68,9 @@ public:
     float min(int32_t i, int32_t j, float fallback);
     float max(int32_t i, int32_t j, float fallback);
     float get_fractionalIndex(int32_t i, int32_t j, float x);
+    // Drops the column: freed when it was allocated alone, forgotten when it lies in a block
+    // read from a record (freed with the volume). Never free a column through m_pData.
+    void remove(int32_t i, int32_t j);
 
     // Sizes and the compact copy
     int64_t memory();

@@ -13,16 +13,21 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/Geometry/Location.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
+#include "Stack/Stack_Old.h"
 #include "VNS/TomoVNS.h"
+#include "Velocity/PickCollection.h"
+#include "Velocity/VelocityManager.h"
 
 #include "Capture.h"
 #include "FileContents.h"
@@ -110,10 +115,10 @@ struct Project {
 std::shared_ptr<Table> geometryTable(const std::string& name, const std::vector<std::array<double, 3>>& rows)
 {
     auto t = Table::instance(name);
-    const auto id = static_cast<size_t>(t->column_index(name + "ID", 3));
-    const auto e = static_cast<size_t>(t->column_index("Easting", 6));
-    const auto n = static_cast<size_t>(t->column_index("Northing", 6));
-    const auto z = static_cast<size_t>(t->column_index("Elevation", 6));
+    const auto id = static_cast<size_t>(t->column_index(name + "ID", DataType::Int64));
+    const auto e = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
+    const auto n = static_cast<size_t>(t->column_index("Northing", DataType::Float64));
+    const auto z = static_cast<size_t>(t->column_index("Elevation", DataType::Float64));
     for (size_t r = 0; r < rows.size(); ++r) {
         t->row_add();
         t->putInt64(r, id, 1000 + static_cast<int64_t>(r));
@@ -395,7 +400,7 @@ TEST(Program_Merge, RangeTestsAndRecompute)
     Project p;
     p.create("M", "DatasetMethod_Standard");
     auto shots = geometryTable("Shot", {{10, 30, 0}, {20, 40, 0}, {-500, -500, 0}});
-    const auto killed = static_cast<size_t>(shots->column_index("Killed", 1));
+    const auto killed = static_cast<size_t>(shots->column_index("Killed", DataType::Int32));
     shots->putInt32(2, killed, 1);
     capture([&] {
         TableFileManager(p.merge("M") + "/ShotTable", "Shot").table_save(shots);
@@ -467,16 +472,16 @@ TEST(Program_Merge, GeometryLoadCompletesInitialPositionsAndDepths)
     for (const auto& t : {m->geometry_Shot(), stored}) {
         ASSERT_EQ(t->row_count(), 2u);
         for (size_t r = 0; r < 2; ++r) {
-            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Easting_Initial", 6)), r ? 30 : 10);
-            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Northing_Initial", 6)), r ? 40 : 20);
-            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Elevation_Initial", 6)), r ? 6 : 5);
+            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Easting_Initial", DataType::Float64)), r ? 30 : 10);
+            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Northing_Initial", DataType::Float64)), r ? 40 : 20);
+            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Elevation_Initial", DataType::Float64)), r ? 6 : 5);
             for (const char* c : {"DistanceMoved", "DirectionMoved", "WaterDepth", "Depth"})
-                EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index(c, 6)), 0) << c;
+                EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index(c, DataType::Float64)), 0) << c;
         }
     }
     // A table with every column is left as it was.
     auto st = m->geometry_Station();
-    EXPECT_DOUBLE_EQ(st->getDouble(0, st->column_index("Easting_Initial", 6)), 7);
+    EXPECT_DOUBLE_EQ(st->getDouble(0, st->column_index("Easting_Initial", DataType::Float64)), 7);
     EXPECT_FALSE(st->column_exists("DistanceMoved"));
 
     EXPECT_FALSE(m->geometry_Shot()->column_exists("Polarity"));
@@ -485,10 +490,10 @@ TEST(Program_Merge, GeometryLoadCompletesInitialPositionsAndDepths)
         auto t = TableFileManager::table_read(p.merge("M") + folder, folder + 1 == std::string("ShotTable") ? "Shot" : "Station");
         ASSERT_TRUE(t->column_exists("Killed")) << folder;
         ASSERT_TRUE(t->column_exists("Polarity")) << folder;
-        EXPECT_EQ(t->getInt32(0, t->column_index("Killed", 1)), 0);
-        EXPECT_EQ(t->getInt32(0, t->column_index("Polarity", 1)), 1);
+        EXPECT_EQ(t->getInt32(0, t->column_index("Killed", DataType::Int32)), 0);
+        EXPECT_EQ(t->getInt32(0, t->column_index("Polarity", DataType::Int32)), 1);
     }
-    EXPECT_EQ(m->geometry_Shot()->getInt32(1, m->geometry_Shot()->column_index("Polarity", 1)), 1);
+    EXPECT_EQ(m->geometry_Shot()->getInt32(1, m->geometry_Shot()->column_index("Polarity", DataType::Int32)), 1);
 }
 
 TEST(Program_Merge, DestructorPrintsAndRewritesDescriptionAndGrid)
@@ -538,8 +543,8 @@ TEST(Program_Merge, HistoryAndPickModificationHistory)
     ASSERT_EQ(t->row_count(), 2u);
     EXPECT_EQ(t->name(), "PickModHistory");
     for (const char* c : {"Name", "Action", "File"})
-        EXPECT_EQ(t->column_datatype(c), 7) << c;
-    EXPECT_EQ(t->getString(1, static_cast<size_t>(t->column_index("Action", 7))), "Copy");
+        EXPECT_EQ(t->column_datatype(c), DataType::Text) << c;
+    EXPECT_EQ(t->getString(1, static_cast<size_t>(t->column_index("Action", DataType::Text))), "Copy");
     // A reopened merge continues the same table.
     m.reset();
     EXPECT_EQ(p.open("M")->m_pickModHistory->row_count(), 2u);
@@ -864,17 +869,83 @@ TEST(Program_MergeRegistry, ListsExistenceAndPathsOnPlainFolders)
     EXPECT_EQ(bad.reports, 2);
 }
 
-TEST(Program_MergeRegistry, VelocityAndStackSeamsMakeOnlyTheirFolders)
+TEST(Program_MergeRegistry, VelocityAnalysesAsThePickerAndTheStackJobUseThem)
 {
     Project p;
     auto m = registryMerge(p);
-    EXPECT_FALSE(m->velocity_get("V1"));
+    const std::string folder = p.merge("M") + "/Velocity/V1";
     m->velocity_create("V1", 0, 4, 1000);
-    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/Velocity/V1"));
-    EXPECT_TRUE(fs::is_empty(p.merge("M") + "/Velocity/V1"));
-    EXPECT_FALSE(m->stack_get("S"));
-    EXPECT_TRUE(fs::is_directory(p.merge("M") + "/Stacks/S"));
-    EXPECT_TRUE(fs::is_empty(p.merge("M") + "/Stacks/S"));
+    auto options = qfs().dataStore_read(folder + "/options.ds");
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->value_getDouble("Time0", -1), 0);
+    EXPECT_EQ(options->value_getDouble("Digi", -1), 4);
+    EXPECT_EQ(options->value_getInt32("Count", -1), 1000);
+    const Bytes picks = readBytes(folder + "/picks");
+    ASSERT_EQ(picks.size(), 1000u);
+    EXPECT_EQ(Bytes(picks.begin(), picks.begin() + 12),
+              (Bytes{0x8d, 0x2f, 0x64, 0x00, 0xe8, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+
+    // A new manager on every call, on the stored axis.
+    auto a = m->velocity_get("V1");
+    auto b = m->velocity_get("V1");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->m_digi, 4);
+    EXPECT_EQ(a->m_count, 1000);
+
+    // The picker adds a pick and saves; the stack job reads the picks through an interpolator.
+    auto list = a->m_picks->location_get(500, 0, 20)->list_get("Velocity");
+    list->pick_add(400, 2200, 50);
+    list->pick_add(1200, 3000, 50);
+    a->saveAll();
+    auto collection = std::make_shared<PickCollection>(a->m_time0, a->m_digi, a->m_count);
+    ASSERT_TRUE(collection->read(a->m_picksPath));
+    Pick_Interpolator interpolator("Velocity", 1000, collection);
+    auto function = interpolator.array(500, 0);
+    auto expected = list->pickFunction(0);
+    for (int i = 0; i < 1000; i += 50)
+        EXPECT_NEAR(function->m_data[i], expected->m_data[i], 1e-2) << i;
+
+    // Bad names: null, one report, nothing made.
+    for (const std::string name : {"..", "a/b"}) {
+        const Captured out = capture([&] {
+            EXPECT_FALSE(m->velocity_get(name));
+            m->velocity_create(name, 0, 4, 1000);
+        });
+        EXPECT_EQ(out.reports, 2) << name;
+    }
+    EXPECT_EQ(m->velocity_list(), std::vector<std::string>{"V1"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(p.merge("M") + "/Velocity"), fs::directory_iterator()), 1);
+}
+
+TEST(Program_MergeRegistry, StacksOpenAsNewVolumesOnTheMergeTables)
+{
+    Project p;
+    auto m = registryMerge(p);
+    const std::string folder = m->stack_path("S");
+    ASSERT_EQ(folder, p.merge("M") + "/Stacks/S");
+    capture([&] {
+        Stack_Old made(folder, "S", m->geometry_Shot(), m->geometry_Station(), smallGrid(), 0, 4, 10);
+        float* trace = made.threeD_Get("Stack")->get(2, 3);
+        trace[4] = 44;
+        made.threeD_save();
+    });
+    std::shared_ptr<Stack_Old> a, b;
+    capture([&] {
+        a = m->stack_get("S");
+        b = m->stack_get("S");
+    });
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->threeD_List(), (std::vector<std::string>{"Stack"}));
+    EXPECT_EQ(b->threeD_List(), a->threeD_List());
+    EXPECT_EQ(b->threeD_Get("Stack")->get(2, 3, 4), 44);
+    EXPECT_EQ(a->m_projectShotTable, m->geometry_Shot());
+    EXPECT_EQ(a->m_projectStationTable, m->geometry_Station());
+
+    const Captured bad = capture([&] { EXPECT_FALSE(m->stack_get("a/b")); });
+    EXPECT_EQ(bad.reports, 1);
+    EXPECT_FALSE(fs::exists(p.merge("M") + "/Stacks/a"));
 }
 
 TEST(Program_MergeRegistry, VnsGetRenewsLocationsOnEveryCallAansGetLeavesThem)
@@ -936,14 +1007,14 @@ TEST(Program_MergeRegistry, VnsGetRenewsLocationsOnEveryCallAansGetLeavesThem)
 
     // A geometry edit reaches every cached model.
     auto shots = m->geometry_Shot();
-    shots->putDouble(0, static_cast<size_t>(shots->column_index("Elevation", 6)), 123.0);
+    shots->putDouble(0, static_cast<size_t>(shots->column_index("Elevation", DataType::Float64)), 123.0);
     capture([&] { m->geom_update_all_models(); });
     for (const auto& model : {std::static_pointer_cast<Model_Base>(v3), std::static_pointer_cast<Model_Base>(a3)}) {
         auto t = model->m_shotTable;
         t->prepMapID();
         const int64_t row = t->getRow(1000);
         ASSERT_GE(row, 0);
-        EXPECT_DOUBLE_EQ(t->getDouble(static_cast<size_t>(row), static_cast<size_t>(t->column_index("Elevation", 6))),
+        EXPECT_DOUBLE_EQ(t->getDouble(static_cast<size_t>(row), static_cast<size_t>(t->column_index("Elevation", DataType::Float64))),
                          123.0);
     }
 }

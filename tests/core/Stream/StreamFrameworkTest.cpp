@@ -4,6 +4,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/StreamBatchPickData.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamItem.h"
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamItemSequence_Pump.h"
@@ -89,9 +90,9 @@ std::shared_ptr<Gather> pickGather(const std::vector<PickRow>& rows, const std::
                                    bool withConnection = true)
 {
     auto gather = Gather::instance();
-    const int32_t connection = withConnection ? gather->m_dictionary->index("Trace", "ConnectionID", 3) : -1;
-    const int32_t counter = gather->m_dictionary->index("Trace", "Counter", 3);
-    const int32_t pick = gather->m_dictionary->index("Trace", column, 6);
+    const int32_t connection = withConnection ? gather->m_dictionary->index("Trace", "ConnectionID", DataType::Int64) : -1;
+    const int32_t counter = gather->m_dictionary->index("Trace", "Counter", DataType::Int64);
+    const int32_t pick = gather->m_dictionary->index("Trace", column, DataType::Float64);
     for (const PickRow& row : rows) {
         auto trace = gather->appendTrace();
         if (withConnection)

@@ -824,8 +824,9 @@ TEST(Array1DSignal, AddRandomStaysWithinTheAmplitude)
     f->computeMinMax();
     f->add_random(0.5f);
     EXPECT_TRUE(f->m_rangeStale);
+    // The sum is formed in double and stored as float, which may round 10 + (a − ε) up to 10.5.
     EXPECT_GE(f->min(), 9.5f);
-    EXPECT_LT(f->max(), 10.5f);
+    EXPECT_LE(f->max(), 10.5f);
     EXPECT_LT(f->min(), 9.6f);
     EXPECT_GT(f->max(), 10.4f);
     auto g = Array_Float_1D::instance(2000);

@@ -1,0 +1,427 @@
+#include "Imaging/Project_Image.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Imaging/Image_Gather_Manager.h"
+#include "Imaging/Image_Stack_Manager.h"
+#include "Imaging/Image_Velocity_Manager.h"
+#include "Imaging/ImagingPrint.h"
+#include "Shared/Base/date_time_update.h"
+#include "Seismic/Segy.h"
+#include "Seismic/SegyDictionary.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Base/QuandorFileSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "Imaging/project_image";
+const char* const kStacks = "Stacks";
+const char* const kVelocities = "Velocities";
+const char* const kGathers = "Gathers";
+
+// Header slot types of the gather dictionary.
+constexpr int32_t TypeInt32 = 1;
+constexpr int32_t TypeDouble = 6;
+
+QuandorFileSystem& fs()
+{
+    return QuandorFileSystem::singleton();
+}
+
+bool checkName(const std::string& name, const char* what)
+{
+    if (QuandorFileSystem::name_valid(name))
+        return true;
+    Errors::handle(std::string("bad ") + what + " name \"" + name + "\"", __LINE__, kSource);
+    return false;
+}
+
+// One extra trace header of the stack import and its map on the grid copy.
+struct ExtraHeader {
+    std::string column;
+    std::shared_ptr<Array_Float_2D> map;
+    int32_t slot = -1;
+};
+
+} // namespace
+
+Project_Image::Project_Image(const std::string& root, const std::string& name)
+    : m_name(name)
+    , m_root(root)
+    , m_folder(DPM::image_path(root, name))
+    , m_grid(std::make_shared<Grid3D>())
+{
+    if (m_folder.empty()) {
+        // DPM has reported the name; the project stays without a folder and writes nothing.
+        m_info = DataStore::instance();
+        return;
+    }
+    m_grid->importCSV(m_folder + "/grid.csv", true);
+    m_infoPath = m_folder + "/info.bin";
+    if (fs().file_exists(m_infoPath) && fs().file_length(m_infoPath) > 0) {
+        m_info = fs().dataStore_read(m_infoPath);
+        return;
+    }
+    m_info = DataStore::instance();
+    m_info->value_put("DateCreated", date_time_update());
+    fs().dataStore_save(m_infoPath, m_info);
+}
+
+Project_Image::~Project_Image() = default;
+
+std::shared_ptr<Project_Image> Project_Image::instance(const std::string& root, const std::string& name)
+{
+    return std::make_shared<Project_Image>(root, name);
+}
+
+// ---- folders and lists --------------------------------------------------------------------------
+
+std::string Project_Image::path_sub(const std::string& sub)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_folder.empty())
+        return {};
+    const std::string path = m_folder + "/" + sub;
+    if (!fs().path_exists(path))
+        fs().path_create(path);
+    return path;
+}
+
+std::vector<std::string> Project_Image::volumeList(const char* kind)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::string container = path_sub(kind);
+    if (container.empty())
+        return {};
+    // Only finished volumes: a folder left by a path request or a failed import has no store.
+    std::vector<std::string> names;
+    for (const auto& name : fs().subdirs(container))
+        if (fs().file_exists(container + "/" + name + "/store.bin"))
+            names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> Project_Image::stack_list()
+{
+    return volumeList(kStacks);
+}
+
+std::vector<std::string> Project_Image::velocity_list()
+{
+    return volumeList(kVelocities);
+}
+
+std::vector<std::string> Project_Image::gather_list()
+{
+    return volumeList(kGathers);
+}
+
+std::string Project_Image::volumePath(const char* kind, const std::string& name, bool create)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkName(name, "volume") || m_folder.empty())
+        return {};
+    if (!create)
+        return m_folder + "/" + kind + "/" + name;
+    const std::string path = path_sub(kind) + "/" + name;
+    if (!fs().path_exists(path))
+        fs().path_create(path);
+    return path;
+}
+
+std::string Project_Image::stack_path(const std::string& name)
+{
+    return volumePath(kStacks, name, true);
+}
+
+std::string Project_Image::velocity_path(const std::string& name)
+{
+    return volumePath(kVelocities, name, true);
+}
+
+std::string Project_Image::gather_path(const std::string& name)
+{
+    return volumePath(kGathers, name, true);
+}
+
+// ---- managers -----------------------------------------------------------------------------------
+
+std::string Project_Image::existingVolume(const char* kind, const char* label, const std::string& name)
+{
+    const std::string path = volumePath(kind, name, false);
+    if (path.empty())
+        return {};
+    if (!fs().file_exists(path + "/store.bin")) {
+        Errors::printLine(std::string("Project_Image::") + label + " no volume " + name);
+        return {};
+    }
+    return path;
+}
+
+std::shared_ptr<Image_Stack_Manager> Project_Image::stack(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto cached = m_stacks.find(name);
+    if (cached != m_stacks.end())
+        return cached->second;
+    const std::string path = existingVolume(kStacks, "stack", name);
+    if (path.empty())
+        return nullptr;
+    auto manager = std::make_shared<Image_Stack_Manager>(path, name);
+    m_stacks[name] = manager;
+    return manager;
+}
+
+std::shared_ptr<Image_Velocity_Manager> Project_Image::velocity(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto cached = m_velocities.find(name);
+    if (cached != m_velocities.end())
+        return cached->second;
+    const std::string path = existingVolume(kVelocities, "velocity", name);
+    if (path.empty())
+        return nullptr;
+    auto manager = std::make_shared<Image_Velocity_Manager>(path, name);
+    m_velocities[name] = manager;
+    return manager;
+}
+
+std::shared_ptr<Image_Gather_Manager> Project_Image::gather(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto cached = m_gathers.find(name);
+    if (cached != m_gathers.end())
+        return cached->second;
+    const std::string path = existingVolume(kGathers, "gather", name);
+    if (path.empty())
+        return nullptr;
+    auto manager = std::make_shared<Image_Gather_Manager>(path, name);
+    m_gathers[name] = manager;
+    return manager;
+}
+
+// ---- volumes ------------------------------------------------------------------------------------
+
+void Project_Image::velocity_clone(const std::string& source, const std::string& target)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!checkName(source, "source") || !checkName(target, "target"))
+        return;
+    if (source == target) {
+        Errors::handle("velocity_clone onto itself: " + source, __LINE__, kSource);
+        return;
+    }
+    const std::string from = volumePath(kVelocities, source, false);
+    if (from.empty() || !fs().file_exists(from + "/store.bin")) {
+        Errors::handle("velocity_clone no volume " + source, __LINE__, kSource);
+        return;
+    }
+    const std::string to = velocity_path(target);
+    fs().copy(from, to, true);
+    auto store = fs().dataStore_read(to + "/store.bin");
+    store->value_put("DateCreated", date_time_update());
+    fs().dataStore_save(to + "/store.bin", store);
+}
+
+void Project_Image::units_put(const std::string& units)
+{
+    m_info->value_put("Units", units == "Meters" ? "Meters" : "Feet");
+    if (!m_infoPath.empty())
+        fs().dataStore_save(m_infoPath, m_info);
+}
+
+void Project_Image::stack_import_segy(const std::string& segyFile, const std::string& mapFile,
+                                      const std::string& units, const std::string& stackName, double sample0,
+                                      double sampleInterval)
+{
+    importSegy(false, segyFile, mapFile, units, stackName, sample0, sampleInterval, 1);
+}
+
+void Project_Image::velocity_import_segy(const std::string& segyFile, const std::string& mapFile,
+                                         const std::string& units, const std::string& velocityName, double sample0,
+                                         double sampleInterval, int decimation)
+{
+    importSegy(true, segyFile, mapFile, units, velocityName, sample0, sampleInterval, decimation);
+}
+
+void Project_Image::importSegy(bool velocity, const std::string& segyFile, const std::string& mapFile,
+                               const std::string& units, const std::string& volumeName, double sample0,
+                               double sampleInterval, int decimation)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const char* label = velocity ? "Project_Image::velocity_import_segy " : "Project_Image::stack_import_segy ";
+    // A name that cannot be a folder is refused before anything is read or written.
+    if (!checkName(volumeName, velocity ? "velocity" : "stack") || m_folder.empty())
+        return;
+    auto segy = Segy::instance();
+    segy->setFileName(segyFile);
+    if (!segy->fileOkay() || segy->m_fileName.empty())
+        return;
+    auto dictionary = SegyDictionary::instance();
+    dictionary->readCSV(mapFile);
+
+    auto grid = m_grid->clone();
+    const int32_t ni = grid->m_inlineCount;
+    const int32_t nc = grid->m_crosslineCount;
+    const int32_t ns = segy->m_samplesPerTrace;
+    const int32_t n = velocity ? std::max(1, decimation) : 1;
+    const int32_t nz = std::max(1, ns / n);
+    auto volume = Partial3D_Float::instance(ni, nc, nz);
+
+    std::vector<ExtraHeader> extras;
+    if (!velocity) {
+        static const char* const kept[] = {"Inline", "Crossline", "CdpX", "CdpY", "TraceCode"};
+        for (const auto& entry : dictionary->m_entries) {
+            if (entry->m_tableName != "Trace")
+                continue;
+            if (std::find(std::begin(kept), std::end(kept), entry->m_columnName) != std::end(kept))
+                continue;
+            extras.push_back({entry->m_columnName, grid->arrayFloat2D_get(entry->m_columnName, 0.0f), -1});
+        }
+    }
+    auto maxMap = grid->arrayFloat2D_get("MaxAmplitude", 0.0f);
+    auto minMap = grid->arrayFloat2D_get("MinAmplitude", 0.0f);
+    auto valid = grid->arrayBool2D_get("Valid", false);
+    const bool hasCode = dictionary->exists("Trace", "TraceCode");
+
+    int64_t numBadIndex = 0;
+    int64_t numBadCode = 0;
+    int64_t numRead = 0;
+    const int64_t bins = static_cast<int64_t>(ni) * nc;
+    if (velocity)
+        imaging_print(label, " numBins ", bins);
+    auto printSummary = [&] {
+        imaging_print(label, " numBadIndex ", numBadIndex, " numBadCode ", numBadCode, " numBins ", bins,
+                      " numRead ", numRead);
+    };
+
+    const int64_t chunk = velocity ? 20000 : 10000;
+    std::vector<float> stored(static_cast<size_t>(nz));
+    auto work = Gather::instance();
+    for (int64_t first = 0;; first += chunk) {
+        work->clearTraces();
+        const int count = segy->sequentialEnsemble(work, dictionary, true, true, first, chunk, false);
+        GatherDictionary& headers = *work->m_dictionary;
+        const int32_t slotInline = headers.index("Trace", "Inline", TypeInt32);
+        const int32_t slotCrossline = headers.index("Trace", "Crossline", TypeInt32);
+        const int32_t slotCode = hasCode ? headers.index("Trace", "TraceCode", TypeInt32) : -1;
+        const int32_t slotX = velocity ? headers.index("Trace", "CdpX", TypeDouble) : -1;
+        const int32_t slotY = velocity ? headers.index("Trace", "CdpY", TypeDouble) : -1;
+        for (auto& extra : extras)
+            extra.slot = headers.index("Trace", extra.column, TypeDouble);
+
+        for (int i = 0; i < count; ++i) {
+            auto trace = work->getTrace(i, false);
+            const int32_t iline = trace->getHeader_Int32(slotInline);
+            const int32_t cline = trace->getHeader_Int32(slotCrossline);
+            // 64-bit: an empty grid's line minimum is far from any line number.
+            const int64_t ii = int64_t(iline) - grid->m_inlineMin;
+            const int64_t ic = int64_t(cline) - grid->m_crosslineMin;
+            const int32_t code = hasCode ? trace->getHeader_Int32(slotCode) : 1;
+            const float* samples = trace->m_samples->m_data;
+            const int32_t have = static_cast<int32_t>(std::min<uint64_t>(trace->m_samples->m_length, uint64_t(ns)));
+            float smallest = 1e20f;
+            float largest = -1e20f;
+            for (int32_t k = 0; k < have; ++k) {
+                smallest = std::min(smallest, samples[k]);
+                largest = std::max(largest, samples[k]);
+            }
+            const float range = largest - smallest;
+            const bool inGrid = ii >= 0 && ii < ni && ic >= 0 && ic < nc;
+
+            if (first == 0 && i <= 19) {
+                const auto x = static_cast<int64_t>(grid->worldX(iline, cline));
+                const auto y = static_cast<int64_t>(grid->worldY(iline, cline));
+                if (velocity)
+                    imaging_print(label, " n ", i, "    i_line ", iline, " c_line ", cline, "    x ", x, " y ", y,
+                                  "    xh ", static_cast<int64_t>(trace->getHeader_Double(slotX)), " yh ",
+                                  static_cast<int64_t>(trace->getHeader_Double(slotY)));
+                else
+                    imaging_print(label, " n ", i, "    i_line ", iline, " c_line ", cline, "    x ", x, " y ", y);
+            }
+
+            if (inGrid && code == 1) {
+                if (range > 1e-5f && have == ns) {
+                    if (n == 1) {
+                        std::copy_n(samples, nz, stored.begin());
+                    } else {
+                        // Triangle-weighted average of the input samples around each kept one.
+                        for (int32_t k = 0; k < nz; ++k) {
+                            const int32_t c = k * n;
+                            double sum = 0;
+                            double weights = 0;
+                            for (int32_t j = std::max(0, c - n); j <= std::min(ns - 1, c + n); ++j) {
+                                const double w = 1.0 / (std::abs(j - c) + 1);
+                                sum += w * samples[j];
+                                weights += w;
+                            }
+                            stored[static_cast<size_t>(k)] = static_cast<float>(sum / (1e-20 + weights));
+                        }
+                    }
+                    volume->insert(static_cast<int32_t>(ii), static_cast<int32_t>(ic), stored.data());
+                    valid->m_data[ii][ic] = true;
+                    ++numRead;
+                    maxMap->m_data[ii][ic] = largest;
+                    minMap->m_data[ii][ic] = smallest;
+                }
+            } else if (code != 1) {
+                ++numBadCode;
+            }
+            if (inGrid) {
+                for (const auto& extra : extras)
+                    extra.map->m_data[ii][ic] = static_cast<float>(trace->getHeader_Double(extra.slot));
+            } else {
+                ++numBadIndex;
+            }
+        }
+        if (velocity)
+            printSummary();
+        if (count == 0)
+            break;
+    }
+    if (!velocity)
+        printSummary();
+
+    const double divisor = m_info->value_get("Units", "Feet") == "Meters" ? 1000000.0 : 27878400.0;
+    const double area = grid->m_binSizeInline * grid->m_binSizeCrossline * static_cast<double>(numRead) / divisor;
+    imaging_print(label, " totalArea ", area);
+
+    const std::string folder = velocity ? velocity_path(volumeName) : stack_path(volumeName);
+    const std::string arraysFolder = folder + "/Arrays";
+    if (!fs().path_exists(arraysFolder))
+        fs().path_create(arraysFolder);
+    fs().ascii_save(folder + "/ebcdic.txt", segy->ebcdicStringList());
+    dictionary->saveCSV(folder + "/dictionary.csv");
+    grid->save(folder + "/grid.bin");
+    auto store = DataStore::instance();
+    store->value_put("DateCreated", date_time_update());
+    store->value_put("Units", units);
+    store->value_putDouble("Area", area);
+    store->value_putDouble("Sample0", sample0);
+    store->value_putDouble("SampleInterval", sampleInterval * n);
+    store->value_putInt32("IOM_StorageMethod", 1);
+    store->value_putInt32("ArrayLengthI", ni);
+    store->value_putInt32("ArrayLengthC", nc);
+    store->value_putInt32("ArrayLengthZ", volume->size3());
+    fs().dataStore_save(folder + "/store.bin", store);
+
+    const std::string arrayFolder = arraysFolder + (velocity ? "/Velocity" : "/Stack");
+    volume->export_to_disk(arrayFolder, 50);
+    volume->save(arrayFolder + "/partial");
+}
+
+} // namespace Velmora

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class DataStore;
+class Grid3D;
+class Image_Gather_Manager;
+class Image_Stack_Manager;
+class Image_Velocity_Manager;
+
+// One image project: the folder "Images/<name>" under the data root with its bin grid
+// ("/grid.csv"), its information store ("/info.bin") and the volumes under "Stacks",
+// "Velocities" and "Gathers". It lists the volumes (only folders holding a "/store.bin"), hands
+// out one cached manager per volume, clones velocities and imports post-stack and velocity
+// SEG-Y files. Every operation but units_put takes the recursive mutex; the imports hold it for
+// their whole run. Names that become folder names are checked and refused with a report. The
+// two signals carry map clicks between the windows of one process.
+class Project_Image : public QObject {
+    Q_OBJECT
+
+public:
+    Project_Image(const std::string& root, const std::string& name);
+    ~Project_Image() override;
+
+    static std::shared_ptr<Project_Image> instance(const std::string& root, const std::string& name);
+
+    // ---- folders and lists ----------------------------------------------------------------------
+    // The project folder's sub-folder, made when missing; empty when the project has no folder.
+    std::string path_sub(const std::string& sub);
+    std::vector<std::string> stack_list();
+    std::vector<std::string> velocity_list();
+    std::vector<std::string> gather_list();
+    // The volume folder, made when missing (the imports and jobs write there); empty, after a
+    // report, for a name that cannot be a folder name.
+    std::string stack_path(const std::string& name);
+    std::string velocity_path(const std::string& name);
+    std::string gather_path(const std::string& name);
+
+    // ---- managers -------------------------------------------------------------------------------
+    // The cached manager of the volume; null, with a printed line, when the volume has no
+    // "/store.bin" (nothing is created or cached then).
+    std::shared_ptr<Image_Stack_Manager> stack(const std::string& name);
+    std::shared_ptr<Image_Velocity_Manager> velocity(const std::string& name);
+    std::shared_ptr<Image_Gather_Manager> gather(const std::string& name);
+
+    // ---- volumes --------------------------------------------------------------------------------
+    // Copies a velocity volume under a new name with a new "DateCreated"; a source without a
+    // store, or a target equal to the source, is refused. A cached target manager stays as it was.
+    void velocity_clone(const std::string& source, const std::string& target);
+    void stack_import_segy(const std::string& segyFile, const std::string& mapFile, const std::string& units,
+                           const std::string& stackName, double sample0, double sampleInterval);
+    void velocity_import_segy(const std::string& segyFile, const std::string& mapFile, const std::string& units,
+                              const std::string& velocityName, double sample0, double sampleInterval,
+                              int decimation);
+    // "Meters" when the argument is exactly that, else "Feet"; saved to "/info.bin".
+    void units_put(const std::string& units);
+
+    // ---- state ----------------------------------------------------------------------------------
+    std::recursive_mutex m_mutex;
+    std::string m_name;
+    std::string m_root;
+    std::string m_folder;
+    std::shared_ptr<Grid3D> m_grid;
+    std::shared_ptr<DataStore> m_info;
+    std::string m_infoPath;
+    std::map<std::string, std::shared_ptr<Image_Velocity_Manager>> m_velocities;
+    std::map<std::string, std::shared_ptr<Image_Stack_Manager>> m_stacks;
+    std::map<std::string, std::shared_ptr<Image_Gather_Manager>> m_gathers;
+
+signals:
+    void mouse_move_map(double x, double y);
+    void mouse_click_map(double x, double y);
+
+private:
+    std::vector<std::string> volumeList(const char* kind);
+    std::string volumePath(const char* kind, const std::string& name, bool create);
+    // The volume folder of an existing volume (one holding "/store.bin"); empty, after a printed
+    // line naming the kind, otherwise.
+    std::string existingVolume(const char* kind, const char* label, const std::string& name);
+    // The imports: stacks (decimation 0, extra headers kept) and velocities (decimation >= 1).
+    void importSegy(bool velocity, const std::string& segyFile, const std::string& mapFile, const std::string& units,
+                    const std::string& volumeName, double sample0, double sampleInterval, int decimation);
+};
+
+} // namespace Velmora

@@ -1,0 +1,327 @@
+// The image project along the path of the project window: the grid written, the project opened,
+// the units set, then the post-stack and velocity imports read back through the managers.
+
+#include "Imaging/Image_Stack_Manager.h"
+#include "Imaging/Image_Velocity_Manager.h"
+#include "Imaging/Project_Image.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/Base/QuandorFileSystem.h"
+
+#include "Capture.h"
+#include "ImagingFixtures.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+
+using namespace Velmora;
+using namespace ImagingTest;
+using QuandorTest::capture;
+using QuandorTest::TempDir;
+
+namespace {
+
+std::shared_ptr<DataStore> readStore(const std::string& path)
+{
+    return QuandorFileSystem::singleton().dataStore_read(path);
+}
+
+const std::regex kDate("[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}");
+
+// The post-stack file of the acceptance case: every bin of the 10 × 12 grid, the first with trace
+// code 2, the second dead, and one more trace outside the grid.
+std::vector<TraceSpec> stackTraces(const GridSpec& g)
+{
+    auto traces = fullGrid(g);
+    traces[0].code = 2;
+    traces[1].dead = true;
+    traces[1].extra = 77;
+    TraceSpec outside;
+    outside.inlineNumber = g.i0 + g.ni + 40;
+    outside.crossline = g.c0;
+    outside.seed = 999;
+    traces.push_back(outside);
+    return traces;
+}
+
+} // namespace
+
+TEST(ProjectImage, CreationWritesInfoAndUnits)
+{
+    TempDir root;
+    auto project = makeProject(root.str(), "P1");
+    const std::string info = project->m_folder + "/info.bin";
+    auto store = readStore(info);
+    EXPECT_TRUE(std::regex_match(store->value_get("DateCreated", ""), kDate)) << store->value_get("DateCreated", "");
+    EXPECT_EQ(store->value_get("Units", ""), "Meters");
+    project->units_put("meters");
+    EXPECT_EQ(readStore(info)->value_get("Units", ""), "Feet");
+    EXPECT_TRUE(project->m_grid->m_valid);
+    EXPECT_EQ(project->m_grid->m_inlineCount, 10);
+    EXPECT_EQ(project->m_grid->m_crosslineCount, 12);
+
+    // Reopening reads the store rather than making a new one.
+    auto again = Project_Image::instance(root.str(), "P1");
+    EXPECT_EQ(again->m_info->value_get("Units", ""), "Feet");
+}
+
+TEST(ProjectImage, StackImportWritesTheVolume)
+{
+    TempDir root;
+    GridSpec g;
+    auto project = makeProject(root.str(), "P", g);
+    const auto traces = stackTraces(g);
+    writeSegy(root.str() + "/stack.sgy", 50, traces);
+    const std::string map = writeMap(root.str() + "/map.csv");
+
+    auto out = capture([&] { project->stack_import_segy(root.str() + "/stack.sgy", map, "Time", "S", 8.0, 4.0); });
+    EXPECT_EQ(out.reports, 0) << out.out;
+    EXPECT_TRUE(out.printed("Project_Image::stack_import_segy  numBadIndex 1 numBadCode 1 numBins 120 numRead 118"))
+        << out.out;
+    EXPECT_EQ(out.linesStartingWith("Project_Image::stack_import_segy  n "), 20);
+
+    const std::string folder = project->m_folder + "/Stacks/S";
+    for (const char* entry : {"/grid.bin", "/store.bin", "/ebcdic.txt", "/dictionary.csv", "/Arrays",
+                              "/Arrays/Stack", "/Arrays/Stack/partial"})
+        EXPECT_TRUE(std::filesystem::exists(folder + entry)) << entry;
+
+    auto store = readStore(folder + "/store.bin");
+    EXPECT_EQ(store->value_getInt32("IOM_StorageMethod", -1), 1);
+    EXPECT_EQ(store->value_getInt32("ArrayLengthI", -1), 10);
+    EXPECT_EQ(store->value_getInt32("ArrayLengthC", -1), 12);
+    EXPECT_EQ(store->value_getInt32("ArrayLengthZ", -1), 50);
+    EXPECT_DOUBLE_EQ(store->value_getDouble("Sample0", -1), 8.0);
+    EXPECT_DOUBLE_EQ(store->value_getDouble("SampleInterval", -1), 4.0);
+    EXPECT_EQ(store->value_get("Units", ""), "Time");
+    EXPECT_NEAR(store->value_getDouble("Area", -1), 25.0 * 12.5 * 118 / 1e6, 1e-6);
+    EXPECT_TRUE(std::regex_match(store->value_get("DateCreated", ""), kDate));
+
+    auto stack = project->stack("S");
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack, project->stack("S"));
+    auto valid = stack->m_grid->arrayBool2D_get("Valid", true);
+    auto elevation = stack->m_grid->arrayFloat2D_get("Elevation", -1);
+    EXPECT_FALSE(valid->get(0, 0)); // trace code 2
+    EXPECT_FALSE(valid->get(0, 1)); // dead
+    EXPECT_FLOAT_EQ(elevation->get(0, 1), 77.0f);
+    EXPECT_FLOAT_EQ(elevation->get(0, 0), 0.0f); // code 2 still sets its header
+    EXPECT_TRUE(valid->get(3, 4));
+    EXPECT_FLOAT_EQ(elevation->get(3, 4), 34.0f);
+    auto maxMap = stack->m_grid->arrayFloat2D_get("MaxAmplitude", -1);
+    EXPECT_FLOAT_EQ(maxMap->get(3, 4), sampleOf(traces[3 * 12 + 4], 49));
+
+    // Sections and slices equal the input traces.
+    auto mask = Array_Bool_1D::instance(12);
+    auto inlineSection = stack->plane_i("Stack", g.i0 + 3, mask);
+    ASSERT_TRUE(inlineSection);
+    for (int c = 0; c < 12; ++c) {
+        const auto& t = traces[3 * 12 + c];
+        EXPECT_TRUE(mask->get(c));
+        for (int k = 0; k < 50; ++k)
+            ASSERT_EQ(inlineSection->get(c, k), sampleOf(t, k)) << c << " " << k;
+    }
+    auto maskI = Array_Bool_1D::instance(10);
+    auto crosslineSection = stack->plane_c("Stack", g.c0 + 1, maskI);
+    ASSERT_TRUE(crosslineSection);
+    EXPECT_FALSE(maskI->get(0));
+    for (int i = 1; i < 10; ++i)
+        for (int k = 0; k < 50; ++k)
+            ASSERT_EQ(crosslineSection->get(i, k), sampleOf(traces[i * 12 + 1], k));
+    auto mask2 = Array_Bool_2D::instance(10, 12);
+    auto slice = stack->plane_z("Stack", 7, mask2);
+    ASSERT_TRUE(slice);
+    for (int i = 0; i < 10; ++i)
+        for (int c = 0; c < 12; ++c) {
+            const bool live = !(i == 0 && c < 2);
+            EXPECT_EQ(mask2->get(i, c), live);
+            if (live) {
+                ASSERT_EQ(slice->get(i, c), sampleOf(traces[i * 12 + c], 7));
+            }
+        }
+}
+
+TEST(ProjectImage, FeetAreaAndTenThousandTraces)
+{
+    TempDir root;
+    GridSpec g;
+    g.ni = 100;
+    g.nc = 100;
+    auto project = makeProject(root.str(), "Big", g, "Feet");
+    writeSegy(root.str() + "/big.sgy", 12, fullGrid(g));
+    const std::string map = writeMap(root.str() + "/map.csv", false);
+    auto out = capture([&] { project->stack_import_segy(root.str() + "/big.sgy", map, "Depth", "B", 0, 2); });
+    EXPECT_TRUE(out.printed("Project_Image::stack_import_segy  numBadIndex 0 numBadCode 0 numBins 10000 numRead 10000"))
+        << out.out.substr(0, 2000);
+    auto store = readStore(project->m_folder + "/Stacks/B/store.bin");
+    // The store keeps its numbers as text of six decimals.
+    EXPECT_NEAR(store->value_getDouble("Area", -1), 25.0 * 12.5 * 10000 / 27878400.0, 1e-6);
+}
+
+TEST(ProjectImage, UnusableSegyWritesNothing)
+{
+    TempDir root;
+    auto project = makeProject(root.str(), "P");
+    capture([&] { project->stack_import_segy(root.str() + "/missing.sgy", "", "Time", "S", 0, 4); });
+    EXPECT_FALSE(std::filesystem::exists(project->m_folder + "/Stacks/S"));
+}
+
+TEST(ProjectImage, VelocityImportDecimates)
+{
+    TempDir root;
+    GridSpec g;
+    auto project = makeProject(root.str(), "V", g);
+    auto traces = fullGrid(g);
+    writeSegy(root.str() + "/vel.sgy", 1001, traces);
+    const std::string map = writeMap(root.str() + "/map.csv", false);
+
+    auto out = capture([&] { project->velocity_import_segy(root.str() + "/vel.sgy", map, "Depth", "V4", 0, 5, 4); });
+    EXPECT_TRUE(out.printed("Project_Image::velocity_import_segy  numBins 120")) << out.out.substr(0, 3000);
+    // One summary after the chunk of traces and one after the empty chunk that ends the reading.
+    EXPECT_EQ(out.linesStartingWith("Project_Image::velocity_import_segy  numBadIndex 0 numBadCode 0 numBins 120 "
+                                    "numRead 120"),
+              2);
+    auto store = readStore(project->m_folder + "/Velocities/V4/store.bin");
+    EXPECT_EQ(store->value_getInt32("ArrayLengthZ", -1), 250);
+    EXPECT_DOUBLE_EQ(store->value_getDouble("SampleInterval", -1), 20.0);
+    EXPECT_TRUE(std::filesystem::exists(project->m_folder + "/Velocities/V4/Arrays/Velocity/partial"));
+
+    // The expected samples: numpy's evaluation of the triangle-weighted average of two traces.
+    const char* script =
+        "import sys, numpy\n"
+        "ns, N = 1001, 4\n"
+        "for seed in map(int, sys.argv[1:]):\n"
+        "    x = ((seed * 37 + numpy.arange(ns) * 5 - 20) * 0.125).astype(numpy.float32).astype(numpy.float64)\n"
+        "    out = []\n"
+        "    for k in range(ns // N):\n"
+        "        c = k * N\n"
+        "        j = numpy.arange(max(0, c - N), min(ns - 1, c + N) + 1)\n"
+        "        w = 1.0 / (numpy.abs(j - c) + 1)\n"
+        "        out.append(numpy.float32((w * x[j]).sum() / (1e-20 + w.sum())))\n"
+        "    print(' '.join(repr(float(v)) for v in out))\n";
+    int status = -1;
+    std::istringstream lines(QuandorTest::runProgram({"/usr/bin/python3", "-c", script, "0", "53"}, &status));
+    ASSERT_EQ(status, 0);
+    auto velocity = project->velocity("V4");
+    ASSERT_TRUE(velocity);
+    auto mask = Array_Bool_1D::instance(12);
+    for (int seed : {0, 53}) {
+        std::string line;
+        std::getline(lines, line);
+        std::istringstream values(line);
+        auto section = velocity->plane_i("Velocity", g.i0 + seed / 12, mask);
+        ASSERT_TRUE(section);
+        for (int k = 0; k < 250; ++k) {
+            double expected = 0;
+            values >> expected;
+            // Only the order of the double sums differs from numpy's.
+            ASSERT_NEAR(section->get(seed % 12, k), expected, 1e-5 * std::max(1.0, std::abs(expected))) << seed << " "
+                                                                                                         << k;
+        }
+    }
+
+    // Decimations of 0 and −2 keep every sample.
+    for (int n : {0, -2}) {
+        const std::string name = "N" + std::to_string(n + 10);
+        capture([&] { project->velocity_import_segy(root.str() + "/vel.sgy", map, "Depth", name, 0, 5, n); });
+        auto s = readStore(project->m_folder + "/Velocities/" + name + "/store.bin");
+        EXPECT_EQ(s->value_getInt32("ArrayLengthZ", -1), 1001);
+        EXPECT_DOUBLE_EQ(s->value_getDouble("SampleInterval", -1), 5.0);
+    }
+}
+
+TEST(ProjectImage, VelocityFileOfTwentyThousandTracesPrintsTwoSummaries)
+{
+    TempDir root;
+    GridSpec g;
+    g.ni = 100;
+    g.nc = 200;
+    auto project = makeProject(root.str(), "V", g);
+    writeSegy(root.str() + "/vel.sgy", 10, fullGrid(g));
+    const std::string map = writeMap(root.str() + "/map.csv", false);
+    auto out = capture([&] { project->velocity_import_segy(root.str() + "/vel.sgy", map, "Depth", "V", 0, 5, 1); });
+    EXPECT_EQ(out.linesStartingWith("Project_Image::velocity_import_segy  numBadIndex 0 numBadCode 0 numBins 20000 "
+                                    "numRead 20000"),
+              2);
+}
+
+TEST(ProjectImage, IncompleteVolumesAndBadNames)
+{
+    TempDir root;
+    auto project = makeProject(root.str(), "P");
+    const std::string x = project->stack_path("x");
+    EXPECT_TRUE(std::filesystem::is_directory(x));
+    EXPECT_TRUE(project->stack_list().empty());
+
+    std::shared_ptr<Image_Stack_Manager> missing;
+    auto out = capture([&] { missing = project->stack("x"); });
+    EXPECT_FALSE(missing);
+    EXPECT_TRUE(out.printed("Project_Image::stack no volume x"));
+    EXPECT_EQ(out.reports, 0);
+    out = capture([&] { EXPECT_FALSE(project->velocity("y")); });
+    EXPECT_TRUE(out.printed("Project_Image::velocity no volume y"));
+    EXPECT_FALSE(std::filesystem::exists(project->m_folder + "/Velocities/y"));
+    out = capture([&] { EXPECT_FALSE(project->gather("z")); });
+    EXPECT_TRUE(out.printed("Project_Image::gather no volume z"));
+    EXPECT_TRUE(project->m_stacks.empty());
+    EXPECT_TRUE(project->m_velocities.empty());
+
+    for (const std::string bad : {"", "..", "a/b"}) {
+        out = capture([&] {
+            EXPECT_EQ(project->stack_path(bad), "");
+            EXPECT_FALSE(project->stack(bad));
+        });
+        EXPECT_EQ(out.reports, 2) << bad;
+    }
+    EXPECT_EQ(QuandorTest::runProgram({"ls", project->m_folder + "/Stacks"}), "x\n");
+}
+
+TEST(ProjectImage, VelocityClone)
+{
+    TempDir root;
+    GridSpec g;
+    auto project = makeProject(root.str(), "P", g);
+    writeSegy(root.str() + "/vel.sgy", 20, fullGrid(g));
+    const std::string map = writeMap(root.str() + "/map.csv", false);
+    capture([&] { project->velocity_import_segy(root.str() + "/vel.sgy", map, "Depth", "A", 0, 5, 1); });
+    const std::string a = project->m_folder + "/Velocities/A";
+    auto store = readStore(a + "/store.bin");
+    store->value_put("DateCreated", "old");
+    QuandorFileSystem::singleton().dataStore_save(a + "/store.bin", store);
+
+    // A target already open keeps its manager.
+    capture([&] { project->velocity_import_segy(root.str() + "/vel.sgy", map, "Depth", "B", 0, 7, 1); });
+    std::shared_ptr<Image_Velocity_Manager> before;
+    capture([&] { before = project->velocity("B"); });
+    ASSERT_TRUE(before);
+    capture([&] { project->velocity_clone("A", "B"); });
+    EXPECT_EQ(project->velocity("B"), before);
+    EXPECT_DOUBLE_EQ(before->m_sampleInterval, 7.0);
+
+    auto cloned = readStore(project->m_folder + "/Velocities/B/store.bin");
+    EXPECT_TRUE(std::regex_match(cloned->value_get("DateCreated", ""), kDate));
+    EXPECT_DOUBLE_EQ(cloned->value_getDouble("SampleInterval", -1), 5.0);
+    EXPECT_TRUE(std::filesystem::exists(project->m_folder + "/Velocities/B/Arrays/Velocity/partial"));
+
+    capture([&] { project->velocity_clone("A", "C"); });
+    EXPECT_EQ(project->velocity_list(), (std::vector<std::string>{"A", "B", "C"}));
+
+    // Refused: a source without a store, a target equal to the source, a bad name.
+    project->velocity_path("empty");
+    auto out = capture([&] {
+        project->velocity_clone("empty", "D");
+        project->velocity_clone("A", "A");
+        project->velocity_clone("A", "../D");
+    });
+    EXPECT_EQ(out.reports, 3);
+    EXPECT_FALSE(std::filesystem::exists(project->m_folder + "/Velocities/D"));
+}

@@ -1,0 +1,229 @@
+// Shot/station stacks: building from flattened gathers, storage, merging, gathers of stacks.
+
+#include "Stack/ShotStationStackManager.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Numerics/IndexSorter_Double_Double.h"
+#include "Shared/Geometry/Line.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
+
+#include "Capture.h"
+#include "DamageSweep.h"
+#include "FileContents.h"
+#include "StackFixtures.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numeric>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+double cell(Table& t, size_t row, const std::string& column)
+{
+    return t.getDouble(row, static_cast<size_t>(t.column_indexIfValid(column, -1)));
+}
+
+std::shared_ptr<ShotStationStackManager> smallManager(const std::string& folder, const std::string& name = "S")
+{
+    return std::make_shared<ShotStationStackManager>(sites("Shot", {{1, 0, 0}, {2, 100, 0}}),
+                                                     sites("Station", {{11, 0, 0}, {12, 50, 0}, {13, 100, 0}}),
+                                                     folder, name, -100, 500, 4, 1);
+}
+
+std::vector<float> ramp(int n, float scale)
+{
+    std::vector<float> v(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        v[static_cast<size_t>(k)] = scale * static_cast<float>(k);
+    return v;
+}
+
+} // namespace
+
+TEST(ShotStationStackManager, AppendSumsLiveTracesOfTheBranch)
+{
+    TempDir dir;
+    auto m = smallManager(dir.str());
+    EXPECT_EQ(m->m_sampleCount, 151);
+    EXPECT_EQ(m->m_shotStacks->m_length2, 151);
+
+    // A first append with nothing that qualifies prints the errors line.
+    const Captured none = capture([&] { m->append(flatGather({{1, 11, 2, false, 1, 1, -100, 4, ramp(151, 1)}}), 1); });
+    EXPECT_EQ(none.linesStartingWith("ShotStationStackManager::append errors, "), 1);
+
+    const auto a = ramp(151, 1.0f);
+    const auto b = ramp(151, 0.5f);
+    const Captured out = capture([&] {
+        m->append(flatGather({{1, 11, 1, false, 1, 1, -100, 4, a},
+                              {1, 11, 1, false, 1, 1, -100, 4, b},
+                              {1, 12, 1, true, 1, 1, -100, 4, a},   // killed
+                              {2, 12, 2, false, 1, 1, -100, 4, a},  // other branch
+                              {2, 99, 1, false, 1, 1, -100, 4, a},  // unknown station
+                              {2, 13, 1, false, -1, 1, -100, 4, a}}), // reversed polarity
+                  1);
+    });
+    EXPECT_EQ(out.linesStartingWith("ShotStationStackManager::append errors, "), 1);
+    EXPECT_EQ(m->m_numAppended, 3);
+    for (int j : {0, 10, 150}) {
+        EXPECT_FLOAT_EQ(m->m_shotStacks->m_data[0][j], a[size_t(j)] + b[size_t(j)]) << j;
+        EXPECT_FLOAT_EQ(m->m_stationStacks->m_data[0][j], a[size_t(j)] + b[size_t(j)]) << j;
+        EXPECT_FLOAT_EQ(m->m_shotStacks->m_data[1][j], -a[size_t(j)]) << j;
+        EXPECT_EQ(m->m_stationStacks->m_data[1][j], 0.0f) << j;
+    }
+    EXPECT_EQ(cell(*m->m_shotTable, 0, "StackFold"), 2);
+    EXPECT_EQ(cell(*m->m_stationTable, 0, "StackFold"), 2);
+    EXPECT_EQ(cell(*m->m_stationTable, 1, "StackFold"), 0);
+    EXPECT_EQ(cell(*m->m_shotTable, 1, "StackFold"), 1);
+
+    // Resampled linearly onto the stack axis, edge values held outside the trace.
+    auto r = smallManager("");
+    r->append(flatGather({{1, 11, 1, false, 1, 1, 0, 8, ramp(20, 1)}}), 1);
+    EXPECT_FLOAT_EQ(r->m_shotStacks->m_data[0][0], 0.0f);   // -100 ms: before the trace
+    EXPECT_FLOAT_EQ(r->m_shotStacks->m_data[0][27], 1.0f);  // 8 ms
+    EXPECT_FLOAT_EQ(r->m_shotStacks->m_data[0][28], 1.5f);  // 12 ms
+}
+
+TEST(ShotStationStackManager, StorageOpeningAndTableFiles)
+{
+    TempDir dir;
+    auto m = smallManager(dir.str(), "S_branch_1");
+    const std::string folder = dir.str() + "/S_branch_1";
+    const auto polarity = static_cast<size_t>(m->m_shotTable->column_index("Polarity", 1));
+    m->m_shotTable->putInt32(1, polarity, -1);
+    m->append(flatGather({{2, 12, 1, false, 1, 1, -100, 4, ramp(151, 1)}}), 1);
+    m->save();
+    EXPECT_EQ(cell(*m->m_shotTable, 1, "Polarity_Old"), -1);
+    EXPECT_EQ(cell(*m->m_shotTable, 1, "Polarity"), 1);
+    EXPECT_GE(std::filesystem::file_size(folder + "/stacks.data"), 1000000u);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/description"));
+
+    ShotStationStackManager back(folder);
+    EXPECT_EQ(back.m_sampleCount, 151);
+    EXPECT_EQ(back.m_time0, -100);
+    EXPECT_EQ(back.m_sampleInterval, 4);
+    EXPECT_EQ(back.m_branch, 1);
+    EXPECT_EQ(back.m_shotTable->row_count(), 2u);
+    EXPECT_EQ(back.m_stationTable->row_count(), 3u);
+    EXPECT_FLOAT_EQ(back.m_shotStacks->m_data[1][10], 10.0f);
+    EXPECT_FLOAT_EQ(back.m_shotPilot->m_data[10], 10.0f);
+    EXPECT_EQ(back.m_options->value_get("Name", ""), "S_branch_1");
+
+    // A non-empty shot.table replaces the stored table; an empty one is ignored.
+    const auto pick = static_cast<size_t>(back.m_shotTable->column_index("Pick_Stack", 6));
+    back.m_shotTable->putDouble(0, pick, 7.5);
+    back.saveTables();
+    EXPECT_EQ(cell(*ShotStationStackManager(folder).m_shotTable, 0, "Pick_Stack"), 7.5);
+    writeText(folder + "/shot.table", "");
+    EXPECT_EQ(cell(*ShotStationStackManager(folder).m_shotTable, 0, "Pick_Stack"), 0);
+
+    // A folder argument of 2 characters or fewer writes nothing.
+    for (const std::string shortFolder : {"", "a", "ab"}) {
+        auto none = smallManager(shortFolder);
+        EXPECT_TRUE(none->m_folder.empty());
+        none->save();
+        none->saveTables();
+    }
+    EXPECT_FALSE(std::filesystem::exists("S"));
+
+    // A stack name that would not be one folder is refused: no folder, nothing written.
+    std::shared_ptr<ShotStationStackManager> refused;
+    const Captured bad = capture([&] { refused = smallManager(dir.str(), "../x"); });
+    EXPECT_EQ(bad.reports, 1);
+    EXPECT_TRUE(refused->m_folder.empty());
+    refused->save();
+    EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+TEST(ShotStationStackManager, DamagedStacksNeverCrashTheReader)
+{
+    auto m = smallManager("");
+    m->append(flatGather({{2, 12, 1, false, 1, 1, -100, 4, ramp(151, 1)}}), 1);
+    auto buffer = Buffer::instance(16);
+    m->serialize(buffer);
+    RecordKind kind{"stacks.data", written(buffer), [](const Bytes& input, int64_t) {
+                        ShotStationStackManager back(bufferOf(input));
+                        back.computeCrossCorrelationPicks(10);
+                        back.computeThresholdPicks(0.5, 0);
+                        back.gather_shot_sort(back.sort_shot("ShotID", "Easting"), 0, 10);
+                        return std::string();
+                    }};
+    // A table whose IDs repeat ends the process in its ID map, as the table layer specifies.
+    sweepKind(kind, {"bad magic", "Bad magic", "Unrecognized version", "mismatch"});
+}
+
+TEST(ShotStationStackManager, MergeAddsFoldsAndStacks)
+{
+    auto main = smallManager("");
+    auto child = smallManager("");
+    main->append(flatGather({{1, 11, 1, false, 1, 1, -100, 4, ramp(151, 1)}}), 1);
+    child->append(flatGather({{1, 11, 1, false, 1, 1, -100, 4, ramp(151, 2)}}), 1);
+    // Row 1 of the child has fold 0 but samples: they are not added.
+    child->m_shotStacks->m_data[1][5] = 99;
+    main->merge_childStack(child);
+    EXPECT_EQ(cell(*main->m_shotTable, 0, "StackFold"), 2);
+    EXPECT_FLOAT_EQ(main->m_shotStacks->m_data[0][10], 30.0f);
+    EXPECT_EQ(main->m_shotStacks->m_data[1][5], 0.0f);
+    EXPECT_EQ(cell(*main->m_stationTable, 0, "StackFold"), 2);
+
+    // A row this manager lacks is skipped, with one report.
+    auto other = std::make_shared<ShotStationStackManager>(sites("Shot", {{1, 0, 0}, {77, 0, 0}, {78, 0, 0}}),
+                                                           sites("Station", {{11, 0, 0}}), "", "S", -100, 500, 4, 1);
+    other->append(flatGather({{77, 11, 1, false, 1, 1, -100, 4, ramp(151, 5)}}), 1);
+    const Captured out = capture([&] { main->merge_childStack(other); });
+    EXPECT_EQ(out.reports, 1);
+    EXPECT_FLOAT_EQ(main->m_shotStacks->m_data[0][10], 30.0f);
+    EXPECT_EQ(cell(*main->m_shotTable, 0, "StackFold"), 2);
+}
+
+TEST(ShotStationStackManager, GathersOfStacksAndPicksBack)
+{
+    std::vector<Site> shots;
+    for (int i = 0; i < 3000; ++i)
+        shots.push_back({1000 + i, static_cast<double>(i), 0});
+    ShotStationStackManager m(sites("Shot", shots), sites("Station", {{1, 0, 0}, {2, 0, 10}, {3, 100, 0}}), "", "S",
+                              0, 40, 4, 1);
+    auto sorter = m.sort_shot("Easting", "Northing");
+    auto big = m.gather_shot_sort(sorter, 0, 3000);
+    EXPECT_EQ(big->traceCount(), 2001);
+    EXPECT_EQ(big->headerInt64(5, "Shot", "ShotID"), 1005);
+    EXPECT_EQ(big->headerInt64(5, "Shot", "ShotRow"), 5);
+    EXPECT_EQ(big->headerDouble(5, "Shot", "Easting"), 5);
+    const Captured none = capture([&] { EXPECT_EQ(m.gather_shot_sort(nullptr, 0, 10)->traceCount(), 0); });
+    EXPECT_TRUE(none.printed("ShotStationStackManager::gather_shot_sort nullptr"));
+
+    const auto group = static_cast<size_t>(m.m_stationTable->column_index("Group", 3));
+    for (size_t r = 0; r < 3; ++r)
+        m.m_stationTable->putInt64(r, group, r == 1 ? 5 : 4);
+    auto grouped = m.gather_station_column("Group", "Northing", 4);
+    EXPECT_EQ(grouped->traceCount(), 2);
+
+    // Along a line from (0, 0) to (100, 0) at distance 10: the station at 10 off the line is out.
+    auto line = std::make_shared<Line>(0, 0, 100, 0);
+    auto along = m.gather_station_line(line, 10);
+    ASSERT_EQ(along->traceCount(), 2);
+    EXPECT_EQ(along->headerDouble(0, "Station", "Position"), 0);
+    EXPECT_EQ(along->headerDouble(1, "Station", "Position"), 1000);
+    EXPECT_EQ(m.gather_station_line(nullptr, 10)->traceCount(), 0);
+
+    // Picks back: 900 is out of range and becomes 0 in the header and the table.
+    auto g = m.gather_station_sort(m.sort_station("StationID", "StationID"), 0, 3);
+    const int32_t slot = g->m_dictionary->index("Station", "Pick_Stack", 6);
+    g->getTrace(0, false)->putHeader_Double(slot, 900);
+    g->getTrace(1, false)->putHeader_Double(slot, 12.5);
+    m.update_station_picks(g, "Pick_Stack");
+    EXPECT_EQ(g->getTrace(0, false)->getHeader_Double(slot), 0);
+    EXPECT_EQ(cell(*m.m_stationTable, 0, "Pick_Stack"), 0);
+    EXPECT_EQ(cell(*m.m_stationTable, 1, "Pick_Stack"), 12.5);
+}

@@ -1,0 +1,296 @@
+// The grid and array renderables: cells coloured through the plot's colour array, masks and
+// limits, vectors and grid lines, the bin grid of a volume and the elastic model's components.
+
+#include "PlotHarness.h"
+
+#include "Elastic/Elastic2D.h"
+#include "Graphics/PR_Array2D.h"
+#include "Graphics/PR_Elastic2D.h"
+#include "Graphics/PR_Grid3D.h"
+#include "Graphics/PR_SimpleGrid.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Volumes/Grid3D.h"
+
+#include <QPainterPath>
+
+#include <cmath>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+// n1 × n2 values v(k, l).
+std::shared_ptr<Array_Float_2D> grid(int n1, int n2, const std::function<float(int, int)>& v)
+{
+    auto a = Array_Float_2D::instance(n1, n2);
+    for (int k = 0; k < n1; ++k)
+        for (int l = 0; l < n2; ++l)
+            a->put(k, l, v(k, l));
+    return a;
+}
+
+// A 3 × 3 simple grid of values 3k + l, nodes 100 apart from (0, 0).
+std::shared_ptr<PR_SimpleGrid> threeByThree()
+{
+    auto g = std::make_shared<PR_SimpleGrid>();
+    g->insertArray(grid(3, 3, [](int k, int l) { return float(3 * k + l); }));
+    return g;
+}
+
+// Inlines 1 … 10 at x = 10·inline, crosslines 1 … 5 at y = 10·crossline, array "Amp" = inline.
+std::shared_ptr<Grid3D> binGrid()
+{
+    auto g = std::make_shared<Grid3D>();
+    g->m_xPerInline = 10;
+    g->m_yPerCrossline = 10;
+    g->m_inlinePerX = 0.1;
+    g->m_crosslinePerY = 0.1;
+    g->m_binSizeInline = g->m_binSizeCrossline = 10;
+    g->m_inlineMin = 1;
+    g->m_inlineMax = 10;
+    g->m_crosslineMin = 1;
+    g->m_crosslineMax = 5;
+    g->m_inlineCount = 10;
+    g->m_crosslineCount = 5;
+    g->m_valid = true;
+    g->arrayFloat2D_put("Amp", grid(10, 5, [](int k, int) { return float(k + 1); }));
+    return g;
+}
+
+int greyColumns(const QImage& img, int y, const QColor& c, int* last)
+{
+    int n = 0;
+    for (int x = 0; x < img.width(); ++x)
+        if (img.pixelColor(x, y) == c) {
+            ++n;
+            *last = x;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST(PR_SimpleGrid, NodeCentreHasItsColourInAComposite)
+{
+    ShownPlot plot(400, 340);
+    lockColours(*plot.frame.m_colorArray, 10, 0, 9);
+    auto g = threeByThree();
+    plot.add(g);
+    plot.fit();
+    const QImage img = plot.grab("SimpleGrid");
+    EXPECT_EQ(img.pixelColor(plot.plotOrigin() + plot.pixel(100, 100)), plot.frame.m_colorArray->m_Colors[4]);
+    EXPECT_EQ(img.pixelColor(plot.plotOrigin() + plot.pixel(200, 0)), plot.frame.m_colorArray->m_Colors[6]);
+    auto x = Bounds::instance(), y = Bounds::instance();
+    g->pri_WorldBounds(x, y, 0);
+    EXPECT_DOUBLE_EQ(x->m_min, 0);
+    EXPECT_DOUBLE_EQ(x->m_max, 200);
+    EXPECT_DOUBLE_EQ(y->m_max, 200);
+}
+
+TEST(PR_SimpleGrid, TinyCellsAreEnlargedToThreePixels)
+{
+    auto g = threeByThree();
+    QPainterPath path;
+    EXPECT_FALSE(g->prepPath(nullptr, path));
+    ASSERT_TRUE(g->prepPath(manualViewport(0.01, 50, -0.01, 50), path)); // 1 × 1 px cells
+    const QRectF r = path.boundingRect();
+    EXPECT_NEAR(r.width(), 3 / std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(r.height(), 3 / std::sqrt(2.0), 1e-9);
+    g->prepPath(manualViewport(0.1, 50, -0.1, 50), path); // 10 px cells stay
+    EXPECT_NEAR(path.boundingRect().width(), 10, 1e-9);
+}
+
+TEST(PR_SimpleGrid, LimitsAndMasksHideNodes)
+{
+    auto colours = lockedColours(10, 0, 9);
+    auto v = manualViewport(0.1, 20, -0.1, 60, 80, 80); // node (k, l) at pixel (20 + 10k, 60 − 10l)
+    auto g = threeByThree();
+    g->m_limit = grid(3, 3, [](int k, int l) { return k == 0 && l == 0 ? 5.f : 0.5f; });
+    g->m_limitMin = 0;
+    g->m_limitMax = 1;
+    QImage img = paintDirect(*g, v, colours, "Limit");
+    EXPECT_EQ(img.pixelColor(20, 60), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(30, 50), colours->m_Colors[4]);
+    auto c = Bounds::instance();
+    g->pri_ColorBounds(c, 0);
+    EXPECT_DOUBLE_EQ(c->m_min, 1);
+    g->m_drawAll = true;
+    img = paintDirect(*g, v, colours, "LimitDrawAll");
+    EXPECT_EQ(img.pixelColor(20, 60), colours->m_Colors[0]);
+    c = Bounds::instance();
+    g->pri_ColorBounds(c, 0);
+    EXPECT_DOUBLE_EQ(c->m_min, 1);
+
+    // Unset limits filter nothing.
+    auto open = threeByThree();
+    open->m_limit = g->m_limit;
+    c = Bounds::instance();
+    open->pri_ColorBounds(c, 0);
+    EXPECT_DOUBLE_EQ(c->m_min, 0);
+
+    auto masked = threeByThree();
+    masked->m_mask = Array_Bool_2D::instance(2, 2);
+    masked->m_mask->clear(true);
+    img = paintDirect(*masked, v, colours, "SmallMask");
+    EXPECT_EQ(img.pixelColor(30, 50), colours->m_Colors[4]);
+    EXPECT_EQ(img.pixelColor(40, 40), QColor(Qt::white)); // node (2, 2) lies outside the mask
+    EXPECT_EQ(img.pixelColor(40, 60), QColor(Qt::white));
+}
+
+TEST(PR_SimpleGrid, VectorsEveryFourthNodeAndBareGridLines)
+{
+    auto g = std::make_shared<PR_SimpleGrid>();
+    g->m_d1 = g->m_d2 = 10;
+    g->insertArray(grid(9, 9, [](int, int) { return 1.f; }));
+    g->m_magnitude = grid(9, 9, [](int k, int l) { return k == 4 && l == 4 ? 0.f : 1.f; });
+    g->m_direction = grid(9, 9, [](int, int) { return 0.f; });
+    g->m_drawVectors = true;
+    auto v = manualViewport(2, 20, -2, 200, 220, 220); // node (k, l) at (20 + 20k, 200 − 20l)
+    const QImage img = paintDirect(*g, v, lockedColours(10, 0, 9), "Vectors", false, true);
+    // Half length 0.5 · 25 / 1.01 ≈ 12 px either side of the node, horizontal.
+    EXPECT_EQ(img.pixelColor(20 + 80 + 10, 200), QColor(Qt::black));  // node (4, 0)
+    EXPECT_EQ(img.pixelColor(20 + 20 + 5, 200), QColor(Qt::white));   // node (1, 0) has none
+    EXPECT_EQ(img.pixelColor(20 + 80 + 10, 120), QColor(Qt::white));  // node (4, 4): zero magnitude
+    EXPECT_EQ(img.pixelColor(20 + 160 + 10, 40), QColor(Qt::black));  // node (8, 8)
+    g->m_values.reset();
+    EXPECT_EQ(countColour(paintDirect(*g, v, lockedColours(10, 0, 9), "VectorsNoValues", false, true), QRect(0, 0, 220, 220),
+                          Qt::black),
+              0);
+
+    // Bare grid of 2 × 2 nodes 10 apart from (0, 0): lines from −5 to 25.
+    auto bare = std::make_shared<PR_SimpleGrid>();
+    bare->m_d1 = bare->m_d2 = 10;
+    bare->m_n1 = bare->m_n2 = 2;
+    const QImage lines = paintDirect(*bare, manualViewport(2, 20, -2, 80, 100, 100), nullptr, "BareGrid");
+    const QColor grey(100, 100, 100);
+    int last = -1;
+    EXPECT_EQ(greyColumns(lines, 40, grey, &last), 4); // a = 0.5, 1.5, 2.5, 3.5 → x = −5, 5, 15, 25
+    EXPECT_EQ(last, 70);
+    EXPECT_EQ(lines.pixelColor(10, 90), grey); // the line b = 0.5 starts at x = −5
+    EXPECT_EQ(lines.pixelColor(70, 90), grey);
+    EXPECT_EQ(lines.pixelColor(71, 90), QColor(Qt::white));
+}
+
+TEST(PR_Array2D, SymmetricBoundsMasksAndEndColours)
+{
+    auto values = grid(3, 2, [](int i, int j) { return float(i + 2 * j) - 1; }); // −1 … 3
+    PR_Array2D r(values, 0, 0, 10, 10);
+    auto c = Bounds::instance();
+    r.pri_ColorBounds(c, 0);
+    EXPECT_DOUBLE_EQ(c->m_min, -1);
+    EXPECT_DOUBLE_EQ(c->m_max, 3);
+    r.m_symmetric = true;
+    c = Bounds::instance();
+    r.pri_ColorBounds(c, 0);
+    EXPECT_DOUBLE_EQ(c->m_min, -3);
+    EXPECT_DOUBLE_EQ(c->m_max, 3);
+    auto x = Bounds::instance(), y = Bounds::instance();
+    r.pri_WorldBounds(x, y, 0);
+    EXPECT_DOUBLE_EQ(x->m_min, -10);
+    EXPECT_DOUBLE_EQ(x->m_max, 30);
+    EXPECT_DOUBLE_EQ(y->m_max, 20);
+
+    r.m_mask = Array_Bool_2D::instance(2, 2); // another shape: ignored
+    r.m_mask->clear(false);
+    auto colours = lockedColours(10, 0, 2);
+    auto v = manualViewport(2, 20, -2, 60, 100, 80); // cell (i, j) centred at (20 + 20i, 60 − 20j)
+    const QImage img = paintDirect(r, v, colours, "Array2D");
+    EXPECT_EQ(img.pixelColor(20, 60), colours->m_Colors.front()); // −1 below the range
+    EXPECT_EQ(img.pixelColor(60, 40), colours->m_Colors.back());  // 3 above it
+    EXPECT_EQ(img.pixelColor(60, 60), colours->m_Colors[5]);      // 1
+    EXPECT_EQ(img.pixelColor(50, 60), colours->m_Colors[5]);      // cells 21 px wide, no gaps
+    EXPECT_EQ(img.pixelColor(49, 60), colours->m_Colors[0]);
+}
+
+TEST(PR_Elastic2D, ComponentsScaledAndDrawnBelowTheSurface)
+{
+    auto model = std::make_shared<Elastic2D>(4, 6, 10);
+    model->array_2d("e2d_vz")->clear(0.0);
+    model->array_2d("e2d_vz")->put(1, 3, 0.002);
+    model->array_2d("e2d_vz")->put(2, 3, -0.001);
+    model->array_2d("e2d_vp")->clear(20.0);
+
+    PR_Elastic2D vz(model, "e2d_vz");
+    EXPECT_TRUE(vz.m_symmetric);
+    EXPECT_FALSE(vz.m_isVelocity);
+    EXPECT_DOUBLE_EQ(vz.m_data->get(1, 3), 1000);
+    EXPECT_DOUBLE_EQ(vz.m_data->get(2, 3), -500);
+    EXPECT_DOUBLE_EQ(model->array_2d("e2d_vz")->get(1, 3), 0.002); // the model keeps its values
+    PR_Elastic2D vp(model, "e2d_vp");
+    EXPECT_TRUE(vp.m_isVelocity);
+    EXPECT_DOUBLE_EQ(vp.m_data->get(0, 0), 20);
+
+    auto c = Bounds::instance();
+    vz.pri_ColorBounds(c, 0);
+    EXPECT_DOUBLE_EQ(c->m_min, -1000);
+    EXPECT_DOUBLE_EQ(c->m_max, 1000);
+    auto x = Bounds::instance(), y = Bounds::instance();
+    vz.pri_WorldBounds(x, y, 0);
+    EXPECT_DOUBLE_EQ(x->m_min, -50);
+    EXPECT_DOUBLE_EQ(x->m_max, 90);
+    EXPECT_DOUBLE_EQ(y->m_min, -110);
+    EXPECT_DOUBLE_EQ(y->m_max, 50);
+
+    EXPECT_EQ(model->m_arrays.count("e2d_txx"), 0u);
+    PR_Elastic2D txx(model, "e2d_txx");
+    ASSERT_EQ(model->m_arrays.count("e2d_txx"), 1u);
+    EXPECT_DOUBLE_EQ(model->m_arrays["e2d_txx"]->max(), 0);
+    EXPECT_EQ(model->m_arrays["e2d_txx"]->m_length1, 4);
+    EXPECT_EQ(model->m_arrays["e2d_txx"]->m_length2, 6);
+
+    // One pixel per unit: node (i, k) of vp at (10 + 10i, 10 + 10k), rows 0 and 1 left out.
+    auto colours = lockedColours(10, 0, 40);
+    const QImage img = paintDirect(vp, manualViewport(1, 10, -1, 10, 60, 80), colours, "ElasticVp");
+    EXPECT_EQ(img.pixelColor(15, 35), colours->m_Colors[5]);
+    EXPECT_EQ(img.pixelColor(15, 15), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(15, 25), QColor(Qt::white));
+}
+
+TEST(PR_Grid3D, GridLinesCellsAndSelection)
+{
+    auto g = binGrid();
+    PR_Grid3D r(g);
+    r.m_drawCells = true;
+    r.m_arrayName = "Amp";
+    r.m_useMask = true;
+    r.m_maskName = "None";
+    auto none = Array_Bool_2D::instance(10, 5);
+    none->clear(false);
+    g->arrayBool2D_put("None", none);
+    auto colours = lockedColours(10, 0, 10);
+    // Two pixels per unit: world (x, y) at (2x + 10, 130 − 2y).
+    auto v = manualViewport(2, 10, -2, 130, 240, 140);
+    QImage img = paintDirect(r, v, colours, "Grid3DLines", true, false);
+    int last = -1;
+    EXPECT_EQ(greyColumns(img, 70, QColor(200, 200, 200), &last), 11);
+    // The last line at inline 10.5 − 10 steps of 1e-9: x just under 105.
+    EXPECT_EQ(last, int(2 * (10 * (0.5 + 10 * 0.999999999)) + 10));
+    EXPECT_EQ(last, 219);
+
+    r.m_useMask = false;
+    r.m_drawSelection = true;
+    r.m_selectionX = 33;
+    r.m_selectionY = 21;
+    img = paintDirect(r, v, colours, "Grid3DCells");
+    EXPECT_EQ(img.pixelColor(2 * 50 + 10 + 5, 130 - 2 * 40), colours->m_Colors[5]); // inline 5 holds 5
+    EXPECT_EQ(img.pixelColor(2 * 30 + 10, 130 - 2 * 35), QColor(Qt::black));       // the selected inline 3
+    EXPECT_EQ(img.pixelColor(2 * 75 + 10, 130 - 2 * 20), QColor(Qt::black));       // the selected crossline 2
+    EXPECT_EQ(img.pixelColor(2 * 40 + 10, 130 - 2 * 35), colours->m_Colors[4]);
+
+    auto c = Bounds::instance();
+    r.pri_ColorBounds(c, 0);
+    EXPECT_DOUBLE_EQ(c->m_min, 1);
+    EXPECT_DOUBLE_EQ(c->m_max, 10);
+    r.m_arrayName = "Missing";
+    c = Bounds::instance();
+    r.pri_ColorBounds(c, 0);
+    EXPECT_FALSE(c->m_valid);
+    EXPECT_EQ(g->m_arraysFloat.count("Missing"), 0u);
+}

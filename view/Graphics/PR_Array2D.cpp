@@ -1,0 +1,80 @@
+#include "Graphics/PR_Array2D.h"
+
+#include "Graphics/PR_Pixels.h"
+#include "Graphics/Painter_ColorArray.h"
+#include "Graphics/Viewport2D.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Bounds.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace Velmora {
+
+PR_Array2D::PR_Array2D(std::shared_ptr<Array_Float_2D> values, double x0, double y0, double dx, double dy)
+    : m_x0(x0), m_y0(y0), m_dx(dx), m_dy(dy), m_values(std::move(values))
+{
+    if (m_values)
+        m_values->m_rangeStale = true;
+}
+
+bool PR_Array2D::maskUsable() const
+{
+    return m_mask && m_values && m_mask->m_length1 == m_values->m_length1 && m_mask->m_length2 == m_values->m_length2;
+}
+
+void PR_Array2D::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int)
+{
+    if (!x || !y || !m_values)
+        return;
+    x->expand(m_x0 - m_dx);
+    x->expand(m_values->m_length1 * m_dx + m_x0);
+    y->expand(m_y0 - m_dy);
+    y->expand(m_values->m_length2 * m_dy + m_y0);
+}
+
+void PR_Array2D::pri_ColorBounds(std::shared_ptr<Bounds> values, int)
+{
+    if (!values || !m_values)
+        return;
+    const auto add = [&](double v) {
+        values->expand(v);
+        if (m_symmetric)
+            values->expand(-v);
+    };
+    if (maskUsable()) {
+        for (int i = 0; i < m_values->m_length1; ++i)
+            for (int j = 0; j < m_values->m_length2; ++j)
+                if (m_mask->get(i, j))
+                    add(m_values->m_data[i][j]);
+        return;
+    }
+    add(m_values->min());
+    add(m_values->max());
+}
+
+void PR_Array2D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
+                                std::shared_ptr<Painter_ColorArray> colors, int)
+{
+    if (!viewport || !colors || !m_values)
+        return;
+    const Viewport2D& v = *viewport;
+    const int w = int(std::fabs(v.m_ScaleX * m_dx)) + 1, h = int(std::fabs(v.m_ScaleY * m_dy)) + 1;
+    const bool masked = maskUsable();
+    for (int i = 0; i < m_values->m_length1; ++i) {
+        const float* row = m_values->m_data[i];
+        const int left = PR_Pixels::x(v, m_x0 + i * m_dx) - w / 2;
+        for (int j = 0; j < m_values->m_length2; ++j) {
+            if (masked && !m_mask->get(i, j))
+                continue;
+            bool drawn = false;
+            const QBrush* brush = colors->brush(double(row[j]), &drawn);
+            if (brush)
+                painter.fillRect(left, PR_Pixels::y(v, m_y0 + j * m_dy) - h / 2, w, h, *brush);
+        }
+    }
+}
+
+} // namespace Velmora

@@ -1,0 +1,55 @@
+#pragma once
+
+// The inline/crossline bin grid of a volume: grid lines and cells coloured by one of the grid's
+// named float arrays (optionally masked by a named bool array) in the base layer, and the
+// selected inline and crossline through a world position in the overlay.
+
+#include "Graphics/PRInterface.h"
+
+#include <QColor>
+#include <QPen>
+
+#include <memory>
+#include <string>
+
+namespace Velmora {
+
+class Array_Bool_2D;
+class Array_Float_2D;
+class Grid3D;
+
+class PR_Grid3D : public PRInterface {
+    Q_OBJECT
+public:
+    explicit PR_Grid3D(std::shared_ptr<Grid3D> grid);
+    static std::shared_ptr<PR_Grid3D> instance(std::shared_ptr<Grid3D> grid);
+
+    void pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int level) override;
+    void pri_ColorBounds(std::shared_ptr<Bounds> values, int level) override;
+    void pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
+                        std::shared_ptr<Painter_ColorArray> colors, int level) override;
+    void pri_RenderOverlay(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
+                           std::shared_ptr<Painter_ColorArray> colors, int level) override;
+
+    std::shared_ptr<Grid3D> m_grid;
+    bool m_drawGridLines = true;
+    QColor m_gridLineColor;
+    bool m_drawCells = false;
+    std::string m_arrayName;
+    bool m_useMask = false;
+    std::string m_maskName;
+    bool m_drawSelection = false;
+    double m_selectionX = 0;
+    double m_selectionY = 0;
+    QPen m_pen;
+    double m_scaleX = 1, m_offsetX = 0, m_scaleY = 1, m_offsetY = 0;
+
+private:
+    // The cell array, or null when the grid has none of that name; the mask when asked for and
+    // present.
+    std::shared_ptr<Array_Float_2D> cells(std::shared_ptr<Array_Bool_2D>& mask);
+    static bool allowed(const Array_Bool_2D* mask, int i, int j);
+    QPointF pixel(double inlineNumber, double crossline) const;
+};
+
+} // namespace Velmora

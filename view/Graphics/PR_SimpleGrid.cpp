@@ -1,0 +1,205 @@
+#include "Graphics/PR_SimpleGrid.h"
+
+#include "Graphics/PR_Pixels.h"
+#include "Graphics/Painter_ColorArray.h"
+#include "Graphics/Viewport2D.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Volumes/Grid3D.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Velmora {
+
+PR_SimpleGrid::PR_SimpleGrid() = default;
+
+PR_SimpleGrid::PR_SimpleGrid(std::shared_ptr<Grid3D> grid, std::shared_ptr<Array_Float_2D> values,
+                             std::shared_ptr<Array_Bool_2D> mask)
+    : m_values(std::move(values)), m_mask(std::move(mask))
+{
+    m_drawAll = true;
+    if (grid) {
+        m_i0 = grid->m_inlineMin;
+        m_j0 = grid->m_crosslineMin;
+        m_x0 = grid->worldX(m_i0, m_j0);
+        m_y0 = grid->worldY(m_i0, m_j0);
+        m_d1 = grid->m_binSizeInline;
+        m_d2 = grid->m_binSizeCrossline;
+        m_angle = std::atan2(grid->worldY(m_i0 + 1, m_j0) - m_y0, grid->worldX(m_i0 + 1, m_j0) - m_x0);
+    }
+    if (m_values) {
+        m_n1 = m_values->m_length1;
+        m_n2 = m_values->m_length2;
+    }
+}
+
+void PR_SimpleGrid::insertArray(std::shared_ptr<Array_Float_2D> values)
+{
+    m_values = std::move(values);
+    if (!m_values)
+        return;
+    m_n1 = m_values->m_length1;
+    m_n2 = m_values->m_length2;
+    m_values->m_rangeStale = true;
+}
+
+bool PR_SimpleGrid::limitOK() const
+{
+    return m_values && m_limit && m_values->m_length1 == m_limit->m_length1 &&
+           m_values->m_length2 == m_limit->m_length2;
+}
+
+double PR_SimpleGrid::computeX(double a, double b) const
+{
+    return m_d1 * (a - m_i0) * std::cos(m_angle) + m_x0 - m_d2 * (b - m_j0) * std::sin(m_angle);
+}
+
+double PR_SimpleGrid::computeY(double a, double b) const
+{
+    return m_d1 * (a - m_i0) * std::sin(m_angle) + m_y0 + m_d2 * (b - m_j0) * std::cos(m_angle);
+}
+
+bool PR_SimpleGrid::maskPasses(int k, int l) const
+{
+    if (!m_mask)
+        return true;
+    return k < m_mask->m_length1 && l < m_mask->m_length2 && m_mask->get(k, l);
+}
+
+bool PR_SimpleGrid::nodePasses(int k, int l) const
+{
+    const bool masked = maskPasses(k, l);
+    if (!m_limit)
+        return masked;
+    const float v = m_limit->get(k, l);
+    return masked && m_limitMin <= v && v <= m_limitMax;
+}
+
+bool PR_SimpleGrid::prepPath(std::shared_ptr<Viewport2D> viewport, QPainterPath& path)
+{
+    if (!viewport)
+        return false;
+    m_scaleX = viewport->m_ScaleX;
+    m_offsetX = viewport->m_OffsetX;
+    m_scaleY = viewport->m_ScaleY;
+    m_offsetY = viewport->m_OffsetY;
+    m_a0 = m_i0 - 0.5;
+    m_b0 = m_j0 - 0.5;
+    m_cornerWorldX = computeX(m_a0, m_b0);
+    m_cornerWorldY = computeY(m_a0, m_b0);
+    m_cornerX = m_cornerWorldX * m_scaleX + m_offsetX;
+    m_cornerY = m_cornerWorldY * m_scaleY + m_offsetY;
+    m_step1X = (computeX(m_a0 + 1, m_b0) - m_cornerWorldX) * m_scaleX;
+    m_step1Y = (computeY(m_a0 + 1, m_b0) - m_cornerWorldY) * m_scaleY;
+    m_step2X = (computeX(m_a0, m_b0 + 1) - m_cornerWorldX) * m_scaleX;
+    m_step2Y = (computeY(m_a0, m_b0 + 1) - m_cornerWorldY) * m_scaleY;
+    const double dx = m_step1X + m_step2X, dy = m_step1Y + m_step2Y;
+    const double diagonal = std::sqrt(dx * dx + dy * dy + 1e-20);
+    const double f = std::max(1.0, 3.0 / diagonal);
+    path = QPainterPath();
+    path.moveTo(m_cornerX, m_cornerY);
+    path.lineTo(m_cornerX + f * m_step1X, m_cornerY + f * m_step1Y);
+    path.lineTo(m_cornerX + f * (m_step1X + m_step2X), m_cornerY + f * (m_step1Y + m_step2Y));
+    path.lineTo(m_cornerX + f * m_step2X, m_cornerY + f * m_step2Y);
+    path.lineTo(m_cornerX, m_cornerY);
+    return true;
+}
+
+void PR_SimpleGrid::drawArray_Float_(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
+                                     std::shared_ptr<Painter_ColorArray> colors)
+{
+    if (!m_values || !viewport || !viewport->m_Valid || !colors)
+        return;
+    QPainterPath path;
+    prepPath(viewport, path);
+    painter.setPen(Qt::NoPen);
+    for (int k = 0; k < m_values->m_length1; ++k) {
+        const float* row = m_values->m_data[k];
+        for (int l = 0; l < m_values->m_length2; ++l) {
+            if (!m_drawAll && !nodePasses(k, l))
+                continue;
+            bool drawn = false;
+            const QBrush* brush = colors->brush(double(row[l]), &drawn);
+            if (!drawn || !brush)
+                continue;
+            const double tx = k * m_step1X + l * m_step2X, ty = k * m_step1Y + l * m_step2Y;
+            path.translate(tx, ty);
+            painter.fillPath(path, *brush);
+            path.translate(-tx, -ty);
+        }
+    }
+}
+
+void PR_SimpleGrid::drawBareGrid(QPainter& painter, const Viewport2D& v)
+{
+    painter.setPen(PR_Pixels::pen(QColor(100, 100, 100), 1));
+    const auto line = [&](double a1, double b1, double a2, double b2) {
+        painter.drawLine(PR_Pixels::x(v, computeX(a1, b1)), PR_Pixels::y(v, computeY(a1, b1)),
+                         PR_Pixels::x(v, computeX(a2, b2)), PR_Pixels::y(v, computeY(a2, b2)));
+    };
+    for (double b = m_j0 - 0.5; b <= m_j0 + m_n2 + 0.5; b += 1)
+        line(m_i0 - 0.5, b, m_i0 + m_n1 + 0.5, b);
+    for (double a = m_i0 - 0.5; a <= m_i0 + m_n1 + 0.5; a += 1)
+        line(a, m_j0 - 0.5, a, m_j0 + m_n2 + 0.5);
+}
+
+void PR_SimpleGrid::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
+                                   std::shared_ptr<Painter_ColorArray> colors, int)
+{
+    if (m_values)
+        drawArray_Float_(painter, viewport, colors);
+    else if (viewport && viewport->m_Valid)
+        drawBareGrid(painter, *viewport);
+}
+
+void PR_SimpleGrid::pri_RenderOverlay(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
+                                      std::shared_ptr<Painter_ColorArray>, int)
+{
+    // The vectors follow the values' nodes: without values there are none to draw.
+    if (!m_drawVectors || !m_magnitude || !m_direction || !m_values || !viewport)
+        return;
+    const Viewport2D& v = *viewport;
+    const double s = 0.5 * m_vectorLength / (0.01 + m_magnitude->max());
+    painter.setPen(PR_Pixels::pen(QColor(0, 0, 0), 1));
+    for (int k = 0; k < m_values->m_length1; k += 4)
+        for (int l = 0; l < m_values->m_length2; l += 4) {
+            if (!maskPasses(k, l))
+                continue;
+            const double d = m_magnitude->get(k, l) * s;
+            if (d <= 0)
+                continue;
+            const double theta = m_direction->get(k, l) + m_directionOffset;
+            const int px = PR_Pixels::x(v, computeX(m_i0 + k, m_j0 + l));
+            const int py = PR_Pixels::y(v, computeY(m_i0 + k, m_j0 + l));
+            const int cx = int(d * std::cos(theta)), cy = int(d * std::sin(theta));
+            painter.drawLine(px - cx, py + cy, px + cx, py - cy);
+        }
+}
+
+void PR_SimpleGrid::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int)
+{
+    if (!x || !y)
+        return;
+    const double a1 = m_i0 + m_n1 - 1, b1 = m_j0 + m_n2 - 1;
+    for (auto [a, b] : {std::pair<double, double>{m_i0, m_j0}, {a1, m_j0}, {a1, b1}, {m_i0, b1}}) {
+        x->expand(computeX(a, b));
+        y->expand(computeY(a, b));
+    }
+}
+
+void PR_SimpleGrid::pri_ColorBounds(std::shared_ptr<Bounds> values, int)
+{
+    if (!values || !m_values)
+        return;
+    for (int k = 0; k < m_values->m_length1; ++k)
+        for (int l = 0; l < m_values->m_length2; ++l)
+            if (nodePasses(k, l))
+                values->expand(double(m_values->m_data[k][l]));
+}
+
+} // namespace Velmora
