@@ -23,7 +23,7 @@
 // The gather fixtures name variables "slots": they come before the Qt headers of the merge fixture.
 #include "StreamItemFixtures.h"
 
-#include "../Job/SyntheticMergeFixture.h"
+#include "SyntheticMergeFixture.h"
 #include "Capture.h"
 
 #include <filesystem>
