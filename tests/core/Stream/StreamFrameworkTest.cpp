@@ -230,6 +230,7 @@ TEST(StreamItem, CatalogueNamesAndFreshState)
         EXPECT_TRUE(item->m_firstRun);
         EXPECT_FALSE(item->m_tempPicksOn);
         EXPECT_FALSE(item->m_picksModified);
+        EXPECT_TRUE(item->m_runNotes.empty());
         EXPECT_TRUE(item->m_detailTimes.empty());
         EXPECT_EQ(item->m_totalRunTime, 0);
         EXPECT_FALSE(item->m_batchPicks);
@@ -245,6 +246,7 @@ TEST(StreamItem, CatalogueNamesAndFreshState)
         item->m_firstRun = false;
         item->m_pickName = "P";
         item->m_totalRunTime = 5;
+        item->m_runNotes = {"noted"};
         item->addTempPicks(pickGather({{1, 1, 2.0, true}}, "P"), "P");
         ASSERT_TRUE(item->m_batchPicks);
         auto copy = item->clone();
@@ -258,6 +260,7 @@ TEST(StreamItem, CatalogueNamesAndFreshState)
         options->value_put("Seen", "yes");
         EXPECT_EQ(copy->m_options->value_get("Seen", "no"), "yes");
         EXPECT_FALSE(copy->m_batchPicks);
+        EXPECT_TRUE(copy->m_runNotes.empty());
         EXPECT_TRUE(copy->m_firstRun);
         EXPECT_EQ(copy->m_pickName, row.pickName);
         EXPECT_EQ(copy->m_totalRunTime, 0);
