@@ -198,6 +198,7 @@ void StreamItemSequence_UI::unserialize(std::shared_ptr<Buffer> buffer, std::sha
 
 void StreamItemSequence_UI::read(const std::string& path, std::shared_ptr<StreamItem_UI_List> registry)
 {
+    m_readWhole = true;
     QuandorFileSystem& files = QuandorFileSystem::singleton();
     if (!files.file_exists(path) || files.file_length(path) <= 10)
         return;

@@ -49,13 +49,14 @@ public:
     // class name drops that item alone. Either fault is reported once and marks the record as
     // not read whole (readWhole()).
     void unserialize(std::shared_ptr<Buffer> buffer, std::shared_ptr<StreamItem_UI_List> registry);
-    // Loads the file when it exists and holds more than 10 bytes; otherwise nothing changes.
+    // Loads the file when it exists and holds more than 10 bytes; otherwise nothing changes (and
+    // the file counts as read whole, since it holds nothing to lose).
     void read(const std::string& path, std::shared_ptr<StreamItem_UI_List> registry);
     void save(const std::string& path);
     std::shared_ptr<StreamItemSequence> flowSequence_STL(std::shared_ptr<StreamSharedData> sharedData);
     std::shared_ptr<Gather> processGather(std::shared_ptr<Gather> gather);
 
-    // Whether the last record read loaded whole (true before any read).
+    // Whether the last record or file read loaded whole (true before any read).
     bool readWhole() const { return m_readWhole; }
 
     std::vector<std::shared_ptr<StreamItem_UI>> m_items;
