@@ -9,7 +9,12 @@
 #include "Stream/StreamItem_UI_EdgeDetector.h"
 #include "Stream/StreamItem_UI_FlipPolarity.h"
 #include "Stream/StreamItem_UI_NLAMP.h"
+#include "Stream/StreamItem_UI_Filter_BandPass.h"
+#include "Stream/StreamItem_UI_Filter_FrequencyDespike.h"
+#include "Stream/StreamItem_UI_KillNoisyTraces.h"
 #include "Stream/StreamItem_UI_RMS.h"
+#include "Stream/StreamItem_UI_SimpleEnvelope.h"
+#include "Stream/StreamItem_UI_WhiteNoise.h"
 #include "Stream/StreamSharedData.h"
 
 #include <algorithm>
@@ -29,7 +34,12 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(std::make_shared<StreamItem_UI_EdgeDetector>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_NLAMP>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_AmpSquared>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_SimpleEnvelope>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_FlipPolarity>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_Filter_BandPass>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_KillNoisyTraces>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_Filter_FrequencyDespike>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_WhiteNoise>(m_sharedData, DataStore::instance()));
 }
 
 std::shared_ptr<StreamItem_UI_List> StreamItem_UI_List::instance(std::shared_ptr<StreamSharedData> sharedData)

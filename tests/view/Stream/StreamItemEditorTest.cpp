@@ -20,7 +20,12 @@
 #include "Stream/StreamItem_UI_FlipPolarity.h"
 #include "Stream/StreamItem_UI_List.h"
 #include "Stream/StreamItem_UI_NLAMP.h"
+#include "Stream/StreamItem_UI_Filter_BandPass.h"
+#include "Stream/StreamItem_UI_Filter_FrequencyDespike.h"
+#include "Stream/StreamItem_UI_KillNoisyTraces.h"
 #include "Stream/StreamItem_UI_RMS.h"
+#include "Stream/StreamItem_UI_SimpleEnvelope.h"
+#include "Stream/StreamItem_UI_WhiteNoise.h"
 #include "Stream/StreamSharedData.h"
 
 #include <QLineEdit>
@@ -75,8 +80,21 @@ const std::vector<EditorRow>& amplitudeEditors()
          {{"m_slider_window", "300.000000"}, {"m_slider_percent", "20.000000"}}},
         {make<StreamItem_UI_AmpSquared>(), "StreamItem_UI_AmpSquared", "Stream_AmpSquared", "Amplitude",
          "Amplitude squared", {}},
+        {make<StreamItem_UI_SimpleEnvelope>(), "StreamItem_UI_SimpleEnvelope", "Stream_SimpleEnvelope", "Amplitude",
+         "Simple amplitude envelope", {{"m_chkUseHilbert", "0"}}},
         {make<StreamItem_UI_FlipPolarity>(), "StreamItem_UI_FlipPolarity", "Stream_FlipPolarity", "Amplitude",
          "Flip polarity", {}},
+        {make<StreamItem_UI_Filter_BandPass>(), "StreamItem_UI_Filter_BandPass", "Stream_Filter_BandpPass",
+         "Signal processing", "Bandpass filter", {{"Corner1", "3"}, {"Corner2", "6"}, {"Corner3", "30"}, {"Corner4", "40"}}},
+        {make<StreamItem_UI_KillNoisyTraces>(), "StreamItem_UI_KillNoisyTraces", "Stream_KillNoisyTraces",
+         "Signal processing", "Trace noise computation",
+         {{"m_slider_window", "400.000000"}, {"m_slider_ratio", "0.500000"}, {"m_chk_kill", "0"}}},
+        {make<StreamItem_UI_Filter_FrequencyDespike>(), "StreamItem_UI_Filter_FrequencyDespike",
+         "Stream_Filter_FrequencyDespike", "Signal processing", "Automatic frequency despike",
+         {{"m_leSpikeLevel", "0.3"}, {"MaxIter", "6"}}},
+        {make<StreamItem_UI_WhiteNoise>(), "StreamItem_UI_WhiteNoise", "Stream_WhiteNoise", "Signal processing",
+         "White noise, sine wave",
+         {{"m_leNoiseLevel", "0.5"}, {"m_leSineLevel", "0.0"}, {"m_leSineWavelength", "12.0"}}},
     };
     return rows;
 }
@@ -196,6 +214,35 @@ TEST(StreamItemEditor, ReturnWritesTheStoreOnceAndEmitsOnce)
     EXPECT_EQ(store->value_get("Window"), "abc");
 }
 
+TEST(StreamItemEditor, ReturnInAnyTextWritesEveryKeyAsTyped)
+{
+    auto store = DataStore::instance();
+    StreamItem_UI_Filter_BandPass band(std::make_shared<StreamSharedData>(), store);
+    band.editorWidget();
+    QSignalSpy modified(&band, SIGNAL(parametersModified()));
+    store->value_put("Corner1", "changed elsewhere");
+    band.m_texts.m_edits[2]->setText("abc");
+    QTest::keyClick(band.m_texts.m_edits[2], Qt::Key_Return);
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(values(store), (Values{{"Corner1", "3"}, {"Corner2", "6"}, {"Corner3", "abc"}, {"Corner4", "40"}}));
+
+    // A clone over a copied store shows the copied corners.
+    auto copy = band.clone(store->clone());
+    copy->editorWidget();
+    EXPECT_EQ(static_cast<StreamItem_UI_Filter_BandPass&>(*copy).m_texts.m_edits[2]->text(), "abc");
+    EXPECT_NE(copy->m_item, band.m_item);
+
+    // The noise ratio is clamped to 0.999 when read, not to the slider's 0.99.
+    for (const auto& [stored, shown] : std::vector<std::pair<std::string, double>>{{"0.995", 0.995}, {"1.5", 0.999}}) {
+        auto noise = DataStore::instance();
+        noise->value_put("m_slider_ratio", stored);
+        StreamItem_UI_KillNoisyTraces kill(std::make_shared<StreamSharedData>(), noise);
+        kill.editorWidget();
+        EXPECT_NEAR(kill.m_sliderRatio->value(), shown, 1e-9) << stored;
+        EXPECT_EQ(noise->value_get("m_slider_ratio"), stored);
+    }
+}
+
 TEST(StreamItemEditor, EdgeDetectorClampsOnWriteBack)
 {
     struct Case {
@@ -293,7 +340,7 @@ TEST(StreamItemRegistry, LooksEditorsUpByClassNameAndTitle)
 
     EXPECT_FALSE(registry.getUsingClassName("Stream_AGC", DataStore::instance()));
     EXPECT_FALSE(registry.getUsingClassName("streamitem_ui_agc", DataStore::instance()));
-    EXPECT_EQ(registry.categories(), std::vector<std::string>{"Amplitude"});
+    EXPECT_EQ(registry.categories(), (std::vector<std::string>{"Amplitude", "Signal processing"}));
     EXPECT_EQ(registry.processors("Amplitude").front(), "AGC - Automatic gain control");
     EXPECT_TRUE(registry.processors("amplitude").empty());
 
