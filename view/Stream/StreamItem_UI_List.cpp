@@ -14,6 +14,7 @@
 #include "Stream/StreamItem_UI_KillNoisyTraces.h"
 #include "Stream/StreamItem_UI_RMS.h"
 #include "Stream/StreamItem_UI_SimpleEnvelope.h"
+#include "Stream/StreamItem_UI_TraceSQL.h"
 #include "Stream/StreamItem_UI_WhiteNoise.h"
 #include "Stream/StreamSharedData.h"
 
@@ -28,6 +29,7 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
         m_sharedData = std::make_shared<StreamSharedData>();
     }
     // Registration order is the order of the add menu.
+    add(std::make_shared<StreamItem_UI_TraceSQL>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_AGC>(m_sharedData, DataStore::instance()));
     add(StreamItem_UI_RMS::instance(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_AmplitudeRange>(m_sharedData, DataStore::instance()));

@@ -24,11 +24,16 @@
 #include "Stream/StreamItem_UI_Filter_FrequencyDespike.h"
 #include "Stream/StreamItem_UI_KillNoisyTraces.h"
 #include "Stream/StreamItem_UI_RMS.h"
+#include "Stream/StreamItem_UI_PredictiveDecon.h"
 #include "Stream/StreamItem_UI_SimpleEnvelope.h"
+#include "Stream/StreamItem_UI_SpikingDecon.h"
+#include "Stream/StreamItem_UI_TraceSQL.h"
 #include "Stream/StreamItem_UI_WhiteNoise.h"
 #include "Stream/StreamSharedData.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,11 +69,14 @@ struct EditorRow {
     Make make;
     std::string className, typeName, category, title;
     Values defaults;
+    bool registered = true;
 };
 
 const std::vector<EditorRow>& amplitudeEditors()
 {
     static const std::vector<EditorRow> rows = {
+        {make<StreamItem_UI_TraceSQL>(), "StreamItem_UI_TraceSQL", "Stream_TraceSQL", "Database",
+         "Modify Trace table using SQL commands", {{"SQL", ""}}},
         {make<StreamItem_UI_AGC>(), "StreamItem_UI_AGC", "Stream_AGC", "Amplitude", "AGC - Automatic gain control",
          {{"Window", "400"}}},
         {make<StreamItem_UI_RMS>(), "StreamItem_UI_RMS", "Stream_RMS", "Amplitude", "RMS trace amplitude balance", {}},
@@ -92,6 +100,10 @@ const std::vector<EditorRow>& amplitudeEditors()
         {make<StreamItem_UI_Filter_FrequencyDespike>(), "StreamItem_UI_Filter_FrequencyDespike",
          "Stream_Filter_FrequencyDespike", "Signal processing", "Automatic frequency despike",
          {{"m_leSpikeLevel", "0.3"}, {"MaxIter", "6"}}},
+        {make<StreamItem_UI_SpikingDecon>(), "StreamItem_UI_SpikingDecon", "Stream_SpikingDecon", "Deconvolution",
+         "Spiking deconvolution", {{"m_leFilterLength", "21"}, {"m_lePercent", "1"}}, false},
+        {make<StreamItem_UI_PredictiveDecon>(), "StreamItem_UI_PredictiveDecon", "Stream_PredictiveDecon",
+         "Deconvolution", "Predictive deconvolution", {{"m_leFilterLength", "21"}, {"m_leLag", "6"}}, false},
         {make<StreamItem_UI_WhiteNoise>(), "StreamItem_UI_WhiteNoise", "Stream_WhiteNoise", "Signal processing",
          "White noise, sine wave",
          {{"m_leNoiseLevel", "0.5"}, {"m_leSineLevel", "0.0"}, {"m_leSineWavelength", "12.0"}}},
@@ -243,6 +255,23 @@ TEST(StreamItemEditor, ReturnInAnyTextWritesEveryKeyAsTyped)
     }
 }
 
+TEST(StreamItemEditor, SqlTextKeepsItsLineBreaks)
+{
+    auto store = DataStore::instance();
+    StreamItem_UI_TraceSQL sql(std::make_shared<StreamSharedData>(), store);
+    sql.editorWidget();
+    const std::string command = "UPDATE Trace\nSET Pick_User = 0\nWHERE rowid < 3;";
+    sql.m_text->setPlainText(QString::fromStdString(command));
+    EXPECT_EQ(store->value_get("SQL"), "");
+    QSignalSpy modified(&sql, SIGNAL(parametersModified()));
+    QTest::mouseClick(sql.m_editorWidget->findChild<QPushButton*>(), Qt::LeftButton);
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(store->value_get("SQL"), command);
+    StreamItem_UI_TraceSQL again(std::make_shared<StreamSharedData>(), store);
+    again.editorWidget();
+    EXPECT_EQ(again.m_text->toPlainText().toStdString(), command);
+}
+
 TEST(StreamItemEditor, EdgeDetectorClampsOnWriteBack)
 {
     struct Case {
@@ -320,9 +349,14 @@ TEST(StreamItemRegistry, LooksEditorsUpByClassNameAndTitle)
 {
     auto shared = std::make_shared<StreamSharedData>();
     StreamItem_UI_List registry(shared);
-    ASSERT_EQ(registry.m_items.size(), amplitudeEditors().size());
+    size_t registered = 0;
     for (const auto& row : amplitudeEditors()) {
         SCOPED_TRACE(row.className);
+        if (!row.registered) {
+            EXPECT_FALSE(registry.getUsingClassName(row.className, DataStore::instance()));
+            continue;
+        }
+        ++registered;
         auto store = DataStore::instance();
         auto editor = registry.getUsingClassName(row.className, store);
         ASSERT_TRUE(editor);
@@ -334,13 +368,14 @@ TEST(StreamItemRegistry, LooksEditorsUpByClassNameAndTitle)
         ASSERT_TRUE(byTitle);
         EXPECT_EQ(byTitle->className(), row.className);
     }
+    EXPECT_EQ(registry.m_items.size(), registered);
     // Prototypes never build their forms.
     for (const auto& prototype : registry.m_items)
         EXPECT_EQ(prototype->m_editorWidget, nullptr);
 
     EXPECT_FALSE(registry.getUsingClassName("Stream_AGC", DataStore::instance()));
     EXPECT_FALSE(registry.getUsingClassName("streamitem_ui_agc", DataStore::instance()));
-    EXPECT_EQ(registry.categories(), (std::vector<std::string>{"Amplitude", "Signal processing"}));
+    EXPECT_EQ(registry.categories(), (std::vector<std::string>{"Database", "Amplitude", "Signal processing"}));
     EXPECT_EQ(registry.processors("Amplitude").front(), "AGC - Automatic gain control");
     EXPECT_TRUE(registry.processors("amplitude").empty());
 
