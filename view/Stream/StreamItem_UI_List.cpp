@@ -17,6 +17,7 @@
 #include "Stream/StreamItem_UI_TraceSQL.h"
 #include "Stream/StreamItem_UI_WhiteNoise.h"
 #include "Stream/StreamSharedData.h"
+#include "Stream/Stream_UI_Synthetic.h"
 
 #include <algorithm>
 
@@ -42,6 +43,7 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(std::make_shared<StreamItem_UI_KillNoisyTraces>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Filter_FrequencyDespike>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_WhiteNoise>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<Stream_UI_Synthetic>(m_sharedData, DataStore::instance()));
 }
 
 std::shared_ptr<StreamItem_UI_List> StreamItem_UI_List::instance(std::shared_ptr<StreamSharedData> sharedData)

@@ -30,6 +30,7 @@
 #include "Stream/StreamItem_UI_TraceSQL.h"
 #include "Stream/StreamItem_UI_WhiteNoise.h"
 #include "Stream/StreamSharedData.h"
+#include "Stream/Stream_UI_Synthetic.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -107,6 +108,11 @@ const std::vector<EditorRow>& amplitudeEditors()
         {make<StreamItem_UI_WhiteNoise>(), "StreamItem_UI_WhiteNoise", "Stream_WhiteNoise", "Signal processing",
          "White noise, sine wave",
          {{"m_leNoiseLevel", "0.5"}, {"m_leSineLevel", "0.0"}, {"m_leSineWavelength", "12.0"}}},
+        {make<Stream_UI_Synthetic>(), "Stream_UI_Synthetic", "Stream_Synthetic", "Synthetics", "Synthetic data/picks",
+         {{"m_leV0", "3000.000000"}, {"m_leV1", "5000.000000"}, {"m_leV2", "8000.000000"}, {"m_leV3", "11000.000000"},
+          {"m_leZ1", "4800.000000"}, {"m_leZ2", "4000.000000"}, {"m_leZ3", "3000.000000"}, {"m_leNS", "400"},
+          {"m_leDigi", "4.000000"}, {"m_leFreq", "35.000000"}, {"m_leNoiseAtMinOff", "100.000000"},
+          {"m_leNoiseAtMaxOff", "500.000000"}, {"m_leNoiseMaxOff", "10000.000000"}}},
     };
     return rows;
 }
@@ -144,7 +150,7 @@ TEST(StreamItemEditor, EachEditorOwnsItsOperatorOverTheSharedStoreAndRecordsItsD
 
         // A write-back of the untouched form keeps the defaults.
         editor->getParametersFromWidgets();
-        if (row.className != "StreamItem_UI_EdgeDetector") {
+        if (row.className != "StreamItem_UI_EdgeDetector" && row.className != "Stream_UI_Synthetic") {
             EXPECT_EQ(values(store), row.defaults);
         }
 
@@ -272,6 +278,33 @@ TEST(StreamItemEditor, SqlTextKeepsItsLineBreaks)
     EXPECT_EQ(again.m_text->toPlainText().toStdString(), command);
 }
 
+TEST(StreamItemEditor, SyntheticOptionsAreClampedWhenShownAndStoredAsTyped)
+{
+    auto store = DataStore::instance();
+    store->value_put("m_leV0", "20000");
+    store->value_put("m_leNS", "50");
+    store->value_put("m_leV1", "abc");
+    Stream_UI_Synthetic synthetic(std::make_shared<StreamSharedData>(), store);
+    synthetic.editorWidget();
+    ASSERT_EQ(synthetic.m_edits.size(), 13u);
+    EXPECT_EQ(synthetic.m_edits[0]->text(), "10000");
+    EXPECT_EQ(synthetic.m_edits[1]->text(), "5000");
+    EXPECT_EQ(synthetic.m_edits[7]->text(), "100");
+    EXPECT_EQ(synthetic.m_edits[8]->text(), "4");
+
+    // Return only announces the change; the panel's write-back takes the texts as typed.
+    QSignalSpy modified(&synthetic, SIGNAL(parametersModified()));
+    synthetic.m_edits[2]->setText("99999");
+    QTest::keyClick(synthetic.m_edits[2], Qt::Key_Return);
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(store->value_get("m_leV0"), "20000");
+    synthetic.getParametersFromWidgets();
+    EXPECT_EQ(store->value_get("m_leV0"), "10000");
+    EXPECT_EQ(store->value_get("m_leV1"), "5000");
+    EXPECT_EQ(store->value_get("m_leV2"), "99999");
+    EXPECT_EQ(store->value_get("m_leNS"), "100");
+}
+
 TEST(StreamItemEditor, EdgeDetectorClampsOnWriteBack)
 {
     struct Case {
@@ -337,7 +370,7 @@ TEST(StreamItemEditor, FormsAreDrawn)
         SCOPED_TRACE(row.className);
         auto editor = row.make(std::make_shared<StreamSharedData>(), DataStore::instance());
         QWidget* form = editor->editorWidget();
-        form->resize(320, 240);
+        form->resize(form->sizeHint().expandedTo(QSize(420, 240)));
         const QImage image = showAndGrab(form, row.className);
         expectDrawn(image, QRect(0, 0, 320, 60), form->palette().color(QPalette::Window));
         editor->clearEditorWidgetParent();
@@ -375,7 +408,7 @@ TEST(StreamItemRegistry, LooksEditorsUpByClassNameAndTitle)
 
     EXPECT_FALSE(registry.getUsingClassName("Stream_AGC", DataStore::instance()));
     EXPECT_FALSE(registry.getUsingClassName("streamitem_ui_agc", DataStore::instance()));
-    EXPECT_EQ(registry.categories(), (std::vector<std::string>{"Database", "Amplitude", "Signal processing"}));
+    EXPECT_EQ(registry.categories(), (std::vector<std::string>{"Database", "Amplitude", "Signal processing", "Synthetics"}));
     EXPECT_EQ(registry.processors("Amplitude").front(), "AGC - Automatic gain control");
     EXPECT_TRUE(registry.processors("amplitude").empty());
 
