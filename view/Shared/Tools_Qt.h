@@ -126,7 +126,8 @@ public:
     static double axisMajorTick(int maxTickMarkCount, double scaleRange, bool debug);
     static double axisMajorTick(int maxTickMarkCount, double scaleRange);
 
-private:
+    // A start that failed: printed, the launch copy of the execution data dropped when this
+    // launch wrote one, and the "Cannot start program" box.
     static void reportFailedStart(const char* caller, const QString& program, bool wroteExecutionData);
 };
 
