@@ -52,6 +52,10 @@ public:
                             const std::string& name = std::string());
     // Saves the job as the execution data and starts the job runner next to this program.
     static void execute_SingleCPU(std::shared_ptr<DataStore> job);
+    // The synthetic-survey dialogs: each remembers the output folder ("synthetics_dir") and, when
+    // accepted, starts its generating job in the job runner.
+    static void create_synthetic_3D();
+    static void create_synthetic_2D();
     // The help buttons' hook for tutorial videos: nothing to show in this system.
     static void execute_Video(const std::string& videoName);
 
