@@ -1,7 +1,11 @@
 #include "Shared/Tools_Qt.h"
 
 #include "Shared/Base/Buffer.h"
+#include "Project/MPIJobPrepWidget.h"
+#include "Project/SlurmJobPrepWidget.h"
 #include "Shared/Base/KeyNames.h"
+#include "Shared/Base/LocalTime.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ColorPicker.h"
 #include "Shared/FileSelectorWidget_Grid.h"
@@ -823,6 +827,41 @@ void Tools_Qt::create_synthetic_3D()
 void Tools_Qt::create_synthetic_2D()
 {
     runSyntheticDialog({std::begin(Synthetic2DRows), std::end(Synthetic2DRows)}, "SyntheticExport_2D", false);
+}
+
+} // namespace Velmora
+
+namespace Velmora {
+
+// ---- MPI and cluster runs ---------------------------------------------------------------------------
+
+std::function<std::time_t()> Tools_Qt::s_prepClockHook;
+
+void Tools_Qt::prep_SLURM(std::shared_ptr<DataStore> job, const std::string& jobName)
+{
+    if (!job)
+        return;
+    const std::time_t now = s_prepClockHook ? s_prepClockHook() : std::time(nullptr);
+    job->value_put(WG::JobCreationDate, localTimeText(now, "%B_%d_%Y_%H_%M_%S"));
+    QuandorFileSystem::singleton().dataStore_save(QuandorAppData::singleton().m_quandorPath + "/zvk_mpi.data", job);
+
+    if (QMessageBox::question(nullptr, "", "Do you want to prepare to run an MPI job?",
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) == QMessageBox::Yes) {
+        auto* form = new MPIJobPrepWidget(false);
+        WidgetDialog dialog(nullptr, "MPI options", form, true);
+        dialog.exec();
+        if (dialog.m_accepted)
+            form->prep_mpi();
+        return;
+    }
+    if (QMessageBox::question(nullptr, "", "Do you want to prepare to run a Slurm job?",
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) == QMessageBox::Yes) {
+        auto* form = new SlurmJobPrepWidget(jobName);
+        WidgetDialog dialog(nullptr, "Slurm options", form, true);
+        dialog.exec();
+        if (dialog.m_accepted)
+            form->prep_slurm();
+    }
 }
 
 } // namespace Velmora

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,6 +57,11 @@ public:
     // accepted, starts its generating job in the job runner.
     static void create_synthetic_3D();
     static void create_synthetic_2D();
+    // Saves the job as the MPI parameter file "<data root>/zvk_mpi.data", stamped with its
+    // creation time, then offers the MPI options form and, failing that, the Slurm options form.
+    static void prep_SLURM(std::shared_ptr<DataStore> job, const std::string& jobName);
+    // The clock of that stamp; tests put a fixed one in its place (empty: the system clock).
+    static std::function<std::time_t()> s_prepClockHook;
     // The help buttons' hook for tutorial videos: nothing to show in this system.
     static void execute_Video(const std::string& videoName);
 
