@@ -7,10 +7,12 @@
 
 #include "Project/MPIJobPrepWidget.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/FileSelectorWidget_Grid.h"
 #include "Shared/Project/QuandorAppData.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -222,4 +224,24 @@ TEST_F(MPIForm, DebianMpirunStartsTwoWorkers)
         std::sort(ranks.begin(), ranks.end());
         EXPECT_EQ(ranks, (std::vector<std::string>{"0 " + I(), "1 " + I()})) << options;
     }
+}
+
+TEST_F(MPIForm, TheCurrentJobIsShownAsText)
+{
+    auto job = DataStore::instance();
+    job->value_put("ProcessMPI", "ProcessMPI_VNS");
+    job->value_put("ModelName_VNS", "<b>v1</b>");
+    const std::string file = QuandorAppData::singleton().m_quandorPath + "/zvk_mpi.data";
+    QuandorFileSystem::singleton().dataStore_save(file, job);
+    MPIJobPrepWidget shown(true);
+    QStringList texts;
+    for (QLabel* label : shown.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_EQ(texts.filter("ProcessMPI_VNS").size(), 1);
+    EXPECT_EQ(texts.filter("Unused").size(), 1);
+    EXPECT_EQ(texts.filter("&lt;b&gt;v1&lt;/b&gt;").size(), 1) << texts.join('|').toStdString();
+    EXPECT_EQ(texts.filter("Model name").size(), 1);
+    fs::remove(file);
+    MPIJobPrepWidget plain(true);
+    EXPECT_TRUE(plain.findChildren<QLabel*>().size() < shown.findChildren<QLabel*>().size());
 }
