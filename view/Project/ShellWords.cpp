@@ -4,14 +4,7 @@ namespace Velmora {
 
 bool ShellWords::isPlain(const QString& word)
 {
-    static const QString punctuation = QStringLiteral("_@%+=:,./-");
-    for (QChar c : word) {
-        const ushort u = c.unicode();
-        const bool alnum = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
-        if (!alnum && !punctuation.contains(c))
-            return false;
-    }
-    return true;
+    return word.isEmpty() || isName(word, QStringLiteral("_@%+=:,./-"));
 }
 
 QString ShellWords::quote(const QString& word)

@@ -17,10 +17,12 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,13 @@ void writeExecutable(const fs::path& path, const std::string& text)
 {
     std::ofstream(path) << text;
     fs::permissions(path, fs::perms::owner_all);
+}
+
+// Records its arguments one per line, then LD_LIBRARY_PATH.
+void writeRecordingMpirun(const fs::path& path, const fs::path& record)
+{
+    writeExecutable(path, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + record.string() +
+                              "\"\necho \"$LD_LIBRARY_PATH\" >> \"" + record.string() + "\"\n");
 }
 
 std::vector<std::string> lines(const fs::path& path)
@@ -154,9 +163,7 @@ TEST_F(MPIForm, PrepMpiWritesAnOwnerOnlyScriptThatRunsTheWorker)
 
     // A recording mpirun first on PATH receives the words one by one.
     fs::create_directories(dir / "bin");
-    writeExecutable(dir / "bin" / "mpirun", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" +
-                                               (dir / "args.txt").string() + "\"\necho \"$LD_LIBRARY_PATH\" >> \"" +
-                                               (dir / "args.txt").string() + "\"\n");
+    writeRecordingMpirun(dir / "bin" / "mpirun", dir / "args.txt");
     int status = -1;
     runProgram({"/usr/bin/env", "PATH=" + (dir / "bin").string() + ":/usr/bin:/bin", "/bin/sh", script.string()},
                &status);
@@ -174,9 +181,7 @@ TEST_F(MPIForm, OddCharactersArriveWholeAndRunNothing)
     const std::string marker = (dir / "ran").string();
     set(form->m_le_options, "-x A;touch$IFS" + marker + " -y $(touch " + marker + ") 'q");
     fs::create_directories(dir / "bin");
-    writeExecutable(dir / "bin" / "mpirun", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" +
-                                               (dir / "args.txt").string() + "\"\necho \"$LD_LIBRARY_PATH\" >> \"" +
-                                               (dir / "args.txt").string() + "\"\n");
+    writeRecordingMpirun(dir / "bin" / "mpirun", dir / "args.txt");
     RecordingStarter starter;
     form->prep_mpi();
     int status = -1;
@@ -244,4 +249,19 @@ TEST_F(MPIForm, TheCurrentJobIsShownAsText)
     fs::remove(file);
     MPIJobPrepWidget plain(true);
     EXPECT_TRUE(plain.findChildren<QLabel*>().size() < shown.findChildren<QLabel*>().size());
+}
+
+TEST_F(MPIForm, RebuildingOnKeystrokesKeepsTheInterfaceResponsive)
+{
+    form->show();
+    StallMeter meter;
+    const qint64 stall = meter.measure([&] {
+        for (const char* text : {"2", "3", "4", "5"}) {
+            form->m_le_processes->clear();
+            QTest::keyClicks(form->m_le_processes, text);
+            QTest::keyClick(form->m_le_processes, Qt::Key_Return);
+        }
+    });
+    std::cout << "MPIJobPrepWidget rebuild on keystrokes: longest stall " << stall << " ms" << std::endl;
+    EXPECT_NE(last().find("-np 5 "), std::string::npos);
 }

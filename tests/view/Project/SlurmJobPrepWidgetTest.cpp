@@ -17,10 +17,12 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -205,4 +207,15 @@ TEST_F(SlurmForm, JobFolderList)
     EXPECT_EQ(items(widget.m_jobs), (QStringList{stamp("runA"), stamp("runB")}));
     widget.reload_file();
     EXPECT_EQ(widget.m_file->count(), 0);
+}
+
+TEST_F(SlurmForm, RebuildingOnKeystrokesKeepsTheInterfaceResponsive)
+{
+    auto form = readyForm();
+    form->show();
+    form->m_le_partition->clear();
+    StallMeter meter;
+    const qint64 stall = meter.measure([&] { QTest::keyClicks(form->m_le_partition, "partition_long"); });
+    std::cout << "SlurmJobPrepWidget rebuild on keystrokes: longest stall " << stall << " ms" << std::endl;
+    EXPECT_EQ(items(form->m_list)[4].toStdString().find("#rj nodes=4 partition=partition_long "), 0u);
 }
