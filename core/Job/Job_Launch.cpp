@@ -7,6 +7,11 @@
 #include "Job/ExecuteFlow.h"
 #include "Job/ExecuteFlow_Shot.h"
 #include "Job/ExportSegy.h"
+#include "Job/Import/BinaryImportJob.h"
+#include "Job/Import/BinaryImportJob_Multiple.h"
+#include "Job/Import/ImportOtherProjectAsciiLimit.h"
+#include "Job/Import/ProjectMergeJob_Datasets.h"
+#include "Job/Import/ProjectMergeJob_Merges.h"
 #include "Job/IPC_Sender.h"
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
@@ -201,19 +206,19 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("AANS_Job_SyntheticPick", "ANS synthetic picks"),
         pending("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
         pending("GliImportJob", "Import GLI file"),
-        pending("ImportOtherProjectAsciiLimit", "Import other project"),
+        row<ImportOtherProjectAsciiLimit>("ImportOtherProjectAsciiLimit", "Import other project"),
         row<SegyImportHDF5>("SegyImportHDF5", "SEG-Y >> HDF5"),
         pending("SegyImportSorted", "Import SEG-Y files"),
         pending("SegyImportJob_Child", "Import SEG-Y files"),
         pending("SegyImportJob", "Import SEG-Y files"),
         pending("AANS_Job_CPU", "AANS analysis"),
         pending("TomoVNSJob_CPU", "VNS analysis"),
-        pending("ProjectMergeJob_Datasets", "Project merge"),
-        pending("ProjectMergeJob_Merges", "Project merge"),
+        row<ProjectMergeJob_Datasets>("ProjectMergeJob_Datasets", "Project merge"),
+        row<ProjectMergeJob_Merges>("ProjectMergeJob_Merges", "Project merge"),
         pending("BrenlowDirectImport_Seismic", "Brenlow/Seismic import"),
         pending("BrenlowDirectImport_Picks", "Brenlow/Picks import"),
-        pending("BinaryImportJob_Multiple", "Import multiple binary datasets"),
-        pending("BinaryImportJob", "Import binary geometry"),
+        row<BinaryImportJob_Multiple>("BinaryImportJob_Multiple", "Import multiple binary datasets"),
+        row<BinaryImportJob>("BinaryImportJob", "Import binary geometry"),
         row<DelayTimeJob>("DelayTimeJob", "Delay time analysis"),
         row<DelayTimeJob_BigData>("DelayTimeJob_BigData", "Delay time analysis"),
         row<DelayTimeJob_Grid>("DelayTimeJob_Grid", "Delay time analysis"),
