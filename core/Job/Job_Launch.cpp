@@ -9,6 +9,7 @@
 #include "Job/ExportSegy.h"
 #include "Job/Import/BinaryImportJob.h"
 #include "Job/Import/BinaryImportJob_Multiple.h"
+#include "Job/Import/GliImportJob.h"
 #include "Job/Import/ImportOtherProjectAsciiLimit.h"
 #include "Job/Import/ProjectMergeJob_Datasets.h"
 #include "Job/Import/ProjectMergeJob_Merges.h"
@@ -205,7 +206,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("CreateShotStationStack", "Create shot/station stacks"),
         pending("AANS_Job_SyntheticPick", "ANS synthetic picks"),
         pending("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
-        pending("GliImportJob", "Import GLI file"),
+        row<GliImportJob>("GliImportJob", "Import GLI file"),
         row<ImportOtherProjectAsciiLimit>("ImportOtherProjectAsciiLimit", "Import other project"),
         row<SegyImportHDF5>("SegyImportHDF5", "SEG-Y >> HDF5"),
         pending("SegyImportSorted", "Import SEG-Y files"),
