@@ -9,6 +9,7 @@
 #include "Job/ExportSegy.h"
 #include "Job/Import/BinaryImportJob.h"
 #include "Job/Import/BinaryImportJob_Multiple.h"
+#include "Job/Import/BrenlowDirectImport.h"
 #include "Job/Import/GliImportJob.h"
 #include "Job/Import/ImportOtherProjectAsciiLimit.h"
 #include "Job/Import/ProjectMergeJob_Datasets.h"
@@ -216,8 +217,8 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("TomoVNSJob_CPU", "VNS analysis"),
         row<ProjectMergeJob_Datasets>("ProjectMergeJob_Datasets", "Project merge"),
         row<ProjectMergeJob_Merges>("ProjectMergeJob_Merges", "Project merge"),
-        pending("BrenlowDirectImport_Seismic", "Brenlow/Seismic import"),
-        pending("BrenlowDirectImport_Picks", "Brenlow/Picks import"),
+        row<BrenlowDirectImport_Seismic>("BrenlowDirectImport_Seismic", "Brenlow/Seismic import"),
+        row<BrenlowDirectImport_Picks>("BrenlowDirectImport_Picks", "Brenlow/Picks import"),
         row<BinaryImportJob_Multiple>("BinaryImportJob_Multiple", "Import multiple binary datasets"),
         row<BinaryImportJob>("BinaryImportJob", "Import binary geometry"),
         row<DelayTimeJob>("DelayTimeJob", "Delay time analysis"),
