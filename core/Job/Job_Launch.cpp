@@ -6,6 +6,7 @@
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
 #include "Job/ExecuteFlow.h"
 #include "Job/ExecuteFlow_Shot.h"
+#include "Job/DxDySort.h"
 #include "Job/ExportSegy.h"
 #include "Job/Import/BinaryImportJob.h"
 #include "Job/Import/BinaryImportJob_Multiple.h"
@@ -184,7 +185,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("ImageHorizonPicker", "Stack horizon picker"),
         pending("StackCorrAnalysis", "Stack correlation analysis"),
         pending("CMPSort", "CMP sort"),
-        pending("DxDySort", "DX/DY sort"),
+        row<DxDySort>("DxDySort", "DX/DY sort"),
         pending("Gli3DExport_Job", "Export GLI3D"),
         pending("BinaryPickFormatExport_Job", "Export binary  picks"),
         pending("PickExport_XYP_Job", "Export picks"),

@@ -63,22 +63,25 @@ struct JobMerge {
     std::string root = dir.str();
 
     // samplesOf gives the sample count of each shot (all `samples` without it); a count of 0
-    // leaves that shot without traces.
-    JobMerge(int shots, int traces, int samples, const std::function<int(int)>& samplesOf = nullptr)
+    // leaves that shot without traces. With several datasets ("Datasets/A", "B", ...), dataset d
+    // holds the shots d·shots .. d·shots + shots − 1, so that their shots stay apart.
+    JobMerge(int shots, int traces, int samples, const std::function<int(int)>& samplesOf = nullptr, int datasets = 1)
     {
         using namespace Velmora;
-        const std::string dataset = root + "/Datasets/A";
         std::filesystem::create_directories(root + "/Datasets");
-        capture([&] {
-            SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
-            for (int s = 0; s < shots; ++s) {
-                const int n = samplesOf ? samplesOf(s) : samples;
-                b.add_gather(jobShotGather(s, n > 0 ? traces : 0, n > 0 ? n : samples));
-            }
-            b.finish();
-        });
         MergeBuilder_SeismicDataset builder;
-        builder.datasets = {dataset};
+        for (int d = 0; d < datasets; ++d) {
+            const std::string dataset = root + "/Datasets/" + std::string(1, static_cast<char>('A' + d));
+            capture([&] {
+                SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
+                for (int s = d * shots; s < (d + 1) * shots; ++s) {
+                    const int n = samplesOf ? samplesOf(s) : samples;
+                    b.add_gather(jobShotGather(s, n > 0 ? traces : 0, n > 0 ? n : samples));
+                }
+                b.finish();
+            });
+            builder.datasets.push_back(dataset);
+        }
         bool built = false;
         const auto c = capture([&] { built = builder.build("M", root); });
         EXPECT_TRUE(built) << c.out;
