@@ -19,6 +19,7 @@
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
 #include "Job/SegyImportHDF5.h"
+#include "Job/TraceTableModJob.h"
 #include "Shared/Base/date_time_4.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Project/DPM.h"
@@ -191,7 +192,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("PickExport_XYP_Job", "Export picks"),
         pending("PickImport_XYP_Job", "Import picks"),
         pending("PickImport_LinePointPick_Job", "Import picks"),
-        pending("TraceTableModJob", "Modify table"),
+        row<TraceTableModJob>("TraceTableModJob", "Modify table"),
         pending("SorvaneTraining", "Sorvane training"),
         pending("DxDyFlow", "DXDY flow"),
         row<ExportSegy>("ExportSegy", "Export SEGY"),
