@@ -19,6 +19,8 @@
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
 #include "Job/SegyImportHDF5.h"
+#include "Job/Stack/GenerateProfileUsingGrid.h"
+#include "Job/Stack/GenerateProfileUsingLines.h"
 #include "Job/TraceTableModJob.h"
 #include "Shared/Base/date_time_4.h"
 #include "Shared/Base/Buffer.h"
@@ -202,8 +204,8 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         row<ExecuteFlow_Shot>("ExecuteFlow_Shot", "Execute flow"),
         row<ExecuteFlow>("ExecuteFlow", "Execute flow"),
         pending("GenerateProfileStacks", "Generate profile stacks"),
-        pending("GenerateProfileUsingGrid", "Generate profiles"),
-        pending("GenerateProfileUsingLines", "Generate profiles"),
+        row<GenerateProfileUsingGrid>("GenerateProfileUsingGrid", "Generate profiles"),
+        row<GenerateProfileUsingLines>("GenerateProfileUsingLines", "Generate profiles"),
         pending("SyntheticExport_2D", "Synthetic export"),
         pending("SyntheticExport", "Synthetic export"),
         pending("CreateShotStationStack", "Create shot/station stacks"),
