@@ -1,8 +1,8 @@
 #include "Job/DxDySort.h"
 
 #include "Gather/Gather.h"
-#include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
+#include "Job/OffsetWindow.h"
 #include "Job/QtUDP_Sender.h"
 #include "ProgramLogic/Base_Connection.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -37,19 +37,6 @@ std::string DxDySort::sortName(int32_t maxOffset, int32_t binSize)
     char name[96];
     std::snprintf(name, sizeof name, "Offset_%d_BinSize_%d", maxOffset, binSize);
     return name;
-}
-
-void DxDySort::keepInRange(const std::shared_ptr<Gather>& gather, double maxOffset)
-{
-    // The horizontal distance: the "Offset" header carries a small constant under its root, which
-    // would drop a trace lying exactly at the largest offset kept.
-    std::vector<std::shared_ptr<Trace>> kept;
-    Gather_Iterator walk(gather);
-    while (walk.next())
-        if (0.0 <= walk.m_offset && walk.m_offset <= maxOffset)
-            kept.push_back(walk.m_trace);
-    gather->m_traceList = std::move(kept);
-    gather->m_traceCount = static_cast<int32_t>(gather->m_traceList.size());
 }
 
 void DxDySort::run()
@@ -155,7 +142,7 @@ void DxDySort::run_thread()
         shots->updateGather(gather, true, false, false);
         stations->updateGather(gather, true, false, false);
         gather->computeOffsetAndAzimuth(false);
-        keepInRange(gather, m_maxOffset);
+        keepOffsetWindow(gather, 0.0, m_maxOffset);
         // The store ends the process on a trace of another sample interval or count: the
         // connection is refused here instead.
         for (int t = 0; t < gather->traceCount(); ++t) {

@@ -16,7 +16,6 @@ namespace Velmora {
 
 class Base_Connection;
 class DeltaX_DeltaY_Sort_Manager;
-class Gather;
 class Program_Merge;
 
 class DxDySort : public Job_Base {
@@ -32,8 +31,6 @@ public:
 
     // "Offset_<max>_BinSize_<bin>".
     static std::string sortName(int32_t maxOffset, int32_t binSize);
-    // Keeps the traces whose horizontal shot-station distance lies in [0, maxOffset].
-    static void keepInRange(const std::shared_ptr<Gather>& gather, double maxOffset);
 
     int32_t m_maxOffset = 20000;
     int32_t m_binSize = 100;

@@ -19,6 +19,7 @@
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
 #include "Job/SegyImportHDF5.h"
+#include "Job/Stack/GenerateProfileStacks.h"
 #include "Job/Stack/GenerateProfileUsingGrid.h"
 #include "Job/Stack/GenerateProfileUsingLines.h"
 #include "Job/TraceTableModJob.h"
@@ -203,7 +204,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("SWI_ModelCreation", "SWI model creation"),
         row<ExecuteFlow_Shot>("ExecuteFlow_Shot", "Execute flow"),
         row<ExecuteFlow>("ExecuteFlow", "Execute flow"),
-        pending("GenerateProfileStacks", "Generate profile stacks"),
+        row<GenerateProfileStacks>("GenerateProfileStacks", "Generate profile stacks"),
         row<GenerateProfileUsingGrid>("GenerateProfileUsingGrid", "Generate profiles"),
         row<GenerateProfileUsingLines>("GenerateProfileUsingLines", "Generate profiles"),
         pending("SyntheticExport_2D", "Synthetic export"),

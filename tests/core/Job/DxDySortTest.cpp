@@ -5,6 +5,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Job/DxDySort.h"
+#include "Job/OffsetWindow.h"
 #include "Seismic/DXDY_Sort.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Map.h"
 #include "Shared/Base/DataStore.h"
@@ -78,7 +79,7 @@ TEST(DxDySort, SizesNamesAndTheOffsetWindow)
         t->putHeader_Double(ry, 400);
     }
     g->computeOffsetAndAzimuth(false);
-    DxDySort::keepInRange(g, 500);
+    keepOffsetWindow(g, 0, 500);
     ASSERT_EQ(g->traceCount(), 2);
     EXPECT_EQ(g->headerDouble(0, "Station", "Easting"), 300.0);
     EXPECT_EQ(g->headerDouble(1, "Station", "Easting"), 0.0);
