@@ -19,6 +19,7 @@
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
 #include "Job/SegyImportHDF5.h"
+#include "Job/Stack/CreateShotStationStack.h"
 #include "Job/Stack/GenerateProfileStacks.h"
 #include "Job/Stack/GenerateProfileUsingGrid.h"
 #include "Job/Stack/GenerateProfileUsingLines.h"
@@ -209,7 +210,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         row<GenerateProfileUsingLines>("GenerateProfileUsingLines", "Generate profiles"),
         pending("SyntheticExport_2D", "Synthetic export"),
         pending("SyntheticExport", "Synthetic export"),
-        pending("CreateShotStationStack", "Create shot/station stacks"),
+        row<CreateShotStationStack>("CreateShotStationStack", "Create shot/station stacks"),
         pending("AANS_Job_SyntheticPick", "ANS synthetic picks"),
         pending("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
         row<GliImportJob>("GliImportJob", "Import GLI file"),
