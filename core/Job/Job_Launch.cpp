@@ -6,6 +6,7 @@
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
 #include "Job/ExecuteFlow.h"
 #include "Job/ExecuteFlow_Shot.h"
+#include "Job/DxDyFlow.h"
 #include "Job/DxDySort.h"
 #include "Job/ExportSegy.h"
 #include "Job/Import/BinaryImportJob.h"
@@ -198,7 +199,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("PickImport_LinePointPick_Job", "Import picks"),
         row<TraceTableModJob>("TraceTableModJob", "Modify table"),
         pending("SorvaneTraining", "Sorvane training"),
-        pending("DxDyFlow", "DXDY flow"),
+        row<DxDyFlow>("DxDyFlow", "DXDY flow"),
         row<ExportSegy>("ExportSegy", "Export SEGY"),
         pending("SWI_ComputeDispersionCurves", "Dispersion curves"),
         pending("SWI_InversionBatch", "SWI inversion"),
