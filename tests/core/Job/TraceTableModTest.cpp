@@ -1,6 +1,7 @@
 // Pick columns killed or copied in the trace tables of a merge's datasets: offset, polygon and
 // window handling read back from disk, and the stream runner's split by header.
 
+#include "DelayTime/Branch.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
@@ -13,6 +14,7 @@
 #include "FileContents.h"
 #include "JobMergeFixture.h"
 #include "JobRunHere.h"
+#include "SyntheticMergeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -275,4 +277,42 @@ TEST(StreamRunnerThread, SplitsByHeaderOrRunsWhole)
     ASSERT_TRUE(empty.m_output);
     EXPECT_EQ(empty.m_output->traceCount(), 0);
     EXPECT_NE(empty.m_output, empty.m_input);
+}
+
+TEST(TraceTableMod, BranchRestrictionOnlyWithAValidBranch)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    auto narrow = f.createModel("narrow");
+    narrow->branch_set(SyntheticMergeFixture::refractorBranch(1500, 0, 160, 790));
+    capture([&] { narrow->save_all(); });
+    auto empty = f.createModel("empty");
+    empty->branch_set(std::make_shared<Branch>());
+    capture([&] { empty->save_all(); });
+
+    auto killedCount = [&](const std::string& model) {
+        // A fresh copy of the dataset each time: the fixture is built once.
+        auto o = DataStore::instance();
+        o->value_put("Merge_Name", f.mergeName);
+        o->value_put("QuandorPath", f.root);
+        o->value_put("ModelName_DelayTime", model);
+        addKill(o, "Pick_User");
+        const JobRun run = runHere<TraceTableModJob>(o);
+        EXPECT_EQ(run.result, "Success") << model << run.out.out;
+        auto table = DiskTable::instance(f.datasetPath + "/TraceTable", false);
+        const int32_t pick = table->column_index("Pick_User");
+        int64_t killed = 0;
+        for (int64_t r = 0; r < static_cast<int64_t>(f.line.picks.size()); ++r)
+            killed += table->getFloat(r, pick) == -9999.0f;
+        return killed;
+    };
+    int64_t inBranch = 0;
+    for (const auto& p : f.line.picks) {
+        const double offset = std::fabs(f.line.stationX[static_cast<size_t>(p.station)] - f.line.shotX[static_cast<size_t>(p.shot)]);
+        inBranch += 160 <= offset && offset <= 790;
+    }
+    ASSERT_GT(inBranch, 0);
+    EXPECT_EQ(killedCount("narrow"), inBranch);
+    // No valid branch, or no such model: the test is off and every pick goes.
+    EXPECT_EQ(killedCount("empty"), static_cast<int64_t>(f.line.picks.size()));
 }
