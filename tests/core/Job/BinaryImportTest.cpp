@@ -368,3 +368,23 @@ TEST(BinaryImport, MultipleImportWalksSubFoldersWithLineShifts)
     EXPECT_TRUE(information(mega / "PickDatasets" / "binary_picks_import__alla"));
     EXPECT_FALSE(fs::exists(mega / "Merges"));
 }
+
+#ifdef QUANDOR_RUNNER
+TEST(BinaryImport, RepeatedShotIDEndsThroughTheRunnersFailurePath)
+{
+    TempDir dir;
+    writeFolder(dir / "bin");
+    saveGeometry(dir / "bin" / "shot.dat", "Shot", {{5, 1, 10, 1000, 2000}, {5, 1, 11, 1200, 2000}});
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    auto o = importOptions((dir / "bin").string(), dir.str(), "m");
+    o->value_put("ClassName", "BinaryImportJob");
+    const RunnerResult run = runRunner(o, reader);
+    EXPECT_EQ(run.status, 1) << run.out;
+    ASSERT_FALSE(run.events.empty());
+    ASSERT_TRUE(run.events.back());
+    EXPECT_EQ(run.events.back()->tree_get("JobData")->value_get("Result", ""), "Failed");
+    EXPECT_FALSE(fs::exists(dir / "PickDatasets" / "binary_picks_import_m"));
+    EXPECT_FALSE(fs::exists(dir / "Merges" / "m"));
+}
+#endif

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 using namespace Velmora;
@@ -91,7 +92,18 @@ TEST(ProfileStacks, StacksOfALineCollection)
         EXPECT_LE(header.getDouble(b, static_cast<size_t>(header.column_index("MinOffset", 6))),
                   header.getDouble(b, static_cast<size_t>(header.column_index("MaxOffset", 6))));
     }
-    EXPECT_TRUE(stack->data_get("Stack"));
+    // A bin of one trace keeps its offset as both bounds and a zero stacked trace (stacks are
+    // sums of two or more traces).
+    auto data = stack->data_get("Stack");
+    ASSERT_TRUE(data);
+    for (size_t b = 0; b < 3; ++b) {
+        const int32_t fold = header.getInt32(b, static_cast<size_t>(header.column_index("Fold", 1)));
+        float largest = 0;
+        for (int32_t k = 0; k < data->m_length2; ++k)
+            largest = std::max(largest, std::fabs(data->m_data[b][k]));
+        if (fold <= 1)
+            EXPECT_EQ(largest, 0.0f) << b;
+    }
 
     // Refusals before any stack: a missing velocity analysis, a bad prefix, a missing collection.
     struct Case {
