@@ -101,8 +101,9 @@ TEST(ProfileStacks, StacksOfALineCollection)
         float largest = 0;
         for (int32_t k = 0; k < data->m_length2; ++k)
             largest = std::max(largest, std::fabs(data->m_data[b][k]));
-        if (fold <= 1)
+        if (fold <= 1) {
             EXPECT_EQ(largest, 0.0f) << b;
+        }
     }
 
     // Refusals before any stack: a missing velocity analysis, a bad prefix, a missing collection.
