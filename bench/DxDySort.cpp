@@ -6,6 +6,7 @@
 #include "Shared/Base/DataStore.h"
 
 #include "BenchFiles.h"
+#include "JobBench.h"
 #include "BenchMerge.h"
 
 #include <benchmark/benchmark.h>
@@ -45,13 +46,7 @@ void BM_DxDySort(benchmark::State& state)
         auto options = DataStore::instance();
         options->value_put("Merge_Name", "M");
         options->value_put("QuandorPath", r);
-        const auto start = std::chrono::steady_clock::now();
-        {
-            QuietStdout quiet;
-            DxDySort job(true);
-            job.execute(options);
-        }
-        const double s = secondsSince(start);
+        const double s = timeJob<DxDySort>(options);
         seconds += s;
         state.SetIterationTime(s);
     }

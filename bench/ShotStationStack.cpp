@@ -12,6 +12,7 @@
 
 #include "../tests/common/RefractorBranch.h"
 #include "BenchFiles.h"
+#include "JobBench.h"
 #include "BenchMerge.h"
 
 #include <benchmark/benchmark.h>
@@ -69,13 +70,7 @@ void BM_ShotStationStack(benchmark::State& state)
         options->value_putInt32("leThreads", static_cast<int32_t>(state.range(0)));
         options->value_putDouble("leMinTime", -100);
         options->value_putDouble("leMaxTime", 400);
-        const auto start = std::chrono::steady_clock::now();
-        {
-            QuietStdout quiet;
-            CreateShotStationStack job(true);
-            job.execute(options);
-        }
-        const double s = secondsSince(start);
+        const double s = timeJob<CreateShotStationStack>(options);
         seconds += s;
         state.SetIterationTime(s);
     }

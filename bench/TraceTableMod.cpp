@@ -10,6 +10,7 @@
 #include "Shared/Geometry/Polygon.h"
 
 #include "BenchFiles.h"
+#include "JobBench.h"
 #include "BenchSupport.h"
 #include "BinaryImportBench.h"
 
@@ -68,13 +69,7 @@ void BM_TraceTableMod_Polygon100(benchmark::State& state)
         options->tree_put("PickKill", kill);
         options->buffer_put("Polygon", buffer);
         options->value_putInt32("Polygon_ShotMethod", 1);
-        const auto start = std::chrono::steady_clock::now();
-        {
-            QuietStdout quiet;
-            TraceTableModJob job(true);
-            job.execute(options);
-        }
-        const double s = secondsSince(start);
+        const double s = timeJob<TraceTableModJob>(options);
         seconds += s;
         state.SetIterationTime(s);
     }

@@ -2,6 +2,7 @@
 
 #include "AANS/AANS_Model.h"
 #include "DelayTime/Model_DT.h"
+#include "Job/WorkerSequence.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/MoveoutTrendData.h"
 #include "Seismic/DXDY_Sort.h"
@@ -10,7 +11,6 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
-#include "Stream/StreamItemSequence.h"
 #include "Stream/StreamSharedData.h"
 #include "VNS/TomoVNS.h"
 
@@ -110,13 +110,7 @@ void DxDyFlow::run()
         worker->m_northSouth = northSouth;
         worker->m_shared = std::make_shared<StreamSharedData>();
         worker->m_shared->m_merge = m_merge;
-        if (stream) {
-            stream->m_position = 0;
-            worker->m_sequence = std::make_shared<StreamItemSequence>(worker->m_shared, stream);
-        } else {
-            worker->m_sequence = std::make_shared<StreamItemSequence>();
-        }
-        worker->m_sequence->m_batchMode = true;
+        worker->m_sequence = workerSequence(worker->m_shared, stream, true);
         workers.push_back(std::move(worker));
     }
     std::vector<std::thread> running;

@@ -8,37 +8,20 @@
 namespace Velmora {
 
 namespace {
-constexpr int32_t kInt32 = 1;
+// Heights are stored in single precision.
 constexpr int32_t kFloat = 4;
-constexpr int32_t kDouble = 6;
 } // namespace
 
 ImportBinary_TC::ImportBinary_TC(const std::string& name)
     : m_table(Table::instance(name))
 {
-    prepColumns(name);
+    prepareColumns(*m_table, name, kFloat);
 }
 
 ImportBinary_TC::ImportBinary_TC(const std::string& name, const std::shared_ptr<Table>& table)
     : m_table(table)
 {
-    prepColumns(name);
-}
-
-void ImportBinary_TC::prepColumns(const std::string& name)
-{
-    auto column = [&](const std::string& c, int32_t type) { return static_cast<int32_t>(m_table->column_index(c, type)); };
-    m_colID = column(name + "ID", kInt32);
-    m_colLineNumber = column("LineNumber", kInt32);
-    m_colPointNumber = column("PointNumber", kInt32);
-    m_colPointIndex = column("PointIndex", kInt32);
-    m_colEasting = column("Easting", kDouble);
-    m_colNorthing = column("Northing", kDouble);
-    m_colElevation = column("Elevation", kFloat);
-    m_colUphole = column("Uphole", kFloat);
-    m_colDepth = column("Depth", kFloat);
-    m_colWaterDepth = column("WaterDepth", kFloat);
-    m_colKilled = column("Killed", kInt32);
+    prepareColumns(*m_table, name, kFloat);
 }
 
 void ImportBinary_TC::append(const std::shared_ptr<Buffer>& buffer)

@@ -6,6 +6,8 @@
 // "pick.dat" of 12-byte records (int32 ShotID, int32 StationID, float32 time in ms).
 // ImportBinary_TC holds one geometry table and converts it to and from such records.
 
+#include "Job/Import/GeometryRecordColumns.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,9 +15,8 @@
 namespace Velmora {
 
 class Buffer;
-class Table;
 
-class ImportBinary_TC {
+class ImportBinary_TC : public GeometryRecordColumns {
 public:
     static constexpr int32_t Magic = 90909;
     static constexpr uint64_t RecordBytes = 72;
@@ -33,20 +34,7 @@ public:
     std::shared_ptr<Buffer> serialize1();
 
     std::shared_ptr<Table> m_table;
-    int32_t m_colID = 0;
-    int32_t m_colLineNumber = 0;
-    int32_t m_colPointNumber = 0;
-    int32_t m_colPointIndex = 0;
-    int32_t m_colEasting = 0;
-    int32_t m_colNorthing = 0;
-    int32_t m_colElevation = 0;
-    int32_t m_colUphole = 0;
-    int32_t m_colDepth = 0;
-    int32_t m_colWaterDepth = 0;
-    int32_t m_colKilled = 0;
 
-private:
-    void prepColumns(const std::string& name);
 };
 
 } // namespace Velmora

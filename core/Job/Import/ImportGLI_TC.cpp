@@ -7,18 +7,7 @@ namespace Velmora {
 ImportGLI_TC::ImportGLI_TC(const std::string& name)
     : m_table(Table::instance(name))
 {
-    auto column = [&](const std::string& c, int32_t type) { return static_cast<int32_t>(m_table->column_index(c, type)); };
-    m_colID = column(name + "ID", 1);
-    m_colLineNumber = column("LineNumber", 1);
-    m_colPointNumber = column("PointNumber", 1);
-    m_colPointIndex = column("PointIndex", 1);
-    m_colEasting = column("Easting", 6);
-    m_colNorthing = column("Northing", 6);
-    m_colElevation = column("Elevation", 6);
-    m_colUphole = column("Uphole", 6);
-    m_colDepth = column("Depth", 6);
-    m_colWaterDepth = column("WaterDepth", 6);
-    m_colKilled = column("Killed", 1);
+    prepareColumns(*m_table, name, 6);
 }
 
 int64_t ImportGLI_TC::append(int32_t id, double easting, double northing, double elevation, double depth, double uphole)

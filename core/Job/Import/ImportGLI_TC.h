@@ -3,15 +3,16 @@
 // A geometry table builder for GLI3D numbering (point number = ID on one line). The import
 // itself writes its headers into gathers and does not use it.
 
+#include "Job/Import/GeometryRecordColumns.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace Velmora {
 
-class Table;
 
-class ImportGLI_TC {
+class ImportGLI_TC : public GeometryRecordColumns {
 public:
     explicit ImportGLI_TC(const std::string& name);
 
@@ -21,17 +22,6 @@ public:
 
     int32_t m_lineNumber = 1;
     std::shared_ptr<Table> m_table;
-    int32_t m_colID = 0;
-    int32_t m_colLineNumber = 0;
-    int32_t m_colPointNumber = 0;
-    int32_t m_colPointIndex = 0;
-    int32_t m_colEasting = 0;
-    int32_t m_colNorthing = 0;
-    int32_t m_colElevation = 0;
-    int32_t m_colUphole = 0;
-    int32_t m_colDepth = 0;
-    int32_t m_colWaterDepth = 0;
-    int32_t m_colKilled = 0;
 };
 
 } // namespace Velmora

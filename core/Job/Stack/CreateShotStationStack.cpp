@@ -4,6 +4,7 @@
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
 #include "Gather/Tools_Gather.h"
+#include "Job/WorkerSequence.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
@@ -125,13 +126,7 @@ void CreateShotStationStack::run_merge()
         worker->CurrentModel = CurrentModel->clone();
         worker->m_shared = std::make_shared<StreamSharedData>();
         worker->m_shared->m_merge = worker->CurrentProject;
-        if (stream) {
-            stream->m_position = 0;
-            worker->m_sequence = std::make_shared<StreamItemSequence>(worker->m_shared, stream);
-        } else {
-            worker->m_sequence = std::make_shared<StreamItemSequence>();
-        }
-        worker->m_sequence->m_batchMode = true;
+        worker->m_sequence = workerSequence(worker->m_shared, stream, true);
         workers.push_back(std::move(worker));
     }
     status_Current("Threaded stacking");

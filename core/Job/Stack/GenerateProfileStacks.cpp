@@ -1,6 +1,7 @@
 #include "Job/Stack/GenerateProfileStacks.h"
 
 #include "Job/Stack/ProfileStack_Thread.h"
+#include "Job/WorkerSequence.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
@@ -83,11 +84,7 @@ void GenerateProfileStacks::run()
     shared->m_merge = merge;
     // A sequence that does not read whole would stack with part of the user's processing.
     const bool hasStream = m_options->buffer_exists("Stream");
-    auto sequenceOf = [&]() -> std::shared_ptr<StreamItemSequence> {
-        if (!hasStream)
-            return std::make_shared<StreamItemSequence>();
-        return std::make_shared<StreamItemSequence>(shared, m_options->buffer_get("Stream"));
-    };
+    auto sequenceOf = [&] { return workerSequence(shared, hasStream ? m_options->buffer_get("Stream") : nullptr, false); };
     if (hasStream && !sequenceOf()->readOk()) {
         status_Fail("the processing sequence \"Stream\" cannot be read");
         return;

@@ -29,21 +29,18 @@ void GenerateProfileUsingGrid::run()
         return;
     const int32_t spacingX = m_options->value_getInt32_Range("leSpacingX", 5000, 200, 30000);
     const int32_t spacingY = m_options->value_getInt32_Range("leSpacingY", 5000, 200, 30000);
-    const double time0 = m_options->value_getDouble_Range("leTime0", 0.0, 0.0, 2000.0);
-    const double maxTime = m_options->value_getDouble_Range("leMaxTime", 4000.0, 0.0, 20000.0);
-    const double interval = m_options->value_getDouble_Range("leDigi", 4.0, 1.0, 8.0);
-    const int samples = ProfileGeneration::samplesPerTrace(time0, maxTime, interval);
+    const auto axis = ProfileGeneration::timeAxis(*m_options, "leTime0", "leMaxTime", "leDigi");
 
     auto grid = generation.m_grid;
     const int stepX = stepNodes(spacingX, grid->m_nodeSpacingH);
     const int stepY = stepNodes(spacingY, grid->m_nodeSpacingH);
     for (int i = stepX / 2; i < grid->m_nodeCountX; i += stepX) {
-        auto profile = generation.newProfile(samples, static_cast<float>(interval), static_cast<float>(time0));
+        auto profile = generation.newProfile(axis);
         if (profile)
             profile->prepareBins_FixedX(grid, i);
     }
     for (int j = stepY / 2; j < grid->m_nodeCountY; j += stepY) {
-        auto profile = generation.newProfile(samples, static_cast<float>(interval), static_cast<float>(time0));
+        auto profile = generation.newProfile(axis);
         if (profile)
             profile->prepareBins_FixedY(grid, j);
     }

@@ -45,17 +45,14 @@ void GenerateProfileUsingLines::run()
     ProfileGeneration generation;
     if (!generation.open(*this))
         return;
-    const double time0 = m_options->value_getDouble_Range("m_leTime0", 0.0, 0.0, 2000.0);
-    const double maxTime = m_options->value_getDouble_Range("m_leMaxTime", 4000.0, 0.0, 20000.0);
-    const double interval = m_options->value_getDouble_Range("m_leDigi", 4.0, 1.0, 8.0);
+    const auto axis = ProfileGeneration::timeAxis(*m_options, "m_leTime0", "m_leMaxTime", "m_leDigi");
     const double spacing = m_options->value_getDouble_Range("m_le_bin_spacing", 200.0, 10.0, 1000.0);
     const double radius = m_options->value_getDouble_Range("m_le_bin_radius", 100.0, 10.0, 1000.0);
-    const int samples = ProfileGeneration::samplesPerTrace(time0, maxTime, interval);
 
     const auto lines = m_options->buffer_exists("Profiles") ? polylines(m_options->buffer_get("Profiles"))
                                                             : std::vector<std::vector<std::pair<double, double>>>{};
     for (const auto& line : lines) {
-        auto profile = generation.newProfile(samples, static_cast<float>(interval), static_cast<float>(time0));
+        auto profile = generation.newProfile(axis);
         if (profile)
             profile->prepareBins_Points(line, generation.m_grid, spacing);
     }

@@ -47,7 +47,16 @@ int ProfileGeneration::samplesPerTrace(double time0, double endTime, double inte
     return std::max(50, static_cast<int>(n));
 }
 
-std::shared_ptr<Profile> ProfileGeneration::newProfile(int samples, float interval, float time0)
+ProfileGeneration::TimeAxis ProfileGeneration::timeAxis(DataStore& options, const std::string& time0Key,
+                                                        const std::string& endKey, const std::string& intervalKey)
+{
+    const double time0 = options.value_getDouble_Range(time0Key, 0.0, 0.0, 2000.0);
+    const double end = options.value_getDouble_Range(endKey, 4000.0, 0.0, 20000.0);
+    const double interval = options.value_getDouble_Range(intervalKey, 4.0, 1.0, 8.0);
+    return {static_cast<float>(time0), static_cast<float>(interval), samplesPerTrace(time0, end, interval)};
+}
+
+std::shared_ptr<Profile> ProfileGeneration::newProfile(const TimeAxis& axis)
 {
     auto& fs = QuandorFileSystem::singleton();
     // Every number is tested: a profile never lands in a folder that holds another one.
@@ -57,7 +66,7 @@ std::shared_ptr<Profile> ProfileGeneration::newProfile(int samples, float interv
     const std::string path = m_collectionPath + "/" + name;
     if (!fs.path_create(path))
         return nullptr;
-    auto profile = std::make_shared<Profile>(name, path, samples, interval, time0);
+    auto profile = std::make_shared<Profile>(name, path, axis.samples, axis.interval, axis.time0);
     m_profiles.push_back(profile);
     return profile;
 }

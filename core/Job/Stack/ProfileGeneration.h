@@ -11,6 +11,7 @@
 
 namespace Velmora {
 
+class DataStore;
 class Gather;
 class Job_Base;
 class ModelGrid;
@@ -26,9 +27,19 @@ public:
     // max(50, trunc((end - t0) / dt)) in single precision.
     static int samplesPerTrace(double time0, double endTime, double interval);
 
+    // The profiles' time axis from the options' time zero (0..2000), end time (0..20000) and
+    // sample interval (1..8) keys.
+    struct TimeAxis {
+        float time0 = 0;
+        float interval = 4;
+        int samples = 50;
+    };
+    static TimeAxis timeAxis(DataStore& options, const std::string& time0Key, const std::string& endKey,
+                             const std::string& intervalKey);
+
     // A new profile in the next free "Profile_<n>" folder from 1001 (folders that exist are
     // skipped and left alone); null when the folder cannot be made.
-    std::shared_ptr<Profile> newProfile(int samples, float interval, float time0);
+    std::shared_ptr<Profile> newProfile(const TimeAxis& axis);
 
     // Every live row of the primary sort's table read once and handed to add; then the data range
     // line, and each profile's bins and options written.

@@ -103,19 +103,6 @@ std::shared_ptr<DataStore> importOptions(const std::string& folder, const std::s
     return o;
 }
 
-std::shared_ptr<DataStore> information(const fs::path& dataset)
-{
-    bool damaged = false;
-    return QuandorFileSystem::singleton().dataStore_readChecked((dataset / "information").string(), damaged);
-}
-
-std::shared_ptr<Program_Merge> openMerge(const std::string& name, const std::string& root)
-{
-    std::shared_ptr<Program_Merge> merge;
-    capture([&] { merge = Program_Merge::instance(name, root); });
-    return merge;
-}
-
 double cell(const std::shared_ptr<Table>& t, size_t row, const std::string& column)
 {
     return t->getDouble(row, static_cast<size_t>(t->column_index(column, 6)));

@@ -61,8 +61,7 @@ std::shared_ptr<DataStore> importOptions(const BrenlowFolder& f, const std::stri
 
 int64_t traceCount(const fs::path& dataset)
 {
-    bool damaged = false;
-    auto info = QuandorFileSystem::singleton().dataStore_readChecked((dataset / "information").string(), damaged);
+    auto info = information(dataset);
     return info ? info->value_getInt64("TraceCount", -1) : -1;
 }
 
@@ -111,9 +110,7 @@ TEST(BrenlowImport, StationOrderSamplesAndPolygonSelection)
     ASSERT_FALSE(details.empty());
     EXPECT_EQ(details[0], "Station sort");
     EXPECT_EQ(traceCount(root / "SeismicDatasets" / "brenlow_import_Line8"), 12);
-    bool damaged = false;
-    auto info = QuandorFileSystem::singleton().dataStore_readChecked(
-        (root / "SeismicDatasets" / "brenlow_import_Line8" / "information").string(), damaged);
+    auto info = information(root / "SeismicDatasets" / "brenlow_import_Line8");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->value_get("Order", ""), "Station");
 

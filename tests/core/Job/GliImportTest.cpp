@@ -40,13 +40,6 @@ std::shared_ptr<DataStore> gliOptions(const std::string& root, const std::string
     return o;
 }
 
-std::shared_ptr<Program_Merge> openMerge(const std::string& name, const std::string& root)
-{
-    std::shared_ptr<Program_Merge> merge;
-    capture([&] { merge = Program_Merge::instance(name, root); });
-    return merge;
-}
-
 double cell(const std::shared_ptr<Table>& t, size_t row, const std::string& column)
 {
     return t->getDouble(row, static_cast<size_t>(t->column_index(column, 6)));
@@ -59,12 +52,6 @@ int64_t rowOfPoint(const std::shared_ptr<Table>& t, double point)
         if (cell(t, r, "PointNumber") == point)
             return static_cast<int64_t>(r);
     return -1;
-}
-
-std::shared_ptr<DataStore> information(const fs::path& dataset)
-{
-    bool damaged = false;
-    return QuandorFileSystem::singleton().dataStore_readChecked((dataset / "information").string(), damaged);
 }
 
 } // namespace

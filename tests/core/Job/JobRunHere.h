@@ -4,13 +4,16 @@
 // printed lines, its datagrams and the last status it sent.
 
 #include "Job/Job_Base.h"
+#include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include "Capture.h"
 #include "JobTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,6 +71,21 @@ JobRun runHere(const std::shared_ptr<Velmora::DataStore>& options, const std::fu
     if (!run.events.empty() && run.events.back())
         run.comments = run.events.back()->tree_get("JobData")->list_get("Comments");
     return run;
+}
+
+// The merge of that name, opened quietly; null when it does not open.
+inline std::shared_ptr<Velmora::Program_Merge> openMerge(const std::string& name, const std::string& root)
+{
+    std::shared_ptr<Velmora::Program_Merge> merge;
+    capture([&] { merge = Velmora::Program_Merge::instance(name, root); });
+    return merge;
+}
+
+// A dataset folder's "information" store; null when it is missing or damaged.
+inline std::shared_ptr<Velmora::DataStore> information(const std::filesystem::path& dataset)
+{
+    bool damaged = false;
+    return Velmora::QuandorFileSystem::singleton().dataStore_readChecked((dataset / "information").string(), damaged);
 }
 
 } // namespace QuandorTest
