@@ -8,8 +8,11 @@
 #include "Job/ExecuteFlow_Shot.h"
 #include "Job/ExportSegy.h"
 #include "Job/IPC_Sender.h"
+#include "Job/Image/ImageTestTomoUpdate.h"
+#include "Job/Image/Image_Gather_Import_Segy.h"
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
+#include "Job/SWI/SWI_ComputeDispersionCurves.h"
 #include "Job/SegyImportHDF5.h"
 #include "Shared/Base/date_time_4.h"
 #include "Shared/Base/Buffer.h"
@@ -26,6 +29,7 @@
 #include <ctime>
 #include <exception>
 #include <fstream>
+#include <mutex>
 
 namespace Velmora {
 
@@ -37,6 +41,15 @@ template <class T>
 Job_Registry_Row row(const char* name, const char* title)
 {
     return {name, title, [] { return std::unique_ptr<Job_Base>(new T(true)); }};
+}
+
+// A built class that computes nothing in this system; its launch ends as failed, with its reason.
+template <class T>
+Job_Registry_Row rowEmpty(const char* name, const char* title)
+{
+    Job_Registry_Row r = row<T>(name, title);
+    r.computes = false;
+    return r;
 }
 
 // A registered class that a later build adds: its row has no factory until then.
@@ -170,10 +183,10 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
     // clearly.
     static const std::vector<Job_Registry_Row> rows = {
         pending("CheckFileSystem", "test file system"),
-        pending("ImageTestTomoUpdate", "Test inversion"),
+        rowEmpty<ImageTestTomoUpdate>("ImageTestTomoUpdate", "Test inversion"),
         pending("CreateNewImageStack", "New image stack"),
         pending("GravityInversion_GaussSeidel", "FTG inversion"),
-        pending("Image_Gather_Import_Segy", "Import segy"),
+        row<Image_Gather_Import_Segy>("Image_Gather_Import_Segy", "Import segy"),
         pending("ImageHorizonPicker", "Stack horizon picker"),
         pending("StackCorrAnalysis", "Stack correlation analysis"),
         pending("CMPSort", "CMP sort"),
@@ -187,7 +200,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("SorvaneTraining", "Sorvane training"),
         pending("DxDyFlow", "DXDY flow"),
         row<ExportSegy>("ExportSegy", "Export SEGY"),
-        pending("SWI_ComputeDispersionCurves", "Dispersion curves"),
+        rowEmpty<SWI_ComputeDispersionCurves>("SWI_ComputeDispersionCurves", "Dispersion curves"),
         pending("SWI_InversionBatch", "SWI inversion"),
         pending("SWI_ModelCreation", "SWI model creation"),
         row<ExecuteFlow_Shot>("ExecuteFlow_Shot", "Execute flow"),
@@ -219,6 +232,35 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         row<DelayTimeJob_Grid>("DelayTimeJob_Grid", "Delay time analysis"),
     };
     return rows;
+}
+
+namespace {
+std::mutex g_availableLock;
+std::function<bool(const std::string&)> g_availableHook;
+} // namespace
+
+bool Job_Launch::classAvailable(const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_availableLock);
+        if (g_availableHook)
+            return g_availableHook(name);
+    }
+    return classAvailable(name, registry());
+}
+
+bool Job_Launch::classAvailable(const std::string& name, const std::vector<Job_Registry_Row>& registry)
+{
+    for (const Job_Registry_Row& candidate : registry)
+        if (candidate.name == name)
+            return candidate.factory && candidate.computes;
+    return false;
+}
+
+void Job_Launch::classAvailable_setHook(std::function<bool(const std::string&)> hook)
+{
+    std::lock_guard<std::mutex> lock(g_availableLock);
+    g_availableHook = std::move(hook);
 }
 
 Job_Launch::Job_Launch()
