@@ -8,6 +8,7 @@
 #include "Job/ExecuteFlow_Shot.h"
 #include "Job/ExportSegy.h"
 #include "Job/IPC_Sender.h"
+#include "Job/Image/CreateNewImageStack.h"
 #include "Job/Image/ImageTestTomoUpdate.h"
 #include "Job/Image/Image_Gather_Import_Segy.h"
 #include "Job/Job_Base.h"
@@ -184,7 +185,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
     static const std::vector<Job_Registry_Row> rows = {
         pending("CheckFileSystem", "test file system"),
         rowEmpty<ImageTestTomoUpdate>("ImageTestTomoUpdate", "Test inversion"),
-        pending("CreateNewImageStack", "New image stack"),
+        row<CreateNewImageStack>("CreateNewImageStack", "New image stack"),
         pending("GravityInversion_GaussSeidel", "FTG inversion"),
         row<Image_Gather_Import_Segy>("Image_Gather_Import_Segy", "Import segy"),
         pending("ImageHorizonPicker", "Stack horizon picker"),

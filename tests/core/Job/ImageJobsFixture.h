@@ -65,6 +65,16 @@ struct ImageJobsFixture {
     }
 };
 
+// Writes the traces with segyio and imports them as gather set `name` through the runner.
+inline void importGathers(ImageJobsFixture& f, const std::string& name, int ns,
+                          const std::vector<ImagingTest::TraceSpec>& traces)
+{
+    const std::string segy = f.root.str() + "/" + name + ".sgy";
+    ImagingTest::writeSegy(segy, ns, traces);
+    const QuandorTest::RunnerResult run = QuandorTest::runRunner(f.importOptions(name, segy, f.mapPath), f.reader);
+    ASSERT_EQ(run.status, 0) << run.out;
+}
+
 // "Result" of the finished event's job data; "(none)" without one.
 inline std::string finishedResultOf(const QuandorTest::RunnerResult& run)
 {
