@@ -189,7 +189,7 @@ TEST(NewImageStack, AreaDivisorFollowsProjectUnits)
         ASSERT_EQ(run.status, 0) << run.out;
         auto store = QuandorFileSystem::singleton().dataStore_read(f.project->stack_path("S") + "/store.bin");
         const double divisor = std::string(units) == "Meters" ? 1e6 : 27878400.0;
-        EXPECT_NEAR(store->value_getDouble("Area", -1), 25.0 * 12.5 * 9 / divisor, 1e-3 * 25.0 * 12.5 * 9 / divisor) << units;
+        EXPECT_NEAR(store->value_getDouble("Area", -1), 25.0 * 12.5 * 9 / divisor, 1e-6) << units; // the store keeps six decimals
     }
 }
 
