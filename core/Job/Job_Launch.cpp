@@ -11,6 +11,7 @@
 #include "Job/Image/CreateNewImageStack.h"
 #include "Job/Image/ImageTestTomoUpdate.h"
 #include "Job/Image/Image_Gather_Import_Segy.h"
+#include "Job/Image/StackCorrAnalysis.h"
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
 #include "Job/SWI/SWI_ComputeDispersionCurves.h"
@@ -189,7 +190,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("GravityInversion_GaussSeidel", "FTG inversion"),
         row<Image_Gather_Import_Segy>("Image_Gather_Import_Segy", "Import segy"),
         pending("ImageHorizonPicker", "Stack horizon picker"),
-        pending("StackCorrAnalysis", "Stack correlation analysis"),
+        row<StackCorrAnalysis>("StackCorrAnalysis", "Stack correlation analysis"),
         pending("CMPSort", "CMP sort"),
         pending("DxDySort", "DX/DY sort"),
         pending("Gli3DExport_Job", "Export GLI3D"),

@@ -7,6 +7,8 @@
 #include "Imaging/Project_Image.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
 #include "../Imaging/ImagingFixtures.h"
 #include "JobTestSupport.h"
@@ -83,4 +85,25 @@ inline std::string finishedResultOf(const QuandorTest::RunnerResult& run)
         if (e && e->value_get("Event_Type", "") == "Event_JobFinished")
             result = e->tree_get("JobData")->value_get("Result", "(none)");
     return result;
+}
+
+// Writes a stack folder as the new-stack job does (grid, store, "Stack" in disk form) around the
+// given volume, whose first two sizes must match the fixture's grid.
+inline void writeStack(ImageJobsFixture& f, const std::string& name,
+                       const std::shared_ptr<Velmora::Partial3D_Float>& volume)
+{
+    auto& files = Velmora::QuandorFileSystem::singleton();
+    const std::string folder = f.project->stack_path(name);
+    files.path_create(folder + "/Arrays");
+    f.project->m_grid->save(folder + "/grid.bin");
+    auto store = Velmora::DataStore::instance();
+    store->value_put("Units", "Depth");
+    store->value_putDouble("Sample0", 100);
+    store->value_putDouble("SampleInterval", 2);
+    store->value_putInt32("IOM_StorageMethod", 1);
+    store->value_putInt32("ArrayLengthI", volume->size1());
+    store->value_putInt32("ArrayLengthC", volume->size2());
+    store->value_putInt32("ArrayLengthZ", volume->size3());
+    files.dataStore_save(folder + "/store.bin", store);
+    volume->export_to_disk(folder + "/Arrays/Stack", 50);
 }
