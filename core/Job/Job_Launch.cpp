@@ -9,6 +9,7 @@
 #include "Job/ExportSegy.h"
 #include "Job/IPC_Sender.h"
 #include "Job/Image/CreateNewImageStack.h"
+#include "Job/Image/ImageHorizonPicker.h"
 #include "Job/Image/ImageTestTomoUpdate.h"
 #include "Job/Image/Image_Gather_Import_Segy.h"
 #include "Job/Image/StackCorrAnalysis.h"
@@ -189,7 +190,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         row<CreateNewImageStack>("CreateNewImageStack", "New image stack"),
         pending("GravityInversion_GaussSeidel", "FTG inversion"),
         row<Image_Gather_Import_Segy>("Image_Gather_Import_Segy", "Import segy"),
-        pending("ImageHorizonPicker", "Stack horizon picker"),
+        row<ImageHorizonPicker>("ImageHorizonPicker", "Stack horizon picker"),
         row<StackCorrAnalysis>("StackCorrAnalysis", "Stack correlation analysis"),
         pending("CMPSort", "CMP sort"),
         pending("DxDySort", "DX/DY sort"),

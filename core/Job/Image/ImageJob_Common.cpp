@@ -13,4 +13,17 @@ void imageJob_refuse(Job_Base& job, const std::string& label, const std::string&
     job.status_AddComment(reason);
 }
 
+float imageJob_sampleAt(const float* s, int32_t n, double position, bool& inside)
+{
+    inside = false;
+    if (!(position > 0))
+        return s[0];
+    if (position >= double(n - 1))
+        return s[n - 1];
+    const auto i = static_cast<int32_t>(position);
+    const auto f = static_cast<float>(position - double(i));
+    inside = true;
+    return (1 - f) * s[i] + f * s[i + 1];
+}
+
 } // namespace Velmora

@@ -3,6 +3,7 @@
 #include "Gather/Picker.h"
 #include "Imaging/Image_Stack_Manager.h"
 #include "Imaging/Project_Image.h"
+#include "Job/Image/ImageJob_Common.h"
 #include "Shared/Numerics/PlanarFit.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 
@@ -10,25 +11,6 @@
 #include <cmath>
 
 namespace Velmora {
-
-namespace {
-
-// Linear interpolation of n samples at a position; inside only strictly between the first and
-// the last sample, as the array reader reports it.
-float interpolated(const float* s, int32_t n, double position, bool& inside)
-{
-    inside = false;
-    if (!(position > 0))
-        return s[0];
-    if (position >= double(n - 1))
-        return s[n - 1];
-    const auto i = static_cast<int32_t>(position);
-    const auto f = static_cast<float>(position - double(i));
-    inside = true;
-    return (1 - f) * s[i] + f * s[i + 1];
-}
-
-} // namespace
 
 StackCorrAnalysis_Thread::StackCorrAnalysis_Thread(bool flag)
     : Job_Base(flag)
@@ -200,8 +182,8 @@ void StackCorrAnalysis_Thread::compute_dip_corr()
                 size_t pairs = 0;
                 for (int32_t q = -h; q <= h; ++q) {
                     bool insideX = false, insideY = false;
-                    const float x = interpolated(m_centre.data(), m_nz, double(int32_t(s) + q), insideX);
-                    const float y = interpolated(m_neighbour.data(), m_nz, double(float(int32_t(s) + q) + shift), insideY);
+                    const float x = imageJob_sampleAt(m_centre.data(), m_nz, double(int32_t(s) + q), insideX);
+                    const float y = imageJob_sampleAt(m_neighbour.data(), m_nz, double(float(int32_t(s) + q) + shift), insideY);
                     if (!insideX || !insideY)
                         continue;
                     xs[pairs] = x;
