@@ -5,13 +5,11 @@
 // Target: within 2× of segyio.
 
 #include "Job/Image/Image_Gather_Import_Segy.h"
-#include "Seismic/SegyDictionary.h"
 
 #include "ImagingBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 
 using namespace Velmora;
 using namespace QuandorBench;
@@ -22,17 +20,8 @@ struct Input {
     Input()
     {
         path = folder().file("gathers.sgy");
-        std::string out;
-        runForOutput({"/usr/bin/python3", peerScript("imagegatherimport_peer.py"), "make", path, "10000", "100", "50"},
-                     "ImageGatherImport", out);
-        made = std::filesystem::exists(path);
-        auto map = SegyDictionary::instance();
-        map->add("Trace", "Inline", 188, 1, 1, 0, 0);
-        map->add("Trace", "Crossline", 192, 1, 1, 0, 0);
-        map->add("Trace", "Angle", 40, 1, 1, 0, 0);
-        map->add("Trace", "Azimuth", 44, 1, 1, 0, 0);
         dictionary = folder().file("gathers.csv");
-        map->saveCSV(dictionary);
+        made = gatherFile(path, dictionary, 10000, 100, 50, "ImageGatherImport");
         root = folder().file("root");
         QuietStdout quiet;
         imageProject(root, 100, 100);

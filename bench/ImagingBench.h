@@ -6,6 +6,7 @@
 
 #include "Imaging/Project_Image.h"
 #include "Job/Job_Base.h"
+#include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/DPM.h"
@@ -15,6 +16,7 @@
 #include "BenchFiles.h"
 #include "BenchSupport.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -38,6 +40,25 @@ inline std::shared_ptr<Velmora::Project_Image> imageProject(const std::string& r
     auto project = Velmora::Project_Image::instance(root, "P");
     project->units_put("Meters");
     return project;
+}
+
+// A file of gathers made with segyio (bench/imagegatherimport_peer.py: bins × fold traces of the
+// given samples, sorted by inline and crossline) and the header-word map of the gather import
+// beside it; false when the file could not be made.
+inline bool gatherFile(const std::string& path, const std::string& dictionary, int bins, int fold, int samples,
+                       const char* who)
+{
+    std::string out;
+    runForOutput({"/usr/bin/python3", peerScript("imagegatherimport_peer.py"), "make", path, std::to_string(bins),
+                  std::to_string(fold), std::to_string(samples)},
+                 who, out);
+    auto map = Velmora::SegyDictionary::instance();
+    map->add("Trace", "Inline", 188, 1, 1, 0, 0);
+    map->add("Trace", "Crossline", 192, 1, 1, 0, 0);
+    map->add("Trace", "Angle", 40, 1, 1, 0, 0);
+    map->add("Trace", "Azimuth", 44, 1, 1, 0, 0);
+    map->saveCSV(dictionary);
+    return std::filesystem::exists(path);
 }
 
 // A stack folder as the new-stack job writes it around the volume.

@@ -5,7 +5,6 @@
 
 #include "Job/Image/CreateNewImageStack.h"
 #include "Job/Image/Image_Gather_Import_Segy.h"
-#include "Seismic/SegyDictionary.h"
 #include "Shared/Base/Buffer.h"
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamSharedData.h"
@@ -15,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 
 using namespace Velmora;
 using namespace QuandorBench;
@@ -26,17 +24,8 @@ struct Input {
     Input()
     {
         const std::string path = folder().file("gathers.sgy");
-        std::string out;
-        runForOutput({"/usr/bin/python3", peerScript("imagegatherimport_peer.py"), "make", path, "10000", "50", "500"},
-                     "NewImageStack", out);
-        made = std::filesystem::exists(path);
-        auto map = SegyDictionary::instance();
-        map->add("Trace", "Inline", 188, 1, 1, 0, 0);
-        map->add("Trace", "Crossline", 192, 1, 1, 0, 0);
-        map->add("Trace", "Angle", 40, 1, 1, 0, 0);
-        map->add("Trace", "Azimuth", 44, 1, 1, 0, 0);
         const std::string dictionary = folder().file("gathers.csv");
-        map->saveCSV(dictionary);
+        made = gatherFile(path, dictionary, 10000, 50, 500, "NewImageStack");
         root = folder().file("root");
         {
             QuietStdout quiet;

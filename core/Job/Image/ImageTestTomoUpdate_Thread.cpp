@@ -74,6 +74,10 @@ void ImageTestTomoUpdate_Thread::run()
     m_raysFired = 0;
     if (!m_project || !m_tomography || !m_stack || !m_gathers || !m_sequence || !m_project->m_grid)
         return;
+    if (!(m_pickInterval > 0)) {
+        Errors::handle("bad pick interval", __LINE__, kSource);
+        return;
+    }
     auto copyBuffer = Buffer::instance(1000);
     m_project->m_grid->serialize(copyBuffer);
     copyBuffer->m_position = 0;
@@ -151,6 +155,8 @@ void ImageTestTomoUpdate_Thread::run()
                         continue;
                     const double time = (one->m_totalTime + two->m_totalTime) * 0.001;
                     const double length = one->m_totalLength + two->m_totalLength;
+                    if (!(length > 0))
+                        continue;
                     pathTime->put(r, t, float(time));
                     pathLength->put(r, t, float(length));
                     pathSlowness->put(r, t, float(time / length));

@@ -209,7 +209,7 @@ TEST(ImageEmptyJobs, EndFailedAndTouchNothing)
 
 TEST(JobRegistry, ClassAvailable)
 {
-    for (const char* name : {"Image_Gather_Import_Segy"})
+    for (const char* name : {"Image_Gather_Import_Segy", "CreateNewImageStack", "StackCorrAnalysis", "ImageHorizonPicker"})
         EXPECT_TRUE(Job_Launch::classAvailable(name)) << name;
     EXPECT_FALSE(Job_Launch::classAvailable("NoSuchJob"));
     const std::vector<Job_Registry_Row> test = {{"Pending", "pending", nullptr},
