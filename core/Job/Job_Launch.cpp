@@ -17,6 +17,9 @@
 #include "Job/QtUDP_Sender.h"
 #include "Job/SWI/SWI_ComputeDispersionCurves.h"
 #include "Job/SegyImportHDF5.h"
+#include "Job/TomoAANS/AANS_Job_SyntheticPick.h"
+#include "Job/TomoVNS/TomoVNSJob_CPU.h"
+#include "Job/TomoVNS/TomoVNSJob_SyntheticPick.h"
 #include "Shared/Base/date_time_4.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Project/DPM.h"
@@ -214,8 +217,8 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("SyntheticExport_2D", "Synthetic export"),
         pending("SyntheticExport", "Synthetic export"),
         pending("CreateShotStationStack", "Create shot/station stacks"),
-        pending("AANS_Job_SyntheticPick", "ANS synthetic picks"),
-        pending("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
+        row<AANS_Job_SyntheticPick>("AANS_Job_SyntheticPick", "ANS synthetic picks"),
+        row<TomoVNSJob_SyntheticPick>("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
         pending("GliImportJob", "Import GLI file"),
         pending("ImportOtherProjectAsciiLimit", "Import other project"),
         row<SegyImportHDF5>("SegyImportHDF5", "SEG-Y >> HDF5"),
@@ -223,7 +226,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("SegyImportJob_Child", "Import SEG-Y files"),
         pending("SegyImportJob", "Import SEG-Y files"),
         pending("AANS_Job_CPU", "AANS analysis"),
-        pending("TomoVNSJob_CPU", "VNS analysis"),
+        row<TomoVNSJob_CPU>("TomoVNSJob_CPU", "VNS analysis"),
         pending("ProjectMergeJob_Datasets", "Project merge"),
         pending("ProjectMergeJob_Merges", "Project merge"),
         pending("BrenlowDirectImport_Seismic", "Brenlow/Seismic import"),

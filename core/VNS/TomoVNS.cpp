@@ -800,7 +800,7 @@ void TomoVNS::saveToPath(const std::string& path, bool keep)
         shotFiles->table_save(m_shotTable);
     if (m_stationTable && stationFiles->column_list().size() < 2)
         stationFiles->table_save(m_stationTable);
-    for (const char* column : {"VNS_ResidualGS", "VNS_Residual", "VNS_Error"}) {
+    for (const char* column : {"VNS_ResidualGS", "VNS_Residual", "VNS_Error", "VNS_Weight", "VNS_Count"}) {
         if (m_shotTable && m_shotTable->column_exists(column))
             shotFiles->column_save(m_shotTable, column, true);
         if (m_stationTable && m_stationTable->column_exists(column))

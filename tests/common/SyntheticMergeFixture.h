@@ -54,6 +54,8 @@ struct SyntheticSurvey {
     double gridSpacing = 50;
     int32_t gridNX = 65;
     int32_t gridNY = 5;
+    // The order of the dataset: "Shot", or "Station" when shotGather gives station gathers.
+    std::string order = "Shot";
 };
 
 class SyntheticMergeFixture {
@@ -90,7 +92,7 @@ public:
         fs::create_directories(dir / "datasets");
         built = capture([&] {
             {
-                Velmora::SeismicDatasetBuilder b(datasetPath, "Shot", "Meters", false);
+                Velmora::SeismicDatasetBuilder b(datasetPath, m_survey.order, "Meters", false);
                 for (int s = 0; s < m_survey.shotCount; ++s)
                     b.add_gather(m_survey.shotGather(s));
                 b.finish();

@@ -128,7 +128,7 @@ void delayTimeJob_finishDelayTimeIteration(DTJ_Wrapper& shots, DTJ_Wrapper& stat
     }
 }
 
-void delayTimeJob_recordUpdate(Model_DT& model, double averageError)
+void delayTimeJob_recordUpdate(Model_Base& model, double averageError)
 {
     model.m_options->value_putDouble(WG::UpdateError, averageError);
     model.m_options->value_put(WG::UpdateTime, date_time_update());

@@ -21,6 +21,7 @@ class DataStore;
 class DelayTime_VelocityLimits;
 class DiskTable;
 class Interpolator_Geometry;
+class Model_Base;
 class Model_DT;
 class Program_Merge;
 
@@ -76,7 +77,7 @@ void delayTimeJob_finishDelayTimeIteration(DTJ_Wrapper& shots, DTJ_Wrapper& stat
                                            int32_t minFold, bool first, bool last);
 
 // A run's record of its last iteration in the model's options ("UpdateError", "UpdateTime").
-void delayTimeJob_recordUpdate(Model_DT& model, double averageError);
+void delayTimeJob_recordUpdate(Model_Base& model, double averageError);
 
 // The anisotropy grids of every branch, at zero.
 void delayTimeJob_clearAnisotropyGrids(Model_DT& model, int32_t branchCount);
