@@ -12,6 +12,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 
 #include "BenchSupport.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,10 +31,10 @@ inline bool buildMerge(const std::string& root, int shots, int traces, int sampl
         for (int s = 0; s < shots; ++s) {
             auto g = Gather::instance(nullptr, nullptr, 0.0f, 1.0f, samples);
             auto& d = *g->m_dictionary;
-            const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
-            const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-            const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
-            const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+            const int32_t sl = d.index("Shot", "LineNumber", DataType::Float64), sp = d.index("Shot", "PointNumber", DataType::Float64);
+            const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+            const int32_t rl = d.index("Station", "LineNumber", DataType::Float64), rp = d.index("Station", "PointNumber", DataType::Float64);
+            const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
             for (int i = 0; i < traces; ++i) {
                 auto t = g->appendTrace();
                 t->putHeader_Double(sl, 1);

@@ -11,6 +11,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 
@@ -40,22 +41,22 @@ std::shared_ptr<Gather> shotGather(int n, int seed)
         auto t = g->appendTrace();
         const double rx = sx + (i - n / 2) * 6.0, ry = sy + pos(rng) * 0.01;
         for (const char* plane : {"Shot", "Station"}) {
-            t->putHeader_Int64(d.index(plane, "LineNumber", 3), 1);
-            t->putHeader_Int64(d.index(plane, "PointIndex", 3), 1);
+            t->putHeader_Int64(d.index(plane, "LineNumber", DataType::Int64), 1);
+            t->putHeader_Int64(d.index(plane, "PointIndex", DataType::Int64), 1);
         }
-        t->putHeader_Int64(d.index("Shot", "PointNumber", 3), seed);
-        t->putHeader_Int64(d.index("Station", "PointNumber", 3), i);
-        t->putHeader_Double(d.index("Shot", "Easting", 6), sx);
-        t->putHeader_Double(d.index("Shot", "Northing", 6), sy);
-        t->putHeader_Double(d.index("Station", "Easting", 6), rx);
-        t->putHeader_Double(d.index("Station", "Northing", 6), ry);
+        t->putHeader_Int64(d.index("Shot", "PointNumber", DataType::Int64), seed);
+        t->putHeader_Int64(d.index("Station", "PointNumber", DataType::Int64), i);
+        t->putHeader_Double(d.index("Shot", "Easting", DataType::Float64), sx);
+        t->putHeader_Double(d.index("Shot", "Northing", DataType::Float64), sy);
+        t->putHeader_Double(d.index("Station", "Easting", DataType::Float64), rx);
+        t->putHeader_Double(d.index("Station", "Northing", DataType::Float64), ry);
         const double offset = std::hypot(rx - sx, ry - sy);
-        t->putHeader_Double(d.index("Trace", "Offset", 6), offset);
-        t->putHeader_Double(d.index("Trace", "Pick_User", 6), 30 + offset / 2);
+        t->putHeader_Double(d.index("Trace", "Offset", DataType::Float64), offset);
+        t->putHeader_Double(d.index("Trace", "Pick_User", DataType::Float64), 30 + offset / 2);
         for (int b = 1; b <= 3; ++b)
             for (const char* plane : {"Shot", "Station"}) {
-                t->putHeader_Double(d.index(plane, "DelayTime_" + std::to_string(b), 6), 10.0 * b);
-                t->putHeader_Double(d.index(plane, "Velocity_" + std::to_string(b), 6), 1500.0 * b);
+                t->putHeader_Double(d.index(plane, "DelayTime_" + std::to_string(b), DataType::Float64), 10.0 * b);
+                t->putHeader_Double(d.index(plane, "Velocity_" + std::to_string(b), DataType::Float64), 1500.0 * b);
             }
     }
     return g;
@@ -168,8 +169,8 @@ BENCHMARK(BM_UpdatePassWorkers)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillis
 std::shared_ptr<VelocityGrid_DT> coarse(double cell)
 {
     auto t = Table::instance("Shot", 2);
-    const auto e = static_cast<size_t>(t->column_index("Easting", 6));
-    const auto n = static_cast<size_t>(t->column_index("Northing", 6));
+    const auto e = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
+    const auto n = static_cast<size_t>(t->column_index("Northing", DataType::Float64));
     t->putDouble(1, e, cell * 992);
     t->putDouble(1, n, cell * 992);
     return VelocityGrid_DT::instance(t, nullptr, cell, 1, 0);

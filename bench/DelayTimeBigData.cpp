@@ -8,6 +8,7 @@
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Tables/Table.h"
 
@@ -46,8 +47,8 @@ struct Setup {
 std::shared_ptr<Table> geometry(const char* name, int rows, double spacing)
 {
     auto t = Table::instance(name, static_cast<size_t>(rows));
-    const size_t e = static_cast<size_t>(t->column_index("Easting", 6));
-    const size_t n = static_cast<size_t>(t->column_index("Northing", 6));
+    const size_t e = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
+    const size_t n = static_cast<size_t>(t->column_index("Northing", DataType::Float64));
     const int perLine = 200;
     for (int r = 0; r < rows; ++r) {
         t->putDouble(static_cast<size_t>(r), e, spacing * (r % perLine));
@@ -92,12 +93,12 @@ Setup& setup(int w)
         for (int64_t at = begin; at < end; at += chunk) {
             const int64_t n = std::min(chunk, end - at);
             auto t = Table::instance("Trace", static_cast<size_t>(n));
-            const size_t cs = static_cast<size_t>(t->column_index("ShotRow", 1));
-            const size_t cr = static_cast<size_t>(t->column_index("StationRow", 1));
-            const size_t cb = static_cast<size_t>(t->column_index("Branch", 1));
-            const size_t co = static_cast<size_t>(t->column_index("Offset", 4));
-            const size_t ca = static_cast<size_t>(t->column_index("Azimuth", 4));
-            const size_t cp = static_cast<size_t>(t->column_index("Pick", 4));
+            const size_t cs = static_cast<size_t>(t->column_index("ShotRow", DataType::Int32));
+            const size_t cr = static_cast<size_t>(t->column_index("StationRow", DataType::Int32));
+            const size_t cb = static_cast<size_t>(t->column_index("Branch", DataType::Int32));
+            const size_t co = static_cast<size_t>(t->column_index("Offset", DataType::FloatIEEE));
+            const size_t ca = static_cast<size_t>(t->column_index("Azimuth", DataType::FloatIEEE));
+            const size_t cp = static_cast<size_t>(t->column_index("Pick", DataType::FloatIEEE));
             for (size_t r = 0; r < static_cast<size_t>(n); ++r) {
                 const int a = shot(random), b = station(random);
                 const double dx = s.stations->getDouble(size_t(b), 0) - s.shots->getDouble(size_t(a), 0);

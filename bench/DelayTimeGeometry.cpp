@@ -8,6 +8,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 
@@ -33,23 +34,23 @@ std::shared_ptr<Gather> shotGather(int n)
         auto t = g->appendTrace();
         const double rx = sx + (i - n / 2) * 6.0 + 3, ry = sy + 1;
         for (const char* plane : {"Shot", "Station"}) {
-            t->putHeader_Int64(d.index(plane, "LineNumber", 3), 1);
-            t->putHeader_Int64(d.index(plane, "PointIndex", 3), 1);
+            t->putHeader_Int64(d.index(plane, "LineNumber", DataType::Int64), 1);
+            t->putHeader_Int64(d.index(plane, "PointIndex", DataType::Int64), 1);
         }
-        t->putHeader_Int64(d.index("Shot", "PointNumber", 3), 1);
-        t->putHeader_Int64(d.index("Station", "PointNumber", 3), i);
-        t->putHeader_Double(d.index("Shot", "Easting", 6), sx + 20);
-        t->putHeader_Double(d.index("Shot", "Northing", 6), sy);
-        t->putHeader_Double(d.index("Shot", "Easting_Initial", 6), sx);
-        t->putHeader_Double(d.index("Shot", "Northing_Initial", 6), sy);
-        t->putHeader_Double(d.index("Station", "Easting", 6), rx);
-        t->putHeader_Double(d.index("Station", "Northing", 6), ry);
+        t->putHeader_Int64(d.index("Shot", "PointNumber", DataType::Int64), 1);
+        t->putHeader_Int64(d.index("Station", "PointNumber", DataType::Int64), i);
+        t->putHeader_Double(d.index("Shot", "Easting", DataType::Float64), sx + 20);
+        t->putHeader_Double(d.index("Shot", "Northing", DataType::Float64), sy);
+        t->putHeader_Double(d.index("Shot", "Easting_Initial", DataType::Float64), sx);
+        t->putHeader_Double(d.index("Shot", "Northing_Initial", DataType::Float64), sy);
+        t->putHeader_Double(d.index("Station", "Easting", DataType::Float64), rx);
+        t->putHeader_Double(d.index("Station", "Northing", DataType::Float64), ry);
         const double offset = std::hypot(rx - sx, ry - sy);
-        t->putHeader_Double(d.index("Trace", "Pick_User", 6), 20 + 1000 * offset / 1500);
+        t->putHeader_Double(d.index("Trace", "Pick_User", DataType::Float64), 20 + 1000 * offset / 1500);
         for (int b = 1; b <= 3; ++b)
             for (const char* plane : {"Shot", "Station"}) {
-                t->putHeader_Double(d.index(plane, "DelayTime_" + std::to_string(b), 6), 10.0);
-                t->putHeader_Double(d.index(plane, "Velocity_" + std::to_string(b), 6), 1500.0);
+                t->putHeader_Double(d.index(plane, "DelayTime_" + std::to_string(b), DataType::Float64), 10.0);
+                t->putHeader_Double(d.index(plane, "Velocity_" + std::to_string(b), DataType::Float64), 1500.0);
             }
     }
     return g;

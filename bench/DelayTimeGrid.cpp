@@ -16,6 +16,7 @@
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
 #include "Job/DelayTime/DelayTimeJob_Grid_Thread.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -43,9 +44,9 @@ constexpr int64_t PickCount = 100000;
 std::shared_ptr<Table> points(const std::string& name, int count, unsigned seed)
 {
     auto table = std::make_shared<Table>(name, static_cast<uint64_t>(count));
-    const auto id = static_cast<size_t>(table->column_index(name + "ID", 3));
-    const auto x = static_cast<size_t>(table->column_index("Easting", 6));
-    const auto y = static_cast<size_t>(table->column_index("Northing", 6));
+    const auto id = static_cast<size_t>(table->column_index(name + "ID", DataType::Int64));
+    const auto x = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const auto y = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> pos(200, 9800);
     for (size_t row = 0; row < static_cast<size_t>(count); ++row) {
@@ -61,12 +62,12 @@ std::shared_ptr<Table> points(const std::string& name, int count, unsigned seed)
 std::shared_ptr<Table> picks(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
 {
     auto t = std::make_shared<Table>("Trace", static_cast<uint64_t>(PickCount));
-    const auto s = static_cast<size_t>(t->column_index("ShotRow", 1));
-    const auto r = static_cast<size_t>(t->column_index("StationRow", 1));
-    const auto b = static_cast<size_t>(t->column_index("Branch", 1));
-    const auto o = static_cast<size_t>(t->column_index("Offset", 4));
-    const auto a = static_cast<size_t>(t->column_index("Azimuth", 4));
-    const auto p = static_cast<size_t>(t->column_index("Pick", 4));
+    const auto s = static_cast<size_t>(t->column_index("ShotRow", DataType::Int32));
+    const auto r = static_cast<size_t>(t->column_index("StationRow", DataType::Int32));
+    const auto b = static_cast<size_t>(t->column_index("Branch", DataType::Int32));
+    const auto o = static_cast<size_t>(t->column_index("Offset", DataType::FloatIEEE));
+    const auto a = static_cast<size_t>(t->column_index("Azimuth", DataType::FloatIEEE));
+    const auto p = static_cast<size_t>(t->column_index("Pick", DataType::FloatIEEE));
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> shot(0, static_cast<int>(shots->row_count()) - 1);
     std::uniform_int_distribution<int> station(0, static_cast<int>(stations->row_count()) - 1);
@@ -120,14 +121,14 @@ std::vector<std::shared_ptr<DelayTimeJob_Grid_Thread>> workers(int count)
         if (rows > 0) {
             auto slice = std::make_shared<Table>("Trace", static_cast<uint64_t>(rows));
             for (const char* c : {"ShotRow", "StationRow", "Branch"}) {
-                const auto from = static_cast<size_t>(s.rows->column_index(c, 1));
-                const auto to = static_cast<size_t>(slice->column_index(c, 1));
+                const auto from = static_cast<size_t>(s.rows->column_index(c, DataType::Int32));
+                const auto to = static_cast<size_t>(slice->column_index(c, DataType::Int32));
                 for (int64_t k = 0; k < rows; ++k)
                     slice->putInt32(static_cast<size_t>(k), to, s.rows->getInt32(static_cast<size_t>(first + k), from));
             }
             for (const char* c : {"Offset", "Azimuth", "Pick"}) {
-                const auto from = static_cast<size_t>(s.rows->column_index(c, 4));
-                const auto to = static_cast<size_t>(slice->column_index(c, 4));
+                const auto from = static_cast<size_t>(s.rows->column_index(c, DataType::FloatIEEE));
+                const auto to = static_cast<size_t>(slice->column_index(c, DataType::FloatIEEE));
                 for (int64_t k = 0; k < rows; ++k)
                     slice->putFloat(static_cast<size_t>(k), to, s.rows->getFloat(static_cast<size_t>(first + k), from));
             }

@@ -6,6 +6,7 @@
 // another row count (a multiple of 100,000).
 
 #include "Gather/StreamBatchPickData.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"
 #include "Shared/Tables/Table.h"
@@ -50,12 +51,12 @@ std::string tableFolder()
 std::shared_ptr<Table> block(int64_t first, int64_t count)
 {
     auto t = Table::instance("Trace");
-    const auto cs = t->column_index("ShotID", 1);
-    const auto cr = t->column_index("StationID", 1);
-    const auto cp = t->column_index("Pick_User", 4);
-    const auto cn = t->column_index("Pick_NN", 4);
-    const auto cc = t->column_index("Counter", 3);
-    const auto ce = t->column_index("Easting", 6);
+    const auto cs = t->column_index("ShotID", DataType::Int32);
+    const auto cr = t->column_index("StationID", DataType::Int32);
+    const auto cp = t->column_index("Pick_User", DataType::FloatIEEE);
+    const auto cn = t->column_index("Pick_NN", DataType::FloatIEEE);
+    const auto cc = t->column_index("Counter", DataType::Int64);
+    const auto ce = t->column_index("Easting", DataType::Float64);
     for (int64_t i = 0; i < count; ++i) {
         const int64_t r = first + i;
         const auto k = static_cast<size_t>(t->row_add());
@@ -74,12 +75,12 @@ std::shared_ptr<DiskTable> newTable()
     std::filesystem::remove_all(tableFolder());
     auto d = DiskTable::instance(tableFolder(), false);
     d->m_verbose = false;
-    d->construct_addColumn("ShotID", 1);
-    d->construct_addColumn("StationID", 1);
-    d->construct_addColumn("Pick_User", 4);
-    d->construct_addColumn("Pick_NN", 4);
-    d->construct_addColumn("Counter", 3);
-    d->construct_addColumn("Easting", 6);
+    d->construct_addColumn("ShotID", DataType::Int32);
+    d->construct_addColumn("StationID", DataType::Int32);
+    d->construct_addColumn("Pick_User", DataType::FloatIEEE);
+    d->construct_addColumn("Pick_NN", DataType::FloatIEEE);
+    d->construct_addColumn("Counter", DataType::Int64);
+    d->construct_addColumn("Easting", DataType::Float64);
     return d;
 }
 

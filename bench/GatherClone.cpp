@@ -7,6 +7,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,8 +30,8 @@ std::shared_ptr<Gather> sourceGather()
     gather = Gather::instance();
     gather->m_sampleCount = kSamples;
     auto& dictionary = *gather->m_dictionary;
-    const int32_t offset = dictionary.index("Trace", "Offset", 6);
-    const int32_t shot = dictionary.index("Shot", "ShotID", 3);
+    const int32_t offset = dictionary.index("Trace", "Offset", DataType::Float64);
+    const int32_t shot = dictionary.index("Shot", "ShotID", DataType::Int64);
     for (int t = 0; t < kTraces; ++t) {
         auto trace = gather->appendTrace();
         trace->putHeader_Double(offset, t * 12.5);

@@ -5,7 +5,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Shared/Tables/IColumn.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include <benchmark/benchmark.h>
@@ -27,11 +27,11 @@ constexpr uint64_t kRows = 100000;
 std::shared_ptr<Table> makeTable(const std::string& name, int columns)
 {
     auto table = Table::instance(name, kRows);
-    const size_t id = static_cast<size_t>(table->column_index(name + "ID", IColumn::TypeInt64));
+    const size_t id = static_cast<size_t>(table->column_index(name + "ID", DataType::Int64));
     for (uint64_t r = 0; r < kRows; ++r)
         table->putInt64(r, id, static_cast<int64_t>(r * 3 + 1));
     for (int c = 1; c < columns; ++c) {
-        const int32_t type = c % 10 == 1 ? IColumn::TypeInt32 : c % 10 == 2 ? IColumn::TypeFloat : IColumn::TypeDouble;
+        const int32_t type = c % 10 == 1 ? DataType::Int32 : c % 10 == 2 ? DataType::FloatIEEE : DataType::Float64;
         const size_t col = static_cast<size_t>(table->column_index("Column_" + std::to_string(c), type));
         for (uint64_t r = 0; r < kRows; ++r)
             table->putDouble(r, col, double(r % 1000) + c);
@@ -53,8 +53,8 @@ std::shared_ptr<Gather> makeGather(int traces)
 {
     auto gather = Gather::instance();
     auto& dictionary = *gather->m_dictionary;
-    const int32_t shot = dictionary.index("Shot", "ShotID", 3);
-    const int32_t station = dictionary.index("Station", "StationID", 3);
+    const int32_t shot = dictionary.index("Shot", "ShotID", DataType::Int64);
+    const int32_t station = dictionary.index("Station", "StationID", DataType::Int64);
     std::mt19937 random(7);
     std::uniform_int_distribution<int64_t> row(0, int64_t(kRows) - 1);
     for (int t = 0; t < traces; ++t) {

@@ -10,6 +10,7 @@
 
 #include "BenchFiles.h"
 #include "BenchSupport.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <cstdlib>
 #include <memory>
@@ -28,9 +29,9 @@ std::shared_ptr<Gather> gather()
     static std::shared_ptr<Gather> made = [] {
         auto g = Gather::instance();
         auto& d = *g->m_dictionary;
-        const int32_t line = d.index("Station", "LineNumber", 3);
-        const int32_t point = d.index("Station", "PointNumber", 3);
-        const int32_t counter = d.index("Trace", "Counter", 3);
+        const int32_t line = d.index("Station", "LineNumber", DataType::Int64);
+        const int32_t point = d.index("Station", "PointNumber", DataType::Int64);
+        const int32_t counter = d.index("Trace", "Counter", DataType::Int64);
         const auto values = randomValues(kSamples, 11);
         for (int t = 0; t < kTraces; ++t) {
             auto trace = g->appendTrace();

@@ -5,6 +5,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,14 +23,14 @@ std::shared_ptr<Gather> makeGather(int traces)
 {
     auto gather = Gather::instance();
     auto& dictionary = *gather->m_dictionary;
-    const int32_t offset = dictionary.index("Trace", "Offset", 6);
-    const int32_t shotX = dictionary.index("Shot", "Easting", 6);
-    const int32_t shotY = dictionary.index("Shot", "Northing", 6);
-    const int32_t shotZ = dictionary.index("Shot", "Elevation", 6);
-    const int32_t stationX = dictionary.index("Station", "Easting", 6);
-    const int32_t stationY = dictionary.index("Station", "Northing", 6);
-    const int32_t stationZ = dictionary.index("Station", "Elevation", 6);
-    const int32_t pick = dictionary.index("Trace", "Pick_User", 6);
+    const int32_t offset = dictionary.index("Trace", "Offset", DataType::Float64);
+    const int32_t shotX = dictionary.index("Shot", "Easting", DataType::Float64);
+    const int32_t shotY = dictionary.index("Shot", "Northing", DataType::Float64);
+    const int32_t shotZ = dictionary.index("Shot", "Elevation", DataType::Float64);
+    const int32_t stationX = dictionary.index("Station", "Easting", DataType::Float64);
+    const int32_t stationY = dictionary.index("Station", "Northing", DataType::Float64);
+    const int32_t stationZ = dictionary.index("Station", "Elevation", DataType::Float64);
+    const int32_t pick = dictionary.index("Trace", "Pick_User", DataType::Float64);
     std::mt19937 random(11);
     std::uniform_real_distribution<double> position(0.0, 5000.0);
     for (int t = 0; t < traces; ++t) {

@@ -7,6 +7,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 
 #include "BenchSupport.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,7 @@ std::shared_ptr<Gather> gather(int traces)
     made.clear(); // one gather in memory at a time
     auto& fresh = made[traces];
     fresh = Gather::instance();
-    const int32_t offset = fresh->m_dictionary->index("Trace", "Offset", 6);
+    const int32_t offset = fresh->m_dictionary->index("Trace", "Offset", DataType::Float64);
     const auto values = randomValues(kSamples, 3);
     for (int t = 0; t < traces; ++t) {
         auto trace = fresh->appendTrace();

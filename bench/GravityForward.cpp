@@ -17,6 +17,7 @@
 #include "Shared/Base/Tools_System.h"
 
 #include "BenchFiles.h"
+#include "GravityBench.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -108,48 +109,21 @@ void BM_GravityForward(benchmark::State& state)
     auto& m = *setup().model;
     const int radius = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));
-    const double load = load1();
-    Tools_System::override_maxThreads(threads);
-    std::vector<double> wall, cpu;
-    for (auto _ : state) {
-        QuietStdout quiet;
-        const double c0 = processCpuSeconds();
-        const double t = secondsOf([&] { m.computeForward_Integration("bench", radius, "Density", false); });
-        wall.push_back(t);
-        cpu.push_back(processCpuSeconds() - c0);
-        state.SetIterationTime(t);
-    }
-    Tools_System::override_reset();
-    const double t = median(wall);
-    const double c = median(cpu);
-    if (threads == 1)
-        oneThread[radius] = {t, c};
-    const auto& mask = *m.grid_get("Txx")->m_valid;
-    state.counters["terms_per_s"] = terms(m, mask, radius) / t;
-    if (oneThread.count(radius)) {
-        state.counters["E"] = oneThread[radius].first / (threads * t);
-        state.counters["E_cpu"] = oneThread[radius].second / c;
-    }
+    gravityScaling(
+        state, oneThread, radius, threads, terms(m, *m.grid_get("Txx")->m_valid, radius),
+        [&] { m.computeForward_Integration("bench", radius, "Density", false); }, [] {});
     // Shares of valid / T + 5 nodes, each with twelve arrays of the model's size.
     const double valid = static_cast<double>(kNodes) * kNodes;
     const double shareSize = std::floor(valid / threads) + 5;
     const double shares = std::floor(valid / shareSize) + 1;
     state.counters["shares"] = shares;
     state.counters["shares_MB"] = shares * 12 * valid * sizeof(double) / (1024.0 * 1024.0);
-    state.counters["load1"] = load;
 }
 BENCHMARK(BM_GravityForward)
     ->ArgsProduct({{20, 40}, {1, 2, 4, 8, 15}})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-template <typename T>
-void writeRaw(const std::string& path, const std::vector<T>& values)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(T)));
-}
 
 // 2500 nodes (the central 50 × 50) on one thread against the NumPy sum over the same windows.
 void BM_GravityForwardPeer(benchmark::State& state)
@@ -159,33 +133,9 @@ void BM_GravityForwardPeer(benchmark::State& state)
     const int radius = static_cast<int>(state.range(0));
     const std::string folder = s.folder.file("peer");
     std::filesystem::create_directories(folder);
-    std::vector<float> density, centre, height;
-    for (int i = 0; i < kNodes; ++i)
-        for (int j = 0; j < kNodes; ++j)
-            for (int k = 0; k < kLayers; ++k) {
-                density.push_back(m.volume_get("Density")->m_data[i][j][k]);
-                centre.push_back(m.volume_get("PrismCenterZ")->m_data[i][j][k]);
-                height.push_back(m.volume_get("PrismHeight")->m_data[i][j][k]);
-            }
-    std::vector<double> acquisition;
-    for (int i = 0; i < kNodes; ++i)
-        for (int j = 0; j < kNodes; ++j)
-            acquisition.push_back(m.grid_get("AcquisitionElevation")->m_values->m_data[i][j]);
-    writeRaw(folder + "/density.bin", density);
-    writeRaw(folder + "/centre.bin", centre);
-    writeRaw(folder + "/height.bin", height);
-    writeRaw(folder + "/acquisition.bin", acquisition);
-    std::ofstream(folder + "/shape.txt") << kNodes << " " << kNodes << " " << kLayers << " " << m.m_size << "\n";
     auto mask = m.grid_get("Txx")->m_valid;
-    mask->clear(false);
-    {
-        std::ofstream nodes(folder + "/nodes.txt");
-        for (int i = 75; i < 125; ++i)
-            for (int j = 75; j < 125; ++j) {
-                mask->put(i, j, true);
-                nodes << i << " " << j << "\n";
-            }
-    }
+    writeGravityPeerFolder(folder, m.m_size, *m.volume_get("Density"), *m.volume_get("PrismCenterZ"),
+                           *m.volume_get("PrismHeight"), *m.grid_get("AcquisitionElevation")->m_values, *mask);
     Tools_System::override_maxThreads(1);
     double best = 1e300;
     for (auto _ : state) {
@@ -196,27 +146,9 @@ void BM_GravityForwardPeer(benchmark::State& state)
         state.SetIterationTime(best);
     }
     Tools_System::override_reset();
-    double tzSum = 0;
-    for (int i = 75; i < 125; ++i)
-        for (int j = 75; j < 125; ++j)
-            tzSum += m.grid_get("Tz_peer")->m_values->m_data[i][j];
+    const double tzSum = gravityPeerTzSum(*m.grid_get("Tz_peer")->m_values);
     mask->clear(true);
-
-    std::string out;
-    if (runForOutput({"/usr/bin/python3", peerScript("gravity_forward_peer.py"), "sum", folder,
-                      std::to_string(radius)},
-                     "GravityForward", out)) {
-        const auto peer = peerValues(out);
-        if (peer.count("seconds") && peer.count("tz_sum")) {
-            state.counters["numpy_s"] = peer.at("seconds");
-            state.counters["speedup_vs_numpy"] = peer.at("seconds") / best;
-            state.counters["tz_rel_diff"] = std::fabs(peer.at("tz_sum") - tzSum) / std::fabs(tzSum);
-        } else {
-            state.SetLabel("peer gave no figures (python3-numpy missing?)");
-        }
-    }
-    state.counters["library_s"] = best;
-    state.counters["load1"] = load1();
+    gravityPeerCounters(state, folder, radius, best, tzSum, "GravityForward");
 }
 BENCHMARK(BM_GravityForwardPeer)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,7 @@
 #include "Refraction/MoveoutTrend_Azimuth.h"
 #include "Refraction/MoveoutTrend_Azimuth_Location.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,8 +30,8 @@ std::shared_ptr<Gather> gatherOf(int traces, int samples, bool withSamples)
 {
     auto g = Gather::instance();
     auto& d = *g->m_dictionary;
-    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
     std::mt19937 gen(11);
     std::uniform_real_distribution<double> u(0, 10000);
     for (int i = 0; i < traces; ++i) {

@@ -6,6 +6,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/PickHint.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,11 +25,11 @@ std::shared_ptr<Gather> spread(int n, double shift, bool picked)
 {
     auto gather = Gather::instance();
     auto& d = *gather->m_dictionary;
-    const int32_t sx = d.index("Shot", "Easting", 6);
-    const int32_t sy = d.index("Shot", "Northing", 6);
-    const int32_t rx = d.index("Station", "Easting", 6);
-    const int32_t ry = d.index("Station", "Northing", 6);
-    const int32_t pick = picked ? d.index("Trace", "Pick_User", 6) : -1;
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64);
+    const int32_t sy = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64);
+    const int32_t ry = d.index("Station", "Northing", DataType::Float64);
+    const int32_t pick = picked ? d.index("Trace", "Pick_User", DataType::Float64) : -1;
     const int receivers = 50;
     for (int i = 0; i < n; ++i) {
         auto trace = gather->appendTrace();

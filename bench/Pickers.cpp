@@ -8,6 +8,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Picker.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,13 +44,13 @@ std::shared_ptr<Gather> makeGather(int traces)
 {
     auto gather = Gather::instance(nullptr, nullptr, 0.0f, 1.0f, kSamples);
     auto& dict = *gather->m_dictionary;
-    const int shotLine = dict.index("Shot", "LineNumber", 3);
-    const int shotPoint = dict.index("Shot", "PointNumber", 3);
-    const int shotIndex = dict.index("Shot", "PointIndex", 3);
-    const int line = dict.index("Station", "LineNumber", 3);
-    const int point = dict.index("Station", "PointNumber", 3);
-    const int offset = dict.index("Trace", "Offset", 6);
-    const int pick = dict.index("Trace", "Pick_User", 6);
+    const int shotLine = dict.index("Shot", "LineNumber", DataType::Int64);
+    const int shotPoint = dict.index("Shot", "PointNumber", DataType::Int64);
+    const int shotIndex = dict.index("Shot", "PointIndex", DataType::Int64);
+    const int line = dict.index("Station", "LineNumber", DataType::Int64);
+    const int point = dict.index("Station", "PointNumber", DataType::Int64);
+    const int offset = dict.index("Trace", "Offset", DataType::Float64);
+    const int pick = dict.index("Trace", "Pick_User", DataType::Float64);
     std::mt19937 gen(7);
     std::normal_distribution<float> noise(0.0f, 0.02f);
     std::vector<float> s(kSamples);
@@ -84,7 +85,7 @@ std::shared_ptr<Gather> gatherOf(int traces)
 void resetPicks(benchmark::State& state, const std::shared_ptr<Gather>& gather)
 {
     state.PauseTiming();
-    const int slot = gather->m_dictionary->index("Trace", "Pick_User", 6);
+    const int slot = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     const int traces = gather->traceCount();
     for (int i = 0; i < traces; ++i) {
         auto trace = gather->getTrace(i, false);

@@ -11,6 +11,8 @@
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/Viewport2D.h"
 
+#include "BenchQtMain.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -163,12 +165,5 @@ BENCHMARK(BM_QCustomPlotReplot)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return QuandorBench::runWithQApplication(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/Viewport2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Grid3D.h"
@@ -65,9 +66,9 @@ std::shared_ptr<Table> stations(int64_t n)
     std::mt19937 gen(12345);
     std::uniform_real_distribution<double> u(0.0, 1000.0);
     auto t = Table::instance("Station", size_t(n));
-    const auto e = size_t(t->column_index("Easting", IColumn::TypeDouble));
-    const auto no = size_t(t->column_index("Northing", IColumn::TypeDouble));
-    const auto z = size_t(t->column_index("Elevation", IColumn::TypeDouble));
+    const auto e = size_t(t->column_index("Easting", DataType::Float64));
+    const auto no = size_t(t->column_index("Northing", DataType::Float64));
+    const auto z = size_t(t->column_index("Elevation", DataType::Float64));
     for (size_t i = 0; i < size_t(n); ++i) {
         t->putDouble(i, e, u(gen));
         t->putDouble(i, no, u(gen));

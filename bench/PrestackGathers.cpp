@@ -7,6 +7,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Sqlite/SqliteShared.h"
 
 #include "BenchFiles.h"
@@ -38,11 +39,11 @@ std::vector<std::shared_ptr<Gather>>& gathers()
             auto gather = Gather::instance();
             gather->m_sampleCount = kSamples;
             auto& d = *gather->m_dictionary;
-            const int32_t line = d.index("Shot", "LineNumber", 3);
-            const int32_t point = d.index("Shot", "PointNumber", 3);
-            const int32_t index = d.index("Shot", "PointIndex", 3);
-            const int32_t shot = d.index("Trace", "ShotID", 3);
-            const int32_t station = d.index("Trace", "StationID", 3);
+            const int32_t line = d.index("Shot", "LineNumber", DataType::Int64);
+            const int32_t point = d.index("Shot", "PointNumber", DataType::Int64);
+            const int32_t index = d.index("Shot", "PointIndex", DataType::Int64);
+            const int32_t shot = d.index("Trace", "ShotID", DataType::Int64);
+            const int32_t station = d.index("Trace", "StationID", DataType::Int64);
             for (int t = 0; t < kTraces; ++t) {
                 auto trace = gather->appendTrace();
                 trace->m_samples->insertArray(kSamples, values.data(), true);

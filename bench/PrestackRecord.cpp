@@ -10,6 +10,7 @@
 
 #include "BenchFiles.h"
 #include "BenchSupport.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +31,8 @@ std::shared_ptr<Gather> gather()
     static std::shared_ptr<Gather> made = [] {
         auto g = Gather::instance();
         auto& d = *g->m_dictionary;
-        const int32_t shot = d.index("Trace", "ShotID", 3);
-        const int32_t station = d.index("Trace", "StationID", 3);
+        const int32_t shot = d.index("Trace", "ShotID", DataType::Int64);
+        const int32_t station = d.index("Trace", "StationID", DataType::Int64);
         for (int t = 0; t < kTraces; ++t) {
             auto trace = g->appendTrace();
             const auto values = randomValues(kSamples, unsigned(t));

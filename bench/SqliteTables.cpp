@@ -3,6 +3,7 @@
 // API loop in the same run: one prepared INSERT in one transaction from the same values into the
 // same kind of file, and a plain step loop filling one vector per column.
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 #include "Sqlite/SqliteShared.h"
 
@@ -44,10 +45,10 @@ const Fixture& fixture(uint64_t rows)
     // Names built by appending: "I" + std::to_string(c) trips GCC 12's -Wrestrict at -O3.
     const auto name = [](char prefix, int c) { return std::string(1, prefix).append(std::to_string(c)); };
     for (int c = 0; c < 2; ++c)
-        ci.push_back(static_cast<size_t>(f.table->column_index(name('I', c), 3)));
+        ci.push_back(static_cast<size_t>(f.table->column_index(name('I', c), DataType::Int64)));
     for (int c = 0; c < 5; ++c)
-        cd.push_back(static_cast<size_t>(f.table->column_index(name('D', c), 6)));
-    const size_t ct = static_cast<size_t>(f.table->column_index("Remark", 7));
+        cd.push_back(static_cast<size_t>(f.table->column_index(name('D', c), DataType::Float64)));
+    const size_t ct = static_cast<size_t>(f.table->column_index("Remark", DataType::Text));
     for (uint64_t r = 0; r < rows; ++r) {
         f.table->row_add();
         for (int c = 0; c < 2; ++c) {

@@ -5,6 +5,7 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamItem.h"
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamSharedData.h"
@@ -32,7 +33,7 @@ std::shared_ptr<Gather> makeGather()
 {
     auto gather = Gather::instance();
     gather->m_sampleCount = kSamples;
-    const int32_t offset = gather->m_dictionary->index("Trace", "Offset", 6);
+    const int32_t offset = gather->m_dictionary->index("Trace", "Offset", DataType::Float64);
     for (int t = 0; t < kTraces; ++t) {
         auto trace = gather->appendTrace();
         trace->putHeader_Double(offset, t * 12.5);

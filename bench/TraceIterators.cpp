@@ -3,6 +3,7 @@
 // Iterator_DiskTable over 10^6 disk rows without and with a polygon filter on the mid-points
 // (O(rows) plus O(vertices) per test). Figures are per row.
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/Iterator_DiskTable.h"
 #include "Shared/Grids/Iterator_TraceTable.h"
@@ -28,9 +29,9 @@ constexpr int64_t kPoints = 10000;
 std::shared_ptr<Table> geometry(const std::string& name)
 {
     auto t = Table::instance(name);
-    const auto ci = t->column_index(name + "ID", 1);
-    const auto ce = t->column_index("Easting", 6);
-    const auto cn = t->column_index("Northing", 6);
+    const auto ci = t->column_index(name + "ID", DataType::Int32);
+    const auto ce = t->column_index("Easting", DataType::Float64);
+    const auto cn = t->column_index("Northing", DataType::Float64);
     for (int64_t i = 0; i < kPoints; ++i) {
         const auto k = static_cast<size_t>(t->row_add());
         t->putInt32(k, ci, static_cast<int32_t>(1000 + i));
@@ -43,8 +44,8 @@ std::shared_ptr<Table> geometry(const std::string& name)
 std::shared_ptr<Table> traces(int64_t rows)
 {
     auto t = Table::instance("Trace");
-    const auto cs = t->column_index("ShotID", 3);
-    const auto cr = t->column_index("StationID", 3);
+    const auto cs = t->column_index("ShotID", DataType::Int64);
+    const auto cr = t->column_index("StationID", DataType::Int64);
     for (int64_t r = 0; r < rows; ++r) {
         const auto k = static_cast<size_t>(t->row_add());
         t->putInt64(k, cs, 1000 + (r / 100) % kPoints);
@@ -75,14 +76,14 @@ std::shared_ptr<DiskTable> diskRows(int64_t rows)
     if (d)
         return d;
     d = DiskTable::instance(folder().file("iter"), false);
-    d->construct_addColumn("ShotRow", 1);
-    d->construct_addColumn("StationRow", 1);
-    d->construct_addColumn("Pick_User", 4);
+    d->construct_addColumn("ShotRow", DataType::Int32);
+    d->construct_addColumn("StationRow", DataType::Int32);
+    d->construct_addColumn("Pick_User", DataType::FloatIEEE);
     for (int64_t first = 0; first < rows; first += 100000) {
         auto t = Table::instance("Trace");
-        const auto cs = t->column_index("ShotRow", 1);
-        const auto cr = t->column_index("StationRow", 1);
-        const auto cp = t->column_index("Pick_User", 4);
+        const auto cs = t->column_index("ShotRow", DataType::Int32);
+        const auto cr = t->column_index("StationRow", DataType::Int32);
+        const auto cp = t->column_index("Pick_User", DataType::FloatIEEE);
         for (int64_t r = first; r < first + 100000; ++r) {
             const auto k = static_cast<size_t>(t->row_add());
             t->putInt32(k, cs, static_cast<int32_t>((r / 100) % kPoints));

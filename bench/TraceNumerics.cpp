@@ -8,6 +8,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/CrossCorrelation.h"
 #include "Gather/DominantFrequency_V2.h"
 #include "Shared/Numerics/MathTools.h"
@@ -68,7 +69,7 @@ void Correlation(benchmark::State& state)
 void RadonForward(benchmark::State& state)
 {
     auto g = Gather::instance(nullptr, nullptr, 0, 1, 1500);
-    const int32_t slot = g->m_dictionary->index("Trace", "Offset", 6);
+    const int32_t slot = g->m_dictionary->index("Trace", "Offset", DataType::Float64);
     for (int j = 0; j < 240; ++j) {
         auto trace = g->appendTrace();
         trace->putHeader_Double(slot, 10.0 * j);

@@ -15,6 +15,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/FileWrapper.h"
 
 #include "BenchFiles.h"
@@ -38,13 +39,13 @@ std::shared_ptr<Gather> benchGather(int traces, int samples)
 {
     auto gather = Gather::instance(nullptr, nullptr, 0.0f, 2.0f, samples);
     auto d = gather->m_dictionary;
-    const int32_t slots[] = {d->index("Trace", "Counter", 3),       d->index("Shot", "ShotID", 3),
-                             d->index("Station", "StationID", 3),   d->index("Trace", "ShotID", 3),
-                             d->index("Trace", "StationID", 3),     d->index("Shot", "LineNumber", 3),
-                             d->index("Shot", "PointNumber", 3),    d->index("Shot", "PointIndex", 3)};
-    const int32_t coords[] = {d->index("Shot", "Easting", 6), d->index("Shot", "Northing", 6),
-                              d->index("Station", "Easting", 6), d->index("Station", "Northing", 6),
-                              d->index("Trace", "Pick_User", 6)};
+    const int32_t slots[] = {d->index("Trace", "Counter", DataType::Int64),       d->index("Shot", "ShotID", DataType::Int64),
+                             d->index("Station", "StationID", DataType::Int64),   d->index("Trace", "ShotID", DataType::Int64),
+                             d->index("Trace", "StationID", DataType::Int64),     d->index("Shot", "LineNumber", DataType::Int64),
+                             d->index("Shot", "PointNumber", DataType::Int64),    d->index("Shot", "PointIndex", DataType::Int64)};
+    const int32_t coords[] = {d->index("Shot", "Easting", DataType::Float64), d->index("Shot", "Northing", DataType::Float64),
+                              d->index("Station", "Easting", DataType::Float64), d->index("Station", "Northing", DataType::Float64),
+                              d->index("Trace", "Pick_User", DataType::Float64)};
     const auto values = randomValues(static_cast<size_t>(samples), 7);
     for (int t = 0; t < traces; ++t) {
         auto trace = gather->appendTrace();

@@ -5,6 +5,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +24,7 @@ std::shared_ptr<Table> table()
 {
     static std::shared_ptr<Table> made = [] {
         auto t = Table::instance("Trace");
-        const auto id = size_t(t->column_index("TraceID", 3));
+        const auto id = size_t(t->column_index("TraceID", DataType::Int64));
         std::vector<size_t> columns;
         for (int c = 1; c < kColumns; ++c)
             columns.push_back(size_t(t->column_index("Column" + std::to_string(c), c % 2 ? 6 : 3)));
@@ -41,7 +42,7 @@ std::shared_ptr<Table> table()
 std::shared_ptr<Gather> gather(int traces)
 {
     auto g = Gather::instance();
-    const int32_t id = g->m_dictionary->index("Trace", "TraceID", 3);
+    const int32_t id = g->m_dictionary->index("Trace", "TraceID", DataType::Int64);
     for (int t = 0; t < traces; ++t)
         g->appendTrace()->putHeader_Int64(id, int64_t(t) * 7 * 9 % (int64_t(kRows) * 7));
     return g;

@@ -8,6 +8,7 @@
 
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Tables/Table.h"
@@ -27,10 +28,10 @@ namespace QuandorBench {
 inline std::shared_ptr<Velmora::Table> vnsFlatTable(const std::string& name)
 {
     auto t = Velmora::Table::instance(name, 4);
-    const auto id = t->column_index(name + "ID", 3);
-    const auto e = t->column_index("Easting", 6);
-    const auto n = t->column_index("Northing", 6);
-    const auto z = t->column_index("Elevation", 6);
+    const auto id = t->column_index(name + "ID", Velmora::DataType::Int64);
+    const auto e = t->column_index("Easting", Velmora::DataType::Float64);
+    const auto n = t->column_index("Northing", Velmora::DataType::Float64);
+    const auto z = t->column_index("Elevation", Velmora::DataType::Float64);
     const double at[4][2] = {{100, 100}, {7300, 100}, {100, 7300}, {7300, 7300}};
     for (size_t r = 0; r < 4; ++r) {
         t->putInt64(r, id, static_cast<int64_t>(r));

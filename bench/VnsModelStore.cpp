@@ -9,6 +9,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Volumes/Partial3D_Float.h"
@@ -40,10 +41,10 @@ const char* const kArrays[8] = {"Slowness", "NodeZ", "Weight", "Change", "Count"
 std::shared_ptr<Table> flat(const std::string& name)
 {
     auto t = Table::instance(name, 4);
-    const auto id = t->column_index(name + "ID", 3);
-    const auto e = t->column_index("Easting", 6);
-    const auto n = t->column_index("Northing", 6);
-    const auto z = t->column_index("Elevation", 6);
+    const auto id = t->column_index(name + "ID", DataType::Int64);
+    const auto e = t->column_index("Easting", DataType::Float64);
+    const auto n = t->column_index("Northing", DataType::Float64);
+    const auto z = t->column_index("Elevation", DataType::Float64);
     for (size_t r = 0; r < 4; ++r) {
         t->putInt64(r, id, static_cast<int64_t>(r));
         t->putDouble(r, e, 100.0 + 1000.0 * static_cast<double>(r));

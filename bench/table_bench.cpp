@@ -7,6 +7,7 @@
 // million). bench/table_peer.py runs this program and pandas on the same files and prints the
 // ratios.
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -135,12 +136,12 @@ void BM_CloneSortedScaling(benchmark::State& state)
     std::mt19937_64 random(3);
     std::uniform_int_distribution<int> line(1, int(n / 200) + 1);
     std::uniform_real_distribution<double> value(-1000.0, 1000.0);
-    const size_t cid = size_t(table->column_index("ShotID", 3));
-    const size_t cl = size_t(table->column_index("LineNumber", 3));
-    const size_t cp = size_t(table->column_index("PointNumber", 3));
+    const size_t cid = size_t(table->column_index("ShotID", DataType::Int64));
+    const size_t cl = size_t(table->column_index("LineNumber", DataType::Int64));
+    const size_t cp = size_t(table->column_index("PointNumber", DataType::Int64));
     std::vector<size_t> values;
     for (int c = 0; c < 17; ++c)
-        values.push_back(size_t(table->column_index("Value" + std::to_string(c), 6)));
+        values.push_back(size_t(table->column_index("Value" + std::to_string(c), DataType::Float64)));
     for (uint64_t r = 0; r < n; ++r) {
         table->putInt64(r, cid, int64_t(r));
         table->putInt64(r, cl, line(random));
@@ -172,7 +173,7 @@ void BM_GetRow(benchmark::State& state)
 {
     const uint64_t n = uint64_t(state.range(0));
     auto table = Table::instance("Shot", n);
-    const size_t id = size_t(table->column_index("ShotID", 3));
+    const size_t id = size_t(table->column_index("ShotID", DataType::Int64));
     for (uint64_t r = 0; r < n; ++r)
         table->putInt64(r, id, int64_t(r) * 7 + 1);
     table->prepMapID();

@@ -15,6 +15,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Numerics/Interpolator_1D.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
@@ -375,7 +376,7 @@ void AANS_Model::setAirSlowness(float factor)
 
 void AANS_Model::setWaterVelocity()
 {
-    const double v = std::clamp(m_options ? m_options->value_getDouble("WaterVelocity", 5000) : 5000.0, 800.0, 9000.0);
+    const double v = std::clamp(m_options ? m_options->value_getDouble(WG::WaterVelocity, 5000) : 5000.0, 800.0, 9000.0);
     auto slowness = threeD_Get("Slowness");
     const auto bottomEntry = m_grids.find("WaterBottom");
     if (bottomEntry == m_grids.end() || !bottomEntry->second)

@@ -10,6 +10,7 @@
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordCheck.h"
@@ -29,8 +30,6 @@ namespace Velmora {
 
 namespace {
 const char* const kFile = "DelayTime/delaytime_branch";
-constexpr int32_t kDouble = 6;
-constexpr int32_t kInt64 = 3;
 // Smallest possible location record: header, position and five empty arrays' headers.
 constexpr uint64_t kMinLocationBytes = 8 + 16 + 5 * 8;
 
@@ -161,10 +160,10 @@ void Branch::interpolate(const std::shared_ptr<Table>& table)
         return;
     auto& names = DT_Strings::singleton();
     for (int32_t n = 1; n <= maxB; ++n) {
-        const auto cd = static_cast<size_t>(table->column_index(names.name(0, n), kDouble));
-        const auto cv = static_cast<size_t>(table->column_index(names.name(1, n), kDouble));
-        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
+        const auto cd = static_cast<size_t>(table->column_index(names.name(DT_Key::DelayTime, n), DataType::Float64));
+        const auto cv = static_cast<size_t>(table->column_index(names.name(DT_Key::Velocity, n), DataType::Float64));
+        const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
         for (size_t row = 0; row < table->row_count(); ++row) {
             interpolate(n, table->getDouble(row, ce), table->getDouble(row, cn));
             table->putDouble(row, cd, m_delayTime);
@@ -244,8 +243,8 @@ void Branch::prepUseLocation(const std::shared_ptr<Table>& shots, const std::sha
     prepUseLocation(false);
     const double r2 = radius * radius;
     for (const auto& table : {shots, stations}) {
-        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
+        const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
         for (auto& location : m_list) {
             if (location->m_used)
                 continue;
@@ -334,7 +333,7 @@ void Branch::setBranch(const std::shared_ptr<Gather>& gather)
     if (!gather)
         return;
     Tools_Gather::setHeader_Int(gather, "Trace", "Branch", 0);
-    const int32_t slot = gather->m_dictionary->index("Trace", "Branch", kInt64);
+    const int32_t slot = gather->m_dictionary->index("Trace", "Branch", DataType::Int64);
     Gather_Iterator it(gather);
     while (it.next()) {
         it.m_trace->putHeader_Int64(slot, 0);
@@ -386,7 +385,7 @@ void Branch::shift_picks_zeromean(const std::shared_ptr<Gather>& gather, int32_t
 {
     if (!gather)
         return;
-    const int32_t slot = gather->m_dictionary->index("Trace", pick, kDouble);
+    const int32_t slot = gather->m_dictionary->index("Trace", pick, DataType::Float64);
     double average = 0;
     if (!zeromean_average(gather, branch, average))
         return;

@@ -50,8 +50,8 @@ int32_t DelayTimeGeometryAnalysis::select(double x, double y, std::vector<std::s
     // Branches beyond those with column names carry no delay or velocity.
     std::vector<int32_t> farDelay(DT_Strings::BranchCount, -1), farVelocity(DT_Strings::BranchCount, -1);
     for (int32_t b = 1; b < DT_Strings::BranchCount; ++b) {
-        farDelay[static_cast<size_t>(b)] = d.index_if_exists(m_otherPlane, names.name(0, b));
-        farVelocity[static_cast<size_t>(b)] = d.index_if_exists(m_otherPlane, names.name(1, b));
+        farDelay[static_cast<size_t>(b)] = d.index_if_exists(m_otherPlane, names.name(DT_Key::DelayTime, b));
+        farVelocity[static_cast<size_t>(b)] = d.index_if_exists(m_otherPlane, names.name(DT_Key::Velocity, b));
     }
     auto read = [](const std::shared_ptr<Trace>& t, int32_t slot) { return slot >= 0 ? t->getHeader_Double(slot) : 0.0; };
 

@@ -12,6 +12,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Table.h"
 
@@ -23,7 +24,6 @@ namespace Velmora {
 
 namespace {
 const char* const kFile = "DelayTime/delaytimemath";
-constexpr int32_t kDouble = 6;
 constexpr int32_t kUnbound = -9999;
 constexpr double kNoStatic = -9999;
 } // namespace
@@ -70,28 +70,28 @@ void DelayTimeMath::prepGeomTable(std::shared_ptr<Table> table)
     if (!m_table)
         return;
     auto& names = DT_Strings::singleton();
-    if (!m_table->column_exists(names.name(1, 0)))
+    if (!m_table->column_exists(names.name(DT_Key::Velocity, 0)))
         return;
     if (m_table->column_exists("Depth"))
-        m_depthColumn = static_cast<int32_t>(m_table->column_index("Depth", kDouble));
-    m_datumIntermediateColumn = static_cast<int32_t>(m_table->column_index("Datum_Intermediate", kDouble));
-    m_datumFinalColumn = static_cast<int32_t>(m_table->column_index("Datum_Final", kDouble));
+        m_depthColumn = static_cast<int32_t>(m_table->column_index("Depth", DataType::Float64));
+    m_datumIntermediateColumn = static_cast<int32_t>(m_table->column_index("Datum_Intermediate", DataType::Float64));
+    m_datumFinalColumn = static_cast<int32_t>(m_table->column_index("Datum_Final", DataType::Float64));
     int32_t* vc = m_velocityColumns->data();
     int32_t* dc = m_delayTimeColumns->data();
     int32_t* ec = m_elevationColumns->data();
-    vc[0] = static_cast<int32_t>(m_table->column_index(names.name(1, 0), kDouble));
-    ec[0] = static_cast<int32_t>(m_table->column_index("Elevation", kDouble));
+    vc[0] = static_cast<int32_t>(m_table->column_index(names.name(DT_Key::Velocity, 0), DataType::Float64));
+    ec[0] = static_cast<int32_t>(m_table->column_index("Elevation", DataType::Float64));
     const int32_t n = std::clamp(m_maxBranch, 0, Slots - 1);
     for (int32_t i = 1; i <= n; ++i) {
-        const std::string v = names.name(1, i);
+        const std::string v = names.name(DT_Key::Velocity, i);
         if (!m_table->column_exists(v))
             return;
-        const std::string d = names.name(0, i);
+        const std::string d = names.name(DT_Key::DelayTime, i);
         if (!m_table->column_exists(d))
             return;
-        vc[i] = static_cast<int32_t>(m_table->column_index(v, kDouble));
-        dc[i] = static_cast<int32_t>(m_table->column_index(d, kDouble));
-        ec[i] = static_cast<int32_t>(m_table->column_index(names.name(4, i), kDouble));
+        vc[i] = static_cast<int32_t>(m_table->column_index(v, DataType::Float64));
+        dc[i] = static_cast<int32_t>(m_table->column_index(d, DataType::Float64));
+        ec[i] = static_cast<int32_t>(m_table->column_index(names.name(DT_Key::Elevation, i), DataType::Float64));
     }
     m_tableValid = true;
 }
@@ -232,7 +232,7 @@ void DelayTimeMath::computeElevationStatics(double datum, double velocity)
         Errors::handle("elevation statics: the table could not be bound", __LINE__, kFile);
         return;
     }
-    const auto column = static_cast<size_t>(m_table->column_index("Statics_Elevation", kDouble));
+    const auto column = static_cast<size_t>(m_table->column_index("Statics_Elevation", DataType::Float64));
     for (int row = 0; static_cast<uint64_t>(row) < m_table->row_count(); ++row) {
         tableToArrays(row);
         m_table->putDouble(static_cast<size_t>(row), column,
@@ -272,7 +272,7 @@ void DelayTimeMath::statics_compute(std::shared_ptr<Model_DT> model, const std::
             Errors::handle("statics: table " + table->name() + " lacks its layer columns", __LINE__, kFile);
             continue;
         }
-        const auto out = static_cast<size_t>(table->column_index(column, kDouble));
+        const auto out = static_cast<size_t>(table->column_index(column, DataType::Float64));
         for (int row = 0; static_cast<uint64_t>(row) < table->row_count(); ++row) {
             tableToArrays(row);
             bool usable = true;
@@ -303,8 +303,8 @@ bool DelayTimeMath::model_prep(std::shared_ptr<Model_DT> model)
     }
     auto& names = DT_Strings::singleton();
     for (int32_t i = 1; i <= m_maxBranch; ++i) {
-        if (!model->geomEdit_InterpolateInvalid(names.name(1, i), 100.0f, 25000.0f) ||
-            !model->geomEdit_InterpolateInvalid(names.name(0, i), 1.0f, 2000.0f)) {
+        if (!model->geomEdit_InterpolateInvalid(names.name(DT_Key::Velocity, i), 100.0f, 25000.0f) ||
+            !model->geomEdit_InterpolateInvalid(names.name(DT_Key::DelayTime, i), 1.0f, 2000.0f)) {
             std::cout << "DelayTimeMath::model_prep error interp " << i << std::endl;
             return false;
         }
@@ -488,13 +488,13 @@ void DelayTimeMath::solve(const std::shared_ptr<Gather>& gather, const std::shar
     }
     auto& names = DT_Strings::singleton();
     for (int32_t n = 1; n <= maxB; ++n) {
-        gather->setHeaderDouble(own, names.name(0, n), 0);
-        gather->setHeaderDouble(own, names.name(5, n), 0);
+        gather->setHeaderDouble(own, names.name(DT_Key::DelayTime, n), 0);
+        gather->setHeaderDouble(own, names.name(DT_Key::Error, n), 0);
     }
     for (const auto& a : m_branches)
         if (a->m_count > 0.5 && a->m_branchNumber >= 1 && a->m_branchNumber <= maxB) {
-            gather->setHeaderDouble(own, names.name(0, a->m_branchNumber), a->m_delayTime);
-            gather->setHeaderDouble(own, names.name(5, a->m_branchNumber), a->m_misfit);
+            gather->setHeaderDouble(own, names.name(DT_Key::DelayTime, a->m_branchNumber), a->m_delayTime);
+            gather->setHeaderDouble(own, names.name(DT_Key::Error, a->m_branchNumber), a->m_misfit);
         }
 }
 
@@ -537,8 +537,8 @@ int32_t DelayTimeMath::geomSelect(const std::shared_ptr<Gather>& gather, const s
     const int32_t branchLimit = std::min<int32_t>(Slots, DT_Strings::BranchCount);
     std::vector<int32_t> farDelay(Slots, -1), ownVelocity(Slots, -1);
     for (int32_t b = 1; b < branchLimit; ++b) {
-        farDelay[static_cast<size_t>(b)] = d.index_if_exists(far, names.name(0, b));
-        ownVelocity[static_cast<size_t>(b)] = d.index_if_exists(plane, names.name(1, b));
+        farDelay[static_cast<size_t>(b)] = d.index_if_exists(far, names.name(DT_Key::DelayTime, b));
+        ownVelocity[static_cast<size_t>(b)] = d.index_if_exists(plane, names.name(DT_Key::Velocity, b));
     }
     auto read = [](const std::shared_ptr<Trace>& t, int32_t slot) { return slot >= 0 ? t->getHeader_Double(slot) : 0.0; };
 
@@ -732,11 +732,11 @@ int DelayTimeMath::computePickTimes(std::shared_ptr<Gather> gather, const std::s
     if (!gather)
         return 0;
     auto& d = *gather->m_dictionary;
-    const int32_t az = d.index("Trace", "Azimuth", kDouble);
-    const int32_t off = d.index("Trace", "Offset", kDouble);
-    const int32_t pick = d.index("Trace", pickName, kDouble);
-    const int32_t er = d.index("Station", "Elevation", kDouble);
-    const int32_t es = d.index("Shot", "Elevation", kDouble);
+    const int32_t az = d.index("Trace", "Azimuth", DataType::Float64);
+    const int32_t off = d.index("Trace", "Offset", DataType::Float64);
+    const int32_t pick = d.index("Trace", pickName, DataType::Float64);
+    const int32_t er = d.index("Station", "Elevation", DataType::Float64);
+    const int32_t es = d.index("Shot", "Elevation", DataType::Float64);
     gather->sort_double("Trace", "Offset", true);
     const int count = gather->traceCount();
     for (int i = 0; i < count; ++i) {
@@ -760,11 +760,11 @@ void DelayTimeMath::computePickTimes(std::shared_ptr<Gather> gather, const std::
     if (!gather)
         return;
     auto& d = *gather->m_dictionary;
-    d.index("Trace", "Azimuth", kDouble);
-    const int32_t off = d.index("Trace", "Offset", kDouble);
-    const int32_t pick = d.index("Trace", pickName, kDouble);
-    const int32_t er = d.index("Station", "Elevation", kDouble);
-    const int32_t es = d.index("Shot", "Elevation", kDouble);
+    d.index("Trace", "Azimuth", DataType::Float64);
+    const int32_t off = d.index("Trace", "Offset", DataType::Float64);
+    const int32_t pick = d.index("Trace", pickName, DataType::Float64);
+    const int32_t er = d.index("Station", "Elevation", DataType::Float64);
+    const int32_t es = d.index("Shot", "Elevation", DataType::Float64);
     gather->sort_double("Trace", "Offset", true);
     auto k = [](double a, double b) { return std::sqrt(b * b - a * a) / (a * b); };
     // min(a, b) that keeps b when a is not a number, as a head wave of a slower layer is.
@@ -793,12 +793,12 @@ namespace {
 
 std::string firstRefractorElevation()
 {
-    return DT_Strings::singleton().name(4, 1);
+    return DT_Strings::singleton().name(DT_Key::Elevation, 1);
 }
 
 std::string weatheringVelocity()
 {
-    return DT_Strings::singleton().name(1, 0);
+    return DT_Strings::singleton().name(DT_Key::Velocity, 0);
 }
 
 // Weathering velocity first, then the elevations, so deeper refractors follow the new first layer.
@@ -910,10 +910,10 @@ void DelayTimeMath::setV0_Percent(std::shared_ptr<Model_DT> model, double percen
         return;
     }
     const std::string v0 = weatheringVelocity();
-    const std::string v1 = DT_Strings::singleton().name(1, 1);
+    const std::string v1 = DT_Strings::singleton().name(DT_Key::Velocity, 1);
     for (const auto& table : {model->m_shotTable, model->m_stationTable}) {
-        const auto c0 = static_cast<size_t>(table->column_index(v0, kDouble));
-        const auto c1 = static_cast<size_t>(table->column_index(v1, kDouble));
+        const auto c0 = static_cast<size_t>(table->column_index(v0, DataType::Float64));
+        const auto c1 = static_cast<size_t>(table->column_index(v1, DataType::Float64));
         for (size_t row = 0; row < table->row_count(); ++row)
             table->putDouble(row, c0, table->getDouble(row, c1) * 0.01 * percent);
     }

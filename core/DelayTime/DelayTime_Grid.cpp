@@ -2,6 +2,7 @@
 
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
@@ -12,9 +13,6 @@
 namespace Velmora {
 
 namespace {
-constexpr int32_t kDouble = 6;
-constexpr int32_t kInt64 = 3;
-constexpr int32_t kVelocityKey = 1;
 
 int32_t truncateIndex(double value)
 {
@@ -98,10 +96,10 @@ void DelayTime_Grid::array_create_using_tables(int32_t branch, const std::string
 {
     Interpolator_EmptyGrid interpolator(nx(), ny());
     for (const auto& table : m_tables) {
-        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
-        const auto cv = static_cast<size_t>(table->column_index(column, kDouble));
-        const auto ck = static_cast<size_t>(table->column_index("Killed", kInt64));
+        const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+        const auto cv = static_cast<size_t>(table->column_index(column, DataType::Float64));
+        const auto ck = static_cast<size_t>(table->column_index("Killed", DataType::Int64));
         for (size_t row = 0; row < table->row_count(); ++row) {
             if (table->getInt64(row, ck) != 0)
                 continue;
@@ -116,16 +114,16 @@ void DelayTime_Grid::array_create_using_tables(int32_t branch, const std::string
 void DelayTime_Grid::array_create_velocity_from_tables()
 {
     for (int32_t b = 1; b <= m_branchCount; ++b)
-        array_create_using_tables(b, "Velocity", DT_Strings::singleton().name(kVelocityKey, b));
+        array_create_using_tables(b, "Velocity", DT_Strings::singleton().name(DT_Key::Velocity, b));
 }
 
 void DelayTime_Grid::array_copy_to_tables(int32_t branch, const std::string& arrayName, const std::string& column)
 {
     auto array = array_get(branch, arrayName);
     for (const auto& table : m_tables) {
-        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
-        const auto cv = static_cast<size_t>(table->column_index(column, kDouble));
+        const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+        const auto cv = static_cast<size_t>(table->column_index(column, DataType::Float64));
         for (size_t row = 0; row < table->row_count(); ++row) {
             int32_t i = 0, j = 0;
             nearest(table->getDouble(row, ce), table->getDouble(row, cn), i, j);
@@ -137,7 +135,7 @@ void DelayTime_Grid::array_copy_to_tables(int32_t branch, const std::string& arr
 void DelayTime_Grid::array_copy_velocity_to_tables()
 {
     for (int32_t b = 1; b <= m_branchCount; ++b)
-        array_copy_to_tables(b, "Velocity", DT_Strings::singleton().name(kVelocityKey, b));
+        array_copy_to_tables(b, "Velocity", DT_Strings::singleton().name(DT_Key::Velocity, b));
 }
 
 void DelayTime_Grid::array_initialize_anisotropy()

@@ -13,6 +13,8 @@
 #include "Gather/Trace.h"
 #include "Refraction/VerticalProfile_Collection.h"
 #include "Refraction/VerticalProfile_Location.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Base/date_time_5.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Bounds.h"
@@ -34,7 +36,6 @@
 namespace Velmora {
 
 namespace {
-constexpr int32_t kKeys = 21;
 constexpr int32_t kMaxBranch = 7;
 constexpr double kNoTime = -9999;
 } // namespace
@@ -45,7 +46,7 @@ Model_DT::Model_DT(const std::string& path, const std::string& name, const std::
 {
     m_modelType = ModelType;
     m_branch = std::make_shared<Branch>();
-    m_options->buffer_Branch_put("Branch", m_branch);
+    m_options->buffer_Branch_put(WG::Branch, m_branch);
     save_base();
 }
 
@@ -70,7 +71,7 @@ Model_DT::Model_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Ta
 {
     m_modelType = ModelType;
     m_branch = branch ? branch : std::make_shared<Branch>();
-    m_options->buffer_Branch_put("Branch", m_branch);
+    m_options->buffer_Branch_put(WG::Branch, m_branch);
 }
 
 Model_DT::~Model_DT()
@@ -105,7 +106,7 @@ std::shared_ptr<Model_DT> Model_DT::clone()
 
 void Model_DT::save_all()
 {
-    m_options->buffer_Branch_put("Branch", m_branch);
+    m_options->buffer_Branch_put(WG::Branch, m_branch);
     save_base();
     branch_save();
 }
@@ -126,7 +127,7 @@ bool Model_DT::branch_save()
     if (path.empty())
         return false;
     const bool written = m_branch->exportCSV(path);
-    m_options->buffer_Branch_put("Branch", m_branch);
+    m_options->buffer_Branch_put(WG::Branch, m_branch);
     dataStore_save();
     return written;
 }
@@ -150,8 +151,8 @@ int32_t Model_DT::maxRefractorsModeled()
     auto& names = DT_Strings::singleton();
     // The name table knows branches up to 7, so the count stops there.
     for (int32_t n = 1; n <= kMaxBranch; ++n) {
-        const std::string elevation = names.name(4, n);
-        const std::string velocity = names.name(1, n);
+        const std::string elevation = names.name(DT_Key::Elevation, n);
+        const std::string velocity = names.name(DT_Key::Velocity, n);
         for (const auto& table : {m_shotTable, m_stationTable})
             if (!table->column_exists(elevation) || !table->column_exists(velocity))
                 return n - 1;
@@ -163,8 +164,8 @@ int32_t Model_DT::branch_GetMaxAnalysisBranch()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto analysis = m_options->tree_get("Analysis");
-    if (analysis->value_exists("DTA_MaxAnalysisBranch"))
-        return analysis->value_getInt32("DTA_MaxAnalysisBranch", 0);
+    if (analysis->value_exists(WG::DTA_MaxAnalysisBranch))
+        return analysis->value_getInt32(WG::DTA_MaxAnalysisBranch, 0);
     if (!m_shotTable)
         return 0;
     if (m_shotTable->column_exists("DelayTime_2") && m_shotTable->column_exists("Velocity_2"))
@@ -182,13 +183,13 @@ bool Model_DT::geom_dropAllBranchColumns(int32_t branch)
     if (branch < 0 || branch > kMaxBranch)
         return false;
     auto& names = DT_Strings::singleton();
-    for (int32_t key = 0; key < kKeys; ++key)
+    for (int32_t key = 0; key < DT_Strings::KeyCount; ++key)
         grid_remove(names.name(key, branch));
     const std::string b = std::to_string(branch);
     for (const char* prefix : {"GridAnalysis_Error_", "GridAnalysis_SumW_", "GridAnalysis_VelUpdateRatio_"})
         grid_remove(prefix + b);
     bool dropped = false;
-    for (int32_t key = 0; key < kKeys; ++key) {
+    for (int32_t key = 0; key < DT_Strings::KeyCount; ++key) {
         const std::string column = names.name(key, branch);
         if (m_shotTable && m_shotTable->column_drop(column)) {
             dropped = true;
@@ -223,10 +224,10 @@ void Model_DT::grid_CreateAllBranchGrids()
         return;
     auto& names = DT_Strings::singleton();
     for (int32_t n = 0; n <= m; ++n) {
-        grid_CreateFromTables(n == 0 ? std::string("Elevation") : names.name(4, n), -9999.0f, 99999.0f);
-        grid_CreateFromTables(names.name(1, n), 100.0f, 99999.0f);
+        grid_CreateFromTables(n == 0 ? std::string("Elevation") : names.name(DT_Key::Elevation, n), -9999.0f, 99999.0f);
+        grid_CreateFromTables(names.name(DT_Key::Velocity, n), 100.0f, 99999.0f);
     }
-    m_options->buffer_Branch_put("Branch", m_branch);
+    m_options->buffer_Branch_put(WG::Branch, m_branch);
     save_base();
     branch_save();
 }
@@ -241,10 +242,10 @@ void Model_DT::branch_ComputeGrids()
     auto& names = DT_Strings::singleton();
     const int32_t m = m_branch->maxValidBranch();
     for (int32_t n = 1; n <= m; ++n) {
-        auto delay = grid_get(names.name(0, n));
-        auto velocity = grid_get(names.name(1, n));
-        auto minOffset = grid_get(names.name(18, n));
-        auto maxOffset = grid_get(names.name(19, n));
+        auto delay = grid_get(names.name(DT_Key::DelayTime, n));
+        auto velocity = grid_get(names.name(DT_Key::Velocity, n));
+        auto minOffset = grid_get(names.name(DT_Key::MinOffset, n));
+        auto maxOffset = grid_get(names.name(DT_Key::MaxOffset, n));
         for (int32_t i = 0; i < delay->m_length1; ++i)
             for (int32_t j = 0; j < delay->m_length2; ++j) {
                 m_branch->interpolate(n, m_modelGrid->nodeX(i, j), m_modelGrid->nodeY(i, j));
@@ -260,13 +261,13 @@ void Model_DT::branch_ComputeGrids()
 bool Model_DT::velocity_grid_update()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_options->value_getBool("Analysis_UseGrid", false);
+    return m_options->value_getBool(WG::Analysis_UseGrid, false);
 }
 
 bool Model_DT::velocity_grid_update_anis()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return velocity_grid_update() && m_options->value_getBool("Analysis_Anisotropy", false);
+    return velocity_grid_update() && m_options->value_getBool(WG::Analysis_Anisotropy, false);
 }
 
 std::shared_ptr<DelayTime_Grid> Model_DT::velocity_grid()
@@ -297,12 +298,12 @@ void Model_DT::velocity_grid_reload_arrays()
     auto& names = DT_Strings::singleton();
     const int32_t m = m_branch->maxValidBranch();
     for (int32_t n = 1; n <= m; ++n) {
-        if (grid_exists(names.name(1, n)))
-            g->array_put(grid_get(names.name(1, n)), n, "Velocity");
-        if (grid_exists(names.name(3, n)))
-            g->array_put(grid_get(names.name(3, n)), n, "Azimuth");
-        if (grid_exists(names.name(2, n)))
-            g->array_put(grid_get(names.name(2, n)), n, "Magnitude");
+        if (grid_exists(names.name(DT_Key::Velocity, n)))
+            g->array_put(grid_get(names.name(DT_Key::Velocity, n)), n, "Velocity");
+        if (grid_exists(names.name(DT_Key::Anisotropy_Azimuth, n)))
+            g->array_put(grid_get(names.name(DT_Key::Anisotropy_Azimuth, n)), n, "Azimuth");
+        if (grid_exists(names.name(DT_Key::Anisotropy_Percent, n)))
+            g->array_put(grid_get(names.name(DT_Key::Anisotropy_Percent, n)), n, "Magnitude");
     }
 }
 
@@ -354,7 +355,7 @@ void Model_DT::gather_predict_time(const std::shared_ptr<Gather>& gather, const 
     if (R == 0)
         return;
     auto& d = *gather->m_dictionary;
-    const int32_t slot = d.index("Trace", header, 6);
+    const int32_t slot = d.index("Trace", header, DataType::Float64);
     const int32_t branchSlot = d.index_if_exists("Trace", "Branch");
     const int count = gather->traceCount();
     std::vector<char> predicted(static_cast<size_t>(count), 0);
@@ -428,7 +429,7 @@ void Model_DT::gather_predict_time_one_branch(const std::shared_ptr<Gather>& gat
     Gather_Iterator it(gather);
     if (it.m_branchCount == 0)
         return;
-    const int32_t slot = gather->m_dictionary->index("Trace", header, 6);
+    const int32_t slot = gather->m_dictionary->index("Trace", header, DataType::Float64);
     while (it.next()) {
         const double t = predictOne(it, 1, shotDelay, stationDelay, velocity, anisotropy);
         it.m_trace->putHeader_Double(slot, t);
@@ -444,7 +445,7 @@ void Model_DT::gather_compute_corrections(const std::shared_ptr<Gather>& gather,
         return;
     Tools_UpholeCorrection::compute(gather, upholeMethod, "Shot");
     Tools_UpholeCorrection::compute(gather, upholeMethod, "Station");
-    const double vw = m_options->value_getDouble("WaterVelocity", 5000);
+    const double vw = m_options->value_getDouble(WG::WaterVelocity, 5000);
     Tools_WaterBottomCorrection::compute(gather, waterBottomMethod, "Shot", vw);
     Tools_WaterBottomCorrection::compute(gather, waterBottomMethod, "Station", vw);
 }
@@ -455,7 +456,7 @@ void Model_DT::gather_predicted_branch(const std::shared_ptr<Gather>& gather, co
     if (!gather)
         return;
     auto& d = *gather->m_dictionary;
-    const int32_t slot = d.index("Trace", header, 6);
+    const int32_t slot = d.index("Trace", header, DataType::Float64);
     const int count = gather->traceCount();
     for (int i = 0; i < count; ++i)
         gather->getTrace(i, false)->putHeader_Double(slot, 0);
@@ -501,15 +502,15 @@ void Model_DT::prepColumns(const std::shared_ptr<Table>& table)
     if (!table)
         return;
     const int32_t m = m_branch->maxValidBranch();
-    m_colWaterDepth = table->column_exists("WaterDepth") ? table->column_index("WaterDepth", 6) : -9999;
+    m_colWaterDepth = table->column_exists("WaterDepth") ? table->column_index("WaterDepth", DataType::Float64) : -9999;
     auto& names = DT_Strings::singleton();
-    m_colVelocity[0] = table->column_index("Velocity_0", 6);
-    m_colElevation[0] = table->column_index("Elevation", 6);
+    m_colVelocity[0] = table->column_index("Velocity_0", DataType::Float64);
+    m_colElevation[0] = table->column_index("Elevation", DataType::Float64);
     for (int32_t n = 1; n <= m; ++n) {
         const auto k = static_cast<size_t>(n);
-        m_colVelocity[k] = table->column_index(names.name(1, n), 6);
-        m_colDelayTime[k] = table->column_index(names.name(0, n), 6);
-        m_colElevation[k] = table->column_index(names.name(4, n), 6);
+        m_colVelocity[k] = table->column_index(names.name(DT_Key::Velocity, n), DataType::Float64);
+        m_colDelayTime[k] = table->column_index(names.name(DT_Key::DelayTime, n), DataType::Float64);
+        m_colElevation[k] = table->column_index(names.name(DT_Key::Elevation, n), DataType::Float64);
     }
 }
 
@@ -586,7 +587,7 @@ void Model_DT::model_computeRefractorElevations()
     m_tableList = {m_shotTable, m_stationTable};
     for (const auto& table : m_tableList) {
         prepColumns(table);
-        table->column_index("Velocity_0", 6);
+        table->column_index("Velocity_0", DataType::Float64);
         for (uint64_t row = 0; row < table->row_count(); ++row) {
             prepTemp(table, row);
             computeThicknesses(m);
@@ -602,7 +603,7 @@ void Model_DT::model_computeRefractorElevations()
     m_velocityTermBatch = false;
     auto& names = DT_Strings::singleton();
     for (int32_t n = 1; n <= m; ++n)
-        geom_columnSave(names.name(4, n));
+        geom_columnSave(names.name(DT_Key::Elevation, n));
 }
 
 void Model_DT::model_computeWeatheringVelocity()
@@ -613,11 +614,11 @@ void Model_DT::model_computeWeatheringVelocity()
         return;
     m_tableList = {m_shotTable, m_stationTable};
     for (const auto& table : m_tableList) {
-        const auto c0 = static_cast<size_t>(table->column_index("Velocity_0", 6));
-        const auto c1 = static_cast<size_t>(table->column_index("Velocity_1", 6));
-        const auto cd = static_cast<size_t>(table->column_index("DelayTime_1", 6));
-        const auto ce = static_cast<size_t>(table->column_index("Elevation", 6));
-        const auto ce1 = static_cast<size_t>(table->column_index("Elevation_1", 6));
+        const auto c0 = static_cast<size_t>(table->column_index("Velocity_0", DataType::Float64));
+        const auto c1 = static_cast<size_t>(table->column_index("Velocity_1", DataType::Float64));
+        const auto cd = static_cast<size_t>(table->column_index("DelayTime_1", DataType::Float64));
+        const auto ce = static_cast<size_t>(table->column_index("Elevation", DataType::Float64));
+        const auto ce1 = static_cast<size_t>(table->column_index("Elevation_1", DataType::Float64));
         for (size_t row = 0; row < table->row_count(); ++row) {
             const double v1 = table->getDouble(row, c1);
             const double h = std::max(1.0, table->getDouble(row, ce) - table->getDouble(row, ce1));
@@ -647,9 +648,9 @@ bool Model_DT::verticalProfile_Create(const std::string& name, double spacing)
     if (m == 0 || !m_shotTable || !m_stationTable || !m_modelGrid)
         return false;
     auto& names = DT_Strings::singleton();
-    auto elevationName = [&](int32_t n) { return n == 0 ? std::string("Elevation") : names.name(4, n); };
+    auto elevationName = [&](int32_t n) { return n == 0 ? std::string("Elevation") : names.name(DT_Key::Elevation, n); };
     for (int32_t n = 0; n <= m; ++n)
-        if (!m_shotTable->column_exists(elevationName(n)) || !m_shotTable->column_exists(names.name(1, n)))
+        if (!m_shotTable->column_exists(elevationName(n)) || !m_shotTable->column_exists(names.name(DT_Key::Velocity, n)))
             return false;
     const std::string folder = path_sub("VerticalProfiles");
     if (folder.empty())
@@ -688,7 +689,7 @@ bool Model_DT::verticalProfile_Create(const std::string& name, double spacing)
                 elevation->put(static_cast<uint64_t>(2 * m), em);
                 elevation->put(static_cast<uint64_t>(2 * m + 1), em - (zs - em));
                 for (int32_t k = 0; k <= m; ++k) {
-                    const float v = grid_value(names.name(1, k), x, y);
+                    const float v = grid_value(names.name(DT_Key::Velocity, k), x, y);
                     velocity->put(static_cast<uint64_t>(2 * k), v);
                     velocity->put(static_cast<uint64_t>(2 * k + 1), v);
                 }

@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ void Tools_UpholeCorrection::compute(const std::shared_ptr<Gather>& gather, int3
     if (method == UpholeCorrection_None)
         return;
     auto& d = *gather->m_dictionary;
-    const int32_t out = d.index(table, "Correction_Uphole", 6);
+    const int32_t out = d.index(table, "Correction_Uphole", DataType::Float64);
     const int32_t depth = d.index_if_exists(table, "Depth");
     const int32_t delay = d.index_if_exists(table, "DelayTime_1");
     const int32_t velocity = d.index_if_exists(table, "Velocity_1");

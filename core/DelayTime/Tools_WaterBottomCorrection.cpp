@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ void Tools_WaterBottomCorrection::compute(const std::shared_ptr<Gather>& gather,
     const int32_t velocity = d.index_if_exists(table, "Velocity_1");
     if (method != WaterBottomCorrection_TravelTime)
         method = velocity >= 0 ? WaterBottomCorrection_Raypath : WaterBottomCorrection_TravelTime;
-    const int32_t out = d.index(table, "Correction_WaterBottom", 6);
+    const int32_t out = d.index(table, "Correction_WaterBottom", DataType::Float64);
     const int count = gather->traceCount();
     for (int i = 0; i < count; ++i) {
         auto trace = gather->getTrace(i, false);

@@ -7,6 +7,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
 #include "Shared/Base/RecordCheck.h"
@@ -20,9 +21,6 @@ namespace Velmora {
 
 namespace {
 const char* const kFile = "DelayTime/delaytime_oldgrid";
-constexpr int32_t kDouble = 6;
-constexpr int32_t kDelayTimeKey = 0;
-constexpr int32_t kVelocityKey = 1;
 // Grids beyond this many cells per side come from damaged input, not from a survey.
 constexpr double kMaxCellsPerSide = 1e6;
 
@@ -53,8 +51,8 @@ VelocityGrid_DT::VelocityGrid_DT(const std::shared_ptr<Table>& shots, const std:
     for (const auto& table : {shots, stations}) {
         if (!table)
             continue;
-        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
+        const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
         for (size_t row = 0; row < table->row_count(); ++row) {
             const double x = table->getDouble(row, ce);
             const double y = table->getDouble(row, cn);
@@ -84,14 +82,14 @@ VelocityGrid_DT::VelocityGrid_DT(const std::shared_ptr<Table>& shots, const std:
     makeReady();
 
     Interpolator_EmptyGrid interpolator(m_nx, m_ny);
-    const std::string column = DT_Strings::singleton().name(kVelocityKey, m_branch);
+    const std::string column = DT_Strings::singleton().name(DT_Key::Velocity, m_branch);
     for (const auto& table : {shots, stations}) {
         if (!table)
             continue;
-        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
+        const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
         const bool has = table->column_exists(column);
-        const auto cv = has ? static_cast<size_t>(table->column_index(column, kDouble)) : 0;
+        const auto cv = has ? static_cast<size_t>(table->column_index(column, DataType::Float64)) : 0;
         for (size_t row = 0; row < table->row_count(); ++row) {
             int32_t i = 0, j = 0;
             if (cell(table->getDouble(row, ce), table->getDouble(row, cn), i, j))
@@ -446,9 +444,9 @@ void VelocityGrid_DT::copyToTable_Velocity(const std::shared_ptr<Table>& table)
         return;
     auto velocity = get("Velocity");
     const auto cv = static_cast<size_t>(
-        table->column_index(DT_Strings::singleton().name(kVelocityKey, m_branch), kDouble));
-    const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-    const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
+        table->column_index(DT_Strings::singleton().name(DT_Key::Velocity, m_branch), DataType::Float64));
+    const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
     for (size_t row = 0; row < table->row_count(); ++row) {
         int32_t i = 0, j = 0;
         if (cell(table->getDouble(row, ce), table->getDouble(row, cn), i, j))
@@ -462,9 +460,9 @@ void VelocityGrid_DT::copyToTable_DelayTime(const std::shared_ptr<Table>& table)
         return;
     auto delay = get("DelayTime");
     const auto cd = static_cast<size_t>(
-        table->column_index(DT_Strings::singleton().name(kDelayTimeKey, m_branch), kDouble));
-    const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-    const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
+        table->column_index(DT_Strings::singleton().name(DT_Key::DelayTime, m_branch), DataType::Float64));
+    const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
     for (size_t row = 0; row < table->row_count(); ++row) {
         int32_t i = 0, j = 0;
         const bool inside = cell(table->getDouble(row, ce), table->getDouble(row, cn), i, j);

@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 
 #include "Gather/Gather.h"
@@ -38,9 +39,9 @@ void DiskTable::merge_picks(const std::shared_ptr<Gather>& gather, const std::st
     if (!d.exists(WG::Trace, column) || !d.exists(WG::Trace, WG::Counter)
         || (connection >= 0 && !d.exists(WG::Trace, WG::ConnectionID)) || !column_exists(column))
         return;
-    const int32_t counterSlot = d.index(WG::Trace, WG::Counter, 3);
-    const int32_t pickSlot = d.index(WG::Trace, column, 4);
-    const int32_t connectionSlot = connection >= 0 ? d.index(WG::Trace, WG::ConnectionID, 3) : -1;
+    const int32_t counterSlot = d.index(WG::Trace, WG::Counter, DataType::Int64);
+    const int32_t pickSlot = d.index(WG::Trace, column, DataType::FloatIEEE);
+    const int32_t connectionSlot = connection >= 0 ? d.index(WG::Trace, WG::ConnectionID, DataType::Int64) : -1;
     const int32_t diskColumn = m_columnMap[column]->Index;
     const int n = gather->traceCount();
     for (int i = 0; i < n; ++i) {
@@ -132,10 +133,10 @@ void DiskTable::gather_add_picks(const std::shared_ptr<Gather>& gather)
         || !gather->m_dictionary->exists(WG::Trace, WG::Counter))
         return;
     GatherDictionary& d = *gather->m_dictionary;
-    const int32_t counterSlot = d.index(WG::Trace, WG::Counter, 3);
+    const int32_t counterSlot = d.index(WG::Trace, WG::Counter, DataType::Int64);
     std::vector<std::pair<int32_t, int32_t>> pairs;
     for (const auto& name : column_list(true))
-        pairs.emplace_back(d.index(WG::Trace, name, 6), m_columnMap[name]->Index);
+        pairs.emplace_back(d.index(WG::Trace, name, DataType::Float64), m_columnMap[name]->Index);
     gather->sort_int64(WG::Trace, WG::Counter, true);
     const int n = gather->traceCount();
     for (int i = 0; i < n; ++i) {

@@ -6,6 +6,7 @@
 #include "Gather/GaussianMixtureList.h"
 #include "Gather/Picker.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/ArrayInterpolator1D.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -186,7 +187,7 @@ auto headerArray(Gather& gather, const std::string& table, const std::string& co
 {
     if (gather.traceCount() == 0 || !gather.m_dictionary->exists(table, column))
         return nullptr;
-    const int32_t slot = gather.m_dictionary->index(table, column, 3);
+    const int32_t slot = gather.m_dictionary->index(table, column, DataType::Int64);
     return perTraceArray(gather, make, [&value, slot](Trace& trace) { return value(trace, slot); });
 }
 
@@ -210,8 +211,8 @@ void flipPolarityOfID(Gather& gather, const std::string& table, int64_t id)
     auto& dictionary = *gather.m_dictionary;
     if (!dictionary.exists(table, idColumn(table)) || !dictionary.exists(table, WG::Polarity))
         return;
-    const int32_t idSlot = dictionary.index(table, idColumn(table), 3);
-    const int32_t polaritySlot = dictionary.index(table, WG::Polarity, 3);
+    const int32_t idSlot = dictionary.index(table, idColumn(table), DataType::Int64);
+    const int32_t polaritySlot = dictionary.index(table, WG::Polarity, DataType::Int64);
     for (const auto& trace : tracesInUse(gather)) {
         if (trace->getHeader_Int64(idSlot) != id)
             continue;
@@ -225,7 +226,7 @@ int32_t polaritySlotAt(Gather& gather, const std::string& table, int index)
 {
     if (index < 0 || index >= gather.traceCount() || !gather.m_dictionary->exists(table, WG::Polarity))
         return Gather::Missing;
-    return gather.m_dictionary->index(table, WG::Polarity, 1);
+    return gather.m_dictionary->index(table, WG::Polarity, DataType::Int32);
 }
 
 void flipPolarityAt(Gather& gather, const std::string& table, int index)
@@ -247,8 +248,8 @@ void setPolarityAt(Gather& gather, const std::string& table, int index, int pola
 
 void setPolarityOfID(Gather& gather, const std::string& table, int64_t id, int polarity)
 {
-    const int32_t polaritySlot = gather.m_dictionary->index(table, WG::Polarity, 1);
-    const int32_t idSlot = gather.m_dictionary->index(table, idColumn(table), 1);
+    const int32_t polaritySlot = gather.m_dictionary->index(table, WG::Polarity, DataType::Int32);
+    const int32_t idSlot = gather.m_dictionary->index(table, idColumn(table), DataType::Int32);
     for (const auto& trace : tracesInUse(gather)) {
         if (trace->getHeader_Int64(idSlot) == id) {
             trace->putHeader_Int32(polaritySlot, polarity);
@@ -261,16 +262,16 @@ void setPolarityOfID(Gather& gather, const std::string& table, int64_t id, int p
 void prepSlotCache(Gather& gather, const std::string& table, std::array<int32_t, Gather::Cache_Count>& cache)
 {
     auto& dictionary = *gather.m_dictionary;
-    cache[Gather::Cache_ID] = dictionary.index(table, idColumn(table), 3);
-    cache[Gather::Cache_TraceID] = dictionary.index(WG::Trace, idColumn(table), 3);
-    cache[Gather::Cache_LineNumber] = dictionary.index(table, WG::LineNumber, 3);
-    cache[Gather::Cache_PointNumber] = dictionary.index(table, WG::PointNumber, 3);
-    cache[Gather::Cache_PointIndex] = dictionary.index(table, WG::PointIndex, 3);
-    cache[Gather::Cache_Easting] = dictionary.index(table, WG::Easting, 6);
-    cache[Gather::Cache_Northing] = dictionary.index(table, WG::Northing, 6);
-    cache[Gather::Cache_Elevation] = dictionary.index(table, WG::Elevation, 6);
-    cache[Gather::Cache_Depth] = dictionary.index(table, WG::Depth, 6);
-    cache[Gather::Cache_WaterDepth] = dictionary.index(table, WG::WaterDepth, 6);
+    cache[Gather::Cache_ID] = dictionary.index(table, idColumn(table), DataType::Int64);
+    cache[Gather::Cache_TraceID] = dictionary.index(WG::Trace, idColumn(table), DataType::Int64);
+    cache[Gather::Cache_LineNumber] = dictionary.index(table, WG::LineNumber, DataType::Int64);
+    cache[Gather::Cache_PointNumber] = dictionary.index(table, WG::PointNumber, DataType::Int64);
+    cache[Gather::Cache_PointIndex] = dictionary.index(table, WG::PointIndex, DataType::Int64);
+    cache[Gather::Cache_Easting] = dictionary.index(table, WG::Easting, DataType::Float64);
+    cache[Gather::Cache_Northing] = dictionary.index(table, WG::Northing, DataType::Float64);
+    cache[Gather::Cache_Elevation] = dictionary.index(table, WG::Elevation, DataType::Float64);
+    cache[Gather::Cache_Depth] = dictionary.index(table, WG::Depth, DataType::Float64);
+    cache[Gather::Cache_WaterDepth] = dictionary.index(table, WG::WaterDepth, DataType::Float64);
 }
 
 // The int64 value of an optional header of the trace, or -9999 when the slot is missing.
@@ -621,7 +622,7 @@ void Gather::prepareKilledFlags()
     for (const auto& side : sides) {
         if (!m_dictionary->exists(*side.first, WG::Killed))
             continue;
-        const int32_t slot = m_dictionary->index(*side.first, WG::Killed, 1);
+        const int32_t slot = m_dictionary->index(*side.first, WG::Killed, DataType::Int32);
         for (const auto& trace : m_traceList)
             trace->flag_put(*side.second, trace->getHeader_Int32(slot) != 0);
     }
@@ -684,7 +685,7 @@ void Gather::probability_picks_create_test_picks(float scale, const std::string&
 {
     const int n = traceCount();
     for (const auto& pick : m_dictionary->pickList()) {
-        const int32_t slot = m_dictionary->index(WG::Trace, pick, 6);
+        const int32_t slot = m_dictionary->index(WG::Trace, pick, DataType::Float64);
         for (int i = 0; i < n; ++i) {
             const auto& trace = m_traceList[i];
             const double value = trace->getHeader_Double(slot);
@@ -718,7 +719,7 @@ int64_t Gather::headerInt64(int index, const std::string& table, const std::stri
 
 void Gather::setHeaderDouble(const std::string& table, const std::string& column, double value)
 {
-    const int32_t slot = m_dictionary->index(table, column, 6);
+    const int32_t slot = m_dictionary->index(table, column, DataType::Float64);
     const int n = traceCount();
     for (int i = 0; i < n; ++i)
         m_traceList[i]->putHeader_Double(slot, value);
@@ -726,7 +727,7 @@ void Gather::setHeaderDouble(const std::string& table, const std::string& column
 
 void Gather::setHeaderInt64(const std::string& table, const std::string& column, int64_t start, int64_t step)
 {
-    const int32_t slot = m_dictionary->index(table, column, 3);
+    const int32_t slot = m_dictionary->index(table, column, DataType::Int64);
     const int n = traceCount();
     int64_t value = start;
     for (int i = 0; i < n; ++i, value += step)
@@ -736,14 +737,14 @@ void Gather::setHeaderInt64(const std::string& table, const std::string& column,
 void Gather::copyHeader_Double(const std::string& fromTable, const std::string& fromColumn,
                                const std::string& toTable, const std::string& toColumn)
 {
-    copyHeaderValues(*this, fromTable, fromColumn, toTable, toColumn, 6, &Trace::getHeader_Double,
+    copyHeaderValues(*this, fromTable, fromColumn, toTable, toColumn, DataType::Float64, &Trace::getHeader_Double,
                      &Trace::putHeader_Double);
 }
 
 void Gather::copyHeader_Int64(const std::string& fromTable, const std::string& fromColumn,
                               const std::string& toTable, const std::string& toColumn)
 {
-    copyHeaderValues(*this, fromTable, fromColumn, toTable, toColumn, 3, &Trace::getHeader_Int64,
+    copyHeaderValues(*this, fromTable, fromColumn, toTable, toColumn, DataType::Int64, &Trace::getHeader_Int64,
                      &Trace::putHeader_Int64);
 }
 
@@ -912,7 +913,7 @@ void Gather::printSelectedHeaders(const std::vector<std::pair<std::string, std::
     std::vector<int32_t> slots;
     slots.reserve(headers.size());
     for (const auto& header : headers)
-        slots.push_back(m_dictionary->index(header.first, header.second, 6));
+        slots.push_back(m_dictionary->index(header.first, header.second, DataType::Float64));
     for (int i = 0; i < n; ++i) {
         std::string line;
         for (size_t h = 0; h < headers.size(); ++h)
@@ -991,8 +992,8 @@ std::shared_ptr<Table> Gather::header_trace_table(bool picksOnly)
     if (columns.empty())
         return table;
 
-    const int32_t connectionSlot = m_dictionary->index(WG::Temp, kConnection, 1);
-    const auto connectionColumn = static_cast<size_t>(table->column_index(kConnection, 1));
+    const int32_t connectionSlot = m_dictionary->index(WG::Temp, kConnection, DataType::Int32);
+    const auto connectionColumn = static_cast<size_t>(table->column_index(kConnection, DataType::Int32));
     const int n = traceCount();
     for (int i = 0; i < n; ++i) {
         const auto row = static_cast<size_t>(table->row_add());
@@ -1003,12 +1004,12 @@ std::shared_ptr<Table> Gather::header_trace_table(bool picksOnly)
     for (const auto& name : columns) {
         if (picksOnly && name != WG::ShotID && name != WG::StationID && !Tools_Strings::startsWith(name, WG::Pick))
             continue;
-        const int32_t type = m_dictionary->dataType(WG::Trace, name, 1);
+        const int32_t type = m_dictionary->dataType(WG::Trace, name, DataType::Int32);
         const int32_t slot = m_dictionary->index(WG::Trace, name, type);
         const auto column = static_cast<size_t>(table->column_index(name, type));
         for (int i = 0; i < n; ++i) {
             const auto& trace = m_traceList[i];
-            if (type < 4)
+            if (type < DataType::FloatIEEE)
                 table->putInt64(static_cast<size_t>(i), column, trace->getHeader_Int64(slot));
             else
                 table->putDouble(static_cast<size_t>(i), column, trace->getHeader_Double(slot));
@@ -1026,7 +1027,7 @@ std::shared_ptr<Table> Gather::header_geom_table(const std::string& name)
     if (columns.empty() || !m_dictionary->exists(name, idName))
         return table;
 
-    const int32_t idSlot = m_dictionary->index(name, idName, 3);
+    const int32_t idSlot = m_dictionary->index(name, idName, DataType::Int64);
     std::set<int64_t> seen;
     std::vector<std::pair<size_t, int>> rows; // (row, first trace of its ID)
     const int n = traceCount();
@@ -1037,12 +1038,12 @@ std::shared_ptr<Table> Gather::header_geom_table(const std::string& name)
     }
 
     for (const auto& column : columns) {
-        const int32_t type = m_dictionary->dataType(name, column, 1);
+        const int32_t type = m_dictionary->dataType(name, column, DataType::Int32);
         const int32_t slot = m_dictionary->index(name, column, type);
         const auto index = static_cast<size_t>(table->column_index(column, type));
         for (const auto& [row, traceIndex] : rows) {
             const auto& trace = m_traceList[traceIndex];
-            if (type < 4)
+            if (type < DataType::FloatIEEE)
                 table->putInt64(row, index, trace->getHeader_Int64(slot));
             else
                 table->putDouble(row, index, trace->getHeader_Double(slot));
@@ -1063,7 +1064,7 @@ std::shared_ptr<Table> Gather::table_rawSeismic()
     std::vector<size_t> columns;
     columns.reserve(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j)
-        columns.push_back(static_cast<size_t>(table->column_index("Trace " + std::to_string(j + 1), 6)));
+        columns.push_back(static_cast<size_t>(table->column_index("Trace " + std::to_string(j + 1), DataType::Float64)));
 
     for (uint64_t s = 0; s < samples; ++s) {
         const auto row = static_cast<size_t>(table->row_add());
@@ -1086,8 +1087,8 @@ void Gather::header_table_merge(const std::string& table, const std::string& col
     const int32_t type = source->column_datatype(column);
     const int32_t slot = m_dictionary->index(table, column, type);
     const auto sourceColumn = static_cast<size_t>(source->column_index(column, type));
-    const int32_t connectionSlot = m_dictionary->index(WG::Temp, kConnection, 1);
-    const auto connectionColumn = static_cast<size_t>(source->column_index(kConnection, 1));
+    const int32_t connectionSlot = m_dictionary->index(WG::Temp, kConnection, DataType::Int32);
+    const auto connectionColumn = static_cast<size_t>(source->column_index(kConnection, DataType::Int32));
 
     std::map<int32_t, int> byConnection;
     const int n = traceCount();
@@ -1100,7 +1101,7 @@ void Gather::header_table_merge(const std::string& table, const std::string& col
         if (found == byConnection.end())
             continue;
         const auto& trace = m_traceList[found->second];
-        if (type > 3)
+        if (type > DataType::Int64)
             trace->putHeader_Double(slot, source->getDouble(static_cast<size_t>(r), sourceColumn));
         else
             trace->putHeader_Int64(slot, source->getInt64(static_cast<size_t>(r), sourceColumn));
@@ -1144,7 +1145,7 @@ void Gather::sort_int64(const std::string& table, const std::string& column, boo
 {
     if (!m_dictionary->exists(table, column))
         return;
-    const int32_t slot = m_dictionary->index(table, column, 3);
+    const int32_t slot = m_dictionary->index(table, column, DataType::Int64);
     for (const auto& trace : tracesInUse(*this)) {
         trace->m_sortKeyInt64[0] = 0;
         trace->m_sortKeyInt64[1] = trace->getHeader_Int64(slot);
@@ -1157,8 +1158,8 @@ void Gather::sort_int64(const std::string& table1, const std::string& column1, c
 {
     if (!m_dictionary->exists(table1, column1) || !m_dictionary->exists(table2, column2))
         return;
-    const int32_t slot1 = m_dictionary->index(table1, column1, 3);
-    const int32_t slot2 = m_dictionary->index(table2, column2, 3);
+    const int32_t slot1 = m_dictionary->index(table1, column1, DataType::Int64);
+    const int32_t slot2 = m_dictionary->index(table2, column2, DataType::Int64);
     for (const auto& trace : tracesInUse(*this)) {
         trace->m_sortKeyInt64[0] = trace->getHeader_Int64(slot1);
         trace->m_sortKeyInt64[1] = trace->getHeader_Int64(slot2);
@@ -1170,7 +1171,7 @@ void Gather::sort_double(const std::string& table, const std::string& column, bo
 {
     if (!m_dictionary->exists(table, column))
         return;
-    const int32_t slot = m_dictionary->index(table, column, 6);
+    const int32_t slot = m_dictionary->index(table, column, DataType::Float64);
     for (const auto& trace : tracesInUse(*this)) {
         const double value = trace->getHeader_Double(slot);
         trace->m_sortKeyDouble[0] = value;
@@ -1186,8 +1187,8 @@ void Gather::sort_double(const std::string& table1, const std::string& column1, 
         return;
     if (traceCount() < 3)
         return;
-    const int32_t slot1 = m_dictionary->index(table1, column1, 6);
-    const int32_t slot2 = m_dictionary->index(table2, column2, 6);
+    const int32_t slot1 = m_dictionary->index(table1, column1, DataType::Float64);
+    const int32_t slot2 = m_dictionary->index(table2, column2, DataType::Float64);
     for (const auto& trace : tracesInUse(*this)) {
         trace->m_sortKeyDouble[0] = trace->getHeader_Double(slot1);
         trace->m_sortKeyDouble[1] = trace->getHeader_Double(slot2);
@@ -1199,7 +1200,7 @@ void Gather::filter(const std::string& table, const std::string& column, double 
 {
     if (traceCount() < 1 || !m_dictionary->exists(table, column))
         return;
-    const int32_t slot = m_dictionary->index(table, column, 6);
+    const int32_t slot = m_dictionary->index(table, column, DataType::Float64);
     std::vector<std::shared_ptr<Trace>> kept;
     for (const auto& trace : tracesInUse(*this)) {
         const double value = trace->getHeader_Double(slot);
@@ -1214,7 +1215,7 @@ int Gather::traceCount(const std::string& table, const std::string& column, doub
 {
     if (traceCount() < 1 || !m_dictionary->exists(table, column))
         return 0;
-    const int32_t slot = m_dictionary->index(table, column, 6);
+    const int32_t slot = m_dictionary->index(table, column, DataType::Float64);
     int count = 0;
     for (const auto& trace : tracesInUse(*this)) {
         const double value = trace->getHeader_Double(slot);
@@ -1226,7 +1227,7 @@ int Gather::traceCount(const std::string& table, const std::string& column, doub
 
 std::vector<int> Gather::index_list(const std::string& table, const std::string& column, int64_t min, int64_t max)
 {
-    const int32_t slot = m_dictionary->index(table, column, 3);
+    const int32_t slot = m_dictionary->index(table, column, DataType::Int64);
     std::vector<int> list;
     const int n = traceCount();
     for (int i = 0; i < n; ++i) {
@@ -1242,7 +1243,7 @@ std::vector<int> Gather::index_list(const std::string& table, const std::string&
 std::shared_ptr<Gather> Gather::clone_TimeWindow(float time0, float sampleInterval, int samples)
 {
     auto copy = clone();
-    const int32_t slot = copy->m_dictionary->index(WG::Trace, WG::TimeWindow_TimeShift, 6);
+    const int32_t slot = copy->m_dictionary->index(WG::Trace, WG::TimeWindow_TimeShift, DataType::Float64);
     // A negative count would become a huge allocation; the array type gives 10 samples at least.
     const uint64_t length = static_cast<uint64_t>(std::max(samples, 0));
     LinearArrayInterpolator1D interpolator;
@@ -1294,25 +1295,25 @@ std::shared_ptr<Gather> Gather::clone_count(int first, int count, bool deep)
 std::shared_ptr<Gather> Gather::clone_filter_double(const std::string& table, const std::string& column, double min,
                                                     double max, bool copy)
 {
-    return insertInRange(*this, derivedGatherWithFlags(), table, column, 6, min, max, copy, &Trace::getHeader_Double);
+    return insertInRange(*this, derivedGatherWithFlags(), table, column, DataType::Float64, min, max, copy, &Trace::getHeader_Double);
 }
 
 std::shared_ptr<Gather> Gather::clone_filter_int32(const std::string& table, const std::string& column, int32_t min,
                                                    int32_t max, bool copy)
 {
-    return insertInRange(*this, derivedGatherWithFlags(), table, column, 3, min, max, copy, &Trace::getHeader_Int32);
+    return insertInRange(*this, derivedGatherWithFlags(), table, column, DataType::Int64, min, max, copy, &Trace::getHeader_Int32);
 }
 
 std::shared_ptr<Gather> Gather::clone_filter_int64(const std::string& table, const std::string& column, int64_t min,
                                                    int64_t max, bool copy)
 {
     if (copy)
-        return insertInRange(*this, derivedGatherWithFlags(), table, column, 3, min, max, true,
+        return insertInRange(*this, derivedGatherWithFlags(), table, column, DataType::Int64, min, max, true,
                              &Trace::getHeader_Int64);
     auto result = derivedGatherWithFlags();
     if (!m_dictionary->exists(table, column))
         return result;
-    const int32_t slot = m_dictionary->index(table, column, 3);
+    const int32_t slot = m_dictionary->index(table, column, DataType::Int64);
     // The matching traces, spares included, move out of this gather, last first; the count of
     // traces in use drops by those of them that were in use.
     const int inUse = traceCount();
@@ -1358,7 +1359,7 @@ std::shared_ptr<Gather> Gather::clone_azimuth(double azimuth, double halfWidth)
         Errors::handle("Azimuth?", __LINE__, kSource);
         return clone();
     }
-    const int32_t slot = m_dictionary->index(WG::Trace, WG::Azimuth, 6);
+    const int32_t slot = m_dictionary->index(WG::Trace, WG::Azimuth, DataType::Float64);
     const double ca = std::cos(azimuth);
     const double sa = std::sin(azimuth);
     const double threshold = ca * std::cos(azimuth + h) + sa * std::sin(azimuth + h);
@@ -1377,7 +1378,7 @@ std::shared_ptr<Gather> Gather::clone_left_right(bool left, bool right)
         return clone();
     auto result = derivedGather();
     sort_int64(WG::Station, WG::PointNumber, true);
-    const int32_t offsetSlot = m_dictionary->index(WG::Trace, WG::Offset, 6);
+    const int32_t offsetSlot = m_dictionary->index(WG::Trace, WG::Offset, DataType::Float64);
     const int n = traceCount();
     int nearest = 0;
     double smallest = 1e30;
@@ -1463,15 +1464,15 @@ void Gather::computeOffsetAndAzimuth(bool verbose)
     const int32_t shotY = dictionary.index_if_exists(WG::Shot, WG::Northing);
     const int32_t stationX = dictionary.index_if_exists(WG::Station, WG::Easting);
     const int32_t stationY = dictionary.index_if_exists(WG::Station, WG::Northing);
-    const int32_t shotZ = dictionary.index(WG::Shot, WG::Elevation, 6);
-    const int32_t stationZ = dictionary.index(WG::Station, WG::Elevation, 6);
+    const int32_t shotZ = dictionary.index(WG::Shot, WG::Elevation, DataType::Float64);
+    const int32_t stationZ = dictionary.index(WG::Station, WG::Elevation, DataType::Float64);
     const int32_t shotDepth = dictionary.index_if_exists(WG::Shot, WG::Depth);
     const int32_t stationDepth = dictionary.index_if_exists(WG::Station, WG::Depth);
-    const int32_t offsetSlot = dictionary.index(WG::Trace, WG::Offset, 6);
-    const int32_t distanceSlot = dictionary.index(WG::Trace, WG::Distance, 6);
-    const int32_t azimuthSlot = dictionary.index(WG::Trace, WG::Azimuth, 6);
-    const int32_t cdpXSlot = dictionary.index(WG::Trace, WG::CdpX, 6);
-    const int32_t cdpYSlot = dictionary.index(WG::Trace, WG::CdpY, 6);
+    const int32_t offsetSlot = dictionary.index(WG::Trace, WG::Offset, DataType::Float64);
+    const int32_t distanceSlot = dictionary.index(WG::Trace, WG::Distance, DataType::Float64);
+    const int32_t azimuthSlot = dictionary.index(WG::Trace, WG::Azimuth, DataType::Float64);
+    const int32_t cdpXSlot = dictionary.index(WG::Trace, WG::CdpX, DataType::Float64);
+    const int32_t cdpYSlot = dictionary.index(WG::Trace, WG::CdpY, DataType::Float64);
 
     // By index: this runs on every block of a file scan, and a copied list would cost more than
     // the work.
@@ -1568,7 +1569,7 @@ void Gather::coord_conversion(double factor)
 
 void Gather::compute_windowed_noise(float windowMs)
 {
-    const int32_t slot = m_dictionary->index(WG::Trace, WG::WindowedNoise, 6);
+    const int32_t slot = m_dictionary->index(WG::Trace, WG::WindowedNoise, DataType::Float64);
     bool badIntervalReported = false;
     for (const auto& trace : tracesInUse(*this)) {
         if (!trace->m_samples)
@@ -1603,18 +1604,18 @@ void Gather::shiftPicksByTotalShiftTime(const std::string& column, float shift)
 {
     if (!m_dictionary->exists(WG::Trace, column))
         return;
-    const int32_t slot = m_dictionary->index(WG::Trace, column, 6);
+    const int32_t slot = m_dictionary->index(WG::Trace, column, DataType::Float64);
     for (const auto& trace : tracesInUse(*this))
         trace->putHeader_Double(slot, trace->getHeader_Double(slot) + trace->m_timeShift + shift);
 }
 
 void Gather::computePatchQuality(int lines, int points)
 {
-    const int32_t qualitySlot = m_dictionary->index(WG::Trace, "Quality", 1);
-    const int32_t lineSlot = m_dictionary->index(WG::Station, WG::LineNumber, 1);
-    const int32_t pointSlot = m_dictionary->index(WG::Station, WG::PointNumber, 1);
-    m_dictionary->index(WG::Station, WG::Easting, 1);
-    m_dictionary->index(WG::Station, WG::Northing, 1);
+    const int32_t qualitySlot = m_dictionary->index(WG::Trace, "Quality", DataType::Int32);
+    const int32_t lineSlot = m_dictionary->index(WG::Station, WG::LineNumber, DataType::Int32);
+    const int32_t pointSlot = m_dictionary->index(WG::Station, WG::PointNumber, DataType::Int32);
+    m_dictionary->index(WG::Station, WG::Easting, DataType::Int32);
+    m_dictionary->index(WG::Station, WG::Northing, DataType::Int32);
 
     const auto traces = tracesInUse(*this);
     std::set<std::pair<int64_t, int64_t>> present;

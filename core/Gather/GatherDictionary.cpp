@@ -1,6 +1,7 @@
 #include "Gather/GatherDictionary.h"
 
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/RecordCheck.h"
@@ -90,11 +91,11 @@ std::shared_ptr<GatherDictionary> GatherDictionary::clone()
 
 int32_t GatherDictionary::normalisedType(int32_t type)
 {
-    if (type >= 0 && type <= 2)
-        return 1;
-    if (type == 3)
-        return 3;
-    return 6;
+    if (type >= DataType::Bool && type <= DataType::Int16)
+        return DataType::Int32;
+    if (type == DataType::Int64)
+        return DataType::Int64;
+    return DataType::Float64;
 }
 
 std::shared_ptr<GatherDictionaryEntry> GatherDictionary::find(const std::string& table, const std::string& column)

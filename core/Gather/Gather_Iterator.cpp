@@ -19,8 +19,6 @@ namespace {
 const char* const kSource = "Gather/gather";
 
 // Attribute keys of the delay-time name table.
-constexpr int32_t kDelayTimeKey = 0;
-constexpr int32_t kVelocityKey = 1;
 
 } // namespace
 
@@ -77,15 +75,15 @@ void Gather_Iterator::lookUpSlots()
     const DT_Strings& names = DT_Strings::singleton();
 
     // Branch 0 carries only the velocity above the first refractor.
-    m_slotShotVelocity[0] = d.index_if_exists(WG::Shot, names.name(kVelocityKey, 0));
-    m_slotStationVelocity[0] = d.index_if_exists(WG::Station, names.name(kVelocityKey, 0));
+    m_slotShotVelocity[0] = d.index_if_exists(WG::Shot, names.name(DT_Key::Velocity, 0));
+    m_slotStationVelocity[0] = d.index_if_exists(WG::Station, names.name(DT_Key::Velocity, 0));
 
     // The branch count is the end of the unbroken run of complete branches from 1. The search
     // stops at the last branch the name table knows, so that no iterator asks for a name that
     // does not exist (each such request would be a report, and reports end the process).
     for (int32_t b = 1; b <= LastNamedBranch; ++b) {
-        const std::string delayTime = names.name(kDelayTimeKey, b);
-        const std::string velocity = names.name(kVelocityKey, b);
+        const std::string delayTime = names.name(DT_Key::DelayTime, b);
+        const std::string velocity = names.name(DT_Key::Velocity, b);
         const int32_t shotDelay = d.index_if_exists(WG::Shot, delayTime);
         const int32_t stationDelay = d.index_if_exists(WG::Station, delayTime);
         const int32_t shotVelocity = d.index_if_exists(WG::Shot, velocity);

@@ -6,6 +6,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/RecordCheck.h"
 
@@ -47,8 +48,8 @@ void Gather::prestack_gather_compression(std::shared_ptr<Buffer> buffer, const s
         Errors::printLine("SqliteShared::gather_table_append id " + std::to_string(id));
         return;
     }
-    const int32_t shotSlot = m_dictionary->index("Shot", "ShotID", 3);
-    const int32_t stationSlot = m_dictionary->index("Station", "StationID", 3);
+    const int32_t shotSlot = m_dictionary->index("Shot", "ShotID", DataType::Int64);
+    const int32_t stationSlot = m_dictionary->index("Station", "StationID", DataType::Int64);
 
     buffer->putInt32(PrestackMagic);
     buffer->putInt32(PrestackVersion);
@@ -116,8 +117,8 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(std::shared_ptr<Buffer> 
     }
     gather->m_sampleInterval = interval;
     gather->m_sampleCount = S;
-    const int32_t traceShot = gather->m_dictionary->index("Trace", "ShotID", 3);
-    const int32_t traceStation = gather->m_dictionary->index("Trace", "StationID", 3);
+    const int32_t traceShot = gather->m_dictionary->index("Trace", "ShotID", DataType::Int64);
+    const int32_t traceStation = gather->m_dictionary->index("Trace", "StationID", DataType::Int64);
     gather->m_traceList.reserve(static_cast<size_t>(N));
     // Each trace starts with the array type's least length and takes S samples (at least that
     // length, zeros past S) decoded straight into its own array.

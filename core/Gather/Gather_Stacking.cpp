@@ -4,6 +4,7 @@
 
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/ArrayInterpolator1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Errors.h"
@@ -92,7 +93,7 @@ std::shared_ptr<Array_Float_1D> Gather::stack_simple(const std::string& table, c
         return stack_simple(0);
     if (!m_dictionary->exists(table, column))
         return stack_simple();
-    const int32_t slot = m_dictionary->index(table, column, 6);
+    const int32_t slot = m_dictionary->index(table, column, DataType::Float64);
     const uint64_t n = m_traceList[0]->m_samples ? m_traceList[0]->m_samples->m_length : 0;
     auto sum = Array_Float_1D::instance(n);
     sum->clear(0.0f);
@@ -137,7 +138,7 @@ std::shared_ptr<Gather> Gather::binned(double minOffset, double maxOffset, doubl
     }
     if (!widthUsable(binWidth))
         return result;
-    const int32_t slot = m_dictionary->index("Trace", "Offset", 6);
+    const int32_t slot = m_dictionary->index("Trace", "Offset", DataType::Float64);
     // Counters 0 .. length−1 as the fixed table would hold them; kept sparse so that a wide
     // offset range costs nothing.
     const double length = std::max(std::trunc(maxOffset / binWidth) + 10, 10.0);
@@ -169,15 +170,15 @@ std::shared_ptr<Gather> Gather::binned_stacked(double minOffset, double maxOffse
     result->m_sampleInterval = sampleInterval;
     result->m_sampleCount = samples;
     polarity_prep_traces();
-    const int32_t offsetSlot = result->m_dictionary->index("Trace", "Offset", 6);
-    const int32_t countSlot = result->m_dictionary->index("Trace", "Count", 6);
+    const int32_t offsetSlot = result->m_dictionary->index("Trace", "Offset", DataType::Float64);
+    const int32_t countSlot = result->m_dictionary->index("Trace", "Count", DataType::Float64);
     if (!m_dictionary->exists("Trace", "Offset")) {
         Errors::handle("Offset?", __LINE__, kSource);
         return result;
     }
     if (!widthUsable(binWidth))
         return result;
-    const int32_t sourceSlot = m_dictionary->index("Trace", "Offset", 6);
+    const int32_t sourceSlot = m_dictionary->index("Trace", "Offset", DataType::Float64);
     const double K = std::trunc(maxOffset / binWidth);
     if (!(K >= -1))
         return result;

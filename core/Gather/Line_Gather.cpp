@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Geometry/Line.h"
 
 #include "Gather/Gather.h"
@@ -12,7 +13,6 @@ namespace Velmora {
 namespace {
 
 const char* const kProjection = "Projection";
-constexpr int32_t kTypeFloat64 = 6;
 
 } // namespace
 
@@ -23,7 +23,7 @@ std::shared_ptr<Gather> Line::createFilteredGather(const std::shared_ptr<Gather>
         return Gather::instance();
     if (!gather->m_dictionary)
         gather->m_dictionary = std::make_shared<GatherDictionary>();
-    const int32_t slot = gather->m_dictionary->index(WG::Trace, kProjection, kTypeFloat64);
+    const int32_t slot = gather->m_dictionary->index(WG::Trace, kProjection, DataType::Float64);
 
     auto result = Gather::instance(gather->m_options ? gather->m_options->clone() : DataStore::instance(),
                                    gather->m_dictionary->clone(), gather->m_time0, gather->m_sampleInterval,

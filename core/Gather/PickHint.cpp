@@ -5,6 +5,7 @@
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 
@@ -83,7 +84,7 @@ void PickHint::predict(std::shared_ptr<Gather> gather)
         Errors::handle("distance and velocity must be above 0", __LINE__, kSource);
         return;
     }
-    const int32_t slot = gather->m_dictionary->index(WG::Trace, m_hintColumn, 6);
+    const int32_t slot = gather->m_dictionary->index(WG::Trace, m_hintColumn, DataType::Float64);
 
     const double* sx = m_shotX->data();
     const double* sy = m_shotY->data();

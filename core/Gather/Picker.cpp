@@ -5,6 +5,7 @@
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Numerics/FFT_1D.h"
 #include "Shared/Base/KeyNames.h"
@@ -481,7 +482,7 @@ bool Picker::confirmIncreasingWorldX(std::shared_ptr<Gather> gather)
 
 int Picker::pickSlot(const std::shared_ptr<Gather>& gather)
 {
-    return gather->m_dictionary->index(m_tableName, m_columnName, 6);
+    return gather->m_dictionary->index(m_tableName, m_columnName, DataType::Float64);
 }
 
 int Picker::killSingle(std::shared_ptr<Gather> gather, double x, double value)
@@ -636,7 +637,7 @@ int Picker::makeThresholdPicks(std::shared_ptr<Gather> gather, const std::string
     if (!gather)
         return 0;
     fraction = clampFraction(fraction);
-    const int slot = gather->m_dictionary->index(table, column, 6);
+    const int slot = gather->m_dictionary->index(table, column, DataType::Float64);
     const int count = gather->traceCount();
     for (int n = 0; n < count; ++n) {
         const auto trace = gather->getTrace(n, false);
@@ -668,7 +669,7 @@ int Picker::makeNearestTimePicks(std::shared_ptr<Gather> gather, const std::stri
 {
     if (!gather)
         return 0;
-    const int slot = gather->m_dictionary->index(table, column, 6);
+    const int slot = gather->m_dictionary->index(table, column, DataType::Float64);
     const int connectionSlot = gather->m_dictionary->index_if_exists(WG::Trace, WG::ConnectionID);
     const int counterSlot = gather->m_dictionary->index_if_exists(WG::Trace, WG::Counter);
     const bool diagnose = connectionSlot >= 0 && counterSlot >= 0;
@@ -717,8 +718,8 @@ int Picker::snapToEvent(std::shared_ptr<Gather> gather, const std::string& fromC
 {
     if (!gather)
         return 0;
-    const int fromSlot = gather->m_dictionary->index(WG::Trace, fromColumn, 6);
-    const int toSlot = gather->m_dictionary->index(WG::Trace, toColumn, 6);
+    const int fromSlot = gather->m_dictionary->index(WG::Trace, fromColumn, DataType::Float64);
+    const int toSlot = gather->m_dictionary->index(WG::Trace, toColumn, DataType::Float64);
     bool badInterval = false;
     int snapped = 0;
     const int count = gather->traceCount();
@@ -760,8 +761,8 @@ int Picker::makeEnergyOnsetPicks(std::shared_ptr<Gather> gather, const std::stri
     if (!gather)
         return 0;
     const double level = clampFraction(fraction);
-    const int inSlot = gather->m_dictionary->index(WG::Trace, inputColumn, 6);
-    const int outSlot = gather->m_dictionary->index(WG::Trace, outputColumn, 6);
+    const int inSlot = gather->m_dictionary->index(WG::Trace, inputColumn, DataType::Float64);
+    const int outSlot = gather->m_dictionary->index(WG::Trace, outputColumn, DataType::Float64);
     // One transform and one envelope workspace serve every trace of the call.
     std::shared_ptr<FFT_1D> fft;
     Tools_Array tools;
@@ -822,7 +823,7 @@ int Picker::makeAmplitudeOnsetPicks(std::shared_ptr<Gather> gather, const std::s
     if (!gather)
         return 0;
     const double level = clampFraction(fraction);
-    const int slot = gather->m_dictionary->index(WG::Trace, column, 6);
+    const int slot = gather->m_dictionary->index(WG::Trace, column, DataType::Float64);
     const int count = gather->traceCount();
     for (int n = 0; n < count; ++n) {
         const auto trace = gather->getTrace(n, false);
@@ -854,7 +855,7 @@ int Picker::killPicksUsingSTALTA(std::shared_ptr<Gather> gather, const std::stri
 {
     if (!gather)
         return 0;
-    const int slot = gather->m_dictionary->index(WG::Trace, column, 6);
+    const int slot = gather->m_dictionary->index(WG::Trace, column, DataType::Float64);
     bool badInterval = false;
     const int count = gather->traceCount();
     for (int n = 0; n < count; ++n) {
@@ -887,7 +888,7 @@ int Picker::killTrendDeviations(std::shared_ptr<Gather> gather, const std::strin
 {
     if (!gather)
         return 0;
-    const int slot = gather->m_dictionary->index(WG::Trace, column, 6);
+    const int slot = gather->m_dictionary->index(WG::Trace, column, DataType::Float64);
     const int count = gather->traceCount();
     for (int n = 0; n < count; ++n) {
         const auto trace = gather->getTrace(n, false);
@@ -907,7 +908,7 @@ int Picker::killPicksUsingVelFan(std::shared_ptr<Gather> gather, const std::stri
     const int offsetSlot = gather->m_dictionary->index_if_exists(WG::Trace, WG::Offset);
     if (offsetSlot < 0)
         return 0;
-    const int slot = gather->m_dictionary->index(WG::Trace, column, 6);
+    const int slot = gather->m_dictionary->index(WG::Trace, column, DataType::Float64);
     const int count = gather->traceCount();
     for (int n = 0; n < count; ++n) {
         const auto trace = gather->getTrace(n, false);
@@ -933,7 +934,7 @@ void Picker::minimizeDeviations(std::shared_ptr<Gather> gather, const std::strin
     for (const auto& trace : traces)
         if (!trace)
             return;
-    const int slot = gather->m_dictionary->index(WG::Trace, column, 6);
+    const int slot = gather->m_dictionary->index(WG::Trace, column, DataType::Float64);
     // A pick as the display shows it: on the trace's shifted axis.
     const auto shown = [slot](const std::shared_ptr<Trace>& trace) {
         return trace->getHeader_Double(slot) + trace->m_timeShift;

@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/ArrayInterpolator1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
@@ -41,7 +42,7 @@ void Radon_Linear::insert_gather(const std::shared_ptr<Gather>& gather)
         !gather->m_dictionary->exists("Trace", "Offset"))
         return;
     m_gather = gather->clone();
-    const int32_t slot = m_gather->m_dictionary->index("Trace", "Offset", 6);
+    const int32_t slot = m_gather->m_dictionary->index("Trace", "Offset", DataType::Float64);
     for (int j = 0; j < m_gather->traceCount(); ++j) {
         auto trace = m_gather->getTrace(j, false);
         m_offsets.push_back(trace->getHeader_Double(slot));
@@ -110,7 +111,7 @@ void Radon_Linear::simple_inverse(double velocityMin, double velocityMax)
     if (m_rowInterpolators.size() < 2 || !m_gather)
         return;
     m_inverse = m_gather->clone();
-    const int32_t slot = m_inverse->m_dictionary->index("Trace", "Offset", 6);
+    const int32_t slot = m_inverse->m_dictionary->index("Trace", "Offset", DataType::Float64);
     for (int j = 0; j < m_inverse->traceCount(); ++j) {
         auto trace = m_inverse->getTrace(j, false);
         const double x = trace->getHeader_Double(slot);

@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include "Gather/Gather.h"
@@ -39,9 +40,9 @@ void copyColumnToTraces(IColumn& column, int32_t type, int32_t slot, const std::
 {
     for (const auto& trace : traces) {
         const uint64_t row = static_cast<uint64_t>(trace->TempTableRow);
-        if (type == IColumn::TypeInt32)
+        if (type == DataType::Int32)
             trace->putHeader_Int32(slot, column.getInt32(row));
-        else if (type == IColumn::TypeInt64)
+        else if (type == DataType::Int64)
             trace->putHeader_Int64(slot, column.getInt64(row));
         else
             trace->putHeader_Double(slot, column.getDouble(row));
@@ -63,7 +64,7 @@ int32_t matchingIdSlot(const Table& table, GatherDictionary& dictionary, const s
             std::cout << who << " no table colNameID " << idName << std::endl;
         return -1;
     }
-    return dictionary.index(side, idName, IColumn::TypeInt32);
+    return dictionary.index(side, idName, DataType::Int32);
 }
 
 // The traces in use whose ID header finds a row, each with TempTableRow set to its row (Missing

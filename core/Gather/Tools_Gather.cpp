@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Tables/Table.h"
@@ -30,7 +31,7 @@ bool Tools_Gather::confirmHeaderSame_Int64(std::shared_ptr<Gather> gather, const
         return true;
     if (!gather->m_dictionary->exists(table, column))
         return false;
-    const int32_t slot = gather->m_dictionary->index(table, column, 3);
+    const int32_t slot = gather->m_dictionary->index(table, column, DataType::Int64);
     int64_t previous = gather->getTrace(0, false)->getHeader_Int64(slot);
     for (int n = 1; n < count; ++n) {
         const int64_t value = gather->getTrace(n, false)->getHeader_Int64(slot);
@@ -60,7 +61,7 @@ std::vector<int64_t> Tools_Gather::uniqueHeaderList(std::shared_ptr<Gather> gath
     std::vector<int64_t> list;
     if (!gather || !gather->m_dictionary->exists(table, column))
         return list;
-    const int32_t slot = gather->m_dictionary->index(table, column, 3);
+    const int32_t slot = gather->m_dictionary->index(table, column, DataType::Int64);
     std::set<int64_t> taken;
     const int count = gather->traceCount();
     for (int n = 0; n < count; ++n) {
@@ -78,7 +79,7 @@ void Tools_Gather::fillTraceList(std::shared_ptr<Gather> gather, std::vector<std
     list.clear();
     if (!gather || gather->traceCount() == 0 || !gather->m_dictionary->exists(table, column))
         return;
-    const int32_t slot = gather->m_dictionary->index(table, column, 3);
+    const int32_t slot = gather->m_dictionary->index(table, column, DataType::Int64);
     const int count = gather->traceCount();
     for (int n = 0; n < count; ++n) {
         auto trace = gather->getTrace(n, false);
@@ -104,12 +105,12 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
         Errors::printLine("Tools_Gather::add_trace_table_headers no table column " + idColumn);
         return;
     }
-    const size_t idCol = static_cast<size_t>(table->column_index(idColumn, 3));
+    const size_t idCol = static_cast<size_t>(table->column_index(idColumn, DataType::Int64));
     std::map<int64_t, uint64_t> rowOf;
     for (uint64_t r = 0; r < table->row_count(); ++r)
         rowOf[table->getInt64(r, idCol)] = r;
 
-    const int32_t idSlot = gather->m_dictionary->index("Trace", idColumn, 3);
+    const int32_t idSlot = gather->m_dictionary->index("Trace", idColumn, DataType::Int64);
     const int traces = gather->traceCount();
     std::vector<int64_t> ids(static_cast<size_t>(traces));
     int64_t bad = 0;
@@ -140,7 +141,7 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
         const int32_t slot = gather->m_dictionary->index("Trace", name, type);
         if (verbose)
             Errors::printLine("Tools_Gather::add_trace_table_headers " + nc + " hdr_index " + std::to_string(slot));
-        const bool integer = type == 1 || type == 3;
+        const bool integer = type == DataType::Int32 || type == DataType::Int64;
         int64_t missing = 0;
         for (int t = 0; t < traces; ++t) {
             const auto found = rowOf.find(ids[static_cast<size_t>(t)]);

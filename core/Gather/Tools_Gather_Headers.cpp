@@ -8,6 +8,7 @@
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Grids/ModelGrid.h"
@@ -49,7 +50,7 @@ void Tools_Gather::setHeader_Double(std::shared_ptr<Gather> gather, const std::s
 {
     if (!gather)
         return;
-    const int32_t slot = gather->m_dictionary->index(table, column, 6);
+    const int32_t slot = gather->m_dictionary->index(table, column, DataType::Float64);
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) { t->putHeader_Double(slot, value); });
 }
 
@@ -58,7 +59,7 @@ void Tools_Gather::setHeader_Int64(std::shared_ptr<Gather> gather, const std::st
 {
     if (!gather)
         return;
-    const int32_t slot = gather->m_dictionary->index(table, column, 3);
+    const int32_t slot = gather->m_dictionary->index(table, column, DataType::Int64);
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) { t->putHeader_Int64(slot, value); });
 }
 
@@ -67,7 +68,7 @@ void Tools_Gather::setHeader_Int(std::shared_ptr<Gather> gather, const std::stri
 {
     if (!gather)
         return;
-    const int32_t slot = gather->m_dictionary->index(table, column, 1);
+    const int32_t slot = gather->m_dictionary->index(table, column, DataType::Int32);
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) { t->putHeader_Int32(slot, value); });
 }
 
@@ -77,8 +78,8 @@ void Tools_Gather::copyHeader_Int64(std::shared_ptr<Gather> gather, const std::s
 {
     if (!gather || !has(*gather, fromTable, fromColumn))
         return;
-    const int32_t from = gather->m_dictionary->index(fromTable, fromColumn, 3);
-    const int32_t to = gather->m_dictionary->index(toTable, toColumn, 3);
+    const int32_t from = gather->m_dictionary->index(fromTable, fromColumn, DataType::Int64);
+    const int32_t to = gather->m_dictionary->index(toTable, toColumn, DataType::Int64);
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) { t->putHeader_Int64(to, t->getHeader_Int64(from)); });
 }
 
@@ -88,8 +89,8 @@ void Tools_Gather::copyHeader_Float64(std::shared_ptr<Gather> gather, const std:
 {
     if (!gather || !has(*gather, fromTable, fromColumn))
         return;
-    const int32_t from = gather->m_dictionary->index(fromTable, fromColumn, 6);
-    const int32_t to = gather->m_dictionary->index(toTable, toColumn, 6);
+    const int32_t from = gather->m_dictionary->index(fromTable, fromColumn, DataType::Float64);
+    const int32_t to = gather->m_dictionary->index(toTable, toColumn, DataType::Float64);
     eachTrace(*gather,
               [&](int, const std::shared_ptr<Trace>& t) { t->putHeader_Double(to, t->getHeader_Double(from)); });
 }
@@ -99,8 +100,8 @@ void Tools_Gather::copyHeader_Float64(std::shared_ptr<Gather> fromGather, std::s
 {
     if (!fromGather || !toGather || fromGather->traceCount() != toGather->traceCount())
         return;
-    const int32_t from = fromGather->m_dictionary->index(table, column, 6);
-    const int32_t to = toGather->m_dictionary->index(table, column, 6);
+    const int32_t from = fromGather->m_dictionary->index(table, column, DataType::Float64);
+    const int32_t to = toGather->m_dictionary->index(table, column, DataType::Float64);
     eachTrace(*fromGather, [&](int n, const std::shared_ptr<Trace>& t) {
         toGather->getTrace(n, false)->putHeader_Double(to, t->getHeader_Double(from));
     });
@@ -111,9 +112,9 @@ void Tools_Gather::subtractHeaders(std::shared_ptr<Gather> gather, const std::st
 {
     if (!gather || !has(*gather, "Trace", columnA) || !has(*gather, "Trace", columnB))
         return;
-    const int32_t a = gather->m_dictionary->index("Trace", columnA, 6);
-    const int32_t b = gather->m_dictionary->index("Trace", columnB, 6);
-    const int32_t r = gather->m_dictionary->index("Trace", columnResult, 6);
+    const int32_t a = gather->m_dictionary->index("Trace", columnA, DataType::Float64);
+    const int32_t b = gather->m_dictionary->index("Trace", columnB, DataType::Float64);
+    const int32_t r = gather->m_dictionary->index("Trace", columnResult, DataType::Float64);
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) {
         t->putHeader_Double(r, t->getHeader_Double(a) - t->getHeader_Double(b));
     });
@@ -127,9 +128,9 @@ void Tools_Gather::addHeader(std::shared_ptr<Gather> gather, const std::string& 
     if (!gather)
         return;
     setHeader_Double(gather, table, column, initial);
-    const int32_t s1 = gather->m_dictionary->index(table1, column1, 6);
-    const int32_t s2 = gather->m_dictionary->index(table2, column2, 6);
-    const int32_t out = gather->m_dictionary->index(table, column, 6);
+    const int32_t s1 = gather->m_dictionary->index(table1, column1, DataType::Float64);
+    const int32_t s2 = gather->m_dictionary->index(table2, column2, DataType::Float64);
+    const int32_t out = gather->m_dictionary->index(table, column, DataType::Float64);
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) {
         const double x1 = t->getHeader_Double(s1);
         const double x2 = t->getHeader_Double(s2);
@@ -199,7 +200,7 @@ void Tools_Gather::printInfo_Branch(const std::string& label, std::shared_ptr<Ga
 {
     if (!gather || !has(*gather, "Trace", "Branch"))
         return;
-    const int32_t slot = gather->m_dictionary->index("Trace", "Branch", 3);
+    const int32_t slot = gather->m_dictionary->index("Trace", "Branch", DataType::Int64);
     int lines = 0;
     const int count = gather->traceCount();
     for (int n = 0; n < count && lines < maxLines; ++n) {
@@ -222,7 +223,7 @@ int32_t Tools_Gather::countReceiverLines(std::shared_ptr<Gather> gather)
 {
     if (!gather || gather->traceCount() == 0)
         return 0;
-    const int32_t slot = gather->m_dictionary->index("Station", "LineNumber", 1);
+    const int32_t slot = gather->m_dictionary->index("Station", "LineNumber", DataType::Int32);
     int32_t runs = 1;
     int32_t previous = gather->getTrace(0, false)->getHeader_Int32(slot);
     eachTrace(*gather, [&](int n, const std::shared_ptr<Trace>& t) {
@@ -249,9 +250,9 @@ std::shared_ptr<Table> Tools_Gather::createTable(std::shared_ptr<Gather> gather,
         const auto row = static_cast<size_t>(table->row_add());
         for (size_t k = 0; k < entries.size(); ++k) {
             const int32_t slot = entries[k]->m_index;
-            if (entries[k]->m_dataType == 1)
+            if (entries[k]->m_dataType == DataType::Int32)
                 table->putInt32(row, columns[k], t->getHeader_Int32(slot));
-            else if (entries[k]->m_dataType == 3)
+            else if (entries[k]->m_dataType == DataType::Int64)
                 table->putInt64(row, columns[k], t->getHeader_Int64(slot));
             else
                 table->putDouble(row, columns[k], t->getHeader_Double(slot));
@@ -270,7 +271,7 @@ std::shared_ptr<Table> Tools_Gather::createDataTable(std::shared_ptr<Gather> gat
     char name[32];
     for (int n = 1; n <= count; ++n) {
         std::snprintf(name, sizeof(name), "Trace %d", n);
-        columns.push_back(static_cast<size_t>(table->column_index(name, 6)));
+        columns.push_back(static_cast<size_t>(table->column_index(name, DataType::Float64)));
     }
     gather->polarity_prep_traces();
     std::vector<std::shared_ptr<Array_Float_1D>> samples;
@@ -295,13 +296,13 @@ std::shared_ptr<Table> Tools_Gather::createNewPickTable(std::shared_ptr<Gather> 
     if (!gather || !has(*gather, "Trace", pickColumn) || !has(*gather, "Trace", "ShotID") ||
         !has(*gather, "Trace", "StationID"))
         return Table::instance("Trace");
-    const int32_t pick = gather->m_dictionary->index("Trace", pickColumn, 6);
-    const int32_t shot = gather->m_dictionary->index("Trace", "ShotID", 3);
-    const int32_t station = gather->m_dictionary->index("Trace", "StationID", 3);
+    const int32_t pick = gather->m_dictionary->index("Trace", pickColumn, DataType::Float64);
+    const int32_t shot = gather->m_dictionary->index("Trace", "ShotID", DataType::Int64);
+    const int32_t station = gather->m_dictionary->index("Trace", "StationID", DataType::Int64);
     auto table = Table::instance("Trace");
-    const auto cPick = static_cast<size_t>(table->column_index(pickColumn, 6));
-    const auto cShot = static_cast<size_t>(table->column_index("ShotID", 3));
-    const auto cStation = static_cast<size_t>(table->column_index("StationID", 3));
+    const auto cPick = static_cast<size_t>(table->column_index(pickColumn, DataType::Float64));
+    const auto cShot = static_cast<size_t>(table->column_index("ShotID", DataType::Int64));
+    const auto cStation = static_cast<size_t>(table->column_index("StationID", DataType::Int64));
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) {
         if (!t->flag_get("PickModified", false))
             return;
@@ -319,12 +320,12 @@ void Tools_Gather::mergePicksFromTable(std::shared_ptr<Gather> gather, std::shar
     if (!gather || !table || !has(*gather, "Trace", pickColumn) || !has(*gather, "Trace", "ShotID") ||
         !has(*gather, "Trace", "StationID"))
         return;
-    const int32_t pick = gather->m_dictionary->index("Trace", pickColumn, 6);
-    const int32_t shot = gather->m_dictionary->index("Trace", "ShotID", 3);
-    const int32_t station = gather->m_dictionary->index("Trace", "StationID", 3);
-    const auto cPick = static_cast<size_t>(table->column_index(pickColumn, 6));
-    const auto cShot = static_cast<size_t>(table->column_index("ShotID", 3));
-    const auto cStation = static_cast<size_t>(table->column_index("StationID", 3));
+    const int32_t pick = gather->m_dictionary->index("Trace", pickColumn, DataType::Float64);
+    const int32_t shot = gather->m_dictionary->index("Trace", "ShotID", DataType::Int64);
+    const int32_t station = gather->m_dictionary->index("Trace", "StationID", DataType::Int64);
+    const auto cPick = static_cast<size_t>(table->column_index(pickColumn, DataType::Float64));
+    const auto cShot = static_cast<size_t>(table->column_index("ShotID", DataType::Int64));
+    const auto cStation = static_cast<size_t>(table->column_index("StationID", DataType::Int64));
     std::map<std::pair<int64_t, int64_t>, double> picks;
     for (uint64_t r = 0; r < table->row_count(); ++r)
         picks[{table->getInt64(r, cShot), table->getInt64(r, cStation)}] = table->getDouble(r, cPick);
@@ -345,8 +346,8 @@ void Tools_Gather::applyTimeShift(std::shared_ptr<Gather> gather, std::shared_pt
         return;
     if (table->m_mapID.size() != table->row_count())
         table->prepMapID();
-    const auto valueColumn = static_cast<size_t>(table->column_index(column, 6));
-    const int32_t idSlot = gather->m_dictionary->index(table->name(), idColumn, 1);
+    const auto valueColumn = static_cast<size_t>(table->column_index(column, DataType::Float64));
+    const int32_t idSlot = gather->m_dictionary->index(table->name(), idColumn, DataType::Int32);
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) {
         const int32_t id = t->getHeader_Int32(idSlot);
         if (table->m_mapID.find(id) == table->m_mapID.end())
@@ -447,7 +448,7 @@ void Tools_Gather::set_polygon_flags(std::shared_ptr<Gather> gather, std::shared
     const char* tables[] = {"Shot", "Station", "Trace"};
     int32_t slots[3];
     for (int k = 0; k < 3; ++k) {
-        slots[k] = gather->m_dictionary->index(tables[k], "Polygon", 1);
+        slots[k] = gather->m_dictionary->index(tables[k], "Polygon", DataType::Int32);
         gather->setHeaderInt64(tables[k], "Polygon", 0, 0);
     }
     if (!polygon || polygon->size() < 3)
@@ -468,8 +469,8 @@ void Tools_Gather::computePickQC(std::shared_ptr<Gather> gather, int window)
     gather->polarity_prep_traces();
     if (!has(*gather, "Trace", "Pick_User"))
         return;
-    const int32_t pickSlot = gather->m_dictionary->index("Trace", "Pick_User", 6);
-    const int32_t qcSlot = gather->m_dictionary->index("Trace", "WindowQC", 6);
+    const int32_t pickSlot = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
+    const int32_t qcSlot = gather->m_dictionary->index("Trace", "WindowQC", DataType::Float64);
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) {
         const double p = t->getHeader_Double(pickSlot);
         if (!(p >= 1.0))
@@ -502,11 +503,11 @@ void Tools_Gather::computeGridData(std::shared_ptr<Gather> gather, std::shared_p
         !has(*gather, "Station", "Easting") || !has(*gather, "Station", "Northing"))
         return;
     auto& d = *gather->m_dictionary;
-    const int32_t sxSlot = d.index("Shot", "Easting", 6), sySlot = d.index("Shot", "Northing", 6);
-    const int32_t rxSlot = d.index("Station", "Easting", 6), rySlot = d.index("Station", "Northing", 6);
-    const int32_t inSlot = d.index("Trace", "Inline", 3), xlSlot = d.index("Trace", "Crossline", 3);
-    const int32_t cxSlot = writeMidpoints ? d.index("Trace", "CdpX", 6) : -1;
-    const int32_t cySlot = writeMidpoints ? d.index("Trace", "CdpY", 6) : -1;
+    const int32_t sxSlot = d.index("Shot", "Easting", DataType::Float64), sySlot = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t rxSlot = d.index("Station", "Easting", DataType::Float64), rySlot = d.index("Station", "Northing", DataType::Float64);
+    const int32_t inSlot = d.index("Trace", "Inline", DataType::Int64), xlSlot = d.index("Trace", "Crossline", DataType::Int64);
+    const int32_t cxSlot = writeMidpoints ? d.index("Trace", "CdpX", DataType::Float64) : -1;
+    const int32_t cySlot = writeMidpoints ? d.index("Trace", "CdpY", DataType::Float64) : -1;
     const double cosOver = std::cos(grid->m_angle) / grid->m_nodeSpacingH;
     const double sinOver = std::sin(grid->m_angle) / grid->m_nodeSpacingH;
     // A node index without a defined int32 conversion (not finite, out of range) is a missing value.

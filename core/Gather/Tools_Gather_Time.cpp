@@ -7,6 +7,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/ArrayInterpolator1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
@@ -100,7 +101,7 @@ void Tools_Gather::applyTimeShift(std::shared_ptr<Gather> gather, const std::str
 {
     if (!gather || !gather->m_dictionary->exists(table, column))
         return;
-    const int32_t slot = gather->m_dictionary->index(table, column, 6);
+    const int32_t slot = gather->m_dictionary->index(table, column, DataType::Float64);
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) {
         const double h = t->getHeader_Double(slot);
         if (h > -9999)
@@ -113,7 +114,7 @@ void Tools_Gather::applyLMO(std::shared_ptr<Gather> gather, double velocity)
     if (!gather || !gather->m_dictionary->exists("Trace", "Offset"))
         return;
     const double v = std::max(velocity, 0.5);
-    const int32_t slot = gather->m_dictionary->index("Trace", "Offset", 6);
+    const int32_t slot = gather->m_dictionary->index("Trace", "Offset", DataType::Float64);
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) {
         const double x = t->getHeader_Double(slot);
         if (x > 0)
@@ -125,8 +126,8 @@ void Tools_Gather::lmo_shiftPicks(std::shared_ptr<Gather> gather, double velocit
 {
     if (!gather || !positive(velocity, "velocity <= 0", __LINE__))
         return;
-    const int32_t offset = gather->m_dictionary->index("Trace", "Offset", 6);
-    const int32_t pick = gather->m_dictionary->index("Trace", pickColumn, 6);
+    const int32_t offset = gather->m_dictionary->index("Trace", "Offset", DataType::Float64);
+    const int32_t pick = gather->m_dictionary->index("Trace", pickColumn, DataType::Float64);
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) {
         t->putHeader_Double(pick, t->getHeader_Double(pick) - t->getHeader_Double(offset) * 1000.0 / velocity);
     });
@@ -136,7 +137,7 @@ void Tools_Gather::pick_add_time(std::shared_ptr<Gather> gather, double ms, cons
 {
     if (!gather)
         return;
-    const int32_t pick = gather->m_dictionary->index("Trace", pickColumn, 6);
+    const int32_t pick = gather->m_dictionary->index("Trace", pickColumn, DataType::Float64);
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) { t->putHeader_Double(pick, t->getHeader_Double(pick) + ms); });
 }
 
@@ -229,8 +230,8 @@ void Tools_Gather::elevation_statics(std::shared_ptr<Gather> gather, double velo
         return;
     if (!positive(velocity, "velocity <= 0", __LINE__))
         return;
-    const int32_t shotSlot = gather->m_dictionary->index("Shot", "Elevation", 6);
-    const int32_t stationSlot = gather->m_dictionary->index("Station", "Elevation", 6);
+    const int32_t shotSlot = gather->m_dictionary->index("Shot", "Elevation", DataType::Float64);
+    const int32_t stationSlot = gather->m_dictionary->index("Station", "Elevation", DataType::Float64);
     double datum = 0;
     if (meanDatum) {
         double sum = 0;
@@ -330,7 +331,7 @@ void Tools_Gather::linear_velocity(std::shared_ptr<Gather> gather, double veloci
         return;
     if (!positive(velocity, "velocity <= 0", __LINE__))
         return;
-    const int32_t slot = gather->m_dictionary->index("Trace", "Offset", 6);
+    const int32_t slot = gather->m_dictionary->index("Trace", "Offset", DataType::Float64);
     SkipReport skips;
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) {
         if (sampleCount(t) < 1)
@@ -395,7 +396,7 @@ void Tools_Gather::synthetic_add_linear(std::shared_ptr<Gather> gather, double v
 {
     if (!gather || !positive(velocity, "velocity <= 0", __LINE__))
         return;
-    const int32_t slot = gather->m_dictionary->index("Trace", "Offset", 6);
+    const int32_t slot = gather->m_dictionary->index("Trace", "Offset", DataType::Float64);
     // 3.1415 squared, as this wavelet has always been computed.
     const double piSquared = 9.86902225;
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) {
@@ -463,8 +464,8 @@ void Tools_Gather::scramble_coords(std::shared_ptr<Gather> gather, double xShift
     const double theta = angle * std::numbers::pi / 180.0;
     const double c = std::cos(theta), s = std::sin(theta);
     for (const char* table : {"Shot", "Station"}) {
-        const int32_t e = d.index(table, "Easting", 6);
-        const int32_t nSlot = d.index(table, "Northing", 6);
+        const int32_t e = d.index(table, "Easting", DataType::Float64);
+        const int32_t nSlot = d.index(table, "Northing", DataType::Float64);
         eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) {
             const double x = t->getHeader_Double(e) - xShift;
             const double y = t->getHeader_Double(nSlot) - yShift;

@@ -33,26 +33,31 @@ std::shared_ptr<GravityComputation> GravityComputation::instance(GravityModel* m
     return std::make_shared<GravityComputation>(model, radius, densityName);
 }
 
+const std::vector<std::string>& GravityComputation::componentNames()
+{
+    static const std::vector<std::string> names = {WG::Tz,  WG::Tx,  WG::Ty,  WG::Txx, WG::Tyy,
+                                                   WG::Tzz, WG::Txy, WG::Txz, WG::Tyz};
+    return names;
+}
+
+int64_t GravityComputation::validCount(const Array_Bool_2D* mask, int nx, int ny)
+{
+    int64_t valid = 0;
+    for (int i = 0; mask && i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            valid += mask->get(i, j) ? 1 : 0;
+    return valid;
+}
+
 std::vector<std::shared_ptr<GravityComputation>> GravityComputation::shares(GravityModel* model, int radius,
                                                                             const std::string& densityName,
                                                                             const std::shared_ptr<Array_Bool_2D>& mask,
                                                                             int threads)
 {
-    int64_t valid = 0;
-    for (int i = 0; i < model->m_numX; ++i)
-        for (int j = 0; j < model->m_numY; ++j)
-            valid += mask && mask->get(i, j) ? 1 : 0;
+    const int64_t valid = validCount(mask.get(), model->m_numX, model->m_numY);
     const int64_t size = model->m_numX < 1 ? 5 : valid / std::max(threads, 1) + 5;
-    std::vector<std::shared_ptr<GravityComputation>> list{instance(model, radius, densityName)};
-    for (int i = 0; i < model->m_numX; ++i)
-        for (int j = 0; j < model->m_numY; ++j) {
-            if (!mask || !mask->get(i, j))
-                continue;
-            list.back()->m_nodes.emplace_back(i, j);
-            if (static_cast<int64_t>(list.back()->m_nodes.size()) >= size)
-                list.push_back(instance(model, radius, densityName));
-        }
-    return list;
+    return share_out<GravityComputation>(mask.get(), model->m_numX, model->m_numY, size,
+                                         [&] { return instance(model, radius, densityName); });
 }
 
 void GravityComputation::run()
@@ -75,54 +80,61 @@ void GravityComputation::run()
 
 void GravityComputation::forward_compute_at_location()
 {
-    m_tz = m_tx = m_ty = m_txz = m_tyz = m_txy = m_txx = m_tyy = m_tzz = 0;
-    const double d = FeetToMetres * m_size;
-    const double area = d * d;
-    const int32_t nx = m_density->m_length1;
-    const int32_t ny = m_density->m_length2;
-    const int32_t nz = m_density->m_length3;
     // The acquisition surface at the computed node: the point where the field is observed.
-    const double e = m_acquisition->m_values->get(m_row, m_col);
+    pointMassSum(*m_density, *m_prismCenterZ, *m_prismHeight, m_size, m_row, m_col, m_radius,
+                 m_acquisition->m_values->get(m_row, m_col),
+                 {m_tz, m_tx, m_ty, m_txz, m_tyz, m_txy, m_txx, m_tyy, m_tzz});
+}
+
+void GravityComputation::pointMassSum(const Array_Float_3D& density, const Array_Float_3D& centre,
+                                      const Array_Float_3D& height, double size, int x, int y, int radius, double e,
+                                      const Components& out)
+{
+    const double d = FeetToMetres * size;
+    const double area = d * d;
+    const int32_t nx = density.m_length1;
+    const int32_t ny = density.m_length2;
+    const int32_t nz = density.m_length3;
     double tz = 0, tx = 0, ty = 0, txz = 0, tyz = 0, txy = 0, txx = 0, tyy = 0, tzz = 0;
-    for (int32_t i = std::max(m_row - m_radius, 0); i <= std::min(m_row + m_radius, nx - 1); ++i) {
-        const double x = (m_row - i) * d;
-        for (int32_t j = std::max(m_col - m_radius, 0); j <= std::min(m_col + m_radius, ny - 1); ++j) {
-            const double y = (m_col - j) * d;
-            const float* density = m_density->m_data[i][j];
-            const float* centre = m_prismCenterZ->m_data[i][j];
-            const float* height = m_prismHeight->m_data[i][j];
-            const double xy2 = x * x + y * y;
+    for (int32_t i = std::max(x - radius, 0); i <= std::min(x + radius, nx - 1); ++i) {
+        const double dx = (x - i) * d;
+        for (int32_t j = std::max(y - radius, 0); j <= std::min(y + radius, ny - 1); ++j) {
+            const double dy = (y - j) * d;
+            const float* rho = density.m_data[i][j];
+            const float* mid = centre.m_data[i][j];
+            const float* tall = height.m_data[i][j];
+            const double xy2 = dx * dx + dy * dy;
             for (int32_t k = 0; k < nz; ++k) {
-                const double z = (centre[k] - e) * FeetToMetres;
-                const double r2 = xy2 + z * z;
+                const double dz = (mid[k] - e) * FeetToMetres;
+                const double r2 = xy2 + dz * dz;
                 // A cell centre on the observation point has no defined field there.
                 if (r2 == 0)
                     continue;
-                const double mass = density[k] * 1000.0 * (height[k] * FeetToMetres * area);
+                const double mass = rho[k] * 1000.0 * (tall[k] * FeetToMetres * area);
                 const double dist = std::sqrt(r2);
                 const double g1 = G * mass / (dist * r2);
                 const double g5 = G * mass / (r2 * dist * r2);
-                tz += z * g1;
-                tx += x * g1;
-                ty += y * g1;
-                txz += 3 * x * z * g5;
-                tyz += 3 * y * z * g5;
-                txy += 3 * x * y * g5;
-                txx += (2 * x * x - y * y - z * z) * g5;
-                tyy += (2 * y * y - x * x - z * z) * g5;
-                tzz += (2 * z * z - x * x - y * y) * g5;
+                tz += dz * g1;
+                tx += dx * g1;
+                ty += dy * g1;
+                txz += 3 * dx * dz * g5;
+                tyz += 3 * dy * dz * g5;
+                txy += 3 * dx * dy * g5;
+                txx += (2 * dx * dx - dy * dy - dz * dz) * g5;
+                tyy += (2 * dy * dy - dx * dx - dz * dz) * g5;
+                tzz += (2 * dz * dz - dx * dx - dy * dy) * g5;
             }
         }
     }
-    m_tz = tz * 100000;
-    m_tx = tx * 100000;
-    m_ty = ty * 100000;
-    m_txz = txz * 1000000000;
-    m_tyz = tyz * 1000000000;
-    m_txy = txy * 1000000000;
-    m_txx = txx * 1000000000;
-    m_tyy = tyy * 1000000000;
-    m_tzz = tzz * 1000000000;
+    out.tz = tz * 100000;
+    out.tx = tx * 100000;
+    out.ty = ty * 100000;
+    out.txz = txz * 1000000000;
+    out.tyz = tyz * 1000000000;
+    out.txy = txy * 1000000000;
+    out.txx = txx * 1000000000;
+    out.tyy = tyy * 1000000000;
+    out.tzz = tzz * 1000000000;
 }
 
 void GravityComputation::compute_phi()

@@ -3,14 +3,13 @@
 #include "Gravity/GravityComputation.h"
 #include "Gravity/GravityModel_Grid.h"
 #include "Gravity/GravityModel_PointEntry.h"
-#include "Shared/Base/date_time.h"
 #include "Gravity/gravity_files.h"
+#include "Gravity/gravity_folder.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/Buffer.h"
-#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
@@ -18,16 +17,15 @@
 #include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
-#include "Shared/Base/RecordCheck.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/Base/Tools_System.h"
 #include "VNS/Tools_VNS.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 
 namespace Velmora {
@@ -41,55 +39,9 @@ QuandorFileSystem& fs()
     return QuandorFileSystem::singleton();
 }
 
-// Truncation toward zero, clamped to the int range (an empty layer keeps its 1e20 starts).
-int truncated(double v)
-{
-    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-
-std::string layerLabel(const char* kind, int layer, double low, double high)
-{
-    char text[200];
-    std::snprintf(text, sizeof text, "Layer %d, %s range %d to %d", layer, kind, truncated(low), truncated(high));
-    return text;
-}
-
 bool sameSizes(const Array_Float_3D& v, int nx, int ny, int nz)
 {
     return v.m_data && v.m_length1 == nx && v.m_length2 == ny && v.m_length3 == nz;
-}
-
-// A key string at the cursor, or false (after a report) when it is cut off or damaged.
-bool readKey(Buffer& buffer, std::string& key)
-{
-    int64_t length = 0;
-    if (record_stringField(buffer, buffer.m_position, length) != RecordField::Fits) {
-        Errors::handle("bad key", __LINE__, kSource);
-        return false;
-    }
-    key = buffer.getStdString();
-    return true;
-}
-
-// Magic, version and count of a list record; false (after a report) when they are not right.
-bool readListHead(Buffer& buffer, int32_t magic, int32_t& count)
-{
-    count = 0;
-    if (record_bytesLeft(buffer) < 12 || buffer.getInt32() != magic) {
-        Errors::handle("bad magic", __LINE__, kSource);
-        return false;
-    }
-    if (buffer.getInt32() != GravityModel::ListVersion) {
-        Errors::handle("bad version", __LINE__, kSource);
-        return false;
-    }
-    count = buffer.getInt32();
-    // Every entry holds at least a key header and a record header.
-    if (!record_fits(buffer, count, 16)) {
-        Errors::handle("bad count", __LINE__, kSource);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -185,12 +137,6 @@ std::string GravityModel::path_sub(const std::string& sub)
     return path;
 }
 
-void GravityModel::record_save(const std::string& path, const std::shared_ptr<Buffer>& buffer)
-{
-    if (!fs().buffer_save_replace(path, buffer, true))
-        Errors::handle("Cannot write " + path, __LINE__, kSource);
-}
-
 // ---- grids --------------------------------------------------------------------------------------
 
 std::shared_ptr<GravityModel_Grid> GravityModel::grid_add(const std::string& name, std::shared_ptr<Table> table,
@@ -212,17 +158,12 @@ std::shared_ptr<GravityModel_Grid> GravityModel::grid_get(const std::string& nam
 
 std::vector<std::string> GravityModel::grid_list() const
 {
-    std::vector<std::string> names;
-    for (const auto& [name, grid] : m_grids)
-        names.push_back(name);
-    return names;
+    return gravity_keys(m_grids);
 }
 
 void GravityModel::grid_save()
 {
-    auto buffer = Buffer::instance(100000);
-    grid_serialize(buffer);
-    record_save(m_path + "/grids.data", buffer);
+    gravity_listSave(m_path + "/grids.data", GridListMagic, ListVersion, m_grids, kSource);
 }
 
 void GravityModel::grid_read()
@@ -232,34 +173,15 @@ void GravityModel::grid_read()
 
 void GravityModel::grid_serialize(std::shared_ptr<Buffer> buffer)
 {
-    buffer->putInt32(GridListMagic);
-    buffer->putInt32(ListVersion);
-    buffer->putInt32(static_cast<int32_t>(m_grids.size()));
-    for (const auto& [name, grid] : m_grids) {
-        buffer->putStdString(name);
-        grid->serialize(buffer);
-    }
+    gravity_listWrite(buffer, GridListMagic, ListVersion, m_grids);
 }
 
 void GravityModel::grid_deserialize(std::shared_ptr<Buffer> buffer)
 {
-    m_grids.clear();
-    if (!buffer)
-        return;
-    buffer->m_position = 0;
-    int32_t count = 0;
-    if (!readListHead(*buffer, GridListMagic, count))
-        return;
-    for (int32_t k = 0; k < count; ++k) {
-        std::string key;
-        if (!readKey(*buffer, key))
-            return;
-        auto grid = std::make_shared<GravityModel_Grid>(buffer);
-        // A damaged grid ends the list: what follows it cannot be found.
-        if (!grid->readOk())
-            return;
-        m_grids[key] = grid;
-    }
+    gravity_listRead(
+        buffer, GridListMagic, ListVersion, m_grids, false,
+        [](const std::shared_ptr<Buffer>& b) { return std::make_shared<GravityModel_Grid>(b); },
+        [](const GravityModel_Grid& g) { return g.readOk(); }, kSource);
 }
 
 void GravityModel::grid_delete_all_suffix()
@@ -352,7 +274,7 @@ void GravityModel::volume_save(const std::string& name)
         return;
     auto buffer = Buffer::instance(100000);
     volume->serialize(buffer);
-    record_save(file, buffer);
+    gravity_recordSave(file, buffer, kSource);
 }
 
 void GravityModel::volume_read()
@@ -371,33 +293,15 @@ void GravityModel::volume_read()
 
 void GravityModel::volume_serialize(std::shared_ptr<Buffer> buffer)
 {
-    buffer->putInt32(VolumeListMagic);
-    buffer->putInt32(ListVersion);
-    buffer->putInt32(static_cast<int32_t>(m_volumes.size()));
-    for (const auto& [name, volume] : m_volumes) {
-        buffer->putStdString(name);
-        volume->serialize(buffer);
-    }
+    gravity_listWrite(buffer, VolumeListMagic, ListVersion, m_volumes);
 }
 
 void GravityModel::volume_deserialize(std::shared_ptr<Buffer> buffer)
 {
-    m_volumes.clear();
-    if (!buffer)
-        return;
-    buffer->m_position = 0;
-    int32_t count = 0;
-    if (!readListHead(*buffer, VolumeListMagic, count))
-        return;
-    for (int32_t k = 0; k < count; ++k) {
-        std::string key;
-        if (!readKey(*buffer, key))
-            return;
-        auto volume = Array_Float_3D::instance(buffer);
-        if (!volume->m_data)
-            return;
-        m_volumes[key] = volume;
-    }
+    gravity_listRead(
+        buffer, VolumeListMagic, ListVersion, m_volumes, false,
+        [](const std::shared_ptr<Buffer>& b) { return Array_Float_3D::instance(b); },
+        [](const Array_Float_3D& v) { return v.m_data != nullptr; }, kSource);
 }
 
 void GravityModel::volume_convertToDensity(const std::string& name, double exponent, double factor)
@@ -497,21 +401,16 @@ void GravityModel::generateLayerLabelLists()
     auto surface = grid_get(WG::Surface);
     auto centre = volume_get(WG::PrismCenterZ);
     for (int iz = 0; iz < m_numZ; ++iz) {
-        double zmin = 1e20, zmax = -1e20, dmin = 1e20, dmax = -1e20;
+        GravityLayerRange range;
         for (int ix = 0; ix < m_numX; ++ix)
             for (int iy = 0; iy < m_numY; ++iy) {
                 if (!centre->inside(ix, iy, iz) || ix >= surface->m_values->m_length1 ||
                     iy >= surface->m_values->m_length2)
                     continue;
                 const double z = centre->m_data[ix][iy][iz];
-                const double depth = surface->m_values->m_data[ix][iy] - z;
-                zmin = std::min(zmin, z);
-                zmax = std::max(zmax, z);
-                dmin = std::min(dmin, depth);
-                dmax = std::max(dmax, depth);
+                range.add(z, surface->m_values->m_data[ix][iy] - z);
             }
-        m_layerLabelsZ.push_back(layerLabel("Z", iz + 1, zmin, zmax));
-        m_layerLabelsDepth.push_back(layerLabel("Depth", iz + 1, dmin, dmax));
+        range.label(iz + 1, m_layerLabelsZ, m_layerLabelsDepth);
     }
 }
 
@@ -519,17 +418,12 @@ void GravityModel::generateLayerLabelLists()
 
 void GravityModel::history_add(const std::string& text, bool withDate, bool blankLineFirst)
 {
-    if (blankLineFirst)
-        m_history.push_back(" ");
-    if (withDate)
-        m_history.push_back(date_time());
-    m_history.push_back(text);
+    gravity_historyAdd(m_history, text, withDate, blankLineFirst);
 }
 
 void GravityModel::history_block(const std::string& text)
 {
-    const std::string rule(73, '=');
-    m_history.insert(m_history.end(), {" ", rule, text, date_time(), rule, " "});
+    gravity_historyBlock(m_history, text);
 }
 
 void GravityModel::history_save()
@@ -539,10 +433,7 @@ void GravityModel::history_save()
 
 std::vector<std::string> GravityModel::history_read()
 {
-    m_history.clear();
-    const std::string path = m_path + "/History.txt";
-    if (fs().file_exists(path))
-        fs().ascii_read(path, m_history, false);
+    m_history = gravity_historyRead(m_path + "/History.txt");
     return m_history;
 }
 
@@ -617,35 +508,24 @@ void GravityModel::forward(const std::string& suffix, int radius, const std::str
     if (derivatives)
         timer.time_milli(true);
 
-    // Each share writes only its own arrays; the inputs are read by all and written by none.
-    BoundedRunner::run(static_cast<int32_t>(shares.size()),
-                       [&shares](int32_t k) { shares[static_cast<size_t>(k)]->run(); });
+    GravityComputation::runAll(shares);
     if (derivatives) {
         timer.milli("integration", false);
         timer.time_milli(true);
     }
-
-    std::vector<std::shared_ptr<Interpolator_EmptyGrid_Double>> gathered;
-    for (int c = 0; c < 9; ++c)
-        gathered.push_back(Interpolator_EmptyGrid_Double::instance(m_numX, m_numY));
-    enum { Tz, Tx, Ty, Txx, Tyy, Tzz, Txy, Txz, Tyz };
-    for (const auto& share : shares) {
-        const std::shared_ptr<Array_Double_2D> arrays[9] = {
-            share->m_tzArray, share->m_txArray, share->m_tyArray, share->m_txxArray, share->m_tyyArray,
-            share->m_tzzArray, share->m_txyArray, share->m_txzArray, share->m_tyzArray};
-        for (const auto& [row, col] : share->m_nodes)
-            for (int c = 0; c < 9; ++c)
-                gathered[static_cast<size_t>(c)]->add(row, col, arrays[c]->get(row, col), 1.0);
-    }
+    auto gathered = GravityComputation::gather(shares, m_numX, m_numY, [](const GravityComputation& share) {
+        return std::array<std::shared_ptr<Array_Double_2D>, 9>{
+            share.m_tzArray,  share.m_txArray,  share.m_tyArray,  share.m_txxArray, share.m_tyyArray,
+            share.m_tzzArray, share.m_txyArray, share.m_txzArray, share.m_tyzArray};
+    });
     if (derivatives) {
         timer.milli("array copy", false);
         timer.time_milli(true);
     } else {
         std::cout << "GravityModel::computeForward_Integration call finishForward" << std::endl;
     }
-    const std::string names[9] = {WG::Tz, WG::Tx, WG::Ty, WG::Txx, WG::Tyy, WG::Tzz, WG::Txy, WG::Txz, WG::Tyz};
-    for (int c = 0; c < 9; ++c)
-        finishForward(names[c], suffix, gathered[static_cast<size_t>(c)], record, 5, mask);
+    for (size_t c = 0; c < 9; ++c)
+        finishForward(GravityComputation::componentNames()[c], suffix, gathered[c], record, 5, mask);
     if (!derivatives)
         std::cout << "GravityModel::computeForward_Integration call save" << std::endl;
     if (!record)

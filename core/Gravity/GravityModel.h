@@ -124,8 +124,6 @@ private:
     void options_put();
     void forward(const std::string& suffix, int radius, const std::string& densityName, bool record,
                  bool derivatives);
-    // Writes a record file by replacing it: another process may be reading the old one.
-    void record_save(const std::string& path, const std::shared_ptr<Buffer>& buffer);
 };
 
 } // namespace Velmora

@@ -1,14 +1,13 @@
 #include "Gravity/GravityModel_Grid.h"
 
-#include "Gravity/gravity_mask.h"
+#include "Gravity/gravity_folder.h"
+#include "Gravity/gravity_grids.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Numerics/LineFit.h"
-#include "Shared/Base/RecordCheck.h"
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
@@ -41,6 +40,11 @@ bool common(const GravityModel_Grid& a, const GravityModel_Grid& b, int i, int j
     return a.valid(i, j) && b.valid(i, j) && holds(a, i, j) && holds(b, i, j);
 }
 
+GravityGridView view(const GravityModel_Grid& g)
+{
+    return {g.m_values.get(), g.m_valid.get()};
+}
+
 // The frame every comparison shares: the node results collected over a's nodes, the nodes without
 // one filled from those with one, the mask telling them apart, then the statistics.
 GridPtr compare(const GridPtr& a, const GridPtr& b, const std::string& name,
@@ -51,27 +55,10 @@ GridPtr compare(const GridPtr& a, const GridPtr& b, const std::string& name,
     const int nx = a->m_values->m_length1;
     const int ny = a->m_values->m_length2;
     auto result = GravityModel_Grid::instance(nx, ny, name);
-    Interpolator_EmptyGrid_Double collect(nx, ny);
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j) {
-            double r = 0;
-            if (nodeResult(i, j, r))
-                collect.add(i, j, r, 1.0);
-        }
-    result->m_values = collect.finish(6, false);
-    result->m_valid = gravity_dataMask(collect);
+    gravity_collect(nx, ny, nodeResult, result->m_values, result->m_valid);
     result->computeStatistics();
     return result;
 }
-
-// The clipped window of half-width w around (i, j) on n1 × n2 nodes.
-struct Window {
-    int i0, i1, j0, j1;
-    Window(int i, int j, int w, int n1, int n2)
-        : i0(std::max(0, i - w)), i1(std::min(n1 - 1, i + w)), j0(std::max(0, j - w)), j1(std::min(n2 - 1, j + w))
-    {
-    }
-};
 
 } // namespace
 
@@ -90,35 +77,9 @@ GravityModel_Grid::GravityModel_Grid(double originX, double originY, double size
                                      const std::shared_ptr<Table>& table, const std::string& name)
     : m_name(name)
 {
-    Interpolator_EmptyGrid_Double collect(numX, numY);
-    if (table && size > 0) {
-        const auto cE = static_cast<size_t>(table->column_index(WG::Easting, 6));
-        const auto cN = static_cast<size_t>(table->column_index(WG::Northing, 6));
-        const auto cV = static_cast<size_t>(table->column_index("Value", 6));
-        for (uint64_t r = 0; r < table->row_count(); ++r) {
-            const double dx = table->getDouble(r, cE) - originX;
-            const double dy = table->getDouble(r, cN) - originY;
-            const double v = table->getDouble(r, cV);
-            if (!(dx >= 0 && dy >= 0) || dx / size >= numX || dy / size >= numY)
-                continue;
-            const auto ix = static_cast<int>(dx / size);
-            const auto iy = static_cast<int>(dy / size);
-            const double fx = std::clamp(dx / size - ix, 0.025, 0.975);
-            const double fy = std::clamp(dy / size - iy, 0.025, 0.975);
-            collect.add(ix, iy, v, (1 - fx) * (1 - fy));
-            if (ix + 1 < numX)
-                collect.add(ix + 1, iy, v, fx * (1 - fy));
-            if (iy + 1 < numY) {
-                collect.add(ix, iy + 1, v, (1 - fx) * fy);
-                if (ix + 1 < numX)
-                    collect.add(ix + 1, iy + 1, v, fx * fy);
-            }
-        }
-    } else if (table) {
+    if (table && !(size > 0))
         Errors::handle("bad node spacing", __LINE__, kSource);
-    }
-    m_values = collect.finish(20, true);
-    m_valid = gravity_dataMask(collect);
+    gravity_gridTable(originX, originY, size, numX, numY, table, m_values, m_valid);
 }
 
 GravityModel_Grid::GravityModel_Grid(const std::shared_ptr<Buffer>& buffer)
@@ -126,27 +87,15 @@ GravityModel_Grid::GravityModel_Grid(const std::shared_ptr<Buffer>& buffer)
     if (!buffer)
         return;
     Buffer& b = *buffer;
-    if (record_bytesLeft(b) < 8 || b.getInt32() != Magic) {
-        Errors::handle("bad magic", __LINE__, kSource);
+    std::string name;
+    if (!gravity_readHead(b, Magic, Version, kSource) || !gravity_readString(b, name, "bad name", kSource))
         return;
-    }
-    if (b.getInt32() != Version) {
-        Errors::handle("bad version", __LINE__, kSource);
-        return;
-    }
-    int64_t length = 0;
-    if (record_stringField(b, b.m_position, length) != RecordField::Fits) {
-        Errors::handle("bad name", __LINE__, kSource);
-        return;
-    }
-    const std::string name = b.getStdString();
-    // The array readers end the process on some damaged records: their markers are checked here.
-    if (record_bytesLeft(b) < 12 || b.getInt32(b.m_position) != Array_Double_2D::Magic) {
+    if (!gravity_nextIs(b, Array_Double_2D::Magic)) {
         Errors::handle("bad values", __LINE__, kSource);
         return;
     }
     auto values = std::make_shared<Array_Double_2D>(buffer);
-    if (record_bytesLeft(b) < 12 || b.getInt32(b.m_position) != Array_Bool_2D::Magic) {
+    if (!gravity_nextIs(b, Array_Bool_2D::Magic)) {
         Errors::handle("bad mask", __LINE__, kSource);
         return;
     }
@@ -259,10 +208,7 @@ std::shared_ptr<GravityModel_Grid> GravityModel_Grid::weightedDifference(const s
         b->computeStatistics();
     }
     return compare(a, b, "WD", [&](int i, int j, double& r) {
-        if (!common(*a, *b, i, j))
-            return false;
-        r = (at(*a, i, j) - a->m_average) - (at(*b, i, j) - b->m_average);
-        return true;
+        return gravity_weightedDifferenceAt(view(*a), view(*b), a->m_average, b->m_average, i, j, r);
     });
 }
 
@@ -270,33 +216,8 @@ std::shared_ptr<GravityModel_Grid> GravityModel_Grid::crossCorr(const std::share
                                                                 const std::shared_ptr<GravityModel_Grid>& b, int window)
 {
     return compare(a, b, "XCORR", [&](int i, int j, double& r) {
-        if (!common(*a, *b, i, j))
-            return false;
-        const Window w(i, j, window, a->m_values->m_length1, a->m_values->m_length2);
-        double k = 0, sa = 0, sb = 0;
-        for (int p = w.i0; p <= w.i1; ++p)
-            for (int q = w.j0; q <= w.j1; ++q)
-                if (common(*a, *b, p, q)) {
-                    k += 1;
-                    sa += at(*a, p, q);
-                    sb += at(*b, p, q);
-                }
-        if (k <= 3)
-            return false;
-        const double ma = sa / (1e-20 + k);
-        const double mb = sb / (1e-20 + k);
-        double saa = 1e-12, sbb = 1e-12, sab = 0;
-        for (int p = w.i0; p <= w.i1; ++p)
-            for (int q = w.j0; q <= w.j1; ++q)
-                if (common(*a, *b, p, q)) {
-                    const double da = at(*a, p, q) - ma;
-                    const double db = at(*b, p, q) - mb;
-                    saa += da * da;
-                    sbb += db * db;
-                    sab += da * db;
-                }
-        r = sab / std::sqrt(saa * sbb);
-        return true;
+        return gravity_crossCorrAt(view(*a), view(*b), a->m_values->m_length1, a->m_values->m_length2, i, j, window,
+                                   r);
     });
 }
 
@@ -305,16 +226,8 @@ std::shared_ptr<GravityModel_Grid> GravityModel_Grid::linear(const std::shared_p
 {
     LineFit fit;
     return compare(a, b, "XCORR", [&](int i, int j, double& r) {
-        if (!common(*a, *b, i, j))
-            return false;
-        const Window w(i, j, window, a->m_values->m_length1, a->m_values->m_length2);
-        fit.clear();
-        for (int p = w.i0; p <= w.i1; ++p)
-            for (int q = w.j0; q <= w.j1; ++q)
-                if (common(*a, *b, p, q))
-                    fit.add(at(*a, p, q), at(*b, p, q));
-        r = fit.a();
-        return true;
+        return gravity_linearAt(view(*a), view(*b), a->m_values->m_length1, a->m_values->m_length2, i, j, window, 0,
+                                fit, r);
     });
 }
 

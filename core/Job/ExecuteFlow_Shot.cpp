@@ -2,14 +2,15 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamSharedData.h"
 #include "Gather/Tools_Gather.h"
 #include "Shared/Base/date_time_4.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
-#include "Shared/Tables/IColumn.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -131,15 +132,12 @@ void ExecuteFlow_Shot::run()
     }
 
     std::cout << "ExecuteFlow_Shot::run() start " << std::endl;
-    std::vector<std::thread> threads;
-    for (auto& worker : workers) {
-        ExecuteFlow_Shot* w = worker.get();
-        threads.emplace_back([w] { w->run_thread(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    std::cout << "ExecuteFlow_Shot::run() started " << std::endl;
-    for (auto& thread : threads)
-        thread.join();
+    // Every worker on a thread of its own; the starts are spread 200 ms apart.
+    const auto count = static_cast<int32_t>(workers.size());
+    BoundedRunner::run(count, count, [&](int32_t k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200) * k);
+        workers[static_cast<size_t>(k)]->run_thread();
+    });
     workers.clear();
     std::cout << "ExecuteFlow_Shot::run() done " << std::endl;
 
@@ -153,7 +151,7 @@ void ExecuteFlow_Shot::run_thread()
     const std::string idName = m_orderTableName + "ID";
     int32_t idColumn = m_geometry->column_indexIfValid(idName, -1);
     if (idColumn < 0)
-        idColumn = static_cast<int32_t>(m_geometry->column_index(idName, IColumn::TypeInt64));
+        idColumn = static_cast<int32_t>(m_geometry->column_index(idName, DataType::Int64));
 
     const int32_t method = m_flowOptions->value_getInt32(WG::GatherGrouping_Method, 0);
     const std::string groupTable = m_flowOptions->value_get(WG::GatherGrouping_Table, "");

@@ -17,13 +17,22 @@
 #include "Job/Import/ProjectMergeJob_Datasets.h"
 #include "Job/Import/ProjectMergeJob_Merges.h"
 #include "Job/IPC_Sender.h"
+#include "Job/Image/CreateNewImageStack.h"
+#include "Job/Image/ImageHorizonPicker.h"
+#include "Job/Image/ImageTestTomoUpdate.h"
+#include "Job/Image/Image_Gather_Import_Segy.h"
+#include "Job/Image/StackCorrAnalysis.h"
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
+#include "Job/SWI/SWI_ComputeDispersionCurves.h"
 #include "Job/SegyImportHDF5.h"
 #include "Job/Stack/CreateShotStationStack.h"
 #include "Job/Stack/GenerateProfileStacks.h"
 #include "Job/Stack/GenerateProfileUsingGrid.h"
 #include "Job/Stack/GenerateProfileUsingLines.h"
+#include "Job/TomoAANS/AANS_Job_SyntheticPick.h"
+#include "Job/TomoVNS/TomoVNSJob_CPU.h"
+#include "Job/TomoVNS/TomoVNSJob_SyntheticPick.h"
 #include "Job/TraceTableModJob.h"
 #include "Shared/Base/date_time_4.h"
 #include "Shared/Base/Buffer.h"
@@ -40,6 +49,7 @@
 #include <ctime>
 #include <exception>
 #include <fstream>
+#include <mutex>
 
 namespace Velmora {
 
@@ -51,6 +61,15 @@ template <class T>
 Job_Registry_Row row(const char* name, const char* title)
 {
     return {name, title, [] { return std::unique_ptr<Job_Base>(new T(true)); }};
+}
+
+// A built class that computes nothing in this system; its launch ends as failed, with its reason.
+template <class T>
+Job_Registry_Row rowEmpty(const char* name, const char* title)
+{
+    Job_Registry_Row r = row<T>(name, title);
+    r.computes = false;
+    return r;
 }
 
 // A registered class that a later build adds: its row has no factory until then.
@@ -184,12 +203,12 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
     // clearly.
     static const std::vector<Job_Registry_Row> rows = {
         pending("CheckFileSystem", "test file system"),
-        pending("ImageTestTomoUpdate", "Test inversion"),
-        pending("CreateNewImageStack", "New image stack"),
+        rowEmpty<ImageTestTomoUpdate>("ImageTestTomoUpdate", "Test inversion"),
+        row<CreateNewImageStack>("CreateNewImageStack", "New image stack"),
         pending("GravityInversion_GaussSeidel", "FTG inversion"),
-        pending("Image_Gather_Import_Segy", "Import segy"),
-        pending("ImageHorizonPicker", "Stack horizon picker"),
-        pending("StackCorrAnalysis", "Stack correlation analysis"),
+        row<Image_Gather_Import_Segy>("Image_Gather_Import_Segy", "Import segy"),
+        row<ImageHorizonPicker>("ImageHorizonPicker", "Stack horizon picker"),
+        row<StackCorrAnalysis>("StackCorrAnalysis", "Stack correlation analysis"),
         pending("CMPSort", "CMP sort"),
         row<DxDySort>("DxDySort", "DX/DY sort"),
         pending("Gli3DExport_Job", "Export GLI3D"),
@@ -201,7 +220,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("SorvaneTraining", "Sorvane training"),
         row<DxDyFlow>("DxDyFlow", "DXDY flow"),
         row<ExportSegy>("ExportSegy", "Export SEGY"),
-        pending("SWI_ComputeDispersionCurves", "Dispersion curves"),
+        rowEmpty<SWI_ComputeDispersionCurves>("SWI_ComputeDispersionCurves", "Dispersion curves"),
         pending("SWI_InversionBatch", "SWI inversion"),
         pending("SWI_ModelCreation", "SWI model creation"),
         row<ExecuteFlow_Shot>("ExecuteFlow_Shot", "Execute flow"),
@@ -212,8 +231,8 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("SyntheticExport_2D", "Synthetic export"),
         pending("SyntheticExport", "Synthetic export"),
         row<CreateShotStationStack>("CreateShotStationStack", "Create shot/station stacks"),
-        pending("AANS_Job_SyntheticPick", "ANS synthetic picks"),
-        pending("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
+        row<AANS_Job_SyntheticPick>("AANS_Job_SyntheticPick", "ANS synthetic picks"),
+        row<TomoVNSJob_SyntheticPick>("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
         row<GliImportJob>("GliImportJob", "Import GLI file"),
         row<ImportOtherProjectAsciiLimit>("ImportOtherProjectAsciiLimit", "Import other project"),
         row<SegyImportHDF5>("SegyImportHDF5", "SEG-Y >> HDF5"),
@@ -221,7 +240,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("SegyImportJob_Child", "Import SEG-Y files"),
         pending("SegyImportJob", "Import SEG-Y files"),
         pending("AANS_Job_CPU", "AANS analysis"),
-        pending("TomoVNSJob_CPU", "VNS analysis"),
+        row<TomoVNSJob_CPU>("TomoVNSJob_CPU", "VNS analysis"),
         row<ProjectMergeJob_Datasets>("ProjectMergeJob_Datasets", "Project merge"),
         row<ProjectMergeJob_Merges>("ProjectMergeJob_Merges", "Project merge"),
         row<BrenlowDirectImport_Seismic>("BrenlowDirectImport_Seismic", "Brenlow/Seismic import"),
@@ -233,6 +252,35 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         row<DelayTimeJob_Grid>("DelayTimeJob_Grid", "Delay time analysis"),
     };
     return rows;
+}
+
+namespace {
+std::mutex g_availableLock;
+std::function<bool(const std::string&)> g_availableHook;
+} // namespace
+
+bool Job_Launch::classAvailable(const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_availableLock);
+        if (g_availableHook)
+            return g_availableHook(name);
+    }
+    return classAvailable(name, registry());
+}
+
+bool Job_Launch::classAvailable(const std::string& name, const std::vector<Job_Registry_Row>& registry)
+{
+    for (const Job_Registry_Row& candidate : registry)
+        if (candidate.name == name)
+            return candidate.factory && candidate.computes;
+    return false;
+}
+
+void Job_Launch::classAvailable_setHook(std::function<bool(const std::string&)> hook)
+{
+    std::lock_guard<std::mutex> lock(g_availableLock);
+    g_availableHook = std::move(hook);
 }
 
 Job_Launch::Job_Launch()

@@ -9,13 +9,13 @@
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Project/DPM.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 
 #include <filesystem>
 #include <iostream>
-#include <thread>
 #include <vector>
 
 namespace Velmora {
@@ -108,7 +108,6 @@ void SegyImportHDF5::run()
     const size_t batch = count < 10 ? 10 : 6;
     for (size_t s = 0; s < count; s += batch) {
         std::vector<std::unique_ptr<SegyImportHDF5>> children;
-        std::vector<std::thread> threads;
         for (size_t i = 0; i < batch && s + i < count; ++i) {
             auto options = m_options->clone();
             options->list_put(kFiles, {files[s + i]});
@@ -118,12 +117,9 @@ void SegyImportHDF5::run()
             child->m_reportStatus = i == 0;
             children.push_back(std::move(child));
         }
-        for (auto& child : children) {
-            SegyImportHDF5* job = child.get();
-            threads.emplace_back([job] { job->execute(); });
-        }
-        for (auto& thread : threads)
-            thread.join();
+        // The whole batch side by side, each child on a thread of its own.
+        const auto jobs = static_cast<int32_t>(children.size());
+        BoundedRunner::run(jobs, jobs, [&](int32_t k) { children[static_cast<size_t>(k)]->execute(); });
         for (size_t i = 0; i < children.size(); ++i) {
             if (!children[i]->failed())
                 continue;
@@ -195,15 +191,12 @@ void SegyImportHDF5::execute()
     std::vector<std::shared_ptr<Segy>> imports;
     for (size_t first = 0; first < retained.size(); first += 4) {
         const size_t last = std::min(first + 4, retained.size());
-        std::vector<std::thread> threads;
-        for (size_t f = first; f < last; ++f) {
+        for (size_t f = first; f < last; ++f)
             retained[f]->generate_sort_information_prep(true, readDictionary(dictionaryPath), true);
-            Segy* segy = retained[f].get();
-            threads.emplace_back([segy] { segy->generate_sort_information(); });
-        }
         std::cout << "SegyImportHDF5::run() sorts, waiting on threads " << (shotSorted ? 1 : 0) << std::endl;
-        for (auto& thread : threads)
-            thread.join();
+        // One thread per file of the group; the group is joined before the next starts.
+        BoundedRunner::run(static_cast<int32_t>(last - first), 4,
+                           [&](int32_t k) { retained[first + static_cast<size_t>(k)]->generate_sort_information(); });
         std::cout << "SegyImportHDF5::run() sorts, threads done " << (shotSorted ? 1 : 0) << std::endl;
 
         for (size_t f = first; f < last; ++f) {

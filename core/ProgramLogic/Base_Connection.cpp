@@ -7,6 +7,8 @@
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
@@ -47,17 +49,17 @@ bool Base_Connection::load_dataset(std::string& path, std::shared_ptr<Table>& sh
                                    std::shared_ptr<Table>& stations, std::shared_ptr<DiskTable>& traces)
 {
     auto& files = QuandorFileSystem::singleton();
-    m_line_shift_shot = m_store->value_getInt64("LineShiftShot", 0);
-    m_line_shift_station = m_store->value_getInt64("LineShiftStation", 0);
-    path = m_store->value_get("Path", "");
-    m_order = m_store->value_get("Order", "");
+    m_line_shift_shot = m_store->value_getInt64(WG::LineShiftShot, 0);
+    m_line_shift_station = m_store->value_getInt64(WG::LineShiftStation, 0);
+    path = m_store->value_get(WG::Path, "");
+    m_order = m_store->value_get(WG::Order, "");
     // Two connections sharing the default ID would write each other's traces into their own
     // trace tables: a file without an ID is not loaded.
-    if (!m_store->value_exists("ConnectionID")) {
+    if (!m_store->value_exists(WG::ConnectionID)) {
         Errors::handle("connection without ConnectionID: " + path, __LINE__, kSource);
         return false;
     }
-    m_connection_id = m_store->value_getInt32("ConnectionID", 1000);
+    m_connection_id = m_store->value_getInt32(WG::ConnectionID, 1000);
     if (!files.path_exists(path)) {
         Errors::handle("path_exists", __LINE__, kSource);
         return false;
@@ -123,9 +125,9 @@ std::vector<int> Base_Connection::write_picks(const std::shared_ptr<DiskTable>& 
     auto& d = *gather->m_dictionary;
     if (!d.exists("Trace", name) || !d.exists("Trace", "Counter") || !d.exists("Trace", "ConnectionID"))
         return written;
-    const int32_t counterSlot = d.index("Trace", "Counter", 3);
-    const int32_t pickSlot = d.index("Trace", name, 4);
-    const int32_t connectionSlot = d.index("Trace", "ConnectionID", 3);
+    const int32_t counterSlot = d.index("Trace", "Counter", DataType::Int64);
+    const int32_t pickSlot = d.index("Trace", name, DataType::FloatIEEE);
+    const int32_t connectionSlot = d.index("Trace", "ConnectionID", DataType::Int64);
     const int32_t column = traces->column_index(name);
     for (int i = 0; i < gather->traceCount(); ++i) {
         auto trace = gather->getTrace(i, false);
@@ -204,7 +206,7 @@ void Base_Connection::extract_analysis(const std::shared_ptr<DiskTable>& traces,
 {
     // Scratch tables remove their folder once released.
     m_analysis_table = DiskTable::instance(m_analysis_folder, true);
-    std::vector<std::pair<std::string, int32_t>> columns{{"ShotRow", 1}, {"StationRow", 1}};
+    std::vector<std::pair<std::string, int32_t>> columns{{"ShotRow", DataType::Int32}, {"StationRow", DataType::Int32}};
     if (delayTime)
         columns.emplace_back("Branch", 1);
     for (const char* name : {"Offset", "Azimuth", "Pick"})

@@ -5,6 +5,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
@@ -114,11 +115,11 @@ bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::stri
             Errors::handle("unreadable dataset information: " + path, __LINE__, kSource);
             return false;
         }
-        const std::string dsOrder = info->value_get("Order", "ERROR");
-        const std::string dsMethod = info->value_get("DatasetMethod", "ERROR");
-        const bool dsSeismic = info->value_getBool("HasSeismic", true);
+        const std::string dsOrder = info->value_get(WG::Order, "ERROR");
+        const std::string dsMethod = info->value_get(WG::DatasetMethod, "ERROR");
+        const bool dsSeismic = info->value_getBool(WG::HasSeismic, true);
         if (i == 0) {
-            units = info->value_get("Units", "Meters");
+            units = info->value_get(WG::Units, "Meters");
             method = dsMethod;
             order = dsOrder;
         } else if (dsMethod != method || dsOrder != order || dsSeismic != seismic) {
@@ -127,7 +128,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::stri
             return false;
         }
         seismic = dsSeismic;
-        traceCount += info->value_getInt64("TraceCount", 0);
+        traceCount += info->value_getInt64(WG::TraceCount, 0);
         Dataset d;
         d.path = path;
         d.shots = readTable(path + "/shot.bin");
@@ -202,13 +203,13 @@ bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::stri
     merge->m_shotTableFile->table_save(shots);
     merge->m_stationTableFile->table_save(stations);
     auto& description = *merge->m_description;
-    description.value_putInt64("TraceCount", traceCount);
-    description.value_putInt64("ShotCount", static_cast<int64_t>(shots->row_count()));
-    description.value_putInt64("StationCount", static_cast<int64_t>(stations->row_count()));
-    description.value_put("Units", units);
-    description.value_put("DataSource", "Seismic_Prestack");
-    description.value_put("DatasetMethod", method);
-    description.value_put("Order", order);
+    description.value_putInt64(WG::TraceCount, traceCount);
+    description.value_putInt64(WG::ShotCount, static_cast<int64_t>(shots->row_count()));
+    description.value_putInt64(WG::StationCount, static_cast<int64_t>(stations->row_count()));
+    description.value_put(WG::Units, units);
+    description.value_put(WG::DataSource, "Seismic_Prestack");
+    description.value_put(WG::DatasetMethod, method);
+    description.value_put(WG::Order, order);
     merge->dataStore_Save();
 
     // 7. Untouched copies of the tables as built.
@@ -223,11 +224,11 @@ bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::stri
         std::cout << "MergeBuilder_SeismicDataset::build store shifts " << " path " << list[i].path
                   << " station_line_increment " << shift << " shot_line_increment " << shift << std::endl;
         auto store = DataStore::instance();
-        store->value_putInt64("LineShiftShot", shift);
-        store->value_putInt64("LineShiftStation", shift);
-        store->value_putInt64("ConnectionID", id);
-        store->value_put("Path", list[i].path);
-        store->value_put("Order", order);
+        store->value_putInt64(WG::LineShiftShot, shift);
+        store->value_putInt64(WG::LineShiftStation, shift);
+        store->value_putInt64(WG::ConnectionID, id);
+        store->value_put(WG::Path, list[i].path);
+        store->value_put(WG::Order, order);
         files.dataStore_save(folder + "/id_" + std::to_string(id) + ".connection", store);
     }
     return true;

@@ -4,6 +4,8 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Tables/Table.h"
 
@@ -24,9 +26,9 @@ void PDS_Connection::threaded_load()
     if (m_loadStarted)
         return;
     m_loadStarted = true;
-    std::cout << "PDS_Connection::PDS_Connection " << " " << m_store->value_get("Path", "") << " m_line_shift_shot "
-              << m_store->value_getInt64("LineShiftShot", 0) << " m_line_shift_station "
-              << m_store->value_getInt64("LineShiftStation", 0) << std::endl;
+    std::cout << "PDS_Connection::PDS_Connection " << " " << m_store->value_get(WG::Path, "") << " m_line_shift_shot "
+              << m_store->value_getInt64(WG::LineShiftShot, 0) << " m_line_shift_station "
+              << m_store->value_getInt64(WG::LineShiftStation, 0) << std::endl;
     if (!load_dataset(m_path, m_shot_table, m_station_table, m_trace_table))
         return;
     m_loaded = true;
@@ -52,7 +54,7 @@ std::shared_ptr<Gather> PDS_Connection::gather(int64_t row, bool convert, const 
         result->appendTrace();
     for (size_t c = 0; c < rows->column_count(); ++c) {
         const int32_t type = rows->column_datatype(c);
-        const bool integer = type == 1 || type == 3;
+        const bool integer = type == DataType::Int32 || type == DataType::Int64;
         const int32_t slot = result->m_dictionary->index("Trace", rows->column_name(c), integer ? 3 : 6);
         for (size_t k = 0; k < n; ++k) {
             auto trace = result->getTrace(static_cast<int>(k), false);

@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/GeometryTable.h"
 #include "Shared/Base/KeyNames.h"
@@ -68,10 +69,10 @@ std::shared_ptr<Program_Connection_Table> Program_Connection_Table::instance(std
 void Program_Connection_Table::prepConflicts()
 {
     m_conflicts = Table::instance("Conflicts");
-    m_colConflictLine = m_conflicts->column_index(WG::LineNumber, 3);
-    m_colConflictPoint = m_conflicts->column_index(WG::PointNumber, 3);
-    m_colConflictIndex = m_conflicts->column_index(WG::PointIndex, 3);
-    m_colConflictError = m_conflicts->column_index("Error", 3);
+    m_colConflictLine = m_conflicts->column_index(WG::LineNumber, DataType::Int64);
+    m_colConflictPoint = m_conflicts->column_index(WG::PointNumber, DataType::Int64);
+    m_colConflictIndex = m_conflicts->column_index(WG::PointIndex, DataType::Int64);
+    m_colConflictError = m_conflicts->column_index("Error", DataType::Int64);
 }
 
 void Program_Connection_Table::conflict_add(int64_t line, int64_t point, int64_t index, double dx, double dy)
@@ -110,9 +111,9 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
 
     // Step 2: the reserved parent columns, then the extra child columns.
     const std::vector<Reserved> reserved{
-        {WG::MinOffset, 4},   {WG::MaxOffset, 4},  {WG::Fold, 1},       {WG::Easting, 6},     {WG::Northing, 6},
-        {WG::Elevation, 4},   {WG::Depth, 4},      {WG::WaterDepth, 4}, {WG::Uphole, 4},      {WG::Killed, 1},
-        {WG::LineNumber, 1},  {WG::PointNumber, 1}, {WG::PointIndex, 1}, {idName, 1}};
+        {WG::MinOffset, DataType::FloatIEEE},   {WG::MaxOffset, DataType::FloatIEEE},  {WG::Fold, DataType::Int32},       {WG::Easting, DataType::Float64},     {WG::Northing, DataType::Float64},
+        {WG::Elevation, DataType::FloatIEEE},   {WG::Depth, DataType::FloatIEEE},      {WG::WaterDepth, DataType::FloatIEEE}, {WG::Uphole, DataType::FloatIEEE},      {WG::Killed, DataType::Int32},
+        {WG::LineNumber, DataType::Int32},  {WG::PointNumber, DataType::Int32}, {WG::PointIndex, DataType::Int32}, {idName, DataType::Int32}};
     std::set<std::string> reservedNames;
     std::map<std::string, int64_t> col;
     for (const auto& r : reserved) {
@@ -125,7 +126,7 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
         if (reservedNames.count(name))
             continue;
         const bool had = parent->column_exists(name);
-        const int64_t p = parent->column_index(name, 4);
+        const int64_t p = parent->column_index(name, DataType::FloatIEEE);
         if (!had)
             parent->column_cleardouble(name, -9999);
         extras.emplace_back(static_cast<int64_t>(c), p);
@@ -254,8 +255,8 @@ void Program_Connection_Table::merge_test(const std::shared_ptr<Table>& parent, 
     if (!parent || !child)
         return;
     m_table_name = parent->name();
-    parent->column_index(WG::Easting, 6);
-    parent->column_index(WG::Northing, 6);
+    parent->column_index(WG::Easting, DataType::Float64);
+    parent->column_index(WG::Northing, DataType::Float64);
 
     prepParentLPI(parent);
     prepConflicts();
@@ -299,7 +300,7 @@ void Program_Connection_Table::convertID_ChildToParent(const std::shared_ptr<Gat
         Errors::handle("(g->headerExists(tableName, colNameID) == false)", __LINE__, kSource);
         return;
     }
-    const int32_t slot = gather->m_dictionary->index("Trace", idName, 3);
+    const int32_t slot = gather->m_dictionary->index("Trace", idName, DataType::Int64);
     int64_t numBad = 0;
     for (int i = 0; i < gather->traceCount(); ++i) {
         const int64_t childID = gather->headerInt64(i, "Trace", idName);
@@ -323,7 +324,7 @@ int64_t Program_Connection_Table::convertID_ChildToParent(const std::shared_ptr<
     const std::string idName = m_table_name + "ID";
     if (!table->column_exists(idName))
         return 0;
-    const auto col = static_cast<size_t>(table->column_index(idName, 3));
+    const auto col = static_cast<size_t>(table->column_index(idName, DataType::Int64));
     const int32_t counterCol = table->column_indexIfValid(WG::Counter, -1);
     int64_t numBad = 0;
     int64_t numOK = 0;

@@ -9,6 +9,9 @@
 #include "Gather/StreamBatchPickData.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Base/date_time.h"
 #include "Shared/Base/date_time_4.h"
 #include "ProgramLogic/Base_Connection.h"
@@ -43,9 +46,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <set>
-#include <thread>
 #include <tuple>
 
 namespace Velmora {
@@ -129,11 +132,11 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     }
 
     m_description = description;
-    if (m_description->buffer_exists("RangeX"))
-        m_rangeX = m_description->buffer_Bounds_get("RangeX");
-    if (m_description->buffer_exists("RangeY"))
-        m_rangeY = m_description->buffer_Bounds_get("RangeY");
-    m_datasetMethod = m_description->value_get("DatasetMethod", "DatasetMethod_Standard");
+    if (m_description->buffer_exists(WG::RangeX))
+        m_rangeX = m_description->buffer_Bounds_get(WG::RangeX);
+    if (m_description->buffer_exists(WG::RangeY))
+        m_rangeY = m_description->buffer_Bounds_get(WG::RangeY);
+    m_datasetMethod = m_description->value_get(WG::DatasetMethod, "DatasetMethod_Standard");
 
     connector_read();
 
@@ -163,8 +166,8 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     if (!open_folder())
         return;
 
-    m_description->value_put("Time", date_time());
-    m_description->value_put("DatasetMethod", m_datasetMethod);
+    m_description->value_put(WG::Time, date_time());
+    m_description->value_put(WG::DatasetMethod, m_datasetMethod);
     dataStore_Save();
 
     m_tempLine = QuandorAppData::singleton().line_getTemp();
@@ -200,7 +203,7 @@ void Program_Merge::dataStore_Save()
 
 double Program_Merge::defaultNodeSpacing()
 {
-    return m_description->value_get("Units", "Feet") == "Meters" ? 25.0 : 100.0;
+    return m_description->value_get(WG::Units, "Feet") == "Meters" ? 25.0 : 100.0;
 }
 
 std::shared_ptr<ModelGrid> Program_Merge::grid_get()
@@ -241,8 +244,8 @@ bool Program_Merge::range_Recompute()
     }
     Table::ranges(geometry_Shot(), m_rangeX, m_rangeY);
     Table::ranges(geometry_Station(), m_rangeX, m_rangeY);
-    m_description->buffer_Bounds_put("RangeX", m_rangeX);
-    m_description->buffer_Bounds_put("RangeY", m_rangeY);
+    m_description->buffer_Bounds_put(WG::RangeX, m_rangeX);
+    m_description->buffer_Bounds_put(WG::RangeY, m_rangeY);
     dataStore_Save();
     return m_rangeX->m_valid && m_rangeY->m_valid;
 }
@@ -472,9 +475,9 @@ void Program_Merge::connector_read()
             Errors::handle("unreadable connection file: " + path, __LINE__, kSource);
             store = DataStore::instance();
             load = false;
-        } else if (store->value_exists("ConnectionID")) {
+        } else if (store->value_exists(WG::ConnectionID)) {
             // Two connections with one ID would write each other's traces.
-            const int64_t id = store->value_getInt64("ConnectionID", 1000);
+            const int64_t id = store->value_getInt64(WG::ConnectionID, 1000);
             if (!ids.insert(id).second) {
                 Errors::handle("duplicate ConnectionID " + std::to_string(id) + ": " + path, __LINE__, kSource);
                 load = false;
@@ -485,7 +488,7 @@ void Program_Merge::connector_read()
 
     const size_t first = m_connections.size();
     m_connections.resize(first + stores.size());
-    std::vector<std::thread> threads;
+    std::vector<std::function<void()>> loads;
     for (size_t k = 0; k < stores.size(); ++k) {
         const auto [store, load] = stores[k];
         std::shared_ptr<Base_Connection>* place = &m_connections[first + k];
@@ -498,7 +501,7 @@ void Program_Merge::connector_read()
                 *place = std::make_shared<PDS_Connection>(shots, stations, store);
         };
         if (load) {
-            threads.emplace_back([place, make] {
+            loads.emplace_back([place, make] {
                 make();
                 if (s_connectionLoadHook)
                     s_connectionLoadHook();
@@ -509,8 +512,9 @@ void Program_Merge::connector_read()
         }
         m_connected = true;
     }
-    for (auto& thread : threads)
-        thread.join();
+    // Each load on a thread of its own.
+    const auto count = static_cast<int32_t>(loads.size());
+    BoundedRunner::run(count, count, [&](int32_t k) { loads[static_cast<size_t>(k)](); });
 }
 
 int Program_Merge::connector_count()
@@ -857,9 +861,9 @@ std::shared_ptr<Table> Program_Merge::pickModHistory()
     if (!table)
         table = Table::instance("PickModHistory");
     m_pickModHistory = table;
-    m_pickModHistoryName = table->column_index("Name", IColumn::TypeText);
-    m_pickModHistoryAction = table->column_index("Action", IColumn::TypeText);
-    m_pickModHistoryFile = table->column_index("File", IColumn::TypeText);
+    m_pickModHistoryName = table->column_index("Name", DataType::Text);
+    m_pickModHistoryAction = table->column_index("Action", DataType::Text);
+    m_pickModHistoryFile = table->column_index("File", DataType::Text);
     return table;
 }
 
@@ -1071,7 +1075,6 @@ void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, c
     const bool shot = order == "Shot";
     const bool station = order == "Station";
     std::vector<std::shared_ptr<Base_Connection>> requested;
-    std::vector<std::thread> threads;
     for (const auto& connection : m_connections) {
         if (!connection)
             continue;
@@ -1086,10 +1089,10 @@ void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, c
         connection->m_request_order = order;
         connection->m_verbose = false;
         requested.push_back(connection);
-        threads.emplace_back(&Base_Connection::load_gather, connection.get());
     }
-    for (auto& thread : threads)
-        thread.join();
+    const auto requestCount = static_cast<int32_t>(requested.size());
+    BoundedRunner::run(requestCount, requestCount,
+                       [&](int32_t k) { requested[static_cast<size_t>(k)]->load_gather(); });
     m_timeLoad = m_gatherTimer.time_milli(true);
 
     if (output) {
@@ -1202,8 +1205,8 @@ std::shared_ptr<Table> Program_Merge::gather_load_time_table()
 {
     // The timing values are atomic: read without the merge lock, so a running gather never blocks this.
     auto table = Table::instance("table");
-    const auto process = static_cast<size_t>(table->column_index("Process", 7));
-    const auto time = static_cast<size_t>(table->column_index("Time (ms)", 7));
+    const auto process = static_cast<size_t>(table->column_index("Process", DataType::Text));
+    const auto time = static_cast<size_t>(table->column_index("Time (ms)", DataType::Text));
     const std::pair<const char*, int64_t> rows[] = {{"Total time (wall clock)", m_timeTotal.load()},
                                                    {"Data load", m_timeLoad.load()},
                                                    {"Merge dataset gathers", m_timeMerge.load()},
@@ -1246,17 +1249,18 @@ std::shared_ptr<DeltaX_DeltaY_Sort_Map> Program_Merge::dxdy_map(const std::strin
 std::shared_ptr<Gather> Program_Merge::dxdy_gather(double dx, double dy, const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::vector<std::thread> threads;
+    std::vector<Base_Connection*> asked;
     for (const auto& connection : m_connections) {
         if (!connection)
             continue;
         connection->m_dxdy_name = name;
         connection->m_dxdy_dx = dx;
         connection->m_dxdy_dy = dy;
-        threads.emplace_back(&Base_Connection::dxdy_threaded_gather, connection.get());
+        asked.push_back(connection.get());
     }
-    for (auto& thread : threads)
-        thread.join();
+    // One thread per connection.
+    const auto count = static_cast<int32_t>(asked.size());
+    BoundedRunner::run(count, count, [&](int32_t k) { asked[static_cast<size_t>(k)]->dxdy_threaded_gather(); });
     auto result = Gather::instance();
     for (const auto& connection : m_connections)
         if (connection)
@@ -1340,7 +1344,6 @@ void Program_Merge::analysis_extract(std::vector<std::shared_ptr<DiskTable>>& ta
     if (m_connections.empty())
         return;
     std::vector<std::shared_ptr<Base_Connection>> started;
-    std::vector<std::thread> threads;
     for (const auto& connection : m_connections) {
         if (!connection)
             continue;
@@ -1363,12 +1366,12 @@ void Program_Merge::analysis_extract(std::vector<std::shared_ptr<DiskTable>>& ta
             connection->m_analysis_max_offset = maxOffset;
         }
         started.push_back(connection);
-        threads.emplace_back(delayTime ? &Base_Connection::analysis_disk_table_extract_dt
-                                    : &Base_Connection::analysis_disk_table_extract_tomo,
-                             connection.get());
     }
-    for (auto& thread : threads)
-        thread.join();
+    // One extraction thread per connection.
+    const auto extract = delayTime ? &Base_Connection::analysis_disk_table_extract_dt
+                                   : &Base_Connection::analysis_disk_table_extract_tomo;
+    const auto count = static_cast<int32_t>(started.size());
+    BoundedRunner::run(count, count, [&](int32_t k) { ((*started[static_cast<size_t>(k)]).*extract)(); });
     for (const auto& connection : started) {
         tables.push_back(connection->m_analysis_table);
         std::cout << "Program_Merge::disk_table_dt  "
@@ -1491,8 +1494,8 @@ int64_t Program_Merge::geometry_move(const std::shared_ptr<Table>& table, int64_
         return -9999;
     }
     const auto r = static_cast<size_t>(row);
-    table->putDouble(r, static_cast<size_t>(table->column_index("Easting", IColumn::TypeDouble)), easting);
-    table->putDouble(r, static_cast<size_t>(table->column_index("Northing", IColumn::TypeDouble)), northing);
+    table->putDouble(r, static_cast<size_t>(table->column_index("Easting", DataType::Float64)), easting);
+    table->putDouble(r, static_cast<size_t>(table->column_index("Northing", DataType::Float64)), northing);
     if (save) {
         geometry_tableColumnSave(table, "Easting");
         geometry_tableColumnSave(table, "Northing");
@@ -1519,8 +1522,8 @@ void Program_Merge::geometry_moveToInitial(bool shot, int64_t id)
     const auto r = static_cast<size_t>(row);
     for (const auto& [from, to] : {std::pair<const char*, const char*>{"Easting_Initial", "Easting"},
                                    std::pair<const char*, const char*>{"Northing_Initial", "Northing"}}) {
-        const auto source = static_cast<size_t>(table->column_index(from, IColumn::TypeDouble));
-        const auto target = static_cast<size_t>(table->column_index(to, IColumn::TypeDouble));
+        const auto source = static_cast<size_t>(table->column_index(from, DataType::Float64));
+        const auto target = static_cast<size_t>(table->column_index(to, DataType::Float64));
         table->putDouble(r, target, table->getDouble(r, source));
     }
     geometry_tableColumnSave(table, "Easting");
@@ -1552,12 +1555,12 @@ void Program_Merge::geometry_computeDistanceMoved()
     for (const auto& table : tables) {
         if (!table)
             continue;
-        const auto e0 = static_cast<size_t>(table->column_index("Easting_Initial", IColumn::TypeDouble));
-        const auto e = static_cast<size_t>(table->column_index("Easting", IColumn::TypeDouble));
-        const auto n0 = static_cast<size_t>(table->column_index("Northing_Initial", IColumn::TypeDouble));
-        const auto n = static_cast<size_t>(table->column_index("Northing", IColumn::TypeDouble));
-        const auto distance = static_cast<size_t>(table->column_index("DistanceMoved", IColumn::TypeDouble));
-        const auto direction = static_cast<size_t>(table->column_index("DirectionMoved", IColumn::TypeDouble));
+        const auto e0 = static_cast<size_t>(table->column_index("Easting_Initial", DataType::Float64));
+        const auto e = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+        const auto n0 = static_cast<size_t>(table->column_index("Northing_Initial", DataType::Float64));
+        const auto n = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+        const auto distance = static_cast<size_t>(table->column_index("DistanceMoved", DataType::Float64));
+        const auto direction = static_cast<size_t>(table->column_index("DirectionMoved", DataType::Float64));
         for (uint64_t r = 0; r < table->row_count(); ++r) {
             const double dx = table->getDouble(r, e) - table->getDouble(r, e0);
             const double dy = table->getDouble(r, n) - table->getDouble(r, n0);
@@ -1590,7 +1593,7 @@ void Program_Merge::geometry_kill_one(bool shot, int64_t id, bool killed)
         Errors::handle("Bad ID", __LINE__, kSource);
         return;
     }
-    table->putInt32(static_cast<size_t>(row), static_cast<size_t>(table->column_index("Killed", IColumn::TypeInt32)),
+    table->putInt32(static_cast<size_t>(row), static_cast<size_t>(table->column_index("Killed", DataType::Int32)),
                     killed ? 1 : 0);
     geometry_tableColumnSave(table, "Killed");
     geom_update_all_models();
@@ -1627,7 +1630,7 @@ void Program_Merge::geometry_kill_list(bool shot, const std::vector<int64_t>& id
     }
     if (!table)
         return;
-    const auto column = static_cast<size_t>(table->column_index("Killed", IColumn::TypeInt32));
+    const auto column = static_cast<size_t>(table->column_index("Killed", DataType::Int32));
     for (const size_t row : rows)
         table->putInt32(row, column, killed ? 1 : 0);
     if (!shot)
@@ -1668,7 +1671,7 @@ bool Program_Merge::geometry_flip_polarity(const std::shared_ptr<Table>& table, 
         return false;
     // A missing column starts at the normal polarity, so that the first flip reverses it.
     table->polarity_confirm_exists();
-    const auto column = static_cast<size_t>(table->column_index("Polarity", IColumn::TypeInt32));
+    const auto column = static_cast<size_t>(table->column_index("Polarity", DataType::Int32));
     table->putInt32(static_cast<size_t>(row), column, -table->getInt32(static_cast<size_t>(row), column));
     geometry_tableColumnSave(table, "Polarity");
     return true;
@@ -1700,7 +1703,7 @@ std::shared_ptr<Bounds> Program_Merge::geometry_range(const std::string& column,
         const int32_t c = table->column_indexIfValid(column, -1);
         if (c < 0)
             continue;
-        const auto killed = static_cast<size_t>(table->column_index("Killed", IColumn::TypeInt32));
+        const auto killed = static_cast<size_t>(table->column_index("Killed", DataType::Int32));
         for (uint64_t r = 0; r < table->row_count(); ++r)
             if (table->getInt32(r, killed) == 0)
                 bounds->expand(table->getDouble(r, static_cast<size_t>(c)));
@@ -1737,8 +1740,8 @@ bool Program_Merge::gather_update_moved(bool shot, const std::shared_ptr<Gather>
 
     auto& dictionary = *gather->m_dictionary;
     const int32_t idSlot = dictionary.index_if_exists(kind, idName);
-    const int32_t eSlot = dictionary.index(kind, "Easting", IColumn::TypeDouble);
-    const int32_t nSlot = dictionary.index(kind, "Northing", IColumn::TypeDouble);
+    const int32_t eSlot = dictionary.index(kind, "Easting", DataType::Float64);
+    const int32_t nSlot = dictionary.index(kind, "Northing", DataType::Float64);
     bool changed = false;
     for (int i = 0; i < gather->traceCount(); ++i) {
         auto trace = gather->getTrace(i, false);
@@ -1779,7 +1782,7 @@ std::vector<std::string> staticsColumns(const std::shared_ptr<Table>& shots, con
 int64_t copyStatics(const std::shared_ptr<Table>& model, const std::string& idName, const std::string& column,
                     const std::shared_ptr<Table>& target, const std::string& exportName)
 {
-    const auto to = static_cast<size_t>(target->column_index(exportName, IColumn::TypeDouble));
+    const auto to = static_cast<size_t>(target->column_index(exportName, DataType::Float64));
     const int32_t ids = model->column_indexIfValid(idName, -1);
     const int32_t from = model->column_indexIfValid(column, -1);
     int64_t missing = 0;
@@ -1850,7 +1853,7 @@ void Program_Merge::statics_BuildTables(const std::string& kind, const std::stri
         m_staticsDescriptions[exportName] = kind + "____" + modelName + "____" + column.substr(8);
 
         // The export column exists on both sides even where the model has no row.
-        m_tempShotTable->column_index(exportName, IColumn::TypeDouble);
+        m_tempShotTable->column_index(exportName, DataType::Float64);
         const int64_t badStations = copyStatics(stations, "StationID", column, m_tempStationTable, exportName);
         if (badStations > 0)
             std::cout << " station numBadID " << badStations << std::endl;

@@ -3,7 +3,10 @@
 #include "Gather/Gather.h"
 #include "Gather/Gather_Iterator.h"
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
@@ -11,8 +14,6 @@
 #include "Seismic/GeometryExtraction.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
-
-#include <thread>
 
 namespace Velmora {
 
@@ -58,13 +59,13 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& path, const std:
     m_staging = Buffer::instance(200000);
 
     m_traceTable = DiskTable::instance(m_path + "/TraceTable", false);
-    m_traceTable->construct_addColumn("ShotID", 1);
-    m_traceTable->construct_addColumn("StationID", 1);
-    m_traceTable->construct_addColumn("Pick_User", 4);
+    m_traceTable->construct_addColumn("ShotID", DataType::Int32);
+    m_traceTable->construct_addColumn("StationID", DataType::Int32);
+    m_traceTable->construct_addColumn("Pick_User", DataType::FloatIEEE);
     if (m_seismic) {
         for (const char* name : {"Pick_Back1", "Pick_Back2", "Pick_Back3", "Pick_Threshhold", "Pick_NearestTime",
                                  "Pick_AmplitudeOnset", "Pick_NN", "Pick_NN1"})
-            m_traceTable->construct_addColumn(name, 4);
+            m_traceTable->construct_addColumn(name, DataType::FloatIEEE);
         m_traceTable->construct_finishedAddingColumns();
     }
     m_ready = true;
@@ -123,12 +124,8 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         w.m_stationX.push_back(it.m_stationX);
         w.m_stationY.push_back(it.m_stationY);
     }
-    std::vector<std::thread> threads;
-    threads.reserve(m_workers.size());
-    for (auto& w : m_workers)
-        threads.emplace_back([w] { w->update(); });
-    for (auto& t : threads)
-        t.join();
+    const auto count = static_cast<int32_t>(m_workers.size());
+    BoundedRunner::run(count, count, [&](int32_t k) { m_workers[static_cast<size_t>(k)]->update(); });
 }
 
 void SeismicDatasetBuilder::finish()
@@ -164,11 +161,11 @@ void SeismicDatasetBuilder::finish()
     files.buffer_save(m_path + "/coverage.buffer", coverage, true);
 
     auto info = DataStore::instance();
-    info->value_putInt64("TraceCount", m_traceCount);
-    info->value_putBool("HasSeismic", m_seismic);
-    info->value_put("Order", m_order);
-    info->value_put("Units", m_units);
-    info->value_put("DatasetMethod", m_seismic ? "DatasetMethod_Seismic" : "DatasetMethod_PDS");
+    info->value_putInt64(WG::TraceCount, m_traceCount);
+    info->value_putBool(WG::HasSeismic, m_seismic);
+    info->value_put(WG::Order, m_order);
+    info->value_put(WG::Units, m_units);
+    info->value_put(WG::DatasetMethod, m_seismic ? "DatasetMethod_Seismic" : "DatasetMethod_PDS");
     files.dataStore_save(m_path + "/information", info);
 }
 

@@ -8,6 +8,7 @@
 #include "Seismic/DXDY_Sort.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Manager.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
@@ -53,7 +54,7 @@ void Seismic_Connection::threaded_load()
         return;
     m_loadStarted = true;
     auto& files = QuandorFileSystem::singleton();
-    m_path = m_store->value_get("Path", "");
+    m_path = m_store->value_get(WG::Path, "");
     m_read_buffer = Buffer::instance(300000);
     m_shot_data_file = m_path + "/ShotGathers.data";
     m_shot_offset_file = m_path + "/ShotGathers.lookup_offset";

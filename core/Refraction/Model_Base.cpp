@@ -1,6 +1,8 @@
 #include "Refraction/Model_Base.h"
 
 #include "Gather/Gather.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Base/date_time.h"
 #include "Refraction/AnisotropyNode.h"
 #include "Refraction/AnisotropyNode_Layer.h"
@@ -49,9 +51,6 @@ std::string format(const char* pattern, const std::string& a, double b, const st
 }
 
 // Type codes of table columns.
-constexpr int32_t kInt32 = 1;
-constexpr int32_t kInt64 = 3;
-constexpr int32_t kDouble = 6;
 
 bool live(Table& table, int64_t killedColumn, uint64_t row)
 {
@@ -76,9 +75,9 @@ Model_Base::Model_Base(const std::string& path, const std::string& name, const s
     m_projectStationTable = stations ? stations : Table::instance("Station", 0);
 
     m_options = DataStore::instance();
-    m_options->value_put("Time", date_time());
+    m_options->value_put(WG::Time, date_time());
     m_name = name;
-    m_options->value_put("Name", name);
+    m_options->value_put(WG::Name, name);
 
     files_make();
 
@@ -262,7 +261,7 @@ void Model_Base::read_base()
         options = DataStore::instance();
     }
     m_options = options;
-    m_name = m_options->value_get("Name", "ERROR");
+    m_name = m_options->value_get(WG::Name, "ERROR");
 
     geom_reload();
     m_shotTable->prepMapID();
@@ -306,7 +305,7 @@ void Model_Base::unserialize_base(const std::shared_ptr<Buffer>& buffer)
         return;
     }
     m_options = DataStore::instance(buffer, true);
-    m_name = m_options->value_get("Name", "ERROR");
+    m_name = m_options->value_get(WG::Name, "ERROR");
     m_shotTable = Table::instance(buffer);
     m_stationTable = Table::instance(buffer);
     m_modelGrid = std::make_shared<ModelGrid>(buffer);
@@ -513,8 +512,8 @@ double Model_Base::geom_columnAverage(const std::string& column, double minimum,
     double sum = 0;
     int64_t count = 0;
     for (const auto& table : {m_shotTable, m_stationTable}) {
-        const int64_t c = table->column_index(column, kDouble);
-        const int64_t k = table->column_index("Killed", kInt32);
+        const int64_t c = table->column_index(column, DataType::Float64);
+        const int64_t k = table->column_index("Killed", DataType::Int32);
         for (uint64_t r = 0; r < table->row_count(); ++r) {
             if (!live(*table, k, r))
                 continue;
@@ -559,11 +558,11 @@ void Model_Base::geom_columnConfirm(const std::string& column)
     if (geom_columnExists(column))
         return;
     if (!m_shotTable->column_exists(column)) {
-        m_shotTable->column_index(column, kDouble);
+        m_shotTable->column_index(column, DataType::Float64);
         files_columnSave(m_shotFiles, m_shotTable, column);
     }
     if (!m_stationTable->column_exists(column)) {
-        m_stationTable->column_index(column, kDouble);
+        m_stationTable->column_index(column, DataType::Float64);
         files_columnSave(m_stationFiles, m_stationTable, column);
     }
     geom_columnSave(column);
@@ -652,8 +651,8 @@ void Model_Base::prepPolyMap(const std::shared_ptr<Polygon>& polygon, int32_t mo
         map->clear();
         if (!table)
             continue;
-        const int64_t ce = table->column_index("Easting", kDouble);
-        const int64_t cn = table->column_index("Northing", kDouble);
+        const int64_t ce = table->column_index("Easting", DataType::Float64);
+        const int64_t cn = table->column_index("Northing", DataType::Float64);
         const auto rows = static_cast<int32_t>(table->row_count());
         for (int32_t r = 0; r < rows; ++r) {
             if (polygon && mode != 0) {
@@ -706,7 +705,7 @@ void Model_Base::prepEditable(const std::shared_ptr<Table>& table, std::vector<i
     rows.clear();
     if (!table)
         return;
-    const auto c = static_cast<size_t>(table->column_index("Editable", kInt32));
+    const auto c = static_cast<size_t>(table->column_index("Editable", DataType::Int32));
     const auto count = static_cast<int32_t>(table->row_count());
     for (int32_t r = 0; r < count; ++r) {
         const bool both = polyMap.count(r) > 0 && conMap.count(r) > 0;
@@ -753,7 +752,7 @@ void Model_Base::geomEdit_SetToConstant(const std::string& column, const std::sh
     selectEditable(polygon, polygonMode, conditionColumn, conditionMode, conditionMin, conditionMax);
     for (const auto& [table, rows] : {std::make_pair(m_shotTable, &m_editableShotRows),
                                       std::make_pair(m_stationTable, &m_editableStationRows)}) {
-        const auto c = static_cast<size_t>(table->column_index(column, kDouble));
+        const auto c = static_cast<size_t>(table->column_index(column, DataType::Float64));
         for (const int32_t r : *rows)
             table->putDouble(r, c, value);
     }
@@ -772,7 +771,7 @@ void Model_Base::geomEdit_ClipRange(const std::string& column, const std::shared
     selectEditable(polygon, polygonMode, conditionColumn, conditionMode, conditionMin, conditionMax);
     for (const auto& [table, rows] : {std::make_pair(m_shotTable, &m_editableShotRows),
                                       std::make_pair(m_stationTable, &m_editableStationRows)}) {
-        const auto c = static_cast<size_t>(table->column_index(column, kDouble));
+        const auto c = static_cast<size_t>(table->column_index(column, DataType::Float64));
         for (const int32_t r : *rows)
             table->putDouble(r, c, std::min(high, std::max(low, table->getDouble(r, c))));
     }
@@ -797,7 +796,7 @@ void Model_Base::geomEdit_CompressRange(const std::string& column, double factor
     }
     const double a = geom_columnAverage(column, -999999, 999999);
     for (const auto& table : {m_shotTable, m_stationTable}) {
-        const auto c = static_cast<size_t>(table->column_index(column, kDouble));
+        const auto c = static_cast<size_t>(table->column_index(column, DataType::Float64));
         for (uint64_t r = 0; r < table->row_count(); ++r)
             table->putDouble(r, c, (table->getDouble(r, c) - a) / factor + a);
     }
@@ -809,8 +808,8 @@ void Model_Base::geomEdit_CompressRange_Nonlinear(const std::string& column, dou
     double sum = 0;
     double count = 1e-10;
     for (const auto& table : {m_shotTable, m_stationTable}) {
-        const auto c = static_cast<size_t>(table->column_index(column, kDouble));
-        const int64_t k = table->column_index("Killed", kInt32);
+        const auto c = static_cast<size_t>(table->column_index(column, DataType::Float64));
+        const int64_t k = table->column_index("Killed", DataType::Int32);
         for (uint64_t r = 0; r < table->row_count(); ++r) {
             if (!live(*table, k, r))
                 continue;
@@ -825,7 +824,7 @@ void Model_Base::geomEdit_CompressRange_Nonlinear(const std::string& column, dou
         return;
     const double h = -factor / 2;
     for (const auto& table : {m_shotTable, m_stationTable}) {
-        const auto c = static_cast<size_t>(table->column_index(column, kDouble));
+        const auto c = static_cast<size_t>(table->column_index(column, DataType::Float64));
         for (uint64_t r = 0; r < table->row_count(); ++r) {
             const double d = (table->getDouble(r, c) - a) / m;
             const double g = d >= 0 ? std::sqrt(d + h * h) + h : -(std::sqrt(h * h - d) + h);
@@ -1162,11 +1161,11 @@ std::shared_ptr<Array_Float_2D> Model_Base::gridFromTables(const std::string& co
     Interpolator_EmptyGrid accumulator(nodeCountX(), nodeCountY());
     int64_t added = 0;
     for (const auto& table : {m_stationTable, m_shotTable}) {
-        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
-        const auto cv = static_cast<size_t>(table->column_index(column, kDouble));
-        const int64_t cw = filter == Filter::Weighted ? table->column_index(weightColumn, kDouble) : -1;
-        const int64_t ck = table->column_index("Killed", kInt64);
+        const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+        const auto cv = static_cast<size_t>(table->column_index(column, DataType::Float64));
+        const int64_t cw = filter == Filter::Weighted ? table->column_index(weightColumn, DataType::Float64) : -1;
+        const int64_t ck = table->column_index("Killed", DataType::Int64);
         for (uint64_t r = 0; r < table->row_count(); ++r) {
             if (!live(*table, ck, r))
                 continue;
@@ -1252,9 +1251,9 @@ void Model_Base::grid_CopyToTables(const std::string& column, const std::shared_
     selectEditable(polygon, polygonMode, conditionColumn, conditionMode, minimum, maximum);
     for (const auto& [table, rows] : {std::make_pair(m_shotTable, &m_editableShotRows),
                                       std::make_pair(m_stationTable, &m_editableStationRows)}) {
-        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
-        const auto cv = static_cast<size_t>(table->column_index(column, kDouble));
+        const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+        const auto cv = static_cast<size_t>(table->column_index(column, DataType::Float64));
         for (const int32_t r : *rows) {
             int32_t i = 0;
             int32_t j = 0;
@@ -1293,9 +1292,9 @@ void Model_Base::grid_CopyToTable(const std::string& gridName, float defaultValu
     if (!grid_exists(gridName))
         grid_get(gridName)->clear(defaultValue);
     auto grid = grid_get(gridName);
-    const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-    const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
-    const auto cv = static_cast<size_t>(table->column_index(gridName, kDouble));
+    const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+    const auto cv = static_cast<size_t>(table->column_index(gridName, DataType::Float64));
     const int32_t ck = table->column_indexIfValid("Killed", -1);
     // Every value first: a node without a value stops the copy before any row changes, so the
     // table is never left half updated.
@@ -1329,10 +1328,10 @@ void Model_Base::grid_CopyToTable_OnlyInvalid(const std::string& gridName, float
     if (!grid_exists(gridName))
         grid_get(gridName)->clear(defaultValue);
     auto grid = grid_get(gridName);
-    const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-    const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
-    const auto cv = static_cast<size_t>(table->column_index(gridName, kDouble));
-    const int64_t ck = table->column_index("Killed", kInt64);
+    const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+    const auto cv = static_cast<size_t>(table->column_index(gridName, DataType::Float64));
+    const int64_t ck = table->column_index("Killed", DataType::Int64);
     int64_t replaced = 0;
     for (uint64_t r = 0; r < table->row_count(); ++r) {
         const auto value = static_cast<float>(table->getDouble(r, cv));
@@ -1417,10 +1416,10 @@ void Model_Base::profile_create(const std::string& column, double x1, double y1,
         if (!table->column_exists(column))
             continue;
         std::cout << "Model_Base::profile_create name ok " << " name " << column << std::endl;
-        const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
-        const auto cn = static_cast<size_t>(table->column_index("Northing", kDouble));
-        const auto cv = static_cast<size_t>(table->column_index(column, kDouble));
-        const int64_t ck = table->column_index("Killed", kInt64);
+        const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+        const auto cn = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+        const auto cv = static_cast<size_t>(table->column_index(column, DataType::Float64));
+        const int64_t ck = table->column_index("Killed", DataType::Int64);
         for (uint64_t r = 0; r < table->row_count(); ++r) {
             if (!live(*table, ck, r))
                 continue;

@@ -8,6 +8,7 @@
 #include "Refraction/MoveoutTrendShared.h"
 #include "Refraction/MoveoutTrendWindow.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -215,7 +216,7 @@ int MoveoutTrendData::killPicks(const std::shared_ptr<Gather>& gather, const std
     const int32_t cdpY = dictionary.index_if_exists(WG::Trace, WG::CdpY);
     if (distance < 0 || pick < 0 || cdpX < 0 || cdpY < 0)
         return 0;
-    const int32_t azimuth = dictionary.index(WG::Trace, WG::Azimuth, 6);
+    const int32_t azimuth = dictionary.index(WG::Trace, WG::Azimuth, DataType::Float64);
     int removed = 0;
     for (int i = 0; i < gather->traceCount(); ++i) {
         auto trace = gather->getTrace(i, false);

@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/RecordCheck.h"
@@ -52,7 +53,7 @@ void moveoutTrend_shiftTraces(const std::shared_ptr<Gather>& gather, const std::
     const int32_t offset = dictionary.index_if_exists(WG::Trace, offsetKey);
     if (offset < 0)
         return;
-    const int32_t azimuth = dictionary.index(WG::Trace, WG::Azimuth, 6);
+    const int32_t azimuth = dictionary.index(WG::Trace, WG::Azimuth, DataType::Float64);
     for (int i = 0; i < gather->traceCount(); ++i) {
         auto trace = gather->getTrace(i, false);
         if (!trace)
@@ -73,11 +74,11 @@ void moveoutTrend_applyShifts(
     if (dictionary.index_if_exists(WG::Trace, offsetKey) < 0)
         return;
     // The slots are made in this order: it fixes their place in the dictionary.
-    const int32_t velocitySlot = alsoVelocity ? dictionary.index(WG::Trace, WG::Velocity, 6) : -1;
-    const int32_t trendVelocity = dictionary.index(WG::Trace, WG::Trend_Velocity, 6);
-    const int32_t trendTime = dictionary.index(WG::Trace, WG::Trend_Time, 6);
-    const int32_t offsetSlot = dictionary.index(WG::Trace, offsetKey, 6);
-    const int32_t azimuthSlot = dictionary.index(WG::Trace, WG::Azimuth, 6);
+    const int32_t velocitySlot = alsoVelocity ? dictionary.index(WG::Trace, WG::Velocity, DataType::Float64) : -1;
+    const int32_t trendVelocity = dictionary.index(WG::Trace, WG::Trend_Velocity, DataType::Float64);
+    const int32_t trendTime = dictionary.index(WG::Trace, WG::Trend_Time, DataType::Float64);
+    const int32_t offsetSlot = dictionary.index(WG::Trace, offsetKey, DataType::Float64);
+    const int32_t azimuthSlot = dictionary.index(WG::Trace, WG::Azimuth, DataType::Float64);
     // Sources in the order midpoint, station, shot; each only when both its slots exist.
     std::vector<std::pair<int32_t, int32_t>> sources;
     auto source = [&](bool use, const std::string& table, const std::string& xColumn, const std::string& yColumn) {

@@ -6,6 +6,7 @@
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/ArrayInterpolator1D.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
@@ -30,7 +31,7 @@ void moveoutTrend_windowGather(const std::shared_ptr<Gather>& gather, double win
     auto output = Array_Float_1D::instance(static_cast<uint64_t>(std::max(sampleCount, 0)));
     auto interpolator = CubicArrayInterpolator1D::instance();
     Gather_Iterator iterator(gather);
-    const int32_t back3 = dictionary.index(WG::Trace, "Pick_Back3", 6);
+    const int32_t back3 = dictionary.index(WG::Trace, "Pick_Back3", DataType::Float64);
     bool shortReported = false;
     while (iterator.next()) {
         const auto& trace = iterator.m_trace;

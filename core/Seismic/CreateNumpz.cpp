@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/Tools_Strings.h"
@@ -42,7 +43,7 @@ std::vector<std::string> CreateNumpz::csvLines(const std::shared_ptr<Gather>& ga
     if (gather && gather->m_dictionary) {
         for (const auto& entry : gather->m_dictionary->m_list) {
             const int32_t type = entry->m_dataType;
-            const bool real = type == 4 || type == 5 || type == 6;
+            const bool real = type == DataType::FloatIEEE || type == DataType::FloatIBM || type == DataType::Float64;
             lines.push_back(Tools_Strings::csvField(entry->m_tableName) + "," +
                             Tools_Strings::csvField(entry->m_columnName) + "," + (real ? "float" : "int"));
         }

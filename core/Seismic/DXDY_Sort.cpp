@@ -11,7 +11,9 @@
 #include "Shared/Arrays/Array_I16_1D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordCheck.h"
 
@@ -105,10 +107,10 @@ void DXDY_Sort::open()
         Errors::handle("bad description " + m_descriptionPath, __LINE__, kSource);
     if (description)
         m_description = description;
-    m_binSize = m_description->value_getInt32("BinSize", -9999);
-    m_maxOffset = m_description->value_getInt32("MaxOffset", 100);
-    m_samplesPerTrace = m_description->value_getInt32("SamplesPerTrace", 100);
-    m_sampleInterval = static_cast<float>(m_description->value_getDouble("SampleInterval", 100));
+    m_binSize = m_description->value_getInt32(WG::BinSize, -9999);
+    m_maxOffset = m_description->value_getInt32(WG::MaxOffset, 100);
+    m_samplesPerTrace = m_description->value_getInt32(WG::SamplesPerTrace, 100);
+    m_sampleInterval = static_cast<float>(m_description->value_getDouble(WG::SampleInterval, 100));
     if (fs.file_exists(m_foldMapPath))
         m_foldMap->read(m_foldMapPath);
     m_ready = true;
@@ -153,14 +155,14 @@ bool DXDY_Sort::build(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& staging
     m_maxOffset = staging->m_maxOffset;
     m_samplesPerTrace = std::max(staging->m_samplesPerTrace, 0);
     m_sampleInterval = staging->m_sampleInterval;
-    m_description->value_putInt32("BinSize", staging->m_binSize);
-    m_description->value_putInt32("MaxOffset", staging->m_maxOffset);
-    m_description->value_putInt32("MinIndexX", staging->m_minIndexX);
-    m_description->value_putInt32("MaxIndexX", staging->m_maxIndexX);
-    m_description->value_putInt32("MinIndexY", staging->m_minIndexY);
-    m_description->value_putInt32("MaxIndexY", staging->m_maxIndexY);
-    m_description->value_putInt32("SamplesPerTrace", m_samplesPerTrace);
-    m_description->value_putDouble("SampleInterval", staging->m_sampleInterval);
+    m_description->value_putInt32(WG::BinSize, staging->m_binSize);
+    m_description->value_putInt32(WG::MaxOffset, staging->m_maxOffset);
+    m_description->value_putInt32(WG::MinIndexX, staging->m_minIndexX);
+    m_description->value_putInt32(WG::MaxIndexX, staging->m_maxIndexX);
+    m_description->value_putInt32(WG::MinIndexY, staging->m_minIndexY);
+    m_description->value_putInt32(WG::MaxIndexY, staging->m_maxIndexY);
+    m_description->value_putInt32(WG::SamplesPerTrace, m_samplesPerTrace);
+    m_description->value_putDouble(WG::SampleInterval, staging->m_sampleInterval);
     auto descriptionRecord = Buffer::instance(1000);
     m_description->serialize(descriptionRecord);
     fs.buffer_save_replace(m_descriptionPath, descriptionRecord, true);
@@ -280,9 +282,9 @@ std::shared_ptr<Gather> DXDY_Sort::gather(int32_t ix, int32_t iy)
         Errors::handle("bad index", __LINE__, kSource);
 
     auto dictionary = result->m_dictionary;
-    const int32_t counterSlot = dictionary->index("Trace", "Counter", 3);
-    const int32_t shotSlot = dictionary->index("Trace", "ShotID", 3);
-    const int32_t stationSlot = dictionary->index("Trace", "StationID", 3);
+    const int32_t counterSlot = dictionary->index("Trace", "Counter", DataType::Int64);
+    const int32_t shotSlot = dictionary->index("Trace", "ShotID", DataType::Int64);
+    const int32_t stationSlot = dictionary->index("Trace", "StationID", DataType::Int64);
     for (int64_t t = 0; t < m; ++t) {
         auto trace = result->appendTrace();
         trace->m_sampleInterval = m_sampleInterval;

@@ -7,6 +7,7 @@
 #include "Seismic/DeltaX_DeltaY_Sort_Map.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
 
@@ -71,13 +72,13 @@ void DeltaX_DeltaY_Sort_Manager::append(const std::shared_ptr<Gather>& gather)
         || !dictionary->exists("Trace", "ShotID") || !dictionary->exists("Trace", "StationID"))
         return;
 
-    const int32_t counterSlot = dictionary->index("Trace", "Counter", 3);
-    const int32_t shotSlot = dictionary->index("Trace", "ShotID", 3);
-    const int32_t stationSlot = dictionary->index("Trace", "StationID", 3);
-    const int32_t stationX = dictionary->index("Station", "Easting", 6);
-    const int32_t stationY = dictionary->index("Station", "Northing", 6);
-    const int32_t shotX = dictionary->index("Shot", "Easting", 6);
-    const int32_t shotY = dictionary->index("Shot", "Northing", 6);
+    const int32_t counterSlot = dictionary->index("Trace", "Counter", DataType::Int64);
+    const int32_t shotSlot = dictionary->index("Trace", "ShotID", DataType::Int64);
+    const int32_t stationSlot = dictionary->index("Trace", "StationID", DataType::Int64);
+    const int32_t stationX = dictionary->index("Station", "Easting", DataType::Float64);
+    const int32_t stationY = dictionary->index("Station", "Northing", DataType::Float64);
+    const int32_t shotX = dictionary->index("Shot", "Easting", DataType::Float64);
+    const int32_t shotY = dictionary->index("Shot", "Northing", DataType::Float64);
 
     const int n = gather->traceCount();
     for (int i = 0; i < n; ++i) {

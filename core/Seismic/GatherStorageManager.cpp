@@ -10,6 +10,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_I64_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordCheck.h"
@@ -26,7 +27,7 @@ const char* const kSource = "Seismic/gatherstoragemanager";
 
 int32_t storedType(int32_t type)
 {
-    return (type >= 0 && type <= 3) ? 3 : 4;
+    return (type >= DataType::Bool && type <= DataType::Int64) ? DataType::Int64 : DataType::FloatIEEE;
 }
 } // namespace
 
@@ -61,11 +62,11 @@ GatherStorageManager::GatherStorageManager(const std::string& folder, const std:
         if (m_shot || m_station) {
             m_headerTables.push_back(m_otherTable);
             m_headerColumns.push_back(m_otherIDColumn);
-            m_headerTypes.push_back(3);
+            m_headerTypes.push_back(DataType::Int64);
         }
         m_headerTables.push_back("Trace");
         m_headerColumns.push_back("Pick_User");
-        m_headerTypes.push_back(4);
+        m_headerTypes.push_back(DataType::FloatIEEE);
     }
     if (fs.file_exists(m_dataPath))
         m_dataSize = static_cast<int64_t>(fs.file_length(m_dataPath));
@@ -176,7 +177,7 @@ void GatherStorageManager::append_gather(const std::shared_ptr<Gather>& gather)
         const std::string& table = m_headerTables[k];
         const std::string& column = m_headerColumns[k];
         const bool present = gather->m_dictionary->exists(table, column);
-        if (m_headerTypes[k] == 3) {
+        if (m_headerTypes[k] == DataType::Int64) {
             auto values = present ? gather->array_header_I64(table, column) : nullptr;
             for (int i = 0; i < traces; ++i)
                 s.putInt64(!present ? Missing
@@ -296,18 +297,18 @@ std::shared_ptr<Gather> GatherStorageManager::gather(int64_t id, bool withSample
 
     bool badMarker = false;
     for (size_t k = 0; k < m_headerTables.size() && k < entry->m_headerPositions.size(); ++k) {
-        const int32_t type = entry->m_headerTypes[k] == 3 ? 3 : 4;
+        const int32_t type = entry->m_headerTypes[k] == DataType::Int64 ? DataType::Int64 : DataType::FloatIEEE;
         const int32_t slot = dictionary->index(m_headerTables[k], m_headerColumns[k], type);
         if (!readData(entry->m_headerPositions[k], entry->m_headerSizes[k]))
             continue;
         Buffer& s = *m_scratch;
         if (s.getInt16(0) != HeaderMarker)
             badMarker = true;
-        const int64_t width = type == 3 ? 8 : 4;
+        const int64_t width = type == DataType::Int64 ? 8 : 4;
         const int64_t values = std::min<int64_t>(entry->m_traceCount, (entry->m_headerSizes[k] - 2) / width);
         for (int64_t i = 0; i < values; ++i) {
             auto trace = i < result->traceCount() ? result->getTrace(static_cast<int>(i), false) : result->appendTrace();
-            if (type == 3)
+            if (type == DataType::Int64)
                 trace->putHeader_Int64(slot, s.getInt64(static_cast<uint64_t>(2 + 8 * i)));
             else
                 trace->putHeader_Double(slot, s.getFloatIEEE(static_cast<uint64_t>(2 + 4 * i)));
@@ -338,7 +339,7 @@ void GatherStorageManager::add_header_entry(const std::string& table, const std:
         s.m_position = 0;
         s.putInt16(HeaderMarker);
         for (int64_t i = 0; i < entry->m_traceCount; ++i) {
-            if (type == 3)
+            if (type == DataType::Int64)
                 s.putInt64(Missing);
             else
                 s.putFloatIEEE(static_cast<float>(Missing));
@@ -371,7 +372,7 @@ void GatherStorageManager::merge_header(const std::shared_ptr<Gather>& gather, c
         || (table == m_otherTable && column == m_otherIDColumn))
         return;
     if (add && !header_exists(table, column))
-        add_header_entry(table, column, 4);
+        add_header_entry(table, column, DataType::FloatIEEE);
 
     int64_t keyPlace = -1, valuePlace = -1;
     for (size_t k = 0; k < m_headerTables.size(); ++k) {
@@ -395,7 +396,7 @@ void GatherStorageManager::merge_header(const std::shared_ptr<Gather>& gather, c
             return;
         Buffer& s = *m_scratch;
         Errors::ok(s.getInt16(0) == HeaderMarker, "bad marker", __LINE__, kSource);
-        const bool wide = entry->m_headerTypes[key] == 3;
+        const bool wide = entry->m_headerTypes[key] == DataType::Int64;
         const int64_t values = std::min<int64_t>(traces, (entry->m_headerSizes[key] - 2) / (wide ? 8 : 4));
         for (int64_t i = 0; i < values; ++i) {
             const int64_t k = wide ? s.getInt64(static_cast<uint64_t>(2 + 8 * i))
@@ -405,8 +406,8 @@ void GatherStorageManager::merge_header(const std::shared_ptr<Gather>& gather, c
         m_cachedID = id;
     }
 
-    const int32_t type = m_headerTypes[place] == 3 ? 3 : 4;
-    const int64_t width = type == 3 ? 8 : 4;
+    const int32_t type = m_headerTypes[place] == DataType::Int64 ? DataType::Int64 : DataType::FloatIEEE;
+    const int64_t width = type == DataType::Int64 ? 8 : 4;
     const int64_t size = entry->m_headerSizes[place];
     if (size != 2 + width * traces) {
         Errors::handle("bad header record size", __LINE__, kSource);
@@ -421,20 +422,20 @@ void GatherStorageManager::merge_header(const std::shared_ptr<Gather>& gather, c
         m_workInt64.assign(static_cast<size_t>(traces), 0);
     }
     for (int64_t i = 0; i < traces; ++i) {
-        if (type == 3)
+        if (type == DataType::Int64)
             m_workInt64[static_cast<size_t>(i)] = s.getInt64(static_cast<uint64_t>(2 + 8 * i));
         else
             m_workFloat[static_cast<size_t>(i)] = s.getFloatIEEE(static_cast<uint64_t>(2 + 4 * i));
     }
-    const int32_t keySlot = dictionary->index(m_otherTable, m_otherIDColumn, 3);
-    const int32_t valueSlot = dictionary->index(table, column, type == 3 ? 3 : 6);
+    const int32_t keySlot = dictionary->index(m_otherTable, m_otherIDColumn, DataType::Int64);
+    const int32_t valueSlot = dictionary->index(table, column, type == DataType::Int64 ? DataType::Int64 : DataType::Float64);
     const int count = gather->traceCount();
     for (int i = 0; i < count; ++i) {
         auto trace = gather->getTrace(i, false);
         const auto at = m_keyPositions.find(trace->getHeader_Int64(keySlot));
         if (at == m_keyPositions.end() || at->second >= traces)
             continue;
-        if (type == 3)
+        if (type == DataType::Int64)
             m_workInt64[static_cast<size_t>(at->second)] = trace->getHeader_Int64(valueSlot);
         else
             m_workFloat[static_cast<size_t>(at->second)] = static_cast<float>(trace->getHeader_Double(valueSlot));
@@ -442,7 +443,7 @@ void GatherStorageManager::merge_header(const std::shared_ptr<Gather>& gather, c
     s.m_position = 0;
     s.putInt16(HeaderMarker);
     for (int64_t i = 0; i < traces; ++i) {
-        if (type == 3)
+        if (type == DataType::Int64)
             s.putInt64(m_workInt64[static_cast<size_t>(i)]);
         else
             s.putFloatIEEE(m_workFloat[static_cast<size_t>(i)]);
@@ -486,7 +487,7 @@ void GatherStorageManager::read_lookup()
         columns.push_back(b.getStdString());
         ok = record_bytesLeft(b) >= 4;
         if (ok)
-            types.push_back(b.getInt32() == 3 ? 3 : 4);
+            types.push_back(b.getInt32() == DataType::Int64 ? DataType::Int64 : DataType::FloatIEEE);
     }
     int64_t E = 0;
     if (ok && record_bytesLeft(b) >= 8) {

@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Map_Cascade.h"
@@ -19,9 +20,6 @@ namespace {
 const char* const kSource = "Shared/geometryextraction";
 
 // Table type codes of the fixed columns.
-constexpr int32_t kTypeInt32 = 1;
-constexpr int32_t kTypeInt64 = 3;
-constexpr int32_t kTypeFloat = 4;
 
 } // namespace
 
@@ -41,13 +39,13 @@ std::shared_ptr<GeometryExtraction> GeometryExtraction::instance(const std::stri
 void GeometryExtraction::clear()
 {
     m_table = Table::instance(m_tableName, 0);
-    m_colID = static_cast<int32_t>(m_table->column_index(m_idColumnName, kTypeInt64));
-    m_colLineNumber = static_cast<int32_t>(m_table->column_index(WG::LineNumber, kTypeInt64));
-    m_colPointNumber = static_cast<int32_t>(m_table->column_index(WG::PointNumber, kTypeInt64));
-    m_colPointIndex = static_cast<int32_t>(m_table->column_index(WG::PointIndex, kTypeInt64));
-    m_colFold = static_cast<int32_t>(m_table->column_index(WG::Fold, kTypeInt64));
-    m_colMinOffset = static_cast<int32_t>(m_table->column_index(WG::MinOffset, kTypeFloat));
-    m_colMaxOffset = static_cast<int32_t>(m_table->column_index(WG::MaxOffset, kTypeFloat));
+    m_colID = static_cast<int32_t>(m_table->column_index(m_idColumnName, DataType::Int64));
+    m_colLineNumber = static_cast<int32_t>(m_table->column_index(WG::LineNumber, DataType::Int64));
+    m_colPointNumber = static_cast<int32_t>(m_table->column_index(WG::PointNumber, DataType::Int64));
+    m_colPointIndex = static_cast<int32_t>(m_table->column_index(WG::PointIndex, DataType::Int64));
+    m_colFold = static_cast<int32_t>(m_table->column_index(WG::Fold, DataType::Int64));
+    m_colMinOffset = static_cast<int32_t>(m_table->column_index(WG::MinOffset, DataType::FloatIEEE));
+    m_colMaxOffset = static_cast<int32_t>(m_table->column_index(WG::MaxOffset, DataType::FloatIEEE));
     m_keyMap = std::make_shared<Map_Cascade_3>();
     m_idIndex.clear();
     m_nextID = FirstID;
@@ -77,8 +75,8 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool v
         std::printf("GeometryExtraction::addGather ENTER %s traces %d rows %llu\n", m_tableName.c_str(),
                     gather->traceCount(), static_cast<unsigned long long>(m_table->row_count()));
 
-    const int32_t slotTraceID = dictionary->index(WG::Trace, m_idColumnName, kTypeInt64);
-    const int32_t slotTableID = dictionary->index(m_tableName, m_idColumnName, kTypeInt64);
+    const int32_t slotTraceID = dictionary->index(WG::Trace, m_idColumnName, DataType::Int64);
+    const int32_t slotTableID = dictionary->index(m_tableName, m_idColumnName, DataType::Int64);
     const int32_t slotLine = dictionary->index_if_exists(m_tableName, WG::LineNumber);
     const int32_t slotIndex = dictionary->index_if_exists(m_tableName, WG::PointIndex);
 
@@ -118,9 +116,9 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool v
             m_table->putFloat(row, m_colMaxOffset, 0.0f);
             for (const auto& entry : extras) {
                 const int64_t col = m_table->column_index(entry->m_columnName, entry->m_dataType);
-                if (entry->m_dataType == kTypeInt32)
+                if (entry->m_dataType == DataType::Int32)
                     m_table->putInt32(row, col, trace->getHeader_Int32(entry->m_index));
-                else if (entry->m_dataType == kTypeInt64)
+                else if (entry->m_dataType == DataType::Int64)
                     m_table->putInt64(row, col, trace->getHeader_Int64(entry->m_index));
                 else
                     m_table->putDouble(row, col, trace->getHeader_Double(entry->m_index));

@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Volumes/Grid3D.h"
 
 #include "Gather/Gather.h"
@@ -23,10 +24,10 @@ std::shared_ptr<Grid3D> Grid3D::create_from_segy(const std::shared_ptr<Segy>& se
         if (n < 1)
             break;
         GatherDictionary& names = *gather->m_dictionary;
-        const int32_t xSlot = names.index(WG::Trace, WG::CdpX, 6);
-        const int32_t ySlot = names.index(WG::Trace, WG::CdpY, 6);
-        const int32_t inlineSlot = names.index(WG::Trace, WG::Inline, 1);
-        const int32_t crosslineSlot = names.index(WG::Trace, WG::Crossline, 1);
+        const int32_t xSlot = names.index(WG::Trace, WG::CdpX, DataType::Float64);
+        const int32_t ySlot = names.index(WG::Trace, WG::CdpY, DataType::Float64);
+        const int32_t inlineSlot = names.index(WG::Trace, WG::Inline, DataType::Int32);
+        const int32_t crosslineSlot = names.index(WG::Trace, WG::Crossline, DataType::Int32);
         for (int i = 0; i < n; ++i) {
             const auto trace = gather->getTrace(i, false);
             if (!trace)

@@ -11,6 +11,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -54,7 +55,7 @@ void SLineIterator::exportSegy(const std::string& segyPath, const std::string& d
     auto map = SegyDictionary::instance();
     map->readCSV(dictionaryPath);
     // The word as the map reads it back: IEEE float, stored as double.
-    map->add("Trace", column, byteOffset, 4, 4, 1, 0);
+    map->add("Trace", column, byteOffset, DataType::FloatIEEE, DataType::FloatIEEE, 1, 0);
 
     std::lock_guard<std::recursive_mutex> lock(segy->m_mutex);
     if (byteOffset < 0 || byteOffset > Segy::TraceHeaderBytes - 4) {
@@ -151,7 +152,7 @@ SLineIterator::SLineIterator(const std::string& segyPath, const std::string& dic
         mapSLineIndex(0, &shot, &line);
         const auto& indices = m_shotParser->ShotLineLookupMap[shot].at(line);
         auto gather = Gather::instance();
-        const int32_t slot = gather->m_dictionary->index(WG::Trace, WG::IndexInFile, 3);
+        const int32_t slot = gather->m_dictionary->index(WG::Trace, WG::IndexInFile, DataType::Int64);
         if (!indices.empty())
             gather->appendTrace()->putHeader_Int64(slot, indices.front());
         m_segy->populateEnsemble(gather, m_dictionary);
@@ -193,7 +194,7 @@ std::shared_ptr<Gather> SLineIterator::lineGather(int k)
     long line = 0;
     mapSLineIndex(k, &shot, &line);
     auto gather = Gather::instance();
-    const int32_t slot = gather->m_dictionary->index(WG::Trace, WG::IndexInFile, 3);
+    const int32_t slot = gather->m_dictionary->index(WG::Trace, WG::IndexInFile, DataType::Int64);
     for (const int64_t index : m_shotParser->ShotLineLookupMap[shot].at(line))
         gather->appendTrace()->putHeader_Int64(slot, index);
     m_segy->populateEnsemble(gather, m_dictionary);

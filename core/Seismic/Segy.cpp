@@ -8,6 +8,7 @@
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Seismic/GeometryExtraction.h"
 #include "Shared/Base/KeyNames.h"
@@ -36,10 +37,6 @@ namespace {
 const char* const kSource = "Seismic/segy";
 
 // Table column type codes.
-constexpr int32_t kInt32 = 1;
-constexpr int32_t kFloat = 4;
-constexpr int32_t kDouble = 6;
-constexpr int32_t kText = 7;
 
 // Sample formats of revision 2 that the reader does not decode; a file marked as revision 2
 // that uses one is refused by name rather than taken for an unreadable header.
@@ -493,9 +490,9 @@ bool Segy::checkHeader()
     m_traceCount = traceEnd > m_firstTraceByte ? (traceEnd - m_firstTraceByte) / m_bytesPerTrace : 0;
 
     m_headerTable->rows_clear();
-    const auto description = static_cast<size_t>(m_headerTable->column_index("Description", kText));
-    const auto byte = static_cast<size_t>(m_headerTable->column_index("Byte", kText));
-    const auto value = static_cast<size_t>(m_headerTable->column_index("Value", kText));
+    const auto description = static_cast<size_t>(m_headerTable->column_index("Description", DataType::Text));
+    const auto byte = static_cast<size_t>(m_headerTable->column_index("Byte", DataType::Text));
+    const auto value = static_cast<size_t>(m_headerTable->column_index("Value", DataType::Text));
     for (const auto& header : m_headerValues) {
         const auto row = static_cast<size_t>(m_headerTable->row_add());
         m_headerTable->putString(row, description, header->m_description);
@@ -637,8 +634,8 @@ int Segy::sequentialEnsemble(const std::shared_ptr<Gather>& gather, const std::s
     const int64_t n = std::min(count, m_traceCount - first);
 
     GatherDictionary& dictionary = *gather->m_dictionary;
-    const int32_t traceNumberSlot = dictionary.index(WG::Trace, WG::TraceNumber, kInt32);
-    const int32_t indexSlot = dictionary.index(WG::Trace, WG::IndexInFile, kInt32);
+    const int32_t traceNumberSlot = dictionary.index(WG::Trace, WG::TraceNumber, DataType::Int32);
+    const int32_t indexSlot = dictionary.index(WG::Trace, WG::IndexInFile, DataType::Int32);
     const bool decode = readSamples && m_traceData && m_samplesPerTrace > 0;
 
     const bool ok = readBlocks(first, n, [&](int64_t sliceFirst, int64_t sliceCount) {
@@ -771,10 +768,10 @@ void Segy::rangetable_create(int64_t count)
     m_rangeFloatIBM = Table::instance("RangeTable_FloatIBM", 237);
     m_rangeFloatIEEE = Table::instance("RangeTable_FloatIEEE", 237);
     const std::pair<std::shared_ptr<Table>, int32_t> tables[] = {
-        {m_rangeInt16, kInt32}, {m_rangeInt32, kInt32}, {m_rangeFloatIBM, kDouble}, {m_rangeFloatIEEE, kDouble}};
+        {m_rangeInt16, DataType::Int32}, {m_rangeInt32, DataType::Int32}, {m_rangeFloatIBM, DataType::Float64}, {m_rangeFloatIEEE, DataType::Float64}};
     for (const auto& [table, type] : tables) {
         const int64_t width = table == m_rangeInt16 ? 2 : 4;
-        const auto bytes = static_cast<size_t>(table->column_index("Bytes", kText));
+        const auto bytes = static_cast<size_t>(table->column_index("Bytes", DataType::Text));
         table->column_index("Minimum", type);
         table->column_index("Maximum", type);
         for (uint64_t p = 0; p < table->row_count(); ++p)
@@ -834,12 +831,14 @@ void Segy::rangetable_create(int64_t count)
 std::shared_ptr<Table> Segy::rawTraceHeaders(int first, int count, int kind)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const int64_t width = kind == 2 ? 2 : ((kind == 1 || kind == 4 || kind == 5) ? 4 : 0);
+    const int64_t width = kind == DataType::Int16
+        ? 2
+        : ((kind == DataType::Int32 || kind == DataType::FloatIEEE || kind == DataType::FloatIBM) ? 4 : 0);
     if (width == 0 || !m_opened)
         return Table::instance("Trace", 0);
     const int64_t rows = TraceHeaderBytes - width + 1;
     auto table = Table::instance("Trace", static_cast<size_t>(rows));
-    const auto bytes = static_cast<size_t>(table->column_index("Bytes", kText));
+    const auto bytes = static_cast<size_t>(table->column_index("Bytes", DataType::Text));
     for (int64_t p = 0; p < rows; ++p)
         table->putString(static_cast<size_t>(p), bytes, byteRange(p, width));
 
@@ -859,14 +858,14 @@ std::shared_ptr<Table> Segy::rawTraceHeaders(int first, int count, int kind)
             shortRead = true;
             continue;
         }
-        const auto column = static_cast<size_t>(table->column_index(std::to_string(t + 1), width == 2 || kind == 1 ? kInt32 : kFloat));
+        const auto column = static_cast<size_t>(table->column_index(std::to_string(t + 1), width == 2 || kind == DataType::Int32 ? DataType::Int32 : DataType::FloatIEEE));
         for (int64_t p = 0; p < rows; ++p) {
             const auto row = static_cast<size_t>(p);
             const auto at = static_cast<uint64_t>(p);
             switch (kind) {
-            case 1: table->putInt32(row, column, m_traceHeader->getInt32(at)); break;
-            case 2: table->putInt32(row, column, m_traceHeader->getInt16(at)); break;
-            case 4: table->putFloat(row, column, m_traceHeader->getFloatIEEE(at)); break;
+            case DataType::Int32: table->putInt32(row, column, m_traceHeader->getInt32(at)); break;
+            case DataType::Int16: table->putInt32(row, column, m_traceHeader->getInt16(at)); break;
+            case DataType::FloatIEEE: table->putFloat(row, column, m_traceHeader->getFloatIEEE(at)); break;
             default: table->putFloat(row, column, ibmAt(m_traceHeader, at)); break;
             }
         }
@@ -986,8 +985,8 @@ void Segy::generate_sort_information()
 void Segy::generate_sort_two_headers(int byteA, int byteB)
 {
     auto map = SegyDictionary::instance();
-    map->add(WG::Trace, "head1", byteA, 1, 1, 0, 0);
-    map->add(WG::Trace, "head2", byteB, 1, 1, 0, 0);
+    map->add(WG::Trace, "head1", byteA, DataType::Int32, DataType::Int32, 0, 0);
+    map->add(WG::Trace, "head2", byteB, DataType::Int32, DataType::Int32, 0, 0);
     m_twoHeaderStart.clear();
     int64_t previous1 = -9999999;
     int64_t previous2 = -999996699;
@@ -1272,10 +1271,10 @@ void Segy::createSubsetUsingPolygon(std::shared_ptr<SegyDictionary> dictionary, 
     auto gather = Gather::instance();
     dictionary->prepHeaderConnectors(gather);
     GatherDictionary& names = *gather->m_dictionary;
-    const int32_t shotX = names.index(WG::Shot, WG::Easting, kDouble);
-    const int32_t shotY = names.index(WG::Shot, WG::Northing, kDouble);
-    const int32_t stationX = names.index(WG::Station, WG::Easting, kDouble);
-    const int32_t stationY = names.index(WG::Station, WG::Northing, kDouble);
+    const int32_t shotX = names.index(WG::Shot, WG::Easting, DataType::Float64);
+    const int32_t shotY = names.index(WG::Shot, WG::Northing, DataType::Float64);
+    const int32_t stationX = names.index(WG::Station, WG::Easting, DataType::Float64);
+    const int32_t stationY = names.index(WG::Station, WG::Northing, DataType::Float64);
     const std::shared_ptr<Trace> trace = gather->appendTrace();
     writeSubset(path, "Segy::createSubsetUsingPolygon",
                 [&](const unsigned char* bytes, int64_t, int64_t count, std::vector<char>& kept) {

@@ -23,9 +23,6 @@ namespace {
 
 const char* const kSource = "Seismic/segydictionary";
 
-// Data-type codes as DataTypeTools numbers them.
-enum : int32_t { TypeBool = 0, TypeInt32 = 1, TypeInt16 = 2, TypeInt64 = 3, TypeIEEE = 4, TypeIBM = 5, TypeFloat64 = 6 };
-
 // A field holding a leading integer that fits int32; text without one is not a number.
 bool parseInt32(const std::string& text, int32_t& value)
 {
@@ -213,7 +210,7 @@ std::string SegyDictionaryEntry::generateCSV() const
 
 int32_t SegyDictionaryEntry::wordBytes(int32_t headerType)
 {
-    return headerType == TypeInt16 ? 2 : 4;
+    return headerType == DataType::Int16 ? 2 : 4;
 }
 
 bool SegyDictionaryEntry::fitsInHeader() const
@@ -310,19 +307,19 @@ void SegyDictionary::addPrestack()
 {
     using Op = SegyTraceHeaderOperations;
     // Bytes are 0-based here; the comments give the standard's 1-based words.
-    add(WG::Scalar, WG::ElevationScalar, 68, TypeInt16, TypeInt16, 0, Op::None);      // 69-70
-    add(WG::Scalar, WG::CoordinateScalar, 70, TypeInt16, TypeInt16, 0, Op::None);     // 71-72
-    add(WG::Shot, WG::LineNumber, 180, TypeInt32, TypeInt32, 1000, Op::Divide);       // 181-184
-    add(WG::Shot, WG::PointNumber, 180, TypeInt32, TypeInt32, 1000, Op::Remainder);   // 181-184
-    add(WG::Shot, WG::PointIndex, 8, TypeInt32, TypeInt32, 0, Op::None);              // 9-12
-    add(WG::Shot, WG::Easting, 72, TypeInt32, TypeFloat64, 0, Op::Coordinate);        // 73-76
-    add(WG::Shot, WG::Northing, 76, TypeInt32, TypeFloat64, 0, Op::Coordinate);       // 77-80
-    add(WG::Shot, WG::Elevation, 44, TypeInt32, TypeFloat64, 0, Op::Elevation);       // 45-48
-    add(WG::Station, WG::LineNumber, 184, TypeInt32, TypeInt32, 1000, Op::Divide);    // 185-188
-    add(WG::Station, WG::PointNumber, 184, TypeInt32, TypeInt32, 1000, Op::Remainder); // 185-188
-    add(WG::Station, WG::Easting, 80, TypeInt32, TypeFloat64, 0, Op::Coordinate);     // 81-84
-    add(WG::Station, WG::Northing, 84, TypeInt32, TypeFloat64, 0, Op::Coordinate);    // 85-88
-    add(WG::Station, WG::Elevation, 40, TypeInt32, TypeFloat64, 0, Op::Elevation);    // 41-44
+    add(WG::Scalar, WG::ElevationScalar, 68, DataType::Int16, DataType::Int16, 0, Op::None);      // 69-70
+    add(WG::Scalar, WG::CoordinateScalar, 70, DataType::Int16, DataType::Int16, 0, Op::None);     // 71-72
+    add(WG::Shot, WG::LineNumber, 180, DataType::Int32, DataType::Int32, 1000, Op::Divide);       // 181-184
+    add(WG::Shot, WG::PointNumber, 180, DataType::Int32, DataType::Int32, 1000, Op::Remainder);   // 181-184
+    add(WG::Shot, WG::PointIndex, 8, DataType::Int32, DataType::Int32, 0, Op::None);              // 9-12
+    add(WG::Shot, WG::Easting, 72, DataType::Int32, DataType::Float64, 0, Op::Coordinate);        // 73-76
+    add(WG::Shot, WG::Northing, 76, DataType::Int32, DataType::Float64, 0, Op::Coordinate);       // 77-80
+    add(WG::Shot, WG::Elevation, 44, DataType::Int32, DataType::Float64, 0, Op::Elevation);       // 45-48
+    add(WG::Station, WG::LineNumber, 184, DataType::Int32, DataType::Int32, 1000, Op::Divide);    // 185-188
+    add(WG::Station, WG::PointNumber, 184, DataType::Int32, DataType::Int32, 1000, Op::Remainder); // 185-188
+    add(WG::Station, WG::Easting, 80, DataType::Int32, DataType::Float64, 0, Op::Coordinate);     // 81-84
+    add(WG::Station, WG::Northing, 84, DataType::Int32, DataType::Float64, 0, Op::Coordinate);    // 85-88
+    add(WG::Station, WG::Elevation, 40, DataType::Int32, DataType::Float64, 0, Op::Elevation);    // 41-44
 }
 
 const std::vector<std::string>& SegyDictionary::commentLines()
@@ -402,9 +399,9 @@ double SegyDictionary::getScalar(const std::shared_ptr<SegyDictionaryEntry>& ent
     if (entry->m_byte < 0 || entry->m_byte >= SegyDictionaryEntry::TraceHeaderBytes)
         return 1.0;
     int32_t v = 0;
-    if (entry->m_headerType == TypeInt32)
+    if (entry->m_headerType == DataType::Int32)
         v = readInt32(*header, entry->m_byte);
-    else if (entry->m_headerType == TypeInt16)
+    else if (entry->m_headerType == DataType::Int16)
         v = readInt16(*header, entry->m_byte);
     else
         return 1.0;
@@ -435,8 +432,8 @@ void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, con
             continue;
 
         double value = 0.0;
-        if (d.m_headerType == TypeInt32 || d.m_headerType == TypeInt16) {
-            const int32_t i = d.m_headerType == TypeInt32 ? readInt32(h, d.m_byte) : readInt16(h, d.m_byte);
+        if (d.m_headerType == DataType::Int32 || d.m_headerType == DataType::Int16) {
+            const int32_t i = d.m_headerType == DataType::Int32 ? readInt32(h, d.m_byte) : readInt16(h, d.m_byte);
             if (verbose)
                 Errors::printLine("SegyDictionary::populateHeaderData " + d.m_tableName + " " + d.m_columnName + " " +
                                   std::to_string(d.m_byte) + " " + std::to_string(i));
@@ -445,7 +442,7 @@ void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, con
                 value = double(i % d.m_scalar);
                 break;
             case Op::Divide:
-                if (d.m_databaseType == TypeIEEE || d.m_databaseType == TypeFloat64)
+                if (d.m_databaseType == DataType::FloatIEEE || d.m_databaseType == DataType::Float64)
                     value = double(i) / double(d.m_scalar);
                 else
                     value = double(i / d.m_scalar);
@@ -463,8 +460,8 @@ void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, con
                 value = double(i);
                 break;
             }
-        } else if (d.m_headerType == TypeIEEE || d.m_headerType == TypeIBM) {
-            value = d.m_headerType == TypeIEEE ? readIEEE(h, d.m_byte) : readIBM(h, d.m_byte);
+        } else if (d.m_headerType == DataType::FloatIEEE || d.m_headerType == DataType::FloatIBM) {
+            value = d.m_headerType == DataType::FloatIEEE ? readIEEE(h, d.m_byte) : readIBM(h, d.m_byte);
             switch (d.m_conversion) {
             case Op::Coordinate:
                 value *= c;
@@ -486,12 +483,12 @@ void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, con
         // An entry never bound to a gather has no slot to store into.
         if (d.m_headerSlot < 0)
             continue;
-        if (d.m_databaseType == TypeFloat64 || d.m_databaseType == TypeIEEE) {
+        if (d.m_databaseType == DataType::Float64 || d.m_databaseType == DataType::FloatIEEE) {
             trace->putHeader_Double(d.m_headerSlot, value);
             if (verbose)
                 Errors::printLine("SegyDictionary::populateHeaderData tempDouble " + std::to_string(d.m_headerSlot) +
                                   " " + d.m_tableName + " " + d.m_columnName + " " + Tools_Strings::toStr(value, 6));
-        } else if (d.m_databaseType == TypeInt32) {
+        } else if (d.m_databaseType == DataType::Int32) {
             const int32_t stored = roundToInt32(value);
             trace->putHeader_Int32(d.m_headerSlot, stored);
             if (verbose && stored >= 0)

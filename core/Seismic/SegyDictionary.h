@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Base/DataTypeTools.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,8 +59,8 @@ public:
     std::string m_tableName;
     std::string m_columnName;
     int32_t m_byte = 0;         // 0-based position in the trace header
-    int32_t m_headerType = 1;   // DataTypeTools code of the word in the file
-    int32_t m_databaseType = 1; // DataTypeTools code of the gather header slot
+    int32_t m_headerType = DataType::Int32;   // DataType code of the word in the file
+    int32_t m_databaseType = DataType::Int32; // DataType code of the gather header slot
     int32_t m_conversion = 0;   // SegyTraceHeaderOperations code
     int32_t m_scalar = 0;       // divisor of Remainder and Divide
     bool m_valid = true;

@@ -6,6 +6,7 @@
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 
@@ -23,11 +24,6 @@ namespace {
 const char* const kSource = "Seismic/segyexporter";
 
 // DataTypeTools codes of header words.
-constexpr int32_t kInt32 = 1;
-constexpr int32_t kInt16 = 2;
-constexpr int32_t kFloatIEEE = 4;
-constexpr int32_t kFloatIBM = 5;
-constexpr int32_t kFloat64 = 6;
 
 constexpr int32_t kLineChars = 80;
 constexpr int32_t kTextLines = 40;
@@ -64,7 +60,7 @@ int32_t intervalMicroseconds(float interval, float offset)
 
 bool integerWord(int32_t headerType)
 {
-    return headerType == kInt32 || headerType == kInt16;
+    return headerType == DataType::Int32 || headerType == DataType::Int16;
 }
 
 int64_t effectiveScalar(int32_t scalar)
@@ -107,7 +103,7 @@ std::vector<MappedWord> mappedWords(Gather& gather, SegyDictionary& map)
     for (auto& divide : words) {
         const auto& d = divide.entry;
         if (d->m_conversion != SegyTraceHeaderOperations::Divide || !integerWord(d->m_headerType)
-            || d->m_databaseType == kFloatIEEE || d->m_databaseType == kFloat64)
+            || d->m_databaseType == DataType::FloatIEEE || d->m_databaseType == DataType::Float64)
             continue;
         for (auto& remainder : words) {
             const auto& r = remainder.entry;
@@ -133,21 +129,21 @@ void writeWord(Buffer& buffer, uint64_t start, Trace& trace, const MappedWord& w
     if (word.lineSlot >= 0) {
         const int64_t packed =
             trace.getHeader_Int64(word.lineSlot) * word.scalar + trace.getHeader_Int64(word.pointSlot);
-        if (entry.m_headerType == kInt16)
+        if (entry.m_headerType == DataType::Int16)
             putInt16At(buffer, position, static_cast<int32_t>(packed));
         else
             putInt32At(buffer, position, static_cast<int32_t>(static_cast<uint32_t>(packed)));
         return;
     }
     switch (entry.m_headerType) {
-    case kInt16:
+    case DataType::Int16:
         putInt16At(buffer, position, trace.getHeader_Int32(word.slot));
         break;
-    case kFloatIEEE:
+    case DataType::FloatIEEE:
         buffer.m_position = position;
         buffer.putFloatIEEE(static_cast<float>(trace.getHeader_Double(word.slot)));
         break;
-    case kFloatIBM:
+    case DataType::FloatIBM:
         buffer.putFloatIBM(position, static_cast<float>(trace.getHeader_Double(word.slot)));
         break;
     default:
@@ -166,7 +162,7 @@ struct ScaledGroup {
 
 bool scaledWordType(int32_t headerType)
 {
-    return headerType == kInt32 || headerType == kInt16 || headerType == kFloatIEEE || headerType == kFloatIBM;
+    return headerType == DataType::Int32 || headerType == DataType::Int16 || headerType == DataType::FloatIEEE || headerType == DataType::FloatIBM;
 }
 
 // The scalar entry the reader binds: the last one with exactly these names, of an integer type
@@ -211,12 +207,12 @@ double headerValue(Trace& trace, int32_t slot)
 // Whether a value times the scale, rounded half away from zero, fits the word.
 bool fitsScaled(double value, int32_t scale, int32_t headerType)
 {
-    if (headerType == kFloatIEEE || headerType == kFloatIBM)
+    if (headerType == DataType::FloatIEEE || headerType == DataType::FloatIBM)
         return true;
     const double v = value * scale;
     const double r = v >= 0 ? std::trunc(v + 0.5) : -std::trunc(0.5 - v);
-    const double low = headerType == kInt16 ? -32768.0 : -2147483648.0;
-    const double high = headerType == kInt16 ? 32767.0 : 2147483647.0;
+    const double low = headerType == DataType::Int16 ? -32768.0 : -2147483648.0;
+    const double high = headerType == DataType::Int16 ? 32767.0 : 2147483647.0;
     return std::isfinite(r) && r >= low && r <= high;
 }
 
@@ -238,14 +234,14 @@ void writeScaledWord(Buffer& buffer, uint64_t start, Trace& trace, const MappedW
     const uint64_t position = start + static_cast<uint64_t>(entry.m_byte);
     const double value = headerValue(trace, word.slot) * scale;
     switch (entry.m_headerType) {
-    case kInt16:
+    case DataType::Int16:
         putInt16At(buffer, position, roundedInt32(value));
         break;
-    case kFloatIEEE:
+    case DataType::FloatIEEE:
         buffer.m_position = position;
         buffer.putFloatIEEE(static_cast<float>(trace.getHeader_Double(word.slot) * scale));
         break;
-    case kFloatIBM:
+    case DataType::FloatIBM:
         buffer.putFloatIBM(position, static_cast<float>(trace.getHeader_Double(word.slot) * scale));
         break;
     default:
@@ -413,7 +409,7 @@ void SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& gather)
                 writeScaledWord(*buffer, start, *trace, *word, scale);
             const int32_t scalarWord = scale == 1 ? 1 : -scale;
             const uint64_t at = start + static_cast<uint64_t>(group.scalar->m_byte);
-            if (group.scalar->m_headerType == kInt16)
+            if (group.scalar->m_headerType == DataType::Int16)
                 putInt16At(*buffer, at, scalarWord);
             else
                 putInt32At(*buffer, at, scalarWord);

@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/ArrayInterpolator1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
@@ -146,7 +147,7 @@ void SparseCMPGatherManager::append(const std::shared_ptr<Gather>& gather)
     }
     gather->polarity_prep_traces();
 
-    const int32_t counterSlot = dictionary->index("Trace", "Counter", 3);
+    const int32_t counterSlot = dictionary->index("Trace", "Counter", DataType::Int64);
     const int32_t shotSlot = dictionary->index_if_exists("Shot", "ShotID");
     const int32_t stationSlot = dictionary->index_if_exists("Station", "StationID");
     const uint64_t n = static_cast<uint64_t>(m_samplesPerTrace);
@@ -277,9 +278,9 @@ std::shared_ptr<Gather> SparseCMPGatherManager::gather(double x, double y)
     const uint64_t L = recordBytes();
     const uint64_t count = b.length() / stored;
     auto dictionary = result->m_dictionary;
-    const int32_t counterSlot = dictionary->index("Trace", "Counter", 3);
-    const int32_t shotSlot = dictionary->index("Trace", "ShotID", 3);
-    const int32_t stationSlot = dictionary->index("Trace", "StationID", 3);
+    const int32_t counterSlot = dictionary->index("Trace", "Counter", DataType::Int64);
+    const int32_t shotSlot = dictionary->index("Trace", "ShotID", DataType::Int64);
+    const int32_t stationSlot = dictionary->index("Trace", "StationID", DataType::Int64);
     for (uint64_t r = 0; r < count; ++r) {
         const uint64_t at = r * stored;
         int64_t length = 0;
@@ -325,9 +326,9 @@ bool SparseCMPGatherManager::findNearest(double x, double y)
 std::shared_ptr<Table> SparseCMPGatherManager::locations()
 {
     auto table = Table::instance("Sparse");
-    const auto easting = static_cast<size_t>(table->column_index("Easting", 6));
-    const auto northing = static_cast<size_t>(table->column_index("Northing", 6));
-    const auto foldColumn = static_cast<size_t>(table->column_index("Fold", 3));
+    const auto easting = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const auto northing = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+    const auto foldColumn = static_cast<size_t>(table->column_index("Fold", DataType::Int64));
     for (const auto& [centre, counters] : m_fold) {
         const auto row = static_cast<size_t>(table->row_add());
         table->putDouble(row, easting, centre.first * m_centerSpacing);

@@ -6,6 +6,7 @@
 #include "Seismic/TensorSeismic_Trace.h"
 #include "Seismic/TraceCoding.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/ArrayInterpolator1D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/ElapsedTimer.h"
@@ -206,7 +207,7 @@ void TensorSeismic::appendEnsemble(const std::shared_ptr<Gather>& gather)
         m_gatherBuffer = Buffer::instance(total);
 
     auto dictionary = gather->m_dictionary;
-    const int32_t counterSlot = dictionary->index("Trace", "Counter", 3);
+    const int32_t counterSlot = dictionary->index("Trace", "Counter", DataType::Int64);
     const int32_t shotSlot = dictionary->index_if_exists("Shot", "ShotID");
     const int32_t stationSlot = dictionary->index_if_exists("Station", "StationID");
     const int32_t inlineSlot = dictionary->index_if_exists("Trace", "Inline");
@@ -431,7 +432,7 @@ void TensorSeismic::addSeismic(const std::shared_ptr<Gather>& gather)
         Errors::printLine("TensorSeismic::addSeismic gather->traceCount() < 1 ");
         return;
     }
-    const int32_t slot = gather->m_dictionary->index("Trace", "Counter", 3);
+    const int32_t slot = gather->m_dictionary->index("Trace", "Counter", DataType::Int64);
     // Gathers read back in store order are already sorted; sorting them again costs as much as
     // reading them.
     bool ascending = true;

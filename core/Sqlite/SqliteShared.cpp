@@ -6,6 +6,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Interpolator2D.h"
@@ -515,7 +516,7 @@ void SqliteShared::updateTextColumn(const std::string& path, const std::string& 
         return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!hasColumn(path, table, column))
-        addColumn(path, table, column, 7);
+        addColumn(path, table, column, DataType::Text);
     runBound(path, "UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE ID = ?",
              [&](sqlite3_stmt* stmt) {
                  sqlite3_bind_text(stmt, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -578,7 +579,7 @@ int32_t SqliteShared::getColumnMax(const std::string& path, const std::string& t
     auto data = extractData(path, table, "SELECT * FROM " + sqlite_quote(table));
     if (!data->column_exists(column))
         return 1;
-    const size_t c = static_cast<size_t>(data->column_index(column, 3));
+    const size_t c = static_cast<size_t>(data->column_index(column, DataType::Int64));
     int32_t answer = 0;
     for (uint64_t r = 0; r < data->row_count(); ++r)
         answer = std::max(answer, data->getInt32(r, c));
@@ -738,7 +739,7 @@ std::shared_ptr<Table> SqliteShared::extractData(const std::string& path, const 
         if (index.empty()) {
             for (int c = 0; c < count; ++c) {
                 const int type = sqlite3_column_type(stmt, c);
-                const int k = type == SQLITE_TEXT ? 7 : (type == SQLITE_FLOAT ? 6 : 3);
+                const int k = type == SQLITE_TEXT ? DataType::Text : (type == SQLITE_FLOAT ? DataType::Float64 : DataType::Int64);
                 const char* columnName = sqlite3_column_name(stmt, c);
                 kind.push_back(k);
                 index.push_back(static_cast<size_t>(table->column_index(columnName ? columnName : "", k)));
@@ -746,7 +747,7 @@ std::shared_ptr<Table> SqliteShared::extractData(const std::string& path, const 
         }
         for (int c = 0; c < count; ++c) {
             switch (kind[static_cast<size_t>(c)]) {
-            case 7: {
+            case DataType::Text: {
                 const unsigned char* text = sqlite3_column_text(stmt, c);
                 if (text != nullptr)
                     table->putString(row, index[static_cast<size_t>(c)],
@@ -754,7 +755,7 @@ std::shared_ptr<Table> SqliteShared::extractData(const std::string& path, const 
                                                  static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
                 break;
             }
-            case 6:
+            case DataType::Float64:
                 table->putDouble(row, index[static_cast<size_t>(c)], sqlite3_column_double(stmt, c));
                 break;
             default:
@@ -780,12 +781,12 @@ void SqliteShared::updateColumn(const std::string& path, std::shared_ptr<Table> 
     if (!hasColumn(path, tableName, keyColumn))
         return;
     if (!hasColumn(path, tableName, valueColumn)) {
-        addColumn(path, tableName, valueColumn, 6);
+        addColumn(path, tableName, valueColumn, DataType::Float64);
         if (!hasColumn(path, tableName, valueColumn))
             return;
     }
-    const size_t cValue = static_cast<size_t>(table->column_index(valueColumn, 6));
-    const size_t cKey = static_cast<size_t>(table->column_index(keyColumn, 3));
+    const size_t cValue = static_cast<size_t>(table->column_index(valueColumn, DataType::Float64));
+    const size_t cKey = static_cast<size_t>(table->column_index(keyColumn, DataType::Int64));
     const std::string sql = sqlite_update_sql(tableName, valueColumn, keyColumn);
     sqlite3* db = openWrite(path, 1, "");
     if (!db)
@@ -947,8 +948,8 @@ void SqliteShared::gather_table_append(const std::string& path, std::shared_ptr<
     }
 
     auto [time0, data, sampleMax, sampleMin, shotIDs, stationIDs] = gatherBlobs(*this);
-    const int32_t shotSlot = gather->m_dictionary->index("Shot", "ShotID", 3);
-    const int32_t stationSlot = gather->m_dictionary->index("Station", "StationID", 3);
+    const int32_t shotSlot = gather->m_dictionary->index("Shot", "ShotID", DataType::Int64);
+    const int32_t stationSlot = gather->m_dictionary->index("Station", "StationID", DataType::Int64);
 
     std::vector<int16_t> codes(static_cast<size_t>(sampleCount));
     bool shortReported = false;
@@ -1066,8 +1067,8 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
     }
     gather->m_sampleCount = static_cast<int32_t>(samples);
     gather->m_sampleInterval = interval;
-    const int32_t shotSlot = gather->m_dictionary->index("Trace", "ShotID", 3);
-    const int32_t stationSlot = gather->m_dictionary->index("Trace", "StationID", 3);
+    const int32_t shotSlot = gather->m_dictionary->index("Trace", "ShotID", DataType::Int64);
+    const int32_t stationSlot = gather->m_dictionary->index("Trace", "StationID", DataType::Int64);
     std::vector<float> values(static_cast<size_t>(samples));
     for (uint64_t k = 0; k < t; ++k) {
         auto trace = gather->appendTrace();
@@ -1107,7 +1108,7 @@ std::shared_ptr<Gather> SqliteShared::gather_no_seismic(const std::string& path,
     std::vector<bool> integer(rows->column_count());
     for (size_t c = 0; c < rows->column_count(); ++c) {
         const int32_t type = rows->column_datatype(c);
-        integer[c] = type == 1 || type == 2 || type == 3;
+        integer[c] = type == DataType::Int32 || type == DataType::Int16 || type == DataType::Int64;
         slots[c] = gather->m_dictionary->index("Trace", rows->column_name(c), integer[c] ? 3 : 6);
     }
     for (uint64_t r = 0; r < rows->row_count(); ++r) {
@@ -1140,8 +1141,8 @@ bool SqliteShared::gather_update_trace_column(const std::string& path, std::shar
     const int32_t valueSlot = gather->m_dictionary->index_if_exists("Trace", column);
     const int32_t counterSlot = gather->m_dictionary->index_if_exists("Trace", "Counter");
     const int32_t idSlot = gather->m_dictionary->index_if_exists("Trace", "SqliteID");
-    const int32_t type = gather->m_dictionary->dataType("Trace", column, 6);
-    const bool doubles = type == 4 || type == 5 || type == 6;
+    const int32_t type = gather->m_dictionary->dataType("Trace", column, DataType::Float64);
+    const bool doubles = type == DataType::FloatIEEE || type == DataType::FloatIBM || type == DataType::Float64;
     std::vector<std::shared_ptr<Trace>> written;
     for (int32_t t = 0; t < gather->traceCount(); ++t) {
         auto trace = gather->getTrace(t, false);
@@ -1268,7 +1269,7 @@ std::vector<std::string> SqliteShared::buffer_entry_list(const std::string& path
     if (table->row_count() < 1 || !table->column_exists("Label"))
         return list;
     Errors::printLine("SqliteShared::buffer_entry_list ok");
-    const size_t c = static_cast<size_t>(table->column_index("Label", 7));
+    const size_t c = static_cast<size_t>(table->column_index("Label", DataType::Text));
     for (uint64_t r = 0; r < table->row_count(); ++r) {
         // The stored label ends with its zero byte; the text is the label before it.
         std::string label = table->getString(r, c);
@@ -1291,13 +1292,13 @@ void SqliteShared::test_large(const std::string& path, int64_t rowsPerBlock, int
     for (int32_t i = 0; i < blockCount; ++i) {
         ElapsedTimer block;
         auto table = Table::instance("Trace");
-        const size_t cShot = static_cast<size_t>(table->column_index("ShotID", 1));
-        const size_t cStation = static_cast<size_t>(table->column_index("StationID", 1));
-        const size_t cTrace = static_cast<size_t>(table->column_index("TraceID", 3));
-        const size_t cPick = static_cast<size_t>(table->column_index("Pick_User", 4));
-        table->column_index("Pick_Back1", 4);
-        table->column_index("Pick_Back2", 4);
-        table->column_index("Pick_Back3", 4);
+        const size_t cShot = static_cast<size_t>(table->column_index("ShotID", DataType::Int32));
+        const size_t cStation = static_cast<size_t>(table->column_index("StationID", DataType::Int32));
+        const size_t cTrace = static_cast<size_t>(table->column_index("TraceID", DataType::Int64));
+        const size_t cPick = static_cast<size_t>(table->column_index("Pick_User", DataType::FloatIEEE));
+        table->column_index("Pick_Back1", DataType::FloatIEEE);
+        table->column_index("Pick_Back2", DataType::FloatIEEE);
+        table->column_index("Pick_Back3", DataType::FloatIEEE);
         for (int64_t k = 0; k < rowsPerBlock; ++k, ++j) {
             const uint64_t r = static_cast<uint64_t>(table->row_add());
             table->putInt32(r, cShot, static_cast<int32_t>(j / rowsPerBlock + i));

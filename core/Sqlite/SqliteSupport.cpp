@@ -1,5 +1,6 @@
 #include "Sqlite/SqliteSupport.h"
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Tables/Table.h"
@@ -157,11 +158,11 @@ int sqlite_prepare_repeating(sqlite3* db, const char* sql, sqlite3_stmt*& stmt)
 const char* sqlite_create_declaration(int32_t type)
 {
     switch (type) {
-    case 1:
-    case 2:
-    case 3:
+    case DataType::Int32:
+    case DataType::Int16:
+    case DataType::Int64:
         return " INTEGER";
-    case 7:
+    case DataType::Text:
         return " TEXT";
     default:
         return " Real";
@@ -170,9 +171,9 @@ const char* sqlite_create_declaration(int32_t type)
 
 const char* sqlite_added_column_definition(int32_t type)
 {
-    if (type == 1 || type == 2 || type == 3)
+    if (type == DataType::Int32 || type == DataType::Int16 || type == DataType::Int64)
         return " INTEGER DEFAULT -999999;";
-    if (type == 7)
+    if (type == DataType::Text)
         return " TEXT;";
     return " REAL DEFAULT -999999;";
 }
@@ -214,12 +215,12 @@ void sqlite_bind_row(sqlite3_stmt* stmt, Table& table, uint64_t row, const std::
     for (size_t c = 0; c < types.size(); ++c) {
         const int p = static_cast<int>(c + 1);
         switch (types[c]) {
-        case 1:
-        case 2:
-        case 3:
+        case DataType::Int32:
+        case DataType::Int16:
+        case DataType::Int64:
             sqlite3_bind_int64(stmt, p, table.getInt64(row, c));
             break;
-        case 7: {
+        case DataType::Text: {
             const std::string text = table.getString(row, c);
             sqlite3_bind_text(stmt, p, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
             break;
@@ -234,9 +235,9 @@ void sqlite_bind_row(sqlite3_stmt* stmt, Table& table, uint64_t row, const std::
 SqliteBasicColumns sqlite_basic_columns(Table& table)
 {
     SqliteBasicColumns columns;
-    columns.shot = static_cast<size_t>(table.column_index("ShotID", 1));
-    columns.station = static_cast<size_t>(table.column_index("StationID", 1));
-    columns.counter = static_cast<size_t>(table.column_index("Counter", 3));
+    columns.shot = static_cast<size_t>(table.column_index("ShotID", DataType::Int32));
+    columns.station = static_cast<size_t>(table.column_index("StationID", DataType::Int32));
+    columns.counter = static_cast<size_t>(table.column_index("Counter", DataType::Int64));
     return columns;
 }
 
@@ -252,7 +253,7 @@ std::vector<std::string> sqlite_text_column(Table& table, const std::string& col
     std::vector<std::string> list;
     if (!table.column_exists(column))
         return list;
-    const size_t c = static_cast<size_t>(table.column_index(column, 7));
+    const size_t c = static_cast<size_t>(table.column_index(column, DataType::Text));
     for (uint64_t r = 0; r < table.row_count(); ++r)
         list.push_back(table.getString(r, c));
     return list;

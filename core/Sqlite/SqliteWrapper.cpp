@@ -1,6 +1,7 @@
 #include "Sqlite/SqliteWrapper.h"
 
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Tables/Table.h"
@@ -289,7 +290,7 @@ void SqliteWrapper::updateTextColumn(const std::string& table, const std::string
     if (!checkDb())
         return;
     if (!hasColumn(table, column))
-        addColumn(table, column, 7);
+        addColumn(table, column, DataType::Text);
     runBound("UPDATE " + sqlite_quote(table) + " SET " + sqlite_quote(column) + " = ? WHERE ID = ?",
              [&](sqlite3_stmt* stmt) {
                  sqlite3_bind_text(stmt, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -357,7 +358,7 @@ int32_t SqliteWrapper::getColumnMax(const std::string& table, const std::string&
     auto data = extractData(table, "SELECT * FROM " + sqlite_quote(table));
     if (!data->column_exists(column))
         return 1;
-    const size_t c = static_cast<size_t>(data->column_index(column, 1));
+    const size_t c = static_cast<size_t>(data->column_index(column, DataType::Int32));
     int32_t answer = 0;
     for (uint64_t r = 0; r < data->row_count(); ++r)
         answer = std::max(answer, data->getInt32(r, c));
@@ -504,18 +505,18 @@ std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& name, const
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_TEXT: {
                 const unsigned char* text = sqlite3_column_text(stmt, c);
-                const size_t index = static_cast<size_t>(table->column_index(columnText, 7));
+                const size_t index = static_cast<size_t>(table->column_index(columnText, DataType::Text));
                 table->putString(row, index,
                                  std::string(reinterpret_cast<const char*>(text),
                                              static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
                 break;
             }
             case SQLITE_FLOAT:
-                table->putDouble(row, static_cast<size_t>(table->column_index(columnText, 6)),
+                table->putDouble(row, static_cast<size_t>(table->column_index(columnText, DataType::Float64)),
                                  sqlite3_column_double(stmt, c));
                 break;
             case SQLITE_INTEGER:
-                table->putInt32(row, static_cast<size_t>(table->column_index(columnText, 1)),
+                table->putInt32(row, static_cast<size_t>(table->column_index(columnText, DataType::Int32)),
                                 sqlite3_column_int(stmt, c));
                 break;
             default:
@@ -546,12 +547,12 @@ void SqliteWrapper::updateColumn(std::shared_ptr<Table> table, const std::string
     if (!namesOk({tableName, valueColumn, keyColumn}, __LINE__))
         return;
     if (!hasColumn(tableName, valueColumn)) {
-        addColumn(tableName, valueColumn, 6);
+        addColumn(tableName, valueColumn, DataType::Float64);
         if (!hasColumn(tableName, valueColumn))
             return;
     }
-    const size_t cValue = static_cast<size_t>(table->column_index(valueColumn, 6));
-    const size_t cKey = static_cast<size_t>(table->column_index(keyColumn, 3));
+    const size_t cValue = static_cast<size_t>(table->column_index(valueColumn, DataType::Float64));
+    const size_t cKey = static_cast<size_t>(table->column_index(keyColumn, DataType::Int64));
     const std::string sql = sqlite_update_sql(tableName, valueColumn, keyColumn);
     if (!begin("BEGIN TRANSACTION", "Failed to execute query BEGIN TRANSACTION error = ", __LINE__))
         return;

@@ -2,6 +2,7 @@
 
 #include "Gather/Gather.h"
 #include "Gather/StreamBatchPickData.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Tables/Table.h"
 #include "Sqlite/SqliteShared.h"
@@ -17,7 +18,7 @@ void idRange(const std::shared_ptr<Table>& table, const std::string& column, int
 {
     if (!table->column_exists(column))
         return;
-    const size_t c = static_cast<size_t>(table->column_index(column, 3));
+    const size_t c = static_cast<size_t>(table->column_index(column, DataType::Int64));
     for (uint64_t r = 0; r < table->row_count(); ++r) {
         const int64_t id = table->getInt64(r, c);
         minimum = std::min(minimum, id);
@@ -103,7 +104,7 @@ void Sqlite_Prestack::trace_table_add_column(const std::string& name, int32_t ty
                                              int32_t intDefault, float floatDefault)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (type == 4 || type == 5 || type == 6)
+    if (type == DataType::FloatIEEE || type == DataType::FloatIBM || type == DataType::Float64)
         SqliteShared::singleton().confirmColumn_Float64(m_path, "Trace", name, static_cast<double>(floatDefault));
     else
         SqliteShared::singleton().confirmColumn_Int(m_path, "Trace", name, intDefault);

@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Picker.h"
 #include "Gather/StreamBatchPickData.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamSharedData.h"
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -64,9 +65,9 @@ void StreamItem::addTempPicks(std::shared_ptr<Gather> gather, const std::string&
     if (!dictionary.exists("Trace", column) || !dictionary.exists("Trace", "Counter") ||
         !dictionary.exists("Trace", "ConnectionID"))
         return;
-    const int32_t connectionSlot = dictionary.index("Trace", "ConnectionID", 3);
-    const int32_t counterSlot = dictionary.index("Trace", "Counter", 3);
-    const int32_t pickSlot = dictionary.index("Trace", column, 6);
+    const int32_t connectionSlot = dictionary.index("Trace", "ConnectionID", DataType::Int64);
+    const int32_t counterSlot = dictionary.index("Trace", "Counter", DataType::Int64);
+    const int32_t pickSlot = dictionary.index("Trace", column, DataType::Float64);
 
     if (!m_batchPicks) {
         m_batchPicks = std::make_shared<StreamBatchPickData>();

@@ -31,7 +31,7 @@ std::shared_ptr<Gather> Stream_Sorter_SingleHeader::process(std::shared_ptr<Gath
     if (!gather)
         return std::make_shared<Gather>();
     options_confirm(__LINE__, kSource);
-    const std::string table = m_options->value_get("Table", "Error");
+    const std::string table = m_options->value_get(WG::Table, "Error");
     const std::string column = m_options->value_get("Column", "Error");
     gather->sort_double(table, column, true);
     return gather;
@@ -41,7 +41,7 @@ void Stream_Sorter_SingleHeader::appendDescription(std::vector<std::string>& lin
 {
     if (!m_options)
         return;
-    lines.push_back("Table: " + m_options->value_get("Table", "Error"));
+    lines.push_back("Table: " + m_options->value_get(WG::Table, "Error"));
     lines.push_back("Column: " + m_options->value_get("Column", "Error"));
 }
 

@@ -32,7 +32,7 @@ std::shared_ptr<Gather> Stream_TraceSelector_Header::process(std::shared_ptr<Gat
     if (!gather)
         return std::make_shared<Gather>();
     options_confirm(__LINE__, kSource);
-    const std::string table = m_options->value_get("Table", "Error");
+    const std::string table = m_options->value_get(WG::Table, "Error");
     const std::string column = m_options->value_get("Column", "Error");
     const double minimum = m_options->value_getDouble_Range("Minimum", 0, -1e20, 1e20);
     const double maximum = m_options->value_getDouble_Range("Maximum", 0, -1e20, 1e20);
@@ -44,7 +44,7 @@ void Stream_TraceSelector_Header::appendDescription(std::vector<std::string>& li
 {
     if (!m_options)
         return;
-    lines.push_back("Table: " + m_options->value_get("Table", "Error"));
+    lines.push_back("Table: " + m_options->value_get(WG::Table, "Error"));
     lines.push_back("Column: " + m_options->value_get("Column", "Error"));
     lines.push_back("Minimum: " + Tools_Strings::toStr(m_options->value_getDouble_Range("Minimum", 0, -1e20, 1e20), 6));
     lines.push_back("Maximum: " + Tools_Strings::toStr(m_options->value_getDouble_Range("Maximum", 0, -1e20, 1e20), 6));

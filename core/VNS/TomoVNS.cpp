@@ -4,6 +4,8 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "VNS/Eikonal3DPropogatorVNS.h"
 
 #include "Shared/Arrays/Array_Bool_2D.h"
@@ -173,8 +175,8 @@ void TomoVNS::layColumns(const std::shared_ptr<Array_Float_1D>& depths, Layout l
     }
     if (progress)
         std::cout << "TomoVNS::TomoVNS  total_nodes " << static_cast<int64_t>(m_nodeCountZ) * covered << std::endl;
-    m_options->value_putDouble("MinZ", lowest);
-    m_options->value_putDouble("MaxZ", highest);
+    m_options->value_putDouble(WG::MinZ, lowest);
+    m_options->value_putDouble(WG::MaxZ, highest);
 }
 
 TomoVNS::~TomoVNS() = default;
@@ -417,7 +419,7 @@ void TomoVNS::apply_template(const std::shared_ptr<Array_Bool_2D>& keep)
 
 void TomoVNS::setWaterVelocity()
 {
-    const double vw = m_options ? m_options->value_getDouble_Range("WaterVelocity", 5000, 800, 9000) : 5000;
+    const double vw = m_options ? m_options->value_getDouble_Range(WG::WaterVelocity, 5000, 800, 9000) : 5000;
     if (!grid_exists("WaterBottom"))
         return;
     const auto depth = grid_get("WaterDepth");
@@ -798,7 +800,7 @@ void TomoVNS::saveToPath(const std::string& path, bool keep)
         shotFiles->table_save(m_shotTable);
     if (m_stationTable && stationFiles->column_list().size() < 2)
         stationFiles->table_save(m_stationTable);
-    for (const char* column : {"VNS_ResidualGS", "VNS_Residual", "VNS_Error"}) {
+    for (const char* column : {"VNS_ResidualGS", "VNS_Residual", "VNS_Error", "VNS_Weight", "VNS_Count"}) {
         if (m_shotTable && m_shotTable->column_exists(column))
             shotFiles->column_save(m_shotTable, column, true);
         if (m_stationTable && m_stationTable->column_exists(column))
@@ -1278,8 +1280,8 @@ void TomoVNS::gather_PredictedPicks_VNS(std::shared_ptr<Gather> gather, const st
     const auto profile = profile_VNS_Create(2);
     const auto iterator = Gather_Iterator::instance(gather);
     auto& dictionary = *gather->m_dictionary;
-    const int32_t predicted = dictionary.index("Trace", headerName, 6);
-    const int32_t maxDepth = dictionary.index("Trace", "MaxDepth", 6);
+    const int32_t predicted = dictionary.index("Trace", headerName, DataType::Float64);
+    const int32_t maxDepth = dictionary.index("Trace", "MaxDepth", DataType::Float64);
     auto residualSlot = [&](const std::string& table, bool apply) {
         if (!apply)
             return -999;
@@ -1345,8 +1347,8 @@ void TomoVNS::gather_PredictedPicks_3D(std::shared_ptr<Gather> gather, const std
         return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const auto iterator = Gather_Iterator::instance(gather);
-    const int32_t slot = gather->m_dictionary->index("Trace", name, 6);
-    gather->m_dictionary->index("Trace", "MaxDepth", 6);
+    const int32_t slot = gather->m_dictionary->index("Trace", name, DataType::Float64);
+    gather->m_dictionary->index("Trace", "MaxDepth", DataType::Float64);
     threeD_Get("NodeZ");
     threeD_Get("Slowness");
     const auto time = threeD_Get("Time");

@@ -5,6 +5,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
@@ -903,9 +904,9 @@ void Tools_VNS::update_ComputeHiFreq(TomoVNS* model, int levels, int /*method*/,
 
     int64_t contributions = 0;
     for (const auto& table : {model->m_stationTable, model->m_shotTable}) {
-        const auto ce = table->column_index("Easting", 6);
-        const auto cn = table->column_index("Northing", 6);
-        const auto cr = table->column_index("VNS_Residual", 6);
+        const auto ce = table->column_index("Easting", DataType::Float64);
+        const auto cn = table->column_index("Northing", DataType::Float64);
+        const auto cr = table->column_index("VNS_Residual", DataType::Float64);
         if (ce < 0 || cn < 0 || cr < 0)
             continue;
         for (uint64_t r = 0; r < table->row_count(); ++r) {

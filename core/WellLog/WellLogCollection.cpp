@@ -1,10 +1,10 @@
 #include "WellLog/WellLogCollection.h"
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/date_time.h"
 
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Tables/IColumn.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -23,7 +23,7 @@ std::shared_ptr<Table> textTable(const std::string& name, std::initializer_list<
 {
     auto table = Table::instance(name);
     for (const std::string* column : columns)
-        table->column_index(*column, IColumn::TypeText);
+        table->column_index(*column, DataType::Text);
     return table;
 }
 
@@ -65,18 +65,18 @@ void WellLogCollection::prepColumns()
 {
     if (!Wells || !LasFiles)
         return;
-    m_wellsAPI = Wells->column_index_ignore_case(WellLog::API, IColumn::TypeText);
-    m_wellsEasting = Wells->column_index_ignore_case(WellLog::Easting, IColumn::TypeText);
-    m_wellsNorthing = Wells->column_index_ignore_case(WellLog::Northing, IColumn::TypeText);
-    m_lasAPI = LasFiles->column_index_ignore_case(WellLog::API, IColumn::TypeText);
-    m_lasUWI = LasFiles->column_index_ignore_case(WellLog::UWI, IColumn::TypeText);
-    m_lasCurves = LasFiles->column_index_ignore_case(WellLog::Curves, IColumn::TypeText);
-    m_lasEasting = LasFiles->column_index_ignore_case(WellLog::Easting, IColumn::TypeText);
-    m_lasNorthing = LasFiles->column_index_ignore_case(WellLog::Northing, IColumn::TypeText);
-    m_lasDepthStart = LasFiles->column_index_ignore_case(WellLog::Depth_Start, IColumn::TypeText);
-    m_lasDepthStop = LasFiles->column_index_ignore_case(WellLog::Depth_Stop, IColumn::TypeText);
-    m_lasDepthStep = LasFiles->column_index_ignore_case(WellLog::Depth_Step, IColumn::TypeText);
-    m_lasFileName = LasFiles->column_index_ignore_case(WellLog::FileName, IColumn::TypeText);
+    m_wellsAPI = Wells->column_index_ignore_case(WellLog::API, DataType::Text);
+    m_wellsEasting = Wells->column_index_ignore_case(WellLog::Easting, DataType::Text);
+    m_wellsNorthing = Wells->column_index_ignore_case(WellLog::Northing, DataType::Text);
+    m_lasAPI = LasFiles->column_index_ignore_case(WellLog::API, DataType::Text);
+    m_lasUWI = LasFiles->column_index_ignore_case(WellLog::UWI, DataType::Text);
+    m_lasCurves = LasFiles->column_index_ignore_case(WellLog::Curves, DataType::Text);
+    m_lasEasting = LasFiles->column_index_ignore_case(WellLog::Easting, DataType::Text);
+    m_lasNorthing = LasFiles->column_index_ignore_case(WellLog::Northing, DataType::Text);
+    m_lasDepthStart = LasFiles->column_index_ignore_case(WellLog::Depth_Start, DataType::Text);
+    m_lasDepthStop = LasFiles->column_index_ignore_case(WellLog::Depth_Stop, DataType::Text);
+    m_lasDepthStep = LasFiles->column_index_ignore_case(WellLog::Depth_Step, DataType::Text);
+    m_lasFileName = LasFiles->column_index_ignore_case(WellLog::FileName, DataType::Text);
 }
 
 void WellLogCollection::createWellTableMap()

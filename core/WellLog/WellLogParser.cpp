@@ -2,8 +2,8 @@
 
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Tables/IColumn.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_Strings.h"
@@ -225,7 +225,7 @@ std::shared_ptr<Table> WellLogParser::curves_table() const
         return Table::instance("Curves");
     auto table = Table::instance("Curves", static_cast<size_t>(SampleCount));
     for (const auto& curve : Curves) {
-        const auto c = static_cast<size_t>(table->column_index_ignore_case(curve->Name, IColumn::TypeText));
+        const auto c = static_cast<size_t>(table->column_index_ignore_case(curve->Name, DataType::Text));
         for (int32_t i = 0; i < SampleCount; ++i) {
             if (curve->ValueValid->get(i)) {
                 // "%f" in the C locale, whatever the user's settings.

@@ -1,6 +1,6 @@
 #include "WellLog/WellLogSection.h"
 
-#include "Shared/Tables/IColumn.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Tables/Table.h"
 #include "WellLog/WellLogParameter.h"
@@ -42,10 +42,10 @@ bool WellLogSection::hasParameter(const std::string& key) const
 std::shared_ptr<Table> WellLogSection::parameterTable(const std::string& name) const
 {
     auto table = Table::instance(name);
-    const auto cKey = static_cast<size_t>(table->column_index(WellLog::Key, IColumn::TypeText));
-    const auto cUnits = static_cast<size_t>(table->column_index(WellLog::Units, IColumn::TypeText));
-    const auto cDescription = static_cast<size_t>(table->column_index(WellLog::Description, IColumn::TypeText));
-    const auto cValue = static_cast<size_t>(table->column_index(WellLog::Value, IColumn::TypeText));
+    const auto cKey = static_cast<size_t>(table->column_index(WellLog::Key, DataType::Text));
+    const auto cUnits = static_cast<size_t>(table->column_index(WellLog::Units, DataType::Text));
+    const auto cDescription = static_cast<size_t>(table->column_index(WellLog::Description, DataType::Text));
+    const auto cValue = static_cast<size_t>(table->column_index(WellLog::Value, DataType::Text));
     for (const auto& p : Parameters) {
         const auto row = static_cast<size_t>(table->row_add());
         table->putString(row, cKey, p->Key);

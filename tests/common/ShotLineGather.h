@@ -7,6 +7,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,14 +20,14 @@ public:
     ShotLineGather() : m_gather(Velmora::Gather::instance())
     {
         auto& d = *m_gather->m_dictionary;
-        m_shotLine = d.index("Shot", "LineNumber", 6);
-        m_shotPoint = d.index("Shot", "PointNumber", 6);
-        m_shotX = d.index("Shot", "Easting", 6);
-        m_shotY = d.index("Shot", "Northing", 6);
-        m_stationLine = d.index("Station", "LineNumber", 6);
-        m_stationPoint = d.index("Station", "PointNumber", 6);
-        m_stationX = d.index("Station", "Easting", 6);
-        m_stationY = d.index("Station", "Northing", 6);
+        m_shotLine = d.index("Shot", "LineNumber", Velmora::DataType::Float64);
+        m_shotPoint = d.index("Shot", "PointNumber", Velmora::DataType::Float64);
+        m_shotX = d.index("Shot", "Easting", Velmora::DataType::Float64);
+        m_shotY = d.index("Shot", "Northing", Velmora::DataType::Float64);
+        m_stationLine = d.index("Station", "LineNumber", Velmora::DataType::Float64);
+        m_stationPoint = d.index("Station", "PointNumber", Velmora::DataType::Float64);
+        m_stationX = d.index("Station", "Easting", Velmora::DataType::Float64);
+        m_stationY = d.index("Station", "Northing", Velmora::DataType::Float64);
     }
 
     // A trace from the shot at (point, x, y) to the station at (point, x, y) holding count

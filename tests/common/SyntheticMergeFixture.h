@@ -21,6 +21,7 @@
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
@@ -53,6 +54,8 @@ struct SyntheticSurvey {
     double gridSpacing = 50;
     int32_t gridNX = 65;
     int32_t gridNY = 5;
+    // The order of the dataset: "Shot", or "Station" when shotGather gives station gathers.
+    std::string order = "Shot";
 };
 
 class SyntheticMergeFixture {
@@ -89,7 +92,7 @@ public:
         fs::create_directories(dir / "datasets");
         built = capture([&] {
             {
-                Velmora::SeismicDatasetBuilder b(datasetPath, "Shot", "Meters", false);
+                Velmora::SeismicDatasetBuilder b(datasetPath, m_survey.order, "Meters", false);
                 for (int s = 0; s < m_survey.shotCount; ++s)
                     b.add_gather(m_survey.shotGather(s));
                 b.finish();
@@ -124,8 +127,8 @@ public:
     {
         auto g = line.gather(false, shot);
         auto& d = *g->m_dictionary;
-        const int32_t se = d.index("Shot", "Elevation", 6), re = d.index("Station", "Elevation", 6);
-        const int32_t sx = d.index("Shot", "Easting", 6), rx = d.index("Station", "Easting", 6);
+        const int32_t se = d.index("Shot", "Elevation", Velmora::DataType::Float64), re = d.index("Station", "Elevation", Velmora::DataType::Float64);
+        const int32_t sx = d.index("Shot", "Easting", Velmora::DataType::Float64), rx = d.index("Station", "Easting", Velmora::DataType::Float64);
         for (int32_t t = 0; t < g->traceCount(); ++t) {
             auto trace = g->getTrace(t, false);
             trace->putHeader_Double(se, SyntheticRefractionLine::surface(trace->getHeader_Double(sx)));

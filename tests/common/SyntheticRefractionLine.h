@@ -9,6 +9,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include <cmath>
@@ -64,13 +65,13 @@ public:
     {
         const auto& xs = name == "Shot" ? shotX : stationX;
         auto t = Velmora::Table::instance(name, xs.size());
-        const auto id = static_cast<size_t>(t->column_index(name + "ID", 3));
-        const auto line = static_cast<size_t>(t->column_index("LineNumber", 3));
-        const auto point = static_cast<size_t>(t->column_index("PointNumber", 3));
-        const auto index = static_cast<size_t>(t->column_index("PointIndex", 3));
-        const auto e = static_cast<size_t>(t->column_index("Easting", 6));
-        t->column_index("Northing", 6);
-        const auto z = static_cast<size_t>(t->column_index("Elevation", 6));
+        const auto id = static_cast<size_t>(t->column_index(name + "ID", Velmora::DataType::Int64));
+        const auto line = static_cast<size_t>(t->column_index("LineNumber", Velmora::DataType::Int64));
+        const auto point = static_cast<size_t>(t->column_index("PointNumber", Velmora::DataType::Int64));
+        const auto index = static_cast<size_t>(t->column_index("PointIndex", Velmora::DataType::Int64));
+        const auto e = static_cast<size_t>(t->column_index("Easting", Velmora::DataType::Float64));
+        t->column_index("Northing", Velmora::DataType::Float64);
+        const auto z = static_cast<size_t>(t->column_index("Elevation", Velmora::DataType::Float64));
         for (size_t r = 0; r < xs.size(); ++r) {
             t->putInt64(r, id, static_cast<int64_t>(r) + 1);
             t->putInt64(r, line, 1);
@@ -94,16 +95,16 @@ public:
             auto t = g->appendTrace();
             for (const auto& [plane, i, xs] : {std::tuple{std::string("Shot"), p.shot, &shotX},
                                                std::tuple{std::string("Station"), p.station, &stationX}}) {
-                t->putHeader_Int64(d.index(plane, plane + "ID", 3), i + 1);
-                t->putHeader_Int64(d.index(plane, "LineNumber", 3), 1);
-                t->putHeader_Int64(d.index(plane, "PointNumber", 3), i + 1);
-                t->putHeader_Int64(d.index(plane, "PointIndex", 3), 1);
-                t->putHeader_Double(d.index(plane, "Easting", 6), (*xs)[static_cast<size_t>(i)]);
-                t->putHeader_Double(d.index(plane, "Northing", 6), 0);
+                t->putHeader_Int64(d.index(plane, plane + "ID", Velmora::DataType::Int64), i + 1);
+                t->putHeader_Int64(d.index(plane, "LineNumber", Velmora::DataType::Int64), 1);
+                t->putHeader_Int64(d.index(plane, "PointNumber", Velmora::DataType::Int64), i + 1);
+                t->putHeader_Int64(d.index(plane, "PointIndex", Velmora::DataType::Int64), 1);
+                t->putHeader_Double(d.index(plane, "Easting", Velmora::DataType::Float64), (*xs)[static_cast<size_t>(i)]);
+                t->putHeader_Double(d.index(plane, "Northing", Velmora::DataType::Float64), 0);
             }
-            t->putHeader_Double(d.index("Trace", "Offset", 6), std::fabs(stationX[static_cast<size_t>(p.station)] -
+            t->putHeader_Double(d.index("Trace", "Offset", Velmora::DataType::Float64), std::fabs(stationX[static_cast<size_t>(p.station)] -
                                                                          shotX[static_cast<size_t>(p.shot)]));
-            t->putHeader_Double(d.index("Trace", "Pick_User", 6), p.time);
+            t->putHeader_Double(d.index("Trace", "Pick_User", Velmora::DataType::Float64), p.time);
         }
         return g;
     }

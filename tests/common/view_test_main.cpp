@@ -11,6 +11,10 @@
 
 #include <QApplication>
 
+#ifdef QUANDOR_TEST_XVFB
+#include "XvfbServer.h"
+#endif
+
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -34,6 +38,11 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+#ifdef QUANDOR_TEST_XVFB
+    // Before the application: the platform opens its display when it is created.
+    unsetenv("DISPLAY");
+    QuandorTest::XvfbServer xvfb;
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quandor");
     QApplication::setOrganizationName("Ostrelka");

@@ -25,6 +25,12 @@ void ComboStringList::insertList(std::vector<std::string>& items)
     insertList(list);
 }
 
+void ComboStringList::clearList()
+{
+    QStringList none;
+    insertList(none);
+}
+
 void ComboStringList::insertList(QStringList& items)
 {
     m_mute = true;

@@ -20,6 +20,8 @@ public:
     // Refills the list and keeps the current text when the new list has it, else item 0.
     void insertList(std::vector<std::string>& items);
     void insertList(QStringList& items);
+    // Empties the list without a signal.
+    void clearList();
     // Selects the first item equal to the text ignoring case; an editable combo takes an unknown
     // text into its edit.
     void tryToSelect(const QString& text);

@@ -6,6 +6,7 @@
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Double_3D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Table.h"
 
@@ -18,25 +19,9 @@ namespace {
 const char* const kSource = "Job/DelayTime/dtj_wrapper";
 
 // The attributes of the sums a pass collects, in the order they are cleared and added.
-const int32_t kSumAttributes[] = {6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17};
-
-enum Attribute : int32_t {
-    A_DelayTime = 0,
-    A_Velocity = 1,
-    A_Error = 5,
-    A_Count = 6,
-    A_SumW = 7,
-    A_SumDT = 8,
-    A_SumV = 9,
-    A_SumErr = 10,
-    A_SumXV = 11,
-    A_SumXX = 12,
-    A_SumX = 13,
-    A_Gradient = 14,
-    A_Geom1 = 15,
-    A_Geom2 = 16,
-    A_GeomN = 17,
-};
+const int32_t kSumAttributes[] = {DT_Key::Count, DT_Key::SumW, DT_Key::SumDT, DT_Key::SumV,
+                                   DT_Key::SumErr, DT_Key::SumXV, DT_Key::SumXX, DT_Key::SumX,
+                                   DT_Key::Geom1, DT_Key::Geom2, DT_Key::GeomN};
 } // namespace
 
 DTJ_Wrapper::DTJ_Wrapper(const std::shared_ptr<Table>& table, int32_t branchCount)
@@ -46,7 +31,7 @@ DTJ_Wrapper::DTJ_Wrapper(const std::shared_ptr<Table>& table, int32_t branchCoun
         Errors::handle("null table", __LINE__, kSource);
         m_table = Table::instance("empty");
     }
-    m_killedColumn = static_cast<int32_t>(m_table->column_index("Killed", 1));
+    m_killedColumn = static_cast<int32_t>(m_table->column_index("Killed", DataType::Int32));
     m_rowCount = static_cast<int32_t>(m_table->row_count());
 
     m_values = std::make_shared<Array_Float_3D>(AttributeCount, m_branchCount + 1, m_rowCount);
@@ -72,7 +57,7 @@ DTJ_Wrapper::DTJ_Wrapper(const std::shared_ptr<Table>& table, int32_t branchCoun
     auto readClamped = [&](const char* name, double* out) {
         if (!m_table->column_exists(name))
             return;
-        const size_t c = static_cast<size_t>(m_table->column_index(name, 6));
+        const size_t c = static_cast<size_t>(m_table->column_index(name, DataType::Float64));
         for (int32_t r = 0; r < m_rowCount; ++r) {
             const double v = m_table->getDouble(r, c);
             out[r] = v > 0 ? std::min(v, 5000.0) : 0.0;
@@ -124,7 +109,7 @@ void DTJ_Wrapper::waterBottomCorr_raypath(double vw)
     if (m_branchCount < 1)
         return;
     for (int32_t r = 0; r < m_rowCount; ++r) {
-        const double v = std::max(1.2 * vw, static_cast<double>(m_data[A_Velocity][1][r]));
+        const double v = std::max(1.2 * vw, static_cast<double>(m_data[DT_Key::Velocity][1][r]));
         const double h = m_waterDepthData[r] - m_depthData[r];
         if (m_waterDepthData[r] > 0.1 && h > 0)
             m_waterBottomCorrData[r] = -(1000.0 * h * std::sqrt(v * v - vw * vw)) / (v * vw);
@@ -143,7 +128,7 @@ void DTJ_Wrapper::upholeCorr_raypath()
         m_upholeCorrData[r] = 0;
         if (m_branchCount < 1)
             continue;
-        const double v1 = m_data[A_Velocity][1][r];
+        const double v1 = m_data[DT_Key::Velocity][1][r];
         const double depth = m_depthData[r];
         if (m_waterDepthData[r] < 0.5 && depth > 1 && v1 > 200) {
             const double v0 = 0.5 * v1;
@@ -157,7 +142,7 @@ void DTJ_Wrapper::upholeCorr_raypath()
 void DTJ_Wrapper::clearDT()
 {
     for (int32_t b = 0; b <= m_branchCount; ++b)
-        std::fill_n(m_data[A_DelayTime][b], m_rowCount, 1.0f);
+        std::fill_n(m_data[DT_Key::DelayTime][b], m_rowCount, 1.0f);
 }
 
 void DTJ_Wrapper::shift(int32_t attribute, int32_t branch, double delta)
@@ -188,7 +173,7 @@ double DTJ_Wrapper::average_useMinOff(int32_t attribute, int32_t branch, double 
         Errors::handle("bad attribute or branch", __LINE__, kSource);
         return 0;
     }
-    const size_t c = static_cast<size_t>(m_table->column_index("MinOffset", 6));
+    const size_t c = static_cast<size_t>(m_table->column_index("MinOffset", DataType::Float64));
     return delayTimeJob_meanAboveOne(m_data[attribute][branch], m_rowCount,
                                      [&](int64_t r) { return m_table->getDouble(static_cast<size_t>(r), c) < limit; });
 }
@@ -213,19 +198,19 @@ void DTJ_Wrapper::updateDT(int32_t minFold, double damping)
     const int64_t rows = updateRows();
     for (int32_t b = 1; b <= m_branchCount; ++b)
         for (int64_t r = 0; r < rows; ++r) {
-            const float count = m_data[A_Count][b][r];
-            const float sumW = m_data[A_SumW][b][r];
+            const float count = m_data[DT_Key::Count][b][r];
+            const float sumW = m_data[DT_Key::SumW][b][r];
             if (count >= minFold && sumW > 1e-4f) {
-                const double dt = m_data[A_DelayTime][b][r];
-                float updated = static_cast<float>(dt + damping * (m_data[A_SumDT][b][r] / sumW - dt));
+                const double dt = m_data[DT_Key::DelayTime][b][r];
+                float updated = static_cast<float>(dt + damping * (m_data[DT_Key::SumDT][b][r] / sumW - dt));
                 if (updated < 0.1f)
                     updated = 0.1f;
-                m_data[A_DelayTime][b][r] = updated;
-                m_data[A_Error][b][r] = count > 0 ? m_data[A_SumErr][b][r] / count : 0.0f;
+                m_data[DT_Key::DelayTime][b][r] = updated;
+                m_data[DT_Key::Error][b][r] = count > 0 ? m_data[DT_Key::SumErr][b][r] / count : 0.0f;
             } else {
-                m_data[A_DelayTime][b][r] = -9999.0f;
-                m_data[A_Error][b][r] = 0;
-                m_data[A_Count][b][r] = 0;
+                m_data[DT_Key::DelayTime][b][r] = -9999.0f;
+                m_data[DT_Key::Error][b][r] = 0;
+                m_data[DT_Key::Count][b][r] = 0;
             }
         }
 }
@@ -235,19 +220,19 @@ void DTJ_Wrapper::updateV(int32_t minFold)
     const int64_t rows = updateRows();
     for (int32_t b = 1; b <= m_branchCount; ++b)
         for (int64_t r = 0; r < rows; ++r) {
-            const float count = m_data[A_Count][b][r];
-            const float sumW = m_data[A_SumW][b][r];
+            const float count = m_data[DT_Key::Count][b][r];
+            const float sumW = m_data[DT_Key::SumW][b][r];
             if (count >= minFold && sumW > 0.001f) {
-                const double v = m_data[A_Velocity][b][r];
-                float updated = static_cast<float>(v + 0.4 * (m_data[A_SumV][b][r] / sumW - v));
+                const double v = m_data[DT_Key::Velocity][b][r];
+                float updated = static_cast<float>(v + 0.4 * (m_data[DT_Key::SumV][b][r] / sumW - v));
                 if (updated < 500.0f)
                     updated = 500.0f;
-                m_data[A_Velocity][b][r] = updated;
-                m_data[A_Error][b][r] = count > 0 ? m_data[A_SumErr][b][r] / count : 0.0f;
+                m_data[DT_Key::Velocity][b][r] = updated;
+                m_data[DT_Key::Error][b][r] = count > 0 ? m_data[DT_Key::SumErr][b][r] / count : 0.0f;
             } else {
-                m_data[A_Velocity][b][r] = -9999.0f;
-                m_data[A_Error][b][r] = 0;
-                m_data[A_Count][b][r] = 0;
+                m_data[DT_Key::Velocity][b][r] = -9999.0f;
+                m_data[DT_Key::Error][b][r] = 0;
+                m_data[DT_Key::Count][b][r] = 0;
             }
         }
 }
@@ -258,13 +243,13 @@ void DTJ_Wrapper::addGrad(int64_t row, int32_t branch, double value, double erro
         Errors::handle("bad row or branch", __LINE__, kSource);
         return;
     }
-    m_data[A_Count][branch][row] += 1.0f;
-    m_data[A_SumW][branch][row] += static_cast<float>(weight);
-    m_data[A_SumV][branch][row] += static_cast<float>(weight * value);
-    m_data[A_SumX][branch][row] += static_cast<float>(weight * abscissa);
-    m_data[A_SumXX][branch][row] += static_cast<float>(weight * abscissa * abscissa);
-    m_data[A_SumXV][branch][row] += static_cast<float>(weight * abscissa * value);
-    m_data[A_SumErr][branch][row] += static_cast<float>(error);
+    m_data[DT_Key::Count][branch][row] += 1.0f;
+    m_data[DT_Key::SumW][branch][row] += static_cast<float>(weight);
+    m_data[DT_Key::SumV][branch][row] += static_cast<float>(weight * value);
+    m_data[DT_Key::SumX][branch][row] += static_cast<float>(weight * abscissa);
+    m_data[DT_Key::SumXX][branch][row] += static_cast<float>(weight * abscissa * abscissa);
+    m_data[DT_Key::SumXV][branch][row] += static_cast<float>(weight * abscissa * value);
+    m_data[DT_Key::SumErr][branch][row] += static_cast<float>(error);
 }
 
 void DTJ_Wrapper::updateGrad(double damping)
@@ -272,25 +257,25 @@ void DTJ_Wrapper::updateGrad(double damping)
     const int64_t rows = updateRows();
     for (int32_t b = 1; b <= m_branchCount; ++b)
         for (int64_t r = 0; r < rows; ++r) {
-            const double sumW = m_data[A_SumW][b][r];
-            const double sumX = m_data[A_SumX][b][r];
-            const double d = m_data[A_SumXX][b][r] * sumW - sumX * sumX;
+            const double sumW = m_data[DT_Key::SumW][b][r];
+            const double sumX = m_data[DT_Key::SumX][b][r];
+            const double d = m_data[DT_Key::SumXX][b][r] * sumW - sumX * sumX;
             if (!(std::fabs(d) > 1e-5))
                 continue;
-            const double g = (m_data[A_SumXV][b][r] * sumW - sumX * m_data[A_SumV][b][r]) / d;
-            const double v = m_data[A_Velocity][b][r];
+            const double g = (m_data[DT_Key::SumXV][b][r] * sumW - sumX * m_data[DT_Key::SumV][b][r]) / d;
+            const double v = m_data[DT_Key::Velocity][b][r];
             // g·V ≥ 1 would give an infinite or negative velocity: the row keeps its value.
             if (g * v >= 1.0)
                 continue;
-            m_data[A_Gradient][b][r] = static_cast<float>(g);
-            m_data[A_Velocity][b][r] = static_cast<float>(v + damping * (v / (1.0 - g * v) - v));
+            m_data[DT_Key::Gradient][b][r] = static_cast<float>(g);
+            m_data[DT_Key::Velocity][b][r] = static_cast<float>(v + damping * (v / (1.0 - g * v) - v));
         }
 }
 
 void DTJ_Wrapper::updateGeomErr()
 {
-    const size_t cAz = static_cast<size_t>(m_table->column_index("GeometryError_Azimuth", 6));
-    const size_t cDist = static_cast<size_t>(m_table->column_index("GeometryError_Distance", 6));
+    const size_t cAz = static_cast<size_t>(m_table->column_index("GeometryError_Azimuth", DataType::Float64));
+    const size_t cDist = static_cast<size_t>(m_table->column_index("GeometryError_Distance", DataType::Float64));
     const int64_t tableRows = static_cast<int64_t>(m_table->row_count());
     for (int64_t r = 0; r < tableRows; ++r) {
         m_table->putDouble(static_cast<size_t>(r), cAz, 0.0);
@@ -300,11 +285,11 @@ void DTJ_Wrapper::updateGeomErr()
         return;
     const int64_t rows = updateRows();
     for (int64_t r = 0; r < rows; ++r) {
-        const double n = m_data[A_GeomN][1][r];
+        const double n = m_data[DT_Key::GeomN][1][r];
         if (!(n > 1e-10))
             continue;
-        const double x = m_data[A_Geom1][1][r] / n;
-        const double y = m_data[A_Geom2][1][r] / n;
+        const double x = m_data[DT_Key::Geom1][1][r] / n;
+        const double y = m_data[DT_Key::Geom2][1][r] / n;
         m_table->putDouble(static_cast<size_t>(r), cAz, std::atan2(y, x));
         m_table->putDouble(static_cast<size_t>(r), cDist, 1.5 * std::sqrt(x * x + y * y));
     }
@@ -367,7 +352,7 @@ void DTJ_Wrapper::copyFromTableToData(int32_t attribute, int32_t branch)
         return;
     }
     const std::string name = DT_Strings::singleton().name(attribute, branch);
-    const size_t c = static_cast<size_t>(m_table->column_index(name, 6));
+    const size_t c = static_cast<size_t>(m_table->column_index(name, DataType::Float64));
     float* values = m_data[attribute][branch];
     for (int32_t r = 0; r < m_rowCount; ++r)
         values[r] = static_cast<float>(m_table->getDouble(r, c));
@@ -376,7 +361,7 @@ void DTJ_Wrapper::copyFromTableToData(int32_t attribute, int32_t branch)
 void DTJ_Wrapper::copyFromTableToData()
 {
     for (int32_t b = 1; b <= m_branchCount; ++b)
-        for (int32_t a : {A_DelayTime, A_Velocity, A_Count, A_Error})
+        for (int32_t a : {DT_Key::DelayTime, DT_Key::Velocity, DT_Key::Count, DT_Key::Error})
             copyFromTableToData(a, b);
 }
 
@@ -384,8 +369,8 @@ void DTJ_Wrapper::copyFromDataToTable()
 {
     const DT_Strings& strings = DT_Strings::singleton();
     for (int32_t b = 1; b <= m_branchCount; ++b)
-        for (int32_t a : {A_DelayTime, A_Velocity, A_Error, A_Count}) {
-            const size_t c = static_cast<size_t>(m_table->column_index(strings.name(a, b), 6));
+        for (int32_t a : {DT_Key::DelayTime, DT_Key::Velocity, DT_Key::Error, DT_Key::Count}) {
+            const size_t c = static_cast<size_t>(m_table->column_index(strings.name(a, b), DataType::Float64));
             const float* values = m_data[a][b];
             for (int32_t r = 0; r < m_rowCount; ++r)
                 m_table->putDouble(r, c, static_cast<double>(values[r]));

@@ -20,7 +20,8 @@ public:
     DT_TableWrapper_Dataset(const DT_TableWrapper_Dataset&) = delete;
     DT_TableWrapper_Dataset& operator=(const DT_TableWrapper_Dataset&) = delete;
 
-    // For each branch 1..n and every row: the parent's double sum of the slot += this view's.
+    // For each branch 1..n and every row: the parent's double sum of the slot (a DT_Sum) += this
+    // view's.
     void addDataToParent(int32_t slot, DT_TableWrapper_Merge* parent);
     // One regression sample of value v against abscissa x with weight w and error e.
     void addGrad(int64_t row, int32_t branch, double v, double e, double w, double x);

@@ -6,6 +6,8 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/DT_Strings.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Table.h"
 
@@ -19,21 +21,6 @@ namespace Velmora {
 namespace {
 const char* const kSource = "Job/DelayTime/dt_tablewrapper_merge";
 
-enum Value : int32_t { V_DelayTime = 0, V_Velocity = 1, V_Error = 5 };
-enum Slot : int32_t {
-    S_Count = 0,
-    S_SumW = 1,
-    S_SumDT = 2,
-    S_SumV = 3,
-    S_SumErr = 4,
-    S_SumXV = 5,
-    S_SumXX = 6,
-    S_SumX = 7,
-    S_GeomX = 8,
-    S_GeomY = 9,
-    S_GeomN = 10,
-};
-
 std::string columnName(const char* base, int32_t branch)
 {
     char text[64];
@@ -44,11 +31,11 @@ std::string columnName(const char* base, int32_t branch)
 const char* valueBase(int32_t attribute)
 {
     switch (attribute) {
-    case V_DelayTime:
+    case DT_Key::DelayTime:
         return "DelayTime_";
-    case V_Velocity:
+    case DT_Key::Velocity:
         return "Velocity_";
-    case V_Error:
+    case DT_Key::Error:
         return "Error_";
     default:
         return nullptr;
@@ -150,7 +137,7 @@ void DT_TableWrapper_Merge::waterBottomCorr_raypath(double vw)
     if (m_branchCount < 1)
         return;
     for (int32_t r = 0; r < m_rowCount; ++r) {
-        const double v = std::max(1.2 * vw, static_cast<double>(m_valueData[V_Velocity][1][r]));
+        const double v = std::max(1.2 * vw, static_cast<double>(m_valueData[DT_Key::Velocity][1][r]));
         const double h = static_cast<double>(m_waterDepth[r]) - m_depth[r];
         if (m_waterDepth[r] > 0.1f && h > 0)
             out[r] = static_cast<float>(-(1000.0 * h * std::sqrt(v * v - vw * vw)) / (v * vw));
@@ -171,7 +158,7 @@ void DT_TableWrapper_Merge::upholeCorr_raypath()
         out[r] = 0;
         if (m_branchCount < 1)
             continue;
-        const double v1 = m_valueData[V_Velocity][1][r];
+        const double v1 = m_valueData[DT_Key::Velocity][1][r];
         const double depth = m_depth[r];
         if (m_waterDepth[r] < 0.5f && depth > 1 && v1 > 200) {
             const double v0 = 0.5 * v1;
@@ -185,7 +172,7 @@ void DT_TableWrapper_Merge::upholeCorr_raypath()
 void DT_TableWrapper_Merge::clearDT()
 {
     for (int32_t b = 0; b <= m_branchCount; ++b)
-        std::fill_n(m_valueData[V_DelayTime][b], m_rowCount, 1.0f);
+        std::fill_n(m_valueData[DT_Key::DelayTime][b], m_rowCount, 1.0f);
 }
 
 void DT_TableWrapper_Merge::shift(int32_t attribute, int32_t branch, double delta)
@@ -210,7 +197,7 @@ double DT_TableWrapper_Merge::average_useMinOff(int32_t attribute, int32_t branc
         return average(attribute, branch);
     if (!validValue(attribute, branch))
         return 0;
-    const size_t c = static_cast<size_t>(m_table->column_index("MinOffset", 6));
+    const size_t c = static_cast<size_t>(m_table->column_index("MinOffset", DataType::Float64));
     return delayTimeJob_meanAboveOne(m_valueData[attribute][branch], m_rowCount,
                                      [&](int64_t r) { return m_table->getDouble(static_cast<size_t>(r), c) < limit; });
 }
@@ -222,19 +209,19 @@ void DT_TableWrapper_Merge::updateDT(int32_t minFold, double damping)
     const int64_t rows = updateRows();
     for (int32_t b = 1; b <= m_branchCount; ++b)
         for (int64_t r = 0; r < rows; ++r) {
-            const double count = m_sumData[S_Count][b][r];
-            const double sumW = m_sumData[S_SumW][b][r];
+            const double count = m_sumData[DT_Sum::Count][b][r];
+            const double sumW = m_sumData[DT_Sum::SumW][b][r];
             if (count >= minFold && sumW > 1e-4) {
-                const double dt = m_valueData[V_DelayTime][b][r];
-                float updated = static_cast<float>(dt + damping * (m_sumData[S_SumDT][b][r] / sumW - dt));
+                const double dt = m_valueData[DT_Key::DelayTime][b][r];
+                float updated = static_cast<float>(dt + damping * (m_sumData[DT_Sum::SumDT][b][r] / sumW - dt));
                 if (updated < 0.1f)
                     updated = 0.1f;
-                m_valueData[V_DelayTime][b][r] = updated;
-                m_valueData[V_Error][b][r] = static_cast<float>(count > 0 ? m_sumData[S_SumErr][b][r] / count : 0.0);
+                m_valueData[DT_Key::DelayTime][b][r] = updated;
+                m_valueData[DT_Key::Error][b][r] = static_cast<float>(count > 0 ? m_sumData[DT_Sum::SumErr][b][r] / count : 0.0);
             } else {
-                m_valueData[V_DelayTime][b][r] = -9999.0f;
-                m_valueData[V_Error][b][r] = 0;
-                m_sumData[S_Count][b][r] = 0;
+                m_valueData[DT_Key::DelayTime][b][r] = -9999.0f;
+                m_valueData[DT_Key::Error][b][r] = 0;
+                m_sumData[DT_Sum::Count][b][r] = 0;
             }
         }
 }
@@ -245,23 +232,23 @@ void DT_TableWrapper_Merge::updateV(int32_t minFold)
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         double sumAbs = 0, sumChange = 0, updatedRows = 0;
         for (int64_t r = 0; r < rows; ++r) {
-            const double count = m_sumData[S_Count][b][r];
-            const double sumW = m_sumData[S_SumW][b][r];
+            const double count = m_sumData[DT_Sum::Count][b][r];
+            const double sumW = m_sumData[DT_Sum::SumW][b][r];
             if (count >= minFold && sumW > 0.001) {
-                const double v = m_valueData[V_Velocity][b][r];
-                const double h = 0.4 * (m_sumData[S_SumV][b][r] / sumW - v);
+                const double v = m_valueData[DT_Key::Velocity][b][r];
+                const double h = 0.4 * (m_sumData[DT_Sum::SumV][b][r] / sumW - v);
                 float updated = static_cast<float>(v + h);
                 if (updated < 500.0f)
                     updated = 500.0f;
-                m_valueData[V_Velocity][b][r] = updated;
-                m_valueData[V_Error][b][r] = static_cast<float>(count > 0 ? m_sumData[S_SumErr][b][r] / count : 0.0);
+                m_valueData[DT_Key::Velocity][b][r] = updated;
+                m_valueData[DT_Key::Error][b][r] = static_cast<float>(count > 0 ? m_sumData[DT_Sum::SumErr][b][r] / count : 0.0);
                 sumAbs += std::fabs(h);
                 sumChange += h;
                 updatedRows += 1;
             } else {
-                m_valueData[V_Velocity][b][r] = -9999.0f;
-                m_valueData[V_Error][b][r] = 0;
-                m_sumData[S_Count][b][r] = 0;
+                m_valueData[DT_Key::Velocity][b][r] = -9999.0f;
+                m_valueData[DT_Key::Error][b][r] = 0;
+                m_sumData[DT_Sum::Count][b][r] = 0;
             }
         }
         std::cout << "DT_TableWrapper_Merge::updateV " << "  " << m_table->name() << " b " << b << " abs "
@@ -282,15 +269,15 @@ void DT_TableWrapper_Merge::updateGrad(double /*factor*/)
     std::vector<Stats> stats(static_cast<size_t>(m_branchCount + 1));
     for (int32_t b = 1; b <= m_branchCount; ++b)
         for (int64_t r = 0; r < rows; ++r) {
-            const double sumW = m_sumData[S_SumW][b][r];
-            const double sumX = m_sumData[S_SumX][b][r];
-            const double d = m_sumData[S_SumXX][b][r] * sumW - sumX * sumX;
+            const double sumW = m_sumData[DT_Sum::SumW][b][r];
+            const double sumX = m_sumData[DT_Sum::SumX][b][r];
+            const double d = m_sumData[DT_Sum::SumXX][b][r] * sumW - sumX * sumX;
             if (!(std::fabs(d) > 1e-5)) {
                 ++bad;
                 continue;
             }
-            const double g = (sumW * m_sumData[S_SumXV][b][r] - sumX * m_sumData[S_SumV][b][r]) / d;
-            const double v = m_valueData[V_Velocity][b][r];
+            const double g = (sumW * m_sumData[DT_Sum::SumXV][b][r] - sumX * m_sumData[DT_Sum::SumV][b][r]) / d;
+            const double v = m_valueData[DT_Key::Velocity][b][r];
             // g·V ≥ 1 would give an infinite or negative velocity: the row keeps its value.
             if (g * v >= 1.0) {
                 ++bad;
@@ -298,7 +285,7 @@ void DT_TableWrapper_Merge::updateGrad(double /*factor*/)
             }
             ++ok;
             const float updated = static_cast<float>(v + step * (v / (1.0 - g * v) - v));
-            m_valueData[V_Velocity][b][r] = updated;
+            m_valueData[DT_Key::Velocity][b][r] = updated;
             largest = std::max(largest, std::fabs(g));
             Stats& s = stats[static_cast<size_t>(b)];
             s.before += v;
@@ -319,8 +306,8 @@ void DT_TableWrapper_Merge::updateGrad(double /*factor*/)
 
 void DT_TableWrapper_Merge::updateGeomErr()
 {
-    const size_t cAz = static_cast<size_t>(m_table->column_index("GeometryError_Azimuth", 6));
-    const size_t cDist = static_cast<size_t>(m_table->column_index("GeometryError_Distance", 6));
+    const size_t cAz = static_cast<size_t>(m_table->column_index("GeometryError_Azimuth", DataType::Float64));
+    const size_t cDist = static_cast<size_t>(m_table->column_index("GeometryError_Distance", DataType::Float64));
     const uint64_t tableRows = m_table->row_count();
     for (uint64_t r = 0; r < tableRows; ++r) {
         m_table->putDouble(r, cAz, 0.0);
@@ -330,11 +317,11 @@ void DT_TableWrapper_Merge::updateGeomErr()
         return;
     const int64_t rows = updateRows();
     for (int64_t r = 0; r < rows; ++r) {
-        const double n = m_sumData[S_GeomN][1][r];
+        const double n = m_sumData[DT_Sum::GeomN][1][r];
         if (!(n > 1e-10))
             continue;
-        const double x = m_sumData[S_GeomX][1][r] / n;
-        const double y = m_sumData[S_GeomY][1][r] / n;
+        const double x = m_sumData[DT_Sum::GeomX][1][r] / n;
+        const double y = m_sumData[DT_Sum::GeomY][1][r] / n;
         m_table->putDouble(static_cast<size_t>(r), cAz, std::atan2(y, x));
         m_table->putDouble(static_cast<size_t>(r), cDist, 1.5 * std::sqrt(x * x + y * y));
     }
@@ -363,7 +350,7 @@ void DT_TableWrapper_Merge::copyFromTableToData_Value(int32_t attribute, int32_t
     const char* base = valueBase(attribute);
     if (!base || branch < 0 || branch > m_branchCount)
         return;
-    const size_t c = static_cast<size_t>(m_table->column_index(columnName(base, branch), 4));
+    const size_t c = static_cast<size_t>(m_table->column_index(columnName(base, branch), DataType::FloatIEEE));
     float* values = m_valueData[attribute][branch];
     for (int32_t r = 0; r < m_rowCount; ++r)
         values[r] = m_table->getFloat(r, c);
@@ -371,9 +358,9 @@ void DT_TableWrapper_Merge::copyFromTableToData_Value(int32_t attribute, int32_t
 
 void DT_TableWrapper_Merge::copyFromTableToData_Sum(int32_t slot, int32_t branch)
 {
-    if (slot != S_Count || branch < 0 || branch > m_branchCount)
+    if (slot != DT_Sum::Count || branch < 0 || branch > m_branchCount)
         return;
-    const size_t c = static_cast<size_t>(m_table->column_index(columnName("Count_", branch), 4));
+    const size_t c = static_cast<size_t>(m_table->column_index(columnName("Count_", branch), DataType::FloatIEEE));
     double* sums = m_sumData[slot][branch];
     for (int32_t r = 0; r < m_rowCount; ++r)
         sums[r] = m_table->getFloat(r, c);
@@ -382,10 +369,10 @@ void DT_TableWrapper_Merge::copyFromTableToData_Sum(int32_t slot, int32_t branch
 void DT_TableWrapper_Merge::copyFromTableToData()
 {
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        copyFromTableToData_Value(V_DelayTime, b);
-        copyFromTableToData_Value(V_Velocity, b);
-        copyFromTableToData_Value(V_Error, b);
-        copyFromTableToData_Sum(S_Count, b);
+        copyFromTableToData_Value(DT_Key::DelayTime, b);
+        copyFromTableToData_Value(DT_Key::Velocity, b);
+        copyFromTableToData_Value(DT_Key::Error, b);
+        copyFromTableToData_Sum(DT_Sum::Count, b);
     }
 }
 
@@ -398,7 +385,7 @@ void DT_TableWrapper_Merge::copyFromDataToTable_Value(int32_t attribute, int32_t
     }
     if (branch < 0 || branch > m_branchCount)
         return;
-    const size_t c = static_cast<size_t>(m_table->column_index(columnName(base, branch), 4));
+    const size_t c = static_cast<size_t>(m_table->column_index(columnName(base, branch), DataType::FloatIEEE));
     const float* values = m_valueData[attribute][branch];
     for (int32_t r = 0; r < m_rowCount; ++r)
         m_table->putFloat(r, c, values[r]);
@@ -406,9 +393,9 @@ void DT_TableWrapper_Merge::copyFromDataToTable_Value(int32_t attribute, int32_t
 
 void DT_TableWrapper_Merge::copyFromDataToTable_Sum(int32_t slot, int32_t branch)
 {
-    if (slot != S_Count || branch < 0 || branch > m_branchCount)
+    if (slot != DT_Sum::Count || branch < 0 || branch > m_branchCount)
         return;
-    const size_t c = static_cast<size_t>(m_table->column_index(columnName("Count_", branch), 4));
+    const size_t c = static_cast<size_t>(m_table->column_index(columnName("Count_", branch), DataType::FloatIEEE));
     const double* sums = m_sumData[slot][branch];
     for (int32_t r = 0; r < m_rowCount; ++r)
         m_table->putFloat(r, c, static_cast<float>(sums[r]));
@@ -417,10 +404,10 @@ void DT_TableWrapper_Merge::copyFromDataToTable_Sum(int32_t slot, int32_t branch
 void DT_TableWrapper_Merge::copyFromDataToTable()
 {
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        copyFromDataToTable_Value(V_DelayTime, b);
-        copyFromDataToTable_Value(V_Error, b);
-        copyFromDataToTable_Value(V_Velocity, b);
-        copyFromDataToTable_Sum(S_Count, b);
+        copyFromDataToTable_Value(DT_Key::DelayTime, b);
+        copyFromDataToTable_Value(DT_Key::Error, b);
+        copyFromDataToTable_Value(DT_Key::Velocity, b);
+        copyFromDataToTable_Sum(DT_Sum::Count, b);
     }
 }
 

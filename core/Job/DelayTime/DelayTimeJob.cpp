@@ -7,8 +7,12 @@
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Disk/DiskTable.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/HTI_Math.h"
 #include "Shared/Grids/Interpolator_Geometry.h"
 #include "Shared/Disk/Iterator_DiskTable.h"
@@ -81,10 +85,10 @@ void DelayTimeJob::run()
     std::cout << "DelayTimeJob::run() " << std::endl;
     status_SetMap("JobName", kTitle);
 
-    const std::string mergeName = m_options->value_get("Merge_Name", "");
-    const std::string dataRoot = m_options->value_get("QuandorPath", "");
-    const std::string modelName = m_options->value_get("ModelName_DelayTime", "");
-    const std::string mode = m_options->value_get("DTA_Analysis", "DTA_Analysis_Sequence");
+    const std::string mergeName = m_options->value_get(WG::Merge_Name, "");
+    const std::string dataRoot = m_options->value_get(WG::QuandorPath, "");
+    const std::string modelName = m_options->value_get(WG::ModelName_DelayTime, "");
+    const std::string mode = m_options->value_get(WG::DTA_Analysis, "DTA_Analysis_Sequence");
     const bool useGrids = m_options->value_getBool("chkUseGrids", false);
     const bool useAnis = m_options->value_getBool("chkUseAnis", false);
 
@@ -103,10 +107,10 @@ void DelayTimeJob::run()
 
     m_model->history_add("Begin analysis ", true, true, false);
 
-    m_pickName = m_options->value_get("Pick_Name", "Pick_User");
+    m_pickName = m_options->value_get(WG::Pick_Name, "Pick_User");
     delayTimeJob_prepBranchLocations(m_options, *m_branch, *m_merge);
 
-    m_waterVelocity = m_model->m_options->value_getDouble("WaterVelocity", 5000);
+    m_waterVelocity = m_model->m_options->value_getDouble(WG::WaterVelocity, 5000);
     std::cout << "DelayTimeJob::run() m_waterVelocity = " << m_waterVelocity << std::endl;
 
     m_compressionMethod = m_options->value_getInt32("comboCompression", 0);
@@ -228,12 +232,12 @@ void DelayTimeJob::prepTraceTable()
             continue;
         for (int64_t start = 0; start < source->m_totalRows; start += kChunk) {
             auto chunk = source->table_sequential(start, kChunk, true, false);
-            const int64_t cShot = chunk->column_index("ShotRow", 1);
-            const int64_t cStation = chunk->column_index("StationRow", 1);
-            const int64_t cBranch = chunk->column_index("Branch", 1);
-            const int64_t cOffset = chunk->column_index("Offset", 4);
-            const int64_t cAzimuth = chunk->column_index("Azimuth", 4);
-            const int64_t cPick = chunk->column_index("Pick", 4);
+            const int64_t cShot = chunk->column_index("ShotRow", DataType::Int32);
+            const int64_t cStation = chunk->column_index("StationRow", DataType::Int32);
+            const int64_t cBranch = chunk->column_index("Branch", DataType::Int32);
+            const int64_t cOffset = chunk->column_index("Offset", DataType::FloatIEEE);
+            const int64_t cAzimuth = chunk->column_index("Azimuth", DataType::FloatIEEE);
+            const int64_t cPick = chunk->column_index("Pick", DataType::FloatIEEE);
             auto kept = Table::instance("Trace");
             std::vector<int64_t> keptCol;
             for (const auto& column : delayTimeJob_pickColumns)
@@ -308,7 +312,7 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
             float V = 5000.0F;
             float tv = 0.0F;
             if (!fixedVelocity) {
-                V = 0.5F * (s.m_data[1][b][sr] + r.m_data[1][b][rr]);
+                V = 0.5F * (s.m_data[DT_Key::Velocity][b][sr] + r.m_data[DT_Key::Velocity][b][rr]);
                 // A velocity never solved (new or -9999 columns) gives no refractor time.
                 if (!(V > 0)) {
                     ++noVelocity;
@@ -317,8 +321,8 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
                 tv = 1000.0F * x / V;
             }
             const float t = delayTimeJob_correctedTime(s, r, sr, rr, m_tracePick[i]);
-            const float ts = s.m_data[0][b][sr];
-            const float tr = r.m_data[0][b][rr];
+            const float ts = s.m_data[DT_Key::DelayTime][b][sr];
+            const float tr = r.m_data[DT_Key::DelayTime][b][rr];
             const float e = std::fabs(ts + tr + tv - t);
             const float w = (m / (e + m)) * (m / (e + m));
             const float ps = t - tr - tv;
@@ -330,14 +334,14 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
                     return w * 2000.0F;
                 return w * proposal;
             };
-            s.m_data[6][b][sr] += 1.0F;
-            s.m_data[7][b][sr] += w;
-            s.m_data[8][b][sr] += contribution(ps);
-            s.m_data[10][b][sr] += e;
-            r.m_data[6][b][rr] += 1.0F;
-            r.m_data[7][b][rr] += w;
-            r.m_data[8][b][rr] += contribution(pr);
-            r.m_data[10][b][rr] += e;
+            s.m_data[DT_Key::Count][b][sr] += 1.0F;
+            s.m_data[DT_Key::SumW][b][sr] += w;
+            s.m_data[DT_Key::SumDT][b][sr] += contribution(ps);
+            s.m_data[DT_Key::SumErr][b][sr] += e;
+            r.m_data[DT_Key::Count][b][rr] += 1.0F;
+            r.m_data[DT_Key::SumW][b][rr] += w;
+            r.m_data[DT_Key::SumDT][b][rr] += contribution(pr);
+            r.m_data[DT_Key::SumErr][b][rr] += e;
             errSum += e;
             errCount += 1;
             if (it == iterations) {
@@ -345,12 +349,12 @@ bool DelayTimeJob::computeDT(int iterations, bool fixedVelocity, bool)
                 const float a = m_traceAzimuth[i];
                 const float ca = std::cos(a);
                 const float sa = std::sin(a);
-                r.m_data[15][1][rr] += ca * d;
-                r.m_data[16][1][rr] += sa * d;
-                r.m_data[17][1][rr] += 1.0F;
-                s.m_data[15][1][sr] -= ca * d;
-                s.m_data[16][1][sr] -= sa * d;
-                s.m_data[17][1][sr] += 1.0F;
+                r.m_data[DT_Key::Geom1][1][rr] += ca * d;
+                r.m_data[DT_Key::Geom2][1][rr] += sa * d;
+                r.m_data[DT_Key::GeomN][1][rr] += 1.0F;
+                s.m_data[DT_Key::Geom1][1][sr] -= ca * d;
+                s.m_data[DT_Key::Geom2][1][sr] -= sa * d;
+                s.m_data[DT_Key::GeomN][1][sr] += 1.0F;
             }
         }
         avg = errCount > 0.001 ? errSum / errCount : 0;
@@ -379,10 +383,10 @@ bool DelayTimeJob::computeCrudeVelocities(int compressionMethod)
     status_Current("Compute grid velocities");
     for (auto& [b, grid] : m_velocityGrids)
         grid->crude_clear();
-    const auto sx = static_cast<size_t>(m_shotTable->column_index("Easting", 6));
-    const auto sy = static_cast<size_t>(m_shotTable->column_index("Northing", 6));
-    const auto rx = static_cast<size_t>(m_stationTable->column_index("Easting", 6));
-    const auto ry = static_cast<size_t>(m_stationTable->column_index("Northing", 6));
+    const auto sx = static_cast<size_t>(m_shotTable->column_index("Easting", DataType::Float64));
+    const auto sy = static_cast<size_t>(m_shotTable->column_index("Northing", DataType::Float64));
+    const auto rx = static_cast<size_t>(m_stationTable->column_index("Easting", DataType::Float64));
+    const auto ry = static_cast<size_t>(m_stationTable->column_index("Northing", DataType::Float64));
     for (int64_t p = 0; p < m_traceCount; ++p) {
         const auto i = static_cast<size_t>(p);
         const auto found = m_velocityGrids.find(m_traceBranch[i]);
@@ -447,13 +451,13 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
             if (b <= 0 || s.m_killedData[sr] || r.m_killedData[rr])
                 continue;
             const float t = delayTimeJob_correctedTime(s, r, sr, rr, m_tracePick[i]);
-            const float ts = s.m_data[0][b][sr];
-            const float tr = r.m_data[0][b][rr];
+            const float ts = s.m_data[DT_Key::DelayTime][b][sr];
+            const float tr = r.m_data[DT_Key::DelayTime][b][rr];
             const float refractor = t - ts - tr;
             if (!(refractor > 5.0F))
                 continue;
-            const float vs = s.m_data[1][b][sr];
-            const float vr = r.m_data[1][b][rr];
+            const float vs = s.m_data[DT_Key::Velocity][b][sr];
+            const float vr = r.m_data[DT_Key::Velocity][b][rr];
             const float vMean = 0.5F * (vs + vr);
             if (!(vMean > 0)) {
                 ++noVelocity;
@@ -463,14 +467,14 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
             const float va = 2000.0F * x / refractor;
             const float e = std::fabs(ts + tr + 1000.0F * x / vMean - t);
             const float w = (m / (m + e)) * (m / (m + e));
-            s.m_data[6][b][sr] += 1.0F;
-            s.m_data[7][b][sr] += w;
-            s.m_data[9][b][sr] += w * clampVelocity(va - vr);
-            s.m_data[10][b][sr] += e;
-            r.m_data[6][b][rr] += 1.0F;
-            r.m_data[7][b][rr] += w;
-            r.m_data[9][b][rr] += w * clampVelocity(va - vs);
-            r.m_data[10][b][rr] += e;
+            s.m_data[DT_Key::Count][b][sr] += 1.0F;
+            s.m_data[DT_Key::SumW][b][sr] += w;
+            s.m_data[DT_Key::SumV][b][sr] += w * clampVelocity(va - vr);
+            s.m_data[DT_Key::SumErr][b][sr] += e;
+            r.m_data[DT_Key::Count][b][rr] += 1.0F;
+            r.m_data[DT_Key::SumW][b][rr] += w;
+            r.m_data[DT_Key::SumV][b][rr] += w * clampVelocity(va - vs);
+            r.m_data[DT_Key::SumErr][b][rr] += e;
             errSum += e * w;
             errW += w;
             any = true;
@@ -482,10 +486,10 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
         for (int32_t b = 1; b <= m_branchCount; ++b) {
-            m_geometryInterpolator->interpolate(delayTimeJob_name(1, b), 400, 24000, delayTimeJob_name(6, b), minFold,
+            m_geometryInterpolator->interpolate(delayTimeJob_name(DT_Key::Velocity, b), 400, 24000, delayTimeJob_name(DT_Key::Count, b), minFold,
                                                 1000000000);
-            m_shotWrapper->copyFromTableToData(1, b);
-            m_stationWrapper->copyFromTableToData(1, b);
+            m_shotWrapper->copyFromTableToData(DT_Key::Velocity, b);
+            m_stationWrapper->copyFromTableToData(DT_Key::Velocity, b);
         }
     }
     noteNoVelocity("computeV_UseShtStation", noVelocity);
@@ -521,10 +525,10 @@ bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compres
             const int32_t sr = m_traceShotRow[i];
             const int32_t rr = m_traceStationRow[i];
             const float t = delayTimeJob_correctedTime(s, r, sr, rr, m_tracePick[i]);
-            const float d = t - s.m_data[0][b][sr] - r.m_data[0][b][rr];
+            const float d = t - s.m_data[DT_Key::DelayTime][b][sr] - r.m_data[DT_Key::DelayTime][b][rr];
             if (!(d > 20.0F))
                 continue;
-            const float vMean = 0.5F * (s.m_data[1][b][sr] + r.m_data[1][b][rr]);
+            const float vMean = 0.5F * (s.m_data[DT_Key::Velocity][b][sr] + r.m_data[DT_Key::Velocity][b][rr]);
             if (!(vMean > 0)) {
                 ++noVelocity;
                 continue;
@@ -545,7 +549,7 @@ bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compres
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
         for (int32_t b = 1; b <= m_branchCount; ++b)
-            m_geometryInterpolator->interpolate(delayTimeJob_name(1, b), 500, 22000, delayTimeJob_name(6, b), minFold,
+            m_geometryInterpolator->interpolate(delayTimeJob_name(DT_Key::Velocity, b), 500, 22000, delayTimeJob_name(DT_Key::Count, b), minFold,
                                                 100000000);
     }
     noteNoVelocity("computeV_Gradient", noVelocity);
@@ -622,8 +626,8 @@ bool DelayTimeJob::computeV_Grid(int compressionMethod, bool)
             continue;
         const double tt = found->second->prepPath(m_traceIterator->m_shotX, m_traceIterator->m_shotY,
                                                   m_traceIterator->m_stationX, m_traceIterator->m_stationY);
-        const double ts = s.m_data[0][b][sr];
-        const double tr = r.m_data[0][b][rr];
+        const double ts = s.m_data[DT_Key::DelayTime][b][sr];
+        const double tr = r.m_data[DT_Key::DelayTime][b][rr];
         errSum += std::fabs(tt + ts + tr - t);
         count += 1;
         found->second->addError(t - ts - tr, 1.0);
@@ -681,7 +685,7 @@ bool DelayTimeJob::computeAnisotropy()
             if (sr < 0 || sr >= s.m_rowCount || rr < 0 || rr >= r.m_rowCount)
                 continue;
             const double tr = s.m_waterBottomCorrData[sr] + r.m_waterBottomCorrData[rr] + (m_traceIterator->m_pick + (s.m_upholeCorrData[sr] + r.m_upholeCorrData[rr]))
-                - s.m_data[0][b][sr] - r.m_data[0][b][rr];
+                - s.m_data[DT_Key::DelayTime][b][sr] - r.m_data[DT_Key::DelayTime][b][rr];
             if (!(tr > 20))
                 continue;
             const double d = m_traceIterator->m_offset;
@@ -724,8 +728,8 @@ bool DelayTimeJob::computeAnisotropy()
                     azimuth->m_data[i][j] = static_cast<float>(hti.m_phi);
                 }
             }
-        const std::string percentName = delayTimeJob_name(2, b);
-        const std::string azimuthName = delayTimeJob_name(3, b);
+        const std::string percentName = delayTimeJob_name(DT_Key::Anisotropy_Percent, b);
+        const std::string azimuthName = delayTimeJob_name(DT_Key::Anisotropy_Azimuth, b);
         auto percentGrid = m_model->grid_get(percentName);
         auto azimuthGrid = m_model->grid_get(azimuthName);
         if (!percentGrid || !azimuthGrid)

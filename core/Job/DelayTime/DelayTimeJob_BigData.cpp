@@ -13,7 +13,9 @@
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Grids/Interpolator_Geometry.h"
 #include "Shared/Grids/ModelGrid.h"
@@ -91,10 +93,10 @@ void DelayTimeJob_BigData::run()
 
     // 2. Names. The mode is checked before anything is opened.
     status_SetJob("Delay time analysis");
-    const std::string mergeName = options->value_get("Merge_Name", "");
-    const std::string path = options->value_get("QuandorPath", "");
-    const std::string modelName = options->value_get("ModelName_DelayTime", "");
-    m_analysis = options->value_get("DTA_Analysis", kSequence);
+    const std::string mergeName = options->value_get(WG::Merge_Name, "");
+    const std::string path = options->value_get(WG::QuandorPath, "");
+    const std::string modelName = options->value_get(WG::ModelName_DelayTime, "");
+    m_analysis = options->value_get(WG::DTA_Analysis, kSequence);
     if (m_analysis != kSequence && m_analysis != kJustDT && m_analysis != kJustV) {
         fail("Unknown delay time analysis \"" + m_analysis + "\"");
         return;
@@ -123,11 +125,11 @@ void DelayTimeJob_BigData::run()
     m_model->history_add("Not using gridded velocities", false, false, false);
 
     // 5. Picks and branch locations.
-    m_pickName = options->value_get("Pick_Name", "Pick_User");
+    m_pickName = options->value_get(WG::Pick_Name, "Pick_User");
     delayTimeJob_prepBranchLocations(options, *m_branch, *m_merge);
 
     // 6. Options.
-    m_waterVelocity = m_model->m_options->value_getDouble("WaterVelocity", 5000);
+    m_waterVelocity = m_model->m_options->value_getDouble(WG::WaterVelocity, 5000);
     std::cout << "DelayTimeJob_BigData::run() m_waterVelocity = " << m_waterVelocity << std::endl;
     m_compressionMethod = options->value_getInt32("comboCompression", 0);
     m_compressAfterGradient = options->value_getBool("chkCompressAfterGrad", true);
@@ -202,8 +204,8 @@ void DelayTimeJob_BigData::run()
     }
 
     // 13. Options and save.
-    m_model->m_options->value_putBool("Analysis_UseGrid", false);
-    m_model->m_options->value_putBool("Analysis_Anisotropy", false);
+    m_model->m_options->value_putBool(WG::Analysis_UseGrid, false);
+    m_model->m_options->value_putBool(WG::Analysis_Anisotropy, false);
     m_model->save_base();
     std::cout << "DelayTimeJob::run save database" << std::endl;
 
@@ -285,7 +287,7 @@ void DelayTimeJob_BigData::lowFoldFill(Interpolator_Geometry& interpolator, int3
                                        double high, int32_t fold)
 {
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        interpolator.interpolate(delayTimeJob_name(attribute, b), low, high, delayTimeJob_name(6, b), fold, 1e9);
+        interpolator.interpolate(delayTimeJob_name(attribute, b), low, high, delayTimeJob_name(DT_Key::Count, b), fold, 1e9);
         m_shotWrapper->copyFromTableToData_Value(attribute, b);
         m_stationWrapper->copyFromTableToData_Value(attribute, b);
     }
@@ -312,7 +314,7 @@ void DelayTimeJob_BigData::computeDT(int iterations)
         }
         if (!sweep(&DelayTimeJob_BigData_Thread::computeDT))
             return;
-        addWorkerSums({0, 1, 2, 4});
+        addWorkerSums({DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumErr});
         average = workerAverage("DelayTimeJob_BigData::computeDT");
         std::cout << "DelayTimeJob_BigData::computeDT " << " iter " << k << " avg " << average << std::endl;
         delayTimeJob_recordUpdate(*m_model, average);
@@ -322,7 +324,7 @@ void DelayTimeJob_BigData::computeDT(int iterations)
         m_shotWrapper->updateDT(fold, damping);
 
         if (last) {
-            addWorkerSums({8, 9, 10});
+            addWorkerSums({DT_Sum::GeomX, DT_Sum::GeomY, DT_Sum::GeomN});
             m_shotWrapper->updateGeomErr();
             m_stationWrapper->updateGeomErr();
         }
@@ -330,7 +332,7 @@ void DelayTimeJob_BigData::computeDT(int iterations)
         balanceDelayTimes();
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
-        lowFoldFill(*interpolator, 0, 1, 10000, fold);
+        lowFoldFill(*interpolator, DT_Key::DelayTime, 1, 10000, fold);
     }
     m_shotWrapper->copyFromDataToTable();
     m_stationWrapper->copyFromDataToTable();
@@ -385,7 +387,7 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
             worker->m_weightScale = 50;
         if (!sweep(&DelayTimeJob_BigData_Thread::computeV_UseShtStation))
             return;
-        addWorkerSums({0, 1, 3, 4});
+        addWorkerSums({DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumV, DT_Sum::SumErr});
         average = workerAverage("DelayTimeJob_BigData::computeV_UseShtStation");
         std::cout << "DelayTimeJob_BigData::computeV_UseShtStation " << " iter " << k << " avg " << average
                   << std::endl;
@@ -395,7 +397,7 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
         print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation before low fold ");
-        lowFoldFill(*interpolator, 1, 1, 30000, fold);
+        lowFoldFill(*interpolator, DT_Key::Velocity, 1, 30000, fold);
         print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation after low fold ");
     }
     m_model->history_add(delayTimeJob_format("Velocity update - standard: %f", static_cast<float>(average)),
@@ -419,7 +421,7 @@ void DelayTimeJob_BigData::computeV_Gradient(int iterations, double factor, int 
             worker->m_weightScale = 50;
         if (!sweep(&DelayTimeJob_BigData_Thread::computeV_Gradient))
             return;
-        addWorkerSums({3, 5, 6, 7, 1, 4, 0});
+        addWorkerSums({DT_Sum::SumV, DT_Sum::SumXV, DT_Sum::SumXX, DT_Sum::SumX, DT_Sum::SumW, DT_Sum::SumErr, DT_Sum::Count});
         average = workerAverage("DelayTimeJob_BigData::computeV_Gradient");
         delayTimeJob_recordUpdate(*m_model, average);
         m_shotWrapper->updateGrad(factor);
@@ -427,7 +429,7 @@ void DelayTimeJob_BigData::computeV_Gradient(int iterations, double factor, int 
         m_stationWrapper->copyFromDataToTable();
         m_shotWrapper->copyFromDataToTable();
         print_avg_vel("DelayTimeJob_BigData::computeV Gradient " + std::to_string(k));
-        lowFoldFill(*interpolator, 1, 1, 30000, fold);
+        lowFoldFill(*interpolator, DT_Key::Velocity, 1, 30000, fold);
     }
     m_model->history_add(delayTimeJob_format("Velocity update - gradient: %f", static_cast<float>(average)),
                          false, false, false);
@@ -470,9 +472,9 @@ void DelayTimeJob_BigData::compressAndSyncVelocities(int compressionMethod)
     std::cout << "DelayTimeJob_BigData::compressAndSyncVelocities compressMethod = " << compressionMethod << std::endl;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         if (compressionMethod == 1)
-            m_model->geomEdit_CompressRange(delayTimeJob_name(1, b), m_linearCompression);
+            m_model->geomEdit_CompressRange(delayTimeJob_name(DT_Key::Velocity, b), m_linearCompression);
         else if (compressionMethod == 2)
-            m_model->geomEdit_CompressRange_Nonlinear(delayTimeJob_name(1, b), m_nonlinearCompression);
+            m_model->geomEdit_CompressRange_Nonlinear(delayTimeJob_name(DT_Key::Velocity, b), m_nonlinearCompression);
     }
     const double modelSpacing = m_model->m_modelGrid ? m_model->m_modelGrid->nodeSpacingH() : 100;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
@@ -501,7 +503,7 @@ void DelayTimeJob_BigData::computeDelayTimeGrids()
     m_stationWrapper->copyFromDataToTable();
     m_shotWrapper->copyFromDataToTable();
     for (int32_t b = 1; b <= m_branchCount; ++b)
-        m_model->grid_CreateFromTables(delayTimeJob_name(1, b), 1, 35000);
+        m_model->grid_CreateFromTables(delayTimeJob_name(DT_Key::Velocity, b), 1, 35000);
     delayTimeJob_delayTimeGrids(*m_model, m_branchCount);
 }
 

@@ -2,6 +2,7 @@
 
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
+#include "Shared/Base/DT_Strings.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Base/QuandorFileSystem.h"
 
@@ -70,10 +71,10 @@ bool DelayTimeJob_BigData_Thread::readPick(int64_t row, PickRow& p)
     p.killed = sh.m_killed[p.s] != 0 || st.m_killed[p.r] != 0;
     if (p.killed || p.b <= 0)
         return false;
-    p.ds = sh.value(0, p.b, p.s);
-    p.dr = st.value(0, p.b, p.r);
-    p.vs = sh.value(1, p.b, p.s);
-    p.vr = st.value(1, p.b, p.r);
+    p.ds = sh.value(DT_Key::DelayTime, p.b, p.s);
+    p.dr = st.value(DT_Key::DelayTime, p.b, p.r);
+    p.vs = sh.value(DT_Key::Velocity, p.b, p.s);
+    p.vr = st.value(DT_Key::Velocity, p.b, p.r);
     const float uphole = sh.m_upholeCorr[p.s] + st.m_upholeCorr[p.r];
     const float water = sh.m_waterBottomCorr[p.s] + st.m_waterBottomCorr[p.r];
     p.time = static_cast<float>(static_cast<double>(p.t) + static_cast<double>(uphole) + static_cast<double>(water));
@@ -95,14 +96,14 @@ void DelayTimeJob_BigData_Thread::addPickSums(const PickRow& p, int32_t slot, do
 {
     DT_TableWrapper_Dataset& sh = *m_shotData;
     DT_TableWrapper_Dataset& st = *m_stationData;
-    sh.sum(0, p.b, p.s) += 1.0f;
-    sh.sum(1, p.b, p.s) += static_cast<float>(w);
+    sh.sum(DT_Sum::Count, p.b, p.s) += 1.0f;
+    sh.sum(DT_Sum::SumW, p.b, p.s) += static_cast<float>(w);
     sh.sum(slot, p.b, p.s) += static_cast<float>(w * shotEstimate);
-    sh.sum(4, p.b, p.s) += static_cast<float>(e);
-    st.sum(0, p.b, p.r) += 1.0f;
-    st.sum(1, p.b, p.r) += static_cast<float>(w);
+    sh.sum(DT_Sum::SumErr, p.b, p.s) += static_cast<float>(e);
+    st.sum(DT_Sum::Count, p.b, p.r) += 1.0f;
+    st.sum(DT_Sum::SumW, p.b, p.r) += static_cast<float>(w);
     st.sum(slot, p.b, p.r) += static_cast<float>(w * stationEstimate);
-    st.sum(4, p.b, p.r) += static_cast<float>(e);
+    st.sum(DT_Sum::SumErr, p.b, p.r) += static_cast<float>(e);
 }
 
 bool DelayTimeJob_BigData_Thread::velocityResidue(const PickRow& p, double minimum, double& residue)
@@ -146,12 +147,12 @@ void DelayTimeJob_BigData_Thread::computeDT()
             const float sn = std::sin(p.az), cs = std::cos(p.az);
             const double residue = static_cast<double>(p.time) - p.ds - p.dr;
             const double d = 0.001 * p.meanV * residue - p.x;
-            st.sum(8, 1, p.r) += static_cast<float>(cs * d);
-            st.sum(9, 1, p.r) += static_cast<float>(sn * d);
-            st.sum(10, 1, p.r) += 1.0f;
-            sh.sum(8, 1, p.s) -= static_cast<float>(cs * d);
-            sh.sum(9, 1, p.s) -= static_cast<float>(sn * d);
-            sh.sum(10, 1, p.s) += 1.0f;
+            st.sum(DT_Sum::GeomX, 1, p.r) += static_cast<float>(cs * d);
+            st.sum(DT_Sum::GeomY, 1, p.r) += static_cast<float>(sn * d);
+            st.sum(DT_Sum::GeomN, 1, p.r) += 1.0f;
+            sh.sum(DT_Sum::GeomX, 1, p.s) -= static_cast<float>(cs * d);
+            sh.sum(DT_Sum::GeomY, 1, p.s) -= static_cast<float>(sn * d);
+            sh.sum(DT_Sum::GeomN, 1, p.s) += 1.0f;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "DelayTime/DelayTime_VelocityLimits.h"
 #include "DelayTime/DelayTime_VelocityLimits_Entry.h"
 #include "DelayTime/Model_DT.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Base/date_time_update.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -121,16 +122,16 @@ void delayTimeJob_finishDelayTimeIteration(DTJ_Wrapper& shots, DTJ_Wrapper& stat
     stations.copyFromDataToTable();
     shots.copyFromDataToTable();
     for (int32_t b = 1; b <= branchCount; ++b) {
-        interpolator.interpolate(delayTimeJob_name(0, b), 1, 10000, delayTimeJob_name(6, b), minFold, 1e9);
-        shots.copyFromTableToData(0, b);
-        stations.copyFromTableToData(0, b);
+        interpolator.interpolate(delayTimeJob_name(DT_Key::DelayTime, b), 1, 10000, delayTimeJob_name(DT_Key::Count, b), minFold, 1e9);
+        shots.copyFromTableToData(DT_Key::DelayTime, b);
+        stations.copyFromTableToData(DT_Key::DelayTime, b);
     }
 }
 
-void delayTimeJob_recordUpdate(Model_DT& model, double averageError)
+void delayTimeJob_recordUpdate(Model_Base& model, double averageError)
 {
-    model.m_options->value_putDouble("UpdateError", averageError);
-    model.m_options->value_put("UpdateTime", date_time_update());
+    model.m_options->value_putDouble(WG::UpdateError, averageError);
+    model.m_options->value_put(WG::UpdateTime, date_time_update());
 }
 
 void delayTimeJob_clearAnisotropyGrids(Model_DT& model, int32_t branchCount)
@@ -143,7 +144,7 @@ void delayTimeJob_clearAnisotropyGrids(Model_DT& model, int32_t branchCount)
 void delayTimeJob_delayTimeGrids(Model_DT& model, int32_t branchCount)
 {
     for (int32_t b = 1; b <= branchCount; ++b) {
-        const std::string name = delayTimeJob_name(0, b);
+        const std::string name = delayTimeJob_name(DT_Key::DelayTime, b);
         model.grid_CreateFromTables(name, 1, 25000);
         model.grid_get(name)->smooth(5);
     }

@@ -4,10 +4,13 @@
 // lines, pick tables and worker slices, the fork-join of the workers, the start and end of a
 // delay-time pass, and what a run saves. Free functions and templates; no state.
 
+#include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/DT_Strings.h"
+#include "Shared/Base/DataTypeTools.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Velmora {
@@ -18,6 +21,7 @@ class DataStore;
 class DelayTime_VelocityLimits;
 class DiskTable;
 class Interpolator_Geometry;
+class Model_Base;
 class Model_DT;
 class Program_Merge;
 
@@ -46,7 +50,7 @@ struct DelayTimeJob_PickColumn {
     int32_t type;
 };
 inline constexpr DelayTimeJob_PickColumn delayTimeJob_pickColumns[] = {
-    {"ShotRow", 1}, {"StationRow", 1}, {"Branch", 1}, {"Offset", 4}, {"Azimuth", 4}, {"Pick", 4}};
+    {"ShotRow", DataType::Int32}, {"StationRow", DataType::Int32}, {"Branch", DataType::Int32}, {"Offset", DataType::FloatIEEE}, {"Azimuth", DataType::FloatIEEE}, {"Pick", DataType::FloatIEEE}};
 
 // Those columns added to a new disk table, which is then ready for rows.
 void delayTimeJob_addPickColumns(DiskTable& picks);
@@ -73,7 +77,7 @@ void delayTimeJob_finishDelayTimeIteration(DTJ_Wrapper& shots, DTJ_Wrapper& stat
                                            int32_t minFold, bool first, bool last);
 
 // A run's record of its last iteration in the model's options ("UpdateError", "UpdateTime").
-void delayTimeJob_recordUpdate(Model_DT& model, double averageError);
+void delayTimeJob_recordUpdate(Model_Base& model, double averageError);
 
 // The anisotropy grids of every branch, at zero.
 void delayTimeJob_clearAnisotropyGrids(Model_DT& model, int32_t branchCount);
@@ -114,20 +118,16 @@ void delayTimeJob_corrections(Wrapper& shots, Wrapper& stations, double waterVel
     stations.waterBottomCorr_raypath(waterVelocity);
 }
 
-// Starts `body` of every worker on a thread of its own and joins them all in start order;
-// `prepare` readies a worker just before its thread starts.
+// Runs `body` of every worker on a thread of its own and returns when all are done; `prepare`
+// readies every worker, in order, before the first one starts.
 template <typename Worker, typename Prepare>
 void delayTimeJob_runWorkers(const std::vector<std::shared_ptr<Worker>>& workers, void (Worker::*body)(),
                              const Prepare& prepare)
 {
-    std::vector<std::thread> threads;
-    threads.reserve(workers.size());
-    for (const auto& worker : workers) {
+    for (const auto& worker : workers)
         prepare(*worker);
-        threads.emplace_back(body, worker.get());
-    }
-    for (auto& thread : threads)
-        thread.join();
+    const auto count = static_cast<int32_t>(workers.size());
+    BoundedRunner::run(count, count, [&](int32_t k) { ((*workers[static_cast<size_t>(k)]).*body)(); });
 }
 
 // The picks fix only the sum of a shot's and a station's delay time: each branch's shots and
@@ -136,11 +136,11 @@ template <typename Wrapper>
 void delayTimeJob_balanceDelayTimes(Wrapper& shots, Wrapper& stations, int32_t branchCount)
 {
     for (int32_t b = 1; b <= branchCount; ++b) {
-        const double u = shots.average_useMinOff(0, b, 1000);
-        const double v = stations.average_useMinOff(0, b, 1000);
+        const double u = shots.average_useMinOff(DT_Key::DelayTime, b, 1000);
+        const double v = stations.average_useMinOff(DT_Key::DelayTime, b, 1000);
         const double m = 0.5 * u + 0.5 * v;
-        shots.shift(0, b, m - u);
-        stations.shift(0, b, m - v);
+        shots.shift(DT_Key::DelayTime, b, m - u);
+        stations.shift(DT_Key::DelayTime, b, m - v);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Base/ElapsedTimer.h"
@@ -70,9 +71,9 @@ void DelayTimeJob_Grid::run()
     m_velocityLimits = delayTimeJob_velocityLimits(m_options);
 
     // 2. Merge and model.
-    const std::string mergeName = m_options->value_get("Merge_Name", "");
-    const std::string dataRoot = m_options->value_get("QuandorPath", "");
-    const std::string modelName = m_options->value_get("ModelName_DelayTime", "");
+    const std::string mergeName = m_options->value_get(Job_Strings::Merge_Name, "");
+    const std::string dataRoot = m_options->value_get(Job_Strings::QuandorPath, "");
+    const std::string modelName = m_options->value_get(WG::ModelName_DelayTime, "");
     m_useAnisotropy = m_options->value_getBool("chkUseAnis", false);
     if (mergeName.empty() || dataRoot.empty()) {
         fail("No merge named for the delay-time analysis");
@@ -97,11 +98,11 @@ void DelayTimeJob_Grid::run()
     m_model->history_add("---Experimental big data code---", false, false, false);
 
     // 4. Pick version and branch locations.
-    m_pickName = m_options->value_get("Pick_Name", "Pick_User");
+    m_pickName = m_options->value_get(WG::Pick_Name, "Pick_User");
     delayTimeJob_prepBranchLocations(m_options, *m_branch, *m_merge);
 
     // 5. Water velocity, compression and smoothing.
-    m_waterVelocity = m_model->m_options->value_getDouble("WaterVelocity", 5000);
+    m_waterVelocity = m_model->m_options->value_getDouble(WG::WaterVelocity, 5000);
     std::cout << "DelayTimeJob_Grid::run() m_waterVelocity = " << m_waterVelocity << std::endl;
     m_compressionMethod = m_options->value_getInt32("comboCompression", 0);
     m_compressAfterGradient = m_options->value_getBool("chkCompressAfterGrad", true);
@@ -192,29 +193,29 @@ void DelayTimeJob_Grid::run()
         for (int pass = 0; pass < 2; ++pass) {
             compute_azimuth(true);
             for (int32_t b = 1; b <= m_branchCount; ++b) {
-                m_model->grid_put(delayTimeJob_name(3, b), m_grid->array_get(b, "Azimuth"));
-                m_model->grid_put(delayTimeJob_name(2, b), m_grid->array_get(b, "Magnitude"));
-                m_model->grid_put(delayTimeJob_name(20, b), m_grid->array_get(b, "Fold"));
-                m_model->grid_CopyToTable(delayTimeJob_name(3, b), 0, m_shotTable, false);
-                m_model->grid_CopyToTable(delayTimeJob_name(3, b), 0, m_stationTable, false);
-                m_model->grid_CopyToTable(delayTimeJob_name(2, b), 0, m_shotTable, false);
-                m_model->grid_CopyToTable(delayTimeJob_name(2, b), 0, m_stationTable, false);
+                m_model->grid_put(delayTimeJob_name(DT_Key::Anisotropy_Azimuth, b), m_grid->array_get(b, "Azimuth"));
+                m_model->grid_put(delayTimeJob_name(DT_Key::Anisotropy_Percent, b), m_grid->array_get(b, "Magnitude"));
+                m_model->grid_put(delayTimeJob_name(DT_Key::Anisotropy_Fold, b), m_grid->array_get(b, "Fold"));
+                m_model->grid_CopyToTable(delayTimeJob_name(DT_Key::Anisotropy_Azimuth, b), 0, m_shotTable, false);
+                m_model->grid_CopyToTable(delayTimeJob_name(DT_Key::Anisotropy_Azimuth, b), 0, m_stationTable, false);
+                m_model->grid_CopyToTable(delayTimeJob_name(DT_Key::Anisotropy_Percent, b), 0, m_shotTable, false);
+                m_model->grid_CopyToTable(delayTimeJob_name(DT_Key::Anisotropy_Percent, b), 0, m_stationTable, false);
             }
             computeDT(12, true);
         }
     }
 
     // 14. Options and the model's own files.
-    m_model->m_options->value_putBool("Analysis_UseGrid", true);
-    m_model->m_options->value_putBool("Analysis_Anisotropy", m_useAnisotropy);
+    m_model->m_options->value_putBool(WG::Analysis_UseGrid, true);
+    m_model->m_options->value_putBool(WG::Analysis_Anisotropy, m_useAnisotropy);
     m_model->save_base();
 
     // 15. Columns.
     delayTimeJob_saveColumns(*m_model, m_branchCount);
     if (m_useAnisotropy)
         for (int32_t b = 1; b <= m_branchCount; ++b) {
-            m_model->geom_columnSave(delayTimeJob_name(2, b));
-            m_model->geom_columnSave(delayTimeJob_name(3, b));
+            m_model->geom_columnSave(delayTimeJob_name(DT_Key::Anisotropy_Percent, b));
+            m_model->geom_columnSave(delayTimeJob_name(DT_Key::Anisotropy_Azimuth, b));
         }
 
     // 16. Flags and the result.
@@ -374,14 +375,14 @@ void DelayTimeJob_Grid::computeCrudeVelocities(int compressionMethod)
     }
     m_stationWrapper->copyFromTableToData();
     m_shotWrapper->copyFromTableToData();
-    m_stationTable->column_printrange(delayTimeJob_name(1, 1));
-    m_shotTable->column_printrange(delayTimeJob_name(1, 1));
+    m_stationTable->column_printrange(delayTimeJob_name(DT_Key::Velocity, 1));
+    m_shotTable->column_printrange(delayTimeJob_name(DT_Key::Velocity, 1));
     m_grid->array_create_velocity_from_tables();
     compressAndSyncVelocities(compressionMethod);
     // Deeper refractors faster: raises only the wrappers, which the next pass reloads from the
     // tables, as the method has it.
-    m_shotWrapper->force_increase(1, 1.0);
-    m_stationWrapper->force_increase(1, 1.0);
+    m_shotWrapper->force_increase(DT_Key::Velocity, 1.0);
+    m_stationWrapper->force_increase(DT_Key::Velocity, 1.0);
 }
 
 void DelayTimeJob_Grid::computeV_Grid(double maxRatio, double raypathFold, float weightScale)
@@ -416,9 +417,9 @@ void DelayTimeJob_Grid::computeV_Grid(double maxRatio, double raypathFold, float
         m_model->grid_put("GridAnalysis_Error_" + std::to_string(b), m_grid->array_get(b, "Error"));
         m_model->grid_put("GridAnalysis_SumW_" + std::to_string(b), m_grid->array_get(b, "SumW"));
         m_model->grid_put("GridAnalysis_VelUpdateRatio_" + std::to_string(b), m_grid->array_get(b, "VelUpdateRatio"));
-        m_model->grid_put(delayTimeJob_name(1, b), velocity);
-        m_model->grid_CopyToTable(delayTimeJob_name(1, b), 0, m_shotTable, false);
-        m_model->grid_CopyToTable(delayTimeJob_name(1, b), 0, m_stationTable, false);
+        m_model->grid_put(delayTimeJob_name(DT_Key::Velocity, b), velocity);
+        m_model->grid_CopyToTable(delayTimeJob_name(DT_Key::Velocity, b), 0, m_shotTable, false);
+        m_model->grid_CopyToTable(delayTimeJob_name(DT_Key::Velocity, b), 0, m_stationTable, false);
     }
 }
 
@@ -437,14 +438,14 @@ void DelayTimeJob_Grid::compressAndSyncVelocities(int compressionMethod)
         velocity->computeRanges();
         std::cout << "compressAndSyncVelocities  - after " << " min " << velocity->min() << "   max "
                   << velocity->max() << std::endl;
-        m_model->grid_put(delayTimeJob_name(1, b), velocity);
+        m_model->grid_put(delayTimeJob_name(DT_Key::Velocity, b), velocity);
     }
     // Every branch's grid to the tables at once, after all of them are compressed.
     m_grid->array_copy_velocity_to_tables();
     m_stationWrapper->copyFromTableToData();
     m_shotWrapper->copyFromTableToData();
-    m_shotWrapper->force_increase(1, 1.0);
-    m_stationWrapper->force_increase(1, 1.0);
+    m_shotWrapper->force_increase(DT_Key::Velocity, 1.0);
+    m_stationWrapper->force_increase(DT_Key::Velocity, 1.0);
 }
 
 // ---- anisotropy ----------------------------------------------------------------------------------------

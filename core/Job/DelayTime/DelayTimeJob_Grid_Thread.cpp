@@ -9,6 +9,7 @@
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -75,10 +76,10 @@ void DelayTimeJob_Grid_Thread::prepPickColumns()
 
 void DelayTimeJob_Grid_Thread::prepPositions()
 {
-    m_shotEasting = m_shotTableCopy->column_index("Easting", 6);
-    m_shotNorthing = m_shotTableCopy->column_index("Northing", 6);
-    m_stationEasting = m_stationTableCopy->column_index("Easting", 6);
-    m_stationNorthing = m_stationTableCopy->column_index("Northing", 6);
+    m_shotEasting = m_shotTableCopy->column_index("Easting", DataType::Float64);
+    m_shotNorthing = m_shotTableCopy->column_index("Northing", DataType::Float64);
+    m_stationEasting = m_stationTableCopy->column_index("Easting", DataType::Float64);
+    m_stationNorthing = m_stationTableCopy->column_index("Northing", DataType::Float64);
 }
 
 bool DelayTimeJob_Grid_Thread::readPick(int64_t row, Pick& pick)

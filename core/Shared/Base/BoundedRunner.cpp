@@ -35,9 +35,14 @@ void BoundedRunner::setCap(int32_t n)
 
 void BoundedRunner::run(int32_t count, const std::function<void(int32_t)>& task)
 {
+    run(count, cap(), task);
+}
+
+void BoundedRunner::run(int32_t count, int32_t cap, const std::function<void(int32_t)>& task)
+{
     if (count <= 0)
         return;
-    const int32_t threads = std::min(cap(), count);
+    const int32_t threads = std::clamp(cap, 1, count);
     if (threads <= 1) {
         for (int32_t k = 0; k < count; ++k)
             task(k);

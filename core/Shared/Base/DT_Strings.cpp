@@ -21,28 +21,28 @@ DT_Strings& DT_Strings::singleton()
 DT_Strings::DT_Strings()
 {
     m_baseNames = {
-        {0, WG::DelayTime},
-        {1, WG::Velocity},
-        {2, WG::Anisotropy_Percent},
-        {3, WG::Anisotropy_Azimuth},
-        {4, WG::Elevation},
-        {5, WG::Error},
-        {6, WG::Count},
-        {7, "SumW"},
-        {8, "SumDT"},
-        {9, "SumV"},
-        {10, "SumErr"},
-        {11, "SumXV"},
-        {12, "SumXX"},
-        {13, "SumX"},
-        {14, "Gradient"},
-        {18, WG::MinOffset},
-        {19, WG::MaxOffset},
-        {20, WG::Anisotropy_Fold},
+        {DT_Key::DelayTime, WG::DelayTime},
+        {DT_Key::Velocity, WG::Velocity},
+        {DT_Key::Anisotropy_Percent, WG::Anisotropy_Percent},
+        {DT_Key::Anisotropy_Azimuth, WG::Anisotropy_Azimuth},
+        {DT_Key::Elevation, WG::Elevation},
+        {DT_Key::Error, WG::Error},
+        {DT_Key::Count, WG::Count},
+        {DT_Key::SumW, "SumW"},
+        {DT_Key::SumDT, "SumDT"},
+        {DT_Key::SumV, "SumV"},
+        {DT_Key::SumErr, "SumErr"},
+        {DT_Key::SumXV, "SumXV"},
+        {DT_Key::SumXX, "SumXX"},
+        {DT_Key::SumX, "SumX"},
+        {DT_Key::Gradient, "Gradient"},
+        {DT_Key::MinOffset, WG::MinOffset},
+        {DT_Key::MaxOffset, WG::MaxOffset},
+        {DT_Key::Anisotropy_Fold, WG::Anisotropy_Fold},
     };
     for (int32_t branch = 0; branch < BranchCount; ++branch) {
         for (int32_t key = 0; key < KeyCount; ++key) {
-            // Keys 15..17 have no quantity: their names are "_" and the branch alone.
+            // Keys Geom1..GeomN have no quantity: their names are "_" and the branch alone.
             const std::string& base = m_baseNames[key];
             m_names[{key, branch}] = base + "_" + std::to_string(branch);
         }

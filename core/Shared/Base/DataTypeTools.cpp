@@ -8,36 +8,36 @@ namespace Velmora {
 int32_t DataTypeTools::value(const std::string& name)
 {
     if (Tools_Strings::compareIgnoreCase(name, WG::Bool_Text))
-        return 0;
+        return DataType::Bool;
     if (Tools_Strings::compareIgnoreCase(name, WG::Int16_Text))
-        return 2;
+        return DataType::Int16;
     if (Tools_Strings::compareIgnoreCase(name, WG::Float32IBM_Text))
-        return 5;
+        return DataType::FloatIBM;
     if (Tools_Strings::compareIgnoreCase(name, WG::Float32IEEE_Text))
-        return 4;
+        return DataType::FloatIEEE;
     if (Tools_Strings::compareIgnoreCase(name, WG::Int64_Text))
-        return 3;
+        return DataType::Int64;
     if (Tools_Strings::compareIgnoreCase(name, WG::Int32_Text))
-        return 1;
+        return DataType::Int32;
     if (Tools_Strings::compareIgnoreCase(name, WG::Float64_Text))
-        return 6;
-    return 1;
+        return DataType::Float64;
+    return DataType::Int32;
 }
 
 std::string DataTypeTools::description(int32_t code)
 {
     switch (code) {
-    case 0:
+    case DataType::Bool:
         return WG::Bool_Text;
-    case 2:
+    case DataType::Int16:
         return WG::Int16_Text;
-    case 3:
+    case DataType::Int64:
         return WG::Int64_Text;
-    case 4:
+    case DataType::FloatIEEE:
         return WG::Float32IEEE_Text;
-    case 5:
+    case DataType::FloatIBM:
         return WG::Float32IBM_Text;
-    case 6:
+    case DataType::Float64:
         return WG::Float64_Text;
     default:
         return WG::Int32_Text;

@@ -2,6 +2,7 @@
 
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable_Column.h"
 #include "Shared/Disk/DiskTable_Lookup.h"
 #include "Shared/Base/ElapsedTimer.h"
@@ -79,27 +80,27 @@ std::string num(int64_t v)
 bool DiskTable::storeReal(unsigned char* at, int32_t type, double value)
 {
     switch (type) {
-    case 1: {
+    case DataType::Int32: {
         const int32_t v = toInt32(value);
         std::memcpy(at, &v, 4);
         return true;
     }
-    case 2: {
+    case DataType::Int16: {
         const int16_t v = low16(toInt32(value));
         std::memcpy(at, &v, 2);
         return true;
     }
-    case 3: {
+    case DataType::Int64: {
         const int64_t v = toInt64(value);
         std::memcpy(at, &v, 8);
         return true;
     }
-    case 4: {
+    case DataType::FloatIEEE: {
         const float v = static_cast<float>(value);
         std::memcpy(at, &v, 4);
         return true;
     }
-    case 6:
+    case DataType::Float64:
         std::memcpy(at, &value, 8);
         return true;
     default:
@@ -313,7 +314,7 @@ void DiskTable::construct_addTable(const std::shared_ptr<Table>& table)
     const int64_t count = static_cast<int64_t>(table->row_count());
     for (auto& column : m_columns)
         column->SourceColumn = table->column_exists(column->Name)
-            ? static_cast<int32_t>(table->column_index(column->Name, column->Type == 2 ? 1 : column->Type))
+            ? static_cast<int32_t>(table->column_index(column->Name, column->Type == DataType::Int16 ? DataType::Int32 : column->Type))
             : DiskTable_Column::NoSource;
 
     if (!m_appendBuffer || count >= m_appendCapacity) {
@@ -328,22 +329,22 @@ void DiskTable::construct_addTable(const std::shared_ptr<Table>& table)
         for (int64_t i = 0; i < count; ++i, at += m_bytesPerRow) {
             const auto r = static_cast<size_t>(i);
             switch (column->Type) {
-            case 4: {
+            case DataType::FloatIEEE: {
                 const float v = has ? table->getFloat(r, static_cast<size_t>(source)) : -9999.0f;
                 std::memcpy(at, &v, 4);
                 break;
             }
-            case 6: {
+            case DataType::Float64: {
                 const double v = has ? table->getDouble(r, static_cast<size_t>(source)) : -9999.0;
                 std::memcpy(at, &v, 8);
                 break;
             }
-            case 3: {
+            case DataType::Int64: {
                 const int64_t v = has ? table->getInt64(r, static_cast<size_t>(source)) : -9999;
                 std::memcpy(at, &v, 8);
                 break;
             }
-            case 2: {
+            case DataType::Int16: {
                 const int16_t v = low16(has ? table->getInt32(r, static_cast<size_t>(source)) : -9999);
                 std::memcpy(at, &v, 2);
                 break;
@@ -511,25 +512,25 @@ void DiskTable::putInteger(int64_t row, int32_t column, int64_t value, int32_t b
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(column)];
     unsigned char* at = cell(row, c);
     switch (c.Type) {
-    case 1: {
+    case DataType::Int32: {
         const int32_t v = low32(value);
         std::memcpy(at, &v, 4);
         break;
     }
-    case 2: {
+    case DataType::Int16: {
         const int16_t v = low16(value);
         std::memcpy(at, &v, 2);
         break;
     }
-    case 3:
+    case DataType::Int64:
         std::memcpy(at, &value, 8);
         break;
-    case 4: {
+    case DataType::FloatIEEE: {
         const float v = static_cast<float>(value);
         std::memcpy(at, &v, 4);
         break;
     }
-    case 6: {
+    case DataType::Float64: {
         const double v = static_cast<double>(value);
         std::memcpy(at, &v, 8);
         break;
@@ -587,29 +588,29 @@ bool DiskTable::getInteger(int64_t row, int32_t column, int64_t& integer, double
     const unsigned char* at = cell(row, c);
     isReal = false;
     switch (c.Type) {
-    case 1: {
+    case DataType::Int32: {
         int32_t v;
         std::memcpy(&v, at, 4);
         integer = v;
         return true;
     }
-    case 2: {
+    case DataType::Int16: {
         int16_t v;
         std::memcpy(&v, at, 2);
         integer = v;
         return true;
     }
-    case 3:
+    case DataType::Int64:
         std::memcpy(&integer, at, 8);
         return true;
-    case 4: {
+    case DataType::FloatIEEE: {
         float v;
         std::memcpy(&v, at, 4);
         real = v;
         isReal = true;
         return true;
     }
-    case 6:
+    case DataType::Float64:
         std::memcpy(&real, at, 8);
         isReal = true;
         return true;
@@ -764,16 +765,16 @@ void DiskTable::copyRow(const std::shared_ptr<Table>& t, int64_t k, int64_t row,
     for (const auto& c : taken) {
         const auto s = static_cast<size_t>(c->SourceColumn);
         switch (c->Type) {
-        case 1:
+        case DataType::Int32:
             t->putInt32(tk, s, getInt32(row, c->Index));
             break;
-        case 2:
+        case DataType::Int16:
             t->putInt32(tk, s, getInt16(row, c->Index));
             break;
-        case 3:
+        case DataType::Int64:
             t->putInt64(tk, s, getInt64(row, c->Index));
             break;
-        case 6:
+        case DataType::Float64:
             t->putDouble(tk, s, getDouble(row, c->Index));
             break;
         default:
@@ -797,13 +798,13 @@ void DiskTable::table(const std::shared_ptr<Table>& t, const std::vector<int64_t
     for (const auto& c : m_columns) {
         if (!wanted.empty() && wanted.count(c->Name) == 0)
             continue;
-        const int32_t type = c->Type == 2 ? 1 : c->Type;
+        const int32_t type = c->Type == DataType::Int16 ? DataType::Int32 : c->Type;
         c->SourceColumn = static_cast<int32_t>(t->column_index(c->Name, type));
         taken.push_back(c);
     }
     if (m_verbose)
         Errors::printLine("DiskTable::table  list_dtc.size " + num(static_cast<int64_t>(taken.size())));
-    const int64_t counter = addCounter ? t->column_index(WG::Counter, 3) : -1;
+    const int64_t counter = addCounter ? t->column_index(WG::Counter, DataType::Int64) : -1;
     // The row's own disk row stands in "Counter": a disk column of that name does not overwrite it.
     if (addCounter)
         std::erase_if(taken, [&](const auto& c) { return c->SourceColumn == counter; });
@@ -850,7 +851,7 @@ void DiskTable::table_populate(const std::shared_ptr<Table>& t, bool includeKill
         Errors::handle("WG::Counter not present", __LINE__, kSource);
         return;
     }
-    const auto counter = static_cast<size_t>(t->column_index(WG::Counter, 3));
+    const auto counter = static_cast<size_t>(t->column_index(WG::Counter, DataType::Int64));
     std::vector<int64_t> rows(t->row_count());
     for (size_t r = 0; r < rows.size(); ++r)
         rows[r] = t->getInt64(r, counter);
@@ -880,9 +881,9 @@ std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t cou
 {
     Lock lock(m_mutex);
     auto t = Table::instance(WG::Trace, 0);
-    const auto counter = static_cast<size_t>(t->column_index(WG::Counter, 3));
+    const auto counter = static_cast<size_t>(t->column_index(WG::Counter, DataType::Int64));
     for (const auto& c : m_columns) {
-        c->SourceColumn = static_cast<int32_t>(t->column_index(c->Name, c->Type == 2 ? 1 : c->Type));
+        c->SourceColumn = static_cast<int32_t>(t->column_index(c->Name, c->Type == DataType::Int16 ? DataType::Int32 : c->Type));
         if (verbose)
             Errors::printLine("DiskTable::table_sequential " + c->Name + "  " + num(c->SourceColumn) + "  "
                               + num(c->Type) + "  " + num(c->Index) + "  " + num(c->Offset));
@@ -908,19 +909,19 @@ std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t cou
             const auto tk = static_cast<size_t>(k);
             const auto s = static_cast<size_t>(c->SourceColumn);
             switch (c->Type) {
-            case 1:
+            case DataType::Int32:
                 Errors::printLine("putInt32 " + at + " getInt32 " + num(getInt32(r, c->Index)) + " t->getInt32 "
                                   + num(t->getInt32(tk, s)));
                 break;
-            case 2:
+            case DataType::Int16:
                 Errors::printLine("putInt32 " + at + " getInt16 " + num(getInt16(r, c->Index)) + " t->getInt32 "
                                   + num(t->getInt32(tk, s)));
                 break;
-            case 3:
+            case DataType::Int64:
                 Errors::printLine("putInt64 " + at + " getInt64 " + num(getInt64(r, c->Index)) + " t->getInt64 "
                                   + num(t->getInt64(tk, s)));
                 break;
-            case 6:
+            case DataType::Float64:
                 Errors::printLine("putDouble " + at + " getDouble " + std::to_string(getDouble(r, c->Index))
                                   + " t->getDouble " + std::to_string(t->getDouble(tk, s)));
                 break;
@@ -968,8 +969,8 @@ void DiskTable::table_save_column(const std::shared_ptr<Table>& t, const std::st
     ElapsedTimer timer;
     if (!t || !t->column_exists(WG::Counter) || !t->column_exists(column) || !column_exists(column))
         return;
-    const auto counter = static_cast<size_t>(t->column_index(WG::Counter, 3));
-    const auto values = static_cast<size_t>(t->column_index(column, 6));
+    const auto counter = static_cast<size_t>(t->column_index(WG::Counter, DataType::Int64));
+    const auto values = static_cast<size_t>(t->column_index(column, DataType::Float64));
     const auto& disk = *m_columnMap[column];
     int64_t written = 0;
     for (size_t i = 0; i < t->row_count(); ++i) {

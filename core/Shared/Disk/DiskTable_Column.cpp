@@ -1,6 +1,7 @@
 #include "Shared/Disk/DiskTable_Column.h"
 
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/RecordCheck.h"
 
@@ -14,17 +15,17 @@ DiskTable_Column::DiskTable_Column(const std::string& name, int32_t index, int32
     : Name(name), Index(index), Offset(offset)
 {
     switch (typeCode) {
-    case 0:
-    case 2:
-        Type = 2;
+    case DataType::Bool:
+    case DataType::Int16:
+        Type = DataType::Int16;
         break;
-    case 1:
-    case 3:
-    case 6:
+    case DataType::Int32:
+    case DataType::Int64:
+    case DataType::Float64:
         Type = typeCode;
         break;
     default:
-        Type = 4;
+        Type = DataType::FloatIEEE;
         break;
     }
     Width = widthOfCode(Type);
@@ -32,7 +33,7 @@ DiskTable_Column::DiskTable_Column(const std::string& name, int32_t index, int32
 
 DiskTable_Column::DiskTable_Column(const std::shared_ptr<Buffer>& buffer)
 {
-    Type = 0;
+    Type = DataType::Bool;
     Width = 0;
     m_recordOk = false;
     if (!buffer)
@@ -83,13 +84,13 @@ void DiskTable_Column::serialize(const std::shared_ptr<Buffer>& buffer) const
 int64_t DiskTable_Column::widthOfCode(int32_t code)
 {
     switch (code) {
-    case 2:
+    case DataType::Int16:
         return 2;
-    case 1:
-    case 4:
+    case DataType::Int32:
+    case DataType::FloatIEEE:
         return 4;
-    case 3:
-    case 6:
+    case DataType::Int64:
+    case DataType::Float64:
         return 8;
     default:
         return 0;

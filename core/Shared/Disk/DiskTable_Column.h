@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Base/DataTypeTools.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,7 +31,7 @@ public:
 
     std::string Name;
     int32_t Index = 0;
-    int32_t Type = 4;
+    int32_t Type = DataType::FloatIEEE;
     int64_t Offset = 0;
     int64_t Width = 4;
     int32_t SourceColumn = NoSource; // column of an in-memory table during a transfer; never stored

@@ -1,6 +1,7 @@
 #include "Shared/Grids/GridExtents.h"
 
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Grids/ModelGrid.h"
@@ -63,9 +64,9 @@ void GridExtents::add(const std::shared_ptr<Table>& table)
 {
     if (!table || !table->column_exists(WG::Easting) || !table->column_exists(WG::Northing))
         return;
-    const int64_t cx = table->column_index(WG::Easting, 6);
-    const int64_t cy = table->column_index(WG::Northing, 6);
-    const int64_t ck = table->column_index(WG::Killed, 3);
+    const int64_t cx = table->column_index(WG::Easting, DataType::Float64);
+    const int64_t cy = table->column_index(WG::Northing, DataType::Float64);
+    const int64_t ck = table->column_index(WG::Killed, DataType::Int64);
     const uint64_t rows = table->row_count();
     for (uint64_t r = 0; r < rows; ++r) {
         if (table->getInt64(r, ck) == 1)

@@ -4,6 +4,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Grids/Interpolator_Cells.h"
@@ -86,7 +87,7 @@ void walkRows(const Side (&sides)[2], const std::string& column, Visit visit)
     for (const auto& [table, flags] : sides) {
         if (!table)
             continue;
-        const int64_t col = table->column_index(column, 6);
+        const int64_t col = table->column_index(column, DataType::Float64);
         Rows rows(table);
         for (uint64_t r = 0; r < rows.count; ++r)
             visit(rows, r, col, flags);
@@ -213,7 +214,7 @@ void Interpolator_Geometry::writeUnflagged(const std::shared_ptr<Table>& table,
     const Flags flags{array, table == m_shots ? m_shotRows : m_stationRows};
     if (!table)
         return;
-    const int64_t col = table->column_index(column, 6);
+    const int64_t col = table->column_index(column, DataType::Float64);
     Rows rows(table);
     for (uint64_t r = 0; r < rows.count; ++r) {
         if (flagged(flags, r))
@@ -247,8 +248,8 @@ void Interpolator_Geometry::interpolate(const std::string& column, double minimu
     int64_t good = 0;
     int64_t bad = 0;
     // The guide column is in both tables when it is used: looking it up makes nothing.
-    const int64_t shotGuide = m_useGuide ? m_shots->column_index(guideColumn, 6) : -1;
-    const int64_t stationGuide = m_useGuide ? m_stations->column_index(guideColumn, 6) : -1;
+    const int64_t shotGuide = m_useGuide ? m_shots->column_index(guideColumn, DataType::Float64) : -1;
+    const int64_t stationGuide = m_useGuide ? m_stations->column_index(guideColumn, DataType::Float64) : -1;
     const Side sides[2] = {{m_shots, {m_shotInput, m_shotRows}}, {m_stations, {m_stationInput, m_stationRows}}};
     walkRows(sides, column, [&](const Rows& rows, uint64_t r, int64_t col, const Flags& flags) {
         const int64_t guide = rows.table == m_shots ? shotGuide : stationGuide;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/GeometryTable.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
@@ -21,7 +22,7 @@ void interpolator_addTableRows(Interpolator& interpolator, const std::shared_ptr
 {
     if (!table || !grid || !table->column_exists(column))
         return;
-    const int64_t c = table->column_index(column, 6);
+    const int64_t c = table->column_index(column, DataType::Float64);
     auto view = GeometryTable::instance(table);
     const int32_t rows = view->m_rows;
     for (int32_t r = 0; r < rows; ++r) {
@@ -40,7 +41,7 @@ void interpolator_addTableRowsClamped(Interpolator& interpolator, const std::sha
     if (!table || !grid)
         return;
     const bool present = table->column_exists(column);
-    const int64_t c = present ? table->column_index(column, 6) : -1;
+    const int64_t c = present ? table->column_index(column, DataType::Float64) : -1;
     auto view = GeometryTable::instance(table);
     const int32_t rows = view->m_rows;
     for (int32_t r = 0; r < rows; ++r) {

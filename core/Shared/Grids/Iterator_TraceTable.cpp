@@ -2,6 +2,7 @@
 
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/GeometryTable.h"
 #include "Shared/Base/KeyNames.h"
@@ -51,10 +52,10 @@ void Iterator_TraceTable::prep(const std::string& pickColumn)
     }
     Table& t = *m_traceTable;
     m_rows = static_cast<int64_t>(t.row_count());
-    m_colShotID = static_cast<int32_t>(t.column_index(WG::ShotID, 3));
-    m_colStationID = static_cast<int32_t>(t.column_index(WG::StationID, 3));
-    m_colShotRow = static_cast<int32_t>(t.column_index(WG::ShotRow, 3));
-    m_colStationRow = static_cast<int32_t>(t.column_index(WG::StationRow, 3));
+    m_colShotID = static_cast<int32_t>(t.column_index(WG::ShotID, DataType::Int64));
+    m_colStationID = static_cast<int32_t>(t.column_index(WG::StationID, DataType::Int64));
+    m_colShotRow = static_cast<int32_t>(t.column_index(WG::ShotRow, DataType::Int64));
+    m_colStationRow = static_cast<int32_t>(t.column_index(WG::StationRow, DataType::Int64));
     m_colKilled = t.column_indexIfValid(WG::Killed, NoValue);
     m_colPick = t.column_indexIfValid(pickColumn, NoValue);
     m_colBranch = t.column_indexIfValid(WG::Branch, NoValue);

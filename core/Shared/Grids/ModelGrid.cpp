@@ -4,6 +4,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Grids/GridRecord.h"
@@ -224,9 +225,9 @@ void ModelGrid::autofit(std::vector<std::shared_ptr<Table>>& tables)
             for (const auto& table : tables) {
                 if (!table)
                     continue;
-                const int64_t cx = table->column_index(WG::Easting, 6);
-                const int64_t cy = table->column_index(WG::Northing, 6);
-                const int64_t ck = table->column_index(WG::Killed, 1);
+                const int64_t cx = table->column_index(WG::Easting, DataType::Float64);
+                const int64_t cy = table->column_index(WG::Northing, DataType::Float64);
+                const int64_t ck = table->column_index(WG::Killed, DataType::Int32);
                 const uint64_t rows = table->row_count();
                 for (uint64_t r = 0; r < rows; ++r) {
                     if (table->getInt32(r, ck) != 0)

@@ -1,6 +1,7 @@
 #include "Shared/Project/DPM.h"
 
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -24,7 +25,6 @@ const char* const kImages = "Images";
 const char* const kGuiOptions = "GuiOptions";
 
 // Text columns of the project window's tables.
-constexpr int32_t kTextType = 7;
 
 QuandorFileSystem& fs()
 {
@@ -79,13 +79,13 @@ std::shared_ptr<Table> itemTable(const std::string& project, const char* tableNa
                                  bool withID)
 {
     auto table = Table::instance(tableName, 0);
-    const int64_t colName = table->column_index("Name", kTextType);
-    const int64_t colID = withID ? table->column_index("ID", kTextType) : -1;
-    const int64_t colTime = table->column_index("Creation time", kTextType);
-    const int64_t colTraces = table->column_index("Traces", kTextType);
-    const int64_t colStations = table->column_index("Stations", kTextType);
-    const int64_t colShots = table->column_index("Shots", kTextType);
-    table->column_index("Seismic", kTextType);
+    const int64_t colName = table->column_index("Name", DataType::Text);
+    const int64_t colID = withID ? table->column_index("ID", DataType::Text) : -1;
+    const int64_t colTime = table->column_index("Creation time", DataType::Text);
+    const int64_t colTraces = table->column_index("Traces", DataType::Text);
+    const int64_t colStations = table->column_index("Stations", DataType::Text);
+    const int64_t colShots = table->column_index("Shots", DataType::Text);
+    table->column_index("Seismic", DataType::Text);
 
     const std::string folder = DPM::path_QuandorSubPath(project, category);
     if (folder.empty())

@@ -2,6 +2,7 @@
 
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/RecordCheck.h"
 #include "Shared/Tables/Table.h"
@@ -84,13 +85,13 @@ bool CrudeRayCoverage::binSizeUsable() const
 
 void CrudeRayCoverage::prepColumns()
 {
-    m_colEasting = m_table->column_index("Easting", 6);
-    m_colNorthing = m_table->column_index("Northing", 6);
-    m_colMinOffset = m_table->column_index("MinOffset", 6);
-    m_colMaxOffset = m_table->column_index("MaxOffset", 6);
-    m_colIndexX = m_table->column_index("IndexX", 3);
-    m_colIndexY = m_table->column_index("IndexY", 3);
-    m_colCount = m_table->column_index("Count", 3);
+    m_colEasting = m_table->column_index("Easting", DataType::Float64);
+    m_colNorthing = m_table->column_index("Northing", DataType::Float64);
+    m_colMinOffset = m_table->column_index("MinOffset", DataType::Float64);
+    m_colMaxOffset = m_table->column_index("MaxOffset", DataType::Float64);
+    m_colIndexX = m_table->column_index("IndexX", DataType::Int64);
+    m_colIndexY = m_table->column_index("IndexY", DataType::Int64);
+    m_colCount = m_table->column_index("Count", DataType::Int64);
 }
 
 bool CrudeRayCoverage::valid() const

@@ -1,5 +1,6 @@
 #include "Shared/Tables/GeometryTable.h"
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Tables/Table.h"
@@ -32,7 +33,7 @@ GeometryTable::GeometryTable(std::shared_ptr<Table> table) : m_table(std::move(t
     ColPoint = m_table->column_indexIfValid(WG::PointNumber, NoColumn);
     ColIndex = m_table->column_indexIfValid(WG::PointIndex, NoColumn);
     // The one change a view makes: a table without its ID column gains one of zeros.
-    ColID = static_cast<int32_t>(m_table->column_index(m_table->name() + "ID", 3));
+    ColID = static_cast<int32_t>(m_table->column_index(m_table->name() + "ID", DataType::Int64));
 }
 
 std::shared_ptr<GeometryTable> GeometryTable::instance(std::shared_ptr<Table> table)

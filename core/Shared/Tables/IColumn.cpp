@@ -1,6 +1,7 @@
 #include "Shared/Tables/IColumn.h"
 
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/RecordCheck.h"
@@ -563,7 +564,7 @@ Column_Int32::Column_Int32(const std::string& name) : NumericColumn(name) {}
 Column_Int32::Column_Int32(const std::shared_ptr<Buffer>& buffer) : NumericColumn(buffer) {}
 Column_Int32::~Column_Int32() = default;
 
-int32_t Column_Int32::dataType() { return TypeInt32; }
+int32_t Column_Int32::dataType() { return DataType::Int32; }
 
 void Column_Int32::putInt32(uint64_t row, int32_t value) { putCell(row, value); }
 int32_t Column_Int32::getInt32(uint64_t row) { return cellAs<int32_t>(row); }
@@ -598,7 +599,7 @@ Column_Int64::Column_Int64(const std::string& name, uint64_t count, const unsign
 Column_Int64::Column_Int64(const std::shared_ptr<Buffer>& buffer) : NumericColumn(buffer) {}
 Column_Int64::~Column_Int64() = default;
 
-int32_t Column_Int64::dataType() { return TypeInt64; }
+int32_t Column_Int64::dataType() { return DataType::Int64; }
 
 void Column_Int64::putInt64(uint64_t row, int64_t value) { putCell(row, value); }
 int64_t Column_Int64::getInt64(uint64_t row) { return cellAs<int64_t>(row); }
@@ -631,7 +632,7 @@ Column_Float::Column_Float(const std::string& name) : NumericColumn(name) {}
 Column_Float::Column_Float(const std::shared_ptr<Buffer>& buffer) : NumericColumn(buffer) {}
 Column_Float::~Column_Float() = default;
 
-int32_t Column_Float::dataType() { return TypeFloat; }
+int32_t Column_Float::dataType() { return DataType::FloatIEEE; }
 
 void Column_Float::putFloat(uint64_t row, float value) { putCell(row, value); }
 float Column_Float::getFloat(uint64_t row) { return cellAs<float>(row); }
@@ -657,7 +658,7 @@ Column_Double::Column_Double(const std::string& name, uint64_t count, const unsi
 Column_Double::Column_Double(const std::shared_ptr<Buffer>& buffer) : NumericColumn(buffer) {}
 Column_Double::~Column_Double() = default;
 
-int32_t Column_Double::dataType() { return TypeDouble; }
+int32_t Column_Double::dataType() { return DataType::Float64; }
 
 void Column_Double::putDouble(uint64_t row, double value) { putCell(row, value); }
 double Column_Double::getDouble(uint64_t row) { return cellAs<double>(row); }
@@ -743,7 +744,7 @@ bool Column_Text::reach(uint64_t row)
 
 int64_t Column_Text::memory() { return static_cast<int64_t>(m_texts.size() * 20); }
 int64_t Column_Text::rowCount() { return static_cast<int64_t>(m_texts.size()); }
-int32_t Column_Text::dataType() { return TypeText; }
+int32_t Column_Text::dataType() { return DataType::Text; }
 
 void Column_Text::putString(uint64_t row, const std::string& text)
 {

@@ -19,6 +19,7 @@ public:
 
     virtual int64_t memory() = 0;
     virtual int64_t rowCount() = 0;
+    // One of the DataType codes: only Int32, Int64, FloatIEEE, Float64 or Text.
     virtual int32_t dataType() = 0;
     virtual void putString(uint64_t row, const std::string& text) = 0;
     virtual std::string getString(uint64_t row) = 0;
@@ -64,13 +65,6 @@ public:
     // False when the column was read from a record that it could not read; such a column holds
     // no rows and the reader's cursor is somewhere inside the bad record.
     bool m_readOk = true;
-
-    // Type codes reported by dataType (the shared data-type codes, plus 7 for text).
-    static constexpr int32_t TypeInt32 = 1;
-    static constexpr int32_t TypeInt64 = 3;
-    static constexpr int32_t TypeFloat = 4;
-    static constexpr int32_t TypeDouble = 6;
-    static constexpr int32_t TypeText = 7;
 };
 
 // What the four numeric columns share: a block of cells of one type that grows on demand and is

@@ -1,5 +1,6 @@
 #include "Shared/Tables/Interpolator2D.h"
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Table.h"
 
@@ -63,11 +64,11 @@ void Interpolator2D::add(const std::shared_ptr<Table>& table, const std::string&
 {
     if (!table || !table->column_exists(column))
         return;
-    const int64_t e = table->column_index("Easting", 6);
-    const int64_t n = table->column_index("Northing", 6);
-    const int64_t v = table->column_index(column, 6);
+    const int64_t e = table->column_index("Easting", DataType::Float64);
+    const int64_t n = table->column_index("Northing", DataType::Float64);
+    const int64_t v = table->column_index(column, DataType::Float64);
     const bool hasKilled = table->column_exists("Killed");
-    const int64_t k = hasKilled ? table->column_index("Killed", 1) : -1;
+    const int64_t k = hasKilled ? table->column_index("Killed", DataType::Int32) : -1;
     if (e < 0 || n < 0 || v < 0)
         return;
     for (uint64_t row = 0; row < table->row_count(); ++row) {
@@ -175,9 +176,9 @@ void Interpolator2D::extract(const std::shared_ptr<Table>& table, const std::str
 {
     if (!table)
         return;
-    const int64_t e = table->column_index("Easting", 6);
-    const int64_t n = table->column_index("Northing", 6);
-    const int64_t v = table->column_index(column, 6);
+    const int64_t e = table->column_index("Easting", DataType::Float64);
+    const int64_t n = table->column_index("Northing", DataType::Float64);
+    const int64_t v = table->column_index(column, DataType::Float64);
     if (e < 0 || n < 0 || v < 0)
         return;
     for (uint64_t row = 0; row < table->row_count(); ++row) {

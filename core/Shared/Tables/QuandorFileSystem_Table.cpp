@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 
 #include "Shared/Base/Buffer.h"
@@ -19,7 +20,7 @@ std::shared_ptr<Table> QuandorFileSystem::map_table()
     auto table = Table::instance("Stat");
     for (const char* name :
          {"Function", "Number calls", "Total bytes", "Max time (micro)", "Average time (micro)"})
-        table->column_index(name, 7);
+        table->column_index(name, DataType::Text);
     Errors::printLine("QuandorFileSystem::map_table() " + std::to_string(m_statistics.size()));
     for (const auto& [label, entry] : m_statistics) {
         const size_t row = static_cast<size_t>(table->row_add());

@@ -7,6 +7,7 @@
 #include "Shared/Arrays/Array_I64_1D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/GeometryTable.h"
@@ -47,17 +48,17 @@ enum class CopyRule { IntegerFirst, FloatingFirst, OwnType, Exact };
 std::shared_ptr<IColumn> newColumn(const std::string& name, int32_t type)
 {
     switch (type) {
-    case 1:
-    case 2:
+    case DataType::Int32:
+    case DataType::Int16:
         return std::make_shared<Column_Int32>(name);
-    case 3:
+    case DataType::Int64:
         return std::make_shared<Column_Int64>(name);
-    case 4:
-    case 5:
+    case DataType::FloatIEEE:
+    case DataType::FloatIBM:
         return std::make_shared<Column_Float>(name);
-    case 6:
+    case DataType::Float64:
         return std::make_shared<Column_Double>(name);
-    case 7:
+    case DataType::Text:
         return std::make_shared<Column_Text>(name);
     default:
         return nullptr;
@@ -83,15 +84,15 @@ uint64_t cellCount(IColumn& column)
 std::shared_ptr<IColumn> readColumn(const std::shared_ptr<Buffer>& buffer, int32_t type)
 {
     switch (type) {
-    case 1:
+    case DataType::Int32:
         return std::make_shared<Column_Int32>(buffer);
-    case 3:
+    case DataType::Int64:
         return std::make_shared<Column_Int64>(buffer);
-    case 4:
+    case DataType::FloatIEEE:
         return std::make_shared<Column_Float>(buffer);
-    case 6:
+    case DataType::Float64:
         return std::make_shared<Column_Double>(buffer);
-    case 7:
+    case DataType::Text:
         return std::make_shared<Column_Text>(buffer);
     default:
         return nullptr;
@@ -106,32 +107,32 @@ std::shared_ptr<IColumn> readColumn(const std::shared_ptr<Buffer>& buffer, int32
 // into "0" and lose it.
 void copyCell(IColumn& from, uint64_t fromRow, IColumn& to, uint64_t toRow, int32_t type, CopyRule rule)
 {
-    if (type == 7) {
+    if (type == DataType::Text) {
         to.putString(toRow, from.getString(fromRow));
         return;
     }
     switch (rule) {
     case CopyRule::IntegerFirst:
-        if (type == 1 || type == 3)
+        if (type == DataType::Int32 || type == DataType::Int64)
             to.putInt64(toRow, from.getInt64(fromRow));
-        else if (type == 4 || type == 6)
+        else if (type == DataType::FloatIEEE || type == DataType::Float64)
             to.putDouble(toRow, from.getDouble(fromRow));
         return;
     case CopyRule::FloatingFirst:
-        if (type == 1 || type == 3)
+        if (type == DataType::Int32 || type == DataType::Int64)
             to.putInt64(toRow, from.getInt64(fromRow));
-        else if (type == 4 || type == 6)
+        else if (type == DataType::FloatIEEE || type == DataType::Float64)
             to.putDouble(toRow, from.getDouble(fromRow));
         return;
     case CopyRule::OwnType:
     case CopyRule::Exact:
-        if (type == 3)
+        if (type == DataType::Int64)
             to.putInt64(toRow, from.getInt64(fromRow));
-        else if (type == 6)
+        else if (type == DataType::Float64)
             to.putDouble(toRow, from.getDouble(fromRow));
-        else if (type == 1)
+        else if (type == DataType::Int32)
             to.putInt32(toRow, from.getInt32(fromRow));
-        else if (type == 4)
+        else if (type == DataType::FloatIEEE)
             to.putFloat(toRow, from.getFloat(fromRow));
         return;
     }
@@ -193,8 +194,8 @@ std::vector<std::pair<size_t, size_t>> samePositions(const Table& source)
 // are made when missing, as column_index does.
 std::vector<uint64_t> polygonRows(Table& table, Polygon& polygon, bool inside, bool outside)
 {
-    const size_t ce = static_cast<size_t>(table.column_index(WG::Easting, 6));
-    const size_t cn = static_cast<size_t>(table.column_index(WG::Northing, 6));
+    const size_t ce = static_cast<size_t>(table.column_index(WG::Easting, DataType::Float64));
+    const size_t cn = static_cast<size_t>(table.column_index(WG::Northing, DataType::Float64));
     std::vector<uint64_t> rows;
     for (uint64_t r = 0; r < table.m_rowCount; ++r) {
         const bool in = polygon.contains(table.getDouble(r, ce), table.getDouble(r, cn));
@@ -356,15 +357,15 @@ std::shared_ptr<Table> Table::instance(const std::shared_ptr<Buffer>& buffer)
 
 int32_t Table::prep_convenience()
 {
-    m_colID = static_cast<int32_t>(column_index(m_name + "ID", 3));
-    m_colLineNumber = static_cast<int32_t>(column_index(WG::LineNumber, 3));
-    m_colPointNumber = static_cast<int32_t>(column_index(WG::PointNumber, 3));
-    m_colPointIndex = static_cast<int32_t>(column_index(WG::PointIndex, 3));
-    m_colEasting = static_cast<int32_t>(column_index(WG::Easting, 6));
-    m_colNorthing = static_cast<int32_t>(column_index(WG::Northing, 6));
-    m_colElevation = static_cast<int32_t>(column_index(WG::Elevation, 6));
-    m_colDepth = static_cast<int32_t>(column_index(WG::Depth, 6));
-    m_colWaterDepth = static_cast<int32_t>(column_index(WG::WaterDepth, 6));
+    m_colID = static_cast<int32_t>(column_index(m_name + "ID", DataType::Int64));
+    m_colLineNumber = static_cast<int32_t>(column_index(WG::LineNumber, DataType::Int64));
+    m_colPointNumber = static_cast<int32_t>(column_index(WG::PointNumber, DataType::Int64));
+    m_colPointIndex = static_cast<int32_t>(column_index(WG::PointIndex, DataType::Int64));
+    m_colEasting = static_cast<int32_t>(column_index(WG::Easting, DataType::Float64));
+    m_colNorthing = static_cast<int32_t>(column_index(WG::Northing, DataType::Float64));
+    m_colElevation = static_cast<int32_t>(column_index(WG::Elevation, DataType::Float64));
+    m_colDepth = static_cast<int32_t>(column_index(WG::Depth, DataType::Float64));
+    m_colWaterDepth = static_cast<int32_t>(column_index(WG::WaterDepth, DataType::Float64));
     return m_colWaterDepth;
 }
 
@@ -423,7 +424,7 @@ bool Table::column_exists_ignore_case(const std::string& name) const
 int32_t Table::column_datatype(const std::string& name) const
 {
     const int32_t c = column_indexIfValid(name, -1);
-    return c < 0 ? 6 : m_columns[c]->dataType();
+    return c < 0 ? DataType::Float64 : m_columns[c]->dataType();
 }
 
 int32_t Table::column_datatype(size_t index) const
@@ -701,59 +702,59 @@ void Table::serialize(const std::shared_ptr<Buffer>& buffer)
 
 void Table::column_cleardouble(const std::string& name, double value)
 {
-    const size_t c = static_cast<size_t>(column_index(name, 6));
+    const size_t c = static_cast<size_t>(column_index(name, DataType::Float64));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         putDouble(r, c, value);
 }
 
 void Table::column_clearint(const std::string& name, int32_t value)
 {
-    const size_t c = static_cast<size_t>(column_index(name, 1));
+    const size_t c = static_cast<size_t>(column_index(name, DataType::Int32));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         putInt32(r, c, value);
 }
 
 void Table::column_copydouble(const std::string& from, const std::string& to)
 {
-    const size_t a = static_cast<size_t>(column_index(from, 6));
-    const size_t b = static_cast<size_t>(column_index(to, 6));
+    const size_t a = static_cast<size_t>(column_index(from, DataType::Float64));
+    const size_t b = static_cast<size_t>(column_index(to, DataType::Float64));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         putDouble(r, b, getDouble(r, a));
 }
 
 void Table::column_copydouble_row(const std::string& from, const std::string& to, size_t row)
 {
-    const size_t a = static_cast<size_t>(column_index(from, 6));
-    const size_t b = static_cast<size_t>(column_index(to, 6));
+    const size_t a = static_cast<size_t>(column_index(from, DataType::Float64));
+    const size_t b = static_cast<size_t>(column_index(to, DataType::Float64));
     putDouble(row, b, getDouble(row, a));
 }
 
 void Table::column_copyint32(const std::string& from, const std::string& to)
 {
-    const size_t a = static_cast<size_t>(column_index(from, 1));
-    const size_t b = static_cast<size_t>(column_index(to, 1));
+    const size_t a = static_cast<size_t>(column_index(from, DataType::Int32));
+    const size_t b = static_cast<size_t>(column_index(to, DataType::Int32));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         putInt32(r, b, getInt32(r, a));
 }
 
 void Table::column_copyint64(const std::string& from, const std::string& to)
 {
-    const size_t a = static_cast<size_t>(column_index(from, 3));
-    const size_t b = static_cast<size_t>(column_index(to, 3));
+    const size_t a = static_cast<size_t>(column_index(from, DataType::Int64));
+    const size_t b = static_cast<size_t>(column_index(to, DataType::Int64));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         putInt64(r, b, getInt64(r, a));
 }
 
 void Table::column_shiftdouble(const std::string& name, double shift)
 {
-    const size_t c = static_cast<size_t>(column_index(name, 6));
+    const size_t c = static_cast<size_t>(column_index(name, DataType::Float64));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         putDouble(r, c, getDouble(r, c) + shift);
 }
 
 void Table::column_shiftint(const std::string& name, int32_t shift)
 {
-    const size_t c = static_cast<size_t>(column_index(name, 1));
+    const size_t c = static_cast<size_t>(column_index(name, DataType::Int32));
     for (uint64_t r = 0; r < m_rowCount; ++r) {
         // Two's-complement wrap, done unsigned so that the overflow is defined.
         const uint32_t sum = static_cast<uint32_t>(getInt32(r, c)) + static_cast<uint32_t>(shift);
@@ -775,7 +776,7 @@ void Table::column_clip(const std::string& name, double minimum, double maximum,
 
 void Table::column_print(const std::string& name, int32_t count)
 {
-    const size_t c = static_cast<size_t>(column_index(name, 6));
+    const size_t c = static_cast<size_t>(column_index(name, DataType::Float64));
     bool beyond = false;
     for (int32_t r = 0; r < count; ++r) {
         double v = kBadDouble;
@@ -846,7 +847,7 @@ void Table::putDouble(int64_t id, const std::string& column, double value)
         return;
     if (!column_exists(column))
         return;
-    putDouble(static_cast<size_t>(getRow(id)), static_cast<size_t>(column_index(column, 6)), value);
+    putDouble(static_cast<size_t>(getRow(id)), static_cast<size_t>(column_index(column, DataType::Float64)), value);
 }
 
 void Table::lpi_prep()
@@ -897,29 +898,29 @@ int64_t Table::lpi_get(int64_t line, int64_t point, int64_t index)
 
 void Table::column_fill_vector_int32(const std::string& name, std::vector<int>& values)
 {
-    fillVector(*this, name, 1, values, &Table::getInt32);
+    fillVector(*this, name, DataType::Int32, values, &Table::getInt32);
 }
 
 void Table::column_fill_vector_int64(const std::string& name, std::vector<long>& values)
 {
-    fillVector(*this, name, 3, values, &Table::getInt64);
+    fillVector(*this, name, DataType::Int64, values, &Table::getInt64);
 }
 
 void Table::column_fill_vector_float(const std::string& name, std::vector<float>& values)
 {
-    fillVector(*this, name, 4, values, &Table::getFloat);
+    fillVector(*this, name, DataType::FloatIEEE, values, &Table::getFloat);
 }
 
 void Table::column_fill_vector_double(const std::string& name, std::vector<double>& values)
 {
-    fillVector(*this, name, 6, values, &Table::getDouble);
+    fillVector(*this, name, DataType::Float64, values, &Table::getDouble);
 }
 
 // The fill step: an array of exactly row-count values (the class's minimum array of zeros for a
 // table without rows), so that a get followed by a put of the same array never grows the table.
 std::shared_ptr<Array_I32_1D> Table::array_int32_fill(const std::string& name)
 {
-    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, 1))];
+    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, DataType::Int32))];
     const uint64_t n = m_rowCount;
     auto array = Array_I32_1D::instance(n);
     if (n == 0)
@@ -937,7 +938,7 @@ std::shared_ptr<Array_I32_1D> Table::array_int32_fill(const std::string& name)
 
 std::shared_ptr<Array_I64_1D> Table::array_int64_fill(const std::string& name)
 {
-    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, 3))];
+    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, DataType::Int64))];
     const uint64_t n = m_rowCount;
     auto array = std::make_shared<Array_I64_1D>(n);
     if (n == 0)
@@ -954,7 +955,7 @@ std::shared_ptr<Array_I64_1D> Table::array_int64_fill(const std::string& name)
 
 std::shared_ptr<Array_Float_1D> Table::array_float32_fill(const std::string& name)
 {
-    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, 4))];
+    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, DataType::FloatIEEE))];
     const uint64_t n = m_rowCount;
     auto array = Array_Float_1D::instance(n);
     if (n == 0) {
@@ -971,7 +972,7 @@ std::shared_ptr<Array_Float_1D> Table::array_float32_fill(const std::string& nam
 
 std::shared_ptr<Array_Double_1D> Table::array_float64_fill(const std::string& name)
 {
-    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, 6))];
+    IColumn& column = *m_columns[static_cast<size_t>(column_index(name, DataType::Float64))];
     const uint64_t n = m_rowCount;
     auto array = Array_Double_1D::instance(n);
     if (n == 0)
@@ -1044,68 +1045,68 @@ void Table::runPut(const std::string& name, int32_t type, const T* values, uint6
 
 void Table::column_put_run(const std::string& name, const int32_t* values, uint64_t count)
 {
-    runPut(name, 1, values, count);
+    runPut(name, DataType::Int32, values, count);
 }
 
 void Table::column_put_run(const std::string& name, const int64_t* values, uint64_t count)
 {
-    runPut(name, 3, values, count);
+    runPut(name, DataType::Int64, values, count);
 }
 
 void Table::column_put_run(const std::string& name, const float* values, uint64_t count)
 {
-    runPut(name, 4, values, count);
+    runPut(name, DataType::FloatIEEE, values, count);
 }
 
 void Table::column_put_run(const std::string& name, const double* values, uint64_t count)
 {
-    runPut(name, 6, values, count);
+    runPut(name, DataType::Float64, values, count);
 }
 
 void Table::array_int32_put(const std::string& name, const std::shared_ptr<Array_I32_1D>& array)
 {
-    arrayPut(name, 1, array);
+    arrayPut(name, DataType::Int32, array);
 }
 
 void Table::array_int64_put(const std::string& name, const std::shared_ptr<Array_I64_1D>& array)
 {
-    arrayPut(name, 3, array);
+    arrayPut(name, DataType::Int64, array);
 }
 
 void Table::array_float32_put(const std::string& name, const std::shared_ptr<Array_Float_1D>& array)
 {
-    arrayPut(name, 4, array);
+    arrayPut(name, DataType::FloatIEEE, array);
 }
 
 void Table::array_float64_put(const std::string& name, const std::shared_ptr<Array_Double_1D>& array)
 {
-    arrayPut(name, 6, array);
+    arrayPut(name, DataType::Float64, array);
 }
 
 void Table::setColumn_Int32(const std::string& name, int32_t value)
 {
-    const size_t c = static_cast<size_t>(column_index(name, 1));
+    const size_t c = static_cast<size_t>(column_index(name, DataType::Int32));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         putInt32(r, c, value);
 }
 
 void Table::setColumn_Int64(const std::string& name, int64_t value)
 {
-    const size_t c = static_cast<size_t>(column_index(name, 3));
+    const size_t c = static_cast<size_t>(column_index(name, DataType::Int64));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         putInt64(r, c, value);
 }
 
 void Table::setColumn_Float(const std::string& name, float value)
 {
-    const size_t c = static_cast<size_t>(column_index(name, 4));
+    const size_t c = static_cast<size_t>(column_index(name, DataType::FloatIEEE));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         putFloat(r, c, value);
 }
 
 void Table::setColumn_Double(const std::string& name, double value)
 {
-    const size_t c = static_cast<size_t>(column_index(name, 6));
+    const size_t c = static_cast<size_t>(column_index(name, DataType::Float64));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         putDouble(r, c, value);
 }
@@ -1114,7 +1115,7 @@ void Table::column_add_float_array(const std::string& name, const float* values)
 {
     if (!values || !column_exists(name))
         return;
-    const size_t c = static_cast<size_t>(column_index(name, 6));
+    const size_t c = static_cast<size_t>(column_index(name, DataType::Float64));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         addDouble(r, c, static_cast<double>(values[r]));
 }
@@ -1123,8 +1124,8 @@ void Table::column_addcolumn(const std::string& name, const std::shared_ptr<Tabl
 {
     if (!other || !column_exists(name) || !other->column_exists(name))
         return;
-    const size_t c = static_cast<size_t>(column_index(name, 6));
-    const size_t oc = static_cast<size_t>(other->column_index(name, 6));
+    const size_t c = static_cast<size_t>(column_index(name, DataType::Float64));
+    const size_t oc = static_cast<size_t>(other->column_index(name, DataType::Float64));
     bool missing = false;
     for (uint64_t r = 0; r < m_rowCount; ++r) {
         if (r < other->m_rowCount)
@@ -1200,7 +1201,7 @@ std::shared_ptr<Table> Table::clone_justID()
         Errors::handle("no ID col", __LINE__, kSource);
         return table;
     }
-    const size_t to = static_cast<size_t>(table->column_index(idName, 3));
+    const size_t to = static_cast<size_t>(table->column_index(idName, DataType::Int64));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         table->putInt64(r, to, getInt64(r, from));
     return table;
@@ -1326,7 +1327,7 @@ std::shared_ptr<Table> Table::clone_sorted(const std::string& column1, const std
         }
     } else {
         for (const auto& name : names) {
-            const size_t from = static_cast<size_t>(column_index(name, 6));
+            const size_t from = static_cast<size_t>(column_index(name, DataType::Float64));
             const size_t to = static_cast<size_t>(table->column_index(name, m_columns[from]->dataType()));
             pairs.emplace_back(from, to);
         }
@@ -1410,7 +1411,7 @@ int64_t Table::merge_column(const std::shared_ptr<Table>& other, const std::stri
         return 0;
     }
 
-    const size_t idc = static_cast<size_t>(column_index(m_name + "ID", 3));
+    const size_t idc = static_cast<size_t>(column_index(m_name + "ID", DataType::Int64));
     const int32_t type = other->column_datatype(column);
     const size_t own = static_cast<size_t>(column_index(column, type));
     const size_t oth = static_cast<size_t>(other->column_index(column, type));
@@ -1421,7 +1422,7 @@ int64_t Table::merge_column(const std::shared_ptr<Table>& other, const std::stri
         uint64_t orow = 0;
         if (!lookupID(*other, id, orow))
             continue;
-        if (type == 1 || type == 3) {
+        if (type == DataType::Int32 || type == DataType::Int64) {
             const int64_t v = other->getInt64(orow, oth);
             if (v != getInt64(r, own))
                 ++changed;
@@ -1460,14 +1461,14 @@ void Table::column_copy(const std::string& column, const std::shared_ptr<Table>&
         Errors::handle("No ID column", __LINE__, kSource);
         return;
     }
-    const size_t own = static_cast<size_t>(column_index(column, 6));
+    const size_t own = static_cast<size_t>(column_index(column, DataType::Float64));
     const size_t oth = static_cast<size_t>(other->column_indexIfValid(column, -1));
     const int32_t type = other->column_datatype(oth);
     for (uint64_t r = 0; r < m_rowCount; ++r) {
         uint64_t orow = 0;
         if (!lookupID(*other, getInt64(r, idc), orow))
             putDouble(r, own, -9999.0);
-        else if (type == 1 || type == 3)
+        else if (type == DataType::Int32 || type == DataType::Int64)
             putInt64(r, own, other->getInt64(orow, oth));
         else
             putDouble(r, own, other->getDouble(orow, oth));
@@ -1526,7 +1527,7 @@ void Table::column_id_max(const std::string& idColumn, const std::string& valueC
 void Table::generateDifferenceColumn(const std::shared_ptr<Table>& other, const std::string& result,
                                      const std::string& otherColumn, const std::string& ownColumn)
 {
-    const size_t rc = static_cast<size_t>(column_index(result, 6));
+    const size_t rc = static_cast<size_t>(column_index(result, DataType::Float64));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         putDouble(r, rc, 0.0);
     if (!other || !column_exists(ownColumn) || !other->column_exists(otherColumn) || other->m_name != m_name)
@@ -1615,7 +1616,7 @@ void nearest(Table& table, double x, double y, const Array_Bool_1D* mask)
     if (ce < 0 || cn < 0 || table.m_rowCount == 0)
         return;
     const std::string idName = table.m_name + "ID";
-    const int64_t cid = table.column_exists(idName) ? table.column_index(idName, 1) : -1;
+    const int64_t cid = table.column_exists(idName) ? table.column_index(idName, DataType::Int32) : -1;
     double best = 1e50;
     for (uint64_t r = 0; r < table.m_rowCount; ++r) {
         if (mask && !mask->m_data[r])
@@ -1798,11 +1799,11 @@ Table::Table(const std::string& name, const std::vector<std::string>& lines, boo
     std::vector<int32_t> types;
     types.reserve(fields.size());
     for (const auto& field : fields) {
-        int32_t type = IColumn::TypeDouble;
+        int32_t type = DataType::Float64;
         if (allText)
-            type = IColumn::TypeText;
+            type = DataType::Text;
         else if (TableText::isIntegerName(Tools_Strings::to_lower(field)))
-            type = IColumn::TypeInt64;
+            type = DataType::Int64;
         column_index(field, type);
         types.push_back(type);
     }
@@ -1826,10 +1827,10 @@ Table::Table(const std::string& name, const std::vector<std::string>& lines, boo
         for (size_t j = 0; j < k; ++j) {
             const std::string& text = fields[j].empty() ? missing : fields[j];
             switch (types[j]) {
-            case IColumn::TypeText:
+            case DataType::Text:
                 putString(row, j, text);
                 break;
-            case IColumn::TypeInt64:
+            case DataType::Int64:
                 putInt64(row, j, TableText::fieldToInt(text));
                 break;
             default:
@@ -1965,7 +1966,7 @@ double Table::column_average(const std::string& column, bool skipKilled)
         std::cout << "Table::column_range ERROR no column " << column << std::endl;
         return 0.0;
     }
-    const size_t col = static_cast<size_t>(column_index(column, IColumn::TypeDouble));
+    const size_t col = static_cast<size_t>(column_index(column, DataType::Float64));
     const int32_t killed = skipKilled ? column_indexIfValid(WG::Killed, -1) : -1;
     double sum = 0.0;
     double count = 1e-20; // keeps the mean of no rows defined (0)
@@ -2046,10 +2047,10 @@ void Table::searchLinePoint(int32_t line, int32_t point, std::vector<int>& ids,
     const std::string idName = m_name + "ID";
     if (!column_exists(idName) || !column_exists(WG::LineNumber) || !column_exists(WG::PointNumber))
         return;
-    const size_t colID = static_cast<size_t>(column_index(idName, IColumn::TypeInt32));
-    const size_t colLine = static_cast<size_t>(column_index(WG::LineNumber, IColumn::TypeInt32));
-    const size_t colPoint = static_cast<size_t>(column_index(WG::PointNumber, IColumn::TypeInt32));
-    const size_t colIndex = static_cast<size_t>(column_index(WG::PointIndex, IColumn::TypeInt32));
+    const size_t colID = static_cast<size_t>(column_index(idName, DataType::Int32));
+    const size_t colLine = static_cast<size_t>(column_index(WG::LineNumber, DataType::Int32));
+    const size_t colPoint = static_cast<size_t>(column_index(WG::PointNumber, DataType::Int32));
+    const size_t colIndex = static_cast<size_t>(column_index(WG::PointIndex, DataType::Int32));
 
     char text[128];
     auto add = [&](uint64_t r, const char* kind) {
@@ -2076,9 +2077,9 @@ void Table::searchLinePoint(int32_t line, int32_t point, std::vector<int>& ids,
 void Table::column_simpleadd(const std::string& a, const std::string& b, double factor,
                              const std::string& result)
 {
-    const size_t ca = static_cast<size_t>(column_index(a, IColumn::TypeDouble));
-    const size_t cb = static_cast<size_t>(column_index(b, IColumn::TypeDouble));
-    const size_t cr = static_cast<size_t>(column_index(result, IColumn::TypeDouble));
+    const size_t ca = static_cast<size_t>(column_index(a, DataType::Float64));
+    const size_t cb = static_cast<size_t>(column_index(b, DataType::Float64));
+    const size_t cr = static_cast<size_t>(column_index(result, DataType::Float64));
     for (uint64_t r = 0; r < m_rowCount; ++r)
         putDouble(r, cr, getDouble(r, ca) + getDouble(r, cb) * factor);
 }
@@ -2091,7 +2092,7 @@ int32_t Table::polarity_flip_id(int64_t id)
     const auto found = m_mapID.find(id);
     if (found == m_mapID.end())
         return 1;
-    const size_t col = static_cast<size_t>(column_index(WG::Polarity, IColumn::TypeInt32));
+    const size_t col = static_cast<size_t>(column_index(WG::Polarity, DataType::Int32));
     const int32_t flipped = getInt32(found->second, col) == 1 ? -1 : 1;
     putInt32(found->second, col, flipped);
     return flipped;

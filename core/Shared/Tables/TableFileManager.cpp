@@ -6,6 +6,7 @@
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Arrays/Array_I64_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -286,8 +287,8 @@ void TableFileManager::catalogue_reload()
         else
             Errors::handle("damaged catalogue " + m_pathColumnsBin, __LINE__, kSource);
     }
-    m_colName = m_columns->column_index("Name", 7);
-    m_colType = m_columns->column_index("Type", 1);
+    m_colName = m_columns->column_index("Name", DataType::Text);
+    m_colType = m_columns->column_index("Type", DataType::Int32);
     for (const auto& [name, type] : m_due)
         catalogue_put(name, type);
 }
@@ -366,7 +367,7 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
         return false;
 
     const int32_t type = table->column_datatype(column);
-    if (type != 1 && type != 3 && type != 4 && type != 6) {
+    if (type != DataType::Int32 && type != DataType::Int64 && type != DataType::FloatIEEE && type != DataType::Float64) {
         Errors::handle("Bad type??", __LINE__, kSource);
         return false;
     }
@@ -391,13 +392,13 @@ bool TableFileManager::record_save(const std::string& path, const std::shared_pt
     auto buffer = m_recordBuffer ? m_recordBuffer : Buffer::instance(400);
     IColumn& cells = *table->column_get(static_cast<size_t>(table->column_index(column, type)));
     switch (type) {
-    case 3:
+    case DataType::Int64:
         writeRecord<int64_t>(cells, {Array_I64_1D::Magic, true, sizeof(int64_t)}, rows, buffer);
         break;
-    case 4:
+    case DataType::FloatIEEE:
         writeRecord<float>(cells, {Array_Float_1D::Magic, false, sizeof(float)}, rows, buffer);
         break;
-    case 6: {
+    case DataType::Float64: {
         const RecordShape shape{Array_Double_1D::Magic, false, sizeof(double)};
         writeRecord<double>(cells, shape, rows, buffer);
         if (column == "AANS_Residual" && table->name() == "Station") {
@@ -442,16 +443,16 @@ void TableFileManager::record_read(const std::shared_ptr<Table>& table, const st
 {
     RecordShape shape{};
     switch (type) {
-    case 1:
+    case DataType::Int32:
         shape = {Array_I32_1D::Magic, false, sizeof(int32_t)};
         break;
-    case 3:
+    case DataType::Int64:
         shape = {Array_I64_1D::Magic, true, sizeof(int64_t)};
         break;
-    case 4:
+    case DataType::FloatIEEE:
         shape = {Array_Float_1D::Magic, false, sizeof(float)};
         break;
-    case 6:
+    case DataType::Float64:
         shape = {Array_Double_1D::Magic, false, sizeof(double)};
         break;
     default:
@@ -470,13 +471,13 @@ void TableFileManager::record_read(const std::shared_ptr<Table>& table, const st
         // The array reader reports the foreign magic; its fallback array is no column and must
         // not overwrite the table's cells or rows.
         switch (type) {
-        case 1:
+        case DataType::Int32:
             std::make_shared<Array_I32_1D>(buffer);
             break;
-        case 3:
+        case DataType::Int64:
             std::make_shared<Array_I64_1D>(buffer);
             break;
-        case 4:
+        case DataType::FloatIEEE:
             std::make_shared<Array_Float_1D>(buffer);
             break;
         default:
@@ -486,13 +487,13 @@ void TableFileManager::record_read(const std::shared_ptr<Table>& table, const st
         return;
     }
     switch (type) {
-    case 1:
+    case DataType::Int32:
         readRecord<int32_t>(*table, column, shape, rows, buffer);
         return;
-    case 3:
+    case DataType::Int64:
         readRecord<int64_t>(*table, column, shape, rows, buffer);
         return;
-    case 4:
+    case DataType::FloatIEEE:
         readRecord<float>(*table, column, shape, rows, buffer);
         return;
     default: {
@@ -582,7 +583,7 @@ void TableFileManager::table_save(const std::shared_ptr<Table>& table)
     std::vector<std::string> refused;
     for (size_t c = 0; c < table->column_count(); ++c) {
         const std::string name = table->column_name(c);
-        if (table->column_datatype(c) == 7)
+        if (table->column_datatype(c) == DataType::Text)
             continue;
         if (!QuandorFileSystem::name_valid(name)) {
             refused.push_back(name);

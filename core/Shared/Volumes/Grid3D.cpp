@@ -5,6 +5,7 @@
 #include "Shared/Arrays/Array_I32_2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Base/KeyNames.h"
@@ -165,11 +166,11 @@ bool Grid3D::importCSV(const std::string& path, bool commas)
     m_importLines.clear();
     m_valid = false;
     m_fitTable = Table::instance("Grid");
-    const int64_t colInline = m_fitTable->column_index("Inline", 1);
-    const int64_t colCrossline = m_fitTable->column_index("Crossline", 1);
-    const int64_t colX = m_fitTable->column_index("CdpX", 6);
-    const int64_t colY = m_fitTable->column_index("CdpY", 6);
-    const int64_t colError = m_fitTable->column_index("Error", 6);
+    const int64_t colInline = m_fitTable->column_index("Inline", DataType::Int32);
+    const int64_t colCrossline = m_fitTable->column_index("Crossline", DataType::Int32);
+    const int64_t colX = m_fitTable->column_index("CdpX", DataType::Float64);
+    const int64_t colY = m_fitTable->column_index("CdpY", DataType::Float64);
+    const int64_t colError = m_fitTable->column_index("Error", DataType::Float64);
 
     if (!QuandorFileSystem::singleton().ascii_read(path, m_importLines, false)) {
         Errors::handle("Failed to read file", __LINE__, kSource);

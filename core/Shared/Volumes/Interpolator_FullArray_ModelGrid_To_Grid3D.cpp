@@ -3,6 +3,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Volumes/Grid3D.h"
@@ -11,7 +12,6 @@
 
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Velmora {
@@ -58,7 +58,6 @@ void Interpolator_FullArray_ModelGrid_To_Grid3D::compute()
     for (int32_t batch = 0; batch <= nz / 10; ++batch) {
         std::cout << "Interpolator_FullArray_ModelGrid_To_Grid3D::compute loop " << batch << std::endl;
         std::vector<std::unique_ptr<Interpolator_FullArray_ModelGrid_To_Grid3D>> workers;
-        std::vector<std::thread> threads;
         for (int32_t k = 0; k < 10; ++k) {
             const int32_t depth = 10 * batch + k;
             if (depth >= nz)
@@ -74,11 +73,11 @@ void Interpolator_FullArray_ModelGrid_To_Grid3D::compute()
             worker->m_grid3D->deserialize(binRecord);
             worker->m_depthIndex = depth;
             worker->m_verbose = batch == 3 && k == 0;
-            threads.emplace_back(&Interpolator_FullArray_ModelGrid_To_Grid3D::run, worker.get());
             workers.push_back(std::move(worker));
         }
-        for (auto& thread : threads)
-            thread.join();
+        // Ten depth levels at a time, each on a thread of its own.
+        const auto count = static_cast<int32_t>(workers.size());
+        BoundedRunner::run(count, 10, [&](int32_t k) { workers[static_cast<size_t>(k)]->run(); });
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/TableFileManager.h"
 
@@ -266,7 +267,7 @@ TEST(AansModel, CloneAndSaveToPath)
 
     for (const auto& t : {m->m_shotTable, m->m_stationTable})
         for (const char* column : {"AANS_Residual", "AANS_Error", "AANS_DirectVelocity", "AANS_DirectVelocity_Count"})
-            t->column_index(column, 6);
+            t->column_index(column, DataType::Float64);
     const std::string other = (dir / "other").string();
     fs::create_directory(other);
     capture([&] { m->saveToPath(other, false); });

@@ -7,6 +7,7 @@
 #include "AANS/AANS_Model.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Tables/Table.h"
@@ -42,11 +43,11 @@ inline std::shared_ptr<Velmora::ModelGrid> aansGrid(int nx, int ny, double spaci
 inline std::shared_ptr<Velmora::Table> flatTable(const std::string& name, double elevation, double water = 0)
 {
     auto t = Velmora::Table::instance(name, 3);
-    const auto id = t->column_index(name + "ID", 3);
-    const auto e = t->column_index("Easting", 6);
-    const auto n = t->column_index("Northing", 6);
-    const auto z = t->column_index("Elevation", 6);
-    const auto w = t->column_index("WaterDepth", 6);
+    const auto id = t->column_index(name + "ID", Velmora::DataType::Int64);
+    const auto e = t->column_index("Easting", Velmora::DataType::Float64);
+    const auto n = t->column_index("Northing", Velmora::DataType::Float64);
+    const auto z = t->column_index("Elevation", Velmora::DataType::Float64);
+    const auto w = t->column_index("WaterDepth", Velmora::DataType::Float64);
     for (size_t r = 0; r < 3; ++r) {
         t->putInt64(r, id, 1000 + static_cast<int64_t>(r));
         t->putDouble(r, e, 10.0 + 20.0 * r);

@@ -6,6 +6,7 @@
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include "Capture.h"
@@ -24,8 +25,6 @@ using namespace QuandorTest;
 
 namespace {
 
-constexpr int32_t kDouble = 6;
-constexpr int32_t kInt32 = 3;
 
 // Defines branch b at the location with the four values.
 void define(const std::shared_ptr<BranchLocation>& loc, int32_t b, float minO, float maxO, float v, float dt)
@@ -53,12 +52,12 @@ std::shared_ptr<Gather> gatherOf(const std::vector<TraceSpec>& traces)
 {
     auto gather = std::make_shared<Gather>();
     auto& d = *gather->m_dictionary;
-    const int32_t sx = d.index("Shot", "Easting", kDouble);
-    const int32_t sy = d.index("Shot", "Northing", kDouble);
-    const int32_t rx = d.index("Station", "Easting", kDouble);
-    const int32_t ry = d.index("Station", "Northing", kDouble);
-    const int32_t killed = d.index("Trace", "Killed", kInt32);
-    const int32_t pick = d.index("Trace", "Pick_User", kDouble);
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64);
+    const int32_t sy = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64);
+    const int32_t ry = d.index("Station", "Northing", DataType::Float64);
+    const int32_t killed = d.index("Trace", "Killed", DataType::Int64);
+    const int32_t pick = d.index("Trace", "Pick_User", DataType::Float64);
     for (const auto& t : traces) {
         auto trace = gather->appendTrace();
         trace->putHeader_Double(sx, t.sx);
@@ -137,17 +136,17 @@ TEST(Branch, BranchNumbersAndTableColumns)
         EXPECT_EQ(branch.getBranch(10, 10, c.offset), c.branch) << c.offset;
 
     auto table = Table::instance("Station", 2);
-    const auto ce = static_cast<size_t>(table->column_index("Easting", kDouble));
+    const auto ce = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
     table->putDouble(1, ce, 50);
     for (const char* name : {"DelayTime_3", "Velocity_3", "Error_4", "Elevation_5", "Error_2"})
-        table->column_index(name, kDouble);
+        table->column_index(name, DataType::Float64);
     branch.interpolate(table);
     EXPECT_TRUE(table->column_exists("DelayTime_1"));
     EXPECT_TRUE(table->column_exists("Velocity_2"));
     EXPECT_TRUE(table->column_exists("Error_2"));
     for (const char* gone : {"DelayTime_3", "Velocity_3", "Error_4", "Elevation_5"})
         EXPECT_FALSE(table->column_exists(gone)) << gone;
-    EXPECT_DOUBLE_EQ(table->getDouble(1, static_cast<size_t>(table->column_index("Velocity_2", kDouble))), 2500);
+    EXPECT_DOUBLE_EQ(table->getDouble(1, static_cast<size_t>(table->column_index("Velocity_2", DataType::Float64))), 2500);
 }
 
 TEST(Branch, RecordsAndClone)
@@ -297,8 +296,8 @@ TEST(Branch, LocationEditing)
     define(add(used, 1000.7, 2000.9), 1, 0, 1, 1, 1);
     auto shots = Table::instance("Shot", 1);
     auto stations = Table::instance("Station", 0);
-    shots->putDouble(0, static_cast<size_t>(shots->column_index("Easting", kDouble)), 1100.7);
-    shots->putDouble(0, static_cast<size_t>(shots->column_index("Northing", kDouble)), 2000.9);
+    shots->putDouble(0, static_cast<size_t>(shots->column_index("Easting", DataType::Float64)), 1100.7);
+    shots->putDouble(0, static_cast<size_t>(shots->column_index("Northing", DataType::Float64)), 2000.9);
     const auto printed = capture([&] { used.prepUseLocation(shots, stations, 100); });
     EXPECT_FALSE(used.m_list[0]->m_used);
     EXPECT_TRUE(printed.printed(" Branch::prepUseLocation location not used loc->X 1000 loc->Y 2000"));

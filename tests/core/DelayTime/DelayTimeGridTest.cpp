@@ -1,5 +1,6 @@
 #include "DelayTime/DelayTime_Grid.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 
@@ -14,8 +15,6 @@ using namespace QuandorTest;
 
 namespace {
 
-constexpr int32_t kDouble = 6;
-constexpr int32_t kInt64 = 3;
 
 std::shared_ptr<ModelGrid> grid(int32_t nx, int32_t ny, double spacing = 50)
 {
@@ -28,10 +27,10 @@ std::shared_ptr<Table> table(const std::string& name, const std::vector<std::arr
                              const std::vector<int64_t>& killed = {})
 {
     auto t = Table::instance(name, rows.size());
-    const auto ce = static_cast<size_t>(t->column_index("Easting", kDouble));
-    const auto cn = static_cast<size_t>(t->column_index("Northing", kDouble));
-    const auto cv = static_cast<size_t>(t->column_index("Velocity_1", kDouble));
-    const auto ck = static_cast<size_t>(t->column_index("Killed", kInt64));
+    const auto ce = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
+    const auto cn = static_cast<size_t>(t->column_index("Northing", DataType::Float64));
+    const auto cv = static_cast<size_t>(t->column_index("Velocity_1", DataType::Float64));
+    const auto ck = static_cast<size_t>(t->column_index("Killed", DataType::Int64));
     for (size_t r = 0; r < rows.size(); ++r) {
         t->putDouble(r, ce, rows[r][0]);
         t->putDouble(r, cn, rows[r][1]);
@@ -105,7 +104,7 @@ TEST(DelayTimeGrid, UpdateClampsFillsAndLeavesNoNaN)
 
     // Velocities that grid to zero: no times, nothing added, no infinity anywhere.
     auto shots = Table::instance("Shot", 2);
-    shots->putDouble(1, static_cast<size_t>(shots->column_index("Easting", kDouble)), 250);
+    shots->putDouble(1, static_cast<size_t>(shots->column_index("Easting", DataType::Float64)), 250);
     auto dt = DelayTime_Grid::instance(grid(11, 3), shots, Table::instance("Station", 0), 1);
     dt->array_create_velocity_from_tables();
     dt->velocity_update_prep();
@@ -135,7 +134,7 @@ TEST(DelayTimeGrid, TablesGridAndCopyBack)
     dt->array_copy_velocity_to_tables();
     for (const auto& t : {shots, stations})
         for (size_t r = 0; r < t->row_count(); ++r)
-            EXPECT_EQ(t->getDouble(r, static_cast<size_t>(t->column_index("Velocity_1", kDouble))), 1234.0);
+            EXPECT_EQ(t->getDouble(r, static_cast<size_t>(t->column_index("Velocity_1", DataType::Float64))), 1234.0);
 }
 
 TEST(DelayTimeGrid, WorkerAccumulatorsMergeLikeOneInstance)

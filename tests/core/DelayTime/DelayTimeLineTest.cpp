@@ -10,6 +10,7 @@
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 
@@ -26,12 +27,11 @@ using namespace QuandorTest;
 
 namespace {
 
-constexpr int32_t kDouble = 6;
 using Line = SyntheticRefractionLine;
 
 size_t col(const std::shared_ptr<Table>& t, const std::string& name)
 {
-    return static_cast<size_t>(t->column_index(name, kDouble));
+    return static_cast<size_t>(t->column_index(name, DataType::Float64));
 }
 
 std::shared_ptr<Branch> lineBranch()

@@ -8,6 +8,7 @@
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 
@@ -24,23 +25,22 @@ using namespace QuandorTest;
 
 namespace {
 
-constexpr int32_t kDouble = 6;
 
 std::shared_ptr<Table> rowTable(const std::string& name, const std::vector<std::map<std::string, double>>& rows)
 {
     auto t = Table::instance(name, rows.size());
-    const auto cid = static_cast<size_t>(t->column_index(name + "ID", 3));
+    const auto cid = static_cast<size_t>(t->column_index(name + "ID", DataType::Int64));
     for (size_t r = 0; r < rows.size(); ++r) {
         t->putInt64(r, cid, static_cast<int64_t>(r) + 1);
         for (const auto& [column, value] : rows[r])
-            t->putDouble(r, static_cast<size_t>(t->column_index(column, kDouble)), value);
+            t->putDouble(r, static_cast<size_t>(t->column_index(column, DataType::Float64)), value);
     }
     return t;
 }
 
 double cell(const std::shared_ptr<Table>& t, size_t row, const std::string& column)
 {
-    return t->getDouble(row, static_cast<size_t>(t->column_index(column, kDouble)));
+    return t->getDouble(row, static_cast<size_t>(t->column_index(column, DataType::Float64)));
 }
 
 std::shared_ptr<Branch> oneBranch(double minOffset, double maxOffset)
@@ -60,7 +60,7 @@ std::shared_ptr<Gather> shotGather(const std::vector<Pick>& picks)
     for (size_t i = 0; i < picks.size(); ++i) {
         auto t = g->appendTrace();
         auto put = [&](const std::string& table, const std::string& column, double v) {
-            t->putHeader_Double(d.index(table, column, kDouble), v);
+            t->putHeader_Double(d.index(table, column, DataType::Float64), v);
         };
         put("Shot", "LineNumber", 1);
         put("Shot", "PointNumber", 1);
@@ -202,10 +202,10 @@ TEST(DelayTimeMath, SyntheticPicks)
     const std::vector<double> offsets = {900, 100, 400};
     for (size_t i = 0; i < offsets.size(); ++i) {
         auto t = g->appendTrace();
-        t->putHeader_Double(d.index("Trace", "Offset", kDouble), offsets[i]);
-        t->putHeader_Double(d.index("Trace", "Azimuth", kDouble), 0.3 * static_cast<double>(i));
-        t->putHeader_Double(d.index("Shot", "Elevation", kDouble), 100);
-        t->putHeader_Double(d.index("Station", "Elevation", kDouble), 80.5);
+        t->putHeader_Double(d.index("Trace", "Offset", DataType::Float64), offsets[i]);
+        t->putHeader_Double(d.index("Trace", "Azimuth", DataType::Float64), 0.3 * static_cast<double>(i));
+        t->putHeader_Double(d.index("Shot", "Elevation", DataType::Float64), 100);
+        t->putHeader_Double(d.index("Station", "Elevation", DataType::Float64), 80.5);
     }
     EXPECT_EQ(math.computePickTimes(g, "Predicted", 800, 80, 2400, 30, 0), 3);
     const double k = std::sqrt(2400.0 * 2400 - 800 * 800) / (800.0 * 2400);

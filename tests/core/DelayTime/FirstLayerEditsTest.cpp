@@ -4,6 +4,7 @@
 #include "DelayTime/Model_DT.h"
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -24,7 +25,6 @@ using namespace QuandorTest;
 
 namespace {
 
-constexpr int32_t kDouble = 6;
 
 // Rows spread over a 10 × 10 grid of spacing 10, surface flat at 100, one refractor with delay
 // time 10 and velocity 2000; a first layer of 1000 that does not yet match the refractor
@@ -33,8 +33,8 @@ std::shared_ptr<Table> layerTable(const std::string& name, size_t rows, double o
                                   const std::function<double(size_t)>& z1)
 {
     auto t = Table::instance(name, rows);
-    const auto id = static_cast<size_t>(t->column_index(name + "ID", 3));
-    const auto cols = [&](const char* column) { return static_cast<size_t>(t->column_index(column, kDouble)); };
+    const auto id = static_cast<size_t>(t->column_index(name + "ID", DataType::Int64));
+    const auto cols = [&](const char* column) { return static_cast<size_t>(t->column_index(column, DataType::Float64)); };
     const size_t e = cols("Easting"), n = cols("Northing"), z = cols("Elevation"), d = cols("DelayTime_1"),
                  v1 = cols("Velocity_1"), v0 = cols("Velocity_0"), e1 = cols("Elevation_1");
     for (size_t r = 0; r < rows; ++r) {
@@ -92,7 +92,7 @@ std::vector<double> column(const std::shared_ptr<Model_DT>& model, const std::st
 {
     std::vector<double> values;
     for (const auto& t : {model->m_shotTable, model->m_stationTable}) {
-        const auto c = static_cast<size_t>(t->column_index(name, kDouble));
+        const auto c = static_cast<size_t>(t->column_index(name, DataType::Float64));
         for (size_t r = 0; r < t->row_count(); ++r)
             values.push_back(t->getDouble(r, c));
     }

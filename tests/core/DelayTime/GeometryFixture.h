@@ -11,6 +11,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 
@@ -25,8 +26,6 @@ namespace GeometryFixture {
 
 using namespace Velmora;
 
-constexpr int32_t kDouble = 6;
-constexpr int32_t kInt64 = 3;
 
 // Branch 1 everywhere between the two offsets, at 2400 m/s and 20 ms.
 inline std::shared_ptr<Branch> branch1(double minOffset, double maxOffset)
@@ -77,15 +76,15 @@ inline std::shared_ptr<Gather> pointGather(const std::string& own, double ownX, 
     auto g = std::make_shared<Gather>();
     auto& d = *g->m_dictionary;
     if (options.skip != "Trace.Pick_User")
-        d.index("Trace", "Pick_User", kDouble);
+        d.index("Trace", "Pick_User", DataType::Float64);
     for (size_t i = 0; i < recs.size(); ++i) {
         auto t = g->appendTrace();
         auto put = [&](const std::string& table, const std::string& column, double v) {
             if (options.skip != table + "." + column)
-                t->putHeader_Double(d.index(table, column, kDouble), v);
+                t->putHeader_Double(d.index(table, column, DataType::Float64), v);
         };
         auto putInt = [&](const std::string& table, const std::string& column, int64_t v) {
-            t->putHeader_Int64(d.index(table, column, kInt64), v);
+            t->putHeader_Int64(d.index(table, column, DataType::Int64), v);
         };
         putInt(own, "LineNumber", 1);
         putInt(own, "PointNumber", 7);

@@ -1,6 +1,7 @@
 #include "DelayTime/Branch.h"
 #include "DelayTime/BranchLocation.h"
 #include "DelayTime/Model_DT.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/date_time_5.h"
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
@@ -25,7 +26,6 @@ using namespace QuandorTest;
 
 namespace {
 
-constexpr int32_t kDouble = 6;
 
 std::shared_ptr<Branch> branchesUpTo(int32_t count)
 {
@@ -41,16 +41,16 @@ std::shared_ptr<Branch> branchesUpTo(int32_t count)
 std::shared_ptr<Table> rowTable(const std::string& name, const std::map<std::string, double>& values)
 {
     auto t = Table::instance(name, 1);
-    const auto cid = static_cast<size_t>(t->column_index(name + "ID", 3));
+    const auto cid = static_cast<size_t>(t->column_index(name + "ID", DataType::Int64));
     t->putInt64(0, cid, 1);
     for (const auto& [column, value] : values)
-        t->putDouble(0, static_cast<size_t>(t->column_index(column, kDouble)), value);
+        t->putDouble(0, static_cast<size_t>(t->column_index(column, DataType::Float64)), value);
     return t;
 }
 
 double cell(const std::shared_ptr<Table>& t, const std::string& column)
 {
-    return t->getDouble(0, static_cast<size_t>(t->column_index(column, kDouble)));
+    return t->getDouble(0, static_cast<size_t>(t->column_index(column, DataType::Float64)));
 }
 
 } // namespace

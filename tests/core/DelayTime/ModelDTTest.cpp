@@ -8,6 +8,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 
@@ -23,14 +24,13 @@ using namespace QuandorTest;
 
 namespace {
 
-constexpr int32_t kDouble = 6;
 
 std::shared_ptr<Table> geometry(const std::string& name)
 {
     auto t = Table::instance(name, 3);
-    const auto ce = static_cast<size_t>(t->column_index("Easting", kDouble));
-    t->column_index("Northing", kDouble);
-    const auto cid = static_cast<size_t>(t->column_index(name + "ID", 3));
+    const auto ce = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
+    t->column_index("Northing", DataType::Float64);
+    const auto cid = static_cast<size_t>(t->column_index(name + "ID", DataType::Int64));
     for (size_t r = 0; r < 3; ++r) {
         t->putDouble(r, ce, 100.0 * static_cast<double>(r));
         t->putInt64(r, cid, static_cast<int64_t>(r) + 1);
@@ -150,23 +150,23 @@ TEST(ModelDT, RefractorCountsAndAnalysisBranch)
     auto add = [&](int32_t upTo) {
         for (const auto& t : {model.m_shotTable, model.m_stationTable})
             for (int32_t n = 1; n <= upTo; ++n) {
-                t->column_index(names.name(1, n), kDouble);
-                t->column_index(names.name(4, n), kDouble);
+                t->column_index(names.name(1, n), DataType::Float64);
+                t->column_index(names.name(4, n), DataType::Float64);
             }
     };
     add(3);
     EXPECT_EQ(model.maxRefractorsModeled(), 0);
-    model.m_shotTable->column_index("Velocity_0", kDouble);
-    model.m_stationTable->column_index("Velocity_0", kDouble);
-    model.m_shotTable->column_index("Elevation_4", kDouble);
+    model.m_shotTable->column_index("Velocity_0", DataType::Float64);
+    model.m_stationTable->column_index("Velocity_0", DataType::Float64);
+    model.m_shotTable->column_index("Elevation_4", DataType::Float64);
     EXPECT_EQ(model.maxRefractorsModeled(), 3);
     add(7);
     const auto cap = capture([&] { EXPECT_EQ(model.maxRefractorsModeled(), 7); });
     EXPECT_EQ(cap.reports, 0);
 
     EXPECT_EQ(model.branch_GetMaxAnalysisBranch(), 0);
-    model.m_shotTable->column_index("DelayTime_1", kDouble);
-    model.m_shotTable->column_index("DelayTime_2", kDouble);
+    model.m_shotTable->column_index("DelayTime_1", DataType::Float64);
+    model.m_shotTable->column_index("DelayTime_2", DataType::Float64);
     EXPECT_EQ(model.branch_GetMaxAnalysisBranch(), 2);
     model.m_options->tree_get("Analysis")->value_putInt32("DTA_MaxAnalysisBranch", 0);
     EXPECT_EQ(model.branch_GetMaxAnalysisBranch(), 0);

@@ -9,6 +9,7 @@
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 
@@ -24,7 +25,6 @@ using namespace QuandorTest;
 
 namespace {
 
-constexpr int32_t kDouble = 6;
 using Headers = std::map<std::pair<std::string, std::string>, double>;
 
 // A gather whose traces carry the given headers (all as doubles).
@@ -34,7 +34,7 @@ std::shared_ptr<Gather> gatherOf(const std::vector<Headers>& traces)
     for (const auto& headers : traces) {
         auto trace = gather->appendTrace();
         for (const auto& [key, value] : headers)
-            trace->putHeader_Double(gather->m_dictionary->index(key.first, key.second, kDouble), value);
+            trace->putHeader_Double(gather->m_dictionary->index(key.first, key.second, DataType::Float64), value);
     }
     return gather;
 }

@@ -1,6 +1,7 @@
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include "Capture.h"
@@ -14,14 +15,13 @@ using namespace QuandorTest;
 
 namespace {
 
-constexpr int32_t kDouble = 6;
 
 // Rows along y = 0 from x = 0 to 1000 every 100, optionally with a velocity column.
 std::shared_ptr<Table> line(const std::string& name, bool withVelocity, double velocity = 2000)
 {
     auto t = Table::instance(name, 11);
-    const auto ce = static_cast<size_t>(t->column_index("Easting", kDouble));
-    t->column_index("Northing", kDouble);
+    const auto ce = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
+    t->column_index("Northing", DataType::Float64);
     for (size_t r = 0; r < 11; ++r)
         t->putDouble(r, ce, 100.0 * static_cast<double>(r));
     if (withVelocity)
@@ -56,15 +56,15 @@ TEST(VelocityGridDT, LayoutAndGridding)
     // A row outside the grid: delay time 0, velocity kept.
     g->get("DelayTime")->clear(7);
     auto far = Table::instance("Far", 2);
-    const auto ce = static_cast<size_t>(far->column_index("Easting", kDouble));
-    far->column_index("Northing", kDouble);
+    const auto ce = static_cast<size_t>(far->column_index("Easting", DataType::Float64));
+    far->column_index("Northing", DataType::Float64);
     far->column_cleardouble("Velocity_1", 1234);
     far->column_cleardouble("DelayTime_1", 9);
     far->putDouble(1, ce, 1e6);
     g->copyToTable_Velocity(far);
     g->copyToTable_DelayTime(far);
-    const auto cv = static_cast<size_t>(far->column_index("Velocity_1", kDouble));
-    const auto cd = static_cast<size_t>(far->column_index("DelayTime_1", kDouble));
+    const auto cv = static_cast<size_t>(far->column_index("Velocity_1", DataType::Float64));
+    const auto cd = static_cast<size_t>(far->column_index("DelayTime_1", DataType::Float64));
     EXPECT_NEAR(far->getDouble(0, cv), 3000, 0.01);
     EXPECT_EQ(far->getDouble(0, cd), 7);
     EXPECT_EQ(far->getDouble(1, cv), 1234);

@@ -1,6 +1,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/GatherDictionaryEntry.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 
 #include "GatherFixtures.h"
@@ -34,7 +35,7 @@ std::shared_ptr<GatherDictionary> dictionaryOf(const std::vector<std::pair<std::
 {
     auto d = std::make_shared<GatherDictionary>();
     for (const auto& [table, column] : pairs)
-        d->index(table, column, 6);
+        d->index(table, column, DataType::Float64);
     return d;
 }
 
@@ -43,9 +44,9 @@ std::shared_ptr<GatherDictionary> dictionaryOf(const std::vector<std::pair<std::
 TEST(GatherDictionaryLookup, FindOrCreateIgnoresCaseAndNormalisesTypes)
 {
     GatherDictionary d;
-    EXPECT_EQ(d.index("Shot", "Easting", 6), 0);
-    EXPECT_EQ(d.index("SHOT", "easting", 3), 0);
-    EXPECT_EQ(d.dataType("shot", "EASTING", 1), 6);
+    EXPECT_EQ(d.index("Shot", "Easting", DataType::Float64), 0);
+    EXPECT_EQ(d.index("SHOT", "easting", DataType::Int64), 0);
+    EXPECT_EQ(d.dataType("shot", "EASTING", DataType::Int32), DataType::Float64);
     EXPECT_EQ(d.m_list.size(), 1u);
 
     struct Case {
@@ -60,7 +61,7 @@ TEST(GatherDictionaryLookup, FindOrCreateIgnoresCaseAndNormalisesTypes)
         EXPECT_EQ(d.dataType("TRACE", column, 99), cases[i].stored) << "requested " << cases[i].requested;
     }
     // dataType creates an absent pair like index does.
-    EXPECT_EQ(d.dataType("Temp", "TableGatherConn", 3), 3);
+    EXPECT_EQ(d.dataType("Temp", "TableGatherConn", DataType::Int64), DataType::Int64);
     EXPECT_EQ(d.index_if_exists("temp", "tablegatherconn"), static_cast<int32_t>(cases.size() + 1));
 
     const size_t before = d.m_list.size();
@@ -106,8 +107,8 @@ TEST(GatherDictionaryLookup, IsTheSameComparesNamesInOrder)
     };
     auto base = dictionaryOf({{"Shot", "ShotID"}, {"Trace", "Offset"}});
     auto otherTypes = std::make_shared<GatherDictionary>();
-    otherTypes->index("Shot", "ShotID", 3);
-    otherTypes->index("Trace", "Offset", 1);
+    otherTypes->index("Shot", "ShotID", DataType::Int64);
+    otherTypes->index("Trace", "Offset", DataType::Int32);
     const std::vector<Case> cases = {
         {"same names", dictionaryOf({{"Shot", "ShotID"}, {"Trace", "Offset"}}), true},
         {"types differ", otherTypes, true},
@@ -124,8 +125,8 @@ TEST(GatherDictionaryLookup, IsTheSameComparesNamesInOrder)
 TEST(GatherDictionaryRecord, BytesAndRoundTrip)
 {
     GatherDictionary d;
-    d.index("Shot", "Easting", 6);
-    d.index("Trace", "Counter", 3);
+    d.index("Shot", "Easting", DataType::Float64);
+    d.index("Trace", "Counter", DataType::Int64);
     auto buffer = Buffer::instance(4);
     d.serialize(buffer);
 
@@ -154,7 +155,7 @@ TEST(GatherDictionaryRecord, BytesAndRoundTrip)
             EXPECT_EQ(copy->m_list[i]->m_dataType, d.m_list[i]->m_dataType);
         }
     }
-    cloned->index("Temp", "X", 1);
+    cloned->index("Temp", "X", DataType::Int32);
     EXPECT_EQ(d.m_list.size(), 2u); // a clone is independent
     cloned->m_list[0]->m_index = 77;
     EXPECT_NE(d.m_list[0]->m_index, 77); // down to its entries
@@ -167,8 +168,8 @@ TEST(GatherDictionaryRecord, BytesAndRoundTrip)
         append(swapped, e);
     GatherDictionary kept(std::make_shared<Buffer>(swapped));
     EXPECT_EQ(kept.index_if_exists("shot", "a"), 1);
-    EXPECT_EQ(kept.dataType("Shot", "B", 6), 3);
-    EXPECT_EQ(kept.index("Shot", "C", 6), 2);
+    EXPECT_EQ(kept.dataType("Shot", "B", DataType::Float64), DataType::Int64);
+    EXPECT_EQ(kept.index("Shot", "C", DataType::Float64), 2);
 }
 
 TEST(GatherDictionaryRecord, DamagedRecords)
@@ -210,7 +211,7 @@ TEST(GatherDictionaryRecord, DamagedRecords)
         EXPECT_EQ(capture([&] { d = GatherDictionary::instance(std::make_shared<Buffer>(c.record)); }).fileMessages(),
                   c.reports);
         EXPECT_TRUE(d->m_list.empty());
-        EXPECT_EQ(d->index("Shot", "Easting", 6), 0); // still usable
+        EXPECT_EQ(d->index("Shot", "Easting", DataType::Float64), 0); // still usable
     }
 
     // An entry with a bad magic ends the reading with its one report and an empty dictionary,
@@ -228,7 +229,7 @@ TEST(GatherDictionaryRecord, DamagedRecords)
               (std::vector<std::string>{"Gather/gather: magic != 74092"}));
     EXPECT_TRUE(partial->m_list.empty());
     EXPECT_EQ(partial->index_if_exists("Shot", "Easting"), -9999);
-    EXPECT_EQ(partial->index("Shot", "Northing", 6), 0);
+    EXPECT_EQ(partial->index("Shot", "Northing", DataType::Float64), 0);
 
     EXPECT_EQ(capture([] { GatherDictionary d(nullptr); }).fileMessages(),
               (std::vector<std::string>{"Gather/gather: 0"}));
@@ -239,7 +240,7 @@ TEST(GatherDictionaryRecord, DamagedRecords)
 TEST(GatherDictionaryPrint, Lines)
 {
     auto d = dictionaryOf({{"Shot", "Easting"}});
-    d->index("Trace", "Counter", 3);
+    d->index("Trace", "Counter", DataType::Int64);
     const std::string out = capture([&] { d->print(2, "title"); }).out;
     EXPECT_EQ(out, " \n \n======= GatherDictionary::print ===============title\n"
                    "GatherDictionary::print Shot  Easting 6\n"

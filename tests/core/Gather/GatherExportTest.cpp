@@ -4,6 +4,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/numpy.h"
 #include "FileContents.h"
 #include "GatherFixtures.h"
@@ -63,7 +64,7 @@ std::shared_ptr<Gather> exportGather(const std::vector<std::pair<int, int>>& lin
                            {"Shot", "Easting"}, {"Trace", "Quality"}},
                           rows);
     if (counters) {
-        const int32_t counter = g->m_dictionary->index("Trace", "Counter", 3);
+        const int32_t counter = g->m_dictionary->index("Trace", "Counter", DataType::Int64);
         for (size_t i = 0; i < linePoints.size(); ++i)
             g->getTrace(int(i), false)->putHeader_Int64(counter, int64_t(i) + 1);
     }
@@ -92,7 +93,7 @@ TEST(GatherExport, RawNumpy)
 {
     TempDir dir;
     auto g = Gather::instance();
-    const int32_t pol = g->m_dictionary->index("Shot", "Polarity", 1);
+    const int32_t pol = g->m_dictionary->index("Shot", "Polarity", DataType::Int32);
     g->insertTrace(traceOf(std::vector<float>(500, 1.5f)));
     g->insertTrace(traceOf(std::vector<float>(300, -2.0f)));
     g->getTrace(1, false)->putHeader_Int32(pol, -1);

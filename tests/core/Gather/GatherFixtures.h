@@ -8,6 +8,7 @@
 
 #include "Capture.h"
 #include "RecordBytes.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <cstdint>
 #include <cstring>
@@ -28,7 +29,7 @@ inline std::shared_ptr<Velmora::Gather> headerGather(const std::vector<Header>& 
     auto gather = Velmora::Gather::instance();
     std::vector<int32_t> slots;
     for (const auto& [table, column] : columns)
-        slots.push_back(gather->m_dictionary->index(table, column, 6));
+        slots.push_back(gather->m_dictionary->index(table, column, Velmora::DataType::Float64));
     for (const auto& row : rows) {
         auto trace = gather->appendTrace();
         for (size_t c = 0; c < columns.size(); ++c)
@@ -43,10 +44,10 @@ inline std::shared_ptr<Velmora::Gather> gatherOf(const std::vector<Header>& colu
                                                  const std::vector<std::vector<double>>& rows)
 {
     auto gather = Velmora::Gather::instance();
-    const int32_t counter = gather->m_dictionary->index("Trace", "Counter", 3);
+    const int32_t counter = gather->m_dictionary->index("Trace", "Counter", Velmora::DataType::Int64);
     std::vector<int32_t> slots;
     for (const auto& [table, column] : columns)
-        slots.push_back(gather->m_dictionary->index(table, column, 6));
+        slots.push_back(gather->m_dictionary->index(table, column, Velmora::DataType::Float64));
     for (size_t r = 0; r < rows.size(); ++r) {
         auto trace = gather->appendTrace();
         trace->putHeader_Int64(counter, static_cast<int64_t>(r));

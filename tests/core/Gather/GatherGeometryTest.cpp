@@ -3,6 +3,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 
 #include "GatherFixtures.h"
@@ -81,7 +82,7 @@ TEST(GatherGeometry, OffsetDistanceAzimuthAndMidpoint)
     }
     // The station depth slot was never needed, so it was not created.
     EXPECT_FALSE(gather->headerExists("Station", "Depth"));
-    EXPECT_EQ(gather->m_dictionary->dataType("Trace", "Offset", 1), 6);
+    EXPECT_EQ(gather->m_dictionary->dataType("Trace", "Offset", DataType::Int32), DataType::Float64);
 }
 
 TEST(GatherGeometry, NoCoordinatesNoHeaders)
@@ -146,7 +147,7 @@ TEST(GatherGeometry, NearestDrawnTrace)
 TEST(GatherGeometry, SlotCachesFollowTheirOrder)
 {
     auto gather = Gather::instance();
-    const int32_t existing = gather->m_dictionary->index("Station", "Easting", 6);
+    const int32_t existing = gather->m_dictionary->index("Station", "Easting", DataType::Float64);
     gather->prepShotIndex();
     gather->prepStationIndex();
     const std::vector<std::string> columns = {"ID", "TraceID", "LineNumber", "PointNumber", "PointIndex",
@@ -162,7 +163,7 @@ TEST(GatherGeometry, SlotCachesFollowTheirOrder)
                 c = table + "ID";
             }
             EXPECT_EQ(cache[p], gather->m_dictionary->index_if_exists(t, c)) << t << " " << c;
-            EXPECT_EQ(gather->m_dictionary->dataType(t, c, 0), p < 5 ? 3 : 6) << t << " " << c;
+            EXPECT_EQ(gather->m_dictionary->dataType(t, c, DataType::Bool), p < 5 ? 3 : 6) << t << " " << c;
         }
     }
     EXPECT_EQ(gather->m_stationSlotCache[Gather::Cache_Easting], existing);
@@ -247,7 +248,7 @@ TEST(GatherGeometry, PatchQualityMarksFirstCornersOfCompletePatches)
                            " numDiffOK 0\n")
             << c.lines << " " << c.points;
         EXPECT_EQ(column(*gather, "Trace", "Quality"), c.quality) << c.lines << " " << c.points;
-        EXPECT_EQ(gather->m_dictionary->dataType("Trace", "Quality", 6), 1);
+        EXPECT_EQ(gather->m_dictionary->dataType("Trace", "Quality", DataType::Float64), DataType::Int32);
         EXPECT_TRUE(gather->headerExists("Station", "Northing"));
     }
 }

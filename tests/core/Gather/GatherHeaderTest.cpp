@@ -5,6 +5,7 @@
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Arrays/Array_I64_1D.h"
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include "GatherFixtures.h"
@@ -35,9 +36,9 @@ struct Fixture {
     Fixture()
     {
         auto& d = *gather->m_dictionary;
-        shotID = d.index("Shot", "ShotID", 3);
-        offset = d.index("Trace", "Offset", 6);
-        counter = d.index("Trace", "Counter", 3);
+        shotID = d.index("Shot", "ShotID", DataType::Int64);
+        offset = d.index("Trace", "Offset", DataType::Float64);
+        counter = d.index("Trace", "Counter", DataType::Int64);
         const int64_t ids[] = {7, 5, 7, 9};
         const double offsets[] = {12.5, -0.5, 10.5, 3.0};
         for (int i = 0; i < 4; ++i) {
@@ -94,14 +95,14 @@ TEST(GatherHeaders, WritesAndCopiesReachTheTracesTheyShould)
 
     f.gather->setHeaderInt64("Trace", "Number", 1, 1);
     const int32_t number = d.index_if_exists("Trace", "Number");
-    EXPECT_EQ(d.dataType("Trace", "Number", 6), 3);
+    EXPECT_EQ(d.dataType("Trace", "Number", DataType::Float64), DataType::Int64);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(f.trace(i)->getHeader_Int64(number), i + 1);
     EXPECT_EQ(f.trace(3)->getHeader_Double(number), 0.0); // the spare is not numbered
 
     f.gather->setHeaderDouble("Trace", "Weight", 0.25);
     const int32_t weight = d.index_if_exists("Trace", "Weight");
-    EXPECT_EQ(d.dataType("Trace", "Weight", 1), 6);
+    EXPECT_EQ(d.dataType("Trace", "Weight", DataType::Int32), DataType::Float64);
     EXPECT_EQ(f.trace(2)->getHeader_Double(weight), 0.25);
     EXPECT_EQ(f.trace(3)->getHeader_Double(weight), 0.0);
 
@@ -110,8 +111,8 @@ TEST(GatherHeaders, WritesAndCopiesReachTheTracesTheyShould)
     f.gather->copyHeader_Int64("Trace", "Offset", "Temp", "OffsetRounded");
     const int32_t copy = d.index_if_exists("Temp", "OffsetCopy");
     const int32_t rounded = d.index_if_exists("Temp", "OffsetRounded");
-    EXPECT_EQ(d.dataType("Temp", "OffsetCopy", 1), 6);
-    EXPECT_EQ(d.dataType("Temp", "OffsetRounded", 1), 3);
+    EXPECT_EQ(d.dataType("Temp", "OffsetCopy", DataType::Int32), DataType::Float64);
+    EXPECT_EQ(d.dataType("Temp", "OffsetRounded", DataType::Int32), DataType::Int64);
     const double copies[] = {12.5, -0.5, 10.5, 3.0};
     const double roundeds[] = {13, -1, 11, 3};
     for (int i = 0; i < 4; ++i) {
@@ -241,7 +242,7 @@ TEST(GatherHeaders, PrintedSummaries)
     f.gather->m_traceCount = 1;
     EXPECT_EQ(capture([&] { f.gather->printSelectedHeaders({{"Trace", "Offset"}, {"Station", "New"}}); }).out,
               "(Trace,Offset) = 12.500000    (Station,New) = 0.000000    \n");
-    EXPECT_EQ(f.gather->m_dictionary->dataType("Station", "New", 1), 6);
+    EXPECT_EQ(f.gather->m_dictionary->dataType("Station", "New", DataType::Int32), DataType::Float64);
 
     {
         // The point stays a point whatever the user's locale.
@@ -306,9 +307,9 @@ TEST(GatherHeaders, TraceTableKeepsIDsAndPicksAndMergesBack)
 {
     Fixture f;
     auto& d = *f.gather->m_dictionary;
-    const int32_t traceShot = d.index("Trace", "ShotID", 3);
-    const int32_t pick = d.index("Trace", "Pick_User", 6);
-    const int32_t pickx = d.index("Trace", "pickx", 6);
+    const int32_t traceShot = d.index("Trace", "ShotID", DataType::Int64);
+    const int32_t pick = d.index("Trace", "Pick_User", DataType::Float64);
+    const int32_t pickx = d.index("Trace", "pickx", DataType::Float64);
     for (int i = 0; i < 3; ++i) {
         f.trace(i)->putHeader_Int64(traceShot, 100 + i);
         f.trace(i)->putHeader_Double(pick, 50.25 + i);
@@ -319,8 +320,8 @@ TEST(GatherHeaders, TraceTableKeepsIDsAndPicksAndMergesBack)
     EXPECT_EQ(picks->name(), "Trace");
     EXPECT_EQ(picks->row_count(), 3u);
     EXPECT_EQ(picks->column_names(), (std::vector<std::string>{"Pick_User", "ShotID"}));
-    EXPECT_EQ(picks->column_datatype("ShotID"), 3);
-    EXPECT_EQ(picks->column_datatype("Pick_User"), 6);
+    EXPECT_EQ(picks->column_datatype("ShotID"), DataType::Int64);
+    EXPECT_EQ(picks->column_datatype("Pick_User"), DataType::Float64);
     const int32_t connection = d.index_if_exists("Temp", "TableGatherConn");
     ASSERT_GE(connection, 0);
     for (int i = 0; i < 3; ++i) {
@@ -333,7 +334,7 @@ TEST(GatherHeaders, TraceTableKeepsIDsAndPicksAndMergesBack)
     EXPECT_EQ(all->column_names(), (std::vector<std::string>{"Counter", "Offset", "Pick_User", "ShotID", "pickx"}));
 
     // Edit the offsets and merge them back; the row whose connection matches no trace is skipped.
-    const auto conn = static_cast<size_t>(all->column_index("TableGatherConn", 1));
+    const auto conn = static_cast<size_t>(all->column_index("TableGatherConn", DataType::Int32));
     const auto off = static_cast<size_t>(all->column_indexIfValid("Offset", -1));
     const int32_t connections[] = {0, 77, 2};
     for (size_t r = 0; r < 3; ++r) {
@@ -346,11 +347,11 @@ TEST(GatherHeaders, TraceTableKeepsIDsAndPicksAndMergesBack)
     EXPECT_EQ(f.trace(2)->getHeader_Double(f.offset), 1002.0);
 
     // A new column lands in a new slot of its own type.
-    const auto fold = static_cast<size_t>(all->column_index("Fold", 3));
+    const auto fold = static_cast<size_t>(all->column_index("Fold", DataType::Int64));
     for (size_t r = 0; r < 3; ++r)
         all->putInt64(r, fold, 40 + r);
     f.gather->header_table_merge("Trace", "Fold", all);
-    EXPECT_EQ(d.dataType("Trace", "Fold", 6), 3);
+    EXPECT_EQ(d.dataType("Trace", "Fold", DataType::Float64), DataType::Int64);
     EXPECT_EQ(f.gather->headerInt64(2, "Trace", "Fold"), 42);
 
     // Without the connection column nothing changes.
@@ -363,7 +364,7 @@ TEST(GatherHeaders, TraceTableKeepsIDsAndPicksAndMergesBack)
     // A gather without trace headers gives an empty table and no connection header.
     auto bare = Gather::instance();
     bare->appendTrace();
-    bare->m_dictionary->index("Shot", "ShotID", 3);
+    bare->m_dictionary->index("Shot", "ShotID", DataType::Int64);
     auto none = bare->header_trace_table(false);
     EXPECT_EQ(none->row_count(), 0u);
     EXPECT_EQ(none->column_count(), 0u);
@@ -374,7 +375,7 @@ TEST(GatherHeaders, GeometryTableHasOneRowPerID)
 {
     Fixture f;
     auto& d = *f.gather->m_dictionary;
-    const int32_t easting = d.index("Shot", "Easting", 6);
+    const int32_t easting = d.index("Shot", "Easting", DataType::Float64);
     const double eastings[] = {1.5, 2.5, 3.5};
     for (int i = 0; i < 3; ++i)
         f.trace(i)->putHeader_Double(easting, eastings[i]);
@@ -391,7 +392,7 @@ TEST(GatherHeaders, GeometryTableHasOneRowPerID)
     EXPECT_EQ(shots->getDouble(1, east), 2.5);
 
     // Without the ID header, or without columns, the table stays empty.
-    d.index("Station", "Easting", 6);
+    d.index("Station", "Easting", DataType::Float64);
     auto stations = f.gather->header_geom_table("Station");
     EXPECT_EQ(stations->row_count(), 0u);
     EXPECT_EQ(stations->column_count(), 0u);
@@ -413,7 +414,7 @@ TEST(GatherHeaders, RawSeismicTableHasATracePerColumn)
     EXPECT_EQ(table->name(), "Seismic");
     ASSERT_EQ(table->row_count(), 1000u);
     EXPECT_EQ(table->column_names(), (std::vector<std::string>{"Trace 1", "Trace 2", "Trace 3"}));
-    EXPECT_EQ(table->column_datatype("Trace 2"), 6);
+    EXPECT_EQ(table->column_datatype("Trace 2"), DataType::Float64);
     for (size_t s : {0u, 500u, 849u, 850u, 999u}) {
         EXPECT_EQ(table->getDouble(s, 0), static_cast<double>(s)) << s;
         EXPECT_EQ(table->getDouble(s, 1), 10000.0 + s) << s;

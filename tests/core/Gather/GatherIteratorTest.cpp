@@ -3,6 +3,7 @@
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Geometry/Polygon.h"
 
@@ -295,7 +296,7 @@ TEST(GatherIterator, EmptyNullAndDerived)
 
     // Slots created after construction are not seen.
     Gather_Iterator early(gather);
-    const int32_t pick = gather->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t pick = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     gather->getTrace(0, false)->putHeader_Double(pick, 12.0);
     ASSERT_TRUE(early.next());
     EXPECT_EQ(early.m_pick, -9999);

@@ -1,6 +1,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 
 #include "GatherFixtures.h"
@@ -82,8 +83,8 @@ TEST(GatherPolarity, FlipAndSetByID)
     bare->flip_station_polarity(0);
     EXPECT_EQ(bare->m_dictionary->m_list.size(), 1u);
     bare->polarity_set_station_id(0, -1);
-    EXPECT_EQ(bare->m_dictionary->dataType("Station", "Polarity", 6), 1);
-    EXPECT_EQ(bare->m_dictionary->dataType("Station", "StationID", 6), 1);
+    EXPECT_EQ(bare->m_dictionary->dataType("Station", "Polarity", DataType::Float64), DataType::Int32);
+    EXPECT_EQ(bare->m_dictionary->dataType("Station", "StationID", DataType::Float64), DataType::Int32);
     EXPECT_EQ(column(*bare, "Station", "Polarity"), (std::vector<double>{-1, 0}));
 }
 

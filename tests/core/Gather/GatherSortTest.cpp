@@ -4,6 +4,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Geometry/Polygon.h"
 
@@ -202,7 +203,7 @@ TEST(GatherSelect, FilterCountAndIndexList)
     EXPECT_EQ(ids->index_list("Shot", "ShotID", 6, 8), (std::vector<int>{0, 2}));
     EXPECT_EQ(ids->index_list("Shot", "ShotID", 10, 20), std::vector<int>{});
     EXPECT_EQ(ids->index_list("Trace", "Fresh", 0, 0), (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(ids->m_dictionary->dataType("Trace", "Fresh", 6), 3);
+    EXPECT_EQ(ids->m_dictionary->dataType("Trace", "Fresh", DataType::Float64), DataType::Int64);
 }
 
 TEST(GatherDerive, CloneCountTakesPositionsInside)
@@ -237,7 +238,7 @@ TEST(GatherDerive, CloneCountTakesPositionsInside)
     // A trace shared with the source is one object: a change shows on both sides.
     auto source = gatherOf("Trace", "Offset", {10, 20, 30});
     auto shared = source->clone_count(0, 3, false);
-    const int32_t slot = shared->m_dictionary->index("Trace", "Offset", 6);
+    const int32_t slot = shared->m_dictionary->index("Trace", "Offset", DataType::Float64);
     shared->getTrace(1, false)->putHeader_Double(slot, 99);
     EXPECT_EQ(column(*source, "Trace", "Offset"), (std::vector<double>{10, 99, 30}));
 }
@@ -489,7 +490,7 @@ TEST(GatherMerge, DifferentDictionariesPlaceValuesByName)
     EXPECT_EQ(column(*target, "Shot", "ShotID"), (std::vector<double>{0, 3, 4}));
     EXPECT_EQ(column(*target, "Trace", "Pick_User"), (std::vector<double>{0, 120, 130}));
     EXPECT_EQ(counters(*target), (std::vector<double>{0, 0, 1}));
-    EXPECT_EQ(target->m_dictionary->dataType("Shot", "ShotID", 0), 6);
+    EXPECT_EQ(target->m_dictionary->dataType("Shot", "ShotID", DataType::Bool), DataType::Float64);
 
     // Merging a gather into itself appends a copy of its traces.
     auto self = gatherOf("Trace", "Offset", {1, 2});

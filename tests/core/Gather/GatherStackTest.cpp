@@ -4,6 +4,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "GatherFixtures.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST(GatherStack, TimeAlignedStack)
 
     // A trace from 100 ms adds nothing before it; shot polarity −1 enters negated.
     auto late = Gather::instance();
-    const int32_t pol = late->m_dictionary->index("Shot", "Polarity", 1);
+    const int32_t pol = late->m_dictionary->index("Shot", "Polarity", DataType::Int32);
     late->insertTrace(traceOf(std::vector<float>(50, 1), 100, 4));
     late->insertTrace(traceOf(std::vector<float>(20, 1), 0, 4));
     late->getTrace(1, false)->putHeader_Int32(pol, -1);
@@ -114,7 +115,7 @@ TEST(GatherStack, OffsetBinning)
     }
 
     auto flipped = offsetGather({5});
-    const int32_t pol = flipped->m_dictionary->index("Shot", "Polarity", 1);
+    const int32_t pol = flipped->m_dictionary->index("Shot", "Polarity", DataType::Int32);
     flipped->getTrace(0, false)->putHeader_Int32(pol, -1);
     auto neg = flipped->binned_stacked(0, 10, 10, 0, 4, 10);
     EXPECT_EQ(neg->getTrace(0, false)->m_samples->m_data[3], -1.0f);

@@ -7,6 +7,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 
 #include "GatherFixtures.h"
@@ -31,7 +32,7 @@ using namespace QuandorTest;
 std::shared_ptr<Gather> numberedGather(int listed, int inUse)
 {
     auto gather = Gather::instance();
-    const int32_t slot = gather->m_dictionary->index("Trace", "Position", 3);
+    const int32_t slot = gather->m_dictionary->index("Trace", "Position", DataType::Int64);
     for (int i = 0; i < listed; ++i) {
         auto trace = gather->getTrace(i, true);
         trace->putHeader_Int64(slot, i);
@@ -172,7 +173,7 @@ TEST(Gather, RecordHoldsTheTracesInUseByteForByte)
     gather->m_time0 = 12.5f;
     gather->m_sampleInterval = 2.0f;
     gather->m_sampleCount = 7;
-    gather->m_dictionary->index("Shot", "ShotID", 3);
+    gather->m_dictionary->index("Shot", "ShotID", DataType::Int64);
     gather->m_traceList[2]->flag_put("Killed", true);
     gather->m_traceList[3]->m_timeShift = -3.0f;
     gather->m_moveoutFlags[3] = true;
@@ -345,9 +346,9 @@ TEST(Gather, KilledAndShownFlagsFollowTheKillHeaders)
     // Traces: none killed, shot killed, station killed, trace killed; the last is a spare.
     auto gather = numberedGather(4, 3);
     auto& dictionary = *gather->m_dictionary;
-    const int32_t shot = dictionary.index("Shot", "Killed", 1);
-    const int32_t station = dictionary.index("Station", "Killed", 1);
-    const int32_t trace = dictionary.index("Trace", "Killed", 1);
+    const int32_t shot = dictionary.index("Shot", "Killed", DataType::Int32);
+    const int32_t station = dictionary.index("Station", "Killed", DataType::Int32);
+    const int32_t trace = dictionary.index("Trace", "Killed", DataType::Int32);
     for (int i = 0; i < 4; ++i) {
         gather->m_traceList[i]->putHeader_Int32(shot, i == 1);
         gather->m_traceList[i]->putHeader_Int32(station, i == 2 ? -1 : 0);
@@ -411,7 +412,7 @@ TEST(Gather, MoveoutFlagsTemporaryPicksAndHeaderNames)
     EXPECT_TRUE(gather->tempPick_Exists("Pick_QC"));
     EXPECT_FALSE(gather->tempPick_Exists("pick_qc"));
 
-    gather->m_dictionary->index("Shot", "Easting", 6);
+    gather->m_dictionary->index("Shot", "Easting", DataType::Float64);
     EXPECT_TRUE(gather->headerExists("SHOT", "easting"));
     EXPECT_FALSE(gather->headerExists("Station", "Easting"));
 }
@@ -454,7 +455,7 @@ TEST(Gather, TestPicksBecomeMixtureComponentsAndCurves)
 {
     auto gather = numberedGather(3, 3);
     EXPECT_FALSE(gather->probability_picks_present());
-    const int32_t pick = gather->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t pick = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     gather->m_traceList[0]->putHeader_Double(pick, 20.0);
     gather->m_traceList[1]->putHeader_Double(pick, 2.0);
     gather->m_traceList[2]->putHeader_Double(pick, -9999.0);

@@ -8,6 +8,7 @@
 #include "Shared/Base/Buffer.h"
 
 #include "GatherFixtures.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,9 @@ std::shared_ptr<Gather> pickGather(const std::vector<TraceEntry>& entries, bool 
 {
     auto gather = Gather::instance();
     auto& d = *gather->m_dictionary;
-    const int32_t shot = withShot ? d.index("Trace", "ShotID", 3) : -1;
-    const int32_t station = withStation ? d.index("Trace", "StationID", 3) : -1;
-    const int32_t pick = d.index("Trace", "Pick_User", 6);
+    const int32_t shot = withShot ? d.index("Trace", "ShotID", DataType::Int64) : -1;
+    const int32_t station = withStation ? d.index("Trace", "StationID", DataType::Int64) : -1;
+    const int32_t pick = d.index("Trace", "Pick_User", DataType::Float64);
     for (const TraceEntry& s : entries) {
         auto trace = gather->appendTrace();
         if (shot >= 0)
@@ -331,11 +332,11 @@ std::shared_ptr<Gather> geometryGather(const std::vector<Geometry>& traces, bool
 {
     auto gather = Gather::instance();
     auto& d = *gather->m_dictionary;
-    const int32_t sx = d.index("Shot", "Easting", 6);
-    const int32_t sy = d.index("Shot", "Northing", 6);
-    const int32_t rx = d.index("Station", "Easting", 6);
-    const int32_t ry = d.index("Station", "Northing", 6);
-    const int32_t pick = withPicks ? d.index("Trace", "Pick_User", 6) : -1;
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64);
+    const int32_t sy = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64);
+    const int32_t ry = d.index("Station", "Northing", DataType::Float64);
+    const int32_t pick = withPicks ? d.index("Trace", "Pick_User", DataType::Float64) : -1;
     for (const Geometry& g : traces) {
         auto trace = gather->appendTrace();
         trace->putHeader_Double(sx, g.shotX);

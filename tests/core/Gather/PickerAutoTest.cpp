@@ -4,6 +4,7 @@
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 
 #include "GatherFixtures.h"
@@ -51,9 +52,9 @@ bool isLive(int i)
 std::shared_ptr<Gather> syntheticGather(bool withOffsets = true)
 {
     auto gather = Gather::instance(nullptr, nullptr, 0.0f, 1.0f, kSamples);
-    const int counter = gather->m_dictionary->index("Trace", "Counter", 3);
-    const int connection = gather->m_dictionary->index("Trace", "ConnectionID", 3);
-    const int offset = withOffsets ? gather->m_dictionary->index("Trace", "Offset", 6) : -1;
+    const int counter = gather->m_dictionary->index("Trace", "Counter", DataType::Int64);
+    const int connection = gather->m_dictionary->index("Trace", "ConnectionID", DataType::Int64);
+    const int offset = withOffsets ? gather->m_dictionary->index("Trace", "Offset", DataType::Float64) : -1;
     for (int i = 0; i < kTraces; ++i) {
         auto trace = gather->appendTrace();
         std::vector<float> s(kSamples, 0.0f);
@@ -74,7 +75,7 @@ std::shared_ptr<Gather> syntheticGather(bool withOffsets = true)
 
 int slotOf(const std::shared_ptr<Gather>& gather, const std::string& column)
 {
-    return gather->m_dictionary->index("Trace", column, 6);
+    return gather->m_dictionary->index("Trace", column, DataType::Float64);
 }
 
 double valueOf(const std::shared_ptr<Gather>& gather, int index, const std::string& column)
@@ -474,13 +475,13 @@ TEST(PickerRepick, GatherFormGroupsByLine)
     // out of order. Each line has one outlier in its middle.
     auto gather = Gather::instance();
     auto& dict = *gather->m_dictionary;
-    const int shotLine = dict.index("Shot", "LineNumber", 3);
-    const int shotPoint = dict.index("Shot", "PointNumber", 3);
-    const int shotIndex = dict.index("Shot", "PointIndex", 3);
-    const int line = dict.index("Station", "LineNumber", 3);
-    const int point = dict.index("Station", "PointNumber", 3);
-    dict.index("Trace", "Offset", 6);
-    const int pick = dict.index("Trace", "Pick_User", 6);
+    const int shotLine = dict.index("Shot", "LineNumber", DataType::Int64);
+    const int shotPoint = dict.index("Shot", "PointNumber", DataType::Int64);
+    const int shotIndex = dict.index("Shot", "PointIndex", DataType::Int64);
+    const int line = dict.index("Station", "LineNumber", DataType::Int64);
+    const int point = dict.index("Station", "PointNumber", DataType::Int64);
+    dict.index("Trace", "Offset", DataType::Float64);
+    const int pick = dict.index("Trace", "Pick_User", DataType::Float64);
     const std::vector<std::pair<int, int>> order = {{2, 3}, {1, 7}, {1, 4}, {2, 1}, {1, 1}, {2, 5},
                                                     {1, 2}, {2, 2}, {1, 6}, {1, 3}, {2, 4}, {1, 5}};
     for (const auto& [l, p] : order) {
@@ -506,11 +507,11 @@ TEST(PickerRepick, GatherFormGroupsByLine)
 
     // Neither one shot nor one station: all traces in gather order, at least 6 of them.
     auto six = pickGather({100, 100, 100, 150, 100, 100});
-    six->m_dictionary->index("Trace", "Offset", 6);
+    six->m_dictionary->index("Trace", "Offset", DataType::Float64);
     picker.minimizeDeviations(six, "Pick_User", PickEvent::None, 15.0);
     EXPECT_DOUBLE_EQ(valueOf(six, 3, "Pick_User"), 100.0);
     auto five = pickGather({100, 100, 150, 100, 100});
-    five->m_dictionary->index("Trace", "Offset", 6);
+    five->m_dictionary->index("Trace", "Offset", DataType::Float64);
     picker.minimizeDeviations(five, "Pick_User", PickEvent::None, 15.0);
     EXPECT_DOUBLE_EQ(valueOf(five, 2, "Pick_User"), 150.0);
     // Without offsets nothing happens.
@@ -559,9 +560,9 @@ TEST(ToolsGatherLists, SameValuesDistinctValuesAndTraceLists)
     EXPECT_FALSE(Tools_Gather::confirmHeaderSame_Int64(nullptr, "Shot", "ShotID", false));
     EXPECT_TRUE(Tools_Gather::uniqueHeaderList(nullptr, "Shot", "ShotID").empty());
 
-    const int id = gather->m_dictionary->index("Shot", "ShotID", 3);
+    const int id = gather->m_dictionary->index("Shot", "ShotID", DataType::Int64);
     for (const char* column : {"LineNumber", "PointNumber", "PointIndex"})
-        gather->m_dictionary->index("Shot", column, 3);
+        gather->m_dictionary->index("Shot", column, DataType::Int64);
     gather->appendTrace()->putHeader_Int64(id, 5);
     EXPECT_TRUE(Tools_Gather::confirSameLPI(gather, "Shot", false));
     EXPECT_FALSE(Tools_Gather::confirSameLPI(gather, "Station", false));

@@ -3,6 +3,7 @@
 #include "Gather/Picker.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 
 #include "GatherFixtures.h"
@@ -62,7 +63,7 @@ std::shared_ptr<Gather> displayGather(int traces, int samples)
 
 int pickSlotOf(const std::shared_ptr<Gather>& gather)
 {
-    return gather->m_dictionary->index("Trace", "Pick_User", 6);
+    return gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
 }
 
 double pickOf(const std::shared_ptr<Gather>& gather, int index)

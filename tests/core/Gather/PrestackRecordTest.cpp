@@ -5,6 +5,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
 #include "GatherFixtures.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,7 @@ TEST(PrestackRecord, ReadsBack)
     std::vector<std::pair<std::string, std::string>> names;
     for (const auto& e : back->m_dictionary->m_list) {
         names.emplace_back(e->m_tableName, e->m_columnName);
-        EXPECT_EQ(e->m_dataType, 3);
+        EXPECT_EQ(e->m_dataType, DataType::Int64);
     }
     EXPECT_EQ(names, (std::vector<std::pair<std::string, std::string>>{
                          {"Trace", "ShotID"}, {"Trace", "StationID"}, {"Shot", "ShotID"}, {"Station", "StationID"}}));

@@ -6,6 +6,7 @@
 #include "Gather/Radon_Linear.h"
 
 #include "Capture.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ std::shared_ptr<Gather> gather(double firstOffset, const std::function<double(do
                                bool withOffset = true)
 {
     auto g = Gather::instance(nullptr, nullptr, 0, 1, 600);
-    const int32_t slot = withOffset ? g->m_dictionary->index("Trace", "Offset", 6)
-                                    : g->m_dictionary->index("Trace", "Other", 6);
+    const int32_t slot = withOffset ? g->m_dictionary->index("Trace", "Offset", DataType::Float64)
+                                    : g->m_dictionary->index("Trace", "Other", DataType::Float64);
     for (int j = 0; j < traces; ++j) {
         auto trace = g->appendTrace();
         const double x = firstOffset + 25.0 * j;

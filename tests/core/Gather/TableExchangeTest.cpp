@@ -1,6 +1,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Tables/Table.h"
 
@@ -23,7 +24,7 @@ std::shared_ptr<Gather> gatherWithIDs(const std::string& table, const std::strin
                                       const std::vector<int64_t>& ids)
 {
     auto gather = Gather::instance();
-    const int32_t slot = gather->m_dictionary->index(table, column, 3);
+    const int32_t slot = gather->m_dictionary->index(table, column, DataType::Int64);
     for (int64_t id : ids)
         gather->appendTrace()->putHeader_Int64(slot, id);
     gather->appendTrace()->putHeader_Int64(slot, ids.empty() ? 0 : ids.front());
@@ -34,7 +35,7 @@ std::shared_ptr<Gather> gatherWithIDs(const std::string& table, const std::strin
 std::shared_ptr<Table> tableWithIDs(const std::string& name, const std::vector<int64_t>& ids)
 {
     auto table = Table::instance(name, ids.size());
-    const size_t c = static_cast<size_t>(table->column_index(name + "ID", IColumn::TypeInt64));
+    const size_t c = static_cast<size_t>(table->column_index(name + "ID", DataType::Int64));
     for (size_t r = 0; r < ids.size(); ++r)
         table->putInt64(r, c, ids[r]);
     return table;
@@ -51,18 +52,18 @@ double header(const std::shared_ptr<Gather>& gather, int trace, const std::strin
 TEST(TableExchange, MatchesRowsByIDAndKeepsColumnTypes)
 {
     auto gather = gatherWithIDs("Shot", "ShotID", {10, 20, 99});
-    const int32_t easting = gather->m_dictionary->index("Shot", "Easting", 6);
+    const int32_t easting = gather->m_dictionary->index("Shot", "Easting", DataType::Float64);
     for (int i = 0; i < 3; ++i)
         gather->getTrace(i, false)->putHeader_Double(easting, 5.0);
 
     auto table = tableWithIDs("Shot", {20, 10});
     const int64_t big = (int64_t(1) << 40) + 1;
     const auto col = [&](const char* name, int32_t type) { return static_cast<size_t>(table->column_index(name, type)); };
-    const size_t cEasting = col("Easting", IColumn::TypeDouble);
-    const size_t cLine = col("Line32", IColumn::TypeInt32);
-    const size_t cBig = col("Big", IColumn::TypeInt64);
-    const size_t cFloat = col("Ratio", IColumn::TypeFloat);
-    const size_t cText = col("Label", IColumn::TypeText);
+    const size_t cEasting = col("Easting", DataType::Float64);
+    const size_t cLine = col("Line32", DataType::Int32);
+    const size_t cBig = col("Big", DataType::Int64);
+    const size_t cFloat = col("Ratio", DataType::FloatIEEE);
+    const size_t cText = col("Label", DataType::Text);
     table->putDouble(0, cEasting, 100.0);
     table->putDouble(1, cEasting, 200.0);
     table->putInt32(0, cLine, 1);
@@ -95,16 +96,16 @@ TEST(TableExchange, MatchesRowsByIDAndKeepsColumnTypes)
         EXPECT_EQ(header(gather, i, "Shot", "Ratio"), e.ratio) << i;
         EXPECT_EQ(header(gather, i, "Shot", "Label"), e.label) << i;
     }
-    EXPECT_EQ(gather->getTrace(1, false)->getHeader_Int64(gather->m_dictionary->index("Shot", "Big", 3)), 7);
+    EXPECT_EQ(gather->getTrace(1, false)->getHeader_Int64(gather->m_dictionary->index("Shot", "Big", DataType::Int64)), 7);
 
     GatherDictionary& d = *gather->m_dictionary;
-    EXPECT_EQ(d.dataType("Shot", "Line32", 6), 1);
-    EXPECT_EQ(d.dataType("Shot", "Big", 6), 3);
-    EXPECT_EQ(d.dataType("Shot", "Ratio", 1), 6);
-    EXPECT_EQ(d.dataType("Shot", "Label", 1), 6);
+    EXPECT_EQ(d.dataType("Shot", "Line32", DataType::Float64), DataType::Int32);
+    EXPECT_EQ(d.dataType("Shot", "Big", DataType::Float64), DataType::Int64);
+    EXPECT_EQ(d.dataType("Shot", "Ratio", DataType::Int32), DataType::Float64);
+    EXPECT_EQ(d.dataType("Shot", "Label", DataType::Int32), DataType::Float64);
     // The spare trace is not part of the exchange.
     EXPECT_EQ(gather->m_traceList.back()->TempTableRow, -9999);
-    EXPECT_EQ(gather->m_traceList.back()->getHeader_Double(d.index("Shot", "Line32", 1)), 0.0);
+    EXPECT_EQ(gather->m_traceList.back()->getHeader_Double(d.index("Shot", "Line32", DataType::Int32)), 0.0);
 }
 
 TEST(TableExchange, GeometryFlagSkipsTheNineGeometryNamesExactly)
@@ -115,8 +116,8 @@ TEST(TableExchange, GeometryFlagSkipsTheNineGeometryNamesExactly)
         auto gather = gatherWithIDs("Station", "StationID", {4});
         auto table = tableWithIDs("Station", {4});
         for (const auto& name : geometry)
-            table->putDouble(0, static_cast<size_t>(table->column_index(name, IColumn::TypeDouble)), 3.0);
-        table->putDouble(0, static_cast<size_t>(table->column_index("Fold", IColumn::TypeDouble)), 9.0);
+            table->putDouble(0, static_cast<size_t>(table->column_index(name, DataType::Float64)), 3.0);
+        table->putDouble(0, static_cast<size_t>(table->column_index("Fold", DataType::Float64)), 9.0);
         table->updateGather(gather, copyGeometry, false, false);
         for (const auto& name : geometry) {
             EXPECT_EQ(gather->headerExists("Station", name), copyGeometry) << name;
@@ -140,8 +141,8 @@ TEST(TableExchange, TableWithoutRowsCreatesSlotsButWritesNothing)
 {
     auto gather = gatherWithIDs("Shot", "ShotID", {1, 2});
     auto table = tableWithIDs("Shot", {});
-    table->column_index("Easting", IColumn::TypeDouble);
-    table->column_index("Counter", IColumn::TypeInt64);
+    table->column_index("Easting", DataType::Float64);
+    table->column_index("Counter", DataType::Int64);
     EXPECT_EQ(capture([&] { table->updateGather(gather, false, false, false); }).out,
               "Table::updateGather ERROR trace->TempTableRow Shot 1\n"
               "Table::updateGather ERROR trace->TempTableRow Shot 2\n");
@@ -154,7 +155,7 @@ TEST(TableExchange, TableWithoutRowsCreatesSlotsButWritesNothing)
 TEST(TableExchange, EdgesReturnWithoutChanges)
 {
     auto table = tableWithIDs("Shot", {10});
-    table->putDouble(0, static_cast<size_t>(table->column_index("Easting", IColumn::TypeDouble)), 1.0);
+    table->putDouble(0, static_cast<size_t>(table->column_index("Easting", DataType::Float64)), 1.0);
 
     // Null and empty gathers: silent, no slot.
     EXPECT_EQ(capture([&] { table->updateGather(nullptr, true, true, true); }).out, "");
@@ -176,7 +177,7 @@ TEST(TableExchange, EdgesReturnWithoutChanges)
     // Without the table's ID column.
     auto gather = gatherWithIDs("Shot", "ShotID", {10});
     auto noColumn = Table::instance("Shot", 1);
-    noColumn->column_index("Easting", IColumn::TypeDouble);
+    noColumn->column_index("Easting", DataType::Float64);
     EXPECT_EQ(capture([&] { noColumn->updateGather(gather, true, true, false); }).out,
               "Table::updateGather no table colNameID ShotID\n");
     EXPECT_FALSE(gather->headerExists("Shot", "Easting"));
@@ -215,7 +216,7 @@ TEST(TableExchange, TimingPrintsEachStepAndASummary)
 {
     auto gather = gatherWithIDs("Shot", "ShotID", {10});
     auto table = tableWithIDs("Shot", {10});
-    table->column_index("Easting", IColumn::TypeDouble);
+    table->column_index("Easting", DataType::Float64);
     const std::string text = capture([&] { table->updateGather(gather, true, false, true); }).out;
     EXPECT_TRUE(std::regex_match(text, std::regex("Table::updateGather a, millisec = [0-9]+\n"
                                                   "Table::updateGather b, millisec = [0-9]+\n"
@@ -240,13 +241,13 @@ TEST(TableExchange, LowerCaseFormMatchesTheTraceCopyOfTheIDAndTakesTheLaterRow)
 {
     auto gather = gatherWithIDs("Trace", "ShotID", {10, 11});
     // The shot's own ID header is not what this form matches by.
-    const int32_t shotSlot = gather->m_dictionary->index("Shot", "ShotID", 3);
+    const int32_t shotSlot = gather->m_dictionary->index("Shot", "ShotID", DataType::Int64);
     gather->getTrace(0, false)->putHeader_Int64(shotSlot, 11);
 
     // A repeated ID is no error here: the later row stands.
     auto table = tableWithIDs("Shot", {10, 10});
-    const size_t value = static_cast<size_t>(table->column_index("Value", IColumn::TypeDouble));
-    const size_t east = static_cast<size_t>(table->column_index("Easting", IColumn::TypeDouble));
+    const size_t value = static_cast<size_t>(table->column_index("Value", DataType::Float64));
+    const size_t east = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
     table->putDouble(0, value, 1.0);
     table->putDouble(1, value, 2.0);
     table->putDouble(1, east, 7.0);

@@ -4,6 +4,7 @@
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Geometry/Polygon.h"
@@ -51,7 +52,7 @@ TEST(ToolsGatherHeaders, ListsAndInformationLines)
                     .printed("Tools_Gather::gather_info no traces - L"));
     auto shot = headerGather({{"Shot", "LineNumber"}, {"Shot", "PointNumber"}, {"Shot", "PointIndex"}},
                              {{1, 2, 1}, {1, 2, 1}});
-    const int32_t id = shot->m_dictionary->index("Shot", "ShotID", 3);
+    const int32_t id = shot->m_dictionary->index("Shot", "ShotID", DataType::Int64);
     for (int i = 0; i < 2; ++i)
         shot->getTrace(i, false)->putHeader_Int64(id, (int64_t(1) << 31) + 5);
     EXPECT_TRUE(capture([&] { Tools_Gather::gather_info(shot, "L"); })
@@ -99,7 +100,7 @@ TEST(ToolsGatherHeaders, TablesFromTheGather)
 {
     auto g = Gather::instance();
     auto& d = *g->m_dictionary;
-    const int32_t a = d.index("Shot", "A", 1), b = d.index("Shot", "B", 3), c = d.index("Shot", "C", 6);
+    const int32_t a = d.index("Shot", "A", DataType::Int32), b = d.index("Shot", "B", DataType::Int64), c = d.index("Shot", "C", DataType::Float64);
     for (int i = 0; i < 2; ++i) {
         auto t = g->appendTrace();
         t->putHeader_Int32(a, i);
@@ -109,9 +110,9 @@ TEST(ToolsGatherHeaders, TablesFromTheGather)
     auto shots = Tools_Gather::createTable(g, "Shot");
     ASSERT_EQ(shots->column_count(), 3u);
     EXPECT_EQ(shots->column_names(), (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(shots->column_datatype(size_t(0)), 1);
-    EXPECT_EQ(shots->column_datatype(size_t(1)), 3);
-    EXPECT_EQ(shots->column_datatype(size_t(2)), 6);
+    EXPECT_EQ(shots->column_datatype(size_t(0)), DataType::Int32);
+    EXPECT_EQ(shots->column_datatype(size_t(1)), DataType::Int64);
+    EXPECT_EQ(shots->column_datatype(size_t(2)), DataType::Float64);
     EXPECT_EQ(shots->getInt64(1, 1), (int64_t(1) << 35) + 1);
     EXPECT_DOUBLE_EQ(shots->getDouble(1, 2), 1.5);
     auto stations = Tools_Gather::createTable(g, "Station");
@@ -120,7 +121,7 @@ TEST(ToolsGatherHeaders, TablesFromTheGather)
 
     // Samples: one column per trace, the longest trace sets the rows, polarity applied.
     auto s = Gather::instance();
-    const int32_t pol = s->m_dictionary->index("Shot", "Polarity", 1);
+    const int32_t pol = s->m_dictionary->index("Shot", "Polarity", DataType::Int32);
     s->insertTrace(traceOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     s->insertTrace(traceOf({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}));
     s->getTrace(0, false)->putHeader_Int32(pol, 1);
@@ -154,8 +155,8 @@ TEST(ToolsGatherHeaders, TableValuesBackIntoHeaders)
     auto g = headerGather({{"Trace", "ShotID"}, {"Trace", "StationID"}, {"Trace", "Pick_User"}},
                           {{1, 0, 5}, {1, 3, 6}, {2, 0, 7}});
     auto table = Table::instance("Trace");
-    const auto cShot = size_t(table->column_index("ShotID", 3));
-    const auto cPick = size_t(table->column_index("Pick_User", 6));
+    const auto cShot = size_t(table->column_index("ShotID", DataType::Int64));
+    const auto cPick = size_t(table->column_index("Pick_User", DataType::Float64));
     table->row_add();
     table->putInt64(0, cShot, 1);
     table->putDouble(0, cPick, 42);
@@ -167,8 +168,8 @@ TEST(ToolsGatherHeaders, TableValuesBackIntoHeaders)
     // Time shifts through the table's ID column.
     auto s = headerGather({{"Station", "StationID"}}, {{10}, {11}, {12}});
     auto shifts = Table::instance("Station");
-    const auto cId = size_t(shifts->column_index("StationID", 3));
-    const auto cShift = size_t(shifts->column_index("Shift", 6));
+    const auto cId = size_t(shifts->column_index("StationID", DataType::Int64));
+    const auto cShift = size_t(shifts->column_index("Shift", DataType::Float64));
     const double values[] = {12.5, -9999};
     for (int r = 0; r < 2; ++r) {
         shifts->row_add();
@@ -184,17 +185,17 @@ TEST(ToolsGatherHeaders, TableValuesBackIntoHeaders)
 TEST(ToolsGatherHeaders, TraceTableHeaderMessages)
 {
     auto table = Table::instance("Trace");
-    table->column_index("TraceID", 3);
+    table->column_index("TraceID", DataType::Int64);
     auto noHeader = headerGather({{"Trace", "Other"}}, {{1}});
     EXPECT_TRUE(capture([&] { Tools_Gather::add_trace_table_headers(noHeader, table, "TraceID", false); })
                     .printed("Tools_Gather::add_trace_table_headers no gather header TraceID"));
     auto g = Gather::instance();
-    const int32_t id = g->m_dictionary->index("Trace", "TraceID", 3);
+    const int32_t id = g->m_dictionary->index("Trace", "TraceID", DataType::Int64);
     for (int i = 0; i < 30; ++i)
         g->appendTrace()->putHeader_Int64(id, 1000 + i);
     auto withValue = Table::instance("Trace");
-    withValue->column_index("TraceID", 3);
-    withValue->column_index("V", 6);
+    withValue->column_index("TraceID", DataType::Int64);
+    withValue->column_index("V", DataType::Float64);
     withValue->row_add();
     const auto c = capture([&] { Tools_Gather::add_trace_table_headers(g, withValue, "TraceID", true); });
     EXPECT_EQ(c.linesStartingWith("Tools_Gather::add_trace_table_headers TABLE "), 10);
@@ -249,7 +250,7 @@ TEST(ToolsGatherHeaders, KillsAndPolygonFlags)
 TEST(ToolsGatherHeaders, PickQuality)
 {
     auto g = Gather::instance();
-    const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     const struct {
         double pick;
         int window;
@@ -304,13 +305,13 @@ TEST(ToolsGatherHeaders, GridPositionsAndRays)
 TEST(ToolsGatherHeaders, TraceTableHeaderTypesAndBranchLines)
 {
     auto g = headerGather({{"Trace", "Held"}}, {{1}, {2}});
-    const int32_t id = g->m_dictionary->index("Trace", "TraceID", 3);
+    const int32_t id = g->m_dictionary->index("Trace", "TraceID", DataType::Int64);
     for (int i = 0; i < 2; ++i)
         g->getTrace(i, false)->putHeader_Int64(id, 5 + i);
     auto table = Table::instance("Trace");
-    const auto cId = size_t(table->column_index("TraceID", 3));
-    const auto cHeld = size_t(table->column_index("Held", 6));
-    const std::vector<std::pair<std::string, int32_t>> columns{{"I32", 1}, {"I64", 3}, {"F", 5}, {"D", 6}};
+    const auto cId = size_t(table->column_index("TraceID", DataType::Int64));
+    const auto cHeld = size_t(table->column_index("Held", DataType::Float64));
+    const std::vector<std::pair<std::string, int32_t>> columns{{"I32", DataType::Int32}, {"I64", DataType::Int64}, {"F", DataType::FloatIBM}, {"D", DataType::Float64}};
     for (const auto& [name, type] : columns)
         table->column_index(name, type);
     for (int r = 0; r < 2; ++r) {

@@ -2,6 +2,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 #include "Capture.h"
 
@@ -14,18 +15,18 @@ TEST(ToolsGatherTraceTableHeaders, RowsBecomeTraceHeaders)
 {
     auto gather = Gather::instance();
     auto& d = *gather->m_dictionary;
-    const int32_t id = d.index("Trace", "StationID", 3);
-    const int32_t kept = d.index("Trace", "Kept", 6);
+    const int32_t id = d.index("Trace", "StationID", DataType::Int64);
+    const int32_t kept = d.index("Trace", "Kept", DataType::Float64);
     for (int k = 0; k < 3; ++k) {
         auto t = gather->appendTrace();
         t->putHeader_Int64(id, 10 + k);
         t->putHeader_Double(kept, 1.5);
     }
     auto table = Table::instance("Trace");
-    const size_t cId = static_cast<size_t>(table->column_index("StationID", 3));
-    const size_t cCount = static_cast<size_t>(table->column_index("Count", 3));
-    const size_t cPick = static_cast<size_t>(table->column_index("Pick", 6));
-    const size_t cKept = static_cast<size_t>(table->column_index("Kept", 6));
+    const size_t cId = static_cast<size_t>(table->column_index("StationID", DataType::Int64));
+    const size_t cCount = static_cast<size_t>(table->column_index("Count", DataType::Int64));
+    const size_t cPick = static_cast<size_t>(table->column_index("Pick", DataType::Float64));
+    const size_t cKept = static_cast<size_t>(table->column_index("Kept", DataType::Float64));
     // Station 11 twice: the later row wins. Station 12 has no row.
     const int64_t ids[] = {10, 11, 11};
     for (int r = 0; r < 3; ++r) {
@@ -40,7 +41,7 @@ TEST(ToolsGatherTraceTableHeaders, RowsBecomeTraceHeaders)
     const int32_t pick = d.index_if_exists("Trace", "Pick");
     ASSERT_GE(count, 0);
     ASSERT_GE(pick, 0);
-    EXPECT_EQ(d.dataType("Trace", "Count", 6), 3);
+    EXPECT_EQ(d.dataType("Trace", "Count", DataType::Float64), DataType::Int64);
     EXPECT_EQ(gather->getTrace(0, false)->getHeader_Int64(count), 5000000000LL);
     EXPECT_EQ(gather->getTrace(1, false)->getHeader_Int64(count), 5000000002LL);
     EXPECT_DOUBLE_EQ(gather->getTrace(1, false)->getHeader_Double(pick), 22.25);

@@ -12,6 +12,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 
+#include "Shared/Base/DataTypeTools.h"
 #include "SyntheticMergeFixture.h"
 
 #include <cmath>
@@ -81,16 +82,16 @@ public:
             auto t = g->appendTrace();
             for (const auto& [plane, id, p] : {std::tuple{std::string("Shot"), s + 1, &shot},
                                                std::tuple{std::string("Station"), static_cast<int>(r) + 1, &station}}) {
-                t->putHeader_Int64(d.index(plane, plane + "ID", 3), id);
-                t->putHeader_Int64(d.index(plane, "LineNumber", 3), p->line);
-                t->putHeader_Int64(d.index(plane, "PointNumber", 3), p->point);
-                t->putHeader_Int64(d.index(plane, "PointIndex", 3), 1);
-                t->putHeader_Double(d.index(plane, "Easting", 6), p->x);
-                t->putHeader_Double(d.index(plane, "Northing", 6), p->y);
-                t->putHeader_Double(d.index(plane, "Elevation", 6), 100);
+                t->putHeader_Int64(d.index(plane, plane + "ID", Velmora::DataType::Int64), id);
+                t->putHeader_Int64(d.index(plane, "LineNumber", Velmora::DataType::Int64), p->line);
+                t->putHeader_Int64(d.index(plane, "PointNumber", Velmora::DataType::Int64), p->point);
+                t->putHeader_Int64(d.index(plane, "PointIndex", Velmora::DataType::Int64), 1);
+                t->putHeader_Double(d.index(plane, "Easting", Velmora::DataType::Float64), p->x);
+                t->putHeader_Double(d.index(plane, "Northing", Velmora::DataType::Float64), p->y);
+                t->putHeader_Double(d.index(plane, "Elevation", Velmora::DataType::Float64), 100);
             }
-            t->putHeader_Double(d.index("Trace", "Offset", 6), offset);
-            t->putHeader_Double(d.index("Trace", "Pick_User", 6), pick(shot, station));
+            t->putHeader_Double(d.index("Trace", "Offset", Velmora::DataType::Float64), offset);
+            t->putHeader_Double(d.index("Trace", "Pick_User", Velmora::DataType::Float64), pick(shot, station));
         }
         return g;
     }

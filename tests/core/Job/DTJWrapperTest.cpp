@@ -4,6 +4,7 @@
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "Shared/Arrays/Array_Double_3D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_System.h"
 
@@ -22,13 +23,13 @@ namespace {
 std::shared_ptr<Table> table(size_t rows)
 {
     auto t = Table::instance("shots", rows);
-    t->column_index("Easting", 6);
+    t->column_index("Easting", DataType::Float64);
     return t;
 }
 
 void putColumn(const std::shared_ptr<Table>& t, const std::string& name, const std::vector<double>& values)
 {
-    const size_t c = static_cast<size_t>(t->column_index(name, 6));
+    const size_t c = static_cast<size_t>(t->column_index(name, DataType::Float64));
     for (size_t r = 0; r < values.size(); ++r)
         t->putDouble(r, c, values[r]);
 }
@@ -43,7 +44,7 @@ TEST(DTJWrapper, ConstructionFindsOrMakesKilledAndClampsDepths)
     ASSERT_FALSE(t->column_exists("Killed"));
     auto w = DTJ_Wrapper::instance(t, 2);
     ASSERT_TRUE(t->column_exists("Killed"));
-    EXPECT_EQ(t->column_datatype("Killed"), 1);
+    EXPECT_EQ(t->column_datatype("Killed"), DataType::Int32);
     for (int r = 0; r < 3; ++r) {
         EXPECT_EQ(t->getInt32(r, w->m_killedColumn), 0);
         EXPECT_FALSE(w->m_killedData[r]);
@@ -58,7 +59,7 @@ TEST(DTJWrapper, ConstructionFindsOrMakesKilledAndClampsDepths)
     EXPECT_EQ(w->m_values->m_length3, 3);
 
     auto killed = table(2);
-    const size_t k = static_cast<size_t>(killed->column_index("Killed", 1));
+    const size_t k = static_cast<size_t>(killed->column_index("Killed", DataType::Int32));
     killed->putInt32(1, k, 3);
     auto wk = DTJ_Wrapper::instance(killed, 1);
     EXPECT_FALSE(wk->m_killedData[0]);
@@ -234,8 +235,8 @@ TEST(DTJWrapper, ForceIncreaseAverageAndGeometryError)
     gw->at(16, 1, 0) = 4;
     gw->at(17, 1, 0) = 1;
     gw->updateGeomErr();
-    const size_t az = static_cast<size_t>(g->column_index("GeometryError_Azimuth", 6));
-    const size_t dist = static_cast<size_t>(g->column_index("GeometryError_Distance", 6));
+    const size_t az = static_cast<size_t>(g->column_index("GeometryError_Azimuth", DataType::Float64));
+    const size_t dist = static_cast<size_t>(g->column_index("GeometryError_Distance", DataType::Float64));
     EXPECT_DOUBLE_EQ(g->getDouble(0, dist), 7.5);
     EXPECT_DOUBLE_EQ(g->getDouble(0, az), std::atan2(4.0, 3.0));
     EXPECT_EQ(g->getDouble(1, dist), 0.0);
@@ -249,12 +250,12 @@ TEST(DTJWrapper, CopiesBetweenTableAndData)
     putColumn(t, "SumW_1", {9, 9});
     auto w = DTJ_Wrapper::instance(t, 1);
     // The constructor cleared the existing sum column.
-    EXPECT_EQ(t->getDouble(0, static_cast<size_t>(t->column_index("SumW_1", 6))), 0.0);
+    EXPECT_EQ(t->getDouble(0, static_cast<size_t>(t->column_index("SumW_1", DataType::Float64))), 0.0);
     ASSERT_FALSE(t->column_exists("DelayTime_1"));
     w->at(0, 1, 0) = 7;
     w->copyFromTableToData();
     ASSERT_TRUE(t->column_exists("DelayTime_1"));
-    EXPECT_EQ(t->column_datatype("DelayTime_1"), 6);
+    EXPECT_EQ(t->column_datatype("DelayTime_1"), DataType::Float64);
     EXPECT_EQ(w->at(0, 1, 0), 0.0f);
     EXPECT_EQ(w->at(1, 1, 1), 2500.0f);
 
@@ -262,9 +263,9 @@ TEST(DTJWrapper, CopiesBetweenTableAndData)
     w->at(5, 1, 1) = 0.25f;
     w->at(6, 1, 1) = 4;
     w->copyFromDataToTable();
-    EXPECT_EQ(t->getDouble(0, static_cast<size_t>(t->column_index("DelayTime_1", 6))), 12.5);
-    EXPECT_EQ(t->getDouble(1, static_cast<size_t>(t->column_index("Error_1", 6))), 0.25);
-    EXPECT_EQ(t->getDouble(1, static_cast<size_t>(t->column_index("Count_1", 6))), 4.0);
+    EXPECT_EQ(t->getDouble(0, static_cast<size_t>(t->column_index("DelayTime_1", DataType::Float64))), 12.5);
+    EXPECT_EQ(t->getDouble(1, static_cast<size_t>(t->column_index("Error_1", DataType::Float64))), 0.25);
+    EXPECT_EQ(t->getDouble(1, static_cast<size_t>(t->column_index("Count_1", DataType::Float64))), 4.0);
 
     w->clearDT();
     EXPECT_EQ(w->at(0, 0, 1), 1.0f);

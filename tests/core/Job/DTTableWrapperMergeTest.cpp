@@ -7,6 +7,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include "Capture.h"
@@ -24,7 +25,7 @@ namespace {
 std::shared_ptr<Table> table(size_t rows)
 {
     auto t = Table::instance("stations", rows);
-    const size_t e = static_cast<size_t>(t->column_index("Easting", 6));
+    const size_t e = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
     for (size_t r = 0; r < rows; ++r)
         t->putDouble(r, e, 100.0 * static_cast<double>(r));
     return t;
@@ -47,7 +48,7 @@ TEST(DTTableWrapperMerge, ConstructionKeepsRawDepthsAndGainsKilled)
     EXPECT_EQ(w->m_depth[0], 7000.0f);
     EXPECT_EQ(w->m_depth[1], -3.0f);
     ASSERT_TRUE(t->column_exists("Killed"));
-    EXPECT_EQ(t->column_datatype("Killed"), 1);
+    EXPECT_EQ(t->column_datatype("Killed"), DataType::Int32);
     EXPECT_EQ(w->m_killed[1], 0);
     EXPECT_EQ(w->m_easting[1], 100.0);
     EXPECT_EQ(w->m_values->m_length1, 9);
@@ -172,7 +173,7 @@ TEST(DTTableWrapperMerge, CopiesAndGeometryError)
     w->copyFromTableToData();
     for (const char* name : {"DelayTime_1", "Velocity_1", "Error_1", "Count_1"}) {
         ASSERT_TRUE(t->column_exists(name)) << name;
-        EXPECT_EQ(t->column_datatype(name), 4) << name;
+        EXPECT_EQ(t->column_datatype(name), DataType::FloatIEEE) << name;
     }
     EXPECT_EQ(w->value(0, 1, 0), 0.0f);
 
@@ -184,17 +185,17 @@ TEST(DTTableWrapperMerge, CopiesAndGeometryError)
     w->value(1, 1, 1) = 2500;
     w->sum(0, 1, 1) = 7;
     w->copyFromDataToTable();
-    EXPECT_EQ(t->getFloat(1, static_cast<size_t>(t->column_index("Velocity_1", 4))), 2500.0f);
-    EXPECT_EQ(t->getFloat(1, static_cast<size_t>(t->column_index("Count_1", 4))), 7.0f);
+    EXPECT_EQ(t->getFloat(1, static_cast<size_t>(t->column_index("Velocity_1", DataType::FloatIEEE))), 2500.0f);
+    EXPECT_EQ(t->getFloat(1, static_cast<size_t>(t->column_index("Count_1", DataType::FloatIEEE))), 7.0f);
 
     w->sum(8, 1, 0) = 3;
     w->sum(9, 1, 0) = 4;
     w->sum(10, 1, 0) = 1;
     w->updateGeomErr();
-    EXPECT_DOUBLE_EQ(t->getDouble(0, static_cast<size_t>(t->column_index("GeometryError_Distance", 6))), 7.5);
-    EXPECT_DOUBLE_EQ(t->getDouble(0, static_cast<size_t>(t->column_index("GeometryError_Azimuth", 6))),
+    EXPECT_DOUBLE_EQ(t->getDouble(0, static_cast<size_t>(t->column_index("GeometryError_Distance", DataType::Float64))), 7.5);
+    EXPECT_DOUBLE_EQ(t->getDouble(0, static_cast<size_t>(t->column_index("GeometryError_Azimuth", DataType::Float64))),
                      std::atan2(4.0, 3.0));
-    EXPECT_EQ(t->getDouble(1, static_cast<size_t>(t->column_index("GeometryError_Distance", 6))), 0.0);
+    EXPECT_EQ(t->getDouble(1, static_cast<size_t>(t->column_index("GeometryError_Distance", DataType::Float64))), 0.0);
 }
 
 TEST(DTTableWrapperMerge, ViewsAddExactlyIntoDoubleSums)
@@ -219,11 +220,11 @@ TEST(DTTableWrapperMerge, ViewsOutliveColumnGrowthAndArrayPuts)
 {
     auto t = table(3);
     putColumn(t, "Depth", {1, 2, 3});
-    const size_t k = static_cast<size_t>(t->column_index("Killed", 1));
+    const size_t k = static_cast<size_t>(t->column_index("Killed", DataType::Int32));
     t->putInt32(1, k, 1);
     auto w = DT_TableWrapper_Merge::instance(t, 1);
     for (int i = 0; i < 30; ++i)
-        t->column_index("Extra_" + std::to_string(i), 6);
+        t->column_index("Extra_" + std::to_string(i), DataType::Float64);
     auto easting = Array_Double_1D::instance(3);
     easting->clear(-1);
     t->array_float64_put("Easting", easting);

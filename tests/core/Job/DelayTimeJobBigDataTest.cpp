@@ -13,6 +13,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_System.h"
 
@@ -65,7 +66,7 @@ std::shared_ptr<Model_DT> reopen(const SyntheticMergeFixture& f, std::shared_ptr
 
 double cell(const std::shared_ptr<Table>& t, uint64_t row, const std::string& name)
 {
-    return t->getDouble(row, static_cast<size_t>(t->column_index(name, 6)));
+    return t->getDouble(row, static_cast<size_t>(t->column_index(name, DataType::Float64)));
 }
 
 } // namespace
@@ -108,9 +109,9 @@ TEST(DelayTimeJobBigData, SequenceSolvesTheLine)
     for (const auto& t : {shots, stations}) {
         // DelayTime_1 and Velocity_1 keep the type the new model gave them.
         for (const char* name : {"Error_1", "Count_1"})
-            EXPECT_EQ(t->column_datatype(name), 4) << name;
-        EXPECT_EQ(t->column_datatype("GeometryError_Azimuth"), 6);
-        EXPECT_EQ(t->column_datatype("GeometryError_Distance"), 6);
+            EXPECT_EQ(t->column_datatype(name), DataType::FloatIEEE) << name;
+        EXPECT_EQ(t->column_datatype("GeometryError_Azimuth"), DataType::Float64);
+        EXPECT_EQ(t->column_datatype("GeometryError_Distance"), DataType::Float64);
     }
     for (const char* name : {"Velocity_1", "DelayTime_1", "Anisotropy_Percent_1", "Anisotropy_Azimuth_1"})
         EXPECT_TRUE(model->grid_exists(name)) << name;

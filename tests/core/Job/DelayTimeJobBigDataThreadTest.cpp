@@ -6,6 +6,7 @@
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "DelayTime/VelocityGrid_DT.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Tables/Table.h"
 
@@ -40,11 +41,11 @@ struct Bench {
                    bool killShot = false)
     {
         if (killShot)
-            shots->putInt32(0, static_cast<size_t>(shots->column_index("Killed", 1)), 1);
-        shots->column_index("Easting", 6);
-        shots->column_index("Northing", 6);
-        const size_t e = static_cast<size_t>(stations->column_index("Easting", 6));
-        stations->column_index("Northing", 6);
+            shots->putInt32(0, static_cast<size_t>(shots->column_index("Killed", DataType::Int32)), 1);
+        shots->column_index("Easting", DataType::Float64);
+        shots->column_index("Northing", DataType::Float64);
+        const size_t e = static_cast<size_t>(stations->column_index("Easting", DataType::Float64));
+        stations->column_index("Northing", DataType::Float64);
         stations->putDouble(0, e, 1000);
         stations->putDouble(1, e, 1100.5);
         ws = DT_TableWrapper_Merge::instance(shots, 1);
@@ -60,12 +61,12 @@ struct Bench {
         if (!picks.empty()) {
             auto t = Table::instance("Trace", picks.size());
             for (size_t r = 0; r < picks.size(); ++r) {
-                t->putInt32(r, static_cast<size_t>(t->column_index("ShotRow", 1)), picks[r].shot);
-                t->putInt32(r, static_cast<size_t>(t->column_index("StationRow", 1)), picks[r].station);
-                t->putInt32(r, static_cast<size_t>(t->column_index("Branch", 1)), picks[r].branch);
-                t->putFloat(r, static_cast<size_t>(t->column_index("Offset", 4)), picks[r].offset);
-                t->putFloat(r, static_cast<size_t>(t->column_index("Azimuth", 4)), 0);
-                t->putFloat(r, static_cast<size_t>(t->column_index("Pick", 4)), picks[r].time);
+                t->putInt32(r, static_cast<size_t>(t->column_index("ShotRow", DataType::Int32)), picks[r].shot);
+                t->putInt32(r, static_cast<size_t>(t->column_index("StationRow", DataType::Int32)), picks[r].station);
+                t->putInt32(r, static_cast<size_t>(t->column_index("Branch", DataType::Int32)), picks[r].branch);
+                t->putFloat(r, static_cast<size_t>(t->column_index("Offset", DataType::FloatIEEE)), picks[r].offset);
+                t->putFloat(r, static_cast<size_t>(t->column_index("Azimuth", DataType::FloatIEEE)), 0);
+                t->putFloat(r, static_cast<size_t>(t->column_index("Pick", DataType::FloatIEEE)), picks[r].time);
             }
             worker.m_picks->construct_addTable(t);
         }
@@ -164,7 +165,7 @@ TEST(DelayTimeJobBigDataThread, VelocitySums)
 TEST(DelayTimeJobBigDataThread, CrudePassChecksOffsets)
 {
     Bench ok({{0, 0, 1, 1000, 500}, {0, 1, 1, 1000.5f, 500}});
-    ok.stations->putDouble(1, static_cast<size_t>(ok.stations->column_index("Easting", 6)), 1100);
+    ok.stations->putDouble(1, static_cast<size_t>(ok.stations->column_index("Easting", DataType::Float64)), 1100);
     auto c = capture([&] { ok.worker.computeCrudeVelocities(); });
     EXPECT_FALSE(ok.worker.m_failed) << c.out;
 

@@ -22,6 +22,7 @@
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -57,9 +58,9 @@ struct HandPick {
 std::shared_ptr<Table> geometry(const std::string& name, const std::vector<std::pair<double, double>>& points)
 {
     auto table = std::make_shared<Table>(name, points.size());
-    const int64_t id = table->column_index(name + "ID", 3);
-    const int64_t x = table->column_index("Easting", 6);
-    const int64_t y = table->column_index("Northing", 6);
+    const int64_t id = table->column_index(name + "ID", DataType::Int64);
+    const int64_t x = table->column_index("Easting", DataType::Float64);
+    const int64_t y = table->column_index("Northing", DataType::Float64);
     for (size_t row = 0; row < points.size(); ++row) {
         table->putInt64(row, static_cast<size_t>(id), static_cast<int64_t>(row + 1));
         table->putDouble(row, static_cast<size_t>(x), points[row].first);
@@ -88,12 +89,12 @@ struct HandWorker {
         worker->m_picks = DiskTable::instance(worker->m_scratchPath, true);
         delayTimeJob_addPickColumns(*worker->m_picks);
         auto rows = std::make_shared<Table>("Trace", picks.size());
-        const auto shotRow = static_cast<size_t>(rows->column_index("ShotRow", 1));
-        const auto stationRow = static_cast<size_t>(rows->column_index("StationRow", 1));
-        const auto branch = static_cast<size_t>(rows->column_index("Branch", 1));
-        const auto offset = static_cast<size_t>(rows->column_index("Offset", 4));
-        const auto azimuth = static_cast<size_t>(rows->column_index("Azimuth", 4));
-        const auto time = static_cast<size_t>(rows->column_index("Pick", 4));
+        const auto shotRow = static_cast<size_t>(rows->column_index("ShotRow", DataType::Int32));
+        const auto stationRow = static_cast<size_t>(rows->column_index("StationRow", DataType::Int32));
+        const auto branch = static_cast<size_t>(rows->column_index("Branch", DataType::Int32));
+        const auto offset = static_cast<size_t>(rows->column_index("Offset", DataType::FloatIEEE));
+        const auto azimuth = static_cast<size_t>(rows->column_index("Azimuth", DataType::FloatIEEE));
+        const auto time = static_cast<size_t>(rows->column_index("Pick", DataType::FloatIEEE));
         for (size_t k = 0; k < picks.size(); ++k) {
             rows->putDouble(k, shotRow, 0);
             rows->putDouble(k, stationRow, 0);
@@ -382,7 +383,7 @@ std::shared_ptr<DataStore> gridOptions(const SyntheticMergeFixture& f)
 std::vector<double> column(const std::shared_ptr<Table>& table, const std::string& name)
 {
     std::vector<double> values;
-    const int64_t c = table->column_index(name, 6);
+    const int64_t c = table->column_index(name, DataType::Float64);
     for (uint64_t row = 0; row < table->row_count(); ++row)
         values.push_back(table->getDouble(row, static_cast<size_t>(c)));
     return values;

@@ -10,6 +10,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/Iterator_DiskTable.h"
 #include "Shared/Grids/Interpolator_Geometry.h"
@@ -53,7 +54,7 @@ public:
 
 size_t col(const std::shared_ptr<Table>& t, const std::string& name)
 {
-    return static_cast<size_t>(t->column_index(name, 6));
+    return static_cast<size_t>(t->column_index(name, DataType::Float64));
 }
 
 std::shared_ptr<Branch> lineBranch(bool withLocation = true)
@@ -102,7 +103,7 @@ void prepare(TestJob& job, const std::shared_ptr<Table>& shots, const std::share
 std::shared_ptr<Table> pointTable(const std::string& name, const std::vector<double>& xs)
 {
     auto t = Table::instance(name, xs.size());
-    const auto id = static_cast<size_t>(t->column_index(name + "ID", 3));
+    const auto id = static_cast<size_t>(t->column_index(name + "ID", DataType::Int64));
     const auto e = col(t, "Easting");
     col(t, "Northing");
     for (size_t r = 0; r < xs.size(); ++r) {
@@ -169,7 +170,7 @@ TEST(DelayTimeJob, DelayTimePassSums)
 {
     auto shots = pointTable("Shot", {0, 100, 200});
     auto stations = pointTable("Station", {1000, 1100, 1200});
-    stations->putInt64(2, static_cast<size_t>(stations->column_index("Killed", 1)), 1);
+    stations->putInt64(2, static_cast<size_t>(stations->column_index("Killed", DataType::Int32)), 1);
     const std::vector<Pick> picks = {
         {0, 0, 1, 1000, 0, 1.5},    // shot proposal 0.5 ms: counts as 1
         {1, 1, 1, 1000, 0, 3001},   // shot proposal 3000 ms: counts as 2000

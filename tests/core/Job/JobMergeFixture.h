@@ -14,6 +14,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 
 #include "Capture.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,10 @@ inline std::shared_ptr<Velmora::Gather> jobShotGather(int s, int traces, int sam
     using namespace Velmora;
     auto g = Gather::instance(nullptr, nullptr, 0.0f, 2.0f, samples);
     auto& d = *g->m_dictionary;
-    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
-    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
-    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+    const int32_t sl = d.index("Shot", "LineNumber", DataType::Float64), sp = d.index("Shot", "PointNumber", DataType::Float64);
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t rl = d.index("Station", "LineNumber", DataType::Float64), rp = d.index("Station", "PointNumber", DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
     for (int i = 0; i < traces; ++i) {
         const int p = 1 + s + i;
         auto t = g->appendTrace();

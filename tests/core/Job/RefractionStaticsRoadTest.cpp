@@ -12,6 +12,7 @@
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
@@ -71,7 +72,7 @@ with segyio.create(path, spec) as f:
 
 double cell(const std::shared_ptr<Table>& t, uint64_t row, const std::string& name)
 {
-    return t->getDouble(row, static_cast<size_t>(t->column_index(name, 6)));
+    return t->getDouble(row, static_cast<size_t>(t->column_index(name, DataType::Float64)));
 }
 
 // The row of a table at an easting; -1 when none.
@@ -150,11 +151,11 @@ TEST(RefractionStaticsRoad, SegyLineToDelayTimeStatics)
         truth[{int64_t(p.shot), int64_t(p.station)}] = p.time;
     size_t picked = 0;
     for (uint64_t row = 0; row < shotTable->row_count(); ++row) {
-        const int64_t id = shotTable->getInt64(row, static_cast<size_t>(shotTable->column_index("ShotID", 3)));
+        const int64_t id = shotTable->getInt64(row, static_cast<size_t>(shotTable->column_index("ShotID", DataType::Int64)));
         auto g = Gather::instance();
         const auto cap = capture([&] { merge->gather(g, static_cast<long>(id), true, "Shot"); });
         ASSERT_EQ(g->traceCount(), 121) << cap.out;
-        const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", 4);
+        const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", DataType::FloatIEEE);
         for (int i = 0; i < g->traceCount(); ++i) {
             const double sx = g->headerDouble(i, "Shot", "Easting");
             const double rx = g->headerDouble(i, "Station", "Easting");
@@ -203,12 +204,12 @@ TEST(RefractionStaticsRoad, SegyLineToDelayTimeStatics)
     auto shots = model->m_shotTable, stations = model->m_stationTable;
     for (const auto& t : {shots, stations}) {
         // The new model made DelayTime_1 and Velocity_1 as Double; the run keeps their type.
-        EXPECT_EQ(t->column_datatype("DelayTime_1"), 6) << t->name();
-        EXPECT_EQ(t->column_datatype("Velocity_1"), 6) << t->name();
-        EXPECT_EQ(t->column_datatype("Error_1"), 4) << t->name();
-        EXPECT_EQ(t->column_datatype("Count_1"), 4) << t->name();
-        EXPECT_EQ(t->column_datatype("GeometryError_Azimuth"), 6) << t->name();
-        EXPECT_EQ(t->column_datatype("GeometryError_Distance"), 6) << t->name();
+        EXPECT_EQ(t->column_datatype("DelayTime_1"), DataType::Float64) << t->name();
+        EXPECT_EQ(t->column_datatype("Velocity_1"), DataType::Float64) << t->name();
+        EXPECT_EQ(t->column_datatype("Error_1"), DataType::FloatIEEE) << t->name();
+        EXPECT_EQ(t->column_datatype("Count_1"), DataType::FloatIEEE) << t->name();
+        EXPECT_EQ(t->column_datatype("GeometryError_Azimuth"), DataType::Float64) << t->name();
+        EXPECT_EQ(t->column_datatype("GeometryError_Distance"), DataType::Float64) << t->name();
     }
     for (const char* name : {"Velocity_1", "DelayTime_1", "Anisotropy_Percent_1", "Anisotropy_Azimuth_1"})
         EXPECT_TRUE(model->grid_exists(name)) << name;

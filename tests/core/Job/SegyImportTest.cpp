@@ -10,6 +10,7 @@
 #include "Seismic/SegyDictionary.h"
 #include "Seismic/SegyExporter.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -32,8 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t kInt32 = 1;
-constexpr int32_t kFloat64 = 6;
 
 struct Keys {
     int shotPoint;
@@ -54,14 +53,14 @@ void writeSegy(const fs::path& path, int shots, int traces, int samples,
         auto gather = Gather::instance();
         gather->m_sampleCount = samples;
         auto& d = *gather->m_dictionary;
-        const int32_t shotLine = d.index("Shot", "LineNumber", kInt32);
-        const int32_t shotPoint = d.index("Shot", "PointNumber", kInt32);
-        const int32_t stationLine = d.index("Station", "LineNumber", kInt32);
-        const int32_t stationPoint = d.index("Station", "PointNumber", kInt32);
-        const int32_t shotX = d.index("Shot", "Easting", kFloat64);
-        const int32_t shotY = d.index("Shot", "Northing", kFloat64);
-        const int32_t stationX = d.index("Station", "Easting", kFloat64);
-        const int32_t stationY = d.index("Station", "Northing", kFloat64);
+        const int32_t shotLine = d.index("Shot", "LineNumber", DataType::Int32);
+        const int32_t shotPoint = d.index("Shot", "PointNumber", DataType::Int32);
+        const int32_t stationLine = d.index("Station", "LineNumber", DataType::Int32);
+        const int32_t stationPoint = d.index("Station", "PointNumber", DataType::Int32);
+        const int32_t shotX = d.index("Shot", "Easting", DataType::Float64);
+        const int32_t shotY = d.index("Shot", "Northing", DataType::Float64);
+        const int32_t stationX = d.index("Station", "Easting", DataType::Float64);
+        const int32_t stationY = d.index("Station", "Northing", DataType::Float64);
         for (int t = 0; t < traces; ++t) {
             auto trace = gather->appendTrace();
             std::vector<float> values(static_cast<size_t>(samples));

@@ -3,6 +3,7 @@
 
 #include "DelayTime/Branch.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Tables/Table.h"
 
@@ -31,8 +32,8 @@ TEST(SyntheticMergeFixture, MergeModelAndPicks)
     ASSERT_TRUE(model);
     EXPECT_EQ(model->m_branch->maxValidBranch(), 1);
     EXPECT_EQ(model->m_shotTable->row_count(), 31u);
-    const size_t e = static_cast<size_t>(model->m_stationTable->column_index("Elevation", 6));
-    const size_t x = static_cast<size_t>(model->m_stationTable->column_index("Easting", 6));
+    const size_t e = static_cast<size_t>(model->m_stationTable->column_index("Elevation", DataType::Float64));
+    const size_t x = static_cast<size_t>(model->m_stationTable->column_index("Easting", DataType::Float64));
     for (uint64_t r = 0; r < model->m_stationTable->row_count(); ++r)
         EXPECT_NEAR(model->m_stationTable->getDouble(r, e),
                     SyntheticRefractionLine::surface(model->m_stationTable->getDouble(r, x)), 1e-3);
@@ -81,8 +82,8 @@ TEST(SyntheticMergeFixture, ArealSurveyMergeAndPicks)
     auto& t = *tables[0];
     const auto point = [](const std::shared_ptr<Table>& table, int32_t row) {
         const auto r = static_cast<size_t>(row);
-        return ArealRefractionSurvey::Point{table->getDouble(r, static_cast<size_t>(table->column_index("Easting", 6))),
-                                            table->getDouble(r, static_cast<size_t>(table->column_index("Northing", 6))),
+        return ArealRefractionSurvey::Point{table->getDouble(r, static_cast<size_t>(table->column_index("Easting", DataType::Float64))),
+                                            table->getDouble(r, static_cast<size_t>(table->column_index("Northing", DataType::Float64))),
                                             0, 0};
     };
     for (int64_t row = 0; row < t.m_totalRows; row += 97) {

@@ -12,6 +12,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -270,7 +271,7 @@ TEST(ConnectionExtraction, UnloadedConnectionsExtractAndWriteNothing)
         auto g = loaded->gather(0, true, "Shot");
         ASSERT_EQ(g->traceCount(), 3);
         g->getTrace(0, false)->m_flags["PickModified"] = true;
-        g->getTrace(0, false)->putHeader_Double(g->m_dictionary->index("Trace", "Pick_User", 4), 99);
+        g->getTrace(0, false)->putHeader_Double(g->m_dictionary->index("Trace", "Pick_User", DataType::FloatIEEE), 99);
         loaded.reset();
         const fs::path moved = ds.dir / "moved";
         fs::rename(ds.path, moved);

@@ -10,6 +10,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Manager.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -36,10 +37,10 @@ std::shared_ptr<Table> mergeShots()
 {
     auto t = Table::instance("Shot");
     const auto r = static_cast<size_t>(t->row_add());
-    t->putInt64(r, static_cast<size_t>(t->column_index("ShotID", 1)), 5000);
-    t->putInt64(r, static_cast<size_t>(t->column_index("LineNumber", 1)), 99);
-    t->putInt64(r, static_cast<size_t>(t->column_index("PointNumber", 1)), 1);
-    t->putInt64(r, static_cast<size_t>(t->column_index("PointIndex", 1)), 1);
+    t->putInt64(r, static_cast<size_t>(t->column_index("ShotID", DataType::Int32)), 5000);
+    t->putInt64(r, static_cast<size_t>(t->column_index("LineNumber", DataType::Int32)), 99);
+    t->putInt64(r, static_cast<size_t>(t->column_index("PointNumber", DataType::Int32)), 1);
+    t->putInt64(r, static_cast<size_t>(t->column_index("PointIndex", DataType::Int32)), 1);
     return t;
 }
 
@@ -177,9 +178,9 @@ TEST(Seismic_Connection, PicksGoBackToThisConnectionsFlaggedTraces)
     auto c = open(ds.store(7));
     auto g = request(*c, 5002, "Shot");
     ASSERT_EQ(g->traceCount(), 4);
-    const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", 4);
-    const int32_t conn = g->m_dictionary->index("Trace", "ConnectionID", 3);
-    const int32_t counter = g->m_dictionary->index("Trace", "Counter", 3);
+    const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", DataType::FloatIEEE);
+    const int32_t conn = g->m_dictionary->index("Trace", "ConnectionID", DataType::Int64);
+    const int32_t counter = g->m_dictionary->index("Trace", "Counter", DataType::Int64);
     for (int i = 0; i < 4; ++i)
         g->getTrace(i, false)->putHeader_Double(pick, 100 + i);
     g->getTrace(0, false)->m_flags["PickModified"] = true;
@@ -232,7 +233,7 @@ TEST(PDS_Connection, GathersComeFromTraceRowsAlone)
     EXPECT_EQ(c->pick_versions(), (std::vector<std::string>{"Pick_User"}));
 
     // Picks go back as for a seismic dataset.
-    const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", 4);
+    const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", DataType::FloatIEEE);
     g->getTrace(1, false)->putHeader_Double(pick, 77);
     g->getTrace(1, false)->m_flags["PickModified"] = true;
     EXPECT_EQ(c->update_trace_column(g, "Pick_User"), (std::vector<int>{1}));
@@ -294,8 +295,8 @@ TEST(Seismic_Connection, DxDySortsAreWrittenAndReadByNearestBin)
     auto g = c->gather(0, false, "Shot");
     ASSERT_EQ(g->traceCount(), 3);
     auto& d = *g->m_dictionary;
-    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
     const double dxs[] = {-30, 20, 30};
     for (int i = 0; i < 3; ++i) {
         auto t = g->getTrace(i, false);

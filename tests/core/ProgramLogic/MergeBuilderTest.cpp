@@ -7,6 +7,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
@@ -38,10 +39,10 @@ std::shared_ptr<Gather> shotGather(const ShotPoint& s, bool samples)
 {
     auto g = Gather::instance();
     auto& d = *g->m_dictionary;
-    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
-    const int32_t sx = d.index("Shot", "Easting", 6);
-    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
-    const int32_t rx = d.index("Station", "Easting", 6);
+    const int32_t sl = d.index("Shot", "LineNumber", DataType::Float64), sp = d.index("Shot", "PointNumber", DataType::Float64);
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64);
+    const int32_t rl = d.index("Station", "LineNumber", DataType::Float64), rp = d.index("Station", "PointNumber", DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64);
     for (int i = 0; i < 3; ++i) {
         auto t = g->appendTrace();
         t->putHeader_Double(sl, s.line);
@@ -195,8 +196,8 @@ TEST(MergeBuilder_SeismicDataset, TablesBackupsAndDescription)
     ASSERT_EQ(shots->row_count(), 3u);
     ASSERT_EQ(stations->row_count(), 6u);
     for (const auto& t : {shots, stations}) {
-        EXPECT_EQ(t->column_datatype("Killed"), 1);
-        EXPECT_EQ(t->column_datatype("Polarity"), 1);
+        EXPECT_EQ(t->column_datatype("Killed"), DataType::Int32);
+        EXPECT_EQ(t->column_datatype("Polarity"), DataType::Int32);
         for (const int64_t v : column(t, "Killed"))
             EXPECT_EQ(v, 0);
         for (const int64_t v : column(t, "Polarity"))

@@ -10,6 +10,7 @@
 #include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
@@ -34,12 +35,12 @@ inline std::shared_ptr<Gather> shotGather(int s)
 {
     auto g = Gather::instance();
     auto& d = *g->m_dictionary;
-    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
-    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-    const int32_t sz = d.index("Shot", "Elevation", 6);
-    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
-    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
-    const int32_t rz = d.index("Station", "Elevation", 6);
+    const int32_t sl = d.index("Shot", "LineNumber", DataType::Float64), sp = d.index("Shot", "PointNumber", DataType::Float64);
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t sz = d.index("Shot", "Elevation", DataType::Float64);
+    const int32_t rl = d.index("Station", "LineNumber", DataType::Float64), rp = d.index("Station", "PointNumber", DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
+    const int32_t rz = d.index("Station", "Elevation", DataType::Float64);
     for (int i = 0; i < 3; ++i) {
         const int p = 1 + s + i;
         auto t = g->appendTrace();

@@ -17,6 +17,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"
 #include "Shared/Project/DPM.h"
@@ -59,7 +60,7 @@ namespace fs = std::filesystem;
 std::shared_ptr<Gather> shotGather(int s, const std::vector<int>& points)
 {
     ShotLineGather g;
-    const int32_t pick = g.dictionary().index("Trace", "Pick_User", 4);
+    const int32_t pick = g.dictionary().index("Trace", "Pick_User", DataType::FloatIEEE);
     for (const int p : points) {
         std::vector<float> samples{1, 2, 3, float(4 + p)};
         g.add(10 + s, 100.0 * s, 0, p, 30.0 * p, 50, samples.data(), samples.size(), 2)->putHeader_Double(pick, 20 + p);
@@ -152,7 +153,7 @@ std::vector<double> doubles(const std::shared_ptr<Gather>& g, const std::string&
 void setPick(const std::shared_ptr<Gather>& g, int i, const std::string& column, double value, bool flag = true)
 {
     auto t = g->getTrace(i, false);
-    t->putHeader_Double(g->m_dictionary->index("Trace", column, 4), value);
+    t->putHeader_Double(g->m_dictionary->index("Trace", column, DataType::FloatIEEE), value);
     if (flag)
         t->m_flags["PickModified"] = true;
 }
@@ -207,10 +208,10 @@ TEST(Program_Merge_Gathers, AShotInTwoDatasetsComesGroupedByConnectionWithMergeG
     auto stations = merge->geometry_Station();
     shots->prepMapID();
     stations->prepMapID();
-    shots->putDouble(static_cast<size_t>(shots->getRow(1001)), static_cast<size_t>(shots->column_index("Northing", 6)),
+    shots->putDouble(static_cast<size_t>(shots->getRow(1001)), static_cast<size_t>(shots->column_index("Northing", DataType::Float64)),
                      40);
     stations->putDouble(static_cast<size_t>(stations->getRow(1000)),
-                        static_cast<size_t>(stations->column_index("Easting", 6)), 35);
+                        static_cast<size_t>(stations->column_index("Easting", DataType::Float64)), 35);
     // Stations 1000-1002 (x 35, 60, 90) lie inside, 1003 (x 120) and B's stations (x >= 150) outside.
     auto polygon = std::make_shared<Polygon>();
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {100, 100}, {0, 100}})
@@ -400,9 +401,9 @@ TEST(Program_Merge_Picks, NothingIsWrittenWithoutCounterOrColumn)
     // The merge's own traces, copied header by header except "Counter".
     auto source = f.gather(1001);
     auto g = Gather::instance();
-    const int32_t sid = g->m_dictionary->index("Trace", "ShotID", 3);
-    const int32_t rid = g->m_dictionary->index("Trace", "StationID", 3);
-    const int32_t conn = g->m_dictionary->index("Trace", "ConnectionID", 3);
+    const int32_t sid = g->m_dictionary->index("Trace", "ShotID", DataType::Int64);
+    const int32_t rid = g->m_dictionary->index("Trace", "StationID", DataType::Int64);
+    const int32_t conn = g->m_dictionary->index("Trace", "ConnectionID", DataType::Int64);
     for (int i = 0; i < source->traceCount(); ++i) {
         auto t = g->appendTrace();
         t->putHeader_Int64(sid, source->headerInt64(i, "Trace", "ShotID"));
@@ -511,8 +512,8 @@ void writeSort(Base_Connection& c, const std::string& dataset, int32_t binSize, 
     for (int64_t row = 0; row < 2; ++row) {
         auto g = c.gather(row, false, "Shot");
         auto& d = *g->m_dictionary;
-        const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-        const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+        const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+        const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
         for (int i = 0; i < g->traceCount(); ++i) {
             auto t = g->getTrace(i, false);
             t->putHeader_Double(sx, 1000);

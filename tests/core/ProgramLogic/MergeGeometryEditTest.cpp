@@ -5,6 +5,7 @@
 
 #include "FileContents.h"
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <cmath>
 #include <string>
@@ -115,7 +116,7 @@ TEST(MergeGeometryEdit, UnsavedMoveKeepsTheFilesAndMovingBackRestoresThePosition
     });
     // Then back to where it was recorded. Elevation stays as it is.
     auto shots = f.merge->geometry_Shot();
-    shots->putDouble(static_cast<size_t>(shots->m_mapID.at(id)), static_cast<size_t>(shots->column_index("Elevation", 6)),
+    shots->putDouble(static_cast<size_t>(shots->m_mapID.at(id)), static_cast<size_t>(shots->column_index("Elevation", DataType::Float64)),
                      77);
     double heardEasting = 0;
     QObject::connect(f.merge.get(), &Program_Merge::signal_shot_moved,
@@ -378,9 +379,9 @@ TEST(MergeGeometryEdit, GatherUpdateAfterAStationMove)
     // Shot at (0, 0) recorded at the moved station twice and once elsewhere.
     auto gather = Gather::instance();
     auto& d = *gather->m_dictionary;
-    const int32_t id = d.index("Station", "StationID", 3);
-    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+    const int32_t id = d.index("Station", "StationID", DataType::Int64);
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
     for (const int64_t station : {moved, other, moved}) {
         auto t = gather->appendTrace();
         t->putHeader_Int64(id, station);
@@ -391,7 +392,7 @@ TEST(MergeGeometryEdit, GatherUpdateAfterAStationMove)
     }
     // Without the ID header nothing is done.
     auto bare = Gather::instance();
-    bare->appendTrace()->putHeader_Double(bare->m_dictionary->index("Station", "Easting", 6), 5);
+    bare->appendTrace()->putHeader_Double(bare->m_dictionary->index("Station", "Easting", DataType::Float64), 5);
     EXPECT_FALSE(f.merge->gather_update_station_moved(bare, moved));
     EXPECT_DOUBLE_EQ(bare->getTrace(0, false)->getHeader_Double(bare->m_dictionary->index_if_exists("Station", "Easting")), 5);
     EXPECT_FALSE(bare->m_dictionary->exists("Trace", "Offset"));

@@ -2,6 +2,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 #include "Stack/ShotStationStackManager.h"
 
@@ -27,13 +28,13 @@ struct Point {
 std::shared_ptr<Table> points(const std::string& name, const std::vector<Point>& rows)
 {
     auto t = Table::instance(name);
-    const auto ci = t->column_index(name + "ID", 1);
-    const auto cl = t->column_index("LineNumber", 1);
-    const auto cp = t->column_index("PointNumber", 1);
-    const auto cx = t->column_index("PointIndex", 1);
-    const auto ce = t->column_index("Easting", 6);
-    const auto cn = t->column_index("Northing", 6);
-    const auto cf = t->column_index("Fold", 1);
+    const auto ci = t->column_index(name + "ID", DataType::Int32);
+    const auto cl = t->column_index("LineNumber", DataType::Int32);
+    const auto cp = t->column_index("PointNumber", DataType::Int32);
+    const auto cx = t->column_index("PointIndex", DataType::Int32);
+    const auto ce = t->column_index("Easting", DataType::Float64);
+    const auto cn = t->column_index("Northing", DataType::Float64);
+    const auto cf = t->column_index("Fold", DataType::Int32);
     for (const auto& p : rows) {
         const auto k = static_cast<size_t>(t->row_add());
         t->putInt64(k, ci, p.id);
@@ -130,13 +131,13 @@ TEST(Program_Connection_Table, ExtraChildColumnsReachOnlyNewParentRows)
 {
     auto parent = points("Shot", {{1000, 1, 1, 1, 0, 0, 1}, {1001, 1, 2, 1, 0, 0, 1}, {1002, 1, 3, 1, 0, 0, 1}});
     auto child = points("Shot", {{5, 1, 2, 1, 0, 0, 1}, {6, 1, 9, 1, 0, 0, 1}});
-    const auto extra = static_cast<size_t>(child->column_index("Polarity", 4));
+    const auto extra = static_cast<size_t>(child->column_index("Polarity", DataType::FloatIEEE));
     child->putDouble(0, extra, 7);
     child->putDouble(1, extra, 8);
     auto c = Program_Connection_Table::instance(parent, child, 0);
     const auto col = static_cast<size_t>(parent->column_indexIfValid("Polarity", -1));
     ASSERT_EQ(parent->row_count(), 4u);
-    EXPECT_EQ(parent->column_datatype(col), 4);
+    EXPECT_EQ(parent->column_datatype(col), DataType::FloatIEEE);
     const std::vector<double> expected{-9999, -9999, -9999, 8};
     for (size_t r = 0; r < 4; ++r)
         EXPECT_EQ(parent->getDouble(r, col), expected[r]) << r;
@@ -168,7 +169,7 @@ TEST(Program_Connection_Table, DryRunCountsConflictsOnly)
     // Only the geometry columns the points fixture writes, without Easting and Northing.
     auto bare = Table::instance("Shot");
     for (const char* name : {"ShotID", "LineNumber", "PointNumber", "PointIndex"})
-        bare->column_index(name, 1);
+        bare->column_index(name, DataType::Int32);
     const auto columnsBefore = parent->column_count();
     Program_Connection_Table c(parent, points("Shot", childRows), 1000000, true);
     EXPECT_TRUE(c.m_test);
@@ -203,7 +204,7 @@ TEST(Program_Connection_Table, GatherIdsBecomeMergeIds)
     auto c = Program_Connection_Table::instance(Table::instance("Station"),
                                                 points("Station", {{7, 1, 10, 1, 0, 0, 1}, {8, 1, 11, 1, 0, 0, 1}}), 0);
     auto g = Gather::instance();
-    const int32_t slot = g->m_dictionary->index("Trace", "StationID", 3);
+    const int32_t slot = g->m_dictionary->index("Trace", "StationID", DataType::Int64);
     for (int64_t id : {7, 55, 8})
         g->appendTrace()->putHeader_Int64(slot, id);
     const auto cap = capture([&] { c->convertID_ChildToParent(g); });
@@ -226,8 +227,8 @@ TEST(Program_Connection_Table, TableIdsBecomeMergeIdsAndUnmappedRowsAreCounted)
     auto c = Program_Connection_Table::instance(Table::instance("Shot"),
                                                 points("Shot", {{7, 1, 10, 1, 0, 0, 1}}), 0);
     auto t = Table::instance("Trace");
-    const auto id = static_cast<size_t>(t->column_index("ShotID", 3));
-    const auto counter = static_cast<size_t>(t->column_index("Counter", 3));
+    const auto id = static_cast<size_t>(t->column_index("ShotID", DataType::Int64));
+    const auto counter = static_cast<size_t>(t->column_index("Counter", DataType::Int64));
     for (int64_t v : {7, 3, 7, 4}) {
         const auto r = static_cast<size_t>(t->row_add());
         t->putInt64(r, id, v);

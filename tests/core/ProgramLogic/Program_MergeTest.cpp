@@ -13,6 +13,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Geometry/Line.h"
@@ -114,10 +115,10 @@ struct Project {
 std::shared_ptr<Table> geometryTable(const std::string& name, const std::vector<std::array<double, 3>>& rows)
 {
     auto t = Table::instance(name);
-    const auto id = static_cast<size_t>(t->column_index(name + "ID", 3));
-    const auto e = static_cast<size_t>(t->column_index("Easting", 6));
-    const auto n = static_cast<size_t>(t->column_index("Northing", 6));
-    const auto z = static_cast<size_t>(t->column_index("Elevation", 6));
+    const auto id = static_cast<size_t>(t->column_index(name + "ID", DataType::Int64));
+    const auto e = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
+    const auto n = static_cast<size_t>(t->column_index("Northing", DataType::Float64));
+    const auto z = static_cast<size_t>(t->column_index("Elevation", DataType::Float64));
     for (size_t r = 0; r < rows.size(); ++r) {
         t->row_add();
         t->putInt64(r, id, 1000 + static_cast<int64_t>(r));
@@ -399,7 +400,7 @@ TEST(Program_Merge, RangeTestsAndRecompute)
     Project p;
     p.create("M", "DatasetMethod_Standard");
     auto shots = geometryTable("Shot", {{10, 30, 0}, {20, 40, 0}, {-500, -500, 0}});
-    const auto killed = static_cast<size_t>(shots->column_index("Killed", 1));
+    const auto killed = static_cast<size_t>(shots->column_index("Killed", DataType::Int32));
     shots->putInt32(2, killed, 1);
     capture([&] {
         TableFileManager(p.merge("M") + "/ShotTable", "Shot").table_save(shots);
@@ -471,16 +472,16 @@ TEST(Program_Merge, GeometryLoadCompletesInitialPositionsAndDepths)
     for (const auto& t : {m->geometry_Shot(), stored}) {
         ASSERT_EQ(t->row_count(), 2u);
         for (size_t r = 0; r < 2; ++r) {
-            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Easting_Initial", 6)), r ? 30 : 10);
-            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Northing_Initial", 6)), r ? 40 : 20);
-            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Elevation_Initial", 6)), r ? 6 : 5);
+            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Easting_Initial", DataType::Float64)), r ? 30 : 10);
+            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Northing_Initial", DataType::Float64)), r ? 40 : 20);
+            EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index("Elevation_Initial", DataType::Float64)), r ? 6 : 5);
             for (const char* c : {"DistanceMoved", "DirectionMoved", "WaterDepth", "Depth"})
-                EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index(c, 6)), 0) << c;
+                EXPECT_DOUBLE_EQ(t->getDouble(r, t->column_index(c, DataType::Float64)), 0) << c;
         }
     }
     // A table with every column is left as it was.
     auto st = m->geometry_Station();
-    EXPECT_DOUBLE_EQ(st->getDouble(0, st->column_index("Easting_Initial", 6)), 7);
+    EXPECT_DOUBLE_EQ(st->getDouble(0, st->column_index("Easting_Initial", DataType::Float64)), 7);
     EXPECT_FALSE(st->column_exists("DistanceMoved"));
 
     EXPECT_FALSE(m->geometry_Shot()->column_exists("Polarity"));
@@ -489,10 +490,10 @@ TEST(Program_Merge, GeometryLoadCompletesInitialPositionsAndDepths)
         auto t = TableFileManager::table_read(p.merge("M") + folder, folder + 1 == std::string("ShotTable") ? "Shot" : "Station");
         ASSERT_TRUE(t->column_exists("Killed")) << folder;
         ASSERT_TRUE(t->column_exists("Polarity")) << folder;
-        EXPECT_EQ(t->getInt32(0, t->column_index("Killed", 1)), 0);
-        EXPECT_EQ(t->getInt32(0, t->column_index("Polarity", 1)), 1);
+        EXPECT_EQ(t->getInt32(0, t->column_index("Killed", DataType::Int32)), 0);
+        EXPECT_EQ(t->getInt32(0, t->column_index("Polarity", DataType::Int32)), 1);
     }
-    EXPECT_EQ(m->geometry_Shot()->getInt32(1, m->geometry_Shot()->column_index("Polarity", 1)), 1);
+    EXPECT_EQ(m->geometry_Shot()->getInt32(1, m->geometry_Shot()->column_index("Polarity", DataType::Int32)), 1);
 }
 
 TEST(Program_Merge, DestructorPrintsAndRewritesDescriptionAndGrid)
@@ -542,8 +543,8 @@ TEST(Program_Merge, HistoryAndPickModificationHistory)
     ASSERT_EQ(t->row_count(), 2u);
     EXPECT_EQ(t->name(), "PickModHistory");
     for (const char* c : {"Name", "Action", "File"})
-        EXPECT_EQ(t->column_datatype(c), 7) << c;
-    EXPECT_EQ(t->getString(1, static_cast<size_t>(t->column_index("Action", 7))), "Copy");
+        EXPECT_EQ(t->column_datatype(c), DataType::Text) << c;
+    EXPECT_EQ(t->getString(1, static_cast<size_t>(t->column_index("Action", DataType::Text))), "Copy");
     // A reopened merge continues the same table.
     m.reset();
     EXPECT_EQ(p.open("M")->m_pickModHistory->row_count(), 2u);
@@ -1006,14 +1007,14 @@ TEST(Program_MergeRegistry, VnsGetRenewsLocationsOnEveryCallAansGetLeavesThem)
 
     // A geometry edit reaches every cached model.
     auto shots = m->geometry_Shot();
-    shots->putDouble(0, static_cast<size_t>(shots->column_index("Elevation", 6)), 123.0);
+    shots->putDouble(0, static_cast<size_t>(shots->column_index("Elevation", DataType::Float64)), 123.0);
     capture([&] { m->geom_update_all_models(); });
     for (const auto& model : {std::static_pointer_cast<Model_Base>(v3), std::static_pointer_cast<Model_Base>(a3)}) {
         auto t = model->m_shotTable;
         t->prepMapID();
         const int64_t row = t->getRow(1000);
         ASSERT_GE(row, 0);
-        EXPECT_DOUBLE_EQ(t->getDouble(static_cast<size_t>(row), static_cast<size_t>(t->column_index("Elevation", 6))),
+        EXPECT_DOUBLE_EQ(t->getDouble(static_cast<size_t>(row), static_cast<size_t>(t->column_index("Elevation", DataType::Float64))),
                          123.0);
     }
 }

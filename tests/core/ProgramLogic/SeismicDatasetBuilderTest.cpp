@@ -6,6 +6,7 @@
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
@@ -47,12 +48,12 @@ std::shared_ptr<Gather> shotGather(const std::vector<Ray>& rays, const std::vect
 {
     auto g = Gather::instance();
     auto& d = *g->m_dictionary;
-    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
-    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-    const int32_t rl = d.index("Station", "LineNumber", 6);
-    const int32_t rp = withStationPoint ? d.index("Station", "PointNumber", 6) : -1;
-    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
-    const int32_t pick = d.index("Trace", "Pick_User", 4);
+    const int32_t sl = d.index("Shot", "LineNumber", DataType::Float64), sp = d.index("Shot", "PointNumber", DataType::Float64);
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t rl = d.index("Station", "LineNumber", DataType::Float64);
+    const int32_t rp = withStationPoint ? d.index("Station", "PointNumber", DataType::Float64) : -1;
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
+    const int32_t pick = d.index("Trace", "Pick_User", DataType::FloatIEEE);
     for (size_t i = 0; i < rays.size(); ++i) {
         const auto& r = rays[i];
         auto t = g->appendTrace();
@@ -338,7 +339,7 @@ TEST(SeismicDatasetBuilder, DepthHeadersAndGathersWithoutStationPoints)
     const auto folder = dir / "ds";
     SeismicDatasetBuilder b(folder.string(), "Shot", "Meters", false);
     auto g = fixtureShot(0, 2, false);
-    const int32_t pd = g->m_dictionary->index("Shot", "PointDepth", 6);
+    const int32_t pd = g->m_dictionary->index("Shot", "PointDepth", DataType::Float64);
     for (int i = 0; i < g->traceCount(); ++i)
         g->getTrace(i, false)->putHeader_Double(pd, 7.5);
     b.add_gather(g);

@@ -4,6 +4,7 @@
 #include "MergeEditFixture.h"
 
 #include "FileContents.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 
 #include <clocale>
@@ -40,10 +41,10 @@ std::shared_ptr<Table> modelTable(const std::string& name, const std::vector<int
                                   const std::vector<Column>& columns)
 {
     auto t = Table::instance(name);
-    const auto id = static_cast<size_t>(t->column_index(name + "ID", 3));
+    const auto id = static_cast<size_t>(t->column_index(name + "ID", DataType::Int64));
     std::vector<size_t> cols;
     for (const auto& c : columns)
-        cols.push_back(static_cast<size_t>(t->column_index(c.name, 6)));
+        cols.push_back(static_cast<size_t>(t->column_index(c.name, DataType::Float64)));
     for (size_t r = 0; r < ids.size(); ++r) {
         t->row_add();
         t->putInt64(r, id, ids[r]);

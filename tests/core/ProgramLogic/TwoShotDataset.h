@@ -7,6 +7,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <memory>
 #include <string>
@@ -20,11 +21,11 @@ inline std::shared_ptr<Velmora::Gather> lineShot(int s, int n, bool samples, boo
 {
     auto g = Velmora::Gather::instance();
     auto& d = *g->m_dictionary;
-    const int32_t sl = d.index("Shot", "LineNumber", 6), sp = d.index("Shot", "PointNumber", 6);
-    const int32_t sx = d.index("Shot", "Easting", 6);
-    const int32_t rl = d.index("Station", "LineNumber", 6), rp = d.index("Station", "PointNumber", 6);
-    const int32_t rx = d.index("Station", "Easting", 6);
-    const int32_t pickSlot = pick ? d.index("Trace", "Pick_User", 4) : -1;
+    const int32_t sl = d.index("Shot", "LineNumber", Velmora::DataType::Float64), sp = d.index("Shot", "PointNumber", Velmora::DataType::Float64);
+    const int32_t sx = d.index("Shot", "Easting", Velmora::DataType::Float64);
+    const int32_t rl = d.index("Station", "LineNumber", Velmora::DataType::Float64), rp = d.index("Station", "PointNumber", Velmora::DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", Velmora::DataType::Float64);
+    const int32_t pickSlot = pick ? d.index("Trace", "Pick_User", Velmora::DataType::FloatIEEE) : -1;
     for (int i = 0; i < n; ++i) {
         auto t = g->appendTrace();
         t->putHeader_Double(sl, 1);

@@ -2,6 +2,7 @@
 
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Tables/TableFileManager.h"
@@ -75,7 +76,7 @@ TEST(GeometrySelections, PolygonConditionAndEditableRows)
     EXPECT_EQ(model->m_editableStationRows, (std::vector<int32_t>{1}));
     EXPECT_EQ(column(model->m_shotTable, "Editable"), (std::vector<double>{1, 0, 0}));
     EXPECT_EQ(column(model->m_stationTable, "Editable"), (std::vector<double>{0, 1, 0, 0}));
-    EXPECT_EQ(model->m_shotTable->column_datatype("Editable"), 1);
+    EXPECT_EQ(model->m_shotTable->column_datatype("Editable"), DataType::Int32);
 }
 
 TEST(GeometryColumns, AveragesRangesInterpolatorAndCoverageSkipKilledRows)

@@ -6,6 +6,7 @@
 
 #include "Refraction/Model_Base.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 
@@ -36,12 +37,12 @@ struct Row {
 inline std::shared_ptr<Velmora::Table> makeTable(const std::string& name, const std::vector<Row>& rows)
 {
     auto t = Velmora::Table::instance(name, rows.size());
-    const auto id = t->column_index(name + "ID", 3);
-    const auto e = t->column_index("Easting", 6);
-    const auto n = t->column_index("Northing", 6);
-    const auto z = t->column_index("Elevation", 6);
-    const auto w = t->column_index("WaterDepth", 6);
-    const auto s = t->column_index("Statics_Elevation", 6);
+    const auto id = t->column_index(name + "ID", Velmora::DataType::Int64);
+    const auto e = t->column_index("Easting", Velmora::DataType::Float64);
+    const auto n = t->column_index("Northing", Velmora::DataType::Float64);
+    const auto z = t->column_index("Elevation", Velmora::DataType::Float64);
+    const auto w = t->column_index("WaterDepth", Velmora::DataType::Float64);
+    const auto s = t->column_index("Statics_Elevation", Velmora::DataType::Float64);
     for (size_t r = 0; r < rows.size(); ++r) {
         t->putInt64(r, id, 1000 + static_cast<int64_t>(r));
         t->putDouble(r, e, rows[r].e);
@@ -90,14 +91,14 @@ inline double cell(const std::shared_ptr<Velmora::Table>& t, const std::string& 
 inline void setColumn(const std::shared_ptr<Velmora::Table>& t, const std::string& column,
                       const std::vector<double>& values)
 {
-    const auto c = t->column_index(column, 6);
+    const auto c = t->column_index(column, Velmora::DataType::Float64);
     for (size_t r = 0; r < values.size(); ++r)
         t->putDouble(r, c, values[r]);
 }
 
 inline void setKilled(const std::shared_ptr<Velmora::Table>& t, size_t row, int value)
 {
-    t->putInt32(row, t->column_index("Killed", 1), value);
+    t->putInt32(row, t->column_index("Killed", Velmora::DataType::Int32), value);
 }
 
 } // namespace QuandorTest

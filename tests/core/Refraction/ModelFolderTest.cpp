@@ -2,6 +2,7 @@
 
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Geometry/Location.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -145,8 +146,8 @@ TEST(ModelFolder, OpeningRestoresOptionsGridsHistoryAndConfirmsKilledAndPolarity
     EXPECT_EQ(opened->m_modelGrid->m_nodeSpacingH, 10);
     for (const auto& [table, sub] : {std::make_pair(opened->m_shotTable, "ShotTable"),
                                      std::make_pair(opened->m_stationTable, "StationTable")}) {
-        EXPECT_EQ(table->column_datatype("Killed"), 1);
-        EXPECT_EQ(table->column_datatype("Polarity"), 1);
+        EXPECT_EQ(table->column_datatype("Killed"), DataType::Int32);
+        EXPECT_EQ(table->column_datatype("Polarity"), DataType::Int32);
         EXPECT_EQ(table->getInt32(0, table->column_indexIfValid("Killed", -1)), 0);
         EXPECT_EQ(table->getInt32(0, table->column_indexIfValid("Polarity", -1)), 1);
         EXPECT_TRUE(fs::exists(dir / "model" / sub / "Killed_column.bin"));

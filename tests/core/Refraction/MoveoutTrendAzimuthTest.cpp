@@ -9,6 +9,7 @@
 #include "Shared/Base/DataStore.h"
 
 #include "Capture.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,8 @@ std::shared_ptr<Gather> ramps(int traces, double shot, double station)
 {
     auto g = Gather::instance();
     auto& d = *g->m_dictionary;
-    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
     for (int i = 0; i < traces; ++i) {
         auto t = g->appendTrace();
         t->putHeader_Double(sx, shot);

@@ -11,6 +11,7 @@
 #include "Shared/Base/Buffer.h"
 
 #include "Capture.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,8 @@ std::shared_ptr<Gather> lineGather(const std::vector<std::pair<double, double>>&
 {
     auto g = Gather::instance();
     auto& d = *g->m_dictionary;
-    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
     for (const auto& [s, r] : shotStation) {
         auto t = g->appendTrace();
         t->putHeader_Double(sx, s);
@@ -242,7 +243,7 @@ TEST(MoveoutTrendData, FlatteningAndKills)
     EXPECT_EQ(header(*g, 0, "Trace", "Velocity"), header(*g, 0, "Trace", "Trend_Velocity"));
 
     auto k = lineGather({{0, 1000}, {0, 1000}, {0, 1000}, {0, 1000}});
-    const int32_t pick = k->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t pick = k->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     k->getTrace(0, false)->putHeader_Double(pick, 0.1);
     k->getTrace(1, false)->putHeader_Double(pick, 400);
     k->getTrace(2, false)->putHeader_Double(pick, 520);
@@ -320,9 +321,9 @@ TEST(MoveoutTrendWindow, WindowsAroundTheTrendTime)
     trend.m_locations = {locationWith({{1000, 500}}, 0, 0)};
     auto g = lineGather({{0, 1000}, {0, 1000}}, 500, 2.0f);
     auto& d = *g->m_dictionary;
-    const int32_t user = d.index("Trace", "Pick_User", 6);
-    const int32_t lower = d.index("Trace", "pick_other", 6);
-    const int32_t shotPick = d.index("Shot", "PickX", 6);
+    const int32_t user = d.index("Trace", "Pick_User", DataType::Float64);
+    const int32_t lower = d.index("Trace", "pick_other", DataType::Float64);
+    const int32_t shotPick = d.index("Shot", "PickX", DataType::Float64);
     g->getTrace(0, false)->putHeader_Double(user, 520);
     g->getTrace(1, false)->putHeader_Double(user, 5);
     g->getTrace(0, false)->putHeader_Double(lower, 520);

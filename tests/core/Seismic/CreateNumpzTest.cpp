@@ -6,6 +6,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,9 @@ using namespace QuandorTest;
 std::shared_ptr<Gather> makeGather(int traces, int samples, float base)
 {
     auto dictionary = std::make_shared<GatherDictionary>();
-    const int easting = dictionary->index("Shot", "Easting", 6);
-    const int index = dictionary->index("Trace", "IndexInFile", 1);
-    const int odd = dictionary->index("Trace", "Odd,\"Name\"", 4);
+    const int easting = dictionary->index("Shot", "Easting", DataType::Float64);
+    const int index = dictionary->index("Trace", "IndexInFile", DataType::Int32);
+    const int odd = dictionary->index("Trace", "Odd,\"Name\"", DataType::FloatIEEE);
     auto gather = Gather::instance(nullptr, dictionary, 0.0f, 2.0f, samples);
     for (int t = 0; t < traces; ++t) {
         auto trace = gather->appendTrace();

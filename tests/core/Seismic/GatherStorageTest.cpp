@@ -5,6 +5,7 @@
 #include "Capture.h"
 #include "FileContents.h"
 #include "RecordBytes.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 #include "TraceStoreFixtures.h"
 
@@ -72,7 +73,7 @@ TEST(GatherStorage, GatherIDs)
     EXPECT_EQ(s.store->gather_id(shotGather(7, {1})), -9999);
     EXPECT_EQ(s.store->gather_id(shotGather(7, {1, 2}, 12, false)), -9999);
     auto mixed = shotGather(7, {1, 2, 3});
-    mixed->getTrace(2, false)->putHeader_Int64(mixed->m_dictionary->index("Shot", "PointIndex", 3), 2);
+    mixed->getTrace(2, false)->putHeader_Int64(mixed->m_dictionary->index("Shot", "PointIndex", DataType::Int64), 2);
     EXPECT_EQ(s.store->gather_id(mixed), -9999);
     s.store->append_gather(mixed);
     EXPECT_TRUE(s.store->m_entries.empty());
@@ -218,7 +219,7 @@ TEST(GatherStorage, AddAndMergeHeaders)
 {
     Store s;
     s.fill();
-    s.store->add_header_entry("Trace", "Pick_Auto", 1);
+    s.store->add_header_entry("Trace", "Pick_Auto", DataType::Int32);
     EXPECT_TRUE(s.store->header_exists("Trace", "Pick_Auto"));
     s.open();
     ASSERT_EQ(s.store->m_headerColumns.size(), 3u);
@@ -230,7 +231,7 @@ TEST(GatherStorage, AddAndMergeHeaders)
 
     // New picks for two traces, matched by their station IDs.
     auto picks = shotGather(1, {101252, 101250});
-    const int32_t pick = picks->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t pick = picks->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     picks->getTrace(0, false)->putHeader_Double(pick, 555.5);
     picks->getTrace(1, false)->putHeader_Double(pick, 444.25);
     s.store->merge_header(picks, "Trace", "Pick_User", false);
@@ -243,7 +244,7 @@ TEST(GatherStorage, AddAndMergeHeaders)
     EXPECT_DOUBLE_EQ(untouched->headerDouble(0, "Trace", "Pick_User"), 100.0);
 
     // A column not yet stored is added first when asked.
-    const int32_t extra = picks->m_dictionary->index("Trace", "Pick_Extra", 6);
+    const int32_t extra = picks->m_dictionary->index("Trace", "Pick_Extra", DataType::Float64);
     picks->getTrace(0, false)->putHeader_Double(extra, 7.0);
     picks->getTrace(1, false)->putHeader_Double(extra, 8.0);
     s.store->merge_header(picks, "Trace", "Pick_Extra", true);
@@ -273,9 +274,9 @@ TEST(GatherStorage, HeaderOnlyAndFloatStores)
 
     GatherStorageManager floats(dir.str(), "Station", 4, false);
     auto gather = shotGather(1, {11, 11, 11});
-    gather->m_dictionary->index("Station", "LineNumber", 3);
-    gather->m_dictionary->index("Station", "PointNumber", 3);
-    gather->m_dictionary->index("Station", "PointIndex", 3);
+    gather->m_dictionary->index("Station", "LineNumber", DataType::Int64);
+    gather->m_dictionary->index("Station", "PointNumber", DataType::Int64);
+    gather->m_dictionary->index("Station", "PointIndex", DataType::Int64);
     ASSERT_EQ(floats.gather_id(gather), 11);
     floats.append_gather(gather);
     auto back = floats.gather(11, true);

@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/Map_Cascade.h"
 #include "Shared/Tables/Table.h"
@@ -82,8 +83,8 @@ TEST(GeometryExtraction, NewTableHasSevenFixedColumnsInOrder)
     EXPECT_EQ(geometry.m_table->name(), "Station");
     EXPECT_EQ(geometry.m_table->row_count(), 0u);
     const std::vector<std::pair<std::string, int32_t>> expected = {
-        {"StationID", 3}, {"LineNumber", 3}, {"PointNumber", 3}, {"PointIndex", 3},
-        {"Fold", 3},      {"MinOffset", 4},  {"MaxOffset", 4}};
+        {"StationID", DataType::Int64}, {"LineNumber", DataType::Int64}, {"PointNumber", DataType::Int64}, {"PointIndex", DataType::Int64},
+        {"Fold", DataType::Int64},      {"MinOffset", DataType::FloatIEEE},  {"MaxOffset", DataType::FloatIEEE}};
     ASSERT_EQ(geometry.m_table->column_count(), expected.size());
     for (size_t c = 0; c < expected.size(); ++c) {
         EXPECT_EQ(geometry.m_table->column_name(c), expected[c].first);
@@ -121,8 +122,8 @@ TEST(GeometryExtraction, IdsFollowFirstAppearanceOverGathers)
     const auto polarity = geometry.m_table->column_indexIfValid("Polarity", -1);
     ASSERT_GE(easting, 0);
     ASSERT_GE(polarity, 0);
-    EXPECT_EQ(geometry.m_table->column_datatype(easting), 6);
-    EXPECT_EQ(geometry.m_table->column_datatype(polarity), 1);
+    EXPECT_EQ(geometry.m_table->column_datatype(easting), DataType::Float64);
+    EXPECT_EQ(geometry.m_table->column_datatype(polarity), DataType::Int32);
     EXPECT_DOUBLE_EQ(geometry.m_table->getDouble(0, easting), 100.5);
     EXPECT_EQ(geometry.m_table->getInt32(1, polarity), -1);
     EXPECT_EQ(geometry.m_table->getInt32(0, polarity), 1);

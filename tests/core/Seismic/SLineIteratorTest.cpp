@@ -2,6 +2,7 @@
 
 #include "Capture.h"
 #include "SegyTestFiles.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 
 #include "Gather/Gather.h"
@@ -54,7 +55,7 @@ TEST(SLineIteratorExport, CopiesTracesAndSetsOneWord)
         auto segy = Segy::instance();
         segy->setFileName(out);
         auto map = SegyDictionary::instance();
-        map->add("Trace", "Value", 232, 4, 4, 1, 0);
+        map->add("Trace", "Value", 232, DataType::FloatIEEE, DataType::FloatIEEE, 1, 0);
         auto gather = Gather::instance();
         ASSERT_EQ(segy->sequentialEnsemble(gather, map, false, true, 0, 10, false), 10);
         const int32_t slot = gather->m_dictionary->index_if_exists("Trace", "Value");
@@ -144,7 +145,7 @@ struct LineFiles {
         file.write(segy);
         auto dictionary = defaultMap();
         if (withPick)
-            dictionary->add(WG::Trace, WG::Pick_User, 232, 1, 6, 1, 0);
+            dictionary->add(WG::Trace, WG::Pick_User, 232, DataType::Int32, DataType::Float64, 1, 0);
         dictionary->saveCSV(map);
 
         // The parse file as the geometry parser writes it.

@@ -7,6 +7,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -294,18 +295,18 @@ TEST(SegyDictionaryTest, WordTypesStoresAndConversions)
     for (bool big : {true, false}) {
         SCOPED_TRACE(big ? "big-endian" : "little-endian");
         auto map = SegyDictionary::instance();
-        map->add("Trace", "Up", 0, 4, 1, 0, Op::None);          // IEEE 2.5 -> Int32 3
-        map->add("Trace", "Down", 4, 4, 1, 0, Op::None);        // IEEE -2.5 -> Int32 -3
-        map->add("Trace", "Ibm", 8, 5, 6, 0, Op::None);         // IBM word in the file's order
-        map->add("Trace", "Last", 238, 1, 6, 0, Op::None);      // reads bytes 239-240 and zeros
-        map->add("Trace", "Half", 12, 1, 6, 4, Op::Divide);     // real division into a double slot
-        map->add("Trace", "Whole", 12, 1, 1, 0, Op::Divide);    // scalar 0 becomes 1
-        map->add("Trace", "Rest", 12, 1, 1, -2, Op::Remainder); // scalar -2 becomes 1
-        map->add("Trace", "Long", 12, 3, 6, 0, Op::Coordinate); // Int64 words are not decoded: 0
-        map->add("Trace", "Short", 16, 2, 1, 0, Op::None);      // Int16 sign-extended
-        map->add("Trace", "RealDiv", 0, 4, 6, 2, Op::Divide);   // IEEE divided by the scalar
-        map->add("Trace", "RealRem", 0, 4, 6, 2, Op::Remainder); // left whole
-        map->add("Trace", "Skip", 0, 4, 2, 0, Op::None);        // Int16 slots store nothing
+        map->add("Trace", "Up", 0, DataType::FloatIEEE, DataType::Int32, 0, Op::None);          // IEEE 2.5 -> Int32 3
+        map->add("Trace", "Down", 4, DataType::FloatIEEE, DataType::Int32, 0, Op::None);        // IEEE -2.5 -> Int32 -3
+        map->add("Trace", "Ibm", 8, DataType::FloatIBM, DataType::Float64, 0, Op::None);         // IBM word in the file's order
+        map->add("Trace", "Last", 238, DataType::Int32, DataType::Float64, 0, Op::None);      // reads bytes 239-240 and zeros
+        map->add("Trace", "Half", 12, DataType::Int32, DataType::Float64, 4, Op::Divide);     // real division into a double slot
+        map->add("Trace", "Whole", 12, DataType::Int32, DataType::Int32, 0, Op::Divide);    // scalar 0 becomes 1
+        map->add("Trace", "Rest", 12, DataType::Int32, DataType::Int32, -2, Op::Remainder); // scalar -2 becomes 1
+        map->add("Trace", "Long", 12, DataType::Int64, DataType::Float64, 0, Op::Coordinate); // Int64 words are not decoded: 0
+        map->add("Trace", "Short", 16, DataType::Int16, DataType::Int32, 0, Op::None);      // Int16 sign-extended
+        map->add("Trace", "RealDiv", 0, DataType::FloatIEEE, DataType::Float64, 2, Op::Divide);   // IEEE divided by the scalar
+        map->add("Trace", "RealRem", 0, DataType::FloatIEEE, DataType::Float64, 2, Op::Remainder); // left whole
+        map->add("Trace", "Skip", 0, DataType::FloatIEEE, DataType::Int16, 0, Op::None);        // Int16 slots store nothing
         Decoder d(map);
         d.trace->putHeader_Double(d.gather->m_dictionary->index_if_exists("Trace", "Skip"), 42.0);
 
@@ -340,10 +341,10 @@ TEST(SegyDictionaryTest, WordTypesStoresAndConversions)
 TEST(SegyDictionaryTest, WordsOutsideTheHeaderAndUnboundEntriesAreSkipped)
 {
     auto map = SegyDictionary::instance();
-    map->add("Trace", "Before", -1, 1, 6, 0, 0);
-    map->add("Trace", "After", 240, 1, 6, 0, 0);
+    map->add("Trace", "Before", -1, DataType::Int32, DataType::Float64, 0, 0);
+    map->add("Trace", "After", 240, DataType::Int32, DataType::Float64, 0, 0);
     Decoder d(map);
-    map->add("Trace", "Unbound", 0, 1, 6, 0, 0);
+    map->add("Trace", "Unbound", 0, DataType::Int32, DataType::Float64, 0, 0);
     d.trace->putHeader_Double(d.gather->m_dictionary->index_if_exists("Trace", "Before"), 5.0);
     d.trace->putHeader_Double(d.gather->m_dictionary->index_if_exists("Trace", "After"), 6.0);
     Header h(true);
@@ -361,9 +362,9 @@ TEST(SegyDictionaryTest, WordsOutsideTheHeaderAndUnboundEntriesAreSkipped)
 TEST(SegyDictionaryTest, ScalarFactors)
 {
     SegyDictionary map;
-    auto i16 = map.add("Scalar", "CoordinateScalar", 70, 2, 2, 0, 0);
-    auto i32 = map.add("Scalar", "ElevationScalar", 0, 1, 2, 0, 0);
-    auto ieee = map.add("Scalar", "TimeScalar", 4, 4, 2, 0, 0);
+    auto i16 = map.add("Scalar", "CoordinateScalar", 70, DataType::Int16, DataType::Int16, 0, 0);
+    auto i32 = map.add("Scalar", "ElevationScalar", 0, DataType::Int32, DataType::Int16, 0, 0);
+    auto ieee = map.add("Scalar", "TimeScalar", 4, DataType::FloatIEEE, DataType::Int16, 0, 0);
     Header h(true);
     h.i16(71, -100);
     h.i32(1, 25);
@@ -379,13 +380,13 @@ TEST(SegyDictionaryTest, ScalarFactors)
 
     // Binding finds the three links by exact names; the last such entry wins.
     auto gather = Gather::instance();
-    map.add("scalar", "timescalar", 8, 2, 2, 0, 0); // updates TimeScalar, now in lower case
+    map.add("scalar", "timescalar", 8, DataType::Int16, DataType::Int16, 0, 0); // updates TimeScalar, now in lower case
     map.prepHeaderConnectors(gather);
     EXPECT_EQ(map.m_coordinateScalar, i16);
     EXPECT_EQ(map.m_elevationScalar, i32);
     EXPECT_EQ(map.m_timeScalar, nullptr);
     EXPECT_GE(i16->m_headerSlot, 0);
-    EXPECT_EQ(gather->m_dictionary->dataType("Scalar", "CoordinateScalar", 6), 1);
+    EXPECT_EQ(gather->m_dictionary->dataType("Scalar", "CoordinateScalar", DataType::Float64), DataType::Int32);
 }
 
 TEST(SegyDictionaryTest, EditingAndLookup)
@@ -393,14 +394,14 @@ TEST(SegyDictionaryTest, EditingAndLookup)
     SegyDictionary map;
     map.addPrestack();
     auto shotEasting = map.get(5);
-    auto same = map.add("shot", "easting", 100, 5, 4, 3, 2);
+    auto same = map.add("shot", "easting", 100, DataType::FloatIBM, DataType::FloatIEEE, 3, 2);
     EXPECT_EQ(same, shotEasting);
     EXPECT_EQ(map.size(), 13u);
     EXPECT_EQ(same->m_tableName, "shot");
     EXPECT_EQ(same->m_columnName, "easting");
     EXPECT_EQ(same->m_byte, 100);
-    EXPECT_EQ(same->m_headerType, 5);
-    EXPECT_EQ(same->m_databaseType, 4);
+    EXPECT_EQ(same->m_headerType, DataType::FloatIBM);
+    EXPECT_EQ(same->m_databaseType, DataType::FloatIEEE);
     EXPECT_EQ(same->m_scalar, 3);
     EXPECT_EQ(same->m_conversion, 2);
     EXPECT_TRUE(map.exists("SHOT", "EASTING"));
@@ -413,15 +414,15 @@ TEST(SegyDictionaryTest, EditingAndLookup)
     EXPECT_EQ(other.indexInHeader("shot", "easting"), -9999);
     EXPECT_EQ(other.indexInHeader("Shot", "Easting"), 5);
 
-    auto fresh = map.add("Trace", "Inline", 188, 1, 1, 0, 0);
+    auto fresh = map.add("Trace", "Inline", 188, DataType::Int32, DataType::Int32, 0, 0);
     EXPECT_EQ(map.get(13), fresh);
     EXPECT_TRUE(fresh->m_valid);
     EXPECT_TRUE(fresh->m_parsed);
     EXPECT_EQ(fresh->m_azimuthConvention, 0);
-    map.add("Trace", "Crossline", 192, 1, 1, 0, 0);
-    map.add("Trace", "CdpX", 180, 1, 6, 0, 1);
+    map.add("Trace", "Crossline", 192, DataType::Int32, DataType::Int32, 0, 0);
+    map.add("Trace", "CdpX", 180, DataType::Int32, DataType::Float64, 0, 1);
     EXPECT_FALSE(map.hasPostStackEntries());
-    map.add("Trace", "CdpY", 184, 1, 6, 0, 1);
+    map.add("Trace", "CdpY", 184, DataType::Int32, DataType::Float64, 0, 1);
     EXPECT_TRUE(map.hasPostStackEntries());
 
     std::shared_ptr<SegyDictionaryEntry> outside;

@@ -8,6 +8,7 @@
 #include "Gather/Trace.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 
 #include "Capture.h"
@@ -26,10 +27,6 @@ using namespace QuandorTest;
 
 namespace {
 
-constexpr int32_t kInt32 = 1;
-constexpr int32_t kInt16 = 2;
-constexpr int32_t kIEEE = 4;
-constexpr int32_t kFloat64 = 6;
 constexpr int kSamples = 8;
 constexpr size_t kRecord = 240 + 4 * kSamples;
 
@@ -51,7 +48,7 @@ std::shared_ptr<Gather> makeGather(const std::vector<Slot>& slots, const std::ve
     gather->m_sampleCount = kSamples;
     std::vector<int32_t> index;
     for (const auto& s : slots)
-        index.push_back(gather->m_dictionary->index(s.table, s.column, kFloat64));
+        index.push_back(gather->m_dictionary->index(s.table, s.column, DataType::Float64));
     for (const auto& row : rows) {
         auto trace = gather->appendTrace();
         std::vector<float> samples(kSamples, 1.0f);
@@ -170,10 +167,10 @@ TEST(SegyExporterScalars, EveryWordOfTheScaleFitsItsOwnWidth)
 {
     TempDir dir;
     auto map = SegyDictionary::instance();
-    map->add(WG::Scalar, WG::CoordinateScalar, 200, kInt32, kInt32, 0, SegyTraceHeaderOperations::None);
-    map->add("Trace", "Short", 204, kInt16, kFloat64, 0, SegyTraceHeaderOperations::Coordinate);
-    map->add("Trace", "Real", 208, kIEEE, kFloat64, 0, SegyTraceHeaderOperations::Coordinate);
-    map->add("Trace", "Plain", 212, kInt32, kFloat64, 0, SegyTraceHeaderOperations::None);
+    map->add(WG::Scalar, WG::CoordinateScalar, 200, DataType::Int32, DataType::Int32, 0, SegyTraceHeaderOperations::None);
+    map->add("Trace", "Short", 204, DataType::Int16, DataType::Float64, 0, SegyTraceHeaderOperations::Coordinate);
+    map->add("Trace", "Real", 208, DataType::FloatIEEE, DataType::Float64, 0, SegyTraceHeaderOperations::Coordinate);
+    map->add("Trace", "Plain", 212, DataType::Int32, DataType::Float64, 0, SegyTraceHeaderOperations::None);
     const std::vector<Slot> slots = {{"Trace", "Short"}, {"Trace", "Real"}, {"Trace", "Plain"}};
     // 123.45 fits an int16 at 1/100, 400.5 only at 1/10, 5000.4 only at 1.
     const std::vector<std::vector<double>> rows = {{123.45, 0.125, 7.4}, {400.5, 0.125, 7.6}, {5000.4, 0.125, 7}};

@@ -7,6 +7,7 @@
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 
 #include "Capture.h"
@@ -26,11 +27,6 @@ using namespace Velmora;
 
 namespace {
 
-constexpr int32_t kInt32 = 1;
-constexpr int32_t kInt16 = 2;
-constexpr int32_t kIEEE = 4;
-constexpr int32_t kIBM = 5;
-constexpr int32_t kFloat64 = 6;
 
 using namespace QuandorTest;
 
@@ -129,7 +125,7 @@ TEST(SegyExporter, ListingPastTheLastLineIsCutAtTheHeader)
     QuandorTest::TempDir dir;
     auto map = SegyDictionary::instance();
     for (int j = 0; j < 100; ++j)
-        map->add("Trace", "Word" + std::to_string(j), 0, kInt32, kInt32, 0, 0);
+        map->add("Trace", "Word" + std::to_string(j), 0, DataType::Int32, DataType::Int32, 0, 0);
     SegyExporter exporter(map, exporterPath(dir), 12, 2.0f, {});
     const Bytes file = readBytes(exporterPath(dir));
     ASSERT_EQ(file.size(), 3600u);
@@ -188,18 +184,18 @@ TEST(SegyExporter, TraceRecordBytes)
 {
     QuandorTest::TempDir dir;
     auto map = SegyDictionary::instance();
-    map->add("Trace", "Word32", 8, kInt32, kInt32, 0, 0);
-    map->add("Trace", "Word16", 12, kInt16, kInt32, 0, 0);
-    map->add("Trace", "WordIEEE", 16, kIEEE, kFloat64, 0, 0);
-    map->add("Trace", "WordIBM", 20, kIBM, kFloat64, 0, 0);
-    map->add("Shot", "Easting", 72, kInt32, kFloat64, 0, 1); // no scalar is applied on writing
-    map->add("Trace", "Clash", 114, kInt16, kInt32, 0, 0);   // overwritten by the sample count
+    map->add("Trace", "Word32", 8, DataType::Int32, DataType::Int32, 0, 0);
+    map->add("Trace", "Word16", 12, DataType::Int16, DataType::Int32, 0, 0);
+    map->add("Trace", "WordIEEE", 16, DataType::FloatIEEE, DataType::Float64, 0, 0);
+    map->add("Trace", "WordIBM", 20, DataType::FloatIBM, DataType::Float64, 0, 0);
+    map->add("Shot", "Easting", 72, DataType::Int32, DataType::Float64, 0, 1); // no scalar is applied on writing
+    map->add("Trace", "Clash", 114, DataType::Int16, DataType::Int32, 0, 0);   // overwritten by the sample count
     SegyExporter exporter(map, exporterPath(dir), 12, 2.0f, {});
 
-    const std::vector<Slot> slots = {{"Trace", "Word32", kInt32},   {"Trace", "Word16", kInt32},
-                                     {"Trace", "WordIEEE", kFloat64}, {"Trace", "WordIBM", kFloat64},
-                                     {"Shot", "Easting", kFloat64},   {"Trace", "Clash", kInt32},
-                                     {"Trace", "Unmapped", kInt32},   {"Shot", "Polarity", kInt32}};
+    const std::vector<Slot> slots = {{"Trace", "Word32", DataType::Int32},   {"Trace", "Word16", DataType::Int32},
+                                     {"Trace", "WordIEEE", DataType::Float64}, {"Trace", "WordIBM", DataType::Float64},
+                                     {"Shot", "Easting", DataType::Float64},   {"Trace", "Clash", DataType::Int32},
+                                     {"Trace", "Unmapped", DataType::Int32},   {"Shot", "Polarity", DataType::Int32}};
     std::vector<float> ones(12, 1.0f);
     auto gather = makeGather(2, 12, slots,
                              {{5000000, -2, 3.25, -118.625, 2.5, 77, 9, 1}, {-7, 70000, 0, 1, -2.5, 77, 9, -1}},
@@ -242,9 +238,9 @@ TEST(SegyExporter, TraceCodeComesFromItsSlot)
 {
     QuandorTest::TempDir dir;
     SegyExporter exporter(defaultMap(), exporterPath(dir), 12, 2.0f, {});
-    exporter.appendEnsemble(makeGather(2, 12, {{"Trace", "TraceCode", kInt32}}, {{2}, {3}}));
+    exporter.appendEnsemble(makeGather(2, 12, {{"Trace", "TraceCode", DataType::Int32}}, {{2}, {3}}));
     // Only the exact names count.
-    exporter.appendEnsemble(makeGather(1, 12, {{"trace", "tracecode", kInt32}}, {{5}}));
+    exporter.appendEnsemble(makeGather(1, 12, {{"trace", "tracecode", DataType::Int32}}, {{5}}));
     const Bytes file = readBytes(exporterPath(dir));
     const size_t record = 240 + 48;
     ASSERT_EQ(file.size(), 3600 + 3 * record);
@@ -257,11 +253,11 @@ TEST(SegyExporter, LinePointPairsArePackedIntoOneWord)
 {
     QuandorTest::TempDir dir;
     SegyExporter exporter(defaultMap(), exporterPath(dir), 12, 2.0f, {});
-    const std::vector<Slot> slots = {{"Shot", "LineNumber", kInt32},
-                                     {"Shot", "PointNumber", kInt32},
-                                     {"Station", "LineNumber", kInt32},
-                                     {"Station", "PointNumber", kInt32},
-                                     {"Station", "Easting", kFloat64}};
+    const std::vector<Slot> slots = {{"Shot", "LineNumber", DataType::Int32},
+                                     {"Shot", "PointNumber", DataType::Int32},
+                                     {"Station", "LineNumber", DataType::Int32},
+                                     {"Station", "PointNumber", DataType::Int32},
+                                     {"Station", "Easting", DataType::Float64}};
     exporter.appendEnsemble(makeGather(2, 12, slots, {{1234, 567, 12, 34, 100}, {-1234, -567, 0, 5, 200}}));
     const Bytes file = readBytes(exporterPath(dir));
     const size_t t1 = 3600 + 240 + 48;
@@ -278,7 +274,7 @@ TEST(SegyExporter, SlotsOnlyMatchEntriesOfTheSameLetterCase)
 {
     QuandorTest::TempDir dir;
     SegyExporter exporter(defaultMap(), exporterPath(dir), 12, 2.0f, {});
-    exporter.appendEnsemble(makeGather(1, 12, {{"shot", "easting", kFloat64}}, {{12345}}));
+    exporter.appendEnsemble(makeGather(1, 12, {{"shot", "easting", DataType::Float64}}, {{12345}}));
     const Bytes file = readBytes(exporterPath(dir));
     ASSERT_EQ(file.size(), 3600u + 288);
     EXPECT_EQ(be32(file, 3600 + 72), 0u);
@@ -288,13 +284,13 @@ TEST(SegyExporter, WordsOutsideTheTraceHeaderAreSkipped)
 {
     QuandorTest::TempDir dir;
     auto map = SegyDictionary::instance();
-    map->add("Trace", "Tail", 238, kInt32, kInt32, 0, 0); // would run 2 bytes into the samples
-    map->add("Trace", "Before", -4, kInt32, kInt32, 0, 0);
-    map->add("Trace", "Last16", 238, kInt16, kInt32, 0, 0);
+    map->add("Trace", "Tail", 238, DataType::Int32, DataType::Int32, 0, 0); // would run 2 bytes into the samples
+    map->add("Trace", "Before", -4, DataType::Int32, DataType::Int32, 0, 0);
+    map->add("Trace", "Last16", 238, DataType::Int16, DataType::Int32, 0, 0);
     SegyExporter exporter(map, exporterPath(dir), 12, 2.0f, {});
     std::vector<float> zeros(12, 0.0f);
-    exporter.appendEnsemble(makeGather(2, 12, {{"Trace", "Tail", kInt32}, {"Trace", "Before", kInt32},
-                                               {"Trace", "Last16", kInt32}},
+    exporter.appendEnsemble(makeGather(2, 12, {{"Trace", "Tail", DataType::Int32}, {"Trace", "Before", DataType::Int32},
+                                               {"Trace", "Last16", DataType::Int32}},
                                        {{-1, -1, 7}, {-1, -1, 8}}, {zeros, zeros}));
     const Bytes file = readBytes(exporterPath(dir));
     ASSERT_EQ(file.size(), 3600u + 2 * 288);
@@ -433,14 +429,14 @@ RoundTrip roundTripFixture()
 {
     RoundTrip f;
     f.map = defaultMap();
-    f.map->add("Trace", "Custom32", 200, kInt32, kInt32, 0, 0);
-    f.map->add("Trace", "Custom16", 204, kInt16, kInt32, 0, 0);
-    f.map->add("Trace", "CustomIEEE", 208, kIEEE, kFloat64, 0, 0);
-    f.map->add("Trace", "CustomIBM", 212, kIBM, kFloat64, 0, 0);
-    f.slots = {{"Shot", "LineNumber", kInt32},    {"Shot", "PointNumber", kInt32},  {"Station", "LineNumber", kInt32},
-               {"Station", "PointNumber", kInt32}, {"Shot", "Easting", kFloat64},     {"Station", "Northing", kFloat64},
-               {"Trace", "Custom32", kInt32},      {"Trace", "Custom16", kInt32},     {"Trace", "CustomIEEE", kFloat64},
-               {"Trace", "CustomIBM", kFloat64}};
+    f.map->add("Trace", "Custom32", 200, DataType::Int32, DataType::Int32, 0, 0);
+    f.map->add("Trace", "Custom16", 204, DataType::Int16, DataType::Int32, 0, 0);
+    f.map->add("Trace", "CustomIEEE", 208, DataType::FloatIEEE, DataType::Float64, 0, 0);
+    f.map->add("Trace", "CustomIBM", 212, DataType::FloatIBM, DataType::Float64, 0, 0);
+    f.slots = {{"Shot", "LineNumber", DataType::Int32},    {"Shot", "PointNumber", DataType::Int32},  {"Station", "LineNumber", DataType::Int32},
+               {"Station", "PointNumber", DataType::Int32}, {"Shot", "Easting", DataType::Float64},     {"Station", "Northing", DataType::Float64},
+               {"Trace", "Custom32", DataType::Int32},      {"Trace", "Custom16", DataType::Int32},     {"Trace", "CustomIEEE", DataType::Float64},
+               {"Trace", "CustomIBM", DataType::Float64}};
     const int n = 25;
     for (int i = 0; i < 5; ++i) {
         f.headers.push_back({double(100 + i), double(i * 7), -3.0, double(-i), 654321.0 + i, 5432100.0 - i,

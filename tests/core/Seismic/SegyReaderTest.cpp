@@ -2,6 +2,7 @@
 
 #include "Capture.h"
 #include "SegyTestFiles.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 
 #include "Gather/Gather.h"
@@ -227,7 +228,7 @@ TEST(SegyReader, BinaryHeaderListingAndInterval)
             EXPECT_EQ(table.getString(r, valueColumn), values[r]);
         }
         EXPECT_EQ(table.getString(4, descriptionColumn), "Sample interval (micro)");
-        EXPECT_EQ(table.column_datatype(byteColumn), 7);
+        EXPECT_EQ(table.column_datatype(byteColumn), DataType::Text);
     }
 }
 
@@ -341,7 +342,7 @@ TEST(SegyReader, RunsOfTraces)
 
         // a count beyond the end is cut; TraceNumber restarts at 1
         auto map = SegyDictionary::instance();
-        map->add("Shot", "PointIndex", 8, 1, 1, 0, 0);
+        map->add("Shot", "PointIndex", 8, DataType::Int32, DataType::Int32, 0, 0);
         ASSERT_EQ(segy->sequentialEnsemble(gather, map, true, true, 7, 100, false), 3);
         const int32_t field = gather->m_dictionary->index_if_exists(WG::Shot, WG::PointIndex);
         ASSERT_GE(field, 0);
@@ -414,14 +415,14 @@ TEST(SegyReader, HeaderOnlyFiles)
     EXPECT_EQ(segy->m_bytesPerTrace, 240);
     EXPECT_EQ(segy->traceCount(), 4);
     auto map = SegyDictionary::instance();
-    map->add("Shot", "PointIndex", 8, 1, 1, 0, 0);
+    map->add("Shot", "PointIndex", 8, DataType::Int32, DataType::Int32, 0, 0);
     auto gather = Gather::instance();
     ASSERT_EQ(segy->sequentialEnsemble(gather, map, true, true, 0, 10, false), 4);
     const int32_t field = gather->m_dictionary->index_if_exists(WG::Shot, WG::PointIndex);
     EXPECT_EQ(gather->getTrace(3, false)->getHeader_Int32(field), 73);
     // refill stops after binding: a new map entry gets its slot, nothing is read
     gather->getTrace(0, false)->putHeader_Int32(field, -5);
-    map->add("Trace", "Counter", 0, 1, 1, 0, 0);
+    map->add("Trace", "Counter", 0, DataType::Int32, DataType::Int32, 0, 0);
     segy->populateEnsemble(gather, map);
     EXPECT_TRUE(gather->m_dictionary->exists(WG::Trace, WG::Counter));
     EXPECT_EQ(gather->getTrace(0, false)->getHeader_Int32(field), -5);
@@ -470,7 +471,7 @@ TEST(SegyReader, TracesBeyondFourGiB)
     ASSERT_TRUE(segy.fileOkay());
     EXPECT_EQ(segy.traceCount(), traces);
     auto map = SegyDictionary::instance();
-    map->add("Shot", "PointIndex", 8, 1, 1, 0, 0);
+    map->add("Shot", "PointIndex", 8, DataType::Int32, DataType::Int32, 0, 0);
     auto gather = Gather::instance();
     ASSERT_EQ(segy.sequentialEnsemble(gather, map, true, true, last, 5, false), 1);
     const int32_t field = gather->m_dictionary->index_if_exists(WG::Shot, WG::PointIndex);
@@ -499,7 +500,8 @@ TEST(SegyReader, RawTraceHeaderTables)
         f.put16(h, 238, -t);
     };
     auto segy = openFixture(dir, f);
-    const std::vector<std::pair<int, uint64_t>> kinds{{2, 239}, {1, 237}, {4, 237}, {5, 237}, {3, 0}, {6, 0}};
+    const std::vector<std::pair<int, uint64_t>> kinds{{DataType::Int16, 239},     {DataType::Int32, 237}, {DataType::FloatIEEE, 237},
+                                                       {DataType::FloatIBM, 237}, {DataType::Int64, 0},   {DataType::Float64, 0}};
     for (const auto& [kind, rows] : kinds) {
         auto table = segy->rawTraceHeaders(0, 5, kind);
         EXPECT_EQ(table->name(), "Trace");
@@ -514,16 +516,16 @@ TEST(SegyReader, RawTraceHeaderTables)
         EXPECT_EQ(table->getString(0, 0), kind == 2 ? "1-2" : "1-4");
         EXPECT_EQ(table->column_datatype(size_t(1)), kind <= 2 ? 1 : 4);
     }
-    auto ints = segy->rawTraceHeaders(1, 2, 1);
+    auto ints = segy->rawTraceHeaders(1, 2, DataType::Int32);
     EXPECT_EQ(ints->column_name(1), "2");
     EXPECT_EQ(ints->getInt32(72, 1), 2000);
     EXPECT_EQ(ints->getInt32(72, 2), 3000);
-    auto shorts = segy->rawTraceHeaders(0, 3, 2);
+    auto shorts = segy->rawTraceHeaders(0, 3, DataType::Int16);
     EXPECT_EQ(shorts->getInt32(238, 3), -2);
     EXPECT_EQ(shorts->getString(238, 0), "239-240");
 
     Segy closed;
-    EXPECT_EQ(closed.rawTraceHeaders(0, 3, 1)->row_count(), 0u);
+    EXPECT_EQ(closed.rawTraceHeaders(0, 3, DataType::Int32)->row_count(), 0u);
 
     // A range far beyond the file lists the file's traces and reads no more than they take, as
     // this process's read calls and bytes show.
@@ -564,7 +566,7 @@ TEST(SegyReader, RawTraceHeaderTables)
         SCOPED_TRACE(std::to_string(r.first) + " " + std::to_string(r.count));
         const auto before = readsSoFar();
         ASSERT_GE(before.first, 0);
-        const auto table = segy->rawTraceHeaders(r.first, r.count, 1);
+        const auto table = segy->rawTraceHeaders(r.first, r.count, DataType::Int32);
         const auto after = readsSoFar();
         EXPECT_EQ(table->column_count(), r.columns);
         ASSERT_LE(after.first - before.first - ownCalls, r.maxReads);
@@ -584,7 +586,7 @@ TEST(SegyReader, RawTraceHeadersReportShortReadsOnce)
     // Trace 1 keeps 100 bytes of its header; traces 2 to 4 are gone.
     ASSERT_EQ(::truncate((dir / "f.sgy").c_str(), static_cast<off_t>(f.firstTrace() + f.bytesPerTrace() + 100)), 0);
     std::shared_ptr<Table> table;
-    const auto c = QuandorTest::capture([&] { table = segy->rawTraceHeaders(0, 5, 1); });
+    const auto c = QuandorTest::capture([&] { table = segy->rawTraceHeaders(0, 5, DataType::Int32); });
     EXPECT_EQ(c.reports, 1);
     EXPECT_EQ(c.count("Failed to read bytes"), 1);
     ASSERT_EQ(table->column_count(), 2u); // Bytes and trace 1
@@ -627,8 +629,8 @@ TEST(SegyReader, RangeTables)
         EXPECT_EQ(segy->m_rangeInt16->getInt32(100, 2), 500);
         EXPECT_DOUBLE_EQ(segy->m_rangeFloatIBM->getDouble(200, 1), -2.5);
         EXPECT_DOUBLE_EQ(segy->m_rangeFloatIBM->getDouble(200, 2), 1.5);
-        EXPECT_EQ(segy->m_rangeInt32->column_datatype(size_t(1)), 1);
-        EXPECT_EQ(segy->m_rangeFloatIBM->column_datatype(size_t(1)), 6);
+        EXPECT_EQ(segy->m_rangeInt32->column_datatype(size_t(1)), DataType::Int32);
+        EXPECT_EQ(segy->m_rangeFloatIBM->column_datatype(size_t(1)), DataType::Float64);
     }
 }
 
@@ -703,7 +705,7 @@ TEST(SegyReader, LargeRunsAreReadInBoundedSlices)
     ASSERT_TRUE(segy->fileOkay());
     EXPECT_EQ(segy->m_samplesPerTrace, 65535);
     auto map = SegyDictionary::instance();
-    map->add("Shot", "PointIndex", 8, 1, 1, 0, 0);
+    map->add("Shot", "PointIndex", 8, DataType::Int32, DataType::Int32, 0, 0);
     auto gather = Gather::instance();
     ASSERT_EQ(segy->sequentialEnsemble(gather, map, false, true, 0, traces, false), traces);
     const int32_t field = gather->m_dictionary->index_if_exists(WG::Shot, WG::PointIndex);

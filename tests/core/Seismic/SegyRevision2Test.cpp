@@ -5,6 +5,7 @@
 
 #include "Capture.h"
 #include "SegyTestFiles.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 
 #include "Gather/Gather.h"
@@ -143,8 +144,8 @@ TEST(SegyRevision2, TraceHeaderExtensionsAreSkipped)
         EXPECT_EQ(second->m_bytesPerTrace, 3 * 240 + 4 * 50);
 
         // Listings read the standard header of each trace.
-        const auto listed = second->rawTraceHeaders(0, 25, 1);
-        const auto wanted = plain->rawTraceHeaders(0, 25, 1);
+        const auto listed = second->rawTraceHeaders(0, 25, DataType::Int32);
+        const auto wanted = plain->rawTraceHeaders(0, 25, DataType::Int32);
         ASSERT_EQ(listed->column_count(), 26u);
         for (size_t column = 1; column < 26; ++column)
             for (uint64_t row : {8u, 72u, 180u})

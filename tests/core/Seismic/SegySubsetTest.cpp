@@ -2,6 +2,7 @@
 
 #include "Capture.h"
 #include "SegyTestFiles.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 
 #include "Gather/Gather.h"
@@ -155,7 +156,7 @@ TEST(SegySubset, PolygonNeedsShotAndStationInside)
     segy->createSubsetUsingPolygon(defaultMap(), none, line);
     EXPECT_FALSE(std::filesystem::exists(none));
     auto plain = SegyDictionary::instance();
-    plain->add("Trace", "Filter", 24, 1, 1, 1, 0);
+    plain->add("Trace", "Filter", 24, DataType::Int32, DataType::Int32, 1, 0);
     segy->createSubsetUsingPolygon(plain, none, polygon);
     EXPECT_FALSE(std::filesystem::exists(none));
 }

@@ -2,6 +2,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -36,10 +37,10 @@ std::shared_ptr<Gather> makeGather(const std::vector<TraceKeys>& traces, bool sh
 {
     auto gather = Gather::instance();
     GatherDictionary& d = *gather->m_dictionary;
-    const int32_t point = shotPoint ? d.index(WG::Shot, WG::PointNumber, 3) : -1;
-    const int32_t line = shotLine ? d.index(WG::Shot, WG::LineNumber, 3) : -1;
-    const int32_t station = d.index(WG::Station, WG::LineNumber, 3);
-    const int32_t file = index ? d.index(WG::Trace, WG::IndexInFile, 3) : -1;
+    const int32_t point = shotPoint ? d.index(WG::Shot, WG::PointNumber, DataType::Int64) : -1;
+    const int32_t line = shotLine ? d.index(WG::Shot, WG::LineNumber, DataType::Int64) : -1;
+    const int32_t station = d.index(WG::Station, WG::LineNumber, DataType::Int64);
+    const int32_t file = index ? d.index(WG::Trace, WG::IndexInFile, DataType::Int64) : -1;
     for (const auto& k : traces) {
         auto t = gather->appendTrace();
         if (point >= 0)

@@ -7,6 +7,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <cstdint>
 #include <map>
@@ -41,9 +42,9 @@ inline std::shared_ptr<Velmora::Gather> makeGather(const std::vector<TraceSpec>&
     // Every trace gets every header the gather has, so slots exist before values go in.
     for (const auto& spec : traces) {
         for (const auto& entry : spec.ints)
-            dictionary->index(entry.first.first, entry.first.second, 3);
+            dictionary->index(entry.first.first, entry.first.second, Velmora::DataType::Int64);
         for (const auto& entry : spec.doubles)
-            dictionary->index(entry.first.first, entry.first.second, 6);
+            dictionary->index(entry.first.first, entry.first.second, Velmora::DataType::Float64);
     }
     for (const auto& spec : traces) {
         auto trace = gather->appendTrace();
@@ -51,9 +52,9 @@ inline std::shared_ptr<Velmora::Gather> makeGather(const std::vector<TraceSpec>&
         trace->m_initialTime0 = spec.time0;
         trace->insertArray(floatArray(spec.samples));
         for (const auto& [key, value] : spec.ints)
-            trace->putHeader_Int64(dictionary->index(key.first, key.second, 3), value);
+            trace->putHeader_Int64(dictionary->index(key.first, key.second, Velmora::DataType::Int64), value);
         for (const auto& [key, value] : spec.doubles)
-            trace->putHeader_Double(dictionary->index(key.first, key.second, 6), value);
+            trace->putHeader_Double(dictionary->index(key.first, key.second, Velmora::DataType::Float64), value);
     }
     return gather;
 }

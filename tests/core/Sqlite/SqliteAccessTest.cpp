@@ -1,4 +1,5 @@
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Tables/Table.h"
 #include "Sqlite/SqliteShared.h"
@@ -125,7 +126,7 @@ TEST(SqliteShared, CommitUnderAReaderKeepsNothing)
     TempDir dir;
     const std::string path = (dir / "read.db").string();
     auto table = Table::instance("Shot");
-    const size_t c = static_cast<size_t>(table->column_index("ShotID", 1));
+    const size_t c = static_cast<size_t>(table->column_index("ShotID", DataType::Int32));
     table->putInt32(static_cast<size_t>(table->row_add()), c, 1);
     db().createTable(path, table, true);
     table->putInt32(0, c, 2);

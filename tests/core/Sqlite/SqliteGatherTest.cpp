@@ -3,6 +3,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Sqlite/SqliteShared.h"
 #include "Sqlite/SqliteWrapper.h"
@@ -40,13 +41,13 @@ std::shared_ptr<Gather> shotGather(int traces, int samples, int shortBy = 0)
     gather->m_sampleCount = samples;
     gather->m_sampleInterval = 2.0f;
     auto& d = *gather->m_dictionary;
-    const int32_t line = d.index("Shot", "LineNumber", 3);
-    const int32_t point = d.index("Shot", "PointNumber", 3);
-    const int32_t index = d.index("Shot", "PointIndex", 3);
-    const int32_t shotID = d.index("Trace", "ShotID", 3);
-    const int32_t stationID = d.index("Trace", "StationID", 3);
-    const int32_t counter = d.index("Trace", "Counter", 3);
-    const int32_t stationLine = d.index("Station", "LineNumber", 3);
+    const int32_t line = d.index("Shot", "LineNumber", DataType::Int64);
+    const int32_t point = d.index("Shot", "PointNumber", DataType::Int64);
+    const int32_t index = d.index("Shot", "PointIndex", DataType::Int64);
+    const int32_t shotID = d.index("Trace", "ShotID", DataType::Int64);
+    const int32_t stationID = d.index("Trace", "StationID", DataType::Int64);
+    const int32_t counter = d.index("Trace", "Counter", DataType::Int64);
+    const int32_t stationLine = d.index("Station", "LineNumber", DataType::Int64);
     for (int k = 0; k < traces; ++k) {
         auto trace = gather->appendTrace();
         const int n = k == 0 ? samples : samples - shortBy;
@@ -190,15 +191,15 @@ TEST(SqliteGather, Refusals)
 
     const std::string other = (dir / "o.db").string();
     auto mixed = shotGather(2, 20);
-    mixed->getTrace(1, false)->putHeader_Int64(mixed->m_dictionary->index("Shot", "PointNumber", 3), 301);
+    mixed->getTrace(1, false)->putHeader_Int64(mixed->m_dictionary->index("Shot", "PointNumber", DataType::Int64), 301);
     auto silent = capture([&] { db().gather_table_append(other, mixed); });
     EXPECT_EQ(silent.reports, 0);
     EXPECT_FALSE(std::filesystem::exists(other));
 
     auto noID = Gather::instance();
-    noID->m_dictionary->index("Shot", "LineNumber", 3);
-    noID->m_dictionary->index("Shot", "PointNumber", 3);
-    noID->m_dictionary->index("Shot", "PointIndex", 3);
+    noID->m_dictionary->index("Shot", "LineNumber", DataType::Int64);
+    noID->m_dictionary->index("Shot", "PointNumber", DataType::Int64);
+    noID->m_dictionary->index("Shot", "PointIndex", DataType::Int64);
     noID->appendTrace();
     auto lines = capture([&] { db().gather_table_append(other, noID); });
     EXPECT_TRUE(lines.printed("SqliteShared::gather_table_append index_id -9999"));
@@ -302,7 +303,7 @@ std::shared_ptr<Gather> pickFixture(const std::string& path, bool withColumn = t
                      "INSERT INTO Trace (ShotID, StationID, Counter) VALUES (7, 102, 2);"
                      "INSERT INTO Trace (ShotID, StationID, Counter) VALUES (7, 103, 3);");
     auto gather = shotGather(4, 10);
-    const int32_t pick = gather->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t pick = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     for (int k = 0; k < 4; ++k) {
         auto t = gather->getTrace(k, false);
         t->putHeader_Double(pick, 100.25 + k);

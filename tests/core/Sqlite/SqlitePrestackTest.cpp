@@ -3,6 +3,7 @@
 #include "Gather/StreamBatchPickData.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 #include "Sqlite/Database_Prestack.h"
 #include "Sqlite/Dataset_PSDB.h"
@@ -47,12 +48,12 @@ void prestackFixture(const std::string& path, bool withStation = true)
         auto t = gather->appendTrace();
         t->m_samples = Array_Float_1D::instance(20);
         t->m_samples->put(3, static_cast<float>(k));
-        t->putHeader_Int64(d.index("Shot", "LineNumber", 3), 5);
-        t->putHeader_Int64(d.index("Shot", "PointNumber", 3), 300);
-        t->putHeader_Int64(d.index("Shot", "PointIndex", 3), 1);
-        t->putHeader_Int64(d.index("Trace", "ShotID", 3), 7);
-        t->putHeader_Int64(d.index("Trace", "StationID", 3), 100 + k);
-        t->putHeader_Int64(d.index("Station", "LineNumber", 3), k);
+        t->putHeader_Int64(d.index("Shot", "LineNumber", DataType::Int64), 5);
+        t->putHeader_Int64(d.index("Shot", "PointNumber", DataType::Int64), 300);
+        t->putHeader_Int64(d.index("Shot", "PointIndex", DataType::Int64), 1);
+        t->putHeader_Int64(d.index("Trace", "ShotID", DataType::Int64), 7);
+        t->putHeader_Int64(d.index("Trace", "StationID", DataType::Int64), 100 + k);
+        t->putHeader_Int64(d.index("Station", "LineNumber", DataType::Int64), k);
     }
     SqliteShared::singleton().gather_table_append(path, gather);
 }
@@ -190,13 +191,13 @@ TEST(SqlitePrestack, PickColumnsAndBatchPicks)
     const std::string path = (dir / "c.db").string();
     prestackFixture(path);
     Sqlite_Prestack view(path);
-    view.trace_table_add_column("Pick_User", 6, true, 0, -9999);
+    view.trace_table_add_column("Pick_User", DataType::Float64, true, 0, -9999);
     const std::string once = fileBytes(path);
-    view.trace_table_add_column("Pick_User", 6, true, 0, -9999);
+    view.trace_table_add_column("Pick_User", DataType::Float64, true, 0, -9999);
     EXPECT_EQ(fileBytes(path), once);
     EXPECT_NE(pyQuery(path, "SELECT sql FROM sqlite_master WHERE name = 'Trace'").find("\"Pick_User\" REAL DEFAULT -9999.000000"),
               std::string::npos);
-    view.trace_table_add_column("Flag", 1, false, 3, 0);
+    view.trace_table_add_column("Flag", DataType::Int32, false, 3, 0);
     EXPECT_EQ(pyQuery(path, "SELECT DISTINCT Flag, typeof(Flag) FROM Trace"), "3|integer\n");
 
     auto picks = std::make_shared<StreamBatchPickData_File>();
@@ -216,7 +217,7 @@ TEST(SqlitePrestack, PickColumnsAndBatchPicks)
     EXPECT_EQ(store.Files.at(3)->total(), 2);
 
     auto gather = view.gather_shot(7, true, false);
-    const int32_t slot = gather->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t slot = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     gather->getTrace(2, false)->putHeader_Double(slot, 44.5);
     gather->getTrace(2, false)->flag_put("PickModified", true);
     EXPECT_TRUE(view.trace_table_update_column(gather, "Pick_User", -1));
@@ -234,16 +235,16 @@ public:
         auto& d = *g->m_dictionary;
         for (int k = 0; k < 2; ++k) {
             auto t = g->appendTrace();
-            t->putHeader_Int64(d.index("Trace", "ShotID", 3), index);
-            t->putHeader_Int64(d.index("Trace", "StationID", 3), 50 + k);
+            t->putHeader_Int64(d.index("Trace", "ShotID", DataType::Int64), index);
+            t->putHeader_Int64(d.index("Trace", "StationID", DataType::Int64), 50 + k);
         }
         return g;
     }
     std::shared_ptr<Table> table(const std::string& name) override
     {
         auto t = Table::instance(name);
-        const size_t id = static_cast<size_t>(t->column_index(name + "ID", 3));
-        const size_t value = static_cast<size_t>(t->column_index(name == "Shot" ? "Depth" : "Elevation", 6));
+        const size_t id = static_cast<size_t>(t->column_index(name + "ID", DataType::Int64));
+        const size_t value = static_cast<size_t>(t->column_index(name == "Shot" ? "Depth" : "Elevation", DataType::Float64));
         for (int i = 0; i < 3; ++i) {
             const size_t r = static_cast<size_t>(t->row_add());
             t->putInt64(r, id, name == "Shot" ? i : 50 + i);

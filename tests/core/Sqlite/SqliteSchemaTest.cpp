@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 #include "Sqlite/SqliteShared.h"
 #include "Capture.h"
@@ -39,9 +40,9 @@ TEST(SqliteSchema, Changes)
         ASSERT_TRUE(a->runUpdate("CREATE TABLE t (k INTEGER)"));
         ASSERT_TRUE(a->runUpdate("INSERT INTO t VALUES (1)"));
         auto quiet = capture([&] {
-            a->addColumn("t", "R", 6);
-            a->addColumn("t", "Txt", 7);
-            a->addColumn("t", "r", 1);
+            a->addColumn("t", "R", DataType::Float64);
+            a->addColumn("t", "Txt", DataType::Text);
+            a->addColumn("t", "r", DataType::Int32);
             a->dropIndex("t", "nothing");
         });
         EXPECT_EQ(quiet.reports, 0);
@@ -88,7 +89,7 @@ TEST(SqliteSchema, MissingOrEmptyFileGivesEmptyAnswersAndNoFile)
             EXPECT_FALSE(s.hasTable(path, "t"));
             EXPECT_TRUE(s.columns(path, "t").empty());
             EXPECT_FALSE(s.hasColumn(path, "t", "c"));
-            s.addColumn(path, "t", "c", 6);
+            s.addColumn(path, "t", "c", DataType::Float64);
             s.confirmColumn_Int(path, "t", "c", 0);
             s.confirmColumn_Float64(path, "t", "c", 0);
             s.confirmStandardGeometryColumns(path);
@@ -109,8 +110,8 @@ TEST(SqliteSchema, NamesWithQuotesAndBlanksComeBackUnchanged)
     for (auto& [path, a] : bothAccesses(dir.str())) {
         SCOPED_TRACE(a->name());
         auto table = Table::instance(tableName);
-        const size_t k = static_cast<size_t>(table->column_index("Key", 3));
-        const size_t v = static_cast<size_t>(table->column_index(columnName, 6));
+        const size_t k = static_cast<size_t>(table->column_index("Key", DataType::Int64));
+        const size_t v = static_cast<size_t>(table->column_index(columnName, DataType::Float64));
         for (int i = 0; i < 3; ++i) {
             const size_t r = static_cast<size_t>(table->row_add());
             table->putInt64(r, k, i);
@@ -119,7 +120,7 @@ TEST(SqliteSchema, NamesWithQuotesAndBlanksComeBackUnchanged)
         auto c = capture([&] {
             a->createTable(table, true);
             EXPECT_EQ(a->columns(tableName), (Names{"Key", columnName}));
-            a->addColumn(tableName, "x\"y", 6);
+            a->addColumn(tableName, "x\"y", DataType::Float64);
             a->createIndex(tableName, columnName);
             table->putDouble(1, v, 42.5);
             a->updateColumn(table, tableName, columnName, "Key");
@@ -142,10 +143,10 @@ TEST(SqliteSchema, EmptyNamesAndNamesWithNulAreRefused)
         SCOPED_TRACE(a->name());
         ASSERT_TRUE(a->runUpdate("CREATE TABLE t (k INTEGER)"));
         auto table = Table::instance("n");
-        table->column_index(withNul, 3);
+        table->column_index(withNul, DataType::Int64);
         table->row_add();
         auto empty = Table::instance("");
-        empty->column_index("x", 3);
+        empty->column_index("x", DataType::Int64);
         auto c = capture([&] {
             a->createTable(table, true);
             a->createTable(empty, true);

@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 #include "Sqlite/SqliteShared.h"
 #include "Sqlite/SqliteWrapper.h"
@@ -20,9 +21,9 @@ namespace {
 std::shared_ptr<Table> shotTable(const std::vector<std::pair<int, std::string>>& rows)
 {
     auto table = Table::instance("Shot");
-    const size_t id = static_cast<size_t>(table->column_index("ShotID", 1));
-    const size_t e = static_cast<size_t>(table->column_index("Easting", 6));
-    const size_t t = static_cast<size_t>(table->column_index("Remark", 7));
+    const size_t id = static_cast<size_t>(table->column_index("ShotID", DataType::Int32));
+    const size_t e = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const size_t t = static_cast<size_t>(table->column_index("Remark", DataType::Text));
     for (const auto& [shot, remark] : rows) {
         const size_t r = static_cast<size_t>(table->row_add());
         table->putInt32(r, id, shot);
@@ -63,14 +64,14 @@ TEST(SqliteTables, KilledRowsAndNewColumns)
     for (auto& [path, a] : bothAccesses(dir.str())) {
         SCOPED_TRACE(a->name());
         auto table = shotTable({{1, "a"}, {2, "b"}, {3, "c"}});
-        const size_t k = static_cast<size_t>(table->column_index("Killed", 1));
+        const size_t k = static_cast<size_t>(table->column_index("Killed", DataType::Int32));
         table->putInt32(1, k, 1);
         a->createTable(table, false);
         EXPECT_EQ(pyQuery(path, "SELECT group_concat(ShotID) FROM Shot"), "1,3\n");
 
         auto more = shotTable({{7, "g"}});
-        more->putDouble(0, static_cast<size_t>(more->column_index("Depth", 6)), 2.5);
-        more->putString(0, static_cast<size_t>(more->column_index("Note", 7)), "n");
+        more->putDouble(0, static_cast<size_t>(more->column_index("Depth", DataType::Float64)), 2.5);
+        more->putString(0, static_cast<size_t>(more->column_index("Note", DataType::Text)), "n");
         a->appendTable(more, true);
         EXPECT_EQ(pyQuery(path, "SELECT ShotID, Depth, Note FROM Shot ORDER BY ShotID"),
                   "1|-999999.0|NULL\n3|-999999.0|NULL\n7|2.5|n\n");
@@ -87,7 +88,7 @@ TEST(SqliteTables, ExtractDataTypesDifferByClass)
 
     auto shared = SqliteShared::singleton().extractData(path, "m", "SELECT v FROM m ORDER BY k");
     ASSERT_EQ(shared->row_count(), 3u);
-    EXPECT_EQ(shared->column_datatype(size_t(0)), 3);
+    EXPECT_EQ(shared->column_datatype(size_t(0)), DataType::Int64);
     EXPECT_EQ(shared->getInt64(0, 0), 0);
     EXPECT_EQ(shared->getInt64(1, 0), 12);
     EXPECT_EQ(shared->getInt64(2, 0), 0);
@@ -96,16 +97,16 @@ TEST(SqliteTables, ExtractDataTypesDifferByClass)
     auto wrapped = w.extractData("m", "SELECT v FROM m ORDER BY k");
     ASSERT_EQ(wrapped->row_count(), 3u);
     ASSERT_EQ(wrapped->column_count(), 1u);
-    EXPECT_EQ(wrapped->column_datatype(size_t(0)), 7);
+    EXPECT_EQ(wrapped->column_datatype(size_t(0)), DataType::Text);
     EXPECT_EQ(wrapped->getString(0, 0), "0");
     EXPECT_EQ(wrapped->getString(1, 0), "12abc");
     EXPECT_EQ(wrapped->getString(2, 0), "xyz");
 
     auto big = SqliteShared::singleton().extractData(path, "big", "SELECT v FROM big");
-    EXPECT_EQ(big->column_datatype(size_t(0)), 3);
+    EXPECT_EQ(big->column_datatype(size_t(0)), DataType::Int64);
     EXPECT_EQ(big->getInt64(0, 0), 3000000000LL);
     auto bigWrapped = w.extractData("big", "SELECT v FROM big");
-    EXPECT_EQ(bigWrapped->column_datatype(size_t(0)), 1);
+    EXPECT_EQ(bigWrapped->column_datatype(size_t(0)), DataType::Int32);
     EXPECT_EQ(bigWrapped->getInt32(0, 0), -1294967296);
 
     for (auto none : {SqliteShared::singleton().extractData(path, "Empty", "SELECT v FROM m WHERE k > 5"),
@@ -127,9 +128,9 @@ TEST(SqliteTables, UpdateColumnKeepsDigitsAndOtherRows)
         ASSERT_TRUE(a->runUpdate("INSERT INTO Station VALUES (1, 5.5); INSERT INTO Station VALUES (2, 6.5);"
                                  "INSERT INTO Station VALUES (3, 7.5)"));
         auto values = Table::instance("v");
-        const size_t id = static_cast<size_t>(values->column_index("StationID", 3));
-        const size_t old = static_cast<size_t>(values->column_index("Old", 6));
-        const size_t fresh = static_cast<size_t>(values->column_index("Fresh", 6));
+        const size_t id = static_cast<size_t>(values->column_index("StationID", DataType::Int64));
+        const size_t old = static_cast<size_t>(values->column_index("Old", DataType::Float64));
+        const size_t fresh = static_cast<size_t>(values->column_index("Fresh", DataType::Float64));
         const size_t r = static_cast<size_t>(values->row_add());
         values->putInt64(r, id, 2);
         values->putDouble(r, old, 1234567.891);
@@ -149,9 +150,9 @@ TEST(SqliteTables, BasicTraceTable)
     auto rows = Table::instance("Trace");
     for (int i = 0; i < 3; ++i) {
         const size_t r = static_cast<size_t>(rows->row_add());
-        rows->putInt32(r, static_cast<size_t>(rows->column_index("ShotID", 1)), 10 + i);
-        rows->putInt32(r, static_cast<size_t>(rows->column_index("StationID", 1)), 20 + i);
-        rows->putInt64(r, static_cast<size_t>(rows->column_index("Counter", 3)), 5000000000LL + i);
+        rows->putInt32(r, static_cast<size_t>(rows->column_index("ShotID", DataType::Int32)), 10 + i);
+        rows->putInt32(r, static_cast<size_t>(rows->column_index("StationID", DataType::Int32)), 20 + i);
+        rows->putInt64(r, static_cast<size_t>(rows->column_index("Counter", DataType::Int64)), 5000000000LL + i);
     }
     SqliteShared::singleton().createTable_Basic(path);
     SqliteShared::singleton().appendTable_Basic(path, rows);

@@ -5,6 +5,7 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamItem.h"
 #include "Stream/StreamSharedData.h"
 #include "Gather/Trace.h"
@@ -72,7 +73,7 @@ public:
         if (!write)
             return gather;
         m_picksModified = true;
-        const int32_t slot = gather->m_dictionary->index("Trace", m_column, 6);
+        const int32_t slot = gather->m_dictionary->index("Trace", m_column, Velmora::DataType::Float64);
         for (int i = 0; i < gather->traceCount(); ++i) {
             auto trace = gather->getTrace(i, false);
             trace->putHeader_Double(slot, value);

@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "VNS/Tools_VNS.h"
 
 #include "Shared/Arrays/Array_Float_2D.h"
@@ -27,7 +28,7 @@ namespace {
 void residuals(TomoVNS& m, double first, double rest)
 {
     for (const auto& t : {m.m_stationTable, m.m_shotTable}) {
-        const auto c = t->column_index("VNS_Residual", 6);
+        const auto c = t->column_index("VNS_Residual", DataType::Float64);
         for (uint64_t r = 0; r < t->row_count(); ++r)
             t->putDouble(r, static_cast<size_t>(c), r == 0 && t == m.m_stationTable ? first : rest);
     }
@@ -177,7 +178,7 @@ TEST(VnsResidualCorrection, NothingToCorrect)
     residuals(*outside, 25, 25);
     for (const auto& t : {outside->m_stationTable, outside->m_shotTable})
         for (uint64_t r = 0; r < t->row_count(); ++r)
-            t->putDouble(r, static_cast<size_t>(t->column_index("Easting", 6)), 5000.0);
+            t->putDouble(r, static_cast<size_t>(t->column_index("Easting", DataType::Float64)), 5000.0);
     const auto kept = bytesOf(outside->threeD_Get("Slowness"));
     capture([&] { Tools_VNS::update_ComputeHiFreq(outside.get(), 2, 0, 50, 1, true); });
     EXPECT_EQ(bytesOf(outside->threeD_Get("Slowness")), kept);

@@ -6,6 +6,7 @@
 
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 #include "VNS/TomoVNS.h"
@@ -22,11 +23,11 @@ namespace QuandorTest {
 inline std::shared_ptr<Velmora::Table> flatTable(const std::string& name, double z, double water = 0)
 {
     auto t = Velmora::Table::instance(name, 4);
-    const auto id = t->column_index(name + "ID", 3);
-    const auto e = t->column_index("Easting", 6);
-    const auto n = t->column_index("Northing", 6);
-    const auto el = t->column_index("Elevation", 6);
-    const auto w = t->column_index("WaterDepth", 6);
+    const auto id = t->column_index(name + "ID", Velmora::DataType::Int64);
+    const auto e = t->column_index("Easting", Velmora::DataType::Float64);
+    const auto n = t->column_index("Northing", Velmora::DataType::Float64);
+    const auto el = t->column_index("Elevation", Velmora::DataType::Float64);
+    const auto w = t->column_index("WaterDepth", Velmora::DataType::Float64);
     const double xy[4][2] = {{11, 11}, {31, 21}, {21, 31}, {41, 35}};
     for (size_t r = 0; r < 4; ++r) {
         t->putInt64(r, id, 1000 + static_cast<int64_t>(r));

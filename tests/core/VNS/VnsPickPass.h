@@ -7,6 +7,7 @@
 
 #include "../../common/ThreadTiming.h"
 
+#include "Job/TomoVNS/TomoVNSJob_CPU_Model.h"
 #include "Shared/Base/Tools_System.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Profile_Base.h"
@@ -49,26 +50,16 @@ struct VnsPickPassTimes {
     double cpu = 0;
 };
 
-// One pick of the pass: population and sums under the copy's lock, the column scheme and the
-// ray path outside it on the thread's own profile.
+// One pick of the pass: the VNS job's own per-pick step (population and sums under the copy's
+// lock, the column scheme and the ray path outside it on the thread's own profile).
 inline void vnsPick(Velmora::TomoVNS& model, const std::shared_ptr<Velmora::VNS_Profile_Base>& profile,
                     const VnsPick& pick, bool accurate, int64_t* waitNs = nullptr)
 {
-    profile->Valid = false;
-    {
-        auto lock = lockTimed(model.m_mutex, waitNs);
-        if (!model.profile_VNS_Populate(profile, pick.sx, pick.sy, pick.rx, pick.ry, false, false))
-            return;
-    }
-    profile->fireShot(-999999, false, accurate);
-    if (!profile->TimesValid)
-        return;
-    profile->setReceiver_Z(-999999);
-    if (!profile->TimesValid)
-        return;
-    auto lock = lockTimed(model.m_mutex, waitNs);
-    const float w = model.profile_VNS_AddSums(profile, pick.observed, 50, 2000, 300, false, true, false);
-    model.analysis_AddError(profile->ReceiverTime - pick.observed, w);
+    double predicted = 0;
+    double weight = 0;
+    Velmora::TomoVNSJob_CPU_Model::tracePick(model, profile, pick.sx, pick.sy, -999999.0f, pick.rx, pick.ry, -999999.0f,
+                                             pick.observed, false, accurate, false, false, true, false, 50, 2000, predicted,
+                                             weight, waitNs);
 }
 
 inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& master, const std::vector<VnsPick>& picks,

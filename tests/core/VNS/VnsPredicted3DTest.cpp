@@ -1,6 +1,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 
@@ -20,11 +21,11 @@ namespace {
 std::shared_ptr<Gather> gatherWith(const std::vector<std::vector<double>>& rows)
 {
     auto gather = Gather::instance();
-    const int32_t sx = gather->m_dictionary->index("Shot", "Easting", 6);
-    const int32_t sy = gather->m_dictionary->index("Shot", "Northing", 6);
-    const int32_t rx = gather->m_dictionary->index("Station", "Easting", 6);
-    const int32_t ry = gather->m_dictionary->index("Station", "Northing", 6);
-    const int32_t pp = gather->m_dictionary->index("Trace", "PP", 6);
+    const int32_t sx = gather->m_dictionary->index("Shot", "Easting", DataType::Float64);
+    const int32_t sy = gather->m_dictionary->index("Shot", "Northing", DataType::Float64);
+    const int32_t rx = gather->m_dictionary->index("Station", "Easting", DataType::Float64);
+    const int32_t ry = gather->m_dictionary->index("Station", "Northing", DataType::Float64);
+    const int32_t pp = gather->m_dictionary->index("Trace", "PP", DataType::Float64);
     for (const auto& r : rows) {
         auto trace = gather->appendTrace();
         trace->putHeader_Double(sx, r[0]);

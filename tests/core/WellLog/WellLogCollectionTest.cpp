@@ -1,4 +1,5 @@
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 #include "Sqlite/SqliteShared.h"
@@ -91,8 +92,8 @@ TEST(WellLogCollection, CreatesOpensAndCatalogues)
     const std::vector<std::string> names{"API", "UWI", "Curves", "Easting", "Northing",
                                          "Depth_Start", "Depth_Stop", "Depth_Step", "FileName"};
     for (size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(info->getString(i, static_cast<size_t>(info->column_index("name", 7))), names[i]);
-        EXPECT_EQ(info->getString(i, static_cast<size_t>(info->column_index("type", 7))), "TEXT");
+        EXPECT_EQ(info->getString(i, static_cast<size_t>(info->column_index("name", DataType::Text))), names[i]);
+        EXPECT_EQ(info->getString(i, static_cast<size_t>(info->column_index("type", DataType::Text))), "TEXT");
     }
     auto rows = query(db, "SELECT Easting, Depth_Step, Curves FROM LasFiles");
     ASSERT_EQ(rows->row_count(), 4u);
@@ -130,7 +131,7 @@ TEST(WellLogCollection, OutsideTextStaysData)
 
     auto info = query(db, "PRAGMA table_info(Wells)");
     ASSERT_EQ(info->row_count(), 3u);
-    const size_t name = static_cast<size_t>(info->column_index("name", 7));
+    const size_t name = static_cast<size_t>(info->column_index("name", DataType::Text));
     EXPECT_EQ(info->getString(1, name), "Elev (ft)");
     EXPECT_EQ(info->getString(2, name), evil);
     auto tables = query(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");

@@ -2,6 +2,7 @@
 // sort map and vertical profiles.
 
 #include "PlotHarness.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "ShotLineGather.h"
 #include "SyntheticMergeFixture.h"
 
@@ -72,11 +73,11 @@ TEST(PR_Location_Map, LabelledSquaresOfTheMergeLocations)
 TEST(PR_SparseLocations, CirclesOnlyWithBothColumns)
 {
     auto t = Table::instance("Sparse", 1);
-    t->putDouble(0, size_t(t->column_index("Easting", IColumn::TypeDouble)), 100);
+    t->putDouble(0, size_t(t->column_index("Easting", DataType::Float64)), 100);
     PR_SparseLocations r(t);
     QImage img = paintDirect(r, manualViewport(1, 0, -1, 150), nullptr, "SparseMissing");
     EXPECT_EQ(countColour(img, img.rect(), Qt::white), 200 * 200);
-    t->putDouble(0, size_t(t->column_index("Northing", IColumn::TypeDouble)), 50);
+    t->putDouble(0, size_t(t->column_index("Northing", DataType::Float64)), 50);
     img = paintDirect(r, manualViewport(1, 0, -1, 150), nullptr, "Sparse");
     EXPECT_EQ(img.pixelColor(95, 100).lightness() < 128 || img.pixelColor(96, 100).lightness() < 128, true);
     EXPECT_EQ(img.pixelColor(100, 100), QColor(Qt::white)); // the default brush leaves it open

@@ -3,6 +3,7 @@
 
 #include "Mouse.h"
 #include "PlotHarness.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "SyntheticMergeFixture.h"
 
 #include "Graphics/MouseClickUIH.h"
@@ -25,10 +26,10 @@ namespace {
 std::shared_ptr<Table> fiveRows()
 {
     auto t = Table::instance("Station", 5);
-    const auto e = t->column_index("Easting", IColumn::TypeDouble);
-    const auto n = t->column_index("Northing", IColumn::TypeDouble);
-    const auto z = t->column_index("Elevation", IColumn::TypeDouble);
-    const auto k = t->column_index("Killed", IColumn::TypeInt32);
+    const auto e = t->column_index("Easting", DataType::Float64);
+    const auto n = t->column_index("Northing", DataType::Float64);
+    const auto z = t->column_index("Elevation", DataType::Float64);
+    const auto k = t->column_index("Killed", DataType::Int32);
     for (size_t i = 0; i < 5; ++i) {
         t->putDouble(i, e, 10.0 * double(i + 1));
         t->putDouble(i, n, 10);
@@ -167,8 +168,8 @@ TEST(PR_Table, MovedOverlayNeverChangesTheTable)
     EXPECT_EQ(countColour(img, img.rect(), Qt::black), 0);
 
     // With the initial positions, row 1 moved 1 m up gets one line; the others none.
-    const auto e0 = t->column_index("Easting_Initial", IColumn::TypeDouble);
-    const auto n0 = t->column_index("Northing_Initial", IColumn::TypeDouble);
+    const auto e0 = t->column_index("Easting_Initial", DataType::Float64);
+    const auto n0 = t->column_index("Northing_Initial", DataType::Float64);
     for (size_t i = 0; i < 5; ++i) {
         t->putDouble(i, e0, 10.0 * double(i + 1));
         t->putDouble(i, n0, 10);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -89,4 +91,48 @@ TEST(BoundedRunner, TaskFailureReachesTheCallerAfterTheJoin)
         EXPECT_GE(started.load(), 8) << cap;
         EXPECT_LE(started.load(), 200) << cap;
     }
+}
+
+TEST(BoundedRunner, AGivenCapHoldsWhateverTheMachineLimit)
+{
+    // Every task waits until all have arrived: only tasks on threads of their own get through.
+    CapGuard guard(1);
+    std::mutex mutex;
+    std::condition_variable cv;
+    int arrived = 0;
+    bool allMet = true;
+    std::set<std::thread::id> ids;
+    BoundedRunner::run(4, 4, [&](int32_t) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ids.insert(std::this_thread::get_id());
+        ++arrived;
+        cv.notify_all();
+        if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return arrived >= 4; }))
+            allMet = false;
+    });
+    EXPECT_TRUE(allMet);
+    EXPECT_EQ(ids.size(), 4u);
+
+    // A cap below the count bounds the threads; every index still runs once.
+    std::vector<std::atomic<int>> runs(300);
+    ids.clear();
+    BoundedRunner::run(300, 2, [&](int32_t k) {
+        runs[static_cast<size_t>(k)].fetch_add(1);
+        std::lock_guard<std::mutex> lock(mutex);
+        ids.insert(std::this_thread::get_id());
+    });
+    for (size_t k = 0; k < runs.size(); ++k)
+        EXPECT_EQ(runs[k].load(), 1) << k;
+    EXPECT_LE(ids.size(), 2u);
+
+    // A cap of one or less runs in index order on the calling thread.
+    std::vector<int32_t> order;
+    const auto caller = std::this_thread::get_id();
+    bool onCaller = true;
+    BoundedRunner::run(5, 0, [&](int32_t k) {
+        order.push_back(k);
+        onCaller = onCaller && std::this_thread::get_id() == caller;
+    });
+    EXPECT_TRUE(onCaller);
+    EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 3, 4}));
 }

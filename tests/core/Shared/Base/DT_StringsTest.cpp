@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Velmora;
@@ -40,6 +42,38 @@ TEST(DT_Strings, NamesOfTheTable)
             names.insert(DT_Strings::singleton().name(key, branch));
     EXPECT_EQ(names.size(), 168u - 2 * 8);
     EXPECT_EQ(DT_Strings::singleton().m_names.size(), 168u);
+}
+
+TEST(DT_Strings, NamedKeysGiveTheirQuantity)
+{
+    const std::pair<int32_t, const char*> keys[] = {
+        {DT_Key::DelayTime, "DelayTime_2"},
+        {DT_Key::Velocity, "Velocity_2"},
+        {DT_Key::Anisotropy_Percent, "Anisotropy_Percent_2"},
+        {DT_Key::Anisotropy_Azimuth, "Anisotropy_Azimuth_2"},
+        {DT_Key::Elevation, "Elevation_2"},
+        {DT_Key::Error, "Error_2"},
+        {DT_Key::Count, "Count_2"},
+        {DT_Key::SumW, "SumW_2"},
+        {DT_Key::SumDT, "SumDT_2"},
+        {DT_Key::SumV, "SumV_2"},
+        {DT_Key::SumErr, "SumErr_2"},
+        {DT_Key::SumXV, "SumXV_2"},
+        {DT_Key::SumXX, "SumXX_2"},
+        {DT_Key::SumX, "SumX_2"},
+        {DT_Key::Gradient, "Gradient_2"},
+        {DT_Key::Geom1, "_2"},
+        {DT_Key::Geom2, "_2"},
+        {DT_Key::GeomN, "_2"},
+        {DT_Key::MinOffset, "MinOffset_2"},
+        {DT_Key::MaxOffset, "MaxOffset_2"},
+        {DT_Key::Anisotropy_Fold, "Anisotropy_Fold_2"},
+    };
+    ASSERT_EQ(std::size(keys), static_cast<size_t>(DT_Strings::KeyCount));
+    for (size_t k = 0; k < std::size(keys); ++k) {
+        EXPECT_EQ(keys[k].first, static_cast<int32_t>(k)) << keys[k].second;
+        EXPECT_EQ(DT_Strings::singleton().name(keys[k].first, 2), keys[k].second);
+    }
 }
 
 TEST(DT_Strings, PairsOutsideTheTableAreReported)

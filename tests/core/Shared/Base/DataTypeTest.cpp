@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Velmora;
@@ -38,6 +39,19 @@ TEST(DataTypeTools, DescriptionOfCodes)
     }
     for (int32_t code : {7, -1, 1000, INT32_MIN, INT32_MAX})
         EXPECT_EQ(DataTypeTools::description(code), "Int32") << code;
+}
+
+TEST(DataTypeTools, NamedCodesAreTheStoredNumbers)
+{
+    // Records, catalogues and stored columns carry these numbers: a renumbering would misread them.
+    const std::pair<int32_t, int32_t> codes[] = {
+        {DataType::Bool, 0},      {DataType::Int32, 1},    {DataType::Int16, 2},   {DataType::Int64, 3},
+        {DataType::FloatIEEE, 4}, {DataType::FloatIBM, 5}, {DataType::Float64, 6}, {DataType::Text, 7},
+    };
+    for (const auto& [named, stored] : codes)
+        EXPECT_EQ(named, stored);
+    for (int32_t code = DataType::Bool; code <= DataType::Float64; ++code)
+        EXPECT_EQ(DataTypeTools::value(DataTypeTools::description(code)), code) << code;
 }
 
 TEST(DataTypeTools, SuffixesAreNotNames)

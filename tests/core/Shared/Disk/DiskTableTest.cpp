@@ -1,5 +1,6 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"
 #include "Shared/Disk/DiskTable_Lookup.h"
@@ -31,9 +32,9 @@ namespace {
 std::shared_ptr<Table> sourceTable(int64_t rows, int64_t firstRow = 0, int64_t rowsPerShot = 1000)
 {
     auto t = Table::instance("Trace");
-    const auto cs = t->column_index("ShotID", 1);
-    const auto cr = t->column_index("StationID", 1);
-    const auto cp = t->column_index("Pick_User", 4);
+    const auto cs = t->column_index("ShotID", DataType::Int32);
+    const auto cr = t->column_index("StationID", DataType::Int32);
+    const auto cp = t->column_index("Pick_User", DataType::FloatIEEE);
     for (int64_t i = 0; i < rows; ++i) {
         const int64_t r = firstRow + i;
         const auto k = static_cast<size_t>(t->row_add());
@@ -48,10 +49,10 @@ std::shared_ptr<Table> sourceTable(int64_t rows, int64_t firstRow = 0, int64_t r
 std::shared_ptr<DiskTable> makeTable(const std::string& folder, int64_t rows, int64_t rowsPerShot = 1000)
 {
     auto d = DiskTable::instance(folder, false);
-    d->construct_addColumn("ShotID", 1);
-    d->construct_addColumn("StationID", 1);
-    d->construct_addColumn("Pick_User", 4);
-    d->construct_addColumn("Counter", 3);
+    d->construct_addColumn("ShotID", DataType::Int32);
+    d->construct_addColumn("StationID", DataType::Int32);
+    d->construct_addColumn("Pick_User", DataType::FloatIEEE);
+    d->construct_addColumn("Counter", DataType::Int64);
     d->construct_finishedAddingColumns();
     for (int64_t first = 0; first < rows; first += 10000)
         d->construct_addTable(sourceTable(std::min<int64_t>(10000, rows - first), first, rowsPerShot));
@@ -146,7 +147,7 @@ TEST(DiskTable, ColumnRecordsAndTypeCodes)
     b->m_position = 0;
     DiskTable_Column back(b);
     EXPECT_EQ(back.Name, "Easting");
-    EXPECT_EQ(back.Type, 6);
+    EXPECT_EQ(back.Type, DataType::Float64);
     EXPECT_EQ(back.Offset, 12);
     EXPECT_EQ(back.Index, 2);
     EXPECT_EQ(back.Width, 8);
@@ -247,7 +248,7 @@ TEST(DiskTable, OpeningBuildsOrReadsTheLookups)
     // Without "StationID" no lookup file is written.
     const std::string plain = dir.str() + "/plain";
     auto p = DiskTable::instance(plain, false);
-    p->construct_addColumn("ShotID", 1);
+    p->construct_addColumn("ShotID", DataType::Int32);
     p->construct_addTable(sourceTable(4));
     p->saveInfo();
     auto reopened = DiskTable::instance(plain, false);
@@ -309,11 +310,11 @@ TEST(DiskTable, CellConversions)
     TempDir dir;
     const std::string folder = dir.str() + "/tt";
     auto d = DiskTable::instance(folder, false);
-    const int32_t i16 = d->construct_addColumn("A16", 2);
-    const int32_t i32 = d->construct_addColumn("A32", 1);
-    const int32_t i64 = d->construct_addColumn("A64", 3);
-    const int32_t f = d->construct_addColumn("AF", 4);
-    const int32_t g = d->construct_addColumn("AD", 6);
+    const int32_t i16 = d->construct_addColumn("A16", DataType::Int16);
+    const int32_t i32 = d->construct_addColumn("A32", DataType::Int32);
+    const int32_t i64 = d->construct_addColumn("A64", DataType::Int64);
+    const int32_t f = d->construct_addColumn("AF", DataType::FloatIEEE);
+    const int32_t g = d->construct_addColumn("AD", DataType::Float64);
     auto rows = Table::instance("Trace");
     for (int i = 0; i < 3; ++i)
         rows->row_add();
@@ -373,11 +374,11 @@ TEST(DiskTable, ConstructionRefusals)
 {
     TempDir dir;
     auto d = makeTable(dir.str() + "/tt", 5);
-    Captured cap = capture([&] { EXPECT_EQ(d->construct_addColumn("ShotID", 1), 0); });
+    Captured cap = capture([&] { EXPECT_EQ(d->construct_addColumn("ShotID", DataType::Int32), 0); });
     EXPECT_EQ(cap.messages(), (std::vector<std::string>{"exists"}));
     auto opened = DiskTable::instance(dir.str() + "/tt", false);
     cap = capture([&] {
-        EXPECT_EQ(opened->construct_addColumn("New", 1), -999);
+        EXPECT_EQ(opened->construct_addColumn("New", DataType::Int32), -999);
         opened->construct_finishedAddingColumns();
     });
     EXPECT_EQ(cap.messages(), (std::vector<std::string>{"m_constructing", "m_constructing"}));
@@ -391,7 +392,7 @@ TEST(DiskTable, ConstructionRefusals)
     EXPECT_TRUE(cap.has("Bad path"));
     EXPECT_FALSE(lost->m_valid);
     cap = capture([&] {
-        EXPECT_EQ(lost->construct_addColumn("X", 1), -999);
+        EXPECT_EQ(lost->construct_addColumn("X", DataType::Int32), -999);
         EXPECT_EQ(lost->getInt32(0, 0), -9999);
         EXPECT_FALSE(lost->prepRowCol(0, 0));
     });
@@ -429,7 +430,7 @@ TEST(DiskTable, ColumnListAndListUpdates)
     TempDir dir;
     auto d = DiskTable::instance(dir.str() + "/tt", false);
     for (const char* name : {"Pick_NN", "ShotID", "Pick_User", "PickZ", "pick_low", "Pick_A"})
-        d->construct_addColumn(name, 4);
+        d->construct_addColumn(name, DataType::FloatIEEE);
     d->construct_addTable(sourceTable(10));
     EXPECT_EQ(d->column_list(true), (std::vector<std::string>{"PickZ", "Pick_A", "Pick_NN", "Pick_User"}));
     EXPECT_EQ(d->column_list(false).size(), 6u);
@@ -456,10 +457,10 @@ TEST(DiskTable, AppendsAndTheWindow)
     TempDir dir;
     const std::string folder = dir.str() + "/tt";
     auto d = DiskTable::instance(folder, false);
-    d->construct_addColumn("ShotID", 1);
-    d->construct_addColumn("StationID", 1);
-    d->construct_addColumn("Pick_User", 4);
-    d->construct_addColumn("Counter", 3);
+    d->construct_addColumn("ShotID", DataType::Int32);
+    d->construct_addColumn("StationID", DataType::Int32);
+    d->construct_addColumn("Pick_User", DataType::FloatIEEE);
+    d->construct_addColumn("Counter", DataType::Int64);
     d->construct_addTable(sourceTable(3));
     EXPECT_EQ(readBytes(folder + "/data").size(), 60u);
     EXPECT_EQ(d->getInt32(2, 1), 2);
@@ -529,7 +530,7 @@ TEST(DiskTable, TemporaryTablesRemoveOnlyScratchFolders)
     ASSERT_FALSE(scratch.empty());
     {
         auto t = DiskTable::instance(scratch, true);
-        t->construct_addColumn("ShotID", 1);
+        t->construct_addColumn("ShotID", DataType::Int32);
         t->construct_addTable(sourceTable(3));
         t->saveInfo();
     }

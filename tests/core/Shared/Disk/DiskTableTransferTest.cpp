@@ -2,6 +2,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/StreamBatchPickData.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Lookup.h"
 #include "Shared/Tables/Table.h"
@@ -31,11 +32,11 @@ namespace {
 std::shared_ptr<DiskTable> tenRows(const std::string& folder, bool killed, int64_t rows = 10)
 {
     auto t = Table::instance("Trace");
-    const auto cs = t->column_index("ShotID", 1);
-    const auto cr = t->column_index("StationID", 1);
-    const auto cp = t->column_index("Pick_User", 4);
-    const auto ck = t->column_index("Killed", 1);
-    const auto ce = t->column_index("Easting", 6);
+    const auto cs = t->column_index("ShotID", DataType::Int32);
+    const auto cr = t->column_index("StationID", DataType::Int32);
+    const auto cp = t->column_index("Pick_User", DataType::FloatIEEE);
+    const auto ck = t->column_index("Killed", DataType::Int32);
+    const auto ce = t->column_index("Easting", DataType::Float64);
     const int shots[] = {5, 5, 5, 7, 7, 7, 7, 9, 9, 9};
     for (int64_t r = 0; r < rows; ++r) {
         const auto k = static_cast<size_t>(t->row_add());
@@ -47,13 +48,13 @@ std::shared_ptr<DiskTable> tenRows(const std::string& folder, bool killed, int64
     }
     {
         auto d = DiskTable::instance(folder, false);
-        d->construct_addColumn("ShotID", 1);
-        d->construct_addColumn("StationID", 1);
-        d->construct_addColumn("Pick_User", 4);
-        d->construct_addColumn("Counter", 3);
-        d->construct_addColumn("Killed", 1);
-        d->construct_addColumn("Easting", 6);
-        d->construct_addColumn("Pick_NN", 4);
+        d->construct_addColumn("ShotID", DataType::Int32);
+        d->construct_addColumn("StationID", DataType::Int32);
+        d->construct_addColumn("Pick_User", DataType::FloatIEEE);
+        d->construct_addColumn("Counter", DataType::Int64);
+        d->construct_addColumn("Killed", DataType::Int32);
+        d->construct_addColumn("Easting", DataType::Float64);
+        d->construct_addColumn("Pick_NN", DataType::FloatIEEE);
         d->construct_addTable(t);
         d->saveInfo();
         d->lookup_generate();
@@ -77,9 +78,9 @@ std::shared_ptr<Gather> pickGather(const std::vector<int64_t>& rows, const std::
 {
     auto g = Gather::instance();
     auto& d = *g->m_dictionary;
-    const int32_t counter = withCounter ? d.index("Trace", "Counter", 3) : -1;
-    const int32_t pick = d.index("Trace", "Pick_User", 6);
-    const int32_t connection = d.index("Trace", "ConnectionID", 3);
+    const int32_t counter = withCounter ? d.index("Trace", "Counter", DataType::Int64) : -1;
+    const int32_t pick = d.index("Trace", "Pick_User", DataType::Float64);
+    const int32_t connection = d.index("Trace", "ConnectionID", DataType::Int64);
     for (size_t i = 0; i < rows.size(); ++i) {
         auto trace = g->appendTrace();
         if (withCounter)
@@ -112,7 +113,7 @@ TEST(DiskTableTransfer, RowsByListIntoATraceTable)
 
     // Named columns (a repeated name counts once); a column not filled keeps its cells.
     auto target = Table::instance("Trace");
-    const auto keep = target->column_index("Keep", 4);
+    const auto keep = target->column_index("Keep", DataType::FloatIEEE);
     for (int i = 0; i < 3; ++i)
         target->putFloat(static_cast<size_t>(target->row_add()), keep, 7.0f + static_cast<float>(i));
     d->table(target, {6, 8}, {"Pick_User", "Pick_User"}, false, true);
@@ -145,7 +146,7 @@ TEST(DiskTableTransfer, SequentialPopulateAndIdTransfers)
     d->table_populate(s, true);
     EXPECT_EQ(s->getFloat(1, static_cast<size_t>(s->column_indexIfValid("Pick_User", -1))), 99.0f);
     auto noCounter = Table::instance("Trace");
-    noCounter->column_index("X", 1);
+    noCounter->column_index("X", DataType::Int32);
     noCounter->row_add();
     Captured cap = capture([&] { d->table_populate(noCounter, true); });
     EXPECT_EQ(cap.messages(), (std::vector<std::string>{"WG::Counter not present"}));
@@ -179,8 +180,8 @@ TEST(DiskTableTransfer, SaveColumnWritesRowsByCounter)
     {
         auto d = tenRows(folder, false);
         auto t = Table::instance("Trace");
-        const auto c = t->column_index("Counter", 3);
-        const auto v = t->column_index("Pick_User", 6);
+        const auto c = t->column_index("Counter", DataType::Int64);
+        const auto v = t->column_index("Pick_User", DataType::Float64);
         const int64_t rows[] = {4, -1, 4};
         for (int i = 0; i < 3; ++i) {
             const auto k = static_cast<size_t>(t->row_add());
@@ -220,7 +221,7 @@ TEST(DiskTableTransfer, GatherPicksMergeAndReturn)
     EXPECT_EQ(d->getFloat(2, pick), 102.0f);
 
     auto g = Gather::instance();
-    const int32_t counter = g->m_dictionary->index("Trace", "Counter", 3);
+    const int32_t counter = g->m_dictionary->index("Trace", "Counter", DataType::Int64);
     for (int64_t r : {7, 2, 40}) {
         auto trace = g->appendTrace();
         trace->putHeader_Double(counter, static_cast<double>(r));
@@ -294,9 +295,9 @@ TEST(DiskTableTransfer, BatchMergeOfDistantRowsUsesSmallBlocks)
     TempDir dir;
     const std::string folder = dir.str() + "/tt";
     auto d = DiskTable::instance(folder, false);
-    d->construct_addColumn("Pick_User", 4);
+    d->construct_addColumn("Pick_User", DataType::FloatIEEE);
     auto t = Table::instance("Trace", 1000000);
-    t->column_index("Pick_User", 4);
+    t->column_index("Pick_User", DataType::FloatIEEE);
     d->construct_addTable(t);
     d->saveInfo();
     auto batch = std::make_shared<StreamBatchPickData_File>();

@@ -1,5 +1,6 @@
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "ProgramLogic/Iterator_ChildDiskTable.h"
 #include "Shared/Disk/Iterator_DiskTable.h"
@@ -29,13 +30,13 @@ std::shared_ptr<Table> geometry(const std::string& name, const std::vector<std::
                                 int64_t line = 1)
 {
     auto t = Table::instance(name);
-    const auto ci = t->column_index(name + "ID", 1);
-    const auto cl = t->column_index("LineNumber", 1);
-    const auto cp = t->column_index("PointNumber", 1);
-    const auto cx = t->column_index("PointIndex", 1);
-    const auto ce = t->column_index("Easting", 6);
-    const auto cn = t->column_index("Northing", 6);
-    const auto ck = t->column_index("Killed", 1);
+    const auto ci = t->column_index(name + "ID", DataType::Int32);
+    const auto cl = t->column_index("LineNumber", DataType::Int32);
+    const auto cp = t->column_index("PointNumber", DataType::Int32);
+    const auto cx = t->column_index("PointIndex", DataType::Int32);
+    const auto ce = t->column_index("Easting", DataType::Float64);
+    const auto cn = t->column_index("Northing", DataType::Float64);
+    const auto ck = t->column_index("Killed", DataType::Int32);
     for (const auto& r : rows) { // id, x, y, killed, point (the ID when not given)
         const auto k = static_cast<size_t>(t->row_add());
         t->putInt32(k, ci, static_cast<int32_t>(r[0]));
@@ -55,14 +56,14 @@ std::shared_ptr<DiskTable> diskRows(const std::string& folder, const std::string
                                     bool withPick = true)
 {
     auto d = DiskTable::instance(folder, false);
-    d->construct_addColumn(shotKey, 1);
-    d->construct_addColumn(stationKey, 1);
+    d->construct_addColumn(shotKey, DataType::Int32);
+    d->construct_addColumn(stationKey, DataType::Int32);
     if (withPick)
-        d->construct_addColumn("Pick_User", 4);
+        d->construct_addColumn("Pick_User", DataType::FloatIEEE);
     auto t = Table::instance("Trace");
-    const auto cs = t->column_index(shotKey, 1);
-    const auto cr = t->column_index(stationKey, 1);
-    const auto cp = t->column_index("Pick_User", 4);
+    const auto cs = t->column_index(shotKey, DataType::Int32);
+    const auto cr = t->column_index(stationKey, DataType::Int32);
+    const auto cp = t->column_index("Pick_User", DataType::FloatIEEE);
     for (const auto& r : rows) {
         const auto k = static_cast<size_t>(t->row_add());
         t->putInt32(k, cs, static_cast<int32_t>(r[0]));
@@ -158,9 +159,9 @@ TEST(Iterator_DiskTable, EmptyTablesAndMissingColumns)
     auto shots = geometry("Shot", {{10, 0, 0}});
     auto stations = geometry("Station", {{20, 100, 0}});
     auto empty = DiskTable::instance(dir.str() + "/empty", false);
-    empty->construct_addColumn("ShotRow", 1);
-    empty->construct_addColumn("StationRow", 1);
-    empty->construct_addColumn("Pick_User", 4);
+    empty->construct_addColumn("ShotRow", DataType::Int32);
+    empty->construct_addColumn("StationRow", DataType::Int32);
+    empty->construct_addColumn("Pick_User", DataType::FloatIEEE);
     Iterator_DiskTable e(shots, stations, empty);
     EXPECT_TRUE(e.m_valid);
     EXPECT_FALSE(e.next());
@@ -185,9 +186,9 @@ TEST(Iterator_DiskTable, GeometryWithoutColumnsReadsAsTheMarkerWithoutReports)
 {
     TempDir dir;
     auto shots = Table::instance("Shot");
-    shots->putInt32(static_cast<size_t>(shots->row_add()), shots->column_index("ShotID", 1), 10);
+    shots->putInt32(static_cast<size_t>(shots->row_add()), shots->column_index("ShotID", DataType::Int32), 10);
     auto stations = Table::instance("Station");
-    stations->putInt32(static_cast<size_t>(stations->row_add()), stations->column_index("StationID", 1), 20);
+    stations->putInt32(static_cast<size_t>(stations->row_add()), stations->column_index("StationID", DataType::Int32), 20);
     std::shared_ptr<DiskTable> d;
     capture([&] { d = diskRows(dir.str() + "/tt", "ShotRow", "StationRow", {{0, 0, 1.0}}); });
     std::unique_ptr<Iterator_DiskTable> it;
@@ -254,9 +255,9 @@ TEST(Iterator_TraceTable, ResolvesKillsAndDecimates)
         st[static_cast<size_t>(i)][1] = xs[i];
     auto stations = geometry("Station", st);
     auto traces = Table::instance("Trace");
-    const auto cs = traces->column_index("ShotID", 3);
-    const auto cr = traces->column_index("StationID", 3);
-    const auto ck = traces->column_index("Killed", 1);
+    const auto cs = traces->column_index("ShotID", DataType::Int64);
+    const auto cr = traces->column_index("StationID", DataType::Int64);
+    const auto ck = traces->column_index("Killed", DataType::Int32);
     for (int i = 0; i < 12; ++i) {
         const auto k = static_cast<size_t>(traces->row_add());
         traces->putInt64(k, cs, 10);
@@ -302,9 +303,9 @@ TEST(Iterator_TraceTable, ResolvesKillsAndDecimates)
     EXPECT_EQ(rows, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 
     auto noStation = Table::instance("Trace");
-    noStation->column_index("ShotID", 3);
+    noStation->column_index("ShotID", DataType::Int64);
     auto noShot = Table::instance("Trace");
-    noShot->column_index("StationID", 3);
+    noShot->column_index("StationID", DataType::Int64);
     Captured cap = capture([&] {
         Iterator_TraceTable(nullptr, stations, traces);
         Iterator_TraceTable(shots, stations, noStation);
@@ -320,8 +321,8 @@ TEST(Iterator_TraceTable, GridWindowPerShot)
     auto shots = geometry("Shot", {{1, 250, 250}, {2, -300, 50}});
     auto stations = geometry("Station", {{10, 450, 250}, {11, 350, 650}, {12, -100, 50}});
     auto traces = Table::instance("Trace");
-    const auto cs = traces->column_index("ShotID", 3);
-    const auto cr = traces->column_index("StationID", 3);
+    const auto cs = traces->column_index("ShotID", DataType::Int64);
+    const auto cr = traces->column_index("StationID", DataType::Int64);
     for (auto [s, r] : std::vector<std::pair<int, int>>{{1, 10}, {1, 11}, {2, 12}}) {
         const auto k = static_cast<size_t>(traces->row_add());
         traces->putInt64(k, cs, s);

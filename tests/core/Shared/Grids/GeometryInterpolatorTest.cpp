@@ -1,4 +1,5 @@
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/Interpolator_Geometry.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Tables/Table.h"
@@ -24,10 +25,10 @@ struct Row {
 std::shared_ptr<Table> table(const std::string& name, const std::vector<Row>& rows)
 {
     auto t = Table::instance(name, rows.size());
-    const int64_t e = t->column_index("Easting", 6);
-    const int64_t n = t->column_index("Northing", 6);
-    const int64_t v = t->column_index("Value", 6);
-    const int64_t k = t->column_index("Killed", 1);
+    const int64_t e = t->column_index("Easting", DataType::Float64);
+    const int64_t n = t->column_index("Northing", DataType::Float64);
+    const int64_t v = t->column_index("Value", DataType::Float64);
+    const int64_t k = t->column_index("Killed", DataType::Int32);
     for (size_t r = 0; r < rows.size(); ++r) {
         t->putDouble(r, e, rows[r].e);
         t->putDouble(r, n, rows[r].n);
@@ -40,7 +41,7 @@ std::shared_ptr<Table> table(const std::string& name, const std::vector<Row>& ro
 std::vector<double> column(const std::shared_ptr<Table>& t, const std::string& name = "Value")
 {
     std::vector<double> out;
-    const int64_t c = t->column_index(name, 6);
+    const int64_t c = t->column_index(name, DataType::Float64);
     for (uint64_t r = 0; r < t->row_count(); ++r)
         out.push_back(t->getDouble(r, c));
     return out;
@@ -109,13 +110,13 @@ TEST(Interpolator_Geometry, RangeInterpolation)
     // A guide column present in one table only is ignored; present in both, it selects.
     shots = table("Shot", {{1000, 2000, 5}, {1100, 2000, 9}});
     stations = table("Station", {{1050, 2050, 50}});
-    shots->putDouble(1, shots->column_index("Guide", 6), 100);
+    shots->putDouble(1, shots->column_index("Guide", DataType::Float64), 100);
     Interpolator_Geometry guided(10, shots, stations);
     guided.interpolate("Value", 0, 10, "Guide", 0, 1);
     EXPECT_FALSE(guided.m_useGuide);
     EXPECT_EQ(column(shots), (std::vector<double>{5, 9}));
     EXPECT_NEAR(column(stations)[0], 7, 2); // from both shots
-    stations->column_index("Guide", 6);
+    stations->column_index("Guide", DataType::Float64);
     guided.interpolate("Value", 0, 100, "Guide", 0, 1);
     EXPECT_TRUE(guided.m_useGuide);
     // Shot 1 failed its guide: rebuilt from shot 0 (5) and the station (about 7).
@@ -127,9 +128,9 @@ TEST(Interpolator_Geometry, RangeInterpolation)
     shots = table("Shot", {{1000, 2000, 5}, {1100, 2000, -1}});
     Interpolator_Geometry later(10, shots, nullptr);
     const int64_t r = shots->row_add();
-    shots->putDouble(r, shots->column_index("Easting", 6), 1100);
-    shots->putDouble(r, shots->column_index("Northing", 6), 2000);
-    shots->putDouble(r, shots->column_index("Value", 6), 999); // valid, but it came too late
+    shots->putDouble(r, shots->column_index("Easting", DataType::Float64), 1100);
+    shots->putDouble(r, shots->column_index("Northing", DataType::Float64), 2000);
+    shots->putDouble(r, shots->column_index("Value", DataType::Float64), 999); // valid, but it came too late
     later.interpolate("Value", 0, 1000, "", 0, 0);
     EXPECT_NEAR(column(shots)[1], 5, 1e-5);
     EXPECT_NEAR(column(shots)[2], 5, 1e-5);

@@ -1,4 +1,5 @@
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/GridExtents.h"
 #include "Shared/Tables/Table.h"
 
@@ -17,9 +18,9 @@ namespace {
 std::shared_ptr<Table> rows(const std::vector<std::pair<double, int64_t>>& xKilled)
 {
     auto t = Table::instance("Shot");
-    const auto cx = t->column_index("Easting", 6);
-    const auto cy = t->column_index("Northing", 6);
-    const auto ck = t->column_index("Killed", 3);
+    const auto cx = t->column_index("Easting", DataType::Float64);
+    const auto cy = t->column_index("Northing", DataType::Float64);
+    const auto ck = t->column_index("Killed", DataType::Int64);
     for (const auto& [x, killed] : xKilled) {
         const auto r = t->row_add();
         t->putDouble(r, cx, x);
@@ -57,7 +58,7 @@ TEST(GridExtents, PointsBinsAndOrigin)
     EXPECT_EQ(t.m_u->m_min, -60);
     EXPECT_EQ(t.m_u->m_max, 110);
     auto noNorthing = Table::instance("Station");
-    noNorthing->column_index("Easting", 6);
+    noNorthing->column_index("Easting", DataType::Float64);
     noNorthing->row_add();
     GridExtents n;
     n.add(noNorthing);

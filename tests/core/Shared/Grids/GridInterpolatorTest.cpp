@@ -3,6 +3,7 @@
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
 #include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
 #include "Shared/Grids/Interpolator_SimpleGrid.h"
@@ -40,10 +41,10 @@ template <typename Grid> void expectAll(const std::shared_ptr<Grid>& g, double v
 std::shared_ptr<Table> rows(const std::vector<std::vector<double>>& xyKilledValue, bool withValue = true)
 {
     auto t = Table::instance("Station");
-    const auto cx = t->column_index("Easting", 6);
-    const auto cy = t->column_index("Northing", 6);
-    const auto ck = t->column_index("Killed", 1);
-    const auto cv = withValue ? t->column_index("V", 6) : -1;
+    const auto cx = t->column_index("Easting", DataType::Float64);
+    const auto cy = t->column_index("Northing", DataType::Float64);
+    const auto ck = t->column_index("Killed", DataType::Int32);
+    const auto cv = withValue ? t->column_index("V", DataType::Float64) : -1;
     for (const auto& r : xyKilledValue) {
         const auto row = t->row_add();
         t->putDouble(row, cx, r[0]);

@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/Iterator_GeometryTable.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
@@ -17,10 +18,10 @@ namespace {
 std::shared_ptr<Table> stations()
 {
     auto t = Table::instance("Station");
-    const auto cx = t->column_index("Easting", 6);
-    const auto cy = t->column_index("Northing", 6);
-    const auto ck = t->column_index("Killed", 1);
-    const auto cl = t->column_index("LineNumber", 1);
+    const auto cx = t->column_index("Easting", DataType::Float64);
+    const auto cy = t->column_index("Northing", DataType::Float64);
+    const auto ck = t->column_index("Killed", DataType::Int32);
+    const auto cl = t->column_index("LineNumber", DataType::Int32);
     const double xs[] = {50, 150, 250, -80};
     const int killed[] = {0, 1, 0, 0};
     for (int r = 0; r < 4; ++r) {
@@ -71,7 +72,7 @@ TEST(Iterator_GeometryTable, SkipsKilledRowsAndPlacesRowsOnTheGrid)
 
     // A table without positions, and no table, are not valid.
     auto bare = Table::instance("Shot");
-    bare->column_index("Easting", 6);
+    bare->column_index("Easting", DataType::Float64);
     EXPECT_FALSE(Iterator_GeometryTable(bare, grid).next());
     EXPECT_FALSE(Iterator_GeometryTable(nullptr, grid).next());
 }

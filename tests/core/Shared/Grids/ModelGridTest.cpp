@@ -1,6 +1,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 
@@ -55,9 +56,9 @@ std::shared_ptr<Buffer> bufferOf(const Bytes& bytes)
 std::shared_ptr<Table> pointTable(const std::vector<std::pair<double, double>>& points, int32_t killed = 0)
 {
     auto t = Table::instance("Station");
-    const auto cx = t->column_index("Easting", 6);
-    const auto cy = t->column_index("Northing", 6);
-    const auto ck = t->column_index("Killed", 1);
+    const auto cx = t->column_index("Easting", DataType::Float64);
+    const auto cy = t->column_index("Northing", DataType::Float64);
+    const auto ck = t->column_index("Killed", DataType::Int32);
     for (const auto& [x, y] : points) {
         const auto r = t->row_add();
         t->putDouble(r, cx, x);

@@ -1,4 +1,5 @@
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
@@ -212,7 +213,7 @@ TEST(DPMTables, MergeAndDatasetTables)
     expectRow(1, "good", {"1000", "Mon Mar 04 10:00:00 2024", "12", "3", "4", "0"});
     expectRow(2, "m", empty);
     for (size_t c = 0; c < merges->column_count(); ++c)
-        EXPECT_EQ(merges->column_datatype(c), 7);
+        EXPECT_EQ(merges->column_datatype(c), DataType::Text);
     EXPECT_EQ(readFile(P + "/Merges/damaged/Description.file"), junk);
 
     saveDescription(P + "/Datasets/check_disk_1", described);

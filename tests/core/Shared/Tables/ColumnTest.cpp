@@ -1,4 +1,5 @@
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/IColumn.h"
 
@@ -112,7 +113,7 @@ TEST(Column, NumericGrowthAndRowCount)
     Column_Int32 c("a");
     EXPECT_EQ(c.rowCount(), 0);
     EXPECT_EQ(c.memory(), 4000);
-    EXPECT_EQ(c.dataType(), 1);
+    EXPECT_EQ(c.dataType(), DataType::Int32);
 
     // Reads count as touching a row.
     EXPECT_EQ(c.getInt32(5), -999999);
@@ -163,7 +164,7 @@ TEST(Column, TextGrowth)
 {
     Column_Text t("t");
     EXPECT_EQ(t.rowCount(), 0);
-    EXPECT_EQ(t.dataType(), 7);
+    EXPECT_EQ(t.dataType(), DataType::Text);
     EXPECT_EQ(t.getString(3), "0");
     EXPECT_EQ(t.rowCount(), 4);
     EXPECT_EQ(t.m_texts, std::vector<std::string>(4, "0"));

@@ -1,5 +1,6 @@
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 #include "Shared/Tables/Table.h"
 
@@ -36,9 +37,9 @@ std::map<std::pair<int64_t, int64_t>, Bin> bins(CrudeRayCoverage& c)
     std::map<std::pair<int64_t, int64_t>, Bin> out;
     const auto t = c.m_table;
     for (uint64_t r = 0; r < t->row_count(); ++r) {
-        out[{t->getInt64(r, t->column_index("IndexX", 3)), t->getInt64(r, t->column_index("IndexY", 3))}] = {
-            t->getInt64(r, t->column_index("Count", 3)), t->getDouble(r, t->column_index("MinOffset", 6)),
-            t->getDouble(r, t->column_index("MaxOffset", 6))};
+        out[{t->getInt64(r, t->column_index("IndexX", DataType::Int64)), t->getInt64(r, t->column_index("IndexY", DataType::Int64))}] = {
+            t->getInt64(r, t->column_index("Count", DataType::Int64)), t->getDouble(r, t->column_index("MinOffset", DataType::Float64)),
+            t->getDouble(r, t->column_index("MaxOffset", DataType::Float64))};
     }
     return out;
 }
@@ -154,8 +155,8 @@ TEST(CrudeRayCoverage, RecordBytesAndRoundTrip)
 
     // Two rows of one bin: the later row is the bin's.
     auto t = c.m_table;
-    t->putInt64(1, t->column_index("IndexX", 3), 0);
-    t->putInt64(1, t->column_index("IndexY", 3), 0);
+    t->putInt64(1, t->column_index("IndexX", DataType::Int64), 0);
+    t->putInt64(1, t->column_index("IndexY", DataType::Int64), 0);
     auto dup = Buffer::instance(8);
     c.serialize(dup);
     dup->m_position = 0;

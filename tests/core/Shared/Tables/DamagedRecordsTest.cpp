@@ -19,6 +19,7 @@
 #include "Shared/Arrays/Array_I64_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Geometry/Location.h"
 #include "Shared/Tables/Table.h"
@@ -177,11 +178,11 @@ template <class C> RecordKind columnKind(const std::string& name, const std::fun
 std::shared_ptr<Table> sampleTable()
 {
     auto table = Table::instance("Shot", 0);
-    const size_t c32 = static_cast<size_t>(table->column_index("ShotID", IColumn::TypeInt32));
-    const size_t c64 = static_cast<size_t>(table->column_index("FFID", IColumn::TypeInt64));
-    const size_t cf = static_cast<size_t>(table->column_index("Offset", IColumn::TypeFloat));
-    const size_t cd = static_cast<size_t>(table->column_index("Easting", IColumn::TypeDouble));
-    const size_t ct = static_cast<size_t>(table->column_index("Label", IColumn::TypeText));
+    const size_t c32 = static_cast<size_t>(table->column_index("ShotID", DataType::Int32));
+    const size_t c64 = static_cast<size_t>(table->column_index("FFID", DataType::Int64));
+    const size_t cf = static_cast<size_t>(table->column_index("Offset", DataType::FloatIEEE));
+    const size_t cd = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const size_t ct = static_cast<size_t>(table->column_index("Label", DataType::Text));
     for (int r = 0; r < 4; ++r) {
         const size_t row = static_cast<size_t>(table->row_add());
         table->putInt32(row, c32, 100 + r);
@@ -253,8 +254,8 @@ SweepCheck folderCheck(const std::filesystem::path& good, const std::string& dam
         TableFileManager(b.string(), "Shot").table_save(first);
         auto again = TableFileManager::table_read(b.string(), "Shot");
         // Walking the rows must stay bounded whatever the files claimed.
-        first->column_index("Added", IColumn::TypeInt32);
-        again->column_index("Added", IColumn::TypeInt32);
+        first->column_index("Added", DataType::Int32);
+        again->column_index("Added", DataType::Int32);
         if (tableBytes(*first) != tableBytes(*again))
             return std::string("the table read back from its saved folder differs");
         return std::string();
@@ -351,7 +352,7 @@ RecordKind tableKind()
                 return rewriteStable(input, [](const Bytes& bytes) {
                     Table t(bufferOf(bytes));
                     // Walking the rows must stay bounded whatever the record claimed.
-                    t.column_index("Added", IColumn::TypeInt32);
+                    t.column_index("Added", DataType::Int32);
                     return tableBytes(t);
                 });
             }};
@@ -584,7 +585,7 @@ TEST(DamagedRecordFixtures, TableRowsWithoutColumns)
         std::string fault = rejectedTable(t);
         if (!fault.empty())
             return fault;
-        t.column_index("Kill", IColumn::TypeInt32);
+        t.column_index("Kill", DataType::Int32);
         if (t.row_count() != 0)
             return std::string("rows after column_index");
         const Captured c = sweepCaseOutput(before);

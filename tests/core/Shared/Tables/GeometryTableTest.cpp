@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/GeometryTable.h"
 #include "Shared/Tables/IColumn.h"
@@ -31,20 +32,20 @@ size_t countOf(const std::string& text, const std::string& part)
 std::shared_ptr<Table> stationTable()
 {
     auto t = Table::instance("Station", 3);
-    const int64_t id = t->column_index("StationID", 3);
-    const int64_t east = t->column_index("Easting", 1); // an Int32 column read as double
-    const int64_t north = t->column_index("northing", 6);
-    const int64_t elev = t->column_index("Elevation", 6);
-    const int64_t depth = t->column_index("Depth", 6);
-    const int64_t killed = t->column_index("Killed", 1);
-    const int64_t line = t->column_index("LineNumber", 3);
-    const int64_t point = t->column_index("PointNumber", 6);
-    const int64_t index = t->column_index("PointIndex", 1);
-    const int64_t water = t->column_index("WaterDepth", 4);
-    const int64_t uphole = t->column_index("Uphole", 6);
-    const int64_t fold = t->column_index("Fold", 6);
-    const int64_t minOff = t->column_index("MinOffset", 6);
-    const int64_t maxOff = t->column_index("MaxOffset", 6);
+    const int64_t id = t->column_index("StationID", DataType::Int64);
+    const int64_t east = t->column_index("Easting", DataType::Int32); // an Int32 column read as double
+    const int64_t north = t->column_index("northing", DataType::Float64);
+    const int64_t elev = t->column_index("Elevation", DataType::Float64);
+    const int64_t depth = t->column_index("Depth", DataType::Float64);
+    const int64_t killed = t->column_index("Killed", DataType::Int32);
+    const int64_t line = t->column_index("LineNumber", DataType::Int64);
+    const int64_t point = t->column_index("PointNumber", DataType::Float64);
+    const int64_t index = t->column_index("PointIndex", DataType::Int32);
+    const int64_t water = t->column_index("WaterDepth", DataType::FloatIEEE);
+    const int64_t uphole = t->column_index("Uphole", DataType::Float64);
+    const int64_t fold = t->column_index("Fold", DataType::Float64);
+    const int64_t minOff = t->column_index("MinOffset", DataType::Float64);
+    const int64_t maxOff = t->column_index("MaxOffset", DataType::Float64);
     const double depths[3] = {-3.5, 2.0, 0.0};
     const int32_t kills[3] = {0, 2, 1};
     for (size_t r = 0; r < 3; ++r) {
@@ -106,18 +107,18 @@ TEST(GeometryTable, ReadsEveryColumnThroughTheTable)
 TEST(GeometryTable, MissingIdColumnIsAddedAsInt64Zeros)
 {
     auto table = Table::instance("Shot", 4);
-    table->column_index("Easting", 6);
+    table->column_index("Easting", DataType::Float64);
     auto view = GeometryTable::instance(table);
     ASSERT_EQ(table->column_count(), 2u);
     EXPECT_EQ(table->column_name(1), "ShotID");
-    EXPECT_EQ(table->column_datatype(1), 3);
+    EXPECT_EQ(table->column_datatype(1), DataType::Int64);
     EXPECT_EQ(view->ColID, 1);
     for (int32_t r = 0; r < 4; ++r)
         EXPECT_EQ(view->getID(r), 0);
 
     // A differently cased ID column is found, not duplicated.
     auto other = Table::instance("Shot", 1);
-    other->column_index("shotid", 1);
+    other->column_index("shotid", DataType::Int32);
     GeometryTable again(other);
     EXPECT_EQ(other->column_count(), 1u);
     EXPECT_EQ(again.ColID, 0);
@@ -158,7 +159,7 @@ TEST(GeometryTable, MissingColumnsAndBadRows)
     };
     for (const Case& c : cases) {
         auto table = Table::instance("Station", 150);
-        table->column_index("StationID", 3);
+        table->column_index("StationID", DataType::Int64);
         GeometryTable view(table);
         double result = 0;
         const Captured o = capture([&] { result = c.run(view); });
@@ -206,7 +207,7 @@ TEST(GeometryTable, IsASnapshot)
     table->row_add();
     table->putInt32(3, static_cast<size_t>(view->ColEasting), 5);
     const int64_t northing = view->ColNorthing;
-    table->column_index("Fold2", 6);
+    table->column_index("Fold2", DataType::Float64);
 
     const Captured o = capture([&] {
         EXPECT_EQ(view->getNorthing(3), -9999.0);

@@ -1,5 +1,6 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/Geometry/Polygon.h"
@@ -595,7 +596,7 @@ TEST(QfsStatistics, MapAddSums)
     ASSERT_EQ(table->column_count(), columns.size());
     for (size_t c = 0; c < columns.size(); ++c) {
         EXPECT_EQ(table->column_name(c), columns[c]);
-        EXPECT_EQ(table->column_datatype(c), 7);
+        EXPECT_EQ(table->column_datatype(c), DataType::Text);
     }
     EXPECT_EQ(out.out, "QuandorFileSystem::map_table() " + std::to_string(qfs().m_statistics.size()) + "\n");
     ASSERT_EQ(table->row_count(), qfs().m_statistics.size());
@@ -736,7 +737,7 @@ TEST(QfsRecords, TablePolygonAndLineFiles)
 
     // A table record beyond 1000 bytes: the grown allocation, zero after the record.
     auto table = Table::instance("T");
-    const size_t col = static_cast<size_t>(table->column_index("Value", 6));
+    const size_t col = static_cast<size_t>(table->column_index("Value", DataType::Float64));
     for (int r = 0; r < 300; ++r)
         table->putDouble(static_cast<size_t>(table->row_add()), col, r * 0.5);
     auto grown = Buffer::instance(1000);

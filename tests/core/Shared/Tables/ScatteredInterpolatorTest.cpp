@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Tables/Table.h"
@@ -111,10 +112,10 @@ TEST(Interpolator2D, InverseSquare)
 TEST(Interpolator2D, TableInAndOut)
 {
     auto t = Table::instance("Station", 3);
-    const int64_t e = t->column_index("Easting", 6);
-    const int64_t n = t->column_index("Northing", 6);
-    const int64_t v = t->column_index("Static", 6);
-    const int64_t k = t->column_index("Killed", 1);
+    const int64_t e = t->column_index("Easting", DataType::Float64);
+    const int64_t n = t->column_index("Northing", DataType::Float64);
+    const int64_t v = t->column_index("Static", DataType::Float64);
+    const int64_t k = t->column_index("Killed", DataType::Int32);
     for (size_t r = 0; r < 3; ++r) {
         t->putDouble(r, e, 100.0 * r);
         t->putDouble(r, n, 0);
@@ -129,15 +130,15 @@ TEST(Interpolator2D, TableInAndOut)
     EXPECT_EQ(interp.m_count, 2);
 
     auto out = Table::instance("Shot", 3);
-    const int64_t oe = out->column_index("Easting", 6);
-    out->column_index("Northing", 6);
-    const int64_t ok = out->column_index("Killed", 1);
+    const int64_t oe = out->column_index("Easting", DataType::Float64);
+    out->column_index("Northing", DataType::Float64);
+    const int64_t ok = out->column_index("Killed", DataType::Int32);
     for (size_t r = 0; r < 3; ++r) {
         out->putDouble(r, oe, 100.0 * r + 1);
         out->putInt32(r, ok, 1);
     }
     interp.extract(out, "Result");
-    const int64_t res = out->column_index("Result", 6);
+    const int64_t res = out->column_index("Result", DataType::Float64);
     EXPECT_EQ(out->getDouble(0, res), 10);
     EXPECT_EQ(out->getDouble(1, res), 12); // killed rows are written too; 200 is nearer than 0
     EXPECT_EQ(out->getDouble(2, res), 12);

@@ -1,6 +1,7 @@
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Geometry/Polygon.h"
@@ -90,7 +91,7 @@ TEST(TableDerive, FilterKeepsRowsInsideTheClosedRange)
     auto kept = table->filter("offset", 0.0, 100.0);
     EXPECT_EQ(kept->name(), "T");
     EXPECT_EQ(names(*kept), names(*table));
-    EXPECT_EQ(kept->column_datatype("I"), 1);
+    EXPECT_EQ(kept->column_datatype("I"), DataType::Int32);
     EXPECT_EQ(values(*kept, "Offset"), (std::vector<double>{50.0, 100.0}));
     EXPECT_EQ(values(*kept, "I"), (std::vector<double>{1, 3}));
     EXPECT_EQ(values(*kept, "F"), (std::vector<double>{0.5, 2.5}));
@@ -113,12 +114,12 @@ TEST(TableDerive, ColumnCopies)
     auto listed = table->clone_columns({"Offset", "New", "ShotID"});
     EXPECT_EQ(names(*listed), (std::vector<std::string>{"Offset", "New", "ShotID"}));
     EXPECT_EQ(listed->row_count(), 3u);
-    EXPECT_EQ(listed->column_datatype("Offset"), 4);
+    EXPECT_EQ(listed->column_datatype("Offset"), DataType::FloatIEEE);
     EXPECT_EQ(listed->getInt64(2, 2), 5000000000LL);
     EXPECT_EQ(values(*listed, "Offset"), (std::vector<double>{1.5, 2.5, 3.5}));
     // The name the source lacked was added to it as well, Double and 0.
     ASSERT_TRUE(table->column_exists("New"));
-    EXPECT_EQ(table->column_datatype("New"), 6);
+    EXPECT_EQ(table->column_datatype("New"), DataType::Float64);
     EXPECT_EQ(values(*listed, "New"), (std::vector<double>{0, 0, 0}));
 
     auto geometry = table->clone_justGeometry();
@@ -196,7 +197,7 @@ TEST(TableDerive, PolygonSelections)
         EXPECT_EQ(values(*all, "v"), c.rows);
         auto some = table->clone_polygon_columns(c.shape, c.inside, c.outside, {"v", "absent"});
         EXPECT_EQ(values(*some, "v"), c.rows);
-        EXPECT_EQ(some->column_datatype("v"), 1);
+        EXPECT_EQ(some->column_datatype("v"), DataType::Int32);
     }
     // With a polygon, listed names the source lacks are left out; without one (as in the first
     // case above) they are made in both tables.
@@ -269,7 +270,7 @@ TEST(TableDerive, TextCellsSurviveEveryDerivedTable)
         EXPECT_GE(c, 0) << column;
         if (c < 0)
             return list;
-        EXPECT_EQ(t.column_datatype(static_cast<size_t>(c)), 7) << column;
+        EXPECT_EQ(t.column_datatype(static_cast<size_t>(c)), DataType::Text) << column;
         for (uint64_t r = 0; r < t.row_count(); ++r)
             list.push_back(t.getString(r, c));
         return list;
@@ -349,10 +350,10 @@ TEST(TableDerive, SortedCopyDetails)
 
     auto listed = table->clone_sorted("LineNumber", "PointNumber", false, {"Offset", "ShotID", "Extra"});
     EXPECT_EQ(names(*listed), (std::vector<std::string>{"Offset", "ShotID", "Extra"}));
-    EXPECT_EQ(listed->column_datatype("Offset"), 4);
-    EXPECT_EQ(listed->column_datatype("ShotID"), 3);
+    EXPECT_EQ(listed->column_datatype("Offset"), DataType::FloatIEEE);
+    EXPECT_EQ(listed->column_datatype("ShotID"), DataType::Int64);
     EXPECT_EQ(values(*listed, "ShotID"), (std::vector<double>{20, 10, 30}));
-    EXPECT_EQ(table->column_datatype("Extra"), 6);
+    EXPECT_EQ(table->column_datatype("Extra"), DataType::Float64);
     // The copy's ID map is built.
     EXPECT_EQ(listed->m_mapID.size(), 3u);
     EXPECT_EQ(listed->getRow(30), 2);
@@ -425,7 +426,7 @@ TEST(TableDerive, MergeColumnCountsAndPrintsRealChanges)
              at = out.out.find("Table::merge_column  id ", at + 1))
             ++lines;
         EXPECT_EQ(lines, c.lines) << out.out;
-        const double expect = c.type == 6 ? c.shift : std::round(c.shift);
+        const double expect = c.type == DataType::Float64 ? c.shift : std::round(c.shift);
         const std::vector<double> merged = values(*own, "v");
         EXPECT_NEAR(merged[0], 10 + expect, 1e-12);
         EXPECT_EQ(merged[1], 20.0); // ID 2 is not in the other table
@@ -451,7 +452,7 @@ TEST(TableDerive, ColumnCopyThroughIDs)
     own->column_copy("elevation", other);
     own->column_copy("Kept", other);
     EXPECT_EQ(values(*own, "Elevation"), (std::vector<double>{10.5, -9999.0, 30.5}));
-    EXPECT_EQ(own->column_datatype("Kept"), 1); // an existing column keeps its type
+    EXPECT_EQ(own->column_datatype("Kept"), DataType::Int32); // an existing column keeps its type
     EXPECT_EQ(values(*own, "Kept"), (std::vector<double>{1, -9999, 4}));
 
     auto lacking = build("Station", {{"Elevation", 6, {1, 2}}});
@@ -511,7 +512,7 @@ TEST(TableDerive, MergeAppendsRows)
     EXPECT_EQ(own->row_count(), 5u);
     EXPECT_EQ(values(*own, "a"), (std::vector<double>{1, 2, 3, 7, 8}));
     EXPECT_EQ(values(*own, "b"), (std::vector<double>{4, 5, 6, -999999, -999999}));
-    EXPECT_EQ(own->column_datatype("c"), 7);
+    EXPECT_EQ(own->column_datatype("c"), DataType::Text);
     EXPECT_EQ(own->getString(4, 2), "x y");
     EXPECT_EQ(own->getString(3, 2), "0.000000");
     EXPECT_EQ(own->getString(0, 2), "0");

@@ -1,4 +1,5 @@
 #include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -48,11 +49,11 @@ void ageFile(const fs::path& path)
 std::shared_ptr<Table> sampleTable(size_t rows)
 {
     auto table = Table::instance("Shot", rows);
-    const auto a = static_cast<size_t>(table->column_index("a", 1));
-    const auto b = static_cast<size_t>(table->column_index("b", 3));
-    const auto c = static_cast<size_t>(table->column_index("c", 4));
-    const auto d = static_cast<size_t>(table->column_index("d", 6));
-    const auto e = static_cast<size_t>(table->column_index("e", 7));
+    const auto a = static_cast<size_t>(table->column_index("a", DataType::Int32));
+    const auto b = static_cast<size_t>(table->column_index("b", DataType::Int64));
+    const auto c = static_cast<size_t>(table->column_index("c", DataType::FloatIEEE));
+    const auto d = static_cast<size_t>(table->column_index("d", DataType::Float64));
+    const auto e = static_cast<size_t>(table->column_index("e", DataType::Text));
     for (size_t r = 0; r < rows; ++r) {
         table->putInt32(r, a, static_cast<int32_t>(r + 1));
         table->putInt64(r, b, 5000000000LL + static_cast<int64_t>(r));
@@ -75,8 +76,8 @@ std::vector<std::string> columnNames(const std::shared_ptr<Table>& table)
 void writeCatalogue(const fs::path& folder, const std::vector<std::pair<std::string, int32_t>>& entries)
 {
     auto catalogue = Table::instance("Columns", 0);
-    const auto name = static_cast<size_t>(catalogue->column_index("Name", 7));
-    const auto type = static_cast<size_t>(catalogue->column_index("Type", 1));
+    const auto name = static_cast<size_t>(catalogue->column_index("Name", DataType::Text));
+    const auto type = static_cast<size_t>(catalogue->column_index("Type", DataType::Int32));
     for (const auto& [n, t] : entries) {
         const auto row = static_cast<size_t>(catalogue->row_add());
         catalogue->putString(row, name, n);
@@ -136,8 +137,8 @@ TEST_F(TableFileManagerTest, TableSaveWritesTheFolderLayoutAndReadsItBack)
         EXPECT_EQ(back->getFloat(r, 2), table->getFloat(r, 2));
         EXPECT_EQ(back->getDouble(r, 3), table->getDouble(r, 3));
     }
-    EXPECT_EQ(back->column_datatype("b"), 3);
-    EXPECT_EQ(back->column_datatype("c"), 4);
+    EXPECT_EQ(back->column_datatype("b"), DataType::Int64);
+    EXPECT_EQ(back->column_datatype("c"), DataType::FloatIEEE);
 
     // The class form makes its own manager on the folder.
     auto viaClass = TableFileManager::table_read(folder().string(), "Station", {"d", "a"});
@@ -174,7 +175,7 @@ TEST_F(TableFileManagerTest, ColumnRecordsHoldExactlyTheRows)
             EXPECT_EQ(into->row_count(), rows);
             ASSERT_TRUE(into->column_exists(c.column));
             for (size_t r = 0; r < rows; ++r)
-                EXPECT_EQ(into->getDouble(r, 0), table->getDouble(r, static_cast<size_t>(table->column_index(c.column, 6))));
+                EXPECT_EQ(into->getDouble(r, 0), table->getDouble(r, static_cast<size_t>(table->column_index(c.column, DataType::Float64))));
         }
     }
 }
@@ -258,13 +259,13 @@ TEST_F(TableFileManagerTest, EdgeCases)
              EXPECT_TRUE(files->column_save(changed, "c", true));
              EXPECT_EQ(readFile(f / "columns.csv"), "Name,Type\na,6\nc,1\n");
              auto back = TableFileManager::table_read(f.string(), "Shot");
-             EXPECT_EQ(back->column_datatype("a"), 6);
+             EXPECT_EQ(back->column_datatype("a"), DataType::Float64);
              EXPECT_EQ(back->getDouble(2, 0), 2.5);
-             EXPECT_EQ(back->column_datatype("c"), 1);
+             EXPECT_EQ(back->column_datatype("c"), DataType::Int32);
          }},
         {"column_delete of an unlisted name, and of a name listed twice",
          [](const fs::path& f) {
-             writeCatalogue(f, {{"a", 1}, {"b", 3}, {"a", 1}});
+             writeCatalogue(f, {{"a", DataType::Int32}, {"b", DataType::Int64}, {"a", DataType::Int32}});
              auto files = TableFileManager::instance(f.string(), "Shot");
              writeBytes(f / "z_column.bin", {1, 2, 3, 4});
              ageFile(f / "columns.bin");
@@ -299,7 +300,7 @@ TEST_F(TableFileManagerTest, EdgeCases)
              EXPECT_EQ(shorter->getInt32(2, 0), 3);
 
              auto longer = Table::instance("Shot", 5);
-             files->column_read(longer, "a", 1);
+             files->column_read(longer, "a", DataType::Int32);
              EXPECT_EQ(longer->row_count(), 5u);
              EXPECT_EQ(longer->getInt32(2, 0), 3);
              EXPECT_EQ(longer->getInt32(4, 0), 0);
@@ -316,7 +317,7 @@ TEST_F(TableFileManagerTest, EdgeCases)
              EXPECT_EQ(files->column_list(), (std::vector<std::string>{"a", "c", "d"}));
 
              files->column_confirm_int32(lost, "b", 7);
-             EXPECT_EQ(lost->getInt32(1, static_cast<size_t>(lost->column_index("b", 1))), 7);
+             EXPECT_EQ(lost->getInt32(1, static_cast<size_t>(lost->column_index("b", DataType::Int32))), 7);
              EXPECT_EQ(readBytes(f / "b_column.bin"), oldB);
              EXPECT_EQ(files->column_list(), (std::vector<std::string>{"a", "c", "d"}));
 
@@ -355,7 +356,7 @@ TEST_F(TableFileManagerTest, RefusedSavesWriteNothing)
     auto files = manager();
     auto table = sampleTable(3);
     for (const char* name : {"../x", "a/b", "", ".."})
-        table->column_index(name, 1);
+        table->column_index(name, DataType::Int32);
     fs::create_directory(folder() / "a");
 
     for (const Case& c : cases) {
@@ -377,7 +378,7 @@ TEST_F(TableFileManagerTest, RefusedSavesWriteNothing)
     // Reading and deleting a bad name touch nothing either.
     writeBytes(m_dir / "x_column.bin", {1, 2, 3, 4});
     auto into = Table::instance("Shot", 0);
-    files->column_read(into, "../x", 1);
+    files->column_read(into, "../x", DataType::Int32);
     files->column_delete("../x");
     EXPECT_EQ(into->column_count(), 0u);
     EXPECT_TRUE(fs::exists(m_dir / "x_column.bin"));
@@ -395,7 +396,7 @@ TEST_F(TableFileManagerTest, ColumnSaveAndReadSeeTheCurrentCells)
 {
     auto files = manager();
     auto table = sampleTable(3);
-    const auto a = static_cast<size_t>(table->column_index("a", 1));
+    const auto a = static_cast<size_t>(table->column_index("a", DataType::Int32));
     ASSERT_TRUE(files->column_save(table, "a", true));
     table->putInt32(1, a, 77);
     ASSERT_TRUE(files->column_save(table, "a", true));

@@ -2,6 +2,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Arrays/Array_I64_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Tables/Table.h"
@@ -26,7 +27,7 @@ using namespace QuandorTest;
 std::shared_ptr<Table> withIDs(const std::string& name, const std::vector<int64_t>& ids)
 {
     auto table = Table::instance(name, ids.size());
-    const int64_t c = table->column_index(name + "ID", 3);
+    const int64_t c = table->column_index(name + "ID", DataType::Int64);
     for (size_t r = 0; r < ids.size(); ++r)
         table->putInt64(r, c, ids[r]);
     return table;
@@ -35,7 +36,7 @@ std::shared_ptr<Table> withIDs(const std::string& name, const std::vector<int64_
 std::shared_ptr<Table> withDoubles(const std::string& column, const std::vector<double>& values)
 {
     auto table = Table::instance("T", values.size());
-    const int64_t c = table->column_index(column, 6);
+    const int64_t c = table->column_index(column, DataType::Float64);
     for (size_t r = 0; r < values.size(); ++r)
         table->putDouble(r, c, values[r]);
     return table;
@@ -64,7 +65,7 @@ TEST(TableLookup, RowsByID)
 TEST(TableLookup, MissingIDColumnLeavesNoMap)
 {
     auto table = Table::instance("Station", 2);
-    table->column_index("ShotID", 3);
+    table->column_index("ShotID", DataType::Int64);
     bool made = true;
     const Captured out = capture([&] { made = table->prepMapID(); });
     EXPECT_FALSE(made);
@@ -94,7 +95,7 @@ TEST(TableLookupDeathTest, RepeatedIDsEndTheProcess)
 TEST(TableLookup, PutDoubleByID)
 {
     auto table = withIDs("Shot", {7, 8});
-    const int64_t v = table->column_index("V", 6);
+    const int64_t v = table->column_index("V", DataType::Float64);
     table->putDouble(int64_t{8}, "v", 3.5); // the map is built on demand
     EXPECT_EQ(table->getDouble(1, v), 3.5);
     EXPECT_EQ(table->m_mapID.size(), 2u);
@@ -114,9 +115,9 @@ TEST(TableLookup, LinePointIndex)
 {
     auto make = [](const std::vector<std::array<int64_t, 3>>& triples) {
         auto table = Table::instance("Station", triples.size());
-        const int64_t l = table->column_index("LineNumber", 3);
-        const int64_t p = table->column_index("PointNumber", 3);
-        const int64_t i = table->column_index("PointIndex", 1);
+        const int64_t l = table->column_index("LineNumber", DataType::Int64);
+        const int64_t p = table->column_index("PointNumber", DataType::Int64);
+        const int64_t i = table->column_index("PointIndex", DataType::Int32);
         for (size_t r = 0; r < triples.size(); ++r) {
             table->putInt64(r, l, triples[r][0]);
             table->putInt64(r, p, triples[r][1]);
@@ -149,8 +150,8 @@ TEST(TableLookup, LinePointIndex)
     EXPECT_FALSE(repeated->lpi_exists(2, 100, 1));
 
     auto keyless = Table::instance("Station", 2);
-    keyless->column_index("LineNumber", 3);
-    keyless->column_index("PointNumber", 3);
+    keyless->column_index("LineNumber", DataType::Int64);
+    keyless->column_index("PointNumber", DataType::Int64);
     EXPECT_FALSE(keyless->lpi_valid());
 }
 
@@ -208,13 +209,13 @@ TEST(TableArrays, ColumnChangesDropTheCachedArrays)
 TEST(TableArrays, ArraysAreExactlyRowCountLong)
 {
     auto table = Table::instance("T", 3);
-    table->column_index("n", 1);
+    table->column_index("n", DataType::Int32);
     EXPECT_EQ(table->array_int32_get("n")->length(), 3u);
     EXPECT_EQ(table->array_int64_get("m")->length(), 3u);
     EXPECT_EQ(table->array_float32_get("f")->length(), 3u);
     EXPECT_EQ(table->array_float64_get("d")->length(), 3u);
-    EXPECT_EQ(table->column_datatype("m"), 3);
-    EXPECT_EQ(table->column_datatype("f"), 4);
+    EXPECT_EQ(table->column_datatype("m"), DataType::Int64);
+    EXPECT_EQ(table->column_datatype("f"), DataType::FloatIEEE);
 
     table->array_int32_put("n", table->array_int32_get("n"));
     table->array_int64_put("m", table->array_int64_get("m"));
@@ -329,9 +330,9 @@ TEST(TableArrays, VectorsAndFills)
     EXPECT_EQ(l, (std::vector<long>{5000000000L, 5000000000L}));
     EXPECT_EQ(f, (std::vector<float>{0.5f, 0.5f}));
     EXPECT_EQ(d, (std::vector<double>{0.25, 0.25}));
-    EXPECT_EQ(table->column_datatype("i"), 1);
-    EXPECT_EQ(table->column_datatype("l"), 3);
-    EXPECT_EQ(table->column_datatype("f"), 4);
+    EXPECT_EQ(table->column_datatype("i"), DataType::Int32);
+    EXPECT_EQ(table->column_datatype("l"), DataType::Int64);
+    EXPECT_EQ(table->column_datatype("f"), DataType::FloatIEEE);
 
     const float add[] = {1.0f, 2.0f};
     table->column_add_float_array("d", add);

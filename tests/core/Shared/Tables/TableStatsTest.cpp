@@ -1,4 +1,5 @@
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Table.h"
 #include "Capture.h"
@@ -160,7 +161,7 @@ TEST(TableStats, SimpleAdd)
     auto t = makeTable("Shot", {{"A", 6}, {"B", 1}}, {{1.5, 2}, {-1, 4}});
     t->column_simpleadd("a", "b", -0.5, "Out");
     const size_t out = size_t(t->column_indexIfValid("Out", -1));
-    EXPECT_EQ(t->column_datatype(out), 6);
+    EXPECT_EQ(t->column_datatype(out), DataType::Float64);
     EXPECT_EQ(t->getDouble(0, out), 0.5);
     EXPECT_EQ(t->getDouble(1, out), -3.0);
 
@@ -197,7 +198,7 @@ TEST(TableStats, PolarityFlip)
     auto fresh = makeTable("Station", {{"StationID", 3}}, {{1}, {2}});
     EXPECT_EQ(fresh->polarity_flip_id(2), -1);
     const size_t p = size_t(fresh->column_indexIfValid("Polarity", -1));
-    EXPECT_EQ(fresh->column_datatype(p), 1);
+    EXPECT_EQ(fresh->column_datatype(p), DataType::Int32);
     EXPECT_EQ(fresh->getInt32(0, p), 1);
     EXPECT_EQ(fresh->getInt32(1, p), -1);
 

@@ -3,6 +3,7 @@
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Arrays/Array_I64_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Tables/Table.h"
@@ -56,8 +57,8 @@ TEST(TableRecord, EmptyTableBytes)
 TEST(TableRecord, ColumnsFollowTheirTypeCodes)
 {
     auto table = Table::instance("Ab", 2);
-    table->column_index("x", 6);
-    table->column_index("s", 7);
+    table->column_index("x", DataType::Float64);
+    table->column_index("s", DataType::Text);
     table->putDouble(1, 0, 2.5);
     table->putString(0, 1, "hi");
     auto buffer = Buffer::instance(10);
@@ -86,11 +87,11 @@ TEST(TableRecord, ColumnsFollowTheirTypeCodes)
 TEST(TableRecord, RoundTripKeepsColumnsCellsAndLeavesCachesEmpty)
 {
     auto table = Table::instance("Shot", 3);
-    const int64_t i32 = table->column_index("I32", 1);
-    const int64_t i64 = table->column_index("ShotID", 3);
-    const int64_t f32 = table->column_index("F32", 4);
-    const int64_t f64 = table->column_index("F64", 6);
-    const int64_t txt = table->column_index("Txt", 7);
+    const int64_t i32 = table->column_index("I32", DataType::Int32);
+    const int64_t i64 = table->column_index("ShotID", DataType::Int64);
+    const int64_t f32 = table->column_index("F32", DataType::FloatIEEE);
+    const int64_t f64 = table->column_index("F64", DataType::Float64);
+    const int64_t txt = table->column_index("Txt", DataType::Text);
     for (size_t r = 0; r < 3; ++r) {
         table->putInt32(r, i32, -7 * static_cast<int32_t>(r));
         table->putInt64(r, i64, 5000000000LL + static_cast<int64_t>(r));
@@ -167,7 +168,7 @@ TEST(TableRecord, BadRecordsGiveAnEmptyTable)
 TEST(TableRecord, ImpossibleRowCountsAreRefused)
 {
     auto source = Table::instance("Shot", 2);
-    source->column_index("a", 6);
+    source->column_index("a", DataType::Float64);
     auto buffer = Buffer::instance(10);
     source->serialize(buffer);
     const Bytes good = written(buffer);
@@ -200,8 +201,8 @@ TEST(TableRecord, ImpossibleRowCountsAreRefused)
 TEST(TableRecord, DamagedColumnListsKeepWhatWasRead)
 {
     auto source = Table::instance("Shot", 2);
-    source->column_index("a", 6);
-    source->column_index("b", 1);
+    source->column_index("a", DataType::Float64);
+    source->column_index("b", DataType::Int32);
     auto buffer = Buffer::instance(10);
     source->serialize(buffer);
     const Bytes good = written(buffer);
@@ -264,7 +265,7 @@ TEST(Table, ConstructionAndRowOperations)
     EXPECT_EQ(Table::instance("S")->row_count(), 0u);
 
     auto table = Table::instance("Shot", 2);
-    const int64_t id = table->column_index("ShotID", 3);
+    const int64_t id = table->column_index("ShotID", DataType::Int64);
     table->putInt64(0, id, 4);
     table->putInt64(1, id, 5);
     ASSERT_TRUE(table->prepMapID());
@@ -285,12 +286,12 @@ TEST(Table, ConstructionAndRowOperations)
 TEST(Table, PrepConvenienceFindsOrCreatesTheNineColumns)
 {
     auto table = Table::instance("Shot", 2);
-    table->column_index("easting", 1); // an existing column keeps its type
+    table->column_index("easting", DataType::Int32); // an existing column keeps its type
     const int32_t water = table->prep_convenience();
 
     EXPECT_EQ(water, table->m_colWaterDepth);
     EXPECT_EQ(table->m_colEasting, 0);
-    EXPECT_EQ(table->column_datatype(size_t{0}), 1);
+    EXPECT_EQ(table->column_datatype(size_t{0}), DataType::Int32);
     const std::vector<std::pair<std::string, int32_t>> expected = {
         {"ShotID", 3},   {"LineNumber", 3}, {"PointNumber", 3}, {"PointIndex", 3}, {"Northing", 6},
         {"Elevation", 6}, {"Depth", 6},     {"WaterDepth", 6}};
@@ -312,12 +313,12 @@ TEST(Table, PrepConvenienceFindsOrCreatesTheNineColumns)
 TEST(Table, ColumnIndexFindsIgnoringCaseOrCreatesZeroFilled)
 {
     auto table = Table::instance("T", 3);
-    table->column_index("Easting", 1);
-    table->column_index("B", 6);
+    table->column_index("Easting", DataType::Int32);
+    table->column_index("B", DataType::Float64);
 
-    EXPECT_EQ(table->column_index("easting", 6), 0);
+    EXPECT_EQ(table->column_index("easting", DataType::Float64), 0);
     EXPECT_EQ(table->column_count(), 2u);
-    EXPECT_EQ(table->column_datatype(size_t{0}), 1);
+    EXPECT_EQ(table->column_datatype(size_t{0}), DataType::Int32);
 
     struct Case {
         int32_t type;
@@ -335,17 +336,17 @@ TEST(Table, ColumnIndexFindsIgnoringCaseOrCreatesZeroFilled)
     }
 
     const int64_t before = table->column_count();
-    const Captured bad = capture([&] { EXPECT_EQ(table->column_index("zero", 0), before); });
+    const Captured bad = capture([&] { EXPECT_EQ(table->column_index("zero", DataType::Bool), before); });
     EXPECT_TRUE(reported(bad, "Bad data type"));
-    EXPECT_EQ(table->column_datatype(static_cast<size_t>(before)), 7);
+    EXPECT_EQ(table->column_datatype(static_cast<size_t>(before)), DataType::Text);
 }
 
 TEST(Table, CellAccessFallbacks)
 {
     auto table = Table::instance("T", 3);
-    table->column_index("A", 6);
-    table->column_index("B", 3);
-    const int64_t fresh = table->column_index("C", 6);
+    table->column_index("A", DataType::Float64);
+    table->column_index("B", DataType::Int64);
+    const int64_t fresh = table->column_index("C", DataType::Float64);
     ASSERT_EQ(fresh, 2);
 
     struct Case {
@@ -379,8 +380,8 @@ TEST(Table, CellAccessFallbacks)
 TEST(Table, BadWritesChangeNothing)
 {
     auto table = Table::instance("T", 5);
-    table->column_index("A", 6);
-    table->column_index("B", 1);
+    table->column_index("A", DataType::Float64);
+    table->column_index("B", DataType::Int32);
 
     const Captured row = capture([&] { table->putDouble(5, 0, 1.0); });
     EXPECT_TRUE(reported(row, "bad row"));
@@ -404,8 +405,8 @@ TEST(Table, BadWritesChangeNothing)
 TEST(Table, AddsUseTheColumnsOwnPrecision)
 {
     auto table = Table::instance("T", 1);
-    table->column_index("F", 4);
-    table->column_index("I", 1);
+    table->column_index("F", DataType::FloatIEEE);
+    table->column_index("I", DataType::Int32);
     table->addFloat(0, 0, 0.1f);
     table->addFloat(0, 0, 0.2f);
     EXPECT_EQ(table->getFloat(0, 0), 0.1f + 0.2f);
@@ -417,22 +418,22 @@ TEST(Table, AddsUseTheColumnsOwnPrecision)
 TEST(Table, ColumnInformation)
 {
     auto table = Table::instance("T", 1);
-    table->column_index("b", 1);
-    table->column_index("A", 3);
-    table->column_index("a", 4); // found as "A": names compare without case
+    table->column_index("b", DataType::Int32);
+    table->column_index("A", DataType::Int64);
+    table->column_index("a", DataType::FloatIEEE); // found as "A": names compare without case
     table->m_columns.push_back(std::make_shared<Column_Double>("a"));
 
     EXPECT_EQ(table->column_names(), (std::vector<std::string>{"A", "a", "b"}));
-    EXPECT_EQ(table->column_datatype("nope"), 6);
-    EXPECT_EQ(table->column_datatype("B"), 1);
+    EXPECT_EQ(table->column_datatype("nope"), DataType::Float64);
+    EXPECT_EQ(table->column_datatype("B"), DataType::Int32);
     EXPECT_TRUE(table->column_exists("B"));
     EXPECT_TRUE(table->column_exists_ignore_case("b"));
     EXPECT_EQ(table->column_indexIfValid("zz", -5), -5);
-    EXPECT_EQ(table->column_index_ignore_case("A", 6), 1);
+    EXPECT_EQ(table->column_index_ignore_case("A", DataType::Float64), 1);
     EXPECT_EQ(table->column_get(0), table->m_columns[0]);
 
     const Captured out = capture([&] {
-        EXPECT_EQ(table->column_datatype(size_t{99}), 1);
+        EXPECT_EQ(table->column_datatype(size_t{99}), DataType::Int32);
         EXPECT_EQ(table->column_name(99), "Error");
         EXPECT_EQ(table->column_get(99), nullptr);
     });
@@ -506,7 +507,7 @@ TEST(Table, ColumnManagement)
     // Two columns of one standard name: the lookup finds the first.
     auto table = make({"uphole", "UPHOLETIME"});
     table->column_convert_to_standard_name();
-    EXPECT_EQ(table->column_index("Uphole", 6), 0);
+    EXPECT_EQ(table->column_index("Uphole", DataType::Float64), 0);
 
     // An inserted column is shared, not copied.
     auto column = std::make_shared<Column_Int32>("Shared");
@@ -519,7 +520,7 @@ TEST(Table, ColumnManagement)
 TEST(Table, GeometryColumnsAreConfirmed)
 {
     auto table = Table::instance("Station", 2);
-    const int64_t e = table->column_index("Easting", 6);
+    const int64_t e = table->column_index("Easting", DataType::Float64);
     table->putDouble(0, e, 10.0);
     table->putDouble(1, e, 20.0);
 
@@ -528,7 +529,7 @@ TEST(Table, GeometryColumnsAreConfirmed)
               (std::vector<std::string>{"Easting", "Polarity", "GeometryError_Distance", "GeometryError_Azimuth",
                                         "Easting_Initial", "Northing", "Northing_Initial", "Elevation",
                                         "Elevation_Initial"}));
-    EXPECT_EQ(table->column_datatype("Polarity"), 1);
+    EXPECT_EQ(table->column_datatype("Polarity"), DataType::Int32);
     EXPECT_EQ(table->getInt32(1, table->column_indexIfValid("Polarity", -1)), 1);
     EXPECT_EQ(table->getDouble(1, table->column_indexIfValid("Easting_Initial", -1)), 20.0);
     EXPECT_FALSE(table->confirmGeometryColumns());
@@ -544,7 +545,7 @@ TEST(Table, GeometryColumnsAreConfirmed)
 TEST(Table, ColumnWideOperations)
 {
     auto table = Table::instance("T", 4);
-    const int64_t v = table->column_index("v", 6);
+    const int64_t v = table->column_index("v", DataType::Float64);
     const double values[] = {-1.0, 0.0, 10.0, 11.0};
     for (size_t r = 0; r < 4; ++r)
         table->putDouble(r, v, values[r]);
@@ -574,15 +575,15 @@ TEST(Table, ColumnWideOperations)
 
     table->column_copyint32("v", "j"); // 5.5 rounds to 6
     table->column_copyint64("j", "k");
-    EXPECT_EQ(table->column_datatype("j"), 1);
-    EXPECT_EQ(table->column_datatype("k"), 3);
+    EXPECT_EQ(table->column_datatype("j"), DataType::Int32);
+    EXPECT_EQ(table->column_datatype("k"), DataType::Int64);
     EXPECT_EQ(table->getInt64(0, table->column_indexIfValid("k", -1)), 6);
 }
 
 TEST(Table, ColumnPrintReportsRowsBeyondTheTableOnce)
 {
     auto table = Table::instance("T", 2);
-    const int64_t c = table->column_index("v", 6);
+    const int64_t c = table->column_index("v", DataType::Float64);
     table->putDouble(1, c, 1.25);
     const Captured out = capture([&] { table->column_print("v", 4); });
     EXPECT_NE(out.out.find("Table::column_print  name v r 1 v 1.25\n"), std::string::npos) << out.out;
@@ -621,7 +622,7 @@ TEST(Table, ArrayPutsLeaveWhatCellPutsLeave)
     auto table = Table::instance("T", 20);
     table->array_float64_put("x", doubleArray);
     auto expected = Table::instance("T", 20);
-    const size_t x = static_cast<size_t>(expected->column_index("x", 6));
+    const size_t x = static_cast<size_t>(expected->column_index("x", DataType::Float64));
     for (size_t r = 0; r < doubles.size(); ++r)
         expected->putDouble(r, x, doubles[r]);
     EXPECT_EQ(table->row_count(), 20u);
@@ -631,7 +632,7 @@ TEST(Table, ArrayPutsLeaveWhatCellPutsLeave)
     // A new column in a shorter table: the table grows; an existing integer column converts
     // (NaN → missing-value marker, saturation, rounding half away from zero).
     table = Table::instance("T", 3);
-    table->column_index("n", 1);
+    table->column_index("n", DataType::Int32);
     table->array_float64_put("N", doubleArray);
     std::vector<int32_t> ints(12);
     for (size_t i = 0; i < ints.size(); ++i)
@@ -641,12 +642,12 @@ TEST(Table, ArrayPutsLeaveWhatCellPutsLeave)
     table->array_int32_put("m", intArray);
 
     expected = Table::instance("T", 3);
-    const size_t n = static_cast<size_t>(expected->column_index("n", 1));
+    const size_t n = static_cast<size_t>(expected->column_index("n", DataType::Int32));
     for (int r = 0; r < 9; ++r)
         expected->row_add();
     for (size_t r = 0; r < doubles.size(); ++r)
         expected->putDouble(r, n, doubles[r]);
-    const size_t m = static_cast<size_t>(expected->column_index("m", 1));
+    const size_t m = static_cast<size_t>(expected->column_index("m", DataType::Int32));
     for (size_t r = 0; r < ints.size(); ++r)
         expected->putInt32(r, m, ints[r]);
     EXPECT_EQ(table->row_count(), 12u);
@@ -659,7 +660,7 @@ TEST(Table, ArrayPutsLeaveWhatCellPutsLeave)
     // minimum length.
     for (uint64_t rows : {uint64_t{4}, uint64_t{12}}) {
         auto t = Table::instance("T", rows);
-        const size_t d = static_cast<size_t>(t->column_index("d", 6));
+        const size_t d = static_cast<size_t>(t->column_index("d", DataType::Float64));
         t->putDouble(1, d, 2.5);
         t->putDouble(2, d, nan);
         auto filled = t->array_int32_fill("d");
@@ -697,8 +698,8 @@ TEST(Table, RunPutsLeaveWhatArrayPutsLeave)
     for (uint64_t rows : {uint64_t{3}, uint64_t{20}}) {
         auto byRuns = Table::instance("T", rows);
         auto byArrays = Table::instance("T", rows);
-        byRuns->column_index("x", 1);
-        byArrays->column_index("x", 1);
+        byRuns->column_index("x", DataType::Int32);
+        byArrays->column_index("x", DataType::Int32);
         byRuns->column_put_run("a", ints.data(), ints.size());
         byRuns->column_put_run("b", longs.data(), longs.size());
         byRuns->column_put_run("c", floats.data(), floats.size());
@@ -710,8 +711,8 @@ TEST(Table, RunPutsLeaveWhatArrayPutsLeave)
         byArrays->array_float64_put("d", doubleArray);
         byArrays->array_float64_put("X", doubleArray);
         EXPECT_EQ(byRuns->row_count(), std::max<uint64_t>(rows, 12));
-        EXPECT_EQ(byRuns->column_datatype("b"), 3);
-        EXPECT_EQ(byRuns->column_datatype("x"), 1);
+        EXPECT_EQ(byRuns->column_datatype("b"), DataType::Int64);
+        EXPECT_EQ(byRuns->column_datatype("x"), DataType::Int32);
         EXPECT_EQ(recordOf(*byRuns), recordOf(*byArrays));
     }
 

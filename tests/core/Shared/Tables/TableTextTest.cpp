@@ -1,4 +1,5 @@
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Tables/Table.h"
@@ -190,9 +191,9 @@ TEST(TableText, ExportWholeTableBytes)
 {
     QuandorTest::TempDir dir;
     auto t = Table::instance("Shot", 1);
-    t->putInt64(0, size_t(t->column_index("ShotID", 3)), 7);
-    t->putDouble(0, size_t(t->column_index("Easting", 6)), 12.5);
-    t->putString(0, size_t(t->column_index("Name", 7)), "a");
+    t->putInt64(0, size_t(t->column_index("ShotID", DataType::Int64)), 7);
+    t->putDouble(0, size_t(t->column_index("Easting", DataType::Float64)), 12.5);
+    t->putString(0, size_t(t->column_index("Name", DataType::Text)), "a");
     const auto path = dir / "shot.csv";
     EXPECT_TRUE(Table::exportCSV(t, path.string()));
     EXPECT_EQ(readFile(path), "ShotID,Easting,Name\n7,12.500000,a\n");
@@ -207,8 +208,8 @@ TEST(TableText, ExportQuotesOnlyFieldsThatNeedIt)
 {
     QuandorTest::TempDir dir;
     auto t = Table::instance("T", 4);
-    const size_t name = size_t(t->column_index("Name", 7));
-    const size_t odd = size_t(t->column_index("x,y", 1));
+    const size_t name = size_t(t->column_index("Name", DataType::Text));
+    const size_t odd = size_t(t->column_index("x,y", DataType::Int32));
     const char* cells[] = {"a,b", "say \"hi\"", "two\nlines", "plain 'text'"};
     for (size_t r = 0; r < 4; ++r) {
         t->putString(r, name, cells[r]);
@@ -227,8 +228,8 @@ TEST(TableText, ExportFiltersOnInsideGrid)
 {
     QuandorTest::TempDir dir;
     auto t = Table::instance("T", 4);
-    const size_t v = size_t(t->column_index("V", 1));
-    const size_t g = size_t(t->column_index("insideGRID", 6));
+    const size_t v = size_t(t->column_index("V", DataType::Int32));
+    const size_t g = size_t(t->column_index("insideGRID", DataType::Float64));
     const double inside[] = {0.5, 0.6, NAN, 1.0};
     for (size_t r = 0; r < 4; ++r) {
         t->putInt32(r, v, int32_t(r));
@@ -247,8 +248,8 @@ TEST(TableText, ExportChosenColumns)
 {
     QuandorTest::TempDir dir;
     auto t = Table::instance("Station", 2);
-    const size_t id = size_t(t->column_index("StationID", 3));
-    const size_t x = size_t(t->column_index("Easting", 6));
+    const size_t id = size_t(t->column_index("StationID", DataType::Int64));
+    const size_t x = size_t(t->column_index("Easting", DataType::Float64));
     for (size_t r = 0; r < 2; ++r) {
         t->putInt64(r, id, int64_t(r) + 100);
         t->putDouble(r, x, 0.25 * double(r));
@@ -268,7 +269,7 @@ TEST(TableText, ExportToUnwritablePathReportsAndFails)
 {
     QuandorTest::TempDir dir;
     auto t = Table::instance("T", 1);
-    t->column_index("A", 6);
+    t->column_index("A", DataType::Float64);
     const std::string path = (dir / "missing" / "a.csv").string();
     for (int form = 0; form < 2; ++form) {
         SCOPED_TRACE(form);
@@ -289,10 +290,10 @@ TEST(TableText, ExportThenImportRoundTrip)
 {
     QuandorTest::TempDir dir;
     auto t = Table::instance("Station", 3);
-    const size_t id = size_t(t->column_index("StationID", 3));
-    const size_t line = size_t(t->column_index("LineNumber", 3));
-    const size_t x = size_t(t->column_index("Easting", 6));
-    const size_t z = size_t(t->column_index("Elevation", 6));
+    const size_t id = size_t(t->column_index("StationID", DataType::Int64));
+    const size_t line = size_t(t->column_index("LineNumber", DataType::Int64));
+    const size_t x = size_t(t->column_index("Easting", DataType::Float64));
+    const size_t z = size_t(t->column_index("Elevation", DataType::Float64));
     const double xs[] = {1234567.125, -0.5, 0.0};
     for (size_t r = 0; r < 3; ++r) {
         t->putInt64(r, id, 1000 + int64_t(r));
@@ -355,9 +356,9 @@ TEST(TableText, PickBlockDefaultsForMissingColumns)
     EXPECT_EQ(hexOf(*b, 0, 72), expected);
 
     // A "ShotID" column does not serve a table named "Station"; the lookup ignores case.
-    t->column_index("ShotID", 3);
+    t->column_index("ShotID", DataType::Int64);
     t->putInt64(0, 0, 5);
-    t->column_index("stationid", 3);
+    t->column_index("stationid", DataType::Int64);
     t->putInt64(0, 1, 9);
     b = t->buffer_pickFileFormat();
     EXPECT_EQ(hexOf(*b, 4, 4), "09 00 00 00");
@@ -366,14 +367,14 @@ TEST(TableText, PickBlockDefaultsForMissingColumns)
 TEST(TableText, PickBlockRoundTripOverRows)
 {
     auto empty = Table::instance("Shot", 0);
-    empty->column_index("ShotID", 3);
+    empty->column_index("ShotID", DataType::Int64);
     EXPECT_EQ(empty->buffer_pickFileFormat()->m_position, 0u);
 
     auto t = Table::instance("Shot", 3);
-    const size_t id = size_t(t->column_index("ShotID", 3));
-    const size_t x = size_t(t->column_index("Easting", 6));
-    const size_t up = size_t(t->column_index("Uphole", 6));
-    const size_t wd = size_t(t->column_index("WaterDepth", 4));
+    const size_t id = size_t(t->column_index("ShotID", DataType::Int64));
+    const size_t x = size_t(t->column_index("Easting", DataType::Float64));
+    const size_t up = size_t(t->column_index("Uphole", DataType::Float64));
+    const size_t wd = size_t(t->column_index("WaterDepth", DataType::FloatIEEE));
     for (size_t r = 0; r < 3; ++r) {
         t->putInt64(r, id, 4294967296LL + int64_t(r)); // cut to its low 32 bits
         t->putDouble(r, x, 1.5 * double(r));
@@ -405,9 +406,9 @@ TEST(TableText, PickBlockRoundTripOverRows)
 TEST(TableText, PrintXY)
 {
     auto t = Table::instance("Shot", 3);
-    const size_t id = size_t(t->column_index("ShotID", 3));
-    const size_t x = size_t(t->column_index("Easting", 6));
-    const size_t y = size_t(t->column_index("Northing", 6));
+    const size_t id = size_t(t->column_index("ShotID", DataType::Int64));
+    const size_t x = size_t(t->column_index("Easting", DataType::Float64));
+    const size_t y = size_t(t->column_index("Northing", DataType::Float64));
     for (size_t r = 0; r < 3; ++r) {
         t->putInt64(r, id, 10 * int64_t(r + 1));
         t->putDouble(r, x, 0.5 + double(r));
@@ -425,7 +426,7 @@ TEST(TableText, PrintXYMissingColumnReportsOnce)
 {
     // More rows than the report limit allows: one report per call, not one per row.
     auto t = Table::instance("Station", 150);
-    t->column_index("Easting", 6);
+    t->column_index("Easting", DataType::Float64);
     const Captured got = capture([&] { t->printXY("M", 150); });
     EXPECT_EQ(got.reports, 1);
     EXPECT_TRUE(got.reported("bad col"));
@@ -436,10 +437,10 @@ TEST(TableText, RangePrint)
 {
     auto a = Table::instance("Shot", 2);
     auto b = Table::instance("Station", 1);
-    const size_t ca = size_t(a->column_index("Offset", 6));
+    const size_t ca = size_t(a->column_index("Offset", DataType::Float64));
     a->putDouble(0, ca, 1.5);
     a->putDouble(1, ca, 5);
-    b->putDouble(0, size_t(b->column_index("offset", 1)), -2);
+    b->putDouble(0, size_t(b->column_index("offset", DataType::Int32)), -2);
     EXPECT_EQ(capture([&] { Table::range_print(a, b, "Offset", "lbl"); }).out,
               "Table::range_print  lbl column Offset min -2 max 5\n");
     EXPECT_EQ(capture([&] { Table::range_print(a, nullptr, "Offset", "x"); }).out,

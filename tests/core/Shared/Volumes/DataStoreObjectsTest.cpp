@@ -3,6 +3,7 @@
 #include "DelayTime/Branch.h"
 #include "DelayTime/BranchLocation.h"
 #include "Gather/Gather.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamSharedData.h"
 #include "Stream/Stream_Sorter_SingleHeader.h"
@@ -117,8 +118,8 @@ std::vector<Kind> kinds()
         "Table",
         [] {
             auto table = Table::instance("Shot", 3);
-            table->column_index("Easting", 6);
-            table->column_index("Name", 7);
+            table->column_index("Easting", DataType::Float64);
+            table->column_index("Name", DataType::Text);
             table->putDouble(2, 0, 12.25);
             table->putString(1, 1, "A7");
             return table;
@@ -128,7 +129,7 @@ std::vector<Kind> kinds()
         "Gather",
         [] {
             auto gather = Gather::instance();
-            const int32_t offset = gather->m_dictionary->index("Trace", "Offset", 6);
+            const int32_t offset = gather->m_dictionary->index("Trace", "Offset", DataType::Float64);
             for (int i = 0; i < 3; ++i)
                 gather->appendTrace()->putHeader_Double(offset, 100.0 * i);
             return gather;

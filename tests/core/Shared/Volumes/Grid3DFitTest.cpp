@@ -3,6 +3,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_I32_2D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Volumes/Grid3D_Cell.h"
 #include "Shared/Base/KeyNames.h"
@@ -228,10 +229,10 @@ TEST(Grid3DFit, FromSegyHeadersAcrossBatches)
     const std::string segyPath = (dir / "headers.sgy").string();
     file.write(segyPath);
     auto map = SegyDictionary::instance();
-    map->add(WG::Trace, WG::Inline, 188, 1, 1, 1, 0);
-    map->add(WG::Trace, WG::Crossline, 192, 1, 1, 1, 0);
-    map->add(WG::Trace, WG::CdpX, 180, 1, 6, 1, 0);
-    map->add(WG::Trace, WG::CdpY, 184, 1, 6, 1, 0);
+    map->add(WG::Trace, WG::Inline, 188, DataType::Int32, DataType::Int32, 1, 0);
+    map->add(WG::Trace, WG::Crossline, 192, DataType::Int32, DataType::Int32, 1, 0);
+    map->add(WG::Trace, WG::CdpX, 180, DataType::Int32, DataType::Float64, 1, 0);
+    map->add(WG::Trace, WG::CdpY, 184, DataType::Int32, DataType::Float64, 1, 0);
     const std::string mapPath = (dir / "map.csv").string();
     ASSERT_TRUE(map->saveCSV(mapPath));
 
@@ -250,7 +251,7 @@ TEST(Grid3DFit, FromSegyHeadersAcrossBatches)
 
     // A map without the four words: every trace lands in one bin and the fit refuses.
     auto other = SegyDictionary::instance();
-    other->add(WG::Trace, "Unrelated", 0, 1, 1, 1, 0);
+    other->add(WG::Trace, "Unrelated", 0, DataType::Int32, DataType::Int32, 1, 0);
     auto segy = Segy::instance();
     segy->setFileName(segyPath);
     const auto none = capture([&] { grid = Grid3D::create_from_segy(segy, other); });

@@ -3,6 +3,7 @@
 #include "Shared/Arrays/Array_I32_2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Volumes/Grid3D_Cell.h"
 #include "Shared/Tables/Table.h"
@@ -71,7 +72,7 @@ TEST(Grid3DImport, FourCornersFitAndExportBack)
     ASSERT_TRUE(grid.m_fitTable);
     EXPECT_EQ(grid.m_fitTable->name(), "Grid");
     ASSERT_EQ(grid.m_fitTable->row_count(), 4u);
-    const auto colError = grid.m_fitTable->column_index("Error", 6);
+    const auto colError = grid.m_fitTable->column_index("Error", DataType::Float64);
     for (uint64_t r = 0; r < 4; ++r)
         EXPECT_LT(grid.m_fitTable->getDouble(r, colError), 1e-6);
     EXPECT_EQ(grid.inlineAt(3500, 5000), 1100);

@@ -1,0 +1,78 @@
+#include "Gravity/GravityModelV2Computer.h"
+
+#include "Gravity/GravityComputation.h"
+#include "Gravity/GravityModelV2.h"
+#include "Gravity/GravityModelV2_Grid.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/KeyNames.h"
+
+#include <algorithm>
+
+namespace Velmora {
+
+GravityModelV2Computer::GravityModelV2Computer(GravityModelV2* model, int radius, const std::string& densityName)
+    : m_radius(radius), m_size(model->m_size), m_numX(model->m_numX), m_numY(model->m_numY), m_numZ(model->m_numZ)
+{
+    m_elevation = model->grid_get(WG::AcquisitionElevation);
+    m_density = model->forward_nodeView(densityName);
+    m_centerZ = model->forward_nodeView(WG::PrismCenterZ);
+    m_height = model->forward_nodeView(WG::PrismHeight);
+    results_make(m_numX, m_numY);
+}
+
+GravityModelV2Computer::GravityModelV2Computer(const GravityModelV2Computer& first, SameComputation)
+    : m_radius(first.m_radius), m_size(first.m_size), m_density(first.m_density), m_centerZ(first.m_centerZ),
+      m_height(first.m_height), m_elevation(first.m_elevation), m_numX(first.m_numX), m_numY(first.m_numY),
+      m_numZ(first.m_numZ)
+{
+    results_make(m_numX, m_numY);
+}
+
+void GravityModelV2Computer::results_make(int nx, int ny)
+{
+    for (auto* array : {&m_outTx, &m_outTy, &m_outTz, &m_outTxz, &m_outTyz, &m_outTxy, &m_outTxx, &m_outTyy, &m_outTzz})
+        *array = Array_Double_2D::instance(std::max(nx, 1), std::max(ny, 1));
+}
+
+bool GravityModelV2Computer::inputsFit() const
+{
+    const auto fits = [this](const std::shared_ptr<Array_Float_3D>& v) {
+        return v && v->m_data && v->m_length1 == m_numX && v->m_length2 == m_numY && v->m_length3 == m_numZ;
+    };
+    return fits(m_density) && fits(m_centerZ) && fits(m_height) && m_elevation && m_elevation->m_values &&
+           m_elevation->m_values->m_length1 >= m_numX && m_elevation->m_values->m_length2 >= m_numY;
+}
+
+void GravityModelV2Computer::prep(int x, int y, int radius)
+{
+    m_x = x;
+    m_y = y;
+    m_radius = radius;
+}
+
+void GravityModelV2Computer::compute()
+{
+    GravityComputation::pointMassSum(*m_density, *m_centerZ, *m_height, m_size, m_x, m_y, m_radius,
+                                     m_elevation->m_values->get(m_x, m_y),
+                                     {m_gz, m_gx, m_gy, m_txz, m_tyz, m_txy, m_txx, m_tyy, m_tzz});
+}
+
+void GravityModelV2Computer::run()
+{
+    for (const auto& [x, y] : m_nodes) {
+        prep(x, y, m_radius);
+        compute();
+        m_outTx->put(x, y, m_gx);
+        m_outTy->put(x, y, m_gy);
+        m_outTz->put(x, y, m_gz);
+        m_outTxz->put(x, y, m_txz);
+        m_outTyz->put(x, y, m_tyz);
+        m_outTxy->put(x, y, m_txy);
+        m_outTxx->put(x, y, m_txx);
+        m_outTyy->put(x, y, m_tyy);
+        m_outTzz->put(x, y, m_tzz);
+    }
+}
+
+} // namespace Velmora

@@ -1,0 +1,153 @@
+#include "Gravity/gravity_grids.h"
+
+#include "Gravity/gravity_mask.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
+#include "Shared/Numerics/LineFit.h"
+#include "Shared/Tables/Table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Velmora {
+
+namespace {
+
+// The clipped window of half-width w around (i, j) on n1 × n2 nodes.
+struct Window {
+    int i0, i1, j0, j1;
+    Window(int i, int j, int w, int n1, int n2)
+        : i0(std::max(0, i - w)), i1(std::min(n1 - 1, i + w)), j0(std::max(0, j - w)), j1(std::min(n2 - 1, j + w))
+    {
+    }
+};
+
+} // namespace
+
+bool GravityGridView::holds(int i, int j) const
+{
+    return values && i >= 0 && j >= 0 && i < values->m_length1 && j < values->m_length2;
+}
+
+bool GravityGridView::isValid(int i, int j) const
+{
+    return valid && holds(i, j) && valid->get(i, j);
+}
+
+double GravityGridView::at(int i, int j) const
+{
+    return values->m_data[i][j];
+}
+
+bool gravity_joint(const GravityGridView& a, const GravityGridView& b, int i, int j)
+{
+    return a.isValid(i, j) && b.isValid(i, j);
+}
+
+void gravity_gridTable(double originX, double originY, double size, int nx, int ny, const std::shared_ptr<Table>& table,
+                       std::shared_ptr<Array_Double_2D>& values, std::shared_ptr<Array_Bool_2D>& valid)
+{
+    Interpolator_EmptyGrid_Double collect(nx, ny);
+    if (table && size > 0) {
+        const auto cE = static_cast<size_t>(table->column_index(WG::Easting, 6));
+        const auto cN = static_cast<size_t>(table->column_index(WG::Northing, 6));
+        const auto cV = static_cast<size_t>(table->column_index("Value", 6));
+        for (uint64_t r = 0; r < table->row_count(); ++r) {
+            const double dx = table->getDouble(r, cE) - originX;
+            const double dy = table->getDouble(r, cN) - originY;
+            const double v = table->getDouble(r, cV);
+            if (!(dx >= 0 && dy >= 0) || dx / size >= nx || dy / size >= ny)
+                continue;
+            const auto ix = static_cast<int>(dx / size);
+            const auto iy = static_cast<int>(dy / size);
+            const double fx = std::clamp(dx / size - ix, 0.025, 0.975);
+            const double fy = std::clamp(dy / size - iy, 0.025, 0.975);
+            collect.add(ix, iy, v, (1 - fx) * (1 - fy));
+            if (ix + 1 < nx)
+                collect.add(ix + 1, iy, v, fx * (1 - fy));
+            if (iy + 1 < ny) {
+                collect.add(ix, iy + 1, v, (1 - fx) * fy);
+                if (ix + 1 < nx)
+                    collect.add(ix + 1, iy + 1, v, fx * fy);
+            }
+        }
+    }
+    values = collect.finish(20, true);
+    valid = gravity_dataMask(collect);
+}
+
+void gravity_collect(int nx, int ny, const std::function<bool(int, int, double&)>& nodeResult,
+                     std::shared_ptr<Array_Double_2D>& values, std::shared_ptr<Array_Bool_2D>& valid)
+{
+    Interpolator_EmptyGrid_Double collect(nx, ny);
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            double r = 0;
+            if (nodeResult(i, j, r))
+                collect.add(i, j, r, 1.0);
+        }
+    values = collect.finish(6, false);
+    valid = gravity_dataMask(collect);
+}
+
+bool gravity_weightedDifferenceAt(const GravityGridView& a, const GravityGridView& b, double averageA,
+                                  double averageB, int i, int j, double& r)
+{
+    if (!gravity_joint(a, b, i, j))
+        return false;
+    r = (a.at(i, j) - averageA) - (b.at(i, j) - averageB);
+    return true;
+}
+
+bool gravity_crossCorrAt(const GravityGridView& a, const GravityGridView& b, int nx, int ny, int i, int j, int w,
+                         double& r)
+{
+    if (!gravity_joint(a, b, i, j))
+        return false;
+    const Window win(i, j, w, nx, ny);
+    double k = 0, sa = 0, sb = 0;
+    for (int p = win.i0; p <= win.i1; ++p)
+        for (int q = win.j0; q <= win.j1; ++q)
+            if (gravity_joint(a, b, p, q)) {
+                k += 1;
+                sa += a.at(p, q);
+                sb += b.at(p, q);
+            }
+    if (k <= 3)
+        return false;
+    const double ma = sa / (1e-20 + k);
+    const double mb = sb / (1e-20 + k);
+    double saa = 1e-12, sbb = 1e-12, sab = 0;
+    for (int p = win.i0; p <= win.i1; ++p)
+        for (int q = win.j0; q <= win.j1; ++q)
+            if (gravity_joint(a, b, p, q)) {
+                const double da = a.at(p, q) - ma;
+                const double db = b.at(p, q) - mb;
+                saa += da * da;
+                sbb += db * db;
+                sab += da * db;
+            }
+    r = sab / std::sqrt(saa * sbb);
+    return true;
+}
+
+bool gravity_linearAt(const GravityGridView& a, const GravityGridView& b, int nx, int ny, int i, int j, int w,
+                      int minJoint, LineFit& fit, double& r)
+{
+    if (!gravity_joint(a, b, i, j))
+        return false;
+    const Window win(i, j, w, nx, ny);
+    fit.clear();
+    for (int p = win.i0; p <= win.i1; ++p)
+        for (int q = win.j0; q <= win.j1; ++q)
+            if (gravity_joint(a, b, p, q))
+                fit.add(a.at(p, q), b.at(p, q));
+    if (fit.m_n + 1e-20 < minJoint)
+        return false;
+    r = fit.a();
+    return true;
+}
+
+} // namespace Velmora

@@ -1,0 +1,124 @@
+#include "Job/TomoVNS/TomoVNSJob_CPU_Model.h"
+
+#include "Job/TomoVNS/TomoVNSJob_CPU_Table.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Disk/Iterator_DiskTable.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
+#include "VNS/TomoVNS.h"
+#include "VNS/VNS_Profile_Base.h"
+
+#include <chrono>
+#include <iostream>
+#include <mutex>
+
+namespace Velmora {
+
+namespace {
+
+// The model's lock; with a wait counter, the time spent waiting for it is added.
+std::unique_lock<std::recursive_mutex> lockModel(TomoVNS& model, int64_t* waitNs)
+{
+    if (!waitNs)
+        return std::unique_lock<std::recursive_mutex>(model.m_mutex);
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_lock<std::recursive_mutex> lock(model.m_mutex);
+    *waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    return lock;
+}
+
+} // namespace
+
+TomoVNSJob_CPU_Model::TomoVNSJob_CPU_Model() = default;
+
+TomoVNSJob_CPU_Model::~TomoVNSJob_CPU_Model() = default;
+
+void TomoVNSJob_CPU_Model::run_HTI() {}
+
+void TomoVNSJob_CPU_Model::addTempSums(int, int, int, int, float, float, float, float, float, float, float) {}
+
+bool TomoVNSJob_CPU_Model::tracePick(TomoVNS& model, const std::shared_ptr<VNS_Profile_Base>& profile, double shotX,
+                                     double shotY, float shotZ, double stationX, double stationY, float stationZ,
+                                     double pick, bool anisotropy, bool accurateShot, bool highRes, bool weightDepth,
+                                     bool weightDepthSq, bool experiment, double tolerance, double offsetScale, double& predicted,
+                                     double& weight, int64_t* waitNs)
+{
+    profile->Valid = false;
+    {
+        const auto lock = lockModel(model, waitNs);
+        if (!model.profile_VNS_Populate(profile, shotX, shotY, stationX, stationY, false, anisotropy) ||
+            !profile->Valid)
+            return false;
+    }
+    // Shooting and tracing work on the caller's own profile, outside the lock.
+    if (anisotropy)
+        profile->anisotropy_convert_model_slowness();
+    profile->fireShot(shotZ, false, accurateShot);
+    if (!profile->TimesValid)
+        return false;
+    profile->setReceiver_Z(stationZ);
+    // A ray path that breaks off gives no time (999999): such a pick would swamp the error sums.
+    if (!profile->TimesValid)
+        return false;
+    predicted = profile->ReceiverTime;
+    const auto lock = lockModel(model, waitNs);
+    weight = highRes ? model.profile_VNS_AddSums_HR(profile, pick, tolerance, offsetScale, 300)
+                     : model.profile_VNS_AddSums(profile, pick, tolerance, offsetScale, 300, weightDepth,
+                                                 weightDepthSq, false);
+    if (experiment)
+        model.profile_VNS_AddSlope(profile, pick, tolerance, offsetScale);
+    model.analysis_AddError(predicted - pick, weight);
+    return true;
+}
+
+void TomoVNSJob_CPU_Model::run_VNS()
+{
+    m_finished = false;
+    m_lockWaitNs = 0;
+    if (!m_model || !m_shotTable || !m_stationTable)
+        return;
+
+    // 2. Fresh statistics in the private tables.
+    for (const auto& table : {m_shotTable, m_stationTable}) {
+        table->column_cleardouble("VNS_Weight", 1e-10);
+        table->column_cleardouble("VNS_Count", 1e-10);
+        table->column_cleardouble("VNS_Residual", 0);
+        table->column_cleardouble("VNS_Error", 0);
+    }
+    TomoVNSJob_CPU_Table shots(m_shotTable);
+    TomoVNSJob_CPU_Table stations(m_stationTable);
+
+    // 3. One profile for the pass; picks nearer than 1.5 node spacings are not traced.
+    const auto profile = m_model->profile_VNS_Create(2);
+    const double spacing = m_model->m_modelGrid ? m_model->m_modelGrid->nodeSpacingH() : 0;
+    const double nearest = 1.5 * spacing;
+
+    if (m_diskTable && profile) {
+        Iterator_DiskTable it(m_shotTable, m_stationTable, m_diskTable, "Pick");
+        while (it.next()) {
+            if (m_index == 0 && it.m_row % 10000 == 0)
+                std::cout << "TomoVNSJob_CPU_Model::run_VNS() " << " iter->TraceRow " << it.m_row
+                          << " iter->TraceRowCount " << it.m_rows << std::endl;
+            const double offset = it.m_offset;
+            if (offset < nearest)
+                continue;
+            if (m_excludeOffset && offset >= m_excludeMinOffset && offset <= m_excludeMaxOffset)
+                continue;
+            double predicted = 0;
+            double weight = 0;
+            if (!tracePick(*m_model, profile, it.m_shotX, it.m_shotY,
+                           static_cast<float>(it.m_shotElevation - it.m_shotDepth), it.m_stationX, it.m_stationY,
+                           static_cast<float>(it.m_stationElevation - it.m_stationDepth), it.m_pick,
+                           m_useAnisotropy, m_highRes, m_highRes, m_weightDepth, m_weightDepthSq, m_experiment,
+                           m_residualTolerance, m_offsetScale, predicted, weight,
+                           m_timeLockWaits ? &m_lockWaitNs : nullptr))
+                continue;
+            const double residual = predicted - it.m_pick;
+            shots.add(it.m_shotRow, residual, weight);
+            stations.add(it.m_stationRow, residual, weight);
+        }
+    }
+    m_finished = true;
+}
+
+} // namespace Velmora

@@ -1,0 +1,366 @@
+#include "Gravity/GravityModel.h"
+#include "Gravity/GravityModelV2.h"
+#include "Gravity/GravityModelV2Computer.h"
+#include "Gravity/GravityModelV2_Grid.h"
+#include "Gravity/GravityModelV2_Volume.h"
+#include "Gravity/GravityModel_Grid.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+
+#include "Capture.h"
+#include "FileContents.h"
+#include "GravityModelV2Fixture.h"
+#include "TestSupport.h"
+#include "ThreadOverride.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace Velmora;
+using GravityTest::LayeredFixture;
+using GravityTest::LayeredSetup;
+using QuandorTest::capture;
+
+namespace {
+
+constexpr double kFeet = 0.30480370641307;
+constexpr double kG = 6.674e-11;
+
+const char* const kComponents[9] = {"tz", "tx", "ty", "txx", "tyy", "tzz", "txy", "txz", "tyz"};
+
+// A 12 × 12-node model of six layers (two of each block size) under a surface at 1000.
+LayeredSetup small(int n = 12)
+{
+    LayeredSetup s;
+    s.numX = s.numY = n;
+    s.numZ = 6;
+    s.index2 = 2;
+    s.index4 = 4;
+    s.surface = [](int, int) { return 1000.0; };
+    return s;
+}
+
+// Every node valid in "txx" (or those of the list), the acquisition elevation at 1100.
+void measureAt(GravityModelV2& m, const std::vector<std::pair<int, int>>& nodes = {})
+{
+    m.grid_get("AcquisitionElevation")->m_values->clear(1100.0);
+    auto mask = m.grid_get("Txx")->m_valid;
+    mask->clear(nodes.empty());
+    for (const auto& [i, j] : nodes)
+        mask->put(i, j, true);
+}
+
+// A density that differs from cell to cell.
+void varyDensity(GravityModelV2& m)
+{
+    auto density = m.volume_get("Density");
+    for (size_t k = 0; k < density->m_layers.size(); ++k) {
+        auto& layer = *density->m_layers[k];
+        for (int i = 0; i < layer.m_length1; ++i)
+            for (int j = 0; j < layer.m_length2; ++j)
+                layer.m_data[i][j] = 1.5 + 0.01 * static_cast<double>((i * 7 + j * 3 + static_cast<int>(k) * 5) % 23);
+    }
+}
+
+double at(GravityModelV2& m, const std::string& grid, int i, int j)
+{
+    return m.grid_get(grid)->m_values->get(i, j);
+}
+
+bool startsWith(const std::string& line, const std::string& text)
+{
+    return line.rfind(text, 0) == 0;
+}
+
+int linesStartingWith(const std::vector<std::string>& lines, const std::string& text)
+{
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, text); }));
+}
+
+} // namespace
+
+TEST(GravityForwardV2, RadiusHistoryAndSaves)
+{
+    LayeredFixture f(small());
+    auto& m = *f.model;
+    measureAt(m);
+    varyDensity(m);
+    auto tzz = m.grid_get("Tzz");
+    tzz->m_valid->clear(true);
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j)
+            tzz->m_values->put(i, j, i * j);
+    const auto c = capture([&] { m.computeForward("fwd", 200, "Density"); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+
+    const auto lines = QuandorTest::fileLines(f.path + "/History.txt");
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], " ");
+    EXPECT_EQ(lines[2], "Forward computation");
+    EXPECT_EQ(lines[3], "Input density field: Density");
+    EXPECT_EQ(lines[4], "Integration radius in nodes: 80");
+    EXPECT_TRUE(startsWith(lines[5], "Average windowed cross-correlation of txx and txx_fwd = ")) << lines[5];
+    EXPECT_TRUE(startsWith(lines[6], "Average windowed cross-correlation of tzz and tzz_fwd = ")) << lines[6];
+    EXPECT_TRUE(startsWith(lines[7], "Forward computation time (millisec): "));
+    auto reopened = f.reopen();
+    EXPECT_EQ(reopened->m_grids.count("tzz_fwd"), 1u);
+    EXPECT_EQ(at(*reopened, "tzz_fwd", 4, 6), at(m, "tzz_fwd", 4, 6));
+}
+
+TEST(GravityForwardV2, SharesOfTheMeasuredNodes)
+{
+    struct Case {
+        int n, nodes, threads;
+        std::vector<size_t> sizes;
+    };
+    const std::vector<Case> cases = {
+        {100, 10000, 8, {1433, 1433, 1433, 1433, 1433, 1433, 1402}},
+        {12, 20, 5, {10, 10, 0}},
+        {12, 20, 1, {20}},
+        {12, 20, 0, {20}},
+    };
+    for (const Case& k : cases) {
+        LayeredSetup s = small(k.n);
+        s.numZ = 3;
+        LayeredFixture f(s);
+        auto& m = *f.model;
+        std::vector<std::pair<int, int>> nodes;
+        for (int v = 0; v < k.nodes; ++v)
+            nodes.emplace_back(v / k.n, v % k.n);
+        measureAt(m, nodes);
+        ThreadOverride threads(k.threads);
+        std::vector<size_t> sizes;
+        for (const auto& worker : m.forward_workers(4, "Density"))
+            sizes.push_back(worker->m_nodes.size());
+        EXPECT_EQ(sizes, k.sizes) << k.nodes << " nodes, " << k.threads << " threads";
+    }
+}
+
+TEST(GravityForwardV2, SameGridsForAnyThreadCount)
+{
+    LayeredFixture f(small());
+    auto& m = *f.model;
+    measureAt(m);
+    varyDensity(m);
+    {
+        ThreadOverride one(1);
+        capture([&] { m.computeForward("one", 4, "Density"); });
+    }
+    {
+        ThreadOverride many(15);
+        capture([&] { m.computeForward("many", 4, "Density"); });
+    }
+    for (const char* c : kComponents)
+        for (int i = 0; i < 12; ++i)
+            for (int j = 0; j < 12; ++j)
+                ASSERT_EQ(at(m, std::string(c) + "_one", i, j), at(m, std::string(c) + "_many", i, j)) << c;
+
+    // Volumes whose layers do not cover the nodes: one report, nothing computed or written.
+    m.m_volumes["Small"] = std::make_shared<GravityModelV2_Volume>("Small");
+    const auto history = m.m_history.size();
+    const auto bad = capture([&] { m.computeForward("bad", 4, "Small"); });
+    EXPECT_EQ(bad.reports, 1);
+    EXPECT_EQ(m.m_grids.count("tz_bad"), 0u);
+    EXPECT_EQ(m.m_history.size(), history);
+}
+
+TEST(GravityForwardV2, OneCellIsAPointMass)
+{
+    LayeredFixture f(small());
+    auto& m = *f.model;
+    measureAt(m, {{5, 5}});
+    for (auto& layer : m.volume_get("Density")->m_layers)
+        layer->clear(0.0);
+    m.volume_get("Density")->m_layers[0]->put(5, 5, 1.0);
+    m.volume_get("PrismHeight")->m_layers[0]->put(5, 5, 1.0);
+    // A centre that single precision holds exactly, 100 ft below the node.
+    m.volume_get("PrismCenterZ")->m_layers[0]->put(5, 5, 995.0);
+    m.grid_get("AcquisitionElevation")->m_values->clear(1095.0);
+    const auto c = capture([&] { m.computeForward("fwd", 4, "Density"); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+
+    const double d = 100 * kFeet;
+    const double mass = 1000.0 * (1 * kFeet * d * d);
+    EXPECT_NEAR(at(m, "tz_fwd", 5, 5), -kG * mass / (d * d) * 100000, 1e-12 * kG * mass / (d * d) * 100000);
+    const double tzz = 2 * kG * mass / (d * d * d) * 1e9;
+    EXPECT_NEAR(at(m, "tzz_fwd", 5, 5), tzz, 1e-12 * tzz);
+    EXPECT_DOUBLE_EQ(at(m, "txx_fwd", 5, 5), -at(m, "tzz_fwd", 5, 5) / 2);
+    EXPECT_DOUBLE_EQ(at(m, "tyy_fwd", 5, 5), -at(m, "tzz_fwd", 5, 5) / 2);
+    EXPECT_EQ(at(m, "tx_fwd", 5, 5), 0.0);
+    EXPECT_EQ(at(m, "ty_fwd", 5, 5), 0.0);
+}
+
+TEST(GravityForwardV2, TensorTraceVanishes)
+{
+    LayeredSetup s = small();
+    s.surface = [](int i, int j) { return 900.0 + 10 * i - 5 * j; };
+    LayeredFixture f(s);
+    auto& m = *f.model;
+    measureAt(m);
+    varyDensity(m);
+    capture([&] { m.computeForward("fwd", 6, "Density"); });
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j) {
+            double largest = 0;
+            for (const char* c : {"txx", "tyy", "tzz", "txy", "txz", "tyz"})
+                largest = std::max(largest, std::fabs(at(m, std::string(c) + "_fwd", i, j)));
+            const double trace = at(m, "txx_fwd", i, j) + at(m, "tyy_fwd", i, j) + at(m, "tzz_fwd", i, j);
+            EXPECT_LE(std::fabs(trace), 1e-9 * largest) << i << " " << j;
+        }
+}
+
+// The layered computation against the first generation and an independent NumPy sum over the
+// same per-node cells: node (i, j) of layer k takes the cell (i / s, j / s) of block size s.
+TEST(GravityForwardV2, MatchesTheFirstGenerationAndNumPy)
+{
+    constexpr int n = 16, nz = 6, radius = 5;
+    LayeredSetup s = small(n);
+    s.surface = [](int i, int j) { return 950.0 + 4 * i + 3 * j; };
+    LayeredFixture f(s);
+    auto& m = *f.model;
+    measureAt(m, {{0, 0}, {3, 7}, {8, 8}, {15, 2}, {11, 14}});
+    auto elevation = m.grid_get("AcquisitionElevation")->m_values;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            elevation->put(i, j, 1100 + 2 * i - j);
+    varyDensity(m);
+    capture([&] { m.computeForward("fwd", radius, "Density"); });
+
+    std::shared_ptr<GravityModel> first;
+    capture([&] {
+        first = std::make_shared<GravityModel>("G", f.project->model_path("G"), 0, 0, 100, n, n, 80, 0, 3, nz,
+                                               GravityTest::points({{150, 150, 1000}}), 1.0, false);
+    });
+    const char* names[3] = {"Density", "PrismCenterZ", "PrismHeight"};
+    for (const char* name : names) {
+        auto cells = first->volume_get(name);
+        for (int k = 0; k < nz; ++k) {
+            const int b = m.blockSize(k);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    cells->m_data[i][j][k] =
+                        static_cast<float>(m.volume_get(name)->m_layers[static_cast<size_t>(k)]->get(i / b, j / b));
+        }
+    }
+    first->grid_get("AcquisitionElevation")->m_values->copy_from(elevation);
+    first->grid_get("Txx")->m_valid->copyFromOther(m.grid_get("txx")->m_valid);
+    capture([&] { first->computeForward_Integration("fwd", radius, "Density", false); });
+    const char* firstNames[9] = {"Tz", "Tx", "Ty", "Txx", "Tyy", "Tzz", "Txy", "Txz", "Tyz"};
+    std::vector<std::pair<int, int>> nodes = {{0, 0}, {3, 7}, {8, 8}, {15, 2}, {11, 14}};
+    for (int c = 0; c < 9; ++c)
+        for (const auto& [i, j] : nodes) {
+            const double layered = at(m, std::string(kComponents[c]) + "_fwd", i, j);
+            const double old = first->grid_get(std::string(firstNames[c]) + "_fwd")->m_values->get(i, j);
+            EXPECT_NEAR(layered, old, 1e-12 * std::fabs(old)) << kComponents[c] << " " << i << " " << j;
+        }
+
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    // The cells as text, one node and layer a line, and the nodes to evaluate.
+    const std::string cellsFile = f.dir.str() + "/cells.txt";
+    {
+        std::ofstream out(cellsFile);
+        out.precision(17);
+        out << n << " " << nz << " " << radius << " 100\n";
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                out << elevation->get(i, j);
+                for (int k = 0; k < nz; ++k)
+                    for (const char* name : names)
+                        out << " " << first->volume_get(name)->m_data[i][j][k];
+                out << "\n";
+            }
+        for (const auto& [i, j] : nodes)
+            out << "node " << i << " " << j << "\n";
+    }
+    const std::string script = R"(
+import sys
+import numpy as np
+FEET = 0.30480370641307
+G = 6.674e-11
+lines = open(sys.argv[1]).read().split("\n")
+n, nz, radius, size = [float(v) for v in lines[0].split()]
+n, nz, radius = int(n), int(nz), int(radius)
+rows = np.array([[float(v) for v in lines[1 + k].split()] for k in range(n * n)]).reshape(n, n, 1 + 3 * nz)
+elev = rows[:, :, 0]
+cells = rows[:, :, 1:].reshape(n, n, nz, 3)
+rho, centre, height = cells[..., 0], cells[..., 1], cells[..., 2]
+d = size * FEET
+for line in lines[1 + n * n:]:
+    if not line.startswith("node"):
+        continue
+    x, y = [int(v) for v in line.split()[1:]]
+    i0, i1 = max(x - radius, 0), min(x + radius, n - 1)
+    j0, j1 = max(y - radius, 0), min(y + radius, n - 1)
+    ii, jj = np.meshgrid(np.arange(i0, i1 + 1), np.arange(j0, j1 + 1), indexing="ij")
+    X = ((x - ii) * d)[..., None]
+    Y = ((y - jj) * d)[..., None]
+    Z = (centre[i0:i1 + 1, j0:j1 + 1, :] - elev[x, y]) * FEET
+    r2 = X * X + Y * Y + Z * Z
+    ok = r2 > 0
+    r = np.sqrt(np.where(ok, r2, 1.0))
+    Gm = np.where(ok, G * rho[i0:i1 + 1, j0:j1 + 1, :] * 1000.0 * (height[i0:i1 + 1, j0:j1 + 1, :] * FEET * d * d), 0.0)
+    q1 = Gm / r ** 3
+    q5 = Gm / r ** 5
+    out = [np.sum(Z * q1) * 1e5, np.sum(X * q1) * 1e5, np.sum(Y * q1) * 1e5,
+           np.sum((2 * X * X - Y * Y - Z * Z) * q5) * 1e9, np.sum((2 * Y * Y - X * X - Z * Z) * q5) * 1e9,
+           np.sum((2 * Z * Z - X * X - Y * Y) * q5) * 1e9, np.sum(3 * X * Y * q5) * 1e9,
+           np.sum(3 * X * Z * q5) * 1e9, np.sum(3 * Y * Z * q5) * 1e9]
+    print(" ".join(repr(float(v)) for v in out))
+)";
+    int status = -1;
+    std::istringstream out(QuandorTest::runProgram({"/usr/bin/python3", "-c", script, cellsFile}, &status));
+    if (status != 0)
+        GTEST_SKIP() << "NumPy is not available to /usr/bin/python3";
+    for (const auto& [i, j] : nodes)
+        for (const char* c : kComponents) {
+            double peer = 0;
+            ASSERT_TRUE(out >> peer);
+            const double layered = at(m, std::string(c) + "_fwd", i, j);
+            EXPECT_NEAR(layered, peer, 1e-9 * std::max(std::fabs(peer), 1e-3)) << c << " " << i << " " << j;
+        }
+}
+
+TEST(GravityForwardV2, NamesAndComparisons)
+{
+    LayeredFixture f(small());
+    auto& m = *f.model;
+    measureAt(m);
+    varyDensity(m);
+    for (const char* c : {"Txx", "Txy", "Txz", "Tyy", "Tyz", "Tzz"})
+        m.grid_get(c)->m_valid->clear(true);
+    capture([&] { m.computeForward("Fwd", 4, "Density"); });
+    EXPECT_EQ(m.m_grids.count("txz_fwd"), 1u);
+    EXPECT_EQ(linesStartingWith(m.m_history, "Average windowed cross-correlation of "), 6);
+    for (const char* c : {"tx", "ty", "tz"})
+        EXPECT_EQ(linesStartingWith(m.m_history, std::string("Average windowed cross-correlation of ") + c + " "), 0);
+
+    // An empty suffix replaces the measured grid and compares it with itself.
+    const auto fwd = m.grid_get("tzz_fwd")->m_values->get(3, 3);
+    capture([&] { m.computeForward("", 4, "Density"); });
+    EXPECT_EQ(m.grid_get("tzz")->m_values->get(3, 3), fwd);
+    EXPECT_EQ(linesStartingWith(m.m_history, "Average windowed cross-correlation of tzz and tzz = 1.000000"), 1);
+}
+
+TEST(GravityForwardV2, NoMeasuredNodes)
+{
+    LayeredFixture f(small());
+    auto& m = *f.model;
+    measureAt(m, {});
+    m.grid_get("Txx")->m_valid->clear(false);
+    const auto c = capture([&] { m.computeForward("fwd", 4, "Density"); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    for (const char* name : kComponents) {
+        auto g = m.grid_get(std::string(name) + "_fwd");
+        EXPECT_EQ(g->m_valid->percentTrue(), 0.0) << name;
+        EXPECT_EQ(g->m_valid->m_length1, 12);
+        EXPECT_EQ(g->m_values->get(3, 3), 0.0);
+    }
+    EXPECT_TRUE(startsWith(m.m_history.back(), "Forward computation time (millisec): "));
+}

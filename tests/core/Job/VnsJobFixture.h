@@ -1,0 +1,160 @@
+#pragma once
+
+// A merge for the VNS tomography job tests: the areal geometry of ArealRefractionSurvey on a flat
+// surface at 100, every pick the exact first break of the gradient medium v = v0 + g·depth
+// (v0 = 1500, g = 0.8 s⁻¹), and a VNS model "m1" in the merge's "VNS" folder: 41 × 41 covered
+// nodes of spacing 65 from (−100, −100), 24 levels down to 480 below the surface, its slowness a
+// factor times the true one. Header-only.
+
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "VNS/TomoVNS.h"
+
+#include "ArealRefractionSurvey.h"
+#include "JobTestSupport.h"
+#include "SyntheticMergeFixture.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace QuandorTest {
+
+struct GradientMedium {
+    static constexpr double V0 = 1500;
+    static constexpr double G = 0.8;
+    // Milliseconds at offset x between two points of the surface.
+    static double time(double x) { return 1000 * std::acosh(1 + G * G * x * x / (2 * V0 * V0)) / G; }
+    static float slowness(double depth) { return static_cast<float>(1000 / (V0 + G * depth)); }
+};
+
+class VnsJobFixture {
+public:
+    ArealRefractionSurvey areal;
+    std::unique_ptr<SyntheticMergeFixture> merge;
+    std::string modelName = "m1";
+    std::vector<std::shared_ptr<Velmora::Gather>> m_shotGathers;
+
+    // With stationOrder the merge's one dataset holds station gathers.
+    explicit VnsJobFixture(double startFactor = 1.1, int nx = 41, int levels = 24, bool stationOrder = false)
+    {
+        SyntheticSurvey s = areal.survey();
+        const auto shotGather = [this](int shot) {
+            auto g = areal.shotGather(shot);
+            auto& d = *g->m_dictionary;
+            const int32_t offset = d.index("Trace", "Offset", 6);
+            const int32_t pick = d.index("Trace", "Pick_User", 6);
+            for (int32_t t = 0; t < g->traceCount(); ++t) {
+                auto trace = g->getTrace(t, false);
+                trace->putHeader_Double(pick, GradientMedium::time(trace->getHeader_Double(offset)));
+            }
+            return g;
+        };
+        s.shotGather = shotGather;
+        if (stationOrder) {
+            // Every shot gather has the same header slots, so their traces regroup by station.
+            for (size_t shot = 0; shot < areal.shots.size(); ++shot)
+                m_shotGathers.push_back(shotGather(static_cast<int>(shot)));
+            s.order = "Station";
+            s.shotCount = static_cast<int>(areal.stations.size());
+            s.shotGather = [this](int station) {
+                auto g = m_shotGathers.front()->clone();
+                g->clearTraces();
+                for (const auto& shot : m_shotGathers) {
+                    const int32_t id = shot->m_dictionary->index("Station", "StationID", 3);
+                    for (int t = 0; t < shot->traceCount(); ++t) {
+                        auto trace = shot->getTrace(t, false);
+                        if (trace->getHeader_Int64(id) == station + 1)
+                            g->insertTrace(trace->clone());
+                    }
+                }
+                return g;
+            };
+        }
+        merge = std::make_unique<SyntheticMergeFixture>(s, false);
+        if (merge->ok())
+            createModel(modelName, startFactor, nx, levels);
+    }
+
+    bool ok() const { return merge && merge->ok() && std::filesystem::exists(modelPath(modelName)); }
+
+    std::string root() const { return merge->root; }
+    std::string modelPath(const std::string& name) const { return merge->merge->path_sub("VNS") + "/" + name; }
+
+    // A model of the merge whose slowness is factor × the true one, saved.
+    // Tables other than the merge's may stand in for its shots or stations.
+    void createModel(const std::string& name, double factor, int nx, int levels,
+                     std::shared_ptr<Velmora::Table> shots = nullptr, std::shared_ptr<Velmora::Table> stations = nullptr)
+    {
+        if (!shots)
+            shots = merge->merge->geometry_Shot();
+        if (!stations)
+            stations = merge->merge->geometry_Station();
+        auto grid = std::make_shared<Velmora::ModelGrid>();
+        grid->set(-100, -100, 65, 0, nx, nx);
+        auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < nx; ++j)
+                cover->put(i, j, true);
+        auto depths = Velmora::Array_Float_1D::instance(static_cast<uint64_t>(levels));
+        depths->confirm_length(static_cast<uint64_t>(levels));
+        for (int k = 0; k < levels; ++k)
+            depths->put(static_cast<uint64_t>(k), static_cast<float>(480.0 * k / (levels - 1)));
+        const std::string folder = modelPath(name);
+        std::filesystem::create_directories(folder);
+        capture([&] {
+            auto m = std::make_shared<Velmora::TomoVNS>(folder, name, shots, stations, grid, depths);
+            auto s = m->threeD_Get("Slowness");
+            auto z = m->threeD_Get("NodeZ");
+            for (int i = 0; i < nx; ++i)
+                for (int j = 0; j < nx; ++j)
+                    for (int k = 0; k < levels; ++k)
+                        s->put(i, j, k, static_cast<float>(factor) *
+                                            GradientMedium::slowness(z->get(i, j, 0) - z->get(i, j, k)));
+            m->save_base();
+            m->threeD_save();
+        });
+    }
+
+#ifdef QUANDOR_RUNNER
+    // The runner started on the fixture's data root, where the execution data is saved.
+    RunnerResult run(const std::shared_ptr<Velmora::DataStore>& options, EventReader& reader) const
+    {
+        const char* home = std::getenv("QUANDOR_HOME");
+        const std::string previous = home ? home : "";
+        setenv("QUANDOR_HOME", merge->root.c_str(), 1);
+        RunnerResult r = runRunner(options, reader);
+        if (home)
+            setenv("QUANDOR_HOME", previous.c_str(), 1);
+        else
+            unsetenv("QUANDOR_HOME");
+        return r;
+    }
+#endif
+
+    // The execution data as the VNS window fills it: every value a text.
+    std::shared_ptr<Velmora::DataStore> options(int iterations = 8) const
+    {
+        auto o = Velmora::DataStore::instance();
+        o->value_put("ClassName", "TomoVNSJob_CPU");
+        o->value_put("Merge_Name", merge->mergeName);
+        o->value_put("QuandorPath", merge->root);
+        o->value_put("ModelName_VNS", modelName);
+        o->value_put("leName", "new_name");
+        o->value_put("leIterations", std::to_string(iterations));
+        o->value_put("Pick_Name", "Pick_User");
+        o->value_put("leMaxThreads", "4");
+        // The medium starts at 1500, below the default lowest velocity.
+        o->value_put("leMinVel", "1000");
+        return o;
+    }
+};
+
+} // namespace QuandorTest

@@ -1,0 +1,162 @@
+// The model column selectors: columns of a merge's or a model's shot and station tables.
+
+#include "Capture.h"
+#include "FileContents.h"
+#include "SyntheticMergeFixture.h"
+#include "ViewTest.h"
+
+#include "Shared/ComboStringList.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/ModelGeometry_ColumnWidget.h"
+#include "Shared/Model_ColumnWidget.h"
+#include "Shared/RefractionProject_ColumnWidget.h"
+#include "Shared/Tables/Interpolator2D.h"
+#include "Shared/Tables/TableFileManager.h"
+
+#include <QComboBox>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+std::shared_ptr<Table> geometry(const std::string& name, const std::vector<std::pair<double, double>>& xy,
+                                const std::vector<std::string>& extra, double base)
+{
+    auto t = Table::instance(name, 0);
+    const auto x = static_cast<size_t>(t->column_index("Easting", 6));
+    const auto y = static_cast<size_t>(t->column_index("Northing", 6));
+    const auto total = static_cast<size_t>(t->column_index("Statics_Total", 6));
+    std::vector<size_t> columns;
+    for (const std::string& e : extra)
+        columns.push_back(static_cast<size_t>(t->column_index(e, 6)));
+    for (size_t r = 0; r < xy.size(); ++r) {
+        t->row_add();
+        t->putDouble(r, x, xy[r].first);
+        t->putDouble(r, y, xy[r].second);
+        t->putDouble(r, total, base * static_cast<double>(r + 1));
+        for (size_t c : columns)
+            t->putDouble(r, c, 1);
+    }
+    return t;
+}
+
+// Models of the merge: "cols" with both tables, "bare" with a description and no tables,
+// "nodesc" without and "emptydesc" with an empty description.
+void addModels(SyntheticMergeFixture& f)
+{
+    const std::string folder = f.merge->path_sub("DelayTime");
+    const std::string cols = folder + "/cols";
+    std::filesystem::create_directories(cols);
+    writeText(cols + "/Description.file", "x");
+    TableFileManager(cols + "/ShotTable", "Shot")
+        .table_save(geometry("Shot", {{0, 0}, {1000, 0}, {2000, 0}}, {"Statics_Shot", "Value"}, 1));
+    TableFileManager(cols + "/StationTable", "Station")
+        .table_save(geometry("Station", {{0, 500}, {2000, 500}}, {"Elevation"}, 10));
+    std::filesystem::create_directories(folder + "/bare");
+    writeText(folder + "/bare/Description.file", "x");
+    std::filesystem::create_directories(folder + "/nodesc");
+    std::filesystem::create_directories(folder + "/emptydesc");
+    writeText(folder + "/emptydesc/Description.file", "");
+}
+
+QStringList items(QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+} // namespace
+
+TEST(Model_ColumnWidget, ListsDescribedModelsAndFiltersByPrefix)
+{
+    SyntheticMergeFixture f(false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    addModels(f);
+    Model_ColumnWidget widget("Select column from model database");
+    EXPECT_EQ(widget.m_models->count(), 0);
+    widget.m_projectName = f.mergeName;
+    widget.m_projectPath = DPM::merge_path(f.root, f.mergeName);
+    capture([&] { widget.handleProjectName(); });
+    EXPECT_EQ(items(widget.m_models), (QStringList{"bare", "cols"}));
+    EXPECT_FALSE(widget.valid());
+    EXPECT_FALSE(std::filesystem::exists(widget.m_modelPath + "/ShotTable"));
+
+    QSignalSpy changed(&widget, &Model_ColumnWidget::selectionChanged);
+    widget.m_models->setCurrentIndex(1);
+    EXPECT_EQ(items(widget.m_columns), (QStringList{"Easting", "Northing", "Statics_Total"}));
+    EXPECT_TRUE(widget.valid());
+    EXPECT_GE(changed.count(), 1);
+    widget.m_tables->setCurrentIndex(1);
+    widget.setPrefix("Statics");
+    // In the order the table folder stores them.
+    EXPECT_EQ(items(widget.m_columns), (QStringList{"Statics_Total", "Statics_Shot"}));
+    widget.setPrefix("E");
+    EXPECT_EQ(items(widget.m_columns), (QStringList{"Easting"}));
+    const QImage image = showAndGrab(&widget, "model-columns");
+    expectDrawn(image, image.rect(), image.pixelColor(1, image.height() - 2));
+}
+
+TEST(ModelGeometry_ColumnWidget, AveragesAndInterpolatorsFollowTheChosenTables)
+{
+    SyntheticMergeFixture f(false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    addModels(f);
+    QuandorAppData::singleton().quandorPathList_set({f.root});
+    ModelGeometry_ColumnWidget widget("Geometry column", true);
+    EXPECT_EQ(widget.project(), "line");
+    EXPECT_EQ(items(widget.m_models), (QStringList{"bare", "cols"}));
+    // "bare" has no tables: nothing listed, nothing created.
+    EXPECT_EQ(widget.model(), "bare");
+    EXPECT_FALSE(widget.valid());
+    EXPECT_DOUBLE_EQ(widget.computeAverage(0, 0, false), 0.0);
+    EXPECT_FALSE(std::filesystem::exists(f.merge->path_sub("DelayTime") + "/bare/ShotTable"));
+
+    widget.m_models->setCurrentIndex(1);
+    EXPECT_EQ(items(widget.m_value), (QStringList{"Easting", "Northing", "Statics_Total"}));
+    EXPECT_EQ(items(widget.m_x), items(widget.m_value));
+    widget.setPrefix("E");
+    EXPECT_EQ(widget.m_value->count(), 3);
+    widget.setPrefix("Statics");
+    EXPECT_EQ(items(widget.m_value), (QStringList{"Statics_Total"}));
+    EXPECT_TRUE(widget.valid());
+    EXPECT_EQ(widget.column(), "Statics_Total");
+    // Shots 1, 2, 3 and stations 10, 20, weighted by their row counts.
+    EXPECT_NEAR(widget.computeAverage(0, 0, false), (2.0 * 3 + 15.0 * 2) / 5, 1e-9);
+
+    widget.m_tables->setCurrentIndex(1);
+    widget.m_value->tryToSelect("Statics_Total");
+    EXPECT_NEAR(widget.computeAverage(0, 0, false), 2.0, 1e-9);
+    auto shotsOnly = widget.prepareSpatialInterpolator();
+    // At a station position the nearest point is a shot.
+    EXPECT_DOUBLE_EQ(shotsOnly->nearest(0, 500), 1.0);
+    widget.m_tables->setCurrentIndex(2);
+    widget.m_value->tryToSelect("Statics_Total");
+    EXPECT_NEAR(widget.computeAverage(0, 0, false), 15.0, 1e-9);
+    EXPECT_DOUBLE_EQ(widget.prepareSpatialInterpolator()->nearest(0, 0), 10.0);
+    const QImage image = showAndGrab(&widget, "geometry-columns");
+    expectDrawn(image, image.rect(), image.pixelColor(1, image.height() - 2));
+}
+
+TEST(RefractionProject_ColumnWidget, SharedColumnsOfTheMergeTables)
+{
+    SyntheticMergeFixture f(false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    QuandorAppData::singleton().quandorPathList_set({f.root});
+    RefractionProject_ColumnWidget widget;
+    EXPECT_EQ(widget.m_merges->currentText(), "line");
+    ASSERT_NE(widget.m_shotTable, nullptr);
+    EXPECT_TRUE(widget.valid());
+    const QStringList both = items(widget.m_columns);
+    EXPECT_TRUE(both.contains("Easting"));
+    EXPECT_FALSE(both.contains("ShotID"));
+    widget.m_tables->setCurrentIndex(1);
+    EXPECT_TRUE(items(widget.m_columns).contains("ShotID"));
+    const QImage image = showAndGrab(&widget, "merge-columns");
+    expectDrawn(image, image.rect(), image.pixelColor(1, image.height() - 2));
+}

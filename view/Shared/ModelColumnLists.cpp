@@ -1,0 +1,78 @@
+#include "Shared/ModelColumnLists.h"
+
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
+
+#include <QComboBox>
+
+namespace Velmora {
+
+void ModelColumnLists::fillModelTypes(QComboBox* combo)
+{
+    combo->addItems({"Delay time models", "VNS Tomography models", "AANS Tomography models"});
+}
+
+void ModelColumnLists::fillTableChoices(QComboBox* combo)
+{
+    combo->addItems({"Both Shot and Station tables", "Only the Shot table", "Only the Station table"});
+}
+
+std::string ModelColumnLists::modelFolder(const std::string& mergeFolder, int type)
+{
+    static const char* const kinds[3] = {"/DelayTime", "/VNS", "/AANS"};
+    return mergeFolder + kinds[type >= 0 && type < 3 ? type : 0];
+}
+
+std::vector<std::string> ModelColumnLists::models(const std::string& folder)
+{
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    std::vector<std::string> names;
+    if (folder.empty() || !fs.path_exists(folder))
+        return names;
+    for (const std::string& name : fs.subdirs(folder)) {
+        const std::string description = folder + "/" + name + "/" + WG::DescriptionFile;
+        if (fs.file_exists(description) && fs.file_length(description) > 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::shared_ptr<Table> ModelColumnLists::readTable(const std::string& folder, const std::string& name)
+{
+    if (!TableFileManager::isValidPath(folder))
+        return nullptr;
+    return TableFileManager::table_read(folder, name);
+}
+
+std::vector<std::string> ModelColumnLists::storedColumns(const std::string& folder, const std::string& name)
+{
+    if (!TableFileManager::isValidPath(folder))
+        return {};
+    return TableFileManager(folder, name).column_list();
+}
+
+std::vector<std::string> ModelColumnLists::columns(int tables, const std::shared_ptr<Table>& shots,
+                                                   const std::shared_ptr<Table>& stations)
+{
+    if (!shots || !stations)
+        return {};
+    if (tables == 1)
+        return shots->column_names();
+    if (tables == 2)
+        return stations->column_names();
+    return Table::columns_intersection(shots, stations);
+}
+
+std::vector<std::string> ModelColumnLists::startingWith(const std::vector<std::string>& names,
+                                                        const std::string& prefix)
+{
+    std::vector<std::string> kept;
+    for (const std::string& name : names)
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            kept.push_back(name);
+    return kept;
+}
+
+} // namespace Velmora

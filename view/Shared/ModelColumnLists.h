@@ -1,0 +1,37 @@
+#pragma once
+
+// What the three model column selectors share: the listed models of a merge folder, the geometry
+// tables of a merge or model folder (read only where a table is stored, so that browsing never
+// creates a folder) and the column list of the chosen tables.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+
+namespace Velmora {
+
+class Table;
+
+class ModelColumnLists {
+public:
+    // The model-type and tables choices.
+    static void fillModelTypes(QComboBox* combo);
+    static void fillTableChoices(QComboBox* combo);
+    // The folder of a model type (0 delay time, 1 VNS, 2 AANS) under the merge folder.
+    static std::string modelFolder(const std::string& mergeFolder, int type);
+    // Sub-folders holding a non-empty "Description.file", sorted.
+    static std::vector<std::string> models(const std::string& folder);
+    // The table ("Shot" or "Station") stored in the folder; null when none is stored there.
+    static std::shared_ptr<Table> readTable(const std::string& folder, const std::string& name);
+    // The stored column names of that table folder; empty when none is stored there.
+    static std::vector<std::string> storedColumns(const std::string& folder, const std::string& name);
+    // Index 0: columns of both tables; 1: of the shot table; 2: of the station table.
+    static std::vector<std::string> columns(int tables, const std::shared_ptr<Table>& shots,
+                                            const std::shared_ptr<Table>& stations);
+    // The names starting with the prefix (case-sensitive).
+    static std::vector<std::string> startingWith(const std::vector<std::string>& names, const std::string& prefix);
+};
+
+} // namespace Velmora

@@ -1,0 +1,81 @@
+#include "Shared/ModelSelectionWidget.h"
+
+#include "AANS/AANS_Model.h"
+#include "DelayTime/Model_DT.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/ComboStringList.h"
+#include "VNS/TomoVNS.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace Velmora {
+
+ModelSelectionWidget::ModelSelectionWidget(std::shared_ptr<Program_Merge> merge, QBoxLayout* layout,
+                                           const QString& label)
+    : BoxLayoutWidget(layout, 3, 3), m_merge(std::move(merge))
+{
+    m_mute = true;
+    m_use = addCheckBox(label, 0, this, SLOT(handleModelList()));
+    m_type = new QComboBox();
+    m_type->addItems({"Delay time", "VNS", "AANS"});
+    connect(m_type, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ModelSelectionWidget::handleComboType);
+    addWidget(m_type, 0);
+    m_models = addComboStringList(10, this, SLOT(handleModelList()));
+    m_mute = false;
+    addToolButton(QIcon(":Images/42a.png"), "Reload models", 0, this, SLOT(reloadModels()));
+    reloadModels();
+}
+
+void ModelSelectionWidget::handleComboType(int)
+{
+    if (!m_mute)
+        reloadModels();
+}
+
+void ModelSelectionWidget::reloadModels()
+{
+    m_models->clearList();
+    std::vector<std::string> names;
+    if (m_merge) {
+        switch (m_type->currentIndex()) {
+        case 0:
+            names = m_merge->delayTime_list();
+            break;
+        case 1:
+            names = m_merge->vns_list();
+            break;
+        case 2:
+            names = m_merge->aans_list();
+            break;
+        default:
+            break;
+        }
+    }
+    m_models->insertList(names);
+    emit selectionChanged();
+}
+
+void ModelSelectionWidget::handleModelList()
+{
+    emit selectionChanged();
+}
+
+std::shared_ptr<Model_Base> ModelSelectionWidget::selected_model()
+{
+    const std::string name = m_models->currentText().toStdString();
+    if (!m_merge || !m_use->isChecked() || name.empty())
+        return nullptr;
+    switch (m_type->currentIndex()) {
+    case 0:
+        return m_merge->delayTime(name, false);
+    case 1:
+        return m_merge->vns_get(name, false);
+    case 2:
+        return m_merge->aans_get(name, false);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace Velmora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+class QWidget;
+
+namespace Velmora {
+
+class Model_DT;
+class Program_Merge;
+
+// Operations on a merge's first-break picks and trace kills that the refraction project window
+// offers in its menus. Each asks for its options in a dialog and, on OK, writes a job description
+// and starts the job runner, or (the selected-column export) writes the file itself. A null
+// merge shows no dialog.
+class StaticProjectFunctions {
+public:
+    StaticProjectFunctions() = delete;
+
+    static void picks_ascii_import_xy(std::shared_ptr<Program_Merge> merge, QWidget* parent);
+    static void picks_ascii_import_lp(std::shared_ptr<Program_Merge> merge, QWidget* parent);
+    static void picks_ffidchan_import(std::shared_ptr<Program_Merge> merge, QWidget* parent);
+    static void picks_ascii_export(std::shared_ptr<Program_Merge> merge, QWidget* parent);
+    static void picks_selectcol_export(std::shared_ptr<Program_Merge> merge, QWidget* parent);
+    static void picks_ffidchan_export(std::shared_ptr<Program_Merge> merge, QWidget* parent);
+    static void picks_numpz_export(std::shared_ptr<Program_Merge> merge, QWidget* parent);
+    static void picks_kill(std::shared_ptr<Program_Merge> merge, QWidget* parent);
+    static void picks_copy(std::shared_ptr<Program_Merge> merge, std::shared_ptr<Model_DT> model, QWidget* parent);
+    static void database_unkill_traces(std::shared_ptr<Program_Merge> merge, QWidget* parent);
+
+private:
+    // The import and export dialogs: a version, a file and a delimiter (and for an import the
+    // kill choice); on OK the job starts and a box says it runs in batch.
+    static void pickFile(std::shared_ptr<Program_Merge> merge, QWidget* parent, const char* title,
+                         const char* className, bool importing);
+};
+
+} // namespace Velmora
