@@ -197,9 +197,14 @@ void StaticsComputationWidget::copyFromModelToProject(const std::string& name)
 {
     if (!m_merge || !m_model)
         return;
-    m_merge->geometry_Shot()->column_copy(name, m_shotTable);
-    m_merge->geometry_Station()->column_copy(name, m_stationTable);
-    m_merge->geometry_columnSave(name);
+    copyModelColumnToMerge(*m_merge, *m_model, name);
+}
+
+void StaticsComputationWidget::copyModelColumnToMerge(Program_Merge& merge, Model_Base& model, const std::string& name)
+{
+    merge.geometry_Shot()->column_copy(name, model.m_shotTable);
+    merge.geometry_Station()->column_copy(name, model.m_stationTable);
+    merge.geometry_columnSave(name);
 }
 
 void StaticsComputationWidget::settleDatum(const std::string& column, bool inModel, bool inMerge,
@@ -227,7 +232,12 @@ void StaticsComputationWidget::elevation()
     const double v = replacementVelocity();
     m_model->history_add(QString::asprintf("Elevation statics, replacement velocity = %f", v).toStdString(), false,
                          false, false);
-    for (const auto& table : {m_stationTable, m_shotTable}) {
+    elevationStatics(*m_model, v);
+}
+
+void StaticsComputationWidget::elevationStatics(Model_Base& model, double v)
+{
+    for (const auto& table : {model.m_stationTable, model.m_shotTable}) {
         const auto col = static_cast<size_t>(table->column_index("Statics_Elevation", DataType::Float64));
         const auto fin = static_cast<size_t>(table->column_index("Datum_Final", DataType::Float64));
         const auto elev = static_cast<size_t>(table->column_index("Elevation", DataType::Float64));
@@ -238,7 +248,7 @@ void StaticsComputationWidget::elevation()
             table->putDouble(row, col, 1000.0 * (table->getDouble(row, fin) - surface) / v);
         }
     }
-    m_model->geom_columnSave("Statics_Elevation");
+    model.geom_columnSave("Statics_Elevation");
 }
 
 void StaticsComputationWidget::do_stuff()

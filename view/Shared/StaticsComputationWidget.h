@@ -40,6 +40,13 @@ public:
     // The other way, saved through the merge.
     void copyFromModelToProject(const std::string& name);
 
+    // Shared with the statics button: a model column into the merge's tables (rows by ID, -9999
+    // where the model has no such row), saved through the merge.
+    static void copyModelColumnToMerge(Program_Merge& merge, Model_Base& model, const std::string& name);
+    // 1000 × (final datum − (elevation − max(depth, 0))) / V into "Statics_Elevation" of the
+    // station and then the shot table of the model, saved.
+    static void elevationStatics(Model_Base& model, double replacementVelocity);
+
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Model_DT> m_modelDT;
     std::shared_ptr<TomoVNS> m_modelVNS;

@@ -1,6 +1,7 @@
 // The one-pass statics form on the synthetic line's merge and delay-time model.
 
 #include "Capture.h"
+#include "StaticsFixture.h"
 #include "SyntheticMergeFixture.h"
 #include "ViewTest.h"
 
@@ -26,88 +27,6 @@
 using namespace Velmora;
 using namespace QuandorTest;
 
-namespace {
-
-constexpr double kV0 = 800, kV1 = 2000;
-
-// The line's model with one refractor 15 below the surface, a depth column (one station 20 deep,
-// one negative) and one killed station.
-void prepareModel(Model_DT& m)
-{
-    for (const auto& t : {m.m_shotTable, m.m_stationTable}) {
-        const auto e = static_cast<size_t>(t->column_index("Elevation", DataType::Float64));
-        const auto e1 = static_cast<size_t>(t->column_index("Elevation_1", DataType::Float64));
-        const auto v1 = static_cast<size_t>(t->column_index("Velocity_1", DataType::Float64));
-        const auto d1 = static_cast<size_t>(t->column_index("DelayTime_1", DataType::Float64));
-        const auto depth = static_cast<size_t>(t->column_index("Depth", DataType::Float64));
-        const auto v0 = static_cast<size_t>(t->column_index("Velocity_0", DataType::Float64));
-        for (uint64_t r = 0; r < t->row_count(); ++r) {
-            t->putDouble(r, e1, t->getDouble(r, e) - 15);
-            t->putDouble(r, v1, kV1);
-            t->putDouble(r, d1, 10);
-            t->putDouble(r, v0, kV0);
-            t->putDouble(r, depth, r == 0 ? 20 : (r == 1 ? -5 : 0));
-        }
-    }
-    const auto k = static_cast<size_t>(m.m_stationTable->column_index("Killed", DataType::Int32));
-    m.m_stationTable->putInt32(3, k, 1);
-    for (const char* c : {"Elevation_1", "Velocity_1", "DelayTime_1", "Depth", "Velocity_0", "Killed"})
-        m.geom_columnSave(c);
-}
-
-// The one-refractor static of a row before any tie.
-double expectedStatic(Table& t, uint64_t r, double di, double df, double v)
-{
-    auto get = [&](const char* c) { return t.getDouble(r, static_cast<size_t>(t.column_indexIfValid(c, -1))); };
-    const double a = get("Elevation") - std::clamp(get("Depth"), 0.0, 2000.0);
-    const double e1 = get("Elevation_1");
-    const double T = a <= e1 ? 1000 * (di - a) / kV1 : -((e1 - di) * 1000 / kV1 + (a - e1) * 1000 / kV0);
-    return T + (df - di) * 1000 / v;
-}
-
-double liveMean(Table& t1, Table& t2, const std::string& column)
-{
-    double sum = 0, n = 0;
-    for (Table* t : {&t1, &t2}) {
-        const int32_t c = t->column_indexIfValid(column, -1), k = t->column_indexIfValid("Killed", -1);
-        for (uint64_t r = 0; r < t->row_count(); ++r) {
-            const double v = t->getDouble(r, static_cast<size_t>(c));
-            if ((k >= 0 && t->getInt32(r, static_cast<size_t>(k)) != 0) || v < -999 || v > 1999)
-                continue;
-            sum += v;
-            n += 1;
-        }
-    }
-    return sum / n;
-}
-
-std::vector<std::string> history(Model_Base& m)
-{
-    return m.history_read();
-}
-
-// The model as a window opens it: its own tables, read from its folder (the fixture's model shares
-// the merge's tables in memory).
-std::shared_ptr<Model_DT> prepared(SyntheticMergeFixture& f)
-{
-    std::shared_ptr<Model_DT> m;
-    capture([&] {
-        prepareModel(*f.model);
-        m = std::make_shared<Model_DT>(f.modelPath(), f.merge->geometry_Shot(), f.merge->geometry_Station());
-    });
-    return m;
-}
-
-bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
-{
-    size_t at = 0;
-    for (const auto& l : lines)
-        if (at < wanted.size() && l.find(wanted[at]) != std::string::npos)
-            ++at;
-    return at == wanted.size();
-}
-
-} // namespace
 
 TEST(StaticsForm, DelayTimeModelZeroMeanStaticsDatumsAndDescription)
 {
