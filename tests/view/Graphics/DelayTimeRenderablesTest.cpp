@@ -8,6 +8,7 @@
 #include "DelayTime/BranchLocation.h"
 #include "DelayTime/Model_DT.h"
 #include "Graphics/PR_Branch.h"
+#include "Graphics/PR_BranchLocation.h"
 #include "Graphics/PR_DelayTimeProfile.h"
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Double_2D.h"

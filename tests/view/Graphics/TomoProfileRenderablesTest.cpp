@@ -5,14 +5,19 @@
 
 #include "AANS/AANS_Column.h"
 #include "AANS/AANS_Profile.h"
-#include "Graphics/PR_TomoProfiles.h"
+#include "Graphics/PR_AANS_Profile.h"
+#include "Graphics/PR_TomoCellProfile.h"
+#include "Graphics/PR_VNS_Profile_Base.h"
 #include "Refraction/Model_Base.h"
 #include "Shared/Geometry/Location.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Bounds.h"
+#include "VNS/TomoCellProfile.h"
 #include "VNS/VNS_Profile_Base.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_I32_2D.h"
 
 #include <gtest/gtest.h>
 
@@ -179,4 +184,46 @@ TEST(TomoProfileRenderables, VnsSlicesSingleNodeAndLocations)
     shortLine.m_profile = vns(2, 2, 0.01, [](int, int) { return 1500.0f; });
     EXPECT_NEAR(shortLine.distanceFromLine(3, 4), 5, 1e-9);
     EXPECT_EQ(shortLine.m_t, 1000000);
+}
+
+TEST(TomoProfileRenderables, CellsLinksAndGridOnlyWhenLarge)
+{
+    PR_TomoCellProfile r;
+    // 4 cells along, 3 rows, top 30, cell size 10, 2 nodes an edge; slowness 0.5 → velocity 2000.
+    r.m_profile = std::make_shared<TomoCellProfile>(4, 3, 30, 10, 2);
+    r.m_profile->data_clear("Slowness", 0.5);
+    auto x = Bounds::instance(), y = Bounds::instance(), c = Bounds::instance();
+    r.pri_WorldBounds(x, y, 0);
+    EXPECT_DOUBLE_EQ(x->m_min, -10);
+    EXPECT_DOUBLE_EQ(x->m_max, 50);
+    r.pri_ColorBounds(c, 0);
+    EXPECT_DOUBLE_EQ(c->m_min, 2000);
+    EXPECT_DOUBLE_EQ(c->m_max, 2000);
+    // One link: node 2 of horizontal edge 1 to node 0 of vertical edge 1.
+    r.m_profile->FromTypeH->m_data[1][2] = 1;
+    r.m_profile->FromNodeH->m_data[1][2] = 0;
+    r.m_profile->FromLineH->m_data[1][2] = 1;
+    for (int e = 0; e < r.m_profile->FromTypeV->m_length1; ++e)
+        for (int k = 0; k < r.m_profile->FromTypeV->m_length2; ++k)
+            r.m_profile->FromTypeV->m_data[e][k] = -1;
+    for (int e = 0; e < r.m_profile->FromTypeH->m_length1; ++e)
+        for (int i = 0; i < r.m_profile->FromTypeH->m_length2; ++i)
+            if (!(e == 1 && i == 2))
+                r.m_profile->FromTypeH->m_data[e][i] = -1;
+    auto colours = lockedColours(4, 1000, 3000);
+    const QImage big = paintDirect(r, manualViewport(3, 40, -3, 120, 200, 140), colours, "cell_profile");
+    EXPECT_GT(countColour(big, QColor(222, 222, 222)), 100);
+    EXPECT_GT(countColour(big, QColor(Qt::black)), 5);
+    const QImage small = paintDirect(r, manualViewport(1.5, 40, -1.5, 80, 200, 140), colours, "cell_profile_small");
+    EXPECT_EQ(countColour(small, QColor(222, 222, 222)), 0);
+    EXPECT_EQ(countColour(small, QColor(Qt::black)), 0);
+    bool drawn = false;
+    expectColor(small, QPoint(static_cast<int>(10 * 1.5 + 40), static_cast<int>(20 * -1.5 + 80)),
+                colours->brush(2000.0, &drawn)->color());
+
+    // Another attribute is drawn only when the profile holds it.
+    r.m_attribute = "Missing";
+    auto none = Bounds::instance();
+    r.pri_ColorBounds(none, 0);
+    EXPECT_FALSE(none->m_valid);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Vertical sections through tomography models along a line: an AANS profile's node columns and
-// a VNS profile's node columns, each coloured by one named node attribute, with the surface or
-// node layout and markers on top. Distance along the line is x, elevation y.
+// A vertical section through a VNS profile along a line: the node columns coloured by one named
+// model array in four slices between neighbouring nodes, with optional nodes, ray paths and the
+// model's locations that project onto the line.
 
 #include "Graphics/PRInterface.h"
 
@@ -13,36 +13,8 @@
 
 namespace Velmora {
 
-class AANS_Profile;
 class Model_Base;
 class VNS_Profile_Base;
-
-class PR_AANS_Profile : public PRInterface {
-    Q_OBJECT
-public:
-    PR_AANS_Profile();
-
-    void pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int level) override;
-    void pri_ColorBounds(std::shared_ptr<Bounds> values, int level) override;
-    void pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
-                        std::shared_ptr<Painter_ColorArray> colors, int level) override;
-    void pri_RenderOverlay(QPainter&, std::shared_ptr<Viewport2D>, std::shared_ptr<Painter_ColorArray>, int) override
-    {
-    }
-
-    // Held for the owners; drawing does not use them.
-    QPen m_penBlack;
-    QPen m_penWhite;
-    QPen m_penBlack2;
-    QFont m_font;
-    std::shared_ptr<AANS_Profile> m_profile;
-    std::string m_attribute = "Velocity";
-    bool m_flag = false;
-    bool m_logScale = false;
-    bool m_windowFlag = false;
-    bool m_showLocations = false;
-    bool m_drawAboveSurface = false;
-};
 
 class PR_VNS_Profile_Base : public PRInterface {
     Q_OBJECT
