@@ -45,16 +45,6 @@ namespace {
 const char* const kSource = "ModelDatabaseButton.cpp";
 const char* const kGeometry[] = {"Easting", "Northing", "Elevation", "Polarity"};
 
-// The accepted dialog, which owns the form the caller reads next; null after Cancel.
-std::unique_ptr<WidgetDialog> run(const QString& title, QWidget* content)
-{
-    auto dialog = std::make_unique<WidgetDialog>(nullptr, title, content, true);
-    dialog->exec();
-    if (!dialog->m_accepted)
-        dialog.reset();
-    return dialog;
-}
-
 GridLayoutWidget* gridForm()
 {
     return new GridLayoutWidget(3, 3);
@@ -140,7 +130,7 @@ void ModelDatabaseButton::setWaterVelocity()
     const std::string text = m_model->m_options->value_get("WaterVelocity", "5000");
     auto* grid = gridForm();
     QLineEdit* edit = grid->addLabelLineEdit("Water velocity", QString::fromStdString(text), 0, nullptr, nullptr);
-    const auto dialog = run("Set water velocity", grid);
+    const auto dialog = WidgetDialog::runModal("Set water velocity", grid);
     if (!dialog)
         return;
     m_model->m_options->value_putDouble("WaterVelocity", Tools_Qt::getDoubleLimits(edit, 5000, 600, 9000));
@@ -162,7 +152,7 @@ void ModelDatabaseButton::importBrenlowCSV()
     auto* grid = form->addGridLayoutWidget(0, 3, 3);
     FileSelectorWidget_Grid shotFile(grid, 0, "Shot CSV file", true);
     FileSelectorWidget_Grid stationFile(grid, 1, "Station CSV file", true);
-    const auto dialog = run("Import information from Brenlow CSV files", form);
+    const auto dialog = WidgetDialog::runModal("Import information from Brenlow CSV files", form);
     if (!dialog)
         return;
     const auto stations = readCsv(stationFile.m_edit->text().toStdString(), "Station");
@@ -227,7 +217,7 @@ void ModelDatabaseButton::importProjectCoords()
     auto* form = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
     form->addWidget(new RefractionProject_ColumnWidget(), 0);
     form->addGridLayoutWidget(0, 3, 3)->addLabelLineEdit("Modify (or create) this column", "", 0, nullptr, nullptr);
-    if (run("Import using a Project geometry database", form))
+    if (WidgetDialog::runModal("Import using a Project geometry database", form))
         placeholder("TODO");
 }
 
@@ -236,7 +226,7 @@ void ModelDatabaseButton::importModelCoords()
     auto* form = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
     form->addWidget(new ModelGeometry_ColumnWidget("Select column from model database", false), 0);
     form->addGridLayoutWidget(0, 3, 3)->addLabelLineEdit("Modify (or create) this column", "", 0, nullptr, nullptr);
-    if (run("Import using a Model geometry database", form))
+    if (WidgetDialog::runModal("Import using a Model geometry database", form))
         placeholder("TODO");
 }
 
@@ -252,7 +242,7 @@ void ModelDatabaseButton::project_importGeomFromProject()
                         " of the model will be modified using the current Merge coordinates.");
     auto* browser = new QTextBrowser();
     browser->setHtml(QString::fromStdString(html.html_end()));
-    if (!run("Update Model coordinates", browser))
+    if (!WidgetDialog::runModal("Update Model coordinates", browser))
         return;
     for (const auto& [model, merge] : {std::pair{m_model->m_stationTable, m_merge->geometry_Station()},
                                        std::pair{m_model->m_shotTable, m_merge->geometry_Shot()}})
@@ -277,7 +267,7 @@ void ModelDatabaseButton::project_exportGeomToProject()
     html.html_paragraph("The original Merge coordinates  are stored in Easting_Initial etc ");
     auto* browser = new QTextBrowser();
     browser->setHtml(QString::fromStdString(html.html_end()));
-    if (!run("Update Merge coordinates", browser))
+    if (!WidgetDialog::runModal("Update Merge coordinates", browser))
         return;
     // Only rows the model holds are copied: the merge's geometry outside the model stays.
     for (const auto& [merge, model, id] : {std::tuple{m_merge->geometry_Station(), m_model->m_stationTable, "StationID"},
@@ -330,7 +320,7 @@ void ModelDatabaseButton::columnAddition()
     grid->addLabel("Output = ", 3, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addBlueLabel("Column1 + Scalar * Column2", 3, 1);
     QLineEdit* output = grid->addLabelLineEdit("Output columns", "", 4, nullptr, nullptr);
-    const auto dialog = run("Add two columns using scalar", grid);
+    const auto dialog = WidgetDialog::runModal("Add two columns using scalar", grid);
     if (!dialog)
         return;
     const double scalar = Tools_Qt::getDoubleLimits(scalarEdit, 1, -1e10, 1e10);
@@ -350,7 +340,7 @@ void ModelDatabaseButton::interpolateBad()
     ComboStringList* column = grid->addLabelComboStringList("Column", 0, names, nullptr, nullptr);
     QLineEdit* minEdit = grid->addLabelLineEdit("Min valid", "-999", 1, nullptr, nullptr);
     QLineEdit* maxEdit = grid->addLabelLineEdit("Max valid", "999", 2, nullptr, nullptr);
-    const auto dialog = run("Interpolate bad values", grid);
+    const auto dialog = WidgetDialog::runModal("Interpolate bad values", grid);
     if (!dialog)
         return;
     // An unreadable bound falls back to its preset, not to a value that makes almost all "bad".
@@ -370,7 +360,7 @@ void ModelDatabaseButton::computeOutlier()
     ComboStringList* input = grid->addLabelComboStringList("Input column", 0, names, nullptr, nullptr);
     QLineEdit* output = grid->addLabelLineEdit("Output column", "Outlier", 1, nullptr, nullptr);
     QLineEdit* radiusEdit = grid->addLabelLineEdit("Smooth radius (ft/m)", "1000", 2, nullptr, nullptr);
-    const auto dialog = run("Outlier computation", grid);
+    const auto dialog = WidgetDialog::runModal("Outlier computation", grid);
     if (!dialog)
         return;
     const double radius = Tools_Qt::getDoubleLimits(radiusEdit, 1000, 10, 20000);
@@ -400,7 +390,7 @@ void ModelDatabaseButton::poly_interpolate(bool inside, const std::string& title
     std::vector<std::string> names = m_model->geom_columns_union();
     auto* grid = gridForm();
     ComboStringList* column = grid->addLabelComboStringList("Select column", 0, names, nullptr, nullptr);
-    const auto dialog = run(QString::fromStdString(title), grid);
+    const auto dialog = WidgetDialog::runModal(QString::fromStdString(title), grid);
     if (!dialog)
         return;
     const std::string name = column->currentText().toStdString();
@@ -428,7 +418,7 @@ void ModelDatabaseButton::poly_smooth(bool inside, const std::string& title)
     auto* grid = gridForm();
     ComboStringList* column = grid->addLabelComboStringList("Select column", 0, names, nullptr, nullptr);
     QLineEdit* radiusEdit = grid->addLabelLineEdit("Smooth radius (ft/m)", "0", 1, nullptr, nullptr);
-    const auto dialog = run(QString::fromStdString(title), grid);
+    const auto dialog = WidgetDialog::runModal(QString::fromStdString(title), grid);
     if (!dialog)
         return;
     const std::string name = column->currentText().toStdString();
@@ -451,7 +441,7 @@ void ModelDatabaseButton::poly_constant(int outside, const std::string& title)
     auto* grid = gridForm();
     ComboStringList* column = grid->addLabelComboStringList("Select column", 0, names, nullptr, nullptr);
     QLineEdit* valueEdit = grid->addLabelLineEdit("Value", "0", 1, nullptr, nullptr);
-    const auto dialog = run(QString::fromStdString(title), grid);
+    const auto dialog = WidgetDialog::runModal(QString::fromStdString(title), grid);
     if (!dialog)
         return;
     const double value = Tools_Qt::getDoubleLimits(valueEdit, 0, -1e20, 1e20);

@@ -47,17 +47,6 @@ BoxLayoutWidget* verticalForm()
     return new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
 }
 
-// Runs the dialog modally; the accepted dialog is handed back, because it owns the form that the
-// caller reads next. Null after Cancel (the form is gone then).
-std::unique_ptr<WidgetDialog> run(const QString& title, QWidget* content)
-{
-    auto dialog = std::make_unique<WidgetDialog>(nullptr, title, content, true);
-    dialog->exec();
-    if (!dialog->m_accepted)
-        dialog.reset();
-    return dialog;
-}
-
 double datumValue(QLineEdit* field)
 {
     return Tools_Qt::getDoubleLimits(field, 1000, -10000, 100000);
@@ -188,7 +177,7 @@ void StaticsButton::setConst(const std::string& column, const QString& title, co
     auto* grid = form->addGridLayoutWidget(0, 3, 3);
     QLineEdit* field = grid->addLabelLineEdit(label, QString::fromStdString(options->value_get(column, "1000")), 0,
                                               nullptr, nullptr);
-    const auto dialog = run(title, form);
+    const auto dialog = WidgetDialog::runModal(title, form);
     if (!dialog)
         return;
     const double value = datumValue(field);
@@ -227,7 +216,7 @@ void StaticsButton::computeDatum(const std::string& column, const QString& title
     source->tryToSelect("Elevation");
     QLineEdit* radiusField = grid->addLabelLineEdit("Smoothing radius (ft/m)", "1000", 1, nullptr, nullptr);
     QLineEdit* shiftField = grid->addLabelLineEdit("Vertical shift (positive moves up)", shiftText, 2, nullptr, nullptr);
-    const auto dialog = run(title, form);
+    const auto dialog = WidgetDialog::runModal(title, form);
     if (!dialog)
         return;
     const std::string from = source->currentText().toStdString();
@@ -266,7 +255,7 @@ void StaticsButton::importDatum(const std::string& column, const QString& title,
     auto* form = verticalForm();
     auto* chooser = new ModelGeometry_ColumnWidget("Existing database column", false);
     form->addWidget(chooser, 0);
-    const auto dialog = run(title, form);
+    const auto dialog = WidgetDialog::runModal(title, form);
     if (!dialog)
         return;
     auto interpolator = chooser->prepareSpatialInterpolator();
@@ -306,7 +295,7 @@ void StaticsButton::statics_elev()
     QLineEdit* field = grid->addLabelLineEdit(
         "Replacement velocity", QString::fromStdString(options->value_get("Statics_RepVel", "10000")), 0, nullptr,
         nullptr);
-    const auto dialog = run("Elevation statics", grid);
+    const auto dialog = WidgetDialog::runModal("Elevation statics", grid);
     if (!dialog)
         return;
     const double v = velocityValue(field);
@@ -337,7 +326,7 @@ void StaticsButton::statics_do_all()
         }
     }
     auto* form = new StaticsComputationWidget(m_merge, m_modelDT, m_modelVNS, m_modelAANS);
-    const auto dialog = run("Compute statics", form);
+    const auto dialog = WidgetDialog::runModal("Compute statics", form);
     if (!dialog)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -396,7 +385,7 @@ void StaticsButton::statics_compute()
     QCheckBox* tie = chooser->addCheckBox("Tie statics", chooser->m_nextRow, 1, nullptr, nullptr);
     form->addWidget(chooser, 0);
     statics_widget_init(options, chooser, tie, repVel, nullptr, nullptr);
-    const auto dialog = run("Compute statics", form);
+    const auto dialog = WidgetDialog::runModal("Compute statics", form);
     if (!dialog)
         return;
     statics_widget_save(options, chooser, tie, repVel, nullptr, nullptr);
