@@ -3,6 +3,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "StaticsFixture.h"
 #include "SyntheticMergeFixture.h"
 #include "TestPolygons.h"
