@@ -9,11 +9,11 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "SWI/SWI_Inversion_Results_Collection.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Uphole/UpholeSurvey.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Columns.h"
-#include "VNS/VNS_SWI_Seam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +64,7 @@ void Tools_VNS::blend_SWI(TomoVNS* model, const std::shared_ptr<SWI_Model>& swiM
                           const std::shared_ptr<SWI_Inversion_Results_Collection>& results, double maxDepth)
 {
     std::cout << "Tools_VNS::blend_SWI max_depth " << maxDepth << std::endl;
-    if (!model || !model->m_modelGrid || !swiModel || !results || results->count() <= 0)
+    if (!model || !model->m_modelGrid || !swiModel || !results || results->ShotMap.empty())
         return;
     const auto slowness = model->threeD_Get("Slowness");
     const auto nodeZ = model->threeD_Get("NodeZ");
