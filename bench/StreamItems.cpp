@@ -45,6 +45,7 @@
 #include "Shared/Base/DataStore.h"
 
 #include "BenchFiles.h"
+#include "BenchItems.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -107,31 +108,6 @@ std::shared_ptr<Gather> referenceGather()
     return reference;
 }
 
-using Make = std::function<std::shared_ptr<StreamItem>(std::shared_ptr<StreamSharedData>, std::shared_ptr<DataStore>)>;
-
-template <class T> Make make()
-{
-    return [](auto s, auto o) { return std::make_shared<T>(s, o); };
-}
-
-// Seconds per gather through a one-item sequence (the benchmark's time is ms per gather); the copy
-// of the reference is not timed.
-void runItem(benchmark::State& state, const Make& build, const std::map<std::string, std::string>& options)
-{
-    auto store = DataStore::instance();
-    for (const auto& [key, value] : options)
-        store->value_put(key, value);
-    StreamItemSequence sequence;
-    sequence.add(build(std::make_shared<StreamSharedData>(), store));
-    const QuietStdout quiet;
-    for (auto _ : state) {
-        auto gather = referenceGather()->clone();
-        const double seconds = secondsOf([&] { benchmark::DoNotOptimize(sequence.processGather(gather)); });
-        state.SetIterationTime(seconds);
-    }
-    state.counters["load1"] = load1();
-}
-
 std::string rowsFile()
 {
     static const std::string path = [] {
@@ -170,8 +146,8 @@ double peerSeconds(const std::string& name)
 
 } // namespace
 
-#define QUANDOR_ITEM(T, ...)                                                                                          \
-    static void BM_##T(benchmark::State& state) { runItem(state, make<T>(), {__VA_ARGS__}); }                          \
+#define QUANDOR_ITEM(T, ...)                                                                                           \
+    static void BM_##T(benchmark::State& state) { runItem(state, makeItem<T>(), {__VA_ARGS__}, referenceGather); }     \
     BENCHMARK(BM_##T)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QUANDOR_ITEM(Stream_AGC)
@@ -207,15 +183,15 @@ static void BM_PatternRecognition(benchmark::State& state)
         options["m_leWC_CorrWindow"] = "256";
         options["m_leWC_SampleSkip"] = "3";
     }
-    runItem(state, make<Stream_PatternRecognition_v1>(), options);
+    runItem(state, makeItem<Stream_PatternRecognition_v1>(), options, referenceGather);
 }
 // 0 defaults, 1 slope stacks, 2 correlation stacks, 3 and 4 the same at the upper bounds.
 BENCHMARK(BM_PatternRecognition)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-#define QUANDOR_PEERED(T, PEER, ...)                                                                                  \
+#define QUANDOR_PEERED(T, PEER, ...)                                                                                   \
     static void BM_##T(benchmark::State& state)                                                                        \
     {                                                                                                                  \
-        runItem(state, make<T>(), {__VA_ARGS__});                                                                      \
+        runItem(state, makeItem<T>(), {__VA_ARGS__}, referenceGather);                                                 \
         state.counters["peer_seconds"] = peerSeconds(PEER);                                                            \
     }                                                                                                                  \
     BENCHMARK(BM_##T)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

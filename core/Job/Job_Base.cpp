@@ -12,6 +12,7 @@
 #include "Shared/Base/Tools_Strings.h"
 
 #include <chrono>
+#include <iostream>
 
 #include <unistd.h>
 
@@ -118,6 +119,18 @@ void Job_Base::status_AddComment(const std::string& text)
 {
     Lock lock(m_statusLock);
     m_statusComments.push_back(text);
+}
+
+void Job_Base::status_Fail(const std::string& reason)
+{
+    status_SetMap(Job_Strings::Result, Job_Strings::Failed);
+    status_AddComment(reason);
+    std::cout << processDescription() << " failed: " << reason << std::endl;
+}
+
+bool Job_Base::status_IsFailed()
+{
+    return status_Get(Job_Strings::Result) == Job_Strings::Failed;
 }
 
 void Job_Base::finishedKeys()

@@ -50,6 +50,10 @@ public:
     void status_Current(const std::string& text);
     void status_ElapsedTime();
     void status_AddComment(const std::string& text);
+    // A refusal or failure the job goes on from (or returns after): "Result" = "Failed", the
+    // reason as a status comment and one log line beginning with the job's description.
+    void status_Fail(const std::string& reason);
+    bool status_IsFailed();
     void status_Finished();
     void status_SendIPC();
 
