@@ -8,6 +8,7 @@
 #include "Job/Job_Base.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Volumes/Grid3D.h"
@@ -53,10 +54,10 @@ inline bool gatherFile(const std::string& path, const std::string& dictionary, i
                   std::to_string(fold), std::to_string(samples)},
                  who, out);
     auto map = Velmora::SegyDictionary::instance();
-    map->add("Trace", "Inline", 188, 1, 1, 0, 0);
-    map->add("Trace", "Crossline", 192, 1, 1, 0, 0);
-    map->add("Trace", "Angle", 40, 1, 1, 0, 0);
-    map->add("Trace", "Azimuth", 44, 1, 1, 0, 0);
+    map->add("Trace", "Inline", 188, Velmora::DataType::Int32, Velmora::DataType::Int32, 0, 0);
+    map->add("Trace", "Crossline", 192, Velmora::DataType::Int32, Velmora::DataType::Int32, 0, 0);
+    map->add("Trace", "Angle", 40, Velmora::DataType::Int32, Velmora::DataType::Int32, 0, 0);
+    map->add("Trace", "Azimuth", 44, Velmora::DataType::Int32, Velmora::DataType::Int32, 0, 0);
     map->saveCSV(dictionary);
     return std::filesystem::exists(path);
 }

@@ -9,6 +9,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Gather/sorvane.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/numpy.h"
 #include "SorvaneStandIn.h"
 
@@ -31,13 +32,13 @@ std::shared_ptr<Gather> benchGather()
     static const std::shared_ptr<Gather> reference = [] {
         auto g = Gather::instance();
         auto& d = *g->m_dictionary;
-        const int32_t offset = d.index("Trace", "Offset", 6);
-        const int32_t counter = d.index("Trace", "Counter_Sorvane", 3);
+        const int32_t offset = d.index("Trace", "Offset", DataType::Float64);
+        const int32_t counter = d.index("Trace", "Counter_Sorvane", DataType::Int64);
         int32_t keys[6];
         const char* columns[3] = {"LineNumber", "PointNumber", "PointIndex"};
         for (int k = 0; k < 3; ++k) {
-            keys[k] = d.index("Shot", columns[k], 3);
-            keys[3 + k] = d.index("Station", columns[k], 3);
+            keys[k] = d.index("Shot", columns[k], DataType::Int64);
+            keys[3 + k] = d.index("Station", columns[k], DataType::Int64);
         }
         const auto noise = randomValues(size_t(kTraces) * kSamples, 3);
         for (int i = 0; i < kTraces; ++i) {

@@ -10,6 +10,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamSharedData.h"
 #include "Stream/Stream_AmpOnset.h"
@@ -52,12 +53,12 @@ std::shared_ptr<Gather> referenceGather()
     static const std::shared_ptr<Gather> reference = [] {
         auto g = Gather::instance();
         auto& d = *g->m_dictionary;
-        const int32_t slots[] = {d.index("Shot", "Easting", 6),     d.index("Shot", "Northing", 6),
-                                 d.index("Shot", "Elevation", 6),   d.index("Station", "Easting", 6),
-                                 d.index("Station", "Northing", 6), d.index("Station", "Elevation", 6),
-                                 d.index("Trace", "Offset", 6),     d.index("Trace", "Pick_User", 6),
-                                 d.index("Trace", "Pick_Back1", 6), d.index("Trace", "Trend_Velocity", 6),
-                                 d.index("Trace", "Trend_Time", 6)};
+        const int32_t slots[] = {d.index("Shot", "Easting", DataType::Float64),     d.index("Shot", "Northing", DataType::Float64),
+                                 d.index("Shot", "Elevation", DataType::Float64),   d.index("Station", "Easting", DataType::Float64),
+                                 d.index("Station", "Northing", DataType::Float64), d.index("Station", "Elevation", DataType::Float64),
+                                 d.index("Trace", "Offset", DataType::Float64),     d.index("Trace", "Pick_User", DataType::Float64),
+                                 d.index("Trace", "Pick_Back1", DataType::Float64), d.index("Trace", "Trend_Velocity", DataType::Float64),
+                                 d.index("Trace", "Trend_Time", DataType::Float64)};
         const auto noise = randomValues(size_t(kTraces) * kSamples, 13);
         for (int i = 0; i < kTraces; ++i) {
             auto t = g->appendTrace();

@@ -5,6 +5,7 @@
 
 #include "Job/Stack/ProfileStack_Thread.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 #include "Stack/Profile.h"
@@ -69,27 +70,27 @@ const Fixture& fixture()
         const auto values = randomValues(kSamples, 7);
         Table& s = *f.shots;
         Table& r = *f.stations;
-        const auto sid = static_cast<size_t>(s.column_index("ShotID", 3));
-        const auto rid = static_cast<size_t>(r.column_index("StationID", 3));
+        const auto sid = static_cast<size_t>(s.column_index("ShotID", DataType::Int64));
+        const auto rid = static_cast<size_t>(r.column_index("StationID", DataType::Int64));
         for (int b = 0; b < static_cast<int>(profile.m_bins.size()); ++b)
             for (int i = 0; i < kTraces; ++i) {
                 const int id = b * kTraces + i + 1;
                 const double half = (50.0 + 50.0 * i) / 2;
                 const auto sr = static_cast<size_t>(s.row_add());
                 s.putInt64(sr, sid, id);
-                s.putDouble(sr, static_cast<size_t>(s.column_index("Easting", 6)), b * kSpacing - half);
-                s.putDouble(sr, static_cast<size_t>(s.column_index("Northing", 6)), 0);
+                s.putDouble(sr, static_cast<size_t>(s.column_index("Easting", DataType::Float64)), b * kSpacing - half);
+                s.putDouble(sr, static_cast<size_t>(s.column_index("Northing", DataType::Float64)), 0);
                 const auto rr = static_cast<size_t>(r.row_add());
                 r.putInt64(rr, rid, id);
-                r.putDouble(rr, static_cast<size_t>(r.column_index("Easting", 6)), b * kSpacing + half);
-                r.putDouble(rr, static_cast<size_t>(r.column_index("Northing", 6)), 0);
+                r.putDouble(rr, static_cast<size_t>(r.column_index("Easting", DataType::Float64)), b * kSpacing + half);
+                r.putDouble(rr, static_cast<size_t>(r.column_index("Northing", DataType::Float64)), 0);
                 auto samples = Array_Float_1D::instance(kSamples);
                 std::copy(values.begin(), values.end(), samples->m_data);
                 profile.m_bins[static_cast<size_t>(b)]->trace_add(id, id, samples);
             }
         for (int v = 0; v < 8; ++v)
             for (Table* t : {&s, &r})
-                t->column_index("V_" + std::to_string(100 + v), 6);
+                t->column_index("V_" + std::to_string(100 + v), DataType::Float64);
         profile.bin_save();
         return f;
     }();

@@ -16,6 +16,7 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamRandomTable.h"
 #include "Stream/StreamSharedData.h"
@@ -75,15 +76,15 @@ std::shared_ptr<Gather> referenceGather()
     static const std::shared_ptr<Gather> reference = [] {
         auto g = Gather::instance();
         auto& d = *g->m_dictionary;
-        const int32_t slots[] = {d.index("Shot", "ShotID", 3),          d.index("Shot", "LineNumber", 3),
-                                 d.index("Shot", "PointNumber", 3),     d.index("Shot", "PointIndex", 3),
-                                 d.index("Shot", "Easting", 6),         d.index("Shot", "Northing", 6),
-                                 d.index("Shot", "Elevation", 6),       d.index("Station", "StationID", 3),
-                                 d.index("Station", "LineNumber", 3),   d.index("Station", "PointNumber", 3),
-                                 d.index("Station", "PointIndex", 3),   d.index("Station", "Easting", 6),
-                                 d.index("Station", "Northing", 6),     d.index("Station", "Elevation", 6),
-                                 d.index("Trace", "Offset", 6),         d.index("Trace", "Pick_User", 6),
-                                 d.index("Trace", "Pick_Back1", 6)};
+        const int32_t slots[] = {d.index("Shot", "ShotID", DataType::Int64),          d.index("Shot", "LineNumber", DataType::Int64),
+                                 d.index("Shot", "PointNumber", DataType::Int64),     d.index("Shot", "PointIndex", DataType::Int64),
+                                 d.index("Shot", "Easting", DataType::Float64),         d.index("Shot", "Northing", DataType::Float64),
+                                 d.index("Shot", "Elevation", DataType::Float64),       d.index("Station", "StationID", DataType::Int64),
+                                 d.index("Station", "LineNumber", DataType::Int64),   d.index("Station", "PointNumber", DataType::Int64),
+                                 d.index("Station", "PointIndex", DataType::Int64),   d.index("Station", "Easting", DataType::Float64),
+                                 d.index("Station", "Northing", DataType::Float64),     d.index("Station", "Elevation", DataType::Float64),
+                                 d.index("Trace", "Offset", DataType::Float64),         d.index("Trace", "Pick_User", DataType::Float64),
+                                 d.index("Trace", "Pick_Back1", DataType::Float64)};
         const auto noise = randomValues(static_cast<size_t>(kTraces) * kSamples, 11);
         for (int i = 0; i < kTraces; ++i) {
             auto t = g->appendTrace();

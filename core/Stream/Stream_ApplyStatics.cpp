@@ -6,6 +6,7 @@
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -59,15 +60,15 @@ std::shared_ptr<Gather> Stream_ApplyStatics::process(std::shared_ptr<Gather> gat
         m_cacheMerge = merge.name();
         m_cacheRefused = false;
         std::string folder;
-        if (type >= 0 && type <= 2 && !QuandorFileSystem::name_valid(model)) {
+        if (type >= DataType::Bool && type <= DataType::Int16 && !QuandorFileSystem::name_valid(model)) {
             // Asked of the path builder, such a name would be reported at every gather.
             Errors::handle("Stream_ApplyStatics bad model name " + model, __LINE__, kSource);
             m_cacheRefused = true;
-        } else if (type == 0) {
+        } else if (type == DataType::Bool) {
             folder = DPM::merge_path_delayTime(merge.projectPath(), merge.name(), model);
-        } else if (type == 1) {
+        } else if (type == DataType::Int32) {
             folder = DPM::merge_path_vns(merge.projectPath(), merge.name(), model);
-        } else if (type == 2) {
+        } else if (type == DataType::Int16) {
             folder = DPM::merge_path_aans(merge.projectPath(), merge.name(), model);
         }
         if (!folder.empty()) {

@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Tools_Strings.h"
 
@@ -45,10 +46,10 @@ std::shared_ptr<Gather> Stream_LMO::process(std::shared_ptr<Gather> gather)
     const char* distance = useDistance && d.exists("Trace", "Distance") ? "Distance" : "Offset";
     if (!d.exists("Trace", distance))
         return gather;
-    const int32_t distanceSlot = d.index("Trace", distance, 6);
-    const int32_t velocitySlot = d.index("Trace", "Velocity", 6);
-    const int32_t trendVelocitySlot = d.index("Trace", "Trend_Velocity", 6);
-    const int32_t trendTimeSlot = d.index("Trace", "Trend_Time", 6);
+    const int32_t distanceSlot = d.index("Trace", distance, DataType::Float64);
+    const int32_t velocitySlot = d.index("Trace", "Velocity", DataType::Float64);
+    const int32_t trendVelocitySlot = d.index("Trace", "Trend_Velocity", DataType::Float64);
+    const int32_t trendTimeSlot = d.index("Trace", "Trend_Time", DataType::Float64);
     std::vector<double> times(size_t(n), Gather::Missing);
     double sum = 0;
     int counted = 0;

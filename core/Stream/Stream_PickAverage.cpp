@@ -4,6 +4,7 @@
 #include "Gather/Picker.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Tools_Strings.h"
 #include "Stream/StreamItemPicks.h"
@@ -43,12 +44,12 @@ std::shared_ptr<Gather> Stream_PickAverage::process(std::shared_ptr<Gather> gath
     std::vector<int32_t> slots;
     for (const std::string& name : sources)
         if (d.exists("Trace", name))
-            slots.push_back(d.index("Trace", name, 6));
+            slots.push_back(d.index("Trace", name, DataType::Float64));
     if (slots.empty())
         return gather;
     const std::string target = m_pickName;
-    const int32_t targetSlot = d.index("Trace", target, 6);
-    const int32_t deviationSlot = d.index("Trace", "StandardDeviation", 6);
+    const int32_t targetSlot = d.index("Trace", target, DataType::Float64);
+    const int32_t deviationSlot = d.index("Trace", "StandardDeviation", DataType::Float64);
     const int n = gather->traceCount();
     std::vector<double> valid;
     for (int i = 0; i < n; ++i) {

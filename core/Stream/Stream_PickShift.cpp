@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 
 #include <utility>
@@ -29,7 +30,7 @@ std::shared_ptr<Gather> Stream_PickShift::process(std::shared_ptr<Gather> gather
     const std::string column = m_options->value_get("Column", "Error");
     if (!gather->m_dictionary->exists(table, column))
         return gather;
-    const int32_t slot = gather->m_dictionary->index(table, column, 6);
+    const int32_t slot = gather->m_dictionary->index(table, column, DataType::Float64);
     const int n = gather->traceCount();
     for (int i = 0; i < n; ++i) {
         const std::shared_ptr<Trace> trace = gather->getTrace(i, false);

@@ -6,6 +6,7 @@
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/Geometry/Polygon.h"
@@ -40,8 +41,8 @@ std::shared_ptr<Gather> Stream_PickerCopy::process(std::shared_ptr<Gather> gathe
     if (!gather)
         return Gather::instance();
     const std::string target = m_pickName;
-    const int32_t fromSlot = gather->m_dictionary->index("Trace", from, 6);
-    const int32_t toSlot = gather->m_dictionary->index("Trace", target, 6);
+    const int32_t fromSlot = gather->m_dictionary->index("Trace", from, DataType::Float64);
+    const int32_t toSlot = gather->m_dictionary->index("Trace", target, DataType::Float64);
     forEachSelectedTrace(*this, gather,
                          [&](Trace& trace) { trace.putHeader_Double(toSlot, trace.getHeader_Double(fromSlot)); });
     recordPickColumn(*this, gather, target);

@@ -5,6 +5,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Tools_Strings.h"
 #include "Stream/StreamItemPicks.h"
@@ -40,8 +41,8 @@ std::shared_ptr<Gather> Stream_PickerQC::process(std::shared_ptr<Gather> gather)
     const double lta = o.value_getDouble_Range("m_leWindowLTA", 200, sta + 10, 5000);
     const double cutoff = o.value_getDouble_Range("m_sliderCutoff", 2, 0, 5);
     const bool kill = o.value_getBool("m_chkKill", false);
-    const int32_t pickSlot = gather->m_dictionary->index("Trace", column, 6);
-    const int32_t ratioSlot = gather->m_dictionary->index("Trace", header, 6);
+    const int32_t pickSlot = gather->m_dictionary->index("Trace", column, DataType::Float64);
+    const int32_t ratioSlot = gather->m_dictionary->index("Trace", header, DataType::Float64);
     gather->flag_put("PickModified", false);
     const int n = gather->traceCount();
     for (int i = 0; i < n; ++i) {

@@ -6,6 +6,7 @@
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/Geometry/Polygon.h"
@@ -47,7 +48,7 @@ std::shared_ptr<Gather> Stream_PickerSetValue::process(std::shared_ptr<Gather> g
         return Gather::instance();
     const double value = valueOption(*m_options);
     const std::string target = m_pickName;
-    const int32_t slot = gather->m_dictionary->index("Trace", target, 6);
+    const int32_t slot = gather->m_dictionary->index("Trace", target, DataType::Float64);
     forEachSelectedTrace(*this, gather, [&](Trace& trace) { trace.putHeader_Double(slot, value); });
     gather->tempPick_Add(target);
     recordPickColumn(*this, gather, target);

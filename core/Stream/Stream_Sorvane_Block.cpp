@@ -7,6 +7,7 @@
 #include "Gather/sorvane.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Tools_Strings.h"
@@ -172,7 +173,7 @@ bool Stream_Sorvane_Block::predict_no_moveout_picks()
             Errors::printLine("after dtp.predict 2 ");
         GatherDictionary& d = *m_gather->m_dictionary;
         const int32_t counterSlot = d.index_if_exists("Trace", "Counter_Sorvane");
-        const int32_t pickSlot = d.index("Trace", m_pickColumn, 6);
+        const int32_t pickSlot = d.index("Trace", m_pickColumn, DataType::Float64);
         const int n = m_gather->traceCount();
         for (int i = 0; i < n; ++i) {
             const std::shared_ptr<Trace> trace = m_gather->getTrace(i, false);
@@ -198,7 +199,7 @@ bool Stream_Sorvane_Block::predict_moveout_picks()
         const std::map<int64_t, float> predictions = predictionsByCounter(reply);
         const int32_t counterSlot = window->m_dictionary->index_if_exists("Trace", "Counter_Sorvane");
         const int32_t shiftSlot = window->m_dictionary->index_if_exists("Trace", "TimeWindow_TimeShift");
-        const int32_t pickSlot = m_gather->m_dictionary->index("Trace", m_pickColumn, 6);
+        const int32_t pickSlot = m_gather->m_dictionary->index("Trace", m_pickColumn, DataType::Float64);
         const int n = std::min(m_gather->traceCount(), window->traceCount());
         for (int i = 0; i < n; ++i) {
             const std::shared_ptr<Trace> trace = m_gather->getTrace(i, false);

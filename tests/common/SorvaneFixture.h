@@ -8,6 +8,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Gather/sorvane.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "SorvaneStandIn.h"
 
 #include <cstdint>
@@ -62,11 +63,11 @@ inline std::shared_ptr<Velmora::Gather> peakGather(const std::vector<int>& peaks
     const char* columns[3] = {"LineNumber", "PointNumber", "PointIndex"};
     int32_t shot[3], station[3];
     for (int k = 0; k < 3; ++k) {
-        shot[k] = d.index("Shot", columns[k], 3);
-        station[k] = d.index("Station", columns[k], 3);
+        shot[k] = d.index("Shot", columns[k], Velmora::DataType::Int64);
+        station[k] = d.index("Station", columns[k], Velmora::DataType::Int64);
     }
-    const int32_t offset = withOffset ? d.index("Trace", "Offset", 6) : -1;
-    const int32_t counter = d.index("Trace", "Counter_Sorvane", 3);
+    const int32_t offset = withOffset ? d.index("Trace", "Offset", Velmora::DataType::Float64) : -1;
+    const int32_t counter = d.index("Trace", "Counter_Sorvane", Velmora::DataType::Int64);
     for (size_t i = 0; i < peaks.size(); ++i) {
         std::vector<float> values(size_t(samples), peaks[i] < 0 ? 3.0f : 0.0f);
         if (peaks[i] >= 0) {

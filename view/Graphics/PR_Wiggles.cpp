@@ -9,6 +9,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/KeyNames.h"
 
@@ -119,7 +120,7 @@ void PR_Wiggles::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Boun
         const std::string table = m_axisTable.toStdString(), column = m_axisColumn.toStdString();
         if (!g.m_dictionary || !g.m_dictionary->exists(table, column))
             return;
-        axisSlot = g.m_dictionary->index(table, column, 4);
+        axisSlot = g.m_dictionary->index(table, column, DataType::FloatIEEE);
     }
     const int n = g.traceCount();
     for (int i = 0; i < n; ++i) {
@@ -233,7 +234,7 @@ void PR_Wiggles::prepTraceCoords(std::shared_ptr<Viewport2D>)
         const std::string table = m_axisTable.toStdString(), column = m_axisColumn.toStdString();
         if (!g.m_dictionary || !g.m_dictionary->exists(table, column))
             return;
-        axisSlot = g.m_dictionary->index(table, column, 4);
+        axisSlot = g.m_dictionary->index(table, column, DataType::FloatIEEE);
     } else if (m_axisMode != 0) {
         return;
     }
@@ -554,7 +555,7 @@ void PR_Wiggles::renderPicks(const std::string& table, const std::string& column
         size = 25;
         radius = 12;
     }
-    const int pickSlot = dictionary.index(table, column, 6);
+    const int pickSlot = dictionary.index(table, column, DataType::Float64);
     const int shiftSlot = dictionary.index_if_exists("Trace", "TimeWindow_TimeShift");
     painter.setPen(QPen(QBrush(color), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     const double sy = viewport->m_ScaleY, oy = viewport->m_OffsetY;
@@ -633,11 +634,11 @@ void PR_Wiggles::worldBounds_JustPicks(std::shared_ptr<Bounds> x, std::shared_pt
     const std::string table = m_axisTable.toStdString(), column = m_axisColumn.toStdString();
     if (!dictionary.exists(table, column))
         return;
-    const int axisSlot = dictionary.index(table, column, 4);
+    const int axisSlot = dictionary.index(table, column, DataType::FloatIEEE);
     for (const auto& entry : m_pickEntries) {
         if (!entry->m_alwaysDraw && !g.tempPick_Exists(entry->m_column))
             continue;
-        const int pickSlot = dictionary.index(entry->m_table, entry->m_column, 6);
+        const int pickSlot = dictionary.index(entry->m_table, entry->m_column, DataType::Float64);
         for (int i = 0; i < n; ++i) {
             auto trace = g.getTrace(i, false);
             if (!trace->flag_get(WG::Show_KilledFlags, false))
@@ -678,7 +679,7 @@ void PR_Wiggles::renderBackground_alternate(QPainter& painter, std::shared_ptr<V
     Gather& g = *m_ensemble;
     if (!g.m_dictionary || !g.m_dictionary->exists(m_sortTable, m_sortColumn))
         return;
-    const int slot = g.m_dictionary->index(m_sortTable, m_sortColumn, 3);
+    const int slot = g.m_dictionary->index(m_sortTable, m_sortColumn, DataType::Int64);
     if (m_backgroundColor.red() + m_backgroundColor.green() + m_backgroundColor.blue() < 50)
         m_backgroundColor = QColor(100, 255, 255);
     const QBrush coloured(m_backgroundColor), white(QColor(255, 255, 255));
@@ -705,7 +706,7 @@ void PR_Wiggles::renderBackground_branch(QPainter& painter, std::shared_ptr<View
     Gather& g = *m_ensemble;
     if (!g.m_dictionary || !g.m_dictionary->exists("Trace", "Branch"))
         return;
-    const int slot = g.m_dictionary->index("Trace", "Branch", 3);
+    const int slot = g.m_dictionary->index("Trace", "Branch", DataType::Int64);
     static const QColor tints[4] = {QColor(255, 200, 255), QColor(255, 200, 200), QColor(200, 255, 200),
                                     QColor(200, 200, 255)};
     const int n = g.traceCount();
@@ -723,7 +724,7 @@ void PR_Wiggles::renderBackground_guidevel(QPainter& painter, std::shared_ptr<Vi
     Gather& g = *m_ensemble;
     if (!g.m_dictionary || !g.m_dictionary->exists("Trace", "Offset"))
         return;
-    const int slot = g.m_dictionary->index("Trace", "Offset", 3);
+    const int slot = g.m_dictionary->index("Trace", "Offset", DataType::Int64);
     const QColor colour(0, 255, 255);
     const int n = g.traceCount();
     for (int i = 0; i < n; ++i) {

@@ -10,6 +10,7 @@
 #include "ProgramLogic/SeismicDatasetBuilder.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -137,7 +138,7 @@ void BinaryImportJob::run()
     }
 
     auto gather = Gather::instance();
-    const int32_t pickSlot = gather->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t pickSlot = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     gather->prepShotIndex();
     gather->prepStationIndex();
     const auto& shotMap = shots.m_table->m_mapID;

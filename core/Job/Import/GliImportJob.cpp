@@ -8,6 +8,7 @@
 #include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/Tools_Strings.h"
@@ -203,7 +204,7 @@ void GliImportJob::execute()
                     if (gather)
                         builder.add_gather(gather);
                     gather = Gather::instance();
-                    pickSlot = gather->m_dictionary->index("Trace", "Pick_User", 6);
+                    pickSlot = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
                     gather->prepShotIndex();
                     gather->prepStationIndex();
                     // Numbers plus offset wrap as 32-bit integers, as the format's readers do.

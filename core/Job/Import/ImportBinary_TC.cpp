@@ -1,6 +1,7 @@
 #include "Job/Import/ImportBinary_TC.h"
 
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include <iostream>
@@ -9,19 +10,18 @@ namespace Velmora {
 
 namespace {
 // Heights are stored in single precision.
-constexpr int32_t kFloat = 4;
 } // namespace
 
 ImportBinary_TC::ImportBinary_TC(const std::string& name)
     : m_table(Table::instance(name))
 {
-    prepareColumns(*m_table, name, kFloat);
+    prepareColumns(*m_table, name, DataType::FloatIEEE);
 }
 
 ImportBinary_TC::ImportBinary_TC(const std::string& name, const std::shared_ptr<Table>& table)
     : m_table(table)
 {
-    prepareColumns(*m_table, name, kFloat);
+    prepareColumns(*m_table, name, DataType::FloatIEEE);
 }
 
 void ImportBinary_TC::append(const std::shared_ptr<Buffer>& buffer)

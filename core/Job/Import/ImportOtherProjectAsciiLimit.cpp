@@ -1,5 +1,6 @@
 #include "Job/Import/ImportOtherProjectAsciiLimit.h"
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include <iostream>
@@ -22,9 +23,9 @@ void ImportOtherProjectAsciiLimit::setKilled(const std::map<std::pair<int64_t, i
         std::cout << "ImportOtherProjectAsciiLimit::setKilled bad bin size " << binSize << std::endl;
         return;
     }
-    const auto easting = static_cast<size_t>(table->column_index("Easting", 6));
-    const auto northing = static_cast<size_t>(table->column_index("Northing", 6));
-    const auto killed = static_cast<size_t>(table->column_index("Killed", 3));
+    const auto easting = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const auto northing = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+    const auto killed = static_cast<size_t>(table->column_index("Killed", DataType::Int64));
     int64_t count = 0;
     for (uint64_t r = 0; r < rows; ++r) {
         const auto bx = static_cast<int64_t>(table->getDouble(r, easting) / binSize + 0.5);

@@ -8,6 +8,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -152,7 +153,7 @@ void CreateShotStationStack::run_thread()
     if (!CurrentProject || !CurrentModel || !m_table)
         return;
     m_table->prepMapID();
-    const auto idColumn = static_cast<size_t>(m_table->column_index(m_table->name() + "ID", 3));
+    const auto idColumn = static_cast<size_t>(m_table->column_index(m_table->name() + "ID", DataType::Int64));
     const std::string order = m_table->name();
     prepareStackManagers("");
     auto branch = CurrentModel->m_branch;

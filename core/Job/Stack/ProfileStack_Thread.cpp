@@ -6,6 +6,7 @@
 #include "Job/OffsetWindow.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Tables/Table.h"
 #include "Stack/Profile.h"
@@ -32,9 +33,9 @@ void stackAll(Profile& profile, const std::string& name, const std::vector<std::
     if (data)
         data->clear(0.0f);
     Table& header = *stack->m_header;
-    const auto fold = static_cast<size_t>(header.column_index("Fold", 1));
-    const auto minOff = static_cast<size_t>(header.column_index("MinOffset", 6));
-    const auto maxOff = static_cast<size_t>(header.column_index("MaxOffset", 6));
+    const auto fold = static_cast<size_t>(header.column_index("Fold", DataType::Int32));
+    const auto minOff = static_cast<size_t>(header.column_index("MinOffset", DataType::Float64));
+    const auto maxOff = static_cast<size_t>(header.column_index("MaxOffset", DataType::Float64));
     for (size_t b = 0; b < gathers.size() && b < header.row_count(); ++b) {
         const auto& g = gathers[b];
         const int n = g->traceCount();

@@ -5,6 +5,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/Model_Base_GridInterp.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Partial3D_Float.h"
@@ -112,10 +113,10 @@ void TomoJob_Base::updateTable(const std::shared_ptr<Table>& table)
 {
     if (!table)
         return;
-    const auto count = static_cast<size_t>(table->column_index("VNS_Count", 6));
-    const auto error = static_cast<size_t>(table->column_index("VNS_Error", 6));
-    const auto residual = static_cast<size_t>(table->column_index("VNS_Residual", 6));
-    table->column_index("VNS_Weight", 6);
+    const auto count = static_cast<size_t>(table->column_index("VNS_Count", DataType::Float64));
+    const auto error = static_cast<size_t>(table->column_index("VNS_Error", DataType::Float64));
+    const auto residual = static_cast<size_t>(table->column_index("VNS_Residual", DataType::Float64));
+    table->column_index("VNS_Weight", DataType::Float64);
     for (size_t r = 0; r < table->row_count(); ++r) {
         const double c = table->getDouble(r, count);
         double s = 0;

@@ -7,6 +7,7 @@
 #include "Refraction/Anisotropy_Interpolator_Thread.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/Tools_System.h"
@@ -305,7 +306,7 @@ void TomoVNSJob_CPU::reduceOverRanks()
     std::vector<std::pair<Table*, size_t>> columns;
     for (const auto& table : {m_tomo->m_shotTable, m_tomo->m_stationTable})
         for (const char* name : kTableSums)
-            columns.emplace_back(table.get(), static_cast<size_t>(table->column_index(name, 6)));
+            columns.emplace_back(table.get(), static_cast<size_t>(table->column_index(name, DataType::Float64)));
 
     tomoSettings_reduce(arrays,
                         {&m_tomo->m_errorCount, &m_tomo->m_errorSumWeight, &m_tomo->m_errorSumWeighted,
@@ -335,7 +336,7 @@ bool TomoVNSJob_CPU::prepModels()
     auto stationTemplate = m_tomo->m_stationTable->clone_justGeometry();
     for (const auto& t : {shotTemplate, stationTemplate})
         for (const char* name : kTableSums)
-            t->column_index(name, 6);
+            t->column_index(name, DataType::Float64);
     auto buffer = Buffer::instance(100000);
     shotTemplate->serialize(buffer);
     stationTemplate->serialize(buffer);

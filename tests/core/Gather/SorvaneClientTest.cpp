@@ -5,6 +5,7 @@
 #include "Gather/Gather.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/numpy.h"
 
 #include "Capture.h"
@@ -184,7 +185,7 @@ TEST(SorvaneClient, SortKeysFollowTheGatherKind)
 
     // Picks go along, scaled by 0.25, only when asked for and present.
     auto picked = peakGather({1, 2}, 10, 1.0f);
-    const int32_t slot = picked->m_dictionary->index("Trace", "Pick_X", 6);
+    const int32_t slot = picked->m_dictionary->index("Trace", "Pick_X", DataType::Float64);
     picked->getTrace(0, false)->putHeader_Double(slot, 40);
     picked->getTrace(1, false)->putHeader_Double(slot, 8);
     predict.sortOrderPrep_Shot(picked);

@@ -10,6 +10,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 
@@ -105,7 +106,7 @@ std::shared_ptr<DataStore> importOptions(const std::string& folder, const std::s
 
 double cell(const std::shared_ptr<Table>& t, size_t row, const std::string& column)
 {
-    return t->getDouble(row, static_cast<size_t>(t->column_index(column, 6)));
+    return t->getDouble(row, static_cast<size_t>(t->column_index(column, DataType::Float64)));
 }
 
 } // namespace
@@ -191,7 +192,7 @@ TEST(BinaryImport, FolderBecomesAPickDatasetWithItsMerge)
     int64_t id = -1;
     for (size_t r = 0; r < shots->row_count(); ++r)
         if (cell(shots, r, "Easting") == 1200.25)
-            id = shots->getInt64(r, static_cast<size_t>(shots->column_index("ShotID", 3)));
+            id = shots->getInt64(r, static_cast<size_t>(shots->column_index("ShotID", DataType::Int64)));
     auto g = Gather::instance();
     const auto read = capture([&] { merge->gather(g, static_cast<long>(id), true, "Shot"); });
     ASSERT_EQ(g->traceCount(), 5) << id << read.out;

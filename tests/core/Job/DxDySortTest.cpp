@@ -9,6 +9,7 @@
 #include "Seismic/DXDY_Sort.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Map.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Project/QuandorAppData.h"
 
 #include "JobMergeFixture.h"
@@ -69,8 +70,8 @@ TEST(DxDySort, SizesNamesAndTheOffsetWindow)
     // A trace exactly at the largest offset stays; one 0.01 beyond goes.
     auto g = Gather::instance();
     auto& d = *g->m_dictionary;
-    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
-    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
     for (double x : {300.0, 300.01, 0.0}) {
         auto t = g->appendTrace();
         t->putHeader_Double(sx, 0);

@@ -4,6 +4,7 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamItem.h"
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamSharedData.h"
@@ -404,8 +405,8 @@ TEST(ExecuteFlow_Shot, PickHistoryThroughTheRunner)
     ASSERT_TRUE(fresh);
     auto history = fresh->pickModHistory();
     ASSERT_EQ(history->row_count(), 2u);
-    const size_t name = size_t(history->column_index("Name", 7)), action = size_t(history->column_index("Action", 7)),
-                 file = size_t(history->column_index("File", 7));
+    const size_t name = size_t(history->column_index("Name", DataType::Text)), action = size_t(history->column_index("Action", DataType::Text)),
+                 file = size_t(history->column_index("File", DataType::Text));
     EXPECT_EQ(history->getString(0, name), "Pick_Back1");
     EXPECT_EQ(history->getString(0, action), "Set pick value");
     EXPECT_EQ(history->getString(1, name), "Pick_User");

@@ -6,6 +6,7 @@
 #include "Job/Import/ImportGLI_TC.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 
@@ -42,7 +43,7 @@ std::shared_ptr<DataStore> gliOptions(const std::string& root, const std::string
 
 double cell(const std::shared_ptr<Table>& t, size_t row, const std::string& column)
 {
-    return t->getDouble(row, static_cast<size_t>(t->column_index(column, 6)));
+    return t->getDouble(row, static_cast<size_t>(t->column_index(column, DataType::Float64)));
 }
 
 // The row whose PointNumber is point; -1 when none.
@@ -103,7 +104,7 @@ TEST(GliImport, LinesBecomeGathersWithTheirHeaders)
     EXPECT_EQ(rowOfPoint(shots, 9), -1);
 
     auto g = Gather::instance();
-    const int64_t id = shots->getInt64(r5, static_cast<size_t>(shots->column_index("ShotID", 3)));
+    const int64_t id = shots->getInt64(r5, static_cast<size_t>(shots->column_index("ShotID", DataType::Int64)));
     capture([&] { merge->gather(g, static_cast<long>(id), true, "Shot"); });
     ASSERT_EQ(g->traceCount(), 2);
     EXPECT_EQ(g->headerDouble(0, "Trace", "Pick_User"), 123.5);

@@ -7,6 +7,7 @@
 #include "Imaging/Project_Image.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 
@@ -43,7 +44,7 @@ struct ImageJobsFixture {
         } words[] = {{"Inline", 188}, {"Crossline", 192}, {"Angle", 40}, {"Azimuth", 44}};
         for (const auto& w : words)
             if (missing != w.column)
-                map->add("Trace", w.column, w.byte, 1, 1, 0, 0);
+                map->add("Trace", w.column, w.byte, Velmora::DataType::Int32, Velmora::DataType::Int32, 0, 0);
         const std::string path = root.str() + "/map" + missing + ".csv";
         map->saveCSV(path);
         return path;

@@ -54,8 +54,8 @@ inline std::shared_ptr<Velmora::Gather> jobShotGather(int s, int traces, int sam
         t->putHeader_Double(rx, 30.0 * p);
         t->putHeader_Double(ry, 10);
         if (picks) {
-            t->putHeader_Double(d.index("Trace", "Pick_User", 4), 100.0 + 10.0 * s + i);
-            t->putHeader_Double(d.index("Trace", "Pick_Back1", 4), i - 1.0);
+            t->putHeader_Double(d.index("Trace", "Pick_User", DataType::FloatIEEE), 100.0 + 10.0 * s + i);
+            t->putHeader_Double(d.index("Trace", "Pick_Back1", DataType::FloatIEEE), i - 1.0);
         }
         std::vector<float> values(static_cast<size_t>(samples));
         for (int k = 0; k < samples; ++k)

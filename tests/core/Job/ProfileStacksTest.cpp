@@ -7,6 +7,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 #include "Stack/Profile.h"
@@ -86,18 +87,18 @@ TEST(ProfileStacks, StacksOfALineCollection)
     ASSERT_EQ(header.row_count(), 3u);
     for (size_t b = 0; b < 3; ++b) {
         // No offset window at the defaults: the fold is the bin's trace count.
-        EXPECT_EQ(header.getInt32(b, static_cast<size_t>(header.column_index("Fold", 1))),
+        EXPECT_EQ(header.getInt32(b, static_cast<size_t>(header.column_index("Fold", DataType::Int32))),
                   static_cast<int32_t>(profile.m_bins[b]->m_traces.size()))
             << b;
-        EXPECT_LE(header.getDouble(b, static_cast<size_t>(header.column_index("MinOffset", 6))),
-                  header.getDouble(b, static_cast<size_t>(header.column_index("MaxOffset", 6))));
+        EXPECT_LE(header.getDouble(b, static_cast<size_t>(header.column_index("MinOffset", DataType::Float64))),
+                  header.getDouble(b, static_cast<size_t>(header.column_index("MaxOffset", DataType::Float64))));
     }
     // A bin of one trace keeps its offset as both bounds and a zero stacked trace (stacks are
     // sums of two or more traces).
     auto data = stack->data_get("Stack");
     ASSERT_TRUE(data);
     for (size_t b = 0; b < 3; ++b) {
-        const int32_t fold = header.getInt32(b, static_cast<size_t>(header.column_index("Fold", 1)));
+        const int32_t fold = header.getInt32(b, static_cast<size_t>(header.column_index("Fold", DataType::Int32)));
         float largest = 0;
         for (int32_t k = 0; k < data->m_length2; ++k)
             largest = std::max(largest, std::fabs(data->m_data[b][k]));

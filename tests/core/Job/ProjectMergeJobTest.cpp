@@ -4,6 +4,7 @@
 #include "Job/Import/ProjectMergeJob_Merges.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include "JobMergeFixture.h"
@@ -78,9 +79,9 @@ TEST(ProjectMergeJob, BadNamesAreRefused)
 TEST(ProjectMergeJob, SetKilledMarksRowsAwayFromOccupiedBins)
 {
     auto t = Table::instance("Station");
-    const auto x = static_cast<size_t>(t->column_index("Easting", 6));
-    const auto y = static_cast<size_t>(t->column_index("Northing", 6));
-    const auto k = static_cast<size_t>(t->column_index("Killed", 3));
+    const auto x = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
+    const auto y = static_cast<size_t>(t->column_index("Northing", DataType::Float64));
+    const auto k = static_cast<size_t>(t->column_index("Killed", DataType::Int64));
     struct Row {
         double x, y;
         int64_t killed, expected;

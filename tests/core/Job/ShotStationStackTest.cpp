@@ -4,6 +4,7 @@
 #include "DelayTime/Branch.h"
 #include "Job/Stack/CreateShotStationStack.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 #include "Stack/ShotStationStackManager.h"
 
@@ -37,7 +38,7 @@ double foldSum(const std::string& folder)
     ShotStationStackManager manager(folder);
     double sum = 0;
     for (const auto& t : {manager.m_shotTable, manager.m_stationTable}) {
-        const auto c = static_cast<size_t>(t->column_index("StackFold", 6));
+        const auto c = static_cast<size_t>(t->column_index("StackFold", DataType::Float64));
         for (size_t r = 0; r < t->row_count(); ++r)
             sum += t->getDouble(r, c);
     }
@@ -70,7 +71,7 @@ TEST(ShotStationStack, ManagersPerBranchWithEqualSumsForAnyWorkerCount)
         EXPECT_EQ(manager.m_sampleCount, 101);
         // Saving keeps the tables' polarity aside and resets it.
         ASSERT_TRUE(manager.m_shotTable->column_exists("Polarity_Old"));
-        const auto polarity = static_cast<size_t>(manager.m_shotTable->column_index("Polarity", 1));
+        const auto polarity = static_cast<size_t>(manager.m_shotTable->column_index("Polarity", DataType::Int32));
         for (size_t r = 0; r < manager.m_shotTable->row_count(); ++r)
             EXPECT_EQ(manager.m_shotTable->getInt32(r, polarity), 1);
         sums.push_back(foldSum(folder));

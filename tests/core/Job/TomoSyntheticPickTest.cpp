@@ -5,6 +5,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Tables/Table.h"
@@ -47,13 +48,13 @@ std::map<std::pair<int64_t, int64_t>, double> picksOnDisk(const VnsJobFixture& f
         auto merge = std::make_shared<Program_Merge>(f.merge->mergeName, f.merge->root);
         const std::string sort = merge->m_orderPrimary;
         auto rows = sort == "Station" ? merge->geometry_Station() : merge->geometry_Shot();
-        const auto id = static_cast<size_t>(rows->column_index(sort + "ID", 1));
+        const auto id = static_cast<size_t>(rows->column_index(sort + "ID", DataType::Int32));
         for (size_t r = 0; r < rows->row_count(); ++r) {
             auto g = Gather::instance();
             merge->gather(g, static_cast<long>(rows->getInt64(r, id)), false, sort);
             auto& d = *g->m_dictionary;
-            const int32_t s = d.index("Shot", "ShotID", 3), st = d.index("Station", "StationID", 3);
-            const int32_t p = d.index("Trace", "Pick_User", 6);
+            const int32_t s = d.index("Shot", "ShotID", DataType::Int64), st = d.index("Station", "StationID", DataType::Int64);
+            const int32_t p = d.index("Trace", "Pick_User", DataType::Float64);
             for (int t = 0; t < g->traceCount(); ++t) {
                 auto trace = g->getTrace(t, false);
                 picks[{trace->getHeader_Int64(s), trace->getHeader_Int64(st)}] = trace->getHeader_Double(p);
@@ -174,7 +175,7 @@ TEST(TomoVNSJobSyntheticPick, KilledShotsKeepTheirPicks)
     // Every shot killed: no gather read, no pick changed, a finished run that says so.
     std::vector<int64_t> all;
     auto shots = f.merge->merge->geometry_Shot();
-    const auto id = static_cast<size_t>(shots->column_index("ShotID", 1));
+    const auto id = static_cast<size_t>(shots->column_index("ShotID", DataType::Int32));
     for (size_t row = 0; row < shots->row_count(); ++row)
         all.push_back(shots->getInt64(row, id));
     capture([&] { f.merge->merge->geometry_kill_shots(all, true); });

@@ -8,6 +8,7 @@
 #include "Job/StreamRunnerThread.h"
 #include "Job/TraceTableModJob.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Geometry/Polygon.h"
 
@@ -246,7 +247,7 @@ TEST(TraceTableMod, WindowsNoOperationAndUnavailableOperations)
 TEST(StreamRunnerThread, SplitsByHeaderOrRunsWhole)
 {
     auto g = Gather::instance();
-    const int32_t slot = g->m_dictionary->index("Shot", "LineNumber", 3);
+    const int32_t slot = g->m_dictionary->index("Shot", "LineNumber", DataType::Int64);
     for (int64_t v : {7, 3, 7, 5, 3})
         g->appendTrace()->putHeader_Int64(slot, v);
 

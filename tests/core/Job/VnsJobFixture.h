@@ -9,6 +9,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Partial3D_Float.h"
@@ -50,8 +51,8 @@ public:
         const auto shotGather = [this](int shot) {
             auto g = areal.shotGather(shot);
             auto& d = *g->m_dictionary;
-            const int32_t offset = d.index("Trace", "Offset", 6);
-            const int32_t pick = d.index("Trace", "Pick_User", 6);
+            const int32_t offset = d.index("Trace", "Offset", Velmora::DataType::Float64);
+            const int32_t pick = d.index("Trace", "Pick_User", Velmora::DataType::Float64);
             for (int32_t t = 0; t < g->traceCount(); ++t) {
                 auto trace = g->getTrace(t, false);
                 trace->putHeader_Double(pick, GradientMedium::time(trace->getHeader_Double(offset)));
@@ -69,7 +70,7 @@ public:
                 auto g = m_shotGathers.front()->clone();
                 g->clearTraces();
                 for (const auto& shot : m_shotGathers) {
-                    const int32_t id = shot->m_dictionary->index("Station", "StationID", 3);
+                    const int32_t id = shot->m_dictionary->index("Station", "StationID", Velmora::DataType::Int64);
                     for (int t = 0; t < shot->traceCount(); ++t) {
                         auto trace = shot->getTrace(t, false);
                         if (trace->getHeader_Int64(id) == station + 1)

@@ -1,5 +1,6 @@
 // The time-window, moveout and statics items: shifts by offset, trend, model and statics
 // tables, and the cases that leave a gather alone.
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/Stream_ApplyStatics.h"
 #include "Stream/Stream_ElevationStatics.h"
 #include "Stream/Stream_LMO.h"
@@ -174,7 +175,7 @@ namespace {
 std::shared_ptr<Gather> mergeGather(SyntheticMergeFixture& f, size_t row = 0)
 {
     auto shots = f.merge->geometry_Shot();
-    const int64_t id = shots->getInt64(row, static_cast<size_t>(shots->column_index("ShotID", 3)));
+    const int64_t id = shots->getInt64(row, static_cast<size_t>(shots->column_index("ShotID", DataType::Int64)));
     auto g = Gather::instance();
     capture([&] { f.merge->gather(g, static_cast<long>(id), true, "Shot"); });
     return g;
@@ -251,7 +252,7 @@ TEST(StreamMoveoutItems, DelayTimeModelItems)
     branchOptions->value_put("ModelName_DelayTime", f.modelName);
     Stream_MoveoutDelayTime_Branch branch(shared, branchOptions);
     auto two = offsets({100, 200});
-    const int32_t slot = two->m_dictionary->index("Trace", "PredictedDelayTime", 6);
+    const int32_t slot = two->m_dictionary->index("Trace", "PredictedDelayTime", DataType::Float64);
     two->getTrace(0, false)->putHeader_Double(slot, 120);
     two->getTrace(1, false)->putHeader_Double(slot, -9999);
     capture([&] { branch.process(two); });
@@ -263,7 +264,7 @@ TEST(StreamMoveoutItems, DelayTimeModelItems)
 TEST(StreamStaticsItems, PickShiftAndElevationStatics)
 {
     auto picks = offsets({0, 0, 0}, "Pick_User");
-    const int32_t slot = picks->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t slot = picks->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     const double values[3] = {120, -9999, 1};
     for (int i = 0; i < 3; ++i) {
         picks->getTrace(i, false)->putHeader_Double(slot, values[i]);

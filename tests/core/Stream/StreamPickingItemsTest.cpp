@@ -1,5 +1,6 @@
 // The first-break picking and pick-editing items: which gathers they leave alone, the columns
 // they record, option bounds, the QC ratio, averaging, and the traces the editing items write.
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/Stream_AmpOnset.h"
 #include "Stream/Stream_EnergyOnset.h"
 #include "Stream/Stream_OutlierFix.h"
@@ -34,7 +35,7 @@ std::shared_ptr<Gather> arrivalGather()
     for (size_t k = 60; k < 80; ++k)
         s[k] = (k % 4 < 2) ? 1.0f : -1.0f;
     auto gather = samplesGather({s, s, s, s}, 4);
-    const int32_t pick = gather->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t pick = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     for (int i = 0; i < 4; ++i)
         gather->getTrace(i, false)->putHeader_Double(pick, 240);
     return gather;
@@ -60,7 +61,7 @@ TEST(StreamPickingItems, TimeWindowedGathersPassFourItemsAndColumnsAreRecorded)
     for (size_t k = 0; k < items.size(); ++k) {
         SCOPED_TRACE(items[k]->m_typeName);
         auto gather = arrivalGather();
-        gather->m_dictionary->index("Trace", "TimeWindow_TimeShift", 6);
+        gather->m_dictionary->index("Trace", "TimeWindow_TimeShift", DataType::Float64);
         const size_t columnsBefore = gather->m_dictionary->m_list.size();
         const auto before = column(*gather, "Trace", "Pick_User");
         items[k]->process(gather);
@@ -127,7 +128,7 @@ TEST(StreamPickingItems, QcRatioKillsEarlyPicksAndKeepsPicksWithoutSignalBefore)
         s[k] = 2.0f;
     std::vector<float> quiet(250, 0.0f);
     auto gather = samplesGather({s, s, s, quiet}, 4);
-    const int32_t pick = gather->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t pick = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     const double picks[4] = {150, -9999, 400, 600};
     for (int i = 0; i < 4; ++i)
         gather->getTrace(i, false)->putHeader_Double(pick, picks[i]);
@@ -149,7 +150,7 @@ TEST(StreamPickingItems, QcRatioKillsEarlyPicksAndKeepsPicksWithoutSignalBefore)
     auto options = DataStore::instance();
     options->value_putDouble("m_leWindowLTA", 20);
     auto early = samplesGather({s, s}, 4);
-    const int32_t earlyPick = early->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t earlyPick = early->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     early->getTrace(0, false)->putHeader_Double(earlyPick, 55);
     early->getTrace(1, false)->putHeader_Double(earlyPick, 65);
     makeItem<Stream_PickerQC>(options)->process(early);
@@ -159,7 +160,7 @@ TEST(StreamPickingItems, QcRatioKillsEarlyPicksAndKeepsPicksWithoutSignalBefore)
     auto killing = DataStore::instance();
     killing->value_putBool("m_chkKill", true);
     auto flat = samplesGather({s}, 4);
-    flat->getTrace(0, false)->putHeader_Double(flat->m_dictionary->index("Trace", "Pick_User", 6), 800);
+    flat->getTrace(0, false)->putHeader_Double(flat->m_dictionary->index("Trace", "Pick_User", DataType::Float64), 800);
     makeItem<Stream_PickerQC>(killing)->process(flat);
     EXPECT_EQ(column(*flat, "Trace", "Pick_User"), std::vector<double>({-9999}));
 }
@@ -224,8 +225,8 @@ std::shared_ptr<Gather> offsetGather()
     for (int i = 0; i < 5; ++i)
         g.add(1, 0, 0, 100 + i, 100.0 * (i + 1), 0, samples, 10, 4);
     auto gather = g.gather();
-    const int32_t back = gather->m_dictionary->index("Trace", "Pick_Back1", 6);
-    const int32_t user = gather->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t back = gather->m_dictionary->index("Trace", "Pick_Back1", DataType::Float64);
+    const int32_t user = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     for (int i = 0; i < 5; ++i) {
         gather->getTrace(i, false)->putHeader_Double(back, 10.0 * (i + 1));
         gather->getTrace(i, false)->putHeader_Double(user, -9999);
@@ -299,7 +300,7 @@ TEST(StreamPickingItems, OutlierFixNeedsTheTrendHeaders)
 
     auto trended = offsetGather();
     for (const char* name : {"Offset", "Trend_Velocity", "Trend_Time"})
-        trended->m_dictionary->index("Trace", name, 6);
+        trended->m_dictionary->index("Trace", name, DataType::Float64);
     item.process(trended);
     EXPECT_EQ(shared->pickColumns(), (std::map<std::string, bool>{{"Pick_Threshhold", true}}));
     EXPECT_TRUE(trended->tempPick_Exists("Pick_Threshhold"));

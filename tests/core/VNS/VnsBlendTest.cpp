@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 #include "SWI/SWI_Inversion_Results_Collection.h"
@@ -62,7 +63,7 @@ std::shared_ptr<Model_DT> dtModel(const std::map<std::string, double>& columns)
     auto table = [&](const std::string& name) {
         auto t = flatTable(name, 100);
         for (const auto& [column, value] : columns) {
-            const auto c = t->column_index(column, 6);
+            const auto c = t->column_index(column, DataType::Float64);
             for (size_t r = 0; r < t->m_rowCount; ++r)
                 t->putDouble(r, c, value);
         }

@@ -2,6 +2,7 @@
 // on a shown gather, polyline picks and the merge's pick event.
 
 #include "PlotHarness.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "SyntheticMergeFixture.h"
 #include "TestSupport.h"
 
@@ -153,7 +154,7 @@ TEST_F(PickerHotKeys, KeyPicksOnAShownGather)
     PickerHotKeyWidget panel(nullptr);
     PR_Wiggles w;
     auto g = shownGather(w);
-    const int slot = g->m_dictionary->index("Trace", "Pick_User", 6);
+    const int slot = g->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
 
     // A: left of trace 0 at its arrival + 6 ms: every trace picked on its peak.
     EXPECT_TRUE(panel.pick_key(g, key('A', -0.5, 46)));
@@ -177,7 +178,7 @@ TEST_F(PickerHotKeys, KeyPicksOnAShownGather)
     EXPECT_EQ(modified(*g), 0);
 
     // A shifted time window: no key picking.
-    g->m_dictionary->index("Trace", "TimeWindow_TimeShift", 6);
+    g->m_dictionary->index("Trace", "TimeWindow_TimeShift", DataType::Float64);
     EXPECT_FALSE(panel.pick_key(g, key('A', -0.5, 46)));
 }
 
@@ -203,7 +204,7 @@ TEST_F(PickerHotKeys, PolylinePicks)
     auto line = std::make_shared<PolyLineUIH>(Qt::LeftButton, false, true);
     line->m_Points = {{-1, 47}, {20, 47 + 4 * 21}};
     EXPECT_FALSE(panel.pick_poly(g, line));
-    const int slot = g->m_dictionary->index("Trace", "Pick_User", 6);
+    const int slot = g->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
 
     for (const Case& c : cases) {
         for (int i = 0; i < 12; ++i)
