@@ -16,6 +16,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Tables/Table.h"
@@ -147,10 +148,10 @@ inline std::shared_ptr<Velmora::Gather> aansShotGather(double sx, double sy, int
 {
     auto g = Velmora::Gather::instance();
     auto& d = *g->m_dictionary;
-    const int32_t slots[8] = {d.index("Shot", "Easting", 6),     d.index("Shot", "Northing", 6),
-                              d.index("Shot", "Elevation", 6),   d.index("Station", "Easting", 6),
-                              d.index("Station", "Northing", 6), d.index("Station", "Elevation", 6),
-                              d.index("Trace", "Offset", 6),     d.index("Trace", "Pick_User", 6)};
+    const int32_t slots[8] = {d.index("Shot", "Easting", Velmora::DataType::Float64),     d.index("Shot", "Northing", Velmora::DataType::Float64),
+                              d.index("Shot", "Elevation", Velmora::DataType::Float64),   d.index("Station", "Easting", Velmora::DataType::Float64),
+                              d.index("Station", "Northing", Velmora::DataType::Float64), d.index("Station", "Elevation", Velmora::DataType::Float64),
+                              d.index("Trace", "Offset", Velmora::DataType::Float64),     d.index("Trace", "Pick_User", Velmora::DataType::Float64)};
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> ang(0, 6.283185307179586);
     for (int n = 0; n < count; ++n) {

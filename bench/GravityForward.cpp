@@ -13,6 +13,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_System.h"
 
@@ -45,9 +46,9 @@ constexpr double kFeet = 0.30480370641307;
 std::shared_ptr<Table> flatSurface(double elevation)
 {
     auto table = Table::instance("surface", 0);
-    const auto e = static_cast<size_t>(table->column_index("Easting", 6));
-    const auto n = static_cast<size_t>(table->column_index("Northing", 6));
-    const auto v = static_cast<size_t>(table->column_index("Value", 6));
+    const auto e = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const auto n = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+    const auto v = static_cast<size_t>(table->column_index("Value", DataType::Float64));
     const auto r = static_cast<size_t>(table->row_add());
     table->putDouble(r, e, 50);
     table->putDouble(r, n, 50);

@@ -16,6 +16,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Tools_System.h"
 #include "Shared/Tables/Table.h"
 
@@ -45,9 +46,9 @@ constexpr int kLayers = 20;
 std::shared_ptr<Table> surfaceTable(int rows, double extent, unsigned seed)
 {
     auto table = Table::instance("surface", 0);
-    const auto e = static_cast<size_t>(table->column_index("Easting", 6));
-    const auto n = static_cast<size_t>(table->column_index("Northing", 6));
-    const auto v = static_cast<size_t>(table->column_index("Value", 6));
+    const auto e = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const auto n = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+    const auto v = static_cast<size_t>(table->column_index("Value", DataType::Float64));
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> u(0, extent);
     for (int k = 0; k < rows; ++k) {

@@ -8,6 +8,7 @@
 #include "Gravity/GravityModel_Grid.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include "BenchSupport.h"
@@ -29,9 +30,9 @@ constexpr double kBin = 10;
 std::shared_ptr<Table> scattered(int64_t rows, int n)
 {
     auto table = Table::instance("survey", 0);
-    const auto e = static_cast<size_t>(table->column_index("Easting", 6));
-    const auto no = static_cast<size_t>(table->column_index("Northing", 6));
-    const auto v = static_cast<size_t>(table->column_index("Value", 6));
+    const auto e = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const auto no = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+    const auto v = static_cast<size_t>(table->column_index("Value", DataType::Float64));
     std::mt19937 gen(11);
     std::uniform_real_distribution<double> u(0, n * kBin);
     for (int64_t k = 0; k < rows; ++k) {

@@ -11,6 +11,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_System.h"
 
@@ -41,9 +42,9 @@ std::shared_ptr<GravityModel> makeModel(const std::string& path)
     std::filesystem::create_directories(path);
     auto surface = Table::instance("surface", 0);
     const auto r = static_cast<size_t>(surface->row_add());
-    surface->putDouble(r, static_cast<size_t>(surface->column_index("Easting", 6)), 50);
-    surface->putDouble(r, static_cast<size_t>(surface->column_index("Northing", 6)), 50);
-    surface->putDouble(r, static_cast<size_t>(surface->column_index("Value", 6)), 1000);
+    surface->putDouble(r, static_cast<size_t>(surface->column_index("Easting", DataType::Float64)), 50);
+    surface->putDouble(r, static_cast<size_t>(surface->column_index("Northing", DataType::Float64)), 50);
+    surface->putDouble(r, static_cast<size_t>(surface->column_index("Value", DataType::Float64)), 1000);
     auto m = std::make_shared<GravityModel>("bench", path, 0, 0, 100, kNodes, kNodes, 20, 0, 1, kLayers, surface, 1.0,
                                             true);
     m->grid_get("AcquisitionElevation")->m_values->clear(1000.0);

@@ -6,6 +6,7 @@
 
 #include "Imaging/Project_Image.h"
 #include "Seismic/SegyDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Volumes/Grid3D.h"
 
@@ -39,11 +40,11 @@ struct Input {
                      "ImageImport", out);
         bytes = std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0;
         auto map = SegyDictionary::instance();
-        map->add("Trace", "Inline", 188, 1, 1, 0, 0);
-        map->add("Trace", "Crossline", 192, 1, 1, 0, 0);
-        map->add("Trace", "TraceCode", 28, 2, 1, 0, 0);
-        map->add("Trace", "CdpX", 180, 1, 6, 0, 0);
-        map->add("Trace", "CdpY", 184, 1, 6, 0, 0);
+        map->add("Trace", "Inline", 188, DataType::Int32, DataType::Int32, 0, 0);
+        map->add("Trace", "Crossline", 192, DataType::Int32, DataType::Int32, 0, 0);
+        map->add("Trace", "TraceCode", 28, DataType::Int16, DataType::Int32, 0, 0);
+        map->add("Trace", "CdpX", 180, DataType::Int32, DataType::Float64, 0, 0);
+        map->add("Trace", "CdpY", 184, DataType::Int32, DataType::Float64, 0, 0);
         dictionary = folder().file("poststack.csv");
         map->saveCSV(dictionary);
         root = folder().file("root");

@@ -8,6 +8,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Stack/Profile.h"
 
@@ -48,8 +49,8 @@ std::vector<std::shared_ptr<Gather>> gathers()
     for (int g = 0; g < kGathers; ++g) {
         auto gather = Gather::instance(nullptr, nullptr, 0, 4, kSamples);
         auto& d = *gather->m_dictionary;
-        const int32_t cx = d.index("Trace", "CdpX", 6), cy = d.index("Trace", "CdpY", 6);
-        const int32_t shot = d.index("Shot", "ShotID", 1), station = d.index("Station", "StationID", 1);
+        const int32_t cx = d.index("Trace", "CdpX", DataType::Float64), cy = d.index("Trace", "CdpY", DataType::Float64);
+        const int32_t shot = d.index("Shot", "ShotID", DataType::Int32), station = d.index("Station", "StationID", DataType::Int32);
         for (int t = 0; t < kTraces; ++t) {
             auto trace = gather->appendTrace();
             trace->putHeader_Double(cx, u(gen));

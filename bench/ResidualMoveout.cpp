@@ -13,6 +13,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 
 #include "BenchSupport.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +40,8 @@ std::shared_ptr<Gather> syntheticGather(int traces)
     auto gather = Gather::instance();
     gather->m_sampleCount = kSamples;
     gather->m_sampleInterval = static_cast<float>(kDepthStep);
-    const int32_t sa = gather->m_dictionary->index("Trace", "Angle", 6);
-    const int32_t sz = gather->m_dictionary->index("Trace", "Azimuth", 6);
+    const int32_t sa = gather->m_dictionary->index("Trace", "Angle", DataType::Float64);
+    const int32_t sz = gather->m_dictionary->index("Trace", "Azimuth", DataType::Float64);
     const int azimuths = std::max(1, traces / 10);
     std::vector<float> values(kSamples);
     for (int t = 0; t < traces; ++t) {

@@ -16,6 +16,7 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamRandomTable.h"
 #include "Stream/StreamSharedData.h"
@@ -45,6 +46,7 @@
 #include "Shared/Base/DataStore.h"
 
 #include "BenchFiles.h"
+#include "BenchItems.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -74,15 +76,15 @@ std::shared_ptr<Gather> referenceGather()
     static const std::shared_ptr<Gather> reference = [] {
         auto g = Gather::instance();
         auto& d = *g->m_dictionary;
-        const int32_t slots[] = {d.index("Shot", "ShotID", 3),          d.index("Shot", "LineNumber", 3),
-                                 d.index("Shot", "PointNumber", 3),     d.index("Shot", "PointIndex", 3),
-                                 d.index("Shot", "Easting", 6),         d.index("Shot", "Northing", 6),
-                                 d.index("Shot", "Elevation", 6),       d.index("Station", "StationID", 3),
-                                 d.index("Station", "LineNumber", 3),   d.index("Station", "PointNumber", 3),
-                                 d.index("Station", "PointIndex", 3),   d.index("Station", "Easting", 6),
-                                 d.index("Station", "Northing", 6),     d.index("Station", "Elevation", 6),
-                                 d.index("Trace", "Offset", 6),         d.index("Trace", "Pick_User", 6),
-                                 d.index("Trace", "Pick_Back1", 6)};
+        const int32_t slots[] = {d.index("Shot", "ShotID", DataType::Int64),          d.index("Shot", "LineNumber", DataType::Int64),
+                                 d.index("Shot", "PointNumber", DataType::Int64),     d.index("Shot", "PointIndex", DataType::Int64),
+                                 d.index("Shot", "Easting", DataType::Float64),         d.index("Shot", "Northing", DataType::Float64),
+                                 d.index("Shot", "Elevation", DataType::Float64),       d.index("Station", "StationID", DataType::Int64),
+                                 d.index("Station", "LineNumber", DataType::Int64),   d.index("Station", "PointNumber", DataType::Int64),
+                                 d.index("Station", "PointIndex", DataType::Int64),   d.index("Station", "Easting", DataType::Float64),
+                                 d.index("Station", "Northing", DataType::Float64),     d.index("Station", "Elevation", DataType::Float64),
+                                 d.index("Trace", "Offset", DataType::Float64),         d.index("Trace", "Pick_User", DataType::Float64),
+                                 d.index("Trace", "Pick_Back1", DataType::Float64)};
         const auto noise = randomValues(static_cast<size_t>(kTraces) * kSamples, 11);
         for (int i = 0; i < kTraces; ++i) {
             auto t = g->appendTrace();
@@ -105,31 +107,6 @@ std::shared_ptr<Gather> referenceGather()
         return g;
     }();
     return reference;
-}
-
-using Make = std::function<std::shared_ptr<StreamItem>(std::shared_ptr<StreamSharedData>, std::shared_ptr<DataStore>)>;
-
-template <class T> Make make()
-{
-    return [](auto s, auto o) { return std::make_shared<T>(s, o); };
-}
-
-// Seconds per gather through a one-item sequence (the benchmark's time is ms per gather); the copy
-// of the reference is not timed.
-void runItem(benchmark::State& state, const Make& build, const std::map<std::string, std::string>& options)
-{
-    auto store = DataStore::instance();
-    for (const auto& [key, value] : options)
-        store->value_put(key, value);
-    StreamItemSequence sequence;
-    sequence.add(build(std::make_shared<StreamSharedData>(), store));
-    const QuietStdout quiet;
-    for (auto _ : state) {
-        auto gather = referenceGather()->clone();
-        const double seconds = secondsOf([&] { benchmark::DoNotOptimize(sequence.processGather(gather)); });
-        state.SetIterationTime(seconds);
-    }
-    state.counters["load1"] = load1();
 }
 
 std::string rowsFile()
@@ -170,8 +147,8 @@ double peerSeconds(const std::string& name)
 
 } // namespace
 
-#define QUANDOR_ITEM(T, ...)                                                                                          \
-    static void BM_##T(benchmark::State& state) { runItem(state, make<T>(), {__VA_ARGS__}); }                          \
+#define QUANDOR_ITEM(T, ...)                                                                                           \
+    static void BM_##T(benchmark::State& state) { runItem(state, makeItem<T>(), {__VA_ARGS__}, referenceGather); }     \
     BENCHMARK(BM_##T)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QUANDOR_ITEM(Stream_AGC)
@@ -207,15 +184,15 @@ static void BM_PatternRecognition(benchmark::State& state)
         options["m_leWC_CorrWindow"] = "256";
         options["m_leWC_SampleSkip"] = "3";
     }
-    runItem(state, make<Stream_PatternRecognition_v1>(), options);
+    runItem(state, makeItem<Stream_PatternRecognition_v1>(), options, referenceGather);
 }
 // 0 defaults, 1 slope stacks, 2 correlation stacks, 3 and 4 the same at the upper bounds.
 BENCHMARK(BM_PatternRecognition)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-#define QUANDOR_PEERED(T, PEER, ...)                                                                                  \
+#define QUANDOR_PEERED(T, PEER, ...)                                                                                   \
     static void BM_##T(benchmark::State& state)                                                                        \
     {                                                                                                                  \
-        runItem(state, make<T>(), {__VA_ARGS__});                                                                      \
+        runItem(state, makeItem<T>(), {__VA_ARGS__}, referenceGather);                                                 \
         state.counters["peer_seconds"] = peerSeconds(PEER);                                                            \
     }                                                                                                                  \
     BENCHMARK(BM_##T)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

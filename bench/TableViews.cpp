@@ -6,6 +6,7 @@
 // Its own main: the widgets need a QApplication (offscreen platform).
 
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/SimpleDiskTableWidget.h"
@@ -98,9 +99,9 @@ const std::string& diskTable()
         const std::string path = folder().file("TraceTable");
         auto d = DiskTable::instance(path, false);
         for (const char* name : {"ShotID", "StationID"})
-            d->construct_addColumn(name, 1);
-        d->construct_addColumn("Pick_User", 4);
-        d->construct_addColumn("Pick_Back3", 4);
+            d->construct_addColumn(name, DataType::Int32);
+        d->construct_addColumn("Pick_User", DataType::FloatIEEE);
+        d->construct_addColumn("Pick_Back3", DataType::FloatIEEE);
         d->construct_finishedAddingColumns();
         d->construct_addTable(table(300000, 4));
         d->saveInfo();

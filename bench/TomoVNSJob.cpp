@@ -14,6 +14,7 @@
 
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU_Model.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Tools_System.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Tables/Table.h"
@@ -58,10 +59,10 @@ int pickCount()
 std::shared_ptr<Table> ends(const std::string& name, const std::vector<QuandorTest::VnsPick>& picks, bool shot)
 {
     auto t = Table::instance(name, picks.size());
-    const auto id = static_cast<size_t>(t->column_index(name + "ID", 3));
-    const auto e = static_cast<size_t>(t->column_index("Easting", 6));
-    const auto n = static_cast<size_t>(t->column_index("Northing", 6));
-    const auto z = static_cast<size_t>(t->column_index("Elevation", 6));
+    const auto id = static_cast<size_t>(t->column_index(name + "ID", DataType::Int64));
+    const auto e = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
+    const auto n = static_cast<size_t>(t->column_index("Northing", DataType::Float64));
+    const auto z = static_cast<size_t>(t->column_index("Elevation", DataType::Float64));
     for (size_t r = 0; r < picks.size(); ++r) {
         t->putInt64(r, id, static_cast<int64_t>(r) + 1);
         t->putDouble(r, e, shot ? picks[r].sx : picks[r].rx);
@@ -102,9 +103,9 @@ std::shared_ptr<DiskTable> share(const std::string& folder, int64_t first, int64
         d->construct_addColumn(name, type);
     d->construct_finishedAddingColumns();
     auto t = Table::instance("Trace", static_cast<size_t>(count));
-    const auto s = static_cast<size_t>(t->column_index("ShotRow", 1));
-    const auto r = static_cast<size_t>(t->column_index("StationRow", 1));
-    const auto p = static_cast<size_t>(t->column_index("Pick", 4));
+    const auto s = static_cast<size_t>(t->column_index("ShotRow", DataType::Int32));
+    const auto r = static_cast<size_t>(t->column_index("StationRow", DataType::Int32));
+    const auto p = static_cast<size_t>(t->column_index("Pick", DataType::FloatIEEE));
     for (int64_t i = 0; i < count; ++i) {
         const auto row = static_cast<size_t>(i);
         t->putInt64(row, s, first + i);

@@ -9,6 +9,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Tools_System.h"
 #include "Velocity/Moveout_Array.h"
 #include "Velocity/Semblance.h"
@@ -36,7 +37,7 @@ constexpr int kVelocities = 200;
 std::shared_ptr<Gather> cmpGather()
 {
     auto g = Gather::instance(nullptr, nullptr, 0, kDigi, kSamples);
-    const int32_t offsetSlot = g->m_dictionary->index("Trace", "Offset", 6);
+    const int32_t offsetSlot = g->m_dictionary->index("Trace", "Offset", DataType::Float64);
     const double t0[3] = {400, 1200, 2200};
     const double v[3] = {1800, 2400, 3000};
     std::vector<float> s(kSamples);

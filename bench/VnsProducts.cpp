@@ -4,6 +4,7 @@
 
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Volumes/InterpSegy3D.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Grids/ModelGrid.h"
@@ -32,9 +33,9 @@ std::shared_ptr<TomoVNS> wideModel(const std::string& path)
 {
     auto table = [](const std::string& name) {
         auto t = Table::instance(name, 2);
-        const auto e = t->column_index("Easting", 6);
-        const auto n = t->column_index("Northing", 6);
-        t->column_index("Elevation", 6);
+        const auto e = t->column_index("Easting", DataType::Float64);
+        const auto n = t->column_index("Northing", DataType::Float64);
+        t->column_index("Elevation", DataType::Float64);
         t->putDouble(size_t{0}, e, 0.0);
         t->putDouble(size_t{0}, n, 0.0);
         t->putDouble(size_t{1}, e, 29900.0);
@@ -76,9 +77,9 @@ void BM_VnsProducts_Statics(benchmark::State& state)
 {
     const auto m = model();
     auto t = Table::instance("Station", 100000);
-    const auto e = t->column_index("Easting", 6);
-    const auto n = t->column_index("Northing", 6);
-    t->column_index("Datum_Intermediate", 6);
+    const auto e = t->column_index("Easting", DataType::Float64);
+    const auto n = t->column_index("Northing", DataType::Float64);
+    t->column_index("Datum_Intermediate", DataType::Float64);
     std::mt19937 gen(5);
     std::uniform_real_distribution<double> xy(0, 24.0 * (kNodes - 1));
     for (size_t r = 0; r < t->m_rowCount; ++r) {

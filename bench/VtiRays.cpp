@@ -11,6 +11,7 @@
 #include "Imaging/Image_Math.h"
 #include "Imaging/Profile_VTI.h"
 #include "Imaging/Trace_VTI.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Volumes/Grid3D.h"
 
 #include "../tests/core/Imaging/VtiSource.h"
@@ -84,8 +85,8 @@ struct RayGather {
     {
         gather->m_sampleCount = 200;
         gather->m_sampleInterval = static_cast<float>(kCell);
-        const int32_t sa = gather->m_dictionary->index("Trace", "Angle", 6);
-        const int32_t sz = gather->m_dictionary->index("Trace", "Azimuth", 6);
+        const int32_t sa = gather->m_dictionary->index("Trace", "Angle", DataType::Float64);
+        const int32_t sz = gather->m_dictionary->index("Trace", "Azimuth", DataType::Float64);
         for (int t = 0; t < 300; ++t) {
             auto trace = gather->appendTrace();
             trace->m_sampleInterval = static_cast<float>(kCell);

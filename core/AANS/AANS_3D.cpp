@@ -6,6 +6,7 @@
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
@@ -529,7 +530,7 @@ void AANS_3D::gather_predict_picks(const std::shared_ptr<Gather>& gather, const 
     if (!gather || gather->traceCount() < 1 || !m_model)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const int32_t slot = gather->m_dictionary->index("Trace", name, 6);
+    const int32_t slot = gather->m_dictionary->index("Trace", name, DataType::Float64);
     const double maxOffset = gather->headerMaximum("Trace", "Offset", 2000.0);
     Gather_Iterator it(gather);
     if (!it.next())

@@ -6,6 +6,7 @@
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 
 #include <algorithm>
@@ -37,10 +38,10 @@ AANS_GatherPredictThread::Slots AANS_GatherPredictThread::slots(Gather& gather, 
     GatherDictionary& d = *gather.m_dictionary;
     Slots s;
     s.nameCreated = !d.exists("Trace", name);
-    s.name = d.index("Trace", name, 6);
-    s.maxDepth = d.index("Trace", "MaxDepth", 6);
-    s.old = d.index("Trace", name + "_OLD", 6);
-    s.diff = d.index("Trace", "AANSMethodDiff", 6);
+    s.name = d.index("Trace", name, DataType::Float64);
+    s.maxDepth = d.index("Trace", "MaxDepth", DataType::Float64);
+    s.old = d.index("Trace", name + "_OLD", DataType::Float64);
+    s.diff = d.index("Trace", "AANSMethodDiff", DataType::Float64);
     s.stationResidual = residualSlot(d, "Station", applyStationResidual, useGaussSeidelTerms);
     s.shotResidual = residualSlot(d, "Shot", applyShotResidual, useGaussSeidelTerms);
     return s;

@@ -14,6 +14,7 @@
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Volumes/Grid3D.h"
@@ -1348,12 +1349,12 @@ void writeSegy(AANS_Model& model, const std::string& label, const ExportLayout& 
                const std::string& file, double top, double step, int32_t count)
 {
     auto map = SegyDictionary::instance();
-    map->add("Trace", "Inline", 188, 1, 1, 1, 0);
-    map->add("Trace", "Crossline", 192, 1, 1, 1, 0);
-    map->add("Trace", "Easting", 180, 1, 1, 1, 0);
-    map->add("Trace", "Northing", 184, 1, 1, 1, 0);
-    map->add("Trace", "TraceCode", 28, 2, 2, 1, 0);
-    map->add("Trace", "Elevation", 36, 1, 1, 1, 0);
+    map->add("Trace", "Inline", 188, DataType::Int32, DataType::Int32, 1, 0);
+    map->add("Trace", "Crossline", 192, DataType::Int32, DataType::Int32, 1, 0);
+    map->add("Trace", "Easting", 180, DataType::Int32, DataType::Int32, 1, 0);
+    map->add("Trace", "Northing", 184, DataType::Int32, DataType::Int32, 1, 0);
+    map->add("Trace", "TraceCode", 28, DataType::Int16, DataType::Int16, 1, 0);
+    map->add("Trace", "Elevation", 36, DataType::Int32, DataType::Int32, 1, 0);
 
     FILE* corners = openExport(file + "_gridcsv");
     if (!corners)
@@ -1386,12 +1387,12 @@ void writeSegy(AANS_Model& model, const std::string& label, const ExportLayout& 
         gather->m_sampleInterval = static_cast<float>(step);
         gather->m_sampleCount = count;
         auto& d = *gather->m_dictionary;
-        const int32_t slotInline = d.index("Trace", "Inline", 6);
-        const int32_t slotCrossline = d.index("Trace", "Crossline", 6);
-        const int32_t slotEasting = d.index("Trace", "Easting", 6);
-        const int32_t slotNorthing = d.index("Trace", "Northing", 6);
-        const int32_t slotCode = d.index("Trace", "TraceCode", 6);
-        const int32_t slotElevation = d.index("Trace", "Elevation", 6);
+        const int32_t slotInline = d.index("Trace", "Inline", DataType::Float64);
+        const int32_t slotCrossline = d.index("Trace", "Crossline", DataType::Float64);
+        const int32_t slotEasting = d.index("Trace", "Easting", DataType::Float64);
+        const int32_t slotNorthing = d.index("Trace", "Northing", DataType::Float64);
+        const int32_t slotCode = d.index("Trace", "TraceCode", DataType::Float64);
+        const int32_t slotElevation = d.index("Trace", "Elevation", DataType::Float64);
         for (int32_t c = 0; c < layout.columns; ++c) {
             double x = 0;
             double y = 0;

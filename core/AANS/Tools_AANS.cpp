@@ -11,6 +11,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Volumes/InterpSegy3D.h"
 #include "Shared/Numerics/Interpolator3D.h"
@@ -466,14 +467,14 @@ bool Tools_AANS::computeStatics(AANS_Model* model, const std::shared_ptr<Table>&
         Errors::handle("bad replacement velocity", __LINE__, kSource);
         return false;
     }
-    const auto x = table->column_index("Easting", 6);
-    const auto y = table->column_index("Northing", 6);
-    const auto e = table->column_index("Elevation", 6);
-    const auto d = table->column_index("Depth", 6);
-    const auto killed = table->column_index("Killed", 3);
-    const auto finalDatum = table->column_index("Datum_Final", 6);
-    const auto intermediate = table->column_index("Datum_Intermediate", 6);
-    const auto out = table->column_index(column, 6);
+    const auto x = table->column_index("Easting", DataType::Float64);
+    const auto y = table->column_index("Northing", DataType::Float64);
+    const auto e = table->column_index("Elevation", DataType::Float64);
+    const auto d = table->column_index("Depth", DataType::Float64);
+    const auto killed = table->column_index("Killed", DataType::Int64);
+    const auto finalDatum = table->column_index("Datum_Final", DataType::Float64);
+    const auto intermediate = table->column_index("Datum_Intermediate", DataType::Float64);
+    const auto out = table->column_index(column, DataType::Float64);
     const int32_t residual = table->column_indexIfValid("AANS_Residual", -1);
     constexpr int32_t n = 100;
     auto elevations = Array_Float_1D::instance(n);

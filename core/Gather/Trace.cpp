@@ -142,6 +142,12 @@ void Trace::read(const std::shared_ptr<Buffer>& buffer)
         return;
     }
     for (int32_t i = 0; i < flagCount; ++i) {
+        // A damaged name ends the read with one report, not one per remaining flag.
+        int64_t nameLength = 0;
+        if (record_stringField(b, b.m_position, nameLength) != RecordField::Fits) {
+            Errors::handle("bad flag name", __LINE__, kSource);
+            return;
+        }
         const std::string name = b.getStdString();
         flags[name] = b.getInt16() != 0;
     }

@@ -97,6 +97,16 @@ public:
     double m_worldX = -999999;
     bool m_drawn = false;
     bool m_inView = false;
+    // Further display values the gather display leaves for the pickers, header bands and
+    // frequency panel: amplitude factor, time mapping and the column span of a density cell.
+    float m_plotScale = 0;
+    double m_plotY0 = 0;
+    double m_plotPixelsPerSample = 0;
+    double m_plotSamplesPerPixel = 0;
+    double m_plotSampleAtRow0 = 0;
+    int32_t m_plotLeft = -999999;
+    int32_t m_plotRight = -999999;
+    bool m_plotInCrossplot = false;
 
 private:
     void read(const std::shared_ptr<Buffer>& buffer);

@@ -6,6 +6,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -55,9 +56,9 @@ GravityGrid::GravityGrid(double originX, double originY, double binSize, int32_t
     std::cout << "GravityGrid::GravityGrid " << nx << " " << ny << std::endl;
     makeArrays(nx, ny);
     if (table) {
-        const int64_t cE = table->column_index(WG::Easting, 6);
-        const int64_t cN = table->column_index(WG::Northing, 6);
-        const int64_t cV = table->column_index("Value", 6);
+        const int64_t cE = table->column_index(WG::Easting, DataType::Float64);
+        const int64_t cN = table->column_index(WG::Northing, DataType::Float64);
+        const int64_t cV = table->column_index("Value", DataType::Float64);
         binRows(table, cE, cN, cV, 0.025, 0.0f);
     }
     save();
@@ -71,9 +72,9 @@ GravityGrid::GravityGrid(double originX, double originY, double binSize, const s
     int64_t cE = -1, cN = -1, cV = -1;
     int64_t lowX = 100000000, highX = -100000000, lowY = 100000000, highY = -100000000;
     if (table && binSize > 0) {
-        cE = table->column_index(WG::Easting, 6);
-        cN = table->column_index(WG::Northing, 6);
-        cV = table->column_index("Value", 6);
+        cE = table->column_index(WG::Easting, DataType::Float64);
+        cN = table->column_index(WG::Northing, DataType::Float64);
+        cV = table->column_index("Value", DataType::Float64);
         for (uint64_t r = 0; r < table->row_count(); ++r) {
             const double dx = table->getDouble(r, static_cast<size_t>(cE)) - originX;
             const double dy = table->getDouble(r, static_cast<size_t>(cN)) - originY;

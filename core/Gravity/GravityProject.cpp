@@ -2,6 +2,7 @@
 
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityProject_BinnedData.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/date_time.h"
 #include "Gravity/gravity_files.h"
 #include "Shared/Base/Bounds.h"
@@ -163,10 +164,10 @@ void GravityProject::loadSingleXYZ(const std::string& filePath, const std::strin
     }
 
     auto table = Table::instance(tableName, 0);
-    const auto cID = static_cast<size_t>(table->column_index(tableName + "ID", 3));
-    const auto cE = static_cast<size_t>(table->column_index(WG::Easting, 6));
-    const auto cN = static_cast<size_t>(table->column_index(WG::Northing, 6));
-    const auto cV = static_cast<size_t>(table->column_index("Value", 6));
+    const auto cID = static_cast<size_t>(table->column_index(tableName + "ID", DataType::Int64));
+    const auto cE = static_cast<size_t>(table->column_index(WG::Easting, DataType::Float64));
+    const auto cN = static_cast<size_t>(table->column_index(WG::Northing, DataType::Float64));
+    const auto cV = static_cast<size_t>(table->column_index("Value", DataType::Float64));
 
     int64_t skipped = 0;
     std::vector<std::string> fields;

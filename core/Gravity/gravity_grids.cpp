@@ -3,6 +3,7 @@
 #include "Gravity/gravity_mask.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
 #include "Shared/Numerics/LineFit.h"
@@ -51,9 +52,9 @@ void gravity_gridTable(double originX, double originY, double size, int nx, int 
 {
     Interpolator_EmptyGrid_Double collect(nx, ny);
     if (table && size > 0) {
-        const auto cE = static_cast<size_t>(table->column_index(WG::Easting, 6));
-        const auto cN = static_cast<size_t>(table->column_index(WG::Northing, 6));
-        const auto cV = static_cast<size_t>(table->column_index("Value", 6));
+        const auto cE = static_cast<size_t>(table->column_index(WG::Easting, DataType::Float64));
+        const auto cN = static_cast<size_t>(table->column_index(WG::Northing, DataType::Float64));
+        const auto cV = static_cast<size_t>(table->column_index("Value", DataType::Float64));
         for (uint64_t r = 0; r < table->row_count(); ++r) {
             const double dx = table->getDouble(r, cE) - originX;
             const double dy = table->getDouble(r, cN) - originY;

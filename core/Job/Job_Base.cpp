@@ -12,6 +12,7 @@
 #include "Shared/Base/Tools_Strings.h"
 
 #include <chrono>
+#include <iostream>
 
 #include <unistd.h>
 
@@ -126,6 +127,18 @@ std::vector<std::string> Job_Base::status_CommentsNoWait()
     if (!lock.owns_lock())
         return {};
     return m_statusComments;
+}
+
+void Job_Base::status_Fail(const std::string& reason)
+{
+    status_SetMap(Job_Strings::Result, Job_Strings::Failed);
+    status_AddComment(reason);
+    std::cout << processDescription() << " failed: " << reason << std::endl;
+}
+
+bool Job_Base::status_IsFailed()
+{
+    return status_Get(Job_Strings::Result) == Job_Strings::Failed;
 }
 
 void Job_Base::finishedKeys()

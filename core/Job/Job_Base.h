@@ -52,6 +52,10 @@ public:
     void status_AddComment(const std::string& text);
     // The comments so far; none when another thread holds the status (a stuck failing job).
     std::vector<std::string> status_CommentsNoWait();
+    // A refusal or failure the job goes on from (or returns after): "Result" = "Failed", the
+    // reason as a status comment and one log line beginning with the job's description.
+    void status_Fail(const std::string& reason);
+    bool status_IsFailed();
     void status_Finished();
     void status_SendIPC();
 

@@ -6,14 +6,39 @@
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
 #include "Job/ExecuteFlow.h"
 #include "Job/ExecuteFlow_Shot.h"
+#include "Job/DxDyFlow.h"
+#include "Job/DxDySort.h"
 #include "Job/ExportSegy.h"
+#include "Job/Gravity/GravityInversion_GaussSeidel.h"
+#include "Job/Import/BinaryImportJob.h"
+#include "Job/Import/BinaryImportJob_Multiple.h"
+#include "Job/Import/BrenlowDirectImport.h"
+#include "Job/Import/GliImportJob.h"
+#include "Job/Import/ImportOtherProjectAsciiLimit.h"
+#include "Job/Import/ProjectMergeJob_Datasets.h"
+#include "Job/Import/ProjectMergeJob_Merges.h"
 #include "Job/IPC_Sender.h"
+#include "Job/Image/CreateNewImageStack.h"
+#include "Job/Image/ImageHorizonPicker.h"
+#include "Job/Image/ImageTestTomoUpdate.h"
+#include "Job/Image/Image_Gather_Import_Segy.h"
+#include "Job/Image/StackCorrAnalysis.h"
 #include "Job/Job_Base.h"
 #include "Job/QtUDP_Sender.h"
+#include "Job/SWI/SWI_ComputeDispersionCurves.h"
+#include "Job/SWI/SWI_InversionBatch.h"
+#include "Job/SWI/SWI_ModelCreation.h"
 #include "Job/SegyImportHDF5.h"
+#include "Job/Stack/CreateShotStationStack.h"
+#include "Job/Stack/GenerateProfileStacks.h"
+#include "Job/Stack/GenerateProfileUsingGrid.h"
+#include "Job/Stack/GenerateProfileUsingLines.h"
+#include "Job/TomoAANS/AANS_Job_CPU.h"
 #include "Job/TomoAANS/AANS_Job_SyntheticPick.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "Job/TomoVNS/TomoVNSJob_SyntheticPick.h"
+#include "Job/TraceTableModJob.h"
+#include "Shared/Base/date_time_4.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Base/DataStore.h"
@@ -31,6 +56,7 @@
 #include <unistd.h>
 #include <exception>
 #include <fstream>
+#include <mutex>
 
 namespace Velmora {
 
@@ -42,6 +68,15 @@ template <class T>
 Job_Registry_Row row(const char* name, const char* title)
 {
     return {name, title, [] { return std::unique_ptr<Job_Base>(new T(true)); }};
+}
+
+// A built class that computes nothing in this system; its launch ends as failed, with its reason.
+template <class T>
+Job_Registry_Row rowEmpty(const char* name, const char* title)
+{
+    Job_Registry_Row r = row<T>(name, title);
+    r.computes = false;
+    return r;
 }
 
 // A registered class that a later build adds: its row has no factory until then.
@@ -180,50 +215,50 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
     // clearly.
     static const std::vector<Job_Registry_Row> rows = {
         pending("CheckFileSystem", "test file system"),
-        pending("ImageTestTomoUpdate", "Test inversion"),
-        pending("CreateNewImageStack", "New image stack"),
-        pending("GravityInversion_GaussSeidel", "FTG inversion"),
-        pending("Image_Gather_Import_Segy", "Import segy"),
-        pending("ImageHorizonPicker", "Stack horizon picker"),
-        pending("StackCorrAnalysis", "Stack correlation analysis"),
+        rowEmpty<ImageTestTomoUpdate>("ImageTestTomoUpdate", "Test inversion"),
+        row<CreateNewImageStack>("CreateNewImageStack", "New image stack"),
+        row<GravityInversion_GaussSeidel>("GravityInversion_GaussSeidel", "FTG inversion"),
+        row<Image_Gather_Import_Segy>("Image_Gather_Import_Segy", "Import segy"),
+        row<ImageHorizonPicker>("ImageHorizonPicker", "Stack horizon picker"),
+        row<StackCorrAnalysis>("StackCorrAnalysis", "Stack correlation analysis"),
         pending("CMPSort", "CMP sort"),
-        pending("DxDySort", "DX/DY sort"),
+        row<DxDySort>("DxDySort", "DX/DY sort"),
         pending("Gli3DExport_Job", "Export GLI3D"),
         pending("BinaryPickFormatExport_Job", "Export binary  picks"),
         pending("PickExport_XYP_Job", "Export picks"),
         pending("PickImport_XYP_Job", "Import picks"),
         pending("PickImport_LinePointPick_Job", "Import picks"),
-        pending("TraceTableModJob", "Modify table"),
+        row<TraceTableModJob>("TraceTableModJob", "Modify table"),
         pending("SorvaneTraining", "Sorvane training"),
-        pending("DxDyFlow", "DXDY flow"),
+        row<DxDyFlow>("DxDyFlow", "DXDY flow"),
         row<ExportSegy>("ExportSegy", "Export SEGY"),
-        pending("SWI_ComputeDispersionCurves", "Dispersion curves"),
-        pending("SWI_InversionBatch", "SWI inversion"),
-        pending("SWI_ModelCreation", "SWI model creation"),
+        rowEmpty<SWI_ComputeDispersionCurves>("SWI_ComputeDispersionCurves", "Dispersion curves"),
+        row<SWI_InversionBatch>("SWI_InversionBatch", "SWI inversion"),
+        row<SWI_ModelCreation>("SWI_ModelCreation", "SWI model creation"),
         row<ExecuteFlow_Shot>("ExecuteFlow_Shot", "Execute flow"),
         row<ExecuteFlow>("ExecuteFlow", "Execute flow"),
-        pending("GenerateProfileStacks", "Generate profile stacks"),
-        pending("GenerateProfileUsingGrid", "Generate profiles"),
-        pending("GenerateProfileUsingLines", "Generate profiles"),
+        row<GenerateProfileStacks>("GenerateProfileStacks", "Generate profile stacks"),
+        row<GenerateProfileUsingGrid>("GenerateProfileUsingGrid", "Generate profiles"),
+        row<GenerateProfileUsingLines>("GenerateProfileUsingLines", "Generate profiles"),
         pending("SyntheticExport_2D", "Synthetic export"),
         pending("SyntheticExport", "Synthetic export"),
-        pending("CreateShotStationStack", "Create shot/station stacks"),
+        row<CreateShotStationStack>("CreateShotStationStack", "Create shot/station stacks"),
         row<AANS_Job_SyntheticPick>("AANS_Job_SyntheticPick", "ANS synthetic picks"),
         row<TomoVNSJob_SyntheticPick>("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
-        pending("GliImportJob", "Import GLI file"),
-        pending("ImportOtherProjectAsciiLimit", "Import other project"),
+        row<GliImportJob>("GliImportJob", "Import GLI file"),
+        row<ImportOtherProjectAsciiLimit>("ImportOtherProjectAsciiLimit", "Import other project"),
         row<SegyImportHDF5>("SegyImportHDF5", "SEG-Y >> HDF5"),
         pending("SegyImportSorted", "Import SEG-Y files"),
         pending("SegyImportJob_Child", "Import SEG-Y files"),
         pending("SegyImportJob", "Import SEG-Y files"),
-        pending("AANS_Job_CPU", "AANS analysis"),
+        row<AANS_Job_CPU>("AANS_Job_CPU", "AANS analysis"),
         row<TomoVNSJob_CPU>("TomoVNSJob_CPU", "VNS analysis"),
-        pending("ProjectMergeJob_Datasets", "Project merge"),
-        pending("ProjectMergeJob_Merges", "Project merge"),
-        pending("BrenlowDirectImport_Seismic", "Brenlow/Seismic import"),
-        pending("BrenlowDirectImport_Picks", "Brenlow/Picks import"),
-        pending("BinaryImportJob_Multiple", "Import multiple binary datasets"),
-        pending("BinaryImportJob", "Import binary geometry"),
+        row<ProjectMergeJob_Datasets>("ProjectMergeJob_Datasets", "Project merge"),
+        row<ProjectMergeJob_Merges>("ProjectMergeJob_Merges", "Project merge"),
+        row<BrenlowDirectImport_Seismic>("BrenlowDirectImport_Seismic", "Brenlow/Seismic import"),
+        row<BrenlowDirectImport_Picks>("BrenlowDirectImport_Picks", "Brenlow/Picks import"),
+        row<BinaryImportJob_Multiple>("BinaryImportJob_Multiple", "Import multiple binary datasets"),
+        row<BinaryImportJob>("BinaryImportJob", "Import binary geometry"),
         row<DelayTimeJob>("DelayTimeJob", "Delay time analysis"),
         row<DelayTimeJob_BigData>("DelayTimeJob_BigData", "Delay time analysis"),
         row<DelayTimeJob_Grid>("DelayTimeJob_Grid", "Delay time analysis"),
@@ -233,7 +268,9 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
 
 namespace {
 std::time_t g_fixedClock = 0;
-}
+std::mutex g_availableLock;
+std::function<bool(const std::string&)> g_availableHook;
+} // namespace
 
 void Job_Launch::setClockForTest(std::time_t fixed)
 {
@@ -243,6 +280,30 @@ void Job_Launch::setClockForTest(std::time_t fixed)
 std::time_t Job_Launch::now()
 {
     return g_fixedClock != 0 ? g_fixedClock : std::time(nullptr);
+}
+
+bool Job_Launch::classAvailable(const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_availableLock);
+        if (g_availableHook)
+            return g_availableHook(name);
+    }
+    return classAvailable(name, registry());
+}
+
+bool Job_Launch::classAvailable(const std::string& name, const std::vector<Job_Registry_Row>& registry)
+{
+    for (const Job_Registry_Row& candidate : registry)
+        if (candidate.name == name)
+            return candidate.factory && candidate.computes;
+    return false;
+}
+
+void Job_Launch::classAvailable_setHook(std::function<bool(const std::string&)> hook)
+{
+    std::lock_guard<std::mutex> lock(g_availableLock);
+    g_availableHook = std::move(hook);
 }
 
 Job_Launch::Job_Launch()

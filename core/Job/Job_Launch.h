@@ -23,6 +23,9 @@ struct Job_Registry_Row {
     std::string name;
     std::string title;
     std::function<std::unique_ptr<Job_Base>()> factory;
+    // False for a class that is built but computes nothing in this system: the windows say so
+    // before they start it.
+    bool computes = true;
 };
 
 class Job_Launch {
@@ -33,6 +36,13 @@ public:
 
     // The job classes in the order their names are compared.
     static const std::vector<Job_Registry_Row>& registry();
+
+    // Whether a window may offer the job: a row with a factory whose class computes something.
+    // An unknown name gives false. The hook, while set, answers in place of the registry.
+    static bool classAvailable(const std::string& name);
+    static bool classAvailable(const std::string& name, const std::vector<Job_Registry_Row>& registry);
+    // For tests of windows; an empty function restores the registry's answer.
+    static void classAvailable_setHook(std::function<bool(const std::string&)> hook);
 
     // 0 when the job ran and did not fail; 1 otherwise.
     int exitStatus() const { return m_exitStatus; }

@@ -2,6 +2,7 @@
 
 #include "Gather/Gather.h"
 #include "Job/IPC_Sender.h"
+#include "Job/Import/ImportFolders.h"
 #include "Job/QtUDP_Sender.h"
 #include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
@@ -92,14 +93,7 @@ bool SegyImportHDF5::mergeTaken(const std::string& root, const std::string& name
 
 std::string SegyImportHDF5::datasetFolder(const std::string& root, const std::string& name)
 {
-    const std::string datasets = DPM::path_QuandorSubPath(root, "SeismicDatasets");
-    if (datasets.empty())
-        return {};
-    auto& fs = QuandorFileSystem::singleton();
-    std::string folder = datasets + "/segy_import_" + name;
-    for (int k = 2; fs.path_exists(folder); ++k)
-        folder = datasets + "/segy_import_v" + std::to_string(k) + "_" + name;
-    return folder;
+    return ImportFolders::datasetFolder(root, "SeismicDatasets", "segy_import_", name);
 }
 
 void SegyImportHDF5::run()

@@ -43,7 +43,8 @@ public:
     virtual std::vector<std::string> dxdy_list() = 0;
     virtual std::shared_ptr<Gather> dxdy_gather(double dx, double dy, const std::string& name) = 0;
     virtual std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_map(const std::string& name) = 0;
-    virtual void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& manager, const std::string& name) = 0;
+    // Builds the finished sort of a fed staging store in the dataset; false when none was built.
+    virtual bool dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& manager, const std::string& name) = 0;
     virtual std::shared_ptr<Gather> gather(int64_t row, bool convert, const std::string& order) = 0;
     virtual void load_gather() = 0;
 

@@ -6,6 +6,7 @@
 #include "Seismic/BrenlowCompressed.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -299,9 +300,9 @@ std::shared_ptr<Gather> Brenlow_Project::gather(long start, long count, bool wit
 {
     auto gather = Gather::instance();
     auto& d = *gather->m_dictionary;
-    const int32_t shotSlot = d.index("Trace", "ShotID", 3);
-    const int32_t stationSlot = d.index("Trace", "StationID", 3);
-    const int32_t pickSlot = d.index("Trace", "Pick_User", 6);
+    const int32_t shotSlot = d.index("Trace", "ShotID", DataType::Int64);
+    const int32_t stationSlot = d.index("Trace", "StationID", DataType::Int64);
+    const int32_t pickSlot = d.index("Trace", "Pick_User", DataType::Float64);
     const bool samples = withSamples && m_compressed && m_compressed->m_opened;
     if (samples) {
         gather->m_time0 = 0;

@@ -119,8 +119,10 @@ std::shared_ptr<DeltaX_DeltaY_Sort_Map> PDS_Connection::dxdy_map(const std::stri
     return {};
 }
 
-void PDS_Connection::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>&, const std::string&)
+bool PDS_Connection::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>&, const std::string&)
 {
+    // A header-only dataset has no samples to sort.
+    return false;
 }
 
 } // namespace Velmora

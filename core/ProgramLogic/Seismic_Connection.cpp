@@ -216,20 +216,20 @@ std::shared_ptr<Gather> Seismic_Connection::dxdy_gather(double dx, double dy, co
     return g;
 }
 
-void Seismic_Connection::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& manager, const std::string&)
+bool Seismic_Connection::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& manager, const std::string&)
 {
     std::string folder;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         if (!m_loaded || !manager)
-            return;
+            return false;
         QuandorFileSystem::singleton().path_create(m_path + "/DX_DY_Sorts");
         char name[96];
         std::snprintf(name, sizeof name, "binsize_%d____offset_%d", manager->m_binSize, manager->m_maxOffset);
         folder = m_path + "/DX_DY_Sorts/" + name;
     }
     DXDY_Sort sort(folder, true);
-    sort.build(manager);
+    return sort.build(manager);
 }
 
 } // namespace Velmora

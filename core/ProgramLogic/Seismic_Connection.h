@@ -27,7 +27,7 @@ public:
     std::vector<std::string> dxdy_list() override;
     std::shared_ptr<Gather> dxdy_gather(double dx, double dy, const std::string& name) override;
     std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_map(const std::string& name) override;
-    void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& manager, const std::string& name) override;
+    bool dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& manager, const std::string& name) override;
     std::shared_ptr<Gather> gather(int64_t row, bool convert, const std::string& order) override;
     void load_gather() override;
 

@@ -870,7 +870,7 @@ std::shared_ptr<Table> Segy::rawTraceHeaders(int first, int count, int kind)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const int64_t width = kind == DataType::Int16
-        ? 2
+        ? DataType::Int16
         : ((kind == DataType::Int32 || kind == DataType::FloatIEEE || kind == DataType::FloatIBM) ? 4 : 0);
     if (width == 0 || !m_opened)
         return Table::instance("Trace", 0);

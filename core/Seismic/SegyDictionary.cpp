@@ -210,7 +210,7 @@ std::string SegyDictionaryEntry::generateCSV() const
 
 int32_t SegyDictionaryEntry::wordBytes(int32_t headerType)
 {
-    return headerType == DataType::Int16 ? 2 : 4;
+    return headerType == DataType::Int16 ? DataType::Int16 : DataType::FloatIEEE;
 }
 
 bool SegyDictionaryEntry::fitsInHeader() const

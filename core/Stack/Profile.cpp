@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/ArrayInterpolator1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
@@ -338,7 +339,7 @@ std::shared_ptr<Array_Float_2D> Profile_Stack::data_get(const std::string& name)
 
 std::vector<double> Profile_Stack::folds()
 {
-    const auto col = static_cast<size_t>(m_header->column_index("Fold", 6));
+    const auto col = static_cast<size_t>(m_header->column_index("Fold", DataType::Float64));
     std::vector<double> fold(static_cast<size_t>(std::max(m_traceCount, 0)));
     for (size_t n = 0; n < fold.size(); ++n)
         fold[n] = m_header->getDouble(n, col);
@@ -349,8 +350,8 @@ void Profile_Stack::compute_statistics()
 {
     auto data = data_get("Stack");
     const auto fold = folds();
-    const auto colMax = static_cast<size_t>(m_header->column_index("MaxAmplitude", 6));
-    const auto colEnergy = static_cast<size_t>(m_header->column_index("Energy", 6));
+    const auto colMax = static_cast<size_t>(m_header->column_index("MaxAmplitude", DataType::Float64));
+    const auto colEnergy = static_cast<size_t>(m_header->column_index("Energy", DataType::Float64));
     for (int32_t n = 0; n < m_traceCount; ++n) {
         double energy = 0;
         double peak = 0;
@@ -415,7 +416,7 @@ std::shared_ptr<Gather> Profile_Stack::gather(int halfWidth)
     const size_t columns = m_header->column_count();
     std::vector<int32_t> slots;
     for (size_t c = 0; c < columns; ++c)
-        slots.push_back(gather->m_dictionary->index("Trace", m_header->column_name(c), 6));
+        slots.push_back(gather->m_dictionary->index("Trace", m_header->column_name(c), DataType::Float64));
     auto data = data_get("Stack");
     if (halfWidth > 0)
         data = mix(data, halfWidth);
@@ -570,10 +571,10 @@ bool Profile::fillSlots(const std::shared_ptr<Gather>& gather, int32_t slots[4])
     if (!d.exists("Trace", "CdpX") || !d.exists("Trace", "CdpY") || !d.exists("Shot", "ShotID")
         || !d.exists("Station", "StationID"))
         return false;
-    slots[0] = d.index("Trace", "CdpX", 6);
-    slots[1] = d.index("Trace", "CdpY", 6);
-    slots[2] = d.index("Shot", "ShotID", 1);
-    slots[3] = d.index("Station", "StationID", 1);
+    slots[0] = d.index("Trace", "CdpX", DataType::Float64);
+    slots[1] = d.index("Trace", "CdpY", DataType::Float64);
+    slots[2] = d.index("Shot", "ShotID", DataType::Int32);
+    slots[3] = d.index("Station", "StationID", DataType::Int32);
     return true;
 }
 
@@ -656,8 +657,8 @@ std::shared_ptr<Profile_Bin> Profile::bin_get(int index)
 std::shared_ptr<Gather> Profile::bin_gather(int index)
 {
     auto gather = Gather::instance(nullptr, nullptr, m_time0, m_sampleInterval, m_samplesPerTrace);
-    const int32_t shotSlot = gather->m_dictionary->index("Trace", "ShotID", 3);
-    const int32_t stationSlot = gather->m_dictionary->index("Trace", "StationID", 3);
+    const int32_t shotSlot = gather->m_dictionary->index("Trace", "ShotID", DataType::Int64);
+    const int32_t stationSlot = gather->m_dictionary->index("Trace", "StationID", DataType::Int64);
     auto bin = bin_get(index);
     if (!bin)
         return gather;

@@ -80,6 +80,9 @@ public:
     std::string m_pickName = "NotUsed";
     // Set by picking items when they write picks in the current run; cleared before every run.
     bool m_picksModified = false;
+    // Lines the interface's in-process run writes about this item (emptied before each run);
+    // empty at construction and in a clone.
+    std::vector<std::string> m_runNotes;
     std::shared_ptr<StreamBatchPickData> m_batchPicks;
     ElapsedTimer m_detailTimer;
     std::map<std::string, int64_t> m_detailTimes;

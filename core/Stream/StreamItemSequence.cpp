@@ -4,29 +4,52 @@
 #include "Stream/StreamItem.h"
 #include "Stream/StreamItemSequence_Pump.h"
 #include "Stream/Stream_AGC.h"
+#include "Stream/Stream_AmpOnset.h"
 #include "Stream/Stream_AmpSquared.h"
 #include "Stream/Stream_AmplitudeRange.h"
+#include "Stream/Stream_ApplyStatics.h"
 #include "Stream/Stream_BruteStack.h"
 #include "Stream/Stream_ComputeCorrelations.h"
 #include "Stream/Stream_EdgeDetector.h"
+#include "Stream/Stream_ElevationStatics.h"
+#include "Stream/Stream_EnergyOnset.h"
 #include "Stream/Stream_Filter_BandpPass.h"
 #include "Stream/Stream_Filter_FFT_2D.h"
 #include "Stream/Stream_Filter_FrequencyDespike.h"
 #include "Stream/Stream_FlipPolarity.h"
 #include "Stream/Stream_KillNoisyTraces.h"
+#include "Stream/Stream_LMO.h"
+#include "Stream/Stream_MoveoutAANS.h"
+#include "Stream/Stream_MoveoutDelayTime.h"
+#include "Stream/Stream_MoveoutDelayTime_Branch.h"
+#include "Stream/Stream_MoveoutTrend.h"
+#include "Stream/Stream_MoveoutTrend_Azimuth.h"
+#include "Stream/Stream_MoveoutVNS.h"
 #include "Stream/Stream_NLAMP.h"
+#include "Stream/Stream_OutlierFix.h"
 #include "Stream/Stream_PatternRecognition_v1.h"
+#include "Stream/Stream_PickAverage.h"
+#include "Stream/Stream_PickShift.h"
+#include "Stream/Stream_PickerCopy.h"
+#include "Stream/Stream_PickerQC.h"
+#include "Stream/Stream_PickerSetValue.h"
+#include "Stream/Stream_PickerTAP.h"
+#include "Stream/Stream_PickerTimeZero.h"
 #include "Stream/Stream_PredictiveDecon.h"
 #include "Stream/Stream_RMS.h"
 #include "Stream/Stream_SimpleEnvelope.h"
-#include "Stream/Stream_SpikingDecon.h"
-#include "Stream/Stream_Synthetic.h"
-#include "Stream/Stream_TraceMixer.h"
-#include "Stream/Stream_TraceSQL.h"
-#include "Stream/Stream_WhiteNoise.h"
+#include "Stream/Stream_SnapToEvent.h"
 #include "Stream/Stream_Sorter_SingleHeader.h"
 #include "Stream/Stream_Sorter_TwoHeader.h"
+#include "Stream/Stream_Sorvane_Block.h"
+#include "Stream/Stream_SpikingDecon.h"
+#include "Stream/Stream_Synthetic.h"
+#include "Stream/Stream_TimeWindow.h"
+#include "Stream/Stream_TraceMixer.h"
+#include "Stream/Stream_TraceSQL.h"
 #include "Stream/Stream_TraceSelector_Header.h"
+#include "Stream/Stream_WhiteNoise.h"
+
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
@@ -72,21 +95,21 @@ const FactoryRow kFactory[] = {
     {"Stream_TraceSQL", construct<Stream_TraceSQL>},
     {"Stream_Synthetic", construct<Stream_Synthetic>},
     {"Stream_PatternRecognition_v1", construct<Stream_PatternRecognition_v1>},
-    {"Stream_ElevationStatics", nullptr},
-    {"Stream_ApplyStatics", nullptr},
-    {"Stream_PickShift", nullptr},
+    {"Stream_ElevationStatics", viaInstance<Stream_ElevationStatics>},
+    {"Stream_ApplyStatics", construct<Stream_ApplyStatics>},
+    {"Stream_PickShift", construct<Stream_PickShift>},
     {"Stream_Sorter_SingleHeader", construct<Stream_Sorter_SingleHeader>},
     {"Stream_Sorter_TwoHeader", construct<Stream_Sorter_TwoHeader>},
     {"Stream_TraceSelector_Header", construct<Stream_TraceSelector_Header>},
-    {"Stream_PickerTimeZero", nullptr},
-    {"Stream_OutlierFix", nullptr},
-    {"Stream_PickerTAP", nullptr},
-    {"Stream_SnapToEvent", nullptr},
-    {"Stream_EnergyOnset", nullptr},
-    {"Stream_Sorvane_Block", nullptr},
-    {"Stream_AmpOnset", nullptr},
-    {"Stream_PickerQC", nullptr},
-    {"Stream_PickAverage", nullptr},
+    {"Stream_PickerTimeZero", construct<Stream_PickerTimeZero>},
+    {"Stream_OutlierFix", construct<Stream_OutlierFix>},
+    {"Stream_PickerTAP", construct<Stream_PickerTAP>},
+    {"Stream_SnapToEvent", construct<Stream_SnapToEvent>},
+    {"Stream_EnergyOnset", viaInstance<Stream_EnergyOnset>},
+    {"Stream_Sorvane_Block", construct<Stream_Sorvane_Block>},
+    {"Stream_AmpOnset", construct<Stream_AmpOnset>},
+    {"Stream_PickerQC", construct<Stream_PickerQC>},
+    {"Stream_PickAverage", construct<Stream_PickAverage>},
     {"Stream_KillNoisyTraces", construct<Stream_KillNoisyTraces>},
     {"Stream_BruteStack", construct<Stream_BruteStack>},
     {"Stream_ComputeCorrelations", construct<Stream_ComputeCorrelations>},
@@ -103,16 +126,16 @@ const FactoryRow kFactory[] = {
     {"Stream_AGC", viaInstance<Stream_AGC>},
     {"Stream_RMS", construct<Stream_RMS>},
     {"Stream_AmpSquared", construct<Stream_AmpSquared>},
-    {"Stream_TimeWindow", nullptr},
-    {"Stream_LMO", nullptr},
-    {"Stream_MoveoutTrend", nullptr},
-    {"Stream_MoveoutTrend_Azimuth", nullptr},
-    {"Stream_MoveoutVNS", nullptr},
-    {"Stream_MoveoutAANS", nullptr},
-    {"Stream_MoveoutDelayTime", nullptr},
-    {"Stream_MoveoutDelayTime_Branch", nullptr},
-    {"Stream_PickerCopy", nullptr},
-    {"Stream_PickerSetValue", nullptr},
+    {"Stream_TimeWindow", construct<Stream_TimeWindow>},
+    {"Stream_LMO", construct<Stream_LMO>},
+    {"Stream_MoveoutTrend", viaInstance<Stream_MoveoutTrend>},
+    {"Stream_MoveoutTrend_Azimuth", construct<Stream_MoveoutTrend_Azimuth>},
+    {"Stream_MoveoutVNS", construct<Stream_MoveoutVNS>},
+    {"Stream_MoveoutAANS", construct<Stream_MoveoutAANS>},
+    {"Stream_MoveoutDelayTime", viaInstance<Stream_MoveoutDelayTime>},
+    {"Stream_MoveoutDelayTime_Branch", construct<Stream_MoveoutDelayTime_Branch>},
+    {"Stream_PickerCopy", construct<Stream_PickerCopy>},
+    {"Stream_PickerSetValue", construct<Stream_PickerSetValue>},
 };
 
 std::shared_ptr<StreamItem> createItem(const std::string& typeName, const Shared& shared, const Options& options)

@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/ArrayInterpolator1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
@@ -71,7 +72,7 @@ std::shared_ptr<Gather> Stream_BruteStack::process(std::shared_ptr<Gather> gathe
     if (applyNoise) {
         gather->compute_windowed_noise(static_cast<float>(noiseWindow));
         detailed_time_add("noise");
-        const int32_t slot = gather->m_dictionary->index("Trace", "WindowedNoise", 6);
+        const int32_t slot = gather->m_dictionary->index("Trace", "WindowedNoise", DataType::Float64);
         for (int i = 0; i < n; ++i) {
             const double noise = gather->getTrace(i, false)->getHeader_Double(slot);
             weights[static_cast<size_t>(i)] =

@@ -5,6 +5,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ std::shared_ptr<Gather> Stream_KillNoisyTraces::process(std::shared_ptr<Gather> 
     const double window = m_options->value_getDouble_Range("m_slider_window", 400, 20, 2000);
     const double ratio = m_options->value_getDouble_Range("m_slider_ratio", 0.5, 0.01, 0.999);
     const bool kill = m_options->value_getBool("m_chk_kill", false);
-    const int32_t slot = gather->m_dictionary->index("Trace", "NoiseRatio", 6);
+    const int32_t slot = gather->m_dictionary->index("Trace", "NoiseRatio", DataType::Float64);
     const int n = gather->traceCount();
     for (int i = 0; i < n; ++i) {
         auto trace = gather->getTrace(i, false);

@@ -2,6 +2,7 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/Stream_PatternRecognition_Connections.h"
 #include "Stream/Stream_PatternRecognition_Trace.h"
 #include "Gather/Trace.h"
@@ -366,7 +367,7 @@ void Stream_PatternRecognition_v1::phase2()
         }
     }
 
-    const int32_t scalarSlot = m_gather->m_dictionary->index("Trace", "Pattern_MaxScalar", 6);
+    const int32_t scalarSlot = m_gather->m_dictionary->index("Trace", "Pattern_MaxScalar", DataType::Float64);
     for (int i = 0; i < count; ++i) {
         auto& r = *m_records[static_cast<size_t>(i)];
         auto path = r.array_float(PR_Strings::PathLength);

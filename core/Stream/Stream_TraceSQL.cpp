@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
@@ -95,7 +96,7 @@ std::shared_ptr<Gather> Stream_TraceSQL::process(std::shared_ptr<Gather> gather)
         timer.micro("Stream_TraceSQL::process drop ");
 
     auto traces = gather->header_trace_table(false);
-    const auto connection = static_cast<size_t>(traces->column_index(kConnection, 1));
+    const auto connection = static_cast<size_t>(traces->column_index(kConnection, DataType::Int32));
     for (size_t row = 0; row < traces->row_count(); ++row)
         traces->putInt32(row, connection, static_cast<int32_t>(row));
     m_db->createTable(traces, true);

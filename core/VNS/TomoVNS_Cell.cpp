@@ -1,6 +1,7 @@
 // The VNS model's operations on the cell profile and the older tomography profile: sizing and
 // filling them from the model, the cell sums and the cell predicted picks.
 
+#include "Shared/Base/DataTypeTools.h"
 #include "VNS/TomoVNS.h"
 
 #include "Gather/Gather.h"
@@ -234,8 +235,8 @@ void TomoVNS::gather_PredictedPicks_Cell(std::shared_ptr<Gather> gather, const s
     gather->sort_double("Trace", "Offset", true);
     const auto profile = profile_Cell_create(cellSize, nodesPerEdge, 30000);
     auto& dictionary = *gather->m_dictionary;
-    const int32_t predicted = dictionary.index("Trace", headerName, 6);
-    const int32_t maxDepth = dictionary.index("Trace", "MaxDepth", 6);
+    const int32_t predicted = dictionary.index("Trace", headerName, DataType::Float64);
+    const int32_t maxDepth = dictionary.index("Trace", "MaxDepth", DataType::Float64);
     const auto iterator = Gather_Iterator::instance(gather);
     if (!profile || !iterator)
         return;

@@ -1,6 +1,7 @@
 // TomoVNS: one model array as a post-stack SEG-Y volume sampled in elevation, on the nodes of
 // the model grid or the bins of a bin grid, with the grid's four corners in a CSV side file.
 
+#include "Shared/Base/DataTypeTools.h"
 #include "VNS/TomoVNS.h"
 
 #include "Gather/Gather.h"
@@ -27,8 +28,6 @@ namespace {
 
 const char* const kSource = "VNS/tomovns";
 
-constexpr int32_t kInt32 = 1;
-constexpr int32_t kInt16 = 2;
 
 // Sample spacing (at least 1) and count (at least 10) of an export from top down to bottom.
 // False, with one report, where the SEG-Y file could not hold them: an interval word above
@@ -96,12 +95,12 @@ std::shared_ptr<SegyExporter> openExport(const std::string& fileName, const std:
         lines.emplace_back(text);
     }
     auto map = SegyDictionary::instance();
-    map->add("Trace", "Inline", 188, kInt32, kInt32, 1, 0);
-    map->add("Trace", "Crossline", 192, kInt32, kInt32, 1, 0);
-    map->add("Trace", "Easting", 180, kInt32, kInt32, 1, 0);
-    map->add("Trace", "Northing", 184, kInt32, kInt32, 1, 0);
-    map->add("Trace", "TraceCode", 28, kInt16, kInt16, 1, 0);
-    map->add("Trace", "Elevation", 36, kInt32, kInt32, 1, 0);
+    map->add("Trace", "Inline", 188, DataType::Int32, DataType::Int32, 1, 0);
+    map->add("Trace", "Crossline", 192, DataType::Int32, DataType::Int32, 1, 0);
+    map->add("Trace", "Easting", 180, DataType::Int32, DataType::Int32, 1, 0);
+    map->add("Trace", "Northing", 184, DataType::Int32, DataType::Int32, 1, 0);
+    map->add("Trace", "TraceCode", 28, DataType::Int16, DataType::Int16, 1, 0);
+    map->add("Trace", "Elevation", 36, DataType::Int32, DataType::Int32, 1, 0);
     return SegyExporter::instance(map, fileName, count, delta, lines);
 }
 
@@ -112,12 +111,12 @@ public:
         : m_gather(Gather::instance(nullptr, nullptr, top, delta, count)), m_count(count)
     {
         auto& d = *m_gather->m_dictionary;
-        m_inline = d.index("Trace", "Inline", kInt32);
-        m_crossline = d.index("Trace", "Crossline", kInt32);
-        m_easting = d.index("Trace", "Easting", kInt32);
-        m_northing = d.index("Trace", "Northing", kInt32);
-        m_traceCode = d.index("Trace", "TraceCode", kInt16);
-        m_elevation = d.index("Trace", "Elevation", kInt32);
+        m_inline = d.index("Trace", "Inline", DataType::Int32);
+        m_crossline = d.index("Trace", "Crossline", DataType::Int32);
+        m_easting = d.index("Trace", "Easting", DataType::Int32);
+        m_northing = d.index("Trace", "Northing", DataType::Int32);
+        m_traceCode = d.index("Trace", "TraceCode", DataType::Int16);
+        m_elevation = d.index("Trace", "Elevation", DataType::Int32);
     }
 
     void begin() { m_gather->m_traceCount = 0; }

@@ -9,11 +9,11 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "SWI/SWI_Inversion_Results_Collection.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Uphole/UpholeSurvey.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Columns.h"
-#include "VNS/VNS_SWI_Seam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +64,7 @@ void Tools_VNS::blend_SWI(TomoVNS* model, const std::shared_ptr<SWI_Model>& swiM
                           const std::shared_ptr<SWI_Inversion_Results_Collection>& results, double maxDepth)
 {
     std::cout << "Tools_VNS::blend_SWI max_depth " << maxDepth << std::endl;
-    if (!model || !model->m_modelGrid || !swiModel || !results || results->count() <= 0)
+    if (!model || !model->m_modelGrid || !swiModel || !results || results->ShotMap.empty())
         return;
     const auto slowness = model->threeD_Get("Slowness");
     const auto nodeZ = model->threeD_Get("NodeZ");
@@ -173,7 +173,7 @@ void Tools_VNS::computeSlownessUsingDT(TomoVNS* model, const std::shared_ptr<Mod
     std::cout << "Tools_VNS::computeSlownessUsingDT numRefractors " << n << std::endl;
     auto& names = DT_Strings::singleton();
     Interpolator_EmptyGrid empty(model->m_modelGrid->m_nodeCountX, model->m_modelGrid->m_nodeCountY);
-    const auto V0 = gridded(empty, model, *dtModel, names.name(1, 0));
+    const auto V0 = gridded(empty, model, *dtModel, names.name(DT_Key::Velocity, 0));
     float largest = -1e30f;
     for (int32_t i = 0; i < V0->m_length1; ++i)
         for (int32_t j = 0; j < V0->m_length2; ++j)
@@ -183,9 +183,9 @@ void Tools_VNS::computeSlownessUsingDT(TomoVNS* model, const std::shared_ptr<Mod
     std::vector<std::shared_ptr<Array_Float_2D>> Z(static_cast<size_t>(n) + 1);
     V[0] = V0;
     for (int32_t r = 1; r <= n; ++r) {
-        V[static_cast<size_t>(r)] = gridded(empty, model, *dtModel, names.name(1, r));
+        V[static_cast<size_t>(r)] = gridded(empty, model, *dtModel, names.name(DT_Key::Velocity, r));
         V[static_cast<size_t>(r)]->smooth(smoothRadius);
-        Z[static_cast<size_t>(r)] = gridded(empty, model, *dtModel, names.name(4, r));
+        Z[static_cast<size_t>(r)] = gridded(empty, model, *dtModel, names.name(DT_Key::Elevation, r));
     }
     std::cout << "Tools_VNS::computeSlownessUsingDT listZ " << n << std::endl;
     const auto slowness = model->threeD_Get("Slowness");
@@ -238,7 +238,7 @@ void Tools_VNS::blend_UseDT(TomoVNS* model, const std::shared_ptr<Model_DT>& dtM
     Interpolator_EmptyGrid empty(model->m_modelGrid->m_nodeCountX, model->m_modelGrid->m_nodeCountY);
     std::vector<std::shared_ptr<Array_Float_2D>> Z(static_cast<size_t>(n) + 1);
     for (int32_t r = 1; r <= n; ++r)
-        Z[static_cast<size_t>(r)] = gridded(empty, model, *dtModel, names.name(4, r));
+        Z[static_cast<size_t>(r)] = gridded(empty, model, *dtModel, names.name(DT_Key::Elevation, r));
     std::cout << "Tools_VNS::blend_UseDT listZ " << n << std::endl;
     const auto blend = model->threeD_Get("BlendFunction");
     const auto nodeZ = model->threeD_Get("NodeZ");
@@ -265,8 +265,8 @@ void Tools_VNS::anisotropy_import_from_delaytime(TomoVNS* model, const std::shar
     if (!model || !model->m_modelGrid || !dtModel || !dtModel->m_modelGrid)
         return;
     auto& names = DT_Strings::singleton();
-    const std::string percentName = names.name(2, refractor);
-    const std::string azimuthName = names.name(3, refractor);
+    const std::string percentName = names.name(DT_Key::Anisotropy_Percent, refractor);
+    const std::string azimuthName = names.name(DT_Key::Anisotropy_Azimuth, refractor);
     if (!dtModel->grid_exists(percentName) || !dtModel->grid_exists(azimuthName))
         return;
     const auto percentGrid = dtModel->grid_get(percentName);

@@ -1,5 +1,6 @@
 // Tools_VNS: refraction statics of the shot and station tables from the VNS model.
 
+#include "Shared/Base/DataTypeTools.h"
 #include "VNS/Tools_VNS.h"
 
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -35,14 +36,14 @@ bool Tools_VNS::computeStatics(TomoVNS* model, const std::shared_ptr<Table>& tab
     if (!model || !table || !model->m_modelGrid || !usableReplacement(replacementVelocity))
         return false;
     Table& t = *table;
-    const auto cx = static_cast<size_t>(t.column_index("Easting", 6));
-    const auto cy = static_cast<size_t>(t.column_index("Northing", 6));
-    const auto ce = static_cast<size_t>(t.column_index("Elevation", 6));
-    const auto cd = static_cast<size_t>(t.column_index("Depth", 6));
-    const auto cf = static_cast<size_t>(t.column_index("Datum_Final", 6));
-    const auto ci = static_cast<size_t>(t.column_index("Datum_Intermediate", 6));
+    const auto cx = static_cast<size_t>(t.column_index("Easting", DataType::Float64));
+    const auto cy = static_cast<size_t>(t.column_index("Northing", DataType::Float64));
+    const auto ce = static_cast<size_t>(t.column_index("Elevation", DataType::Float64));
+    const auto cd = static_cast<size_t>(t.column_index("Depth", DataType::Float64));
+    const auto cf = static_cast<size_t>(t.column_index("Datum_Final", DataType::Float64));
+    const auto ci = static_cast<size_t>(t.column_index("Datum_Intermediate", DataType::Float64));
     const int32_t cr = t.column_indexIfValid("VNS_Residual", -9999);
-    const auto cs = static_cast<size_t>(t.column_index(column, 6));
+    const auto cs = static_cast<size_t>(t.column_index(column, DataType::Float64));
 
     const auto nz = static_cast<uint64_t>(model->m_nodeCountZ);
     auto nodeZ = vns_exactList(nz);

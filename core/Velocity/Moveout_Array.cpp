@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/ArrayInterpolator1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
@@ -269,8 +270,8 @@ void Moveout_Array::output_MergeThreadOutput()
 std::shared_ptr<Gather> Moveout_Array::output_Gather()
 {
     auto gather = Gather::instance(nullptr, nullptr, m_t0, m_dt, m_n);
-    const int32_t offsetSlot = gather->m_dictionary->index("Trace", "Offset", 6);
-    const int32_t azimuthSlot = gather->m_dictionary->index("Trace", "Azimuth", 6);
+    const int32_t offsetSlot = gather->m_dictionary->index("Trace", "Offset", DataType::Float64);
+    const int32_t azimuthSlot = gather->m_dictionary->index("Trace", "Azimuth", DataType::Float64);
     for (int r = 0; r < m_outputCount; ++r) {
         auto trace = gather->appendTrace();
         trace->putHeader_Double(offsetSlot, m_outputOffset->get(static_cast<uint64_t>(r)));

@@ -1,28 +1,44 @@
 #pragma once
 
-// The gather renderable. So far it holds only the pick sets that the pick display panel registers;
-// the wiggle, colour-density, pick and background drawing come with the gather display, which
-// completes this class in place.
+// The gather renderable: one seismic gather drawn as wiggle lines with variable-area fills, or as
+// colour density when many traces are in view; pick sets as circles in the overlay, the
+// navigation mark and the background bands. Every base render leaves on each trace its world
+// position, pixel column and in-view and drawn flags, which the pickers and header bands read.
 
 #include "Graphics/PRInterface.h"
 
+#include <QBrush>
 #include <QColor>
+#include <QPen>
+#include <QPointF>
+#include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace Velmora {
 
+class Array_Float_1D;
+class DataStore;
+class Gather;
 class PR_Wiggles_PickEntry;
+class Trace;
 
 class PR_Wiggles : public PRInterface {
     Q_OBJECT
 public:
-    PR_Wiggles() = default;
+    PR_Wiggles();
     ~PR_Wiggles() override = default;
 
     static std::shared_ptr<PR_Wiggles> instance();
+
+    void setEnsemble(std::shared_ptr<Gather> gather);
+    // Options from a key-value store; a null store changes nothing.
+    void setParameters(std::shared_ptr<DataStore> store);
+    void prepareRedWhiteBlue(int count);
+    void prepareBlackWhite(int count, int alpha);
 
     // Replaces the colour, flag and size of the entry with the same table and column, or appends
     // a new entry. Entries are never removed here: owners that rebuild their pick sets empty
@@ -36,7 +52,108 @@ public:
     void pri_RenderOverlay(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
                            std::shared_ptr<Painter_ColorArray> colors, int level) override;
 
+    // ---- drawing steps ------------------------------------------------------------------------
+    void clearTracePlotData();
+    void prepTraceCoords(std::shared_ptr<Viewport2D> viewport);
+    void renderWiggles(int unused, QPainter& painter, std::shared_ptr<Viewport2D> viewport,
+                       std::shared_ptr<Painter_ColorArray> colors);
+    void wiggle(const std::shared_ptr<Trace>& trace, QPainter& painter, std::shared_ptr<Viewport2D> viewport);
+    void polygon_positive(const std::shared_ptr<Trace>& trace, QPainter& painter, std::shared_ptr<Viewport2D> viewport);
+    void polygon_negative(const std::shared_ptr<Trace>& trace, QPainter& painter, std::shared_ptr<Viewport2D> viewport);
+    void renderColor_UseScale(int unused, QPainter& painter, std::shared_ptr<Viewport2D> viewport,
+                              std::shared_ptr<Painter_ColorArray> colors);
+    void renderExtra(int unused, QPainter& painter, std::shared_ptr<Viewport2D> viewport,
+                     std::shared_ptr<Painter_ColorArray> colors);
+    void renderColor(int unused, QPainter& painter, std::shared_ptr<Viewport2D> viewport,
+                     std::shared_ptr<Painter_ColorArray> colors);
+
+    // ---- picks, marks and bands ---------------------------------------------------------------
+    void renderPicks(QPainter& painter, std::shared_ptr<Viewport2D> viewport);
+    void renderPicks(const std::string& table, const std::string& column, QPainter& painter, QColor color, int size,
+                     std::shared_ptr<Viewport2D> viewport);
+    void renderNavigation(QPainter& painter, std::shared_ptr<Viewport2D> viewport);
+    void renderSelected(QPainter& painter, std::shared_ptr<Viewport2D> viewport);
+    void worldBounds_JustPicks(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int level);
+    void renderBackground(QPainter& painter, std::shared_ptr<Viewport2D> viewport);
+    void renderBackground_alternate(QPainter& painter, std::shared_ptr<Viewport2D> viewport);
+    void renderBackground_branch(QPainter& painter, std::shared_ptr<Viewport2D> viewport);
+    void renderBackground_guidevel(QPainter& painter, std::shared_ptr<Viewport2D> viewport);
+
+    // ---- options ------------------------------------------------------------------------------
+    std::shared_ptr<Gather> m_ensemble;
+    bool m_renderEnabled = true;
+    bool m_justDrawPicks = false;
+    int m_colorWiggleTransition = 200;
+    int m_axisMode = 0;
+    QString m_axisTable;
+    QString m_axisColumn;
+    float m_saturation = 1.0f;
+    float m_wiggleOverlap = 1.7f;
+    float m_wiggleClip = 1.7f;
+    bool m_applyClip = true;
+    int m_minTraceSpacing = 2;
+    bool m_individualScaling = true;
+    bool m_fillPositive = true;
+    QColor m_colorPositive = QColor(0, 0, 0);
+    bool m_fillNegative = false;
+    QColor m_colorNegative = QColor(255, 0, 0);
+    bool m_showExtra = false;
+    std::string m_extraName;
+    bool m_showShotKilled = false;
+    bool m_showStationKilled = false;
+    bool m_showTraceKilled = false;
+    bool m_stretchMute = false;
+    float m_stretchMuteLimit = 1.25f;
+    int64_t m_navShotID = -9999;
+    int64_t m_navStationID = -9999;
+    bool m_backgroundAlternate = false;
+    std::string m_sortTable = "Station";
+    std::string m_sortColumn = "LineNumber";
+    QColor m_backgroundColor = QColor(0, 255, 255);
+    bool m_backgroundBranch = false;
+    bool m_backgroundGuideVelocity = false;
+    double m_guideVelocitySlow = 400;
+    double m_guideVelocityFast = 2000;
     std::vector<std::shared_ptr<PR_Wiggles_PickEntry>> m_pickEntries;
+
+    // ---- drawing state ------------------------------------------------------------------------
+    QPen m_penPositive;
+    QPen m_penNegative;
+    bool m_extraRangeValid = false;
+    std::vector<QBrush> m_brushesPositive;
+    std::vector<QBrush> m_brushesNegative;
+    int m_colorTable = -9999;
+    int m_traceCountInView = 0;
+    int m_maxExcursion = 2;
+    // Viewport snapshot of the last base render: pixel = world × scale + offset.
+    double m_scaleX = 1, m_offsetX = 0, m_scaleY = 1, m_offsetY = 0;
+    double m_viewXMin = 0, m_viewXMax = 1, m_viewYMin = 0, m_viewYMax = 1;
+    int m_width = 10;
+    int m_height = 10;
+
+private:
+    void snapshot(const Viewport2D& viewport);
+    // Copies the polarity-corrected samples of the trace into the working copy.
+    void loadSamples(const std::shared_ptr<Trace>& trace);
+    // One lobe filler for both signs: sign +1 fills samples above zero, -1 below.
+    void polygon_fill(const std::shared_ptr<Trace>& trace, QPainter& painter, int sign, const QColor& color);
+    // Column span of every drawn trace for the density displays; with prune, a trace whose span
+    // is empty is no longer drawn.
+    void densityColumns(bool prune);
+    // Fills the cells of one trace through the given brush picker.
+    template <typename BrushOf>
+    void densityCells(const std::shared_ptr<Trace>& trace, const std::shared_ptr<Array_Float_1D>& values,
+                      QPainter& painter, BrushOf brushOf);
+    // Full-height mark of the nine columns around the trace's pixel column.
+    void markTrace(QPainter& painter, const Trace& trace, const QColor& color);
+    // Band columns of a trace in the background bands; false when the trace lies off screen.
+    bool bandRect(const Trace& trace, int& left, int& width) const;
+
+    std::shared_ptr<Array_Float_1D> m_samples;
+    float* m_sampleData = nullptr;
+    int64_t m_sampleCount = 0;
+    // The lobe being filled: starts at 10,000 points and grows to the longest lobe met.
+    std::vector<QPointF> m_polygon;
 };
 
 } // namespace Velmora

@@ -1,5 +1,6 @@
 #include "Shared/ModelColumnLists.h"
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -22,7 +23,7 @@ void ModelColumnLists::fillTableChoices(QComboBox* combo)
 std::string ModelColumnLists::modelFolder(const std::string& mergeFolder, int type)
 {
     static const char* const kinds[3] = {"/DelayTime", "/VNS", "/AANS"};
-    return mergeFolder + kinds[type >= 0 && type < 3 ? type : 0];
+    return mergeFolder + kinds[type >= DataType::Bool && type < DataType::Int64 ? type : 0];
 }
 
 std::vector<std::string> ModelColumnLists::models(const std::string& folder)

@@ -1,5 +1,6 @@
 #include "Shared/MultiPathSelectionWidget.h"
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/Tools_Strings.h"
@@ -161,17 +162,17 @@ void MultiPathSelectionWidget::checkfs()
 void MultiPathSelectionWidget::newTable(bool timings)
 {
     m_table = Table::instance("Disk", 0);
-    m_colPath = static_cast<int>(m_table->column_index("Path", 7));
-    m_colTotal = static_cast<int>(m_table->column_index("Total size (GB)", 7));
-    m_colFree = static_cast<int>(m_table->column_index("Free space (GB)", 7));
-    m_colDevice = static_cast<int>(m_table->column_index("FileSystem Device", 7));
-    m_colType = static_cast<int>(m_table->column_index("FileSystem Type", 7));
-    m_colName = static_cast<int>(m_table->column_index("FileSystem Name", 7));
+    m_colPath = static_cast<int>(m_table->column_index("Path", DataType::Text));
+    m_colTotal = static_cast<int>(m_table->column_index("Total size (GB)", DataType::Text));
+    m_colFree = static_cast<int>(m_table->column_index("Free space (GB)", DataType::Text));
+    m_colDevice = static_cast<int>(m_table->column_index("FileSystem Device", DataType::Text));
+    m_colType = static_cast<int>(m_table->column_index("FileSystem Type", DataType::Text));
+    m_colName = static_cast<int>(m_table->column_index("FileSystem Name", DataType::Text));
     m_colCreation = m_colWrite = m_colRead = -1;
     if (timings) {
-        m_colCreation = static_cast<int>(m_table->column_index("Creation time (ms)", 7));
-        m_colWrite = static_cast<int>(m_table->column_index("Random write (us)", 7));
-        m_colRead = static_cast<int>(m_table->column_index("Random read (us)", 7));
+        m_colCreation = static_cast<int>(m_table->column_index("Creation time (ms)", DataType::Text));
+        m_colWrite = static_cast<int>(m_table->column_index("Random write (us)", DataType::Text));
+        m_colRead = static_cast<int>(m_table->column_index("Random read (us)", DataType::Text));
     }
     m_table->rows_clear();
 }

@@ -1,5 +1,6 @@
 #include "Shared/QuandorModWidget.h"
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
@@ -13,8 +14,8 @@ QuandorModWidget::QuandorModWidget() : BoxLayoutWidget(new QVBoxLayout(), 3, 3)
     ColorLabel* note = addColorLabel("", 0, Qt::AlignCenter);
     note->setTextBlue("Note - the dates are when the program was modified, not the release date");
     m_table = Table::instance("mods", 0);
-    m_colDate = static_cast<int>(m_table->column_index("Date modified", 7));
-    m_colText = static_cast<int>(m_table->column_index("Modification", 7));
+    m_colDate = static_cast<int>(m_table->column_index("Date modified", DataType::Text));
+    m_colText = static_cast<int>(m_table->column_index("Modification", DataType::Text));
     add("March 10, 2022", "Numerous bug fixes in Brenlow connectivity");
     add("March 7, 2022", "Added statics computation, datum computation updates to history");
     add("Feb 20 - March 5, 2022", "Modifications to the SWI module");

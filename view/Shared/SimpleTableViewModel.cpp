@@ -1,5 +1,6 @@
 #include "Shared/SimpleTableViewModel.h"
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include <QString>
@@ -31,9 +32,9 @@ QVariant SimpleTableViewModel::data(const QModelIndex& index, int role) const
     if (index.row() < 0 || index.column() < 0 || row >= m_table->row_count() || col >= m_table->column_count())
         return QVariant();
     const int type = m_table->column_datatype(col);
-    if (type == 7)
+    if (type == DataType::Text)
         return QString::fromStdString(m_table->getString(row, col));
-    if (type >= 4 && type <= 6)
+    if (type >= DataType::FloatIEEE && type <= DataType::Float64)
         return QString::number(m_table->getDouble(row, col), 'f', 2);
     return QVariant(static_cast<qlonglong>(m_table->getInt64(row, col)));
 }

@@ -5,6 +5,7 @@
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Tools_Strings.h"
@@ -296,7 +297,7 @@ void StaticProjectFunctions::picks_selectcol_export(std::shared_ptr<Program_Merg
         out.close();
         return;
     }
-    const auto idColumn = static_cast<size_t>(orderTable->column_index(order + "ID", 3));
+    const auto idColumn = static_cast<size_t>(orderTable->column_index(order + "ID", DataType::Int64));
     const uint64_t rows = orderTable->row_count();
     std::vector<int32_t> slot(headers.size());
     std::vector<bool> integral(headers.size());
@@ -308,9 +309,9 @@ void StaticProjectFunctions::picks_selectcol_export(std::shared_ptr<Program_Merg
         merge->gather(gather, static_cast<long>(id), false, order);
         GatherDictionary& map = *gather->m_dictionary;
         for (size_t h = 0; h < headers.size(); ++h) {
-            const int32_t type = map.dataType(headers[h].first, headers[h].second, 6);
+            const int32_t type = map.dataType(headers[h].first, headers[h].second, DataType::Float64);
             slot[h] = map.index(headers[h].first, headers[h].second, type);
-            integral[h] = type >= 0 && type <= 3;
+            integral[h] = type >= DataType::Bool && type <= DataType::Int64;
         }
         std::string text;
         for (int32_t t = 0; t < gather->traceCount(); ++t) {

@@ -1,7 +1,16 @@
 #include "Shared/Tools_Qt.h"
 
 #include "Shared/Base/Buffer.h"
+#include "Project/MPIJobPrepWidget.h"
+#include "Project/SlurmJobPrepWidget.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/LocalTime.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/ColorLabel.h"
 #include "Shared/ColorPicker.h"
+#include "Shared/FileSelectorWidget_Grid.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/WidgetDialog.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
@@ -673,6 +682,186 @@ double Tools_Qt::axisMajorTick(int maxTickMarkCount, double scaleRange, bool deb
         c = r / t;
     }
     return t;
+}
+
+
+// ---- synthetic surveys ------------------------------------------------------------------------------
+
+namespace {
+
+enum class SynthRow { Section, Edit, Check, Note, Path, Blank };
+struct SynthField {
+    SynthRow kind;
+    const char* key;
+    const char* label;
+    const char* def;
+};
+
+const SynthField RefractorRows[] = {
+    {SynthRow::Section, "", "Refractor elevation/velocity", ""},
+    {SynthRow::Edit, "leV0", "Weathering velocity (m/s)", "1000"},
+    {SynthRow::Edit, "leZ1", "Refractor #1 elevation (m)", "1400"},
+    {SynthRow::Edit, "leV1", "Refractor #1 velocity (m/s)", "1800"},
+    {SynthRow::Edit, "leZ2", "Refractor #2 elevation (m)", "800"},
+    {SynthRow::Edit, "leV2", "Refractor #2 velocity (m/s)", "2500"},
+    {SynthRow::Edit, "leZ3", "Refractor #3 elevation (m)", "-2000"},
+    {SynthRow::Edit, "leV3", "Refractor #3 velocity (m/s)", "2600"},
+};
+
+const SynthField Synthetic3DRows[] = {
+    {SynthRow::Section, "", "Storage options", ""},
+    {SynthRow::Edit, "leName", "Root name", "H7_W10"},
+    {SynthRow::Path, "fs", "Parent output path", ""},
+    {SynthRow::Edit, "leChunks", "Output chunk count", "3"},
+    {SynthRow::Check, "chkGLI", "Generate standard ASCII GLI file(s)", ""},
+    {SynthRow::Check, "chkSegy", "Generate SEGY file(s)", ""},
+    {SynthRow::Note, "", "", ""},
+    {SynthRow::Section, "", "Sample interval (for SEGY)", ""},
+    {SynthRow::Edit, "leDigi", "Sample interval (ms)", "4"},
+    {SynthRow::Section, "", "Survey dimemsions", ""},
+    {SynthRow::Edit, "leWidth", "Approximate survey width (m)", "10000"},
+    {SynthRow::Edit, "leHeight", "Approximate survey height (m)", "7000"},
+    {SynthRow::Section, "", "Noise level, between 0 and about 2", ""},
+    {SynthRow::Edit, "leNoise", "Amount of random noise", "0.25"},
+    {SynthRow::Section, "", "Acquistion geometry", ""},
+    {SynthRow::Edit, "leLineSpacing", "Line spacing (bins)", "6"},
+    {SynthRow::Edit, "leActiveLines", "Active lines", "12"},
+    {SynthRow::Edit, "leActiveChannelsPerLine", "Active channels per line", "160"},
+    {SynthRow::Section, "", "Surface elevation definition", ""},
+    {SynthRow::Edit, "leSurfaceElev", "Surface elevation (m)", "1500"},
+    {SynthRow::Edit, "leSurfaceSineAmp", "Surface sine wave amplitude (m)", "30"},
+    {SynthRow::Edit, "leSurfaceSineLength", "Surface sine wave wavelength (m)", "1000"},
+    {SynthRow::Edit, "leSurfaceSineAzimuth", "Surface sine wave azimuth (wrt easting)", "45"},
+    {SynthRow::Edit, "leSurfaceElevChange", "Surface elevation change, east to west. added to sine wave", "0"},
+};
+
+const SynthField Synthetic2DRows[] = {
+    {SynthRow::Section, "", "Storage options", ""},
+    {SynthRow::Edit, "leName", "Root name", "GLI3D_Synthetic"},
+    {SynthRow::Path, "fs", "Parent output path", ""},
+    {SynthRow::Edit, "leCountGLI", "Number of GLI files", "20"},
+    {SynthRow::Note, "", "", ""},
+    {SynthRow::Blank, "", "", ""},
+    {SynthRow::Section, "", "Survey dimemsions", ""},
+    {SynthRow::Edit, "leWidth", "Approximate survey width (km)", "40"},
+    {SynthRow::Edit, "leHeight", "Approximate survey height (km)", "40"},
+    {SynthRow::Section, "", "Acquistion geometry", ""},
+    {SynthRow::Edit, "leActiveChannelsPerLine", "Active channels per line", "120"},
+    {SynthRow::Edit, "leLineLength", "Length of each 2D line (km)", "20"},
+    {SynthRow::Section, "", "Line orientation", ""},
+    {SynthRow::Check, "chk_orthogonal", "Orthogonal lines", ""},
+    {SynthRow::Edit, "leLineOrientation", "Line orientation (if orthogonal)", "90"},
+    {SynthRow::Section, "", "Surface elevation definition", ""},
+    {SynthRow::Edit, "leSurfaceElev", "Surface elevation (m)", "1500"},
+    {SynthRow::Edit, "leSurfaceSineAmp", "Surface sine wave amplitude (m)", "30"},
+    {SynthRow::Edit, "leSurfaceSineLength", "Surface sine wave wavelength (m)", "11333"},
+};
+
+void runSyntheticDialog(std::vector<SynthField> rows, const char* className, bool smaller)
+{
+    rows.insert(rows.end(), std::begin(RefractorRows), std::end(RefractorRows));
+    auto defaults = QuandorAppData::singleton().defaults_get();
+    auto* form = new GridLayoutWidget(3, 3);
+    form->addLabel("  ", 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    std::vector<std::pair<std::string, QLineEdit*>> edits;
+    std::vector<std::pair<std::string, QCheckBox*>> checks;
+    FileSelectorWidget_Grid* folder = nullptr;
+    int row = 1;
+    for (const SynthField& field : rows) {
+        switch (field.kind) {
+        case SynthRow::Section:
+            form->addBlueLabel("", row, 1)->setTextBlue(field.label);
+            break;
+        case SynthRow::Edit:
+            edits.emplace_back(field.key, form->addLabelLineEdit(field.label, field.def, row, nullptr, nullptr));
+            edits.back().second->setObjectName(field.key);
+            break;
+        case SynthRow::Check:
+            checks.emplace_back(field.key, form->addCheckBox(field.label, row, 1, nullptr, nullptr));
+            checks.back().second->setObjectName(field.key);
+            break;
+        case SynthRow::Note:
+            form->addBlueLabel("", row, 1)->setTextBlue("<font color=red>NOTE - bin size is 25m</font>");
+            break;
+        case SynthRow::Path:
+            folder = new FileSelectorWidget_Grid(form, row, field.label, false);
+            folder->setParent(form);
+            folder->m_edit->setObjectName(field.key);
+            folder->m_edit->setText(QString::fromStdString(defaults->value_get("synthetics_dir", "")));
+            break;
+        case SynthRow::Blank:
+            form->addLabel("  ", row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+            break;
+        }
+        ++row;
+    }
+    if (smaller)
+        Tools_Qt::fontResize(form, -1, true);
+
+    WidgetDialog dialog(nullptr, "Generate synthetic picks", form, true);
+    dialog.exec();
+    if (!dialog.m_accepted)
+        return;
+
+    const std::string outputFolder = folder->m_edit->text().toStdString();
+    defaults->value_put("synthetics_dir", outputFolder);
+    QuandorAppData::singleton().defaults_save();
+
+    auto job = DataStore::instance();
+    for (const auto& [key, edit] : edits)
+        job->value_put(key, edit->text().toUtf8().toStdString());
+    for (const auto& [key, box] : checks)
+        job->value_putBool(key, box->isChecked());
+    job->value_put("fs", outputFolder);
+    job->value_put(WG::ClassName, className);
+    Tools_Qt::execute_SingleCPU(job);
+}
+
+} // namespace
+
+void Tools_Qt::create_synthetic_3D()
+{
+    runSyntheticDialog({std::begin(Synthetic3DRows), std::end(Synthetic3DRows)}, "SyntheticExport", true);
+}
+
+void Tools_Qt::create_synthetic_2D()
+{
+    runSyntheticDialog({std::begin(Synthetic2DRows), std::end(Synthetic2DRows)}, "SyntheticExport_2D", false);
+}
+
+} // namespace Velmora
+
+namespace Velmora {
+
+// ---- MPI and cluster runs ---------------------------------------------------------------------------
+
+std::function<std::time_t()> Tools_Qt::s_prepClockHook;
+
+void Tools_Qt::prep_SLURM(std::shared_ptr<DataStore> job, const std::string& jobName)
+{
+    if (!job)
+        return;
+    const std::time_t now = s_prepClockHook ? s_prepClockHook() : std::time(nullptr);
+    job->value_put(WG::JobCreationDate, localTimeText(now, "%B_%d_%Y_%H_%M_%S"));
+    QuandorFileSystem::singleton().dataStore_save(QuandorAppData::singleton().m_quandorPath + "/zvk_mpi.data", job);
+
+    if (QMessageBox::question(nullptr, "", "Do you want to prepare to run an MPI job?",
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) == QMessageBox::Yes) {
+        auto* form = new MPIJobPrepWidget(false);
+        WidgetDialog dialog(nullptr, "MPI options", form, true);
+        dialog.exec();
+        if (dialog.m_accepted)
+            form->prep_mpi();
+        return;
+    }
+    if (QMessageBox::question(nullptr, "", "Do you want to prepare to run a Slurm job?",
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) == QMessageBox::Yes) {
+        auto* form = new SlurmJobPrepWidget(jobName);
+        WidgetDialog dialog(nullptr, "Slurm options", form, true);
+        dialog.exec();
+        if (dialog.m_accepted)
+            form->prep_slurm();
+    }
 }
 
 } // namespace Velmora

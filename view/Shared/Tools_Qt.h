@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,15 @@ public:
                             const std::string& name = std::string());
     // Saves the job as the execution data and starts the job runner next to this program.
     static void execute_SingleCPU(std::shared_ptr<DataStore> job);
+    // The synthetic-survey dialogs: each remembers the output folder ("synthetics_dir") and, when
+    // accepted, starts its generating job in the job runner.
+    static void create_synthetic_3D();
+    static void create_synthetic_2D();
+    // Saves the job as the MPI parameter file "<data root>/zvk_mpi.data", stamped with its
+    // creation time, then offers the MPI options form and, failing that, the Slurm options form.
+    static void prep_SLURM(std::shared_ptr<DataStore> job, const std::string& jobName);
+    // The clock of that stamp; tests put a fixed one in its place (empty: the system clock).
+    static std::function<std::time_t()> s_prepClockHook;
     // The help buttons' hook for tutorial videos: nothing to show in this system.
     static void execute_Video(const std::string& videoName);
 
@@ -126,7 +136,8 @@ public:
     static double axisMajorTick(int maxTickMarkCount, double scaleRange, bool debug);
     static double axisMajorTick(int maxTickMarkCount, double scaleRange);
 
-private:
+    // A start that failed: printed, the launch copy of the execution data dropped when this
+    // launch wrote one, and the "Cannot start program" box.
     static void reportFailedStart(const char* caller, const QString& program, bool wroteExecutionData);
 };
 

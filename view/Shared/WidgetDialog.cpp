@@ -54,4 +54,13 @@ void WidgetDialog::handleAccept()
     accept();
 }
 
+std::unique_ptr<WidgetDialog> WidgetDialog::runModal(const QString& title, QWidget* content)
+{
+    auto dialog = std::make_unique<WidgetDialog>(nullptr, title, content, true);
+    dialog->exec();
+    if (!dialog->m_accepted)
+        dialog.reset();
+    return dialog;
+}
+
 } // namespace Velmora

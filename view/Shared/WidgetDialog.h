@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QPushButton;
 
 namespace Velmora {
@@ -18,6 +20,10 @@ public:
     WidgetDialog(QWidget* parent, const QString& title, QWidget* content, int minimumWidth, int minimumHeight);
 
     BoxLayoutWidget* createButtons();
+
+    // Runs a parentless dialog with OK and Cancel modally; the accepted dialog is handed back,
+    // because it owns the form the caller reads next. Null after Cancel (the form is gone then).
+    static std::unique_ptr<WidgetDialog> runModal(const QString& title, QWidget* content);
 
     QPushButton* m_ok = nullptr;
     bool m_cancel = true;

@@ -6,6 +6,7 @@
 #include "Gather/Trace.h"
 #include "Job/TomoVNS/TomoSyntheticPicks.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <vector>
 
@@ -25,7 +26,7 @@ namespace {
 int64_t predict(AANS_Model& model, const std::shared_ptr<Gather>& g)
 {
     g->computeOffsetAndAzimuth(false);
-    const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", 6);
+    const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     std::vector<double> kept(static_cast<size_t>(g->traceCount()));
     for (int t = 0; t < g->traceCount(); ++t)
         kept[static_cast<size_t>(t)] = g->getTrace(t, false)->getHeader_Double(pick);

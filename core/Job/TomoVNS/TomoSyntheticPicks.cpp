@@ -4,6 +4,7 @@
 #include "Job/Job_Base.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include <iostream>
@@ -38,8 +39,8 @@ int64_t tomoSyntheticPicks_run(Job_Base& job, const std::string& caller, Program
 {
     const std::string sort = merge.m_orderPrimary == "Station" ? "Station" : "Shot";
     const auto table = sort == "Station" ? merge.geometry_Station() : merge.geometry_Shot();
-    const auto id = static_cast<size_t>(table->column_index(sort + "ID", 1));
-    const auto killed = static_cast<size_t>(table->column_index("Killed", 1));
+    const auto id = static_cast<size_t>(table->column_index(sort + "ID", DataType::Int32));
+    const auto killed = static_cast<size_t>(table->column_index("Killed", DataType::Int32));
     auto gather = Gather::instance();
     int64_t live = 0;
     int64_t untimed = 0;

@@ -1,11 +1,13 @@
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 
 #include "Job/DelayTime/DelayTimeJob_Common.h"
+#include "Job/TomoVNS/TomoJob_Settings.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU_Model.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/Anisotropy_Interpolator_Thread.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/Tools_System.h"
@@ -30,19 +32,6 @@ namespace {
 const char* const kSums[4] = {"Weight", "Change", "Count", "Error"};
 const char* const kSlopeSums[6] = {"VNS_SumXX", "VNS_SumX", "VNS_SumD", "VNS_SumXD", "VNS_SumW", "VNS_SlopeFold"};
 const char* const kTableSums[4] = {"VNS_Weight", "VNS_Count", "VNS_Residual", "VNS_Error"};
-
-// Visits every value of the covered columns of an array, in column order.
-template <typename Visit>
-void coveredValues(Partial3D_Float& array, const Visit& visit)
-{
-    if (!array.m_pData)
-        return;
-    for (int32_t i = 0; i < array.size1(); ++i)
-        for (int32_t j = 0; j < array.size2(); ++j)
-            if (float* column = array.m_pData[i][j])
-                for (int32_t k = 0; k < array.size3(); ++k)
-                    visit(column[k]);
-}
 
 } // namespace
 
@@ -81,20 +70,20 @@ int32_t TomoVNSJob_CPU::threadsPerMachine(int32_t maxThreadsOption, int hardware
     return std::max(t, 2);
 }
 
-TomoVNSJob_Sizing TomoVNSJob_CPU::sizing(int32_t threads, int64_t totalMB, int64_t modelMB)
+TomoVNSJob_Sizing TomoVNSJob_CPU::sizing(int32_t threads, int64_t totalMB, int64_t modelMB, int32_t maxPerCopy)
 {
     const int32_t t = std::max(1, threads);
     const int64_t fit = (totalMB / 3) / std::max<int64_t>(1, modelMB);
     TomoVNSJob_Sizing s;
     if (fit < 1) {
         s.copies = 1;
-        s.threadsPerCopy = std::min(t, 6);
+        s.threadsPerCopy = std::min(t, maxPerCopy);
     } else if (fit >= t) {
         s.copies = t;
         s.threadsPerCopy = 1;
     } else {
         s.copies = static_cast<int32_t>(fit);
-        s.threadsPerCopy = static_cast<int32_t>(std::min<int64_t>((t + fit - 1) / fit, 6));
+        s.threadsPerCopy = static_cast<int32_t>(std::min<int64_t>((t + fit - 1) / fit, maxPerCopy));
     }
     s.workers = s.copies * s.threadsPerCopy;
     return s;
@@ -301,16 +290,7 @@ void TomoVNSJob_CPU::postProcess(int32_t i, bool edge, ElapsedTimer& timer)
 
 bool TomoVNSJob_CPU::workersFinished()
 {
-    double unfinished = 0;
-    for (const auto& w : m_workers)
-        if (!w->m_finished)
-            unfinished += 1;
-    if (m_reduceSum) {
-        std::vector<double> values{unfinished};
-        m_reduceSum(values);
-        unfinished = values[0];
-    }
-    return unfinished == 0;
+    return tomoSettings_workersFinished(m_workers, m_reduceSum);
 }
 
 void TomoVNSJob_CPU::reduceOverRanks()
@@ -326,31 +306,12 @@ void TomoVNSJob_CPU::reduceOverRanks()
     std::vector<std::pair<Table*, size_t>> columns;
     for (const auto& table : {m_tomo->m_shotTable, m_tomo->m_stationTable})
         for (const char* name : kTableSums)
-            columns.emplace_back(table.get(), static_cast<size_t>(table->column_index(name, 6)));
+            columns.emplace_back(table.get(), static_cast<size_t>(table->column_index(name, DataType::Float64)));
 
-    std::vector<double> values;
-    for (Partial3D_Float* a : arrays)
-        coveredValues(*a, [&](float& v) { values.push_back(v); });
-    values.push_back(m_tomo->m_errorCount);
-    values.push_back(m_tomo->m_errorSumWeight);
-    values.push_back(m_tomo->m_errorSumWeighted);
-    values.push_back(m_tomo->m_errorSumAbs);
-    for (const auto& [table, column] : columns)
-        for (size_t r = 0; r < table->row_count(); ++r)
-            values.push_back(table->getDouble(r, column));
-
-    m_reduceSum(values);
-
-    size_t p = 0;
-    for (Partial3D_Float* a : arrays)
-        coveredValues(*a, [&](float& v) { v = static_cast<float>(values[p++]); });
-    m_tomo->m_errorCount = values[p++];
-    m_tomo->m_errorSumWeight = values[p++];
-    m_tomo->m_errorSumWeighted = values[p++];
-    m_tomo->m_errorSumAbs = values[p++];
-    for (const auto& [table, column] : columns)
-        for (size_t r = 0; r < table->row_count(); ++r)
-            table->putDouble(r, column, values[p++]);
+    tomoSettings_reduce(arrays,
+                        {&m_tomo->m_errorCount, &m_tomo->m_errorSumWeight, &m_tomo->m_errorSumWeighted,
+                         &m_tomo->m_errorSumAbs},
+                        columns, m_reduceSum);
 }
 
 void TomoVNSJob_CPU::saveModel()
@@ -375,7 +336,7 @@ bool TomoVNSJob_CPU::prepModels()
     auto stationTemplate = m_tomo->m_stationTable->clone_justGeometry();
     for (const auto& t : {shotTemplate, stationTemplate})
         for (const char* name : kTableSums)
-            t->column_index(name, 6);
+            t->column_index(name, DataType::Float64);
     auto buffer = Buffer::instance(100000);
     shotTemplate->serialize(buffer);
     stationTemplate->serialize(buffer);
@@ -458,33 +419,9 @@ bool TomoVNSJob_CPU::prepModels()
     }
 
     // 15. Shares: this rank's block of every connection, split among its workers.
-    const int32_t workers = static_cast<int32_t>(m_workers.size());
-    for (int32_t k = 0; k < workers; ++k) {
-        auto& worker = *m_workers[static_cast<size_t>(k)];
-        worker.m_tempPath = QuandorAppData::singleton().path_TempDisk();
-        if (worker.m_tempPath.empty()) {
-            fail("No scratch folder for the pick workers");
-            return false;
-        }
-        worker.m_diskTable = DiskTable::instance(worker.m_tempPath, true);
-        for (const auto& [name, type] : {std::pair{"ShotRow", 1}, {"StationRow", 1}, {"Offset", 4}, {"Azimuth", 4},
-                                         {"Pick", 4}})
-            worker.m_diskTable->construct_addColumn(name, type);
-        worker.m_diskTable->construct_finishedAddingColumns();
-        for (const auto& c : tables) {
-            if (!c)
-                continue;
-            int64_t first = 0;
-            int64_t count = 0;
-            pickShare(c->m_totalRows, m_rankCount, m_rank, workers, k, first, count);
-            if (count < 1)
-                continue;
-            auto part = c->table_sequential(first, count, false, false);
-            if (part && part->row_count() > 0)
-                worker.m_diskTable->construct_addTable(part);
-        }
-        worker.m_diskTable->saveInfo();
-        worker.m_pickName = m_pickName;
+    if (!tomoSettings_sharePicks(m_workers, tables, m_rankCount, m_rank, m_pickName)) {
+        fail("No scratch folder for the pick workers");
+        return false;
     }
     return true;
 }

@@ -72,8 +72,8 @@ public:
     // Threads per machine from "leMaxThreads" (clamped to 4..256) and the hardware count: at most
     // both, at least 2.
     static int32_t threadsPerMachine(int32_t maxThreadsOption, int hardwareThreads);
-    // A third of the memory for copies of the model; at most six threads share one copy.
-    static TomoVNSJob_Sizing sizing(int32_t threads, int64_t totalMB, int64_t modelMB);
+    // A third of the memory for copies of the model; at most maxPerCopy threads share one copy.
+    static TomoVNSJob_Sizing sizing(int32_t threads, int64_t totalMB, int64_t modelMB, int32_t maxPerCopy = 6);
     // The slowness update of iteration i of n (experimental slope mode).
     static TomoVNSJob_Update slopeSchedule(int32_t i, int32_t n);
     // Horizontal smoothing radii of iteration i; (0, 0) for none.

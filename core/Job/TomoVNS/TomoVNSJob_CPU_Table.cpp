@@ -1,5 +1,6 @@
 #include "Job/TomoVNS/TomoVNSJob_CPU_Table.h"
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include <cmath>
@@ -12,10 +13,10 @@ TomoVNSJob_CPU_Table::TomoVNSJob_CPU_Table(std::shared_ptr<Table> table)
 {
     if (!m_table)
         return;
-    m_colWeight = static_cast<int32_t>(m_table->column_index("VNS_Weight", 6));
-    m_colCount = static_cast<int32_t>(m_table->column_index("VNS_Count", 6));
-    m_colError = static_cast<int32_t>(m_table->column_index("VNS_Error", 6));
-    m_colResidual = static_cast<int32_t>(m_table->column_index("VNS_Residual", 6));
+    m_colWeight = static_cast<int32_t>(m_table->column_index("VNS_Weight", DataType::Float64));
+    m_colCount = static_cast<int32_t>(m_table->column_index("VNS_Count", DataType::Float64));
+    m_colError = static_cast<int32_t>(m_table->column_index("VNS_Error", DataType::Float64));
+    m_colResidual = static_cast<int32_t>(m_table->column_index("VNS_Residual", DataType::Float64));
 }
 
 void TomoVNSJob_CPU_Table::add(int row, double residual, double weight)

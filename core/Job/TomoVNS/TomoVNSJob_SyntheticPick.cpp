@@ -5,6 +5,7 @@
 #include "Gather/Trace.h"
 #include "Job/TomoVNS/TomoSyntheticPicks.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "VNS/TomoVNS.h"
 
 
@@ -25,8 +26,8 @@ int64_t predict(TomoVNS& model, const std::shared_ptr<Gather>& g)
 {
     model.gather_PredictedPicks_VNS(g, "Predicted", false, false, false, false, false, true);
     auto& d = *g->m_dictionary;
-    const int32_t pick = d.index("Trace", "Pick_User", 6);
-    const int32_t predicted = d.index("Trace", "Predicted", 6);
+    const int32_t pick = d.index("Trace", "Pick_User", DataType::Float64);
+    const int32_t predicted = d.index("Trace", "Predicted", DataType::Float64);
     int64_t untimed = 0;
     for (int t = 0; t < g->traceCount(); ++t) {
         auto trace = g->getTrace(t, false);

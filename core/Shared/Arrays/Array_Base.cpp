@@ -61,8 +61,16 @@ bool Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)
         return false;
     }
     m_labels.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < count; ++i) {
+        // A damaged label ends the read with one report, not one per remaining label.
+        int64_t length = 0;
+        if (record_stringField(*buffer, buffer->m_position, length) != RecordField::Fits) {
+            Errors::handle("bad label", __LINE__, kSource);
+            m_labels.clear();
+            return false;
+        }
         m_labels.push_back(buffer->getStdString());
+    }
     return true;
 }
 

@@ -675,6 +675,16 @@
     K(Value) \
     K(Path)
 
+#define QUANDOR_KEYS_NEURAL_NET(K, V) \
+    K(FunctionType) \
+    K(FunctionLinear) \
+    K(Filter) \
+    K(Input) \
+    K(CrossCorr) \
+    K(Output) \
+    K(Err1) \
+    K(Error)
+
 namespace Velmora {
 
 #define QUANDOR_KEY_DEFINE(name) extern const std::string name;
@@ -749,6 +759,11 @@ QUANDOR_KEYS_SWI(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
 namespace WellLog {
 QUANDOR_KEYS_WELL_LOG(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
 } // namespace WellLog
+
+// Array and transfer-function names of the image neural-network pieces.
+namespace NeuralNet {
+QUANDOR_KEYS_NEURAL_NET(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
+} // namespace NeuralNet
 
 #undef QUANDOR_KEY_DEFINE
 #undef QUANDOR_KEY_DEFINE_VALUE

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -583,8 +584,10 @@ uint16_t le16(const std::vector<char>& v, size_t at)
     return static_cast<uint16_t>(static_cast<unsigned char>(v[at]) | (static_cast<unsigned char>(v[at + 1]) << 8));
 }
 
-bool appendMember(std::vector<char>& npz, const std::string& name, const std::string& descr, const void* data,
-                  size_t elementBytes, const std::vector<size_t>& shape)
+} // namespace
+
+bool add_to_npz_raw(std::vector<char>& npz, const std::string& name, const std::string& descr, const void* data,
+                    size_t elementBytes, const std::vector<size_t>& shape)
 {
     // An existing archive: its directory is set aside and the new member goes where it stood.
     uint64_t entries = 0, directoryOffset = 0;
@@ -598,7 +601,10 @@ bool appendMember(std::vector<char>& npz, const std::string& name, const std::st
         entries = le16(npz, n - 22 + 10);
         const uint64_t size = le32(npz, n - 22 + 12);
         directoryOffset = le32(npz, n - 22 + 16);
-        if (directoryOffset > n - 22 || size > n - 22 - directoryOffset) {
+        // ZIP64 markers would have to be followed to their own records; this appender never
+        // reads them as offsets.
+        if (entries == 0xFFFF || size == 0xFFFFFFFFu || directoryOffset == 0xFFFFFFFFu ||
+            directoryOffset > n - 22 || size > n - 22 - directoryOffset) {
             Errors::handle("numpy: add_to_npz bad directory", __LINE__, "Shared/numpy");
             return false;
         }
@@ -630,16 +636,247 @@ bool appendMember(std::vector<char>& npz, const std::string& name, const std::st
     return true;
 }
 
-} // namespace
-
 bool add_to_npz(std::vector<char>& npz, const std::string& name, const float* data, const std::vector<size_t>& shape)
 {
-    return appendMember(npz, name, "<f4", data, sizeof(float), shape);
+    return add_to_npz_raw(npz, name, "<f4", data, sizeof(float), shape);
 }
 
 bool add_to_npz(std::vector<char>& npz, const std::string& name, const int64_t* data, const std::vector<size_t>& shape)
 {
-    return appendMember(npz, name, "<i8", data, sizeof(int64_t), shape);
+    return add_to_npz_raw(npz, name, "<i8", data, sizeof(int64_t), shape);
+}
+
+} // namespace numpy
+} // namespace Velmora
+
+// ---- reading in-memory archives -------------------------------------------------------------------
+
+namespace Velmora {
+namespace numpy {
+
+namespace {
+
+[[noreturn]] void readFailure(const std::string& what)
+{
+    throw std::runtime_error("numpy: " + what);
+}
+
+[[noreturn]] void unsafeAccess()
+{
+    readFailure("unsafe vec iter access attempt");
+}
+
+// Raw deflate (no zlib header) of exactly `expected` bytes, or a failure.
+void inflateEntry(const char* in, size_t inBytes, std::vector<char>& out, size_t expected)
+{
+    out.assign(expected, 0);
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK)
+        readFailure("inflate failed");
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+    zs.avail_in = uInt(inBytes);
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(expected);
+    const int rc = inflate(&zs, Z_FINISH);
+    const uLong produced = zs.total_out;
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END || produced != expected)
+        readFailure("inflate failed");
+}
+
+} // namespace
+
+char map_type(const std::type_info& t)
+{
+    if (t == typeid(float) || t == typeid(double) || t == typeid(long double))
+        return 'f';
+    if (t == typeid(int) || t == typeid(char) || t == typeid(short) || t == typeid(long) || t == typeid(long long))
+        return 'i';
+    if (t == typeid(unsigned char) || t == typeid(unsigned short) || t == typeid(unsigned long) ||
+        t == typeid(unsigned long long) || t == typeid(unsigned int))
+        return 'u';
+    if (t == typeid(bool))
+        return 'b';
+    return '?';
+}
+
+template <>
+std::vector<char> create_npy_header<int64_t>(const std::vector<size_t>& shape)
+{
+    return npy_header(std::string("<") + map_type(typeid(int64_t)) + std::to_string(sizeof(int64_t)), shape);
+}
+
+template <>
+std::vector<char> create_npy_header<float>(const std::vector<size_t>& shape)
+{
+    return npy_header(std::string("<") + map_type(typeid(float)) + std::to_string(sizeof(float)), shape);
+}
+
+std::vector<char>& operator+=(std::vector<char>& lhs, const std::string& rhs)
+{
+    lhs.insert(lhs.end(), rhs.begin(), rhs.end());
+    return lhs;
+}
+
+std::vector<char>& operator+=(std::vector<char>& lhs, const char* rhs)
+{
+    lhs.insert(lhs.end(), rhs, rhs + std::strlen(rhs));
+    return lhs;
+}
+
+NpyArray::NpyArray(const std::vector<size_t>& shape_, size_t wordSize, bool fortranOrder)
+    : shape(shape_), word_size(wordSize), fortran_order(fortranOrder)
+{
+    num_vals = 1;
+    for (const size_t d : shape)
+        num_vals *= d;
+    data_holder = std::make_shared<std::vector<char>>(num_vals * word_size, 0);
+}
+
+void parse_zip_footer(const std::vector<char>& archive, uint16_t& nrecs, size_t& global_header_size,
+                      size_t& global_header_offset)
+{
+    const size_t n = archive.size();
+    if (n < EndRecordBytes)
+        unsafeAccess();
+    const size_t at = n - EndRecordBytes;
+    const uint16_t disk = le16(archive, at + 4);
+    const uint16_t directoryDisk = le16(archive, at + 6);
+    const uint16_t here = le16(archive, at + 8);
+    const uint16_t total = le16(archive, at + 10);
+    const uint32_t size = le32(archive, at + 12);
+    const uint32_t offset = le32(archive, at + 16);
+    const uint16_t comment = le16(archive, at + 20);
+    if (disk != 0 || directoryDisk != 0 || here != total || comment != 0 || total == Max16 || size == Max32 ||
+        offset == Max32)
+        readFailure("unsupported zip archive");
+    nrecs = total;
+    global_header_size = size;
+    global_header_offset = offset;
+}
+
+uint16_t parse_npy_header(const std::vector<char>& entry, size_t& word_size, std::vector<size_t>& shape,
+                          bool& fortran_order)
+{
+    if (entry.size() < 10)
+        unsafeAccess();
+    if (static_cast<unsigned char>(entry[0]) != 0x93 || std::memcmp(entry.data() + 1, "NUMPY", 5) != 0)
+        readFailure("bad npy magic: " + std::string(entry.data(), 6));
+    const int major = static_cast<unsigned char>(entry[6]);
+    if (major != 1)
+        readFailure("bad npy major_version: " + std::to_string(major));
+    const int minor = static_cast<unsigned char>(entry[7]);
+    if (minor != 0)
+        readFailure("bad npy minor_version: " + std::to_string(minor));
+    const uint16_t length = le16(entry, 8);
+    if (entry.size() < size_t(10) + length)
+        unsafeAccess();
+    const std::string dict(entry.data() + 10, length);
+
+    const size_t fortran = dict.find("fortran_order");
+    fortran_order = fortran != std::string::npos && fortran + 20 <= dict.size() && dict.compare(fortran + 16, 4, "True") == 0;
+
+    const size_t open = dict.find('(');
+    const size_t close = dict.find(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        readFailure("bad shape");
+    shape.clear();
+    uint64_t values = 1;
+    for (size_t i = open + 1; i < close;) {
+        if (dict[i] < '0' || dict[i] > '9') {
+            ++i;
+            continue;
+        }
+        uint64_t d = 0;
+        for (; i < close && dict[i] >= '0' && dict[i] <= '9'; ++i) {
+            d = d * 10 + uint64_t(dict[i] - '0');
+            if (d > uint64_t(std::numeric_limits<int32_t>::max()))
+                readFailure("bad shape");
+        }
+        if (d != 0 && values > std::numeric_limits<uint64_t>::max() / d)
+            readFailure("bad shape");
+        values *= d;
+        shape.push_back(size_t(d));
+    }
+
+    const size_t descr = dict.find("descr");
+    if (descr == std::string::npos || descr + 11 > dict.size())
+        readFailure("bad descr");
+    const char order = dict[descr + 9];
+    if (order != '<' && order != '|')
+        readFailure("unsupported byte order");
+    size_t size = 0;
+    for (size_t i = descr + 11; i < dict.size() && dict[i] >= '0' && dict[i] <= '9'; ++i) {
+        size = size * 10 + size_t(dict[i] - '0');
+        if (size > 1024)
+            readFailure("bad descr");
+    }
+    if (size != 0 && values > std::numeric_limits<uint64_t>::max() / size)
+        readFailure("bad shape");
+    word_size = size;
+    return uint16_t(10 + length);
+}
+
+npz_t npz_load(const std::vector<char>& archive)
+{
+    uint16_t records = 0;
+    size_t directorySize = 0, directoryOffset = 0;
+    parse_zip_footer(archive, records, directorySize, directoryOffset);
+
+    npz_t arrays;
+    const size_t n = archive.size();
+    size_t at = 0;
+    std::vector<char> entry;
+    for (;;) {
+        if (n - at < 30)
+            unsafeAccess();
+        if (archive[at + 2] != 0x03 || archive[at + 3] != 0x04)
+            break; // the central directory
+        const uint16_t method = le16(archive, at + 8);
+        const uint32_t compressed = le32(archive, at + 18);
+        const uint32_t uncompressed = le32(archive, at + 22);
+        const size_t nameLength = le16(archive, at + 26);
+        const size_t extraLength = le16(archive, at + 28);
+        if (compressed == Max32 || uncompressed == Max32)
+            readFailure("unsupported zip archive");
+        size_t pos = at + 30;
+        if (n - pos < nameLength)
+            unsafeAccess();
+        const std::string name(archive.data() + pos, nameLength);
+        pos += nameLength;
+        if (n - pos < extraLength)
+            unsafeAccess();
+        pos += extraLength;
+        const size_t stored = method != 0 ? compressed : uncompressed;
+        if (n - pos < stored)
+            unsafeAccess();
+        if (uncompressed > kMaxEntryBytes)
+            readFailure("entry too large");
+        if (method == 0) {
+            entry.assign(archive.begin() + std::ptrdiff_t(pos), archive.begin() + std::ptrdiff_t(pos + stored));
+        } else {
+            if (uint64_t(uncompressed) > kMaxInflateRatio * uint64_t(compressed))
+                readFailure("inflate failed");
+            inflateEntry(archive.data() + pos, stored, entry, uncompressed);
+        }
+        at = pos + stored;
+
+        size_t wordSize = 0;
+        std::vector<size_t> shape;
+        bool fortranOrder = false;
+        const uint16_t dataOffset = parse_npy_header(entry, wordSize, shape, fortranOrder);
+        uint64_t values = 1;
+        for (const size_t d : shape)
+            values *= d;
+        // parse_npy_header has ruled out overflow of values * wordSize.
+        if (uint64_t(entry.size() - dataOffset) < values * wordSize)
+            unsafeAccess();
+        NpyArray array(shape, wordSize, fortranOrder);
+        std::memcpy(array.data_holder->data(), entry.data() + dataOffset, array.data_holder->size());
+        const std::string key = nameLength >= 4 ? name.substr(0, nameLength - 4) : name;
+        arrays[key] = array;
+    }
+    return arrays;
 }
 
 } // namespace numpy

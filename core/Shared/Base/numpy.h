@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace Velmora {
@@ -76,6 +79,71 @@ std::vector<char> zip_end_records(uint64_t entries, uint64_t directorySize, uint
 bool add_to_npz(std::vector<char>& npz, const std::string& name, const float* data, const std::vector<size_t>& shape);
 bool add_to_npz(std::vector<char>& npz, const std::string& name, const int64_t* data,
                 const std::vector<size_t>& shape);
+// The same for elements of any NPY "descr" (such as "<i4"), elementBytes each; the typed forms
+// above go through it.
+bool add_to_npz_raw(std::vector<char>& npz, const std::string& name, const std::string& descr, const void* data,
+                    size_t elementBytes, const std::vector<size_t>& shape);
+
+// Type letter of an element type as NPY's "descr" names it: 'f' floating, 'i' signed, 'u'
+// unsigned, 'b' bool, '?' anything else.
+char map_type(const std::type_info& t);
+
+// The NPY header for int64 ("<i8") or float32 ("<f4") elements of `shape` (at least one dimension).
+template <typename T>
+std::vector<char> create_npy_header(const std::vector<size_t>& shape);
+template <>
+std::vector<char> create_npy_header<int64_t>(const std::vector<size_t>& shape);
+template <>
+std::vector<char> create_npy_header<float>(const std::vector<size_t>& shape);
+
+// Appends the characters of a text, without a terminator.
+std::vector<char>& operator+=(std::vector<char>& lhs, const std::string& rhs);
+std::vector<char>& operator+=(std::vector<char>& lhs, const char* rhs);
+
+// ---- reading in-memory archives ------------------------------------------------------------------
+// Every read failure throws std::runtime_error whose message begins "numpy: "; nothing is logged.
+// Sizes and counts read from the bytes are checked against the bytes that are there before any
+// allocation, so an archive from a peer cannot make the reader allocate beyond kMaxEntryBytes.
+
+// One array read back: `data` holds exactly num_vals * word_size bytes in stored order. Copies
+// share the bytes.
+struct NpyArray {
+    std::shared_ptr<std::vector<char>> data_holder;
+    std::vector<size_t> shape;
+    size_t word_size = 0;
+    bool fortran_order = false;
+    size_t num_vals = 1;
+
+    NpyArray() : data_holder(std::make_shared<std::vector<char>>()) {}
+    NpyArray(const std::vector<size_t>& shape_, size_t wordSize, bool fortranOrder);
+
+    // The bytes reinterpreted as the element type the caller expects (the type is not checked).
+    template <typename T>
+    const T* data() const { return reinterpret_cast<const T*>(data_holder->data()); }
+    template <typename T>
+    T* data() { return reinterpret_cast<T*>(data_holder->data()); }
+    size_t num_bytes() const { return data_holder->size(); }
+};
+
+// Arrays of an archive by entry name without its ".npy" ending.
+using npz_t = std::map<std::string, NpyArray>;
+
+// Largest entry the reader accepts (uncompressed); a deflated entry may also expand at most
+// kMaxInflateRatio times, the most raw deflate can.
+constexpr uint64_t kMaxEntryBytes = uint64_t(1) << 30;
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+// The end record in the last 22 bytes: entry count, directory size and offset. Archives of
+// another disk, with a comment, unequal counts or ZIP64 markers are refused.
+void parse_zip_footer(const std::vector<char>& archive, uint16_t& nrecs, size_t& global_header_size,
+                      size_t& global_header_offset);
+
+// Reads an NPY 1.0 header at the start of `entry`; returns the offset of the data (10 + dictionary length).
+uint16_t parse_npy_header(const std::vector<char>& entry, size_t& word_size, std::vector<size_t>& shape,
+                          bool& fortran_order);
+
+// Every entry of an archive (stored or raw-deflated); a name that occurs twice keeps the later array.
+npz_t npz_load(const std::vector<char>& archive);
 
 // Test-only: write every record of later archives in ZIP64 form.
 void force_zip64(bool on);

@@ -7,6 +7,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,11 @@ std::shared_ptr<Gather> shotGather(double sx, double sy, const std::vector<Recei
 {
     auto g = Gather::instance();
     auto& d = *g->m_dictionary;
-    const int32_t ex = d.index("Shot", "Easting", 6), ny = d.index("Shot", "Northing", 6);
-    const int32_t ez = d.index("Shot", "Elevation", 6), ed = d.index("Shot", "Depth", 6);
-    const int32_t rx = d.index("Station", "Easting", 6), ry = d.index("Station", "Northing", 6);
-    const int32_t rz = d.index("Station", "Elevation", 6);
-    const int32_t off = withOffset ? d.index("Trace", "Offset", 6) : -1;
+    const int32_t ex = d.index("Shot", "Easting", DataType::Float64), ny = d.index("Shot", "Northing", DataType::Float64);
+    const int32_t ez = d.index("Shot", "Elevation", DataType::Float64), ed = d.index("Shot", "Depth", DataType::Float64);
+    const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
+    const int32_t rz = d.index("Station", "Elevation", DataType::Float64);
+    const int32_t off = withOffset ? d.index("Trace", "Offset", DataType::Float64) : -1;
     for (const auto& r : receivers) {
         auto t = g->appendTrace();
         t->putHeader_Double(ex, sx);
@@ -155,7 +156,7 @@ TEST(AansPredict, StationResidualsWithinTheRange)
     for (int k = 0; k < 6; ++k)
         receivers.push_back({900, 600, 995});
     auto g = shotGather(500, 600, receivers);
-    const int32_t plain = g->m_dictionary->index("Station", "AANS_Residual", 6);
+    const int32_t plain = g->m_dictionary->index("Station", "AANS_Residual", DataType::Float64);
     const double residuals[] = {0, 200, -200, 199, -199, 50};
     for (int t = 0; t < 6; ++t)
         g->getTrace(t, false)->putHeader_Double(plain, residuals[t]);
@@ -169,7 +170,7 @@ TEST(AansPredict, StationResidualsWithinTheRange)
     }
 
     // The Gauss-Seidel residual is preferred when asked for and present.
-    const int32_t gs = g->m_dictionary->index("Station", "AANS_ResidualGS", 6);
+    const int32_t gs = g->m_dictionary->index("Station", "AANS_ResidualGS", DataType::Float64);
     for (int t = 0; t < 6; ++t)
         g->getTrace(t, false)->putHeader_Double(gs, 10);
     capture([&] { m->gather_PredictedPicks(g, "Predicted", false, true, true); });
@@ -184,7 +185,7 @@ TEST(AansPredict, AFailedFillKeepsTheUserPick)
     auto m = gradientModel(dir);
     auto make = [] {
         auto g = shotGather(500, 600, {{900, 600, 995}, {5000, 600, 995}, {500, 1000, 995}});
-        const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", 6);
+        const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
         for (int t = 0; t < 3; ++t)
             g->getTrace(t, false)->putHeader_Double(pick, 123);
         return g;

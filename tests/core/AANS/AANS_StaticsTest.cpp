@@ -5,6 +5,7 @@
 #include "Refraction/VerticalProfile_Collection.h"
 #include "Refraction/VerticalProfile_Location.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,11 @@ struct StaticsRow {
 std::shared_ptr<Table> staticsTable(const std::vector<StaticsRow>& rows, bool withResidual)
 {
     auto t = Table::instance("Shot", rows.size());
-    const auto x = t->column_index("Easting", 6), y = t->column_index("Northing", 6);
-    const auto e = t->column_index("Elevation", 6), d = t->column_index("Depth", 6);
-    const auto f = t->column_index("Datum_Final", 6), i = t->column_index("Datum_Intermediate", 6);
-    const auto k = t->column_index("Killed", 3);
-    const auto r = withResidual ? t->column_index("AANS_Residual", 6) : -1;
+    const auto x = t->column_index("Easting", DataType::Float64), y = t->column_index("Northing", DataType::Float64);
+    const auto e = t->column_index("Elevation", DataType::Float64), d = t->column_index("Depth", DataType::Float64);
+    const auto f = t->column_index("Datum_Final", DataType::Float64), i = t->column_index("Datum_Intermediate", DataType::Float64);
+    const auto k = t->column_index("Killed", DataType::Int64);
+    const auto r = withResidual ? t->column_index("AANS_Residual", DataType::Float64) : -1;
     for (size_t n = 0; n < rows.size(); ++n) {
         t->putDouble(n, x, rows[n].x);
         t->putDouble(n, y, rows[n].y);
@@ -47,7 +48,7 @@ std::shared_ptr<Table> staticsTable(const std::vector<StaticsRow>& rows, bool wi
 
 double value(const std::shared_ptr<Table>& t, size_t row, const std::string& column)
 {
-    return t->getDouble(row, t->column_index(column, 6));
+    return t->getDouble(row, t->column_index(column, DataType::Float64));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityProject.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
 #include "Capture.h"
@@ -23,9 +24,9 @@ using namespace Velmora;
 inline std::shared_ptr<Table> points(const std::vector<std::array<double, 3>>& rows)
 {
     auto table = Table::instance("t", 0);
-    const auto e = static_cast<size_t>(table->column_index("Easting", 6));
-    const auto n = static_cast<size_t>(table->column_index("Northing", 6));
-    const auto v = static_cast<size_t>(table->column_index("Value", 6));
+    const auto e = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const auto n = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+    const auto v = static_cast<size_t>(table->column_index("Value", DataType::Float64));
     for (const auto& p : rows) {
         const auto r = static_cast<size_t>(table->row_add());
         table->putDouble(r, e, p[0]);

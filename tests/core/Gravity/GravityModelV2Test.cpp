@@ -8,6 +8,7 @@
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Tables/Table.h"
@@ -454,8 +455,8 @@ TEST(GravityModelV2Grid, Gridding)
 
     // Without "Value" the zeros of the new column are gridded.
     auto table = Table::instance("t", 0);
-    const auto e = static_cast<size_t>(table->column_index("Easting", 6));
-    const auto n = static_cast<size_t>(table->column_index("Northing", 6));
+    const auto e = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const auto n = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
     const auto r = static_cast<size_t>(table->row_add());
     table->putDouble(r, e, 250);
     table->putDouble(r, n, 250);

@@ -5,6 +5,7 @@
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 
@@ -93,10 +94,10 @@ TEST(GravityProject, XyzImportTakesLinesWithThreeNumbers)
 
     auto table = project->imported_open("line1_tzz");
     ASSERT_EQ(table->row_count(), 2u);
-    const auto cID = static_cast<size_t>(table->column_index("line1_tzzID", 3));
-    const auto cE = static_cast<size_t>(table->column_index("Easting", 6));
-    const auto cN = static_cast<size_t>(table->column_index("Northing", 6));
-    const auto cV = static_cast<size_t>(table->column_index("Value", 6));
+    const auto cID = static_cast<size_t>(table->column_index("line1_tzzID", DataType::Int64));
+    const auto cE = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
+    const auto cN = static_cast<size_t>(table->column_index("Northing", DataType::Float64));
+    const auto cV = static_cast<size_t>(table->column_index("Value", DataType::Float64));
     EXPECT_EQ(table->getInt64(0, cID), 1000);
     EXPECT_EQ(table->getInt64(1, cID), 1001);
     EXPECT_EQ(table->getDouble(0, cE), 100);

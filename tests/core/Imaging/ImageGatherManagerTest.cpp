@@ -7,6 +7,7 @@
 #include "Imaging/Project_Image.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -62,10 +63,10 @@ struct GatherSet {
         store->value_putDouble("SampleInterval", 5);
         QuandorFileSystem::singleton().dataStore_save(folder + "/store.bin", store);
         auto table = Table::instance("Lookup");
-        const auto ci = size_t(table->column_index("Inline", 3));
-        const auto cc = size_t(table->column_index("Crossline", 3));
-        const auto cf = size_t(table->column_index("Fold", 3));
-        const auto cx = size_t(table->column_index("IndexInFile", 3));
+        const auto ci = size_t(table->column_index("Inline", DataType::Int64));
+        const auto cc = size_t(table->column_index("Crossline", DataType::Int64));
+        const auto cf = size_t(table->column_index("Fold", DataType::Int64));
+        const auto cx = size_t(table->column_index("IndexInFile", DataType::Int64));
         for (const auto& r : rows) {
             const auto n = size_t(table->row_add());
             table->putInt64(n, ci, r.inlineNumber);

@@ -9,6 +9,7 @@
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Numerics/LinearFit.h"
 
 #include "Capture.h"
@@ -33,8 +34,8 @@ std::shared_ptr<Gather> cig(const std::vector<std::pair<double, double>>& angles
     gather->m_sampleCount = ns;
     gather->m_sampleInterval = static_cast<float>(dz);
     gather->m_time0 = 0;
-    const int32_t sa = gather->m_dictionary->index("Trace", "Angle", 6);
-    const int32_t sz = gather->m_dictionary->index("Trace", "Azimuth", 6);
+    const int32_t sa = gather->m_dictionary->index("Trace", "Angle", DataType::Float64);
+    const int32_t sz = gather->m_dictionary->index("Trace", "Azimuth", DataType::Float64);
     for (size_t t = 0; t < angles.size(); ++t) {
         auto trace = gather->appendTrace();
         std::vector<float> values(static_cast<size_t>(ns));

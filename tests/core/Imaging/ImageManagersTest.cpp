@@ -12,6 +12,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Disk/Partial3D_Disk.h"
 #include "Shared/Volumes/Partial3D_Float.h"
@@ -218,8 +219,8 @@ TEST(ImageObjectManager, GatherBackground)
     auto makeGather = [](const std::vector<std::pair<int, int>>& lines) {
         auto gather = Gather::instance();
         gather->m_sampleCount = 20;
-        const int32_t si = gather->m_dictionary->index("Trace", "Inline", 1);
-        const int32_t sc = gather->m_dictionary->index("Trace", "Crossline", 1);
+        const int32_t si = gather->m_dictionary->index("Trace", "Inline", DataType::Int32);
+        const int32_t sc = gather->m_dictionary->index("Trace", "Crossline", DataType::Int32);
         for (auto [il, xl] : lines) {
             auto t = gather->appendTrace();
             t->putHeader_Int32(si, il);

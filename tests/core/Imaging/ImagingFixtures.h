@@ -5,6 +5,7 @@
 
 #include "Imaging/Project_Image.h"
 #include "Seismic/SegyDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Volumes/Grid3D.h"
 
@@ -82,13 +83,13 @@ inline void writeSegy(const std::string& path, int ns, const std::vector<TraceSp
 inline std::string writeMap(const std::string& path, bool withExtra = true)
 {
     auto map = Velmora::SegyDictionary::instance();
-    map->add("Trace", "Inline", 188, 1, 1, 0, 0);
-    map->add("Trace", "Crossline", 192, 1, 1, 0, 0);
-    map->add("Trace", "TraceCode", 28, 2, 1, 0, 0);
-    map->add("Trace", "CdpX", 180, 1, 6, 0, 0);
-    map->add("Trace", "CdpY", 184, 1, 6, 0, 0);
+    map->add("Trace", "Inline", 188, Velmora::DataType::Int32, Velmora::DataType::Int32, 0, 0);
+    map->add("Trace", "Crossline", 192, Velmora::DataType::Int32, Velmora::DataType::Int32, 0, 0);
+    map->add("Trace", "TraceCode", 28, Velmora::DataType::Int16, Velmora::DataType::Int32, 0, 0);
+    map->add("Trace", "CdpX", 180, Velmora::DataType::Int32, Velmora::DataType::Float64, 0, 0);
+    map->add("Trace", "CdpY", 184, Velmora::DataType::Int32, Velmora::DataType::Float64, 0, 0);
     if (withExtra)
-        map->add("Trace", "Elevation", 40, 1, 6, 0, 0);
+        map->add("Trace", "Elevation", 40, Velmora::DataType::Int32, Velmora::DataType::Float64, 0, 0);
     map->saveCSV(path);
     return path;
 }

@@ -18,6 +18,7 @@
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/BoundedRunner.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Disk/Partial3D_Disk.h"
 #include "Shared/Volumes/Partial3D_Float.h"
@@ -74,8 +75,8 @@ std::shared_ptr<Gather> imageGather(const std::vector<std::pair<double, double>>
     auto gather = Gather::instance();
     gather->m_sampleCount = 40;
     gather->m_sampleInterval = interval;
-    const int32_t sa = gather->m_dictionary->index("Trace", "Angle", 6);
-    const int32_t sz = gather->m_dictionary->index("Trace", "Azimuth", 6);
+    const int32_t sa = gather->m_dictionary->index("Trace", "Angle", DataType::Float64);
+    const int32_t sz = gather->m_dictionary->index("Trace", "Azimuth", DataType::Float64);
     for (auto [angle, azimuth] : rays) {
         auto t = gather->appendTrace();
         t->m_sampleInterval = interval;

@@ -4,9 +4,12 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamItem.h"
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamSharedData.h"
+#include "Stream/Stream_PickerCopy.h"
+#include "Stream/Stream_PickerSetValue.h"
 #include "Stream/Stream_TraceSelector_Header.h"
 #include "Gather/Trace.h"
 #include "Job/ExecuteFlow_Shot.h"
@@ -372,5 +375,57 @@ TEST(ExecuteFlow_Shot, ThroughTheRunner)
     run = runRunner(options, reader);
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_EQ(run.events.back()->tree_get("JobData")->value_get("Result", ""), "Failed");
+}
+
+// A stored sequence that sets one pick column and copies it into another, run as a window runs
+// it: the pick history names both columns with the flow record, and the picks reach the datasets.
+TEST(ExecuteFlow_Shot, PickHistoryThroughTheRunner)
+{
+    JobMerge f(5, 4, 10);
+    EventReader reader;
+    StreamItemSequence sequence;
+    auto set = DataStore::instance();
+    set->value_put("Pick_Name", "Pick_Back1");
+    set->value_putDouble("Value", 42);
+    auto copy = DataStore::instance();
+    copy->value_put("Pick_From", "Pick_Back1");
+    copy->value_put("Pick_To", "Pick_User");
+    auto shared = std::make_shared<StreamSharedData>();
+    sequence.add(std::make_shared<Stream_PickerSetValue>(shared, set));
+    sequence.add(std::make_shared<Stream_PickerCopy>(shared, copy));
+    auto stream = std::make_shared<Buffer>(uint64_t{1024});
+    sequence.serialize(stream);
+    stream->m_position = 0;
+    auto options = flowOptions(f.root, 1, stream);
+    options->value_put("ClassName", "ExecuteFlow_Shot");
+    const auto run = runRunner(options, reader);
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    auto fresh = f.open();
+    ASSERT_TRUE(fresh);
+    auto history = fresh->pickModHistory();
+    ASSERT_EQ(history->row_count(), 2u);
+    const size_t name = size_t(history->column_index("Name", DataType::Text)), action = size_t(history->column_index("Action", DataType::Text)),
+                 file = size_t(history->column_index("File", DataType::Text));
+    EXPECT_EQ(history->getString(0, name), "Pick_Back1");
+    EXPECT_EQ(history->getString(0, action), "Set pick value");
+    EXPECT_EQ(history->getString(1, name), "Pick_User");
+    EXPECT_EQ(history->getString(1, action), "Copy pick value");
+    const std::string flowFile = history->getString(0, file);
+    EXPECT_EQ(history->getString(1, file), flowFile);
+    EXPECT_TRUE(fs::exists(f.path() + "/Flows/" + flowFile)) << flowFile;
+
+    auto ids = fresh->geometry_Shot()->array_int32_get("ShotID");
+    ASSERT_TRUE(ids);
+    int checked = 0;
+    for (uint64_t i = 0; i < ids->length(); ++i) {
+        auto g = Gather::instance();
+        capture([&] { fresh->gather(g, ids->m_data[i], true, "Shot"); });
+        for (int t = 0; t < g->traceCount(); ++t, ++checked) {
+            EXPECT_DOUBLE_EQ(g->headerDouble(t, "Trace", "Pick_Back1"), 42) << i << " " << t;
+            EXPECT_DOUBLE_EQ(g->headerDouble(t, "Trace", "Pick_User"), 42) << i << " " << t;
+        }
+    }
+    EXPECT_EQ(checked, 20);
 }
 #endif

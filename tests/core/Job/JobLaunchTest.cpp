@@ -359,11 +359,11 @@ TEST(JobLaunch, MissingExecutionDataEndsWithStatusOne)
 TEST(JobLaunch, RegisteredClassNotBuiltFailsClearly)
 {
     EventReader reader;
-    const RunnerResult run = runRunner(executionData("SWI_InversionBatch"), reader);
+    const RunnerResult run = runRunner(executionData("CheckFileSystem"), reader);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("Job_Launch::Job_Launch() job class not available: SWI_InversionBatch\n"), std::string::npos);
-    expectFailedEnd(run.events, "SWI_InversionBatch", "job class not available");
-    EXPECT_EQ(runFiles("JobFiles", "SWI_InversionBatch_").size(), 1u);
+    EXPECT_NE(run.out.find("Job_Launch::Job_Launch() job class not available: CheckFileSystem\n"), std::string::npos);
+    expectFailedEnd(run.events, "CheckFileSystem", "job class not available");
+    EXPECT_EQ(runFiles("JobFiles", "CheckFileSystem_").size(), 1u);
 }
 
 TEST(JobLaunch, OptionsTooLargeForADatagramAreSavedBesideTheSummary)

@@ -31,7 +31,9 @@ inline float sampleValue(int shot, int trace, int k)
     return 1000.0f * shot + 10.0f * trace + k;
 }
 
-inline std::shared_ptr<Velmora::Gather> jobShotGather(int s, int traces, int samples)
+// With picks, trace i of shot s carries ("Trace", "Pick_User") 100 + 10 s + i and
+// ("Trace", "Pick_Back1") i − 1.
+inline std::shared_ptr<Velmora::Gather> jobShotGather(int s, int traces, int samples, bool picks = false)
 {
     using namespace Velmora;
     auto g = Gather::instance(nullptr, nullptr, 0.0f, 2.0f, samples);
@@ -51,6 +53,10 @@ inline std::shared_ptr<Velmora::Gather> jobShotGather(int s, int traces, int sam
         t->putHeader_Double(rp, p);
         t->putHeader_Double(rx, 30.0 * p);
         t->putHeader_Double(ry, 10);
+        if (picks) {
+            t->putHeader_Double(d.index("Trace", "Pick_User", DataType::FloatIEEE), 100.0 + 10.0 * s + i);
+            t->putHeader_Double(d.index("Trace", "Pick_Back1", DataType::FloatIEEE), i - 1.0);
+        }
         std::vector<float> values(static_cast<size_t>(samples));
         for (int k = 0; k < samples; ++k)
             values[static_cast<size_t>(k)] = sampleValue(s, i, k);
@@ -64,22 +70,26 @@ struct JobMerge {
     std::string root = dir.str();
 
     // samplesOf gives the sample count of each shot (all `samples` without it); a count of 0
-    // leaves that shot without traces.
-    JobMerge(int shots, int traces, int samples, const std::function<int(int)>& samplesOf = nullptr)
+    // leaves that shot without traces. With several datasets ("Datasets/A", "B", ...), dataset d
+    // holds the shots d·shots .. d·shots + shots − 1, so that their shots stay apart.
+    JobMerge(int shots, int traces, int samples, const std::function<int(int)>& samplesOf = nullptr, int datasets = 1,
+             bool picks = false)
     {
         using namespace Velmora;
-        const std::string dataset = root + "/Datasets/A";
         std::filesystem::create_directories(root + "/Datasets");
-        capture([&] {
-            SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
-            for (int s = 0; s < shots; ++s) {
-                const int n = samplesOf ? samplesOf(s) : samples;
-                b.add_gather(jobShotGather(s, n > 0 ? traces : 0, n > 0 ? n : samples));
-            }
-            b.finish();
-        });
         MergeBuilder_SeismicDataset builder;
-        builder.datasets = {dataset};
+        for (int d = 0; d < datasets; ++d) {
+            const std::string dataset = root + "/Datasets/" + std::string(1, static_cast<char>('A' + d));
+            capture([&] {
+                SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
+                for (int s = d * shots; s < (d + 1) * shots; ++s) {
+                    const int n = samplesOf ? samplesOf(s) : samples;
+                    b.add_gather(jobShotGather(s, n > 0 ? traces : 0, n > 0 ? n : samples, picks));
+                }
+                b.finish();
+            });
+            builder.datasets.push_back(dataset);
+        }
         bool built = false;
         const auto c = capture([&] { built = builder.build("M", root); });
         EXPECT_TRUE(built) << c.out;

@@ -5,6 +5,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Tables/Table.h"
@@ -47,13 +48,13 @@ std::map<std::pair<int64_t, int64_t>, double> picksOnDisk(const VnsJobFixture& f
         auto merge = std::make_shared<Program_Merge>(f.merge->mergeName, f.merge->root);
         const std::string sort = merge->m_orderPrimary;
         auto rows = sort == "Station" ? merge->geometry_Station() : merge->geometry_Shot();
-        const auto id = static_cast<size_t>(rows->column_index(sort + "ID", 1));
+        const auto id = static_cast<size_t>(rows->column_index(sort + "ID", DataType::Int32));
         for (size_t r = 0; r < rows->row_count(); ++r) {
             auto g = Gather::instance();
             merge->gather(g, static_cast<long>(rows->getInt64(r, id)), false, sort);
             auto& d = *g->m_dictionary;
-            const int32_t s = d.index("Shot", "ShotID", 3), st = d.index("Station", "StationID", 3);
-            const int32_t p = d.index("Trace", "Pick_User", 6);
+            const int32_t s = d.index("Shot", "ShotID", DataType::Int64), st = d.index("Station", "StationID", DataType::Int64);
+            const int32_t p = d.index("Trace", "Pick_User", DataType::Float64);
             for (int t = 0; t < g->traceCount(); ++t) {
                 auto trace = g->getTrace(t, false);
                 picks[{trace->getHeader_Int64(s), trace->getHeader_Int64(st)}] = trace->getHeader_Double(p);
@@ -71,31 +72,6 @@ std::vector<std::string> comments(const RunnerResult& r)
             for (const auto& c : data->list_get("Comments"))
                 all.push_back(c);
     return all;
-}
-
-// An AANS model of the merge over nodes of spacing 65 from (−100, −100), nx × nx of them
-// covered, 25 levels every 20 below 100, slowness of the gradient medium.
-void createAans(VnsJobFixture& f, const std::string& name, int nx)
-{
-    auto grid = std::make_shared<ModelGrid>();
-    grid->set(-100, -100, 65, 0, 41, 41);
-    auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
-    for (int i = 0; i < 41; ++i)
-        for (int j = 0; j < 41; ++j)
-            cover->put(i, j, i < nx && j < nx);
-    const std::string folder = f.merge->merge->path_sub("AANS") + "/" + name;
-    std::filesystem::create_directories(folder);
-    capture([&] {
-        auto m = std::make_shared<AANS_Model>(folder, name, f.merge->merge->geometry_Shot(),
-                                              f.merge->merge->geometry_Station(), grid, 25, 140.0, 20.0);
-        auto s = m->threeD_Get("Slowness");
-        for (int i = 0; i < s->size1(); ++i)
-            for (int j = 0; j < s->size2(); ++j)
-                if (s->valid(i, j))
-                    for (int k = 0; k < s->size3(); ++k)
-                        s->put(i, j, k, GradientMedium::slowness(20.0 * k));
-        m->threeD_save();
-    });
 }
 
 bool endedFailed(const RunnerResult& r)
@@ -199,7 +175,7 @@ TEST(TomoVNSJobSyntheticPick, KilledShotsKeepTheirPicks)
     // Every shot killed: no gather read, no pick changed, a finished run that says so.
     std::vector<int64_t> all;
     auto shots = f.merge->merge->geometry_Shot();
-    const auto id = static_cast<size_t>(shots->column_index("ShotID", 1));
+    const auto id = static_cast<size_t>(shots->column_index("ShotID", DataType::Int32));
     for (size_t row = 0; row < shots->row_count(); ++row)
         all.push_back(shots->getInt64(row, id));
     capture([&] { f.merge->merge->geometry_kill_shots(all, true); });
@@ -239,7 +215,7 @@ TEST(AansJobSyntheticPick, TwoRunsLeaveTheSamePicksAndUncoveredTracesKeepTheirs)
 {
     VnsJobFixture f(1.0);
     ASSERT_TRUE(f.ok());
-    createAans(f, "a1", 20);
+    f.createAansModel("a1", 20);
     const auto before = picksOnDisk(f);
     auto o = DataStore::instance();
     o->value_put("ClassName", "AANS_Job_SyntheticPick");

@@ -6,6 +6,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
@@ -142,10 +143,10 @@ TEST(TomoVNSJobRules, AnisotropyLayerBlocks)
 TEST(TomoVNSJobStatistics, RowMeansTable)
 {
     auto t = Table::instance("Station", 6);
-    const auto count = static_cast<size_t>(t->column_index("VNS_Count", 6));
-    const auto error = static_cast<size_t>(t->column_index("VNS_Error", 6));
-    const auto residual = static_cast<size_t>(t->column_index("VNS_Residual", 6));
-    const auto weight = static_cast<size_t>(t->column_index("VNS_Weight", 6));
+    const auto count = static_cast<size_t>(t->column_index("VNS_Count", DataType::Float64));
+    const auto error = static_cast<size_t>(t->column_index("VNS_Error", DataType::Float64));
+    const auto residual = static_cast<size_t>(t->column_index("VNS_Residual", DataType::Float64));
+    const auto weight = static_cast<size_t>(t->column_index("VNS_Weight", DataType::Float64));
     struct Row {
         double count, error, residual;
         double wantError, wantResidual;

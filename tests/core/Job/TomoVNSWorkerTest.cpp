@@ -3,6 +3,7 @@
 
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
@@ -28,10 +29,10 @@ namespace {
 std::shared_ptr<Table> pointTable(const std::string& name, const std::vector<double>& xs)
 {
     auto t = Table::instance(name, xs.size());
-    const auto id = static_cast<size_t>(t->column_index(name + "ID", 3));
-    const auto e = static_cast<size_t>(t->column_index("Easting", 6));
-    const auto n = static_cast<size_t>(t->column_index("Northing", 6));
-    const auto z = static_cast<size_t>(t->column_index("Elevation", 6));
+    const auto id = static_cast<size_t>(t->column_index(name + "ID", DataType::Int64));
+    const auto e = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
+    const auto n = static_cast<size_t>(t->column_index("Northing", DataType::Float64));
+    const auto z = static_cast<size_t>(t->column_index("Elevation", DataType::Float64));
     for (size_t r = 0; r < xs.size(); ++r) {
         t->putInt64(r, id, 1 + static_cast<int64_t>(r));
         t->putDouble(r, e, xs[r]);
@@ -80,9 +81,9 @@ std::shared_ptr<DiskTable> pickTable(const std::string& folder, const std::vecto
         d->construct_addColumn(name, type);
     d->construct_finishedAddingColumns();
     auto t = Table::instance("Trace", picks.size());
-    const auto s = static_cast<size_t>(t->column_index("ShotRow", 1));
-    const auto r = static_cast<size_t>(t->column_index("StationRow", 1));
-    const auto p = static_cast<size_t>(t->column_index("Pick", 4));
+    const auto s = static_cast<size_t>(t->column_index("ShotRow", DataType::Int32));
+    const auto r = static_cast<size_t>(t->column_index("StationRow", DataType::Int32));
+    const auto p = static_cast<size_t>(t->column_index("Pick", DataType::FloatIEEE));
     for (size_t i = 0; i < picks.size(); ++i) {
         t->putInt64(i, s, picks[i].shotRow);
         t->putInt64(i, r, picks[i].stationRow);
@@ -106,7 +107,7 @@ std::shared_ptr<TomoVNSJob_CPU_Model> worker(const std::shared_ptr<TomoVNS>& mod
 
 double column(const Table& t, const char* name, size_t row)
 {
-    return const_cast<Table&>(t).getDouble(row, static_cast<size_t>(const_cast<Table&>(t).column_index(name, 6)));
+    return const_cast<Table&>(t).getDouble(row, static_cast<size_t>(const_cast<Table&>(t).column_index(name, DataType::Float64)));
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Partial3D_Float.h"
+#include "AANS/AANS_Model.h"
 #include "VNS/TomoVNS.h"
 
 #include "ArealRefractionSurvey.h"
@@ -49,8 +51,8 @@ public:
         const auto shotGather = [this](int shot) {
             auto g = areal.shotGather(shot);
             auto& d = *g->m_dictionary;
-            const int32_t offset = d.index("Trace", "Offset", 6);
-            const int32_t pick = d.index("Trace", "Pick_User", 6);
+            const int32_t offset = d.index("Trace", "Offset", Velmora::DataType::Float64);
+            const int32_t pick = d.index("Trace", "Pick_User", Velmora::DataType::Float64);
             for (int32_t t = 0; t < g->traceCount(); ++t) {
                 auto trace = g->getTrace(t, false);
                 trace->putHeader_Double(pick, GradientMedium::time(trace->getHeader_Double(offset)));
@@ -68,7 +70,7 @@ public:
                 auto g = m_shotGathers.front()->clone();
                 g->clearTraces();
                 for (const auto& shot : m_shotGathers) {
-                    const int32_t id = shot->m_dictionary->index("Station", "StationID", 3);
+                    const int32_t id = shot->m_dictionary->index("Station", "StationID", Velmora::DataType::Int64);
                     for (int t = 0; t < shot->traceCount(); ++t) {
                         auto trace = shot->getTrace(t, false);
                         if (trace->getHeader_Int64(id) == station + 1)
@@ -119,6 +121,37 @@ public:
                         s->put(i, j, k, static_cast<float>(factor) *
                                             GradientMedium::slowness(z->get(i, j, 0) - z->get(i, j, k)));
             m->save_base();
+            m->threeD_save();
+        });
+    }
+
+    // An AANS model "<merge>/AANS/<name>" over nodes of spacing 65 from (−100, −100), nx × nx of
+    // them covered, 25 levels every 20 below 100, slowness factor × the gradient medium's.
+    // Tables other than the merge's may stand in for its shots or stations.
+    void createAansModel(const std::string& name, int nx, double factor = 1.0,
+                         std::shared_ptr<Velmora::Table> shots = nullptr,
+                         std::shared_ptr<Velmora::Table> stations = nullptr)
+    {
+        if (!shots)
+            shots = merge->merge->geometry_Shot();
+        if (!stations)
+            stations = merge->merge->geometry_Station();
+        auto grid = std::make_shared<Velmora::ModelGrid>();
+        grid->set(-100, -100, 65, 0, 41, 41);
+        auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
+        for (int i = 0; i < 41; ++i)
+            for (int j = 0; j < 41; ++j)
+                cover->put(i, j, i < nx && j < nx);
+        const std::string folder = merge->merge->path_sub("AANS") + "/" + name;
+        std::filesystem::create_directories(folder);
+        capture([&] {
+            auto m = std::make_shared<Velmora::AANS_Model>(folder, name, shots, stations, grid, 25, 140.0, 20.0);
+            auto s = m->threeD_Get("Slowness");
+            for (int i = 0; i < s->size1(); ++i)
+                for (int j = 0; j < s->size2(); ++j)
+                    if (s->valid(i, j))
+                        for (int k = 0; k < s->size3(); ++k)
+                            s->put(i, j, k, static_cast<float>(factor) * GradientMedium::slowness(20.0 * k));
             m->threeD_save();
         });
     }

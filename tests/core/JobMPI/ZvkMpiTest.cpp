@@ -4,6 +4,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Volumes/Partial3D_Float.h"
+#include "AANS/AANS_Model.h"
 #include "VNS/TomoVNS.h"
 
 #include "../Job/JobTestSupport.h"
@@ -115,6 +116,63 @@ TEST(ZvkMpi, TwoRanksMakeTheRunnersModel)
                 const double a = fromRunner->get(i, j, k);
                 worst = std::max(worst, std::fabs(fromMpi->get(i, j, k) - a) / std::max(1e-9, std::fabs(a)));
             }
+    EXPECT_LE(worst, 1e-4);
+}
+
+TEST(ZvkMpi, TwoRanksMakeTheRunnersAansModel)
+{
+    VnsJobFixture f(1.0);
+    ASSERT_TRUE(f.ok());
+    f.createAansModel("a1", 41, 1.1);
+    const auto aansOptions = [&f] {
+        auto o = DataStore::instance();
+        o->value_put("ClassName", "AANS_Job_CPU");
+        o->value_put("Merge_Name", f.merge->mergeName);
+        o->value_put("QuandorPath", f.merge->root);
+        o->value_put("ModelName_AANS", "a1");
+        o->value_put("leName", "new_name");
+        o->value_put("leIterations", "6");
+        o->value_put("leMaxThreads", "4");
+        o->value_put("leMinVel", "1000");
+        return o;
+    };
+    const auto slowness = [&f] {
+        std::shared_ptr<AANS_Model> m;
+        capture([&] { m = f.merge->merge->aans_get("new_name", true); });
+        return m;
+    };
+    auto options = aansOptions();
+    options->value_put("ProcessMPI", "ProcessMPI_AANS");
+    saveJob(f, options);
+    EventReader reader;
+    const RunnerResult mpi = mpiRun(f, 2, reader);
+    ASSERT_EQ(mpi.status, 0) << mpi.out;
+    auto fromMpi = slowness();
+    ASSERT_TRUE(fromMpi);
+    const auto history = fromMpi->history_read();
+    EXPECT_EQ(count(history, "Begin tomo update"), 1u);
+    EXPECT_EQ(count(history, "Iter "), 7u);
+    std::set<std::string> pids;
+    for (const auto& e : mpi.events)
+        if (e && e->value_exists("PID"))
+            pids.insert(e->value_get("PID", ""));
+    EXPECT_EQ(pids.size(), 1u);
+    auto a = fromMpi->threeD_Get("Slowness")->clone();
+
+    fs::rename(f.merge->merge->path_sub("AANS") + "/new_name", f.merge->merge->path_sub("AANS") + "/new_name_mpi");
+    const RunnerResult single = f.run(aansOptions(), reader);
+    ASSERT_EQ(single.status, 0) << single.out;
+    auto fromRunner = slowness();
+    ASSERT_TRUE(fromRunner);
+    auto b = fromRunner->threeD_Get("Slowness");
+    double worst = 0;
+    for (int i = 0; i < b->size1(); ++i)
+        for (int j = 0; j < b->size2(); ++j)
+            if (b->valid(i, j))
+                for (int k = 0; k < b->size3(); ++k) {
+                    const double v = b->get(i, j, k);
+                    worst = std::max(worst, std::fabs(a->get(i, j, k) - v) / std::max(1e-9, std::fabs(v)));
+                }
     EXPECT_LE(worst, 1e-4);
 }
 

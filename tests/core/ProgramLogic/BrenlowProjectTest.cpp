@@ -10,6 +10,7 @@
 #include "Shared/Tables/Table.h"
 
 #include "BrenlowFiles.h"
+#include "BrenlowProjectFolder.h"
 #include "Capture.h"
 #include "FileContents.h"
 #include "RecordBytes.h"
@@ -26,68 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One trace row: shot ID at byte 0, receiver ID at 4, pick at 8 (int or float), 4 spare bytes.
-struct Row {
-    int32_t shot, receiver;
-    float pick;
-};
-
-// A project folder "<home>/RefractionProjects/<project>" with version "V1".
-struct BrenlowFolder {
-    TempDir home;
-    std::string project;
-    std::string P, V;
-
-    explicit BrenlowFolder(const std::string& projectName = "Line7.prj") : project(projectName)
-    {
-        P = home.str() + "/RefractionProjects/" + project;
-        V = P + "/Versions/V1";
-        fs::create_directories(V + "/CSV");
-        fs::create_directories(P + "/TraceTable");
-        fs::create_directories(P + "/Data");
-    }
-
-    void traceCsv(const std::string& text) { writeText(P + "/TraceTable/Trace.csv", text); }
-
-    // The header file for rows of the width and count; the pick of the type.
-    void header(int64_t rows, const std::string& pickType = "float", int64_t width = 16)
-    {
-        traceCsv("header,ShotID,int,0\nheader,ReceiverID,int,4\nheader,FBP_User," + pickType +
-                 ",8\n\ninfo,Trace," + std::to_string(width) + "," + std::to_string(rows) + "\nother,line\n");
-    }
-
-    void rows(const std::vector<Row>& list, bool intPick = false)
-    {
-        Bytes bytes;
-        for (const Row& r : list) {
-            putBig32(bytes, static_cast<uint32_t>(r.shot));
-            putBig32(bytes, static_cast<uint32_t>(r.receiver));
-            if (intPick) {
-                putBig32(bytes, static_cast<uint32_t>(static_cast<int32_t>(r.pick)));
-            } else {
-                uint32_t bits;
-                std::memcpy(&bits, &r.pick, 4);
-                putBig32(bytes, bits);
-            }
-            putBig32(bytes, 0xDEADBEEF);
-        }
-        writeBytes(P + "/TraceTable/Trace.data", bytes);
-    }
-
-    std::unique_ptr<Brenlow_Project> open(Captured* out = nullptr, const std::string& projectArg = "")
-    {
-        std::unique_ptr<Brenlow_Project> reader;
-        const Captured c = capture(
-            [&] { reader = std::make_unique<Brenlow_Project>(home.str(), projectArg.empty() ? project : projectArg, "V1"); });
-        if (out)
-            *out = c;
-        return reader;
-    }
-};
-
-std::vector<Row> shotRows(const std::vector<int32_t>& shots)
+std::vector<BrenlowRow> shotRows(const std::vector<int32_t>& shots)
 {
-    std::vector<Row> rows;
+    std::vector<BrenlowRow> rows;
     for (size_t i = 0; i < shots.size(); ++i)
         rows.push_back({shots[i], static_cast<int32_t>(100 + i), 10.5f + static_cast<float>(i)});
     return rows;
@@ -130,7 +72,7 @@ TEST(Brenlow_Project, NamesWindowsAndSortInformation)
 
     // 25000 rows: a request for row 24000 reads rows 15000 .. 24999; rows within stay in place.
     BrenlowFolder big;
-    std::vector<Row> many;
+    std::vector<BrenlowRow> many;
     for (int32_t i = 0; i < 25000; ++i)
         many.push_back({i / 10, i, static_cast<float>(i)});
     big.header(25000);
@@ -159,13 +101,7 @@ TEST(Brenlow_Project, GathersWithGeometryAndSamples)
     writeText(f.V + "/CSV/SHOT.csv", "ShotID,Easting,Northing,Elevation\n5,1000,2000,30\n6,1100,2000,31\n");
     writeText(f.V + "/CSV/RECEIVER.csv", "ReceiverID,Easting,Northing,Elevation\n100,10,20,3\n102,12,20,4\n");
     writeBytes(f.P + "/Data/Line7_data.sgy_wcf", brenlowFile(4, false));
-    Bytes polygon;
-    put<int32_t>(polygon, Polygon::BrenlowMagic);
-    put<int32_t>(polygon, 1000);
-    put<int32_t>(polygon, 3);
-    for (double v : {0.0, 0.0, 10.0, 0.0, 10.0, 10.0})
-        put<double>(polygon, v);
-    writeBytes(f.P + "/polygon.pt", polygon);
+    f.polygon({0.0, 0.0, 10.0, 0.0, 10.0, 10.0});
 
     Captured out;
     auto r = f.open(&out);

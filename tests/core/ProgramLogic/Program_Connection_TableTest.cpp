@@ -255,7 +255,7 @@ TEST(Program_Connection_Table, StackManagerIdsBecomeMergeIds)
     auto shots = Table::instance("Shot");
     auto stations = Table::instance("Station");
     for (auto [table, name] : {std::make_pair(shots, std::string("Shot")), std::make_pair(stations, std::string("Station"))}) {
-        const auto id = static_cast<size_t>(table->column_index(name + "ID", 3));
+        const auto id = static_cast<size_t>(table->column_index(name + "ID", DataType::Int64));
         for (int64_t v : {5, 6, 7})
             table->putInt64(static_cast<size_t>(table->row_add()), id, v);
     }

@@ -1,6 +1,7 @@
 // Profiles: bin layouts, 16-bit profile traces, filling from gathers, the bins file, and the
 // profile stacks with their statistics, mixing and gathers.
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Stack/Profile.h"
 
 #include "Gather/Gather.h"
@@ -53,8 +54,8 @@ std::shared_ptr<Gather> midpointGather(const std::vector<std::pair<double, doubl
 {
     auto gather = Gather::instance(nullptr, nullptr, 0, 4, 20);
     auto& d = *gather->m_dictionary;
-    const int32_t cx = d.index("Trace", "CdpX", 6), cy = d.index("Trace", "CdpY", 6);
-    const int32_t shot = d.index("Shot", "ShotID", 1), station = d.index("Station", "StationID", 1);
+    const int32_t cx = d.index("Trace", "CdpX", DataType::Float64), cy = d.index("Trace", "CdpY", DataType::Float64);
+    const int32_t shot = d.index("Shot", "ShotID", DataType::Int32), station = d.index("Station", "StationID", DataType::Int32);
     for (size_t i = 0; i < midpoints.size(); ++i) {
         auto t = gather->appendTrace();
         t->putHeader_Double(cx, midpoints[i].first);
@@ -297,11 +298,11 @@ TEST(Profile_Stack, FilesStatisticsMixAndGathers)
     s->m_data[0][1] = 1000;
     s->m_data[0][3] = -2000;
     s->m_data[1][0] = 5;
-    const auto fold = static_cast<size_t>(stack->m_header->column_index("Fold", 1));
+    const auto fold = static_cast<size_t>(stack->m_header->column_index("Fold", DataType::Int32));
     stack->m_header->putInt32(0, fold, 3);
     stack->compute_statistics();
-    const auto maxCol = static_cast<size_t>(stack->m_header->column_index("MaxAmplitude", 6));
-    const auto energyCol = static_cast<size_t>(stack->m_header->column_index("Energy", 6));
+    const auto maxCol = static_cast<size_t>(stack->m_header->column_index("MaxAmplitude", DataType::Float64));
+    const auto energyCol = static_cast<size_t>(stack->m_header->column_index("Energy", DataType::Float64));
     EXPECT_DOUBLE_EQ(stack->m_header->getDouble(0, maxCol), 2);
     EXPECT_DOUBLE_EQ(stack->m_header->getDouble(0, energyCol), 5);
     EXPECT_EQ(stack->m_header->getDouble(1, maxCol), 0);

@@ -1,5 +1,6 @@
 // Shot/station stacks: building from flattened gathers, storage, merging, gathers of stacks.
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Stack/ShotStationStackManager.h"
 
 #include "Gather/Gather.h"
@@ -100,7 +101,7 @@ TEST(ShotStationStackManager, StorageOpeningAndTableFiles)
     TempDir dir;
     auto m = smallManager(dir.str(), "S_branch_1");
     const std::string folder = dir.str() + "/S_branch_1";
-    const auto polarity = static_cast<size_t>(m->m_shotTable->column_index("Polarity", 1));
+    const auto polarity = static_cast<size_t>(m->m_shotTable->column_index("Polarity", DataType::Int32));
     m->m_shotTable->putInt32(1, polarity, -1);
     m->append(flatGather({{2, 12, 1, false, 1, 1, -100, 4, ramp(151, 1)}}), 1);
     m->save();
@@ -121,7 +122,7 @@ TEST(ShotStationStackManager, StorageOpeningAndTableFiles)
     EXPECT_EQ(back.m_options->value_get("Name", ""), "S_branch_1");
 
     // A non-empty shot.table replaces the stored table; an empty one is ignored.
-    const auto pick = static_cast<size_t>(back.m_shotTable->column_index("Pick_Stack", 6));
+    const auto pick = static_cast<size_t>(back.m_shotTable->column_index("Pick_Stack", DataType::Float64));
     back.m_shotTable->putDouble(0, pick, 7.5);
     back.saveTables();
     EXPECT_EQ(cell(*ShotStationStackManager(folder).m_shotTable, 0, "Pick_Stack"), 7.5);
@@ -203,7 +204,7 @@ TEST(ShotStationStackManager, GathersOfStacksAndPicksBack)
     const Captured none = capture([&] { EXPECT_EQ(m.gather_shot_sort(nullptr, 0, 10)->traceCount(), 0); });
     EXPECT_TRUE(none.printed("ShotStationStackManager::gather_shot_sort nullptr"));
 
-    const auto group = static_cast<size_t>(m.m_stationTable->column_index("Group", 3));
+    const auto group = static_cast<size_t>(m.m_stationTable->column_index("Group", DataType::Int64));
     for (size_t r = 0; r < 3; ++r)
         m.m_stationTable->putInt64(r, group, r == 1 ? 5 : 4);
     auto grouped = m.gather_station_column("Group", "Northing", 4);
@@ -219,7 +220,7 @@ TEST(ShotStationStackManager, GathersOfStacksAndPicksBack)
 
     // Picks back: 900 is out of range and becomes 0 in the header and the table.
     auto g = m.gather_station_sort(m.sort_station("StationID", "StationID"), 0, 3);
-    const int32_t slot = g->m_dictionary->index("Station", "Pick_Stack", 6);
+    const int32_t slot = g->m_dictionary->index("Station", "Pick_Stack", DataType::Float64);
     g->getTrace(0, false)->putHeader_Double(slot, 900);
     g->getTrace(1, false)->putHeader_Double(slot, 12.5);
     m.update_station_picks(g, "Pick_Stack");

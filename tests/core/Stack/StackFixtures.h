@@ -4,6 +4,7 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamItem.h"
 #include "Stream/StreamSharedData.h"
 #include "Gather/Trace.h"
@@ -25,9 +26,9 @@ struct Site {
 inline std::shared_ptr<Velmora::Table> sites(const std::string& name, const std::vector<Site>& rows)
 {
     auto t = Velmora::Table::instance(name);
-    const auto ci = static_cast<size_t>(t->column_index(name + "ID", 3));
-    const auto ce = static_cast<size_t>(t->column_index("Easting", 6));
-    const auto cn = static_cast<size_t>(t->column_index("Northing", 6));
+    const auto ci = static_cast<size_t>(t->column_index(name + "ID", Velmora::DataType::Int64));
+    const auto ce = static_cast<size_t>(t->column_index("Easting", Velmora::DataType::Float64));
+    const auto cn = static_cast<size_t>(t->column_index("Northing", Velmora::DataType::Float64));
     for (const auto& s : rows) {
         const auto k = static_cast<size_t>(t->row_add());
         t->putInt64(k, ci, s.id);
@@ -53,9 +54,9 @@ inline std::shared_ptr<Velmora::Gather> flatGather(const std::vector<FlatTrace>&
 {
     auto g = Velmora::Gather::instance();
     auto& d = *g->m_dictionary;
-    const int32_t shot = d.index("Shot", "ShotID", 3), station = d.index("Station", "StationID", 3);
-    const int32_t branch = d.index("Trace", "Branch", 1), killed = d.index("Trace", "Killed", 1);
-    const int32_t shotPol = d.index("Shot", "Polarity", 1), stationPol = d.index("Station", "Polarity", 1);
+    const int32_t shot = d.index("Shot", "ShotID", Velmora::DataType::Int64), station = d.index("Station", "StationID", Velmora::DataType::Int64);
+    const int32_t branch = d.index("Trace", "Branch", Velmora::DataType::Int32), killed = d.index("Trace", "Killed", Velmora::DataType::Int32);
+    const int32_t shotPol = d.index("Shot", "Polarity", Velmora::DataType::Int32), stationPol = d.index("Station", "Polarity", Velmora::DataType::Int32);
     for (const auto& f : traces) {
         auto t = g->appendTrace();
         t->putHeader_Int64(shot, f.shot);

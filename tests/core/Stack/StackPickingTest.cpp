@@ -1,6 +1,7 @@
 // Picking of shot/station stacks: cross-correlation, threshold and nearest-time picks, plain and
 // grouped through a processing sequence, and outlier removal with smoothing.
 
+#include "Shared/Base/DataTypeTools.h"
 #include "Stack/ShotStationStackManager.h"
 
 #include "Stream/StreamItemSequence.h"
@@ -130,7 +131,7 @@ TEST(ShotStationStackPicking, GroupedPicksThroughASequence)
     EXPECT_NEAR(cell(*m->m_shotTable, 2, "Pick_Threshhold"), plain100, 1e-3);
     EXPECT_NEAR(cell(*m->m_stationTable, 1, "Pick_Threshhold"), plain100, 1e-3);
 
-    const auto group = static_cast<size_t>(m->m_shotTable->column_index("Line", 3));
+    const auto group = static_cast<size_t>(m->m_shotTable->column_index("Line", DataType::Int64));
     m->m_shotTable->putInt64(2, group, 7);
     m->m_shotTable->column_cleardouble("Pick_NearestTime", -1);
     m->computeNearestTimePicks_group_by_column(95, 0, "Line", "Easting", sequence);
@@ -144,7 +145,7 @@ TEST(ShotStationStackPicking, OutliersAndSmoothing)
     // One live shot: its own estimate, difference 0.
     auto one = std::make_shared<ShotStationStackManager>(sites("Shot", {{1, 500, 500}}), sites("Station", {}),
                                                          dir.str(), "S", 0, 100, 4, 1);
-    const auto pick = static_cast<size_t>(one->m_shotTable->column_index("Pick_Stack", 6));
+    const auto pick = static_cast<size_t>(one->m_shotTable->column_index("Pick_Stack", DataType::Float64));
     one->m_shotTable->putDouble(0, pick, 7);
     one->modPicks_OutlierAndSmooth(100, 100, 1e-9, "Pick_Stack");
     EXPECT_NEAR(cell(*one->m_shotTable, 0, "Pick_Stack"), 7, 1e-9);
@@ -155,9 +156,9 @@ TEST(ShotStationStackPicking, OutliersAndSmoothing)
     // A live row 20·a from all others keeps its own value; a killed row is overwritten too.
     auto m = std::make_shared<ShotStationStackManager>(
         sites("Shot", {{1, 0, 0}, {2, 10, 0}, {3, 2000, 0}}), sites("Station", {{5, 5, 0}}), "", "S", 0, 100, 4, 1);
-    const auto shotPick = static_cast<size_t>(m->m_shotTable->column_index("Pick_Stack", 6));
-    const auto stationPick = static_cast<size_t>(m->m_stationTable->column_index("Pick_Stack", 6));
-    const auto killed = static_cast<size_t>(m->m_stationTable->column_index("Killed", 1));
+    const auto shotPick = static_cast<size_t>(m->m_shotTable->column_index("Pick_Stack", DataType::Float64));
+    const auto stationPick = static_cast<size_t>(m->m_stationTable->column_index("Pick_Stack", DataType::Float64));
+    const auto killed = static_cast<size_t>(m->m_stationTable->column_index("Killed", DataType::Int32));
     m->m_shotTable->putDouble(0, shotPick, 10);
     m->m_shotTable->putDouble(1, shotPick, 10);
     m->m_shotTable->putDouble(2, shotPick, 50);

@@ -10,29 +10,51 @@
 #include "Stream/StreamItemSequence_Pump.h"
 #include "Stream/StreamSharedData.h"
 #include "Stream/Stream_AGC.h"
+#include "Stream/Stream_AmpOnset.h"
 #include "Stream/Stream_AmpSquared.h"
 #include "Stream/Stream_AmplitudeRange.h"
+#include "Stream/Stream_ApplyStatics.h"
 #include "Stream/Stream_BruteStack.h"
 #include "Stream/Stream_ComputeCorrelations.h"
 #include "Stream/Stream_EdgeDetector.h"
+#include "Stream/Stream_ElevationStatics.h"
+#include "Stream/Stream_EnergyOnset.h"
 #include "Stream/Stream_Filter_BandpPass.h"
 #include "Stream/Stream_Filter_FFT_2D.h"
 #include "Stream/Stream_Filter_FrequencyDespike.h"
 #include "Stream/Stream_FlipPolarity.h"
 #include "Stream/Stream_KillNoisyTraces.h"
+#include "Stream/Stream_LMO.h"
+#include "Stream/Stream_MoveoutAANS.h"
+#include "Stream/Stream_MoveoutDelayTime.h"
+#include "Stream/Stream_MoveoutDelayTime_Branch.h"
+#include "Stream/Stream_MoveoutTrend.h"
+#include "Stream/Stream_MoveoutTrend_Azimuth.h"
+#include "Stream/Stream_MoveoutVNS.h"
 #include "Stream/Stream_NLAMP.h"
+#include "Stream/Stream_OutlierFix.h"
 #include "Stream/Stream_PatternRecognition_v1.h"
+#include "Stream/Stream_PickAverage.h"
+#include "Stream/Stream_PickShift.h"
+#include "Stream/Stream_PickerCopy.h"
+#include "Stream/Stream_PickerQC.h"
+#include "Stream/Stream_PickerSetValue.h"
+#include "Stream/Stream_PickerTAP.h"
+#include "Stream/Stream_PickerTimeZero.h"
 #include "Stream/Stream_PredictiveDecon.h"
 #include "Stream/Stream_RMS.h"
 #include "Stream/Stream_SimpleEnvelope.h"
-#include "Stream/Stream_SpikingDecon.h"
-#include "Stream/Stream_Synthetic.h"
-#include "Stream/Stream_TraceMixer.h"
-#include "Stream/Stream_TraceSQL.h"
-#include "Stream/Stream_WhiteNoise.h"
+#include "Stream/Stream_SnapToEvent.h"
 #include "Stream/Stream_Sorter_SingleHeader.h"
 #include "Stream/Stream_Sorter_TwoHeader.h"
+#include "Stream/Stream_Sorvane_Block.h"
+#include "Stream/Stream_SpikingDecon.h"
+#include "Stream/Stream_Synthetic.h"
+#include "Stream/Stream_TimeWindow.h"
+#include "Stream/Stream_TraceMixer.h"
+#include "Stream/Stream_TraceSQL.h"
 #include "Stream/Stream_TraceSelector_Header.h"
+#include "Stream/Stream_WhiteNoise.h"
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/Buffer.h"
@@ -143,6 +165,7 @@ TEST(StreamItem, CatalogueNamesAndFreshState)
         const char* typeName;
         const char* title;
         const char* category;
+        const char* pickName = "NotUsed";
     };
     const Row rows[] = {
         {[](auto s, auto o) { return std::make_shared<Stream_TraceSelector_Header>(s, o); },
@@ -172,6 +195,28 @@ TEST(StreamItem, CatalogueNamesAndFreshState)
         {[](auto s, auto o) { return std::make_shared<Stream_KillNoisyTraces>(s, o); }, "Stream_KillNoisyTraces", "Trace noise computation", "Signal processing"},
         {[](auto s, auto o) { return std::make_shared<Stream_TraceSQL>(s, o); }, "Stream_TraceSQL", "Modify Trace table using SQL commands", "Database"},
         {[](auto s, auto o) { return std::make_shared<Stream_Synthetic>(s, o); }, "Stream_Synthetic", "Synthetic data/picks", "Synthetics"},
+        {[](auto s, auto o) { return std::make_shared<Stream_Sorvane_Block>(s, o); }, "Stream_Sorvane_Block", "Sorvane", "Picking", "Pick_NN"},
+        {[](auto s, auto o) { return std::make_shared<Stream_EnergyOnset>(s, o); }, "Stream_EnergyOnset", "Energy onset", "Picking"},
+        {[](auto s, auto o) { return std::make_shared<Stream_AmpOnset>(s, o); }, "Stream_AmpOnset", "Amplitude onset", "Picking", "Pick_AmplitudeOnset"},
+        {[](auto s, auto o) { return std::make_shared<Stream_SnapToEvent>(s, o); }, "Stream_SnapToEvent", "Snap to event", "Picking"},
+        {[](auto s, auto o) { return std::make_shared<Stream_PickerTimeZero>(s, o); }, "Stream_PickerTimeZero", "Pick event nearest time", "Picking"},
+        {[](auto s, auto o) { return std::make_shared<Stream_PickerTAP>(s, o); }, "Stream_PickerTAP", "Threshold auto picker", "Picking"},
+        {[](auto s, auto o) { return std::make_shared<Stream_PickerQC>(s, o); }, "Stream_PickerQC", "STA/LTA Thresholder", "Picking"},
+        {[](auto s, auto o) { return std::make_shared<Stream_OutlierFix>(s, o); }, "Stream_OutlierFix", "Repair outlying picks", "Picking"},
+        {[](auto s, auto o) { return std::make_shared<Stream_PickAverage>(s, o); }, "Stream_PickAverage", "Pick averaging", "Picking", "Pick_AmplitudeOnset"},
+        {[](auto s, auto o) { return std::make_shared<Stream_PickerCopy>(s, o); }, "Stream_PickerCopy", "Copy pick value", "Picking"},
+        {[](auto s, auto o) { return std::make_shared<Stream_PickerSetValue>(s, o); }, "Stream_PickerSetValue", "Set pick value", "Picking"},
+        {[](auto s, auto o) { return std::make_shared<Stream_TimeWindow>(s, o); }, "Stream_TimeWindow", "Select time window", "Moveout"},
+        {[](auto s, auto o) { return std::make_shared<Stream_LMO>(s, o); }, "Stream_LMO", "LMO - linear moveout", "Moveout"},
+        {[](auto s, auto o) { return std::make_shared<Stream_MoveoutTrend>(s, o); }, "Stream_MoveoutTrend", "Moveout trend", "Moveout"},
+        {[](auto s, auto o) { return std::make_shared<Stream_MoveoutTrend_Azimuth>(s, o); }, "Stream_MoveoutTrend_Azimuth", "Moveout trend - azimuthal version", "Moveout"},
+        {[](auto s, auto o) { return std::make_shared<Stream_MoveoutDelayTime>(s, o); }, "Stream_MoveoutDelayTime", "Apply delay time solution", "Moveout"},
+        {[](auto s, auto o) { return std::make_shared<Stream_MoveoutDelayTime_Branch>(s, o); }, "Stream_MoveoutDelayTime_Branch", "Apply times computed using branch", "Moveout"},
+        {[](auto s, auto o) { return std::make_shared<Stream_MoveoutVNS>(s, o); }, "Stream_MoveoutVNS", "Apply VNS tomography travel times", "Moveout"},
+        {[](auto s, auto o) { return std::make_shared<Stream_MoveoutAANS>(s, o); }, "Stream_MoveoutAANS", "Apply AANS tomography travel times", "Moveout"},
+        {[](auto s, auto o) { return std::make_shared<Stream_PickShift>(s, o); }, "Stream_PickShift", "Shift traces using pick times", "Time shifts"},
+        {[](auto s, auto o) { return std::make_shared<Stream_ElevationStatics>(s, o); }, "Stream_ElevationStatics", "Apply elevation statics", "Time shifts"},
+        {[](auto s, auto o) { return std::make_shared<Stream_ApplyStatics>(s, o); }, "Stream_ApplyStatics", "Apply statics", "Time shifts"},
     };
     auto shared = std::make_shared<StreamSharedData>();
     for (const Row& row : rows) {
@@ -181,10 +226,11 @@ TEST(StreamItem, CatalogueNamesAndFreshState)
         EXPECT_EQ(item->m_typeName, row.typeName);
         EXPECT_EQ(item->m_title, row.title);
         EXPECT_EQ(item->m_category, row.category);
-        EXPECT_EQ(item->m_pickName, "NotUsed");
+        EXPECT_EQ(item->m_pickName, row.pickName);
         EXPECT_TRUE(item->m_firstRun);
         EXPECT_FALSE(item->m_tempPicksOn);
         EXPECT_FALSE(item->m_picksModified);
+        EXPECT_TRUE(item->m_runNotes.empty());
         EXPECT_TRUE(item->m_detailTimes.empty());
         EXPECT_EQ(item->m_totalRunTime, 0);
         EXPECT_FALSE(item->m_batchPicks);
@@ -200,6 +246,7 @@ TEST(StreamItem, CatalogueNamesAndFreshState)
         item->m_firstRun = false;
         item->m_pickName = "P";
         item->m_totalRunTime = 5;
+        item->m_runNotes = {"noted"};
         item->addTempPicks(pickGather({{1, 1, 2.0, true}}, "P"), "P");
         ASSERT_TRUE(item->m_batchPicks);
         auto copy = item->clone();
@@ -213,9 +260,13 @@ TEST(StreamItem, CatalogueNamesAndFreshState)
         options->value_put("Seen", "yes");
         EXPECT_EQ(copy->m_options->value_get("Seen", "no"), "yes");
         EXPECT_FALSE(copy->m_batchPicks);
+        EXPECT_TRUE(copy->m_runNotes.empty());
         EXPECT_TRUE(copy->m_firstRun);
-        EXPECT_EQ(copy->m_pickName, "NotUsed");
+        EXPECT_EQ(copy->m_pickName, row.pickName);
         EXPECT_EQ(copy->m_totalRunTime, 0);
+        EXPECT_FALSE(copy->model_dt());
+        EXPECT_FALSE(copy->model_vns());
+        EXPECT_FALSE(copy->model_aans());
     }
 }
 
@@ -379,7 +430,8 @@ TEST(StreamItemSequence, RecordRoundTripAndEmptyBytes)
 TEST(StreamItemSequence, EveryBuiltItemReadsBackWhole)
 {
     auto shared = std::make_shared<StreamSharedData>();
-    const std::vector<std::string> names = {"Stream_AGC", "Stream_RMS", "Stream_NLAMP", "Stream_AmplitudeRange", "Stream_AmpSquared", "Stream_FlipPolarity", "Stream_EdgeDetector", "Stream_Filter_BandpPass", "Stream_Filter_FrequencyDespike", "Stream_Filter_FFT_2D", "Stream_SpikingDecon", "Stream_PredictiveDecon", "Stream_SimpleEnvelope", "Stream_WhiteNoise", "Stream_PatternRecognition_v1", "Stream_ComputeCorrelations", "Stream_TraceMixer", "Stream_BruteStack", "Stream_KillNoisyTraces", "Stream_TraceSQL", "Stream_Synthetic"};
+    const std::vector<std::string> names = {"Stream_AGC", "Stream_RMS", "Stream_NLAMP", "Stream_AmplitudeRange", "Stream_AmpSquared", "Stream_FlipPolarity", "Stream_EdgeDetector", "Stream_Filter_BandpPass", "Stream_Filter_FrequencyDespike", "Stream_Filter_FFT_2D", "Stream_SpikingDecon", "Stream_PredictiveDecon", "Stream_SimpleEnvelope", "Stream_WhiteNoise", "Stream_PatternRecognition_v1", "Stream_ComputeCorrelations", "Stream_TraceMixer", "Stream_BruteStack", "Stream_KillNoisyTraces", "Stream_TraceSQL", "Stream_Synthetic",
+        "Stream_Sorvane_Block", "Stream_EnergyOnset", "Stream_AmpOnset", "Stream_SnapToEvent", "Stream_PickerTimeZero", "Stream_PickerTAP", "Stream_PickerQC", "Stream_OutlierFix", "Stream_PickAverage", "Stream_PickerCopy", "Stream_PickerSetValue", "Stream_TimeWindow", "Stream_LMO", "Stream_MoveoutTrend", "Stream_MoveoutTrend_Azimuth", "Stream_MoveoutDelayTime", "Stream_MoveoutDelayTime_Branch", "Stream_MoveoutVNS", "Stream_MoveoutAANS", "Stream_PickShift", "Stream_ElevationStatics", "Stream_ApplyStatics"};
     Bytes record = header(3343366, 1000, static_cast<int32_t>(names.size()));
     for (const std::string& name : names) {
         auto options = DataStore::instance();

@@ -4,6 +4,7 @@
 // made by type name, and numbers computed by the system's Python with numpy and scipy.
 
 #include "Gather/Gather.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamItem.h"
 #include "Stream/StreamSharedData.h"
 #include "Gather/Trace.h"
@@ -118,10 +119,10 @@ inline std::shared_ptr<Velmora::Gather> lineGather(const std::vector<LinePoint>&
 {
     auto gather = Velmora::Gather::instance();
     auto& d = *gather->m_dictionary;
-    const int32_t counter = d.index("Trace", "Counter", 3);
-    const int32_t slots[] = {d.index("Shot", "LineNumber", 3),    d.index("Shot", "PointNumber", 3),
-                             d.index("Shot", "PointIndex", 3),    d.index("Station", "LineNumber", 3),
-                             d.index("Station", "PointNumber", 3), d.index("Station", "PointIndex", 3)};
+    const int32_t counter = d.index("Trace", "Counter", Velmora::DataType::Int64);
+    const int32_t slots[] = {d.index("Shot", "LineNumber", Velmora::DataType::Int64),    d.index("Shot", "PointNumber", Velmora::DataType::Int64),
+                             d.index("Shot", "PointIndex", Velmora::DataType::Int64),    d.index("Station", "LineNumber", Velmora::DataType::Int64),
+                             d.index("Station", "PointNumber", Velmora::DataType::Int64), d.index("Station", "PointIndex", Velmora::DataType::Int64)};
     for (size_t i = 0; i < positions.size(); ++i) {
         const LinePoint& p = positions[i];
         auto trace = gather->appendTrace();

@@ -2,6 +2,7 @@
 
 #include "Gather/GatherDictionary.h"
 #include "Gather/StreamBatchPickData.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Stream/StreamRandomTable.h"
 #include "Stream/Stream_Synthetic.h"
 #include "Stream/Stream_TraceSQL.h"
@@ -26,11 +27,11 @@ std::shared_ptr<Gather> sqlGather()
 {
     auto gather = Gather::instance();
     auto& d = *gather->m_dictionary;
-    const int32_t shotID = d.index("Shot", "ShotID", 3);
-    const int32_t shotX = d.index("Shot", "Easting", 6);
-    const int32_t stationID = d.index("Station", "StationID", 3);
-    const int32_t pick = d.index("Trace", "Pick_User", 6);
-    const int32_t offset = d.index("Trace", "Offset", 6);
+    const int32_t shotID = d.index("Shot", "ShotID", DataType::Int64);
+    const int32_t shotX = d.index("Shot", "Easting", DataType::Float64);
+    const int32_t stationID = d.index("Station", "StationID", DataType::Int64);
+    const int32_t pick = d.index("Trace", "Pick_User", DataType::Float64);
+    const int32_t offset = d.index("Trace", "Offset", DataType::Float64);
     const int64_t shots[] = {5, 5, 7};
     for (int i = 0; i < 3; ++i) {
         auto t = gather->appendTrace();
@@ -161,8 +162,8 @@ TEST(StreamTraceSQL, BatchRunsRecordThePicks)
 {
     auto gather = sqlGather();
     auto& d = *gather->m_dictionary;
-    const int32_t connection = d.index("Trace", "ConnectionID", 3);
-    const int32_t counter = d.index("Trace", "Counter", 3);
+    const int32_t connection = d.index("Trace", "ConnectionID", DataType::Int64);
+    const int32_t counter = d.index("Trace", "Counter", DataType::Int64);
     for (int i = 0; i < 3; ++i) {
         gather->getTrace(i, false)->putHeader_Int64(connection, 1);
         gather->getTrace(i, false)->putHeader_Int64(counter, 40 + i);
@@ -188,11 +189,11 @@ std::shared_ptr<Gather> syntheticGather(const std::vector<double>& offsets)
 {
     auto gather = Gather::instance();
     auto& d = *gather->m_dictionary;
-    const int32_t slots[] = {d.index("Shot", "ShotID", 3),        d.index("Shot", "Easting", 6),
-                             d.index("Shot", "Northing", 6),      d.index("Shot", "Elevation", 6),
-                             d.index("Station", "StationID", 3),  d.index("Station", "Easting", 6),
-                             d.index("Station", "Northing", 6),   d.index("Station", "Elevation", 6),
-                             d.index("Trace", "Offset", 6)};
+    const int32_t slots[] = {d.index("Shot", "ShotID", DataType::Int64),        d.index("Shot", "Easting", DataType::Float64),
+                             d.index("Shot", "Northing", DataType::Float64),      d.index("Shot", "Elevation", DataType::Float64),
+                             d.index("Station", "StationID", DataType::Int64),  d.index("Station", "Easting", DataType::Float64),
+                             d.index("Station", "Northing", DataType::Float64),   d.index("Station", "Elevation", DataType::Float64),
+                             d.index("Trace", "Offset", DataType::Float64)};
     for (size_t i = 0; i < offsets.size(); ++i) {
         auto t = gather->appendTrace();
         const double values[] = {1, 0, 0, 5800, static_cast<double>(10 + i), offsets[i], 0, 5800, offsets[i]};

@@ -1,6 +1,10 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
-#include "VNS/VNS_SWI_Seam.h"
+#include "SWI/SWI_Inversion_Results_Collection.h"
+#include "SWI/SWI_Inversion_Results_Shot.h"
+#include "SWI/SWI_Model.h"
+#include "Shared/Arrays/Array_Double_1D.h"
 
 #include "DelayTime/Model_DT.h"
 #include "Shared/Arrays/Array_Float_2D.h"
@@ -26,21 +30,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Results at map points whose velocity grows with depth: base + 10·depth.
-class TestResults : public SWI_Inversion_Results_Collection {
-public:
-    struct Result {
-        double x, y, base;
-    };
-    std::vector<Result> results;
-    int32_t count() const override { return static_cast<int32_t>(results.size()); }
-    double resultX(int32_t i) const override { return results[static_cast<size_t>(i)].x; }
-    double resultY(int32_t i) const override { return results[static_cast<size_t>(i)].y; }
-    double alpha_at_depth(int32_t i, double depth) const override
-    {
-        return results[static_cast<size_t>(i)].base + 10 * depth;
-    }
-};
+// Results of one model at a map point: 50 units of velocity base over a half-space of twice it.
+std::shared_ptr<SWI_Inversion_Results_Collection> resultsAt(double x, double y, double base)
+{
+    auto m = SWI_Inversion_Results_Shot::instance();
+    m->ShotID = 1;
+    m->X = x;
+    m->Y = y;
+    m->N = 1;
+    m->H = Array_Double_1D::instance(1);
+    m->H->m_data[0] = 50;
+    m->Vp = Array_Double_1D::instance(2);
+    m->Vp->m_data[0] = base;
+    m->Vp->m_data[1] = 2 * base;
+    m->Vs = Array_Double_1D::instance(2);
+    m->Rho = Array_Double_1D::instance(2);
+    auto c = std::make_shared<SWI_Inversion_Results_Collection>(1);
+    c->Shots.push_back(m);
+    c->ShotMap[m->ShotID] = m;
+    return c;
+}
 
 std::shared_ptr<TomoVNS> pathModel(const TempDir& dir, const std::vector<float>& depths)
 {
@@ -54,7 +63,7 @@ std::shared_ptr<Model_DT> dtModel(const std::map<std::string, double>& columns)
     auto table = [&](const std::string& name) {
         auto t = flatTable(name, 100);
         for (const auto& [column, value] : columns) {
-            const auto c = t->column_index(column, 6);
+            const auto c = t->column_index(column, DataType::Float64);
             for (size_t r = 0; r < t->m_rowCount; ++r)
                 t->putDouble(r, c, value);
         }
@@ -67,35 +76,18 @@ std::shared_ptr<Model_DT> dtModel(const std::map<std::string, double>& columns)
 
 } // namespace
 
-TEST(VnsSwiSeam, InterpolatesTheTwentyNearestResults)
-{
-    TestResults empty;
-    EXPECT_DOUBLE_EQ(empty.interpolate_alpha(0, 0, 5), 3000);
-    TestResults r;
-    for (int i = 0; i < 25; ++i)
-        r.results.push_back({100.0 * i, 0, 1000.0 + i});
-    double sum = 0;
-    double weights = 1e-16;
-    for (int i = 0; i < 20; ++i) {
-        const double d = 100.0 * i;
-        const double w = 250000.0 / (250000.0 + d * d);
-        sum += w * (1000.0 + i + 10 * 5);
-        weights += w;
-    }
-    EXPECT_NEAR(r.interpolate_alpha(0, 0, 5), sum / weights, 1e-9);
-}
-
 TEST(VnsBlend, SurfaceWaveResultsDownToTheMaximumDepth)
 {
     TempDir dir;
     auto m = pathModel(dir, {0, 100, 200, 300});
     fillArray(*m, "Slowness", [](int, int, int) { return 9.0f; });
-    auto results = std::make_shared<TestResults>();
-    results->results.push_back({20, 20, 1000});
-    auto swi = std::make_shared<SWI_Model>();
+    auto results = resultsAt(20, 20, 1000);
+    fs::create_directories(dir / "swi");
+    std::shared_ptr<SWI_Model> swi;
+    capture([&] { swi = std::make_shared<SWI_Model>("swi", (dir / "swi").string()); });
     fs::remove(dir / "vns" / "threed.data");
     // Without results: the first line, nothing written.
-    auto c = capture([&] { Tools_VNS::blend_SWI(m.get(), swi, std::make_shared<TestResults>(), 200); });
+    auto c = capture([&] { Tools_VNS::blend_SWI(m.get(), swi, std::make_shared<SWI_Inversion_Results_Collection>(1), 200); });
     EXPECT_EQ(c.out.rfind("Tools_VNS::blend_SWI max_depth 200\n", 0), 0u);
     EXPECT_FALSE(fs::exists(dir / "vns" / "threed.data"));
     capture([&] { Tools_VNS::blend_SWI(m.get(), nullptr, results, 200); });

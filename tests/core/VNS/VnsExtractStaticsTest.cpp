@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 
@@ -138,13 +139,13 @@ struct StaticsRow {
 std::shared_ptr<Table> staticsTable(const std::vector<StaticsRow>& rows, bool residual)
 {
     auto t = Table::instance("Station", rows.size());
-    const auto cx = t->column_index("Easting", 6);
-    const auto cy = t->column_index("Northing", 6);
-    const auto ce = t->column_index("Elevation", 6);
-    const auto cd = t->column_index("Depth", 6);
-    const auto ci = t->column_index("Datum_Intermediate", 6);
-    const auto cf = t->column_index("Datum_Final", 6);
-    const auto cr = residual ? t->column_index("VNS_Residual", 6) : -1;
+    const auto cx = t->column_index("Easting", DataType::Float64);
+    const auto cy = t->column_index("Northing", DataType::Float64);
+    const auto ce = t->column_index("Elevation", DataType::Float64);
+    const auto cd = t->column_index("Depth", DataType::Float64);
+    const auto ci = t->column_index("Datum_Intermediate", DataType::Float64);
+    const auto cf = t->column_index("Datum_Final", DataType::Float64);
+    const auto cr = residual ? t->column_index("VNS_Residual", DataType::Float64) : -1;
     for (size_t r = 0; r < rows.size(); ++r) {
         t->putDouble(r, cx, rows[r].x);
         t->putDouble(r, cy, rows[r].y);
@@ -179,7 +180,7 @@ TEST(VnsStatics, WorkedCasesAsOneTable)
     auto c = capture([&] { ok = Tools_VNS::computeStatics(m.get(), t, "Stat", true, -0.5, 2000); });
     ASSERT_TRUE(ok);
     EXPECT_NE(c.out.find("Tools_VNS::computeStatics rows off the model 1"), std::string::npos);
-    const auto cs = t->column_index("Stat", 6);
+    const auto cs = t->column_index("Stat", DataType::Float64);
     for (size_t r = 0; r < rows.size(); ++r)
         EXPECT_NEAR(t->getDouble(r, cs), rows[r].expected, 0.05) << "row " << r;
 
@@ -187,7 +188,7 @@ TEST(VnsStatics, WorkedCasesAsOneTable)
     auto plain = staticsTable({{21, 21, 100, -1, 90, 100, 0, -5}}, false);
     capture([&] { Tools_VNS::computeStatics(m.get(), plain, "Stat", true, -0.5, 2000); });
     EXPECT_FALSE(plain->column_exists("VNS_Residual"));
-    EXPECT_NEAR(plain->getDouble(0, plain->column_index("Stat", 6)), -5, 1e-3);
+    EXPECT_NEAR(plain->getDouble(0, plain->column_index("Stat", DataType::Float64)), -5, 1e-3);
 
     // A replacement velocity of 0 is refused before anything changes.
     auto untouched = staticsTable({{21, 21, 100, -1, 90, 100, 0, 0}}, false);
@@ -211,7 +212,7 @@ TEST(VnsStatics, TieLeavesTheMeanOverLiveRowsAtTheValue)
     double sum = 0;
     int n = 0;
     for (const auto& t : {m->m_shotTable, m->m_stationTable}) {
-        const auto cs = t->column_index("Stat", 6);
+        const auto cs = t->column_index("Stat", DataType::Float64);
         for (uint64_t r = 0; r < t->m_rowCount; ++r) {
             const double v = t->getDouble(r, cs);
             if (v >= -999 && v <= 1999) {

@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 
@@ -162,7 +163,7 @@ TEST(VnsImport, TableColumnIntoATwoDimensionalGrid)
 {
     auto m = target("");
     for (const auto& t : {m->m_shotTable, m->m_stationTable}) {
-        const auto c = t->column_index("Thickness", 6);
+        const auto c = t->column_index("Thickness", DataType::Float64);
         for (size_t r = 0; r < t->m_rowCount; ++r)
             t->putDouble(r, c, 7.0);
     }

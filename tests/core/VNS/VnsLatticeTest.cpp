@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 
@@ -30,9 +31,9 @@ std::shared_ptr<TomoVNS> latticeModel(const std::string& path, bool rows = true,
 {
     auto table = [&](const std::string& name) {
         auto t = Table::instance(name, rows ? 2 : 0);
-        const auto e = t->column_index("Easting", 6);
-        const auto n = t->column_index("Northing", 6);
-        const auto z = t->column_index("Elevation", 6);
+        const auto e = t->column_index("Easting", DataType::Float64);
+        const auto n = t->column_index("Northing", DataType::Float64);
+        const auto z = t->column_index("Elevation", DataType::Float64);
         if (rows) {
             t->putDouble(size_t{0}, e, 1200.0);
             t->putDouble(size_t{0}, n, 100.0);

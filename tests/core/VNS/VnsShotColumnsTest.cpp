@@ -1,3 +1,4 @@
+#include "Shared/Base/DataTypeTools.h"
 #include "VNS/VNS_3D.h"
 #include "VNS/VNS_Residual_Constraint.h"
 
@@ -71,9 +72,9 @@ namespace {
 std::shared_ptr<Table> residuals(int rows, double x, double y, double value)
 {
     auto t = Table::instance("Residuals", static_cast<size_t>(rows));
-    const auto cx = t->column_index("Easting", 6);
-    const auto cy = t->column_index("Northing", 6);
-    const auto cr = t->column_index("Residual", 6);
+    const auto cx = t->column_index("Easting", DataType::Float64);
+    const auto cy = t->column_index("Northing", DataType::Float64);
+    const auto cr = t->column_index("Residual", DataType::Float64);
     for (size_t r = 0; r < static_cast<size_t>(rows); ++r) {
         t->putDouble(r, cx, x);
         t->putDouble(r, cy, y);

@@ -7,6 +7,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 
 #include <cmath>
 #include <memory>
@@ -26,7 +27,7 @@ std::shared_ptr<Velmora::Gather> offsetGather(const std::vector<float>& offsets,
                                               bool withOffset = true)
 {
     auto gather = Velmora::Gather::instance(nullptr, nullptr, 0.0f, dt, n);
-    const int32_t slot = withOffset ? gather->m_dictionary->index("Trace", "Offset", 6) : -1;
+    const int32_t slot = withOffset ? gather->m_dictionary->index("Trace", "Offset", Velmora::DataType::Float64) : -1;
     for (size_t i = 0; i < offsets.size(); ++i) {
         auto trace = gather->appendTrace();
         if (slot >= 0)

@@ -101,7 +101,7 @@ TEST(PR_Gather_Map, ShotsAndStationsWithMissingCoordinatesCounted)
     // Without station headers the stations stand at (−9999, −9999), in the bounds too.
     auto shotsOnly = Gather::instance();
     auto& d = *shotsOnly->m_dictionary;
-    const int32_t sx = d.index("Shot", "Easting", 6), sy = d.index("Shot", "Northing", 6);
+    const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
     auto t = shotsOnly->appendTrace();
     t->putHeader_Double(sx, 20);
     t->putHeader_Double(sy, 30);

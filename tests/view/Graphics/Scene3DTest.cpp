@@ -4,6 +4,7 @@
 
 #include "Capture.h"
 #include "GLRecorder.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "ViewTest.h"
 
 #include "AANS/AANS_Column.h"
@@ -545,9 +546,9 @@ TEST(OpenGL_3D_Table, PointsOneUnitAboveTheirElevation)
     GLRecorder gl;
     auto t = Table::instance("Station", 2);
     for (size_t r = 0; r < 2; ++r) {
-        t->putDouble(r, t->column_index("Easting", 6), 100.0 + double(r));
-        t->putDouble(r, t->column_index("Northing", 6), 50);
-        t->putDouble(r, t->column_index("Elevation", 6), 0);
+        t->putDouble(r, t->column_index("Easting", DataType::Float64), 100.0 + double(r));
+        t->putDouble(r, t->column_index("Northing", DataType::Float64), 50);
+        t->putDouble(r, t->column_index("Elevation", DataType::Float64), 0);
     }
     OpenGL_3D_Table points(t);
     EXPECT_TRUE(points.OpenGL_3D_dirty(0));
@@ -565,8 +566,8 @@ TEST(OpenGL_3D_Table, PointsOneUnitAboveTheirElevation)
 
     // Without Elevation: neither drawn nor measured, and never dirty.
     auto flat = Table::instance("Shot", 1);
-    flat->column_index("Easting", 6);
-    flat->column_index("Northing", 6);
+    flat->column_index("Easting", DataType::Float64);
+    flat->column_index("Northing", DataType::Float64);
     OpenGL_3D_Table none(flat);
     gl.clear();
     auto x2 = Bounds::instance();

@@ -2,6 +2,7 @@
 // layers and calling prepPainter on every selectionChanged(); the merge's geometry database read
 // while the interface stays live, also when another process holds it locked.
 
+#include "Shared/Base/DataTypeTools.h"
 #include "SyntheticMergeFixture.h"
 #include "ViewTest.h"
 #include "../../core/Sqlite/SqliteTestSupport.h"
@@ -153,8 +154,8 @@ TEST(RefractionProject_BasemapDisplay, ShowsAnotherMergesShotsAndStationsOnTheMa
     const QPoint origin = host.plot->m_painter->mapTo(&host.window, QPoint(0, 0));
     const Viewport2D& v = *host.plot->m_viewport;
     auto pixel = [&](const std::shared_ptr<Table>& t, size_t row) {
-        const double x = t->getDouble(row, t->column_index("Easting", 6));
-        const double y = t->getDouble(row, t->column_index("Northing", 6));
+        const double x = t->getDouble(row, t->column_index("Easting", DataType::Float64));
+        const double y = t->getDouble(row, t->column_index("Northing", DataType::Float64));
         return origin + QPoint(int(x * v.m_ScaleX + v.m_OffsetX), int(y * v.m_ScaleY + v.m_OffsetY));
     };
     const QPoint shot = pixel(panel.m_tableShot, 3);
@@ -217,8 +218,8 @@ TEST(RefractionProject_BasemapDisplay, PointSizeIsLimitedAndWrittenBack)
     auto shot = Table::instance("x", 1);
     auto station = Table::instance("x", 1);
     for (auto& t : {shot, station}) {
-        t->putDouble(0, t->column_index("Easting", 6), 10);
-        t->putDouble(0, t->column_index("Northing", 6), 20);
+        t->putDouble(0, t->column_index("Easting", DataType::Float64), 10);
+        t->putDouble(0, t->column_index("Northing", DataType::Float64), 20);
     }
     writeGeometry(merge, shot, station);
     RefractionProject_BasemapDisplay panel;
@@ -246,8 +247,8 @@ TEST(RefractionProject_BasemapDisplay, ALockedDatabaseKeepsTheInterfaceLiveAndTh
     auto tables = [](size_t rows) {
         auto t = Table::instance("x", rows);
         for (size_t r = 0; r < rows; ++r) {
-            t->putDouble(r, t->column_index("Easting", 6), double(r));
-            t->putDouble(r, t->column_index("Northing", 6), 0);
+            t->putDouble(r, t->column_index("Easting", DataType::Float64), double(r));
+            t->putDouble(r, t->column_index("Northing", DataType::Float64), 0);
         }
         return t;
     };
@@ -323,7 +324,7 @@ TEST(RefractionProject_BasemapDisplay, TenThousandRowsLoadWithoutStallingTheInte
     const std::string merge = DPM::merge_path(root.str(), "big");
     auto rows = [](size_t n) {
         auto t = Table::instance("x", n);
-        const auto e = t->column_index("Easting", 6), nn = t->column_index("Northing", 6);
+        const auto e = t->column_index("Easting", DataType::Float64), nn = t->column_index("Northing", DataType::Float64);
         for (size_t r = 0; r < n; ++r) {
             t->putDouble(r, e, double(r % 100) * 10);
             t->putDouble(r, nn, double(r / 100) * 10);
@@ -354,7 +355,7 @@ TEST(RefractionProject_BasemapDisplay, TablesArrivingAfterThePanelIsGoneAreDropp
     QuandorAppData::singleton().quandorPathList_set({root.str()});
     const std::string merge = DPM::merge_path(root.str(), "m");
     auto one = Table::instance("x", 1);
-    one->putDouble(0, one->column_index("Easting", 6), 1);
+    one->putDouble(0, one->column_index("Easting", DataType::Float64), 1);
     writeGeometry(merge, one, Table::instance("y", 0));
     LockingChild lock(merge + "/geometry.db", "BEGIN EXCLUSIVE");
     ASSERT_TRUE(lock.waitLocked());

@@ -2,6 +2,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "SyntheticMergeFixture.h"
 #include "ViewTest.h"
 
@@ -27,12 +28,12 @@ std::shared_ptr<Table> geometry(const std::string& name, const std::vector<std::
                                 const std::vector<std::string>& extra, double base)
 {
     auto t = Table::instance(name, 0);
-    const auto x = static_cast<size_t>(t->column_index("Easting", 6));
-    const auto y = static_cast<size_t>(t->column_index("Northing", 6));
-    const auto total = static_cast<size_t>(t->column_index("Statics_Total", 6));
+    const auto x = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
+    const auto y = static_cast<size_t>(t->column_index("Northing", DataType::Float64));
+    const auto total = static_cast<size_t>(t->column_index("Statics_Total", DataType::Float64));
     std::vector<size_t> columns;
     for (const std::string& e : extra)
-        columns.push_back(static_cast<size_t>(t->column_index(e, 6)));
+        columns.push_back(static_cast<size_t>(t->column_index(e, DataType::Float64)));
     for (size_t r = 0; r < xy.size(); ++r) {
         t->row_add();
         t->putDouble(r, x, xy[r].first);

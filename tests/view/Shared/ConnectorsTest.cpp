@@ -1,5 +1,6 @@
 // Parameter connectors between form controls and store keys, and the axis lock boxes.
 
+#include "Shared/Base/DataTypeTools.h"
 #include "ViewTest.h"
 
 #include "Gather/GatherDictionary.h"
@@ -104,8 +105,8 @@ TEST(ParameterConnector, ColourAndHeaderSelectorUseTheirOwnKeys)
     EXPECT_FALSE(store->value_exists("ignored"));
 
     auto map = std::make_shared<GatherDictionary>();
-    map->index("Trace", "Offset", 6);
-    map->index("Shot", "Elevation", 6);
+    map->index("Trace", "Offset", DataType::Float64);
+    map->index("Shot", "Elevation", DataType::Float64);
     GridLayoutWidget grid(3, 3);
     HeaderSelectorWidget_Grid first(&grid, 0, "Table", "Column", false);
     HeaderSelectorWidget_Grid second(&grid, 2, "Table", "Column", false);

@@ -1,5 +1,6 @@
 // The option rows that forms add to their grids and that write job keys.
 
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 #include "FileDialogAnswers.h"
 #include "ViewTest.h"
@@ -32,11 +33,11 @@ namespace {
 std::shared_ptr<GatherDictionary> headerMap()
 {
     auto map = std::make_shared<GatherDictionary>();
-    map->index("Trace", "Offset", 6);
-    map->index("Trace", "Pick_User", 6);
-    map->index("Shot", "ShotID", 3);
-    map->index("Shot", "Offset", 6);
-    map->index("Station", "Elevation", 6);
+    map->index("Trace", "Offset", DataType::Float64);
+    map->index("Trace", "Pick_User", DataType::Float64);
+    map->index("Shot", "ShotID", DataType::Int64);
+    map->index("Shot", "Offset", DataType::Float64);
+    map->index("Station", "Elevation", DataType::Float64);
     return map;
 }
 

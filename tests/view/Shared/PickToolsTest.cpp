@@ -3,6 +3,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "SyntheticMergeFixture.h"
 #include "TestPolygons.h"
 #include "ViewTest.h"
@@ -36,13 +37,13 @@ SyntheticSurvey pickSurvey(const SyntheticRefractionLine& line)
     survey.shotGather = [&line](int s) {
         auto g = line.gather(false, s);
         auto& d = *g->m_dictionary;
-        const int32_t user = d.index("Trace", "Pick_User", 6);
-        const int32_t back = d.index("Trace", "Pick_Back1", 6);
-        const int32_t shotId = d.index("Shot", "ShotID", 3);
-        const int32_t a = d.index("Shot", "A", 3);
-        const int32_t b = d.index("Shot", "B", 6);
-        const int32_t c = d.index("Station", "C", 6);
-        const int32_t stationX = d.index("Station", "Easting", 6);
+        const int32_t user = d.index("Trace", "Pick_User", DataType::Float64);
+        const int32_t back = d.index("Trace", "Pick_Back1", DataType::Float64);
+        const int32_t shotId = d.index("Shot", "ShotID", DataType::Int64);
+        const int32_t a = d.index("Shot", "A", DataType::Int64);
+        const int32_t b = d.index("Shot", "B", DataType::Float64);
+        const int32_t c = d.index("Station", "C", DataType::Float64);
+        const int32_t stationX = d.index("Station", "Easting", DataType::Float64);
         for (int32_t t = 0; t < g->traceCount(); ++t) {
             auto trace = g->getTrace(t, false);
             trace->putHeader_Double(back, trace->getHeader_Double(user) + 1);
@@ -69,8 +70,8 @@ void addPickVersion(SyntheticMergeFixture& f, const std::string& userName = "Pic
         for (int32_t c = 0; c < old.column_count(); ++c)
             columns.emplace_back(old.column_get(c)->Name, old.column_get(c)->Type);
     }
-    const auto user = static_cast<size_t>(rows->column_index("Pick_User", 4));
-    const auto back = static_cast<size_t>(rows->column_index("Pick_Back1", 4));
+    const auto user = static_cast<size_t>(rows->column_index("Pick_User", DataType::FloatIEEE));
+    const auto back = static_cast<size_t>(rows->column_index("Pick_Back1", DataType::FloatIEEE));
     for (size_t r = 0; r < rows->row_count(); ++r)
         rows->putFloat(r, back, rows->getFloat(r, user) + 1.0f);
     rows->column_rename("Pick_User", userName);
@@ -79,7 +80,7 @@ void addPickVersion(SyntheticMergeFixture& f, const std::string& userName = "Pic
         DiskTable fresh(folder, false);
         for (const auto& [name, type] : columns)
             fresh.construct_addColumn(name == "Pick_User" ? userName : name, type);
-        fresh.construct_addColumn("Pick_Back1", 4);
+        fresh.construct_addColumn("Pick_Back1", DataType::FloatIEEE);
         fresh.construct_finishedAddingColumns();
         fresh.construct_addTable(rows);
         fresh.saveInfo();
@@ -91,7 +92,7 @@ void addPickVersion(SyntheticMergeFixture& f, const std::string& userName = "Pic
     std::vector<double> a;
     shots->column_fill_vector_double("A", a);
     shots->column_drop("A");
-    const auto column = static_cast<size_t>(shots->column_index("A", 3));
+    const auto column = static_cast<size_t>(shots->column_index("A", DataType::Int64));
     for (size_t r = 0; r < a.size(); ++r)
         shots->putInt64(r, column, static_cast<int64_t>(a[r]));
     f.merge->geometry_columnSave("A");
@@ -227,21 +228,21 @@ TEST(StaticProjectFunctions, KillPicksForTheTemporaryPolygonThenExportSelectedCo
     // The first shot's first trace: A is an Int64 without decimals, the others one decimal.
     auto g = Gather::instance();
     auto shots = f.merge->geometry_Shot();
-    const int64_t firstShot = shots->getInt64(0, static_cast<size_t>(shots->column_index("ShotID", 3)));
+    const int64_t firstShot = shots->getInt64(0, static_cast<size_t>(shots->column_index("ShotID", DataType::Int64)));
     f.merge->gather(g, firstShot, false, "Shot");
     ASSERT_GT(g->traceCount(), 0);
     auto& d = *g->m_dictionary;
     auto t = g->getTrace(0, false);
-    const std::string expected = std::to_string(t->getHeader_Int64(d.index("Shot", "A", 3))) + ","
-        + QString::number(t->getHeader_Double(d.index("Shot", "B", 6)), 'f', 1).toStdString() + ","
-        + QString::number(t->getHeader_Double(d.index("Station", "C", 6)), 'f', 1).toStdString() + ","
-        + QString::number(t->getHeader_Double(d.index("Trace", "Pick_User", 6)), 'f', 1).toStdString();
+    const std::string expected = std::to_string(t->getHeader_Int64(d.index("Shot", "A", DataType::Int64))) + ","
+        + QString::number(t->getHeader_Double(d.index("Shot", "B", DataType::Float64)), 'f', 1).toStdString() + ","
+        + QString::number(t->getHeader_Double(d.index("Station", "C", DataType::Float64)), 'f', 1).toStdString() + ","
+        + QString::number(t->getHeader_Double(d.index("Trace", "Pick_User", DataType::Float64)), 'f', 1).toStdString();
     EXPECT_EQ(lines[1], expected);
     EXPECT_EQ(lines[1].substr(0, 11), "1000000000,");
     size_t traces = 0;
     for (size_t s = 0; s < shots->row_count(); ++s) {
         g->clearTraces();
-        f.merge->gather(g, shots->getInt64(s, static_cast<size_t>(shots->column_index("ShotID", 3))), false, "Shot");
+        f.merge->gather(g, shots->getInt64(s, static_cast<size_t>(shots->column_index("ShotID", DataType::Int64))), false, "Shot");
         traces += static_cast<size_t>(g->traceCount());
     }
     EXPECT_EQ(lines.size(), traces + 1);

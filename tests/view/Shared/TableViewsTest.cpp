@@ -2,6 +2,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "ViewTest.h"
 
 #include "Shared/Base/DataStore.h"
@@ -34,9 +35,9 @@ namespace {
 std::shared_ptr<Table> smallTable()
 {
     auto t = Table::instance("List", 0);
-    const auto v = static_cast<size_t>(t->column_index("Value", 6));
-    const auto id = static_cast<size_t>(t->column_index("ID", 3));
-    const auto name = static_cast<size_t>(t->column_index("Name", 7));
+    const auto v = static_cast<size_t>(t->column_index("Value", DataType::Float64));
+    const auto id = static_cast<size_t>(t->column_index("ID", DataType::Int64));
+    const auto name = static_cast<size_t>(t->column_index("Name", DataType::Text));
     for (int r = 0; r < 10; ++r) {
         const auto row = static_cast<size_t>(t->row_add());
         t->putDouble(row, v, r == 0 ? 1234.5 : r * 1.25);
@@ -50,18 +51,18 @@ std::shared_ptr<Table> smallTable()
 void makeDiskTable(const std::string& folder, int64_t rows)
 {
     auto d = DiskTable::instance(folder, false);
-    d->construct_addColumn("ShotID", 1);
-    d->construct_addColumn("StationID", 1);
-    d->construct_addColumn("Pick_User", 4);
-    d->construct_addColumn("Pick_Back3", 4);
-    d->construct_addColumn("Counter", 3);
+    d->construct_addColumn("ShotID", DataType::Int32);
+    d->construct_addColumn("StationID", DataType::Int32);
+    d->construct_addColumn("Pick_User", DataType::FloatIEEE);
+    d->construct_addColumn("Pick_Back3", DataType::FloatIEEE);
+    d->construct_addColumn("Counter", DataType::Int64);
     d->construct_finishedAddingColumns();
     auto t = Table::instance("Trace", static_cast<size_t>(rows));
-    const auto s = static_cast<size_t>(t->column_index("ShotID", 1));
-    const auto r = static_cast<size_t>(t->column_index("StationID", 1));
-    const auto p = static_cast<size_t>(t->column_index("Pick_User", 4));
-    const auto b = static_cast<size_t>(t->column_index("Pick_Back3", 4));
-    const auto c = static_cast<size_t>(t->column_index("Counter", 3));
+    const auto s = static_cast<size_t>(t->column_index("ShotID", DataType::Int32));
+    const auto r = static_cast<size_t>(t->column_index("StationID", DataType::Int32));
+    const auto p = static_cast<size_t>(t->column_index("Pick_User", DataType::FloatIEEE));
+    const auto b = static_cast<size_t>(t->column_index("Pick_Back3", DataType::FloatIEEE));
+    const auto c = static_cast<size_t>(t->column_index("Counter", DataType::Int64));
     for (int64_t k = 0; k < rows; ++k) {
         const auto row = static_cast<size_t>(k);
         t->putInt32(row, s, static_cast<int32_t>(100 + k / 10));
@@ -168,9 +169,9 @@ TEST(SimpleTableWidget, CopiesTheTablesOwnTextAndKeepsHeadersUnlessAsked)
             EXPECT_FALSE(widget.item(r, c)->flags() & Qt::ItemIsEditable);
 
     auto renamed = Table::instance("Other", 0);
-    renamed->column_index("A", 7);
-    renamed->column_index("B", 7);
-    renamed->column_index("C", 7);
+    renamed->column_index("A", DataType::Text);
+    renamed->column_index("B", DataType::Text);
+    renamed->column_index("C", DataType::Text);
     renamed->putString(static_cast<size_t>(renamed->row_add()), 0, "x");
     widget.setTable(renamed, false, false);
     EXPECT_EQ(widget.horizontalHeaderItem(0)->text(), "Value");
@@ -276,7 +277,7 @@ TEST(SimpleDiskTableWidget, SaveColumnWritesTheLoadedValuesWhenConfirmed)
     SimpleDiskTableWidget viewer;
     viewer.setDiskTablePath(folder);
     ASSERT_NE(viewer.m_table, nullptr);
-    const auto pick = static_cast<size_t>(viewer.m_table->column_index("Pick_Back3", 4));
+    const auto pick = static_cast<size_t>(viewer.m_table->column_index("Pick_Back3", DataType::FloatIEEE));
     viewer.m_table->putFloat(0, pick, 77.0f);
     ModalDriver driver;
     driver.press("Write column Pick_Back3", "Yes");
@@ -292,7 +293,7 @@ TEST(SimpleDiskTableWidget, SaveColumnWritesTheLoadedValuesWhenConfirmed)
 TEST(SimpleTableWidget, AFillReplacedDuringAnEventLoopTurnStops)
 {
     auto big = Table::instance("Big", 0);
-    const auto v = static_cast<size_t>(big->column_index("V", 3));
+    const auto v = static_cast<size_t>(big->column_index("V", DataType::Int64));
     for (int r = 0; r < 5000; ++r)
         big->putInt64(static_cast<size_t>(big->row_add()), v, r);
     auto small = smallTable();

@@ -2,6 +2,7 @@
 
 #include "Graphics/OpenGL/GLCalls.h"
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Tables/Table.h"
 
@@ -16,9 +17,9 @@ bool OpenGL_3D_Table::prepColumns()
     if (!m_table || !m_table->column_exists(WG::Easting) || !m_table->column_exists(WG::Northing) ||
         !m_table->column_exists(WG::Elevation))
         return false;
-    m_colEasting = m_table->column_index(WG::Easting, 6);
-    m_colNorthing = m_table->column_index(WG::Northing, 6);
-    m_colElevation = m_table->column_index(WG::Elevation, 6);
+    m_colEasting = m_table->column_index(WG::Easting, DataType::Float64);
+    m_colNorthing = m_table->column_index(WG::Northing, DataType::Float64);
+    m_colElevation = m_table->column_index(WG::Elevation, DataType::Float64);
     return true;
 }
 

@@ -14,7 +14,7 @@ TEST(KeyNames, NamespacesAndCountsInDeclarationOrder)
     const std::vector<std::pair<std::string, size_t>> expected = {
         {"Job_Strings", 18}, {"WG", 471}, {"PickType", 4}, {"TPS", 18}, {"DT_MPI", 6},
         {"UpholeCorrection", 3}, {"WaterBottomCorrection", 3}, {"MTA_Strings", 5}, {"IPC", 51},
-        {"FFT_Strings", 11}, {"StreamItemCategory", 12}, {"UDP", 6}, {"SWI", 4}, {"WellLog", 21},
+        {"FFT_Strings", 11}, {"StreamItemCategory", 12}, {"UDP", 6}, {"SWI", 4}, {"WellLog", 21}, {"NeuralNet", 8},
     };
     std::vector<std::pair<std::string, size_t>> actual;
     for (const KeyNameEntry& entry : keyNameEntries()) {
@@ -23,7 +23,7 @@ TEST(KeyNames, NamespacesAndCountsInDeclarationOrder)
         ++actual.back().second;
     }
     EXPECT_EQ(actual, expected);
-    EXPECT_EQ(keyNameEntries().size(), 633u);
+    EXPECT_EQ(keyNameEntries().size(), 641u);
 }
 
 TEST(KeyNames, OnlyTheListedKeysHoldATextOtherThanTheirName)

@@ -1,0 +1,37 @@
+#include "SWI/SWI_HeaderSlots.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+
+namespace Velmora {
+
+namespace {
+// The storage-type code of a double header.
+constexpr int32_t Float64Type = 6;
+} // namespace
+
+void SWI_HeaderSlots::prep(const std::shared_ptr<Gather>& gather)
+{
+    m_slot.fill(-9999);
+    if (!gather || !gather->m_dictionary)
+        return;
+    static const char* const names[Count][2] = {
+        {"Shot", "Easting"},    {"Shot", "Northing"},    {"Shot", "Elevation"}, {"Station", "Easting"},
+        {"Station", "Northing"}, {"Station", "Elevation"}, {"Trace", "Offset"},   {"Trace", "Azimuth"}};
+    for (int32_t i = 0; i < Count; ++i)
+        m_slot[static_cast<size_t>(i)] = gather->m_dictionary->index(names[i][0], names[i][1], Float64Type);
+}
+
+void SWI_HeaderSlots::append(Gather& gather, const std::array<double, Count>& values,
+                             const std::shared_ptr<Array_Float_1D>& samples) const
+{
+    auto trace = gather.appendTrace();
+    if (samples)
+        trace->m_samples->copy_from(samples);
+    for (size_t i = 0; i < values.size(); ++i)
+        trace->putHeader_Double(m_slot[i], values[i]);
+}
+
+} // namespace Velmora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace Velmora {
+
+class Array_Float_1D;
+class Gather;
+
+// The eight double headers that surface-wave gathers write for every trace, in their fixed
+// order: shot easting, northing, elevation; station easting, northing, elevation; offset;
+// azimuth. Both surface-wave gather forms keep one of these and refresh it after every change
+// of their gather.
+class SWI_HeaderSlots {
+public:
+    enum Slot : int32_t {
+        ShotEasting = 0,
+        ShotNorthing,
+        ShotElevation,
+        StationEasting,
+        StationNorthing,
+        StationElevation,
+        Offset,
+        Azimuth,
+        Count
+    };
+
+    // The slots of the gather's dictionary, created as doubles where missing; a null gather
+    // leaves every slot at -9999.
+    void prep(const std::shared_ptr<Gather>& gather);
+    // Appends a trace to the gather with a copy of the samples and the eight values in slot order.
+    void append(Gather& gather, const std::array<double, Count>& values,
+                const std::shared_ptr<Array_Float_1D>& samples) const;
+
+    std::array<int32_t, Count> m_slot{-9999, -9999, -9999, -9999, -9999, -9999, -9999, -9999};
+};
+
+} // namespace Velmora

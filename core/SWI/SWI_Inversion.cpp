@@ -1,0 +1,305 @@
+#include "SWI/SWI_Inversion.h"
+
+#include "SWI/SWI_Inversion_Pick_Data.h"
+#include "SWI/SWI_Pick.h"
+#include "SWI/SWI_PickList.h"
+#include "SWI/swi_forward_computation.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Tables/Table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+#include <iostream>
+#include <locale>
+#include <sstream>
+
+namespace Velmora {
+
+namespace {
+constexpr const char* Source = "SWI/swi_inversion";
+constexpr int32_t TextType = 7;
+constexpr int32_t Float64Type = 6;
+
+std::shared_ptr<Array_Double_1D> zeros(int32_t n)
+{
+    auto a = Array_Double_1D::instance(static_cast<uint64_t>(n));
+    a->clear(0.0);
+    return a;
+}
+} // namespace
+
+SWI_Inversion::SWI_Inversion() : PickList(std::make_shared<SWI_PickList>()) {}
+
+SWI_Inversion::~SWI_Inversion() = default;
+
+double SWI_Inversion::compute_vp(double vs, double poisson)
+{
+    double factor = 0;
+    if (poisson <= 0)
+        factor = std::sqrt(2.0);
+    else if (poisson < 0.49999)
+        factor = std::sqrt(2 * (1 - poisson) / (1 - 2 * poisson));
+    else
+        factor = std::sqrt(50000.99999995);
+    return vs * factor;
+}
+
+void SWI_Inversion::prep(int32_t n, double poisson, double frequencyStep)
+{
+    Messages.clear();
+    if (PickList->m_picks.empty())
+        return;
+    // The tilt divides by N and the statistics need mode-0 picks: without them nothing is set up,
+    // as for an empty list.
+    const bool anyFundamental = std::any_of(PickList->m_picks.begin(), PickList->m_picks.end(),
+                                            [](const std::shared_ptr<SWI_Pick>& p) { return p->m_mode == 0; });
+    if (n < 1 || !anyFundamental) {
+        Errors::handle(n < 1 ? "N must be at least 1" : "no mode-0 picks", __LINE__, Source);
+        Prepared = false;
+        return;
+    }
+    Poisson = poisson;
+    N = n;
+    FrequencyStep = frequencyStep;
+    Forward = std::make_shared<swi_forward_computation>();
+
+    MaxFreq = 0;
+    MinFreq = 100000;
+    MinVelocity = 100000;
+    MaxVelocity = 0;
+    PickCount = 0;
+    double sum = 0;
+    for (const auto& p : PickList->m_picks) {
+        if (p->m_mode != 0)
+            continue;
+        MaxFreq = std::max(MaxFreq, p->m_frequency);
+        MinFreq = std::min(MinFreq, p->m_frequency);
+        MaxVelocity = std::max(MaxVelocity, p->m_velocity);
+        MinVelocity = std::min(MinVelocity, p->m_velocity);
+        sum += p->m_velocity;
+        ++PickCount;
+    }
+    if (PickCount > 0)
+        AverageVelocity = sum / PickCount;
+
+    prepare_pick_data();
+
+    H = zeros(N);
+    Vp = zeros(N + 1);
+    Vs = zeros(N + 1);
+    Rho = zeros(N + 1);
+    TrialH = zeros(N);
+    TrialVp = zeros(N + 1);
+    TrialVs = zeros(N + 1);
+    Gradient = zeros(N + 1);
+
+    WavelengthCount = 100;
+    Wavelengths = Array_Double_1D::instance(static_cast<uint64_t>(WavelengthCount));
+    const double fLow = 0.3 * MinFreq;
+    const double fHigh = 2.2 * MaxFreq;
+    for (int32_t i = 0; i < WavelengthCount; ++i)
+        Wavelengths->m_data[i] = 0.8 * AverageVelocity / (fLow + i * (fHigh - fLow) / 99);
+
+    CurveWavelength = Array_Double_2D::instance(WavelengthCount, Modes);
+    CurveVelocity = Array_Double_2D::instance(WavelengthCount, Modes);
+    CurveFrequency = Array_Double_2D::instance(WavelengthCount, Modes);
+    for (const auto& a : {CurveWavelength, CurveVelocity, CurveFrequency})
+        a->clear(0.0);
+    CurveFound = Array_Bool_2D::instance(WavelengthCount, Modes);
+    CurveFound->clear(false);
+    RootCount = Array_I32_1D::instance(static_cast<uint64_t>(WavelengthCount));
+
+    VelocityScanCount = 200;
+    const double vLow = 0.8 * MinVelocity;
+    const double vHigh = 1.4 * MaxVelocity;
+    if (Verbose)
+        std::cout << " SWI_Inversion::prep() " << " average_vel " << AverageVelocity << " minscanv " << vLow
+                  << " maxscanv " << vHigh << std::endl;
+    VelocityScan = Array_Double_1D::instance(static_cast<uint64_t>(VelocityScanCount));
+    for (int32_t i = 0; i < VelocityScanCount; ++i)
+        VelocityScan->m_data[i] = vLow + i * (vHigh - vLow) / 199;
+    Prepared = true;
+}
+
+void SWI_Inversion::prepare_pick_data()
+{
+    PickData.clear();
+    if (PickList->m_picks.size() >= 3)
+        prepare_pick_data_list(PickList);
+    for (const auto& d : PickData)
+        d->prep(0.2 * FrequencyStep, FrequencyStep, EdgeWeight);
+}
+
+void SWI_Inversion::prepare_pick_data_list(const std::shared_ptr<SWI_PickList>& list)
+{
+    if (!list || list->m_picks.size() < 2)
+        return;
+    list->sort();
+    std::map<int32_t, std::shared_ptr<SWI_Inversion_Pick_Data>> curves;
+    bool reported = false;
+    for (const auto& p : list->m_picks) {
+        if (p->m_mode > MaxMode)
+            continue;
+        auto& curve = curves[p->m_mode];
+        if (!curve)
+            curve = std::make_shared<SWI_Inversion_Pick_Data>(p->m_mode);
+        if (!curve->Frequencies.empty() && !(p->m_frequency > curve->Frequencies.back()) && !reported) {
+            Errors::ok(false, "Frequency must increase", __LINE__, Source);
+            reported = true;
+        }
+        curve->Frequencies.push_back(p->m_frequency);
+        curve->Velocities.push_back(p->m_velocity);
+    }
+    for (auto& [mode, curve] : curves)
+        PickData.push_back(curve);
+}
+
+double SWI_Inversion::compute(const std::shared_ptr<Array_Double_1D>& h, const std::shared_ptr<Array_Double_1D>& vs,
+                              const std::shared_ptr<Array_Double_1D>& vp, int32_t tag)
+{
+    ++ComputeCount;
+    if (Evaluator)
+        return Evaluator(h, vs, vp);
+    if (!Prepared)
+        return 0;
+    Forward->m_option2 = Verbose;
+    Forward->compute_dispersion_curves(Modes, RootCount, CurveFound, CurveVelocity, CurveWavelength, VelocityScan,
+                                       Wavelengths, h, vp, vs, Rho, N);
+    for (int32_t r = 0; r < WavelengthCount; ++r) {
+        for (int32_t m = 0; m < Modes; ++m) {
+            if (!CurveFound->m_data[r][m])
+                continue;
+            const double v = CurveVelocity->m_data[r][m];
+            const double lambda = CurveWavelength->m_data[r][m];
+            const double f = v / lambda;
+            if (f < -99999999)
+                std::cout << "========> ERROR!!!!!! SWI_Inversion::compute ERROR " << " line " << tag << " mode " << m
+                          << " v " << v << " wave " << 1 / lambda << " freq " << f << " prior_freq " << -99999999
+                          << std::endl;
+            CurveFrequency->m_data[r][m] = f;
+        }
+    }
+    return compute_error();
+}
+
+double SWI_Inversion::compute_error()
+{
+    ComparedCount = 0;
+    AverageError = 0;
+    MaximumError = 0;
+    Penalty = 0;
+    if (!Prepared)
+        return 0;
+    double S = 0;
+    double Q = 0.001;
+    for (int32_t m = 0; m < Modes; ++m) {
+        ModeError_Count[m] = 0;
+        ModeError_Max[m] = 0;
+        Mode_MinFreq[m] = 1000.0;
+        Mode_MaxFreq[m] = 0;
+        for (const auto& entry : PickData) {
+            if (entry->Mode != m || !entry->Prepared)
+                continue;
+            bool any = false;
+            for (int32_t r = 0; r < WavelengthCount; ++r) {
+                if (!CurveFound->m_data[r][m])
+                    continue;
+                const double f = CurveFrequency->m_data[r][m];
+                const double v = CurveVelocity->m_data[r][m];
+                entry->lookup(f);
+                if (!entry->Matched)
+                    continue;
+                any = true;
+                const double d = entry->MatchedVelocity - v;
+                S += entry->MatchedWeight * d * d;
+                Q += 1;
+                ++ComparedCount;
+                AverageError += std::fabs(d);
+                MaximumError = std::max(MaximumError, std::fabs(d));
+                Mode_MinFreq[m] = std::min(Mode_MinFreq[m], f);
+                Mode_MaxFreq[m] = std::max(Mode_MaxFreq[m], f);
+                ModeError_Count[m] += 1;
+                ModeError_Max[m] = std::max(ModeError_Max[m], std::fabs(d));
+            }
+            if (!any)
+                Penalty += 20000;
+        }
+    }
+    if (ComparedCount > 0)
+        AverageError /= ComparedCount;
+    return S / Q + Penalty;
+}
+
+void SWI_Inversion::clip_velocity_prep()
+{
+    if (!Vs)
+        return;
+    const double reference = std::max(Vs->m_data[0], Vs->m_data[N]);
+    ClipLow = ClipLowFactor * reference;
+    ClipHigh = ClipHighFactor * reference;
+}
+
+std::shared_ptr<Table> SWI_Inversion::model_table(double conversion)
+{
+    auto table = Table::instance("name", 0);
+    if (!Prepared)
+        return table;
+    const auto layer = static_cast<size_t>(table->column_index("Layer", TextType));
+    const auto vs = static_cast<size_t>(table->column_index("V_S", Float64Type));
+    const auto vp = static_cast<size_t>(table->column_index("V_P", Float64Type));
+    const auto h = static_cast<size_t>(table->column_index("H", Float64Type));
+    for (int32_t i = 0; i <= N; ++i) {
+        const auto row = static_cast<size_t>(table->row_add());
+        if (i < N) {
+            table->putString(row, layer, std::to_string(i + 1));
+            table->putDouble(row, h, H->m_data[i] * conversion);
+        } else {
+            table->putString(row, layer, "Half space");
+        }
+        table->putDouble(row, vs, Vs->m_data[i] * conversion);
+        table->putDouble(row, vp, Vp->m_data[i] * conversion);
+    }
+    return table;
+}
+
+void SWI_Inversion::print_mode(const std::string& prefix)
+{
+    for (int32_t m = 0; m < Modes; ++m) {
+        const auto it = ModeError_Count.find(m);
+        if (it == ModeError_Count.end() || !(it->second < 1))
+            continue;
+        std::cout << "print_mode " << " prefix " << prefix << " mode " << m << " Mode_MinFreq " << Mode_MinFreq[m]
+                  << " Mode_MaxFreq " << Mode_MaxFreq[m] << " ModeError_Count " << ModeError_Count[m]
+                  << " ModeError_Max " << ModeError_Max[m] << std::endl;
+    }
+}
+
+std::string SWI_Inversion::errorItems() const
+{
+    std::ostringstream s;
+    s << " AverageError " << AverageError << " MaximumError " << MaximumError;
+    return s.str();
+}
+
+std::string SWI_Inversion::fixed(double value)
+{
+    // "%f" in the C locale whatever the user's locale is.
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    s << std::fixed << std::setprecision(6) << value;
+    return s.str();
+}
+
+void SWI_Inversion::message(const std::string& line)
+{
+    std::snprintf(TextBuffer, sizeof(TextBuffer), "%s", line.c_str());
+    Messages.emplace_back(TextBuffer);
+}
+
+} // namespace Velmora

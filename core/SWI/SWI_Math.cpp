@@ -1,0 +1,223 @@
+#include "SWI/SWI_Math.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Tools_Gather.h"
+#include "Gather/Trace.h"
+#include "SWI/SWI_Snap.h"
+#include "SWI/SWI_Trace.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Errors.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Velmora {
+
+namespace {
+constexpr const char* Source = "SWI/swi_analysis";
+// This system's 2·pi for the phase-shift sums.
+constexpr double TwoPi = 6.2831852;
+// 0.001 rounded to single precision and widened: the frequency step follows it.
+constexpr double MilliSeconds = 0.0010000000474974513;
+constexpr int32_t Float64Type = 6;
+
+int32_t clampIndex(int64_t i, int32_t count)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(i, 0, std::max(count - 1, 0)));
+}
+} // namespace
+
+SWI_Math::~SWI_Math() = default;
+
+int32_t SWI_Math::prepareLoad(const std::shared_ptr<Gather>& gather)
+{
+    m_traceCount = 0;
+    m_sampleInterval = 4.0;
+    if (!gather)
+        return -1;
+    Tools_Gather::shiftTraces(gather);
+    const int n = gather->traceCount();
+    while (m_pool.size() <= static_cast<size_t>(n))
+        m_pool.push_back(std::make_shared<SWI_Trace>());
+    if (n == 0)
+        return -1;
+    return gather->m_dictionary->index("Trace", "Offset", Float64Type);
+}
+
+void SWI_Math::load(const std::shared_ptr<Gather>& gather, int index, int32_t offsetSlot)
+{
+    auto trace = gather->getTrace(index, false);
+    m_pool[static_cast<size_t>(m_traceCount)]->insert(trace->m_samples, trace->getHeader_Double(offsetSlot));
+    if (m_traceCount == 0)
+        m_sampleInterval = trace->m_sampleInterval;
+    ++m_traceCount;
+}
+
+void SWI_Math::insert_gather(const std::shared_ptr<Gather>& gather)
+{
+    const int32_t offsetSlot = prepareLoad(gather);
+    if (offsetSlot < 0)
+        return;
+    const int n = gather->traceCount();
+    for (int i = 0; i < n; ++i)
+        load(gather, i, offsetSlot);
+}
+
+bool SWI_Math::insert_receiver_line_gather(const std::shared_ptr<Gather>& gather, bool before, bool after)
+{
+    const int32_t offsetSlot = prepareLoad(gather);
+    if (offsetSlot < 0)
+        return false;
+    gather->sort_int64("Station", "PointNumber", true);
+    const int n = gather->traceCount();
+    int source = 0;
+    double nearest = 1e30;
+    for (int i = 0; i < n; ++i) {
+        const double offset = gather->getTrace(i, false)->getHeader_Double(offsetSlot);
+        if (offset < nearest) {
+            nearest = offset;
+            source = i;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if ((i <= source && before) || (i >= source && after))
+            load(gather, i, offsetSlot);
+    return m_traceCount > 4;
+}
+
+double SWI_Math::cellPower(int32_t j, double w, bool normalise) const
+{
+    double re = 0;
+    double im = 0;
+    for (int32_t n = 0; n < m_traceCount; ++n) {
+        const SWI_Trace& t = *m_pool[static_cast<size_t>(n)];
+        // A trace shorter than the first has a shorter spectrum; it adds nothing past its end.
+        if (!t.m_real || j >= t.powerOfTwo())
+            continue;
+        const double ur = t.m_real[j];
+        const double ui = t.m_imag[j];
+        const double power = ur * ur + ui * ui;
+        if (!(power > 0))
+            continue;
+        const double g = normalise ? 1.0 / std::sqrt(power) : 1.0;
+        const double phase = w * t.m_offset;
+        const double c = std::cos(phase);
+        const double s = std::sin(-phase);
+        re += g * (ur * c - ui * s);
+        im += g * (ur * s + ui * c);
+    }
+    return re * re + im * im;
+}
+
+void SWI_Math::compute_dispersion(double minVelocity, double maxVelocity, double minWavelength, double maxWavelength,
+                                  int velocityCount, double maxFrequency, bool window, bool normalise)
+{
+    m_ready = false;
+    if (m_traceCount < 3)
+        return;
+    // Both steps divide by velocityCount - 1 and the sums by the velocities and wavelengths.
+    if (velocityCount < 2 || !(minVelocity > 0) || !(maxVelocity > 0) || !(minWavelength > 0)
+        || !(maxWavelength > 0) || !(m_sampleInterval > 0)) {
+        Errors::handle("bad dispersion grid", __LINE__, Source);
+        return;
+    }
+    const int32_t N = m_pool[0]->powerOfTwo();
+    m_minVelocity = minVelocity;
+    m_maxVelocity = maxVelocity;
+    m_velocityCount = velocityCount;
+    m_minFrequency = 0;
+    m_velocityStep = (maxVelocity - minVelocity) / (velocityCount - 1);
+    m_frequencyStep = 1.0 / (MilliSeconds * m_sampleInterval * N);
+    m_frequencyCount = static_cast<int32_t>(std::min<double>(N, std::trunc(maxFrequency / m_frequencyStep)));
+    m_frequencyCount = std::max(m_frequencyCount, 1);
+    m_maxFrequency = (m_frequencyCount + 1) * m_frequencyStep;
+    const int32_t nf = m_frequencyCount;
+    const double df = m_frequencyStep;
+
+    if (window) {
+        for (int32_t n = 0; n < m_traceCount; ++n) {
+            SWI_Trace& t = *m_pool[static_cast<size_t>(n)];
+            t.window(static_cast<int>(1000.0 * t.m_offset / maxVelocity / m_sampleInterval),
+                     static_cast<int>(1000.0 * t.m_offset / minVelocity / m_sampleInterval));
+        }
+    }
+
+    m_velocityImage = Array_Float_2D::instance(nf, velocityCount);
+    for (int32_t i = 0; i < velocityCount; ++i) {
+        const double v = minVelocity + i * m_velocityStep;
+        for (int32_t j = 0; j < nf; ++j)
+            m_velocityImage->m_data[j][i] = static_cast<float>(cellPower(j, j * df * TwoPi / v, normalise));
+    }
+
+    m_firstWavenumber = 1.0 / maxWavelength;
+    m_lastWavenumber = 1.0 / minWavelength;
+    m_wavenumberStep = (m_lastWavenumber - m_firstWavenumber) / (velocityCount - 1);
+    m_wavenumberCount = velocityCount;
+    m_wavenumberImage = Array_Float_2D::instance(nf, velocityCount);
+    m_wavenumberImage->clear(0.0f);
+    for (int32_t i = 0; i < velocityCount; ++i) {
+        const double kappa = m_firstWavenumber + i * m_wavenumberStep;
+        for (int32_t j = 0; j < nf; ++j) {
+            const double f = j * df;
+            const double velocity = f / kappa;
+            if (velocity > 0.1)
+                m_wavenumberImage->m_data[j][i] = static_cast<float>(cellPower(j, f * TwoPi / velocity, true));
+        }
+    }
+    m_velocityImage->m_rangeStale = true;
+    m_wavenumberImage->m_rangeStale = true;
+    m_wavenumberDisplay = m_wavenumberImage->clone();
+    m_ready = true;
+}
+
+double SWI_Math::make_pick_fv(double frequency, double velocity)
+{
+    if (!m_velocityImage || !(m_frequencyStep > 0) || !(m_velocityStep != 0))
+        return Missing;
+    const int32_t rows = m_velocityImage->m_length1;
+    const int32_t cols = m_velocityImage->m_length2;
+    m_pickFrequencyRow = clampIndex(static_cast<int64_t>(frequency / m_frequencyStep + 0.5), rows);
+    m_pickFrequency = m_pickFrequencyRow * m_frequencyStep;
+    m_pickVelocityColumn = clampIndex(static_cast<int64_t>((velocity - m_minVelocity) / m_velocityStep + 0.5), cols);
+    m_pickVelocity = m_minVelocity + m_pickVelocityColumn * m_velocityStep;
+    if (m_velocityCount <= 2)
+        return Missing;
+    const float* row = m_velocityImage->m_data[m_pickFrequencyRow];
+    const int32_t b = SWI_Snap::nearestMaximum(row, std::min(m_velocityCount, cols), m_pickVelocityColumn, 50);
+    if (b < 0)
+        return Missing;
+    return m_minVelocity + (b + SWI_Snap::parabolaOffset(row, b)) * m_velocityStep;
+}
+
+double SWI_Math::make_pick_fk(double frequency, double wavenumber, const std::shared_ptr<Array_Float_2D>& image,
+                              double columnShift)
+{
+    if (!image)
+        return 0;
+    if (!(m_frequencyStep > 0) || !(m_wavenumberStep != 0))
+        return Missing;
+    const int32_t rows = m_velocityImage ? m_velocityImage->m_length1 : image->m_length1;
+    m_pickFrequencyRow = clampIndex(static_cast<int64_t>(frequency / m_frequencyStep + 0.5), rows);
+    m_pickFrequency = m_pickFrequencyRow * m_frequencyStep;
+    const int32_t cols = m_wavenumberImage ? m_wavenumberImage->m_length2 : image->m_length2;
+    m_pickWavenumberColumn =
+        clampIndex(static_cast<int64_t>((wavenumber - m_firstWavenumber) / m_wavenumberStep + 0.5), cols);
+    m_pickWavenumber = m_firstWavenumber + m_pickWavenumberColumn * m_wavenumberStep;
+    if (m_wavenumberCount <= 2)
+        return Missing;
+    // An image of another grid than the wavenumber image's is searched within its own bounds.
+    if (m_pickFrequencyRow >= image->m_length1)
+        return Missing;
+    const float* row = image->m_data[m_pickFrequencyRow];
+    const auto centre = static_cast<int32_t>(m_pickWavenumberColumn + 0.5 + columnShift);
+    const int32_t b = SWI_Snap::nearestMaximum(row, std::min(m_wavenumberCount, image->m_length2), centre, 53);
+    if (b < 0)
+        return Missing;
+    const double kappa =
+        m_firstWavenumber + (b + SWI_Snap::parabolaOffset(row, b) - columnShift) * m_wavenumberStep;
+    return m_pickFrequency / kappa;
+}
+
+} // namespace Velmora

@@ -1,0 +1,244 @@
+#include "SWI/SWI_Model.h"
+
+#include "SWI/SWI_Inversion_Results_Collection.h"
+#include "SWI/SWI_Model_Line_Interpolation.h"
+#include "SWI/SWI_Pick.h"
+#include "SWI/SWI_PickList.h"
+#include "SWI/SWI_Shot_Gather.h"
+#include "SWI/SWI_SimpleTaperZone.h"
+#include "Gather/Gather.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/LocalTime.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
+#include "Shared/Geometry/Line.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <locale>
+#include <sstream>
+
+namespace Velmora {
+
+namespace {
+constexpr const char* Source = "SWI/swi_model";
+// The head of a shot-gather record and the magic and version of its gather record.
+constexpr uint64_t MinimumGatherBytes = 8 + 8 + 2 + 32 + 8;
+// Shot id and pick count of a list.
+constexpr uint64_t MinimumListBytes = 12;
+} // namespace
+
+SWI_Model::SWI_Model(const std::string& name, const std::string& path)
+    : Name(name), Path(path), InterpolatedPickList(std::make_shared<SWI_PickList>()), Messages(DataStore::instance())
+{
+    DescriptionPath = Path + "/" + WG::DescriptionFile;
+    readDescription();
+    m_units = Description->value_get(WG::Units, WG::Feet);
+    std::cout << "SWI_Model::SWI_Model " << " m_units " << m_units << std::endl;
+    Conversion = m_units == "Feet" ? 3.2808 : 1.0;
+    readGathers();
+    for (const auto& [id, g] : Gathers) {
+        XMin = std::min(XMin, g->m_midpointEasting);
+        XMax = std::max(XMax, g->m_midpointEasting);
+        YMin = std::min(YMin, g->m_midpointNorthing);
+        YMax = std::max(YMax, g->m_midpointNorthing);
+    }
+    readTaperZones();
+    readPickLists();
+    map_check_consistency();
+}
+
+SWI_Model::~SWI_Model() = default;
+
+void SWI_Model::readDescription()
+{
+    auto& fs = QuandorFileSystem::singleton();
+    auto fresh = [&] {
+        Description = DataStore::instance();
+        Description->value_put("Name", Name);
+        Description->value_put(WG::DateCreated, localTimeText(std::time(nullptr), "%m/%d/%y %H:%M"));
+        fs.dataStore_save(DescriptionPath, Description);
+    };
+    if (!fs.file_exists(DescriptionPath)) {
+        Errors::handle("Should exist", __LINE__, Source);
+        fresh();
+        return;
+    }
+    // A damaged description is set aside for the user and made anew, so the project still opens.
+    bool damaged = false;
+    Description = fs.dataStore_readChecked(DescriptionPath, damaged);
+    if (damaged || !Description) {
+        const std::string aside = DescriptionPath + ".bad";
+        std::rename(DescriptionPath.c_str(), aside.c_str());
+        Errors::handle("not a readable store: " + DescriptionPath + " (moved to " + aside + ")", __LINE__, Source);
+        fresh();
+    }
+}
+
+void SWI_Model::readGathers()
+{
+    auto buffer = QuandorFileSystem::singleton().buffer_read_file(Path + "/shot_seismic");
+    if (!buffer)
+        return;
+    buffer->m_position = 0;
+    const int32_t count = buffer->getInt32();
+    if (!record_fits(*buffer, count, MinimumGatherBytes)) {
+        Errors::handle("bad gather count", __LINE__, Source);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        auto g = std::make_shared<SWI_Shot_Gather>(buffer);
+        // A record that failed leaves the cursor anywhere: the rest cannot be found.
+        if (!g->m_gather)
+            break;
+        Gathers[g->m_shotId] = g;
+    }
+}
+
+std::shared_ptr<Buffer> SWI_Model::openCounted(const std::string& name, uint64_t itemBytes, bool print, int32_t& count)
+{
+    auto& fs = QuandorFileSystem::singleton();
+    const std::string path = Path + name;
+    if (!fs.file_exists(path))
+        return nullptr;
+    auto buffer = fs.buffer_read_file(path);
+    if (!buffer)
+        return nullptr;
+    buffer->m_position = 0;
+    const int32_t version = buffer->getInt32();
+    if (print)
+        std::cout << "SWI_Model::SWI_Model read taper " << version << std::endl;
+    if (version != 1000)
+        return nullptr;
+    count = buffer->getInt32();
+    if (print)
+        std::cout << "SWI_Model::SWI_Model read taper " << count << std::endl;
+    if (!record_fits(*buffer, count, itemBytes)) {
+        Errors::handle("bad count in " + name, __LINE__, Source);
+        return nullptr;
+    }
+    return buffer;
+}
+
+void SWI_Model::readTaperZones()
+{
+    int32_t count = 0;
+    auto buffer = openCounted("/taper_zone", SWI_SimpleTaperZone::RecordBytes, true, count);
+    for (int32_t i = 0; buffer && i < count; ++i) {
+        auto zone = std::make_shared<SWI_SimpleTaperZone>(buffer);
+        if (!zone->Valid) {
+            Errors::handle("bad taper zone version", __LINE__, Source);
+            break;
+        }
+        TaperZones[zone->ShotID] = zone;
+    }
+}
+
+void SWI_Model::readPickLists()
+{
+    int32_t count = 0;
+    auto buffer = openCounted("/pick_shot", MinimumListBytes, false, count);
+    bool damageReported = false;
+    for (int32_t i = 0; buffer && i < count; ++i) {
+        auto list = std::make_shared<SWI_PickList>();
+        if (!list->read(buffer, damageReported))
+            break;
+        PickLists[list->m_shotId] = list;
+    }
+}
+
+std::shared_ptr<SWI_Shot_Gather> SWI_Model::shot_gather(int64_t id)
+{
+    std::lock_guard<std::recursive_mutex> lock(Mutex);
+    const auto it = Gathers.find(id);
+    if (it == Gathers.end()) {
+        Errors::handle("bad id", __LINE__, Source);
+        return nullptr;
+    }
+    return it->second;
+}
+
+void SWI_Model::pick_save()
+{
+    std::lock_guard<std::recursive_mutex> lock(Mutex);
+    std::vector<std::shared_ptr<SWI_PickList>> taken;
+    for (const auto& [id, list] : PickLists) {
+        Errors::ok(id == list->m_shotId, "ID mismatch", __LINE__, Source);
+        if (!list->m_picks.empty())
+            taken.push_back(list);
+    }
+    auto buffer = Buffer::instance(1000);
+    buffer->putInt32(1000);
+    buffer->putInt32(static_cast<int32_t>(taken.size()));
+    for (const auto& list : taken)
+        list->serialize(buffer);
+    QuandorFileSystem::singleton().buffer_save_replace(Path + "/pick_shot", buffer, true);
+}
+
+void SWI_Model::taper_save()
+{
+    std::lock_guard<std::recursive_mutex> lock(Mutex);
+    auto buffer = Buffer::instance(1000);
+    buffer->putInt32(1000);
+    buffer->putInt32(static_cast<int32_t>(TaperZones.size()));
+    for (const auto& [id, zone] : TaperZones)
+        zone->serialize(buffer);
+    QuandorFileSystem::singleton().buffer_save_replace(Path + "/taper_zone", buffer, true);
+}
+
+bool SWI_Model::export_csv(const std::string& file)
+{
+    std::lock_guard<std::recursive_mutex> lock(Mutex);
+    std::vector<std::string> lines;
+    for (const auto& [id, list] : PickLists) {
+        const auto g = Gathers.find(id);
+        if (list->m_picks.empty() || g == Gathers.end())
+            continue;
+        lines.push_back("Location," + std::to_string(std::llround(g->second->m_midpointEasting)) + ","
+                        + std::to_string(std::llround(g->second->m_midpointNorthing)));
+        for (const auto& p : list->m_picks) {
+            // "%d,%f,%f" in the C locale whatever the user's locale is.
+            std::ostringstream line;
+            line.imbue(std::locale::classic());
+            line.setf(std::ios::fixed);
+            line.precision(6);
+            line << p->m_mode << "," << p->m_frequency << "," << p->m_velocity;
+            lines.push_back(line.str());
+        }
+    }
+    return QuandorFileSystem::singleton().ascii_save(file, lines);
+}
+
+std::shared_ptr<SWI_Inversion_Results_Collection> SWI_Model::irc(const std::string& runName)
+{
+    const auto cached = ResultsCache.find(runName);
+    if (cached != ResultsCache.end())
+        return cached->second;
+    // The run name is joined into a path.
+    if (!QuandorFileSystem::name_valid(runName)) {
+        Errors::handle("bad run name: " + runName, __LINE__, Source);
+        return nullptr;
+    }
+    auto& fs = QuandorFileSystem::singleton();
+    const std::string folder = Path + "/inversions";
+    fs.path_create(folder);
+    const std::string file = folder + "/" + runName;
+    if (!fs.file_exists(file)) {
+        Errors::handle("BAd file", __LINE__, Source);
+        return nullptr;
+    }
+    auto collection = std::make_shared<SWI_Inversion_Results_Collection>(runName, file);
+    // A collection whose file failed is not kept, so a later good run under the name is read.
+    if (collection->Options)
+        ResultsCache[runName] = collection;
+    return collection;
+}
+
+void SWI_Model::map_check_consistency() {}
+
+} // namespace Velmora

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <Eigen/Dense>
+
+#include <complex>
+#include <cstdint>
+#include <memory>
+
+namespace Velmora {
+
+class Array_Bool_1D;
+class Array_Bool_2D;
+class Array_Complex_2D;
+class Array_Double_1D;
+class Array_Double_2D;
+class Array_I32_1D;
+
+// Rayleigh-wave dispersion of n elastic layers over a half-space by the dynamic stiffness
+// matrix: the determinant of the assembled global matrix is scanned over trial phase velocities
+// at each wavenumber, and sign changes of its real part mark the modes. The arrays hold
+// thickness (n), and Vp, Vs, density (n + 1, the half-space last). Results depend on nothing but
+// the arguments; the object keeps work matrices so that repeated determinants allocate nothing,
+// so one object serves one thread.
+class swi_forward_computation {
+public:
+    swi_forward_computation() = default;
+
+    void compute_stiffness_matrix_layer(const std::shared_ptr<Array_Complex_2D>& K, double thickness, double vp,
+                                        double vs, double density, double velocity, double wavenumber);
+    void compute_stiffness_matrix_halfspace(const std::shared_ptr<Array_Complex_2D>& K, double vp, double vs,
+                                            double density, double velocity, double wavenumber);
+    std::complex<double> stiffness_matrix_determinant(double velocity, double wavenumber,
+                                                      const std::shared_ptr<Array_Double_1D>& thickness,
+                                                      const std::shared_ptr<Array_Double_1D>& vp,
+                                                      const std::shared_ptr<Array_Double_1D>& vs,
+                                                      const std::shared_ptr<Array_Double_1D>& density, int n);
+
+    // Up to `modes` roots per wavelength: mode m is the (m + 1)-th sign change from the lowest
+    // scan velocity; a mode not found keeps the largest scan velocity and a false flag.
+    void compute_dispersion_curves(int modes, const std::shared_ptr<Array_I32_1D>& rootCount,
+                                   const std::shared_ptr<Array_Bool_2D>& curveFound,
+                                   const std::shared_ptr<Array_Double_2D>& curveVelocity,
+                                   const std::shared_ptr<Array_Double_2D>& curveWavelength,
+                                   const std::shared_ptr<Array_Double_1D>& velocityScan,
+                                   const std::shared_ptr<Array_Double_1D>& wavelengths,
+                                   const std::shared_ptr<Array_Double_1D>& thickness,
+                                   const std::shared_ptr<Array_Double_1D>& vp, const std::shared_ptr<Array_Double_1D>& vs,
+                                   const std::shared_ptr<Array_Double_1D>& density, int n);
+    // The fundamental mode only, refined by sub-stepping below the bracket.
+    void compute_dispersion_curves(const std::shared_ptr<Array_Bool_1D>& curveFound,
+                                   const std::shared_ptr<Array_Double_1D>& curveVelocity,
+                                   const std::shared_ptr<Array_Double_1D>& curveWavelength,
+                                   const std::shared_ptr<Array_Double_1D>& velocityScan,
+                                   const std::shared_ptr<Array_Double_1D>& wavelengths,
+                                   const std::shared_ptr<Array_Double_1D>& thickness,
+                                   const std::shared_ptr<Array_Double_1D>& vp, const std::shared_ptr<Array_Double_1D>& vs,
+                                   const std::shared_ptr<Array_Double_1D>& density, int n);
+
+    // Diagnostic output only; no result depends on them.
+    bool m_option1 = false;
+    bool m_option2 = false;
+
+    // The wavenumber of a wavelength: this constant, not 2·pi to more digits.
+    static constexpr double TwoPi = 6.28318;
+
+    using Matrix4 = Eigen::Matrix<std::complex<double>, 4, 4>;
+    using Matrix2 = Eigen::Matrix<std::complex<double>, 2, 2>;
+    // The layer matrix; with scaled set, cosh and sinh are taken divided by e^(k·h·(Re r + Re s)),
+    // which cancels between P's numerator and denominator and keeps deep layers finite.
+    static void layerMatrix(Matrix4& K, double thickness, double vp, double vs, double density, double velocity,
+                            double wavenumber, bool scaled);
+    static void halfspaceMatrix(Matrix2& K, double vp, double vs, double density, double velocity, double wavenumber);
+
+private:
+    std::complex<double> determinant(double velocity, double wavenumber, const double* thickness, const double* vp,
+                                     const double* vs, const double* density, int n, bool scaled);
+    bool modelFits(const std::shared_ptr<Array_Double_1D>& thickness, const std::shared_ptr<Array_Double_1D>& vp,
+                   const std::shared_ptr<Array_Double_1D>& vs, const std::shared_ptr<Array_Double_1D>& density, int n);
+
+    Eigen::MatrixXcd m_global;
+    Eigen::PartialPivLU<Eigen::MatrixXcd> m_lu;
+};
+
+} // namespace Velmora

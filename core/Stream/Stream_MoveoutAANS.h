@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Stream/StreamItem.h"
+
+namespace Velmora {
+
+// Flattens first arrivals with the travel times of the merge's AANS tomography model
+// "ModelName_AANS" ("AANS_Tomo_Prediction").
+class Stream_MoveoutAANS : public StreamItem {
+public:
+    Stream_MoveoutAANS(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options);
+
+    std::shared_ptr<AANS_Model> model_aans() override;
+
+    std::shared_ptr<StreamItem> clone() override;
+    std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather) override;
+    void appendDescription(std::vector<std::string>& lines) override;
+
+    // The model applied, opened through the merge on the first gather.
+    std::shared_ptr<AANS_Model> m_model;
+};
+
+} // namespace Velmora

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Stream/StreamItem.h"
+
+namespace Velmora {
+
+// The STA/LTA amplitude ratio before each pick of "m_comboName", written into the header
+// "m_leHeaderName"; picks not later than the LTA window are removed, and with "m_chkKill" those
+// whose ratio is below the cutoff. It records picks but reports no column.
+class Stream_PickerQC : public StreamItem {
+public:
+    Stream_PickerQC(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options);
+
+    std::shared_ptr<StreamItem> clone() override;
+    std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather) override;
+    void appendDescription(std::vector<std::string>& lines) override;
+};
+
+} // namespace Velmora

@@ -1,0 +1,64 @@
+#pragma once
+
+// Layered models and the picks of a known model, for the surface-wave tests and benchmarks.
+// Header-only: the programs that include it link the data library.
+
+#include "SWI/SWI_Inversion.h"
+#include "SWI/SWI_Inversion_Results_Shot.h"
+#include "SWI/swi_forward_computation_wrapper.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace QuandorTest {
+
+// n layers over a half-space: thickness h(i), shear velocity vs(i) (i = n the half-space),
+// Vp = vpFactor · Vs, one density.
+inline std::shared_ptr<Velmora::SWI_Inversion_Results_Shot> swiModel(int n, const std::function<double(int)>& h,
+                                                                     const std::function<double(int)>& vs,
+                                                                     double vpFactor, double rho)
+{
+    using Velmora::Array_Double_1D;
+    auto m = Velmora::SWI_Inversion_Results_Shot::instance();
+    m->N = n;
+    m->H = Array_Double_1D::instance(static_cast<uint64_t>(n));
+    m->Vp = Array_Double_1D::instance(static_cast<uint64_t>(n + 1));
+    m->Vs = Array_Double_1D::instance(static_cast<uint64_t>(n + 1));
+    m->Rho = Array_Double_1D::instance(static_cast<uint64_t>(n + 1));
+    for (int i = 0; i <= n; ++i) {
+        if (i < n)
+            m->H->m_data[i] = h(i);
+        m->Vs->m_data[i] = vs(i);
+        m->Vp->m_data[i] = vpFactor * vs(i);
+        m->Rho->m_data[i] = rho;
+    }
+    return m;
+}
+
+// (frequency, phase velocity) of the fundamental mode of 10 m of Vs 200 over Vs 400 (Poisson's
+// ratio 0.25, density 2000) at 25 frequencies from 5 to 60 Hz, interpolated between the points
+// of the forward modeller.
+inline std::vector<std::pair<double, double>> swiTwoLayerPicks()
+{
+    const double vpFactor = Velmora::SWI_Inversion::compute_vp(1.0, 0.25);
+    Velmora::swi_forward_computation_wrapper forward(
+        swiModel(1, [](int) { return 10.0; }, [](int i) { return 200.0 * (i + 1); }, vpFactor, 2000));
+    forward.compute(2, 80, 150, 450);
+    const auto points = forward.get_points(0);
+    std::vector<std::pair<double, double>> picks;
+    for (int i = 0; i < 25 && points.size() > 1; ++i) {
+        const double f = 5 + i * 55.0 / 24;
+        size_t k = 1;
+        while (k + 1 < points.size() && points[k].first < f)
+            ++k;
+        const auto& [f0, v0] = points[k - 1];
+        const auto& [f1, v1] = points[k];
+        picks.emplace_back(f, v0 + (v1 - v0) * (f - f0) / (f1 - f0));
+    }
+    return picks;
+}
+
+} // namespace QuandorTest

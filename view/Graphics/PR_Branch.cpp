@@ -1,0 +1,50 @@
+#include "Graphics/PR_Branch.h"
+
+#include "DelayTime/Branch.h"
+#include "DelayTime/BranchLocation.h"
+#include "Graphics/Viewport2D.h"
+
+#include <QPainter>
+
+
+namespace Velmora {
+
+namespace {
+
+QPen markPen(const QColor& colour)
+{
+    return QPen(QBrush(colour), 4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+void circle(QPainter& painter, const Viewport2D& v, double x, double y)
+{
+    const int px = static_cast<int>(x * v.m_ScaleX + v.m_OffsetX);
+    const int py = static_cast<int>(y * v.m_ScaleY + v.m_OffsetY);
+    painter.drawEllipse(QRect(QPoint(px - 7, py - 7), QPoint(px + 7, py + 7)));
+}
+
+} // namespace
+
+PR_Branch::PR_Branch()
+    : m_pen(markPen(QColor(0, 0, 255)))
+    , m_penCurrent(markPen(QColor(0, 255, 0)))
+{
+}
+
+void PR_Branch::pri_RenderOverlay(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
+                                  std::shared_ptr<Painter_ColorArray>, int)
+{
+    if (!m_branch || !viewport || !viewport->m_Valid)
+        return;
+    painter.setPen(m_pen);
+    painter.setBrush(Qt::NoBrush);
+    for (size_t i = 0; i < m_branch->m_list.size(); ++i)
+        if (auto location = m_branch->get(static_cast<int32_t>(i)))
+            circle(painter, *viewport, location->X, location->Y);
+    if (m_showCurrent && m_currentLocation) {
+        painter.setPen(m_penCurrent);
+        circle(painter, *viewport, m_currentLocation->X, m_currentLocation->Y);
+    }
+}
+
+} // namespace Velmora

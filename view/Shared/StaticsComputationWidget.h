@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Shared/BoxLayoutWidget.h"
+
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace Velmora {
+
+class AANS_Model;
+class DataStore;
+class Model_Base;
+class Model_DT;
+class ModelGeometry_ColumnWidget;
+class Program_Merge;
+class Table;
+class TomoVNS;
+
+// The one-pass statics form: settles both datums (kept, copied from the merge or reset to a
+// constant), computes elevation statics when needed, computes the model statics of a delay-time,
+// VNS or AANS model into "Statics_<name>", ties them, writes the history and saves. What the
+// model and merge hold is read once, when the form is built.
+class StaticsComputationWidget : public BoxLayoutWidget {
+    Q_OBJECT
+public:
+    StaticsComputationWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<Model_DT> modelDT,
+                             std::shared_ptr<TomoVNS> modelVNS, std::shared_ptr<AANS_Model> modelAANS);
+
+    // Runs the whole computation (after the dialog was accepted).
+    void do_stuff();
+    // Elevation statics at the replacement velocity into both model tables.
+    void elevation();
+    // A column from the merge's tables into the model's (rows by ID, -9999 where the merge has
+    // no such row), saved.
+    void copyFromProjectToModel(const std::string& name);
+    // The other way, saved through the merge.
+    void copyFromModelToProject(const std::string& name);
+
+    // Shared with the statics button: a model column into the merge's tables (rows by ID, -9999
+    // where the model has no such row), saved through the merge.
+    static void copyModelColumnToMerge(Program_Merge& merge, Model_Base& model, const std::string& name);
+    // 1000 × (final datum − (elevation − max(depth, 0))) / V into "Statics_Elevation" of the
+    // station and then the shot table of the model, saved.
+    static void elevationStatics(Model_Base& model, double replacementVelocity);
+
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<Model_DT> m_modelDT;
+    std::shared_ptr<TomoVNS> m_modelVNS;
+    std::shared_ptr<AANS_Model> m_modelAANS;
+    Model_Base* m_model = nullptr;
+    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<Table> m_stationTable;
+
+    bool m_elevationStaticsPresent = false;
+    bool m_intermediateInModel = false;
+    bool m_finalInModel = false;
+    bool m_intermediateInMerge = false;
+    bool m_finalInMerge = false;
+    bool m_initialising = true;
+
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_repVel = nullptr;
+    QCheckBox* m_residual = nullptr;
+    QLineEdit* m_residualScalar = nullptr;
+    QCheckBox* m_computeElevation = nullptr;
+    QComboBox* m_intermediateOptions = nullptr;
+    QLineEdit* m_intermediate = nullptr;
+    QComboBox* m_finalOptions = nullptr;
+    QLineEdit* m_final = nullptr;
+    QComboBox* m_tieOptions = nullptr;
+    ModelGeometry_ColumnWidget* m_chooser = nullptr;
+
+public slots:
+    void handle_combo(int index);
+
+private:
+    void settleDatum(const std::string& column, bool inModel, bool inMerge, QComboBox* options, QLineEdit* field,
+                     const char* historyFormat, const char* printed);
+    double replacementVelocity();
+};
+
+} // namespace Velmora

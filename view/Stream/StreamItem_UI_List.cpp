@@ -1,0 +1,102 @@
+#include "Stream/StreamItem_UI_List.h"
+
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Stream/StreamItem.h"
+#include "Stream/StreamItem_UI_AGC.h"
+#include "Stream/StreamItem_UI_AmpSquared.h"
+#include "Stream/StreamItem_UI_AmplitudeRange.h"
+#include "Stream/StreamItem_UI_EdgeDetector.h"
+#include "Stream/StreamItem_UI_FlipPolarity.h"
+#include "Stream/StreamItem_UI_NLAMP.h"
+#include "Stream/StreamItem_UI_Filter_BandPass.h"
+#include "Stream/StreamItem_UI_Filter_FrequencyDespike.h"
+#include "Stream/StreamItem_UI_KillNoisyTraces.h"
+#include "Stream/StreamItem_UI_RMS.h"
+#include "Stream/StreamItem_UI_SimpleEnvelope.h"
+#include "Stream/StreamItem_UI_TraceSQL.h"
+#include "Stream/StreamItem_UI_WhiteNoise.h"
+#include "Stream/StreamSharedData.h"
+#include "Stream/Stream_UI_Synthetic.h"
+
+#include <algorithm>
+
+namespace Velmora {
+
+StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedData) : m_sharedData(std::move(sharedData))
+{
+    if (!m_sharedData) {
+        Errors::handle("bad flow", __LINE__, __FILE__);
+        m_sharedData = std::make_shared<StreamSharedData>();
+    }
+    // Registration order is the order of the add menu.
+    add(std::make_shared<StreamItem_UI_TraceSQL>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_AGC>(m_sharedData, DataStore::instance()));
+    add(StreamItem_UI_RMS::instance(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_AmplitudeRange>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_EdgeDetector>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_NLAMP>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_AmpSquared>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_SimpleEnvelope>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_FlipPolarity>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_Filter_BandPass>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_KillNoisyTraces>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_Filter_FrequencyDespike>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_WhiteNoise>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<Stream_UI_Synthetic>(m_sharedData, DataStore::instance()));
+}
+
+std::shared_ptr<StreamItem_UI_List> StreamItem_UI_List::instance(std::shared_ptr<StreamSharedData> sharedData)
+{
+    return std::make_shared<StreamItem_UI_List>(std::move(sharedData));
+}
+
+void StreamItem_UI_List::add(std::shared_ptr<StreamItem_UI> editor)
+{
+    if (!editor)
+        return;
+    m_items.push_back(editor);
+    m_byClassName[editor->className()] = editor;
+    m_byDescription[editor->m_item->m_title] = editor;
+}
+
+std::shared_ptr<StreamItem_UI> StreamItem_UI_List::getUsingClassName(const std::string& className,
+                                                                     std::shared_ptr<DataStore> parameters)
+{
+    auto it = m_byClassName.find(className);
+    if (it == m_byClassName.end())
+        return nullptr;
+    return it->second->clone(std::move(parameters));
+}
+
+std::shared_ptr<StreamItem_UI> StreamItem_UI_List::getUsingDescription(const std::string& description,
+                                                                       std::shared_ptr<DataStore> parameters)
+{
+    auto it = m_byDescription.find(description);
+    if (it != m_byDescription.end())
+        return it->second->clone(std::move(parameters));
+    Errors::handle("Bad desc", __LINE__, __FILE__);
+    return StreamItem_UI_RMS::instance(m_sharedData, DataStore::instance());
+}
+
+std::vector<std::string> StreamItem_UI_List::categories()
+{
+    std::vector<std::string> result;
+    for (const auto& editor : m_items) {
+        const std::string& category = editor->m_item->m_category;
+        if (std::find(result.begin(), result.end(), category) == result.end())
+            result.push_back(category);
+    }
+    return result;
+}
+
+std::vector<std::string> StreamItem_UI_List::processors(const std::string& category)
+{
+    std::vector<std::string> result;
+    for (const auto& editor : m_items)
+        if (editor->m_item->m_category == category)
+            result.push_back(editor->m_item->m_title);
+    return result;
+}
+
+} // namespace Velmora
