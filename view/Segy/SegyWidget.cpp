@@ -1,5 +1,6 @@
 #include "Segy/SegyWidget.h"
 
+#include "Segy/SegyDictionaryEditorWidget.h"
 #include "Segy/SegyScanRawHeaderWidget.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
@@ -46,6 +47,8 @@ SegyWidget::SegyWidget(bool parserTabs, bool unused)
     (void)unused;
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(buildHeaderDisplay());
+    m_editor = new SegyDictionaryEditorWidget(m_segy, m_dictionary);
+    splitter->addWidget(m_editor);
     addTab(splitter, "Select SEG-Y file, define dictionary");
     m_scanWidget = new SegyScanRawHeaderWidget(m_segy, m_dictionary);
     addTab(m_scanWidget, "Scan header ranges");
@@ -162,6 +165,7 @@ void SegyWidget::open()
     }
     m_prestackDatabasePath = prestackDatabasePath(name);
     reloadAll();
+    m_editor->handleFileNameChanged();
 }
 
 void SegyWidget::reloadAll()
@@ -189,6 +193,7 @@ void SegyWidget::rawTypeCombo(int)
 void SegyWidget::handleFilesChanged()
 {
     m_fileLabel->setText("<font color=blue>" + QString::fromStdString(m_segy->m_fileName).toHtmlEscaped() + "</font>");
+    m_editor->handleFileNameChanged();
     reloadAll();
 }
 

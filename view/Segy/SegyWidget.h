@@ -15,6 +15,7 @@ namespace Velmora {
 class ColorLabel;
 class Segy;
 class SegyDictionary;
+class SegyDictionaryEditorWidget;
 class SegyScanRawHeaderWidget;
 class SimpleTableWidget;
 
@@ -36,6 +37,7 @@ public:
     std::shared_ptr<SegyDictionary> m_dictionary;
     std::string m_prestackDatabasePath;
 
+    SegyDictionaryEditorWidget* m_editor = nullptr;
     SegyScanRawHeaderWidget* m_scanWidget = nullptr;
 
     ColorLabel* m_fileLabel = nullptr;
