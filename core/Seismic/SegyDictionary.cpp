@@ -494,6 +494,10 @@ void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, con
             if (verbose && stored >= 0)
                 Errors::printLine("SegyDictionary::populateHeaderData tempDouble " + std::to_string(d.m_headerSlot) +
                                   " " + d.m_tableName + " " + d.m_columnName + " " + std::to_string(stored));
+        } else if (d.m_databaseType == DataType::Int64) {
+            // Identifiers and file positions past 32 bits; a non-finite word stores 0.
+            const bool fits = std::isfinite(value) && std::fabs(value) < 9.2e18;
+            trace->putHeader_Int64(d.m_headerSlot, fits ? static_cast<int64_t>(std::llround(value)) : 0);
         }
     }
 }

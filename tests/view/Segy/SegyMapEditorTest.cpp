@@ -1,0 +1,354 @@
+// The header-word map form and its file editor inside the SEG-Y window: new map, values of the
+// first traces, edits written at once, the add and remove buttons, clamping, signals, large and
+// unusual maps, the time words, and saving without a file or to a read-only one.
+
+#include "SegyWindowFixture.h"
+
+#include "Capture.h"
+#include "FileContents.h"
+#include "FileDialogAnswers.h"
+#include "TestSupport.h"
+#include "ViewTest.h"
+
+#include "Segy/SegyDictionaryEditorWidget.h"
+#include "Segy/SegyMapWidgets.h"
+#include "Segy/SegyWidget.h"
+#include "Seismic/Segy.h"
+#include "Seismic/SegyDictionary.h"
+#include "Shared/ColorLabel.h"
+#include "Shared/ComboStringList.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+std::vector<std::string> entryLines(SegyDictionary& map)
+{
+    std::vector<std::string> lines;
+    for (unsigned i = 0; i < map.size(); ++i)
+        lines.push_back(map.get(i)->generateCSV());
+    return lines;
+}
+
+void enter(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+int rowOfEntry(SegyDictionary& map, const std::string& table, const std::string& column)
+{
+    for (unsigned i = 0; i < map.size(); ++i)
+        if (map.get(i)->m_tableName == table && map.get(i)->m_columnName == column)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void chooseItem(ComboStringList* combo, int item)
+{
+    // As a user does: the view's choice, which emits the form's change signal.
+    combo->setCurrentIndex(item);
+}
+
+struct MapEditor : testing::Test {
+    TempDir dir;
+    std::string fixture = (dir / "fixture.sgy").string();
+    void SetUp() override { ASSERT_TRUE(writeSegyFixture(fixture)); }
+
+    void openSegy(SegyWidget& window)
+    {
+        ModalDriver driver;
+        driver.expect("Select SEG-Y file", answerWith(QString::fromStdString(fixture), "Open"));
+        window.open();
+        driver.finish();
+    }
+    void newMap(SegyDictionaryEditorWidget* editor, const std::string& path)
+    {
+        ModalDriver driver;
+        driver.expect("Name of new dictionary file", answerWith(QString::fromStdString(path), "Save"));
+        editor->newMap();
+        driver.finish();
+    }
+};
+
+} // namespace
+
+TEST_F(MapEditor, NewMapShowsValuesAndEditsReachTheFileAtOnce)
+{
+    SegyWidget window(false, false);
+    openSegy(window);
+    auto* editor = window.m_editor;
+    auto* form = editor->m_form;
+    StallMeter meter;
+    EXPECT_LT(meter.measure([&] { newMap(editor, (dir / "fixture").string()); }), 200);
+
+    const std::string mapFile = (dir / "fixture.segy_csv").string();
+    EXPECT_TRUE(editor->m_fileLabel->text().contains("blue"));
+    EXPECT_TRUE(editor->m_fileLabel->text().contains(QString::fromStdString(mapFile)));
+    ASSERT_TRUE(std::filesystem::exists(mapFile));
+    auto expected = SegyDictionary::instance();
+    expected->addPrestack();
+    auto back = SegyDictionary::instance();
+    back->readCSV(mapFile);
+    EXPECT_EQ(entryLines(*back), entryLines(*expected));
+
+    const int n = static_cast<int>(window.m_dictionary->size());
+    for (int r = 0; r < form->rowCount(); ++r) {
+        EXPECT_EQ(!form->m_status[r]->isHidden(), r <= n) << r;
+        EXPECT_EQ(!form->m_table[r]->isHidden(), r < n) << r;
+    }
+    const int shotX = rowOfEntry(*window.m_dictionary, WG::Shot, WG::Easting);
+    for (int t = 0; t < 5; ++t)
+        EXPECT_EQ(form->m_values[shotX][t]->text(), QString::number(fixtureSourceX(0), 'g', 6));
+
+    // The Station Easting byte from 81 to 85: only that line of the file changes.
+    const int stationX = rowOfEntry(*window.m_dictionary, WG::Station, WG::Easting);
+    EXPECT_EQ(form->m_byte[stationX]->text(), "81");
+    const auto before = fileLines(mapFile);
+    QSignalSpy modified(form, &SegyMapWidgets::modified);
+    EXPECT_LT(meter.measure([&] { enter(form->m_byte[stationX], "85"); }), 200);
+    EXPECT_EQ(modified.count(), 1);
+    const auto after = fileLines(mapFile);
+    ASSERT_EQ(after.size(), before.size());
+    int changed = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        changed += after[i] != before[i];
+    EXPECT_EQ(changed, 1);
+    for (int t = 0; t < 5; ++t)
+        EXPECT_EQ(form->m_values[stationX][t]->text(), QString::number(fixtureReceiverY(t), 'g', 6));
+
+    window.resize(1400, 900);
+    const QImage image = showAndGrab(&window, "segy-map-form");
+    // The add icon in the row after the last entry.
+    auto* add = form->m_status[n];
+    const QRect addRect(add->mapTo(&window, QPoint(0, 0)), add->size());
+    ASSERT_TRUE(QRect(QPoint(0, 0), image.size()).contains(addRect)) << "add row outside the picture";
+    bool green = false;
+    for (int y = addRect.top(); y <= addRect.bottom(); ++y)
+        for (int x = addRect.left(); x <= addRect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            green = green || (c.green() > 120 && c.red() < 60 && c.blue() < 80);
+        }
+    EXPECT_TRUE(green) << "no add icon";
+}
+
+TEST_F(MapEditor, RowsAddRemoveAndClamp)
+{
+    auto segy = std::make_shared<Segy>();
+    auto map = SegyDictionary::instance();
+    SegyMapWidgets form(segy, map);
+    EXPECT_FALSE(form.m_status[0]->isHidden());
+    EXPECT_TRUE(form.m_status[1]->isHidden());
+    EXPECT_TRUE(form.m_table[0]->isHidden());
+
+    QSignalSpy modified(&form, &SegyMapWidgets::modified);
+    form.m_status[0]->pressed();
+    ASSERT_EQ(map->size(), 1u);
+    EXPECT_EQ(map->get(0)->m_tableName, "None");
+    EXPECT_EQ(map->get(0)->m_columnName, "None");
+    EXPECT_EQ(form.m_byte[0]->text(), "1");
+    EXPECT_EQ(form.m_headerType[0]->currentText(), "Int32");
+    EXPECT_EQ(form.m_database[0]->currentText(), "Int32");
+    EXPECT_EQ(form.m_operation[0]->currentText(), "None");
+    EXPECT_FALSE(form.m_status[1]->isHidden());
+    form.m_status[1]->pressed();
+    EXPECT_EQ(map->size(), 1u);
+    EXPECT_EQ(modified.count(), 2);
+
+    // Divide enables the scalar, None disables it again.
+    modified.clear();
+    chooseItem(form.m_operation[0], SegyTraceHeaderOperations::Divide);
+    EXPECT_TRUE(form.m_scalar[0]->isEnabled());
+    EXPECT_EQ(modified.count(), 1);
+    enter(form.m_scalar[0], "0");
+    EXPECT_EQ(map->get(0)->m_scalar, 1);
+    EXPECT_EQ(form.m_scalar[0]->text(), "1");
+    chooseItem(form.m_operation[0], SegyTraceHeaderOperations::None);
+    EXPECT_FALSE(form.m_scalar[0]->isEnabled());
+    EXPECT_EQ(form.m_scalar[0]->text(), "unused");
+
+    // Byte positions end inside the header for the row's word size.
+    struct Case {
+        int type;
+        QString text;
+        int byte;
+    };
+    const Case cases[] = {{0, "0", 1}, {0, "abc", 1}, {0, "238", 237}, {1, "240", 239}, {1, "239", 239}};
+    for (const auto& c : cases) {
+        chooseItem(form.m_headerType[0], c.type);
+        enter(form.m_byte[0], c.text);
+        EXPECT_EQ(map->get(0)->m_byte + 1, c.byte) << c.text.toStdString();
+        EXPECT_EQ(form.m_byte[0]->text(), QString::number(c.byte));
+    }
+
+    // A column name of the user's own, typed key by key: one signal each.
+    modified.clear();
+    form.m_column[0]->lineEdit()->clear();
+    modified.clear();
+    QTest::keyClicks(form.m_column[0]->lineEdit(), "Mine");
+    EXPECT_EQ(modified.count(), 4);
+    EXPECT_EQ(map->get(0)->m_columnName, "Mine");
+
+    // Refilling emits nothing.
+    modified.clear();
+    form.updateWidgets();
+    EXPECT_EQ(modified.count(), 0);
+
+    // Combo items by type code.
+    const QStringList disk = {"Int32", "Int16", "Float_IBM", "Float_IEEE"};
+    const QStringList db = {"Int32", "Int64", "Float64"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(form.m_headerType[0]->itemText(i), disk[i]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(form.m_database[0]->itemText(i), db[i]);
+}
+
+TEST_F(MapEditor, ValueFormatsLargeAndUnusualMaps)
+{
+    // Float64 with six digits; Int64 from an IEEE word of 3e9 in full.
+    const std::string path = (dir / "values.sgy").string();
+    auto writeMap = SegyDictionary::instance();
+    writeMap->add("Trace", "Value", 100, DataType::FloatIEEE, DataType::Float64, 0, SegyTraceHeaderOperations::None);
+    writeMap->add("Trace", "Big", 120, DataType::FloatIEEE, DataType::Float64, 0, SegyTraceHeaderOperations::None);
+    const std::vector<SegyFixtureWord> words = {{"Trace", "Value", [](int, int) { return 1234.5678; }},
+                                                {"Trace", "Big", [](int, int) { return 3.0e9; }}};
+    ASSERT_TRUE(writeSegyFixture(path, {}, writeMap, words));
+    auto segy = std::make_shared<Segy>();
+    segy->setFileName(path);
+    ASSERT_TRUE(segy->fileOkay());
+    auto map = SegyDictionary::instance();
+    map->add("Trace", "Value", 100, DataType::FloatIEEE, DataType::Float64, 0, SegyTraceHeaderOperations::None);
+    map->add("Trace", "Big", 120, DataType::FloatIEEE, DataType::Int64, 0, SegyTraceHeaderOperations::None);
+    SegyMapWidgets form(segy, map);
+    EXPECT_EQ(form.m_values[0][0]->text(), "1234.57");
+    EXPECT_EQ(form.m_values[1][4]->text(), "3000000000");
+
+    // 60 entries: 60 rows and the add row; removing entry 55 keeps the others.
+    map->clear();
+    for (int i = 0; i < 60; ++i)
+        map->add("Trace", "C" + std::to_string(i), i, DataType::Int16, DataType::Int32, 0, SegyTraceHeaderOperations::None);
+    map->add("Receiver", "Odd", 10, 3, DataType::Int32, 0, SegyTraceHeaderOperations::None);
+    form.updateWidgets();
+    EXPECT_GE(form.rowCount(), 62);
+    EXPECT_FALSE(form.m_table[60]->isHidden());
+    EXPECT_FALSE(form.m_status[61]->isHidden());
+    auto linesBefore = entryLines(*map);
+    form.m_status[55]->pressed();
+    auto linesAfter = entryLines(*map);
+    linesBefore.erase(linesBefore.begin() + 55);
+    EXPECT_EQ(linesAfter, linesBefore);
+    // An edit in another row keeps the unusual table and header type.
+    enter(form.m_byte[0], "7");
+    const auto odd = map->get(59);
+    EXPECT_EQ(odd->m_tableName, "Receiver");
+    EXPECT_EQ(odd->m_headerType, 3);
+}
+
+TEST_F(MapEditor, DialogsTimeWordsAndSavingWithoutAFile)
+{
+    SegyWidget window(false, false);
+    auto* editor = window.m_editor;
+    auto* form = editor->m_form;
+    QSignalSpy modified(form, &SegyMapWidgets::modified);
+
+    // Without a file: edits stay in the map, nothing is written or reported.
+    const Captured c = capture([&] {
+        form->m_status[0]->pressed();
+        for (int i = 0; i < 150; ++i)
+            enter(form->m_byte[0], QString::number(1 + i % 200));
+    });
+    EXPECT_EQ(c.reports, 0);
+    EXPECT_EQ(window.m_dictionary->get(0)->m_byte + 1, 150);
+    EXPECT_TRUE(editor->m_fileLabel->text().contains("red"));
+    EXPECT_TRUE(editor->m_fileLabel->text().contains("Map not saved - use Save as"));
+
+    // "Save" asks for a name; "x.csv" becomes "x.segy_csv".
+    {
+        ModalDriver driver;
+        driver.expect("Name of new dictionary file", answerWith(QString::fromStdString((dir / "x.csv").string()), "Save"));
+        editor->saveButton();
+        driver.finish();
+    }
+    const std::string saved = (dir / "x.segy_csv").string();
+    EXPECT_EQ(editor->m_fileName, saved);
+    EXPECT_FALSE(editor->m_fileLabel->text().contains("blue"));
+    auto back = SegyDictionary::instance();
+    back->readCSV(saved);
+    EXPECT_EQ(entryLines(*back), entryLines(*window.m_dictionary));
+
+    // Time words twice: each once, saved, no modified().
+    modified.clear();
+    editor->add_time_entries();
+    editor->add_time_entries();
+    EXPECT_EQ(modified.count(), 0);
+    back->readCSV(saved);
+    const char* time[] = {"Year", "DayOfYear", "Hour", "Minute", "Second"};
+    for (int i = 0; i < 5; ++i) {
+        const int row = rowOfEntry(*back, "Trace", time[i]);
+        ASSERT_GE(row, 0) << time[i];
+        EXPECT_EQ(back->get(row)->m_byte, 156 + 2 * i);
+        EXPECT_EQ(back->get(row)->m_headerType, DataType::Int16);
+        EXPECT_EQ(back->get(row)->m_databaseType, DataType::Int32);
+    }
+    EXPECT_EQ(back->size(), 6u);
+
+    // A cancelled dialog changes nothing.
+    {
+        ModalDriver driver;
+        driver.expect("Select dictionary file", cancel());
+        editor->open();
+        driver.finish();
+    }
+    EXPECT_EQ(editor->m_fileName, saved);
+
+    // A map file without valid lines: an empty map and only the add button.
+    const std::string empty = (dir / "empty.segy_csv").string();
+    {
+        std::ofstream out(empty);
+        out << "# nothing\n";
+    }
+    {
+        ModalDriver driver;
+        driver.expect("Select dictionary file", answerWith(QString::fromStdString(empty), "Open"));
+        editor->open();
+        driver.finish();
+    }
+    EXPECT_EQ(window.m_dictionary->size(), 0u);
+    EXPECT_FALSE(form->m_status[0]->isHidden());
+    EXPECT_TRUE(form->m_table[0]->isHidden());
+}
+
+TEST_F(MapEditor, UnwritableMapFileFailsOnce)
+{
+    SegyWidget window(false, false);
+    auto* editor = window.m_editor;
+    newMap(editor, (dir / "ro").string());
+    const std::string path = (dir / "ro.segy_csv").string();
+    // A folder in the file's place refuses the write for every user, root included.
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    auto* form = editor->m_form;
+    const Captured first = capture([&] { enter(form->m_byte[0], "5"); });
+    EXPECT_EQ(first.reports, 1);
+    EXPECT_TRUE(first.has("could not open " + path)) << first.out;
+    EXPECT_TRUE(first.printed("QuandorFileSystem::ascii_save ERROR " + path)) << first.out;
+    EXPECT_TRUE(editor->m_fileLabel->text().contains("red"));
+    const Captured more = capture([&] {
+        for (int i = 0; i < 150; ++i)
+            enter(form->m_byte[0], QString::number(1 + i % 100));
+    });
+    EXPECT_EQ(more.reports, 0);
+    EXPECT_EQ(window.m_dictionary->get(0)->m_byte + 1, 50);
+}

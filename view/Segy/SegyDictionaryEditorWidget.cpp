@@ -1,0 +1,128 @@
+#include "Segy/SegyDictionaryEditorWidget.h"
+
+#include "Segy/SegyMapWidgets.h"
+#include "Seismic/SegyDictionary.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/ColorLabel.h"
+#include "Shared/Tools_Path.h"
+#include "Shared/Tools_Qt.h"
+
+#include <QBoxLayout>
+#include <QScrollArea>
+
+namespace Velmora {
+
+SegyDictionaryEditorWidget::SegyDictionaryEditorWidget(std::shared_ptr<Segy> segy,
+                                                       std::shared_ptr<SegyDictionary> dictionary)
+    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_segy(std::move(segy)), m_dictionary(std::move(dictionary))
+{
+    auto* row = addHorizontalBoxLayoutWidget(0, 3, 3);
+    row->addToolButton(QIcon(":Images/Open file.png"), "Open", 0, this, SLOT(open()));
+    row->addToolButton(QIcon(":Images/Save.png"), "Save", 0, this, SLOT(saveButton()));
+    row->addToolButton(QIcon(":Images/Save as.png"), "Save as", 0, this, SLOT(saveAs()));
+    row->addToolButton(QIcon(":Images/Document.png"), "New", 0, this, SLOT(newMap()));
+    row->addSpacing(50);
+    row->addPushButton("Add time entries", 0, this, SLOT(add_time_entries()));
+    m_fileLabel = row->addColorLabel("", 10, Qt::AlignCenter);
+    Tools_Qt::fontResize(m_fileLabel, 2, false);
+
+    m_form = new SegyMapWidgets(m_segy, m_dictionary);
+    connect(m_form, &SegyMapWidgets::modified, this, &SegyDictionaryEditorWidget::save);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(m_form);
+    addWidget(scroll, 10);
+}
+
+SegyDictionaryEditorWidget::~SegyDictionaryEditorWidget() = default;
+
+void SegyDictionaryEditorWidget::handleFileNameChanged()
+{
+    m_form->updateWidgets();
+}
+
+QString SegyDictionaryEditorWidget::askName()
+{
+    const QString name = Tools_Path::instance()->getSaveFileName(this, "Name of new dictionary file", QString());
+    return name.isEmpty() ? name : Tools_Qt::confirmSuffix(name, Suffix);
+}
+
+bool SegyDictionaryEditorWidget::write()
+{
+    if (m_dictionary->saveCSV(m_fileName)) {
+        m_writeFailed = false;
+        return true;
+    }
+    m_writeFailed = true;
+    m_fileLabel->setTextRed("Map not saved to " + QString::fromStdString(m_fileName).toHtmlEscaped());
+    return false;
+}
+
+void SegyDictionaryEditorWidget::open()
+{
+    const QString path = Tools_Path::instance()->getOpenFileName(
+        this, "Select dictionary file", QString("Dictionaries (*.%1)").arg(Suffix));
+    if (path.isEmpty())
+        return;
+    m_fileLabel->setTextBlue(path.toHtmlEscaped());
+    m_fileName = path.toStdString();
+    m_writeFailed = false;
+    m_dictionary->readCSV(m_fileName);
+    m_form->updateWidgets();
+}
+
+void SegyDictionaryEditorWidget::save()
+{
+    // Without a file, or after a failed write, edits stay in the map until the user saves.
+    if (m_fileName.empty()) {
+        m_fileLabel->setTextRed("Map not saved - use Save as");
+        return;
+    }
+    if (m_writeFailed)
+        return;
+    write();
+}
+
+void SegyDictionaryEditorWidget::saveButton()
+{
+    if (m_fileName.empty()) {
+        saveAs();
+        return;
+    }
+    if (write())
+        m_fileLabel->setTextBlue(QString::fromStdString(m_fileName).toHtmlEscaped());
+}
+
+void SegyDictionaryEditorWidget::saveAs()
+{
+    const QString name = askName();
+    if (name.isEmpty())
+        return;
+    m_fileLabel->setTextBlack(name.toHtmlEscaped());
+    m_fileName = name.toStdString();
+    write();
+}
+
+void SegyDictionaryEditorWidget::newMap()
+{
+    const QString name = askName();
+    if (name.isEmpty())
+        return;
+    m_fileLabel->setTextBlue(name.toHtmlEscaped());
+    m_fileName = name.toStdString();
+    m_dictionary->clear();
+    m_dictionary->addPrestack();
+    write();
+    m_form->updateWidgets();
+}
+
+void SegyDictionaryEditorWidget::add_time_entries()
+{
+    const char* columns[] = {"Year", "DayOfYear", "Hour", "Minute", "Second"};
+    for (int i = 0; i < 5; ++i)
+        m_dictionary->add("Trace", columns[i], 156 + 2 * i, DataType::Int16, DataType::Int32, 1,
+                          SegyTraceHeaderOperations::None);
+    m_form->updateWidgets();
+    save();
+}
+
+} // namespace Velmora
