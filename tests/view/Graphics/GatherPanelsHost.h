@@ -12,6 +12,8 @@
 #include "Graphics/GatherDisplayWidget.h"
 #include "Graphics/GatherGroupingWidget.h"
 #include "Graphics/GatherNavigationWidget.h"
+#include "Graphics/GatherPlot_HeaderWidget.h"
+#include "Graphics/GatherText_HeaderWidget.h"
 #include "Graphics/KeyClickUIH.h"
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/PickerHotKeyWidget.h"
@@ -41,6 +43,8 @@ public:
                          [this] { navigator.moveToNextRow(); });
         QObject::connect(&grouping, &GatherGroupingWidget::pleaseMoveToPriorGather,
                          [this] { navigator.moveToPriorRow(); });
+        plotBand.resize(viewport->m_Width, plotBand.m_height);
+        textBand.resize(viewport->m_Width, textBand.m_height);
         wiggles->pick_AddEntry("Trace", "Pick_User", QColor(255, 0, 0), true, 10);
     }
 
@@ -63,6 +67,10 @@ public:
     QImage render(const std::string& name = "GatherHostPlot")
     {
         plot = paintDirect(*wiggles, viewport, nullptr, name);
+        plotBand.m_gather = shown;
+        textBand.m_gather = shown;
+        plotBand.update();
+        textBand.update();
         return plot;
     }
 
@@ -72,6 +80,9 @@ public:
     Velmora::GatherBackgroundWidget background;
     Velmora::GatherGroupingWidget grouping;
     Velmora::PickerHotKeyWidget picker;
+    // The header bands above and below the plot (offsets by default).
+    Velmora::GatherPlot_HeaderWidget plotBand{60};
+    Velmora::GatherText_HeaderWidget textBand{30};
     std::shared_ptr<Velmora::PR_Wiggles> wiggles;
     std::shared_ptr<Velmora::Viewport2D> viewport = manualViewport(20, 10, 1.5, 0, 500, 450);
     std::shared_ptr<Velmora::Gather> loaded;

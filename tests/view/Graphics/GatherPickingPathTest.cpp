@@ -5,6 +5,7 @@
 #include "GatherPanelsHost.h"
 #include "PlotHarness.h"
 #include "SyntheticMergeFixture.h"
+#include "ViewTest.h"
 #include "TestSupport.h"
 
 #include "Gather/Gather.h"
@@ -16,6 +17,7 @@
 #include "Shared/Base/KeyNames.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Tables/Table.h"
+#include "Graphics/GatherText_HeaderWidget.h"
 #include "Shared/ViewKeyNames.h"
 
 #include <QListWidget>
@@ -162,6 +164,18 @@ TEST(GatherPickingPath, ReloadStepPickMergeAndReadBack)
         const int y = int(arrival(i) * v.m_ScaleY + v.m_OffsetY);
         EXPECT_GT(countColour(plot, QRect(t->m_screenX - 6, y - 6, 13, 13), QColor(255, 0, 0)), 0) << i;
     }
+
+    // The band above shows a marker over every drawn trace, the band below the offsets.
+    const QImage above = showAndGrab(&host.plotBand, "GatherHostPlotBand");
+    const QImage below = showAndGrab(&host.textBand, "GatherHostTextBand");
+    for (int i = 0; i < host.shown->traceCount(); ++i) {
+        auto t = host.shown->getTrace(i, false);
+        if (t->m_drawn) {
+            EXPECT_GT(countColour(above, QRect(t->m_screenX - 2, 0, 5, above.height()), QColor(255, 0, 0)), 0) << i;
+        }
+    }
+    EXPECT_GT(host.textBand.m_cover->row_count(), 3u);
+    EXPECT_GT(countColour(below, below.rect(), Qt::black), 20);
 
     // Merged into the merge: no trace keeps the flag, and a fresh merge reads the picks back.
     capture([&] { fixture.merge->gather_merge_picks(host.shown, "Pick_User", true); });
