@@ -8,8 +8,6 @@
 #include "Shared/ViewKeyNames.h"
 
 #include <QDebug>
-#include <QGridLayout>
-#include <QLabel>
 
 namespace Velmora {
 
@@ -22,12 +20,7 @@ HorizonHotKeyWidget::HorizonHotKeyWidget() : QGroupBox("Horizon hot keys")
         std::map<char, std::string>{{'W', Horizon_KillRight}, {'K', Horizon_CP_Kill}, {'U', Horizon_CP_AddSnap}, {'V', Horizon_CP_AddNoSnap}, {'S', Horizon_SeedPick1}, {'A', Horizon_SeedPick3}, {'Z', Horizon_KillRegion1}},
         this);
     m_tree = m_keys->m_tree;
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(2, 2, 2, 2);
-    grid->setSpacing(2);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 5);
-    m_keys->place(grid, 26);
+    m_keys->placeInColumn(this);
     m_keys->connect(this, SLOT(handleComboChanged(int)));
     Tools_Qt::fontResize(this, -1, true);
 }

@@ -8,8 +8,6 @@
 #include "Shared/ViewKeyNames.h"
 
 #include <QDebug>
-#include <QGridLayout>
-#include <QLabel>
 
 namespace Velmora {
 
@@ -22,12 +20,7 @@ HorizonPainterHotKeyWidget::HorizonPainterHotKeyWidget() : QGroupBox("Horizon pa
         std::map<char, std::string>{{'A', HorizonPainter_MouseAdd}, {'K', HorizonPainter_MouseKill}, {'I', HorizonPainter_MouseInterpolate}, {'Q', HorizonPainter_Add}, {'W', HorizonPainter_Kill}, {'E', HorizonPainter_Interpolate}, {'S', HorizonPainter_SelectIC}, {'T', HorizonPainter_ToggleDetailTrack}},
         this);
     m_tree = m_keys->m_tree;
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(2, 2, 2, 2);
-    grid->setSpacing(2);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 5);
-    m_keys->place(grid, 26);
+    m_keys->placeInColumn(this);
     m_keys->connect(this, SLOT(handleComboChanged(int)));
     Tools_Qt::fontResize(this, -1, true);
 }

@@ -57,6 +57,16 @@ void HotKeyComboSet::place(QGridLayout* grid, int rows)
     }
 }
 
+void HotKeyComboSet::placeInColumn(QWidget* box)
+{
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setSpacing(2);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 5);
+    place(grid, 26);
+}
+
 void HotKeyComboSet::connect(QObject* receiver, const char* slot)
 {
     for (ComboStringList* c : m_combos)

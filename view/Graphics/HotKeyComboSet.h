@@ -26,6 +26,8 @@ public:
 
     // Letter i in row (i mod rows), label in column 2 × (i div rows), combo in the next column.
     void place(QGridLayout* grid, int rows);
+    // One row per letter on a grid of the box's own (margins and spacing 2, stretches 1 and 5).
+    void placeInColumn(QWidget* box);
     // Connects every combo's currentIndexChanged(int) to the receiver's slot.
     void connect(QObject* receiver, const char* slot);
 
