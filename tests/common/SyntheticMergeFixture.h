@@ -56,6 +56,8 @@ struct SyntheticSurvey {
     int32_t gridNY = 5;
     // The order of the dataset: "Shot", or "Station" when shotGather gives station gathers.
     std::string order = "Shot";
+    // Whether the gathers carry samples that the dataset keeps (a seismic dataset).
+    bool seismic = false;
 };
 
 class SyntheticMergeFixture {
@@ -92,7 +94,7 @@ public:
         fs::create_directories(dir / "datasets");
         built = capture([&] {
             {
-                Velmora::SeismicDatasetBuilder b(datasetPath, m_survey.order, "Meters", false);
+                Velmora::SeismicDatasetBuilder b(datasetPath, m_survey.order, "Meters", m_survey.seismic);
                 for (int s = 0; s < m_survey.shotCount; ++s)
                     b.add_gather(m_survey.shotGather(s));
                 b.finish();
