@@ -7,6 +7,7 @@
 #include "Stream/StreamItem_UI_AmpSquared.h"
 #include "Stream/StreamItem_UI_AmplitudeRange.h"
 #include "Stream/StreamItem_UI_EdgeDetector.h"
+#include "Stream/StreamItem_UI_ElevationStatics.h"
 #include "Stream/StreamItem_UI_FlipPolarity.h"
 #include "Stream/StreamItem_UI_NLAMP.h"
 #include "Stream/StreamItem_UI_Filter_BandPass.h"
@@ -39,6 +40,7 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(std::make_shared<StreamItem_UI_AmpSquared>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_SimpleEnvelope>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_FlipPolarity>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_ElevationStatics>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Filter_BandPass>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_KillNoisyTraces>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Filter_FrequencyDespike>(m_sharedData, DataStore::instance()));

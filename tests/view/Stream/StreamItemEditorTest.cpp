@@ -17,6 +17,7 @@
 #include "Stream/StreamItem_UI_AmpSquared.h"
 #include "Stream/StreamItem_UI_AmplitudeRange.h"
 #include "Stream/StreamItem_UI_EdgeDetector.h"
+#include "Stream/StreamItem_UI_ElevationStatics.h"
 #include "Stream/StreamItem_UI_FlipPolarity.h"
 #include "Stream/StreamItem_UI_List.h"
 #include "Stream/StreamItem_UI_NLAMP.h"
@@ -32,6 +33,7 @@
 #include "Stream/StreamSharedData.h"
 #include "Stream/Stream_UI_Synthetic.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -93,6 +95,10 @@ const std::vector<EditorRow>& amplitudeEditors()
          "Simple amplitude envelope", {{"m_chkUseHilbert", "0"}}},
         {make<StreamItem_UI_FlipPolarity>(), "StreamItem_UI_FlipPolarity", "Stream_FlipPolarity", "Amplitude",
          "Flip polarity", {}},
+        {make<StreamItem_UI_ElevationStatics>(), "StreamItem_UI_ElevationStatics", "Stream_ElevationStatics",
+         "Time shifts", "Apply elevation statics",
+         {{"m_le_datum", "3000"}, {"m_le_velocity", "10000"}, {"m_chk_zero_mean", "1"}, {"m_chk_shot", "1"},
+          {"m_chk_station", "1"}}},
         {make<StreamItem_UI_Filter_BandPass>(), "StreamItem_UI_Filter_BandPass", "Stream_Filter_BandpPass",
          "Signal processing", "Bandpass filter", {{"Corner1", "3"}, {"Corner2", "6"}, {"Corner3", "30"}, {"Corner4", "40"}}},
         {make<StreamItem_UI_KillNoisyTraces>(), "StreamItem_UI_KillNoisyTraces", "Stream_KillNoisyTraces",
@@ -408,7 +414,8 @@ TEST(StreamItemRegistry, LooksEditorsUpByClassNameAndTitle)
 
     EXPECT_FALSE(registry.getUsingClassName("Stream_AGC", DataStore::instance()));
     EXPECT_FALSE(registry.getUsingClassName("streamitem_ui_agc", DataStore::instance()));
-    EXPECT_EQ(registry.categories(), (std::vector<std::string>{"Database", "Amplitude", "Signal processing", "Synthetics"}));
+    EXPECT_EQ(registry.categories(),
+              (std::vector<std::string>{"Database", "Amplitude", "Time shifts", "Signal processing", "Synthetics"}));
     EXPECT_EQ(registry.processors("Amplitude").front(), "AGC - Automatic gain control");
     EXPECT_TRUE(registry.processors("amplitude").empty());
 
@@ -427,4 +434,22 @@ TEST(StreamItemRegistry, LooksEditorsUpByClassNameAndTitle)
     EXPECT_EQ(n.messages(), std::vector<std::string>{"bad flow"});
     ASSERT_TRUE(unshared->m_sharedData);
     EXPECT_EQ(unshared->m_items.front()->m_sharedData, unshared->m_sharedData);
+}
+
+TEST(StreamItemEditor, ElevationStaticsStoresBoxesAtOnceAndTextsAsTyped)
+{
+    auto store = DataStore::instance();
+    store->value_put("m_chk_station", "x"); // not a number: opens at the default
+    StreamItem_UI_ElevationStatics editor(std::make_shared<StreamSharedData>(), store);
+    editor.editorWidget();
+    EXPECT_TRUE(editor.m_chkStation->isChecked());
+    QSignalSpy modified(&editor, SIGNAL(parametersModified()));
+    editor.m_chkShot->click();
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(store->value_get("m_chk_shot"), "0");
+    EXPECT_EQ(store->value_get("m_chk_station"), "1");
+    editor.m_leDatum->setText("high");
+    QTest::keyClick(editor.m_leDatum, Qt::Key_Return);
+    EXPECT_EQ(modified.count(), 2);
+    EXPECT_EQ(store->value_get("m_le_datum"), "high");
 }
