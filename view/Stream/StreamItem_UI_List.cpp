@@ -10,6 +10,7 @@
 #include "Stream/StreamItem_UI_ElevationStatics.h"
 #include "Stream/StreamItem_UI_FlipPolarity.h"
 #include "Stream/StreamItem_UI_NLAMP.h"
+#include "Stream/StreamItem_UI_PickShift.h"
 #include "Stream/StreamItem_UI_Filter_BandPass.h"
 #include "Stream/StreamItem_UI_Filter_FrequencyDespike.h"
 #include "Stream/StreamItem_UI_KillNoisyTraces.h"
@@ -40,6 +41,7 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(std::make_shared<StreamItem_UI_AmpSquared>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_SimpleEnvelope>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_FlipPolarity>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_PickShift>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_ElevationStatics>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Filter_BandPass>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_KillNoisyTraces>(m_sharedData, DataStore::instance()));

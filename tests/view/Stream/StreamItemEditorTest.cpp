@@ -21,6 +21,9 @@
 #include "Stream/StreamItem_UI_FlipPolarity.h"
 #include "Stream/StreamItem_UI_List.h"
 #include "Stream/StreamItem_UI_NLAMP.h"
+#include "Stream/StreamItem_UI_PickShift.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/HeaderSelectorWidget_Grid.h"
 #include "Stream/StreamItem_UI_Filter_BandPass.h"
 #include "Stream/StreamItem_UI_Filter_FrequencyDespike.h"
 #include "Stream/StreamItem_UI_KillNoisyTraces.h"
@@ -95,6 +98,8 @@ const std::vector<EditorRow>& amplitudeEditors()
          "Simple amplitude envelope", {{"m_chkUseHilbert", "0"}}},
         {make<StreamItem_UI_FlipPolarity>(), "StreamItem_UI_FlipPolarity", "Stream_FlipPolarity", "Amplitude",
          "Flip polarity", {}},
+        {make<StreamItem_UI_PickShift>(), "StreamItem_UI_PickShift", "Stream_PickShift", "Time shifts",
+         "Shift traces using pick times", {{"Table", ""}, {"Column", ""}}},
         {make<StreamItem_UI_ElevationStatics>(), "StreamItem_UI_ElevationStatics", "Stream_ElevationStatics",
          "Time shifts", "Apply elevation statics",
          {{"m_le_datum", "3000"}, {"m_le_velocity", "10000"}, {"m_chk_zero_mean", "1"}, {"m_chk_shot", "1"},
@@ -452,4 +457,44 @@ TEST(StreamItemEditor, ElevationStaticsStoresBoxesAtOnceAndTextsAsTyped)
     QTest::keyClick(editor.m_leDatum, Qt::Key_Return);
     EXPECT_EQ(modified.count(), 2);
     EXPECT_EQ(store->value_get("m_le_datum"), "high");
+}
+
+TEST(StreamItemEditor, PickShiftKeepsItsColumnUntilTheFirstDictionary)
+{
+    auto store = DataStore::instance();
+    store->value_put("Table", "shot");
+    store->value_put("Column", "statics_b");
+    StreamItem_UI_PickShift editor(std::make_shared<StreamSharedData>(), store);
+    editor.editorWidget();
+    QSignalSpy modified(&editor, SIGNAL(parametersModified()));
+    EXPECT_EQ(editor.m_headerSelector->m_table->count(), 0);
+    EXPECT_EQ(editor.m_headerSelector->m_column->count(), 0);
+    editor.getParametersFromWidgets();
+    EXPECT_EQ(store->value_get("Table"), "shot");
+    EXPECT_EQ(store->value_get("Column"), "statics_b");
+
+    auto dictionary = std::make_shared<GatherDictionary>();
+    dictionary->index("Trace", "Offset", 6);
+    dictionary->index("SHOT", "Statics_B", 6);
+    dictionary->index("SHOT", "Elevation", 6);
+    dictionary->index("Station", "Elevation", 6);
+    editor.m_headerDictionary = dictionary;
+    editor.updateWidgets();
+    EXPECT_EQ(editor.m_headerSelector->m_table->currentText(), "SHOT");
+    ASSERT_EQ(editor.m_headerSelector->m_column->count(), 2);
+    EXPECT_EQ(editor.m_headerSelector->m_column->itemText(0), "Elevation");
+    EXPECT_EQ(editor.m_headerSelector->m_column->currentText(), "Statics_B");
+    // The selector's signal only tells the panel; the panel writes back.
+    EXPECT_EQ(store->value_get("Table"), "shot");
+    editor.getParametersFromWidgets();
+    EXPECT_EQ(store->value_get("Table"), "SHOT");
+    EXPECT_EQ(store->value_get("Column"), "Statics_B");
+
+    // Choosing another table reloads its columns before the panel hears of it.
+    const int before = modified.count();
+    editor.m_headerSelector->m_table->setCurrentText("Station");
+    editor.m_headerSelector->m_table->setCurrentIndex(editor.m_headerSelector->m_table->findText("Station"));
+    EXPECT_GT(modified.count(), before);
+    EXPECT_EQ(editor.m_headerSelector->m_column->currentText(), "Elevation");
+    EXPECT_EQ(store->value_get("Table"), "SHOT");
 }
