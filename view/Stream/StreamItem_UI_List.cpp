@@ -6,6 +6,7 @@
 #include "Stream/StreamItem_UI_AGC.h"
 #include "Stream/StreamItem_UI_AmpSquared.h"
 #include "Stream/StreamItem_UI_AmplitudeRange.h"
+#include "Stream/StreamItem_UI_ApplyStatics.h"
 #include "Stream/StreamItem_UI_EdgeDetector.h"
 #include "Stream/StreamItem_UI_ElevationStatics.h"
 #include "Stream/StreamItem_UI_FlipPolarity.h"
@@ -41,6 +42,7 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(std::make_shared<StreamItem_UI_AmpSquared>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_SimpleEnvelope>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_FlipPolarity>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_ApplyStatics>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_PickShift>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_ElevationStatics>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Filter_BandPass>(m_sharedData, DataStore::instance()));

@@ -16,6 +16,8 @@
 #include "Stream/StreamItem_UI_AGC.h"
 #include "Stream/StreamItem_UI_AmpSquared.h"
 #include "Stream/StreamItem_UI_AmplitudeRange.h"
+#include "Stream/StreamItem_UI_ApplyStatics.h"
+#include "Shared/Model_ColumnWidget.h"
 #include "Stream/StreamItem_UI_EdgeDetector.h"
 #include "Stream/StreamItem_UI_ElevationStatics.h"
 #include "Stream/StreamItem_UI_FlipPolarity.h"
@@ -37,6 +39,7 @@
 #include "Stream/Stream_UI_Synthetic.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -98,6 +101,10 @@ const std::vector<EditorRow>& amplitudeEditors()
          "Simple amplitude envelope", {{"m_chkUseHilbert", "0"}}},
         {make<StreamItem_UI_FlipPolarity>(), "StreamItem_UI_FlipPolarity", "Stream_FlipPolarity", "Amplitude",
          "Flip polarity", {}},
+        {make<StreamItem_UI_ApplyStatics>(), "StreamItem_UI_ApplyStatics", "Stream_ApplyStatics", "Time shifts",
+         "Apply statics",
+         {{"Project", ""}, {"Path", ""}, {"Type", "0"}, {"Model", ""}, {"Column", ""}, {"useStation", "1"},
+          {"useShot", "1"}}},
         {make<StreamItem_UI_PickShift>(), "StreamItem_UI_PickShift", "Stream_PickShift", "Time shifts",
          "Shift traces using pick times", {{"Table", ""}, {"Column", ""}}},
         {make<StreamItem_UI_ElevationStatics>(), "StreamItem_UI_ElevationStatics", "Stream_ElevationStatics",
@@ -497,4 +504,36 @@ TEST(StreamItemEditor, PickShiftKeepsItsColumnUntilTheFirstDictionary)
     EXPECT_GT(modified.count(), before);
     EXPECT_EQ(editor.m_headerSelector->m_column->currentText(), "Elevation");
     EXPECT_EQ(store->value_get("Table"), "SHOT");
+}
+
+TEST(StreamItemEditor, ApplyStaticsWithoutProjectKeepsItsChoice)
+{
+    struct Row {
+        const char *useShot, *useStation;
+        int tables;
+        const char *storedShot, *storedStation;
+    };
+    const std::vector<Row> rows = {
+        {"0", "0", 0, "1", "1"}, {"1", "0", 1, "1", "0"}, {"0", "1", 2, "0", "1"}, {"1", "1", 0, "1", "1"}};
+    for (const Row& row : rows) {
+        auto store = DataStore::instance();
+        store->value_put("Model", "Final");
+        store->value_put("Column", "Statics_Total");
+        store->value_put("Path", "unused");
+        store->value_put("useShot", row.useShot);
+        store->value_put("useStation", row.useStation);
+        StreamItem_UI_ApplyStatics editor(std::make_shared<StreamSharedData>(), store);
+        QSignalSpy modified(&editor, SIGNAL(parametersModified()));
+        editor.editorWidget();
+        EXPECT_EQ(modified.count(), 0); // building the form writes nothing back
+        EXPECT_EQ(editor.m_modelColumn->m_models->count(), 0);
+        EXPECT_TRUE(editor.m_modelColumn->m_projectPath.empty());
+        EXPECT_EQ(editor.m_modelColumn->m_tables->currentIndex(), row.tables);
+        editor.getParametersFromWidgets();
+        EXPECT_EQ(store->value_get("Model"), "Final");
+        EXPECT_EQ(store->value_get("Column"), "Statics_Total");
+        EXPECT_EQ(store->value_get("Path"), "unused");
+        EXPECT_EQ(store->value_get("useShot"), row.storedShot);
+        EXPECT_EQ(store->value_get("useStation"), row.storedStation);
+    }
 }
