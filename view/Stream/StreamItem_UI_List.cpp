@@ -17,7 +17,10 @@
 #include "Stream/StreamItem_UI_KillNoisyTraces.h"
 #include "Stream/StreamItem_UI_RMS.h"
 #include "Stream/StreamItem_UI_SimpleEnvelope.h"
+#include "Stream/StreamItem_UI_Sorter_SingleHeader.h"
+#include "Stream/StreamItem_UI_Sorter_TwoHeader.h"
 #include "Stream/StreamItem_UI_TraceSQL.h"
+#include "Stream/StreamItem_UI_TraceSelector_Header.h"
 #include "Stream/StreamItem_UI_WhiteNoise.h"
 #include "Stream/StreamSharedData.h"
 #include "Stream/Stream_UI_Synthetic.h"
@@ -49,6 +52,9 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(std::make_shared<StreamItem_UI_KillNoisyTraces>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Filter_FrequencyDespike>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_WhiteNoise>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_TraceSelector_Header>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_Sorter_SingleHeader>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_Sorter_TwoHeader>(m_sharedData, DataStore::instance()));
     add(std::make_shared<Stream_UI_Synthetic>(m_sharedData, DataStore::instance()));
 }
 

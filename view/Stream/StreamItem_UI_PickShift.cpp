@@ -2,10 +2,9 @@
 
 #include "Shared/Base/DataStore.h"
 #include "Shared/BoxLayoutWidget.h"
-#include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/HeaderSelectorWidget_Grid.h"
-#include "Stream/StreamItemKeptValue.h"
+#include "Stream/StreamItemHeaderRows.h"
 #include "Stream/Stream_PickShift.h"
 
 namespace Velmora {
@@ -32,10 +31,7 @@ void StreamItem_UI_PickShift::getParametersFromWidgets()
 {
     if (!m_editorWidget)
         return;
-    // The lists stay empty until the first dictionary; the stored names wait for it.
-    const bool shown = m_headerSelector->m_mapLoaded;
-    putShownOrKeep(*m_parameters, "Table", m_headerSelector->m_table->currentText().toStdString(), shown);
-    putShownOrKeep(*m_parameters, "Column", m_headerSelector->m_column->currentText().toStdString(), shown);
+    putHeaderRows(*m_parameters, m_headerSelector, "Table", "Column");
 }
 
 QWidget* StreamItem_UI_PickShift::editorWidget()
@@ -46,11 +42,7 @@ QWidget* StreamItem_UI_PickShift::editorWidget()
     form->addLabel("<font color=red>This will clear all prior time shifts</font>", 0, Qt::AlignCenter);
     form->addSpacing(20);
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 3, 3);
-    m_headerSelector = new HeaderSelectorWidget_Grid(grid, 0, "Table", "Pick column", false);
-    m_headerSelector->setParent(form);
-    m_headerSelector->setTable(QString::fromStdString(m_parameters->value_get("Table", "")));
-    m_headerSelector->setColumn(QString::fromStdString(m_parameters->value_get("Column", "")));
-    connect(m_headerSelector, SIGNAL(changed()), this, SLOT(handleHeaders()));
+    m_headerSelector = addHeaderRows(grid, 0, "Table", "Pick column", *m_parameters, "Table", "Column", this);
     form->addStretch(10);
     return m_editorWidget;
 }

@@ -32,6 +32,9 @@
 #include "Stream/StreamItem_UI_RMS.h"
 #include "Stream/StreamItem_UI_PredictiveDecon.h"
 #include "Stream/StreamItem_UI_SimpleEnvelope.h"
+#include "Stream/StreamItem_UI_Sorter_SingleHeader.h"
+#include "Stream/StreamItem_UI_Sorter_TwoHeader.h"
+#include "Stream/StreamItem_UI_TraceSelector_Header.h"
 #include "Stream/StreamItem_UI_SpikingDecon.h"
 #include "Stream/StreamItem_UI_TraceSQL.h"
 #include "Stream/StreamItem_UI_WhiteNoise.h"
@@ -126,6 +129,14 @@ const std::vector<EditorRow>& amplitudeEditors()
         {make<StreamItem_UI_WhiteNoise>(), "StreamItem_UI_WhiteNoise", "Stream_WhiteNoise", "Signal processing",
          "White noise, sine wave",
          {{"m_leNoiseLevel", "0.5"}, {"m_leSineLevel", "0.0"}, {"m_leSineWavelength", "12.0"}}},
+        {make<StreamItem_UI_TraceSelector_Header>(), "StreamItem_UI_TraceSelector_Header", "Stream_TraceSelector_Header",
+         "Trace selection", "Select traces using trace headers",
+         {{"Table", ""}, {"Column", ""}, {"Minimum", "0"}, {"Maximum", "10000"}}},
+        {make<StreamItem_UI_Sorter_SingleHeader>(), "StreamItem_UI_Sorter_SingleHeader", "Stream_Sorter_SingleHeader",
+         "Gather sorting", "Sort traces using one header entry", {{"Table", ""}, {"Column", ""}}},
+        {make<StreamItem_UI_Sorter_TwoHeader>(), "StreamItem_UI_Sorter_TwoHeader", "Stream_Sorter_TwoHeader",
+         "Gather sorting", "Sort traces using two headers",
+         {{"Table1", ""}, {"Column1", ""}, {"Table2", ""}, {"Column2", ""}}},
         {make<Stream_UI_Synthetic>(), "Stream_UI_Synthetic", "Stream_Synthetic", "Synthetics", "Synthetic data/picks",
          {{"m_leV0", "3000.000000"}, {"m_leV1", "5000.000000"}, {"m_leV2", "8000.000000"}, {"m_leV3", "11000.000000"},
           {"m_leZ1", "4800.000000"}, {"m_leZ2", "4000.000000"}, {"m_leZ3", "3000.000000"}, {"m_leNS", "400"},
@@ -427,7 +438,8 @@ TEST(StreamItemRegistry, LooksEditorsUpByClassNameAndTitle)
     EXPECT_FALSE(registry.getUsingClassName("Stream_AGC", DataStore::instance()));
     EXPECT_FALSE(registry.getUsingClassName("streamitem_ui_agc", DataStore::instance()));
     EXPECT_EQ(registry.categories(),
-              (std::vector<std::string>{"Database", "Amplitude", "Time shifts", "Signal processing", "Synthetics"}));
+              (std::vector<std::string>{"Database", "Amplitude", "Time shifts", "Signal processing", "Trace selection",
+                                        "Gather sorting", "Synthetics"}));
     EXPECT_EQ(registry.processors("Amplitude").front(), "AGC - Automatic gain control");
     EXPECT_TRUE(registry.processors("amplitude").empty());
 
@@ -536,4 +548,86 @@ TEST(StreamItemEditor, ApplyStaticsWithoutProjectKeepsItsChoice)
         EXPECT_EQ(store->value_get("useShot"), row.storedShot);
         EXPECT_EQ(store->value_get("useStation"), row.storedStation);
     }
+}
+
+namespace {
+
+std::shared_ptr<GatherDictionary> threeTables()
+{
+    auto dictionary = std::make_shared<GatherDictionary>();
+    dictionary->index("Trace", "Offset", 6);
+    dictionary->index("SHOT", "PointNumber", 3);
+    dictionary->index("SHOT", "LineNumber", 3);
+    dictionary->index("Station", "Elevation", 6);
+    return dictionary;
+}
+
+} // namespace
+
+TEST(StreamItemEditor, TraceSelectorWritesAllFourOnReturnAndKeepsUnknownNames)
+{
+    auto store = DataStore::instance();
+    store->value_put("Table", "shot");
+    store->value_put("Column", "linenumber");
+    StreamItem_UI_TraceSelector_Header editor(std::make_shared<StreamSharedData>(), store);
+    editor.editorWidget();
+    editor.updateWidgets(); // no dictionary yet: nothing changes
+    EXPECT_EQ(editor.m_headerSelector->m_table->count(), 0);
+    QSignalSpy modified(&editor, SIGNAL(parametersModified()));
+    editor.m_leMaximum->setText("250");
+    QTest::keyClick(editor.m_leMaximum, Qt::Key_Return);
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(values(store), (Values{{"Table", "shot"}, {"Column", "linenumber"}, {"Minimum", "0"}, {"Maximum", "250"}}));
+
+    editor.m_headerDictionary = threeTables();
+    editor.updateWidgets();
+    ComboStringList* tables = editor.m_headerSelector->m_table;
+    ComboStringList* columns = editor.m_headerSelector->m_column;
+    ASSERT_EQ(tables->count(), 3);
+    EXPECT_EQ(tables->itemText(0), "Trace");
+    EXPECT_EQ(tables->itemText(1), "SHOT");
+    EXPECT_EQ(tables->itemText(2), "Station");
+    EXPECT_EQ(tables->currentText(), "SHOT");
+    ASSERT_EQ(columns->count(), 2);
+    EXPECT_EQ(columns->itemText(0), "LineNumber");
+    EXPECT_EQ(columns->itemText(1), "PointNumber");
+    EXPECT_EQ(columns->currentText(), "LineNumber");
+
+    // Choosing another column tells the panel once and writes nothing by itself.
+    const int before = modified.count();
+    columns->setCurrentIndex(1);
+    EXPECT_EQ(modified.count(), before + 1);
+    EXPECT_EQ(store->value_get("Column"), "linenumber");
+    editor.getParametersFromWidgets();
+    EXPECT_EQ(store->value_get("Table"), "SHOT");
+    EXPECT_EQ(store->value_get("Column"), "PointNumber");
+}
+
+TEST(StreamItemEditor, SortersKeepStoredNamesTheDictionaryLacks)
+{
+    auto store = DataStore::instance();
+    store->value_put("Table1", "Receiver");
+    store->value_put("Column1", "Channel");
+    store->value_put("Table2", "Trace");
+    store->value_put("Column2", "Offset");
+    StreamItem_UI_Sorter_TwoHeader editor(std::make_shared<StreamSharedData>(), store);
+    editor.editorWidget();
+    editor.getParametersFromWidgets();
+    EXPECT_EQ(store->value_get("Table1"), "Receiver");
+    editor.m_headerDictionary = threeTables();
+    editor.updateWidgets();
+    EXPECT_EQ(editor.m_headerSelector1->m_table->currentText(), "Receiver");
+    EXPECT_EQ(editor.m_headerSelector1->m_column->currentText(), "Channel");
+    EXPECT_EQ(editor.m_headerSelector2->m_column->currentText(), "Offset");
+    editor.getParametersFromWidgets();
+    EXPECT_EQ(values(store),
+              (Values{{"Table1", "Receiver"}, {"Column1", "Channel"}, {"Table2", "Trace"}, {"Column2", "Offset"}}));
+
+    auto copy = DataStore::instance();
+    copy->value_put("Table", "Trace");
+    StreamItem_UI_Sorter_SingleHeader single(std::make_shared<StreamSharedData>(), store);
+    auto cloned = single.clone(copy);
+    EXPECT_EQ(cloned->m_item->m_typeName, "Stream_Sorter_SingleHeader");
+    EXPECT_EQ(cloned->m_item->m_options, copy);
+    EXPECT_NE(cloned->m_item, single.m_item);
 }
