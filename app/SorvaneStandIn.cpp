@@ -110,6 +110,17 @@ void reply(zmq::socket_t& socket, const std::string& identity, const std::string
     socket.send(zmq::buffer(text), zmq::send_flags::none);
 }
 
+// A ROUTER reply of several frames.
+void replyFrames(zmq::socket_t& socket, const std::string& identity, std::vector<std::string> frames)
+{
+    if (frames.empty())
+        frames.emplace_back();
+    socket.send(zmq::buffer(identity), zmq::send_flags::sndmore);
+    socket.send(zmq::message_t(), zmq::send_flags::sndmore);
+    for (size_t k = 0; k < frames.size(); ++k)
+        socket.send(zmq::buffer(frames[k]), k + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
+}
+
 std::string boundAddress(zmq::socket_t& socket)
 {
     const std::string endpoint = socket.get(zmq::sockopt::last_endpoint);
@@ -172,6 +183,10 @@ void SorvaneStandIn::serveBroker()
     }
     if (m_silentLeft > 0) {
         --m_silentLeft;
+        return;
+    }
+    if (frames.size() == 1 && (frames[0] == "models" || frames[0] == "gpus")) {
+        replyFrames(*m_broker, identity, frames[0] == "models" ? m_options.modelFrames : m_options.gpuFrames);
         return;
     }
     if (m_emptyLeft != 0) {

@@ -47,6 +47,10 @@ public:
         float predictionShift = 0;
         // Leaves the last trace out of every normal reply.
         bool dropLastRow = false;
+        // The frames of the broker's replies to "models" and "gpus", sent as one multipart message
+        // (no frames: one empty frame).
+        std::vector<std::string> modelFrames;
+        std::vector<std::string> gpuFrames;
     };
 
     explicit SorvaneStandIn(const Options& options);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <sstream>
 
 namespace Velmora {
 namespace Sorvane {
@@ -53,6 +54,20 @@ std::unique_ptr<zmq::socket_t> makeSocket(zmq::context_t& context, int receiveTi
 void sendMore(zmq::socket_t& socket, const std::string& text)
 {
     (void)socket.send(zmq::buffer(text), zmq::send_flags::sndmore);
+}
+
+// Lines as std::getline reads them until the end: a final newline gives a last empty line, an
+// empty text one empty line.
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    do {
+        std::string line;
+        std::getline(stream, line);
+        lines.push_back(line);
+    } while (stream.good());
+    return lines;
 }
 
 std::string hostPart(const std::string& address)
@@ -146,6 +161,52 @@ std::string Config::getFreeWorkerBlocking(const Model& model, const std::vector<
         if (waited > timeoutMs)
             throw error("Sorvane::Config::getFreeWorkerBlocking timeout");
     }
+}
+
+std::vector<std::vector<std::string>> Config::reqRep(std::string cmd)
+{
+    std::vector<std::vector<std::string>> frames;
+    try {
+        m_socket->set(zmq::sockopt::rcvtimeo, settings().queryReplyTimeoutMs);
+        if (!m_socket->send(zmq::buffer(cmd), zmq::send_flags::none))
+            throw error("Sorvane::Config::reqRep timeout send cmd: " + cmd);
+        for (;;) {
+            zmq::message_t frame;
+            if (!m_socket->recv(frame, zmq::recv_flags::none))
+                throw error("Sorvane::Config::reqRep timeout recv cmd: " + cmd);
+            frames.push_back(splitLines(frame.to_string()));
+            if (!frame.more())
+                break;
+        }
+        m_socket->set(zmq::sockopt::rcvtimeo, settings().brokerReplyTimeoutMs);
+    } catch (...) {
+        // A REQ socket stuck between send and receive cannot be used again.
+        openSocket();
+        throw;
+    }
+    return frames;
+}
+
+std::vector<Model> Config::getModels()
+{
+    std::vector<Model> models;
+    for (const std::vector<std::string>& strs : reqRep("models")) {
+        if (strs.size() < 2)
+            throw error("Sorvane::Config::getModels strs.size()<2");
+        models.push_back(Model{strs[0], strs[1] == "True"});
+    }
+    return models;
+}
+
+std::vector<GPU> Config::getGPUs()
+{
+    std::vector<GPU> gpus;
+    for (const std::vector<std::string>& strs : reqRep("gpus")) {
+        if (strs.size() < 4)
+            throw error("Sorvane::Config::getGPUs strs.size()<3");
+        gpus.push_back(GPU{strs[0], strs[1], strs[2], strs[3]});
+    }
+    return gpus;
 }
 
 // ---- worker ---------------------------------------------------------------------------------------

@@ -36,7 +36,7 @@ struct GPU {
     std::string name;
     std::string host;
     std::string address;
-    std::string extra; // never filled or sent by this client
+    std::string extra; // the service's description of the worker, only shown; never sent
 };
 
 struct Model {
@@ -51,6 +51,9 @@ struct Settings {
     int freeWorkerTimeoutMs = 900000;
     int workerReplyTimeoutMs = 1200000;
     int afterSaveReplyTimeoutMs = 240000;
+    // The model and worker queries run on the interface thread, so each reply frame waits far less
+    // than the prediction exchanges do.
+    int queryReplyTimeoutMs = 5000;
     int64_t maxMessageBytes = int64_t(1) << 30;
     // Every wait for a free worker goes through this function (milliseconds).
     std::function<void(int)> sleep;
@@ -74,6 +77,12 @@ public:
     // Asks the broker until it names a free worker or timeoutMs of waiting has passed. A worker
     // whose host is not one of the GPUs' hosts is refused, so survey data goes nowhere else.
     std::string getFreeWorkerBlocking(const Model& model, const std::vector<GPU>& gpus, int timeoutMs);
+
+    // Sends one command and returns the reply, frame by frame, each frame split at newlines.
+    std::vector<std::vector<std::string>> reqRep(std::string cmd);
+    // The service's models ("models") and GPU workers ("gpus"); one short frame fails the query.
+    std::vector<Model> getModels();
+    std::vector<GPU> getGPUs();
 
 private:
     void openSocket();

@@ -16,22 +16,33 @@
 #include "Stream/StreamItem_UI_AGC.h"
 #include "Stream/StreamItem_UI_AmpSquared.h"
 #include "Stream/StreamItem_UI_AmplitudeRange.h"
+#include "Stream/StreamItem_UI_ApplyStatics.h"
+#include "Shared/Model_ColumnWidget.h"
 #include "Stream/StreamItem_UI_EdgeDetector.h"
+#include "Stream/StreamItem_UI_ElevationStatics.h"
 #include "Stream/StreamItem_UI_FlipPolarity.h"
 #include "Stream/StreamItem_UI_List.h"
 #include "Stream/StreamItem_UI_NLAMP.h"
+#include "Stream/StreamItem_UI_PickShift.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/HeaderSelectorWidget_Grid.h"
 #include "Stream/StreamItem_UI_Filter_BandPass.h"
 #include "Stream/StreamItem_UI_Filter_FrequencyDespike.h"
 #include "Stream/StreamItem_UI_KillNoisyTraces.h"
 #include "Stream/StreamItem_UI_RMS.h"
 #include "Stream/StreamItem_UI_PredictiveDecon.h"
 #include "Stream/StreamItem_UI_SimpleEnvelope.h"
+#include "Stream/StreamItem_UI_Sorter_SingleHeader.h"
+#include "Stream/StreamItem_UI_Sorter_TwoHeader.h"
+#include "Stream/StreamItem_UI_TraceSelector_Header.h"
 #include "Stream/StreamItem_UI_SpikingDecon.h"
 #include "Stream/StreamItem_UI_TraceSQL.h"
 #include "Stream/StreamItem_UI_WhiteNoise.h"
 #include "Stream/StreamSharedData.h"
 #include "Stream/Stream_UI_Synthetic.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -93,6 +104,16 @@ const std::vector<EditorRow>& amplitudeEditors()
          "Simple amplitude envelope", {{"m_chkUseHilbert", "0"}}},
         {make<StreamItem_UI_FlipPolarity>(), "StreamItem_UI_FlipPolarity", "Stream_FlipPolarity", "Amplitude",
          "Flip polarity", {}},
+        {make<StreamItem_UI_ApplyStatics>(), "StreamItem_UI_ApplyStatics", "Stream_ApplyStatics", "Time shifts",
+         "Apply statics",
+         {{"Project", ""}, {"Path", ""}, {"Type", "0"}, {"Model", ""}, {"Column", ""}, {"useStation", "1"},
+          {"useShot", "1"}}},
+        {make<StreamItem_UI_PickShift>(), "StreamItem_UI_PickShift", "Stream_PickShift", "Time shifts",
+         "Shift traces using pick times", {{"Table", ""}, {"Column", ""}}},
+        {make<StreamItem_UI_ElevationStatics>(), "StreamItem_UI_ElevationStatics", "Stream_ElevationStatics",
+         "Time shifts", "Apply elevation statics",
+         {{"m_le_datum", "3000"}, {"m_le_velocity", "10000"}, {"m_chk_zero_mean", "1"}, {"m_chk_shot", "1"},
+          {"m_chk_station", "1"}}},
         {make<StreamItem_UI_Filter_BandPass>(), "StreamItem_UI_Filter_BandPass", "Stream_Filter_BandpPass",
          "Signal processing", "Bandpass filter", {{"Corner1", "3"}, {"Corner2", "6"}, {"Corner3", "30"}, {"Corner4", "40"}}},
         {make<StreamItem_UI_KillNoisyTraces>(), "StreamItem_UI_KillNoisyTraces", "Stream_KillNoisyTraces",
@@ -108,6 +129,14 @@ const std::vector<EditorRow>& amplitudeEditors()
         {make<StreamItem_UI_WhiteNoise>(), "StreamItem_UI_WhiteNoise", "Stream_WhiteNoise", "Signal processing",
          "White noise, sine wave",
          {{"m_leNoiseLevel", "0.5"}, {"m_leSineLevel", "0.0"}, {"m_leSineWavelength", "12.0"}}},
+        {make<StreamItem_UI_TraceSelector_Header>(), "StreamItem_UI_TraceSelector_Header", "Stream_TraceSelector_Header",
+         "Trace selection", "Select traces using trace headers",
+         {{"Table", ""}, {"Column", ""}, {"Minimum", "0"}, {"Maximum", "10000"}}},
+        {make<StreamItem_UI_Sorter_SingleHeader>(), "StreamItem_UI_Sorter_SingleHeader", "Stream_Sorter_SingleHeader",
+         "Gather sorting", "Sort traces using one header entry", {{"Table", ""}, {"Column", ""}}},
+        {make<StreamItem_UI_Sorter_TwoHeader>(), "StreamItem_UI_Sorter_TwoHeader", "Stream_Sorter_TwoHeader",
+         "Gather sorting", "Sort traces using two headers",
+         {{"Table1", ""}, {"Column1", ""}, {"Table2", ""}, {"Column2", ""}}},
         {make<Stream_UI_Synthetic>(), "Stream_UI_Synthetic", "Stream_Synthetic", "Synthetics", "Synthetic data/picks",
          {{"m_leV0", "3000.000000"}, {"m_leV1", "5000.000000"}, {"m_leV2", "8000.000000"}, {"m_leV3", "11000.000000"},
           {"m_leZ1", "4800.000000"}, {"m_leZ2", "4000.000000"}, {"m_leZ3", "3000.000000"}, {"m_leNS", "400"},
@@ -408,7 +437,9 @@ TEST(StreamItemRegistry, LooksEditorsUpByClassNameAndTitle)
 
     EXPECT_FALSE(registry.getUsingClassName("Stream_AGC", DataStore::instance()));
     EXPECT_FALSE(registry.getUsingClassName("streamitem_ui_agc", DataStore::instance()));
-    EXPECT_EQ(registry.categories(), (std::vector<std::string>{"Database", "Amplitude", "Signal processing", "Synthetics"}));
+    EXPECT_EQ(registry.categories(),
+              (std::vector<std::string>{"Database", "Amplitude", "Time shifts", "Signal processing", "Trace selection",
+                                        "Gather sorting", "Synthetics"}));
     EXPECT_EQ(registry.processors("Amplitude").front(), "AGC - Automatic gain control");
     EXPECT_TRUE(registry.processors("amplitude").empty());
 
@@ -427,4 +458,176 @@ TEST(StreamItemRegistry, LooksEditorsUpByClassNameAndTitle)
     EXPECT_EQ(n.messages(), std::vector<std::string>{"bad flow"});
     ASSERT_TRUE(unshared->m_sharedData);
     EXPECT_EQ(unshared->m_items.front()->m_sharedData, unshared->m_sharedData);
+}
+
+TEST(StreamItemEditor, ElevationStaticsStoresBoxesAtOnceAndTextsAsTyped)
+{
+    auto store = DataStore::instance();
+    store->value_put("m_chk_station", "x"); // not a number: opens at the default
+    StreamItem_UI_ElevationStatics editor(std::make_shared<StreamSharedData>(), store);
+    editor.editorWidget();
+    EXPECT_TRUE(editor.m_chkStation->isChecked());
+    QSignalSpy modified(&editor, SIGNAL(parametersModified()));
+    editor.m_chkShot->click();
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(store->value_get("m_chk_shot"), "0");
+    EXPECT_EQ(store->value_get("m_chk_station"), "1");
+    editor.m_leDatum->setText("high");
+    QTest::keyClick(editor.m_leDatum, Qt::Key_Return);
+    EXPECT_EQ(modified.count(), 2);
+    EXPECT_EQ(store->value_get("m_le_datum"), "high");
+}
+
+TEST(StreamItemEditor, PickShiftKeepsItsColumnUntilTheFirstDictionary)
+{
+    auto store = DataStore::instance();
+    store->value_put("Table", "shot");
+    store->value_put("Column", "statics_b");
+    StreamItem_UI_PickShift editor(std::make_shared<StreamSharedData>(), store);
+    editor.editorWidget();
+    QSignalSpy modified(&editor, SIGNAL(parametersModified()));
+    EXPECT_EQ(editor.m_headerSelector->m_table->count(), 0);
+    EXPECT_EQ(editor.m_headerSelector->m_column->count(), 0);
+    editor.getParametersFromWidgets();
+    EXPECT_EQ(store->value_get("Table"), "shot");
+    EXPECT_EQ(store->value_get("Column"), "statics_b");
+
+    auto dictionary = std::make_shared<GatherDictionary>();
+    dictionary->index("Trace", "Offset", 6);
+    dictionary->index("SHOT", "Statics_B", 6);
+    dictionary->index("SHOT", "Elevation", 6);
+    dictionary->index("Station", "Elevation", 6);
+    editor.m_headerDictionary = dictionary;
+    editor.updateWidgets();
+    EXPECT_EQ(editor.m_headerSelector->m_table->currentText(), "SHOT");
+    ASSERT_EQ(editor.m_headerSelector->m_column->count(), 2);
+    EXPECT_EQ(editor.m_headerSelector->m_column->itemText(0), "Elevation");
+    EXPECT_EQ(editor.m_headerSelector->m_column->currentText(), "Statics_B");
+    // The selector's signal only tells the panel; the panel writes back.
+    EXPECT_EQ(store->value_get("Table"), "shot");
+    editor.getParametersFromWidgets();
+    EXPECT_EQ(store->value_get("Table"), "SHOT");
+    EXPECT_EQ(store->value_get("Column"), "Statics_B");
+
+    // Choosing another table reloads its columns before the panel hears of it.
+    const int before = modified.count();
+    editor.m_headerSelector->m_table->setCurrentText("Station");
+    editor.m_headerSelector->m_table->setCurrentIndex(editor.m_headerSelector->m_table->findText("Station"));
+    EXPECT_GT(modified.count(), before);
+    EXPECT_EQ(editor.m_headerSelector->m_column->currentText(), "Elevation");
+    EXPECT_EQ(store->value_get("Table"), "SHOT");
+}
+
+TEST(StreamItemEditor, ApplyStaticsWithoutProjectKeepsItsChoice)
+{
+    struct Row {
+        const char *useShot, *useStation;
+        int tables;
+        const char *storedShot, *storedStation;
+    };
+    const std::vector<Row> rows = {
+        {"0", "0", 0, "1", "1"}, {"1", "0", 1, "1", "0"}, {"0", "1", 2, "0", "1"}, {"1", "1", 0, "1", "1"}};
+    for (const Row& row : rows) {
+        auto store = DataStore::instance();
+        store->value_put("Model", "Final");
+        store->value_put("Column", "Statics_Total");
+        store->value_put("Path", "unused");
+        store->value_put("useShot", row.useShot);
+        store->value_put("useStation", row.useStation);
+        StreamItem_UI_ApplyStatics editor(std::make_shared<StreamSharedData>(), store);
+        QSignalSpy modified(&editor, SIGNAL(parametersModified()));
+        editor.editorWidget();
+        EXPECT_EQ(modified.count(), 0); // building the form writes nothing back
+        EXPECT_EQ(editor.m_modelColumn->m_models->count(), 0);
+        EXPECT_TRUE(editor.m_modelColumn->m_projectPath.empty());
+        EXPECT_EQ(editor.m_modelColumn->m_tables->currentIndex(), row.tables);
+        editor.getParametersFromWidgets();
+        EXPECT_EQ(store->value_get("Model"), "Final");
+        EXPECT_EQ(store->value_get("Column"), "Statics_Total");
+        EXPECT_EQ(store->value_get("Path"), "unused");
+        EXPECT_EQ(store->value_get("useShot"), row.storedShot);
+        EXPECT_EQ(store->value_get("useStation"), row.storedStation);
+    }
+}
+
+namespace {
+
+std::shared_ptr<GatherDictionary> threeTables()
+{
+    auto dictionary = std::make_shared<GatherDictionary>();
+    dictionary->index("Trace", "Offset", 6);
+    dictionary->index("SHOT", "PointNumber", 3);
+    dictionary->index("SHOT", "LineNumber", 3);
+    dictionary->index("Station", "Elevation", 6);
+    return dictionary;
+}
+
+} // namespace
+
+TEST(StreamItemEditor, TraceSelectorWritesAllFourOnReturnAndKeepsUnknownNames)
+{
+    auto store = DataStore::instance();
+    store->value_put("Table", "shot");
+    store->value_put("Column", "linenumber");
+    StreamItem_UI_TraceSelector_Header editor(std::make_shared<StreamSharedData>(), store);
+    editor.editorWidget();
+    editor.updateWidgets(); // no dictionary yet: nothing changes
+    EXPECT_EQ(editor.m_headerSelector->m_table->count(), 0);
+    QSignalSpy modified(&editor, SIGNAL(parametersModified()));
+    editor.m_leMaximum->setText("250");
+    QTest::keyClick(editor.m_leMaximum, Qt::Key_Return);
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(values(store), (Values{{"Table", "shot"}, {"Column", "linenumber"}, {"Minimum", "0"}, {"Maximum", "250"}}));
+
+    editor.m_headerDictionary = threeTables();
+    editor.updateWidgets();
+    ComboStringList* tables = editor.m_headerSelector->m_table;
+    ComboStringList* columns = editor.m_headerSelector->m_column;
+    ASSERT_EQ(tables->count(), 3);
+    EXPECT_EQ(tables->itemText(0), "Trace");
+    EXPECT_EQ(tables->itemText(1), "SHOT");
+    EXPECT_EQ(tables->itemText(2), "Station");
+    EXPECT_EQ(tables->currentText(), "SHOT");
+    ASSERT_EQ(columns->count(), 2);
+    EXPECT_EQ(columns->itemText(0), "LineNumber");
+    EXPECT_EQ(columns->itemText(1), "PointNumber");
+    EXPECT_EQ(columns->currentText(), "LineNumber");
+
+    // Choosing another column tells the panel once and writes nothing by itself.
+    const int before = modified.count();
+    columns->setCurrentIndex(1);
+    EXPECT_EQ(modified.count(), before + 1);
+    EXPECT_EQ(store->value_get("Column"), "linenumber");
+    editor.getParametersFromWidgets();
+    EXPECT_EQ(store->value_get("Table"), "SHOT");
+    EXPECT_EQ(store->value_get("Column"), "PointNumber");
+}
+
+TEST(StreamItemEditor, SortersKeepStoredNamesTheDictionaryLacks)
+{
+    auto store = DataStore::instance();
+    store->value_put("Table1", "Receiver");
+    store->value_put("Column1", "Channel");
+    store->value_put("Table2", "Trace");
+    store->value_put("Column2", "Offset");
+    StreamItem_UI_Sorter_TwoHeader editor(std::make_shared<StreamSharedData>(), store);
+    editor.editorWidget();
+    editor.getParametersFromWidgets();
+    EXPECT_EQ(store->value_get("Table1"), "Receiver");
+    editor.m_headerDictionary = threeTables();
+    editor.updateWidgets();
+    EXPECT_EQ(editor.m_headerSelector1->m_table->currentText(), "Receiver");
+    EXPECT_EQ(editor.m_headerSelector1->m_column->currentText(), "Channel");
+    EXPECT_EQ(editor.m_headerSelector2->m_column->currentText(), "Offset");
+    editor.getParametersFromWidgets();
+    EXPECT_EQ(values(store),
+              (Values{{"Table1", "Receiver"}, {"Column1", "Channel"}, {"Table2", "Trace"}, {"Column2", "Offset"}}));
+
+    auto copy = DataStore::instance();
+    copy->value_put("Table", "Trace");
+    StreamItem_UI_Sorter_SingleHeader single(std::make_shared<StreamSharedData>(), store);
+    auto cloned = single.clone(copy);
+    EXPECT_EQ(cloned->m_item->m_typeName, "Stream_Sorter_SingleHeader");
+    EXPECT_EQ(cloned->m_item->m_options, copy);
+    EXPECT_NE(cloned->m_item, single.m_item);
 }
