@@ -265,12 +265,8 @@ void BasicQuandorAppWidget::add_action(QMenu* menu, const QString& key)
 
 void BasicQuandorAppWidget::add_action(const QString& icon, QMenu* menu, const QString& key)
 {
-    auto* action = new MergeAction(QIcon(icon), key);
-    action->setParent(menu);
-    action->m_menuTitle = menu->title().toStdString();
-    // Queued: the menu is closed before the chosen entry opens its own windows.
-    connect(action, &QAction::triggered, this, &BasicQuandorAppWidget::handle_merge_menu, Qt::QueuedConnection);
-    menu->addAction(action);
+    add_action(menu, key);
+    menu->actions().back()->setIcon(QIcon(icon));
 }
 
 void BasicQuandorAppWidget::handle_merge_menu()

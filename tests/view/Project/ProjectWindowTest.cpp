@@ -115,6 +115,15 @@ protected:
         QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
         QApplication::sendEvent(viewport, &event);
     }
+    // "Delete this merge" from the row's menu, the warning confirmed, the question answered.
+    void deleteRow(int r, const QString& answer)
+    {
+        ModalDriver driver;
+        driver.triggerMenu("Delete this merge").press("About to delete merge", "OK").press("Delete merge", answer);
+        rightClick(rowPoint(r));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 3; }, 8000));
+        driver.finish();
+    }
     QPoint rowPoint(int r) const
     {
         SimpleTableWidget* t = window->mergeTableWidget();
@@ -161,6 +170,10 @@ TEST_F(ProjectWindow, ListsTheFourListedMethodsOfEveryDataRoot)
     EXPECT_EQ(row(table(), 1), (std::vector<std::string>{"B", r1, "Seismic", "-9,999", "50", "1,500", ""}));
     EXPECT_EQ(row(table(), 2), (std::vector<std::string>{"A", r2, "HDF5", "3", "50", "1,500", ""}));
     EXPECT_EQ(window->mergeTableWidget()->horizontalHeaderItem(1)->text(), "QuandorData path");
+
+    for (const char* icon : {":Images/Wiggles.png", ":Images/Database.png", ":Images/semblance.png", ":Images/34.png",
+                             ":Images/Globe.png", ":Images/Delete.png"})
+        EXPECT_FALSE(QImage(icon).isNull()) << icon;
 
     QTabWidget* tabs = window->tabs();
     ASSERT_EQ(tabs->count(), 4);
@@ -221,22 +234,10 @@ TEST_F(ProjectWindow, DeleteAsksFirstAndRemovesOnlyTheMergeFolder)
 {
     showAndGrab(window.get(), "delete");
     const fs::path merge = fs::path(r1) / "Merges" / "B";
-    {
-        ModalDriver driver;
-        driver.triggerMenu("Delete this merge").press("About to delete merge", "OK").press("Delete merge", "No");
-        rightClick(rowPoint(1));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 3; }, 8000));
-        driver.finish();
-    }
+    deleteRow(1, "No");
     EXPECT_TRUE(fs::exists(merge));
     EXPECT_EQ(table()->row_count(), 3u);
-    {
-        ModalDriver driver;
-        driver.triggerMenu("Delete this merge").press("About to delete merge", "OK").press("Delete merge", "Yes");
-        rightClick(rowPoint(1));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 3; }, 8000));
-        driver.finish();
-    }
+    deleteRow(1, "Yes");
     EXPECT_FALSE(fs::exists(merge));
     ASSERT_EQ(table()->row_count(), 2u);
     EXPECT_EQ(row(table(), 1)[1], r2);
@@ -259,11 +260,7 @@ TEST_F(ProjectWindow, DeleteTakesAShellWordNameLiterallyAndLeavesLinkedFoldersAl
         int r = 0;
         while (table()->getString(static_cast<size_t>(r), 0) != name)
             ++r;
-        ModalDriver driver;
-        driver.triggerMenu("Delete this merge").press("About to delete merge", "OK").press("Delete merge", "Yes");
-        rightClick(rowPoint(r));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 3; }, 8000));
-        driver.finish();
+        deleteRow(r, "Yes");
     }
     EXPECT_FALSE(fs::exists(fs::path(r1) / "Merges" / "a b;touch X"));
     EXPECT_TRUE(fs::exists(outside / "kept" / "data.txt"));
