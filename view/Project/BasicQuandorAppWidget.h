@@ -1,0 +1,100 @@
+#pragma once
+
+// The start window: every merge under the user's data roots in one table, the project-creation
+// and tool launchers, and four tabs (job monitor, model history, modification history, tomography
+// node-layout comparison). It reloads the table when another process reports a new merge.
+
+#include <QAction>
+#include <QSplitter>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QMenu;
+class QTabWidget;
+class QPushButton;
+class QTableWidgetItem;
+
+namespace Velmora {
+
+class DataStore;
+class SimpleTableWidget;
+class Table;
+
+// An entry of the merge context menu; it remembers the title of the menu it was added to.
+class MergeAction : public QAction {
+    Q_OBJECT
+public:
+    explicit MergeAction(const QString& text);
+    MergeAction(const QIcon& icon, const QString& text);
+    std::string m_menuTitle;
+};
+
+class BasicQuandorAppWidget : public QSplitter {
+    Q_OBJECT
+public:
+    BasicQuandorAppWidget();
+    ~BasicQuandorAppWidget() override;
+
+    std::shared_ptr<Table> mergeTable() const { return m_table; }
+    SimpleTableWidget* mergeTableWidget() const { return m_tableWidget; }
+    QTabWidget* tabs() const { return m_tabs; }
+    const std::string& selectedName() const { return m_mergeName; }
+    const std::string& selectedPath() const { return m_mergePath; }
+    const std::string& selectedType() const { return m_mergeType; }
+
+    // A count of the store as grouped digits; "nullptr" for no store.
+    static std::string storeStr_I64(std::shared_ptr<DataStore> store, const std::string& key);
+    static std::string storeStr_I64(std::shared_ptr<DataStore> store, const std::string& key,
+                                    const std::string& suffix);
+
+public slots:
+    void restart_mpi();
+    void open_ascii_import();
+    void handle_timer();
+    void context_menu(const QPoint& pos);
+    void handle_merge_menu();
+    void quandor_data_paths();
+    void reload();
+    void segy_newViewer();
+    void gravity();
+    void upholes();
+    void handleItemClicked(QTableWidgetItem* item);
+    void merge_delete();
+    void create_synthetic_3D();
+    void create_synthetic_2D();
+    void window_layout_standard();
+    void window_layout_new();
+    void project_creation_unavailable();
+    void ipc_ping(int64_t pingCount);
+    void ipc_handle_message();
+    void ipc_jobupdate(std::shared_ptr<DataStore> ds);
+    void ipc_mergeCreated(const std::string& merge, const std::string& path);
+
+public:
+    void handle_table_row(int row);
+    void openMergeDisplay(const std::string& launchCode);
+    void fill_merge_menu(QMenu* menu);
+    void add_action(QMenu* menu, const QString& key);
+    void add_action(const QString& icon, QMenu* menu, const QString& key);
+
+private:
+    QWidget* createTop();
+    QWidget* createBottom();
+    QWidget* create_merge_widgets();
+    void window_layout_store(const std::string& layout);
+
+    QPushButton* m_projectCreation = nullptr;
+    QMenu* m_mergeMenu = nullptr;
+    std::shared_ptr<Table> m_table;
+    SimpleTableWidget* m_tableWidget = nullptr;
+    std::string m_mergeType;
+    std::string m_mergeName;
+    std::string m_mergePath;
+    QTabWidget* m_tabs = nullptr;
+    QTimer m_timer;
+};
+
+} // namespace Velmora
