@@ -11,6 +11,7 @@
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "SwiFixtures.h"
 #include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
@@ -345,18 +346,8 @@ TEST(Elastic2DModel, Recording)
 TEST(Elastic2DModel, HomogeneousHalfSpaceArrivals)
 {
     ThreadOverride threads(1); // four workers taking turns on the calling thread
-    auto shot = SWI_Inversion_Results_Shot::instance();
-    shot->N = 1;
-    shot->H = Array_Double_1D::instance(1);
-    shot->Vp = Array_Double_1D::instance(2);
-    shot->Vs = Array_Double_1D::instance(2);
-    shot->Rho = Array_Double_1D::instance(2);
-    shot->H->m_data[0] = 100;
-    for (int i = 0; i < 2; ++i) {
-        shot->Vs->m_data[i] = 1000;
-        shot->Vp->m_data[i] = 5000;
-        shot->Rho->m_data[i] = 2000;
-    }
+    // The definition's Vp (5000 here) must not reach the grid.
+    auto shot = QuandorTest::swiModel(1, [](int) { return 100.0; }, [](int) { return 1000.0; }, 5.0, 2000);
     auto d = Elastic2D_NodeDefinition::instance(12);
     shot->populate_e2d_node_definition(d);
     testing::internal::CaptureStdout();

@@ -5,6 +5,7 @@
 #include "Elastic/Elastic2D_NodeDefinition.h"
 #include "SWI/SWI_Inversion_Results_Shot.h"
 #include "Shared/Arrays/Array_Double_1D.h"
+#include "SwiFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +28,10 @@ std::shared_ptr<Elastic2D_NodeDefinition> threeNodes()
 // H = {5, 10}, Vs = {200, 300, 500}, Vp = 2·Vs, Rho = 1800, 1900, 2000.
 std::shared_ptr<SWI_Inversion_Results_Shot> twoLayerModel()
 {
-    auto m = SWI_Inversion_Results_Shot::instance();
-    m->N = 2;
-    m->H = Array_Double_1D::instance(2);
-    m->Vp = Array_Double_1D::instance(3);
-    m->Vs = Array_Double_1D::instance(3);
-    m->Rho = Array_Double_1D::instance(3);
     const double h[] = {5, 10}, vs[] = {200, 300, 500};
-    for (int i = 0; i < 3; ++i) {
-        if (i < 2)
-            m->H->m_data[i] = h[i];
-        m->Vs->m_data[i] = vs[i];
-        m->Vp->m_data[i] = 2 * vs[i];
-        m->Rho->m_data[i] = 1800 + 100 * i;
-    }
+    auto m = QuandorTest::swiModel(2, [&](int i) { return h[i]; }, [&](int i) { return vs[i]; }, 2.0, 1900);
+    m->Rho->m_data[0] = 1800;
+    m->Rho->m_data[2] = 2000;
     return m;
 }
 
