@@ -1,5 +1,7 @@
 #include "SWI/SWI_Inversion_Results_Shot.h"
 
+#include "Elastic/Elastic2D_Node.h"
+#include "Elastic/Elastic2D_NodeDefinition.h"
 #include "SWI/SWI_RecordHead.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Base/Buffer.h"
@@ -132,6 +134,23 @@ double SWI_Inversion_Results_Shot::beta_at_depth(double z)
 double SWI_Inversion_Results_Shot::rho_at_depth(double z)
 {
     return valueAtDepth(Rho, z);
+}
+
+void SWI_Inversion_Results_Shot::populate_e2d_node_definition(
+    const std::shared_ptr<Elastic2D_NodeDefinition>& definition)
+{
+    if (!definition)
+        return;
+    const size_t n = definition->m_nodes.size();
+    const double total = depth();
+    for (size_t i = 0; i < n; ++i) {
+        const double z = n > 1 ? double(i) * total / double(n - 1) : 0.0;
+        auto& values = definition->m_nodes[i]->m_values;
+        values[0] = z;
+        values[1] = alpha_at_depth(z);
+        values[2] = beta_at_depth(z);
+        values[3] = rho_at_depth(z);
+    }
 }
 
 void SWI_Inversion_Results_Shot::prep_range_z()

@@ -7,6 +7,7 @@ namespace Velmora {
 
 class Array_Double_1D;
 class Buffer;
+class Elastic2D_NodeDefinition;
 
 // One inverted layered model at the map point of one shot: N layers (H, and Vp, Vs, Rho with
 // the half-space last) with the misfits of its inversion. Distance2 … ZTop are working values
@@ -32,6 +33,10 @@ public:
     double beta_at_depth(double z);
     double rho_at_depth(double z);
     void prep_range_z();
+    // Samples the model into the definition's n nodes: node i at depth i·depth()/(n − 1) with
+    // Vp, Vs and density there, the last node in the half-space; one node gets depth 0 and the
+    // values at 0. A null definition is left alone.
+    void populate_e2d_node_definition(const std::shared_ptr<Elastic2D_NodeDefinition>& definition);
 
     // Adds weight times the other model's arrays into these, and weight into WeightSum.
     void interp_add(double weight, const std::shared_ptr<SWI_Inversion_Results_Shot>& other);
