@@ -9,6 +9,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Seismic/SegyDictionary.h"
 #include "Seismic/SegyExporter.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -20,6 +21,9 @@
 #include "JobTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -174,6 +178,61 @@ std::vector<int> gatherSizes(const std::string& merge, const fs::path& root)
     return sizes;
 }
 
+// Every sample of every trace the merge reads back, compared with what writeSegy wrote for the
+// trace's shot and station. The file's IBM words hold these short binary fractions exactly; the
+// dataset keeps each trace as 16-bit steps of its largest magnitude / 32000, truncated, so a
+// sample may be off by one step (with float rounding) and by no more. The number of traces
+// compared.
+int expectSamplesAsWritten(const std::string& merge, const fs::path& root, int samples)
+{
+    int compared = 0;
+    auto m = Program_Merge::instance(merge, root.string());
+    EXPECT_TRUE(m);
+    if (!m)
+        return compared;
+    auto order = m->geometry_OrderTable();
+    const int32_t id = order->column_indexIfValid("ShotID", -1);
+    EXPECT_GE(id, 0);
+    if (id < 0)
+        return compared;
+    for (size_t row = 0; row < order->row_count(); ++row) {
+        auto g = Gather::instance();
+        m->gather(g, static_cast<long>(order->getInt64(row, static_cast<size_t>(id))), true, "Shot");
+        const int32_t shotPoint = g->m_dictionary->index_if_exists("Shot", "PointNumber");
+        const int32_t stationPoint = g->m_dictionary->index_if_exists("Station", "PointNumber");
+        EXPECT_GE(shotPoint, 0);
+        EXPECT_GE(stationPoint, 0);
+        if (shotPoint < 0 || stationPoint < 0)
+            return compared;
+        for (int i = 0; i < g->traceCount(); ++i) {
+            auto trace = g->getTrace(i, false);
+            const int s = trace->getHeader_Int32(shotPoint) - 100;
+            const int t = trace->getHeader_Int32(stationPoint) - 1 - s;
+            EXPECT_EQ(trace->m_samples->length(), static_cast<uint64_t>(samples));
+            if (trace->m_samples->length() != static_cast<uint64_t>(samples))
+                continue;
+            const auto want = [&](int k) { return double(s) + double(t) / 64.0 + double(k) / 1024.0; };
+            const double step = std::max(std::fabs(want(0)), std::fabs(want(samples - 1))) / 32000.0;
+            int wrong = 0;
+            int worst = 0;
+            double worstError = 0;
+            for (int k = 0; k < samples; ++k) {
+                const double error = std::fabs(double(trace->m_samples->get(static_cast<uint64_t>(k))) - want(k));
+                if (error > step * 1.01) // the step, and the rounding of a float sample
+                    ++wrong;
+                if (error > worstError) {
+                    worstError = error;
+                    worst = k;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "shot " << s << " trace " << t << ": sample " << worst << " is "
+                                << trace->m_samples->get(static_cast<uint64_t>(worst)) << ", written " << want(worst);
+            ++compared;
+        }
+    }
+    return compared;
+}
+
 const std::regex kDateLine("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
 
 } // namespace
@@ -210,6 +269,7 @@ TEST(SegyImport, ImportsShotsIntoADatasetAndAMerge)
     EXPECT_EQ(history[7], "Build finished");
 
     EXPECT_EQ(gatherSizes("m", dir.path()), std::vector<int>(5, 48));
+    EXPECT_EQ(expectSamplesAsWritten("m", dir.path(), 50), 240);
     const auto merges = ofType(first.events, "Event_MergeCreated");
     ASSERT_EQ(merges.size(), 1u);
     EXPECT_EQ(merges[0]->value_get("Merge_Name", ""), "m");
