@@ -373,7 +373,8 @@ TEST(SegyImport, RefusalsWriteNothingAndFail)
          "data root is not"},
         {"bad merge name", [](DataStore& o) { o.value_put("leMergeName", "../x"); }, "bad merge name: ../x"},
         {"unsorted file", [&](DataStore& o) { o.list_put("Files", {unsorted.string()}); }, "not all shot-sorted"},
-        {"no whole trace", [&](DataStore& o) { o.list_put("Files", {partial.string()}); }, ""},
+        // A file without one whole trace has no shot order to find.
+        {"no whole trace", [&](DataStore& o) { o.list_put("Files", {partial.string()}); }, "not all shot-sorted"},
         {"missing file", [&](DataStore& o) { o.list_put("Files", {(dir / "none.sgy").string()}); },
          "no readable SEG-Y file"},
         {"unsorted sixth in one dataset",
