@@ -291,6 +291,48 @@ TEST(SegyImport, ImportsShotsIntoADatasetAndAMerge)
     EXPECT_EQ(entries(dir / "Merges"), (std::set<std::string>{"m/"}));
 }
 
+// Five files into one dataset: the sort scan runs four files, then one; every file's shots are
+// kept, each file named once in the history, and one merge made.
+TEST(SegyImport, SeveralFilesIntoOneDataset)
+{
+    TempDir dir;
+    const std::string dictionary = writeDictionary(dir.path());
+    const std::vector<int> shots = {2, 3, 1, 2, 2};
+    std::vector<std::string> files;
+    for (size_t f = 0; f < shots.size(); ++f) {
+        files.push_back((dir / ("part" + std::to_string(f) + ".sgy")).string());
+        const int first = 100 + 10 * static_cast<int>(f);
+        writeSegy(files.back(), shots[f], 12, 10, [first](int s, int t) { return Keys{first + s, 1 + s + t}; });
+    }
+    auto options = importOptions(dir.path(), files, dictionary, "all");
+    options->value_putInt32("cmbDatasetMethod", 1);
+    const Imported imported = importHere(options);
+    EXPECT_EQ(imported.result, "") << imported.out.out;
+
+    const fs::path folder = dir / "SeismicDatasets" / "segy_import_all";
+    EXPECT_EQ(entries(folder), kDatasetFiles);
+    EXPECT_EQ(entries(dir / "SeismicDatasets"), (std::set<std::string>{"segy_import_all/"}));
+    bool damaged = false;
+    auto info = QuandorFileSystem::singleton().dataStore_readChecked((folder / "information").string(), damaged);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->value_getInt64("TraceCount", -1), 10 * 12);
+    EXPECT_EQ(csvRows(folder / "shot.csv"), 10);
+    EXPECT_EQ(gatherSizes("all", dir.path()), std::vector<int>(10, 12));
+
+    // The history names every file once, in the order given, between the list's title and the
+    // end of the build.
+    const auto history = fileLines(folder / "history.txt");
+    const auto title = std::find(history.begin(), history.end(), "Segy file(s)");
+    ASSERT_NE(title, history.end());
+    EXPECT_EQ(std::vector<std::string>(title + 1, title + 1 + static_cast<std::ptrdiff_t>(files.size())), files);
+    EXPECT_EQ(std::count(history.begin(), history.end(), "Build finished"), 1);
+
+    const auto merges = ofType(imported.events, "Event_MergeCreated");
+    ASSERT_EQ(merges.size(), 1u);
+    EXPECT_EQ(merges[0]->value_get("Merge_Name", ""), "all");
+    EXPECT_EQ(entries(dir / "Merges"), (std::set<std::string>{"all/"}));
+}
+
 TEST(SegyImport, ConvertToMetersScalesCoordinatesAndNamesTheUnit)
 {
     TempDir dir;
