@@ -8,6 +8,7 @@
 #include "Shared/Volumes/InterpSegy3D.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Uphole/UpholeSurvey.h"
+#include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -204,12 +205,12 @@ TEST(AansOutsideData, GridGuidedInterpolation)
 
     // The same bytes on one thread and on fifteen.
     std::vector<Bytes> results;
+    CapOverride override;
     for (const int cap : {1, 15}) {
         fillArray(m->threeD_Get("Slowness"), [](int i, int j, int k) { return 1 + 0.01 * (i + 6 * j) + k; });
-        BoundedRunner::setCap(cap);
+        override.set(cap);
         capture([&] { Tools_AANS::update_InterpolateUsingGrid(m.get(), "Slowness", "InterpolationLevel", true, false); });
         results.push_back(bytesOf(m->threeD_Get("Slowness")));
     }
-    BoundedRunner::setCap(0);
     EXPECT_EQ(results[0], results[1]);
 }

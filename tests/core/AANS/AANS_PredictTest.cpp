@@ -9,6 +9,8 @@
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataTypeTools.h"
 
+#include "ThreadOverride.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -227,13 +229,13 @@ TEST(AansPredict, ThreadedDriverWritesTheSameHeaders)
         auto reference = shotGather(700, 700, receivers);
         capture([&] { m->gather_PredictedPicks(reference, "Predicted", false, false, false); });
         const auto expected = headerBytes(reference);
+        CapOverride override;
         for (const int cap : {1, 8, 15}) {
-            BoundedRunner::setCap(cap);
+            override.set(cap);
             auto g = shotGather(700, 700, receivers);
             capture([&] { AANS_GatherPredictThread(m.get(), g, "Predicted", false, false, false); });
             EXPECT_EQ(headerBytes(g), expected) << n << " traces, cap " << cap;
         }
-        BoundedRunner::setCap(0);
     }
 }
 

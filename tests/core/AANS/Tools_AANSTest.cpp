@@ -5,6 +5,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
+#include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -131,16 +132,16 @@ TEST(ToolsAans, HorizontalSmoothingRadiiAndCaps)
 
     // The same bytes for any thread cap.
     std::vector<Bytes> results;
+    CapOverride override;
     for (int cap : {1, 15}) {
         auto copy = m->clone(false);
         m->threeD_serialize_list_clear();
         fillArray(copy->threeD_Get("Slowness"), [&](int i, int j, int k) { return 0.3 + 0.01 * ((i * 7 + j * 3 + k) % 11); });
-        BoundedRunner::setCap(cap);
+        override.set(cap);
         Tools_AANS::update_smooth_horz(copy.get(), 5, 2, "Slowness", "Count");
         Tools_AANS::update_SmoothV(copy.get(), "Slowness", 1, 1, 0.2f);
         results.push_back(bytesOf(copy->threeD_Get("Slowness")));
     }
-    BoundedRunner::setCap(0);
     EXPECT_EQ(results[0], results[1]);
     EXPECT_NE(results[0], start);
 }

@@ -27,6 +27,7 @@
 #include "ImagingFixtures.h"
 #include "TestSupport.h"
 #include "VtiSource.h"
+#include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -233,16 +234,18 @@ TEST(GatherVti, FireOnBoundedWorkersAndResidualTest)
     }
     EXPECT_TRUE(odd);
     EXPECT_GT(time[5], time[0]);
-    for (int cap : {1, 3, 15}) {
-        BoundedRunner::setCap(cap);
-        for (const auto& r : rays.m_traces)
-            r->m_profile->m_totalTime = r->m_profileOpposite->m_totalTime = -1;
-        rays.fire(25, true);
-        EXPECT_EQ(headerColumn(gather, "RayPath_TravelTime"), time) << cap;
-        EXPECT_EQ(headerColumn(gather, "RayPath_PathLength"), length) << cap;
-        EXPECT_EQ(headerColumn(gather, "RayPath_MaxIndex"), reach) << cap;
+    {
+        CapOverride override;
+        for (int cap : {1, 3, 15}) {
+            override.set(cap);
+            for (const auto& r : rays.m_traces)
+                r->m_profile->m_totalTime = r->m_profileOpposite->m_totalTime = -1;
+            rays.fire(25, true);
+            EXPECT_EQ(headerColumn(gather, "RayPath_TravelTime"), time) << cap;
+            EXPECT_EQ(headerColumn(gather, "RayPath_PathLength"), length) << cap;
+            EXPECT_EQ(headerColumn(gather, "RayPath_MaxIndex"), reach) << cap;
+        }
     }
-    BoundedRunner::setCap(0);
     EXPECT_GT(rays.memory(), 0u);
 
     // The residual test takes the picks that are usable, kept and weighted above 0.01.

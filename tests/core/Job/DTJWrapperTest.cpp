@@ -9,6 +9,7 @@
 #include "Shared/Base/Tools_System.h"
 
 #include "Capture.h"
+#include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -306,11 +307,11 @@ TEST(DTJWrapper, WorkersCombineIntoParent)
 TEST(ToolsSystemOverride, SetAndReset)
 {
     const int threads = Tools_System::maxThreads();
-    Tools_System::override_maxThreads(0);
-    Tools_System::override_megabytes(64);
-    EXPECT_EQ(Tools_System::maxThreads(), 0);
-    EXPECT_EQ(Tools_System::megabytes(), 64);
-    Tools_System::override_reset();
+    {
+        SystemOverride override(0, 64);
+        EXPECT_EQ(Tools_System::maxThreads(), 0);
+        EXPECT_EQ(Tools_System::megabytes(), 64);
+    }
     EXPECT_EQ(Tools_System::maxThreads(), threads);
     EXPECT_EQ(Tools_System::maxThreads(), static_cast<int>(std::thread::hardware_concurrency()));
 }

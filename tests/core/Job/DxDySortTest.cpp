@@ -159,6 +159,7 @@ TEST(DxDySort, ChangingSampleCountRefusesTheConnection)
     EXPECT_EQ(run.out.find("MESSAGE: "), std::string::npos) << run.out;
     const auto types = eventTypes(run.events);
     EXPECT_NE(std::find(types.begin(), types.end(), "Event_DXDYCreated"), types.end());
+    ASSERT_FALSE(run.events.empty());
     const auto last = run.events.back();
     ASSERT_TRUE(last);
     const auto comments = last->tree_get("JobData")->list_get("Comments");

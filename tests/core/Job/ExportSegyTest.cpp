@@ -204,38 +204,53 @@ TEST(ExportSegy, SelectionPolygon)
 TEST(ExportSegy, RefusalsLeaveNoFile)
 {
     JobMerge f(3, 2, 20);
+    // A folder of this test's own as the working folder: a stray "Error" file found there was
+    // written by this job, not by another test running at the same time.
+    TempDir work;
+    const fs::path previous = fs::current_path();
+    fs::current_path(work.path());
+    struct Restore {
+        fs::path folder;
+        ~Restore() { fs::current_path(folder); }
+    } restore{previous};
+
     struct Case {
         std::string name;
-        std::function<void(DataStore&)> change;
+        std::function<void(std::shared_ptr<DataStore>&)> change;
+        std::string reason; // the start of the job's last comment
     };
     const std::string out = f.root + "/refused.sgy";
     for (const Case& c : std::vector<Case>{
-             {"no fsout", [](DataStore& o) { o = DataStore(); }},
-             {"no merge", [&](DataStore& o) { o.value_put("Merge_Name", "Nowhere"); }},
-             {"missing root", [&](DataStore& o) { o.value_put("QuandorPath", f.root + "/missing"); }},
-             {"polygon accepts nothing", [&](DataStore& o) { o.value_putBool("chk_poly_cmp_inside", true); }},
+             {"no fsout",
+              [](std::shared_ptr<DataStore>& o) {
+                  auto fresh = DataStore::instance();
+                  for (const auto& key : {"Merge_Name", "QuandorPath", "fsdict"})
+                      fresh->value_put(key, o->value_get(key, ""));
+                  o = fresh;
+              },
+              "The options name no output file"},
+             {"no merge", [&](std::shared_ptr<DataStore>& o) { o->value_put("Merge_Name", "Nowhere"); }, "The merge cannot be opened: Nowhere"},
+             {"missing root", [&](std::shared_ptr<DataStore>& o) { o->value_put("QuandorPath", f.root + "/missing"); },
+              "The project folder does not exist: " + f.root + "/missing"},
+             {"polygon accepts nothing",
+              [&](std::shared_ptr<DataStore>& o) {
+                  o->value_putBool("chk_poly_cmp_inside", true);
+                  auto merge = f.open();
+                  auto polygon = std::make_shared<Polygon>();
+                  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{5000, 5000}, {6000, 5000}, {6000, 6000}})
+                      polygon->add(x, y);
+                  capture([&] { merge->polygon_temp_put(polygon); });
+              },
+              "No traces to export"},
          }) {
         auto options = exportOptions(f, out);
-        if (c.name == "no fsout") {
-            auto fresh = DataStore::instance();
-            for (const auto& key : {"Merge_Name", "QuandorPath", "fsdict"})
-                fresh->value_put(key, options->value_get(key, ""));
-            options = fresh;
-        } else {
-            c.change(*options);
-        }
-        if (c.name == "polygon accepts nothing") {
-            auto merge = f.open();
-            auto polygon = std::make_shared<Polygon>();
-            for (const auto& [x, y] : std::vector<std::pair<double, double>>{{5000, 5000}, {6000, 5000}, {6000, 6000}})
-                polygon->add(x, y);
-            capture([&] { merge->polygon_temp_put(polygon); });
-        }
+        c.change(options);
         const auto run = runExport(options);
         EXPECT_EQ(run.result, "Failed") << c.name;
-        EXPECT_FALSE(run.comments.empty()) << c.name;
+        ASSERT_FALSE(run.comments.empty()) << c.name;
+        EXPECT_EQ(run.comments.back().rfind(c.reason, 0), 0u) << c.name << ": " << run.comments.back();
         EXPECT_FALSE(fs::exists(out)) << c.name;
-        EXPECT_FALSE(fs::exists("Error")) << c.name;
+        EXPECT_FALSE(fs::exists(work.path() / "Error")) << c.name;
         EXPECT_FALSE(fs::exists(f.root + "/Error")) << c.name;
     }
     // Without the map file named.

@@ -29,15 +29,14 @@
 
 namespace QuandorTest {
 
-// Binds 127.255.255.255 on a free port with address sharing and a large receive buffer, and
-// points QUANDOR_EVENT_DESTINATION there while it lives. Takes only datagrams from this machine.
+// Binds 127.255.255.255 on a free port and a large receive buffer, and points
+// QUANDOR_EVENT_DESTINATION there while it lives. Takes only datagrams from this machine. No
+// address reuse: with it the system may hand the same free port to two tests running at once.
 class EventReader {
 public:
     EventReader()
     {
         m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         const int size = 4 << 20;
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
         sockaddr_in a{};

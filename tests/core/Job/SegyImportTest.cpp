@@ -9,6 +9,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Seismic/SegyDictionary.h"
 #include "Seismic/SegyExporter.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -20,6 +21,9 @@
 #include "JobTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -176,6 +180,61 @@ std::vector<int> gatherSizes(const std::string& merge, const fs::path& root)
     return sizes;
 }
 
+// Every sample of every trace the merge reads back, compared with what writeSegy wrote for the
+// trace's shot and station. The file's IBM words hold these short binary fractions exactly; the
+// dataset keeps each trace as 16-bit steps of its largest magnitude / 32000, truncated, so a
+// sample may be off by one step (with float rounding) and by no more. The number of traces
+// compared.
+int expectSamplesAsWritten(const std::string& merge, const fs::path& root, int samples)
+{
+    int compared = 0;
+    auto m = Program_Merge::instance(merge, root.string());
+    EXPECT_TRUE(m);
+    if (!m)
+        return compared;
+    auto order = m->geometry_OrderTable();
+    const int32_t id = order->column_indexIfValid("ShotID", -1);
+    EXPECT_GE(id, 0);
+    if (id < 0)
+        return compared;
+    for (size_t row = 0; row < order->row_count(); ++row) {
+        auto g = Gather::instance();
+        m->gather(g, static_cast<long>(order->getInt64(row, static_cast<size_t>(id))), true, "Shot");
+        const int32_t shotPoint = g->m_dictionary->index_if_exists("Shot", "PointNumber");
+        const int32_t stationPoint = g->m_dictionary->index_if_exists("Station", "PointNumber");
+        EXPECT_GE(shotPoint, 0);
+        EXPECT_GE(stationPoint, 0);
+        if (shotPoint < 0 || stationPoint < 0)
+            return compared;
+        for (int i = 0; i < g->traceCount(); ++i) {
+            auto trace = g->getTrace(i, false);
+            const int s = trace->getHeader_Int32(shotPoint) - 100;
+            const int t = trace->getHeader_Int32(stationPoint) - 1 - s;
+            EXPECT_EQ(trace->m_samples->length(), static_cast<uint64_t>(samples));
+            if (trace->m_samples->length() != static_cast<uint64_t>(samples))
+                continue;
+            const auto want = [&](int k) { return double(s) + double(t) / 64.0 + double(k) / 1024.0; };
+            const double step = std::max(std::fabs(want(0)), std::fabs(want(samples - 1))) / 32000.0;
+            int wrong = 0;
+            int worst = 0;
+            double worstError = 0;
+            for (int k = 0; k < samples; ++k) {
+                const double error = std::fabs(double(trace->m_samples->get(static_cast<uint64_t>(k))) - want(k));
+                if (error > step * 1.01) // the step, and the rounding of a float sample
+                    ++wrong;
+                if (error > worstError) {
+                    worstError = error;
+                    worst = k;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "shot " << s << " trace " << t << ": sample " << worst << " is "
+                                << trace->m_samples->get(static_cast<uint64_t>(worst)) << ", written " << want(worst);
+            ++compared;
+        }
+    }
+    return compared;
+}
+
 const std::regex kDateLine("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
 
 } // namespace
@@ -212,6 +271,7 @@ TEST(SegyImport, ImportsShotsIntoADatasetAndAMerge)
     EXPECT_EQ(history[7], "Build finished");
 
     EXPECT_EQ(gatherSizes("m", dir.path()), std::vector<int>(5, 48));
+    EXPECT_EQ(expectSamplesAsWritten("m", dir.path(), 50), 240);
     const auto merges = ofType(first.events, "Event_MergeCreated");
     ASSERT_EQ(merges.size(), 1u);
     EXPECT_EQ(merges[0]->value_get("Merge_Name", ""), "m");
@@ -238,6 +298,48 @@ TEST(SegyImport, ImportsShotsIntoADatasetAndAMerge)
     EXPECT_EQ(versioned.result, "") << versioned.out.out;
     EXPECT_TRUE(fs::exists(dir / "SeismicDatasets" / "segy_import_v2_m" / "information"));
     EXPECT_EQ(ofType(versioned.events, "Event_MergeCreated").size(), 1u);
+}
+
+// Five files into one dataset: the sort scan runs four files, then one; every file's shots are
+// kept, each file named once in the history, and one merge made.
+TEST(SegyImport, SeveralFilesIntoOneDataset)
+{
+    TempDir dir;
+    const std::string dictionary = writeDictionary(dir.path());
+    const std::vector<int> shots = {2, 3, 1, 2, 2};
+    std::vector<std::string> files;
+    for (size_t f = 0; f < shots.size(); ++f) {
+        files.push_back((dir / ("part" + std::to_string(f) + ".sgy")).string());
+        const int first = 100 + 10 * static_cast<int>(f);
+        writeSegy(files.back(), shots[f], 12, 10, [first](int s, int t) { return Keys{first + s, 1 + s + t}; });
+    }
+    auto options = importOptions(dir.path(), files, dictionary, "all");
+    options->value_putInt32("cmbDatasetMethod", 1);
+    const Imported imported = importHere(options);
+    EXPECT_EQ(imported.result, "") << imported.out.out;
+
+    const fs::path folder = dir / "SeismicDatasets" / "segy_import_all";
+    EXPECT_EQ(entries(folder), kDatasetFiles);
+    EXPECT_EQ(entries(dir / "SeismicDatasets"), (std::set<std::string>{"segy_import_all/"}));
+    bool damaged = false;
+    auto info = QuandorFileSystem::singleton().dataStore_readChecked((folder / "information").string(), damaged);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->value_getInt64("TraceCount", -1), 10 * 12);
+    EXPECT_EQ(csvRows(folder / "shot.csv"), 10);
+    EXPECT_EQ(gatherSizes("all", dir.path()), std::vector<int>(10, 12));
+
+    // The history names every file once, in the order given, between the list's title and the
+    // end of the build.
+    const auto history = fileLines(folder / "history.txt");
+    const auto title = std::find(history.begin(), history.end(), "Segy file(s)");
+    ASSERT_NE(title, history.end());
+    EXPECT_EQ(std::vector<std::string>(title + 1, title + 1 + static_cast<std::ptrdiff_t>(files.size())), files);
+    EXPECT_EQ(std::count(history.begin(), history.end(), "Build finished"), 1);
+
+    const auto merges = ofType(imported.events, "Event_MergeCreated");
+    ASSERT_EQ(merges.size(), 1u);
+    EXPECT_EQ(merges[0]->value_get("Merge_Name", ""), "all");
+    EXPECT_EQ(entries(dir / "Merges"), (std::set<std::string>{"all/"}));
 }
 
 TEST(SegyImport, ConvertToMetersScalesCoordinatesAndNamesTheUnit)
@@ -322,7 +424,8 @@ TEST(SegyImport, RefusalsWriteNothingAndFail)
          "data root is not"},
         {"bad merge name", [](DataStore& o) { o.value_put("leMergeName", "../x"); }, "bad merge name: ../x"},
         {"unsorted file", [&](DataStore& o) { o.list_put("Files", {unsorted.string()}); }, "not all shot-sorted"},
-        {"no whole trace", [&](DataStore& o) { o.list_put("Files", {partial.string()}); }, ""},
+        // A file without one whole trace has no shot order to find.
+        {"no whole trace", [&](DataStore& o) { o.list_put("Files", {partial.string()}); }, "not all shot-sorted"},
         {"missing file", [&](DataStore& o) { o.list_put("Files", {(dir / "none.sgy").string()}); },
          "no readable SEG-Y file"},
         {"unsorted sixth in one dataset",

@@ -13,6 +13,7 @@
 #include "Shared/Tables/Table.h"
 
 #include "VnsLevels.h"
+#include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -150,9 +151,8 @@ TEST(VnsImport, SegyLayersAreTheSameForAnyThreadCap)
     auto run = [](int cap) {
         auto m = target("", 64);
         const auto seventy = volume(70);
-        BoundedRunner::setCap(cap);
+        CapOverride override(cap);
         capture([&] { Tools_VNS::interpSegy3D(m.get(), "Velocity", seventy, 0, 0, 63, 0); });
-        BoundedRunner::setCap(0);
         return bytesOf(m->threeD_Get("Slowness"));
     };
     const auto one = run(1);

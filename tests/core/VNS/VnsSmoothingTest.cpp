@@ -7,6 +7,7 @@
 #include "VNS/TomoVNS.h"
 
 #include "VnsLevels.h"
+#include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -203,8 +204,9 @@ TEST(VnsSmoothing, CoverageConsistencyNamesOnlyTheFaultyArray)
 TEST(VnsSmoothing, SameBytesForEveryThreadCap)
 {
     std::vector<Bytes> results;
+    CapOverride override;
     for (int cap : {1, 15}) {
-        BoundedRunner::setCap(cap);
+        override.set(cap);
         auto m = vnsModel("", 12, 9, levelDepths(64));
         fillArray(*m, "Slowness", [](int i, int j, int k) { return 0.3f + 0.01f * static_cast<float>((i * 7 + j * 3 + k) % 11); });
         fillArray(*m, "Count", [](int i, int j, int k) { return static_cast<float>((i + j * 5 + k) % 9); });
@@ -223,7 +225,6 @@ TEST(VnsSmoothing, SameBytesForEveryThreadCap)
         });
         results.push_back(bytesOf(m->threeD_Get("Slowness")));
     }
-    BoundedRunner::setCap(0);
     EXPECT_EQ(results[0], results[1]);
 }
 

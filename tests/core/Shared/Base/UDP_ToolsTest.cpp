@@ -23,15 +23,17 @@ using namespace QuandorTest;
 
 namespace {
 
-// A datagram receiver on this machine, sharing its port with others as event receivers do.
+// A datagram receiver on this machine. Only a receiver asked to share its port sets address
+// reuse: with it, a free port picked by the system may be one another running test reads too.
 class Receiver {
 public:
     // Binds to address:port; port 0 picks a free one.
-    Receiver(const char* address, uint16_t port)
+    Receiver(const char* address, uint16_t port, bool share = false)
     {
         m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         const int on = 1;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (share)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
@@ -72,9 +74,9 @@ public:
 
 TEST(UDP_Tools, EveryReceiverOnThePortGetsTheBytesUpToTheCursor)
 {
-    Receiver any("0.0.0.0", 0);
+    Receiver any("0.0.0.0", 0, true);
     ASSERT_TRUE(any.m_bound);
-    Receiver broadcast("127.255.255.255", any.m_port);
+    Receiver broadcast("127.255.255.255", any.m_port, true);
     ASSERT_TRUE(broadcast.m_bound);
 
     auto buffer = Buffer::instance(64);
