@@ -7,6 +7,7 @@
 #include "Capture.h"
 #include "FileContents.h"
 #include "FileDialogAnswers.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
 
@@ -239,7 +240,7 @@ TEST_F(MapEditor, ValueFormatsLargeAndUnusualMaps)
     map->clear();
     for (int i = 0; i < 60; ++i)
         map->add("Trace", "C" + std::to_string(i), i, DataType::Int16, DataType::Int32, 0, SegyTraceHeaderOperations::None);
-    map->add("Receiver", "Odd", 10, 3, DataType::Int32, 0, SegyTraceHeaderOperations::None);
+    map->add("Receiver", "Odd", 10, DataType::Int64, DataType::Int32, 0, SegyTraceHeaderOperations::None);
     form.updateWidgets();
     EXPECT_GE(form.rowCount(), 62);
     EXPECT_FALSE(form.m_table[60]->isHidden());

@@ -1,6 +1,7 @@
 // The stream item editor frame, the registry and the amplitude editors, driven as the panel and
 // a user drive them.
 
+#include "Shared/Base/DataTypeTools.h"
 #include "ViewTest.h"
 
 #include "Capture.h"
@@ -493,10 +494,10 @@ TEST(StreamItemEditor, PickShiftKeepsItsColumnUntilTheFirstDictionary)
     EXPECT_EQ(store->value_get("Column"), "statics_b");
 
     auto dictionary = std::make_shared<GatherDictionary>();
-    dictionary->index("Trace", "Offset", 6);
-    dictionary->index("SHOT", "Statics_B", 6);
-    dictionary->index("SHOT", "Elevation", 6);
-    dictionary->index("Station", "Elevation", 6);
+    dictionary->index("Trace", "Offset", DataType::Float64);
+    dictionary->index("SHOT", "Statics_B", DataType::Float64);
+    dictionary->index("SHOT", "Elevation", DataType::Float64);
+    dictionary->index("Station", "Elevation", DataType::Float64);
     editor.m_headerDictionary = dictionary;
     editor.updateWidgets();
     EXPECT_EQ(editor.m_headerSelector->m_table->currentText(), "SHOT");
@@ -555,10 +556,10 @@ namespace {
 std::shared_ptr<GatherDictionary> threeTables()
 {
     auto dictionary = std::make_shared<GatherDictionary>();
-    dictionary->index("Trace", "Offset", 6);
-    dictionary->index("SHOT", "PointNumber", 3);
-    dictionary->index("SHOT", "LineNumber", 3);
-    dictionary->index("Station", "Elevation", 6);
+    dictionary->index("Trace", "Offset", DataType::Float64);
+    dictionary->index("SHOT", "PointNumber", DataType::Int64);
+    dictionary->index("SHOT", "LineNumber", DataType::Int64);
+    dictionary->index("Station", "Elevation", DataType::Float64);
     return dictionary;
 }
 
