@@ -88,9 +88,9 @@ std::shared_ptr<Gather> Stream_Sorvane_Block::process(std::shared_ptr<Gather> ga
         return gather;
     options_confirm(__LINE__, kSource);
     m_pickColumn = m_options->value_get("Pick", "Pick_NN");
+    // create_predictor_if_needed numbers the traces ("Counter_Sorvane") the replies are matched by.
     if (!configure() || !check_model_and_predictor() || !create_predictor_if_needed())
         return gather;
-    gather->setHeaderInt64("Trace", "Counter_Sorvane", 0, 1);
     bool ok = false;
     if (!m_moveOut)
         ok = predict_no_moveout_picks();
