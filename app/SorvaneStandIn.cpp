@@ -145,12 +145,8 @@ SorvaneStandIn::SorvaneStandIn(const Options& options)
     m_workerAddress = boundAddress(*m_worker);
 }
 
-SorvaneStandIn::~SorvaneStandIn()
-{
-    m_broker.reset();
-    m_worker.reset();
-    m_context.reset();
-}
+// The sockets go before their context (members in reverse order).
+SorvaneStandIn::~SorvaneStandIn() = default;
 
 void SorvaneStandIn::run()
 {

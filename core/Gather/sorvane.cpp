@@ -105,11 +105,9 @@ Config::Config(const std::string& address) : m_address(address)
     openSocket();
 }
 
-Config::~Config()
-{
-    m_socket.reset();
-    m_context.reset(); // cppzmq retries the destroy while it is interrupted
-}
+// The socket goes before its context (members in reverse order); cppzmq retries the context's
+// destroy while it is interrupted.
+Config::~Config() = default;
 
 void Config::openSocket()
 {
@@ -221,15 +219,7 @@ Predict::Predict(const std::string& brokerAddress, const std::string& modelName,
     openWorkerSocket();
 }
 
-Predict::~Predict()
-{
-    m_modelName.clear();
-    m_config.reset();
-    m_gpus.clear();
-    m_reply.reset();
-    m_socket.reset();
-    m_context.reset();
-}
+Predict::~Predict() = default;
 
 void Predict::openWorkerSocket()
 {

@@ -68,11 +68,7 @@ Stream_Sorvane_Block::Stream_Sorvane_Block(std::shared_ptr<StreamSharedData> sha
     m_pickName = "Pick_NN";
 }
 
-Stream_Sorvane_Block::~Stream_Sorvane_Block()
-{
-    m_predictor.reset(); // closes its sockets before the rest goes
-    m_gather.reset();
-}
+Stream_Sorvane_Block::~Stream_Sorvane_Block() = default;
 
 std::shared_ptr<StreamItem> Stream_Sorvane_Block::clone()
 {
