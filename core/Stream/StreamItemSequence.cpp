@@ -75,12 +75,6 @@ template <class T> std::shared_ptr<StreamItem> construct(const Shared& shared, c
     return std::make_shared<T>(shared, options);
 }
 
-// The classes the table names as made through their instance() factory.
-template <class T> std::shared_ptr<StreamItem> viaInstance(const Shared& shared, const Options& options)
-{
-    return T::instance(shared, options);
-}
-
 struct FactoryRow {
     const char* typeName;
     Create create; // null while the class is not built: its name reads as unknown
@@ -95,7 +89,7 @@ const FactoryRow kFactory[] = {
     {"Stream_TraceSQL", construct<Stream_TraceSQL>},
     {"Stream_Synthetic", construct<Stream_Synthetic>},
     {"Stream_PatternRecognition_v1", construct<Stream_PatternRecognition_v1>},
-    {"Stream_ElevationStatics", viaInstance<Stream_ElevationStatics>},
+    {"Stream_ElevationStatics", construct<Stream_ElevationStatics>},
     {"Stream_ApplyStatics", construct<Stream_ApplyStatics>},
     {"Stream_PickShift", construct<Stream_PickShift>},
     {"Stream_Sorter_SingleHeader", construct<Stream_Sorter_SingleHeader>},
@@ -105,7 +99,7 @@ const FactoryRow kFactory[] = {
     {"Stream_OutlierFix", construct<Stream_OutlierFix>},
     {"Stream_PickerTAP", construct<Stream_PickerTAP>},
     {"Stream_SnapToEvent", construct<Stream_SnapToEvent>},
-    {"Stream_EnergyOnset", viaInstance<Stream_EnergyOnset>},
+    {"Stream_EnergyOnset", construct<Stream_EnergyOnset>},
     {"Stream_Sorvane_Block", construct<Stream_Sorvane_Block>},
     {"Stream_AmpOnset", construct<Stream_AmpOnset>},
     {"Stream_PickerQC", construct<Stream_PickerQC>},
@@ -114,7 +108,7 @@ const FactoryRow kFactory[] = {
     {"Stream_BruteStack", construct<Stream_BruteStack>},
     {"Stream_ComputeCorrelations", construct<Stream_ComputeCorrelations>},
     {"Stream_TraceMixer", construct<Stream_TraceMixer>},
-    {"Stream_WhiteNoise", viaInstance<Stream_WhiteNoise>},
+    {"Stream_WhiteNoise", construct<Stream_WhiteNoise>},
     {"Stream_SimpleEnvelope", construct<Stream_SimpleEnvelope>},
     {"Stream_Filter_FrequencyDespike", construct<Stream_Filter_FrequencyDespike>},
     {"Stream_Filter_BandpPass", construct<Stream_Filter_BandpPass>},
@@ -123,16 +117,16 @@ const FactoryRow kFactory[] = {
     {"Stream_AmplitudeRange", construct<Stream_AmplitudeRange>},
     {"Stream_NLAMP", construct<Stream_NLAMP>},
     {"Stream_FlipPolarity", construct<Stream_FlipPolarity>},
-    {"Stream_AGC", viaInstance<Stream_AGC>},
+    {"Stream_AGC", construct<Stream_AGC>},
     {"Stream_RMS", construct<Stream_RMS>},
     {"Stream_AmpSquared", construct<Stream_AmpSquared>},
     {"Stream_TimeWindow", construct<Stream_TimeWindow>},
     {"Stream_LMO", construct<Stream_LMO>},
-    {"Stream_MoveoutTrend", viaInstance<Stream_MoveoutTrend>},
+    {"Stream_MoveoutTrend", construct<Stream_MoveoutTrend>},
     {"Stream_MoveoutTrend_Azimuth", construct<Stream_MoveoutTrend_Azimuth>},
     {"Stream_MoveoutVNS", construct<Stream_MoveoutVNS>},
     {"Stream_MoveoutAANS", construct<Stream_MoveoutAANS>},
-    {"Stream_MoveoutDelayTime", viaInstance<Stream_MoveoutDelayTime>},
+    {"Stream_MoveoutDelayTime", construct<Stream_MoveoutDelayTime>},
     {"Stream_MoveoutDelayTime_Branch", construct<Stream_MoveoutDelayTime_Branch>},
     {"Stream_PickerCopy", construct<Stream_PickerCopy>},
     {"Stream_PickerSetValue", construct<Stream_PickerSetValue>},
