@@ -241,7 +241,7 @@ CallTimes timedCall(Call&& call)
     const auto start = std::chrono::steady_clock::now();
     call();
     CallTimes t;
-    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    t.wall = secondsSince(start);
     t.cpu = processCpuSeconds() - cpuStart;
     return t;
 }
@@ -258,14 +258,10 @@ void medianOfThree(benchmark::State& state, double& wall, double& cpu, Run&& run
             walls.push_back(t.wall);
             cpus.push_back(t.cpu);
         }
-        std::vector<double> sorted = walls;
-        std::sort(sorted.begin(), sorted.end());
-        state.SetIterationTime(sorted[sorted.size() / 2]);
+        state.SetIterationTime(median(walls));
     }
-    std::sort(walls.begin(), walls.end());
-    std::sort(cpus.begin(), cpus.end());
-    wall = walls.empty() ? 0 : walls[walls.size() / 2];
-    cpu = cpus.empty() ? 0 : cpus[cpus.size() / 2];
+    wall = median(walls);
+    cpu = median(cpus);
 }
 
 // Caps the runner for one case; false, with the case skipped, beyond the machine's threads.

@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 
 using namespace Velmora;
 using namespace QuandorBench;
@@ -64,13 +63,6 @@ void BM_AansJobPickPass(benchmark::State& state)
     state.counters["load1"] = load;
 }
 
-double secondsOfStep(const std::function<void()>& step)
-{
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_AansJobSteps(benchmark::State& state)
 {
     auto& model = *setup().model;
@@ -82,22 +74,22 @@ void BM_AansJobSteps(benchmark::State& state)
     std::map<std::string, std::vector<double>> steps;
     for (auto _ : state) {
         QuietStdout quiet;
-        steps["copy"].push_back(secondsOfStep([&] {
+        steps["copy"].push_back(secondsOf([&] {
             for (auto& c : copies) {
                 c->threeD_Get("Slowness")->copy_sparse(model.threeD_Get("Slowness"));
                 c->analysis_ClearSums(true);
             }
         }));
-        steps["merge"].push_back(secondsOfStep([&] {
+        steps["merge"].push_back(secondsOf([&] {
             model.analysis_ClearSums(true);
             for (auto& c : copies)
                 model.analysis_AddSums(c, true, false);
         }));
-        steps["update"].push_back(secondsOfStep([&] { Tools_AANS::update_slowness(m, 66, true); }));
+        steps["update"].push_back(secondsOf([&] { Tools_AANS::update_slowness(m, 66, true); }));
         steps["smooth_horz"].push_back(
-            secondsOfStep([&] { Tools_AANS::update_smooth_horz(m, 5, 2, "Slowness", "Count"); }));
-        steps["smooth_v"].push_back(secondsOfStep([&] { Tools_AANS::update_SmoothV(m, "Slowness", 1, 1, 0.2f); }));
-        steps["force_increase"].push_back(secondsOfStep([&] { Tools_AANS::update_forceIncrease(m, 1.005f, 1); }));
+            secondsOf([&] { Tools_AANS::update_smooth_horz(m, 5, 2, "Slowness", "Count"); }));
+        steps["smooth_v"].push_back(secondsOf([&] { Tools_AANS::update_SmoothV(m, "Slowness", 1, 1, 0.2f); }));
+        steps["force_increase"].push_back(secondsOf([&] { Tools_AANS::update_forceIncrease(m, 1.005f, 1); }));
     }
     for (const auto& [name, times] : steps)
         state.counters[name + "_s"] = median(times);

@@ -4,6 +4,7 @@
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Grids/ModelGrid_Path.h"
 #include "VNS/Eikonal_Profile.h"
+#include "VNS/Tools_VNS.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,8 +72,7 @@ void Eikonal_Profile_1D::update()
                           << t << " pathWeight " << w << " error " << e << "\n";
             errorSum += std::fabs(e);
             errorCount += 1;
-            auto r = static_cast<float>(t / P[i]);
-            r = r > 0.75f ? std::min(r, 1.3333f) : 0.75f;
+            const float r = Tools_VNS::pickRatio(t, P[i]);
             for (int32_t p = 0; p < profile.m_pathNodeCount; ++p) {
                 const int32_t iz = profile.m_pathNodes[p]->iz;
                 if (iz < 0 || iz >= nodes)

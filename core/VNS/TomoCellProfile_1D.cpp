@@ -3,6 +3,7 @@
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "VNS/TomoCellProfile.h"
+#include "VNS/Tools_VNS.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,8 +80,7 @@ void TomoCellProfile_1D::update()
                               << " PredictedTime " << p.PredictedTime << " pick " << pick << "\n";
                 errorSum += std::fabs(error);
                 errorCount += 1;
-                auto ratio = static_cast<float>(p.PredictedTime / pick);
-                ratio = ratio > 0.75f ? std::min(ratio, 1.3333f) : 0.75f;
+                const float ratio = Tools_VNS::pickRatio(p.PredictedTime, pick);
                 const double E = p.CellSize / (p.PathMaxZ - p.PathMinZ + p.CellSize);
                 for (int32_t e = 0; e <= p.PathLast; ++e) {
                     const int32_t k = p.PathEntries[e]->CellZ;

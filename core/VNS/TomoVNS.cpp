@@ -963,14 +963,6 @@ bool TomoVNS::interpolateArray(const std::shared_ptr<Partial3D_Float>& array, fl
 
 namespace {
 
-float pickRatio(double predicted, double observed)
-{
-    const auto ratio = static_cast<float>(predicted / observed);
-    if (!(ratio > 0.75f))
-        return 0.75f;
-    return std::min(ratio, 1.3333f);
-}
-
 int32_t pathRowAt(const VNS_Profile_Base& p, int32_t n)
 {
     if (n == 0 || n >= static_cast<int32_t>(p.PathRow->length()))
@@ -1026,7 +1018,7 @@ float TomoVNS::profile_VNS_AddSums(const std::shared_ptr<VNS_Profile_Base>& prof
     if (observedTime < 5 || observedTime > 20000 || predicted > 20000 || predicted < 5)
         return 0;
     const auto residual = static_cast<float>(observedTime - predicted);
-    const float ratio = pickRatio(predicted, observedTime);
+    const float ratio = Tools_VNS::pickRatio(predicted, observedTime);
     const double t = tolerance / (std::fabs(observedTime - predicted) + tolerance);
     const double o = offsetWeight / (p.Length + offsetWeight);
     auto w = static_cast<float>(o * 10 * t);
@@ -1078,7 +1070,7 @@ float TomoVNS::profile_VNS_AddSums_HR(const std::shared_ptr<VNS_Profile_Base>& p
     if (observedTime < 5 || observedTime > 20000 || predicted > 20000 || predicted < 5)
         return 0;
     const auto residual = static_cast<float>(observedTime - predicted);
-    const float ratio = pickRatio(predicted, observedTime);
+    const float ratio = Tools_VNS::pickRatio(predicted, observedTime);
     const double t = tolerance / (std::fabs(observedTime - predicted) + tolerance);
     const double o = offsetWeight / (p.Length + offsetWeight);
     const auto w = static_cast<float>(o * 10 * t);
@@ -1138,7 +1130,7 @@ float TomoVNS::profile_VNS_AddSums_Anis(const std::shared_ptr<VNS_Profile_Base>&
     const double t = tolerance / (std::fabs(observedTime - predicted) + tolerance);
     const double o = offsetWeight / (p.Length + offsetWeight);
     const auto w = static_cast<float>(o * t * 10);
-    const float ratio = pickRatio(predicted, observedTime);
+    const float ratio = Tools_VNS::pickRatio(predicted, observedTime);
     const int32_t margin = std::max(5, p.MaxValidX / 10);
     const auto rowAt = [&](int32_t n) {
         return n >= 0 && n < static_cast<int32_t>(p.PathRow->length()) ? p.PathRow->m_data[n] : 0;

@@ -19,6 +19,7 @@
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoCellProfile.h"
 #include "VNS/TomoProfile.h"
+#include "VNS/Tools_VNS.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,8 +131,7 @@ float TomoVNS::profile_Cell_AddSums(const std::shared_ptr<TomoCellProfile>& prof
     m_sumChange = threeD_Get("Change")->m_pData;
     m_sumCount = threeD_Get("Count")->m_pData;
     m_sumError = threeD_Get("Error")->m_pData;
-    auto ratio = static_cast<float>(predicted / observedTime);
-    ratio = ratio > 0.75f ? std::min(ratio, 1.3333f) : 0.75f;
+    const float ratio = Tools_VNS::pickRatio(predicted, observedTime);
     if (p.PathLast <= 0)
         return 0;
     const ModelGrid_Path& path = *p.SurfacePath;

@@ -32,7 +32,7 @@ const char* const kSource = "VNS/tomovns";
 // Sample spacing (at least 1) and count (at least 10) of an export from top down to bottom.
 // False, with one report, where the SEG-Y file could not hold them: an interval word above
 // 65535 µs or more samples than a trace may have.
-bool sampling(double top, double bottom, double spacing, float& delta, int32_t& count)
+bool sampling(double top, double bottom, double spacing, const std::string& fileName, float& delta, int32_t& count)
 {
     const double d = std::max(spacing, 1.0);
     const double n = (top - bottom) / d + 0.5;
@@ -40,12 +40,8 @@ bool sampling(double top, double bottom, double spacing, float& delta, int32_t& 
         Errors::handle("TomoVNS::exportSegy bad elevation range or spacing", __LINE__, kSource);
         return false;
     }
-    if (static_cast<int64_t>(1000.0 * d + 0.5) > 65535) {
-        Errors::handle("TomoVNS::exportSegy sample spacing " + std::to_string(d) +
-                           " does not fit the SEG-Y sample interval (at most 65.535)",
-                       __LINE__, kSource);
+    if (!SegyExporter::sampleIntervalFits(static_cast<float>(d), fileName))
         return false;
-    }
     const double samples = std::max(std::trunc(n), 10.0);
     if (samples > SegyExporter::MaxSamples) {
         Errors::handle("TomoVNS::exportSegy " + std::to_string(static_cast<int64_t>(samples)) +
@@ -175,7 +171,7 @@ void TomoVNS::exportSegy_ModelGrid(std::shared_ptr<ModelGrid> grid, const std::s
         return;
     float delta = 1;
     int32_t count = 10;
-    if (!sampling(top, bottom, spacing, delta, count))
+    if (!sampling(top, bottom, spacing, fileName, delta, count))
         return;
     const auto volume = threeD_FullArray(name, top, delta, count);
     std::cout << "AANS_Model::exportSegy_ModelGrid got volume " << std::endl;
@@ -212,7 +208,7 @@ void TomoVNS::exportSegy_Grid3D(std::shared_ptr<Grid3D> grid, const std::string&
         return;
     float delta = 1;
     int32_t count = 10;
-    if (!sampling(top, bottom, spacing, delta, count))
+    if (!sampling(top, bottom, spacing, fileName, delta, count))
         return;
     std::cout << "TomoVNS::exportSegy_Grid3D numZ " << count << std::endl;
     const auto volume = threeD_FullArray_Grid3D(name, grid, top, delta, count);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,6 +35,12 @@ public:
     static void vertical_time(TomoVNS* model);
 
     // ---- slowness update of one tomography iteration ------------------------------------------
+    // A pick's predicted over observed time, held to 0.75..1.3333 (0.75 where it is no number).
+    static float pickRatio(double predicted, double observed)
+    {
+        const auto ratio = static_cast<float>(predicted / observed);
+        return ratio > 0.75f ? std::min(ratio, 1.3333f) : 0.75f;
+    }
     // Slowness divided by the weighted mean time ratio, limited to the percentage; "Error"
     // becomes the weighted mean residual and "Change" the velocity change made.
     static void update_slowness(TomoVNS* model, double percent, bool apply);

@@ -4,6 +4,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "VNS/VNS_Profile_Base.h"
+#include "VNS/Tools_VNS.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,18 +33,6 @@ void VNS_Profile_Base_1D::setInitialVelocity(double topVelocity, double bottomVe
             slowness->m_data[c][k] =
                 1000.0f / static_cast<float>(topVelocity + (bottomVelocity - topVelocity) * k / steps);
 }
-
-namespace {
-
-float clampedRatio(double predicted, double observed)
-{
-    const auto ratio = static_cast<float>(predicted / observed);
-    if (!(ratio > 0.75f))
-        return 0.75f;
-    return std::min(ratio, 1.3333f);
-}
-
-} // namespace
 
 void VNS_Profile_Base_1D::update()
 {
@@ -76,7 +65,7 @@ void VNS_Profile_Base_1D::update()
             errorSum += std::fabs(pick - t);
             errorCount += 1;
             const float w = 2.0f / static_cast<float>(p.MaxPathRow + 2);
-            const float o = clampedRatio(t, pick) * w;
+            const float o = Tools_VNS::pickRatio(t, pick) * w;
             // Only the columns of this receiver: rows further out belong to earlier placements.
             for (int32_t c = i; c >= 1; --c) {
                 const int32_t r = p.PathRow->m_data[c];

@@ -38,11 +38,6 @@ std::shared_ptr<Grid3D> binGrid(const TempDir& dir)
     return g;
 }
 
-std::vector<std::string> lines(const std::string& path)
-{
-    return fileLines(path);
-}
-
 } // namespace
 
 TEST(AansExport, SampleCounts)
@@ -61,8 +56,8 @@ TEST(AansExport, SampleCounts)
             m->exportCSV_ModelGrid("Slowness", a, c.top, c.bottom, c.step);
             m->exportCSV_Grid3D(g, "Slowness", b, c.top, c.bottom, c.step);
         });
-        EXPECT_EQ(lines(a).size(), 12 * c.modelGrid) << c.step;
-        EXPECT_EQ(lines(b).size(), 12 * c.bins) << c.step;
+        EXPECT_EQ(fileLines(a).size(), 12 * c.modelGrid) << c.step;
+        EXPECT_EQ(fileLines(b).size(), 12 * c.bins) << c.step;
     }
 }
 
@@ -73,7 +68,7 @@ TEST(AansExport, CsvValuesOnTheModelGridAndBins)
     const std::string path = (dir / "v.csv").string();
     // From 520 (above the top node) to 300 (below the last, 320) every 10: 23 samples.
     capture([&] { m->exportCSV_ModelGrid("Slowness", path, 520, 300, 10); });
-    const auto l = lines(path);
+    const auto l = fileLines(path);
     ASSERT_EQ(l.size(), 12u * 23u);
     EXPECT_EQ(l[0], "0,10,520,0");    // -0.7 truncates to 0; above the top: the top value
     EXPECT_EQ(l[1], "0,10,510,0");
@@ -99,7 +94,7 @@ TEST(AansExport, CsvValuesOnTheModelGridAndBins)
     auto g = binGrid(dir);
     const std::string bins = (dir / "b.csv").string();
     capture([&] { m->exportCSV_Grid3D(g, "Slowness", bins, 500, 320, 20); });
-    const auto b = lines(bins);
+    const auto b = fileLines(bins);
     ASSERT_EQ(b.size(), 12u * 10u);
     EXPECT_EQ(b[0].substr(0, b[0].find(',', b[0].find(',') + 1)), "0,12");
     // Bin (11, 21) at (25, 37): between nodes (0, 0), (1, 0), (0, 1), (1, 1).
@@ -119,7 +114,7 @@ TEST(AansExport, SegyOnTheModelGridReadBySegyio)
         m->exportSegy_ModelGrid("Slowness", path, 5700, 3000, 10);
         m->exportCSV_ModelGrid("Slowness", csv, 5700, 3000, 10);
     });
-    EXPECT_EQ(lines(path + "_gridcsv"),
+    EXPECT_EQ(fileLines(path + "_gridcsv"),
               (std::vector<std::string>{"1000,1000,-0.700000,10.200000", "1002,1000,99.300000,10.200000",
                                         "1000,1003,-0.700000,160.200000", "1002,1003,99.300000,160.200000"}));
     const std::string script = R"(
@@ -157,7 +152,7 @@ with segyio.open(sys.argv[1], ignore_geometry=True) as f:
                                               "|      1002      1000      99.300000      10.200000|",
                                               "|      1000      1003      -0.700000     160.200000|",
                                               "|      1002      1003      99.300000     160.200000|"}));
-    const auto csvLines = lines(csv);
+    const auto csvLines = fileLines(csv);
     for (int t = 0; t < 12; ++t) {
         const int i = t / 4, j = t % 4;
         int il = 0, xl = 0, x = 0, y = 0, code = 0, elevation = 0;
@@ -188,7 +183,7 @@ TEST(AansExport, SegyOnBinsAndRefusals)
     auto r = capture([&] { m->exportSegy_Grid3D(g, "Slowness", path, 500, 320, 40); });
     EXPECT_EQ(r.reports, 0);
     EXPECT_TRUE(r.printed("AANS_Model::exportSegy_ModelGrid, generating full volume...."));
-    EXPECT_EQ(lines(path + "_gridcsv"),
+    EXPECT_EQ(fileLines(path + "_gridcsv"),
               (std::vector<std::string>{"10,20,0.000000,12.000000", "10,23,0.000000,87.000000",
                                         "12,20,50.000000,12.000000", "12,23,50.000000,87.000000"}));
     // The interval word is 40000 µs, read back by the project's own reader.

@@ -196,12 +196,12 @@ TEST(AansOutsideData, GridGuidedInterpolation)
     EXPECT_NE(at(m, "Slowness", 2, 0, 0), at(m, "Slowness", 2, 5, 5));
 
     // Bad names change nothing.
-    const auto held = bytesOf(m->threeD_Get("Slowness"));
+    const auto held = recordOf(*m->threeD_Get("Slowness"));
     r = capture([&] { Tools_AANS::update_InterpolateUsingGrid(m.get(), "NoSuch", "InterpolationLevel", true, false); });
     EXPECT_EQ(r.out, "Tools_aans::update_InterpolateUsingGrid bad name NoSuch\n");
     r = capture([&] { Tools_AANS::update_InterpolateUsingGrid(m.get(), "Slowness", "NoGrid", true, false); });
     EXPECT_EQ(r.out, "Tools_aans::update_InterpolateUsingGrid bad interpName NoGrid\n");
-    EXPECT_EQ(bytesOf(m->threeD_Get("Slowness")), held);
+    EXPECT_EQ(recordOf(*m->threeD_Get("Slowness")), held);
 
     // The same bytes on one thread and on fifteen.
     std::vector<Bytes> results;
@@ -210,7 +210,7 @@ TEST(AansOutsideData, GridGuidedInterpolation)
         fillArray(m->threeD_Get("Slowness"), [](int i, int j, int k) { return 1 + 0.01 * (i + 6 * j) + k; });
         override.set(cap);
         capture([&] { Tools_AANS::update_InterpolateUsingGrid(m.get(), "Slowness", "InterpolationLevel", true, false); });
-        results.push_back(bytesOf(m->threeD_Get("Slowness")));
+        results.push_back(recordOf(*m->threeD_Get("Slowness")));
     }
     EXPECT_EQ(results[0], results[1]);
 }

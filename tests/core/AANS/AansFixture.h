@@ -6,13 +6,13 @@
 
 #include "AANS/AANS_Model.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
-#include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Tables/Table.h"
 
 #include "Capture.h"
+#include "RecordBytes.h"
 #include "TestSupport.h"
 
 #include <filesystem>
@@ -93,14 +93,6 @@ void fillArray(const std::shared_ptr<Velmora::Partial3D_Float>& a, F f)
             if (float* c = a->m_pData[i][j])
                 for (int k = 0; k < a->m_length3; ++k)
                     c[k] = static_cast<float>(f(i, j, k));
-}
-
-// The record bytes of an array: equal bytes, equal arrays.
-inline Bytes bytesOf(const std::shared_ptr<Velmora::Partial3D_Float>& a)
-{
-    auto b = Velmora::Buffer::instance(100);
-    a->serialize(b);
-    return written(b);
 }
 
 } // namespace QuandorTest

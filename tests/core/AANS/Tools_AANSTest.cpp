@@ -114,7 +114,7 @@ TEST(ToolsAans, HorizontalSmoothingRadiiAndCaps)
     std::uniform_real_distribution<double> u(0.2, 0.8);
     fillArray(m->threeD_Get("Slowness"), [&](int, int, int) { return u(rng); });
     fillArray(m->threeD_Get("Count"), [&](int i, int, int) { return i; });
-    const auto start = bytesOf(m->threeD_Get("Slowness"));
+    const auto start = recordOf(*m->threeD_Get("Slowness"));
 
     Tools_AANS::update_smooth_horz(m.get(), 5, 2, "Slowness", "Count");
     auto radius = m->threeD_Get("SmoothRadius");
@@ -140,7 +140,7 @@ TEST(ToolsAans, HorizontalSmoothingRadiiAndCaps)
         override.set(cap);
         Tools_AANS::update_smooth_horz(copy.get(), 5, 2, "Slowness", "Count");
         Tools_AANS::update_SmoothV(copy.get(), "Slowness", 1, 1, 0.2f);
-        results.push_back(bytesOf(copy->threeD_Get("Slowness")));
+        results.push_back(recordOf(*copy->threeD_Get("Slowness")));
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_NE(results[0], start);
@@ -174,7 +174,7 @@ TEST(ToolsAans, SmoothingEdgeCases)
     // Layer range H: first = last with radii 2 and 4 smooths with 3; radii 0 leave it alone.
     auto ref = s->clone();
     Tools_AANS::update_SmoothH(m.get(), false, nullptr, "Velocity", 4, 0, 4, 0);
-    EXPECT_EQ(bytesOf(s), bytesOf(ref));
+    EXPECT_EQ(recordOf(*s), recordOf(*ref));
     Tools_AANS::update_SmoothH(m.get(), false, nullptr, "Velocity", 4, 2, 4, 4);
     double sum = 0, sumW = 0;
     for (int i = 0; i <= 5; ++i)
