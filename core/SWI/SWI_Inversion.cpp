@@ -8,6 +8,7 @@
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Table.h"
 
@@ -23,8 +24,6 @@ namespace Velmora {
 
 namespace {
 constexpr const char* Source = "SWI/swi_inversion";
-constexpr int32_t TextType = 7;
-constexpr int32_t Float64Type = 6;
 
 std::shared_ptr<Array_Double_1D> zeros(int32_t n)
 {
@@ -250,10 +249,10 @@ std::shared_ptr<Table> SWI_Inversion::model_table(double conversion)
     auto table = Table::instance("name", 0);
     if (!Prepared)
         return table;
-    const auto layer = static_cast<size_t>(table->column_index("Layer", TextType));
-    const auto vs = static_cast<size_t>(table->column_index("V_S", Float64Type));
-    const auto vp = static_cast<size_t>(table->column_index("V_P", Float64Type));
-    const auto h = static_cast<size_t>(table->column_index("H", Float64Type));
+    const auto layer = static_cast<size_t>(table->column_index("Layer", DataType::Text));
+    const auto vs = static_cast<size_t>(table->column_index("V_S", DataType::Float64));
+    const auto vp = static_cast<size_t>(table->column_index("V_P", DataType::Float64));
+    const auto h = static_cast<size_t>(table->column_index("H", DataType::Float64));
     for (int32_t i = 0; i <= N; ++i) {
         const auto row = static_cast<size_t>(table->row_add());
         if (i < N) {
