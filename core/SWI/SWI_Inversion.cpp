@@ -24,13 +24,6 @@ namespace Velmora {
 
 namespace {
 constexpr const char* Source = "SWI/swi_inversion";
-
-std::shared_ptr<Array_Double_1D> zeros(int32_t n)
-{
-    auto a = Array_Double_1D::instance(static_cast<uint64_t>(n));
-    a->clear(0.0);
-    return a;
-}
 } // namespace
 
 SWI_Inversion::SWI_Inversion() : PickList(std::make_shared<SWI_PickList>()) {}
@@ -89,14 +82,14 @@ void SWI_Inversion::prep(int32_t n, double poisson, double frequencyStep)
 
     prepare_pick_data();
 
-    H = zeros(N);
-    Vp = zeros(N + 1);
-    Vs = zeros(N + 1);
-    Rho = zeros(N + 1);
-    TrialH = zeros(N);
-    TrialVp = zeros(N + 1);
-    TrialVs = zeros(N + 1);
-    Gradient = zeros(N + 1);
+    H = Array_Double_1D::instance(N);
+    Vp = Array_Double_1D::instance(N + 1);
+    Vs = Array_Double_1D::instance(N + 1);
+    Rho = Array_Double_1D::instance(N + 1);
+    TrialH = Array_Double_1D::instance(N);
+    TrialVp = Array_Double_1D::instance(N + 1);
+    TrialVs = Array_Double_1D::instance(N + 1);
+    Gradient = Array_Double_1D::instance(N + 1);
 
     WavelengthCount = 100;
     Wavelengths = Array_Double_1D::instance(static_cast<uint64_t>(WavelengthCount));
