@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -121,6 +122,28 @@ inline void gravityPeerCounters(benchmark::State& state, const std::string& fold
     }
     state.counters["library_s"] = librarySeconds;
     state.counters["load1"] = load1();
+}
+
+// Times run on one thread, the best of three quiet runs, over the peer's nodes that
+// writeGravityPeerFolder left valid in the mask; then sums the Tz grid that tz gives, makes the
+// mask all valid again and sets the side-by-side counters.
+template <class Run, class Tz>
+void gravityPeerRun(benchmark::State& state, const std::string& folder, int radius, Velmora::Array_Bool_2D& mask,
+                    Run run, Tz tz, const char* who)
+{
+    Velmora::Tools_System::override_maxThreads(1);
+    double best = 1e300;
+    for (auto _ : state) {
+        for (int r = 0; r < 3; ++r) {
+            QuietStdout quiet;
+            best = std::min(best, secondsOf(run));
+        }
+        state.SetIterationTime(best);
+    }
+    Velmora::Tools_System::override_reset();
+    const double tzSum = gravityPeerTzSum(tz());
+    mask.clear(true);
+    gravityPeerCounters(state, folder, radius, best, tzSum, who);
 }
 
 } // namespace QuandorBench

@@ -17,7 +17,6 @@
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/DataTypeTools.h"
-#include "Shared/Base/Tools_System.h"
 #include "Shared/Tables/Table.h"
 
 #include "BenchFiles.h"
@@ -163,19 +162,9 @@ void BM_GravityForwardV2Peer(benchmark::State& state)
     auto mask = m.grid_get("Txx")->m_valid;
     writeGravityPeerFolder(folder, m.m_size, *m.forward_nodeView("Density"), *m.forward_nodeView("PrismCenterZ"),
                            *m.forward_nodeView("PrismHeight"), *m.grid_get("AcquisitionElevation")->m_values, *mask);
-    Tools_System::override_maxThreads(1);
-    double best = 1e300;
-    for (auto _ : state) {
-        for (int run = 0; run < 3; ++run) {
-            QuietStdout quiet;
-            best = std::min(best, secondsOf([&] { m.computeForward("peer", radius, "Density"); }));
-        }
-        state.SetIterationTime(best);
-    }
-    Tools_System::override_reset();
-    const double tzSum = gravityPeerTzSum(*m.grid_get("tz_peer")->m_values);
-    mask->clear(true);
-    gravityPeerCounters(state, folder, radius, best, tzSum, "GravityForwardV2");
+    gravityPeerRun(
+        state, folder, radius, *mask, [&] { m.computeForward("peer", radius, "Density"); },
+        [&]() -> const Array_Double_2D& { return *m.grid_get("tz_peer")->m_values; }, "GravityForwardV2");
 }
 BENCHMARK(BM_GravityForwardV2Peer)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

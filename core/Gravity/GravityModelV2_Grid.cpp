@@ -98,16 +98,10 @@ GravityModelV2_Grid::GravityModelV2_Grid(const std::shared_ptr<Buffer>& buffer)
     const double originX = b.getDouble();
     const double originY = b.getDouble();
     const int32_t factor = b.getInt32();
-    if (!gravity_nextIs(b, Array_Double_2D::Magic)) {
-        Errors::handle("bad values", __LINE__, kSource);
+    std::shared_ptr<Array_Double_2D> values;
+    std::shared_ptr<Array_Bool_2D> mask;
+    if (!gravity_readGridArrays(buffer, values, mask, kSource))
         return;
-    }
-    auto values = std::make_shared<Array_Double_2D>(buffer);
-    if (!gravity_nextIs(b, Array_Bool_2D::Magic)) {
-        Errors::handle("bad mask", __LINE__, kSource);
-        return;
-    }
-    auto mask = std::make_shared<Array_Bool_2D>(buffer);
     m_name = name;
     m_size = size;
     m_originX = originX;

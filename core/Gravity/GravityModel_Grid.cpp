@@ -90,16 +90,10 @@ GravityModel_Grid::GravityModel_Grid(const std::shared_ptr<Buffer>& buffer)
     std::string name;
     if (!gravity_readHead(b, Magic, Version, kSource) || !gravity_readString(b, name, "bad name", kSource))
         return;
-    if (!gravity_nextIs(b, Array_Double_2D::Magic)) {
-        Errors::handle("bad values", __LINE__, kSource);
+    std::shared_ptr<Array_Double_2D> values;
+    std::shared_ptr<Array_Bool_2D> mask;
+    if (!gravity_readGridArrays(buffer, values, mask, kSource))
         return;
-    }
-    auto values = std::make_shared<Array_Double_2D>(buffer);
-    if (!gravity_nextIs(b, Array_Bool_2D::Magic)) {
-        Errors::handle("bad mask", __LINE__, kSource);
-        return;
-    }
-    auto mask = std::make_shared<Array_Bool_2D>(buffer);
     m_name = name;
     m_values = values;
     m_valid = mask;

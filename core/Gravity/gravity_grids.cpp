@@ -1,9 +1,12 @@
 #include "Gravity/gravity_grids.h"
 
+#include "Gravity/gravity_folder.h"
 #include "Gravity/gravity_mask.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
 #include "Shared/Numerics/LineFit.h"
@@ -148,6 +151,23 @@ bool gravity_linearAt(const GravityGridView& a, const GravityGridView& b, int nx
     if (fit.m_n + 1e-20 < minJoint)
         return false;
     r = fit.a();
+    return true;
+}
+
+bool gravity_readGridArrays(const std::shared_ptr<Buffer>& buffer, std::shared_ptr<Array_Double_2D>& values,
+                            std::shared_ptr<Array_Bool_2D>& valid, const char* source)
+{
+    if (!gravity_nextIs(*buffer, Array_Double_2D::Magic)) {
+        Errors::handle("bad values", __LINE__, source);
+        return false;
+    }
+    auto v = std::make_shared<Array_Double_2D>(buffer);
+    if (!gravity_nextIs(*buffer, Array_Bool_2D::Magic)) {
+        Errors::handle("bad mask", __LINE__, source);
+        return false;
+    }
+    valid = std::make_shared<Array_Bool_2D>(buffer);
+    values = v;
     return true;
 }
 

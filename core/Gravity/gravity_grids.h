@@ -8,6 +8,7 @@ namespace Velmora {
 
 class Array_Bool_2D;
 class Array_Double_2D;
+class Buffer;
 class LineFit;
 class Table;
 
@@ -24,6 +25,11 @@ struct GravityGridView {
     bool isValid(int i, int j) const;
     double at(int i, int j) const;
 };
+
+// A grid record's values and mask at the cursor; false (after "bad values" or "bad mask" with the
+// source) when either is not there, and then values and valid are left as they were.
+bool gravity_readGridArrays(const std::shared_ptr<Buffer>& buffer, std::shared_ptr<Array_Double_2D>& values,
+                            std::shared_ptr<Array_Bool_2D>& valid, const char* source);
 
 // Node (i, j) valid in both grids.
 bool gravity_joint(const GravityGridView& a, const GravityGridView& b, int i, int j);

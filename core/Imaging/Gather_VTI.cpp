@@ -10,6 +10,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Volumes/Grid3D.h"
 
@@ -21,7 +22,6 @@ namespace Velmora {
 namespace {
 
 const char* const kSource = "Imaging/image_gather_vti";
-constexpr int32_t TypeDouble = 6;
 constexpr double kPi = 3.141592653;
 constexpr double kTwoPi = 6.283185307;
 
@@ -70,8 +70,8 @@ void Gather_VTI::prep_gather(const std::shared_ptr<Gather>& gather)
         m_nx = samples + 20;
         m_profiles.clear();
     }
-    const int32_t slotAzimuth = gather->m_dictionary->index("Trace", "Azimuth", TypeDouble);
-    const int32_t slotAngle = gather->m_dictionary->index("Trace", "Angle", TypeDouble);
+    const int32_t slotAzimuth = gather->m_dictionary->index("Trace", "Azimuth", DataType::Float64);
+    const int32_t slotAngle = gather->m_dictionary->index("Trace", "Angle", DataType::Float64);
     for (int i = 0; i < gather->traceCount(); ++i) {
         auto record = std::make_shared<Trace_VTI>();
         record->m_trace = gather->getTrace(i, false);
@@ -107,9 +107,9 @@ void Gather_VTI::fire(int depthIndex, bool threaded)
             p->fire();
 
     GatherDictionary& dictionary = *m_gather->m_dictionary;
-    const int32_t slotTime = dictionary.index("Trace", "RayPath_TravelTime", TypeDouble);
-    const int32_t slotLength = dictionary.index("Trace", "RayPath_PathLength", TypeDouble);
-    const int32_t slotIndex = dictionary.index("Trace", "RayPath_MaxIndex", TypeDouble);
+    const int32_t slotTime = dictionary.index("Trace", "RayPath_TravelTime", DataType::Float64);
+    const int32_t slotLength = dictionary.index("Trace", "RayPath_PathLength", DataType::Float64);
+    const int32_t slotIndex = dictionary.index("Trace", "RayPath_MaxIndex", DataType::Float64);
     for (const auto& t : m_traces) {
         const Profile_VTI& a = *t->m_profile;
         const Profile_VTI& b = *t->m_profileOpposite;

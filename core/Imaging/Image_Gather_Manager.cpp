@@ -5,6 +5,7 @@
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -17,10 +18,6 @@ namespace Velmora {
 namespace {
 
 const char* const kSource = "Imaging/image_gather_manager";
-
-// Column types of the gather table.
-constexpr int32_t TypeInt64 = 3;
-constexpr int32_t TypeDouble = 6;
 
 } // namespace
 
@@ -56,12 +53,12 @@ Image_Gather_Manager::Image_Gather_Manager(const std::string& folder, const std:
 
     m_table = fs.table_read(m_folder + "/table.bin");
     Table& table = *m_table;
-    m_colInline = table.column_index("Inline", TypeInt64);
-    m_colCrossline = table.column_index("Crossline", TypeInt64);
-    m_colFold = table.column_index("Fold", TypeInt64);
-    m_colIndexInFile = table.column_index("IndexInFile", TypeInt64);
-    m_colEasting = table.column_index("Easting", TypeDouble);
-    m_colNorthing = table.column_index("Northing", TypeDouble);
+    m_colInline = table.column_index("Inline", DataType::Int64);
+    m_colCrossline = table.column_index("Crossline", DataType::Int64);
+    m_colFold = table.column_index("Fold", DataType::Int64);
+    m_colIndexInFile = table.column_index("IndexInFile", DataType::Int64);
+    m_colEasting = table.column_index("Easting", DataType::Float64);
+    m_colNorthing = table.column_index("Northing", DataType::Float64);
     for (uint64_t r = 0; r < table.row_count(); ++r) {
         const int32_t il = table.getInt32(r, static_cast<size_t>(m_colInline));
         const int32_t xl = table.getInt32(r, static_cast<size_t>(m_colCrossline));

@@ -10,6 +10,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Numerics/LinearFit.h"
@@ -23,10 +24,6 @@ namespace Velmora {
 namespace {
 
 const char* const kSource = "Imaging/image_gather_tools";
-
-// Header slot types of the gather dictionary.
-constexpr int32_t TypeInt64 = 3;
-constexpr int32_t TypeDouble = 6;
 
 constexpr double kDegree = 3.141592653 / 180.0;
 
@@ -372,12 +369,12 @@ bool Image_Gather_Tools::compute_best_shifts(bool verbose, double minAngle, doub
     }
 
     GatherDictionary& dictionary = *m_gather->m_dictionary;
-    const int32_t slotPick = dictionary.index("Trace", kPick, TypeDouble);
-    const int32_t slotCorr = dictionary.index("Trace", kCorr, TypeDouble);
-    const int32_t slotUtility = dictionary.index("Trace", kUtility, TypeDouble);
-    const int32_t slotValid = dictionary.index("Trace", kValid, TypeInt64);
-    const int32_t slotIgnore = dictionary.index("Trace", kIgnore, TypeInt64);
-    dictionary.index("Trace", kParabola, TypeDouble);
+    const int32_t slotPick = dictionary.index("Trace", kPick, DataType::Float64);
+    const int32_t slotCorr = dictionary.index("Trace", kCorr, DataType::Float64);
+    const int32_t slotUtility = dictionary.index("Trace", kUtility, DataType::Float64);
+    const int32_t slotValid = dictionary.index("Trace", kValid, DataType::Int64);
+    const int32_t slotIgnore = dictionary.index("Trace", kIgnore, DataType::Int64);
+    dictionary.index("Trace", kParabola, DataType::Float64);
     for (const auto& t : m_traces) {
         t->m_trace->putHeader_Double(slotPick, 0);
         t->m_trace->putHeader_Double(slotCorr, 0);
@@ -494,7 +491,7 @@ void Image_Gather_Tools::compute_parabolic_fit(double)
 {
     if (!m_gather)
         return;
-    const int32_t slot = m_gather->m_dictionary->index("Trace", kParabola, TypeDouble);
+    const int32_t slot = m_gather->m_dictionary->index("Trace", kParabola, DataType::Float64);
     m_fit->m_entries.clear();
     for (const auto& t : m_traces) {
         const bool picked = t->m_usable && !t->m_rejected;
@@ -538,7 +535,7 @@ void Image_Gather_Tools::compute_statistics(double radius, int minimum, double)
     entry_list("InversionWeight")->m_entries.clear();
     if (!m_gather)
         return;
-    const int32_t slot = m_gather->m_dictionary->index("Trace", kUtility, TypeDouble);
+    const int32_t slot = m_gather->m_dictionary->index("Trace", kUtility, DataType::Float64);
     for (const auto& t : m_traces) {
         t->m_usability = 0;
         t->m_usabilityComputed = false;

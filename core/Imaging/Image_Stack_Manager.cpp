@@ -9,6 +9,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -19,10 +20,6 @@ namespace Velmora {
 namespace {
 
 const char* const kSource = "Imaging/image_stack_manager";
-
-// Header slot types of the gather dictionary.
-constexpr int32_t TypeInt32 = 1;
-constexpr int32_t TypeDouble = 6;
 
 } // namespace
 
@@ -103,9 +100,9 @@ std::shared_ptr<Gather> Image_Stack_Manager::section(int32_t number, const std::
         return gather;
 
     GatherDictionary& dictionary = *gather->m_dictionary;
-    const int32_t slotCrossline = dictionary.index("Trace", "Crossline", TypeInt32);
-    const int32_t slotInline = dictionary.index("Trace", "Inline", TypeInt32);
-    const int32_t slotValid = dictionary.index("Trace", "Valid", TypeInt32);
+    const int32_t slotCrossline = dictionary.index("Trace", "Crossline", DataType::Int32);
+    const int32_t slotInline = dictionary.index("Trace", "Inline", DataType::Int32);
+    const int32_t slotValid = dictionary.index("Trace", "Valid", DataType::Int32);
     gather->m_sampleCount = plane->m_length2;
     for (int32_t r = 0; r < plane->m_length1; ++r) {
         auto trace = gather->appendTrace();
@@ -119,7 +116,7 @@ std::shared_ptr<Gather> Image_Stack_Manager::section(int32_t number, const std::
     const int32_t fixed = number - lineMin;
     for (const auto& mapName : m_grid->arrayFloat2D_list()) {
         auto map = m_grid->arrayFloat2D_get(mapName, 0.0f);
-        const int32_t slot = dictionary.index("Trace", mapName, TypeDouble);
+        const int32_t slot = dictionary.index("Trace", mapName, DataType::Float64);
         for (int32_t r = 0; r < gather->traceCount(); ++r) {
             const float value = alongInline ? map->get(fixed, r) : map->get(r, fixed);
             gather->getTrace(r, false)->putHeader_Double(slot, value);

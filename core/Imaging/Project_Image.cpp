@@ -7,6 +7,7 @@
 #include "Imaging/Image_Stack_Manager.h"
 #include "Imaging/Image_Velocity_Manager.h"
 #include "Imaging/ImagingPrint.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/date_time_update.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
@@ -32,10 +33,6 @@ const char* const kSource = "Imaging/project_image";
 const char* const kStacks = "Stacks";
 const char* const kVelocities = "Velocities";
 const char* const kGathers = "Gathers";
-
-// Header slot types of the gather dictionary.
-constexpr int32_t TypeInt32 = 1;
-constexpr int32_t TypeDouble = 6;
 
 QuandorFileSystem& fs()
 {
@@ -316,13 +313,13 @@ void Project_Image::importSegy(bool velocity, const std::string& segyFile, const
         work->clearTraces();
         const int count = segy->sequentialEnsemble(work, dictionary, true, true, first, chunk, false);
         GatherDictionary& headers = *work->m_dictionary;
-        const int32_t slotInline = headers.index("Trace", "Inline", TypeInt32);
-        const int32_t slotCrossline = headers.index("Trace", "Crossline", TypeInt32);
-        const int32_t slotCode = hasCode ? headers.index("Trace", "TraceCode", TypeInt32) : -1;
-        const int32_t slotX = velocity ? headers.index("Trace", "CdpX", TypeDouble) : -1;
-        const int32_t slotY = velocity ? headers.index("Trace", "CdpY", TypeDouble) : -1;
+        const int32_t slotInline = headers.index("Trace", "Inline", DataType::Int32);
+        const int32_t slotCrossline = headers.index("Trace", "Crossline", DataType::Int32);
+        const int32_t slotCode = hasCode ? headers.index("Trace", "TraceCode", DataType::Int32) : -1;
+        const int32_t slotX = velocity ? headers.index("Trace", "CdpX", DataType::Float64) : -1;
+        const int32_t slotY = velocity ? headers.index("Trace", "CdpY", DataType::Float64) : -1;
         for (auto& extra : extras)
-            extra.slot = headers.index("Trace", extra.column, TypeDouble);
+            extra.slot = headers.index("Trace", extra.column, DataType::Float64);
 
         for (int i = 0; i < count; ++i) {
             auto trace = work->getTrace(i, false);

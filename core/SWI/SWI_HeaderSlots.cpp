@@ -4,13 +4,9 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 
 namespace Velmora {
-
-namespace {
-// The storage-type code of a double header.
-constexpr int32_t Float64Type = 6;
-} // namespace
 
 void SWI_HeaderSlots::prep(const std::shared_ptr<Gather>& gather)
 {
@@ -21,7 +17,7 @@ void SWI_HeaderSlots::prep(const std::shared_ptr<Gather>& gather)
         {"Shot", "Easting"},    {"Shot", "Northing"},    {"Shot", "Elevation"}, {"Station", "Easting"},
         {"Station", "Northing"}, {"Station", "Elevation"}, {"Trace", "Offset"},   {"Trace", "Azimuth"}};
     for (int32_t i = 0; i < Count; ++i)
-        m_slot[static_cast<size_t>(i)] = gather->m_dictionary->index(names[i][0], names[i][1], Float64Type);
+        m_slot[static_cast<size_t>(i)] = gather->m_dictionary->index(names[i][0], names[i][1], DataType::Float64);
 }
 
 void SWI_HeaderSlots::append(Gather& gather, const std::array<double, Count>& values,

@@ -8,6 +8,7 @@
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Table.h"
 
@@ -23,15 +24,6 @@ namespace Velmora {
 
 namespace {
 constexpr const char* Source = "SWI/swi_inversion";
-constexpr int32_t TextType = 7;
-constexpr int32_t Float64Type = 6;
-
-std::shared_ptr<Array_Double_1D> zeros(int32_t n)
-{
-    auto a = Array_Double_1D::instance(static_cast<uint64_t>(n));
-    a->clear(0.0);
-    return a;
-}
 } // namespace
 
 SWI_Inversion::SWI_Inversion() : PickList(std::make_shared<SWI_PickList>()) {}
@@ -90,14 +82,14 @@ void SWI_Inversion::prep(int32_t n, double poisson, double frequencyStep)
 
     prepare_pick_data();
 
-    H = zeros(N);
-    Vp = zeros(N + 1);
-    Vs = zeros(N + 1);
-    Rho = zeros(N + 1);
-    TrialH = zeros(N);
-    TrialVp = zeros(N + 1);
-    TrialVs = zeros(N + 1);
-    Gradient = zeros(N + 1);
+    H = Array_Double_1D::instance(N);
+    Vp = Array_Double_1D::instance(N + 1);
+    Vs = Array_Double_1D::instance(N + 1);
+    Rho = Array_Double_1D::instance(N + 1);
+    TrialH = Array_Double_1D::instance(N);
+    TrialVp = Array_Double_1D::instance(N + 1);
+    TrialVs = Array_Double_1D::instance(N + 1);
+    Gradient = Array_Double_1D::instance(N + 1);
 
     WavelengthCount = 100;
     Wavelengths = Array_Double_1D::instance(static_cast<uint64_t>(WavelengthCount));
@@ -250,10 +242,10 @@ std::shared_ptr<Table> SWI_Inversion::model_table(double conversion)
     auto table = Table::instance("name", 0);
     if (!Prepared)
         return table;
-    const auto layer = static_cast<size_t>(table->column_index("Layer", TextType));
-    const auto vs = static_cast<size_t>(table->column_index("V_S", Float64Type));
-    const auto vp = static_cast<size_t>(table->column_index("V_P", Float64Type));
-    const auto h = static_cast<size_t>(table->column_index("H", Float64Type));
+    const auto layer = static_cast<size_t>(table->column_index("Layer", DataType::Text));
+    const auto vs = static_cast<size_t>(table->column_index("V_S", DataType::Float64));
+    const auto vp = static_cast<size_t>(table->column_index("V_P", DataType::Float64));
+    const auto h = static_cast<size_t>(table->column_index("H", DataType::Float64));
     for (int32_t i = 0; i <= N; ++i) {
         const auto row = static_cast<size_t>(table->row_add());
         if (i < N) {

@@ -25,22 +25,16 @@ constexpr const char* Source = "SWI/swi_inversion";
 // Magic, version, four doubles, id, N and four array records of at least their 8-byte heads.
 constexpr uint64_t MinimumShotBytes = 8 + 32 + 8 + 4 + 4 * 8;
 
-std::shared_ptr<Array_Double_1D> zeros(int32_t n)
-{
-    auto a = Array_Double_1D::instance(static_cast<uint64_t>(std::max(n, 0)));
-    a->clear(0.0);
-    return a;
-}
-
 // Fresh zero arrays for n layers, WeightSum at its start.
 void resetModel(SWI_Inversion_Results_Shot& model, int32_t n, bool newArrays)
 {
     if (newArrays || !model.H || !model.Vp || !model.Vs || !model.Rho) {
         model.N = n;
-        model.H = zeros(n);
-        model.Vp = zeros(n + 1);
-        model.Vs = zeros(n + 1);
-        model.Rho = zeros(n + 1);
+        const auto layers = static_cast<uint64_t>(std::max(n, 0));
+        model.H = Array_Double_1D::instance(layers);
+        model.Vp = Array_Double_1D::instance(layers + 1);
+        model.Vs = Array_Double_1D::instance(layers + 1);
+        model.Rho = Array_Double_1D::instance(layers + 1);
     }
     for (const auto& a : {model.H, model.Vp, model.Vs, model.Rho})
         a->clear(0.0);

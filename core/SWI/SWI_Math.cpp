@@ -8,6 +8,7 @@
 #include "SWI/SWI_Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@ constexpr const char* Source = "SWI/swi_analysis";
 constexpr double TwoPi = 6.2831852;
 // 0.001 rounded to single precision and widened: the frequency step follows it.
 constexpr double MilliSeconds = 0.0010000000474974513;
-constexpr int32_t Float64Type = 6;
 
 int32_t clampIndex(int64_t i, int32_t count)
 {
@@ -43,7 +43,7 @@ int32_t SWI_Math::prepareLoad(const std::shared_ptr<Gather>& gather)
         m_pool.push_back(std::make_shared<SWI_Trace>());
     if (n == 0)
         return -1;
-    return gather->m_dictionary->index("Trace", "Offset", Float64Type);
+    return gather->m_dictionary->index("Trace", "Offset", DataType::Float64);
 }
 
 void SWI_Math::load(const std::shared_ptr<Gather>& gather, int index, int32_t offsetSlot)

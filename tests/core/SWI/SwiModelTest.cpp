@@ -21,6 +21,7 @@
 
 #include "Capture.h"
 #include "DamageSweep.h"
+#include "FileContents.h"
 #include "RecordBytes.h"
 #include "TestSupport.h"
 
@@ -28,7 +29,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 using namespace Velmora;
@@ -50,18 +50,6 @@ std::shared_ptr<SWI_Shot_Gather> gatherAt(const Shot& s, int traces = 2)
     g->m_midpointEasting = s.x;
     g->m_midpointNorthing = s.y;
     return g;
-}
-
-void writeBytes(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 Bytes shotSeismic(const std::vector<Shot>& shots)
