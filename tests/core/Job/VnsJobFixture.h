@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -189,5 +190,22 @@ public:
         return o;
     }
 };
+
+// The position of the first line equal to `line` at or after `from`; npos when none.
+inline size_t findLine(const std::vector<std::string>& all, const std::string& line, size_t from = 0)
+{
+    for (size_t i = from; i < all.size(); ++i)
+        if (all[i] == line)
+            return i;
+    return std::string::npos;
+}
+
+// The error an iteration line of the job's record reports; -1 when it has none.
+inline double errOf(const std::string& iterLine)
+{
+    std::smatch m;
+    static const std::regex re("Err = ([0-9.]+)");
+    return std::regex_search(iterLine, m, re) ? std::stod(m[1]) : -1;
+}
 
 } // namespace QuandorTest
