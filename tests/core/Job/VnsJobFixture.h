@@ -161,15 +161,8 @@ public:
     // The runner started on the fixture's data root, where the execution data is saved.
     RunnerResult run(const std::shared_ptr<Velmora::DataStore>& options, EventReader& reader) const
     {
-        const char* home = std::getenv("QUANDOR_HOME");
-        const std::string previous = home ? home : "";
-        setenv("QUANDOR_HOME", merge->root.c_str(), 1);
-        RunnerResult r = runRunner(options, reader);
-        if (home)
-            setenv("QUANDOR_HOME", previous.c_str(), 1);
-        else
-            unsetenv("QUANDOR_HOME");
-        return r;
+        const HomeAt home(merge->root);
+        return runRunner(options, reader);
     }
 #endif
 
@@ -190,15 +183,6 @@ public:
         return o;
     }
 };
-
-// The position of the first line equal to `line` at or after `from`; npos when none.
-inline size_t findLine(const std::vector<std::string>& all, const std::string& line, size_t from = 0)
-{
-    for (size_t i = from; i < all.size(); ++i)
-        if (all[i] == line)
-            return i;
-    return std::string::npos;
-}
 
 // The error an iteration line of the job's record reports; -1 when it has none.
 inline double errOf(const std::string& iterLine)
