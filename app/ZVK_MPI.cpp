@@ -63,7 +63,7 @@ int runRanked(std::unique_ptr<Job> job, const std::shared_ptr<Velmora::DataStore
         job->prep_thread(options);
         job->run();
     }
-    const int status = job->status_Get("Result") == "Failed" ? 1 : 0;
+    const int status = job->status_IsFailed() ? 1 : 0;
     job.reset(); // rank 0's final status goes out here
     return status;
 }

@@ -6,6 +6,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/MoveoutTrendData.h"
 #include "Seismic/DXDY_Sort.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
@@ -15,7 +16,6 @@
 #include "VNS/TomoVNS.h"
 
 #include <iostream>
-#include <thread>
 
 namespace Velmora {
 
@@ -113,13 +113,8 @@ void DxDyFlow::run()
         worker->m_sequence = workerSequence(worker->m_shared, stream, true);
         workers.push_back(std::move(worker));
     }
-    std::vector<std::thread> running;
-    for (auto& worker : workers) {
-        DxDyFlow* job = worker.get();
-        running.emplace_back([job] { job->run_new(); });
-    }
-    for (auto& thread : running)
-        thread.join();
+    const auto count = static_cast<int32_t>(workers.size());
+    BoundedRunner::run(count, count, [&](int32_t k) { workers[static_cast<size_t>(k)]->run_new(); });
 }
 
 } // namespace Velmora

@@ -9,6 +9,7 @@
 #include "ProgramLogic/Seismic_Connection.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Manager.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <thread>
 #include <vector>
 
 namespace Velmora {
@@ -73,13 +73,7 @@ void DxDySort::run_merge()
         child->m_name = m_name;
         children.push_back(std::move(child));
     }
-    std::vector<std::thread> threads;
-    for (auto& child : children) {
-        DxDySort* job = child.get();
-        threads.emplace_back([job] { job->run_thread(); });
-    }
-    for (auto& thread : threads)
-        thread.join();
+    BoundedRunner::run(count, count, [&](int32_t k) { children[static_cast<size_t>(k)]->run_thread(); });
     for (const auto& child : children)
         if (!child->m_failure.empty())
             status_Fail("connection " + std::to_string(child->m_jobIndex) + " not sorted: " + child->m_failure);

@@ -38,7 +38,6 @@
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "Job/TomoVNS/TomoVNSJob_SyntheticPick.h"
 #include "Job/TraceTableModJob.h"
-#include "Shared/Base/date_time_4.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Base/DataStore.h"

@@ -58,11 +58,6 @@ void SegyImportHDF5::refuse(const std::string& reason)
     std::cout << "SegyImportHDF5 refused: " << reason << std::endl;
 }
 
-bool SegyImportHDF5::failed()
-{
-    return status_Get(Job_Strings::Result) == Job_Strings::Failed;
-}
-
 bool SegyImportHDF5::targetOk(const std::string& root, const std::string& name)
 {
     // A relative or missing root ("Error" when unset) would scatter folders where the process
@@ -133,7 +128,7 @@ void SegyImportHDF5::run()
         const auto jobs = static_cast<int32_t>(children.size());
         BoundedRunner::run(jobs, jobs, [&](int32_t k) { children[static_cast<size_t>(k)]->execute(); });
         for (size_t i = 0; i < children.size(); ++i) {
-            if (!children[i]->failed())
+            if (!children[i]->status_IsFailed())
                 continue;
             std::string reason = children[i]->status_Get(Job_Strings::Current);
             {

@@ -41,7 +41,6 @@ private:
     bool targetOk(const std::string& root, const std::string& name);
     // True (refused with a comment) when a merge of that name already holds files.
     bool mergeTaken(const std::string& root, const std::string& name);
-    bool failed();
 };
 
 } // namespace Velmora

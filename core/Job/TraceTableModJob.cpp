@@ -7,6 +7,7 @@
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/MoveoutTrendData.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Grids/Iterator_TraceTable.h"
@@ -68,7 +69,6 @@ void TraceTableModJob::run_merge()
 {
     std::cout << "TraceTableModJob::run_merge() " << std::endl;
     std::vector<std::unique_ptr<TraceTableModJob>> workers;
-    std::vector<std::thread> threads;
     const int count = m_merge->connector_count();
     for (int i = 0; i < count; ++i) {
         auto worker = std::make_unique<TraceTableModJob>(false);
@@ -79,14 +79,13 @@ void TraceTableModJob::run_merge()
         worker->m_connection = m_merge->connector_get(i);
         worker->m_shotTable = m_merge->geometry_Shot()->clone_justGeometry();
         worker->m_stationTable = m_merge->geometry_Station()->clone_justGeometry();
-        TraceTableModJob* job = worker.get();
         workers.push_back(std::move(worker));
-        threads.emplace_back([job] { job->run_thread(); });
-        if (i + 1 < count)
-            std::this_thread::sleep_for(std::chrono::milliseconds(s_startPauseMs));
     }
-    for (auto& thread : threads)
-        thread.join();
+    // One thread per connection; the starts are spread s_startPauseMs apart.
+    BoundedRunner::run(count, count, [&](int32_t k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(s_startPauseMs) * k);
+        workers[static_cast<size_t>(k)]->run_thread();
+    });
 }
 
 void TraceTableModJob::run_thread()

@@ -153,11 +153,7 @@ void CreateNewImageStack::run()
     const auto nz = static_cast<int32_t>(firstTrace->m_samples->length());
 
     // A copy of the project grid: the project's own stays as it is.
-    auto copyBuffer = Buffer::instance(1000);
-    project->m_grid->serialize(copyBuffer);
-    copyBuffer->m_position = 0;
-    auto grid = std::make_shared<Grid3D>();
-    grid->deserialize(copyBuffer);
+    auto grid = project->m_grid->clone();
     auto validArray = grid->arrayBool2D_get("Valid", false);
     auto maxArray = grid->arrayFloat2D_get("MaxAmplitude", 0.0f);
     auto minArray = grid->arrayFloat2D_get("MinAmplitude", 0.0f);

@@ -14,7 +14,6 @@
 #include "Imaging/Profile_VTI.h"
 #include "Imaging/Project_Image.h"
 #include "Shared/Arrays/Array_Float_2D.h"
-#include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Volumes/Grid3D.h"
@@ -78,11 +77,7 @@ void ImageTestTomoUpdate_Thread::run()
         Errors::handle("bad pick interval", __LINE__, kSource);
         return;
     }
-    auto copyBuffer = Buffer::instance(1000);
-    m_project->m_grid->serialize(copyBuffer);
-    copyBuffer->m_position = 0;
-    auto grid = std::make_shared<Grid3D>();
-    grid->deserialize(copyBuffer);
+    auto grid = m_project->m_grid->clone();
     auto tools = std::make_shared<Image_Gather_Tools>();
     auto work = Gather::instance();
 

@@ -6,6 +6,7 @@
 #include "Job/Image/ImageJob_Common.h"
 #include "Job/Image/Image_Blob_Index.h"
 #include "Job/Image/StackCorrAnalysis_Thread.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -14,7 +15,6 @@
 #include "Shared/Volumes/Partial3D_Float.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace Velmora {
 
@@ -154,11 +154,8 @@ void StackCorrAnalysis::run()
                               w.MaxThreadAnalysisIndex1);
             }
             chunk.reset();
-            std::vector<std::thread> threads;
-            for (auto& w : workers)
-                threads.emplace_back(&StackCorrAnalysis_Thread::analysis, w.get());
-            for (auto& thread : threads)
-                thread.join();
+            const auto count = static_cast<int32_t>(workers.size());
+            BoundedRunner::run(count, count, [&](int32_t k) { workers[static_cast<size_t>(k)]->analysis(); });
             imaging_print("StackCorrAnalysis::run() ", " -------------- time analysis = ", timer.time_milli(true));
 
             for (auto& w : workers) {

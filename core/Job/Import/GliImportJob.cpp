@@ -7,6 +7,7 @@
 #include "Job/Import/ImportFolders.h"
 #include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
@@ -106,7 +107,6 @@ void GliImportJob::run()
     const size_t batch = static_cast<size_t>(std::max(1, Tools_System::maxThreads()));
     for (size_t s = 0; s < m_files.size(); s += batch) {
         std::vector<std::unique_ptr<GliImportJob>> children;
-        std::vector<std::thread> threads;
         for (size_t i = s; i < m_files.size() && i < s + batch; ++i) {
             std::cout << "GliImportJob::run() " << " QuandorPath " << m_dataRoot << " n " << i << std::endl;
             auto child = std::make_unique<GliImportJob>(true);
@@ -119,14 +119,14 @@ void GliImportJob::run()
             std::cout << "GliImportJob::run() " << " job->MergeName " << child->m_mergeName << " files[n] " << m_files[i]
                       << std::endl;
             child->m_reportStatus = i == 0;
-            GliImportJob* job = child.get();
             children.push_back(std::move(child));
-            if (!threads.empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(s_startPauseMs));
-            threads.emplace_back([job] { job->execute(); });
         }
-        for (auto& thread : threads)
-            thread.join();
+        // The batch side by side, each child on a thread of its own, started s_startPauseMs apart.
+        const auto count = static_cast<int32_t>(children.size());
+        BoundedRunner::run(count, count, [&](int32_t k) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(s_startPauseMs) * k);
+            children[static_cast<size_t>(k)]->execute();
+        });
         for (size_t k = 0; k < children.size(); ++k)
             if (children[k]->status_IsFailed())
                 status_Fail("file " + std::to_string(s + k + 1) + " " + m_files[s + k] + " was not imported");

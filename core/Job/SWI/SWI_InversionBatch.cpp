@@ -9,6 +9,7 @@
 #include "SWI/SWI_PickList.h"
 #include "SWI/SWI_Shot_Gather.h"
 #include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -18,7 +19,6 @@
 #include <chrono>
 #include <iostream>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace Velmora {
@@ -156,11 +156,7 @@ void SWI_InversionBatch::run()
         s->m_parent = this;
         subsets.push_back(std::move(s));
     }
-    std::vector<std::thread> threads;
-    for (auto& s : subsets)
-        threads.emplace_back(&SWI_InversionBatch::run_subset, s.get());
-    for (auto& t : threads)
-        t.join();
+    BoundedRunner::run(workers, workers, [&](int32_t k) { subsets[static_cast<size_t>(k)]->run_subset(); });
     std::cout << "SWI_InversionBatch::run() Done " << std::endl;
 
     // 11. The results file, records in ascending id.

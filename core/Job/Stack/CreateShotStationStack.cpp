@@ -6,6 +6,7 @@
 #include "Gather/Tools_Gather.h"
 #include "Job/WorkerSequence.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -18,7 +19,6 @@
 #include "Stream/StreamSharedData.h"
 
 #include <iostream>
-#include <thread>
 #include <vector>
 
 namespace Velmora {
@@ -131,13 +131,7 @@ void CreateShotStationStack::run_merge()
         workers.push_back(std::move(worker));
     }
     status_Current("Threaded stacking");
-    std::vector<std::thread> threads;
-    for (auto& worker : workers) {
-        CreateShotStationStack* job = worker.get();
-        threads.emplace_back([job] { job->run_thread(); });
-    }
-    for (auto& thread : threads)
-        thread.join();
+    BoundedRunner::run(count, count, [&](int32_t k) { workers[static_cast<size_t>(k)]->run_thread(); });
     status_Current("Merge stacks");
     for (const auto& worker : workers)
         for (auto& [branch, manager] : m_managers) {

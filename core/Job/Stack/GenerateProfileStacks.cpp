@@ -3,6 +3,7 @@
 #include "Job/Stack/ProfileStack_Thread.h"
 #include "Job/WorkerSequence.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -120,16 +121,16 @@ void GenerateProfileStacks::run()
         worker->m_profiles = lists[static_cast<size_t>(w)];
         workers.push_back(std::move(worker));
     }
-    std::vector<std::thread> threads;
-    for (auto& worker : workers) {
-        if (worker->m_profiles.empty())
-            continue;
-        ProfileStack_Thread* job = worker.get();
-        threads.emplace_back([job] { job->run(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    for (auto& thread : threads)
-        thread.join();
+    // Every worker with profiles on a thread of its own; the starts are spread 40 ms apart.
+    std::vector<ProfileStack_Thread*> busy;
+    for (auto& worker : workers)
+        if (!worker->m_profiles.empty())
+            busy.push_back(worker.get());
+    const auto started = static_cast<int32_t>(busy.size());
+    BoundedRunner::run(started, started, [&](int32_t k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40) * k);
+        busy[static_cast<size_t>(k)]->run();
+    });
 }
 
 } // namespace Velmora

@@ -23,7 +23,6 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,21 +31,6 @@ using namespace QuandorTest;
 namespace fs = std::filesystem;
 
 namespace {
-
-size_t findLine(const std::vector<std::string>& all, const std::string& line, size_t from = 0)
-{
-    for (size_t i = from; i < all.size(); ++i)
-        if (all[i] == line)
-            return i;
-    return std::string::npos;
-}
-
-double errOf(const std::string& iterLine)
-{
-    std::smatch m;
-    static const std::regex re("Err = ([0-9.]+)");
-    return std::regex_search(iterLine, m, re) ? std::stod(m[1]) : -1;
-}
 
 size_t col(const std::shared_ptr<Table>& t, const char* name)
 {

@@ -426,14 +426,6 @@ std::shared_ptr<DataStore> singleTable(const SyntheticMergeFixture& f, const std
     return o;
 }
 
-size_t lineAt(const std::vector<std::string>& lines, const std::string& text, size_t from = 0)
-{
-    for (size_t k = from; k < lines.size(); ++k)
-        if (lines[k] == text)
-            return k;
-    return std::string::npos;
-}
-
 } // namespace
 
 // The whole job on the merge: success, columns, options and history of the model on disk, the
@@ -475,13 +467,13 @@ TEST(DelayTimeJob, RunSolvesTheMergeModel)
     (void)line;
 
     const auto& h = model->m_history;
-    const size_t begin = lineAt(h, "Begin analysis ");
+    const size_t begin = findLine(h, "Begin analysis ");
     ASSERT_NE(begin, std::string::npos);
     size_t at = begin;
     for (const char* text : {"Linear velocity compression applied:", "     Compression scalar: 2.000000",
                              "     Compression applied after gradient", "Refractor smooth radius (ft/m): 10.000000",
                              "Minimum fold 5"}) {
-        const size_t next = lineAt(h, text, at);
+        const size_t next = findLine(h, text, at);
         EXPECT_EQ(next, at + 1) << text;
         at = next == std::string::npos ? at : next;
     }
@@ -534,9 +526,9 @@ TEST(DelayTimeJob, RunRefusalsAndModes)
     capture([&] { model = Program_Merge::instance(f.mergeName, f.root)->delayTime(f.modelName, true); });
     ASSERT_TRUE(model);
     const auto& h = model->m_history;
-    const size_t first = lineAt(h, "Begin analysis ");
+    const size_t first = findLine(h, "Begin analysis ");
     ASSERT_NE(first, std::string::npos);
-    const size_t second = lineAt(h, "Begin analysis ", first + 1);
+    const size_t second = findLine(h, "Begin analysis ", first + 1);
     ASSERT_NE(second, std::string::npos);
     EXPECT_EQ(h[first + 1], "Refractor smooth radius (ft/m): 100.000000");
     EXPECT_EQ(h[second + 1], "Refractor smooth radius (ft/m): 1000.000000");
@@ -582,18 +574,14 @@ TEST(DelayTimeJob, RunnerRunsTheAnisotropicSchedule)
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
     // The runner takes the fixture's data root, where the execution data is saved.
-    const char* home = std::getenv("QUANDOR_HOME");
-    const std::string previousHome = home ? home : "";
-    setenv("QUANDOR_HOME", f.root.c_str(), 1);
     EventReader reader;
     auto options = singleTable(f);
     options->value_putBool("chkUseGrids", true);
     options->value_putBool("chkUseAnis", true);
-    const RunnerResult run = runRunner(options, reader);
-    if (home)
-        setenv("QUANDOR_HOME", previousHome.c_str(), 1);
-    else
-        unsetenv("QUANDOR_HOME");
+    const RunnerResult run = [&] {
+        const HomeAt home(f.root);
+        return runRunner(options, reader);
+    }();
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_GE(run.events.size(), 2u);
     ASSERT_EQ(eventTypes(run.events).back(), "Event_JobUpdate");

@@ -214,6 +214,39 @@ print('\n'.join(out))
     return out;
 }
 
+// The position of the first line equal to `line` at or after `from`; npos when none.
+inline size_t findLine(const std::vector<std::string>& all, const std::string& line, size_t from = 0)
+{
+    for (size_t i = from; i < all.size(); ++i)
+        if (all[i] == line)
+            return i;
+    return std::string::npos;
+}
+
+// Points QUANDOR_HOME at a data root while it lives; the previous value (or its absence) comes
+// back after.
+struct HomeAt {
+    explicit HomeAt(const std::string& root)
+    {
+        const char* home = std::getenv("QUANDOR_HOME");
+        m_had = home != nullptr;
+        m_previous = home ? home : "";
+        setenv("QUANDOR_HOME", root.c_str(), 1);
+    }
+    ~HomeAt()
+    {
+        if (m_had)
+            setenv("QUANDOR_HOME", m_previous.c_str(), 1);
+        else
+            unsetenv("QUANDOR_HOME");
+    }
+    HomeAt(const HomeAt&) = delete;
+    HomeAt& operator=(const HomeAt&) = delete;
+
+    bool m_had = false;
+    std::string m_previous;
+};
+
 // One launch of the built runner as a window makes it.
 struct RunnerResult {
     int status = -1;

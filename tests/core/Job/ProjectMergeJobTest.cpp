@@ -42,8 +42,7 @@ TEST(ProjectMergeJob, NewMergeOnTheDatasetsOfTwoMerges)
     EXPECT_EQ(run.result, "") << run.out.out;
     ASSERT_EQ(run.ofType("Event_MergeCreated").size(), 1u) << run.out.out;
     EXPECT_EQ(run.ofType("Event_MergeCreated")[0]->value_get("Merge_Name", ""), "N");
-    std::shared_ptr<Program_Merge> merge;
-    capture([&] { merge = Program_Merge::instance("N", north.root); });
+    const std::shared_ptr<Program_Merge> merge = openMerge("N", north.root);
     ASSERT_TRUE(merge);
     EXPECT_EQ(merge->connector_count(), 2);
 

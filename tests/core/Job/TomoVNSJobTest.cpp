@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,32 +30,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The position of the first line equal to `line` at or after `from`; npos when none.
-size_t findLine(const std::vector<std::string>& all, const std::string& line, size_t from = 0)
-{
-    for (size_t i = from; i < all.size(); ++i)
-        if (all[i] == line)
-            return i;
-    return std::string::npos;
-}
-
-double errOf(const std::string& iterLine)
-{
-    std::smatch m;
-    static const std::regex re("Err = ([0-9.]+)");
-    return std::regex_search(iterLine, m, re) ? std::stod(m[1]) : -1;
-}
-
 std::shared_ptr<TomoVNS> openModel(VnsJobFixture& f, const std::string& name)
 {
     std::shared_ptr<TomoVNS> m;
     capture([&] { m = f.merge->merge->vns_get(name, true); });
     return m;
-}
-
-std::string fileBytes(const std::string& path)
-{
-    return readFile(path);
 }
 
 } // namespace
@@ -263,7 +241,7 @@ TEST(TomoVNSJobRoad, JustComputeErrorRewritesOnlyTheStatistics)
 {
     VnsJobFixture f(1.0);
     ASSERT_TRUE(f.ok());
-    const std::string before = fileBytes(f.modelPath("m1") + "/threed.data");
+    const std::string before = readFile(f.modelPath("m1") + "/threed.data");
     std::shared_ptr<Partial3D_Float> slowness;
     {
         auto m = openModel(f, "m1");
@@ -274,7 +252,7 @@ TEST(TomoVNSJobRoad, JustComputeErrorRewritesOnlyTheStatistics)
     EventReader reader;
     const RunnerResult r = f.run(o, reader);
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(fileBytes(f.modelPath("m1") + "/threed.data") != before); // the sums were added
+    EXPECT_TRUE(readFile(f.modelPath("m1") + "/threed.data") != before); // the sums were added
     EXPECT_FALSE(fs::exists(f.modelPath("new_name")));
 
     auto m = openModel(f, "m1");

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -160,15 +161,8 @@ public:
     // The runner started on the fixture's data root, where the execution data is saved.
     RunnerResult run(const std::shared_ptr<Velmora::DataStore>& options, EventReader& reader) const
     {
-        const char* home = std::getenv("QUANDOR_HOME");
-        const std::string previous = home ? home : "";
-        setenv("QUANDOR_HOME", merge->root.c_str(), 1);
-        RunnerResult r = runRunner(options, reader);
-        if (home)
-            setenv("QUANDOR_HOME", previous.c_str(), 1);
-        else
-            unsetenv("QUANDOR_HOME");
-        return r;
+        const HomeAt home(merge->root);
+        return runRunner(options, reader);
     }
 #endif
 
@@ -189,5 +183,13 @@ public:
         return o;
     }
 };
+
+// The error an iteration line of the job's record reports; -1 when it has none.
+inline double errOf(const std::string& iterLine)
+{
+    std::smatch m;
+    static const std::regex re("Err = ([0-9.]+)");
+    return std::regex_search(iterLine, m, re) ? std::stod(m[1]) : -1;
+}
 
 } // namespace QuandorTest

@@ -38,16 +38,10 @@ RunnerResult mpiRun(const VnsJobFixture& f, int ranks, EventReader& reader)
         argv.push_back("--allow-run-as-root");
     for (const std::string& a : {std::string("-np"), std::to_string(ranks), std::string(QUANDOR_ZVK_MPI)})
         argv.push_back(a);
-    const char* home = std::getenv("QUANDOR_HOME");
-    const std::string previous = home ? home : "";
-    setenv("QUANDOR_HOME", f.merge->root.c_str(), 1);
+    const HomeAt home(f.merge->root);
     RunnerResult r;
     r.out = runProgram(argv, &r.status);
     r.events = decodeEvents(reader.drain());
-    if (home)
-        setenv("QUANDOR_HOME", previous.c_str(), 1);
-    else
-        unsetenv("QUANDOR_HOME");
     return r;
 }
 
