@@ -367,15 +367,7 @@ void Program_Connection_Table::convertID_ChildToParent(const std::shared_ptr<Sho
     }
     if (!table)
         return;
-    const std::string idName = m_table_name + "ID";
-    if (table->column_exists(idName)) {
-        const auto column = static_cast<size_t>(table->column_index(idName, DataType::Int64));
-        for (uint64_t r = 0; r < table->row_count(); ++r) {
-            auto it = m_child_to_parent.find(table->getInt64(r, column));
-            if (it != m_child_to_parent.end())
-                table->putInt64(r, column, it->second);
-        }
-    }
+    convertID_ChildToParent(table);
     // Lookups by merge ID go through the ID map: it is rebuilt on the new IDs.
     table->prepMapID();
 }

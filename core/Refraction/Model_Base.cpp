@@ -50,8 +50,6 @@ std::string format(const char* pattern, const std::string& a, double b, const st
     return text;
 }
 
-// Type codes of table columns.
-
 bool live(Table& table, int64_t killedColumn, uint64_t row)
 {
     return killedColumn < 0 || table.getInt64(row, static_cast<size_t>(killedColumn)) == 0;

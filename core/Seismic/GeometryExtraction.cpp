@@ -19,8 +19,6 @@ namespace {
 
 const char* const kSource = "Shared/geometryextraction";
 
-// Table type codes of the fixed columns.
-
 } // namespace
 
 GeometryExtraction::GeometryExtraction(const std::string& table)
@@ -85,7 +83,7 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool v
     // which would otherwise seed the new counts.
     std::vector<std::shared_ptr<GatherDictionaryEntry>> extras;
     for (const auto& entry : dictionary->tableEntryList(m_tableName)) {
-        if (entry && entry->m_columnName != m_idColumnName && !isFixedColumn(entry->m_columnName))
+        if (entry && !isFixedColumn(entry->m_columnName))
             extras.push_back(entry);
     }
 

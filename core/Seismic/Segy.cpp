@@ -36,8 +36,6 @@ namespace {
 
 const char* const kSource = "Seismic/segy";
 
-// Table column type codes.
-
 // Sample formats of revision 2 that the reader does not decode; a file marked as revision 2
 // that uses one is refused by name rather than taken for an unreadable header.
 bool revision2OnlyFormat(int32_t code)
@@ -869,8 +867,9 @@ void Segy::rangetable_create(int64_t count)
 std::shared_ptr<Table> Segy::rawTraceHeaders(int first, int count, int kind)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // Header bytes per value of the kind.
     const int64_t width = kind == DataType::Int16
-        ? DataType::Int16
+        ? 2
         : ((kind == DataType::Int32 || kind == DataType::FloatIEEE || kind == DataType::FloatIBM) ? 4 : 0);
     if (width == 0 || !m_opened)
         return Table::instance("Trace", 0);

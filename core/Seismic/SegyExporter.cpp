@@ -23,8 +23,6 @@ namespace {
 
 const char* const kSource = "Seismic/segyexporter";
 
-// DataTypeTools codes of header words.
-
 constexpr int32_t kLineChars = 80;
 constexpr int32_t kTextLines = 40;
 

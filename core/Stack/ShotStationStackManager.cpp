@@ -9,6 +9,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Numerics/IndexSorter_Double_Double.h"
@@ -30,9 +31,6 @@ constexpr uint64_t kStacksBufferBytes = 1000000;
 constexpr int64_t kSortLimit = 2001;
 constexpr int64_t kLineLimit = 5001;
 constexpr double kPickLimit = 800;
-constexpr int32_t TypeInt32 = 1;
-constexpr int32_t TypeInt64 = 3;
-constexpr int32_t TypeDouble = 6;
 
 QuandorFileSystem& qfs()
 {
@@ -82,8 +80,8 @@ void ShotStationStackManager::setupNew(const std::string& name, float maxTime)
 {
     for (auto* table : {m_shotTable.get(), m_stationTable.get()}) {
         table->prepMapID();
-        const size_t fold = col(*table, "StackFold", TypeDouble);
-        const size_t pick = col(*table, "Pick_Stack", TypeDouble);
+        const size_t fold = col(*table, "StackFold", DataType::Float64);
+        const size_t pick = col(*table, "Pick_Stack", DataType::Float64);
         for (uint64_t r = 0; r < table->row_count(); ++r) {
             table->putDouble(r, fold, 0);
             table->putDouble(r, pick, 0);
@@ -220,8 +218,8 @@ void ShotStationStackManager::append(std::shared_ptr<Gather> gather, int32_t bra
     if (branchSlot < 0)
         return;
     gather->polarity_prep_traces();
-    const size_t shotFold = col(*m_shotTable, "StackFold", TypeDouble);
-    const size_t stationFold = col(*m_stationTable, "StackFold", TypeDouble);
+    const size_t shotFold = col(*m_shotTable, "StackFold", DataType::Float64);
+    const size_t stationFold = col(*m_stationTable, "StackFold", DataType::Float64);
     LinearArrayInterpolator1D interpolator;
     auto resampled = Array_Float_1D::instance(static_cast<uint64_t>(m_sampleCount));
     int64_t bad = 0;
@@ -260,9 +258,9 @@ void ShotStationStackManager::merge_side(Side mine, Side theirs)
     Table& other = *theirs.table;
     table.prepMapID();
     const std::string idName = std::string(mine.name) + "ID";
-    const size_t fold = col(table, "StackFold", TypeDouble);
-    const size_t otherFold = col(other, "StackFold", TypeDouble);
-    const size_t otherID = col(other, idName, TypeInt64);
+    const size_t fold = col(table, "StackFold", DataType::Float64);
+    const size_t otherFold = col(other, "StackFold", DataType::Float64);
+    const size_t otherID = col(other, idName, DataType::Int64);
     const int32_t samples = std::min(m_sampleCount, theirs.stacks->m_length2);
     int64_t missing = 0;
     for (uint64_t r = 0; r < other.row_count() && static_cast<int64_t>(r) < theirs.stacks->m_length1; ++r) {
@@ -315,8 +313,8 @@ void ShotStationStackManager::save()
         return;
     // The polarity is in the stacks now.
     for (auto* table : {m_shotTable.get(), m_stationTable.get()}) {
-        const size_t polarity = col(*table, "Polarity", TypeInt32);
-        const size_t old = col(*table, "Polarity_Old", TypeInt32);
+        const size_t polarity = col(*table, "Polarity", DataType::Int32);
+        const size_t old = col(*table, "Polarity_Old", DataType::Int32);
         for (uint64_t r = 0; r < table->row_count(); ++r) {
             table->putInt32(r, old, table->getInt32(r, polarity));
             table->putInt32(r, polarity, 1);
@@ -343,8 +341,8 @@ std::shared_ptr<IndexSorter_Double_Double> ShotStationStackManager::sort_side(Si
                                                                               const std::string& column2)
 {
     Table& table = *side.table;
-    const size_t c1 = col(table, column1, TypeDouble);
-    const size_t c2 = col(table, column2, TypeDouble);
+    const size_t c1 = col(table, column1, DataType::Float64);
+    const size_t c2 = col(table, column2, DataType::Float64);
     auto sorter = std::make_shared<IndexSorter_Double_Double>(0);
     sorter->m_entries.clear();
     for (uint64_t r = 0; r < table.row_count(); ++r)
@@ -375,9 +373,9 @@ std::shared_ptr<Gather> ShotStationStackManager::gather_rows(Side side, const st
     gather->m_sampleCount = m_sampleCount;
     Table& table = *side.table;
     const std::string name = side.name;
-    const int32_t idSlot = gather->m_dictionary->index(name, name + "ID", TypeInt64);
-    const int32_t rowSlot = gather->m_dictionary->index(name, name + "Row", TypeInt64);
-    const size_t idCol = col(table, name + "ID", TypeInt64);
+    const int32_t idSlot = gather->m_dictionary->index(name, name + "ID", DataType::Int64);
+    const int32_t rowSlot = gather->m_dictionary->index(name, name + "Row", DataType::Int64);
+    const size_t idCol = col(table, name + "ID", DataType::Int64);
     for (int64_t row : rows) {
         auto trace = gather->appendTrace();
         trace->insertArray(static_cast<unsigned long>(m_sampleCount), side.stacks->m_data[row], true);
@@ -432,8 +430,8 @@ std::shared_ptr<Gather> ShotStationStackManager::gather_line(Side side, std::sha
     if (!line)
         return gather_rows(side, {}, "");
     Table& table = *side.table;
-    const size_t east = col(table, "Easting", TypeDouble);
-    const size_t north = col(table, "Northing", TypeDouble);
+    const size_t east = col(table, "Easting", DataType::Float64);
+    const size_t north = col(table, "Northing", DataType::Float64);
     std::vector<int64_t> rows;
     std::vector<double> positions;
     for (uint64_t r = 0; r < table.row_count() && static_cast<int64_t>(rows.size()) < kLineLimit; ++r) {
@@ -444,7 +442,7 @@ std::shared_ptr<Gather> ShotStationStackManager::gather_line(Side side, std::sha
         positions.push_back(1000.0 * line->m_projection);
     }
     auto gather = gather_rows(side, rows, "");
-    const int32_t slot = gather->m_dictionary->index(side.name, "Position", TypeDouble);
+    const int32_t slot = gather->m_dictionary->index(side.name, "Position", DataType::Float64);
     for (size_t i = 0; i < rows.size(); ++i)
         gather->getTrace(static_cast<int>(i), false)->putHeader_Double(slot, positions[i]);
     if (gather->traceCount() > 1)
@@ -467,7 +465,7 @@ std::shared_ptr<Gather> ShotStationStackManager::gather_column(Side side, const 
                                                                int64_t limit)
 {
     Table& table = *side.table;
-    const size_t group = col(table, groupColumn, TypeInt64);
+    const size_t group = col(table, groupColumn, DataType::Int64);
     std::vector<int64_t> rows;
     for (uint64_t r = 0; r < table.row_count(); ++r) {
         if (limit > 0 && static_cast<int64_t>(rows.size()) >= limit)
@@ -502,7 +500,7 @@ void ShotStationStackManager::update_picks(Side side, std::shared_ptr<Gather> ga
         return;
     if (table.m_mapID.size() != table.row_count())
         table.prepMapID();
-    const size_t pickCol = col(table, column, TypeDouble);
+    const size_t pickCol = col(table, column, DataType::Float64);
     for (int i = 0; i < gather->traceCount(); ++i) {
         auto trace = gather->getTrace(i, false);
         double value = trace->getHeader_Double(pickSlot);
@@ -575,8 +573,8 @@ void ShotStationStackManager::computeCrossCorrelationPicks(double weight)
     auto row = Array_Float_1D::instance(static_cast<uint64_t>(m_sampleCount));
     for (Side side : {shotSide(), stationSide()}) {
         Table& table = *side.table;
-        const size_t pickCol = col(table, "Pick_CrossCorr", TypeDouble);
-        const size_t corrCol = col(table, "Correlation", TypeDouble);
+        const size_t pickCol = col(table, "Pick_CrossCorr", DataType::Float64);
+        const size_t corrCol = col(table, "Correlation", DataType::Float64);
         for (uint64_t r = 0; r < table.row_count(); ++r) {
             row->insertArray(static_cast<uint64_t>(m_sampleCount), side.stacks->m_data[r], false);
             const float t = correlate(side.pilot, row);
@@ -590,7 +588,7 @@ void ShotStationStackManager::computeCrossCorrelationPicks(double weight)
 void ShotStationStackManager::plainPicks(Side side, bool threshold, double value, int32_t event)
 {
     Table& table = *side.table;
-    const size_t pickCol = col(table, threshold ? "Pick_Threshhold" : "Pick_NearestTime", TypeDouble);
+    const size_t pickCol = col(table, threshold ? "Pick_Threshhold" : "Pick_NearestTime", DataType::Float64);
     const auto kind = static_cast<PickEvent>(event);
     const float start = static_cast<float>(std::trunc((value - m_time0) / m_sampleInterval));
     for (uint64_t r = 0; r < table.row_count(); ++r) {
@@ -664,9 +662,9 @@ void ShotStationStackManager::modPicks_OutlierAndSmooth(double outlierRadius, do
     Interpolator2D first(outlierRadius, outlierRadius);
     int64_t points = 0;
     for (auto* table : {m_shotTable.get(), m_stationTable.get()}) {
-        const size_t east = col(*table, "Easting", TypeDouble);
-        const size_t north = col(*table, "Northing", TypeDouble);
-        const size_t value = col(*table, column, TypeDouble);
+        const size_t east = col(*table, "Easting", DataType::Float64);
+        const size_t north = col(*table, "Northing", DataType::Float64);
+        const size_t value = col(*table, column, DataType::Float64);
         const int32_t killed = table->column_indexIfValid("Killed", -1);
         for (uint64_t r = 0; r < table->row_count(); ++r) {
             if (killed >= 0 && table->getDouble(r, static_cast<size_t>(killed)) != 0)
@@ -679,9 +677,9 @@ void ShotStationStackManager::modPicks_OutlierAndSmooth(double outlierRadius, do
         return;
     Interpolator2D second(smoothRadius, smoothRadius);
     for (auto* table : {m_shotTable.get(), m_stationTable.get()}) {
-        const size_t east = col(*table, "Easting", TypeDouble);
-        const size_t north = col(*table, "Northing", TypeDouble);
-        const size_t value = col(*table, column, TypeDouble);
+        const size_t east = col(*table, "Easting", DataType::Float64);
+        const size_t north = col(*table, "Northing", DataType::Float64);
+        const size_t value = col(*table, column, DataType::Float64);
         for (uint64_t r = 0; r < table->row_count(); ++r) {
             const double x = table->getDouble(r, east);
             const double y = table->getDouble(r, north);
@@ -692,9 +690,9 @@ void ShotStationStackManager::modPicks_OutlierAndSmooth(double outlierRadius, do
         }
     }
     for (auto* table : {m_shotTable.get(), m_stationTable.get()}) {
-        const size_t east = col(*table, "Easting", TypeDouble);
-        const size_t north = col(*table, "Northing", TypeDouble);
-        const size_t value = col(*table, column, TypeDouble);
+        const size_t east = col(*table, "Easting", DataType::Float64);
+        const size_t north = col(*table, "Northing", DataType::Float64);
+        const size_t value = col(*table, column, DataType::Float64);
         for (uint64_t r = 0; r < table->row_count(); ++r)
             table->putDouble(r, value,
                              second.inverse_square(table->getDouble(r, east), table->getDouble(r, north),

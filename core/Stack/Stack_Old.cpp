@@ -9,6 +9,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Grids/ModelGrid.h"
@@ -32,10 +33,6 @@ constexpr const char* kSource = "Stack/stack";
 constexpr uint64_t kThreeDBufferBytes = 10000000;
 constexpr uint64_t kHorizonBufferBytes = 2000;
 constexpr float kMissing = -9999.0f;
-constexpr int32_t TypeInt32 = 1;
-constexpr int32_t TypeInt16 = 2;
-constexpr int32_t TypeFloatIEEE = 4;
-constexpr int32_t TypeDouble = 6;
 
 QuandorFileSystem& qfs()
 {
@@ -279,11 +276,11 @@ std::shared_ptr<Gather> Stack_Old::gather_line(bool alongY, int32_t index, const
     auto fold = grid_get("Fold");
     auto gather = Gather::instance(nullptr, nullptr, m_time0, m_digi, m_sampleCount);
     auto& d = *gather->m_dictionary;
-    const int32_t cdpX = d.index("Trace", "CdpX", TypeDouble);
-    const int32_t cdpY = d.index("Trace", "CdpY", TypeDouble);
-    const int32_t foldSlot = d.index("Trace", "Fold", TypeDouble);
-    const int32_t inlineSlot = d.index("Trace", "Inline", TypeInt32);
-    const int32_t crosslineSlot = d.index("Trace", "Crossline", TypeInt32);
+    const int32_t cdpX = d.index("Trace", "CdpX", DataType::Float64);
+    const int32_t cdpY = d.index("Trace", "CdpY", DataType::Float64);
+    const int32_t foldSlot = d.index("Trace", "Fold", DataType::Float64);
+    const int32_t inlineSlot = d.index("Trace", "Inline", DataType::Int32);
+    const int32_t crosslineSlot = d.index("Trace", "Crossline", DataType::Int32);
     const int32_t count = alongY ? ny() : nx();
     std::vector<float> zeros(static_cast<size_t>(m_sampleCount), 0.0f);
     for (int32_t k = 0; k < count; ++k) {
@@ -338,11 +335,11 @@ void Stack_Old::exportSegy(const std::string& name, const std::string& path)
         return;
     auto volume = it->second;
     auto map = SegyDictionary::instance();
-    map->add("Trace", "TraceCode", 28, TypeInt16, TypeInt16, 1, 0);
-    map->add("Trace", "Easting", 180, TypeInt32, TypeInt32, 1, 0);
-    map->add("Trace", "Northing", 184, TypeInt32, TypeInt32, 1, 0);
-    map->add("Trace", "Inline", 188, TypeInt32, TypeInt32, 1, 0);
-    map->add("Trace", "Crossline", 192, TypeInt32, TypeInt32, 1, 0);
+    map->add("Trace", "TraceCode", 28, DataType::Int16, DataType::Int16, 1, 0);
+    map->add("Trace", "Easting", 180, DataType::Int32, DataType::Int32, 1, 0);
+    map->add("Trace", "Northing", 184, DataType::Int32, DataType::Int32, 1, 0);
+    map->add("Trace", "Inline", 188, DataType::Int32, DataType::Int32, 1, 0);
+    map->add("Trace", "Crossline", 192, DataType::Int32, DataType::Int32, 1, 0);
     const std::vector<std::string> grids = grid_list();
     const std::vector<int32_t> bytes = segyGridBytes(grids.size());
     std::vector<std::string> exported;
@@ -352,7 +349,7 @@ void Stack_Old::exportSegy(const std::string& name, const std::string& path)
             leftOut += " " + grids[g];
             continue;
         }
-        map->add("Trace", grids[g], bytes[g], TypeFloatIEEE, TypeFloatIEEE, 1, 0);
+        map->add("Trace", grids[g], bytes[g], DataType::FloatIEEE, DataType::FloatIEEE, 1, 0);
         exported.push_back(grids[g]);
         std::cout << "Stack::exportSegy " << grids[g] << " " << bytes[g] << std::endl;
     }
@@ -375,14 +372,14 @@ void Stack_Old::exportSegy(const std::string& name, const std::string& path)
     for (int32_t ix = 0; ix < nx(); ++ix) {
         auto gather = Gather::instance(nullptr, nullptr, m_time0, m_digi, m_sampleCount);
         auto& d = *gather->m_dictionary;
-        const int32_t inlineSlot = d.index("Trace", "Inline", TypeInt32);
-        const int32_t crosslineSlot = d.index("Trace", "Crossline", TypeInt32);
-        const int32_t eastSlot = d.index("Trace", "Easting", TypeInt32);
-        const int32_t northSlot = d.index("Trace", "Northing", TypeInt32);
-        const int32_t codeSlot = d.index("Trace", "TraceCode", TypeInt32);
+        const int32_t inlineSlot = d.index("Trace", "Inline", DataType::Int32);
+        const int32_t crosslineSlot = d.index("Trace", "Crossline", DataType::Int32);
+        const int32_t eastSlot = d.index("Trace", "Easting", DataType::Int32);
+        const int32_t northSlot = d.index("Trace", "Northing", DataType::Int32);
+        const int32_t codeSlot = d.index("Trace", "TraceCode", DataType::Int32);
         std::vector<int32_t> gridSlots;
         for (const auto& g : exported)
-            gridSlots.push_back(d.index("Trace", g, TypeDouble));
+            gridSlots.push_back(d.index("Trace", g, DataType::Float64));
         for (int32_t iy = 0; iy < ny(); ++iy) {
             if (!volume->valid(ix, iy))
                 continue;
@@ -527,9 +524,9 @@ void Stack_Old::gather_SetHorizonPicks(std::shared_ptr<Gather> gather, std::shar
     if (!gather || !horizon || !horizon->m_time)
         return;
     auto& d = *gather->m_dictionary;
-    const int32_t slot = d.index("Trace", horizon->m_name, TypeDouble);
-    const int32_t inlineSlot = d.index("Trace", "Inline", TypeInt32);
-    const int32_t crosslineSlot = d.index("Trace", "Crossline", TypeInt32);
+    const int32_t slot = d.index("Trace", horizon->m_name, DataType::Float64);
+    const int32_t inlineSlot = d.index("Trace", "Inline", DataType::Int32);
+    const int32_t crosslineSlot = d.index("Trace", "Crossline", DataType::Int32);
     for (int i = 0; i < gather->traceCount(); ++i) {
         auto trace = gather->getTrace(i, false);
         const int32_t ix = trace->getHeader_Int32(inlineSlot);

@@ -47,39 +47,34 @@ bool Moveout::arrayUsable(const std::shared_ptr<Array_Float_1D>& array, const ch
     return true;
 }
 
-void Moveout::compute_velocity(bool withStretch, float offset, float velocity)
+void Moveout::velocity_times(float offset, const float* velocity, float velocityConstant)
 {
     float* times = m_inputTimes->m_data;
     const double x2 = static_cast<double>(offset) * offset;
-    const double v2 = static_cast<double>(velocity) * velocity;
     for (int32_t i = 0; i < m_n; ++i) {
         const float t = m_t0 + static_cast<float>(i) * m_dt;
-        if (velocity < 1.0f)
+        const float v = velocity ? velocity[i] : velocityConstant;
+        if (v < 1.0f)
             times[i] = t;
         else
-            times[i] = static_cast<float>(1000.0 * std::sqrt(static_cast<double>(t) * t * 1e-6 + x2 / v2));
+            times[i] = static_cast<float>(
+                1000.0 * std::sqrt(static_cast<double>(t) * t * 1e-6 + x2 / (static_cast<double>(v) * v)));
     }
+}
+
+void Moveout::compute_velocity(bool withStretch, float offset, float velocity)
+{
+    velocity_times(offset, nullptr, velocity);
     if (withStretch)
         compute_stretch();
 }
 
 void Moveout::compute_velocity(bool withStretch, float offset, std::shared_ptr<Array_Float_1D> velocity)
 {
-    if (!arrayUsable(velocity, "Bad v", __LINE__)) {
+    if (!arrayUsable(velocity, "Bad v", __LINE__))
         noMoveout();
-    } else {
-        float* times = m_inputTimes->m_data;
-        const float* v = velocity->m_data;
-        const double x2 = static_cast<double>(offset) * offset;
-        for (int32_t i = 0; i < m_n; ++i) {
-            const float t = m_t0 + static_cast<float>(i) * m_dt;
-            if (v[i] < 1.0f)
-                times[i] = t;
-            else
-                times[i] = static_cast<float>(
-                    1000.0 * std::sqrt(static_cast<double>(t) * t * 1e-6 + x2 / (static_cast<double>(v[i]) * v[i])));
-        }
-    }
+    else
+        velocity_times(offset, velocity->m_data, 0);
     if (withStretch)
         compute_stretch();
 }

@@ -44,6 +44,8 @@ private:
     // Whether an array of per-sample values can be read for every output sample; reported when not.
     bool arrayUsable(const std::shared_ptr<Array_Float_1D>& array, const char* nullMessage, int32_t line);
     void noMoveout();
+    // Input times of the hyperbola, from the per-sample velocities or, when null, the constant.
+    void velocity_times(float offset, const float* velocity, float velocityConstant);
     void eta_times(float offset, const float* velocity, float velocityConstant, const float* eta,
                    float etaConstant);
 };
