@@ -6,6 +6,8 @@
 // an image of the same size, side by side with BM_Array2DBase (target: within 2×).
 // Its own main: painting needs a QApplication (offscreen platform).
 
+#include "BenchQtMain.h"
+
 #include "Graphics/PR_Array2D.h"
 #include "Graphics/PR_Grid3D.h"
 #include "Graphics/PR_SimpleGrid.h"
@@ -217,12 +219,5 @@ BENCHMARK(BM_QCustomPlotColorMap)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return QuandorBench::runWithQApplication(argc, argv);
 }

@@ -4,6 +4,8 @@
 // private Xvfb server with Mesa's software rasteriser. No packaged peer draws this scene.
 // Its own main: the rendered frame needs the X server before the application.
 
+#include "BenchQtMain.h"
+
 #include "../tests/common/GLRecorder.h"
 #include "../tests/common/XvfbServer.h"
 
@@ -145,17 +147,8 @@ BENCHMARK(BM_RenderedFrame)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The platform opens its display when the application is made: the server comes first.
     unsetenv("DISPLAY");
     QuandorTest::XvfbServer xvfb;
-    {
-        QApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))
-            return 1;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    return 0;
+    return QuandorBench::runWithQApplication(argc, argv);
 }

@@ -219,37 +219,27 @@ bool GatherGroupingWidget::handlePickerAction(const std::string& action)
         emit pleaseMoveToPriorGather();
         return true;
     }
+    // An empty list has no current row (-1): the moves then go to the next or prior gather.
     const int items = m_list->count();
-    if (items > 0) {
-        const int r = m_list->currentRow();
-        if (r < 0 || r >= items)
-            return false;
-        if (action == Picker_NextGroup) {
-            if (r == items - 1 || items == 1) {
-                emit pleaseMoveToNextGather();
-            } else {
-                selectRowQuietly(r + 1);
-                emit changed();
-            }
-            return true;
-        }
-        if (action == Picker_PriorGroup) {
-            if (r > 0 && items > 1) {
-                selectRowQuietly(r - 1);
-                emit changed();
-            } else {
-                emit pleaseMoveToPriorGather();
-            }
-            return true;
-        }
+    const int r = m_list->currentRow();
+    if (items > 0 && (r < 0 || r >= items))
         return false;
-    }
     if (action == Picker_NextGroup) {
-        emit pleaseMoveToNextGather();
+        if (r + 1 < items) {
+            selectRowQuietly(r + 1);
+            emit changed();
+        } else {
+            emit pleaseMoveToNextGather();
+        }
         return true;
     }
     if (action == Picker_PriorGroup) {
-        emit pleaseMoveToPriorGather();
+        if (r > 0) {
+            selectRowQuietly(r - 1);
+            emit changed();
+        } else {
+            emit pleaseMoveToPriorGather();
+        }
         return true;
     }
     return false;

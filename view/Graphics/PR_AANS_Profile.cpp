@@ -81,7 +81,7 @@ void PR_AANS_Profile::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport
                 painter.fillRect(QRect(left, py(v, z(j) + 0.5 * s), w, h), *brush);
         }
     }
-    painter.setPen(blackPen2());
+    painter.setPen(PR_Pixels::pen(Qt::black, 2));
     for (int i = 0; i + 1 < columns; ++i)
         painter.drawLine(px(v, i * s), py(v, m_profile->ColumnList[static_cast<size_t>(i)]->Elevation), px(v, (i + 1) * s),
                          py(v, m_profile->ColumnList[static_cast<size_t>(i + 1)]->Elevation));

@@ -2,6 +2,7 @@
 
 #include "DelayTime/Branch.h"
 #include "DelayTime/BranchLocation.h"
+#include "Graphics/PR_Pixels.h"
 #include "Graphics/Viewport2D.h"
 
 #include <QPainter>
@@ -11,23 +12,17 @@ namespace Velmora {
 
 namespace {
 
-QPen markPen(const QColor& colour)
-{
-    return QPen(QBrush(colour), 4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-}
-
 void circle(QPainter& painter, const Viewport2D& v, double x, double y)
 {
-    const int px = static_cast<int>(x * v.m_ScaleX + v.m_OffsetX);
-    const int py = static_cast<int>(y * v.m_ScaleY + v.m_OffsetY);
+    const int px = PR_Pixels::x(v, x), py = PR_Pixels::y(v, y);
     painter.drawEllipse(QRect(QPoint(px - 7, py - 7), QPoint(px + 7, py + 7)));
 }
 
 } // namespace
 
 PR_Branch::PR_Branch()
-    : m_pen(markPen(QColor(0, 0, 255)))
-    , m_penCurrent(markPen(QColor(0, 255, 0)))
+    : m_pen(PR_Pixels::pen(QColor(0, 0, 255), 4))
+    , m_penCurrent(PR_Pixels::pen(QColor(0, 255, 0), 4))
 {
 }
 

@@ -1,6 +1,7 @@
 #include "Graphics/PR_BranchLocation.h"
 
 #include "DelayTime/BranchLocation.h"
+#include "Graphics/PR_Pixels.h"
 #include "Graphics/Viewport2D.h"
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -33,8 +34,8 @@ void PR_BranchLocation::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewpo
                                     QColor(120, 120, 255)};
     const Viewport2D& v = *viewport;
     forEnabled(*m_location, [&](int b) {
-        const int x1 = static_cast<int>(m_location->m_minOffsets->get(static_cast<uint64_t>(b)) * v.m_ScaleX + v.m_OffsetX);
-        const int x2 = static_cast<int>(m_location->m_maxOffsets->get(static_cast<uint64_t>(b)) * v.m_ScaleX + v.m_OffsetX);
+        const int x1 = PR_Pixels::x(v, m_location->m_minOffsets->get(static_cast<uint64_t>(b)));
+        const int x2 = PR_Pixels::x(v, m_location->m_maxOffsets->get(static_cast<uint64_t>(b)));
         painter.fillRect(QRect(QPoint(std::min(x1, x2), 0), QPoint(std::max(x1, x2), v.m_Height - 1)), bands[b % 4]);
     });
 }
@@ -60,10 +61,8 @@ void PR_BranchLocation::pri_RenderOverlay(QPainter& painter, std::shared_ptr<Vie
         const double v0 = m_location->m_velocities->get(k);
         const double dt = m_location->m_delayTimes->get(k);
         const double o1 = m_location->m_minOffsets->get(k), o2 = m_location->m_maxOffsets->get(k);
-        const int x1 = static_cast<int>(o1 * v.m_ScaleX + v.m_OffsetX);
-        const int x2 = static_cast<int>(o2 * v.m_ScaleX + v.m_OffsetX);
-        const int y1 = static_cast<int>(time(o1, v0, dt) * v.m_ScaleY + v.m_OffsetY);
-        const int y2 = static_cast<int>(time(o2, v0, dt) * v.m_ScaleY + v.m_OffsetY);
+        const int x1 = PR_Pixels::x(v, o1), x2 = PR_Pixels::x(v, o2);
+        const int y1 = PR_Pixels::y(v, time(o1, v0, dt)), y2 = PR_Pixels::y(v, time(o2, v0, dt));
         painter.setPen(QPen(QBrush(lines[b % 4]), 5));
         painter.drawLine(x1, y1, x2, y2);
         painter.setPen(QPen(QBrush(Qt::black), 1));

@@ -2,6 +2,7 @@
 
 #include "DelayTime/Model_DT.h"
 #include "Graphics/Painter_ColorArray.h"
+#include "Graphics/PR_Pixels.h"
 #include "Graphics/Viewport2D.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
@@ -138,7 +139,7 @@ void PR_DelayTimeProfile::pri_RenderBase(QPainter& painter, std::shared_ptr<View
     const Viewport2D& v = *viewport;
     const int w = static_cast<int>(m_spacing * v.m_ScaleX) + 1;
     for (int i = 0; i < m_pointCount; ++i) {
-        const int left = static_cast<int>((i * m_spacing - 0.5 * m_spacing) * v.m_ScaleX + v.m_OffsetX);
+        const int left = PR_Pixels::x(v, i * m_spacing - 0.5 * m_spacing);
         for (int j = 0; j <= m_layerCount; ++j) {
             const double top = m_elevations->m_data[i][j], bottom = m_elevations->m_data[i][j + 1];
             const double velocity = m_velocities->m_data[i][j];
@@ -148,8 +149,7 @@ void PR_DelayTimeProfile::pri_RenderBase(QPainter& painter, std::shared_ptr<View
             QBrush* brush = colors->brush(velocity, &drawn);
             if (!drawn || !brush)
                 continue;
-            const int y1 = static_cast<int>(top * v.m_ScaleY + v.m_OffsetY);
-            const int y2 = static_cast<int>(bottom * v.m_ScaleY + v.m_OffsetY);
+            const int y1 = PR_Pixels::y(v, top), y2 = PR_Pixels::y(v, bottom);
             painter.fillRect(QRect(QPoint(left, std::min(y1, y2)), QPoint(left + w - 1, std::max(y1, y2))), *brush);
         }
     }

@@ -1,6 +1,7 @@
 #include "Graphics/PR_DeltaX_DeltaY_Sort_Map.h"
 
 #include "Graphics/Painter_ColorArray.h"
+#include "Graphics/PR_Pixels.h"
 #include "Graphics/Viewport2D.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Map.h"
 
@@ -41,8 +42,8 @@ void PR_DeltaX_DeltaY_Sort_Map::pri_RenderBase(QPainter& painter, std::shared_pt
         const QBrush* brush = colors->brush(double(count), &drawn);
         if (!drawn || !brush)
             continue;
-        const int left = int(cell.first * bin * v.m_ScaleX + v.m_OffsetX) - h;
-        const int top = int(cell.second * bin * v.m_ScaleY + v.m_OffsetY) - h;
+        const int left = PR_Pixels::x(v, cell.first * bin) - h;
+        const int top = PR_Pixels::y(v, cell.second * bin) - h;
         painter.fillRect(left, top, c, c, *brush);
     }
 }

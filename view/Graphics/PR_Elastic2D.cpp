@@ -2,6 +2,7 @@
 
 #include "Elastic/Elastic2D.h"
 #include "Graphics/Painter_ColorArray.h"
+#include "Graphics/PR_Pixels.h"
 #include "Graphics/Viewport2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Base/Bounds.h"
@@ -84,8 +85,8 @@ void PR_Elastic2D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D>
             const QBrush* brush = colors->brush(value, &drawn);
             if (!brush)
                 continue;
-            const int left = int(((i * h + xOffset) * m_scale) * v.m_ScaleX + v.m_OffsetX);
-            const int top = int(((-k * h - zOffset) * m_scale) * v.m_ScaleY + v.m_OffsetY);
+            const int left = PR_Pixels::x(v, (i * h + xOffset) * m_scale);
+            const int top = PR_Pixels::y(v, (-k * h - zOffset) * m_scale);
             painter.fillRect(left, top, c, c, *brush);
         }
 }

@@ -1,31 +1,26 @@
 #pragma once
 
-// Pixel mapping, pens and colour-range rules shared by the tomography section renderables.
+// Pixel mapping and colour-range rules shared by the tomography section renderables.
 
+#include "Graphics/PR_Pixels.h"
 #include "Graphics/Viewport2D.h"
 #include "Shared/Base/Bounds.h"
 
-#include <QBrush>
 #include <QPainter>
-#include <QPen>
 
 #include <cmath>
 
 namespace Velmora::ProfileTools {
 
+// The renderables' own world-to-pixel mapping, under short names for the long cell expressions.
 inline int px(const Viewport2D& v, double x)
 {
-    return static_cast<int>(x * v.m_ScaleX + v.m_OffsetX);
+    return PR_Pixels::x(v, x);
 }
 
 inline int py(const Viewport2D& v, double y)
 {
-    return static_cast<int>(y * v.m_ScaleY + v.m_OffsetY);
-}
-
-inline QPen blackPen2()
-{
-    return QPen(QBrush(Qt::black), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    return PR_Pixels::y(v, y);
 }
 
 // A value into the colour range: itself, or with the log scale its logarithm for values above

@@ -95,7 +95,7 @@ void PR_VNS_Profile_Base::pri_RenderBase(QPainter& painter, std::shared_ptr<View
             }
         }
     }
-    painter.setPen(blackPen2());
+    painter.setPen(PR_Pixels::pen(Qt::black, 2));
     if (m_showRayPaths)
         for (const auto& path : m_profile->TempPaths)
             for (int p = 1; path && p < path->NumPoints; ++p)

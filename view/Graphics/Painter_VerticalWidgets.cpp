@@ -57,20 +57,12 @@ Painter_VerticalWidgets_Column* Painter_VerticalWidgets::colWidget(int i)
 
 ColorLabel* Painter_VerticalWidgets::label(int i)
 {
-    if (!has(i)) {
-        Errors::handle("bad index", __LINE__, kSource);
-        return m_columns[0]->m_label;
-    }
-    return m_columns[size_t(i)]->m_label;
+    return colWidget(i)->m_label;
 }
 
 BoxLayoutWidget* Painter_VerticalWidgets::topBar(int i)
 {
-    if (!has(i)) {
-        Errors::handle("bad index", __LINE__, kSource);
-        return m_columns[0]->m_topBar;
-    }
-    return m_columns[size_t(i)]->m_topBar;
+    return colWidget(i)->m_topBar;
 }
 
 void Painter_VerticalWidgets::setHorzTitle(int i, const std::string& text)

@@ -30,15 +30,6 @@ using namespace QuandorTest;
 
 namespace {
 
-int countColour(const QImage& image, const QColor& colour)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixelColor(x, y) == colour ? 1 : 0;
-    return n;
-}
-
 std::shared_ptr<BranchLocation> location(int branch, float minOffset, float maxOffset, float v, float dt)
 {
     auto l = std::make_shared<BranchLocation>(0, 0);

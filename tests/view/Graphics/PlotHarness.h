@@ -127,4 +127,10 @@ inline int countColour(const QImage& image, const QRect& r, const QColor& c)
     return n;
 }
 
+// Pixels of exactly that colour in the whole image.
+inline int countColour(const QImage& image, const QColor& c)
+{
+    return countColour(image, image.rect(), c);
+}
+
 } // namespace QuandorTest

@@ -75,15 +75,6 @@ std::shared_ptr<VNS_Profile_Base> vns(int last, int n, double s, const std::func
     return p;
 }
 
-int countColour(const QImage& image, const QColor& colour)
-{
-    int k = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            k += image.pixelColor(x, y) == colour ? 1 : 0;
-    return k;
-}
-
 } // namespace
 
 TEST(TomoProfileRenderables, AansBoundsLogScaleSurfaceAndDetails)

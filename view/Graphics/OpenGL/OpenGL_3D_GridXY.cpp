@@ -18,13 +18,6 @@ namespace Velmora {
 
 namespace {
 const char* kSource = "Graphics/OpenGL/opengl_3d_gridxy";
-
-void makeEmpty(Bounds& b)
-{
-    b.m_valid = false;
-    b.m_min = 0;
-    b.m_max = 0;
-}
 } // namespace
 
 OpenGL_3D_GridXY::OpenGL_3D_GridXY() : m_boundsElevation(Bounds::instance()), m_boundsColor(Bounds::instance())
@@ -69,8 +62,8 @@ void OpenGL_3D_GridXY::setNodeCounts(int ni, int nj)
         std::fill(m_elevation->m_data[i], m_elevation->m_data[i] + m_nj, 0.0f);
         std::fill(m_color->m_data[i], m_color->m_data[i] + m_nj, 0.0f);
     }
-    makeEmpty(*m_boundsElevation);
-    makeEmpty(*m_boundsColor);
+    *m_boundsElevation = Bounds();
+    *m_boundsColor = Bounds();
     m_colorFillingDue = true;
     m_elevationFillingDue = true;
     m_normalsValid = false;
@@ -114,7 +107,7 @@ void OpenGL_3D_GridXY::setColor(int i, int j, float v)
         return;
     m_color->m_data[i][j] = v;
     m_colorSet->m_data[i][j] = true;
-    makeEmpty(*m_boundsColor);
+    *m_boundsColor = Bounds();
     m_colorFillingDue = true;
     m_dirty = true;
 }
@@ -125,7 +118,7 @@ void OpenGL_3D_GridXY::setElevation(int i, int j, float z)
         return;
     m_elevation->m_data[i][j] = z;
     m_elevationSet->m_data[i][j] = true;
-    makeEmpty(*m_boundsElevation);
+    *m_boundsElevation = Bounds();
     m_normalsValid = false;
     m_elevationFillingDue = true;
     m_dirty = true;

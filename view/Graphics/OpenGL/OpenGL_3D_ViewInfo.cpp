@@ -28,13 +28,6 @@ double span(const Bounds& b)
     return b.m_max - b.m_min;
 }
 
-void makeEmpty(Bounds& b)
-{
-    b.m_valid = false;
-    b.m_min = 0;
-    b.m_max = 0;
-}
-
 // Re-centres a valid range to the given width.
 void recentre(Bounds& b, double width)
 {
@@ -124,9 +117,9 @@ bool OpenGL_3D_ViewInfo::computeWorldBoundaries(const std::vector<OpenGL_3D_Rend
     Bounds& x = *m_worldBoundsX;
     Bounds& y = *m_worldBoundsY;
     Bounds& z = *m_worldBoundsZ;
-    makeEmpty(x);
-    makeEmpty(y);
-    makeEmpty(z);
+    x = Bounds();
+    y = Bounds();
+    z = Bounds();
     for (const auto& w : wrappers)
         if (w.m_renderable)
             w.m_renderable->OpenGL_3D_extents_world(w.m_tag, m_worldBoundsX, m_worldBoundsY, m_worldBoundsZ);
@@ -152,7 +145,7 @@ bool OpenGL_3D_ViewInfo::computeWorldBoundaries(const std::vector<OpenGL_3D_Rend
 bool OpenGL_3D_ViewInfo::computeColorBoundaries(const std::vector<OpenGL_3D_Renderable_Wrapper>& wrappers)
 {
     for (auto& b : m_colorBounds)
-        makeEmpty(*b);
+        *b = Bounds();
     for (const auto& w : wrappers)
         if (w.m_renderable)
             w.m_renderable->OpenGL_3D_extents_color(w.m_tag, boundsC(w.m_renderable->m_colorIndex));
