@@ -1,5 +1,6 @@
 #include "Shared/ModelGeometry_ColumnWidget.h"
 
+#include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/ModelColumnLists.h"
@@ -10,6 +11,8 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+
+#include <algorithm>
 
 namespace Velmora {
 
@@ -171,6 +174,30 @@ std::shared_ptr<Interpolator2D> ModelGeometry_ColumnWidget::prepareSpatialInterp
         if (use && table && table->column_exists(value))
             interpolator->add(table, value);
     return interpolator;
+}
+
+void ModelGeometry_ColumnWidget::choice_read(DataStore& store)
+{
+    if (store.value_exists("ProjectName")) {
+        m_merges->tryToSelect(QString::fromStdString(store.value_get("ProjectName")));
+        handleProjectList();
+    }
+    if (store.value_exists("ModelType"))
+        m_modelType->setCurrentIndex(std::clamp(store.value_getInt32("ModelType", 0), 0, 2));
+    if (store.value_exists("ModelName")) {
+        m_models->tryToSelect(QString::fromStdString(store.value_get("ModelName")));
+        handleModelList();
+    }
+    if (store.value_exists("ColumnName"))
+        m_value->tryToSelect(QString::fromStdString(store.value_get("ColumnName")));
+}
+
+void ModelGeometry_ColumnWidget::choice_save(DataStore& store)
+{
+    store.value_put("ProjectName", project());
+    store.value_putInt32("ModelType", m_modelType->currentIndex());
+    store.value_put("ModelName", model());
+    store.value_put("ColumnName", column());
 }
 
 } // namespace Velmora

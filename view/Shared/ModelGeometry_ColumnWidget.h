@@ -10,6 +10,7 @@ class QComboBox;
 namespace Velmora {
 
 class ComboStringList;
+class DataStore;
 class Interpolator2D;
 class Table;
 
@@ -34,6 +35,10 @@ public:
     // no table. The first two arguments are not used.
     double computeAverage(double, double, bool skipKilled);
     std::shared_ptr<Interpolator2D> prepareSpatialInterpolator();
+    // The choice under "ProjectName", "ModelType", "ModelName" and "ColumnName": restored from
+    // the keys the store has, and saved.
+    void choice_read(DataStore& store);
+    void choice_save(DataStore& store);
 
     ComboStringList* m_root = nullptr;
     ComboStringList* m_merges = nullptr;

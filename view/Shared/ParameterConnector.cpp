@@ -6,7 +6,6 @@
 #include "Shared/HeaderSelectorWidget_Grid.h"
 #include "Shared/Tools_Qt.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -14,26 +13,22 @@ namespace Velmora {
 
 void PC_CheckBox::getFromStorage(std::shared_ptr<DataStore> store)
 {
-    if (store)
-        m_box->setChecked(store->value_getBool(m_key, m_default));
+    Tools_Qt::dataStore_CheckBox_read(m_box, std::move(store), m_key, m_default);
 }
 
 void PC_CheckBox::saveToStorage(std::shared_ptr<DataStore> store)
 {
-    if (store)
-        store->value_putBool(m_key, m_box->isChecked());
+    Tools_Qt::dataStore_CheckBox_save(m_box, std::move(store), m_key);
 }
 
 void PC_LE_Text::getFromStorage(std::shared_ptr<DataStore> store)
 {
-    if (store)
-        m_edit->setText(QString::fromStdString(store->value_get(m_key, m_default)));
+    Tools_Qt::dataStore_LineEdit_read(m_edit, std::move(store), m_key, m_default);
 }
 
 void PC_LE_Text::saveToStorage(std::shared_ptr<DataStore> store)
 {
-    if (store)
-        store->value_put(m_key, m_edit->text().toStdString());
+    Tools_Qt::dataStore_LineEdit_save(m_edit, std::move(store), m_key);
 }
 
 void PC_ComboBox::getFromStorage(std::shared_ptr<DataStore> store)

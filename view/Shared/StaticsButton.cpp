@@ -1,9 +1,7 @@
 #include "Shared/StaticsButton.h"
 
 #include "AANS/AANS_Model.h"
-#include "AANS/Tools_AANS.h"
 #include "DelayTime/Branch.h"
-#include "DelayTime/DelayTimeMath.h"
 #include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/Model_Base.h"
@@ -19,11 +17,9 @@
 #include "Shared/Tools_Qt.h"
 #include "Shared/WidgetDialog.h"
 #include "VNS/TomoVNS.h"
-#include "VNS/Tools_VNS.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
@@ -338,18 +334,7 @@ void StaticsButton::statics_do_all()
 void StaticsButton::statics_widget_init(const std::shared_ptr<DataStore>& store, ModelGeometry_ColumnWidget* chooser,
                                         QCheckBox* tie, QLineEdit* repVel, QLineEdit*, QLineEdit*)
 {
-    if (store->value_exists("ProjectName")) {
-        chooser->m_merges->tryToSelect(QString::fromStdString(store->value_get("ProjectName")));
-        chooser->handleProjectList();
-    }
-    if (store->value_exists("ModelType"))
-        chooser->m_modelType->setCurrentIndex(std::clamp(store->value_getInt32("ModelType", 0), 0, 2));
-    if (store->value_exists("ModelName")) {
-        chooser->m_models->tryToSelect(QString::fromStdString(store->value_get("ModelName")));
-        chooser->handleModelList();
-    }
-    if (store->value_exists("ColumnName"))
-        chooser->m_value->tryToSelect(QString::fromStdString(store->value_get("ColumnName")));
+    chooser->choice_read(*store);
     Tools_Qt::dataStore_CheckBox_read(tie, store, "Tie", false);
     Tools_Qt::dataStore_LineEdit_read(repVel, store, "Statics_RepVel", "10000");
 }
@@ -357,10 +342,7 @@ void StaticsButton::statics_widget_init(const std::shared_ptr<DataStore>& store,
 void StaticsButton::statics_widget_save(const std::shared_ptr<DataStore>& store, ModelGeometry_ColumnWidget* chooser,
                                         QCheckBox* tie, QLineEdit* repVel, QLineEdit*, QLineEdit*)
 {
-    store->value_put("ProjectName", chooser->project());
-    store->value_putInt32("ModelType", chooser->m_modelType->currentIndex());
-    store->value_put("ModelName", chooser->model());
-    store->value_put("ColumnName", chooser->column());
+    chooser->choice_save(*store);
     Tools_Qt::dataStore_CheckBox_save(tie, store, "Tie");
     Tools_Qt::dataStore_LineEdit_save(repVel, store, "Statics_RepVel");
     m_merge->statics_OptionsSave(store);
@@ -401,17 +383,8 @@ void StaticsButton::statics_compute()
     const double target = tie->isChecked() ? chooser->computeAverage(-999, 2000, true) : 0;
     std::cout << "StaticsButton::statics_compute() average " << target << std::endl;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_modelAANS) {
-        Tools_AANS::computeStatics(m_modelAANS.get(), column, tie->isChecked(), target, useResidual, scalar, v);
-    } else if (m_modelVNS) {
-        Tools_VNS::computeStatics(m_modelVNS.get(), column, tie->isChecked(), target, useResidual, scalar, v);
-    } else if (m_modelDT) {
-        DelayTimeMath math;
-        math.m_maxBranch = m_modelDT->m_branch ? m_modelDT->m_branch->maxValidBranch() : 0;
-        math.statics_compute(m_modelDT, column, v);
-        if (tie->isChecked())
-            m_modelDT->geom_tieColumns(target, column, -999, 1999);
-    }
+    StaticsComputationWidget::modelStatics(m_modelDT, m_modelVNS.get(), m_modelAANS.get(), column, tie->isChecked(),
+                                           target, useResidual, scalar, v);
     m_model->geom_columnSave(column);
     QApplication::restoreOverrideCursor();
     finish();

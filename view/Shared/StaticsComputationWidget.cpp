@@ -149,18 +149,7 @@ StaticsComputationWidget::StaticsComputationWidget(std::shared_ptr<Program_Merge
     Tools_Qt::dataStore_LineEdit_read(m_intermediate, options, "Datum_Intermediate", "1000");
     Tools_Qt::dataStore_LineEdit_read(m_final, options, "Datum_Final", "3000");
     m_tieOptions->setCurrentIndex(options->value_getInt32_Range("tie_options", 1, 0, 3));
-    if (options->value_exists("ProjectName")) {
-        m_chooser->m_merges->tryToSelect(QString::fromStdString(options->value_get("ProjectName")));
-        m_chooser->handleProjectList();
-    }
-    if (options->value_exists("ModelType"))
-        m_chooser->m_modelType->setCurrentIndex(std::clamp(options->value_getInt32("ModelType", 0), 0, 2));
-    if (options->value_exists("ModelName")) {
-        m_chooser->m_models->tryToSelect(QString::fromStdString(options->value_get("ModelName")));
-        m_chooser->handleModelList();
-    }
-    if (options->value_exists("ColumnName"))
-        m_chooser->m_value->tryToSelect(QString::fromStdString(options->value_get("ColumnName")));
+    m_chooser->choice_read(*options);
 
     for (QComboBox* combo : {m_intermediateOptions, m_finalOptions, m_tieOptions})
         if (combo)
@@ -251,6 +240,23 @@ void StaticsComputationWidget::elevationStatics(Model_Base& model, double v)
     model.geom_columnSave("Statics_Elevation");
 }
 
+void StaticsComputationWidget::modelStatics(const std::shared_ptr<Model_DT>& modelDT, TomoVNS* modelVNS,
+                                            AANS_Model* modelAANS, const std::string& column, bool tie,
+                                            double target, bool useResidual, double scalar, double v)
+{
+    if (modelAANS) {
+        Tools_AANS::computeStatics(modelAANS, column, tie, target, useResidual, scalar, v);
+    } else if (modelVNS) {
+        Tools_VNS::computeStatics(modelVNS, column, tie, target, useResidual, scalar, v);
+    } else if (modelDT) {
+        DelayTimeMath math;
+        math.m_maxBranch = modelDT->m_branch ? modelDT->m_branch->maxValidBranch() : 0;
+        math.statics_compute(modelDT, column, v);
+        if (tie)
+            modelDT->geom_tieColumns(target, column, -999, 1999);
+    }
+}
+
 void StaticsComputationWidget::do_stuff()
 {
     if (!m_model) {
@@ -258,10 +264,7 @@ void StaticsComputationWidget::do_stuff()
         return;
     }
     auto options = m_merge ? m_merge->statics_Options() : DataStore::instance();
-    options->value_put("ProjectName", m_chooser->project());
-    options->value_putInt32("ModelType", m_chooser->m_modelType->currentIndex());
-    options->value_put("ModelName", m_chooser->model());
-    options->value_put("ColumnName", m_chooser->column());
+    m_chooser->choice_save(*options);
     Tools_Qt::dataStore_LineEdit_save(m_final, options, "Datum_Final");
     Tools_Qt::dataStore_LineEdit_save(m_intermediate, options, "Datum_Intermediate");
     Tools_Qt::dataStore_LineEdit_save(m_repVel, options, "Statics_RepVel");
@@ -324,17 +327,7 @@ void StaticsComputationWidget::do_stuff()
     const double v = replacementVelocity();
     m_model->history_add(QString::asprintf("Replacement velocity = %f", v).toStdString(), false, false, false);
 
-    if (m_modelAANS) {
-        Tools_AANS::computeStatics(m_modelAANS.get(), column, tieFlag, target, useResidual, scalar, v);
-    } else if (m_modelVNS) {
-        Tools_VNS::computeStatics(m_modelVNS.get(), column, tieFlag, target, useResidual, scalar, v);
-    } else {
-        DelayTimeMath math;
-        math.m_maxBranch = m_modelDT->m_branch ? m_modelDT->m_branch->maxValidBranch() : 0;
-        math.statics_compute(m_modelDT, column, v);
-        if (tieFlag)
-            m_modelDT->geom_tieColumns(target, column, -999, 1999);
-    }
+    modelStatics(m_modelDT, m_modelVNS.get(), m_modelAANS.get(), column, tieFlag, target, useResidual, scalar, v);
     m_model->history_save();
     m_model->geom_columnSave(column);
 }

@@ -46,6 +46,11 @@ public:
     // 1000 × (final datum − (elevation − max(depth, 0))) / V into "Statics_Elevation" of the
     // station and then the shot table of the model, saved.
     static void elevationStatics(Model_Base& model, double replacementVelocity);
+    // The statics of the AANS, else the VNS, else the delay-time model at replacement velocity v
+    // into the column, tied to the target when asked (the delay-time model over -999..1999).
+    static void modelStatics(const std::shared_ptr<Model_DT>& modelDT, TomoVNS* modelVNS, AANS_Model* modelAANS,
+                             const std::string& column, bool tie, double target, bool useResidual, double scalar,
+                             double v);
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Model_DT> m_modelDT;

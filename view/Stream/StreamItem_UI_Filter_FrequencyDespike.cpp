@@ -1,12 +1,14 @@
 #include "Stream/StreamItem_UI_Filter_FrequencyDespike.h"
 
 #include "Stream/Stream_Filter_FrequencyDespike.h"
-#include "Shared/BoxLayoutWidget.h"
 
 namespace Velmora {
 
 StreamItem_UI_Filter_FrequencyDespike::StreamItem_UI_Filter_FrequencyDespike(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> parameters)
-    : StreamItem_UI(std::move(sharedData), std::move(parameters))
+    : StreamItem_UI_TextForm(std::move(sharedData), std::move(parameters), {
+          {"m_leSpikeLevel", "Spike amplitude", "0.3"},
+          {"MaxIter", "Maximum iterations", "6"},
+      })
 {
     m_item = std::make_shared<Stream_Filter_FrequencyDespike>(m_sharedData, m_parameters);
 }
@@ -14,27 +16,6 @@ StreamItem_UI_Filter_FrequencyDespike::StreamItem_UI_Filter_FrequencyDespike(std
 std::shared_ptr<StreamItem_UI> StreamItem_UI_Filter_FrequencyDespike::clone(std::shared_ptr<DataStore> parameters)
 {
     return std::make_shared<StreamItem_UI_Filter_FrequencyDespike>(m_sharedData, std::move(parameters));
-}
-
-void StreamItem_UI_Filter_FrequencyDespike::updateWidgets()
-{
-}
-
-void StreamItem_UI_Filter_FrequencyDespike::getParametersFromWidgets()
-{
-    if (!m_editorWidget)
-        return;
-    m_texts.put(*m_parameters);
-}
-
-QWidget* StreamItem_UI_Filter_FrequencyDespike::editorWidget()
-{
-    if (m_editorWidget)
-        return m_editorWidget;
-    BoxLayoutWidget* form = newEditorWidget();
-    m_texts.build(form, *m_parameters, this, SLOT(handleEditor()));
-    form->addStretch(10);
-    return m_editorWidget;
 }
 
 std::string StreamItem_UI_Filter_FrequencyDespike::className()

@@ -1,12 +1,14 @@
 #include "Stream/StreamItem_UI_SpikingDecon.h"
 
 #include "Stream/Stream_SpikingDecon.h"
-#include "Shared/BoxLayoutWidget.h"
 
 namespace Velmora {
 
 StreamItem_UI_SpikingDecon::StreamItem_UI_SpikingDecon(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> parameters)
-    : StreamItem_UI(std::move(sharedData), std::move(parameters))
+    : StreamItem_UI_TextForm(std::move(sharedData), std::move(parameters), {
+          {"m_leFilterLength", "Filter length (samples)", "21"},
+          {"m_lePercent", "Percent prewhitening", "1"},
+      })
 {
     m_item = std::make_shared<Stream_SpikingDecon>(m_sharedData, m_parameters);
 }
@@ -14,27 +16,6 @@ StreamItem_UI_SpikingDecon::StreamItem_UI_SpikingDecon(std::shared_ptr<StreamSha
 std::shared_ptr<StreamItem_UI> StreamItem_UI_SpikingDecon::clone(std::shared_ptr<DataStore> parameters)
 {
     return std::make_shared<StreamItem_UI_SpikingDecon>(m_sharedData, std::move(parameters));
-}
-
-void StreamItem_UI_SpikingDecon::updateWidgets()
-{
-}
-
-void StreamItem_UI_SpikingDecon::getParametersFromWidgets()
-{
-    if (!m_editorWidget)
-        return;
-    m_texts.put(*m_parameters);
-}
-
-QWidget* StreamItem_UI_SpikingDecon::editorWidget()
-{
-    if (m_editorWidget)
-        return m_editorWidget;
-    BoxLayoutWidget* form = newEditorWidget();
-    m_texts.build(form, *m_parameters, this, SLOT(handleEditor()));
-    form->addStretch(10);
-    return m_editorWidget;
 }
 
 std::string StreamItem_UI_SpikingDecon::className()

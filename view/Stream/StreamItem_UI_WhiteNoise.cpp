@@ -1,12 +1,15 @@
 #include "Stream/StreamItem_UI_WhiteNoise.h"
 
 #include "Stream/Stream_WhiteNoise.h"
-#include "Shared/BoxLayoutWidget.h"
 
 namespace Velmora {
 
 StreamItem_UI_WhiteNoise::StreamItem_UI_WhiteNoise(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> parameters)
-    : StreamItem_UI(std::move(sharedData), std::move(parameters))
+    : StreamItem_UI_TextForm(std::move(sharedData), std::move(parameters), {
+          {"m_leNoiseLevel", "White noise relative amplitude", "0.5"},
+          {"m_leSineLevel", "Sine wave relative amplitude", "0.0"},
+          {"m_leSineWavelength", "Sine wave wavelength (samples)", "12.0"},
+      })
 {
     m_item = std::make_shared<Stream_WhiteNoise>(m_sharedData, m_parameters);
 }
@@ -14,27 +17,6 @@ StreamItem_UI_WhiteNoise::StreamItem_UI_WhiteNoise(std::shared_ptr<StreamSharedD
 std::shared_ptr<StreamItem_UI> StreamItem_UI_WhiteNoise::clone(std::shared_ptr<DataStore> parameters)
 {
     return std::make_shared<StreamItem_UI_WhiteNoise>(m_sharedData, std::move(parameters));
-}
-
-void StreamItem_UI_WhiteNoise::updateWidgets()
-{
-}
-
-void StreamItem_UI_WhiteNoise::getParametersFromWidgets()
-{
-    if (!m_editorWidget)
-        return;
-    m_texts.put(*m_parameters);
-}
-
-QWidget* StreamItem_UI_WhiteNoise::editorWidget()
-{
-    if (m_editorWidget)
-        return m_editorWidget;
-    BoxLayoutWidget* form = newEditorWidget();
-    m_texts.build(form, *m_parameters, this, SLOT(handleEditor()));
-    form->addStretch(10);
-    return m_editorWidget;
 }
 
 std::string StreamItem_UI_WhiteNoise::className()
