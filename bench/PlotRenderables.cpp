@@ -18,7 +18,8 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Grid3D.h"
 
-#include <QApplication>
+#include "BenchQtMain.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -217,12 +218,5 @@ BENCHMARK(BM_QCustomPlotColorMap)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return QuandorBench::runWithQApplication(argc, argv);
 }

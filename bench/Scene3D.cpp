@@ -13,7 +13,8 @@
 #include "Graphics/OpenGL/OpenGL_3D_ViewInfo.h"
 #include "Graphics/Painter_ColorArray.h"
 
-#include <QApplication>
+#include "BenchQtMain.h"
+
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -145,17 +146,8 @@ BENCHMARK(BM_RenderedFrame)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The platform opens its display when the application is made: the server comes first.
     unsetenv("DISPLAY");
     QuandorTest::XvfbServer xvfb;
-    {
-        QApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))
-            return 1;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    return 0;
+    return QuandorBench::runWithQApplication(argc, argv);
 }
