@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -53,6 +54,24 @@ double gravityScaling(benchmark::State& state, std::map<int64_t, OneThreadRefere
     scalingFigures(state, oneThread[radius], threads, t, median(cpu));
     state.counters["load1"] = load;
     return t;
+}
+
+// The library's side of the peer comparison: the best of three quiet runs on one thread each
+// iteration, that best so far as the iteration time; gives the best.
+template <class Run>
+double gravityPeerSeconds(benchmark::State& state, Run run)
+{
+    Velmora::Tools_System::override_maxThreads(1);
+    double best = 1e300;
+    for (auto _ : state) {
+        for (int r = 0; r < 3; ++r) {
+            QuietStdout quiet;
+            best = std::min(best, secondsOf(run));
+        }
+        state.SetIterationTime(best);
+    }
+    Velmora::Tools_System::override_reset();
+    return best;
 }
 
 // Writes the peer's folder and leaves only the central 50 × 50 nodes valid in the mask.

@@ -137,16 +137,7 @@ void BM_GravityForwardPeer(benchmark::State& state)
     auto mask = m.grid_get("Txx")->m_valid;
     writeGravityPeerFolder(folder, m.m_size, *m.volume_get("Density"), *m.volume_get("PrismCenterZ"),
                            *m.volume_get("PrismHeight"), *m.grid_get("AcquisitionElevation")->m_values, *mask);
-    Tools_System::override_maxThreads(1);
-    double best = 1e300;
-    for (auto _ : state) {
-        for (int run = 0; run < 3; ++run) {
-            QuietStdout quiet;
-            best = std::min(best, secondsOf([&] { m.computeForward_Integration("peer", radius, "Density", false); }));
-        }
-        state.SetIterationTime(best);
-    }
-    Tools_System::override_reset();
+    const double best = gravityPeerSeconds(state, [&] { m.computeForward_Integration("peer", radius, "Density", false); });
     const double tzSum = gravityPeerTzSum(*m.grid_get("Tz_peer")->m_values);
     mask->clear(true);
     gravityPeerCounters(state, folder, radius, best, tzSum, "GravityForward");

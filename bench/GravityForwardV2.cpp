@@ -163,16 +163,7 @@ void BM_GravityForwardV2Peer(benchmark::State& state)
     auto mask = m.grid_get("Txx")->m_valid;
     writeGravityPeerFolder(folder, m.m_size, *m.forward_nodeView("Density"), *m.forward_nodeView("PrismCenterZ"),
                            *m.forward_nodeView("PrismHeight"), *m.grid_get("AcquisitionElevation")->m_values, *mask);
-    Tools_System::override_maxThreads(1);
-    double best = 1e300;
-    for (auto _ : state) {
-        for (int run = 0; run < 3; ++run) {
-            QuietStdout quiet;
-            best = std::min(best, secondsOf([&] { m.computeForward("peer", radius, "Density"); }));
-        }
-        state.SetIterationTime(best);
-    }
-    Tools_System::override_reset();
+    const double best = gravityPeerSeconds(state, [&] { m.computeForward("peer", radius, "Density"); });
     const double tzSum = gravityPeerTzSum(*m.grid_get("tz_peer")->m_values);
     mask->clear(true);
     gravityPeerCounters(state, folder, radius, best, tzSum, "GravityForwardV2");
