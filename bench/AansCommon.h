@@ -28,11 +28,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -168,12 +166,7 @@ inline std::shared_ptr<Velmora::Gather> aansShotGather(double sx, double sy, int
 // Threads of the process now ("Threads:" of /proc/self/status).
 inline int threadsAlive()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0)
-            return std::atoi(line.c_str() + 8);
-    return 0;
+    return static_cast<int>(statusNumber("Threads"));
 }
 
 // Samples the process's thread count every millisecond while it lives; peak() less the count
@@ -207,44 +200,6 @@ private:
     std::atomic<int> m_peak{0};
     std::thread m_sampler;
 };
-
-// The scaling figures of a run on `threads` threads from its median seconds and processor
-// seconds: E(N) = T(1) / (N · T(N)) and E_cpu = CPU(1) / CPU(N), against the one-thread run of
-// the same program, which this call records when threads is 1.
-struct ScalingReference {
-    double seconds = 0;
-    double cpu = 0;
-};
-
-inline void scalingFigures(benchmark::State& state, ScalingReference& one, int threads, double seconds, double cpu)
-{
-    if (threads == 1) {
-        one.seconds = seconds;
-        one.cpu = cpu;
-    }
-    if (one.seconds > 0)
-        state.counters["E"] = one.seconds / (threads * seconds);
-    if (one.cpu > 0)
-        state.counters["E_cpu"] = one.cpu / cpu;
-}
-
-// Wall and processor seconds of one call.
-struct CallTimes {
-    double wall = 0;
-    double cpu = 0;
-};
-
-template <class Call>
-CallTimes timedCall(Call&& call)
-{
-    const double cpuStart = processCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    call();
-    CallTimes t;
-    t.wall = secondsSince(start);
-    t.cpu = processCpuSeconds() - cpuStart;
-    return t;
-}
 
 // Three timed runs per iteration (run gives each one's CallTimes, doing its own untimed set-up);
 // the iteration time is the median wall time. The medians go to wall and cpu.

@@ -56,7 +56,7 @@ Setup& setup()
     return s;
 }
 
-ScalingReference g_one;
+OneThreadReference g_one;
 
 void BM_AansGridInterp(benchmark::State& state)
 {

@@ -44,7 +44,7 @@ Setup& setup()
     return s;
 }
 
-ScalingReference g_one;
+OneThreadReference g_one;
 
 void BM_AansPredict(benchmark::State& state)
 {

@@ -96,6 +96,17 @@ inline uint64_t posixRead(const std::string& path)
     return posixRead(path, bytes);
 }
 
+// Bytes of all the files under a folder (0 when there is none).
+inline uint64_t folderBytes(const std::string& path)
+{
+    uint64_t bytes = 0;
+    std::error_code error;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(path, error))
+        if (e.is_regular_file(error))
+            bytes += e.file_size(error);
+    return bytes;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Runs the file layer's step and the plain step in alternating order each iteration and

@@ -160,15 +160,21 @@ inline double load1()
     return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
-// Megabytes of a "/proc/self/status" line: "VmRSS" (resident now), "VmHWM" (resident peak).
-inline double statusMegabytes(const std::string& key)
+// The number of a "/proc/self/status" line ("Threads", "VmRSS" …); 0 when there is none.
+inline double statusNumber(const std::string& key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
         if (line.compare(0, key.size() + 1, key + ":") == 0)
-            return std::atof(line.c_str() + key.size() + 1) / 1024.0;
+            return std::atof(line.c_str() + key.size() + 1);
     return 0;
+}
+
+// Megabytes of a "/proc/self/status" line: "VmRSS" (resident now), "VmHWM" (resident peak).
+inline double statusMegabytes(const std::string& key)
+{
+    return statusNumber(key) / 1024.0;
 }
 
 // Resets the resident peak ("VmHWM", Linux 4.0 on), so that the next reading is the peak of
@@ -185,6 +191,44 @@ inline double processCpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Wall and processor seconds of one call.
+struct CallTimes {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <class Call>
+CallTimes timedCall(Call&& call)
+{
+    const double cpuStart = processCpuSeconds();
+    CallTimes t;
+    t.wall = secondsOf(call);
+    t.cpu = processCpuSeconds() - cpuStart;
+    return t;
+}
+
+// T(1) and CPU(1) of the one-thread run of this program, the reference of the efficiencies.
+struct OneThreadReference {
+    double seconds = 0;
+    double cpu = 0;
+};
+
+// The scaling figures of a run on `threads` threads from its seconds and processor seconds:
+// E(N) = T(1) / (N · T(N)) and E_cpu = CPU(1) / CPU(N), against the one-thread run of the same
+// program, which this call records when threads is 1.
+inline void scalingFigures(benchmark::State& state, OneThreadReference& one, int threads, double seconds, double cpu)
+{
+    if (threads == 1) {
+        one.seconds = seconds;
+        one.cpu = cpu;
+    }
+    if (one.seconds > 0)
+        state.counters["E"] = one.seconds / (threads * seconds);
+    // The same with processor time: the loss that is not the machine's other load.
+    if (one.cpu > 0)
+        state.counters["E_cpu"] = one.cpu / cpu;
 }
 
 // The largest resident size of the process over its whole run, in megabytes (never reset).

@@ -100,15 +100,6 @@ void partsOf(const std::shared_ptr<Gather>& g, double& compress, double& cover)
     cover += secondsSince(start);
 }
 
-uint64_t folderBytes(const std::string& path)
-{
-    uint64_t bytes = 0;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(path))
-        if (e.is_regular_file())
-            bytes += e.file_size();
-    return bytes;
-}
-
 // The peer's "<name> <value>" lines.
 std::map<std::string, double> runPeer(const std::string& out)
 {

@@ -23,16 +23,6 @@ constexpr int kShots = 1000;
 constexpr int kTraces = 1000;
 constexpr int kSamples = 500;
 
-uint64_t folderBytes(const std::string& path)
-{
-    uint64_t bytes = 0;
-    std::error_code error;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(path, error))
-        if (e.is_regular_file(error))
-            bytes += e.file_size(error);
-    return bytes;
-}
-
 void BM_DxDySort(benchmark::State& state)
 {
     setenv("QUANDOR_EVENT_DESTINATION", "127.0.0.1:9", 1);

@@ -34,7 +34,7 @@ void writeRaw(const std::string& path, const std::vector<T>& values)
 // radius -> T(1), CPU(1)); after is called once per iteration, untimed. Returns the median wall
 // time.
 template <class Run, class After>
-double gravityScaling(benchmark::State& state, std::map<int64_t, std::pair<double, double>>& oneThread, int radius,
+double gravityScaling(benchmark::State& state, std::map<int64_t, OneThreadReference>& oneThread, int radius,
                       int threads, double terms, Run run, After after)
 {
     const double load = load1();
@@ -42,25 +42,36 @@ double gravityScaling(benchmark::State& state, std::map<int64_t, std::pair<doubl
     std::vector<double> wall, cpu;
     for (auto _ : state) {
         QuietStdout quiet;
-        const double c0 = processCpuSeconds();
-        const double t = secondsOf(run);
-        wall.push_back(t);
-        cpu.push_back(processCpuSeconds() - c0);
-        state.SetIterationTime(t);
+        const CallTimes times = timedCall(run);
+        wall.push_back(times.wall);
+        cpu.push_back(times.cpu);
+        state.SetIterationTime(times.wall);
         after();
     }
     Velmora::Tools_System::override_reset();
     const double t = median(wall);
-    const double c = median(cpu);
-    if (threads == 1)
-        oneThread[radius] = {t, c};
     state.counters["terms_per_s"] = terms / t;
-    if (oneThread.count(radius)) {
-        state.counters["E"] = oneThread[radius].first / (threads * t);
-        state.counters["E_cpu"] = oneThread[radius].second / c;
-    }
+    scalingFigures(state, oneThread[radius], threads, t, median(cpu));
     state.counters["load1"] = load;
     return t;
+}
+
+// The library's side of the peer comparison: the best of three quiet runs on one thread each
+// iteration, that best so far as the iteration time; gives the best.
+template <class Run>
+double gravityPeerSeconds(benchmark::State& state, Run run)
+{
+    Velmora::Tools_System::override_maxThreads(1);
+    double best = 1e300;
+    for (auto _ : state) {
+        for (int r = 0; r < 3; ++r) {
+            QuietStdout quiet;
+            best = std::min(best, secondsOf(run));
+        }
+        state.SetIterationTime(best);
+    }
+    Velmora::Tools_System::override_reset();
+    return best;
 }
 
 // Writes the peer's folder and leaves only the central 50 × 50 nodes valid in the mask.

@@ -105,7 +105,7 @@ double terms(const GravityModel& m, const Array_Bool_2D& mask, int radius)
 
 void BM_GravityForward(benchmark::State& state)
 {
-    static std::map<int64_t, std::pair<double, double>> oneThread; // radius -> (T(1), CPU(1))
+    static std::map<int64_t, OneThreadReference> oneThread; // radius -> (T(1), CPU(1))
     auto& m = *setup().model;
     const int radius = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));

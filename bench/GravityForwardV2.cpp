@@ -116,7 +116,7 @@ double terms(int radius)
 
 void BM_GravityForwardV2(benchmark::State& state)
 {
-    static std::map<int64_t, std::pair<double, double>> oneThread; // radius -> (T(1), CPU(1))
+    static std::map<int64_t, OneThreadReference> oneThread; // radius -> (T(1), CPU(1))
     auto& s = setup();
     const int radius = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));

@@ -90,7 +90,7 @@ std::vector<std::shared_ptr<GravityInversion_Derivative>> workers(int threads, i
     return all;
 }
 
-std::map<int64_t, std::pair<double, double>> oneThread;
+std::map<int64_t, QuandorBench::OneThreadReference> oneThread;
 
 void BM_GravityDerivativePhase(benchmark::State& state)
 {

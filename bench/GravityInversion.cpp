@@ -76,12 +76,11 @@ void BM_GravityInversionUpdate(benchmark::State& state)
     std::vector<double> wall, cpu;
     for (auto _ : state) {
         QuietStdout quiet;
-        const double c0 = processCpuSeconds();
-        const double t =
-            secondsOf([&] { inversion->update_XC_CG(kWindow, 0, kLayers - 1, 0, 0.01, "Density", "Updated"); });
-        wall.push_back(t);
-        cpu.push_back(processCpuSeconds() - c0);
-        state.SetIterationTime(t);
+        const CallTimes times =
+            timedCall([&] { inversion->update_XC_CG(kWindow, 0, kLayers - 1, 0, 0.01, "Density", "Updated"); });
+        wall.push_back(times.wall);
+        cpu.push_back(times.cpu);
+        state.SetIterationTime(times.wall);
     }
     Tools_System::override_reset();
     const double t = median(wall);

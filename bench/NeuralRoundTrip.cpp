@@ -13,11 +13,10 @@
 #include "Shared/Base/numpy.h"
 #include "SorvaneStandIn.h"
 
+#include "../tests/common/SorvaneFixture.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
-
-#include <thread>
 
 using namespace Velmora;
 using namespace QuandorBench;
@@ -60,11 +59,9 @@ std::shared_ptr<Gather> benchGather()
 
 static void BM_NeuralRoundTrip(benchmark::State& state)
 {
-    SorvaneStandIn service(SorvaneStandIn::Options{});
-    std::thread serving([&] { service.run(); });
+    QuandorTest::RunningStandIn service;
     {
-        Sorvane::Predict predict(service.brokerAddress(), "bench", {{"gpu0", "127.0.0.1", service.workerAddress(), ""}},
-                                 false);
+        Sorvane::Predict predict(service->brokerAddress(), "bench", service.gpus(), false);
         double packing = 0, unpacking = 0, total = 0;
         for (auto _ : state) {
             auto gather = benchGather()->clone();
@@ -85,7 +82,5 @@ static void BM_NeuralRoundTrip(benchmark::State& state)
         state.counters["exchange_ms"] = 1000 * (total - packing - unpacking) / n;
         state.counters["load1"] = load1();
     }
-    service.stop();
-    serving.join();
 }
 BENCHMARK(BM_NeuralRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

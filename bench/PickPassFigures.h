@@ -20,12 +20,6 @@
 
 namespace QuandorBench {
 
-// T(1) and CPU(1) of the one-thread run of this program, the reference of the efficiencies.
-struct OneThreadReference {
-    double seconds = 0;
-    double cpu = 0;
-};
-
 // The figures of a pass over `picks` picks on `threads` threads from its timed passes and their
 // processor times: picks per second, E(N) = T(1) / (N · T(N)) and E_cpu = CPU(1) / CPU(N); a
 // one-thread run becomes the reference.
@@ -33,16 +27,8 @@ inline void passFigures(benchmark::State& state, OneThreadReference& one, int th
                         const std::vector<double>& pass, const std::vector<double>& cpu)
 {
     const double t = median(pass);
-    if (threads == 1) {
-        one.seconds = t;
-        one.cpu = median(cpu);
-    }
     state.counters["picks_per_s"] = static_cast<double>(picks) / t;
-    if (one.seconds > 0)
-        state.counters["E"] = one.seconds / (threads * t);
-    // The same with the workers' processor time: the loss that is not the machine's other load.
-    if (one.cpu > 0)
-        state.counters["E_cpu"] = one.cpu / median(cpu);
+    scalingFigures(state, one, threads, t, median(cpu));
 }
 
 // Allocations per pick, those above 1 KB and the largest, from the counting allocator.

@@ -20,7 +20,8 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Grid3D.h"
 
-#include <QApplication>
+#include "BenchQtMain.h"
+
 #include <QImage>
 #include <QPainter>
 

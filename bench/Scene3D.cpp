@@ -15,7 +15,8 @@
 #include "Graphics/OpenGL/OpenGL_3D_ViewInfo.h"
 #include "Graphics/Painter_ColorArray.h"
 
-#include <QApplication>
+#include "BenchQtMain.h"
+
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>

@@ -5,6 +5,7 @@
 // (the time workers wait for the last one, over N · T(N)).
 
 #include "../tests/common/SwiFixtures.h"
+#include "BenchFiles.h"
 #include "BenchSupport.h"
 
 #include "Job/SWI/SWI_InversionBatch.h"
@@ -35,8 +36,7 @@ constexpr int Locations = 200;
 std::shared_ptr<SWI_Model> project()
 {
     static std::shared_ptr<SWI_Model> model = [] {
-        const std::string path =
-            (std::filesystem::temp_directory_path() / ("quandor-swibatch-" + std::to_string(::getpid()))).string();
+        const std::string path = folder().file("swibatch");
         std::filesystem::create_directories(path);
         auto d = DataStore::instance();
         d->value_put("Units", "Meters");
@@ -56,12 +56,7 @@ std::shared_ptr<SWI_Model> project()
             auto list = std::make_shared<SWI_PickList>(1000 + l);
             for (int p = 0; p < 40; ++p) {
                 const double f = 5 + 55.0 * p / 39;
-                size_t k = 1;
-                while (k + 1 < curve.size() && curve[k].first < f)
-                    ++k;
-                const auto& [f0, v0] = curve[k - 1];
-                const auto& [f1, v1] = curve[k];
-                list->add(0, f, v0 + (v1 - v0) * (f - f0) / (f1 - f0));
+                list->add(0, f, QuandorTest::swiCurveAt(curve, f));
             }
             m->PickLists[list->m_shotId] = list;
             m->Locations.push_back(list);

@@ -5,6 +5,7 @@
 // goal is the 48-trace, N = 1024 figure against 100 ms.
 
 #include "../tests/common/CountingAllocator.h"
+#include "BenchFiles.h"
 #include "BenchSupport.h"
 
 #include "Gather/Gather.h"
@@ -68,10 +69,10 @@ void BM_SwiDispersion(benchmark::State& state)
     state.counters["cells"] = static_cast<double>(math.m_frequencyCount) * math.m_velocityCount;
 
     // The peer works on the same spectra and grid.
-    const auto folder = std::filesystem::temp_directory_path() / ("swi_dispersion_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path peerFolder = folder().file("swi_dispersion");
+    std::filesystem::create_directories(peerFolder);
     {
-        std::ofstream spectra(folder / "spectra.bin", std::ios::binary);
+        std::ofstream spectra(peerFolder / "spectra.bin", std::ios::binary);
         for (int n = 0; n < math.m_traceCount; ++n) {
             const SWI_Trace& t = *math.m_pool[static_cast<size_t>(n)];
             for (int j = 0; j < math.m_frequencyCount; ++j) {
@@ -79,7 +80,7 @@ void BM_SwiDispersion(benchmark::State& state)
                 spectra.write(reinterpret_cast<const char*>(v), sizeof v);
             }
         }
-        std::ofstream offsets(folder / "offsets.txt");
+        std::ofstream offsets(peerFolder / "offsets.txt");
         offsets.precision(17);
         for (int n = 0; n < math.m_traceCount; ++n)
             offsets << math.m_pool[static_cast<size_t>(n)]->m_offset << "\n";
@@ -88,7 +89,7 @@ void BM_SwiDispersion(benchmark::State& state)
     char grid[256];
     std::snprintf(grid, sizeof grid, "%d %d %.17g %.17g %.17g %d", math.m_traceCount, math.m_frequencyCount,
                   math.m_frequencyStep, math.m_minVelocity, math.m_velocityStep, math.m_velocityCount);
-    if (runForOutput({"/usr/bin/python3", peerScript("swi_dispersion_peer.py"), folder.string(), grid}, "SwiDispersion",
+    if (runForOutput({"/usr/bin/python3", peerScript("swi_dispersion_peer.py"), peerFolder.string(), grid}, "SwiDispersion",
                      out)) {
         const auto peer = peerValues(out);
         if (peer.count("seconds")) {
@@ -96,7 +97,7 @@ void BM_SwiDispersion(benchmark::State& state)
             state.counters["speedup_vs_numpy"] = peer.at("seconds") / best;
         }
     }
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(peerFolder);
     state.counters["load1"] = load1();
 }
 

@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <vector>
 
 using namespace Velmora;
@@ -60,13 +59,6 @@ std::shared_ptr<Gather> cmpGather()
     return g;
 }
 
-double processCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // Seconds of one panel with the given worker count, and the process CPU seconds it used.
 double panel(int workers, const std::shared_ptr<Gather>& gather, double& cpu)
 {
@@ -74,16 +66,15 @@ double panel(int workers, const std::shared_ptr<Gather>& gather, double& cpu)
     auto moveout = std::make_shared<Moveout_Array>(0, kDigi, kSamples);
     Semblance semblance(0, kDigi, kSamples);
     moveout->gather_ConstantVelocity(gather, 25, 2000); // workers and outputs made before timing
-    const double cpuStart = processCpuSeconds();
-    const double wall = secondsOf([&] {
+    const CallTimes times = timedCall([&] {
         for (int v = 0; v < kVelocities; ++v) {
             moveout->gather_ConstantVelocity(gather, 25, 1500.0f + 10.0f * static_cast<float>(v));
             benchmark::DoNotOptimize(semblance.compute(moveout, 11)->m_data[700]);
         }
     });
-    cpu = processCpuSeconds() - cpuStart;
+    cpu = times.cpu;
     Tools_System::override_reset();
-    return wall;
+    return times.wall;
 }
 
 void BM_SemblancePanel(benchmark::State& state)

@@ -1,7 +1,8 @@
 # Side-by-side peer of bench_DiskTable: numpy reading and writing the same "/data" through a
 # structured dtype built from the column layout the benchmark passes. Prints "<name> <seconds>".
-import sys, time, os
+import sys, os
 import numpy as np
+from peer_timing import best
 
 path, rows = sys.argv[1], int(sys.argv[2])
 names = sys.argv[3].split(',')
@@ -9,14 +10,6 @@ formats = sys.argv[4].split(',')
 offsets = [int(x) for x in sys.argv[5].split(',')]
 itemsize = int(sys.argv[6])
 dt = np.dtype({'names': names, 'formats': formats, 'offsets': offsets, 'itemsize': itemsize})
-
-def best(f, n=3):
-    t = []
-    for _ in range(n):
-        s = time.perf_counter()
-        f()
-        t.append(time.perf_counter() - s)
-    return min(t)
 
 # Building: the same columns the benchmark appends, filled into one structured array and written.
 r = np.arange(rows, dtype=np.int64)

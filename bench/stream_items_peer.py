@@ -1,24 +1,17 @@
 # Side-by-side peer of bench_StreamItems: numpy, scipy and Python's sqlite3 doing what the
 # processing items do to one reference gather, and numpy reading the big-endian trace rows of a
 # Brenlow trace table. Prints "<name> <seconds>" (seconds per gather; per 10^6 rows for "rows").
-import sqlite3, sys, time
+import sqlite3, sys
 import numpy as np
 from scipy.linalg import solve_toeplitz
 from scipy.signal import hilbert
+from peer_timing import best
 
 traces, samples, dt = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
 rows_path, rows = sys.argv[4], int(sys.argv[5])
 rng = np.random.default_rng(7)
 g = rng.uniform(-1, 1, (traces, samples))
 N = 1 << (samples - 1).bit_length()
-
-def best(f, n=3):
-    t = []
-    for _ in range(n):
-        s = time.perf_counter()
-        f()
-        t.append(time.perf_counter() - s)
-    return min(t)
 
 # Band-pass: rfft of the zero-padded traces, the same trapezoid, irfft.
 f = np.arange(N // 2 + 1) / (N * 0.001 * dt)

@@ -17,7 +17,8 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
+
+import peer_timing
 
 
 def ensure_pandas():
@@ -63,15 +64,6 @@ def run_bench(program, env, folder):
     return best
 
 
-def best_of(repeats, step):
-    times = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        step()
-        times.append(time.perf_counter() - start)
-    return min(times)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program", nargs="?")
@@ -96,10 +88,10 @@ def main():
         out = os.path.join(folder, "pandas_out.csv")
         wide = pd.read_csv(env["QUANDOR_TABLE_SORT_CSV"])
         theirs = {
-            "BM_ImportText": best_of(args.repeats, lambda: pd.read_csv(env["QUANDOR_TABLE_CSV"])),
-            "BM_ExportCSV": best_of(args.repeats, lambda: frame.to_csv(out, index=False)),
-            "BM_CloneSorted": best_of(args.repeats, lambda: wide.sort_values(
-                ["LineNumber", "PointNumber"], kind="stable").reset_index(drop=True)),
+            "BM_ImportText": peer_timing.best(lambda: pd.read_csv(env["QUANDOR_TABLE_CSV"]), args.repeats),
+            "BM_ExportCSV": peer_timing.best(lambda: frame.to_csv(out, index=False), args.repeats),
+            "BM_CloneSorted": peer_timing.best(lambda: wide.sort_values(
+                ["LineNumber", "PointNumber"], kind="stable").reset_index(drop=True), args.repeats),
         }
         size = os.path.getsize(env["QUANDOR_TABLE_CSV"]) / 1e6
 

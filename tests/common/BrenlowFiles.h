@@ -48,9 +48,7 @@ inline Bytes brenlowFile(int64_t traces, bool bigHeader, float scale = 125.0f, i
     for (int64_t t = 0; t < traces; ++t) {
         put<float>(file, 99.0f); // not read
         for (int w = 0; w < 4; ++w) {
-            uint32_t bits;
-            std::memcpy(&bits, &scale, 4);
-            putBig32(file, bits); // always big-endian
+            putOrdered<float>(file, scale, true); // always big-endian
             for (int k = 0; k < 8; ++k)
                 file.push_back(static_cast<unsigned char>(sampleByte(t, w, k)));
         }

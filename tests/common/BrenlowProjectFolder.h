@@ -12,7 +12,6 @@
 #include "RecordBytes.h"
 #include "TestSupport.h"
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -68,13 +67,10 @@ struct BrenlowFolder {
         for (const BrenlowRow& r : list) {
             putBig32(bytes, static_cast<uint32_t>(r.shot));
             putBig32(bytes, static_cast<uint32_t>(r.receiver));
-            if (intPick) {
-                putBig32(bytes, static_cast<uint32_t>(static_cast<int32_t>(r.pick)));
-            } else {
-                uint32_t bits;
-                std::memcpy(&bits, &r.pick, 4);
-                putBig32(bytes, bits);
-            }
+            if (intPick)
+                putOrdered<int32_t>(bytes, static_cast<int32_t>(r.pick), true);
+            else
+                putOrdered<float>(bytes, r.pick, true);
             putBig32(bytes, 0xDEADBEEF);
         }
         writeBytes(P + "/TraceTable/Trace.data", bytes);

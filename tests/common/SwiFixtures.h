@@ -38,6 +38,18 @@ inline std::shared_ptr<Velmora::SWI_Inversion_Results_Shot> swiModel(int n, cons
     return m;
 }
 
+// The velocity of a (frequency, velocity) curve at f, linear between its points in increasing
+// frequency (extended from the first or last two points); the curve has two points or more.
+inline double swiCurveAt(const std::vector<std::pair<double, double>>& curve, double f)
+{
+    size_t k = 1;
+    while (k + 1 < curve.size() && curve[k].first < f)
+        ++k;
+    const auto& [f0, v0] = curve[k - 1];
+    const auto& [f1, v1] = curve[k];
+    return v0 + (v1 - v0) * (f - f0) / (f1 - f0);
+}
+
 // (frequency, phase velocity) of the fundamental mode of 10 m of Vs 200 over Vs 400 (Poisson's
 // ratio 0.25, density 2000) at 25 frequencies from 5 to 60 Hz, interpolated between the points
 // of the forward modeller.
@@ -51,12 +63,7 @@ inline std::vector<std::pair<double, double>> swiTwoLayerPicks()
     std::vector<std::pair<double, double>> picks;
     for (int i = 0; i < 25 && points.size() > 1; ++i) {
         const double f = 5 + i * 55.0 / 24;
-        size_t k = 1;
-        while (k + 1 < points.size() && points[k].first < f)
-            ++k;
-        const auto& [f0, v0] = points[k - 1];
-        const auto& [f1, v1] = points[k];
-        picks.emplace_back(f, v0 + (v1 - v0) * (f - f0) / (f1 - f0));
+        picks.emplace_back(f, swiCurveAt(points, f));
     }
     return picks;
 }

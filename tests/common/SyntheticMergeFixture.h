@@ -181,18 +181,6 @@ public:
         return o;
     }
 
-    // Every file under a folder with its bytes: for "the model folder is byte-identical".
-    static std::map<std::string, std::string> snapshot(const std::string& folder)
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
-            if (!e.is_regular_file())
-                continue;
-            files[std::filesystem::relative(e.path(), folder).string()] = readFile(e.path().string());
-        }
-        return files;
-    }
-
     // The entries left in the data root's "ScratchDisk" folder.
     std::vector<std::string> scratchLeft() const
     {

@@ -244,7 +244,7 @@ TEST(DelayTimeJobBigData, RefusalsLeaveTheModelUntouched)
     EventReader events;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
-    const auto before = SyntheticMergeFixture::snapshot(f.modelPath());
+    const auto before = folderFiles(f.modelPath());
     struct Case {
         const char* key;
         const char* value;
@@ -264,7 +264,7 @@ TEST(DelayTimeJobBigData, RefusalsLeaveTheModelUntouched)
         EXPECT_EQ(run.result, "Failed");
         ASSERT_FALSE(run.comments.empty());
         EXPECT_EQ(run.comments.back().rfind(k.comment, 0), 0u) << run.comments.back();
-        EXPECT_TRUE(SyntheticMergeFixture::snapshot(f.modelPath()) == before);
+        EXPECT_TRUE(folderFiles(f.modelPath()) == before);
         EXPECT_TRUE(f.scratchLeft().empty());
     }
 }

@@ -550,7 +550,7 @@ TEST(DelayTimeJobGrid, RefusalsLeaveTheModelUntouched)
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok()) << f.built.out;
     EventReader reader;
-    const auto before = SyntheticMergeFixture::snapshot(f.modelPath());
+    const auto before = folderFiles(f.modelPath());
     struct Case {
         const char* what;
         std::function<void(DataStore&)> change;
@@ -567,7 +567,7 @@ TEST(DelayTimeJobGrid, RefusalsLeaveTheModelUntouched)
         const RunResult run = runInProcess(options);
         EXPECT_EQ(run.result, "Failed");
         EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out;
-        EXPECT_EQ(SyntheticMergeFixture::snapshot(f.modelPath()), before);
+        EXPECT_EQ(folderFiles(f.modelPath()), before);
         EXPECT_TRUE(f.scratchLeft().empty());
     }
 }

@@ -487,7 +487,7 @@ TEST(DelayTimeJob, RunRefusalsAndModes)
 {
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
-    const auto before = SyntheticMergeFixture::snapshot(f.modelPath());
+    const auto before = folderFiles(f.modelPath());
 
     auto missing = singleTable(f);
     missing->value_put("ModelName_DelayTime", "other");
@@ -502,7 +502,7 @@ TEST(DelayTimeJob, RunRefusalsAndModes)
     EXPECT_EQ(noPicks.result, "Failed");
     ASSERT_EQ(noPicks.comments.size(), 1u);
     EXPECT_EQ(noPicks.comments[0], "no pick of \"Pick_Nothing\" in merge \"line\"");
-    EXPECT_EQ(SyntheticMergeFixture::snapshot(f.modelPath()), before);
+    EXPECT_EQ(folderFiles(f.modelPath()), before);
     EXPECT_TRUE(f.scratchLeft().empty());
 
     auto nothing = singleTable(f, "DTA_Analysis_Nothing");

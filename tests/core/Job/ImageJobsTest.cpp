@@ -13,6 +13,7 @@
 #include "Shared/Tables/Table.h"
 
 #include "../Imaging/ImagingFixtures.h"
+#include "FileContents.h"
 #include "ImageJobsFixture.h"
 #include "JobTestSupport.h"
 
@@ -28,19 +29,6 @@ using namespace QuandorTest;
 
 namespace {
 
-// Every file under the folder with its bytes.
-std::map<std::string, std::string> snapshot(const std::filesystem::path& root)
-{
-    std::map<std::string, std::string> all;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-        if (e.is_regular_file()) {
-            std::ifstream in(e.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            all[e.path().string()] = bytes.str();
-        }
-    return all;
-}
 
 } // namespace
 
@@ -187,7 +175,7 @@ TEST(ImageEmptyJobs, EndFailedAndTouchNothing)
     };
     for (const Case& c : {Case{"ImageTestTomoUpdate", ImageTestTomoUpdate::NotAvailable},
                           Case{"SWI_ComputeDispersionCurves", SWI_ComputeDispersionCurves::NotAvailable}}) {
-        const auto before = snapshot(f.root.path());
+        const auto before = folderFiles(f.root.path().string());
         auto options = DataStore::instance();
         options->value_put("ClassName", c.className);
         options->value_put("QuandorPath", f.root.str());
@@ -202,7 +190,7 @@ TEST(ImageEmptyJobs, EndFailedAndTouchNothing)
                 for (const auto& line : e->tree_get("JobData")->list_get("Comments"))
                     commented = commented || line == c.comment;
         EXPECT_TRUE(commented) << c.className;
-        EXPECT_EQ(snapshot(f.root.path()), before) << c.className;
+        EXPECT_EQ(folderFiles(f.root.path().string()), before) << c.className;
         EXPECT_FALSE(Job_Launch::classAvailable(c.className));
     }
 }

@@ -7,6 +7,7 @@
 #include "Shared/Base/QuandorFileSystem.h"
 
 #include "Capture.h"
+#include "FileContents.h"
 #include "JobTestSupport.h"
 #include "VnsJobFixture.h"
 
@@ -41,12 +42,6 @@ std::shared_ptr<DataStore> creationOptions(VnsJobFixture& f, const std::string& 
     return o;
 }
 
-std::string bytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 template <typename T>
 T at(const std::string& bytes, size_t offset)
 {
@@ -54,17 +49,6 @@ T at(const std::string& bytes, size_t offset)
     if (offset + sizeof(T) <= bytes.size())
         std::memcpy(&v, bytes.data() + offset, sizeof(T));
     return v;
-}
-
-std::map<std::string, std::string> folderBytes(const std::string& root)
-{
-    std::map<std::string, std::string> all;
-    if (!fs::exists(root))
-        return all;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file())
-            all[e.path().string()] = bytesOf(e.path().string());
-    return all;
 }
 
 bool failed(const RunnerResult& r)
@@ -87,8 +71,8 @@ TEST(SwiModelCreation, FilesDescriptionAndReplacement)
     RunnerResult r = f.run(creationOptions(f, name), reader);
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string folder = f.merge->merge->swi_path(name);
-    const std::string gathers = bytesOf(folder + "/shot_seismic");
-    const std::string lookup = bytesOf(folder + "/shot_seismic_lookup");
+    const std::string gathers = readFile(folder + "/shot_seismic");
+    const std::string lookup = readFile(folder + "/shot_seismic_lookup");
     const auto count = at<int32_t>(gathers, 0);
     ASSERT_GT(count, 0) << r.out.substr(0, 6000);
     EXPECT_EQ(at<int32_t>(lookup, 0), count);
@@ -123,7 +107,7 @@ TEST(SwiModelCreation, FilesDescriptionAndReplacement)
     r = f.run(creationOptions(f, name), reader);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(fs::exists(folder + "/pick_shot"));
-    EXPECT_EQ(bytesOf(folder + "/shot_seismic"), gathers);
+    EXPECT_EQ(readFile(folder + "/shot_seismic"), gathers);
     for (const auto& e : fs::recursive_directory_iterator(f.merge->root))
         EXPECT_NE(e.path().filename(), "z") << e.path();
     EXPECT_FALSE(fs::exists("z"));
@@ -132,19 +116,19 @@ TEST(SwiModelCreation, FilesDescriptionAndReplacement)
     const std::string swiRoot = f.merge->merge->path_sub("SWI");
     r = f.run(creationOptions(f, "second"), reader);
     ASSERT_EQ(r.status, 0);
-    const auto before = folderBytes(swiRoot);
+    const auto before = folderFiles(swiRoot);
     for (const std::string& bad : {std::string(""), std::string("."), std::string(".."), std::string("a/b"),
                                    std::string("a\nb")}) {
         r = f.run(creationOptions(f, bad), reader);
         EXPECT_EQ(r.status, 1) << bad;
         EXPECT_TRUE(failed(r)) << bad;
-        EXPECT_EQ(folderBytes(swiRoot), before) << bad;
+        EXPECT_EQ(folderFiles(swiRoot), before) << bad;
     }
     auto o = creationOptions(f, "second");
     o->value_put("QuandorPath", f.merge->root + "/missing");
     r = f.run(o, reader);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(folderBytes(swiRoot), before);
+    EXPECT_EQ(folderFiles(swiRoot), before);
 }
 
 #endif

@@ -1,7 +1,8 @@
 #include "LayerCheck.h"
 
+#include "FileContents.h"
+
 #include <algorithm>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -141,10 +142,8 @@ std::vector<SourceFile> readTree(const std::filesystem::path& root, const std::v
             const auto ext = entry.path().extension();
             if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
                 continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            files.push_back({std::filesystem::relative(entry.path(), root).generic_string(), text.str()});
+            files.push_back({std::filesystem::relative(entry.path(), root).generic_string(),
+                             QuandorTest::readFile(entry.path().string())});
         }
     }
     std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });

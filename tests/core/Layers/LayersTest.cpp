@@ -1,9 +1,9 @@
 #include "LayerCheck.h"
 
+#include "FileContents.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +16,7 @@ const std::vector<std::string> kPlantedLayers = {"Shared/Base", "Shared/Arrays",
 
 std::vector<std::string> treeLayers()
 {
-    std::ifstream in(std::string(QUANDOR_SOURCE_DIR) + "/core/LAYERS");
-    std::stringstream text;
-    text << in.rdbuf();
-    return LayerCheck::parseLayers(text.str());
+    return LayerCheck::parseLayers(QuandorTest::readFile(std::string(QUANDOR_SOURCE_DIR) + "/core/LAYERS"));
 }
 
 } // namespace

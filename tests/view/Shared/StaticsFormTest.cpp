@@ -128,16 +128,16 @@ TEST(StaticsForm, EmptyNameChangesNothing)
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok());
     auto model = prepared(f);
-    const auto modelFiles = SyntheticMergeFixture::snapshot(f.modelPath());
-    const auto mergeFiles = SyntheticMergeFixture::snapshot(f.merge->path());
+    const auto modelFiles = folderFiles(f.modelPath());
+    const auto mergeFiles = folderFiles(f.merge->path());
 
     StaticsComputationWidget form(f.merge, model, nullptr, nullptr);
     ModalDriver driver;
     driver.press("Please enter a name", "OK");
     capture([&] { form.do_stuff(); });
     driver.finish();
-    EXPECT_EQ(SyntheticMergeFixture::snapshot(f.modelPath()), modelFiles);
-    EXPECT_EQ(SyntheticMergeFixture::snapshot(f.merge->path()), mergeFiles);
+    EXPECT_EQ(folderFiles(f.modelPath()), modelFiles);
+    EXPECT_EQ(folderFiles(f.merge->path()), mergeFiles);
 }
 
 TEST(StaticsForm, ExistingDatumsAndTieToElevationStatics)

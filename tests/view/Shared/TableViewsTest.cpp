@@ -76,15 +76,6 @@ void makeDiskTable(const std::string& folder, int64_t rows)
     d->lookup_generate();
 }
 
-std::map<std::string, std::string> folderBytes(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[entry.path().string()] = readFile(entry.path().string());
-    return files;
-}
-
 QString cell(SimpleTableWidget& w, int row, int col)
 {
     QTableWidgetItem* item = w.item(row, col);
@@ -205,7 +196,7 @@ TEST(SimpleDiskTableWidget, LoadsAClampedWindowAndNeverChangesWhatItShowsUnasked
     TempDir dir;
     const std::string folder = dir.str() + "/TraceTable";
     makeDiskTable(folder, 200);
-    const auto before = folderBytes(folder);
+    const auto before = folderFiles(folder);
     {
         SimpleDiskTableWidget viewer;
         viewer.saveColumn();
@@ -250,7 +241,7 @@ TEST(SimpleDiskTableWidget, LoadsAClampedWindowAndNeverChangesWhatItShowsUnasked
         viewer.saveColumn();
         driver.finish();
         EXPECT_EQ(viewer.m_writeTime->text(), "<font color=black></font>");
-        EXPECT_EQ(folderBytes(folder), before);
+        EXPECT_EQ(folderFiles(folder), before);
 
         // A missing path and a folder without a disk table keep the cells shown.
         viewer.setDiskTablePath(dir.str() + "/missing");
@@ -266,7 +257,7 @@ TEST(SimpleDiskTableWidget, LoadsAClampedWindowAndNeverChangesWhatItShowsUnasked
         EXPECT_EQ(viewer.m_rows->rowCount(), 64);
     }
     // Destroyed: the table was opened as a lasting one and is byte for byte as it was.
-    EXPECT_EQ(folderBytes(folder), before);
+    EXPECT_EQ(folderFiles(folder), before);
 }
 
 TEST(SimpleDiskTableWidget, SaveColumnWritesTheLoadedValuesWhenConfirmed)

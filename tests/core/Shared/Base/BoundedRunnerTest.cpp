@@ -1,5 +1,7 @@
 #include "Shared/Base/BoundedRunner.h"
 
+#include "ThreadOverride.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,19 +15,9 @@
 
 using namespace Velmora;
 
-namespace {
-
-// Restores the machine's limit whatever the test does.
-struct CapGuard {
-    explicit CapGuard(int32_t n) { BoundedRunner::setCap(n); }
-    ~CapGuard() { BoundedRunner::setCap(0); }
-};
-
-} // namespace
-
 TEST(BoundedRunner, CapBoundsThreadsAndEveryIndexRunsOnce)
 {
-    CapGuard guard(3);
+    CapOverride guard(3);
     EXPECT_LE(BoundedRunner::cap(), 3);
     std::vector<std::atomic<int>> runs(1000);
     std::mutex idsMutex;
@@ -43,7 +35,7 @@ TEST(BoundedRunner, CapBoundsThreadsAndEveryIndexRunsOnce)
 
 TEST(BoundedRunner, CapOneRunsInIndexOrderOnTheCallingThread)
 {
-    CapGuard guard(1);
+    CapOverride guard(1);
     std::vector<int32_t> order;
     std::set<std::thread::id> ids;
     BoundedRunner::run(50, [&](int32_t k) {
@@ -62,11 +54,11 @@ TEST(BoundedRunner, LimitsAndEmptyRuns)
     EXPECT_GE(BoundedRunner::cap(), 1);
     const int32_t machine = BoundedRunner::cap();
     {
-        CapGuard guard(-5);
+        CapOverride guard(-5);
         EXPECT_EQ(BoundedRunner::cap(), machine);
     }
     {
-        CapGuard guard(machine + 100);
+        CapOverride guard(machine + 100);
         EXPECT_EQ(BoundedRunner::cap(), machine);
     }
     int calls = 0;
@@ -78,7 +70,7 @@ TEST(BoundedRunner, LimitsAndEmptyRuns)
 TEST(BoundedRunner, TaskFailureReachesTheCallerAfterTheJoin)
 {
     for (int32_t cap : {1, 4}) {
-        CapGuard guard(cap);
+        CapOverride guard(cap);
         std::atomic<int> started{0};
         EXPECT_THROW(BoundedRunner::run(200,
                                         [&](int32_t k) {
@@ -96,7 +88,7 @@ TEST(BoundedRunner, TaskFailureReachesTheCallerAfterTheJoin)
 TEST(BoundedRunner, AGivenCapHoldsWhateverTheMachineLimit)
 {
     // Every task waits until all have arrived: only tasks on threads of their own get through.
-    CapGuard guard(1);
+    CapOverride guard(1);
     std::mutex mutex;
     std::condition_variable cv;
     int arrived = 0;
