@@ -8,6 +8,9 @@
 //   --guard KEY          holds a RunGuard on KEY until standard input closes, reporting on
 //                        standard output.
 //   --read-list FILE     prints what Tools_Path::readStringList reads from FILE.
+//   --grab-window ID FILE
+//                        saves the window ID of the display as a PNG picture (QScreen::grabWindow),
+//                        printing "grabbed <width> <height>".
 //   --as-user UID        (before the mode) gives up root for that user id first.
 
 #include "Shared/Base/DataStore.h"
@@ -17,6 +20,9 @@
 #include "Shared/Tools_Path.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 
 #include <csignal>
 #include <cstdio>
@@ -110,6 +116,19 @@ bool becomeUser(const std::string& text)
         && geteuid() == uid;
 }
 
+int grabWindow(int argc, char** argv, const std::string& id, const std::string& file)
+{
+    QGuiApplication application(argc, argv);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        std::cout << "no screen" << std::endl;
+        return 3;
+    }
+    const QPixmap picture = screen->grabWindow(static_cast<WId>(std::stoull(id, nullptr, 0)));
+    std::cout << "grabbed " << picture.width() << " " << picture.height() << std::endl;
+    return !picture.isNull() && picture.save(QString::fromStdString(file), "PNG") ? 0 : 3;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,6 +142,8 @@ int main(int argc, char** argv)
         }
         at += 2;
     }
+    if (at + 2 < args.size() && args[at] == "--grab-window")
+        return grabWindow(argc, argv, args[at + 1], args[at + 2]);
     QCoreApplication application(argc, argv);
     if (at + 1 < args.size() && args[at] == "--guard")
         return guard(args[at + 1]);
