@@ -229,6 +229,9 @@ TEST(MainProgram, GuardedWindowsReturnTheirLoopAndOpenTheNextArgument)
         EXPECT_TRUE(again.tryToRun());
         again.release();
     }
+    // What the launching window saved for the surface-wave window.
+    QuandorAppData::singleton().executionData_Save(DataStore::instance());
+    unsetenv(QuandorAppData::ExecutionDataVariable);
     RecordingFactories factories;
     factories.exitCodes = {{"LCSWIMainWindow", 7}};
     const RunResult r = runWith({"LCGravityProjectWidget", "LCSWIMainWindow"});
