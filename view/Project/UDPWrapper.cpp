@@ -109,6 +109,8 @@ void UDPWrapper::take(const char* loop, const std::shared_ptr<Buffer>& bytes, si
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_queue.size() < QueueLimit)
         m_queue.push_back(store);
+    else
+        ++m_dropped;
 }
 
 int UDPWrapper::run()

@@ -46,6 +46,8 @@ public:
     std::atomic<bool> m_stop{false};
     std::shared_ptr<Buffer> m_buffer; // decoding buffer of run()
     std::deque<std::shared_ptr<DataStore>> m_queue;
+    // Whole stores dropped because the queue was full: what the owner missed.
+    std::atomic<uint64_t> m_dropped{0};
 
 private:
     // Checks the sender and the record of a datagram of n bytes in `bytes`, decodes it and queues
