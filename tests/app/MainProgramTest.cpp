@@ -3,6 +3,7 @@
 
 #include "AppTestSupport.h"
 #include "Capture.h"
+#include "FileContents.h"
 #include "SyntheticMergeFixture.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
@@ -32,6 +33,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 
 using namespace Velmora;
@@ -151,9 +153,55 @@ TEST(MainProgram, StartUpSetsNamesIconSuggestionsAndColourScales)
         }
     }
     EXPECT_EQ(scales, 11);
-    std::ifstream in(userScale);
-    const std::string own((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(own, "0,0,0\n255,255,255\n");
+    EXPECT_EQ(readFile(userScale), "0,0,0\n255,255,255\n");
+}
+
+TEST(MainProgram, StartsInPairsNeverLeaveAShortOrDamagedFile)
+{
+    // The built-in scale files as a start writes them.
+    capture([] { QuandorMain::startup(app()); });
+    std::map<std::string, std::string> reference;
+    for (const auto& e : fs::directory_iterator(QuandorAppData::singleton().path_QuandorSubPath("ColorScales")))
+        reference[e.path().filename().string()] = readFile(e.path().string());
+    ASSERT_GE(reference.size(), 11u);
+
+    TempDir home;
+    TempDir root;
+    QProcessEnvironment env = childEnvironment(home.str(), root.str(), freeLoopbackPort());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const std::string defaultsFile = home.str() + "/quandor_defaults.ds";
+    for (int pair = 0; pair < 10; ++pair) {
+        SCOPED_TRACE(pair);
+        if (pair > 0) {
+            // Off again, so that both starts of the pair write the defaults.
+            auto stored = QuandorFileSystem::singleton().dataStore_read(defaultsFile);
+            stored->value_put(WG::SuggestionsOn, "0");
+            QuandorFileSystem::singleton().dataStore_save(defaultsFile, stored);
+        }
+        QProcess a, b;
+        for (QProcess* p : {&a, &b}) {
+            p->setProcessEnvironment(env);
+            p->start(QUANDOR_STARTUP_PROBE, QStringList());
+            ASSERT_TRUE(p->waitForStarted(60000));
+        }
+        // Released together.
+        a.write("go\n");
+        b.write("go\n");
+        for (QProcess* p : {&a, &b}) {
+            ASSERT_TRUE(p->waitForFinished(60000));
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString();
+        }
+        bool damaged = true;
+        auto stored = QuandorFileSystem::singleton().dataStore_readChecked(defaultsFile, damaged);
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(damaged);
+        EXPECT_EQ(stored->value_get(WG::SuggestionsOn, ""), "1");
+        for (const auto& [name, bytes] : reference) {
+            if (name == "MyOwn.csv")
+                continue;
+            EXPECT_EQ(readFile(root.str() + "/ColorScales/" + name), bytes) << name;
+        }
+    }
 }
 
 TEST(MainProgram, SegyMapEditorOpensInAMainWindowShell)
