@@ -37,8 +37,22 @@ struct Child {
     {
         return QTest::qWaitFor([&] { return printed(text); }, Bound);
     }
+    // Sends the signal (to pid, or to the child itself) and waits until the child has ended
+    // with a normal exit of status 0.
+    void endNormallyBy(int signal, qint64 pid = 0)
+    {
+        ::kill(static_cast<pid_t>(pid ? pid : process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(Bound));
+        printed("");
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << err;
+    }
+    // The program's own id when another process (xvfb-run) stands between it and the test.
+    qint64 programPid = 0;
     ~Child()
     {
+        if (programPid && process.state() != QProcess::NotRunning)
+            ::kill(static_cast<pid_t>(programPid), SIGKILL);
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(Bound);
@@ -85,11 +99,7 @@ TEST(Program, OffscreenRunsItsLoopAndEndsCleanlyOnSigterm)
     // Only the running loop of the shown window prints this.
     ASSERT_TRUE(mergeCreatedAnswered(child, port, fixture.root)) << child.out;
 
-    ::kill(static_cast<pid_t>(child.process.processId()), SIGTERM);
-    ASSERT_TRUE(child.process.waitForFinished(Bound));
-    child.printed("");
-    EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.process.exitCode(), 0);
+    child.endNormallyBy(SIGTERM);
     EXPECT_NE(child.out.find("BasicQuandorAppWidget::~BasicQuandorAppWidget()"), std::string::npos) << child.out;
     expectCleanStandardError(child.err);
 }
@@ -107,11 +117,7 @@ TEST(Program, SigintEndsAGuardedWindowAndReleasesItsClaim)
     // The claim is taken before the window is built.
     ASSERT_TRUE(QTest::qWaitFor([] { RunGuard probe("LCUpholeProjectWidget"); return probe.isAnotherRunning(); }, Bound));
 
-    ::kill(static_cast<pid_t>(child.process.processId()), SIGINT);
-    ASSERT_TRUE(child.process.waitForFinished(Bound));
-    child.printed("");
-    EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.process.exitCode(), 0);
+    child.endNormallyBy(SIGINT);
     EXPECT_NE(child.out.find("main a.exec = 0"), std::string::npos) << child.out;
     expectCleanStandardError(child.err);
     RunGuard after("LCUpholeProjectWidget");
@@ -143,6 +149,7 @@ TEST(Program, WithoutADisplayItShowsOnAVirtualXDisplay)
     const QRegularExpressionMatch m = where.match(QString::fromStdString(child.out));
     ASSERT_TRUE(m.hasMatch()) << child.out;
     const qint64 pid = m.captured(1).toLongLong();
+    child.programPid = pid;
     QProcessEnvironment x = QProcessEnvironment::systemEnvironment();
     x.insert("DISPLAY", m.captured(2));
     x.insert("XAUTHORITY", m.captured(3));
@@ -181,11 +188,8 @@ TEST(Program, WithoutADisplayItShowsOnAVirtualXDisplay)
     EXPECT_EQ(picture.size(), QSize(1100, 700));
     expectDrawn(picture, QRect(QPoint(0, 0), picture.size()), picture.pixelColor(0, 0));
 
-    ::kill(static_cast<pid_t>(pid), SIGTERM);
-    ASSERT_TRUE(child.process.waitForFinished(Bound));
-    child.printed("");
-    EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.process.exitCode(), 0);
+    // xvfb-run returns the program's status.
+    child.endNormallyBy(SIGTERM, pid);
     EXPECT_NE(child.out.find("BasicQuandorAppWidget::~BasicQuandorAppWidget()"), std::string::npos) << child.out;
 }
 

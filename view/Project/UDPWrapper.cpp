@@ -53,6 +53,44 @@ void printReceiveError(int error)
         std::cout << "UDPWrapper::run() ERROR  errno " << error << std::endl;
 }
 
+// Creates the loop's socket with address reuse (and broadcasts when asked) and binds it to the
+// port on all local addresses, printing the loop's lines; -1 after a failure, reported.
+int openSocket(const std::string& loop, unsigned short port, bool broadcast, const char* bindOk)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        std::cout << loop << " socket creation failed" << std::endl;
+        Errors::handle("socket creation failed", __LINE__, kFile);
+        return -1;
+    }
+    std::cout << loop << " socket creation OK" << std::endl;
+    const int on = 1;
+    if (broadcast && ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        std::cout << loop << " Error in setting Broadcast option" << std::endl;
+        ::close(fd);
+        return -1;
+    }
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+        std::cout << loop << " setsockopt failed" << std::endl;
+        Errors::handle("socket setsockopt failed", __LINE__, kFile);
+        ::close(fd);
+        return -1;
+    }
+    std::cout << loop << " socket setsockopt OK" << std::endl;
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        std::cout << loop << " bind failed" << std::endl;
+        Errors::handle("socket bind failed", __LINE__, kFile);
+        ::close(fd);
+        return -1;
+    }
+    std::cout << loop << " " << bindOk << std::endl;
+    return fd;
+}
+
 } // namespace
 
 UDPWrapper::UDPWrapper(unsigned short port, size_t receiveSize)
@@ -116,38 +154,8 @@ void UDPWrapper::take(const char* loop, const std::shared_ptr<Buffer>& bytes, si
 int UDPWrapper::run()
 {
     std::vector<unsigned char> array(m_receiveSize);
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        std::cout << "UDPWrapper::run() socket creation failed" << std::endl;
-        Errors::handle("socket creation failed", __LINE__, kFile);
-        return 0;
-    }
-    std::cout << "UDPWrapper::run() socket creation OK" << std::endl;
-    const int on = 1;
-    if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
-        std::cout << "UDPWrapper::run() Error in setting Broadcast option" << std::endl;
-        ::close(fd);
-        return 0;
-    }
-    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-        std::cout << "UDPWrapper::run() setsockopt failed" << std::endl;
-        Errors::handle("socket setsockopt failed", __LINE__, kFile);
-        ::close(fd);
-        return 0;
-    }
-    std::cout << "UDPWrapper::run() socket setsockopt OK" << std::endl;
-    sockaddr_in local {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(m_port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        std::cout << "UDPWrapper::run() bind failed" << std::endl;
-        Errors::handle("socket bind failed", __LINE__, kFile);
-        ::close(fd);
-        return 0;
-    }
-    std::cout << "UDPWrapper::run() socket bind OK" << std::endl;
-    if (!adopt(fd))
+    const int fd = openSocket("UDPWrapper::run()", m_port, true, "socket bind OK");
+    if (fd < 0 || !adopt(fd))
         return 0;
 
     bool valid = true;
@@ -188,32 +196,9 @@ int UDPWrapper::run()
 int UDPWrapper::run_version2()
 {
     auto buffer = Buffer::instance(m_receiveSize);
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        std::cout << "UDPWrapper::run_version2() socket creation failed" << std::endl;
-        Errors::handle("socket creation failed", __LINE__, kFile);
+    const int fd = openSocket("UDPWrapper::run_version2()", MulticastPort, false, "bind OK");
+    if (fd < 0)
         return 0;
-    }
-    std::cout << "UDPWrapper::run_version2() socket creation OK" << std::endl;
-    const int on = 1;
-    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-        std::cout << "UDPWrapper::run_version2() setsockopt failed" << std::endl;
-        Errors::handle("socket setsockopt failed", __LINE__, kFile);
-        ::close(fd);
-        return 0;
-    }
-    std::cout << "UDPWrapper::run_version2() socket setsockopt OK" << std::endl;
-    sockaddr_in local {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(MulticastPort);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        std::cout << "UDPWrapper::run_version2() bind failed" << std::endl;
-        Errors::handle("socket bind failed", __LINE__, kFile);
-        ::close(fd);
-        return 0;
-    }
-    std::cout << "UDPWrapper::run_version2() bind OK" << std::endl;
 
     ip_mreq membership {};
     membership.imr_multiaddr = addressSetting("QUANDOR_MULTICAST_GROUP");

@@ -215,9 +215,17 @@ TEST(UDPWrapper, StopAndABadDescriptorEndTheLoop)
     UDPWrapper w(port);
     Running loop(w);
     ASSERT_TRUE(waitUntil([&] { return w.socketDescriptor() >= 0; }, std::chrono::seconds(60)));
+    // The sending socket is made first, so that it cannot take the closed descriptor's number.
+    const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
     ::close(w.socketDescriptor());
-    sendTo(bytesOf(numbered(1)), "127.0.0.1", port);
+    const auto bytes = bytesOf(numbered(1));
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ::sendto(sender, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     const int returned = loop.result.get();
+    ::close(sender);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(returned, 0);
     size_t lines = 0;
