@@ -1,5 +1,6 @@
 #include "Project/BasicQuandorAppWidget.h"
 
+#include "Database/SqliteWidgetDialog.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Project/IPC_Controller.h"
 #include "Project/MPIJobPrepWidget.h"
@@ -110,12 +111,15 @@ QWidget* BasicQuandorAppWidget::create_merge_widgets()
 
     m_projectCreation = new QPushButton(QIcon(":Images/78.png"), "Project creation");
     auto* creation = new QMenu(QString(), m_projectCreation);
-    for (const char* text : {"Brenlow projects ==> Just picks", "Brenlow projects ==> Include seismic", "SEGY data",
-                             "GLI3D - import one file", "GLI3D - import multiple files", "Binary picks format"})
-        Tools_Qt::action(creation, text, this, SLOT(project_creation_unavailable()));
+    Tools_Qt::action(creation, "Brenlow projects ==> Just picks", this, SLOT(new_import_brenlow_picks()));
+    Tools_Qt::action(creation, "Brenlow projects ==> Include seismic", this, SLOT(new_import_brenlow_seismic()));
+    Tools_Qt::action(creation, "SEGY data", this, SLOT(new_import_segy()));
+    Tools_Qt::action(creation, "GLI3D - import one file", this, SLOT(new_import_gli3d()));
+    Tools_Qt::action(creation, "GLI3D - import multiple files", this, SLOT(new_import_multiple_gli3d()));
+    Tools_Qt::action(creation, "Binary picks format", this, SLOT(new_import_binary_picks()));
     creation->addSeparator();
-    for (const char* text : {"Merge existing projects - Picks only format", "Merge existing projects - Seismic format"})
-        Tools_Qt::action(creation, text, this, SLOT(project_creation_unavailable()));
+    Tools_Qt::action(creation, "Merge existing projects - Picks only format", this, SLOT(new_merge_picks()));
+    Tools_Qt::action(creation, "Merge existing projects - Seismic format", this, SLOT(new_merge_seismic()));
     m_projectCreation->setMenu(creation);
     rowLayout->addWidget(m_projectCreation);
 
@@ -347,15 +351,7 @@ void BasicQuandorAppWidget::gravity() { Tools_Qt::execute_GUI("LCGravityProjectW
 void BasicQuandorAppWidget::create_synthetic_3D() { Tools_Qt::create_synthetic_3D(); }
 void BasicQuandorAppWidget::create_synthetic_2D() { Tools_Qt::create_synthetic_2D(); }
 
-void BasicQuandorAppWidget::open_ascii_import()
-{
-    QMessageBox::information(this, "SQLite database editor", "The SQLite editor is not available yet");
-}
-
-void BasicQuandorAppWidget::project_creation_unavailable()
-{
-    QMessageBox::information(this, "Project creation", "This project creation is not available yet");
-}
+void BasicQuandorAppWidget::open_ascii_import() { SqliteWidgetDialog::ascii_import_dialog(); }
 
 void BasicQuandorAppWidget::window_layout_store(const std::string& layout)
 {
