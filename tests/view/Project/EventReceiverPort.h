@@ -1,0 +1,33 @@
+#pragma once
+
+// The process-wide event receiver of the window tests listens on a loopback port of the test's
+// own, chosen once before anything creates it; every test file of the folder goes through here,
+// so that the receiver and the senders agree whichever test runs first.
+
+#include "Project/IPC_Controller.h"
+
+#include <QHostAddress>
+#include <QUdpSocket>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace QuandorTest {
+
+inline uint16_t receiverPort()
+{
+    static const uint16_t port = [] {
+        QUdpSocket probe;
+        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        const uint16_t p = probe.localPort();
+        probe.close();
+        const std::string setting = "127.0.0.1:" + std::to_string(p);
+        ::setenv("QUANDOR_EVENT_DESTINATION", setting.c_str(), 1);
+        Velmora::IPC_Controller::singleton();
+        return p;
+    }();
+    return port;
+}
+
+} // namespace QuandorTest
