@@ -265,24 +265,28 @@ TEST_F(BrenlowHome, LaunchStartsOneJobPerTickedImportableRowHalfASecondApart)
 {
     project("E.2", true);
     project("F.3", false);
+    project("G.4", false);
     Postgresql_BrenlowImportWidget w(home.str(), WG::DatasetMethod_PDS);
-    ASSERT_EQ(w.m_names.size(), 4u); // A.1, D.x.y, E.2, F.3
+    ASSERT_EQ(w.m_names, (std::vector<std::string>{"A.1", "D.x.y", "E.2", "F.3", "G.4"}));
     // Another data root chosen: no row is re-checked, yet the launch writes it.
     TempDir other;
     std::vector<std::string> roots{root.str(), other.str()};
     w.m_cmbQuandorData->insertList(roots);
     w.m_cmbQuandorData->setCurrentIndex(1);
-    for (int r : {0, 1, 3}) {
+    for (int r : {0, 1, 2, 3}) {
         w.m_chkImport[r]->click();
         ASSERT_TRUE(w.m_chkImport[r]->isChecked());
     }
     w.m_units[1]->setCurrentIndex(1);
-    // Row 2 is importable but not ticked; an "ERROR" row that is ticked starts nothing either.
+    w.m_newNames[2]->setText("Third");
+    // Row 3 is ticked but in error; row 4 is importable but not ticked. The flag of the last
+    // check counts: mending row 3's files without a check does not make it importable.
     fs::remove(projects / "F.3" / "TraceTable" / "Trace.csv");
     w.updaterow(3);
     ASSERT_FALSE(w.m_rowOk[3]);
     project("F.3", false);
-    // Shown without a re-check: the flag of the last check counts.
+    ASSERT_TRUE(w.m_rowOk[4]);
+
     JobRecorder recorder;
     int ticks = 0;
     std::vector<int> ticksAtStart;
@@ -296,17 +300,20 @@ TEST_F(BrenlowHome, LaunchStartsOneJobPerTickedImportableRowHalfASecondApart)
         return true;
     });
     w.launch_import();
-    ASSERT_EQ(recorder.jobs.size(), 2u);
-    EXPECT_GE(recorder.jobs[1].at - recorder.jobs[0].at, 500);
-    EXPECT_GT(ticksAtStart[1], ticksAtStart[0]);
+    ASSERT_EQ(recorder.jobs.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_GE(recorder.jobs[i].at - recorder.jobs[i - 1].at, 500);
+        // The interface thread kept running its timers during each pause.
+        EXPECT_GT(ticksAtStart[i], ticksAtStart[i - 1]);
+    }
 
     const std::vector<std::string> keys{"seismic",         "units",          "brenlow_project",
                                         "version",         "poly",           "quandor_project",
                                         "m_lumbra_home",   "m_cmbQuandorData", "ClassName"};
-    const char* names[] = {"A.1", "D.x.y"};
-    const char* units[] = {"Feet", "Meters"};
-    const char* bases[] = {"A", "D"};
-    for (size_t i = 0; i < 2; ++i) {
+    const char* names[] = {"A.1", "D.x.y", "E.2"};
+    const char* units[] = {"Feet", "Meters", "Feet"};
+    const char* newNames[] = {"A", "D", "Third"};
+    for (size_t i = 0; i < 3; ++i) {
         const auto& s = recorder.jobs[i].store;
         ASSERT_TRUE(s);
         std::vector<std::string> got = s->value_keys();
@@ -318,7 +325,8 @@ TEST_F(BrenlowHome, LaunchStartsOneJobPerTickedImportableRowHalfASecondApart)
         EXPECT_EQ(s->value_get("units"), units[i]);
         EXPECT_EQ(s->value_get("brenlow_project"), names[i]);
         EXPECT_EQ(s->value_get("version"), "V1");
-        EXPECT_EQ(s->value_get("quandor_project"), bases[i]);
+        EXPECT_EQ(s->value_getInt32("poly", -1), 0);
+        EXPECT_EQ(s->value_get("quandor_project"), newNames[i]);
         EXPECT_EQ(s->value_get("m_lumbra_home"), home.str());
         EXPECT_EQ(s->value_get("m_cmbQuandorData"), other.str());
         EXPECT_EQ(s->value_get(WG::ClassName), "BrenlowDirectImport_Picks");
@@ -335,6 +343,13 @@ TEST_F(BrenlowHome, LaunchStartsOneJobPerTickedImportableRowHalfASecondApart)
 
 TEST_F(BrenlowHome, Hdf5VariantChecksTheOutputFileAndStartsOneJobForAllRows)
 {
+    // A remembered output folder that is gone gives way to "HDF5" in the first data root.
+    QuandorAppData::singleton().defaults_get()->value_put("HDF5_PATH", root.str() + "/gone");
+    {
+        HDF5_BrenlowImportWidget fresh(home.str());
+        EXPECT_EQ(fresh.m_fsOutputPath->m_edit->text().toStdString(), root.str() + "/HDF5");
+        EXPECT_TRUE(fs::is_directory(root / "HDF5"));
+    }
     const std::string output = (root / "out").string();
     fs::create_directories(output);
     writeText(output + "/A.h5", "hdf");
