@@ -189,6 +189,25 @@ void BasicQuandorAppWidget::reload()
     for (const char* name : kColumns)
         m_table->column_index(name, DataType::Text);
 
+    forEachMerge("reload", [this](const std::string& root, const std::string& name,
+                                  const std::shared_ptr<DataStore>& store) {
+        const std::string type = typeWord(store->value_get(WG::DatasetMethod, "DatasetMethod_Standard"));
+        if (type.size() <= 2)
+            return;
+        const auto row = static_cast<size_t>(m_table->row_add());
+        m_table->putString(row, 0, name);
+        m_table->putString(row, 1, root);
+        m_table->putString(row, 2, type);
+        m_table->putString(row, 3, storeStr_I64(store, WG::ShotCount));
+        m_table->putString(row, 4, storeStr_I64(store, WG::StationCount));
+        m_table->putString(row, 5, storeStr_I64(store, WG::TraceCount));
+        m_table->putString(row, 6, store->value_get(WG::Time, ""));
+    });
+    m_tableWidget->setTable(m_table, true, true);
+}
+
+void BasicQuandorAppWidget::forEachMerge(const std::string& caller, const MergeVisitor& visit)
+{
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     for (const std::string& root : QuandorAppData::singleton().quandorPathList_get()) {
         for (const std::string& name : DPM::merge_list(root)) {
@@ -198,24 +217,13 @@ void BasicQuandorAppWidget::reload()
             bool damaged = false;
             auto store = fs.dataStore_readChecked(root + "/Merges/" + name + "/Description.file", damaged);
             if (!store || damaged) {
-                std::cout << "BasicQuandorAppWidget::reload() merge description not readable " << root
+                std::cout << "BasicQuandorAppWidget::" << caller << "() merge description not readable " << root
                           << "/Merges/" << name << std::endl;
                 continue;
             }
-            const std::string type = typeWord(store->value_get(WG::DatasetMethod, "DatasetMethod_Standard"));
-            if (type.size() <= 2)
-                continue;
-            const auto row = static_cast<size_t>(m_table->row_add());
-            m_table->putString(row, 0, name);
-            m_table->putString(row, 1, root);
-            m_table->putString(row, 2, type);
-            m_table->putString(row, 3, storeStr_I64(store, WG::ShotCount));
-            m_table->putString(row, 4, storeStr_I64(store, WG::StationCount));
-            m_table->putString(row, 5, storeStr_I64(store, WG::TraceCount));
-            m_table->putString(row, 6, store->value_get(WG::Time, ""));
+            visit(root, name, store);
         }
     }
-    m_tableWidget->setTable(m_table, true, true);
 }
 
 void BasicQuandorAppWidget::handleItemClicked(QTableWidgetItem*)

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,12 @@ public:
     const std::string& selectedName() const { return m_mergeName; }
     const std::string& selectedPath() const { return m_mergePath; }
     const std::string& selectedType() const { return m_mergeType; }
+
+    // Every merge of every data root, in list order, with its description store; a missing, empty
+    // or damaged description leaves its merge out with one printed line naming the caller.
+    using MergeVisitor = std::function<void(const std::string& root, const std::string& name,
+                                            const std::shared_ptr<DataStore>& description)>;
+    static void forEachMerge(const std::string& caller, const MergeVisitor& visit);
 
     // A count of the store as grouped digits; "nullptr" for no store.
     static std::string storeStr_I64(std::shared_ptr<DataStore> store, const std::string& key);

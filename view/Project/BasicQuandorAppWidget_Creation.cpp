@@ -113,30 +113,18 @@ void BasicQuandorAppWidget::new_merge(const std::string& datasetMethod)
     for (const char* column : {"Name", "QuandorData path of merge", "Shot count", "Station count", "Trace count",
                                "Date created"})
         table->column_index(column, DataType::Text);
-    QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    for (const std::string& root : QuandorAppData::singleton().quandorPathList_get()) {
-        for (const std::string& merge : DPM::merge_list(root)) {
-            if (!DPM::merge_exists(root, merge))
-                continue;
-            // A damaged description leaves its merge out instead of ending the program.
-            bool damaged = false;
-            auto store = fs.dataStore_readChecked(root + "/Merges/" + merge + "/Description.file", damaged);
-            if (!store || damaged) {
-                std::cout << "BasicQuandorAppWidget::new_merge() merge description not readable " << root
-                          << "/Merges/" << merge << std::endl;
-                continue;
-            }
-            if (store->value_get(WG::DatasetMethod, "DatasetMethod_Standard") != datasetMethod)
-                continue;
-            const auto row = static_cast<size_t>(table->row_add());
-            table->putString(row, 0, merge);
-            table->putString(row, 1, root);
-            table->putString(row, 2, storeStr_I64(store, WG::ShotCount));
-            table->putString(row, 3, storeStr_I64(store, WG::StationCount));
-            table->putString(row, 4, storeStr_I64(store, WG::TraceCount));
-            table->putString(row, 5, store->value_get(WG::Time, ""));
-        }
-    }
+    forEachMerge("new_merge", [&](const std::string& root, const std::string& merge,
+                                  const std::shared_ptr<DataStore>& store) {
+        if (store->value_get(WG::DatasetMethod, "DatasetMethod_Standard") != datasetMethod)
+            return;
+        const auto row = static_cast<size_t>(table->row_add());
+        table->putString(row, 0, merge);
+        table->putString(row, 1, root);
+        table->putString(row, 2, storeStr_I64(store, WG::ShotCount));
+        table->putString(row, 3, storeStr_I64(store, WG::StationCount));
+        table->putString(row, 4, storeStr_I64(store, WG::TraceCount));
+        table->putString(row, 5, store->value_get(WG::Time, ""));
+    });
     auto* tableWidget = new SimpleTableWidget;
     tableWidget->setTable(table, true, true);
     tableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -3,39 +3,29 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
-#include "Shared/Geometry/Polygon.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/FileSelectorWidget_Grid.h"
 #include "Shared/GridLayoutWidget.h"
-#include "Shared/Postgresql_BrenlowImportWidget.h"
 #include "Shared/Tools_HTML.h"
 #include "Shared/Tools_Qt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include <iostream>
-
 namespace Velmora {
-
-using Brenlow = Postgresql_BrenlowImportWidget;
 
 HDF5_BrenlowImportWidget::HDF5_BrenlowImportWidget(const std::string& home)
     : BoxLayoutWidget(new QVBoxLayout, 3, 3)
-    , m_lumbraHome(home)
+    , BrenlowImportRows(home)
 {
     setStyleSheet("QSplitter::handle{background: teal;}");
-    m_projectsFolder = m_lumbraHome + "/RefractionProjects";
-    Brenlow::listProjects(m_projectsFolder, m_names, m_baseNames, m_hasSeismic);
+    listProjects(m_projectsFolder, m_names, m_baseNames, m_hasSeismic);
 
     QuandorAppData& data = QuandorAppData::singleton();
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
@@ -77,12 +67,12 @@ QWidget* HDF5_BrenlowImportWidget::create_bottom()
     html.html_paragraph(std::string("Creating a Quandor project from a Brenlow project is a two step process.") + "\n" +
                         "1) The Brenlow project data (shot and receiver tables, trace table, seismic) are " +
                         "stored in an HDF5 file." + "\n" + "2) Quandor reads the HDF5 file and generated a Quandor project");
-    html.html_paragraph(Brenlow::helpParagraphSecond());
+    html.html_paragraph(helpParagraphSecond());
     html.html_paragraph(std::string("Brenlow and Quandor both use (LineNumber, PointNumber, and PointIndex) ") +
                         "to uniquely identify shots and receivers. " +
                         "Conflicts between projects can be overcome by adding shot and receiver " +
                         "line shifts to individual surveys. ");
-    html.html_paragraph(Brenlow::helpParagraphThird());
+    html.html_paragraph(helpParagraphThird());
     auto* browser = new QTextBrowser;
     browser->setHtml(QString::fromStdString(html.html_end()));
     return browser;
@@ -90,86 +80,28 @@ QWidget* HDF5_BrenlowImportWidget::create_bottom()
 
 QWidget* HDF5_BrenlowImportWidget::create_top()
 {
-    auto* grid = new GridLayoutWidget(3, 3);
-    grid->gridLayout()->setHorizontalSpacing(10);
-    const char* headings[] = {"",        "Status",          "Project name",  "Trace count",
-                              "Units",   "Version",         "Brenlow CSV OK?", "HDF5 name OK?",
-                              "Seismic import", "Polygon limits", "Project name", "Project name OK?"};
-    for (int c = 0; c < 12; ++c)
-        grid->addBlueLabel(headings[c], 0, c);
-
-    QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    for (size_t i = 0; i < m_names.size(); ++i) {
-        const int r = static_cast<int>(i);
-        const int gr = r + 1;
-        m_rowOk[r] = false;
-        const std::string folder = m_projectsFolder + "/" + m_names[i];
-
-        m_chkImport.push_back(grid->addCheckBox("Import", gr, m_colImport, this, SLOT(handle_import())));
-        m_status.push_back(grid->addBlueLabel("", gr, m_colStatus));
-        m_nameLabels.push_back(grid->addLabel(QString::fromStdString(m_names[i]), gr, m_colName,
-                                              Qt::AlignLeft | Qt::AlignVCenter));
-        m_countLabels.push_back(grid->addBlueLabel("", gr, m_colCount));
-
-        auto* units = new QComboBox;
-        units->addItems({QString::fromStdString(WG::Feet), QString::fromStdString(WG::Meters)});
-        grid->addWidget(units, gr, m_colUnits);
-        m_units.push_back(units);
-
-        std::vector<std::string> versions = fs.subdirs(folder + "/Versions");
-        auto* version = grid->addComboStringList(gr, m_colVersion, this, SLOT(handle_import()));
-        version->insertList(versions);
-        m_versions.push_back(version);
-
-        m_csvLabels.push_back(grid->addBlueLabel("", gr, m_colCsv));
-        m_hdfLabels.push_back(grid->addBlueLabel("", gr, m_colHdfName));
-        QCheckBox* seismic = grid->addCheckBox("Import seismic", gr, m_colSeismic, this, SLOT(handle_import()));
-        if (!m_hasSeismic[i]) {
-            seismic->setText("Not available");
-            seismic->setEnabled(false);
-        }
-        m_chkSeismic.push_back(seismic);
-
-        auto polygon = std::make_shared<Polygon>();
-        polygon->read_brenlow_file(folder + "/polygon.pt");
-        auto* polyCombo = new QComboBox;
-        Brenlow::fillPolygonCombo(polyCombo, polygon);
-        grid->addWidget(polyCombo, gr, m_colPolygon);
-        m_polygonCombos.push_back(polyCombo);
-
-        auto* edit = new QLineEdit(QString::fromStdString(m_baseNames[i]));
-        edit->setMinimumWidth(170);
-        connect(edit, &QLineEdit::returnPressed, this, &HDF5_BrenlowImportWidget::handle_import);
-        connect(edit, &QLineEdit::textEdited, this, &HDF5_BrenlowImportWidget::text_edited);
-        grid->addWidget(edit, gr, m_colNewName);
-        m_newNames.push_back(edit);
-        m_newNameStatus.push_back(grid->addBlueLabel("", gr, m_colNewNameStatus));
-
-        m_versionPaths.push_back(folder + "/Versions");
-        m_traceTables.push_back(folder + "/TraceTable/Trace.csv");
-        m_traceCounts.push_back(0);
-        m_polygons.push_back(polygon);
-    }
-
-    // The rows stay at the top of a tall window.
-    grid->gridLayout()->setRowStretch(static_cast<int>(m_names.size()) + 1, 10);
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(grid);
-    scroll->setWidgetResizable(true);
-    return scroll;
+    return buildTable({"", "Status", "Project name", "Trace count", "Units", "Version", "Brenlow CSV OK?",
+                       "HDF5 name OK?", "Seismic import", "Polygon limits", "Project name", "Project name OK?"},
+                      m_columns, this, [this](GridLayoutWidget* grid, size_t i) {
+                          const int gr = static_cast<int>(i) + 1;
+                          m_hdfLabels.push_back(grid->addBlueLabel("", gr, m_colHdfName));
+                          QCheckBox* seismic =
+                              grid->addCheckBox("Import seismic", gr, m_colSeismic, this, SLOT(handle_import()));
+                          if (!m_hasSeismic[i]) {
+                              seismic->setText("Not available");
+                              seismic->setEnabled(false);
+                          }
+                          m_chkSeismic.push_back(seismic);
+                      });
 }
 
 void HDF5_BrenlowImportWidget::updaterow(int row)
 {
     if (row < 0 || row >= static_cast<int>(m_names.size()))
         return;
+    const bool common = checkCommon(row);
     const auto r = static_cast<size_t>(row);
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    m_rowOk[row] = false;
-    m_status[r]->setTextRed("ERROR");
-    const std::string root = m_cmbQuandorData->currentText().toStdString();
-    const bool nameOk = Brenlow::checkName(root, m_newNames[r]->text().toStdString(), m_newNameStatus[r]);
-
     bool hdfOk = false;
     const std::string output = m_fsOutputPath->m_edit->text().toStdString();
     if (fs.path_exists(output)) {
@@ -182,14 +114,7 @@ void HDF5_BrenlowImportWidget::updaterow(int row)
     } else {
         m_hdfLabels[r]->setTextRed("HDF5 path not valid");
     }
-
-    m_csvLabels[r]->setText("");
-    const bool traceOk = Brenlow::checkTraceCount(m_traceTables[r], m_traceCounts[r], m_countLabels[r]);
-    const bool csvOk = Brenlow::checkCsv(m_versionPaths[r], m_versions[r]->currentText().toStdString(), m_csvLabels[r]);
-    const bool rowOk = csvOk && nameOk && traceOk && hdfOk;
-    m_rowOk[row] = rowOk;
-    if (rowOk)
-        m_status[r]->setTextGreen("OK");
+    finishRow(row, common && hdfOk);
 }
 
 void HDF5_BrenlowImportWidget::handle_quandor_path() { }
@@ -205,31 +130,12 @@ void HDF5_BrenlowImportWidget::update_all()
 
 void HDF5_BrenlowImportWidget::text_edited(const QString&)
 {
-    QObject* from = sender();
-    if (!from) {
-        std::cout << "BrenlowImportWidget::text_edited() bad sender" << std::endl;
-        return;
-    }
-    for (size_t r = 0; r < m_newNames.size(); ++r)
-        if (m_newNames[r] == from) {
-            updaterow(static_cast<int>(r));
-            return;
-        }
+    textEditedFrom(sender(), [this](int r) { updaterow(r); });
 }
 
 void HDF5_BrenlowImportWidget::handle_import()
 {
-    std::cout << "BrenlowImportWidget::handle_import()" << std::endl;
-    QObject* from = sender();
-    if (!from) {
-        std::cout << "BrenlowImportWidget::handle_import() bad sender" << std::endl;
-        return;
-    }
-    for (size_t r = 0; r < m_names.size(); ++r)
-        if (m_chkImport[r] == from || m_versions[r] == from) {
-            updaterow(static_cast<int>(r));
-            return;
-        }
+    handleImportFrom(sender(), [this](int r) { updaterow(r); });
 }
 
 void HDF5_BrenlowImportWidget::launch_import()
@@ -240,7 +146,7 @@ void HDF5_BrenlowImportWidget::launch_import()
     store->value_put("m_cmbQuandorData", m_cmbQuandorData->currentText().toStdString());
     std::vector<std::string> units, counts, projects, versions, seismic, poly, merges;
     for (size_t r = 0; r < m_names.size(); ++r) {
-        if (!m_chkImport[r]->isChecked() || !m_rowOk[static_cast<int>(r)])
+        if (!chosen(r))
             continue;
         units.push_back(m_units[r]->currentText().toStdString());
         counts.push_back(std::to_string(m_traceCounts[r]));
