@@ -595,6 +595,19 @@ TEST_F(ProjectCreation, ImageProjectFromPostStackSegy)
         .press("Cannot import stack", "OK", says("SEGY dictionary must have post stack entries"));
     window->image_new_stack();
     refused.finish();
+    // No SEG-Y file chosen.
+    ModalDriver noFile;
+    noFile
+        .press("Create new image project", "OK",
+               [&](QWidget* dialog) {
+                   field<QLineEdit>(dialog, "Image project name")->setText("Img");
+                   field<QLineEdit>(dialog, "SEGY dictionary file")->setText(QString::fromStdString(map));
+                   dialog->findChildren<QListWidget*>().back()->setCurrentRow(0);
+               })
+        .press("Cannot import SEGY", "OK", says("Must select a valid SEGY file"));
+    window->image_new_stack();
+    noFile.finish();
+    EXPECT_FALSE(fs::exists(fs::path(r1) / "Images" / "Img"));
 
     QString interval;
     QString first;
