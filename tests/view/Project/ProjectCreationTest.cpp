@@ -226,7 +226,14 @@ TEST_F(ProjectCreation, MergedProjectListsMergesOfTheMethodAndStartsTheMergeJob)
         field<QComboBox>(dialog, "Default units")->setCurrentIndex(1);
         field<QComboBox>(dialog, "QuandorData path")->setCurrentIndex(1);
         dialog->resize(900, 500);
-        showAndGrab(dialog, "merged_project");
+        const QImage image = showAndGrab(dialog, "merged_project");
+        // The three chosen rows are drawn highlighted.
+        for (int r = 0; r < 3; ++r) {
+            const QPoint cell = table->viewport()->mapTo(
+                dialog, QPoint(table->columnViewportPosition(3) + 2, table->rowViewportPosition(r) + 3));
+            const QColor c = image.pixelColor(cell);
+            EXPECT_GT(c.blue(), c.red() + 60) << r;
+        }
     });
     create("Merge existing projects - Picks only format");
     driver.finish();
@@ -548,7 +555,11 @@ TEST_F(ProjectCreation, ImageProjectFromCornerCsv)
             roots->setCurrentRow(1);
             if (units == 1) {
                 dialog->resize(600, 600);
-                showAndGrab(dialog, "image_csv");
+                const QImage image = showAndGrab(dialog, "image_csv");
+                // The instructions are drawn in the list on top.
+                QListWidget* help = dialog->findChildren<QListWidget*>().front();
+                const QRect area(help->viewport()->mapTo(dialog, QPoint(0, 0)), help->viewport()->size());
+                expectDrawn(image, area, image.pixelColor(area.bottomRight() - QPoint(3, 3)));
             }
         });
         window->image_new_csv();
