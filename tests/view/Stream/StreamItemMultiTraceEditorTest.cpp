@@ -12,7 +12,6 @@
 #include "Stream/StreamItem_UI_ComputeCorrelations.h"
 #include "Stream/StreamItem_UI_FFT_2D.h"
 #include "Stream/StreamItem_UI_List.h"
-#include "Stream/StreamItem_UI_Sorvane_Block.h"
 #include "Stream/StreamItem_UI_TraceMixer.h"
 #include "Stream/StreamSharedData.h"
 #include "Stream/Stream_PatternRecognition_V1_UI.h"
