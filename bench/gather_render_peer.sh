@@ -9,17 +9,8 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-"$source_dir/build-bench-gather"}
 
-status=$(dpkg-query -W -f='${Status}' python3-matplotlib 2>/dev/null || true)
-if [[ "$status" != "install ok installed" ]]; then
-  echo "gather_render_peer: installing python3-matplotlib"
-  sudo=""
-  [[ $(id -u) -eq 0 ]] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get install -y -q --no-install-recommends python3-matplotlib || {
-    $sudo apt-get update -q
-    $sudo apt-get install -y -q --no-install-recommends python3-matplotlib
-  }
-fi
+source "$source_dir/bench/peer_package.sh"
+install_peer_package gather_render_peer python3-matplotlib
 
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUANDOR_BUILD_TESTS=OFF
 cmake --build "$build_dir" -j4 --target bench_GatherRender

@@ -30,11 +30,6 @@ const QColor White(255, 255, 255);
 const QColor Black(0, 0, 0);
 const QColor Red(255, 0, 0);
 
-int32_t slot(Gather& g, const std::string& table, const std::string& column)
-{
-    return g.m_dictionary->index(table, column, DataType::Float64);
-}
-
 // Trace k runs from its own shot at (100 k, 0) to its station at (100 k + 50, 300): 100 samples
 // of a 2 ms sine, offset the distance between them.
 struct MapGather {
@@ -47,8 +42,8 @@ struct MapGather {
         std::vector<float> s(100);
         for (int k = 0; k < 100; ++k)
             s[size_t(k)] = float(std::sin(0.3 * k));
-        offset = slot(*g, "Trace", "Offset");
-        pick = slot(*g, "Trace", "Pick");
+        offset = header("Trace", "Offset");
+        pick = header("Trace", "Pick");
         for (int k = 0; k < n; ++k) {
             auto t = lines.add(k, 100.0 * k, 0, k, 100.0 * k + 50, 300, s.data(), s.size(), 2);
             t->putHeader_Double(offset, std::hypot(50.0, 300.0));
@@ -56,6 +51,22 @@ struct MapGather {
         }
     }
     std::shared_ptr<Trace> trace(int k) { return g->getTrace(k, false); }
+    int32_t header(const std::string& table, const std::string& column)
+    {
+        return g->m_dictionary->index(table, column, DataType::Float64);
+    }
+
+    // Pick against offset, as the pick quality-control windows plot it, values above 0 only.
+    std::shared_ptr<PR_HeaderCrossplot> pickCrossplot()
+    {
+        auto cross = PR_HeaderCrossplot::instance();
+        cross->m_ensemble = g;
+        cross->m_xTable = cross->m_yTable = "Trace";
+        cross->m_xColumn = "Offset";
+        cross->m_yColumn = "Pick";
+        cross->m_xMin = cross->m_yMin = 0;
+        return cross;
+    }
 };
 
 } // namespace
@@ -82,16 +93,11 @@ TEST(GatherMarkers, SizesAreMadeOddWithinThreeToTwentyFiveAndStoredBack)
         EXPECT_EQ(countColour(a, QRect(60 - c.drawn / 2, 60 - c.drawn / 2, c.drawn, c.drawn), Black),
                   c.drawn * c.drawn);
 
-        PR_HeaderCrossplot cross;
-        cross.m_ensemble = m.g;
-        cross.m_xTable = cross.m_yTable = "Trace";
-        cross.m_xColumn = "Offset";
-        cross.m_yColumn = "Pick";
-        cross.m_xMin = cross.m_yMin = 0;
-        cross.m_markerSize = c.asked;
-        const QImage b = paintDirect(cross, manualViewport(0.1, 30, 0.5, 10, 120, 120), nullptr,
+        auto cross = m.pickCrossplot();
+        cross->m_markerSize = c.asked;
+        const QImage b = paintDirect(*cross, manualViewport(0.1, 30, 0.5, 10, 120, 120), nullptr,
                                      "crossplot_size_" + std::to_string(c.asked));
-        EXPECT_EQ(cross.m_markerSize, c.drawn);
+        EXPECT_EQ(cross->m_markerSize, c.drawn);
         EXPECT_EQ(countColour(b, Black), c.drawn * c.drawn) << c.asked;
     }
 }
@@ -106,11 +112,7 @@ TEST(PR_HeaderCrossplot, ReductionAndStrictThresholds)
         m.trace(k)->putHeader_Double(m.offset, offsets[k]);
         m.trace(k)->putHeader_Double(m.pick, picks[k]);
     }
-    auto cross = PR_HeaderCrossplot::instance();
-    cross->m_ensemble = m.g;
-    cross->m_xTable = cross->m_yTable = "Trace";
-    cross->m_xColumn = "Offset";
-    cross->m_yColumn = "Pick";
+    auto cross = m.pickCrossplot();
     cross->m_xMin = 200;
     cross->m_yMin = -200;
     cross->m_reduce = true;
@@ -158,20 +160,17 @@ TEST(PR_HeaderCrossplot, ReductionAndStrictThresholds)
 TEST(PR_HeaderCrossplot, ColourHeaderOverlayAndMissingHeaders)
 {
     MapGather m(4);
-    const int32_t c = slot(*m.g, "Trace", "Quality");
+    const int32_t c = m.header("Trace", "Quality");
     const double quality[] = {1, 5, 9, 20}; // 1 is not above the colour minimum, 20 is off the scale
     for (int k = 0; k < 4; ++k) {
         m.trace(k)->putHeader_Double(m.offset, 100.0 * (k + 1));
         m.trace(k)->putHeader_Double(m.pick, 100);
         m.trace(k)->putHeader_Double(c, quality[k]);
     }
-    PR_HeaderCrossplot cross;
-    cross.m_ensemble = m.g;
-    cross.m_xTable = cross.m_yTable = cross.m_cTable = "Trace";
-    cross.m_xColumn = "Offset";
-    cross.m_yColumn = "Pick";
+    auto crossplot = m.pickCrossplot();
+    PR_HeaderCrossplot& cross = *crossplot;
+    cross.m_cTable = "Trace";
     cross.m_cColumn = "Quality";
-    cross.m_xMin = cross.m_yMin = 0;
     cross.m_cMin = 2;
     cross.m_useColorHeader = true;
     auto colours = lockedColours(10, 0, 10);
@@ -280,13 +279,7 @@ TEST(PR_GatherSpider, MapShowsTheTracesOfTheGatherDisplayAndTheCrossplot)
     ASSERT_FALSE(drawn.empty());
     ASSERT_LT(drawn.back(), 6);
 
-    auto cross = PR_HeaderCrossplot::instance();
-    cross->m_ensemble = m.g;
-    cross->m_xTable = cross->m_yTable = "Trace";
-    cross->m_xColumn = "Offset";
-    cross->m_yColumn = "Pick";
-    cross->m_xMin = 0;
-    cross->m_yMin = 0;
+    auto cross = m.pickCrossplot();
     // The window's axes span the survey's offsets and the picking window.
     auto axes = PR_Points::instance();
     axes->m_drawMarkers = axes->m_drawLines = false;
