@@ -24,6 +24,7 @@ class QTableWidgetItem;
 namespace Velmora {
 
 class DataStore;
+class ModelHistoryWidget;
 class SimpleTableWidget;
 class Table;
 
@@ -124,6 +125,7 @@ private:
     std::string m_mergeType;
     std::string m_mergeName;
     std::string m_mergePath;
+    ModelHistoryWidget* m_modelHistory = nullptr;
     QTabWidget* m_tabs = nullptr;
     QTimer m_timer;
 };

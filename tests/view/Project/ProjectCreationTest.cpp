@@ -4,7 +4,7 @@
 // that ends in a new merge listed after its event.
 
 #include "Capture.h"
-#include "EventReceiverPort.h"
+#include "ReceiverPort.h"
 #include "FileContents.h"
 #include "FileDialogAnswers.h"
 #include "SyntheticRefractionLine.h"

@@ -2,8 +2,8 @@
 // launches it records, deletion, the tool buttons, and the event receiver that reloads it.
 
 #include "Capture.h"
-#include "EventReceiverPort.h"
 #include "TestSupport.h"
+#include "ReceiverPort.h"
 #include "ViewTest.h"
 
 #include "Project/BasicQuandorAppWidget.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-// The process-wide event receiver of the window tests listens on a loopback port of the test's
-// own, chosen once before anything creates it; every test file of the folder goes through here,
-// so that the receiver and the senders agree whichever test runs first.
+// The event receiver of the Project tests listens on a loopback port of the test's own, chosen
+// before anything creates it; every test of this executable that may create the receiver calls
+// this first, so that they all share the one port.
 
 #include "Project/IPC_Controller.h"
 
@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-namespace QuandorTest {
 
 inline uint16_t receiverPort()
 {
@@ -29,5 +27,3 @@ inline uint16_t receiverPort()
     }();
     return port;
 }
-
-} // namespace QuandorTest
