@@ -828,4 +828,19 @@ TEST_F(ProjectCreation, SegyImportSceneEndsWithTheNewMergeListed)
         for (int y = cell.y(); y < cell.y() + t->rowHeight(fieldRow); ++y)
             dark = dark || image.pixelColor(x, y).lightness() < 100;
     EXPECT_TRUE(dark);
+
+    // The node-layout comparison tab of the same window: red surface and blue nodes.
+    window->tabs()->setCurrentIndex(3);
+    const QImage tomo = showAndGrab(window.get(), "after_import_tomo");
+    const QRect page(window->tabs()->currentWidget()->mapTo(window.get(), QPoint(0, 0)),
+                     window->tabs()->currentWidget()->size());
+    int red = 0, blue = 0;
+    for (int x = page.left(); x <= page.right(); ++x)
+        for (int y = page.top(); y <= page.bottom(); ++y) {
+            const QColor c = tomo.pixelColor(x, y);
+            red += c == QColor(255, 0, 0);
+            blue += c == QColor(0, 0, 255);
+        }
+    EXPECT_GT(red, 0);
+    EXPECT_GT(blue, 0);
 }
