@@ -431,7 +431,8 @@ TEST(StreamItemRegistry, LooksEditorsUpByClassNameAndTitle)
         ASSERT_TRUE(byTitle);
         EXPECT_EQ(byTitle->className(), row.className);
     }
-    EXPECT_EQ(registry.m_items.size(), registered);
+    // The picking and moveout kinds are looked up in their own editor test.
+    EXPECT_EQ(registry.m_items.size(), registered + 17);
     // Prototypes never build their forms.
     for (const auto& prototype : registry.m_items)
         EXPECT_EQ(prototype->m_editorWidget, nullptr);
@@ -439,8 +440,8 @@ TEST(StreamItemRegistry, LooksEditorsUpByClassNameAndTitle)
     EXPECT_FALSE(registry.getUsingClassName("Stream_AGC", DataStore::instance()));
     EXPECT_FALSE(registry.getUsingClassName("streamitem_ui_agc", DataStore::instance()));
     EXPECT_EQ(registry.categories(),
-              (std::vector<std::string>{"Database", "Amplitude", "Time shifts", "Signal processing", "Trace selection",
-                                        "Gather sorting", "Synthetics"}));
+              (std::vector<std::string>{"Database", "Amplitude", "Picking", "Moveout", "Time shifts", "Signal processing",
+                                        "Trace selection", "Gather sorting", "Synthetics"}));
     EXPECT_EQ(registry.processors("Amplitude").front(), "AGC - Automatic gain control");
     EXPECT_TRUE(registry.processors("amplitude").empty());
 
