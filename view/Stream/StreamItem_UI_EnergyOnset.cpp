@@ -13,7 +13,8 @@
 
 namespace Velmora {
 
-StreamItem_UI_EnergyOnset::StreamItem_UI_EnergyOnset(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> parameters)
+StreamItem_UI_EnergyOnset::StreamItem_UI_EnergyOnset(std::shared_ptr<StreamSharedData> sharedData,
+                                                     std::shared_ptr<DataStore> parameters)
     : StreamItem_UI(std::move(sharedData), std::move(parameters))
 {
     m_item = std::make_shared<Stream_EnergyOnset>(m_sharedData, m_parameters);

@@ -8,7 +8,6 @@ class QLineEdit;
 namespace Velmora {
 
 class ComboStringList;
-class SliderParameter_Double;
 
 // The editor of energy-onset picking: source and output pick columns, the search window and the
 // percent of the maximum energy, checked and clamped when written back.

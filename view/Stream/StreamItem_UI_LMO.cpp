@@ -9,7 +9,8 @@
 
 namespace Velmora {
 
-StreamItem_UI_LMO::StreamItem_UI_LMO(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> parameters)
+StreamItem_UI_LMO::StreamItem_UI_LMO(std::shared_ptr<StreamSharedData> sharedData,
+                                     std::shared_ptr<DataStore> parameters)
     : StreamItem_UI(std::move(sharedData), std::move(parameters))
 {
     m_item = std::make_shared<Stream_LMO>(m_sharedData, m_parameters);

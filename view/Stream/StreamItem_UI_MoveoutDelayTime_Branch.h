@@ -9,7 +9,8 @@ namespace Velmora {
 class StreamItem_UI_MoveoutDelayTime_Branch : public StreamItem_UI {
     Q_OBJECT
 public:
-    StreamItem_UI_MoveoutDelayTime_Branch(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> parameters);
+    StreamItem_UI_MoveoutDelayTime_Branch(std::shared_ptr<StreamSharedData> sharedData,
+                                          std::shared_ptr<DataStore> parameters);
 
     std::shared_ptr<StreamItem_UI> clone(std::shared_ptr<DataStore> parameters) override;
     void updateWidgets() override;

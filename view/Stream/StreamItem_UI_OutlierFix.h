@@ -8,7 +8,6 @@ class QLineEdit;
 namespace Velmora {
 
 class ComboStringList;
-class SliderParameter_Double;
 
 // The editor of repairing or killing picks that stray from the moveout trend.
 class StreamItem_UI_OutlierFix : public StreamItem_UI {

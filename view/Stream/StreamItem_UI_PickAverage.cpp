@@ -13,7 +13,8 @@
 
 namespace Velmora {
 
-StreamItem_UI_PickAverage::StreamItem_UI_PickAverage(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> parameters)
+StreamItem_UI_PickAverage::StreamItem_UI_PickAverage(std::shared_ptr<StreamSharedData> sharedData,
+                                                     std::shared_ptr<DataStore> parameters)
     : StreamItem_UI(std::move(sharedData), std::move(parameters))
 {
     m_item = std::make_shared<Stream_PickAverage>(m_sharedData, m_parameters);

@@ -9,7 +9,6 @@ class QPushButton;
 namespace Velmora {
 
 class ComboStringList;
-class SliderParameter_Double;
 
 // The editor of averaging several pick versions into one column.
 class StreamItem_UI_PickAverage : public StreamItem_UI {

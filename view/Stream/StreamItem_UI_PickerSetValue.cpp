@@ -16,7 +16,8 @@
 
 namespace Velmora {
 
-StreamItem_UI_PickerSetValue::StreamItem_UI_PickerSetValue(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> parameters)
+StreamItem_UI_PickerSetValue::StreamItem_UI_PickerSetValue(std::shared_ptr<StreamSharedData> sharedData,
+                                                           std::shared_ptr<DataStore> parameters)
     : StreamItem_UI(std::move(sharedData), std::move(parameters))
 {
     m_item = std::make_shared<Stream_PickerSetValue>(m_sharedData, m_parameters);

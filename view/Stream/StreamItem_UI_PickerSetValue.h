@@ -8,10 +8,8 @@ class QLineEdit;
 
 namespace Velmora {
 
-class ComboStringList;
 class OffsetRangeWidget_Grid;
 class PolygonActionWidget_Grid;
-class SliderParameter_Double;
 
 // The editor of setting a fixed pick value inside offset and polygon limits.
 class StreamItem_UI_PickerSetValue : public StreamItem_UI {

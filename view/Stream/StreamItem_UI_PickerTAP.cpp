@@ -17,7 +17,8 @@
 
 namespace Velmora {
 
-StreamItem_UI_PickerTAP::StreamItem_UI_PickerTAP(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> parameters)
+StreamItem_UI_PickerTAP::StreamItem_UI_PickerTAP(std::shared_ptr<StreamSharedData> sharedData,
+                                                 std::shared_ptr<DataStore> parameters)
     : StreamItem_UI(std::move(sharedData), std::move(parameters))
 {
     m_item = std::make_shared<Stream_PickerTAP>(m_sharedData, m_parameters);

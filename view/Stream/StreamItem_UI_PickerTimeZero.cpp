@@ -10,7 +10,8 @@
 
 namespace Velmora {
 
-StreamItem_UI_PickerTimeZero::StreamItem_UI_PickerTimeZero(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> parameters)
+StreamItem_UI_PickerTimeZero::StreamItem_UI_PickerTimeZero(std::shared_ptr<StreamSharedData> sharedData,
+                                                           std::shared_ptr<DataStore> parameters)
     : StreamItem_UI(std::move(sharedData), std::move(parameters))
 {
     m_item = std::make_shared<Stream_PickerTimeZero>(m_sharedData, m_parameters);
