@@ -69,6 +69,22 @@ ComboStringList* addPickEventRow(GridLayoutWidget* grid, const QString& label, i
     return choice;
 }
 
+void addPickFromToRows(GridLayoutWidget* grid, StreamSharedData& shared, DataStore& store, const QObject* receiver,
+                       ComboStringList*& from, ComboStringList*& to)
+{
+    const std::vector<std::string> names = pickChoiceNames(shared);
+    from = addPickChoiceRow(grid, "Source pick name", 0, names, store, "Pick_From", "Pick_User", receiver,
+                            SLOT(handleEditor()));
+    to = addPickChoiceRow(grid, "Output pick name", 1, names, store, "Pick_To", "Pick_User", receiver,
+                          SLOT(handleEditor()));
+}
+
+void putPickFromTo(DataStore& store, ComboStringList* from, ComboStringList* to)
+{
+    store.value_put("Pick_From", choiceText(from));
+    store.value_put("Pick_To", choiceText(to));
+}
+
 std::string choiceText(ComboStringList* choice)
 {
     return choice->count() > 0 ? choice->currentText().toStdString() : std::string();

@@ -39,6 +39,12 @@ ComboStringList* addPickEventRow(GridLayoutWidget* grid, const QString& label, i
                                  const std::vector<std::string>& events, DataStore& store,
                                  const std::string& defaultEvent, const QObject* receiver, const char* slot);
 
+// Rows 0 and 1 of the pickers that read one pick column and write another: "Pick_From" and
+// "Pick_To" (both "Pick_User" by default), the user's choices to the receiver's handleEditor().
+void addPickFromToRows(GridLayoutWidget* grid, StreamSharedData& shared, DataStore& store, const QObject* receiver,
+                       ComboStringList*& from, ComboStringList*& to);
+void putPickFromTo(DataStore& store, ComboStringList* from, ComboStringList* to);
+
 // The current text, or empty text when the list is empty.
 std::string choiceText(ComboStringList* choice);
 

@@ -33,8 +33,7 @@ void StreamItem_UI_EnergyOnset::getParametersFromWidgets()
 {
     if (!m_editorWidget)
         return;
-    m_parameters->value_put("Pick_From", choiceText(m_comboFrom));
-    m_parameters->value_put("Pick_To", choiceText(m_comboTo));
+    putPickFromTo(*m_parameters, m_comboFrom, m_comboTo);
     // The numbers are checked here: no number gives the fallback, then the limits apply.
     m_parameters->value_putDouble("m_leWindowMin", Tools_Qt::getDoubleLimits(m_leWindowMin, -100, -200000, 200000));
     m_parameters->value_putDouble("m_leWindowMax", Tools_Qt::getDoubleLimits(m_leWindowMax, 100, -200000, 200000));
@@ -48,11 +47,7 @@ QWidget* StreamItem_UI_EnergyOnset::editorWidget()
         return m_editorWidget;
     BoxLayoutWidget* form = newEditorWidget();
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 4, 4);
-    const std::vector<std::string> names = pickChoiceNames(*m_sharedData);
-    m_comboFrom = addPickChoiceRow(grid, "Source pick name", 0, names, *m_parameters, "Pick_From", "Pick_User", this,
-                                   SLOT(handleEditor()));
-    m_comboTo = addPickChoiceRow(grid, "Output pick name", 1, names, *m_parameters, "Pick_To", "Pick_User", this,
-                                 SLOT(handleEditor()));
+    addPickFromToRows(grid, *m_sharedData, *m_parameters, this, m_comboFrom, m_comboTo);
     auto text = [this](const char* key, const char* defaultText) {
         return QString::fromStdString(m_parameters->value_get(key, defaultText));
     };

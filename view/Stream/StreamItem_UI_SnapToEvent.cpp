@@ -30,8 +30,7 @@ void StreamItem_UI_SnapToEvent::getParametersFromWidgets()
 {
     if (!m_editorWidget)
         return;
-    m_parameters->value_put("Pick_From", choiceText(m_comboFrom));
-    m_parameters->value_put("Pick_To", choiceText(m_comboTo));
+    putPickFromTo(*m_parameters, m_comboFrom, m_comboTo);
     m_parameters->value_put("PickEvent", choiceText(m_comboEvent));
     m_parameters->value_putDouble("Shift", m_sliderShift->value());
 }
@@ -42,11 +41,7 @@ QWidget* StreamItem_UI_SnapToEvent::editorWidget()
         return m_editorWidget;
     BoxLayoutWidget* form = newEditorWidget();
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 4, 4);
-    const std::vector<std::string> names = pickChoiceNames(*m_sharedData);
-    m_comboFrom = addPickChoiceRow(grid, "Source pick name", 0, names, *m_parameters, "Pick_From", "Pick_User", this,
-                                   SLOT(handleEditor()));
-    m_comboTo = addPickChoiceRow(grid, "Output pick name", 1, names, *m_parameters, "Pick_To", "Pick_User", this,
-                                 SLOT(handleEditor()));
+    addPickFromToRows(grid, *m_sharedData, *m_parameters, this, m_comboFrom, m_comboTo);
     m_comboEvent = addPickEventRow(grid, "Event", 2, {"Peak", "Trough"}, *m_parameters, default_pick_event(), this,
                                    SLOT(handleEditor()));
     m_sliderShift = new SliderParameter_Double("Pick shift, ms", 0, -50, 50);

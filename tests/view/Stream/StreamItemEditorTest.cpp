@@ -5,6 +5,7 @@
 #include "ViewTest.h"
 
 #include "Capture.h"
+#include "StreamEditorTestRows.h"
 #include "TestSupport.h"
 
 #include "Gather/GatherDictionary.h"
@@ -60,30 +61,6 @@ using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
-
-using Values = std::map<std::string, std::string>;
-
-Values values(const std::shared_ptr<DataStore>& store)
-{
-    Values v;
-    for (const auto& key : store->value_keys())
-        v[key] = store->value_get(key);
-    return v;
-}
-
-using Make = std::function<std::shared_ptr<StreamItem_UI>(std::shared_ptr<StreamSharedData>, std::shared_ptr<DataStore>)>;
-
-template <class E> Make make()
-{
-    return [](auto shared, auto store) { return std::make_shared<E>(shared, store); };
-}
-
-struct EditorRow {
-    Make make;
-    std::string className, typeName, category, title;
-    Values defaults;
-    bool registered = true;
-};
 
 const std::vector<EditorRow>& amplitudeEditors()
 {

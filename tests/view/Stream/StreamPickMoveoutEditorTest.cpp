@@ -5,6 +5,7 @@
 
 #include "../../core/Job/JobMergeFixture.h"
 #include "Capture.h"
+#include "StreamEditorTestRows.h"
 #include "FileContents.h"
 #include "TestSupport.h"
 
@@ -71,32 +72,6 @@ using namespace QuandorTest;
 
 namespace {
 
-using Values = std::map<std::string, std::string>;
-
-Values values(const std::shared_ptr<DataStore>& store)
-{
-    Values v;
-    for (const auto& key : store->value_keys())
-        v[key] = store->value_get(key);
-    return v;
-}
-
-using Make = std::function<std::shared_ptr<StreamItem_UI>(std::shared_ptr<StreamSharedData>, std::shared_ptr<DataStore>)>;
-
-template <class E> Make make()
-{
-    return [](auto shared, auto store) { return std::make_shared<E>(shared, store); };
-}
-
-struct EditorRow {
-    Make make;
-    std::string className, typeName, category, title;
-    Values defaults;
-    // The untouched form writes back what it recorded (not so where numbers are re-formatted
-    // or where the form records nothing).
-    bool writeBackKeeps = true;
-};
-
 const Values kTrendKeys = {{"CDP", "1"}, {"Shot", "1"}, {"Station", "1"}, {"m_leBulk", "0"}};
 
 Values with(Values base, const Values& more)
@@ -136,12 +111,12 @@ const std::vector<EditorRow>& editors()
          {{"m_comboName", "Pick_User"}, {"m_leWindowSTA", "50"}, {"m_leWindowLTA", "200"},
           {"m_leHeaderName", "STA_LTA"}, {"m_chkKill", "0"}, {"m_sliderCutoff", "2.000000"}}},
         {make<StreamItem_UI_PickerSetValue>(), "StreamItem_UI_PickerSetValue", "Stream_PickerSetValue", "Picking",
-         "Set pick value", {}, false},
+         "Set pick value", {}, true, false},
         {make<StreamItem_UI_EnergyOnset>(), "StreamItem_UI_EnergyOnset", "Stream_EnergyOnset", "Picking",
          "Energy onset",
          {{"Pick_From", "Pick_User"}, {"Pick_To", "Pick_User"}, {"m_leWindowMin", "-100"}, {"m_leWindowMax", "100"},
           {"m_lePercent", "30"}, {"m_chkUseHilbert", "0"}},
-         false},
+         true, false},
         {make<StreamItem_UI_PickAverage>(), "StreamItem_UI_PickAverage", "Stream_PickAverage", "Picking",
          "Pick averaging", {{"Pick", "Pick_Back3"}, {"m_leMaxStdDev", "20"}}},
         {make<StreamItem_UI_TimeWindow>(), "StreamItem_UI_TimeWindow", "Stream_TimeWindow", "Moveout",
@@ -676,16 +651,6 @@ TEST(StreamPickMoveoutEditors, TrendTimeWindowAndLmoForms)
 }
 
 namespace {
-
-QAction* menuEntry(QMenu* menu, const QString& category, const QString& title)
-{
-    for (QAction* a : menu->actions())
-        if (a->menu() && a->menu()->title() == category)
-            for (QAction* entry : a->menu()->actions())
-                if (entry->text() == title)
-                    return entry;
-    return nullptr;
-}
 
 std::vector<float> samplesOf(Gather& g)
 {
