@@ -184,41 +184,8 @@ QStringList entries(QComboBox* list)
 TEST(StreamPickMoveoutEditors, EachOwnsItsOperatorAndRecordsItsDefaults)
 {
     auto shared = std::make_shared<StreamSharedData>();
-    for (const auto& row : editors()) {
-        SCOPED_TRACE(row.className);
-        auto store = DataStore::instance();
-        auto editor = row.make(shared, store);
-        EXPECT_EQ(editor->className(), row.className);
-        ASSERT_TRUE(editor->m_item);
-        EXPECT_EQ(editor->m_item->m_typeName, row.typeName);
-        EXPECT_EQ(editor->m_item->m_category, row.category);
-        EXPECT_EQ(editor->m_item->m_title, row.title);
-        EXPECT_EQ(editor->m_item->m_options, store);
-
-        editor->getParametersFromWidgets();
-        editor->updateWidgets();
-        EXPECT_TRUE(values(store).empty());
-
-        QSignalSpy modified(editor.get(), SIGNAL(parametersModified()));
-        QWidget* form = editor->editorWidget();
-        ASSERT_NE(form, nullptr);
-        EXPECT_EQ(values(store), row.defaults);
-        EXPECT_EQ(editor->editorWidget(), form);
-        EXPECT_EQ(modified.count(), 0);
-
-        editor->getParametersFromWidgets();
-        if (row.writeBackKeeps) {
-            EXPECT_EQ(values(store), row.defaults);
-        }
-        EXPECT_EQ(modified.count(), 0);
-
-        auto copy = editor->clone(store->clone());
-        EXPECT_EQ(copy->className(), row.className);
-        EXPECT_EQ(copy->m_sharedData, shared);
-        EXPECT_NE(copy->m_item, editor->m_item);
-        EXPECT_EQ(copy->m_item->m_typeName, row.typeName);
-        EXPECT_EQ(copy->m_item->m_options, copy->m_parameters);
-    }
+    for (const auto& row : editors())
+        expectEditorRow(row, shared);
 }
 
 TEST(StreamPickMoveoutEditors, RegistryHoldsThemInTableOrder)
