@@ -6,6 +6,7 @@
 #include "../../core/Job/JobMergeFixture.h"
 #include "Capture.h"
 #include "StreamEditorTestRows.h"
+#include "SyntheticMergeFixture.h"
 #include "FileContents.h"
 #include "TestSupport.h"
 
@@ -717,4 +718,31 @@ TEST(StreamPickMoveoutEditors, PanelRunsGainAndTheThresholdPickerOverTheMerge)
     expectColor(image, label.topLeft() + QPoint(label.width() - 3, 3), QColor(144, 238, 144));
     const QRect area(panel->m_editorArea->mapTo(&host, QPoint(0, 0)), panel->m_editorArea->size());
     expectDrawn(image, area, host.palette().color(QPalette::Window));
+}
+
+// A merge of header-only datasets holds hand picks only: the pickers' own columns stay chosen.
+TEST(StreamPickMoveoutEditors, PickersKeepTheirColumnOverAMergeWithoutIt)
+{
+    SyntheticMergeFixture f(false);
+    ASSERT_TRUE(f.ok());
+    auto shared = std::make_shared<StreamSharedData>();
+    shared->m_merge = f.merge;
+    ASSERT_EQ(f.merge->trace_pickVersions(), std::vector<std::string>{"Pick_User"});
+
+    auto store = DataStore::instance();
+    StreamItem_UI_PickerTAP tap(shared, store);
+    tap.editorWidget();
+    EXPECT_EQ(entries(tap.m_comboPick), (QStringList{"Pick_User", "Pick_Threshhold"}));
+    EXPECT_EQ(tap.m_comboPick->currentText(), "Pick_Threshhold");
+    tap.getParametersFromWidgets();
+    EXPECT_EQ(store->value_get("Pick"), "Pick_Threshhold");
+
+    auto average = DataStore::instance();
+    StreamItem_UI_PickAverage averaging(shared, average);
+    averaging.editorWidget();
+    EXPECT_EQ(averaging.m_comboPick->currentText(), "Pick_Back3");
+    EXPECT_EQ(averaging.m_listWidget->count(), 1);
+    averaging.getParametersFromWidgets();
+    EXPECT_EQ(average->value_get("Pick"), "Pick_Back3");
+    EXPECT_TRUE(average->list_get("m_listWidget").empty());
 }
