@@ -1,8 +1,11 @@
 #include "Project/BasicQuandorAppWidget.h"
 
+#include "Graphics/PR_TomoExample.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Project/IPC_Controller.h"
+#include "Project/JobMonitorWidget.h"
 #include "Project/MPIJobPrepWidget.h"
+#include "Project/ModelHistoryWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
@@ -153,11 +156,23 @@ QWidget* BasicQuandorAppWidget::create_merge_widgets()
 QWidget* BasicQuandorAppWidget::createBottom()
 {
     m_tabs = new QTabWidget;
-    // The job monitor, the model history and the node-layout plot fill these pages once built.
-    m_tabs->addTab(new QLabel("No jobs are listed yet"), "Job monitor");
-    m_tabs->addTab(new QLabel("Select a merge"), "Model history view");
+    m_tabs->addTab(new JobMonitorWidget(), "Job monitor");
+    m_modelHistory = new ModelHistoryWidget(nullptr);
+    m_tabs->addTab(m_modelHistory, "Model history view");
     m_tabs->addTab(new QuandorModWidget(), "Quandor modification history");
+
     auto* plot = new Painter_CompositeWidget(nullptr, false, false, 10000);
+    plot->m_showAxes = false;
+    plot->placeWidgets();
+    plot->m_vScrollVisible = false;
+    plot->m_hScrollVisible = false;
+    plot->placeWidgets();
+    plot->addRenderable_Base(PR_TomoExample::instance(), 1000);
+    // Its own scales: it neither follows nor reports the cursor and zoom of the map plots.
+    plot->m_trackMouse = false;
+    plot->m_sharedZoom = false;
+    plot->setScaleMethod(1);
+    plot->unzoom();
     m_tabs->addTab(plot, "Tomo model comparison");
     return m_tabs;
 }
@@ -230,6 +245,7 @@ void BasicQuandorAppWidget::handle_table_row(int row)
     m_mergeName = m_table->getString(static_cast<size_t>(row), 0);
     m_mergePath = m_table->getString(static_cast<size_t>(row), 1);
     m_mergeType = m_table->getString(static_cast<size_t>(row), 2);
+    m_modelHistory->set_merge(m_mergePath, m_mergeName);
 }
 
 void BasicQuandorAppWidget::context_menu(const QPoint& pos)

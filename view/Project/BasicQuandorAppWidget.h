@@ -20,6 +20,7 @@ class QTableWidgetItem;
 namespace Velmora {
 
 class DataStore;
+class ModelHistoryWidget;
 class SimpleTableWidget;
 class Table;
 
@@ -93,6 +94,7 @@ private:
     std::string m_mergeType;
     std::string m_mergeName;
     std::string m_mergePath;
+    ModelHistoryWidget* m_modelHistory = nullptr;
     QTabWidget* m_tabs = nullptr;
     QTimer m_timer;
 };

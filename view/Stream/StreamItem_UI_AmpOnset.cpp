@@ -40,7 +40,7 @@ QWidget* StreamItem_UI_AmpOnset::editorWidget()
         return m_editorWidget;
     BoxLayoutWidget* form = newEditorWidget();
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 4, 4);
-    m_comboPick = addPickChoiceRow(grid, "Pick name", 0, pickChoiceNames(*m_sharedData), *m_parameters, "Pick",
+    m_comboPick = addPickChoiceRow(grid, "Pick name", 0, m_sharedData, *m_parameters, "Pick",
                                    "Pick_AmplitudeOnset", this, SLOT(handleEditor()));
     m_sliderPercent = new SliderParameter_Double("Amplitde percent", 50, 1, 100);
     m_sliderPercent->setValue(m_parameters->value_getDouble("m_lePercent", 50));

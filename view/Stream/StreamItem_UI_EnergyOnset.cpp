@@ -47,7 +47,7 @@ QWidget* StreamItem_UI_EnergyOnset::editorWidget()
         return m_editorWidget;
     BoxLayoutWidget* form = newEditorWidget();
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 4, 4);
-    addPickFromToRows(grid, *m_sharedData, *m_parameters, this, m_comboFrom, m_comboTo);
+    addPickFromToRows(grid, m_sharedData, *m_parameters, this, m_comboFrom, m_comboTo);
     auto text = [this](const char* key, const char* defaultText) {
         return QString::fromStdString(m_parameters->value_get(key, defaultText));
     };

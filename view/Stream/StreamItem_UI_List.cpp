@@ -6,9 +6,11 @@
 #include "Stream/StreamItem_UI_AGC.h"
 #include "Stream/StreamItem_UI_AmpSquared.h"
 #include "Stream/StreamItem_UI_AmplitudeRange.h"
+#include "Stream/StreamItem_UI_BruteStack.h"
 #include "Stream/StreamItem_UI_ApplyStatics.h"
 #include "Stream/StreamItem_UI_EdgeDetector.h"
 #include "Stream/StreamItem_UI_ElevationStatics.h"
+#include "Stream/StreamItem_UI_FFT_2D.h"
 #include "Stream/StreamItem_UI_FlipPolarity.h"
 #include "Stream/StreamItem_UI_NLAMP.h"
 #include "Stream/StreamItem_UI_PickShift.h"
@@ -33,12 +35,15 @@
 #include "Stream/StreamItem_UI_TimeWindow.h"
 #include "Stream/StreamItem_UI_RMS.h"
 #include "Stream/StreamItem_UI_SimpleEnvelope.h"
+#include "Stream/StreamItem_UI_Sorvane_Block.h"
 #include "Stream/StreamItem_UI_Sorter_SingleHeader.h"
 #include "Stream/StreamItem_UI_Sorter_TwoHeader.h"
 #include "Stream/StreamItem_UI_TraceSQL.h"
+#include "Stream/StreamItem_UI_TraceMixer.h"
 #include "Stream/StreamItem_UI_TraceSelector_Header.h"
 #include "Stream/StreamItem_UI_WhiteNoise.h"
 #include "Stream/StreamSharedData.h"
+#include "Stream/Stream_PatternRecognition_V1_UI.h"
 #include "Stream/Stream_UI_Synthetic.h"
 
 #include <algorithm>
@@ -69,6 +74,7 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(std::make_shared<StreamItem_UI_PickerQC>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_PickerSetValue>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_EnergyOnset>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_Sorvane_Block>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_PickAverage>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_TimeWindow>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_LMO>(m_sharedData, DataStore::instance()));
@@ -83,11 +89,15 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(std::make_shared<StreamItem_UI_ElevationStatics>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Filter_BandPass>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_KillNoisyTraces>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_FFT_2D>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Filter_FrequencyDespike>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_TraceMixer>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_WhiteNoise>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_BruteStack>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_TraceSelector_Header>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Sorter_SingleHeader>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Sorter_TwoHeader>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<Stream_PatternRecognition_V1_UI>(m_sharedData, DataStore::instance()));
     add(std::make_shared<Stream_UI_Synthetic>(m_sharedData, DataStore::instance()));
 }
 

@@ -54,7 +54,7 @@ QWidget* StreamItem_UI_OutlierFix::editorWidget()
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 3, 3);
     m_comboEvent = addPickEventRow(grid, "Pick event", 0, {"Peak", "Trough"}, *m_parameters, default_pick_event(), this,
                                    SLOT(handleEditor()));
-    m_comboPick = addPickChoiceRow(grid, "Pick name", 1, pickChoiceNames(*m_sharedData), *m_parameters, "Pick",
+    m_comboPick = addPickChoiceRow(grid, "Pick name", 1, m_sharedData, *m_parameters, "Pick",
                                    "Pick_Threshhold", this, SLOT(handleEditor()));
     m_leOutlierDT = grid->addLabelLineEdit("Pick time change(ms)", text("m_leOutlierDT", "15"), 2, this, headers);
     m_leOutlierLoops = grid->addLabelLineEdit("Loop count", text("m_leOutlierLoops", "1"), 3, this, headers);

@@ -4,6 +4,8 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Stream/StreamItemChoice.h"
+#include "Stream/StreamItemKeptValue.h"
 #include "Stream/StreamItemPickChoice.h"
 #include "Stream/Stream_PickAverage.h"
 
@@ -36,12 +38,10 @@ void StreamItem_UI_PickAverage::getParametersFromWidgets()
     m_parameters->value_put("Pick", choiceText(m_comboPick));
     m_parameters->value_put("m_leMaxStdDev", m_leMaxStdDev->text().toStdString());
     // Until the user changes the selection the stored versions stay, whatever the list could show.
-    if (m_selectionChanged || !m_parameters->list_exists("m_listWidget")) {
-        std::vector<std::string> selected;
-        for (QListWidgetItem* item : m_listWidget->selectedItems())
-            selected.push_back(item->text().toStdString());
-        m_parameters->list_put("m_listWidget", selected);
-    }
+    std::vector<std::string> selected;
+    for (QListWidgetItem* item : m_listWidget->selectedItems())
+        selected.push_back(item->text().toStdString());
+    putShownOrKeep(*m_parameters, "m_listWidget", selected, m_selectionChanged);
 }
 
 QWidget* StreamItem_UI_PickAverage::editorWidget()
@@ -50,8 +50,7 @@ QWidget* StreamItem_UI_PickAverage::editorWidget()
         return m_editorWidget;
     BoxLayoutWidget* form = newEditorWidget();
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 4, 4);
-    const std::vector<std::string> names = pickChoiceNames(*m_sharedData);
-    m_comboPick = addPickChoiceRow(grid, "Output pick name", 0, names, *m_parameters, "Pick", "Pick_Back3", nullptr,
+    m_comboPick = addPickChoiceRow(grid, "Output pick name", 0, m_sharedData, *m_parameters, "Pick", "Pick_Back3", nullptr,
                                    nullptr);
     m_leMaxStdDev = grid->addLabelLineEdit("Max standard deviation (ms)",
                                            QString::fromStdString(m_parameters->value_get("m_leMaxStdDev", "20")), 1,
@@ -59,7 +58,7 @@ QWidget* StreamItem_UI_PickAverage::editorWidget()
     form->addSpacing(30);
     form->addLabel("Select input pick versions", 0, Qt::AlignCenter);
     m_listWidget = new QListWidget();
-    for (const auto& name : names)
+    for (const auto& name : pickChoiceNames(m_sharedData))
         m_listWidget->addItem(QString::fromStdString(name));
     m_listWidget->setSelectionMode(QAbstractItemView::MultiSelection);
     m_listWidget->setFixedHeight(150);

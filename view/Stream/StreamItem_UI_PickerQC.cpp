@@ -47,7 +47,7 @@ QWidget* StreamItem_UI_PickerQC::editorWidget()
         return m_editorWidget;
     BoxLayoutWidget* form = newEditorWidget();
     GridLayoutGroupBox* group = form->addGridLayoutGroupBox("STA/LTA", 0, 3, 3);
-    m_comboName = addPickChoiceRow(group, "Pick version", 0, pickChoiceNames(*m_sharedData), *m_parameters,
+    m_comboName = addPickChoiceRow(group, "Pick version", 0, m_sharedData, *m_parameters,
                                    "m_comboName", "Pick_User", this, SLOT(handleEditor()));
     const QString sta = QString::fromStdString(m_parameters->value_get("m_leWindowSTA", "50"));
     const QString lta = QString::fromStdString(m_parameters->value_get("m_leWindowLTA", "200"));

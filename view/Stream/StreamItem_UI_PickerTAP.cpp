@@ -79,7 +79,7 @@ QWidget* StreamItem_UI_PickerTAP::editorWidget()
     GridLayoutWidget* grid = options->addGridLayoutWidget(0, 4, 4);
     m_comboEvent = addPickEventRow(grid, "Pick event", 0, {"Peak", "Trough"}, *m_parameters, default_pick_event(), this,
                                    SLOT(handleEditor()));
-    m_comboPick = addPickChoiceRow(grid, "Pick name", 1, pickChoiceNames(*m_sharedData), *m_parameters, "Pick",
+    m_comboPick = addPickChoiceRow(grid, "Pick name", 1, m_sharedData, *m_parameters, "Pick",
                                    "Pick_Threshhold", this, SLOT(handleEditor()));
     GroupBoxLayoutWidget* noisy = options->addGroupBox(0, "Reject picks on noisy traces", new QVBoxLayout(), 3, 3);
     m_chkSTALTA = check(noisy->addCheckBox("Reject picks using STA/LTA criteria", 0, this, headers), "m_chkSTALTA");

@@ -43,7 +43,7 @@ QWidget* StreamItem_UI_PickerTimeZero::editorWidget()
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 4, 4);
     m_comboEvent = addPickEventRow(grid, "Pick event", 0, {"Peak", "Trough", "None"}, *m_parameters,
                                    default_pick_event(), this, SLOT(handleEditor()));
-    m_comboPick = addPickChoiceRow(grid, "Pick name", 1, pickChoiceNames(*m_sharedData), *m_parameters, "Pick",
+    m_comboPick = addPickChoiceRow(grid, "Pick name", 1, m_sharedData, *m_parameters, "Pick",
                                    "Pick_NearestTime", this, SLOT(handleEditor()));
     m_sliderShift = new SliderParameter_Double("Shift (ms)", 0, -200, 200);
     m_sliderShift->setValue(m_parameters->value_getDouble_Range("Shift", 0, -1000, 1000));

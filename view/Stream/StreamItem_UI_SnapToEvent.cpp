@@ -41,7 +41,7 @@ QWidget* StreamItem_UI_SnapToEvent::editorWidget()
         return m_editorWidget;
     BoxLayoutWidget* form = newEditorWidget();
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 4, 4);
-    addPickFromToRows(grid, *m_sharedData, *m_parameters, this, m_comboFrom, m_comboTo);
+    addPickFromToRows(grid, m_sharedData, *m_parameters, this, m_comboFrom, m_comboTo);
     m_comboEvent = addPickEventRow(grid, "Event", 2, {"Peak", "Trough"}, *m_parameters, default_pick_event(), this,
                                    SLOT(handleEditor()));
     m_sliderShift = new SliderParameter_Double("Pick shift, ms", 0, -50, 50);

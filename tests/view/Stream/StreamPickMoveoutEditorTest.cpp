@@ -219,10 +219,12 @@ TEST(StreamPickMoveoutEditors, RegistryHoldsThemInTableOrder)
     EXPECT_EQ(picking, (std::vector<std::string>{"Repair outlying picks", "Snap to event", "Threshold auto picker",
                                                  "Pick event nearest time", "Amplitude onset", "STA/LTA Thresholder",
                                                  "Set pick value", "Energy onset", "Pick averaging"}));
-    const auto categories = registry.categories();
-    ASSERT_GE(categories.size(), 4u);
-    EXPECT_EQ(categories[2], "Picking");
-    EXPECT_EQ(categories[3], "Moveout");
+    // With these the table is complete: 42 kinds in ten categories.
+    EXPECT_EQ(registry.m_items.size(), 42u);
+    EXPECT_EQ(registry.categories(),
+              (std::vector<std::string>{"Database", "Amplitude", "Picking", "Moveout", "Time shifts", "Signal processing",
+                                        "Trace selection", "Gather sorting", "Pattern recognition", "Synthetics"}));
+    EXPECT_EQ(registry.processors("Picking").size(), 10u);
 }
 
 TEST(StreamPickMoveoutEditors, FormsAreDrawn)
