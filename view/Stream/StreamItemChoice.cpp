@@ -43,11 +43,16 @@ void fillTraceCountChoice(QComboBox* choice, DataStore& store)
     selectChoiceValue(choice, store.value_getInt32_Range("m_cmbTraceCount", 2, 1, 10), 1);
 }
 
+std::vector<std::string> pickChoiceNames(const std::shared_ptr<StreamSharedData>& sharedData)
+{
+    return sharedData && sharedData->m_merge ? sharedData->m_merge->trace_pickVersions()
+                                             : Picker::getCommonPickNames();
+}
+
 void fillPickChoice(ComboStringList* choice, const std::shared_ptr<StreamSharedData>& sharedData,
                     const std::string& storedName)
 {
-    std::vector<std::string> names = sharedData && sharedData->m_merge ? sharedData->m_merge->trace_pickVersions()
-                                                                      : Picker::getCommonPickNames();
+    const std::vector<std::string> names = pickChoiceNames(sharedData);
     QStringList list;
     bool listed = false;
     const QString stored = QString::fromStdString(storedName);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QStringList;
@@ -28,6 +29,10 @@ QStringList plusMinusEntries(const char* format, int last);
 // The "Trace count" choice of the multi-trace editors: k neighbouring traces on either side, 1 to
 // 9, stored under "m_cmbTraceCount" as k (default 2).
 void fillTraceCountChoice(QComboBox* choice, DataStore& store);
+
+// The pick columns a pick-name choice offers: the merge's pick versions, or the standard pick names
+// without a merge.
+std::vector<std::string> pickChoiceNames(const std::shared_ptr<StreamSharedData>& sharedData);
 
 // The pick-name choice of the picking forms: the merge's pick versions, or the standard pick names
 // without a merge. The stored name is selected ignoring case; a name the list lacks is added and

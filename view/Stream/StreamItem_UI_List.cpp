@@ -17,6 +17,22 @@
 #include "Stream/StreamItem_UI_Filter_BandPass.h"
 #include "Stream/StreamItem_UI_Filter_FrequencyDespike.h"
 #include "Stream/StreamItem_UI_KillNoisyTraces.h"
+#include "Stream/StreamItem_UI_AmpOnset.h"
+#include "Stream/StreamItem_UI_EnergyOnset.h"
+#include "Stream/StreamItem_UI_LMO.h"
+#include "Stream/StreamItem_UI_MoveoutAANS.h"
+#include "Stream/StreamItem_UI_MoveoutDelayTime.h"
+#include "Stream/StreamItem_UI_MoveoutDelayTime_Branch.h"
+#include "Stream/StreamItem_UI_MoveoutTrend.h"
+#include "Stream/StreamItem_UI_MoveoutVNS.h"
+#include "Stream/StreamItem_UI_OutlierFix.h"
+#include "Stream/StreamItem_UI_PickAverage.h"
+#include "Stream/StreamItem_UI_PickerQC.h"
+#include "Stream/StreamItem_UI_PickerSetValue.h"
+#include "Stream/StreamItem_UI_PickerTAP.h"
+#include "Stream/StreamItem_UI_PickerTimeZero.h"
+#include "Stream/StreamItem_UI_SnapToEvent.h"
+#include "Stream/StreamItem_UI_TimeWindow.h"
 #include "Stream/StreamItem_UI_RMS.h"
 #include "Stream/StreamItem_UI_SimpleEnvelope.h"
 #include "Stream/StreamItem_UI_Sorvane_Block.h"
@@ -50,7 +66,24 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(std::make_shared<StreamItem_UI_AmpSquared>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_SimpleEnvelope>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_FlipPolarity>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_OutlierFix>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_SnapToEvent>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_PickerTAP>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_PickerTimeZero>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_AmpOnset>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_PickerQC>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_PickerSetValue>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_EnergyOnset>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Sorvane_Block>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_PickAverage>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_TimeWindow>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_LMO>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_MoveoutTrend>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_MoveoutTrendAzimuth>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_MoveoutDelayTime>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_MoveoutDelayTime_Branch>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_MoveoutVNS>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_MoveoutAANS>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_ApplyStatics>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_PickShift>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_ElevationStatics>(m_sharedData, DataStore::instance()));
