@@ -15,6 +15,7 @@
 #include "Refraction/ShotReceiverStackWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/ColorLabel.h"
+#include "Shared/StaticsButton.h"
 
 #include <QBoxLayout>
 #include <QInputDialog>
@@ -65,7 +66,7 @@ std::vector<std::string> outLines(const std::string& out)
 }
 
 // The lines of the output that are one of the given lines, in order.
-[[maybe_unused]] std::vector<std::string> only(const std::string& out, const std::vector<std::string>& wanted)
+std::vector<std::string> only(const std::string& out, const std::vector<std::string>& wanted)
 {
     std::vector<std::string> kept;
     for (const auto& line : outLines(out))
@@ -267,4 +268,280 @@ TEST_F(DelayTimeWidgetTest, MissingModelShowsWhyAndEverySlotIdles)
     EXPECT_EQ(folderFiles(w.f.merge->path_dt()), before);
     driver.finish();
     showAndGrab(&window, "MissingModel");
+}
+
+// ---- the full reload ---------------------------------------------------------------------------
+
+TEST_F(DelayTimeWidgetTest, FullReloadRunsEachStepOnceInOrder)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    // A value changed on disk before the reload is in the model's options after it.
+    QuandorFileSystem& qfs = QuandorFileSystem::singleton();
+    const std::string description = w.modelPath() + "/Description.file";
+    auto onDisk = qfs.dataStore_read(description);
+    onDisk->value_put("ChangedOnDisk", "yes");
+    qfs.dataStore_save(description, onDisk);
+    auto before = window.m_dt->m_options;
+
+    const Captured c = capture([&] { window.reloadAllModelData(); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    EXPECT_EQ(only(c.out, kTraceLines), kFullReload) << c.out;
+    std::vector<std::string> marks;
+    for (const char* m : {"1 ", "11 ", "12 ", "13 ", "14 ", "2 ", "3 ", "4 "})
+        marks.push_back(std::string("DelayTimeWidget::reloadAllModelData() ") + m);
+    EXPECT_EQ(only(c.out, marks), marks);
+    EXPECT_NE(window.m_dt->m_options, before);
+    EXPECT_EQ(window.m_dt->m_options->value_get("ChangedOnDisk", "no"), "yes");
+    EXPECT_EQ(window.m_analysisWidget->m_staticsButton->m_modelDT, window.m_dt);
+}
+
+// ---- events that reload, and those that do not --------------------------------------------------
+
+TEST_F(DelayTimeWidgetTest, EventsReloadOnlyForThisMergeAndModel)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    auto failed = jobStatus("line", "M", "Finished");
+    failed->value_put("Result", "Failed");
+    auto statusOnly = DataStore::instance();
+    statusOnly->value_put("Status", "Finished");
+    auto udp = [](const char* type, const char* project, const char* model) {
+        auto ds = DataStore::instance();
+        ds->value_put("Event_Type", type);
+        ds->value_put("Project", project);
+        ds->value_put("Model", model);
+        return ds;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int reloads;
+    };
+    const std::vector<Case> cases = {
+        {"running", [&] { window.ipc_jobupdate(jobStatus("line", "M", "Running")); }, 0},
+        {"finished, other model", [&] { window.ipc_jobupdate(jobStatus("line", "N", "Finished")); }, 0},
+        {"finished, other merge", [&] { window.ipc_jobupdate(jobStatus("other", "M", "Finished")); }, 0},
+        {"store without the keys", [&] { window.ipc_jobupdate(statusOnly); }, 0},
+        {"null store", [&] { window.ipc_jobupdate(nullptr); }, 0},
+        {"finished and failed", [&] { window.ipc_jobupdate(failed); }, 1},
+        {"finished through the event receiver",
+         [&] { emit IPC_Controller::singleton().ipc_jobupdate(jobStatus("line", "M", "Finished")); }, 1},
+        {"modified, exact", [&] { window.iam_delayTimeModified("line", "M"); }, 1},
+        {"modified, merge in capitals", [&] { window.iam_delayTimeModified("LINE", "M"); }, 0},
+        {"modified, model in lower case", [&] { window.iam_delayTimeModified("line", "m"); }, 0},
+        {"finished, any case", [&] { window.handleDTFinished("LINE", "m"); }, 1},
+        {"finished, other model", [&] { window.handleDTFinished("line", "N"); }, 0},
+        {"delay-time update", [&] { window.handleUDPWrapper(udp("Event_DelayTimeUpdate", "line", "M")); }, 1},
+        {"other event", [&] { window.handleUDPWrapper(udp("Event_JobUpdate", "line", "M")); }, 0},
+        {"update of another project", [&] { window.handleUDPWrapper(udp("Event_DelayTimeUpdate", "LINE", "M")); }, 0},
+        {"update without keys", [&] { window.handleUDPWrapper(DataStore::instance()); }, 0},
+        {"database modified", [&] { window.handleDatabaseModified(); }, 1},
+    };
+    for (const Case& k : cases) {
+        const Captured c = capture(k.act);
+        EXPECT_EQ(countLines(c.out, kStep1), k.reloads) << k.name;
+        EXPECT_EQ(c.reports, 0) << k.name << c.out;
+    }
+    // A finished job of this model: the reload, then the suggestions.
+    const Captured c = capture([&] { window.ipc_jobupdate(jobStatus("line", "M", "Finished")); });
+    auto expected = kFullReload;
+    expected.push_back(kSuggest);
+    EXPECT_EQ(only(c.out, kTraceLines), expected);
+    // The status store of a job is only read.
+    EXPECT_FALSE(statusOnly->value_exists("Merge_Name"));
+}
+
+TEST_F(DelayTimeWidgetTest, SignalsOfTheBarTheStackWindowAndTheMerge)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    ASSERT_TRUE(window.m_stackWidget);
+
+    Captured c = capture([&] { emit window.m_analysisWidget->branchChanged(); });
+    EXPECT_EQ(only(c.out, kTraceLines), std::vector<std::string>({kMapGeom, kMapGrids, kMapPlot, kSuggest}));
+    c = capture([&] { emit window.m_analysisWidget->reloadAll(); });
+    EXPECT_EQ(only(c.out, kTraceLines), kFullReload);
+    c = capture([&] { emit window.m_stackWidget->modelUpdated(); });
+    EXPECT_EQ(only(c.out, kTraceLines),
+              std::vector<std::string>({kMapGeom, kMapGrids, kMapPlot, kMapHistory, kStatus,
+                                        "DelayTimeWidget::handleStackUpdates() StaticsButton::setModelDT"}));
+    c = capture([&] { emit window.m_stackWidget->shotSelected(3); emit window.m_stackWidget->stationSelected(4); });
+    EXPECT_TRUE(only(c.out, kTraceLines).empty());
+    c = capture([&] { emit w.f.merge->signal_shot_moved(7); });
+    EXPECT_EQ(only(c.out, kTraceLines), std::vector<std::string>({kPickQC}));
+    EXPECT_TRUE(c.printed("DelayTimeWidget::ipc_shotMoved  7"));
+    c = capture([&] { emit w.f.merge->signal_station_moved(7); });
+    EXPECT_EQ(only(c.out, kTraceLines), std::vector<std::string>({kPickQC}));
+    EXPECT_TRUE(c.printed("DelayTimeWidget::ipc_stationMoved  7"));
+    EXPECT_EQ(window.m_pickQCWidget->m_calls.size(), 2u);
+}
+
+// ---- clone and delete --------------------------------------------------------------------------
+
+TEST_F(DelayTimeWidgetTest, CloneCopiesTheModelAndTheHostOpensIt)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    WorkbenchHost host(w.f.merge);
+    capture([&] { host.add_delaytime("M"); });
+    const auto before = w.snapshot();
+    ModalDriver driver;
+    driver.expect("Clone delay time model", [](QWidget* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_TRUE(input);
+        EXPECT_EQ(input->labelText(), "Name of new model");
+        EXPECT_EQ(input->textValue(), "M_clone");
+        input->accept();
+    });
+    const Captured c = capture([&] { host.tab(0)->clone(); });
+    driver.finish();
+    EXPECT_EQ(c.reports, 0) << c.out;
+    EXPECT_TRUE(c.printed("DelayTimeWidget::clone() " + w.f.merge->delayTime_path("M_clone") + "/Description.file"));
+
+    EXPECT_EQ(w.snapshot(), before);
+    const auto copy = w.snapshot("M_clone");
+    ASSERT_EQ(copy.size(), before.size());
+    for (const auto& [file, bytes] : before) {
+        ASSERT_TRUE(copy.count(file)) << file;
+        if (file != "Description.file") {
+            EXPECT_EQ(copy.at(file), bytes) << file;
+        }
+    }
+    auto description = QuandorFileSystem::singleton().dataStore_read(w.f.merge->delayTime_path("M_clone") + "/Description.file");
+    EXPECT_EQ(description->value_get("Name", ""), "M_clone");
+    EXPECT_EQ(description->value_get("ModelName_DelayTime", ""), "M_clone");
+    EXPECT_EQ(host.tab(0)->m_dt->m_options->value_get("Name", ""), "M");
+
+    EXPECT_EQ(host.order, std::vector<std::string>({"cloned", "new_model_created M_clone"}));
+    EXPECT_EQ(host.menuReloads, 1);
+    ASSERT_EQ(host.tabs.count(), 2);
+    ASSERT_TRUE(host.tab(1)->m_dt);
+    EXPECT_EQ(host.tab(1)->m_dt->m_name, "M_clone");
+    EXPECT_EQ(host.tab(0)->m_modelName, "M");
+}
+
+TEST_F(DelayTimeWidgetTest, CloneRefusesBadAndExistingNamesAndCancel)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    WorkbenchHost host(w.f.merge);
+    capture([&] { host.add_delaytime("M"); });
+    const auto models = folderFiles(w.f.merge->path_dt());
+    struct Case {
+        QString answer;
+        bool cancel;
+        QString message; // empty: no message
+    };
+    const std::vector<Case> cases = {
+        {"M", false, "Model M already exists"},  {"a/b", false, "Model name not valid"},
+        {"..", false, "Model name not valid"},   {"../x", false, "Model name not valid"},
+        {"a\nb", false, "Model name not valid"}, {"", false, ""},
+        {"other", true, ""},
+    };
+    for (const Case& k : cases) {
+        ModalDriver driver;
+        driver.expect("Clone delay time model", [&k](QWidget* dialog) {
+            auto* input = qobject_cast<QInputDialog*>(dialog);
+            ASSERT_TRUE(input);
+            input->setTextValue(k.answer);
+            if (k.cancel) {
+                input->reject();
+            } else {
+                input->accept();
+            }
+        });
+        if (!k.message.isEmpty())
+            driver.press(k.message, "OK", [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Cannot clone model"); });
+        const Captured c = capture([&] { host.tab(0)->clone(); });
+        driver.finish();
+        EXPECT_EQ(c.reports, 0) << k.answer.toStdString() << c.out;
+        EXPECT_EQ(folderFiles(w.f.merge->path_dt()), models) << k.answer.toStdString();
+        EXPECT_TRUE(host.order.empty()) << k.answer.toStdString();
+        EXPECT_EQ(host.tabs.count(), 1);
+    }
+    EXPECT_FALSE(fs::exists(w.f.merge->path_dt() + "/a"));
+    EXPECT_FALSE(fs::exists(w.f.merge->path_dt() + "/x"));
+    EXPECT_FALSE(fs::exists(w.f.root + "/Merges/x"));
+}
+
+TEST_F(DelayTimeWidgetTest, DeletedModelLeavesAnOpenWindowHarmless)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    WorkbenchHost host(w.f.merge);
+    RecordingStarter starter;
+    {
+        ModalDriver driver;
+        driver.expect("Clone delay time model", [](QWidget* dialog) { qobject_cast<QInputDialog*>(dialog)->accept(); });
+        capture([&] {
+            host.add_delaytime("M");
+            host.tab(0)->clone();
+        });
+        driver.finish();
+    }
+    ASSERT_EQ(host.tabs.count(), 2);
+    DelayTimeWidget* standalone = nullptr;
+    capture([&] { standalone = host.add_delaytime("M_clone", true); });
+    ASSERT_TRUE(standalone->m_dt);
+    const auto kept = w.snapshot();
+    const std::string cloneFolder = w.f.merge->delayTime_path("M_clone");
+
+    Captured c = capture([&] { host.deleteModel("M_clone"); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    EXPECT_FALSE(fs::exists(cloneFolder));
+    EXPECT_EQ(w.snapshot(), kept);
+    EXPECT_EQ(host.tabs.count(), 1);
+    EXPECT_TRUE(starter.starts().empty());
+
+    // The stand-alone window still shows the deleted model; its finished job reloads nothing back.
+    c = capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(jobStatus("line", "M_clone", "Finished")); });
+    EXPECT_EQ(countLines(c.out, kStep1), 1);
+    EXPECT_FALSE(fs::exists(cloneFolder));
+    EXPECT_EQ(w.snapshot(), kept);
+    EXPECT_TRUE(starter.starts().empty());
+}
+
+// ---- tabs and captures -------------------------------------------------------------------------
+
+TEST_F(DelayTimeWidgetTest, TabsNameTheCaptureAndLayOutTheirWindows)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    window.resize(1000, 600);
+    showAndGrab(&window, "MapTab");
+    EXPECT_EQ(window.screenCapper()->ImageName, "Mapview");
+    struct Case {
+        int index;
+        std::string image;
+        int placed;
+    };
+    const std::vector<Case> cases = {{3, "Profilesingle", 1},      {4, "ShotStationstacks", 0}, {1, "PickQC", 0},
+                                     {2, "Multipleprofiles", 0}, {5, "Columndifference", 0},  {6, "Crossplots", 0},
+                                     {0, "Mapview", 0},          {4, "ShotStationstacks", 0}};
+    for (const Case& k : cases) {
+        const Captured c = capture([&] { window.m_tabs->setCurrentIndex(k.index); });
+        EXPECT_EQ(window.screenCapper()->ImageName, k.image);
+        EXPECT_EQ(countLines(c.out, kPlace), k.placed) << k.image;
+        EXPECT_EQ(countLines(c.out, kStack), 1) << k.image;
+    }
+
+    ScreenCapper::setToday(QDate(2024, 3, 5));
+    const std::string folder = w.f.merge->path_sub("ScreenCaps");
+    capture([&] { window.screenCapper()->screenshot_justclip(); });
+    ScreenCapper::setToday(QDate());
+    const std::string file = folder + "/ShotStationstacks_24_03_05_V1.png";
+    EXPECT_TRUE(fs::is_regular_file(file));
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_FALSE(e.is_directory()) << e.path();
+    QImage saved(QString::fromStdString(file));
+    EXPECT_EQ(saved.size(), window.size());
 }
