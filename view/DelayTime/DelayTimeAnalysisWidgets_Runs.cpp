@@ -6,6 +6,7 @@
 
 #include "DelayTime/DelayTime_VelocityLimits.h"
 #include "DelayTime/Model_DT.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
@@ -162,13 +163,11 @@ void printLimit(const char* prefix, int n, const DelayTime_VelocityLimits_Entry&
 }
 
 // Fills the form from the stored options; a missing key takes (and records) its default.
-void restore(StandardForm& f, DataStore& store)
+void restore(StandardForm& f, const std::shared_ptr<DataStore>& options)
 {
-    std::shared_ptr<DelayTime_VelocityLimits> limits;
-    if (store.buffer_exists("DTVL"))
-        limits = DelayTime_VelocityLimits::instance(store.buffer_get("DTVL"));
-    if (!limits)
-        limits = std::make_shared<DelayTime_VelocityLimits>();
+    DataStore& store = *options;
+    // The limits as the jobs read them: the stored record, or a new one.
+    const auto limits = delayTimeJob_velocityLimits(options);
     for (int n = 1; n <= kLimitRows; ++n) {
         const auto e = limits->get(n);
         const LimitRow& row = f.limits[static_cast<size_t>(n - 1)];
@@ -194,13 +193,9 @@ void restore(StandardForm& f, DataStore& store)
 
 // The limit rows read back into the limits and stored as "DTVL": texts as typed, unreadable
 // text 0, no clamping and no order check.
-void storeLimits(const StandardForm& f, DataStore& store, bool print)
+void storeLimits(const StandardForm& f, const std::shared_ptr<DataStore>& store, bool print)
 {
-    std::shared_ptr<DelayTime_VelocityLimits> limits;
-    if (store.buffer_exists("DTVL"))
-        limits = DelayTime_VelocityLimits::instance(store.buffer_get("DTVL"));
-    if (!limits)
-        limits = std::make_shared<DelayTime_VelocityLimits>();
+    const auto limits = delayTimeJob_velocityLimits(store);
     for (int n = 1; n <= kLimitRows; ++n) {
         const LimitRow& row = f.limits[static_cast<size_t>(n - 1)];
         const auto e = limits->get(n);
@@ -215,7 +210,7 @@ void storeLimits(const StandardForm& f, DataStore& store, bool print)
     // A buffer of exactly the record's bytes, cursor at 0: the store keeps its whole length.
     auto record = std::make_shared<Buffer>(written->m_array, written->m_position);
     record->m_position = 0;
-    store.buffer_put("DTVL", record);
+    store->buffer_put("DTVL", record);
 }
 
 void storeOptions(const StandardForm& f, DataStore& store, bool grid)
@@ -268,13 +263,13 @@ void DelayTimeAnalysisWidgets::runStandardSequence(bool grid)
     const std::shared_ptr<DataStore> store = m_model->m_options->tree_get("GriddedAnalysisOptions");
 
     StandardForm f = buildStandardForm(grid, *m_merge);
-    restore(f, *store);
+    restore(f, store);
     auto dialog = WidgetDialog::runModal("Delay time analysis", f.content);
     if (!dialog)
         return;
 
     if (grid)
-        storeLimits(f, *store, false);
+        storeLimits(f, store, false);
     m_model->save_all();
     const double water = Tools_Qt::getDoubleLimits(f.waterVelocity, 1500, 800, 6900);
     m_model->m_options->value_putDouble("WaterVelocity", water);
@@ -282,7 +277,7 @@ void DelayTimeAnalysisWidgets::runStandardSequence(bool grid)
     if (grid)
         store->value_put("leRaypathFold", f.raypathFold->text().toUtf8().toStdString());
     else
-        storeLimits(f, *store, true);
+        storeLimits(f, store, true);
     storeOptions(f, *store, grid);
     storeJobKeys(*store, *m_merge, *m_model, "DTA_Analysis_Sequence",
                  grid ? "DelayTimeJob_Grid" : "DelayTimeJob_BigData");

@@ -75,12 +75,6 @@ std::vector<std::string> only(const std::string& out, const std::vector<std::str
     return kept;
 }
 
-int countLines(const std::string& out, const std::string& line)
-{
-    const auto lines = outLines(out);
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
-
 const std::string kMapGeom = "DelayTimeMapWidget::reloadGeomCombo()";
 const std::string kMapGrids = "DelayTimeMapWidget::reloadGrids()";
 const std::string kMapPlot = "DelayTimeMapWidget::reloadPlot()";

@@ -29,10 +29,21 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace QuandorTest {
+
+// How many printed lines are exactly this line.
+inline int countLines(const std::string& out, const std::string& line)
+{
+    int n = 0;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+        n += l == line ? 1 : 0;
+    return n;
+}
 
 // The line's refractor cut into two branches at offset 800: both valid, so the workbench shows
 // "2 refractors defined".

@@ -13,8 +13,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 using namespace Velmora;
@@ -26,15 +24,6 @@ namespace {
 
 const std::string kStep1 = "DelayTimeWidget::reloadAllModelData() 1 ";
 
-int countLines(const std::string& out, const std::string& line)
-{
-    int n = 0;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        n += l == line ? 1 : 0;
-    return n;
-}
-
 QStringList buttonTexts(QWidget* dialog)
 {
     QStringList texts;
@@ -43,31 +32,19 @@ QStringList buttonTexts(QWidget* dialog)
     return texts;
 }
 
-// The job data of the last job update that reports "Finished".
-std::shared_ptr<DataStore> finishedUpdate(const RunnerResult& run)
-{
-    std::shared_ptr<DataStore> last;
-    for (const auto& e : run.events)
-        if (e && e->value_get("Event_Type", "") == "Event_JobUpdate" &&
-            e->tree_get("JobData")->value_get("Status", "") == "Finished")
-            last = e->tree_get("JobData");
-    return last;
-}
-
-std::string finishedResult(const RunnerResult& run)
-{
-    std::string result = "(no finished event)";
-    for (const auto& e : run.events)
-        if (e && e->value_get("Event_Type", "") == "Event_JobFinished")
-            result = e->tree_get("JobData")->value_get("Result", "(none)");
-    return result;
-}
-
-RunnerResult runJob(const std::string& root, EventReader& reader)
+// Runs the job the window saved through the built runner; the job data of its finished update.
+std::shared_ptr<DataStore> runToFinish(const std::string& root, EventReader& reader)
 {
     auto job = QuandorFileSystem::singleton().dataStore_read(root + "/execution.data");
-    const HomeAt home(root);
-    return runRunner(job, reader);
+    const RunnerResult run = [&] {
+        const HomeAt home(root);
+        return runRunner(job, reader);
+    }();
+    EXPECT_EQ(run.status, 0) << run.out.substr(0, 20000);
+    EXPECT_EQ(finishedResult(run), "Success");
+    auto finished = finishedUpdate(run);
+    EXPECT_TRUE(finished);
+    return finished;
 }
 
 } // namespace
@@ -108,10 +85,7 @@ TEST(DelayTimeWorkbenchPath, SuggestedAnalysisRunsAndTheFinishedJobReloads)
     auto job = QuandorFileSystem::singleton().dataStore_read(w.f.root + "/execution.data");
     EXPECT_EQ(job->value_get("ClassName", ""), "DelayTimeJob_BigData");
 
-    const RunnerResult run = runJob(w.f.root, reader);
-    ASSERT_EQ(run.status, 0) << run.out.substr(0, 20000);
-    EXPECT_EQ(finishedResult(run), "Success");
-    auto finished = finishedUpdate(run);
+    auto finished = runToFinish(w.f.root, reader);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->value_get("Merge_Name", ""), "line");
     EXPECT_EQ(finished->value_get("ModelName", ""), "M");
@@ -170,10 +144,7 @@ TEST(DelayTimeWorkbenchPath, GriddedAnisotropicRun)
         EXPECT_EQ(stored->value_get("chkUseGrids", ""), "1");
         EXPECT_EQ(stored->value_get("chkUseAnis", ""), anisotropy ? "1" : "0");
 
-        const RunnerResult run = runJob(a.f.root, reader);
-        ASSERT_EQ(run.status, 0) << run.out.substr(0, 20000);
-        EXPECT_EQ(finishedResult(run), "Success");
-        auto finished = finishedUpdate(run);
+        auto finished = runToFinish(a.f.root, reader);
         ASSERT_TRUE(finished);
         const Captured c = capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(finished); });
         EXPECT_EQ(countLines(c.out, kStep1), 1);
