@@ -88,6 +88,8 @@ public:
     // ---- paths --------------------------------------------------------------------------------
     std::string path_sub(const std::string& name);
     std::string path_dt();
+    // The capture folder of the merge's windows, made when missing.
+    std::string path_screenCaps();
     std::string path_aans();
     std::string path_vns();
     std::string path_ProfileCollections();
