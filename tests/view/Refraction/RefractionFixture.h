@@ -77,7 +77,11 @@ public:
 
     ~RefractionFixture()
     {
-        capture([&] { Velmora::QuandorAppData::singleton().path_SetQuandorData(m_previousRoot); });
+        // The cached merge goes while its folder still exists (it writes on closing).
+        capture([&] {
+            Velmora::Program_Merge_Collection::singleton().remove_unused();
+            Velmora::QuandorAppData::singleton().path_SetQuandorData(m_previousRoot);
+        });
     }
 
     RefractionFixture(const RefractionFixture&) = delete;

@@ -11,6 +11,7 @@
 #include "Gather/Trace.h"
 #include "Graphics/KeyClickUIH.h"
 #include "Graphics/PolyLineUIH.h"
+#include "Refraction/RefractionMapWidget.h"
 #include "Refraction/RefractionSeismicWidget.h"
 #include "Refraction/TabbedWindow.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -22,6 +23,14 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <QMouseEvent>
+
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "Graphics/Viewport2D.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -85,6 +94,74 @@ inline void keyAt(Velmora::RefractionSeismicWidget& w, int key, int trace, doubl
     w.m_keyUIH->m_WorldX = w.m_gather->getTrace(trace, false)->m_worldX;
     w.m_keyUIH->m_WorldY = time;
     w.handleKeyClick(w.m_keyUIH.get());
+}
+
+} // namespace QuandorTest
+
+namespace QuandorTest {
+
+// The pixel of the gather plot's surface nearest to a world position.
+inline QPoint pixelOf(Velmora::RefractionSeismicWidget& w, double x, double y)
+{
+    const auto& vp = *w.m_gatherPlot->m_viewport;
+    auto nearest = [](int size, auto world, double want) {
+        int best = 0;
+        double distance = 1e300;
+        for (int p = 0; p < size; ++p)
+            if (std::abs(world(p) - want) < distance) {
+                distance = std::abs(world(p) - want);
+                best = p;
+            }
+        return best;
+    };
+    return {nearest(vp.m_Width, [&](int p) { return vp.getWorldX(p); }, x),
+            nearest(vp.m_Height, [&](int p) { return vp.getWorldY(p); }, y)};
+}
+
+inline QWidget* surface(Velmora::RefractionSeismicWidget& w)
+{
+    return w.m_gatherPlot->m_painter;
+}
+
+inline void mouseTo(QWidget* target, const QPoint& at, Qt::MouseButtons held = Qt::NoButton)
+{
+    QMouseEvent e(QEvent::MouseMove, at, Qt::NoButton, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+}
+
+// The user points at a world position of the gather plot and presses the key.
+inline void pressAt(Velmora::RefractionSeismicWidget& w, int key, double x, double time)
+{
+    mouseTo(surface(w), pixelOf(w, x, time));
+    QTest::keyClick(surface(w), Qt::Key(key));
+}
+
+// The user points at a trace of the displayed gather at a time and presses the key.
+inline void pressOver(Velmora::RefractionSeismicWidget& w, int key, int trace, double time)
+{
+    pressAt(w, key, w.m_gather->getTrace(trace, false)->m_worldX, time);
+}
+
+// Indices of the displayed gather's traces, left to right as drawn.
+inline std::vector<int> drawnOrder(const std::shared_ptr<Velmora::Gather>& g)
+{
+    std::vector<int> order;
+    for (int i = 0; i < g->traceCount(); ++i)
+        if (g->getTrace(i, false)->m_drawn)
+            order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return g->getTrace(a, false)->m_worldX < g->getTrace(b, false)->m_worldX;
+    });
+    return order;
+}
+
+// A world x a quarter of a trace spacing left of the k-th drawn trace (of at least two), where a
+// user's cursor sits when "to the right" is to include that trace.
+inline double justLeftOf(const std::shared_ptr<Velmora::Gather>& g, const std::vector<int>& order, size_t k)
+{
+    const double here = g->getTrace(order[k], false)->m_worldX;
+    const double next = g->getTrace(order[k + 1 < order.size() ? k + 1 : k - 1], false)->m_worldX;
+    return here - std::abs(next - here) / 4;
 }
 
 } // namespace QuandorTest
