@@ -1,5 +1,6 @@
 #include "Refraction/RefractionSeismicWidget.h"
 
+#include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
 #include "Gather/Tools_Gather.h"
 #include "Graphics/GatherBackgroundWidget.h"
@@ -424,6 +425,16 @@ void RefractionSeismicWidget::processGather()
     if (!m_gather) {
         loadPlot();
         return;
+    }
+    // The stream's delay-time model: the last enabled item that supplies one wins.
+    std::shared_ptr<Model_DT> model;
+    for (const auto& editor : m_streamEditor->m_sequence->m_items)
+        if (editor->m_enabled && editor->m_item)
+            if (auto found = editor->m_item->model_dt())
+                model = found;
+    if (model) {
+        model->geom_updateGather(m_inputGather, false);
+        m_streamModel = model;
     }
     m_gather->compute_windowed_noise(300);
     m_gather->polarity_prep_traces();

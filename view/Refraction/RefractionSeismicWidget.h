@@ -40,6 +40,7 @@ class GatherNavigationWidget;
 class GatherPlot_HeaderWidget;
 class GatherText_HeaderWidget;
 class KeyClickUIH;
+class Model_DT;
 class MouseClickUIH;
 class MouseMoveUIH;
 class PR_Wiggles;
@@ -157,6 +158,9 @@ public:
     std::shared_ptr<PolyLineUIH> m_polyKeyUIH;
     QTimer m_saveTimer;
     std::shared_ptr<ScreenCapper> m_screenCapper;
+    // The delay-time model of the stream's last processing run that supplied one (kept when a
+    // run supplies none); the geometry-correction panel works on it.
+    std::shared_ptr<Model_DT> m_streamModel;
 
 signals:
     void shotMoved(int64_t id);
