@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -356,7 +357,12 @@ void TabbedWindow::closeEvent(QCloseEvent* event)
     std::cout << "TabbedWindow::closeEvent " << std::endl;
     std::fflush(nullptr);
     event->accept();
-    // The process ends with its project window, stand-alone displays included.
+    // The process ends with its project window, stand-alone displays included: through the
+    // application's event loop when one runs (the program returns 0 from it), else at once.
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(0);
+        return;
+    }
     std::_Exit(0);
 }
 

@@ -3,6 +3,7 @@
 // pick-save label, selection, the key table over both gather orders, the search and batch runs.
 
 #include "RefractionTestSupport.h"
+#include "../../core/Job/JobTestSupport.h"
 
 #include "Gather/PickModData.h"
 #include "Graphics/GatherDisplayWidget.h"
@@ -483,3 +484,38 @@ TEST(PickingWindowBatch, MpiJobNameUnderAnyLocaleAndSorvanePanel)
         b->click();
     EXPECT_EQ(p.w.m_gather, nullptr);
 }
+
+#ifdef QUANDOR_RUNNER
+TEST(PickingWindowBatch, LocalRunThroughTheBuiltRunner)
+{
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    Picking p(f, 1, "");
+    p.w.m_streamEditor->add("StreamItem_UI_TraceSelector_Header", true);
+    ASSERT_EQ(p.w.m_streamEditor->m_sequence->count(), 1);
+    RecordingStarter starter;
+    {
+        ModalDriver driver;
+        driver.press("Run batch job", "OK");
+        p.w.launchBatch();
+        driver.finish();
+    }
+    ASSERT_EQ(starter.starts().size(), 1u);
+    EXPECT_TRUE(starter.starts()[0].program.endsWith("/Quandor_SingleCPU"));
+    // The runner finds its data root (and the copy of the execution data) through QUANDOR_HOME.
+    HomeAt home(f.root);
+    EventReader reader;
+    const RunnerResult run = runRunner(nullptr, reader);
+    EXPECT_EQ(run.status, 0) << run.out;
+    // The landed flow job reports no "Result" of its own: finished, and not failed.
+    const auto types = eventTypes(run.events);
+    ASSERT_GE(types.size(), 2u) << run.out;
+    EXPECT_EQ(types[types.size() - 2], "Event_JobFinished");
+    ASSERT_TRUE(run.events.back());
+    EXPECT_EQ(run.events.back()->tree_get("JobData")->value_get("Status", ""), "Finished");
+    EXPECT_NE(run.events.back()->tree_get("JobData")->value_get("Result", ""), "Failed");
+    std::ifstream history(f.root + "/Merges/LineA/History.txt");
+    const std::string text((std::istreambuf_iterator<char>(history)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("ExecuteFlow_Shot"), std::string::npos) << text;
+}
+#endif

@@ -136,6 +136,18 @@ TEST(PickingWindow, OpenLoadAndPickWithKeysAndALine)
     EXPECT_TRUE(near(5, pickColour));
     expectDrawn(image, QRect(inPlot, surface(*p)->size()), QColor(255, 255, 255));
 
+    // The map shows the shots (red) and the stations (blue).
+    const QImage map = showAndGrab(p->m_map->m_plot, "Map");
+    int red = 0, blue = 0;
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = 0; x < map.width(); ++x) {
+            const QColor c = map.pixelColor(x, y);
+            red += c == QColor(255, 0, 0) ? 1 : 0;
+            blue += c == QColor(0, 0, 255) ? 1 : 0;
+        }
+    EXPECT_GE(red, 3);
+    EXPECT_GE(blue, 24);
+
     // Another merge object reads the picks back from the dataset.
     auto again = freshShot(f, 1001);
     ASSERT_EQ(again->traceCount(), 24);
