@@ -177,6 +177,16 @@ TEST(PickingWindow, ChainCopiesZoomRulesTrendAndModelNames)
     EXPECT_EQ(w.m_groupGather->getTrace(5, false)->m_samples->get(60), groupSample);
     EXPECT_NEAR(w.m_gather->getTrace(5, false)->m_samples->get(60), groupSample * std::abs(groupSample), 1e-5);
 
+    // All-zero traces are flagged dead in the input gather.
+    loadID(w, "1002");
+    int dead = 0;
+    for (int i = 0; i < w.m_inputGather->traceCount(); ++i)
+        if (w.m_inputGather->getTrace(i, false)->flag_get("DeadTrace", false)) {
+            ++dead;
+            EXPECT_EQ(headerOf(w.m_inputGather, i, "Station", "StationID"), 1023);
+        }
+    EXPECT_EQ(dead, 1);
+
     auto zoomed = [&] { return w.m_gatherPlot->m_viewport->m_WorldYMax - w.m_gatherPlot->m_viewport->m_WorldYMin < 100; };
     auto zoom = [&] { w.m_gatherPlot->handleZoom(false, 0, 5, 50, 100); };
     // After a selection a display change resets the zoom.

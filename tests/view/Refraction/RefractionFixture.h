@@ -2,7 +2,7 @@
 
 // Small merges for the refraction windows, made through the data library in a data root of the
 // test's own: "LineA", a shot-ordered seismic merge of three shots x 24 stations (200 samples at
-// 2 ms, a Ricker peak at each trace's first arrival), its station-ordered copy, and a merge of
+// 2 ms, a Ricker peak at each trace's first arrival, one trace all zeros), its station-ordered copy, and a merge of
 // picks only (no samples). Merge IDs start at 1000 (shots 1000..1002, stations 1000..1023).
 
 #include "Gather/Gather.h"
@@ -19,6 +19,7 @@
 #include "Capture.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -34,6 +35,11 @@ public:
     static constexpr int StationCount = 24;
     static constexpr int SampleCount = 200;
     static constexpr double Interval = 2;
+
+    // The one trace whose samples are all zero: the last station of the last shot (merge IDs 1002
+    // and 1023).
+    static constexpr int DeadShot = 2;
+    static constexpr int DeadStation = 23;
 
     // First arrival (ms) of station i (0-based), the same for every shot: sample-aligned.
     static double arrival(int i) { return 40.0 + 4.0 * i; }
@@ -131,6 +137,8 @@ public:
                     const double a = M_PI * 30 * (k * Interval - arrival(i)) / 1000.0;
                     samples[static_cast<size_t>(k)] = float((1 - 2 * a * a) * std::exp(-a * a));
                 }
+                if (s == DeadShot && i == DeadStation)
+                    std::fill(samples.begin(), samples.end(), 0.0f);
                 t->insertArray(SampleCount, samples.data(), true);
                 t->m_sampleInterval = float(Interval);
             }
