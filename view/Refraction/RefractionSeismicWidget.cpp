@@ -218,22 +218,22 @@ QWidget* RefractionSeismicWidget::createMiddle()
         plotCapper->ImageName = "PICKERGATHER_";
     }
 
-    // Header and footer bands.
-    m_headerPlotCombo->addItem("None");
-    for (int k = 1; k <= 2; ++k) {
-        auto* band = new GatherPlot_HeaderWidget(60);
-        m_headerPlots.push_back(band);
-        m_gatherPlot->addHeaderWidget(band);
-        m_headerPlotCombo->addItem(QString::number(k));
-    }
+    // Header and footer bands: two plot bands above, two below, each counted by its combo.
+    auto plotBands = [this](QComboBox* combo, std::vector<GatherPlot_HeaderWidget*>& bands, bool header) {
+        combo->addItem("None");
+        for (int k = 1; k <= 2; ++k) {
+            auto* band = new GatherPlot_HeaderWidget(60);
+            bands.push_back(band);
+            if (header)
+                m_gatherPlot->addHeaderWidget(band);
+            else
+                m_gatherPlot->addFooterWidget(band);
+            combo->addItem(QString::number(k));
+        }
+    };
+    plotBands(m_headerPlotCombo, m_headerPlots, true);
     m_headerPlotCombo->setCurrentIndex(1);
-    m_footerPlotCombo->addItem("None");
-    for (int k = 1; k <= 2; ++k) {
-        auto* band = new GatherPlot_HeaderWidget(60);
-        m_footerPlots.push_back(band);
-        m_gatherPlot->addFooterWidget(band);
-        m_footerPlotCombo->addItem(QString::number(k));
-    }
+    plotBands(m_footerPlotCombo, m_footerPlots, false);
     m_footerPlotCombo->setCurrentIndex(0);
     m_headerTextCombo->addItem("None");
     for (int k = 1; k <= 5; ++k) {
@@ -453,16 +453,7 @@ void RefractionSeismicWidget::loadPlot()
         m_gatherPlot->unzoom();
         return;
     }
-    for (auto* band : m_headerPlots) {
-        band->m_gather = m_gather;
-        band->m_shotID = m_shotID;
-        band->m_stationID = m_stationID;
-    }
-    for (auto* band : m_footerPlots) {
-        band->m_gather = m_gather;
-        band->m_shotID = m_shotID;
-        band->m_stationID = m_stationID;
-    }
+    markPlotBands();
     for (auto* band : m_headerTexts)
         band->m_gather = m_gather;
     computePickQC();
@@ -488,6 +479,17 @@ void RefractionSeismicWidget::loadPlot()
         repaintGather();
     }
     prepareUIH();
+}
+
+void RefractionSeismicWidget::markPlotBands()
+{
+    for (auto* bands : {&m_headerPlots, &m_footerPlots})
+        for (auto* band : *bands) {
+            band->m_gather = m_gather;
+            band->m_shotID = m_shotID;
+            band->m_stationID = m_stationID;
+            band->update();
+        }
 }
 
 void RefractionSeismicWidget::repaintGather()

@@ -242,6 +242,8 @@ private:
     // The options file read when it holds a whole store; a damaged one is set aside.
     std::shared_ptr<DataStore> readOptionsFile();
     void repaintGather();
+    // Every header and footer plot band gets the displayed gather and the selected trace.
+    void markPlotBands();
     // The polyline of either handler applied; `both` drops both lines when nothing changed.
     void finishPolyLine(const std::shared_ptr<PolyLineUIH>& line);
     // The batch dialog: OK gives the thread count and decimation texts.

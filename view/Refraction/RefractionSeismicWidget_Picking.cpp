@@ -88,16 +88,7 @@ void RefractionSeismicWidget::handleKeyClick(UIH*)
             else
                 m_merge->emit_ipc_selectShot(m_shotID);
         }
-        for (auto* band : m_headerPlots) {
-            band->m_shotID = m_shotID;
-            band->m_stationID = m_stationID;
-            band->update();
-        }
-        for (auto* band : m_footerPlots) {
-            band->m_shotID = m_shotID;
-            band->m_stationID = m_stationID;
-            band->update();
-        }
+        markPlotBands();
         repaintGather();
         return;
     }
