@@ -70,24 +70,10 @@ BENCHMARK(BM_FwiProfile_WaveStep)->Iterations(1)->UseManualTime()->Unit(benchmar
 
 void BM_FwiProfile_NumpyPeer(benchmark::State& state)
 {
-    std::string out;
-    for (auto _ : state) {
-        if (!runForOutput({"/usr/bin/python3", peerScript("fwi_profile_peer.py"), std::to_string(kNodesX),
-                           std::to_string(kNodesZ), std::to_string(kBuffer), std::to_string(kSteps)},
-                          "FwiProfile", out)) {
-            state.SkipWithError("peer did not start");
-            return;
-        }
-        state.SetIterationTime(1);
-    }
-    const auto values = peerValues(out);
-    const auto found = values.find("steps_per_second");
-    if (found == values.end()) {
-        state.SkipWithError("peer printed no figure");
-        return;
-    }
-    state.counters["steps_per_second"] = found->second;
-    state.counters["load1"] = load1();
+    peerStepsPerSecond(state,
+                       {"/usr/bin/python3", peerScript("fwi_profile_peer.py"), std::to_string(kNodesX),
+                        std::to_string(kNodesZ), std::to_string(kBuffer), std::to_string(kSteps)},
+                       "FwiProfile");
 }
 BENCHMARK(BM_FwiProfile_NumpyPeer)->Iterations(1)->UseManualTime();
 

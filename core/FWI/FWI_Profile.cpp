@@ -232,16 +232,22 @@ void FWI_Profile::extrapolate_f2d(const std::shared_ptr<Array_Float_2D>& array, 
         array->put(x + n * sx, z + n * sz, value);
 }
 
-void FWI_Profile::extrapolateIntoBufferZone_f2d(const std::shared_ptr<Array_Float_2D>& array)
+void FWI_Profile::forEachBufferRun(const std::function<void(int32_t x, int32_t z, int32_t sx, int32_t sz)>& run) const
 {
+    // Columns first, above and below the model; then whole rows sideways, which fills the corners.
     for (int32_t x = m_modelIndex_minx; x <= m_modelIndex_maxx; ++x) {
-        extrapolate_f2d(array, x, m_modelIndex_minz, 0, -1);
-        extrapolate_f2d(array, x, m_modelIndex_maxz, 0, 1);
+        run(x, m_modelIndex_minz, 0, -1);
+        run(x, m_modelIndex_maxz, 0, 1);
     }
     for (int32_t z = 0; z < m_numNodesZ_alloc; ++z) {
-        extrapolate_f2d(array, m_modelIndex_minx, z, -1, 0);
-        extrapolate_f2d(array, m_modelIndex_maxx, z, 1, 0);
+        run(m_modelIndex_minx, z, -1, 0);
+        run(m_modelIndex_maxx, z, 1, 0);
     }
+}
+
+void FWI_Profile::extrapolateIntoBufferZone_f2d(const std::shared_ptr<Array_Float_2D>& array)
+{
+    forEachBufferRun([&](int32_t x, int32_t z, int32_t sx, int32_t sz) { extrapolate_f2d(array, x, z, sx, sz); });
 }
 
 void FWI_Profile::extrapolateIntoBufferZone_f1d(const std::shared_ptr<Array_Float_1D>& array)
@@ -283,14 +289,7 @@ void FWI_Profile::applyTaper(const std::shared_ptr<Array_Float_2D>& array, int32
 
 void FWI_Profile::applyTaper(const std::shared_ptr<Array_Float_2D>& array)
 {
-    for (int32_t x = m_modelIndex_minx; x <= m_modelIndex_maxx; ++x) {
-        applyTaper(array, x, m_modelIndex_minz, 0, -1);
-        applyTaper(array, x, m_modelIndex_maxz, 0, 1);
-    }
-    for (int32_t z = 0; z < m_numNodesZ_alloc; ++z) {
-        applyTaper(array, m_modelIndex_minx, z, -1, 0);
-        applyTaper(array, m_modelIndex_maxx, z, 1, 0);
-    }
+    forEachBufferRun([&](int32_t x, int32_t z, int32_t sx, int32_t sz) { applyTaper(array, x, z, sx, sz); });
     array->m_rangeStale = true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,6 +82,9 @@ public:
     std::map<std::string, std::shared_ptr<Array_I32_1D>> m_arrays_i1d;
 
 private:
+    // The runs of m_buffer nodes that leave the model: up and down from its top and bottom
+    // nodes, then left and right from its side columns along every row.
+    void forEachBufferRun(const std::function<void(int32_t x, int32_t z, int32_t sx, int32_t sz)>& run) const;
     // False when no model node has a usable slowness.
     bool fillVelocity();
     // The surface node of column x, held inside the grid.
