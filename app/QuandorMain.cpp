@@ -110,7 +110,7 @@ std::vector<WindowFactory> QuandorMain::programFactories()
             [](const WindowRequest&) -> QWidget* { return new GravityProjectWindow(nullptr); }},
         {WG::LCSWIMainWindow, "SWI_MainWIndow", true,
             [](const WindowRequest& r) -> QWidget* { return new SWI_MainWIndow(r.executionData, nullptr); }},
-        {WG::LCRefractionProject, "TabbedWindow", true,
+        {WG::LCRefractionProject, "TabbedWindow", false,
             [](const WindowRequest& r) -> QWidget* { return new TabbedWindow(r.executionData, false, nullptr); }},
         {WG::LCImageProject, "ImageProjectManagerWidget", true,
             [](const WindowRequest& r) -> QWidget* { return new ImageProjectManagerWidget(r.dataPath, r.imageName); }},

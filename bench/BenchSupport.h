@@ -160,6 +160,28 @@ inline double load1()
     return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
+// Runs a peer script that prints "steps_per_second <value>" once and sets that counter, with the
+// load average, on the benchmark; skips it with the reason when the peer fails.
+inline void peerStepsPerSecond(benchmark::State& state, const std::vector<std::string>& args, const char* who)
+{
+    std::string out;
+    for (auto _ : state) {
+        if (!runForOutput(args, who, out)) {
+            state.SkipWithError("peer did not start");
+            return;
+        }
+        state.SetIterationTime(1);
+    }
+    const auto values = peerValues(out);
+    const auto found = values.find("steps_per_second");
+    if (found == values.end()) {
+        state.SkipWithError("peer printed no figure");
+        return;
+    }
+    state.counters["steps_per_second"] = found->second;
+    state.counters["load1"] = load1();
+}
+
 // The number of a "/proc/self/status" line ("Threads", "VmRSS" …); 0 when there is none.
 inline double statusNumber(const std::string& key)
 {

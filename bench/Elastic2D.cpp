@@ -58,23 +58,7 @@ BENCHMARK(BM_Elastic2D_StepAll)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->Iterat
 
 void BM_Elastic2D_NumpyPeer(benchmark::State& state)
 {
-    std::string out;
-    for (auto _ : state) {
-        if (!runForOutput({"/usr/bin/python3", peerScript("elastic2d_peer.py"), "1001", "401", "100"}, "Elastic2D",
-                          out)) {
-            state.SkipWithError("peer did not start");
-            return;
-        }
-        state.SetIterationTime(1);
-    }
-    const auto values = peerValues(out);
-    const auto found = values.find("steps_per_second");
-    if (found == values.end()) {
-        state.SkipWithError("peer printed no figure");
-        return;
-    }
-    state.counters["steps_per_second"] = found->second;
-    state.counters["load1"] = load1();
+    peerStepsPerSecond(state, {"/usr/bin/python3", peerScript("elastic2d_peer.py"), "1001", "401", "100"}, "Elastic2D");
 }
 BENCHMARK(BM_Elastic2D_NumpyPeer)->Iterations(1)->UseManualTime();
 

@@ -9,17 +9,8 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-"$source_dir/build-bench-plot"}
 
-status=$(dpkg-query -W -f='${Status}' libqcustomplot-dev 2>/dev/null || true)
-if [[ "$status" != "install ok installed" ]]; then
-  echo "plot_paint_peer: installing libqcustomplot-dev"
-  sudo=""
-  [[ $(id -u) -eq 0 ]] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get install -y -q --no-install-recommends libqcustomplot-dev || {
-    $sudo apt-get update -q
-    $sudo apt-get install -y -q --no-install-recommends libqcustomplot-dev
-  }
-fi
+source "$source_dir/bench/peer_package.sh"
+install_peer_package plot_paint_peer libqcustomplot-dev
 
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUANDOR_BUILD_TESTS=OFF
 bench=bench_${PLOT_BENCH:-PlotPaint}

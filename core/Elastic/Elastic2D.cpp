@@ -8,9 +8,9 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
-#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/ThreadPool.h"
 #include "Shared/Base/Tools_System.h"
 
 #include <algorithm>
@@ -362,8 +362,13 @@ void Elastic2D::step_all()
     const int32_t poolSize = m_test_pool_size > 0 ? m_test_pool_size : std::max(1, Tools_System::maxThreads());
     auto tzz = array_2d(m_name_tzz);
     const bool sourceInside = m_source_column >= 0 && m_source_column < m_nx;
-    const auto phase = [this, poolSize](void (Elastic2D_Thread::*op)()) {
-        BoundedRunner::run(m_thread_count, poolSize, [this, op](int32_t k) { (m_workers[size_t(k)].get()->*op)(); });
+    // The threads live for the whole run: each step waits five times, and starting threads
+    // for every pass would cost more than the pass on small grids.
+    ThreadPool pool(std::min(poolSize, std::max(1, m_thread_count)));
+    const auto phase = [this, &pool](void (Elastic2D_Thread::*op)()) {
+        for (int32_t k = 0; k < m_thread_count; ++k)
+            pool.submit([worker = m_workers[size_t(k)].get(), op] { (worker->*op)(); });
+        pool.wait_for_tasks();
     };
     m_step_count = 0;
     for (int32_t n = 0; n < steps; ++n) {

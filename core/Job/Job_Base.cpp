@@ -27,8 +27,9 @@ Job_Base::Job_Base(bool)
 {
     m_status[Job_Strings::Status] = Job_Strings::Running;
     m_status[Job_Strings::StartDate] = date_time_update();
-    m_status[Job_Strings::Percent] = "0";
-    m_status[Job_Strings::ElapsedTime] = "0";
+    // Whole strings, not literals: GCC 12 at -O3 warns wrongly about copying a short literal here.
+    m_status[Job_Strings::Percent] = std::string("0");
+    m_status[Job_Strings::ElapsedTime] = std::string("0");
     m_status[Job_Strings::PID] = std::to_string(static_cast<long>(::getpid()));
     m_status[Job_Strings::Type] = "Local";
 }

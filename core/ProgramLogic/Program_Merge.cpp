@@ -313,6 +313,11 @@ std::string Program_Merge::path_dt()
     return path_sub("DelayTime");
 }
 
+std::string Program_Merge::path_screenCaps()
+{
+    return path_sub("ScreenCaps");
+}
+
 std::string Program_Merge::path_aans()
 {
     return path_sub("AANS");

@@ -88,6 +88,8 @@ public:
     // ---- paths --------------------------------------------------------------------------------
     std::string path_sub(const std::string& name);
     std::string path_dt();
+    // The capture folder of the merge's windows, made when missing.
+    std::string path_screenCaps();
     std::string path_aans();
     std::string path_vns();
     std::string path_ProfileCollections();
@@ -263,6 +265,10 @@ public:
     std::shared_ptr<Polygon> m_tempPolygon;
     bool m_connected = false;
     bool m_created = false;
+    // The trace last selected in a window of this process (shot ID, station ID); -1 until then.
+    // A window records it before it emits ipc_selectTrace, and the picking windows mark it.
+    int64_t m_selectedShotID = -1;
+    int64_t m_selectedStationID = -1;
     std::vector<std::string> m_staticsLegend;
     std::shared_ptr<Table> m_tempShotTable;
     std::shared_ptr<Table> m_tempStationTable;

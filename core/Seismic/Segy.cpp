@@ -796,7 +796,7 @@ int Segy::fillBuffer(const std::shared_ptr<Buffer>& buffer, int first, int count
 
 // ---- listings ------------------------------------------------------------------------------------
 
-void Segy::rangetable_create(int64_t count)
+void Segy::rangetable_create(int64_t count, const std::atomic<bool>* stop)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_rangeInt16 = Table::instance("RangeTable_Int16", 239);
@@ -834,6 +834,8 @@ void Segy::rangetable_create(int64_t count)
         }
     };
     for (int64_t i = 0; i < n; ++i) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return;
         if (i % 10000 == 0)
             std::cout << "Segy::rangetable_create " << i << " of " << n << std::endl;
         if (!file.seek(m_firstTraceByte + i * m_bytesPerTrace) || !file.read(m_traceHeader->m_array, TraceHeaderBytes))

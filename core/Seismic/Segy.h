@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -78,7 +79,8 @@ public:
     int fillBuffer(const std::shared_ptr<Buffer>& buffer, int first, int count);
 
     // ---- listings -------------------------------------------------------------------------------
-    void rangetable_create(int64_t count);
+    // A set stop flag ends the scan before the next trace; the tables then hold no ranges.
+    void rangetable_create(int64_t count, const std::atomic<bool>* stop = nullptr);
     std::shared_ptr<Table> rawTraceHeaders(int first, int count, int kind);
 
     // ---- background read and listeners ----------------------------------------------------------

@@ -10,9 +10,10 @@ namespace Velmora {
 
 class Table;
 
-// The way to the SQL editor over a model's shot and station tables: true when columns were
-// written back into the tables and saved in the folder. Until the editor itself is built, the
-// default tells the user so and returns false; tests set the hook.
+// The way to the SQL editor over a model's shot and station tables (showDialog: true when columns
+// were written back into the tables and saved in the folder) and over the per-user ASCII-import
+// database (ascii_import_dialog). Until the editor itself is built, the defaults tell the user so
+// (showDialog returns false); tests set the hooks.
 class SqliteWidgetDialog {
 public:
     using ChangeList = std::vector<std::pair<std::string, std::string>>;
@@ -22,7 +23,10 @@ public:
     static bool showDialog(const std::string& folder, ChangeList& changes, std::shared_ptr<Table> shots,
                            std::shared_ptr<Table> stations);
 
+    static void ascii_import_dialog();
+
     static Hook s_showDialogHook;
+    static std::function<void()> s_asciiImportHook;
 };
 
 } // namespace Velmora

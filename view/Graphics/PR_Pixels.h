@@ -20,6 +20,17 @@ inline int y(const Viewport2D& v, double wy)
     return int(v.m_ScaleY * wy + v.m_OffsetY);
 }
 
+// Marker sides as the gather and table markers draw them: above 25 → 25, 3 or less → 3, an even
+// size → the next odd one, so a marker has a centre pixel.
+inline int markerSize(int size)
+{
+    if (size > 25)
+        return 25;
+    if (size <= 3)
+        return 3;
+    return size % 2 == 0 ? size + 1 : size;
+}
+
 inline QPen pen(const QColor& colour, double width)
 {
     return QPen(QBrush(colour, Qt::SolidPattern), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);

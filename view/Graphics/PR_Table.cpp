@@ -21,16 +21,6 @@ namespace {
 
 constexpr int32_t NotDrawn = -999999;
 
-// Above 25 → 25, 3 or less → 3, an even size → the next odd one.
-int normalisedMarker(int size)
-{
-    if (size > 25)
-        return 25;
-    if (size <= 3)
-        return 3;
-    return size % 2 == 0 ? size + 1 : size;
-}
-
 } // namespace
 
 PR_Table::PR_Table()
@@ -116,7 +106,7 @@ void PR_Table::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> vie
 {
     if (!viewport || !colors || !valid())
         return;
-    m_markerSize = normalisedMarker(m_markerSize);
+    m_markerSize = PR_Pixels::markerSize(m_markerSize);
     const int h = m_markerSize / 2;
     const Viewport2D& v = *viewport;
 

@@ -8,6 +8,7 @@
 #include "Graphics/MouseClickUIH.h"
 #include "Graphics/PolyLineUIH.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Project/IPC_Controller.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
@@ -42,11 +43,10 @@ std::string letter(int key)
     return QKeySequence(key).toString(QKeySequence::PortableText).toStdString();
 }
 
-// Whether the last event datagram came from this very process. The event receiver of the project
-// window is not part of this library yet; until it is, no datagram counts as one's own.
+// Whether the last event datagram came from this very process.
 int eventsFromSameProcess()
 {
-    return 0;
+    return IPC_Controller::singleton().m_samePID ? 1 : 0;
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "Project/BasicQuandorAppWidget.h"
 
+#include "Database/SqliteWidgetDialog.h"
+#include "Graphics/PR_TomoExample.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Project/IPC_Controller.h"
+#include "Project/JobMonitorWidget.h"
 #include "Project/MPIJobPrepWidget.h"
+#include "Project/ModelHistoryWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
@@ -110,12 +114,15 @@ QWidget* BasicQuandorAppWidget::create_merge_widgets()
 
     m_projectCreation = new QPushButton(QIcon(":Images/78.png"), "Project creation");
     auto* creation = new QMenu(QString(), m_projectCreation);
-    for (const char* text : {"Brenlow projects ==> Just picks", "Brenlow projects ==> Include seismic", "SEGY data",
-                             "GLI3D - import one file", "GLI3D - import multiple files", "Binary picks format"})
-        Tools_Qt::action(creation, text, this, SLOT(project_creation_unavailable()));
+    Tools_Qt::action(creation, "Brenlow projects ==> Just picks", this, SLOT(new_import_brenlow_picks()));
+    Tools_Qt::action(creation, "Brenlow projects ==> Include seismic", this, SLOT(new_import_brenlow_seismic()));
+    Tools_Qt::action(creation, "SEGY data", this, SLOT(new_import_segy()));
+    Tools_Qt::action(creation, "GLI3D - import one file", this, SLOT(new_import_gli3d()));
+    Tools_Qt::action(creation, "GLI3D - import multiple files", this, SLOT(new_import_multiple_gli3d()));
+    Tools_Qt::action(creation, "Binary picks format", this, SLOT(new_import_binary_picks()));
     creation->addSeparator();
-    for (const char* text : {"Merge existing projects - Picks only format", "Merge existing projects - Seismic format"})
-        Tools_Qt::action(creation, text, this, SLOT(project_creation_unavailable()));
+    Tools_Qt::action(creation, "Merge existing projects - Picks only format", this, SLOT(new_merge_picks()));
+    Tools_Qt::action(creation, "Merge existing projects - Seismic format", this, SLOT(new_merge_seismic()));
     m_projectCreation->setMenu(creation);
     rowLayout->addWidget(m_projectCreation);
 
@@ -153,11 +160,23 @@ QWidget* BasicQuandorAppWidget::create_merge_widgets()
 QWidget* BasicQuandorAppWidget::createBottom()
 {
     m_tabs = new QTabWidget;
-    // The job monitor, the model history and the node-layout plot fill these pages once built.
-    m_tabs->addTab(new QLabel("No jobs are listed yet"), "Job monitor");
-    m_tabs->addTab(new QLabel("Select a merge"), "Model history view");
+    m_tabs->addTab(new JobMonitorWidget(), "Job monitor");
+    m_modelHistory = new ModelHistoryWidget(nullptr);
+    m_tabs->addTab(m_modelHistory, "Model history view");
     m_tabs->addTab(new QuandorModWidget(), "Quandor modification history");
+
     auto* plot = new Painter_CompositeWidget(nullptr, false, false, 10000);
+    plot->m_showAxes = false;
+    plot->placeWidgets();
+    plot->m_vScrollVisible = false;
+    plot->m_hScrollVisible = false;
+    plot->placeWidgets();
+    plot->addRenderable_Base(PR_TomoExample::instance(), 1000);
+    // Its own scales: it neither follows nor reports the cursor and zoom of the map plots.
+    plot->m_trackMouse = false;
+    plot->m_sharedZoom = false;
+    plot->setScaleMethod(1);
+    plot->unzoom();
     m_tabs->addTab(plot, "Tomo model comparison");
     return m_tabs;
 }
@@ -185,6 +204,25 @@ void BasicQuandorAppWidget::reload()
     for (const char* name : kColumns)
         m_table->column_index(name, DataType::Text);
 
+    forEachMerge("reload", [this](const std::string& root, const std::string& name,
+                                  const std::shared_ptr<DataStore>& store) {
+        const std::string type = typeWord(store->value_get(WG::DatasetMethod, "DatasetMethod_Standard"));
+        if (type.size() <= 2)
+            return;
+        const auto row = static_cast<size_t>(m_table->row_add());
+        m_table->putString(row, 0, name);
+        m_table->putString(row, 1, root);
+        m_table->putString(row, 2, type);
+        m_table->putString(row, 3, storeStr_I64(store, WG::ShotCount));
+        m_table->putString(row, 4, storeStr_I64(store, WG::StationCount));
+        m_table->putString(row, 5, storeStr_I64(store, WG::TraceCount));
+        m_table->putString(row, 6, store->value_get(WG::Time, ""));
+    });
+    m_tableWidget->setTable(m_table, true, true);
+}
+
+void BasicQuandorAppWidget::forEachMerge(const std::string& caller, const MergeVisitor& visit)
+{
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     for (const std::string& root : QuandorAppData::singleton().quandorPathList_get()) {
         for (const std::string& name : DPM::merge_list(root)) {
@@ -194,24 +232,13 @@ void BasicQuandorAppWidget::reload()
             bool damaged = false;
             auto store = fs.dataStore_readChecked(root + "/Merges/" + name + "/Description.file", damaged);
             if (!store || damaged) {
-                std::cout << "BasicQuandorAppWidget::reload() merge description not readable " << root
+                std::cout << "BasicQuandorAppWidget::" << caller << "() merge description not readable " << root
                           << "/Merges/" << name << std::endl;
                 continue;
             }
-            const std::string type = typeWord(store->value_get(WG::DatasetMethod, "DatasetMethod_Standard"));
-            if (type.size() <= 2)
-                continue;
-            const auto row = static_cast<size_t>(m_table->row_add());
-            m_table->putString(row, 0, name);
-            m_table->putString(row, 1, root);
-            m_table->putString(row, 2, type);
-            m_table->putString(row, 3, storeStr_I64(store, WG::ShotCount));
-            m_table->putString(row, 4, storeStr_I64(store, WG::StationCount));
-            m_table->putString(row, 5, storeStr_I64(store, WG::TraceCount));
-            m_table->putString(row, 6, store->value_get(WG::Time, ""));
+            visit(root, name, store);
         }
     }
-    m_tableWidget->setTable(m_table, true, true);
 }
 
 void BasicQuandorAppWidget::handleItemClicked(QTableWidgetItem*)
@@ -230,6 +257,7 @@ void BasicQuandorAppWidget::handle_table_row(int row)
     m_mergeName = m_table->getString(static_cast<size_t>(row), 0);
     m_mergePath = m_table->getString(static_cast<size_t>(row), 1);
     m_mergeType = m_table->getString(static_cast<size_t>(row), 2);
+    m_modelHistory->set_merge(m_mergePath, m_mergeName);
 }
 
 void BasicQuandorAppWidget::context_menu(const QPoint& pos)
@@ -347,15 +375,7 @@ void BasicQuandorAppWidget::gravity() { Tools_Qt::execute_GUI("LCGravityProjectW
 void BasicQuandorAppWidget::create_synthetic_3D() { Tools_Qt::create_synthetic_3D(); }
 void BasicQuandorAppWidget::create_synthetic_2D() { Tools_Qt::create_synthetic_2D(); }
 
-void BasicQuandorAppWidget::open_ascii_import()
-{
-    QMessageBox::information(this, "SQLite database editor", "The SQLite editor is not available yet");
-}
-
-void BasicQuandorAppWidget::project_creation_unavailable()
-{
-    QMessageBox::information(this, "Project creation", "This project creation is not available yet");
-}
+void BasicQuandorAppWidget::open_ascii_import() { SqliteWidgetDialog::ascii_import_dialog(); }
 
 void BasicQuandorAppWidget::window_layout_store(const std::string& layout)
 {

@@ -9,17 +9,22 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+class QLineEdit;
+class QListWidget;
 class QMenu;
 class QTabWidget;
+class QWizard;
 class QPushButton;
 class QTableWidgetItem;
 
 namespace Velmora {
 
 class DataStore;
+class ModelHistoryWidget;
 class SimpleTableWidget;
 class Table;
 
@@ -45,6 +50,12 @@ public:
     const std::string& selectedPath() const { return m_mergePath; }
     const std::string& selectedType() const { return m_mergeType; }
 
+    // Every merge of every data root, in list order, with its description store; a missing, empty
+    // or damaged description leaves its merge out with one printed line naming the caller.
+    using MergeVisitor = std::function<void(const std::string& root, const std::string& name,
+                                            const std::shared_ptr<DataStore>& description)>;
+    static void forEachMerge(const std::string& caller, const MergeVisitor& visit);
+
     // A count of the store as grouped digits; "nullptr" for no store.
     static std::string storeStr_I64(std::shared_ptr<DataStore> store, const std::string& key);
     static std::string storeStr_I64(std::shared_ptr<DataStore> store, const std::string& key,
@@ -56,6 +67,7 @@ public slots:
     void handle_timer();
     void context_menu(const QPoint& pos);
     void handle_merge_menu();
+    void selectPath();
     void quandor_data_paths();
     void reload();
     void segy_newViewer();
@@ -67,7 +79,19 @@ public slots:
     void create_synthetic_2D();
     void window_layout_standard();
     void window_layout_new();
-    void project_creation_unavailable();
+    void image_new_csv();
+    void image_new_stack();
+    void image_new_velocity();
+    void image_open_project();
+    void image_reload_projects();
+    void new_import_brenlow_picks();
+    void new_import_brenlow_seismic();
+    void new_import_segy();
+    void new_import_gli3d();
+    void new_import_multiple_gli3d();
+    void new_import_binary_picks();
+    void new_merge_picks();
+    void new_merge_seismic();
     void ipc_ping(int64_t pingCount);
     void ipc_handle_message();
     void ipc_jobupdate(std::shared_ptr<DataStore> ds);
@@ -80,11 +104,19 @@ public:
     void add_action(QMenu* menu, const QString& key);
     void add_action(const QString& icon, QMenu* menu, const QString& key);
 
+    // ---- project creation (dialogs in BasicQuandorAppWidget_Creation.cpp) -----------------------
+    int addPage(QWizard& wizard, QWidget* content, const QString& title);
+    void new_merge(const std::string& datasetMethod);
+    // The new image project's folder, or "" after telling the user why not.
+    std::string image_create_new_project(QListWidget* roots, QLineEdit* name);
+
 private:
     QWidget* createTop();
     QWidget* createBottom();
     QWidget* create_merge_widgets();
     void window_layout_store(const std::string& layout);
+    void new_import_brenlow(const std::string& datasetMethod);
+    void new_image_from_segy(bool velocity);
 
     QPushButton* m_projectCreation = nullptr;
     QMenu* m_mergeMenu = nullptr;
@@ -93,6 +125,7 @@ private:
     std::string m_mergeType;
     std::string m_mergeName;
     std::string m_mergePath;
+    ModelHistoryWidget* m_modelHistory = nullptr;
     QTabWidget* m_tabs = nullptr;
     QTimer m_timer;
 };

@@ -1,21 +1,369 @@
 #include "Refraction/TabbedWindow.h"
 
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Project/IPC_Controller.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "ProgramLogic/Program_Merge_Collection.h"
+#include "Refraction/MergeInformationWidget.h"
+#include "Refraction/RefractionSeismicWidget.h"
 #include "Shared/Base/DataStore.h"
-#include "Shared/Base/KeyNames.h"
-#include "Shared/PlaceholderContent.h"
+#include "Shared/BoxLayoutWidget.h"
+#include "Shared/NewHelpButton.h"
+#include "Shared/WidgetDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QThread>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <set>
 
 namespace Velmora {
 
-TabbedWindow::TabbedWindow(std::shared_ptr<DataStore> options, bool splitView, QWidget* parent)
-    : QMainWindow(parent)
-    , m_options(options ? options : DataStore::instance())
-    , m_mergeName(m_options->value_get(WG::Merge_Name, "ERROR"))
-    , m_quandorPath(m_options->value_get(WG::QuandorPath, "ERROR"))
-    , m_splitView(splitView)
+TabbedWindow::TabbedWindow(std::shared_ptr<DataStore> options, bool split, QWidget* parent) : QMainWindow(parent)
 {
-    setCentralWidget(placeholderContent("Refraction project window",
-        {{"Merge_Name", QString::fromStdString(m_mergeName)},
-         {"QuandorPath", QString::fromStdString(m_quandorPath)}}));
+    m_tabsMain = new QTabWidget;
+    m_tabWidgets.push_back(m_tabsMain);
+    if (split) {
+        m_splitter = new QSplitter(Qt::Horizontal);
+        m_tabsRight = new QTabWidget;
+        m_splitter->addWidget(m_tabsMain);
+        m_splitter->addWidget(m_tabsRight);
+        m_tabWidgets.push_back(m_tabsRight);
+        setCentralWidget(m_splitter);
+    } else {
+        setCentralWidget(m_tabsMain);
+    }
+
+    setStyleSheet("QSplitter::handle{background: teal;}");
+    m_toolBar = addToolBar("Main");
+    m_toolBar->addWidget(new NewHelpButton(nullptr, "Help"));
+    m_toolBar->setAutoFillBackground(true);
+    m_toolBar->setStyleSheet("QToolBar { background: teal; }");
+    add_tab_space(30);
+
+    if (!options)
+        options = DataStore::instance();
+    m_mergeName = options->value_get("Merge_Name", "ERROR");
+    m_quandorPath = options->value_get("QuandorPath", "ERROR");
+    std::cout << "TabbedWindow::TabbedWindow 1" << std::endl;
+    m_merge = Program_Merge_Collection::singleton().merge(m_mergeName, m_quandorPath);
+    std::cout << "TabbedWindow::TabbedWindow 2" << std::endl;
+    if (!m_merge) {
+        // Every display would otherwise make folders for a merge that does not exist.
+        QMessageBox::critical(nullptr, "Cannot open merge",
+                              QString::fromStdString("No merge " + m_mergeName + " in " + m_quandorPath));
+        std::fflush(nullptr);
+        std::exit(1);
+    }
+    // A merge of picks only (no samples) has nothing to pick or stack on.
+    const bool seismic = m_merge->m_connected && m_merge->m_datasetMethod == "DatasetMethod_Seismic";
+
+    auto tool = [this](const QString& icon, const QString& text, const QString& tip, const char* slot) {
+        QAction* a = m_toolBar->addAction(QIcon(icon), text);
+        a->setToolTip(tip);
+        connect(a, SIGNAL(triggered()), this, slot);
+    };
+    if (seismic) {
+        tool(":Images/Wiggles.png", "Picker", "Open new picker window", SLOT(tool_picker()));
+        tool(":Images/dxdy.png", "dxdy", "Open new DXDY offset window", SLOT(tool_dxdy()));
+    }
+    tool(":Images/vel_int.png", "Vertical", "Open vertical profile window", SLOT(tool_vert()));
+    if (seismic)
+        tool(":Images/trendicon.png", "stack", "Open trend definition display", SLOT(tool_trend()));
+
+    m_btnVNS = addMenuButton(":Images/24x24_blkwht_volume.png", "VNS", m_menuVNS);
+    m_btnAANS = addMenuButton(":Images/24x24_blkwht_volume.png", "AANS", m_menuAANS);
+    m_btnDelayTime = addMenuButton(":Images/24x24_blkwht_semblance_horizon.png", "Delay time", m_menuDelayTime);
+    add_tab_space(30);
+    m_toolBar->addWidget(m_btnDelayTime);
+    m_toolBar->addWidget(m_btnVNS);
+    m_toolBar->addWidget(m_btnAANS);
+    m_btnSWI = addMenuButton(":Images/24x24_blkwht_volume.png", "SWI", m_menuSWI);
+    if (seismic)
+        m_toolBar->addWidget(m_btnSWI);
+    m_btnSWI->setVisible(seismic);
+    m_btnSWI->setEnabled(seismic);
+
+    QAction* reload = m_toolBar->addAction(QIcon(":Images/42a.png"), "reload");
+    reload->setToolTip("Reload model menus");
+    connect(reload, SIGNAL(triggered()), this, SLOT(reload_menus()));
+    add_tab_space(30);
+
+    m_btnDatabase = addMenuButton(":Images/Database.png", "Database", m_menuDatabase);
+    m_btnPicks = addMenuButton(":Images/Wiggles.png", "Picks", m_menuPicks);
+    m_toolBar->addWidget(m_btnDatabase);
+    m_toolBar->addWidget(m_btnPicks);
+
+    setWindowTitle(QString::fromStdString(m_mergeName + "     " + m_quandorPath));
+
+    m_information = new MergeInformationWidget(m_merge);
+    m_tabsMain->addTab(m_information, "Information");
+    connect(m_tabsMain, SIGNAL(tabCloseRequested(int)), this, SLOT(close_tab_main(int)));
+    connect(m_tabsMain, SIGNAL(currentChanged(int)), this, SLOT(handle_tab_index_main(int)));
+    m_tabsMain->setTabsClosable(true);
+    if (m_tabsRight) {
+        connect(m_tabsRight, SIGNAL(tabCloseRequested(int)), this, SLOT(close_tab_right(int)));
+        connect(m_tabsRight, SIGNAL(currentChanged(int)), this, SLOT(handle_tab_index_right(int)));
+        m_tabsRight->setTabsClosable(true);
+    }
+
+    reload_menus();
+    connect(&IPC_Controller::singleton(), &IPC_Controller::ipc_jobupdate, this, &TabbedWindow::ipc_jobupdate);
+}
+
+TabbedWindow::~TabbedWindow() = default;
+
+QPushButton* TabbedWindow::addMenuButton(const QString& icon, const QString& text, QMenu*& menu)
+{
+    auto* button = new QPushButton(QIcon(icon), text);
+    menu = new QMenu(button);
+    button->setMenu(menu);
+    return button;
+}
+
+QAction* TabbedWindow::add_tab_space(int width)
+{
+    auto* spacer = new QWidget;
+    spacer->setFixedWidth(width);
+    return m_toolBar->addWidget(spacer);
+}
+
+// ---- placing displays ---------------------------------------------------------------------------
+
+int TabbedWindow::open_window()
+{
+    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    QRadioButton* tab = box->addRadioButton("Open display in tab", 0, nullptr, nullptr);
+    QRadioButton* standalone = box->addRadioButton("Open display in stand alone window", 0, nullptr, nullptr);
+    box->addStretch(10);
+    tab->setChecked(true);
+    WidgetDialog dialog(this, "", box, true);
+    dialog.exec();
+    if (!dialog.m_accepted)
+        return 0;
+    if (tab->isChecked())
+        return 1;
+    if (standalone->isChecked())
+        return 2;
+    return 0;
+}
+
+bool TabbedWindow::add_tab(QWidget* widget, QIcon icon, const std::string& name)
+{
+    QTabWidget* area = m_tabsMain;
+    if (m_tabsRight) {
+        QMessageBox box;
+        box.setText("New window placement");
+        QPushButton* left = box.addButton("Left tabs", QMessageBox::YesRole);
+        box.addButton("Right tabs", QMessageBox::NoRole);
+        box.exec();
+        area = box.clickedButton() == left ? m_tabsMain : m_tabsRight;
+    }
+    area->addTab(widget, icon, QString::fromStdString(name));
+    area->setCurrentIndex(area->count() - 1);
+    return true;
+}
+
+bool TabbedWindow::add_tab(QWidget* widget, const std::string& name)
+{
+    return add_tab(widget, QIcon(), name);
+}
+
+bool TabbedWindow::open_standalone(QWidget* widget, const std::string& a, const std::string& b, int number)
+{
+    const std::string title = number < 0 ? a + "  ==============  " + b
+                                         : a + "  ==============  " + b + " #" + std::to_string(number);
+    auto* top = new TopWindow;
+    widget->setMinimumWidth(600);
+    widget->setMinimumHeight(600);
+    top->setStyleSheet("QSplitter::handle{background: teal;}");
+    top->setCentralWidget(widget);
+    top->setWindowTitle(QString::fromStdString(title));
+    top->show();
+    return true;
+}
+
+bool TabbedWindow::try_to_select_tab(const std::string& name)
+{
+    for (QTabWidget* area : m_tabWidgets)
+        for (int i = 0; i < area->count(); ++i)
+            if (area->tabText(i).toStdString() == name) {
+                area->setCurrentIndex(i);
+                child_resize(area->currentWidget());
+                return true;
+            }
+    return false;
+}
+
+void TabbedWindow::child_resize(QWidget* widget)
+{
+    if (!widget)
+        return;
+    for (QObject* child : widget->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w)
+            continue;
+        if (auto* plot = qobject_cast<Painter_CompositeWidget*>(w))
+            plot->placeWidgets();
+        else
+            child_resize(w);
+    }
+}
+
+void TabbedWindow::close_tab_main(int index)
+{
+    if (index > 0 && index < m_tabsMain->count())
+        m_tabsMain->removeTab(index);
+}
+
+void TabbedWindow::close_tab_right(int index)
+{
+    if (m_tabsRight && index >= 0 && index < m_tabsRight->count())
+        m_tabsRight->removeTab(index);
+}
+
+void TabbedWindow::handle_tab_index_main(int)
+{
+    child_resize(m_tabsMain->currentWidget());
+}
+
+void TabbedWindow::handle_tab_index_right(int)
+{
+    if (m_tabsRight)
+        child_resize(m_tabsRight->currentWidget());
+}
+
+// ---- the display family -------------------------------------------------------------------------
+
+bool TabbedWindow::handle_open(const std::string& code, std::shared_ptr<DataStore> options)
+{
+    if (code == "LCPickerWidget")
+        return add_picker(options);
+    if (code == "LCDXDYWidget")
+        return add_dxdy(options);
+    if (code == "LCVerticalProfiles")
+        return add_vertprofile(options);
+    if (code == "LCDelayTimeWidget")
+        return add_delaytime(options ? options->value_get("ModelName_DelayTime", "") : std::string());
+    if (code == "LCVNSMapWidget")
+        return add_vns(options);
+    if (code == "LCAANSMapWidget")
+        return add_aans(options);
+    if (code == "LCMoveoutTrendAzimuthDisplay")
+        return add_trendaz(options);
+    if (code == "LCMoveoutTrendDisplay")
+        return add_trend(options);
+    return false;
+}
+
+bool TabbedWindow::add_picker(std::shared_ptr<DataStore>)
+{
+    const int placement = open_window();
+    if (placement == 0)
+        return false;
+
+    std::set<int> used;
+    for (QTabWidget* area : m_tabWidgets)
+        for (int i = 0; i < area->count(); ++i)
+            if (auto* picker = qobject_cast<RefractionSeismicWidget*>(area->widget(i)))
+                used.insert(picker->m_index);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<QMainWindow*>(w);
+        if (!window || window == this)
+            continue;
+        std::cout << "TabbedWindow::add_picker, QMainWindow, w!=this " << std::endl;
+        if (auto* picker = qobject_cast<RefractionSeismicWidget*>(window->centralWidget()))
+            used.insert(picker->m_index);
+    }
+    int number = 1;
+    while (used.count(number))
+        ++number;
+
+    auto* picker = new RefractionSeismicWidget(m_merge, "Picker", number, true);
+    if (placement == 2)
+        open_standalone(picker, windowTitle().toStdString(), "Picker", number);
+    else
+        add_tab(picker, QIcon(":Images/Wiggles.png"), "Picker #" + std::to_string(number));
+    picker->m_gatherPlot->placeWidgets();
+    return true;
+}
+
+bool TabbedWindow::notYet(const char* name)
+{
+    std::cout << "TabbedWindow::" << name << std::endl;
+    return false;
+}
+
+bool TabbedWindow::add_dxdy(std::shared_ptr<DataStore>) { return notYet("add_dxdy"); }
+bool TabbedWindow::add_vertprofile(std::shared_ptr<DataStore>) { return notYet("add_vertprofile"); }
+bool TabbedWindow::add_delaytime(std::string) { return notYet("add_delaytime"); }
+bool TabbedWindow::add_vns(std::shared_ptr<DataStore>) { return notYet("add_vns"); }
+bool TabbedWindow::add_aans(std::shared_ptr<DataStore>) { return notYet("add_aans"); }
+bool TabbedWindow::add_trendaz(std::shared_ptr<DataStore>) { return notYet("add_trendaz"); }
+bool TabbedWindow::add_trend(std::shared_ptr<DataStore>) { return notYet("add_trend"); }
+
+void TabbedWindow::tool_picker() { add_picker(nullptr); }
+void TabbedWindow::tool_dxdy() { add_dxdy(nullptr); }
+void TabbedWindow::tool_vert() { add_vertprofile(nullptr); }
+void TabbedWindow::tool_trend() { add_trend(nullptr); }
+void TabbedWindow::tool_trendaz() { add_trendaz(nullptr); }
+
+void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore>)
+{
+}
+
+void TabbedWindow::reload_menus()
+{
+}
+
+// ---- window events ------------------------------------------------------------------------------
+
+void TabbedWindow::save_displays()
+{
+    // Tabs, removed tabs (still children of this window) and stand-alone windows alike.
+    std::set<RefractionSeismicWidget*> pickers;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* picker = qobject_cast<RefractionSeismicWidget*>(top))
+            pickers.insert(picker);
+        for (auto* picker : top->findChildren<RefractionSeismicWidget*>())
+            pickers.insert(picker);
+    }
+    for (auto* picker : findChildren<RefractionSeismicWidget*>())
+        pickers.insert(picker);
+    for (auto* picker : pickers)
+        picker->options_save_to_storage();
+}
+
+void TabbedWindow::enterEvent(QEvent* event)
+{
+    setFocus(Qt::OtherFocusReason);
+    QMainWindow::enterEvent(event);
+}
+
+void TabbedWindow::closeEvent(QCloseEvent* event)
+{
+    save_displays();
+    std::cout << "TabbedWindow::closeEvent " << std::endl;
+    std::fflush(nullptr);
+    event->accept();
+    // The process ends with its project window, stand-alone displays included: through the
+    // application's event loop when one runs (the program returns 0 from it), else at once.
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    std::_Exit(0);
 }
 
 } // namespace Velmora

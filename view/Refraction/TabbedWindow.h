@@ -1,27 +1,119 @@
 #pragma once
 
-// The refraction project window for one merge. Not built yet: it shows which merge and data path
-// it was opened for.
+// The refraction project window: one merge opened in its own process, a teal tool bar with the
+// tools and model menus of the merge, the merge summary as tab 0 "Information", and every
+// display it opens either as a tab (left or, when split, right area) or as a top-level window of
+// its own. Closing it saves what the displays hold and ends the process.
 
+#include <QIcon>
 #include <QMainWindow>
 
 #include <memory>
 #include <string>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
 
 namespace Velmora {
 
 class DataStore;
+class MergeInformationWidget;
+class Program_Merge;
 
 class TabbedWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // "Merge_Name" and "QuandorPath" of the options name the merge (both "ERROR" when missing).
-    TabbedWindow(std::shared_ptr<DataStore> options, bool splitView, QWidget* parent = nullptr);
+    // A stand-alone display: a plain main window without a parent.
+    class TopWindow : public QMainWindow {
+    public:
+        TopWindow() = default;
+    };
 
-    std::shared_ptr<DataStore> m_options;
+    // "Merge_Name" and "QuandorPath" of the options name the merge ("ERROR" when missing). A
+    // merge that cannot be opened is reported ("Cannot open merge") and ends the process with
+    // status 1, before any folder is made.
+    TabbedWindow(std::shared_ptr<DataStore> options, bool split, QWidget* parent = nullptr);
+    ~TabbedWindow() override;
+
+    // Opens the display that a launch code names; false for any other code.
+    bool handle_open(const std::string& code, std::shared_ptr<DataStore> options);
+    bool add_tab(QWidget* widget, QIcon icon, const std::string& name);
+    bool add_tab(QWidget* widget, const std::string& name);
+    // 0 cancelled, 1 tab, 2 stand-alone window.
+    int open_window();
+    bool open_standalone(QWidget* widget, const std::string& a, const std::string& b, int number);
+    bool try_to_select_tab(const std::string& name);
+    QAction* add_tab_space(int width);
+    void child_resize(QWidget* widget);
+
+    // The display family.
+    bool add_picker(std::shared_ptr<DataStore> options);
+    bool add_dxdy(std::shared_ptr<DataStore> options);
+    bool add_vertprofile(std::shared_ptr<DataStore> options);
+    bool add_vns(std::shared_ptr<DataStore> options);
+    bool add_aans(std::shared_ptr<DataStore> options);
+    bool add_trendaz(std::shared_ptr<DataStore> options);
+    bool add_trend(std::shared_ptr<DataStore> options);
+
+    // What every display of the process holds and has not written yet, written now: the picking
+    // windows' option stores. The close of the window runs it before the process ends.
+    void save_displays();
+
+    std::shared_ptr<Program_Merge> merge() const { return m_merge; }
+
+    QTabWidget* m_tabsMain = nullptr;
+    QTabWidget* m_tabsRight = nullptr;
+    std::vector<QTabWidget*> m_tabWidgets;
+    QSplitter* m_splitter = nullptr;
+    std::shared_ptr<Program_Merge> m_merge;
+    MergeInformationWidget* m_information = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QPushButton* m_btnVNS = nullptr;
+    QPushButton* m_btnAANS = nullptr;
+    QPushButton* m_btnDelayTime = nullptr;
+    QPushButton* m_btnVelocity = nullptr;
+    QPushButton* m_btnProfiles = nullptr;
+    QPushButton* m_btnSWI = nullptr;
+    QMenu* m_menuVNS = nullptr;
+    QMenu* m_menuAANS = nullptr;
+    QMenu* m_menuDelayTime = nullptr;
+    QMenu* m_menuVelocity = nullptr;
+    QMenu* m_menuProfiles = nullptr;
+    QMenu* m_menuSWI = nullptr;
+    QPushButton* m_btnDatabase = nullptr;
+    QPushButton* m_btnPicks = nullptr;
+    QMenu* m_menuDatabase = nullptr;
+    QMenu* m_menuPicks = nullptr;
     std::string m_mergeName;
     std::string m_quandorPath;
-    bool m_splitView;
+
+public slots:
+    void ipc_jobupdate(std::shared_ptr<DataStore> ds);
+    void reload_menus();
+    bool add_delaytime(std::string name);
+    void tool_picker();
+    void tool_dxdy();
+    void tool_vert();
+    void tool_trend();
+    void tool_trendaz();
+    void close_tab_main(int index);
+    void close_tab_right(int index);
+    void handle_tab_index_main(int index);
+    void handle_tab_index_right(int index);
+
+protected:
+    void enterEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPushButton* addMenuButton(const QString& icon, const QString& text, QMenu*& menu);
+    // A display operation not built yet: prints its name, opens nothing.
+    static bool notYet(const char* name);
 };
 
 } // namespace Velmora

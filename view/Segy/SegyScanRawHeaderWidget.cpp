@@ -7,6 +7,7 @@
 
 #include <QBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSplitter>
 
 namespace Velmora {
@@ -18,7 +19,7 @@ SegyScanRawHeaderWidget::SegyScanRawHeaderWidget(std::shared_ptr<Segy> segy, std
     row->addLabel("Number of traces", 0, Qt::AlignCenter);
     m_countEdit = row->addLineEdit("100000", 0, nullptr, nullptr);
     m_countEdit->setMinimumWidth(100);
-    row->addPushButton("Scan file", 0, this, SLOT(scan()));
+    m_scanButton = row->addPushButton("Scan file", 0, this, SLOT(scan()));
     row->addStretch(10);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
@@ -29,7 +30,13 @@ SegyScanRawHeaderWidget::SegyScanRawHeaderWidget(std::shared_ptr<Segy> segy, std
     m_tables[3] = addSimple(splitter, "32 bit float, IEEE format");
 }
 
-SegyScanRawHeaderWidget::~SegyScanRawHeaderWidget() = default;
+SegyScanRawHeaderWidget::~SegyScanRawHeaderWidget()
+{
+    // The worker touches this widget only to post its result, which goes with the widget.
+    m_stop = true;
+    if (m_worker.joinable())
+        m_worker.join();
+}
 
 SimpleTableWidget* SegyScanRawHeaderWidget::addSimple(QSplitter* splitter, const QString& title)
 {
@@ -45,23 +52,38 @@ SimpleTableWidget* SegyScanRawHeaderWidget::addSimple(QSplitter* splitter, const
 void SegyScanRawHeaderWidget::scan()
 {
     const int count = Tools_Qt::getIntLimits(m_countEdit, 100000, 100, 1000000000);
-    // Without an open file the reader would list every position with a range of 0..0.
-    if (!m_segy->fileOkay()) {
-        for (auto* table : m_tables)
-            table->setTable(nullptr, true, true);
+    if (scanning())
         return;
-    }
-    std::shared_ptr<Table> tables[4];
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_segy->m_mutex);
-        m_segy->rangetable_create(count);
-        tables[0] = m_segy->m_rangeInt16;
-        tables[1] = m_segy->m_rangeInt32;
-        tables[2] = m_segy->m_rangeFloatIBM;
-        tables[3] = m_segy->m_rangeFloatIEEE;
-    }
+    m_scanButton->setEnabled(false);
+    m_stop = false;
+    // A large file takes seconds to scan, and the reader may be busy: everything that takes its
+    // mutex happens on the worker, and the result comes back through the event loop.
+    m_worker = std::thread([this, segy = m_segy, count] {
+        std::array<std::shared_ptr<Table>, 4> tables;
+        try {
+            std::lock_guard<std::recursive_mutex> lock(segy->m_mutex);
+            // Without an open file the reader would list every position with a range of 0..0.
+            if (segy->fileOkay()) {
+                segy->rangetable_create(count, &m_stop);
+                tables = {segy->m_rangeInt16, segy->m_rangeInt32, segy->m_rangeFloatIBM, segy->m_rangeFloatIEEE};
+            }
+        } catch (...) {
+            tables = {};
+        }
+        if (!m_stop)
+            QMetaObject::invokeMethod(this, [this, tables] { showScan(tables); }, Qt::QueuedConnection);
+    });
+}
+
+void SegyScanRawHeaderWidget::showScan(const std::array<std::shared_ptr<Table>, 4>& tables)
+{
+    // The worker has posted its last word; what remains of it is its return.
+    if (m_worker.joinable())
+        m_worker.join();
     for (int i = 0; i < 4; ++i)
-        m_tables[i]->setTable(tables[i], true, true);
+        m_tables[i]->setTable(tables[size_t(i)], true, true);
+    m_scanButton->setEnabled(true);
+    emit scanned();
 }
 
 } // namespace Velmora

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 namespace Velmora {
 
@@ -17,6 +18,17 @@ bool EventLoopTurn::due()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_clock.restart();
     return true;
+}
+
+void EventLoopTurn::pause(int milli)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(milli);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace Velmora

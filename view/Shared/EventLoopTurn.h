@@ -14,6 +14,10 @@ public:
     // True when events were handled; the caller then checks that its own state still holds.
     bool due();
 
+    // Waits the given time on a precise timer in a local event loop that handles no user input:
+    // the windows keep painting and timers keep running, yet nothing new can be started meanwhile.
+    static void pause(int milli);
+
 private:
     QElapsedTimer m_clock;
     int m_period;

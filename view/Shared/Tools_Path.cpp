@@ -38,6 +38,12 @@ void Tools_Path::savePath()
     settings.sync();
 }
 
+void Tools_Path::setRememberedPath(const QString& path)
+{
+    m_currentPath = path;
+    savePath();
+}
+
 void Tools_Path::rememberFolderOf(const QString& chosen)
 {
     if (chosen.isEmpty())

@@ -16,6 +16,8 @@ public:
 
     void savePath();
     const QString& rememberedPath() const { return m_currentPath; }
+    // The folder the next dialog opens in; saved at once like a chosen one.
+    void setRememberedPath(const QString& path);
 
     QString getPath(const QString& caption);
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter);

@@ -10,4 +10,11 @@ void putShownOrKeep(DataStore& store, const std::string& key, const std::string&
         store.value_put(key, shown);
 }
 
+void putShownOrKeep(DataStore& store, const std::string& key, const std::vector<std::string>& shown,
+                    bool controlShowsValue)
+{
+    if (controlShowsValue || !store.list_exists(key))
+        store.list_put(key, shown);
+}
+
 } // namespace Velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Velmora {
 
@@ -11,5 +12,8 @@ class DataStore;
 // shows: editors write such a control back through this, so the stored value stays until the
 // control can show it or the user changes it.
 void putShownOrKeep(DataStore& store, const std::string& key, const std::string& shown, bool controlShowsValue);
+// The same for a value kept as a list of texts.
+void putShownOrKeep(DataStore& store, const std::string& key, const std::vector<std::string>& shown,
+                    bool controlShowsValue);
 
 } // namespace Velmora

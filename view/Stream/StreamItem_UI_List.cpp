@@ -6,23 +6,44 @@
 #include "Stream/StreamItem_UI_AGC.h"
 #include "Stream/StreamItem_UI_AmpSquared.h"
 #include "Stream/StreamItem_UI_AmplitudeRange.h"
+#include "Stream/StreamItem_UI_BruteStack.h"
 #include "Stream/StreamItem_UI_ApplyStatics.h"
 #include "Stream/StreamItem_UI_EdgeDetector.h"
 #include "Stream/StreamItem_UI_ElevationStatics.h"
+#include "Stream/StreamItem_UI_FFT_2D.h"
 #include "Stream/StreamItem_UI_FlipPolarity.h"
 #include "Stream/StreamItem_UI_NLAMP.h"
 #include "Stream/StreamItem_UI_PickShift.h"
 #include "Stream/StreamItem_UI_Filter_BandPass.h"
 #include "Stream/StreamItem_UI_Filter_FrequencyDespike.h"
 #include "Stream/StreamItem_UI_KillNoisyTraces.h"
+#include "Stream/StreamItem_UI_AmpOnset.h"
+#include "Stream/StreamItem_UI_EnergyOnset.h"
+#include "Stream/StreamItem_UI_LMO.h"
+#include "Stream/StreamItem_UI_MoveoutAANS.h"
+#include "Stream/StreamItem_UI_MoveoutDelayTime.h"
+#include "Stream/StreamItem_UI_MoveoutDelayTime_Branch.h"
+#include "Stream/StreamItem_UI_MoveoutTrend.h"
+#include "Stream/StreamItem_UI_MoveoutVNS.h"
+#include "Stream/StreamItem_UI_OutlierFix.h"
+#include "Stream/StreamItem_UI_PickAverage.h"
+#include "Stream/StreamItem_UI_PickerQC.h"
+#include "Stream/StreamItem_UI_PickerSetValue.h"
+#include "Stream/StreamItem_UI_PickerTAP.h"
+#include "Stream/StreamItem_UI_PickerTimeZero.h"
+#include "Stream/StreamItem_UI_SnapToEvent.h"
+#include "Stream/StreamItem_UI_TimeWindow.h"
 #include "Stream/StreamItem_UI_RMS.h"
 #include "Stream/StreamItem_UI_SimpleEnvelope.h"
+#include "Stream/StreamItem_UI_Sorvane_Block.h"
 #include "Stream/StreamItem_UI_Sorter_SingleHeader.h"
 #include "Stream/StreamItem_UI_Sorter_TwoHeader.h"
 #include "Stream/StreamItem_UI_TraceSQL.h"
+#include "Stream/StreamItem_UI_TraceMixer.h"
 #include "Stream/StreamItem_UI_TraceSelector_Header.h"
 #include "Stream/StreamItem_UI_WhiteNoise.h"
 #include "Stream/StreamSharedData.h"
+#include "Stream/Stream_PatternRecognition_V1_UI.h"
 #include "Stream/Stream_UI_Synthetic.h"
 
 #include <algorithm>
@@ -45,16 +66,38 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(std::make_shared<StreamItem_UI_AmpSquared>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_SimpleEnvelope>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_FlipPolarity>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_OutlierFix>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_SnapToEvent>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_PickerTAP>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_PickerTimeZero>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_AmpOnset>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_PickerQC>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_PickerSetValue>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_EnergyOnset>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_Sorvane_Block>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_PickAverage>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_TimeWindow>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_LMO>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_MoveoutTrend>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_MoveoutTrendAzimuth>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_MoveoutDelayTime>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_MoveoutDelayTime_Branch>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_MoveoutVNS>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_MoveoutAANS>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_ApplyStatics>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_PickShift>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_ElevationStatics>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Filter_BandPass>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_KillNoisyTraces>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_FFT_2D>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Filter_FrequencyDespike>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_TraceMixer>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_WhiteNoise>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<StreamItem_UI_BruteStack>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_TraceSelector_Header>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Sorter_SingleHeader>(m_sharedData, DataStore::instance()));
     add(std::make_shared<StreamItem_UI_Sorter_TwoHeader>(m_sharedData, DataStore::instance()));
+    add(std::make_shared<Stream_PatternRecognition_V1_UI>(m_sharedData, DataStore::instance()));
     add(std::make_shared<Stream_UI_Synthetic>(m_sharedData, DataStore::instance()));
 }
 

@@ -685,6 +685,19 @@
     K(Err1) \
     K(Error)
 
+#define QUANDOR_KEYS_FWI(K, V) \
+    K(Velocity) \
+    K(Waveform_p_zero) \
+    K(Waveform_p_plus) \
+    K(Waveform_q_minus) \
+    K(Waveform_q_plus) \
+    K(Elevation) \
+    K(ElevationIndex) \
+    K(ApproximateTime) \
+    K(FWI_MaxCorr) \
+    K(FWI_CorrShift) \
+    K(FWI_WindowNoise)
+
 namespace Velmora {
 
 #define QUANDOR_KEY_DEFINE(name) extern const std::string name;
@@ -764,6 +777,11 @@ QUANDOR_KEYS_WELL_LOG(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
 namespace NeuralNet {
 QUANDOR_KEYS_NEURAL_NET(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
 } // namespace NeuralNet
+
+// Array names of the acoustic profile modeller and trace-header names of the waveform comparison.
+namespace FWI {
+QUANDOR_KEYS_FWI(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
+} // namespace FWI
 
 #undef QUANDOR_KEY_DEFINE
 #undef QUANDOR_KEY_DEFINE_VALUE

@@ -84,15 +84,6 @@ int64_t rowAt(const std::shared_ptr<Table>& t, double x)
     return -1;
 }
 
-std::string finishedResult(const RunnerResult& run)
-{
-    std::string result = "(no finished event)";
-    for (const auto& e : run.events)
-        if (e && e->value_get("Event_Type", "") == "Event_JobFinished")
-            result = e->tree_get("JobData")->value_get("Result", "(none)");
-    return result;
-}
-
 } // namespace
 
 TEST(RefractionStaticsRoad, SegyLineToDelayTimeStatics)

@@ -7,7 +7,7 @@
 #include "AANS/AANS_Model.h"
 #include "VNS/TomoVNS.h"
 
-#include "../Job/JobTestSupport.h"
+#include "JobTestSupport.h"
 #include "../Job/VnsJobFixture.h"
 #include "Capture.h"
 

@@ -176,3 +176,34 @@ TEST(GatherHeaderBands, HeightsAndTheMenuAnswer)
     EXPECT_EQ(plot.m_headerTable, "Trace");
     EXPECT_EQ(plot.m_headerColumn, "Offset");
 }
+
+// A click on a band opens the header menu; the user opens a table's submenu and chooses a column,
+// and the band then shows that header as if it had been set directly.
+TEST(GatherHeaderBands, ClickOpensTheHeaderMenuAndTheBandShowsTheChoice)
+{
+    const std::vector<bool> drawn = {true, true, false, true};
+    auto withOffsets = [&] {
+        auto g = stationGather(drawn);
+        const int32_t offset = g->m_dictionary->index("Trace", "Offset", DataType::Float64);
+        for (int i = 0; i < g->traceCount(); ++i)
+            g->getTrace(i, false)->putHeader_Double(offset, 500 - 100.0 * i);
+        return g;
+    };
+    auto choose = [&](auto& band, auto& direct, const std::string& name) {
+        const QImage before = grabBand(band, withOffsets(), "Trace", "Offset", name + "Before");
+        ModalDriver driver;
+        driver.triggerMenu("Station").triggerMenu("Elevation");
+        QTest::mouseClick(&band, Qt::LeftButton, Qt::NoModifier, QPoint(150, band.height() / 2));
+        driver.finish();
+        EXPECT_EQ(driver.answered(), 2) << name;
+        EXPECT_EQ(band.m_headerTable, "Station") << name;
+        EXPECT_EQ(band.m_headerColumn, "Elevation") << name;
+        const QImage after = showAndGrab(&band, name + "After");
+        EXPECT_NE(after, before) << name;
+        EXPECT_EQ(after, grabBand(direct, withOffsets(), "Station", "Elevation", name + "Direct")) << name;
+    };
+    GatherPlot_HeaderWidget plot(60), plotDirect(60);
+    choose(plot, plotDirect, "PlotMenu");
+    GatherText_HeaderWidget text(40), textDirect(40);
+    choose(text, textDirect, "TextMenu");
+}

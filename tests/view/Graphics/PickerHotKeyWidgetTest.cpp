@@ -5,6 +5,7 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "SyntheticMergeFixture.h"
 #include "TestSupport.h"
+#include "../Project/ReceiverPort.h"
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -40,7 +41,13 @@ std::filesystem::path pickerFile()
 
 class PickerHotKeys : public ::testing::Test {
 protected:
-    void SetUp() override { std::filesystem::remove(pickerFile()); }
+    void SetUp() override
+    {
+        // A change re-reads every panel and asks the event receiver about the last datagram;
+        // the receiver listens on a port of this test's own.
+        receiverPort();
+        std::filesystem::remove(pickerFile());
+    }
     void TearDown() override { std::filesystem::remove(pickerFile()); }
 };
 
@@ -113,6 +120,19 @@ TEST_F(PickerHotKeys, DefaultsWithoutAFileAndTheFileWrittenOnChange)
     EXPECT_TRUE(stored->value_exists("LeftButton"));
     EXPECT_EQ(stored->value_get("B"), HotKeyStrings::Picker_KillLeft);
     EXPECT_EQ(other.getKeyAction('B'), HotKeyStrings::Picker_KillLeft);
+}
+
+TEST_F(PickerHotKeys, ControlsChangedSaysWhetherTheLastEventWasOurOwn)
+{
+    PickerHotKeyWidget panel(nullptr);
+    for (const bool own : {true, false}) {
+        IPC_Controller::singleton().m_samePID = own;
+        testing::internal::CaptureStdout();
+        panel.ipc_pickControlsChanged();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(std::string(" COMM->SamePID ") + (own ? "1" : "0")), std::string::npos) << out;
+    }
+    IPC_Controller::singleton().m_samePID = false;
 }
 
 TEST_F(PickerHotKeys, AStoreWithOneValueGetsNoDefaultsAndCaseIsIgnored)

@@ -3,6 +3,7 @@
 
 #include "Capture.h"
 #include "TestSupport.h"
+#include "ReceiverPort.h"
 #include "ViewTest.h"
 
 #include "Project/BasicQuandorAppWidget.h"
@@ -36,22 +37,6 @@ using namespace QuandorTest;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The receiver listens on a port of the test's own, on loopback, before anything creates it.
-uint16_t receiverPort()
-{
-    static const uint16_t port = [] {
-        QUdpSocket probe;
-        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-        const uint16_t p = probe.localPort();
-        probe.close();
-        const std::string setting = "127.0.0.1:" + std::to_string(p);
-        ::setenv("QUANDOR_EVENT_DESTINATION", setting.c_str(), 1);
-        IPC_Controller::singleton();
-        return p;
-    }();
-    return port;
-}
 
 void writeMerge(const std::string& root, const std::string& name, const std::shared_ptr<DataStore>& store)
 {

@@ -63,6 +63,16 @@ void chooseItem(ComboStringList* combo, int item)
     combo->setCurrentIndex(item);
 }
 
+// The label as a user sees it: red text, and none of the blue of a saved map.
+void expectRedLabel(SegyWidget& window, QWidget* label, const std::string& picture)
+{
+    window.resize(1400, 900);
+    const QImage image = showAndGrab(&window, picture);
+    const QRect rect = rectIn(label, &window);
+    EXPECT_TRUE(anyPixel(image, rect, isRed)) << "no red text in the map file label";
+    EXPECT_FALSE(anyPixel(image, rect, isBlue)) << "blue text in the map file label";
+}
+
 struct MapEditor : testing::Test {
     TempDir dir;
     std::string fixture = (dir / "fixture.sgy").string();
@@ -136,13 +146,7 @@ TEST_F(MapEditor, NewMapShowsValuesAndEditsReachTheFileAtOnce)
     auto* add = form->m_status[n];
     const QRect addRect(add->mapTo(&window, QPoint(0, 0)), add->size());
     ASSERT_TRUE(QRect(QPoint(0, 0), image.size()).contains(addRect)) << "add row outside the picture";
-    bool green = false;
-    for (int y = addRect.top(); y <= addRect.bottom(); ++y)
-        for (int x = addRect.left(); x <= addRect.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            green = green || (c.green() > 120 && c.red() < 60 && c.blue() < 80);
-        }
-    EXPECT_TRUE(green) << "no add icon";
+    EXPECT_TRUE(anyPixel(image, addRect, isGreen)) << "no add icon";
 }
 
 TEST_F(MapEditor, RowsAddRemoveAndClamp)
@@ -272,8 +276,8 @@ TEST_F(MapEditor, DialogsTimeWordsAndSavingWithoutAFile)
     });
     EXPECT_EQ(c.reports, 0);
     EXPECT_EQ(window.m_dictionary->get(0)->m_byte + 1, 150);
-    EXPECT_TRUE(editor->m_fileLabel->text().contains("red"));
     EXPECT_TRUE(editor->m_fileLabel->text().contains("Map not saved - use Save as"));
+    expectRedLabel(window, editor->m_fileLabel, "segy-map-not-saved");
 
     // "Save" asks for a name; "x.csv" becomes "x.segy_csv".
     {
@@ -345,7 +349,8 @@ TEST_F(MapEditor, UnwritableMapFileFailsOnce)
     EXPECT_EQ(first.reports, 1);
     EXPECT_TRUE(first.has("could not open " + path)) << first.out;
     EXPECT_TRUE(first.printed("QuandorFileSystem::ascii_save ERROR " + path)) << first.out;
-    EXPECT_TRUE(editor->m_fileLabel->text().contains("red"));
+    EXPECT_TRUE(editor->m_fileLabel->text().contains(QString::fromStdString("Map not saved to " + path)));
+    expectRedLabel(window, editor->m_fileLabel, "segy-map-write-failed");
     const Captured more = capture([&] {
         for (int i = 0; i < 150; ++i)
             enter(form->m_byte[0], QString::number(1 + i % 100));

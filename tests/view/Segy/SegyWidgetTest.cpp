@@ -13,21 +13,31 @@
 #include "Seismic/Segy.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/SimpleTableWidget.h"
+#include "Shared/Tables/Table.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
+#include <future>
 #include <sstream>
+#include <thread>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -64,6 +74,37 @@ void openThrough(SegyWidget& window, const std::string& path)
     window.open();
     driver.finish();
 }
+
+// Presses "Scan file" and waits, with a bound, until the worker's tables are shown.
+bool scanAndWait(SegyScanRawHeaderWidget* scan)
+{
+    QSignalSpy shown(scan, &SegyScanRawHeaderWidget::scanned);
+    scan->m_scanButton->click();
+    return shown.count() == 1 || shown.wait(60000);
+}
+
+// Holds the reader's mutex on a thread of its own from construction until the condition holds,
+// so that a scan started meanwhile is seen in progress.
+class ReaderHold {
+public:
+    ReaderHold(std::recursive_mutex& mutex, std::function<bool()> until)
+    {
+        std::promise<void> locked;
+        auto started = locked.get_future();
+        m_thread = std::thread([&mutex, until = std::move(until), &locked] {
+            std::lock_guard<std::recursive_mutex> lock(mutex);
+            locked.set_value();
+            // Bounded, so that a broken scan fails the test instead of hanging it.
+            for (int i = 0; i < 120000 && !until(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        started.wait();
+    }
+    ~ReaderHold() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
 
 void setFirst(SegyWidget& window, const QString& text)
 {
@@ -130,14 +171,7 @@ TEST_F(SegyWindow, OpenShowsTheTextualBinaryAndRawHeaders)
 
     window.resize(1400, 800);
     const QImage image = showAndGrab(&window, "segy-window-open");
-    const QRect label = window.m_fileLabel->geometry().translated(window.m_fileLabel->parentWidget()->mapTo(&window, QPoint(0, 0)));
-    bool blue = false;
-    for (int y = label.top(); y <= label.bottom() && !blue; ++y)
-        for (int x = label.left(); x <= label.right() && !blue; ++x) {
-            const QColor c = image.pixelColor(x, y);
-            blue = c.blue() > 150 && c.red() < 100 && c.green() < 100;
-        }
-    EXPECT_TRUE(blue) << "no blue text in the file label";
+    EXPECT_TRUE(anyPixel(image, rectIn(window.m_fileLabel, &window), isBlue)) << "no blue text in the file label";
     const QRect list = window.m_ebcdicList->viewport()->geometry().translated(
         window.m_ebcdicList->mapTo(&window, QPoint(0, 0)));
     expectDrawn(image, list, window.m_ebcdicList->viewport()->palette().color(QPalette::Base));
@@ -278,7 +312,7 @@ TEST_F(SegyWindow, ScanHeaderRanges)
     SegyWidget window(false, false);
     auto* scan = window.m_scanWidget;
     // Before any file: four empty tables, nothing read, nothing reported.
-    const Captured none = capture([&] { scan->scan(); });
+    const Captured none = capture([&] { EXPECT_TRUE(scanAndWait(scan)); });
     EXPECT_EQ(none.reports, 0);
     for (auto* t : scan->m_tables)
         EXPECT_EQ(t->rowCount(), 0);
@@ -286,14 +320,14 @@ TEST_F(SegyWindow, ScanHeaderRanges)
     const std::pair<QString, QString> counts[] = {{"5", "100"}, {"abc", "100000"}};
     for (const auto& [in, out] : counts) {
         scan->m_countEdit->setText(in);
-        scan->scan();
+        EXPECT_TRUE(scanAndWait(scan));
         EXPECT_EQ(scan->m_countEdit->text(), out);
     }
 
     openThrough(window, fixture);
     window.setCurrentIndex(1);
     StallMeter meter;
-    EXPECT_LT(meter.measure([&] { scan->scan(); }), 200);
+    EXPECT_LT(meter.measure([&] { ASSERT_TRUE(scanAndWait(scan)); }), 200);
     const int rows[] = {239, 237, 237, 237};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(scan->m_tables[i]->rowCount(), rows[i]);
@@ -343,4 +377,52 @@ with segyio.open(sys.argv[1], ignore_geometry=True) as f:
     ASSERT_TRUE(writeSegyFixture(other, spec));
     openThrough(window, other);
     EXPECT_EQ(cellText(int32, sx, 2), before);
+}
+
+TEST_F(SegyWindow, ScanRunsOnAWorkerAndClosingTheWindowStopsIt)
+{
+    auto window = std::make_unique<SegyWidget>(false, false);
+    openThrough(*window, fixture);
+    auto* scan = window->m_scanWidget;
+    auto segy = window->m_segy;
+
+    // While the reader is busy elsewhere the button returns at once, disabled; a second press
+    // starts nothing; the tables come on the interface thread once the reader is free.
+    std::atomic<bool> release{false};
+    std::vector<QThread*> shownOn;
+    QObject::connect(scan, &SegyScanRawHeaderWidget::scanned, [&] { shownOn.push_back(QThread::currentThread()); });
+    {
+        ReaderHold hold(segy->m_mutex, [&] { return release.load(); });
+        scan->m_scanButton->click();
+        EXPECT_TRUE(scan->scanning());
+        EXPECT_FALSE(scan->m_scanButton->isEnabled());
+        scan->scan();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scan->m_tables[1]->rowCount(), 0);
+        EXPECT_TRUE(shownOn.empty());
+        release = true;
+    }
+    QSignalSpy shown(scan, &SegyScanRawHeaderWidget::scanned);
+    ASSERT_TRUE(shownOn.size() == 1 || shown.wait(60000));
+    ASSERT_EQ(shownOn.size(), 1u);
+    EXPECT_EQ(shownOn[0], QCoreApplication::instance()->thread());
+    EXPECT_FALSE(scan->scanning());
+    EXPECT_TRUE(scan->m_scanButton->isEnabled());
+    EXPECT_EQ(scan->m_tables[1]->rowCount(), 237);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownOn.size(), 1u) << "the second press scanned again";
+
+    // Closing the window mid-scan: the worker stops at its next trace, nothing reaches the gone
+    // window, and the reader is left whole for its other holders.
+    segy->m_rangeInt32.reset();
+    {
+        ReaderHold hold(segy->m_mutex, [&] { return scan->m_stop.load(); });
+        scan->m_scanButton->click();
+        ASSERT_TRUE(scan->scanning());
+        window.reset();
+    }
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(segy->m_rangeInt32);
+    EXPECT_EQ(segy->m_rangeInt32->getInt32(72, 2), 0) << "the scan went on after the window closed";
+    EXPECT_TRUE(segy->fileOkay());
 }

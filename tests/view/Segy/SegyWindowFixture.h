@@ -11,6 +11,11 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -106,5 +111,28 @@ inline bool writeSegyFixture(const std::string& path, const SegyFixtureSpec& spe
     }
     return true;
 }
+
+// ---- pictures of the window ------------------------------------------------------------------
+
+// Where a widget lies in a grab of one of its ancestors.
+inline QRect rectIn(const QWidget* widget, const QWidget* ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+// Whether any pixel of the rectangle (clipped to the picture) is of the kind asked for.
+inline bool anyPixel(const QImage& image, const QRect& rect, const std::function<bool(const QColor&)>& kind)
+{
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (kind(image.pixelColor(x, y)))
+                return true;
+    return false;
+}
+
+inline bool isBlue(const QColor& c) { return c.blue() > 150 && c.red() < 100 && c.green() < 100; }
+inline bool isRed(const QColor& c) { return c.red() > 150 && c.green() < 100 && c.blue() < 100; }
+inline bool isGreen(const QColor& c) { return c.green() > 120 && c.red() < 60 && c.blue() < 80; }
 
 } // namespace QuandorTest

@@ -6,6 +6,7 @@
 #include "Capture.h"
 #include "FileContents.h"
 #include "FileDialogAnswers.h"
+#include "StreamEditorTestRows.h"
 #include "TestSupport.h"
 
 #include "Shared/Base/DataStore.h"
@@ -37,16 +38,6 @@ using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
-
-QAction* menuEntry(QMenu* menu, const QString& category, const QString& title)
-{
-    for (QAction* a : menu->actions())
-        if (a->menu() && a->menu()->title() == category)
-            for (QAction* entry : a->menu()->actions())
-                if (entry->text() == title)
-                    return entry;
-    return nullptr;
-}
 
 void choose(StreamEditorWidget& panel, const QString& category, const QString& title)
 {

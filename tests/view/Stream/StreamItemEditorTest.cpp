@@ -5,6 +5,7 @@
 #include "ViewTest.h"
 
 #include "Capture.h"
+#include "StreamEditorTestRows.h"
 #include "TestSupport.h"
 
 #include "Gather/GatherDictionary.h"
@@ -61,30 +62,6 @@ using namespace QuandorTest;
 
 namespace {
 
-using Values = std::map<std::string, std::string>;
-
-Values values(const std::shared_ptr<DataStore>& store)
-{
-    Values v;
-    for (const auto& key : store->value_keys())
-        v[key] = store->value_get(key);
-    return v;
-}
-
-using Make = std::function<std::shared_ptr<StreamItem_UI>(std::shared_ptr<StreamSharedData>, std::shared_ptr<DataStore>)>;
-
-template <class E> Make make()
-{
-    return [](auto shared, auto store) { return std::make_shared<E>(shared, store); };
-}
-
-struct EditorRow {
-    Make make;
-    std::string className, typeName, category, title;
-    Values defaults;
-    bool registered = true;
-};
-
 const std::vector<EditorRow>& amplitudeEditors()
 {
     static const std::vector<EditorRow> rows = {
@@ -96,7 +73,7 @@ const std::vector<EditorRow>& amplitudeEditors()
         {make<StreamItem_UI_AmplitudeRange>(), "StreamItem_UI_AmplitudeRange", "Stream_AmplitudeRange", "Amplitude",
          "Amplitude range expansion/compression", {{"m_slider_power", "1.000000"}}},
         {make<StreamItem_UI_EdgeDetector>(), "StreamItem_UI_EdgeDetector", "Stream_EdgeDetector", "Amplitude",
-         "Edge detector", {{"m_lewindow", "10"}, {"m_legap", "1"}, {"m_leniter", "1"}}},
+         "Edge detector", {{"m_lewindow", "10"}, {"m_legap", "1"}, {"m_leniter", "1"}}, true, false},
         {make<StreamItem_UI_NLAMP>(), "StreamItem_UI_NLAMP", "Stream_NLAMP", "Amplitude", "Nonlinear amplitude adjustment",
          {{"m_slider_window", "300.000000"}, {"m_slider_percent", "20.000000"}}},
         {make<StreamItem_UI_AmpSquared>(), "StreamItem_UI_AmpSquared", "Stream_AmpSquared", "Amplitude",
@@ -142,7 +119,8 @@ const std::vector<EditorRow>& amplitudeEditors()
          {{"m_leV0", "3000.000000"}, {"m_leV1", "5000.000000"}, {"m_leV2", "8000.000000"}, {"m_leV3", "11000.000000"},
           {"m_leZ1", "4800.000000"}, {"m_leZ2", "4000.000000"}, {"m_leZ3", "3000.000000"}, {"m_leNS", "400"},
           {"m_leDigi", "4.000000"}, {"m_leFreq", "35.000000"}, {"m_leNoiseAtMinOff", "100.000000"},
-          {"m_leNoiseAtMaxOff", "500.000000"}, {"m_leNoiseMaxOff", "10000.000000"}}},
+          {"m_leNoiseAtMaxOff", "500.000000"}, {"m_leNoiseMaxOff", "10000.000000"}},
+         true, false},
     };
     return rows;
 }
@@ -152,50 +130,8 @@ const std::vector<EditorRow>& amplitudeEditors()
 TEST(StreamItemEditor, EachEditorOwnsItsOperatorOverTheSharedStoreAndRecordsItsDefaults)
 {
     auto shared = std::make_shared<StreamSharedData>();
-    for (const auto& row : amplitudeEditors()) {
-        SCOPED_TRACE(row.className);
-        auto store = DataStore::instance();
-        auto editor = row.make(shared, store);
-        EXPECT_EQ(editor->className(), row.className);
-        ASSERT_TRUE(editor->m_item);
-        EXPECT_EQ(editor->m_item->m_typeName, row.typeName);
-        EXPECT_EQ(editor->m_item->m_category, row.category);
-        EXPECT_EQ(editor->m_item->m_title, row.title);
-        EXPECT_EQ(editor->m_item->m_options, store);
-        EXPECT_EQ(editor->m_parameters, store);
-        EXPECT_EQ(editor->m_sharedData, shared);
-        EXPECT_TRUE(editor->m_enabled);
-        EXPECT_TRUE(editor->m_hotKeyLocked);
-
-        // Before the form exists the write-back changes nothing.
-        editor->getParametersFromWidgets();
-        editor->updateWidgets();
-        EXPECT_TRUE(values(store).empty());
-
-        QWidget* form = editor->editorWidget();
-        ASSERT_NE(form, nullptr);
-        EXPECT_EQ(values(store), row.defaults);
-        EXPECT_EQ(editor->editorWidget(), form);
-        EXPECT_EQ(values(store), row.defaults);
-
-        // A write-back of the untouched form keeps the defaults.
-        editor->getParametersFromWidgets();
-        if (row.className != "StreamItem_UI_EdgeDetector" && row.className != "Stream_UI_Synthetic") {
-            EXPECT_EQ(values(store), row.defaults);
-        }
-
-        // Clones share the shared data but neither store nor operator.
-        auto a = editor->clone(nullptr);
-        auto b = editor->clone(DataStore::instance());
-        EXPECT_EQ(a->className(), row.className);
-        EXPECT_EQ(a->m_sharedData, shared);
-        EXPECT_EQ(b->m_sharedData, shared);
-        EXPECT_NE(a->m_parameters, b->m_parameters);
-        EXPECT_NE(a->m_item, b->m_item);
-        EXPECT_EQ(a->m_item->m_options, a->m_parameters);
-        a->m_parameters->value_put("Seen", "a");
-        EXPECT_FALSE(b->m_item->m_options->value_exists("Seen"));
-    }
+    for (const auto& row : amplitudeEditors())
+        expectEditorRow(row, shared);
 }
 
 TEST(StreamItemEditor, NullSharedDataIsReportedOnceAndReplaced)
@@ -431,16 +367,19 @@ TEST(StreamItemRegistry, LooksEditorsUpByClassNameAndTitle)
         ASSERT_TRUE(byTitle);
         EXPECT_EQ(byTitle->className(), row.className);
     }
-    EXPECT_EQ(registry.m_items.size(), registered);
+    // Kinds of other tables are checked beside their editors; the order of all of them is checked
+    // against the whole table there.
+    EXPECT_GE(registry.m_items.size(), registered);
     // Prototypes never build their forms.
     for (const auto& prototype : registry.m_items)
         EXPECT_EQ(prototype->m_editorWidget, nullptr);
 
     EXPECT_FALSE(registry.getUsingClassName("Stream_AGC", DataStore::instance()));
     EXPECT_FALSE(registry.getUsingClassName("streamitem_ui_agc", DataStore::instance()));
-    EXPECT_EQ(registry.categories(),
-              (std::vector<std::string>{"Database", "Amplitude", "Time shifts", "Signal processing", "Trace selection",
-                                        "Gather sorting", "Synthetics"}));
+    const std::vector<std::string> categories = registry.categories();
+    ASSERT_FALSE(categories.empty());
+    EXPECT_EQ(categories.front(), "Database");
+    EXPECT_EQ(categories.back(), "Synthetics");
     EXPECT_EQ(registry.processors("Amplitude").front(), "AGC - Automatic gain control");
     EXPECT_TRUE(registry.processors("amplitude").empty());
 

@@ -362,3 +362,48 @@ TEST(StreamSequence, IndexEditsCheckTheirIndex)
     s.sequence.m_items[0]->handleEditor();
     EXPECT_EQ(modified.count(), 1);
 }
+
+TEST(StreamSequence, GainBandPassAndThresholdPickerFileAndRunnableForm)
+{
+    TempDir dir;
+    Stream s;
+    s.add("AGC - Automatic gain control")->m_parameters->value_put("Window", "250");
+    auto band = s.add("Bandpass filter");
+    band->editorWidget();
+    band->m_enabled = false;
+    s.add("Threshold auto picker")->editorWidget();
+    const std::string path = (dir / "picker.stream").string();
+    s.sequence.save(path);
+    EXPECT_EQ(readBytes(path).size(), 1000u);
+
+    const auto lines = decode(path);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "7888809 1000 1000");
+    EXPECT_EQ(lines[1], "3");
+    EXPECT_EQ(lines[2], "StreamItem_UI_AGC Window=250");
+    EXPECT_EQ(lines[3].substr(0, lines[3].find(' ')), "StreamItem_UI_Filter_BandPass");
+    EXPECT_EQ(lines[4].substr(0, lines[4].find(' ')), "StreamItem_UI_PickerTAP");
+    EXPECT_NE(lines[4].find("Threshhold=50.000000"), std::string::npos);
+    EXPECT_EQ(lines[5], "zeros");
+
+    Stream back;
+    back.sequence.read(path, back.registry);
+    EXPECT_TRUE(back.sequence.readWhole());
+    ASSERT_EQ(back.sequence.count(), 3);
+    EXPECT_TRUE(back.sequence.m_items[1]->m_enabled); // on/off is not stored
+    EXPECT_EQ(storeBytes(back.sequence.m_items[2]->m_parameters), storeBytes(s.sequence.m_items[2]->m_parameters));
+
+    auto b = Buffer::instance(5000);
+    s.sequence.serialize_STL(b);
+    const std::string runnable = (dir / "runnable").string();
+    writeBytes(runnable, written(b));
+    const auto items = decode(runnable);
+    ASSERT_GE(items.size(), 4u);
+    EXPECT_EQ(items[0].substr(0, 8), "3343366 ");
+    EXPECT_EQ(items[1], "2");
+    EXPECT_EQ(items[2], "Stream_AGC Window=250");
+    EXPECT_EQ(items[3].substr(0, items[3].find(' ')), "Stream_PickerTAP");
+    auto flow = s.sequence.flowSequence_STL(s.shared);
+    ASSERT_TRUE(flow);
+    EXPECT_TRUE(flow->readOk());
+}

@@ -15,6 +15,7 @@ TEST(KeyNames, NamespacesAndCountsInDeclarationOrder)
         {"Job_Strings", 18}, {"WG", 471}, {"PickType", 4}, {"TPS", 18}, {"DT_MPI", 6},
         {"UpholeCorrection", 3}, {"WaterBottomCorrection", 3}, {"MTA_Strings", 5}, {"IPC", 51},
         {"FFT_Strings", 11}, {"StreamItemCategory", 12}, {"UDP", 6}, {"SWI", 4}, {"WellLog", 21}, {"NeuralNet", 8},
+        {"FWI", 11},
     };
     std::vector<std::pair<std::string, size_t>> actual;
     for (const KeyNameEntry& entry : keyNameEntries()) {
@@ -23,7 +24,22 @@ TEST(KeyNames, NamespacesAndCountsInDeclarationOrder)
         ++actual.back().second;
     }
     EXPECT_EQ(actual, expected);
-    EXPECT_EQ(keyNameEntries().size(), 641u);
+    EXPECT_EQ(keyNameEntries().size(), 652u);
+}
+
+TEST(KeyNames, TheWaveformKeysInOrder)
+{
+    const std::vector<std::string> expected = {"Velocity", "Waveform_p_zero", "Waveform_p_plus", "Waveform_q_minus",
+                                               "Waveform_q_plus", "Elevation", "ElevationIndex", "ApproximateTime",
+                                               "FWI_MaxCorr", "FWI_CorrShift", "FWI_WindowNoise"};
+    std::vector<std::string> names;
+    for (const KeyNameEntry& entry : keyNameEntries())
+        if (entry.space == "FWI") {
+            names.emplace_back(entry.name);
+            EXPECT_EQ(*entry.value, std::string(entry.name));
+        }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(FWI::Waveform_q_plus, "Waveform_q_plus");
 }
 
 TEST(KeyNames, OnlyTheListedKeysHoldATextOtherThanTheirName)

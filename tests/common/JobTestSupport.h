@@ -266,6 +266,27 @@ inline RunnerResult runRunner(const std::shared_ptr<Velmora::DataStore>& executi
 }
 #endif
 
+// The "Result" of the run's job-finished event.
+inline std::string finishedResult(const RunnerResult& run)
+{
+    std::string result = "(no finished event)";
+    for (const auto& e : run.events)
+        if (e && e->value_get("Event_Type", "") == "Event_JobFinished")
+            result = e->tree_get("JobData")->value_get("Result", "(none)");
+    return result;
+}
+
+// The job data of the run's last job update that reports "Finished"; null when there is none.
+inline std::shared_ptr<Velmora::DataStore> finishedUpdate(const RunnerResult& run)
+{
+    std::shared_ptr<Velmora::DataStore> last;
+    for (const auto& e : run.events)
+        if (e && e->value_get("Event_Type", "") == "Event_JobUpdate" &&
+            e->tree_get("JobData")->value_get("Status", "") == "Finished")
+            last = e->tree_get("JobData");
+    return last;
+}
+
 // The event types in the order they came.
 inline std::vector<std::string> eventTypes(const std::vector<std::shared_ptr<Velmora::DataStore>>& events)
 {

@@ -1,0 +1,541 @@
+// The delay-time workbench window: what it shows, the order of its full reload, the events and
+// signals that lead to one, cloning and deleting models, captures, and a model that cannot be
+// opened.
+
+#include "DelayTimeWorkbench.h"
+
+#include "DelayTime/DTPickQCWidget.h"
+#include "DelayTime/DelayTimeAnalysisWidgets.h"
+#include "DelayTime/DelayTimeMapWidget.h"
+#include "DelayTime/DelayTimeMultiProfileWidget.h"
+#include "DelayTime/DelayTimeProfileWidget.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/ScreenCapper.h"
+#include "Project/IPC_Controller.h"
+#include "Refraction/ShotReceiverStackWidget.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/ColorLabel.h"
+#include "Shared/StaticsButton.h"
+
+#include <QBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The widgets of a box layout in their order.
+std::vector<QWidget*> rowWidgets(QWidget* row)
+{
+    std::vector<QWidget*> widgets;
+    QLayout* layout = row->layout();
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* w = layout->itemAt(i)->widget())
+            widgets.push_back(w);
+    return widgets;
+}
+
+QStringList tabTexts(const QTabWidget* tabs)
+{
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    return texts;
+}
+
+std::vector<std::string> outLines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The lines of the output that are one of the given lines, in order.
+std::vector<std::string> only(const std::string& out, const std::vector<std::string>& wanted)
+{
+    std::vector<std::string> kept;
+    for (const auto& line : outLines(out))
+        if (std::find(wanted.begin(), wanted.end(), line) != wanted.end())
+            kept.push_back(line);
+    return kept;
+}
+
+const std::string kMapGeom = "DelayTimeMapWidget::reloadGeomCombo()";
+const std::string kMapGrids = "DelayTimeMapWidget::reloadGrids()";
+const std::string kMapPlot = "DelayTimeMapWidget::reloadPlot()";
+const std::string kMapHistory = "DelayTimeMapWidget::reloadHistory()";
+const std::string kStatus = "DelayTimeAnalysisWidgets::branch_updateStatus()";
+const std::string kSuggest = "DelayTimeAnalysisWidgets::show_suggestions()";
+const std::string kMulti = "DelayTimeMultiProfileWidget::reload_all()";
+const std::string kProfile = "DelayTimeProfileWidget::refreshModel()";
+const std::string kStatics = "DelayTimeWidget::reloadAllModelData() StaticsButton::setModelDT";
+const std::string kStep1 = "DelayTimeWidget::reloadAllModelData() 1 ";
+const std::string kPickQC = "DTPickQCWidget::reload_current_object()";
+const std::string kStack = "ShotReceiverStackWidget::forceWidgetLayout()";
+const std::string kPlace = "DelayTimeWidget::handleTab() placeWidgets";
+
+const std::vector<std::string> kTraceLines = {kMapGeom, kMapGrids, kMapPlot, kMapHistory, kStatus, kSuggest, kMulti,
+                                              kProfile, kStatics, kPickQC, kStack, kPlace,
+                                              "DelayTimeWidget::handleStackUpdates() StaticsButton::setModelDT"};
+
+// The full reload as the window's trace shows it.
+const std::vector<std::string> kFullReload = {kMapGeom, kMapGrids, kMapPlot, kMapHistory, kStatus,
+                                              kMulti,   kProfile,  kStatics};
+
+struct Opened {
+    std::unique_ptr<DelayTimeWidget> window;
+    Captured built;
+};
+
+Opened open(const std::shared_ptr<Program_Merge>& merge, const std::string& name)
+{
+    Opened o;
+    o.built = capture([&] { o.window = std::make_unique<DelayTimeWidget>(merge, name); });
+    return o;
+}
+
+// Pixels whose blue clearly dominates.
+int bluePixels(const QImage& image, const QRect& rect)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.blue() > 150 && c.red() < 90 && c.green() < 90 ? 1 : 0;
+        }
+    return n;
+}
+
+QRect rectIn(QWidget* child, QWidget* window)
+{
+    return QRect(child->mapTo(window, QPoint(0, 0)), child->size());
+}
+
+std::shared_ptr<DataStore> jobStatus(const std::string& merge, const std::string& model, const std::string& status)
+{
+    auto ds = DataStore::instance();
+    ds->value_put("Merge_Name", merge);
+    ds->value_put("ModelName", model);
+    ds->value_put("Status", status);
+    return ds;
+}
+
+class NoSuggestions : public ::testing::Test {
+protected:
+    void SetUp() override { QuandorAppData::singleton().suggestions_set(false); }
+    void TearDown() override { QuandorAppData::singleton().suggestions_set(true); }
+};
+
+} // namespace
+
+// ---- construction ------------------------------------------------------------------------------
+
+using DelayTimeWidgetTest = NoSuggestions;
+
+TEST_F(DelayTimeWidgetTest, TitleRowAndTabsOfTheLine)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    EXPECT_EQ(o.built.reports, 0) << o.built.out;
+    ASSERT_TRUE(window.m_dt);
+    EXPECT_TRUE(window.m_title->text().contains("Project: line ===== Delay time model: M")) << window.m_title->text().toStdString();
+    EXPECT_TRUE(window.m_title->text().contains("blue"));
+    EXPECT_EQ(window.m_title->font().family(), "Courier");
+
+    const auto row = rowWidgets(window.m_analysisWidget);
+    ASSERT_GE(row.size(), 3u);
+    auto* clone = qobject_cast<QPushButton*>(row[row.size() - 3]);
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(clone->text(), "Clone this solution");
+    EXPECT_TRUE(clone->font().bold());
+    auto* clip = qobject_cast<QToolButton*>(row[row.size() - 2]);
+    auto* save = qobject_cast<QToolButton*>(row[row.size() - 1]);
+    ASSERT_TRUE(clip && save);
+    EXPECT_EQ(clip->toolTip(), "Screen capture");
+    EXPECT_EQ(save->toolTip(), "Screen capture - save to disk and copy to clipboard");
+
+    EXPECT_EQ(tabTexts(window.m_tabs), QStringList({"Map view", "Pick QC", "Multiple profiles", "Profile (single)",
+                                                    "Shot/Station stacks", "Column difference", "Crossplots"}));
+    ASSERT_TRUE(window.m_stackWidget);
+    EXPECT_TRUE(o.built.printed("DelayTimeWidget::DelayTimeWidget m_stackWidget != nullptr"));
+    EXPECT_EQ(window.screenCapper()->OutputDirectory, w.f.merge->path_sub("ScreenCaps"));
+    EXPECT_TRUE(fs::is_directory(w.f.merge->path_sub("ScreenCaps")));
+    EXPECT_EQ(window.m_profileWidget->m_plot->screenCapper()->ImageName, "DT_PROFILE_");
+    EXPECT_EQ(window.m_profileWidget->m_headerCount, 4);
+    EXPECT_EQ(window.m_profileWidget->m_headerHeight, 70);
+    for (const char* label : {"DelayTimeWidget start", "DelayTimeWidget load m_dt", "DelayTimeWidget m_analysisWidget",
+                              "DelayTimeWidget m_mapWidget", "DelayTimeWidget m_pickQCWidget"})
+        EXPECT_NE(o.built.out.find(label), std::string::npos) << label;
+}
+
+// The window as its user meets it: the blue title, the blue branch status and seven tabs.
+TEST_F(DelayTimeWidgetTest, ThePictureAUserSees)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    window.resize(1200, 700);
+    const QImage image = showAndGrab(&window, "Workbench");
+    EXPECT_GT(bluePixels(image, rectIn(window.m_title, &window)), 50);
+    ColorLabel* status = window.m_analysisWidget->m_statusLabel;
+    EXPECT_EQ(status->text(), "<font color=blue>2 refractors defined</font>");
+    EXPECT_GT(bluePixels(image, rectIn(status, &window)), 30);
+    EXPECT_EQ(window.m_tabs->tabBar()->count(), 7);
+    EXPECT_EQ(bluePixels(image, rectIn(window.m_tabs->tabBar(), &window)), 0);
+    expectDrawn(image, rectIn(window.m_tabs->tabBar(), &window), image.pixelColor(rectIn(window.m_tabs->tabBar(), &window).bottomRight()));
+}
+
+TEST_F(DelayTimeWidgetTest, MergeWithoutConnectionsHasNoStackWindow)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    auto merge = mergeWithoutConnections(w.f, "bare");
+    ASSERT_TRUE(merge && merge->valid());
+    EXPECT_FALSE(merge->m_connected);
+    Opened o = open(merge, "M");
+    ASSERT_TRUE(o.window->m_dt) << o.built.out;
+    EXPECT_FALSE(o.window->m_stackWidget);
+    EXPECT_EQ(tabTexts(o.window->m_tabs), QStringList({"Map view", "Pick QC", "Multiple profiles", "Profile (single)",
+                                                       "Column difference", "Crossplots"}));
+    const Captured c = capture([&] {
+        for (int i = 0; i < o.window->m_tabs->count(); ++i)
+            o.window->m_tabs->setCurrentIndex(i);
+    });
+    EXPECT_EQ(countLines(c.out, kStack), 0);
+    EXPECT_EQ(o.window->screenCapper()->ImageName, "Crossplots");
+}
+
+// ---- a model that cannot be opened -------------------------------------------------------------
+
+TEST_F(DelayTimeWidgetTest, MissingModelShowsWhyAndEverySlotIdles)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    const auto before = folderFiles(w.f.merge->path_dt());
+    Opened o = open(w.f.merge, "Nope");
+    DelayTimeWidget& window = *o.window;
+    EXPECT_FALSE(window.m_dt);
+    EXPECT_EQ(o.built.fileMessages(), std::vector<std::string>{"DelayTime/delaytimewidgets: bad m_dt"}) << o.built.out;
+    EXPECT_TRUE(window.m_title->text().contains("Project: line ===== Delay time model: Nope"));
+    bool said = false;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        said = said || label->text().contains("Delay time model Nope could not be opened");
+    EXPECT_TRUE(said);
+    EXPECT_FALSE(window.m_analysisWidget);
+    EXPECT_FALSE(window.m_tabs);
+    EXPECT_TRUE(window.findChildren<QTabWidget*>().isEmpty());
+
+    RecordingStarter starter;
+    ModalDriver driver; // no dialog may open
+    const Captured c = capture([&] {
+        window.reloadAllModelData();
+        window.clone();
+        window.ipc_jobupdate(jobStatus("line", "Nope", "Finished"));
+        window.handleTab(0);
+        window.handleStackUpdates();
+        window.handleBranchChanged();
+        window.ipc_shotMoved(7);
+        window.handleDTFinished("line", "Nope");
+        window.iam_delayTimeModified("line", "Nope");
+    });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    EXPECT_EQ(countLines(c.out, kStep1), 0);
+    EXPECT_TRUE(starter.starts().empty());
+    EXPECT_EQ(folderFiles(w.f.merge->path_dt()), before);
+    driver.finish();
+    showAndGrab(&window, "MissingModel");
+}
+
+// ---- the full reload ---------------------------------------------------------------------------
+
+TEST_F(DelayTimeWidgetTest, FullReloadRunsEachStepOnceInOrder)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    // A value changed on disk before the reload is in the model's options after it.
+    QuandorFileSystem& qfs = QuandorFileSystem::singleton();
+    const std::string description = w.modelPath() + "/Description.file";
+    auto onDisk = qfs.dataStore_read(description);
+    onDisk->value_put("ChangedOnDisk", "yes");
+    qfs.dataStore_save(description, onDisk);
+    auto before = window.m_dt->m_options;
+
+    const Captured c = capture([&] { window.reloadAllModelData(); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    EXPECT_EQ(only(c.out, kTraceLines), kFullReload) << c.out;
+    std::vector<std::string> marks;
+    for (const char* m : {"1 ", "11 ", "12 ", "13 ", "14 ", "2 ", "3 ", "4 "})
+        marks.push_back(std::string("DelayTimeWidget::reloadAllModelData() ") + m);
+    EXPECT_EQ(only(c.out, marks), marks);
+    EXPECT_NE(window.m_dt->m_options, before);
+    EXPECT_EQ(window.m_dt->m_options->value_get("ChangedOnDisk", "no"), "yes");
+    EXPECT_EQ(window.m_analysisWidget->m_staticsButton->m_modelDT, window.m_dt);
+}
+
+// ---- events that reload, and those that do not --------------------------------------------------
+
+TEST_F(DelayTimeWidgetTest, EventsReloadOnlyForThisMergeAndModel)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    auto failed = jobStatus("line", "M", "Finished");
+    failed->value_put("Result", "Failed");
+    auto statusOnly = DataStore::instance();
+    statusOnly->value_put("Status", "Finished");
+    auto udp = [](const char* type, const char* project, const char* model) {
+        auto ds = DataStore::instance();
+        ds->value_put("Event_Type", type);
+        ds->value_put("Project", project);
+        ds->value_put("Model", model);
+        return ds;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int reloads;
+    };
+    const std::vector<Case> cases = {
+        {"running", [&] { window.ipc_jobupdate(jobStatus("line", "M", "Running")); }, 0},
+        {"finished, other model", [&] { window.ipc_jobupdate(jobStatus("line", "N", "Finished")); }, 0},
+        {"finished, other merge", [&] { window.ipc_jobupdate(jobStatus("other", "M", "Finished")); }, 0},
+        {"store without the keys", [&] { window.ipc_jobupdate(statusOnly); }, 0},
+        {"null store", [&] { window.ipc_jobupdate(nullptr); }, 0},
+        {"finished and failed", [&] { window.ipc_jobupdate(failed); }, 1},
+        {"finished through the event receiver",
+         [&] { emit IPC_Controller::singleton().ipc_jobupdate(jobStatus("line", "M", "Finished")); }, 1},
+        {"modified, exact", [&] { window.iam_delayTimeModified("line", "M"); }, 1},
+        {"modified, merge in capitals", [&] { window.iam_delayTimeModified("LINE", "M"); }, 0},
+        {"modified, model in lower case", [&] { window.iam_delayTimeModified("line", "m"); }, 0},
+        {"finished, any case", [&] { window.handleDTFinished("LINE", "m"); }, 1},
+        {"finished, other model", [&] { window.handleDTFinished("line", "N"); }, 0},
+        {"delay-time update", [&] { window.handleUDPWrapper(udp("Event_DelayTimeUpdate", "line", "M")); }, 1},
+        {"other event", [&] { window.handleUDPWrapper(udp("Event_JobUpdate", "line", "M")); }, 0},
+        {"update of another project", [&] { window.handleUDPWrapper(udp("Event_DelayTimeUpdate", "LINE", "M")); }, 0},
+        {"update without keys", [&] { window.handleUDPWrapper(DataStore::instance()); }, 0},
+        {"database modified", [&] { window.handleDatabaseModified(); }, 1},
+    };
+    for (const Case& k : cases) {
+        const Captured c = capture(k.act);
+        EXPECT_EQ(countLines(c.out, kStep1), k.reloads) << k.name;
+        EXPECT_EQ(c.reports, 0) << k.name << c.out;
+    }
+    // A finished job of this model: the reload, then the suggestions.
+    const Captured c = capture([&] { window.ipc_jobupdate(jobStatus("line", "M", "Finished")); });
+    auto expected = kFullReload;
+    expected.push_back(kSuggest);
+    EXPECT_EQ(only(c.out, kTraceLines), expected);
+    // The status store of a job is only read.
+    EXPECT_FALSE(statusOnly->value_exists("Merge_Name"));
+}
+
+TEST_F(DelayTimeWidgetTest, SignalsOfTheBarTheStackWindowAndTheMerge)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    ASSERT_TRUE(window.m_stackWidget);
+
+    Captured c = capture([&] { emit window.m_analysisWidget->branchChanged(); });
+    EXPECT_EQ(only(c.out, kTraceLines), std::vector<std::string>({kMapGeom, kMapGrids, kMapPlot, kSuggest}));
+    c = capture([&] { emit window.m_analysisWidget->reloadAll(); });
+    EXPECT_EQ(only(c.out, kTraceLines), kFullReload);
+    c = capture([&] { emit window.m_stackWidget->modelUpdated(); });
+    EXPECT_EQ(only(c.out, kTraceLines),
+              std::vector<std::string>({kMapGeom, kMapGrids, kMapPlot, kMapHistory, kStatus,
+                                        "DelayTimeWidget::handleStackUpdates() StaticsButton::setModelDT"}));
+    c = capture([&] { emit window.m_stackWidget->shotSelected(3); emit window.m_stackWidget->stationSelected(4); });
+    EXPECT_TRUE(only(c.out, kTraceLines).empty());
+    c = capture([&] { emit w.f.merge->signal_shot_moved(7); });
+    EXPECT_EQ(only(c.out, kTraceLines), std::vector<std::string>({kPickQC}));
+    EXPECT_TRUE(c.printed("DelayTimeWidget::ipc_shotMoved  7"));
+    c = capture([&] { emit w.f.merge->signal_station_moved(7); });
+    EXPECT_EQ(only(c.out, kTraceLines), std::vector<std::string>({kPickQC}));
+    EXPECT_TRUE(c.printed("DelayTimeWidget::ipc_stationMoved  7"));
+    EXPECT_EQ(window.m_pickQCWidget->m_calls.size(), 2u);
+}
+
+// ---- clone and delete --------------------------------------------------------------------------
+
+TEST_F(DelayTimeWidgetTest, CloneCopiesTheModelAndTheHostOpensIt)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    WorkbenchHost host(w.f.merge);
+    capture([&] { host.add_delaytime("M"); });
+    const auto before = w.snapshot();
+    ModalDriver driver;
+    driver.expect("Clone delay time model", [](QWidget* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_TRUE(input);
+        EXPECT_EQ(input->labelText(), "Name of new model");
+        EXPECT_EQ(input->textValue(), "M_clone");
+        input->accept();
+    });
+    const Captured c = capture([&] { host.tab(0)->clone(); });
+    driver.finish();
+    EXPECT_EQ(c.reports, 0) << c.out;
+    EXPECT_TRUE(c.printed("DelayTimeWidget::clone() " + w.f.merge->delayTime_path("M_clone") + "/Description.file"));
+
+    EXPECT_EQ(w.snapshot(), before);
+    const auto copy = w.snapshot("M_clone");
+    ASSERT_EQ(copy.size(), before.size());
+    for (const auto& [file, bytes] : before) {
+        ASSERT_TRUE(copy.count(file)) << file;
+        if (file != "Description.file") {
+            EXPECT_EQ(copy.at(file), bytes) << file;
+        }
+    }
+    auto description = QuandorFileSystem::singleton().dataStore_read(w.f.merge->delayTime_path("M_clone") + "/Description.file");
+    EXPECT_EQ(description->value_get("Name", ""), "M_clone");
+    EXPECT_EQ(description->value_get("ModelName_DelayTime", ""), "M_clone");
+    EXPECT_EQ(host.tab(0)->m_dt->m_options->value_get("Name", ""), "M");
+
+    EXPECT_EQ(host.order, std::vector<std::string>({"cloned", "new_model_created M_clone"}));
+    EXPECT_EQ(host.menuReloads, 1);
+    ASSERT_EQ(host.tabs.count(), 2);
+    ASSERT_TRUE(host.tab(1)->m_dt);
+    EXPECT_EQ(host.tab(1)->m_dt->m_name, "M_clone");
+    EXPECT_EQ(host.tab(0)->m_modelName, "M");
+}
+
+TEST_F(DelayTimeWidgetTest, CloneRefusesBadAndExistingNamesAndCancel)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    WorkbenchHost host(w.f.merge);
+    capture([&] { host.add_delaytime("M"); });
+    const auto models = folderFiles(w.f.merge->path_dt());
+    struct Case {
+        QString answer;
+        bool cancel;
+        QString message; // empty: no message
+    };
+    const std::vector<Case> cases = {
+        {"M", false, "Model M already exists"},  {"a/b", false, "Model name not valid"},
+        {"..", false, "Model name not valid"},   {"../x", false, "Model name not valid"},
+        {"a\nb", false, "Model name not valid"}, {"", false, ""},
+        {"other", true, ""},
+    };
+    for (const Case& k : cases) {
+        ModalDriver driver;
+        driver.expect("Clone delay time model", [&k](QWidget* dialog) {
+            auto* input = qobject_cast<QInputDialog*>(dialog);
+            ASSERT_TRUE(input);
+            input->setTextValue(k.answer);
+            if (k.cancel) {
+                input->reject();
+            } else {
+                input->accept();
+            }
+        });
+        if (!k.message.isEmpty())
+            driver.press(k.message, "OK", [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Cannot clone model"); });
+        const Captured c = capture([&] { host.tab(0)->clone(); });
+        driver.finish();
+        EXPECT_EQ(c.reports, 0) << k.answer.toStdString() << c.out;
+        EXPECT_EQ(folderFiles(w.f.merge->path_dt()), models) << k.answer.toStdString();
+        EXPECT_TRUE(host.order.empty()) << k.answer.toStdString();
+        EXPECT_EQ(host.tabs.count(), 1);
+    }
+    EXPECT_FALSE(fs::exists(w.f.merge->path_dt() + "/a"));
+    EXPECT_FALSE(fs::exists(w.f.merge->path_dt() + "/x"));
+    EXPECT_FALSE(fs::exists(w.f.root + "/Merges/x"));
+}
+
+TEST_F(DelayTimeWidgetTest, DeletedModelLeavesAnOpenWindowHarmless)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    WorkbenchHost host(w.f.merge);
+    RecordingStarter starter;
+    {
+        ModalDriver driver;
+        driver.expect("Clone delay time model", [](QWidget* dialog) { qobject_cast<QInputDialog*>(dialog)->accept(); });
+        capture([&] {
+            host.add_delaytime("M");
+            host.tab(0)->clone();
+        });
+        driver.finish();
+    }
+    ASSERT_EQ(host.tabs.count(), 2);
+    DelayTimeWidget* standalone = nullptr;
+    capture([&] { standalone = host.add_delaytime("M_clone", true); });
+    ASSERT_TRUE(standalone->m_dt);
+    const auto kept = w.snapshot();
+    const std::string cloneFolder = w.f.merge->delayTime_path("M_clone");
+
+    Captured c = capture([&] { host.deleteModel("M_clone"); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    EXPECT_FALSE(fs::exists(cloneFolder));
+    EXPECT_EQ(w.snapshot(), kept);
+    EXPECT_EQ(host.tabs.count(), 1);
+    EXPECT_TRUE(starter.starts().empty());
+
+    // The stand-alone window still shows the deleted model; its finished job reloads nothing back.
+    c = capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(jobStatus("line", "M_clone", "Finished")); });
+    EXPECT_EQ(countLines(c.out, kStep1), 1);
+    EXPECT_FALSE(fs::exists(cloneFolder));
+    EXPECT_EQ(w.snapshot(), kept);
+    EXPECT_TRUE(starter.starts().empty());
+}
+
+// ---- tabs and captures -------------------------------------------------------------------------
+
+TEST_F(DelayTimeWidgetTest, TabsNameTheCaptureAndLayOutTheirWindows)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    window.resize(1000, 600);
+    showAndGrab(&window, "MapTab");
+    EXPECT_EQ(window.screenCapper()->ImageName, "Mapview");
+    struct Case {
+        int index;
+        std::string image;
+        int placed;
+    };
+    const std::vector<Case> cases = {{3, "Profilesingle", 1},      {4, "ShotStationstacks", 0}, {1, "PickQC", 0},
+                                     {2, "Multipleprofiles", 0}, {5, "Columndifference", 0},  {6, "Crossplots", 0},
+                                     {0, "Mapview", 0},          {4, "ShotStationstacks", 0}};
+    for (const Case& k : cases) {
+        const Captured c = capture([&] { window.m_tabs->setCurrentIndex(k.index); });
+        EXPECT_EQ(window.screenCapper()->ImageName, k.image);
+        EXPECT_EQ(countLines(c.out, kPlace), k.placed) << k.image;
+        EXPECT_EQ(countLines(c.out, kStack), 1) << k.image;
+    }
+
+    ScreenCapper::setToday(QDate(2024, 3, 5));
+    const std::string folder = w.f.merge->path_sub("ScreenCaps");
+    capture([&] { window.screenCapper()->screenshot_justclip(); });
+    ScreenCapper::setToday(QDate());
+    const std::string file = folder + "/ShotStationstacks_24_03_05_V1.png";
+    EXPECT_TRUE(fs::is_regular_file(file));
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_FALSE(e.is_directory()) << e.path();
+    QImage saved(QString::fromStdString(file));
+    EXPECT_EQ(saved.size(), window.size());
+}

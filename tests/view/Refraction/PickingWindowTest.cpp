@@ -1,0 +1,204 @@
+// The geophysicist's path through the project window and the first-break picking window on the
+// fixture merge "LineA": open a picker, load a shot, pick with keys and a drawn line, kill a pick,
+// close the project window (a child process) and find everything again.
+
+#include "RefractionTestSupport.h"
+
+#include "Graphics/GatherDisplayWidget.h"
+#include "Graphics/PR_Wiggles.h"
+#include "Graphics/PR_Wiggles_PickEntry.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/ColorLabel.h"
+#include "Stream/StreamEditorWidget.h"
+#include "Stream/StreamItemSequence_UI.h"
+
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+RefractionSeismicWidget* openPicker(TabbedWindow& w)
+{
+    ModalDriver driver;
+    answerPlacement(driver, InTab);
+    for (QAction* a : w.m_toolBar->actions())
+        if (a->text() == "Picker")
+            a->trigger();
+    driver.finish();
+    return qobject_cast<RefractionSeismicWidget*>(w.m_tabsMain->currentWidget());
+}
+
+// The station index (0-based) of a trace of the fixture: merge station IDs start at 1000.
+int stationIndex(const std::shared_ptr<Gather>& g, int trace)
+{
+    return static_cast<int>(headerOf(g, trace, "Station", "StationID") - 1000);
+}
+
+// Picks this window wrote for shot 1001, read through a merge opened afresh.
+std::shared_ptr<Gather> freshShot(const RefractionFixture& f, int64_t id)
+{
+    auto merge = Program_Merge::instance("LineA", f.root);
+    auto g = Gather::instance();
+    if (merge)
+        merge->gather(g, static_cast<long>(id), true, "Shot");
+    return g;
+}
+
+} // namespace
+
+TEST(PickingWindow, OpenLoadAndPickWithKeysAndALine)
+{
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    TabbedWindow w(f.options(), false);
+    w.resize(1300, 900);
+    w.show();
+    RefractionSeismicWidget* p = openPicker(w);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(w.m_tabsMain->tabText(w.m_tabsMain->currentIndex()), "Picker #1");
+
+    StallMeter meter;
+    const qint64 loadStall = meter.measure([&] { loadID(*p, "1001"); });
+    ASSERT_TRUE(p->m_gather);
+    EXPECT_EQ(p->m_map->m_currentID, 1001);
+    EXPECT_TRUE(p->m_traceCountLabel->text().contains("24 traces"));
+    EXPECT_TRUE(p->m_traceCountLabel->text().contains("blue"));
+    EXPECT_TRUE(p->m_readTimeLabel->text().contains("Read time "));
+    EXPECT_TRUE(p->m_readTimeLabel->text().contains(" ms"));
+    EXPECT_TRUE(p->m_readTimeLabel->text().contains("red"));
+    ASSERT_EQ(p->m_gather->traceCount(), 24);
+
+    showAndGrab(&w, "BeforePicking");
+    const std::vector<int> order = drawnOrder(p->m_gather);
+    ASSERT_EQ(order.size(), 24u);
+    auto time = [&](int k) { return RefractionFixture::arrival(stationIndex(p->m_gather, order[size_t(k)])); };
+
+    // "A" at the first break of the tenth trace: it and every trace to its right.
+    qint64 pickStall = meter.measure([&] { pressAt(*p, Qt::Key_A, justLeftOf(p->m_gather, order, 9), time(9)); });
+    for (int k = 0; k < 24; ++k) {
+        const double pick = pickOf(p->m_gather, order[size_t(k)]);
+        if (k < 9)
+            EXPECT_LT(pick, 0) << k;
+        else
+            EXPECT_NEAR(pick, time(k), RefractionFixture::Interval) << k;
+    }
+    EXPECT_TRUE(p->m_pickTimeLabel->text().contains("Pick save time "));
+
+    // A left-button line across traces 5 to 8 (1-based): pressed, then a double click.
+    const QPoint from = pixelOf(*p, (p->m_gather->getTrace(order[3], false)->m_worldX
+                                     + p->m_gather->getTrace(order[4], false)->m_worldX) / 2,
+                                (time(3) + time(4)) / 2);
+    const QPoint to = pixelOf(*p, (p->m_gather->getTrace(order[7], false)->m_worldX
+                                   + p->m_gather->getTrace(order[8], false)->m_worldX) / 2,
+                              (time(7) + time(8)) / 2);
+    pickStall = std::max(pickStall, meter.measure([&] {
+        QTest::mousePress(surface(*p), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseRelease(surface(*p), Qt::LeftButton, Qt::NoModifier, from);
+        mouseTo(surface(*p), to);
+        doubleClick(surface(*p), to);
+    }));
+    for (int k = 4; k <= 7; ++k)
+        EXPECT_NEAR(pickOf(p->m_gather, order[size_t(k)]), time(k), RefractionFixture::Interval) << k;
+    EXPECT_LT(pickOf(p->m_gather, order[8]), 0);
+
+    // "W" over the tenth trace kills its pick.
+    pickStall = std::max(pickStall, meter.measure([&] { pressOver(*p, Qt::Key_W, order[9], time(9)); }));
+    EXPECT_EQ(pickOf(p->m_gather, order[9]), -9999);
+    EXPECT_LT(loadStall, 200);
+    EXPECT_LT(pickStall, 200);
+
+    // The picture: wiggles, and the pick colour at a picked row.
+    const QImage image = showAndGrab(p->m_gatherPlot, "PickedGather");
+    QColor pickColour;
+    for (const auto& entry : p->m_wiggles->m_pickEntries)
+        if (entry->m_column == "Pick_User")
+            pickColour = entry->m_color;
+    ASSERT_TRUE(pickColour.isValid());
+    const QPoint inPlot = surface(*p)->mapTo(p->m_gatherPlot, QPoint(0, 0));
+    auto near = [&](int k, const QColor& c) {
+        const QPoint at = pixelOf(*p, p->m_gather->getTrace(order[size_t(k)], false)->m_worldX,
+                                  pickOf(p->m_gather, order[size_t(k)])) + inPlot;
+        for (int dx = -4; dx <= 4; ++dx)
+            for (int dy = -4; dy <= 4; ++dy)
+                if (image.rect().contains(at + QPoint(dx, dy)) && image.pixelColor(at + QPoint(dx, dy)) == c)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(near(12, pickColour));
+    EXPECT_TRUE(near(5, pickColour));
+    expectDrawn(image, QRect(inPlot, surface(*p)->size()), QColor(255, 255, 255));
+
+    // The map shows the shots (red) and the stations (blue).
+    const QImage map = showAndGrab(p->m_map->m_plot, "Map");
+    int red = 0, blue = 0;
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = 0; x < map.width(); ++x) {
+            const QColor c = map.pixelColor(x, y);
+            red += c == QColor(255, 0, 0) ? 1 : 0;
+            blue += c == QColor(0, 0, 255) ? 1 : 0;
+        }
+    EXPECT_GE(red, 3);
+    EXPECT_GE(blue, 24);
+
+    // Another merge object reads the picks back from the dataset.
+    auto again = freshShot(f, 1001);
+    ASSERT_EQ(again->traceCount(), 24);
+    int picked = 0;
+    for (int i = 0; i < again->traceCount(); ++i)
+        picked += pickOf(again, i) > 0 ? 1 : 0;
+    EXPECT_EQ(picked, 4 + 14);
+}
+
+TEST(PickingWindowDeathTest, CloseSavesEndsWithZeroAndReopensTheSame)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    EXPECT_EXIT(
+        {
+            TabbedWindow w(f.options(), false);
+            w.show();
+            RefractionSeismicWidget* p = openPicker(w);
+            if (!p)
+                std::_Exit(3);
+            p->m_displayWidget->m_wiggleOverlap->setText("2.5");
+            p->m_streamEditor->add("StreamItem_UI_AmpSquared", true);
+            loadID(*p, "1001");
+            showAndGrab(&w, "BeforeClose");
+            const std::vector<int> order = drawnOrder(p->m_gather);
+            pressAt(*p, Qt::Key_A, justLeftOf(p->m_gather, order, 0),
+                    RefractionFixture::arrival(stationIndex(p->m_gather, order[0])));
+            w.close();
+            std::_Exit(4);
+        },
+        testing::ExitedWithCode(0), "");
+
+    TabbedWindow w(f.options(), false);
+    w.show();
+    RefractionSeismicWidget* p = openPicker(w);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_index, 1);
+    const std::string merge = f.root + "/Merges/LineA";
+    EXPECT_TRUE(std::filesystem::exists(merge + "/PickerGuiOptions/Picker1.store"));
+    EXPECT_TRUE(std::filesystem::exists(merge + "/Streams/Picker_1.stream"));
+    EXPECT_EQ(p->m_displayWidget->m_wiggleOverlap->text(), "2.5");
+    EXPECT_EQ(p->m_streamEditor->m_sequence->count(), 1);
+    loadID(*p, "1001");
+    int picked = 0;
+    for (int i = 0; i < p->m_gather->traceCount(); ++i)
+        picked += pickOf(p->m_gather, i) > 0 ? 1 : 0;
+    EXPECT_EQ(picked, 24);
+    auto again = freshShot(f, 1001);
+    picked = 0;
+    for (int i = 0; i < again->traceCount(); ++i)
+        picked += pickOf(again, i) > 0 ? 1 : 0;
+    EXPECT_EQ(picked, 24);
+}

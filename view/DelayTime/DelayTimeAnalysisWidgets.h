@@ -1,0 +1,103 @@
+#pragma once
+
+// The command bar of the delay-time workbench: the "Branch", "Analysis" and "Model" menus, the
+// database and statics buttons, the branch status and "Refresh all data", bound to one model of
+// the open merge. It proposes the next workflow step and starts the delay-time analysis jobs;
+// after a change it tells its window through branchChanged() or reloadAll(), never by reloading
+// anything itself.
+
+#include "Shared/BoxLayoutWidget.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPushButton;
+class QWidget;
+class QWizard;
+
+namespace Velmora {
+
+class Bounds;
+class ColorLabel;
+class DataStore;
+class DelayTimeMath;
+class ModelDatabaseButton;
+class Model_DT;
+class Program_Merge;
+class StaticsButton;
+
+class DelayTimeAnalysisWidgets : public BoxLayoutWidget {
+    Q_OBJECT
+public:
+    DelayTimeAnalysisWidgets(std::shared_ptr<Program_Merge> merge, std::shared_ptr<Model_DT> model);
+    ~DelayTimeAnalysisWidgets() override;
+
+    // One entry of a menu: its text and slot; an empty text is a separator.
+    struct MenuEntry {
+        const char* text;
+        const char* slot;
+    };
+    static const std::vector<MenuEntry>& branchMenu();
+    static const std::vector<MenuEntry>& analysisMenu();
+    static const std::vector<MenuEntry>& modelMenu();
+
+    // A wizard page holding the content above a stretch; the id the wizard gave it.
+    static int addPage(QWizard& wizard, QWidget* content, const QString& title);
+
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<Model_DT> m_model;
+    QPushButton* m_analysisButton = nullptr;
+    QPushButton* m_modelButton = nullptr;
+    QPushButton* m_branchButton = nullptr;
+    ModelDatabaseButton* m_databaseButton = nullptr;
+    StaticsButton* m_staticsButton = nullptr;
+    ColorLabel* m_statusLabel = nullptr;
+    std::shared_ptr<DelayTimeMath> m_math;
+    std::shared_ptr<Bounds> m_refractorVelocityRange;
+
+signals:
+    void branchChanged();
+    void reloadAll();
+
+public slots:
+    void show_suggestions();
+    void refreshModelDT();
+    void reloadAllData();
+    void handleDatabase();
+    void branch_openDialog();
+    void branch_updateStatus();
+    void branch_exportCSV();
+    void branch_importCSV();
+    void branch_Synthetics();
+    void branch_CopyShotStation();
+    void menu_Model_AssignV0();
+    void menu_Model_AssignPercentV1();
+    void menu_Model_AssignConstantZ1();
+    void menu_Model_AssignZ1();
+    void menu_Model_Hybrid();
+    void menu_Model_CompressZ1();
+    void menu_Model_LinearDepthScale();
+    void menu_Model_ShiftZ1();
+    void menu_Model_RecomputeV0();
+    void menu_Model_ComputeVerticalProfiles();
+    void menu_Statics_Elevation();
+    void menu_Statics();
+    void menu_Statics_ExportAll();
+    void placeHolder();
+    void menu_Analysis_SynGLI();
+    void menu_Analysis_Default_NoGrid();
+    void menu_Analysis_Default_Grid();
+    void menu_Analysis_JustDT();
+    void menu_Analysis_JustV();
+    void menu_Analysis_Modify();
+
+private:
+    // The two standard sequences differ only in a few fields and in the job they start.
+    void runStandardSequence(bool grid);
+    // The two partial updates: "DTA_Analysis_JustDT" or "DTA_Analysis_JustV".
+    void runPartialUpdate(bool velocity);
+    int validBranches() const;
+};
+
+} // namespace Velmora

@@ -1,0 +1,97 @@
+#pragma once
+
+// The delay-time workbench: one delay-time model of the open merge as a title, the model's
+// command bar and a tab of sub-windows that share the one model object. It reloads them in a
+// fixed order when the model changes (the bar's signals, the stack window's signal, a finished
+// job of this merge and model), clones the model into a new one and captures itself. A model that
+// cannot be opened leaves a window with its title and one line saying so, and every slot idle.
+
+#include "Shared/BoxLayoutWidget.h"
+
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTabWidget;
+
+namespace Velmora {
+
+class ColorLabel;
+class DTPickQCWidget;
+class DataStore;
+class DelayTimeAnalysisWidgets;
+class DelayTimeMapWidget;
+class DelayTimeMultiProfileWidget;
+class DelayTimeProfileWidget;
+class GeometryWidget_Difference;
+class Model_DT;
+class Program_Merge;
+class ScreenCapper;
+class ShotReceiverStackWidget;
+
+class DelayTimeWidget : public BoxLayoutWidget {
+    Q_OBJECT
+public:
+    DelayTimeWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName);
+    ~DelayTimeWidget() override;
+
+    // The window's capture of itself, made on the first call.
+    std::shared_ptr<ScreenCapper> screenCapper();
+    std::shared_ptr<Model_DT> model() const { return m_dt; }
+
+    std::shared_ptr<Program_Merge> m_merge;
+    std::string m_modelName;
+    std::shared_ptr<Model_DT> m_dt;
+    ColorLabel* m_title = nullptr;
+    QTimer m_timer;
+    DelayTimeAnalysisWidgets* m_analysisWidget = nullptr;
+    DelayTimeMapWidget* m_mapWidget = nullptr;
+    DTPickQCWidget* m_pickQCWidget = nullptr;
+    ShotReceiverStackWidget* m_stackWidget = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    DelayTimeProfileWidget* m_profileWidget = nullptr;
+    DelayTimeMultiProfileWidget* m_multiProfileWidget = nullptr;
+    GeometryWidget_Difference* m_differenceWidget = nullptr;
+    std::vector<DelayTimeProfileWidget*> m_profiles;
+
+signals:
+    void cloned();
+    void new_model_created(std::string name);
+
+public slots:
+    void show_suggestions();
+    void handleTimer();
+    void clone();
+    void handleFileSystemWatcher(QString path);
+    void ipc_handle_message(std::shared_ptr<DataStore> ds);
+    void ipc_jobupdate(std::shared_ptr<DataStore> ds);
+    void ipc_shotMoved(int64_t id);
+    void ipc_stationMoved(int64_t id);
+    void handlePickerWidgetMod(int index);
+    void handleStackUpdates();
+    void handleTab(int);
+    void handleShotSelected(qlonglong id);
+    void handleStationSelected(qlonglong id);
+    void handleShotMoved(int64_t id);
+    void handleStationMoved(int64_t id);
+    void handleGeometryReset();
+    void handleUDPWrapper(std::shared_ptr<DataStore> ds);
+    void handleDatabaseModified();
+    void reloadAllModelData();
+    void handleBranchChanged();
+    void handleInterAppMessage(std::shared_ptr<DataStore> tree);
+    void iam_delayTimeModified(std::string project, std::string model);
+    void handleDTFinished(QString project, QString model);
+
+private:
+    void reloadMap(bool withHistory);
+    void printStep(const char* mark);
+
+    std::shared_ptr<ScreenCapper> m_screenCapper;
+};
+
+} // namespace Velmora

@@ -1,0 +1,552 @@
+// The project-creation operations of the start window: merged projects, field-data imports (each
+// hands a job store to the job runner), the Brenlow import window and the image projects, which
+// are made in this process.
+
+#include "Project/BasicQuandorAppWidget.h"
+
+#include "Imaging/Project_Image.h"
+#include "Seismic/Segy.h"
+#include "Seismic/SegyDictionary.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/BoxLayoutWidget.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/EventLoopTurn.h"
+#include "Shared/FileSelectorWidget_Grid.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/MultiFileSelectionWidget.h"
+#include "Shared/Postgresql_BrenlowImportWidget.h"
+#include "Shared/PushButtonSegyDictionary.h"
+#include "Shared/SimpleTableWidget.h"
+#include "Shared/Tools_Path.h"
+#include "Shared/Tools_Qt.h"
+#include "Shared/WidgetDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <QWizard>
+#include <QWizardPage>
+
+#include <iostream>
+
+namespace Velmora {
+
+namespace {
+
+// "QuandorData path" as every creation form shows it: the data roots in list order, the first current.
+ComboStringList* addRootsRow(GridLayoutWidget* grid, int row)
+{
+    std::vector<std::string> roots = QuandorAppData::singleton().quandorPathList_get();
+    return grid->addLabelComboStringList("QuandorData path", row, roots, nullptr, nullptr);
+}
+
+QComboBox* addUnitsRow(GridLayoutWidget* grid, const QString& label, int row)
+{
+    QComboBox* units = grid->addLabelCombo(label, row, nullptr, nullptr);
+    units->addItems({QString::fromStdString(WG::Feet), QString::fromStdString(WG::Meters)});
+    return units;
+}
+
+// The jobs make folders of the typed name; a name that would change the path is refused here,
+// under the dialog's own title, before anything starts.
+bool projectNameAccepted(const std::string& name, const QString& title)
+{
+    if (QuandorFileSystem::name_valid(name))
+        return true;
+    QMessageBox::critical(nullptr, title, "Project name not valid");
+    return false;
+}
+
+std::string text(QLineEdit* edit) { return edit->text().toStdString(); }
+std::string text(QComboBox* combo) { return combo->currentText().toStdString(); }
+
+// Runs the form in a parentless modal dialog with Cancel; true when accepted.
+bool runDialog(const QString& title, QWidget* form, std::unique_ptr<WidgetDialog>& dialog)
+{
+    dialog = std::make_unique<WidgetDialog>(nullptr, title, form, true);
+    dialog->exec();
+    return dialog->m_accepted;
+}
+
+} // namespace
+
+int BasicQuandorAppWidget::addPage(QWizard& wizard, QWidget* content, const QString& title)
+{
+    auto* page = new QWizardPage;
+    page->setTitle(title);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(content, 10);
+    return wizard.addPage(page);
+}
+
+// ---- merged projects ----------------------------------------------------------------------------
+
+void BasicQuandorAppWidget::new_merge_picks() { new_merge(WG::DatasetMethod_PDS); }
+void BasicQuandorAppWidget::new_merge_seismic() { new_merge(WG::DatasetMethod_Seismic); }
+
+void BasicQuandorAppWidget::new_merge(const std::string& datasetMethod)
+{
+    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* grid = new GridLayoutWidget(3, 3);
+    box->addWidget(grid, 0);
+    ComboStringList* roots = addRootsRow(grid, 0);
+    QLineEdit* name = grid->addLabelLineEdit("Name", "", 1, nullptr, nullptr);
+    QLineEdit* size = grid->addLabelLineEdit("Bin size", "200", 2, nullptr, nullptr);
+    QComboBox* units = addUnitsRow(grid, "Default units", 3);
+    QCheckBox* autoInc = grid->addCheckBox("Automatically increment shot/station line numbers to avoid conflicts", 4,
+                                           1, nullptr, nullptr);
+    autoInc->setChecked(true);
+
+    auto table = Table::instance("name", 0);
+    for (const char* column : {"Name", "QuandorData path of merge", "Shot count", "Station count", "Trace count",
+                               "Date created"})
+        table->column_index(column, DataType::Text);
+    forEachMerge("new_merge", [&](const std::string& root, const std::string& merge,
+                                  const std::shared_ptr<DataStore>& store) {
+        if (store->value_get(WG::DatasetMethod, "DatasetMethod_Standard") != datasetMethod)
+            return;
+        const auto row = static_cast<size_t>(table->row_add());
+        table->putString(row, 0, merge);
+        table->putString(row, 1, root);
+        table->putString(row, 2, storeStr_I64(store, WG::ShotCount));
+        table->putString(row, 3, storeStr_I64(store, WG::StationCount));
+        table->putString(row, 4, storeStr_I64(store, WG::TraceCount));
+        table->putString(row, 5, store->value_get(WG::Time, ""));
+    });
+    auto* tableWidget = new SimpleTableWidget;
+    tableWidget->setTable(table, true, true);
+    tableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableWidget->setSelectionMode(QAbstractItemView::MultiSelection);
+    box->addWidget(tableWidget, 10);
+
+    std::unique_ptr<WidgetDialog> dialog;
+    if (!runDialog("New merged project", box, dialog))
+        return;
+
+    std::vector<std::string> merges;
+    for (const QModelIndex& index : tableWidget->selectionModel()->selectedRows(0)) {
+        const int row = index.row();
+        if (row >= 0 && static_cast<uint64_t>(row) < table->row_count())
+            merges.push_back(table->getString(static_cast<size_t>(row), 0) + "," +
+                             table->getString(static_cast<size_t>(row), 1));
+    }
+    const QString title = "Cannot create new merged project";
+    if (merges.empty()) {
+        QMessageBox::critical(nullptr, title, "Must select at least one dataset");
+        return;
+    }
+    if (name->text().isEmpty()) {
+        QMessageBox::critical(nullptr, title, "Must enter merge name");
+        return;
+    }
+    if (!projectNameAccepted(text(name), title))
+        return;
+
+    auto store = DataStore::instance();
+    store->value_putBool("chk_auto_inc", autoInc->isChecked());
+    store->value_put(WG::Merge_Name, text(name));
+    store->value_put(WG::QuandorPath, text(roots));
+    store->value_put(WG::DatasetMethod, datasetMethod);
+    store->list_put("Merges", merges);
+    store->value_put("leSize", text(size));
+    store->value_put(WG::Units, text(units));
+    store->value_put(WG::ClassName, "ProjectMergeJob_Merges");
+    Tools_Qt::execute_SingleCPU(store);
+}
+
+// ---- field data ---------------------------------------------------------------------------------
+
+void BasicQuandorAppWidget::new_import_segy()
+{
+    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    box->addWidget(new PushButtonSegyDictionary, 0);
+    auto* mapGrid = new GridLayoutWidget(3, 3);
+    box->addWidget(mapGrid, 0);
+    auto* headerMap = new FileSelectorWidget_Grid(mapGrid, 0, "Header map", true);
+    headerMap->setParent(box);
+    headerMap->m_filter = "SEGY dictionary files (*.segy_csv);; All files (*.*)";
+    auto* files = new MultiFileSelectionWidget("Select SEG-Y files");
+    files->m_filter = "SEGY files (*.sgy *.segy);; All files (*.*)";
+    box->addWidget(files, 50);
+    box->boxLayout()->addSpacing(30);
+    auto* grid = new GridLayoutWidget(3, 3);
+    box->addWidget(grid, 0);
+    ComboStringList* roots = addRootsRow(grid, 0);
+    QLineEdit* name = grid->addLabelLineEdit("Project name", "", 1, nullptr, nullptr);
+    grid->addLabel(" ", 2, 1, Qt::AlignLeft);
+    QComboBox* units = addUnitsRow(grid, "Units", 3);
+    QCheckBox* toMeters = grid->addCheckBox("Convert to meters (test purposes)", 4, 1, nullptr, nullptr);
+    QComboBox* generation = grid->addLabelCombo("Dataset generation", 5, nullptr, nullptr);
+    generation->addItems({"Create one Project for each SEGY file", "Combine all segy data into one Project"});
+
+    std::unique_ptr<WidgetDialog> dialog;
+    if (!runDialog("SEGY import", box, dialog))
+        return;
+
+    const QString title = "Cannot import SEGY";
+    auto dictionary = SegyDictionary::instance();
+    dictionary->readCSV(text(headerMap->m_edit));
+    if (!dictionary->hasPreStackEntries()) {
+        QMessageBox::critical(nullptr, title, "SEGY dictionary must have prestack entries");
+        return;
+    }
+    const std::vector<std::string> list = files->selected_std();
+    if (list.empty()) {
+        QMessageBox::critical(nullptr, title, "Must select at least one SEGY file");
+        return;
+    }
+    if (!projectNameAccepted(text(name), title))
+        return;
+
+    auto store = DataStore::instance();
+    store->list_put("Files", list);
+    store->value_put("Dictionary", text(headerMap->m_edit));
+    store->value_put("cmbQuandorData", text(roots));
+    store->value_put("leMergeName", text(name));
+    store->value_putInt32("cmbDatasetMethod", generation->currentIndex());
+    store->value_put("cmbUnits", text(units));
+    store->value_putBool("chk_convert_to_meters", toMeters->isChecked());
+    store->value_put(WG::ClassName, "SegyImportHDF5");
+    Tools_Qt::execute_SingleCPU(store);
+    // The runner reads the one execution-data file at its start; the window keeps painting meanwhile.
+    EventLoopTurn::pause(500);
+}
+
+void BasicQuandorAppWidget::new_import_gli3d()
+{
+    auto* grid = new GridLayoutWidget(3, 3);
+    ComboStringList* roots = addRootsRow(grid, 0);
+    QLineEdit* name = grid->addLabelLineEdit("Project name", "", 1, nullptr, nullptr);
+    grid->addLabel(" ", 2, 1, Qt::AlignLeft);
+    auto* file = new FileSelectorWidget_Grid(grid, 3, "GLI3D file name", true);
+    file->setParent(grid);
+    QLineEdit* size = grid->addLabelLineEdit("Bin size", "100", 4, nullptr, nullptr);
+
+    std::unique_ptr<WidgetDialog> dialog;
+    if (!runDialog("New Project using GLI3D file", grid, dialog))
+        return;
+    if (!projectNameAccepted(text(name), "Cannot import GLI"))
+        return;
+    auto store = DataStore::instance();
+    store->value_put("leSize", text(size));
+    store->value_put("fsgli", text(file->m_edit));
+    store->value_put(WG::ClassName, "GliImportJob");
+    store->value_put("cmbQuandorData", text(roots));
+    store->value_put("leMergeName", text(name));
+    Tools_Qt::execute_SingleCPU(store);
+}
+
+void BasicQuandorAppWidget::new_import_multiple_gli3d()
+{
+    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* grid = new GridLayoutWidget(3, 3);
+    box->addWidget(grid, 0);
+    ComboStringList* roots = addRootsRow(grid, 0);
+    QLineEdit* name = grid->addLabelLineEdit("Root project name", "", 1, nullptr, nullptr);
+    QLineEdit* size = grid->addLabelLineEdit("Bin size", "50", 2, nullptr, nullptr);
+    grid->addLabel("Increment used if combining data", 3, 1, Qt::AlignLeft);
+    QLineEdit* increment = grid->addLabelLineEdit("LineNumber increment", "1000000", 4, nullptr, nullptr);
+    QComboBox* generation = grid->addLabelCombo("Dataset generation", 5, nullptr, nullptr);
+    generation->addItems({"Create one Project for each GLI3D file", "Combine all GLI3D data into one Project"});
+    auto* files = new MultiFileSelectionWidget("Select GLI3D files");
+    box->addWidget(files, 50);
+
+    std::unique_ptr<WidgetDialog> dialog;
+    if (!runDialog("New Project(s) using GLI3D files", box, dialog))
+        return;
+    const QString title = "Cannot import GLI";
+    const std::vector<std::string> list = files->selected_std();
+    if (list.empty()) {
+        QMessageBox::critical(nullptr, title, "Must select at least one GLI3D file");
+        return;
+    }
+    if (!projectNameAccepted(text(name), title))
+        return;
+    auto store = DataStore::instance();
+    store->value_put("leIncrement", text(increment));
+    store->value_put("leSize", text(size));
+    store->value_put(WG::ClassName, "GliImportJob");
+    store->value_put("cmbQuandorData", text(roots));
+    store->value_put("leMergeName", text(name));
+    store->value_putInt32("cmbDatasetMethod", generation->currentIndex());
+    store->list_put("Files", list);
+    Tools_Qt::execute_SingleCPU(store);
+}
+
+void BasicQuandorAppWidget::new_import_binary_picks()
+{
+    auto* grid = new GridLayoutWidget(3, 3);
+    ComboStringList* roots = addRootsRow(grid, 0);
+    QLineEdit* name = grid->addLabelLineEdit("Project name", "", 1, nullptr, nullptr);
+    grid->addLabel(" ", 2, 1, Qt::AlignLeft);
+    auto* folder = new FileSelectorWidget_Grid(grid, 3, "Binary data path", false);
+    folder->setParent(grid);
+    QLineEdit* size = grid->addLabelLineEdit("Bin size", "200", 4, nullptr, nullptr);
+
+    std::unique_ptr<WidgetDialog> dialog;
+    if (!runDialog("New project using binary picks", grid, dialog))
+        return;
+    if (!projectNameAccepted(text(name), "Cannot import binary picks"))
+        return;
+    auto store = DataStore::instance();
+    store->value_put("leSize", text(size));
+    store->value_put("fsbin", text(folder->m_edit));
+    store->value_put(WG::ClassName, "BinaryImportJob");
+    store->value_put("cmbQuandorData", text(roots));
+    store->value_put("leMergeName", text(name));
+    Tools_Qt::execute_SingleCPU(store);
+}
+
+void BasicQuandorAppWidget::new_import_brenlow_picks() { new_import_brenlow(WG::DatasetMethod_PDS); }
+void BasicQuandorAppWidget::new_import_brenlow_seismic() { new_import_brenlow(WG::DatasetMethod_Seismic); }
+
+void BasicQuandorAppWidget::new_import_brenlow(const std::string& datasetMethod)
+{
+    const QString home = Tools_Path::instance()->getPath("Select LumbraHome directory");
+    if (home.size() <= 2)
+        return;
+    auto* brenlow = new Postgresql_BrenlowImportWidget(home.toStdString(), datasetMethod);
+    std::unique_ptr<WidgetDialog> dialog;
+    if (runDialog("Directly import Brenlow project data", brenlow, dialog))
+        brenlow->launch_import();
+}
+
+// ---- data root ----------------------------------------------------------------------------------
+
+void BasicQuandorAppWidget::selectPath()
+{
+    QuandorAppData& data = QuandorAppData::singleton();
+    Tools_Path* paths = Tools_Path::instance();
+    paths->setRememberedPath(QString::fromStdString(data.m_quandorPath));
+    const QString chosen = paths->getPath("Select path");
+    if (chosen.size() <= 2)
+        return;
+    QSettings settings;
+    settings.setValue("Path", chosen);
+    settings.sync();
+    data.path_SetQuandorData(chosen.toStdString());
+    reload();
+}
+
+// ---- image projects -----------------------------------------------------------------------------
+
+namespace {
+
+// The parts every image-project dialog shares: the instructions above the form and the list of
+// existing data roots below it.
+struct ImageDialog {
+    BoxLayoutWidget* box = nullptr;
+    GridLayoutWidget* grid = nullptr;
+    QListWidget* roots = nullptr;
+
+    ImageDialog(const std::vector<const char*>& instructions, int rootsStretch)
+    {
+        box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+        auto* help = new QListWidget;
+        help->setSelectionMode(QAbstractItemView::NoSelection);
+        for (const char* line : instructions)
+            help->addItem(line);
+        box->addWidget(help, 10);
+        grid = new GridLayoutWidget(3, 3);
+        box->addWidget(grid, 0);
+        auto* label = new QLabel("Select a QuandorData directory");
+        label->setAlignment(Qt::AlignCenter);
+        box->addWidget(label, 1);
+        roots = new QListWidget;
+        roots->setMinimumHeight(60);
+        roots->setSelectionMode(QAbstractItemView::SingleSelection);
+        QuandorFileSystem& fs = QuandorFileSystem::singleton();
+        for (const std::string& root : QuandorAppData::singleton().quandorPathList_get())
+            if (fs.path_exists(root))
+                roots->addItem(QString::fromStdString(root));
+        box->addWidget(roots, rootsStretch);
+    }
+};
+
+const std::vector<const char*> kSegyInstructions = {
+    "The SEGY dictionary should define these headers:",
+    " ",
+    "Trace, Inline",
+    "Trace, Crossline",
+    "Trace, CdpX",
+    "Trace, CdpY",
+    "Trace, TraceCode (optional)",
+    " ",
+    "The grid will be extracted from the headers.",
+    "The traces do not need to be in any particular order",
+    " ",
+    "If (Trace,TraceCode) is defined then only traces with ",
+    "TraceCode = 1 will be imported",
+    " ",
+    "Additional header data may be imported - simply define ",
+    "(Trace, Headername) in the dictionary "};
+
+bool gridUsable(const std::shared_ptr<Grid3D>& grid)
+{
+    return grid && grid->m_valid && grid->m_inlineCount > 0 && grid->m_crosslineCount > 0;
+}
+
+} // namespace
+
+std::string BasicQuandorAppWidget::image_create_new_project(QListWidget* roots, QLineEdit* nameEdit)
+{
+    const QString title = "Cannot create project";
+    const std::string name = text(nameEdit);
+    if (nameEdit->text().size() < 2) {
+        QMessageBox::critical(nullptr, title, "Must enter name");
+        return "";
+    }
+    QListWidgetItem* current = roots->currentItem();
+    if (!current || current->text().size() <= 2) {
+        QMessageBox::critical(nullptr, title, "Must select QuandorData directory");
+        return "";
+    }
+    if (!QuandorFileSystem::name_valid(name)) {
+        QMessageBox::critical(nullptr, title, "Name not valid");
+        return "";
+    }
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    const std::string folder = DPM::path_QuandorSubPath(current->text().toStdString(), "Images") + "/" + name;
+    if (fs.path_exists(folder)) {
+        QMessageBox::critical(nullptr, title, "Project already exists");
+        return "";
+    }
+    return fs.path_create(folder) ? folder : "";
+}
+
+void BasicQuandorAppWidget::image_new_csv()
+{
+    ImageDialog form({"The CSV grid file should have the format", " ", "Inline #1, Crossline #1, Easting #1, Northing #1",
+                      "Inline #2, Crossline #2, Easting #2, Northing #2",
+                      "Inline #3, Crossline #3, Easting #3, Northing #3",
+                      "Inline #4, Crossline #4, Easting #4, Northing #4", " ", "The order of the points does not matter.",
+                      "Only three points are needed."},
+                     10);
+    QLineEdit* name = form.grid->addLabelLineEdit("Project name", "", 0, nullptr, nullptr);
+    QComboBox* units = addUnitsRow(form.grid, "Project units", 1);
+    auto* gridFile = new FileSelectorWidget_Grid(form.grid, 2, "Grid file", true);
+    gridFile->setParent(form.box);
+
+    std::unique_ptr<WidgetDialog> dialog;
+    if (!runDialog("Create new image project", form.box, dialog))
+        return;
+    const QString title = "Cannot create project";
+    const std::string file = text(gridFile->m_edit);
+    if (!QuandorFileSystem::singleton().file_exists(file)) {
+        QMessageBox::critical(nullptr, title, "Must select grid file");
+        return;
+    }
+    // A grid that does not import makes no project folder.
+    auto grid = std::make_shared<Grid3D>();
+    if (!grid->importCSV(file, true) || !gridUsable(grid)) {
+        QMessageBox::critical(nullptr, title, "Grid could not be read");
+        return;
+    }
+    const std::string folder = image_create_new_project(form.roots, name);
+    if (folder.size() <= 2)
+        return;
+    grid->exportCSV(folder + "/grid.csv", true);
+    auto project = Project_Image::instance(form.roots->currentItem()->text().toStdString(), text(name));
+    if (project)
+        project->units_put(text(units));
+    image_reload_projects();
+}
+
+void BasicQuandorAppWidget::image_new_stack() { new_image_from_segy(false); }
+void BasicQuandorAppWidget::image_new_velocity() { new_image_from_segy(true); }
+
+void BasicQuandorAppWidget::new_image_from_segy(bool velocity)
+{
+    ImageDialog form(kSegyInstructions, 3);
+    GridLayoutWidget* g = form.grid;
+    QLineEdit* name = g->addLabelLineEdit("Image project name", "", 0, nullptr, nullptr);
+    QComboBox* units = addUnitsRow(g, "Project units", 1);
+    auto* mapFile = new FileSelectorWidget_Grid(g, 2, "SEGY dictionary file", true);
+    mapFile->setParent(form.box);
+    auto* segyFile = new FileSelectorWidget_Grid(g, 3, "SEGY file", true);
+    segyFile->setParent(form.box);
+    QLineEdit* volume =
+        g->addLabelLineEdit(velocity ? "Imported velocity name" : "Imported stack name", "DefaultStack", 4, nullptr, nullptr);
+    QComboBox* type = g->addLabelCombo("Stack type", 5, nullptr, nullptr);
+    type->addItems({QString::fromStdString(WG::Depth), QString::fromStdString(WG::Time)});
+    QLineEdit* first = g->addLabelLineEdit(velocity ? "First depth" : "First sample time (or depth)", "0", 6, nullptr, nullptr);
+    QLineEdit* interval = g->addLabelLineEdit("Sample interval", "4", 7, nullptr, nullptr);
+
+    std::unique_ptr<WidgetDialog> dialog;
+    if (!runDialog("Create new image project", form.box, dialog))
+        return;
+
+    auto dictionary = SegyDictionary::instance();
+    dictionary->readCSV(text(mapFile->m_edit));
+    if (!dictionary->hasPostStackEntries()) {
+        QMessageBox::critical(nullptr, velocity ? "Cannot import velocity field" : "Cannot import stack",
+                              "SEGY dictionary must have post stack entries");
+        return;
+    }
+    const std::string segyPath = text(segyFile->m_edit);
+    auto segy = Segy::instance();
+    if (!segyPath.empty() && QuandorFileSystem::singleton().file_exists(segyPath))
+        segy->setFileName(segyPath);
+    if (segyPath.empty() || !segy->fileOkay()) {
+        QMessageBox::critical(nullptr, "Cannot import SEGY", "Must select a valid SEGY file");
+        return;
+    }
+    // A grid that cannot be fitted makes no project folder.
+    auto grid = Grid3D::create_from_segy(segy, dictionary);
+    if (!gridUsable(grid)) {
+        QMessageBox::critical(nullptr, "Cannot create project", "Grid could not be read");
+        return;
+    }
+    const std::string folder = image_create_new_project(form.roots, name);
+    if (folder.empty())
+        return;
+    grid->exportCSV(folder + "/grid.csv", true);
+    auto project = Project_Image::instance(form.roots->currentItem()->text().toStdString(), text(name));
+    if (!project)
+        return;
+    project->units_put(text(units));
+
+    const std::string stackType = text(type);
+    const std::string volumeName = text(volume);
+    const double sample0 = Tools_Qt::getDoubleLimits(first, 0, -100000, 100000);
+    const double sampleInterval = Tools_Qt::getDoubleLimits(interval, 4, 0.0001, 100000);
+    setCursor(Qt::WaitCursor);
+    if (velocity)
+        project->velocity_import_segy(segyPath, text(mapFile->m_edit), stackType, volumeName, sample0, sampleInterval, 1);
+    else
+        project->stack_import_segy(segyPath, text(mapFile->m_edit), stackType, volumeName, sample0, sampleInterval);
+    setCursor(Qt::ArrowCursor);
+    image_reload_projects();
+}
+
+void BasicQuandorAppWidget::image_open_project()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    const std::string name = action->property("name").toString().toStdString();
+    const std::string path = action->property("path").toString().toStdString();
+    if (path.size() <= 1 || name.empty())
+        return;
+    auto store = DataStore::instance();
+    store->value_put("LCImageProject", action->text().toStdString());
+    store->value_put(WG::Image_Name, name);
+    store->value_put(WG::QuandorPath, path);
+    Tools_Qt::execute_GUI("LCImageProject", store);
+}
+
+void BasicQuandorAppWidget::image_reload_projects() { }
+
+} // namespace Velmora

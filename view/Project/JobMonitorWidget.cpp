@@ -1,0 +1,219 @@
+#include "Project/JobMonitorWidget.h"
+
+#include "Project/IPC_Controller.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/SimpleTableWidget.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tools_Qt.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableWidgetItem>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Velmora {
+
+namespace {
+
+struct JobColumn {
+    const char* header;
+    const std::string& key;
+};
+
+// Header text and the job-status key that fills it, in the order of creation.
+const std::array<JobColumn, 12>& jobColumns()
+{
+    static const std::array<JobColumn, 12> columns{{
+        {"Name", Job_Strings::JobName},
+        {"PID", Job_Strings::PID},
+        {"Type", Job_Strings::Type},
+        {"Merge", Job_Strings::Merge_Name},
+        {"Model", Job_Strings::ModelName},
+        {"Status", Job_Strings::Status},
+        {"Process", Job_Strings::Current},
+        {"Result", Job_Strings::Result},
+        {"Start date", Job_Strings::StartDate},
+        {"End date", Job_Strings::EndDate},
+        {"Run time", Job_Strings::ElapsedTime},
+        {"Percent", Job_Strings::Percent},
+    }};
+    return columns;
+}
+
+enum { ColPID = 1, ColStatus = 5, ColProcess = 6, ColResult = 7, ColPercent = 11 };
+
+// The programs whose processes count as the suite's jobs.
+bool isJobProgram(const std::string& exe)
+{
+    const std::string name = exe.substr(exe.find_last_of('/') + 1);
+    return name == "Quandor_SingleCPU" || name == "ZVK_MPI";
+}
+
+// Whole base-10 number of a PID cell, -1 when the cell is not one.
+long pidOf(const std::string& text)
+{
+    if (text.empty())
+        return -1;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    return (errno == 0 && end && *end == '\0') ? v : -1;
+}
+
+} // namespace
+
+JobMonitorWidget::JobMonitorWidget()
+    : BoxLayoutWidget(new QVBoxLayout, 3, 3)
+{
+    BoxLayoutWidget* row = addHorizontalBoxLayoutWidget(0, 3, 3);
+    row->addPushButton("Reload table", 0, this, SLOT(refresh()));
+    row->addStretch(10);
+    row->addLabel("Selected PID", 0, Qt::AlignCenter);
+    m_pidEdit = row->addLineEdit("", 0, nullptr, nullptr);
+    m_pidEdit->setMinimumWidth(80);
+    row->addPushButton("Kill Selected PID", 0, this, SLOT(killSelectedPID()));
+
+    m_tableWidget = new SimpleTableWidget;
+    addWidget(m_tableWidget, 10);
+
+    m_table = Table::instance("jobs", 0);
+    for (size_t c = 0; c < jobColumns().size(); ++c)
+        m_columns[c] = m_table->column_index(jobColumns()[c].header, DataType::Text);
+    refresh();
+    Tools_Qt::fontResize(this, -1, true);
+
+    connect(&IPC_Controller::singleton(), &IPC_Controller::ipc_jobupdate, this, &JobMonitorWidget::ipc_jobupdate);
+    connect(m_tableWidget, &QTableWidget::itemClicked, this, &JobMonitorWidget::handleItemClicked);
+}
+
+void JobMonitorWidget::fill(size_t row, DataStore& job)
+{
+    for (size_t c = 0; c < jobColumns().size(); ++c) {
+        const std::string& key = jobColumns()[c].key;
+        const bool named = key == Job_Strings::JobName || key == Job_Strings::PID;
+        m_table->putString(row, static_cast<size_t>(m_columns[c]), job.value_get(key, named ? "Error" : ""));
+    }
+}
+
+void JobMonitorWidget::update(const std::string& pid)
+{
+    const auto row = m_rows.find(pid);
+    const auto job = m_jobs.find(pid);
+    if (row == m_rows.end() || job == m_jobs.end() || !job->second || row->second >= m_table->row_count())
+        return;
+    fill(row->second, *job->second);
+}
+
+void JobMonitorWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
+{
+    if (!ds || !ds->value_exists(Job_Strings::PID))
+        return;
+    const std::string pid = ds->value_get(Job_Strings::PID);
+    if (m_rows.find(pid) == m_rows.end())
+        m_rows[pid] = static_cast<size_t>(m_table->row_add());
+    m_jobs[pid] = ds;
+    update(pid);
+    m_tableWidget->setTable(m_table, true, true);
+}
+
+void JobMonitorWidget::refresh()
+{
+    for (const auto& entry : m_rows)
+        update(entry.first);
+    m_tableWidget->setTable(m_table, true, true);
+}
+
+void JobMonitorWidget::clearAll()
+{
+    m_rows.clear();
+    m_jobs.clear();
+    m_table->rows_clear();
+    refresh();
+}
+
+void JobMonitorWidget::handleItemClicked(QTableWidgetItem*)
+{
+    const int row = m_tableWidget->currentRow();
+    std::cout << "JobMonitorWidget::handleItemClicked r = " << row << std::endl;
+    if (row >= 0 && static_cast<uint64_t>(row) < m_table->row_count())
+        m_pidEdit->setText(QString::fromStdString(m_table->getString(static_cast<size_t>(row), static_cast<size_t>(m_columns[ColPID]))));
+}
+
+std::string JobMonitorWidget::kill_refusal(int pid)
+{
+    const std::string number = std::to_string(pid);
+    bool listed = false;
+    for (size_t r = 0; r < m_table->row_count(); ++r)
+        listed = listed || pidOf(m_table->getString(r, static_cast<size_t>(m_columns[ColPID]))) == pid;
+    if (!listed)
+        return "No listed job has the process id " + number;
+
+    const std::string proc = "/proc/" + number;
+    struct stat st;
+    std::string state;
+    {
+        std::ifstream statFile(proc + "/stat");
+        std::string line;
+        std::getline(statFile, line);
+        // The state follows the program name, which is in parentheses and may hold blanks.
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size())
+            state = line.substr(close + 2, 1);
+    }
+    if (::stat(proc.c_str(), &st) != 0 || state.empty() || state == "Z" || state == "X")
+        return "Process " + number + " has already ended";
+    if (st.st_uid != ::getuid())
+        return "Process " + number + " belongs to another user";
+    char exe[4096];
+    const ssize_t length = ::readlink((proc + "/exe").c_str(), exe, sizeof(exe) - 1);
+    if (length <= 0 || !isJobProgram(std::string(exe, static_cast<size_t>(length))))
+        return "Process " + number + " is not a Quandor job";
+    return "";
+}
+
+void JobMonitorWidget::killSelectedPID()
+{
+    const int pid = Tools_Qt::getIntLimits(m_pidEdit, -9999, -9999, 9999999);
+    if (pid <= 0)
+        return;
+    // No shell and no process outside the listed jobs of this user: the number is checked
+    // before the question and again before the signal, as the job may end meanwhile.
+    std::string refusal = kill_refusal(pid);
+    if (!refusal.empty()) {
+        QMessageBox::warning(this, "Delete process", QString::fromStdString(refusal));
+        return;
+    }
+    const QString question = "OK to delete process " + QString::number(pid) + "?";
+    if (QMessageBox::question(this, "Delete process", question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::NoButton) != QMessageBox::Yes)
+        return;
+    refusal = kill_refusal(pid);
+    if (refusal.empty() && ::kill(pid, SIGKILL) != 0)
+        refusal = "Process " + std::to_string(pid) + " could not be stopped: " + std::strerror(errno);
+    if (!refusal.empty()) {
+        QMessageBox::warning(this, "Delete process", QString::fromStdString(refusal));
+        return;
+    }
+    for (size_t r = 0; r < m_table->row_count(); ++r) {
+        if (pidOf(m_table->getString(r, static_cast<size_t>(m_columns[ColPID]))) != pid)
+            continue;
+        for (const int c : {ColStatus, ColProcess, ColResult})
+            m_table->putString(r, static_cast<size_t>(m_columns[c]), "Halted");
+        m_table->putString(r, static_cast<size_t>(m_columns[ColPercent]), "0");
+    }
+    m_tableWidget->setTable(m_table, true, true);
+}
+
+} // namespace Velmora

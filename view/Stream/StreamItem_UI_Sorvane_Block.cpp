@@ -1,0 +1,145 @@
+#include "Stream/StreamItem_UI_Sorvane_Block.h"
+
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/Tools_Strings.h"
+#include "Shared/BoxLayoutWidget.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Stream/StreamItemChoice.h"
+#include "Stream/StreamItemKeptValue.h"
+#include "Stream/Stream_Sorvane_Block.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <exception>
+
+namespace Velmora {
+
+StreamItem_UI_Sorvane_Block::StreamItem_UI_Sorvane_Block(std::shared_ptr<StreamSharedData> sharedData,
+                                                         std::shared_ptr<DataStore> parameters)
+    : StreamItem_UI(std::move(sharedData), std::move(parameters))
+{
+    m_sorvane = std::make_shared<Stream_Sorvane_Block>(m_sharedData, m_parameters);
+    m_sorvane->m_title = "Sorvane - pick";
+    m_item = m_sorvane;
+}
+
+std::shared_ptr<StreamItem_UI> StreamItem_UI_Sorvane_Block::clone(std::shared_ptr<DataStore> parameters)
+{
+    return std::make_shared<StreamItem_UI_Sorvane_Block>(m_sharedData, std::move(parameters));
+}
+
+void StreamItem_UI_Sorvane_Block::updateWidgets()
+{
+}
+
+void StreamItem_UI_Sorvane_Block::getParametersFromWidgets()
+{
+    if (!m_editorWidget)
+        return;
+    DataStore& store = *m_parameters;
+    store.value_put("Pick", m_cmbPick->currentText().toStdString());
+    store.value_put("m_leIP", m_leIP->text().toStdString());
+
+    const int index = m_cmbModel->currentIndex();
+    const bool chosen = m_cmbModel->count() > 0 && index >= 0 && size_t(index) < m_models.size();
+    // Before a reload the model choice is empty and cannot show the stored model.
+    const bool modelsShown = m_cmbModel->count() > 0;
+    putShownOrKeep(store, "Model_Name", chosen ? m_models[size_t(index)].name : std::string(), modelsShown);
+    putShownOrKeep(store, "Model_Moveout", chosen && m_models[size_t(index)].moveOut ? "1" : "0", modelsShown);
+
+    std::vector<std::string> names, hosts, addresses;
+    for (int row = 0; row < m_listGPUs->count() && size_t(row) < m_gpus.size(); ++row) {
+        if (!m_listGPUs->item(row)->isSelected())
+            continue;
+        names.push_back(m_gpus[size_t(row)].name);
+        hosts.push_back(m_gpus[size_t(row)].host);
+        addresses.push_back(m_gpus[size_t(row)].address);
+    }
+    const bool gpusShown = m_listGPUs->count() > 0;
+    putShownOrKeep(store, "listName", names, gpusShown);
+    putShownOrKeep(store, "listHost", hosts, gpusShown);
+    putShownOrKeep(store, "listAddress", addresses, gpusShown);
+}
+
+QWidget* StreamItem_UI_Sorvane_Block::editorWidget()
+{
+    if (m_editorWidget)
+        return m_editorWidget;
+    BoxLayoutWidget* form = newEditorWidget();
+    form->addPushButton("Reload models and GPU information", 0, this, SLOT(reloadModels()));
+    GridLayoutWidget* grid = form->addGridLayoutWidget(0, 4, 4);
+    m_cmbPick = grid->addLabelComboStringList("Pick", 0, this, SLOT(handleEditor()));
+    fillPickChoice(m_cmbPick, m_sharedData, m_parameters->value_get("Pick", "Pick_NN"));
+    // The endpoint an item has no address of its own for is the installation's setting.
+    m_leIP = grid->addLabelLineEdit(
+        "IP addr", QString::fromStdString(m_parameters->value_get("m_leIP", Sorvane::defaultAddress())), 1, nullptr,
+        nullptr);
+    m_cmbModel = grid->addLabelComboStringList("Model", 2, this, SLOT(handleModel()));
+    form->addLabel("Select one or more GPUs", 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_listGPUs = new QListWidget();
+    m_listGPUs->setSelectionMode(QAbstractItemView::MultiSelection);
+    form->addWidget(m_listGPUs, 10);
+    form->addPushButton("Apply all options", 0, this, SLOT(applyOptions()));
+    form->addStretch(4);
+    return m_editorWidget;
+}
+
+std::string StreamItem_UI_Sorvane_Block::className()
+{
+    return "StreamItem_UI_Sorvane_Block";
+}
+
+void StreamItem_UI_Sorvane_Block::reloadModels()
+{
+    if (!m_editorWidget)
+        return;
+    m_cmbModel->clearList();
+    m_listGPUs->clear();
+    m_models.clear();
+    m_gpus.clear();
+    const std::string address = m_leIP->text().toStdString();
+    std::vector<Sorvane::Model> models;
+    std::vector<Sorvane::GPU> gpus;
+    try {
+        Sorvane::Config config(address);
+        models = config.getModels();
+        gpus = config.getGPUs();
+    } catch (const std::exception& e) {
+        // The service's failures (its own errors and the transport's) only print; the lists stay
+        // empty, so the stored choices stay in place.
+        Errors::printLine(e.what());
+        return;
+    }
+    QStringList entries;
+    for (const Sorvane::Model& model : models) {
+        // Probability models give no picks.
+        if (Tools_Strings::to_lower(model.name).find("probability") != std::string::npos)
+            continue;
+        m_models.push_back(model);
+        entries << QString::fromStdString(model.name) +
+                       (model.moveOut ? " - moveout required" : " - moveout NOT required");
+    }
+    m_cmbModel->insertList(entries);
+    m_gpus = gpus;
+    for (const Sorvane::GPU& gpu : m_gpus)
+        m_listGPUs->addItem(QString::fromStdString(gpu.name + " - " + gpu.host + " - " + gpu.address + " - " + gpu.extra));
+}
+
+void StreamItem_UI_Sorvane_Block::openHelp()
+{
+}
+
+void StreamItem_UI_Sorvane_Block::handleModel()
+{
+}
+
+void StreamItem_UI_Sorvane_Block::applyOptions()
+{
+    getParametersFromWidgets();
+    emit parametersModified();
+}
+
+} // namespace Velmora
