@@ -3,6 +3,7 @@
 // by the normalized signatures, and datagrams written by an encoder of the record's own.
 
 #include "Capture.h"
+#include "ReceiverPort.h"
 #include "TestSupport.h"
 
 #include "Job/QtUDP_Sender.h"
@@ -25,22 +26,6 @@ using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
-
-// The receiver's port: the one already set for this process, else a free one of its own.
-uint16_t eventPort()
-{
-    static const uint16_t port = [] {
-        if (!std::getenv("QUANDOR_EVENT_DESTINATION")) {
-            QUdpSocket probe;
-            probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-            const std::string setting = "127.0.0.1:" + std::to_string(probe.localPort());
-            probe.close();
-            ::setenv("QUANDOR_EVENT_DESTINATION", setting.c_str(), 1);
-        }
-        return IPC_Controller::singleton().boundPort();
-    }();
-    return port;
-}
 
 QByteArray bytesOf(const std::shared_ptr<DataStore>& store)
 {
@@ -94,7 +79,7 @@ struct Heard {
 
 TEST(EventReceiverDispatch, EveryEventTypeReachesItsSignalOnly)
 {
-    eventPort();
+    receiverPort();
     IPC_Controller& ipc = IPC_Controller::singleton();
     auto child = [](const std::string& type, const std::string& key) {
         auto s = event(type);
@@ -153,7 +138,7 @@ TEST(EventReceiverDispatch, EveryEventTypeReachesItsSignalOnly)
 
 TEST(EventReceiverDispatch, PendingDatagramsGoInArrivalOrderAndTheBufferGrowsOnce)
 {
-    const uint16_t port = eventPort();
+    const uint16_t port = receiverPort();
     ASSERT_NE(port, 0);
     IPC_Controller& ipc = IPC_Controller::singleton();
     Heard heard;
@@ -191,7 +176,7 @@ TEST(EventReceiverDispatch, PendingDatagramsGoInArrivalOrderAndTheBufferGrowsOnc
 
 TEST(EventReceiverDispatch, HostileDatagramsAreDroppedWithOneLineAndEmitNothing)
 {
-    eventPort();
+    receiverPort();
     IPC_Controller& ipc = IPC_Controller::singleton();
     const QByteArray whole = bytesOf(event(IPC::Event_Ping));
     std::mt19937 random(7);
@@ -248,7 +233,7 @@ public slots:
 
 TEST(EventReceiverDispatch, WindowsConnectByTheNormalizedSignatures)
 {
-    eventPort();
+    receiverPort();
     IPC_Controller& ipc = IPC_Controller::singleton();
     ByName window;
     const std::pair<const char*, const char*> links[] = {
@@ -280,7 +265,7 @@ TEST(EventReceiverDispatch, WindowsConnectByTheNormalizedSignatures)
 
 TEST(EventReceiverDispatch, DatagramsOfAnEncoderWrittenFromTheRecordLayoutArrive)
 {
-    const uint16_t port = eventPort();
+    const uint16_t port = receiverPort();
     ASSERT_NE(port, 0);
     // The record as the layout gives it: magic, version, values, lists, children, buffers.
     static const char* encoder = R"PY(
