@@ -51,6 +51,9 @@ void closeEverything()
     while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
     }
     g_stopRequested = true;
+    // A second signal of either kind ends the process the default way.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
     // As the close buttons do; the loop then returns its normal result.
     QApplication::closeAllWindows();
     QCoreApplication::quit();
