@@ -2,6 +2,7 @@
 
 #include "Segy/SegyDictionaryEditorWidget.h"
 #include "Segy/SegyFileCopy.h"
+#include "Segy/SegyWidget_GatherView.h"
 #include "Segy/SegyWorkerRun.h"
 #include "Segy/SegyScanRawHeaderWidget.h"
 #include "Gather/Gather.h"
@@ -65,8 +66,6 @@ QVBoxLayout* groupLayout(QGroupBox* box)
 SegyWidget::SegyWidget(bool parserTabs, bool unused)
     : m_segy(std::make_shared<Segy>()), m_dictionary(SegyDictionary::instance())
 {
-    // The parser and viewer tabs come with the export tools; until then both sets are these two.
-    (void)parserTabs;
     (void)unused;
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(buildHeaderDisplay());
@@ -75,6 +74,10 @@ SegyWidget::SegyWidget(bool parserTabs, bool unused)
     addTab(splitter, "Select SEG-Y file, define dictionary");
     m_scanWidget = new SegyScanRawHeaderWidget(m_segy, m_dictionary);
     addTab(m_scanWidget, "Scan header ranges");
+    if (!parserTabs) {
+        m_gatherView = new SegyWidget_GatherView(m_segy, m_dictionary);
+        addTab(m_gatherView, "Trace viewer");
+    }
     Tools_Qt::fontResize(m_fileLabel, 2, false);
 }
 

@@ -17,6 +17,7 @@ class Segy;
 class SegyDictionary;
 class SegyDictionaryEditorWidget;
 class SegyScanRawHeaderWidget;
+class SegyWidget_GatherView;
 class SegyFileCopy;
 class SimpleTableWidget;
 class Sqlite_Prestack_Manager;
@@ -43,6 +44,8 @@ public:
 
     SegyDictionaryEditorWidget* m_editor = nullptr;
     SegyScanRawHeaderWidget* m_scanWidget = nullptr;
+    // Viewer mode only; null in parser mode.
+    SegyWidget_GatherView* m_gatherView = nullptr;
 
     ColorLabel* m_fileLabel = nullptr;
     QListWidget* m_ebcdicList = nullptr;
