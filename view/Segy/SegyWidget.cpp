@@ -3,7 +3,7 @@
 #include "Segy/SegyDictionaryEditorWidget.h"
 #include "Segy/SegyFileCopy.h"
 #include "Segy/SegyWidget_GatherView.h"
-#include "Segy/SegyWorkerRun.h"
+#include "Shared/WorkerRun.h"
 #include "Segy/SegyScanRawHeaderWidget.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -322,7 +322,7 @@ void SegyWidget::exportPiece()
     }
     SegyFileCopy copy(*m_segy);
     bool ok = false;
-    SegyWorkerRun::run(this, [&] { ok = copy.piece(path, n); });
+    WorkerRun::run(this, [&] { ok = copy.piece(path, n); });
     showCopyResult("Export to SEG-Y", copy, ok);
 }
 
@@ -335,7 +335,7 @@ void SegyWidget::exportChunks()
         return;
     SegyFileCopy copy(*m_segy);
     bool ok = false;
-    SegyWorkerRun::run(this, [&] { ok = copy.chunks(n); });
+    WorkerRun::run(this, [&] { ok = copy.chunks(n); });
     showCopyResult("Break SEG-Y into equal segments", copy, ok);
 }
 
@@ -350,7 +350,7 @@ void SegyWidget::exportShotChunks()
     SegyFileCopy copy(*m_segy);
     bool sorted = false;
     bool ok = false;
-    SegyWorkerRun::run(this, [&] {
+    WorkerRun::run(this, [&] {
         m_segy->generate_sort_information_prep(true, m_dictionary, true);
         m_segy->generate_sort_information();
         std::vector<int64_t> starts, counts;
@@ -384,7 +384,7 @@ void SegyWidget::exportNumPZ()
 {
     if (!exportReady("Convert into numpz"))
         return;
-    SegyWorkerRun::run(this, [&] { m_segy->export_numpz(m_dictionary); });
+    WorkerRun::run(this, [&] { m_segy->export_numpz(m_dictionary); });
 }
 
 void SegyWidget::exportFiltered()
@@ -411,7 +411,7 @@ void SegyWidget::exportFiltered()
         QMessageBox::warning(this, "Export to SEG-Y", "The output " + output->text().toHtmlEscaped() + " is the input file");
         return;
     }
-    SegyWorkerRun::run(this, [&] { m_segy->createFilteredSubset(path, byte, minimum, maximum); });
+    WorkerRun::run(this, [&] { m_segy->createFilteredSubset(path, byte, minimum, maximum); });
 }
 
 void SegyWidget::export_two_header()
@@ -432,7 +432,7 @@ void SegyWidget::export_two_header()
     }
     SegyFileCopy copy(*m_segy);
     bool ok = false;
-    SegyWorkerRun::run(this, [&] {
+    WorkerRun::run(this, [&] {
         m_segy->generate_sort_two_headers(a - 1, b - 1);
         std::vector<int64_t> starts;
         {
@@ -464,7 +464,7 @@ void SegyWidget::exportUsingPolygon()
     }
     auto polygon = std::make_shared<Polygon>();
     polygon->readCSV(polygonEdit->text().toStdString());
-    SegyWorkerRun::run(this, [&] { m_segy->createSubsetUsingPolygon(m_dictionary, path, polygon); });
+    WorkerRun::run(this, [&] { m_segy->createSubsetUsingPolygon(m_dictionary, path, polygon); });
 }
 
 void SegyWidget::exportSQLITE()
@@ -482,7 +482,7 @@ void SegyWidget::exportSQLITE()
     QMessageBox::information(this, title, "This takes a while, can't be cancelled...", QMessageBox::Ok);
 
     bool sorted = false;
-    SegyWorkerRun::run(this, [&] {
+    WorkerRun::run(this, [&] {
         m_segy->generate_sort_information_prep(true, m_dictionary, true);
         m_segy->generate_sort_information();
         std::lock_guard<std::recursive_mutex> lock(m_segy->m_mutex);
@@ -509,7 +509,7 @@ void SegyWidget::exportSQLITE()
 
     int64_t written = 0;
     bool capped = false;
-    SegyWorkerRun::run(this, [&] { written = writePrestackDatabase(path, capped); });
+    WorkerRun::run(this, [&] { written = writePrestackDatabase(path, capped); });
     if (capped)
         QMessageBox::information(this, title, QString("The export stopped after %1 shot gathers").arg(written));
 }
@@ -580,7 +580,7 @@ void SegyWidget::test_sqlite()
     const std::string path = m_prestackDatabasePath;
     if (path.empty() || !QuandorFileSystem::singleton().file_exists(path))
         return;
-    SegyWorkerRun::run(this, [&] {
+    WorkerRun::run(this, [&] {
         auto view = prestackManager().get(path);
         if (!view || !view->m_valid || !view->m_shotTable)
             return;

@@ -1,4 +1,4 @@
-#include "Segy/SegyWorkerRun.h"
+#include "Shared/WorkerRun.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -10,7 +10,7 @@
 
 namespace Velmora {
 
-void SegyWorkerRun::run(QWidget* window, const std::function<void()>& work)
+void WorkerRun::run(QWidget* window, const std::function<void()>& work)
 {
     QPointer<QWidget> guard(window);
     const bool wasEnabled = window && window->isEnabled();

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QSplitter>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace Velmora {
+
+class ComboStringList;
+class SimpleTableWidget;
+class SqliteWrapper;
+class Table;
+
+// The editor of one SQLite database: its tables and the chosen table's columns, a SELECT composed
+// from the chosen columns and three filter fields, free SQL statements with a per-user history,
+// added columns, dropped tables and columns, and the shown result as CSV. In file mode every call
+// goes through the process-wide SQLite layer with the file's path; in connection mode through
+// the caller's open connection, where the changed columns of "Shot" and "Station" are recorded
+// for the caller to copy back. The layer's connections cannot attach other databases, so free
+// SQL reaches only this one. A failing statement or query shows SQLite's message here and is
+// reported nowhere else.
+class SqliteWidget : public QSplitter {
+    Q_OBJECT
+public:
+    // File mode.
+    SqliteWidget(const std::string& path, const std::string& table, bool importControls);
+    // Connection mode; import controls off.
+    SqliteWidget(std::shared_ptr<SqliteWrapper> connection, const std::string& table);
+    ~SqliteWidget() override;
+
+    // Records a changed column of "Shot" or "Station" (connection mode only).
+    void addEditedColumn(const std::string& table, const std::string& column);
+    // The selected table (the tables combo's text).
+    std::string currentTable() const;
+    // The composed name of a column or table: plain names as they are, others quoted.
+    static std::string composedName(const std::string& name);
+
+    bool m_importControls = false;
+    std::string m_fileNameGeomDB;
+    std::shared_ptr<SqliteWrapper> m_connection;
+    std::string m_initialTable;
+    bool m_hasShot = false;
+    bool m_hasStation = false;
+    bool m_hasShotAndStation = false;
+    std::vector<std::pair<std::string, std::string>> m_modifiedColumns;
+    QListWidget* m_modifiedList = nullptr;
+    std::vector<std::string> m_columnNames;
+    std::shared_ptr<Table> m_result;
+
+    ComboStringList* m_tablesCombo = nullptr;
+    QListWidget* m_columnsList = nullptr;
+    SimpleTableWidget* m_resultView = nullptr;
+    QLineEdit* m_queryLine = nullptr;
+    QLabel* m_queryError = nullptr;
+    QLineEdit* m_orderLine = nullptr;
+    QLineEdit* m_whereLine = nullptr;
+    QLineEdit* m_limitLine = nullptr;
+    QLineEdit* m_statementLine = nullptr;
+    QListWidget* m_historyList = nullptr;
+    QCheckBox* m_saveAllBox = nullptr;
+
+signals:
+    void databaseModified();
+
+public slots:
+    void dropSelectedColumns();
+    void dropCurrentTable();
+    void handleTextEdited(QString text);
+    void handleTableSelected();
+    void colSelected();
+    void reloadColNames();
+    void loadSQL();
+    void saveCSV();
+    void commandListClicked(int row);
+    void execute();
+    void saveCommand();
+    void reloadCommands();
+    void clearCommands();
+    void edit_interpBad();
+    void edit_addColumn();
+    void reloadTables();
+
+private:
+    void build();
+    QWidget* createTop();
+    QWidget* createBottom();
+    std::vector<std::string> tableNames();
+    std::vector<std::string> columnNames(const std::string& table);
+    // Runs a statement in the window's worker; false with SQLite's message on failure.
+    bool run(const std::string& sql, std::string& message);
+    std::shared_ptr<Table> query(const std::string& name, const std::string& sql, std::string& message);
+    // Why a typed name cannot become a column or table; empty when it can.
+    std::string nameProblem(const std::string& name, const std::vector<std::string>& present) const;
+};
+
+} // namespace Velmora
