@@ -1,6 +1,15 @@
 #include "Database/SqliteWidget.h"
 
+#include "Graphics/MouseClickUIH.h"
+#include "Graphics/MouseMoveUIH.h"
+#include "Graphics/PR_Table.h"
+#include "Graphics/Painter_ColorArray_Widget.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_HorizontalWidget.h"
+#include "Graphics/Painter_VerticalWidget.h"
+#include "Graphics/Painter_Widget.h"
 #include "Shared/Base/Tools_Strings.h"
+#include "Shared/GridLayoutWidget.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -308,6 +317,7 @@ QWidget* SqliteWidget::createBottom()
     right->addWidget(m_historyList, 10);
 
     tabs->addTab(editing, "Table editing options");
+    tabs->addTab(createCrossplot(), "Crossplots");
     return tabs;
 }
 
@@ -337,6 +347,11 @@ void SqliteWidget::reloadColNames()
     m_columnNames = columnNames(currentTable());
     for (const auto& name : m_columnNames)
         m_columnsList->addItem(QString::fromStdString(name));
+    if (m_xCombo) {
+        for (auto* combo : m_plotCombos)
+            combo->insertList(m_columnNames);
+        loadPlot();
+    }
     colSelected();
 }
 
@@ -372,6 +387,7 @@ void SqliteWidget::loadSQL()
         m_queryError->setText("<font color=red>" + html(message) + "</font>");
         m_queryError->show();
     }
+    loadPlot();
 }
 
 void SqliteWidget::saveCSV()
@@ -536,6 +552,7 @@ void SqliteWidget::dropCurrentTable()
     colSelected();
     m_result = Table::instance("");
     m_resultView->setTable(m_result, true, true);
+    loadPlot();
 }
 
 void SqliteWidget::dropSelectedColumns()
@@ -569,5 +586,104 @@ void SqliteWidget::dropSelectedColumns()
 }
 
 void SqliteWidget::edit_interpBad() {}
+
+// ---- crossplot -----------------------------------------------------------------------------------
+
+QWidget* SqliteWidget::createCrossplot()
+{
+    auto* tab = new QWidget;
+    auto* layout = new QHBoxLayout(tab);
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->setSpacing(3);
+    auto* controls = new QWidget;
+    auto* column = new QVBoxLayout(controls);
+    column->setContentsMargins(3, 3, 3, 3);
+    column->setSpacing(3);
+    auto* note = new QLabel("Plot uses above selection");
+    note->setStyleSheet("color: red");
+    note->setAlignment(Qt::AlignCenter);
+    column->addWidget(note);
+    auto* grid = new GridLayoutWidget(0, 3);
+    column->addWidget(grid);
+    const char* labels[] = {"X", "Y", "C"};
+    for (int i = 0; i < 3; ++i) {
+        grid->addLabel(labels[i], i, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        auto* combo = new ComboStringList;
+        grid->gridLayout()->addWidget(combo, i, 1);
+        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { loadPlot(); });
+        m_plotCombos.push_back(combo);
+    }
+    m_xCombo = m_plotCombos[0];
+    m_yCombo = m_plotCombos[1];
+    m_cCombo = m_plotCombos[2];
+    m_dotLine = grid->addLabelLineEdit("Dot", "3", 3, nullptr, nullptr);
+    grid->addPushButton("Reload", 4, 1, this, SLOT(loadPlot()));
+    m_trackMoveBox = new QCheckBox("Track mouse movement");
+    column->addWidget(m_trackMoveBox);
+    m_trackClickBox = new QCheckBox("Track mouse left-clicks");
+    m_trackClickBox->setChecked(true);
+    column->addWidget(m_trackClickBox);
+    column->addStretch(10);
+    Tools_Qt::fontResize(controls, -1, true);
+    layout->addWidget(controls, 1);
+
+    m_plot = new Painter_CompositeWidget(nullptr, false, true, 0);
+    m_plot->placeWidgets();
+    layout->addWidget(m_plot, 10);
+    m_mouseMove = std::make_shared<MouseMoveUIH>();
+    m_mouseClick = MouseClickUIH::instance();
+    connect(m_mouseMove.get(), &UIH::userEvent, this, &SqliteWidget::handleMouseMove);
+    connect(m_mouseClick.get(), &UIH::userEvent, this, &SqliteWidget::handleMouseClick);
+    return tab;
+}
+
+void SqliteWidget::loadPlot()
+{
+    if (!m_plot)
+        return;
+    m_plotTable.reset();
+    m_plot->m_painter->clearRenderables_Base();
+    m_plot->clearUIH();
+    if (!m_result) {
+        m_plot->unzoom();
+        return;
+    }
+    m_plotTable = std::make_shared<PR_Table>(m_result);
+    m_plotTable->m_xColumn = m_xCombo->currentText();
+    m_plotTable->m_yColumn = m_yCombo->currentText();
+    m_plotTable->m_colorColumn = m_cCombo->currentText();
+    m_plotTable->m_markerSize = Tools_Qt::getIntLimits(m_dotLine, 3, 3, 23);
+    m_plotTable->m_colorByColumn = true;
+    m_plot->addRenderable_Base(m_plotTable, 0);
+    const bool map = m_xCombo->currentText() == "Easting" && m_yCombo->currentText() == "Northing";
+    m_plot->setScaleMethod(map ? 0 : 1);
+    m_plot->m_hAxis->m_title = m_xCombo->currentText();
+    m_plot->m_vAxis->m_title = m_yCombo->currentText();
+    m_plot->m_colorWidget->m_title = m_cCombo->currentText();
+    m_plot->unzoom();
+    m_plot->addUIH(m_mouseMove);
+    m_plot->addUIH(m_mouseClick);
+}
+
+void SqliteWidget::selectNearest(int px, int py)
+{
+    if (!m_result || !m_plotTable)
+        return;
+    const long row = m_plotTable->getNearest(px, py);
+    if (row >= 0 && static_cast<uint64_t>(row) < m_result->row_count())
+        m_resultView->selectRow(static_cast<int>(row));
+}
+
+void SqliteWidget::handleMouseMove(UIH*)
+{
+    if (m_trackMoveBox->isChecked())
+        selectNearest(m_mouseMove->m_PixelX, m_mouseMove->m_PixelY);
+}
+
+void SqliteWidget::handleMouseClick(UIH*)
+{
+    if (m_trackClickBox->isChecked())
+        selectNearest(m_mouseClick->m_PixelX, m_mouseClick->m_PixelY);
+}
 
 } // namespace Velmora

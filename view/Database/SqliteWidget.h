@@ -15,7 +15,12 @@ class QListWidget;
 namespace Velmora {
 
 class ComboStringList;
+class MouseClickUIH;
+class MouseMoveUIH;
+class PR_Table;
+class Painter_CompositeWidget;
 class SimpleTableWidget;
+class UIH;
 class SqliteWrapper;
 class Table;
 
@@ -67,12 +72,28 @@ public:
     QListWidget* m_historyList = nullptr;
     QCheckBox* m_saveAllBox = nullptr;
 
+    // Crossplot of the current result: X, Y and colour columns of the selected table.
+    ComboStringList* m_xCombo = nullptr;
+    ComboStringList* m_yCombo = nullptr;
+    ComboStringList* m_cCombo = nullptr;
+    std::vector<ComboStringList*> m_plotCombos;
+    QLineEdit* m_dotLine = nullptr;
+    QCheckBox* m_trackMoveBox = nullptr;
+    QCheckBox* m_trackClickBox = nullptr;
+    Painter_CompositeWidget* m_plot = nullptr;
+    std::shared_ptr<MouseMoveUIH> m_mouseMove;
+    std::shared_ptr<MouseClickUIH> m_mouseClick;
+    std::shared_ptr<PR_Table> m_plotTable;
+
 signals:
     void databaseModified();
 
 public slots:
     void dropSelectedColumns();
     void dropCurrentTable();
+    void handleMouseMove(UIH* sender);
+    void handleMouseClick(UIH* sender);
+    void loadPlot();
     void handleTextEdited(QString text);
     void handleTableSelected();
     void colSelected();
@@ -92,6 +113,8 @@ private:
     void build();
     QWidget* createTop();
     QWidget* createBottom();
+    QWidget* createCrossplot();
+    void selectNearest(int px, int py);
     std::vector<std::string> tableNames();
     std::vector<std::string> columnNames(const std::string& table);
     // Runs a statement in the window's worker; false with SQLite's message on failure.
