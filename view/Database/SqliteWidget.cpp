@@ -11,7 +11,15 @@
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/BoxLayoutWidget.h"
+#include "Database/SqliteTableColumnSelector.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/FileSelectorWidget_Grid.h"
+#include "Shared/ModelGeometry_ColumnWidget.h"
+#include "Shared/RefractionProject_ColumnWidget.h"
+#include "Shared/Tables/Interpolator2D.h"
+#include "Shared/WidgetDialog.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
@@ -29,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -36,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <iostream>
 #include <regex>
 
@@ -166,6 +176,13 @@ QWidget* SqliteWidget::createTop()
 
     if (m_importControls) {
         auto* buttons = row(leftLayout, 0);
+        auto* ascii = new QPushButton("ASCII import");
+        auto* asciiMenu = new QMenu(ascii);
+        asciiMenu->addAction("Import space delimited", this, &SqliteWidget::importSpace);
+        asciiMenu->addAction("Import CSV delimited", this, &SqliteWidget::importCSV);
+        ascii->setMenu(asciiMenu);
+        buttons->addWidget(ascii);
+        buttons->addSpacing(10);
         auto* reload = new QPushButton("Reload tables");
         connect(reload, &QPushButton::clicked, this, &SqliteWidget::reloadTables);
         buttons->addWidget(reload);
@@ -276,6 +293,20 @@ QWidget* SqliteWidget::createBottom()
         auto* add = new QPushButton("Add column");
         connect(add, &QPushButton::clicked, this, &SqliteWidget::edit_addColumn);
         left->addWidget(add);
+        auto* coordinates = new QPushButton("Coordinate-based import");
+        auto* coordinateMenu = new QMenu(coordinates);
+        coordinateMenu->addAction("Select data from ASCII import database", this,
+                                  &SqliteWidget::coord_AsciiImport_Database);
+        coordinateMenu->addAction("Select data from model (Delay time, VNS, AANS)", this,
+                                  &SqliteWidget::coord_AsciiImport_Tomo);
+        coordinates->setMenu(coordinateMenu);
+        left->addWidget(coordinates);
+        auto* linePoint = new QPushButton("LineNumber/PointNumber import");
+        auto* linePointMenu = new QMenu(linePoint);
+        linePointMenu->addAction("Select table from ASCII import database", this,
+                                 &SqliteWidget::linepoint_AsciiImport_Database);
+        linePoint->setMenu(linePointMenu);
+        left->addWidget(linePoint);
         auto* label = new QLabel("List of modified columns");
         label->setAlignment(Qt::AlignCenter);
         left->addWidget(label);
@@ -586,6 +617,306 @@ void SqliteWidget::dropSelectedColumns()
 }
 
 void SqliteWidget::edit_interpBad() {}
+
+// ---- imports -------------------------------------------------------------------------------------
+
+namespace {
+
+// The column's name as the table has it, found ignoring case; empty when absent.
+std::string columnIgnoringCase(const Table& table, const std::string& name)
+{
+    const std::string upper = Tools_Strings::to_upper(name);
+    for (const auto& c : table.column_names())
+        if (Tools_Strings::to_upper(c) == upper)
+            return c;
+    return {};
+}
+
+// The target column: found ignoring case, or made as a double column of zeros.
+size_t targetColumn(Table& table, const std::string& name)
+{
+    const std::string found = columnIgnoringCase(table, name);
+    return static_cast<size_t>(table.column_index(found.empty() ? name : found, DataType::Float64));
+}
+
+} // namespace
+
+void SqliteWidget::importCSV()
+{
+    importText(true);
+}
+
+void SqliteWidget::importSpace()
+{
+    importText(false);
+}
+
+void SqliteWidget::importText(bool csv)
+{
+    const QString title = csv ? "Create new table using CSV file" : "Create new table using space-delimited ASCII file";
+    auto* grid = new GridLayoutWidget(3, 3);
+    QLineEdit* nameEdit = grid->addLabelLineEdit("New table name", "", 0, nullptr, nullptr);
+    FileSelectorWidget_Grid file(grid, 1, "ASCII file", true);
+    QCheckBox* asText = csv ? grid->addCheckBox("Import as text", 2, 1, nullptr, nullptr) : nullptr;
+    WidgetDialog dialog(nullptr, title, grid, true);
+    dialog.exec();
+    if (!dialog.m_accepted)
+        return;
+    const std::string name = nameEdit->text().toStdString();
+    if (name.size() <= 1)
+        return;
+    const std::string problem = nameProblem(name, tableNames());
+    if (!problem.empty()) {
+        QMessageBox::warning(this, title, html(problem));
+        return;
+    }
+    std::vector<std::string> lines;
+    if (!QuandorFileSystem::singleton().ascii_read(file.m_edit->text().toStdString(), lines, false) || lines.empty())
+        return;
+    // Header names become columns and file names of copied-back columns: each must be usable
+    // and differ from the others ignoring case.
+    std::vector<std::string> header;
+    if (csv)
+        Tools_Strings::splitCSV_KeepEmpty(lines[0], header);
+    else
+        Tools_Strings::splitSpace(lines[0], header);
+    std::vector<std::string> seen;
+    for (const auto& field : header) {
+        const std::string bad = nameProblem(field, seen);
+        if (!bad.empty()) {
+            QMessageBox::warning(this, title, "The header cannot be used: " + html(bad));
+            return;
+        }
+        seen.push_back(field);
+    }
+    auto table = std::make_shared<Table>(name, lines, !csv, asText && asText->isChecked());
+    WorkerRun::run(this, [&] {
+        auto& sql = SqliteShared::singleton();
+        if (!sql.hasTable(m_fileNameGeomDB, name))
+            sql.createTable(m_fileNameGeomDB, table, true);
+    });
+    reloadTables();
+    m_tablesCombo->tryToSelect(QString::fromStdString(name));
+    reloadColNames();
+    reloadCommands();
+    colSelected();
+}
+
+bool SqliteWidget::importFromAsciiDatabase(const QString& title, const std::vector<std::string>& labels,
+                                           std::string& column, std::string& source,
+                                           std::vector<std::string>& sourceColumns)
+{
+    auto* grid = new GridLayoutWidget(3, 3);
+    QLineEdit* columnEdit = grid->addLabelLineEdit("Modify (or create) this column", "", 0, nullptr, nullptr);
+    std::vector<std::string> names = labels;
+    auto* selector = new SqliteTableColumnSelector(grid, 1, names);
+    selector->setFileName(QuandorAppData::singleton().asciiDatabase_fileName());
+    WidgetDialog dialog(nullptr, title, grid, true);
+    dialog.exec();
+    if (!dialog.m_accepted)
+        return false;
+    column = columnEdit->text().toStdString();
+    const std::string problem = nameProblem(column, {});
+    if (!problem.empty()) {
+        QMessageBox::warning(this, title, html(problem));
+        return false;
+    }
+    source = selector->table();
+    sourceColumns.clear();
+    for (int i = 0; i < static_cast<int>(labels.size()); ++i)
+        sourceColumns.push_back(selector->column(i));
+    return true;
+}
+
+std::shared_ptr<Table> SqliteWidget::readWhole(const std::string& table)
+{
+    std::string message;
+    return query(table, "SELECT * FROM " + sqlite_quote(table), message);
+}
+
+void SqliteWidget::writeBack(const std::string& table, const std::shared_ptr<Table>& copy, const std::string& column)
+{
+    const std::string key = table + "ID";
+    WorkerRun::run(this, [&] {
+        if (m_connection) {
+            m_connection->confirmColumn_Float64(table, column, -999.0);
+            m_connection->updateColumn(copy, table, column, key);
+        } else {
+            auto& sql = SqliteShared::singleton();
+            sql.confirmColumn_Float64(m_fileNameGeomDB, table, column, -999.0);
+            sql.updateColumn(m_fileNameGeomDB, copy, table, column, key);
+        }
+    });
+}
+
+void SqliteWidget::linepoint_AsciiImport_Database()
+{
+    std::string column, source;
+    std::vector<std::string> chosen;
+    if (!importFromAsciiDatabase("Import using LineNumber/PointNumber", {"LineNumber", "PointNumber", "Value"}, column,
+                                 source, chosen))
+        return;
+    const std::string table = currentTable();
+    auto target = readWhole(table);
+    const std::string line = columnIgnoringCase(*target, "LineNumber");
+    const std::string point = columnIgnoringCase(*target, "PointNumber");
+    if (line.empty() || point.empty())
+        return;
+    const size_t out = targetColumn(*target, column);
+    std::string message;
+    auto from = SqliteShared::singleton().extractData(QuandorAppData::singleton().asciiDatabase_fileName(), source,
+                                                      "SELECT * FROM " + sqlite_quote(source), message);
+    if (!from->column_exists(chosen[0]) || !from->column_exists(chosen[1]))
+        return;
+    const auto sLine = static_cast<size_t>(from->column_indexIfValid(chosen[0], -1));
+    const auto sPoint = static_cast<size_t>(from->column_indexIfValid(chosen[1], -1));
+    const auto sValue = static_cast<size_t>(from->column_index(chosen[2], DataType::Float64));
+    // A later row of one (line, point) replaces the earlier.
+    std::map<std::pair<int32_t, int32_t>, double> values;
+    for (uint64_t r = 0; r < from->row_count(); ++r)
+        values[{from->getInt32(r, sLine), from->getInt32(r, sPoint)}] = from->getDouble(r, sValue);
+    const auto tLine = static_cast<size_t>(target->column_indexIfValid(line, -1));
+    const auto tPoint = static_cast<size_t>(target->column_indexIfValid(point, -1));
+    for (uint64_t r = 0; r < target->row_count(); ++r) {
+        target->putDouble(r, out, -9999.0);
+        auto it = values.find({target->getInt32(r, tLine), target->getInt32(r, tPoint)});
+        if (it != values.end())
+            target->putDouble(r, out, it->second);
+    }
+    writeBack(table, target, target->column_name(out));
+    reloadColNames();
+    emit databaseModified();
+}
+
+void SqliteWidget::coord_AsciiImport_Database()
+{
+    std::string column, source;
+    std::vector<std::string> chosen;
+    if (!importFromAsciiDatabase("Import using Easting, Northing", {"Easting", "Northing", "Value"}, column, source,
+                                 chosen))
+        return;
+    const std::string table = currentTable();
+    auto target = readWhole(table);
+    const std::string east = columnIgnoringCase(*target, "Easting");
+    const std::string north = columnIgnoringCase(*target, "Northing");
+    if (east.empty() || north.empty())
+        return;
+    const size_t out = targetColumn(*target, column);
+    std::shared_ptr<Interpolator2D> interpolator;
+    WorkerRun::run(this, [&] {
+        interpolator = SqliteShared::singleton().prepareSpatialInterpolator(
+            QuandorAppData::singleton().asciiDatabase_fileName(), chosen[0], chosen[1], chosen[2], {source}, false);
+    });
+    const auto tEast = static_cast<size_t>(target->column_indexIfValid(east, -1));
+    const auto tNorth = static_cast<size_t>(target->column_indexIfValid(north, -1));
+    for (uint64_t r = 0; r < target->row_count(); ++r) {
+        if (r % 5000 == 0)
+            std::cout << "SqliteWidget::coord_AsciiImport_Database() " << r << std::endl;
+        target->putDouble(r, out,
+                          interpolator ? interpolator->nearest(target->getDouble(r, tEast), target->getDouble(r, tNorth))
+                                       : -9999.0);
+    }
+    const std::string name = target->column_name(out);
+    writeBack(table, target, name);
+    reloadColNames();
+    addEditedColumn(table, name);
+    emit databaseModified();
+}
+
+void SqliteWidget::coord_AsciiImport_Tomo()
+{
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* model = new ModelGeometry_ColumnWidget("Select column from model database", false);
+    content->addWidget(model, 0);
+    content->addSpacing(30);
+    auto* grid = content->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* columnEdit = grid->addLabelLineEdit("Modify (or create) this column", "", 0, nullptr, nullptr);
+    QCheckBox* shotBox = nullptr;
+    QCheckBox* stationBox = nullptr;
+    if (m_hasShotAndStation) {
+        shotBox = grid->addCheckBox("Update the shot table", 1, 1, nullptr, nullptr);
+        stationBox = grid->addCheckBox("Update the station table", 2, 1, nullptr, nullptr);
+        shotBox->setChecked(true);
+        stationBox->setChecked(true);
+    }
+    WidgetDialog dialog(nullptr, "Import using a Model geometry database", content, true);
+    dialog.exec();
+    if (!dialog.m_accepted || !model->valid())
+        return;
+    const std::string column = columnEdit->text().toStdString();
+    const std::string problem = nameProblem(column, {});
+    if (!problem.empty()) {
+        QMessageBox::warning(this, "Import using a Model geometry database", html(problem));
+        return;
+    }
+    const auto tables = modelImportTables(shotBox && shotBox->isChecked(), stationBox && stationBox->isChecked());
+    std::shared_ptr<Interpolator2D> interpolator;
+    WorkerRun::run(this, [&] { interpolator = model->prepareSpatialInterpolator(); });
+    importGeomCoord(interpolator, column, tables);
+}
+
+std::vector<std::string> SqliteWidget::modelImportTables(bool shotBox, bool stationBox) const
+{
+    std::vector<std::string> tables;
+    std::string selected = currentTable();
+    if (m_hasShotAndStation) {
+        if (shotBox) {
+            tables.push_back("Shot");
+            if (selected == "Shot")
+                selected.clear();
+        }
+        if (stationBox) {
+            tables.push_back("Station");
+            if (selected == "Station")
+                selected.clear();
+        }
+    }
+    if (selected.size() > 2)
+        tables.push_back(selected);
+    return tables;
+}
+
+void SqliteWidget::importGeomCoord(std::shared_ptr<Interpolator2D> interpolator, const std::string& column,
+                                   std::vector<std::string> tables)
+{
+    for (const auto& table : tables) {
+        auto target = readWhole(table);
+        const std::string east = columnIgnoringCase(*target, "Easting");
+        const std::string north = columnIgnoringCase(*target, "Northing");
+        if (east.empty() || north.empty())
+            continue;
+        const size_t out = targetColumn(*target, column);
+        std::cout << "SqliteWidget::importGeomCoord() sql SELECT * FROM " << sqlite_quote(table) << std::endl;
+        const auto tEast = static_cast<size_t>(target->column_indexIfValid(east, -1));
+        const auto tNorth = static_cast<size_t>(target->column_indexIfValid(north, -1));
+        for (uint64_t r = 0; r < target->row_count(); ++r)
+            target->putDouble(r, out,
+                              interpolator ? interpolator->nearest(target->getDouble(r, tEast), target->getDouble(r, tNorth))
+                                           : -9999.0);
+        std::cout << "SqliteWidget::importGeomCoord() confirmColumn_Float64 " << table << std::endl;
+        const std::string name = target->column_name(out);
+        writeBack(table, target, name);
+        addEditedColumn(table, name);
+    }
+    reloadColNames();
+    emit databaseModified();
+    loadSQL();
+}
+
+void SqliteWidget::coord_AsciiImport_Project()
+{
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    content->addWidget(new RefractionProject_ColumnWidget, 0);
+    auto* grid = content->addGridLayoutWidget(0, 3, 3);
+    grid->addLabelLineEdit("Modify (or create) this column", "", 0, nullptr, nullptr);
+    if (m_hasShotAndStation) {
+        grid->addCheckBox("Update the shot table", 1, 1, nullptr, nullptr)->setChecked(true);
+        grid->addCheckBox("Update the station table", 2, 1, nullptr, nullptr)->setChecked(true);
+    }
+    // The merge's column is chosen but, as specified, nothing is written with it.
+    WidgetDialog dialog(nullptr, "Import using a Merge geometry database", content, true);
+    dialog.exec();
+}
 
 // ---- crossplot -----------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@ class QListWidget;
 namespace Velmora {
 
 class ComboStringList;
+class Interpolator2D;
 class MouseClickUIH;
 class MouseMoveUIH;
 class PR_Table;
@@ -43,6 +44,13 @@ public:
 
     // Records a changed column of "Shot" or "Station" (connection mode only).
     void addEditedColumn(const std::string& table, const std::string& column);
+    // Writes the interpolator's nearest value at each row's ("Easting", "Northing") into the
+    // column of each listed table that has both; then reloads and runs the query again.
+    void importGeomCoord(std::shared_ptr<Interpolator2D> interpolator, const std::string& column,
+                         std::vector<std::string> tables);
+    // The tables the model import updates: "Shot" and "Station" by their boxes (when the database
+    // has both), then the selected table unless it was one of those.
+    std::vector<std::string> modelImportTables(bool shotBox, bool stationBox) const;
     // The selected table (the tables combo's text).
     std::string currentTable() const;
     // The composed name of a column or table: plain names as they are, others quoted.
@@ -107,7 +115,13 @@ public slots:
     void clearCommands();
     void edit_interpBad();
     void edit_addColumn();
+    void linepoint_AsciiImport_Database();
+    void coord_AsciiImport_Database();
+    void coord_AsciiImport_Project();
+    void coord_AsciiImport_Tomo();
     void reloadTables();
+    void importCSV();
+    void importSpace();
 
 private:
     void build();
@@ -120,8 +134,17 @@ private:
     // Runs a statement in the window's worker; false with SQLite's message on failure.
     bool run(const std::string& sql, std::string& message);
     std::shared_ptr<Table> query(const std::string& name, const std::string& sql, std::string& message);
-    // Why a typed name cannot become a column or table; empty when it can.
+    // Why a typed name cannot become a column or table; empty when it can. present lists the
+    // names it must not equal (ignoring case).
     std::string nameProblem(const std::string& name, const std::vector<std::string>& present) const;
+    void importText(bool csv);
+    // The import dialog of the ASCII-import database: target column and source columns.
+    bool importFromAsciiDatabase(const QString& title, const std::vector<std::string>& labels, std::string& column,
+                                 std::string& source, std::vector<std::string>& sourceColumns);
+    std::shared_ptr<Table> readWhole(const std::string& table);
+    // Adds the column (REAL, default -999) when missing and writes it from the copy by the
+    // table's key column "<table>ID".
+    void writeBack(const std::string& table, const std::shared_ptr<Table>& copy, const std::string& column);
 };
 
 } // namespace Velmora
