@@ -3,6 +3,7 @@
 #include "Segy/SegyDictionaryEditorWidget.h"
 #include "Segy/SegyFileCopy.h"
 #include "Segy/SegyWidget_GatherView.h"
+#include "Segy/SegyWidget_GridAnalysis.h"
 #include "Shared/WorkerRun.h"
 #include "Segy/SegyScanRawHeaderWidget.h"
 #include "Gather/Gather.h"
@@ -77,6 +78,8 @@ SegyWidget::SegyWidget(bool parserTabs, bool unused)
     if (!parserTabs) {
         m_gatherView = new SegyWidget_GatherView(m_segy, m_dictionary);
         addTab(m_gatherView, "Trace viewer");
+        m_gridAnalysis = new SegyWidget_GridAnalysis(m_segy, m_dictionary);
+        addTab(m_gridAnalysis, "Grid extract");
     }
     Tools_Qt::fontResize(m_fileLabel, 2, false);
 }

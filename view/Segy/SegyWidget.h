@@ -18,6 +18,7 @@ class SegyDictionary;
 class SegyDictionaryEditorWidget;
 class SegyScanRawHeaderWidget;
 class SegyWidget_GatherView;
+class SegyWidget_GridAnalysis;
 class SegyFileCopy;
 class SimpleTableWidget;
 class Sqlite_Prestack_Manager;
@@ -46,6 +47,7 @@ public:
     SegyScanRawHeaderWidget* m_scanWidget = nullptr;
     // Viewer mode only; null in parser mode.
     SegyWidget_GatherView* m_gatherView = nullptr;
+    SegyWidget_GridAnalysis* m_gridAnalysis = nullptr;
 
     ColorLabel* m_fileLabel = nullptr;
     QListWidget* m_ebcdicList = nullptr;
