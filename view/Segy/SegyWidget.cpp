@@ -3,6 +3,7 @@
 #include "Segy/SegyDictionaryEditorWidget.h"
 #include "Segy/SegyFileCopy.h"
 #include "Segy/SegyWidget_GatherView.h"
+#include "Segy/SegyWidget_GeometryParser.h"
 #include "Segy/SegyWidget_GridAnalysis.h"
 #include "Shared/WorkerRun.h"
 #include "Segy/SegyScanRawHeaderWidget.h"
@@ -75,7 +76,12 @@ SegyWidget::SegyWidget(bool parserTabs, bool unused)
     addTab(splitter, "Select SEG-Y file, define dictionary");
     m_scanWidget = new SegyScanRawHeaderWidget(m_segy, m_dictionary);
     addTab(m_scanWidget, "Scan header ranges");
-    if (!parserTabs) {
+    if (parserTabs) {
+        m_parser = new SegyWidget_GeometryParser(m_segy, m_dictionary);
+        addTab(m_parser, "Neural network test");
+        connect(m_parser, &SegyWidget_GeometryParser::parsersChanged, this, &SegyWidget::handleParserModified);
+        connect(m_parser, &SegyWidget_GeometryParser::filesChanged, this, &SegyWidget::handleFilesChanged);
+    } else {
         m_gatherView = new SegyWidget_GatherView(m_segy, m_dictionary);
         addTab(m_gatherView, "Trace viewer");
         m_gridAnalysis = new SegyWidget_GridAnalysis(m_segy, m_dictionary);

@@ -18,6 +18,7 @@ class SegyDictionary;
 class SegyDictionaryEditorWidget;
 class SegyScanRawHeaderWidget;
 class SegyWidget_GatherView;
+class SegyWidget_GeometryParser;
 class SegyWidget_GridAnalysis;
 class SegyFileCopy;
 class SimpleTableWidget;
@@ -48,6 +49,8 @@ public:
     // Viewer mode only; null in parser mode.
     SegyWidget_GatherView* m_gatherView = nullptr;
     SegyWidget_GridAnalysis* m_gridAnalysis = nullptr;
+    // Parser mode only.
+    SegyWidget_GeometryParser* m_parser = nullptr;
 
     ColorLabel* m_fileLabel = nullptr;
     QListWidget* m_ebcdicList = nullptr;
