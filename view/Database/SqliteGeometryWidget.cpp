@@ -66,10 +66,8 @@ void SqliteGeometryWidget::reloadAll()
     m_shotView->setTable(m_shots, true, true);
     m_stationView->setTable(m_stations, true, true);
     for (const auto& table : {m_shots, m_stations}) {
-        auto renderable = std::make_shared<PR_Table>(table);
-        renderable->m_xColumn = "Easting";
-        renderable->m_yColumn = "Northing";
-        renderable->m_colorColumn = "Elevation";
+        // Easting, Northing and Elevation are the renderable's own columns.
+        auto renderable = PR_Table::geom(table);
         renderable->m_colorByColumn = true;
         m_map->addRenderable_Base(renderable, 0);
     }

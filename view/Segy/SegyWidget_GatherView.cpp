@@ -1,5 +1,7 @@
 #include "Segy/SegyWidget_GatherView.h"
 
+#include "Segy/SegyGatherPlot.h"
+
 #include "Gather/Gather.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
@@ -69,20 +71,7 @@ SegyWidget_GatherView::SegyWidget_GatherView(std::shared_ptr<Segy> segy, std::sh
     connect(m_displayWidget, &GatherDisplayWidget::changed, this, &SegyWidget_GatherView::handleDisplay);
     left->addTab(m_displayWidget, "Display");
 
-    m_plot = new Painter_CompositeWidget(nullptr, true, true, 100);
-    // The shared cross-hair of other plots means nothing over this gather.
-    m_plot->m_showCursorTrack = false;
-    m_plot->clearRenderables_Overlay();
-    m_plotHeader = new GatherPlot_HeaderWidget(70);
-    m_plot->addHeaderWidget(m_plotHeader);
-    const QColor fades[3] = {QColor(200, 255, 200), QColor(200, 255, 255), QColor(200, 255, 200)};
-    for (const QColor& fade : fades) {
-        auto* band = new GatherText_HeaderWidget(24);
-        band->setFadeColors(fade, QColor(255, 255, 255));
-        m_plot->addHeaderWidget(band);
-        m_textHeaders.push_back(band);
-    }
-    m_plot->placeWidgets();
+    m_plot = SegyGatherPlot::build(m_plotHeader, m_textHeaders);
     right->addTab(m_plot, "Gather");
     m_cepstrum = new CepstrumWidget(this);
     right->addTab(m_cepstrum, "Cepstrum analysis");
@@ -159,18 +148,9 @@ void SegyWidget_GatherView::processGather()
 
 void SegyWidget_GatherView::loadPlot()
 {
-    m_plot->m_painter->clearRenderables_Base();
-    m_plot->clearUIH();
-    if (!m_displayGather) {
-        m_plot->unzoom();
+    auto wiggles = SegyGatherPlot::prepare(m_plot, m_plotHeader, m_textHeaders, m_displayGather, m_displayWidget);
+    if (!wiggles)
         return;
-    }
-    m_plotHeader->m_gather = m_displayGather;
-    for (auto* band : m_textHeaders)
-        band->m_gather = m_displayGather;
-    auto wiggles = PR_Wiggles::instance();
-    wiggles->setEnsemble(m_displayGather);
-    m_displayWidget->prepPR(wiggles);
     m_plot->addRenderable_Base(wiggles, 0);
     m_plot->setScaleMethod(2);
     m_plot->unzoom();

@@ -15,6 +15,7 @@
 #include "Graphics/Painter_Widget.h"
 #include "Refraction/MoveoutTrendData.h"
 #include "Segy/ParserTrendWidget.h"
+#include "Segy/SegyGatherPlot.h"
 #include "Segy/SegyWidget.h"
 #include "Seismic/GeometryExtraction.h"
 #include "Seismic/Segy.h"
@@ -227,19 +228,9 @@ void SegyWidget_GeometryParser::buildWidget()
     left->addWidget(m_statusBrowser);
     addWidget(left);
 
-    m_plot = plotFrame();
+    m_plot = SegyGatherPlot::build(m_plotHeader, m_textHeaders);
     m_plot->setScaleMethod(2);
     m_plot->m_colorArray->generate_grey(101);
-    m_plotHeader = new GatherPlot_HeaderWidget(70);
-    m_plot->addHeaderWidget(m_plotHeader);
-    const QColor fades[3] = {QColor(200, 255, 200), QColor(200, 255, 255), QColor(200, 255, 200)};
-    for (const QColor& fade : fades) {
-        auto* band = new GatherText_HeaderWidget(24);
-        band->setFadeColors(fade, QColor(255, 255, 255));
-        m_plot->addHeaderWidget(band);
-        m_textHeaders.push_back(band);
-    }
-    m_plot->placeWidgets();
     addWidget(m_plot);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
@@ -518,10 +509,8 @@ void SegyWidget_GeometryParser::reloadMapPlot()
     m_map->m_painter->clearRenderables_Base();
     m_map->clearUIH();
     if (m_shotTable) {
-        auto shots = std::make_shared<PR_Table>(m_shotTable);
-        shots->m_xColumn = "Easting";
-        shots->m_yColumn = "Northing";
-        shots->m_colorColumn = "Elevation";
+        // Easting, Northing and Elevation are the renderable's own columns.
+        auto shots = PR_Table::geom(m_shotTable);
         shots->m_colorByColumn = true;
         m_map->addRenderable_Base(shots, 0);
     }
@@ -588,19 +577,11 @@ void SegyWidget_GeometryParser::processGather()
 
 void SegyWidget_GeometryParser::loadPlot()
 {
-    m_plot->m_painter->clearRenderables_Base();
-    m_plot->clearUIH();
-    if (!m_gather) {
-        m_plot->unzoom();
+    if (m_gather)
+        m_gather->sort_int64(WG::Station, WG::LineNumber, WG::Station, WG::PointNumber, true);
+    auto wiggles = SegyGatherPlot::prepare(m_plot, m_plotHeader, m_textHeaders, m_gather, m_displayWidget);
+    if (!wiggles)
         return;
-    }
-    m_gather->sort_int64(WG::Station, WG::LineNumber, WG::Station, WG::PointNumber, true);
-    m_plotHeader->m_gather = m_gather;
-    for (auto* band : m_textHeaders)
-        band->m_gather = m_gather;
-    auto wiggles = PR_Wiggles::instance();
-    wiggles->setEnsemble(m_gather);
-    m_displayWidget->prepPR(wiggles);
     auto shown = m_streamEditor->m_sharedData ? m_streamEditor->m_sharedData->pickColumns()
                                               : std::map<std::string, bool>();
     m_importedPicks->setOptions(wiggles, true, shown);

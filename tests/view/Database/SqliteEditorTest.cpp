@@ -3,6 +3,7 @@
 // shot and station tables.
 
 #include "FileContents.h"
+#include "SqliteRows.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
 
@@ -38,32 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void exec(const std::string& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
 
-std::vector<std::string> column(const std::string& path, const std::string& sql)
-{
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK)
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const auto* text = sqlite3_column_text(stmt, 0);
-            rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-        }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
-}
 
 const char* kSurvey = "CREATE TABLE Shot (ShotID INTEGER PRIMARY KEY, LineNumber INTEGER, PointNumber INTEGER, "
                       "Easting REAL, Northing REAL, Depth REAL, Uphole REAL, \"Pick Time\" REAL);"
@@ -111,7 +87,7 @@ struct SqliteEditor : testing::Test {
     std::string history = QuandorAppData::singleton().sql_fileName();
     void SetUp() override
     {
-        exec(db, kSurvey);
+        sqliteExec(db, kSurvey);
         fs::remove(history);
     }
 };
@@ -192,7 +168,7 @@ TEST_F(SqliteEditor, StatementsRecordChangedColumnsOnlyWhenTheyRun)
     file.m_statementLine->setText("update shot set depth=20 where uphole > 2");
     file.execute();
     EXPECT_TRUE(file.m_modifiedColumns.empty());
-    EXPECT_EQ(column(db, "SELECT group_concat(Depth) FROM Shot"), (std::vector<std::string>{"5.0,20.0"}));
+    EXPECT_EQ(sqliteColumn(db, "SELECT group_concat(Depth) FROM Shot"), (std::vector<std::string>{"5.0,20.0"}));
 }
 
 TEST_F(SqliteEditor, FailuresShowSQLitesMessageAndReachNoReporter)
@@ -261,7 +237,7 @@ TEST_F(SqliteEditor, AddedColumnsAreCheckedNamesAndQuoted)
     SqliteWidget editor(db, "Shot", false);
     answerNext([](QWidget* d) { typeAndOk(d, "Static2"); });
     editor.edit_addColumn();
-    EXPECT_EQ(column(db, "SELECT dflt_value FROM pragma_table_info('Shot') WHERE name='Static2'"),
+    EXPECT_EQ(sqliteColumn(db, "SELECT dflt_value FROM pragma_table_info('Shot') WHERE name='Static2'"),
               (std::vector<std::string>{"-9999"}));
 
     for (const char* bad : {"a/b", "..", "tab\there", "static2"}) {
@@ -271,14 +247,14 @@ TEST_F(SqliteEditor, AddedColumnsAreCheckedNamesAndQuoted)
         editor.edit_addColumn();
         driver.finish();
     }
-    EXPECT_EQ(column(db, "SELECT count(*) FROM pragma_table_info('Shot')"), (std::vector<std::string>{"9"}));
+    EXPECT_EQ(sqliteColumn(db, "SELECT count(*) FROM pragma_table_info('Shot')"), (std::vector<std::string>{"9"}));
 
     const char* odd = "x DOUBLE); DROP TABLE Shot; --";
     answerNext([odd](QWidget* d) { typeAndOk(d, odd); });
     editor.edit_addColumn();
-    EXPECT_EQ(column(db, std::string("SELECT count(*) FROM pragma_table_info('Shot') WHERE name='") + odd + "'"),
+    EXPECT_EQ(sqliteColumn(db, std::string("SELECT count(*) FROM pragma_table_info('Shot') WHERE name='") + odd + "'"),
               (std::vector<std::string>{"1"}));
-    EXPECT_EQ(column(db, "SELECT count(*) FROM Shot"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(sqliteColumn(db, "SELECT count(*) FROM Shot"), (std::vector<std::string>{"2"}));
 }
 
 TEST_F(SqliteEditor, DropsHappenOnlyAfterYes)
@@ -290,7 +266,7 @@ TEST_F(SqliteEditor, DropsHappenOnlyAfterYes)
         editor.dropCurrentTable();
         driver.finish();
     }
-    EXPECT_EQ(column(db, "SELECT count(*) FROM sqlite_master WHERE name='Station'"), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(sqliteColumn(db, "SELECT count(*) FROM sqlite_master WHERE name='Station'"), (std::vector<std::string>{"1"}));
 
     // Protected names only: nothing at all, no question.
     selectColumns(editor, {"Easting", "StationID"});
@@ -302,7 +278,7 @@ TEST_F(SqliteEditor, DropsHappenOnlyAfterYes)
         editor.dropSelectedColumns();
         driver.finish();
     }
-    EXPECT_EQ(column(db, "SELECT count(*) FROM pragma_table_info('Station') WHERE name='InsideGrid'"),
+    EXPECT_EQ(sqliteColumn(db, "SELECT count(*) FROM pragma_table_info('Station') WHERE name='InsideGrid'"),
               (std::vector<std::string>{"0"}));
     EXPECT_EQ(editor.m_columnNames.size(), 5u);
 
@@ -312,7 +288,7 @@ TEST_F(SqliteEditor, DropsHappenOnlyAfterYes)
         editor.dropCurrentTable();
         driver.finish();
     }
-    EXPECT_EQ(column(db, "SELECT count(*) FROM sqlite_master WHERE name='Station'"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(sqliteColumn(db, "SELECT count(*) FROM sqlite_master WHERE name='Station'"), (std::vector<std::string>{"0"}));
     EXPECT_EQ(editor.m_result->row_count(), 0u);
 }
 
@@ -438,7 +414,7 @@ TEST_F(EditorDialog, AddedStationColumnReachesTablesAndFolder)
 TEST_F(SqliteEditor, AsciiImportDialogOpensTheImportDatabase)
 {
     const std::string path = QuandorAppData::singleton().asciiDatabase_fileName();
-    exec(path, "DROP TABLE IF EXISTS wells; CREATE TABLE wells (LineNumber INTEGER, PointNumber INTEGER, Depth REAL);");
+    sqliteExec(path, "DROP TABLE IF EXISTS wells; CREATE TABLE wells (LineNumber INTEGER, PointNumber INTEGER, Depth REAL);");
     ModalDriver driver;
     driver.expect("SQLite database editor", [&](QWidget* dialog) {
         auto* editor = dialog->findChild<SqliteWidget*>();

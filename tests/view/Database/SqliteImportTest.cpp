@@ -2,6 +2,7 @@
 // from the ASCII-import database by line and point or by nearest position, or from a model.
 
 #include "FileContents.h"
+#include "SqliteRows.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
 
@@ -26,31 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void exec(const std::string& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
 
-std::vector<std::string> column(const std::string& path, const std::string& sql)
-{
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK)
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const auto* text = sqlite3_column_text(stmt, 0);
-            rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-        }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
-}
 
 using Rows = std::vector<std::string>;
 
@@ -103,22 +80,22 @@ TEST_F(SqliteImports, CsvBecomesATypedTable)
     writeText(csv, "LineNumber,PointNumber,Depth\n1,10,5.5\n2,11,\n\n3,12,7\n");
     SqliteWidget editor(ascii, "", true);
     importText(editor, true, "wells", csv, false);
-    EXPECT_EQ(column(ascii, "SELECT upper(type) FROM pragma_table_info('wells') ORDER BY cid"),
+    EXPECT_EQ(sqliteColumn(ascii, "SELECT upper(type) FROM pragma_table_info('wells') ORDER BY cid"),
               (Rows{"INTEGER", "INTEGER", "REAL"}));
-    EXPECT_EQ(column(ascii, "SELECT Depth FROM wells ORDER BY LineNumber"), (Rows{"5.5", "-9999.0", "7.0"}));
+    EXPECT_EQ(sqliteColumn(ascii, "SELECT Depth FROM wells ORDER BY LineNumber"), (Rows{"5.5", "-9999.0", "7.0"}));
     EXPECT_EQ(editor.currentTable(), "wells");
     EXPECT_EQ(editor.m_queryLine->text(), "SELECT * FROM wells");
     editor.loadSQL();
     EXPECT_EQ(editor.m_result->row_count(), 3u);
 
     importText(editor, true, "words", csv, true);
-    EXPECT_EQ(column(ascii, "SELECT upper(type) FROM pragma_table_info('words') ORDER BY cid"),
+    EXPECT_EQ(sqliteColumn(ascii, "SELECT upper(type) FROM pragma_table_info('words') ORDER BY cid"),
               (Rows{"TEXT", "TEXT", "TEXT"}));
 
     const std::string space = (dir / "points.txt").string();
     writeText(space, "Easting Northing Value\n100 200 1\n110 210 2\n");
     importText(editor, false, "points", space, false);
-    EXPECT_EQ(column(ascii, "SELECT count(*) FROM points"), (Rows{"2"}));
+    EXPECT_EQ(sqliteColumn(ascii, "SELECT count(*) FROM points"), (Rows{"2"}));
 }
 
 TEST_F(SqliteImports, BadNamesAndHeadersCreateNothing)
@@ -131,22 +108,22 @@ TEST_F(SqliteImports, BadNamesAndHeadersCreateNothing)
     writeText(twice, "Depth,depth\n1,2\n");
     SqliteWidget editor(ascii, "", true);
     importText(editor, true, "first", good, false);
-    const auto before = column(ascii, "SELECT group_concat(name) FROM sqlite_master");
+    const auto before = sqliteColumn(ascii, "SELECT group_concat(name) FROM sqlite_master");
 
     importText(editor, true, "x", good, false);
     importText(editor, true, "FIRST", good, false, "already present");
     importText(editor, true, "second", empty, false, "The header cannot be used");
     importText(editor, true, "third", twice, false, "The header cannot be used");
-    EXPECT_EQ(column(ascii, "SELECT group_concat(name) FROM sqlite_master"), before);
+    EXPECT_EQ(sqliteColumn(ascii, "SELECT group_concat(name) FROM sqlite_master"), before);
 }
 
 TEST_F(SqliteImports, LinePointImportTakesTheLaterRowAndMarksTheUnmatched)
 {
-    exec(ascii, "CREATE TABLE src (L INTEGER, P INTEGER, V REAL);"
+    sqliteExec(ascii, "CREATE TABLE src (L INTEGER, P INTEGER, V REAL);"
                 "INSERT INTO src VALUES (2, 201, 1.5); INSERT INTO src VALUES (2, 201, 2.5);"
                 "INSERT INTO src VALUES (2, 202, 3.5);");
     const std::string db = (dir / "model.db").string();
-    exec(db, "CREATE TABLE Station (StationID INTEGER PRIMARY KEY, LineNumber INTEGER, PointNumber INTEGER);"
+    sqliteExec(db, "CREATE TABLE Station (StationID INTEGER PRIMARY KEY, LineNumber INTEGER, PointNumber INTEGER);"
              "INSERT INTO Station VALUES (1000, 2, 201); INSERT INTO Station VALUES (1001, 2, 202);"
              "INSERT INTO Station VALUES (1002, 2, 299);");
     SqliteWidget editor(db, "Station", false);
@@ -154,16 +131,16 @@ TEST_F(SqliteImports, LinePointImportTakesTheLaterRowAndMarksTheUnmatched)
     driver.expect("Import using LineNumber/PointNumber", choose("Static", {"src", "L", "P", "V"}));
     editor.linepoint_AsciiImport_Database();
     driver.finish();
-    EXPECT_EQ(column(db, "SELECT Static FROM Station ORDER BY StationID"), (Rows{"2.5", "3.5", "-9999.0"}));
+    EXPECT_EQ(sqliteColumn(db, "SELECT Static FROM Station ORDER BY StationID"), (Rows{"2.5", "3.5", "-9999.0"}));
 }
 
 TEST_F(SqliteImports, CoordinateImportTakesTheNearestPoint)
 {
-    exec(ascii, "CREATE TABLE pts (X REAL, Y REAL, V REAL);"
+    sqliteExec(ascii, "CREATE TABLE pts (X REAL, Y REAL, V REAL);"
                 "INSERT INTO pts VALUES (0, 0, 1); INSERT INTO pts VALUES (1000, 1000, 2);"
                 "CREATE TABLE none (X REAL, Y REAL, V REAL);");
     const std::string db = (dir / "model.db").string();
-    exec(db, "CREATE TABLE Shot (ShotID INTEGER PRIMARY KEY, Easting REAL, Northing REAL);"
+    sqliteExec(db, "CREATE TABLE Shot (ShotID INTEGER PRIMARY KEY, Easting REAL, Northing REAL);"
              "INSERT INTO Shot VALUES (1000, 10, 20); INSERT INTO Shot VALUES (1001, 900, 950);"
              "CREATE TABLE Flat (FlatID INTEGER PRIMARY KEY, Easting REAL);"
              "INSERT INTO Flat VALUES (1, 5);");
@@ -174,14 +151,14 @@ TEST_F(SqliteImports, CoordinateImportTakesTheNearestPoint)
         editor.coord_AsciiImport_Database();
         driver.finish();
     }
-    EXPECT_EQ(column(db, "SELECT Near FROM Shot ORDER BY ShotID"), (Rows{"1.0", "2.0"}));
+    EXPECT_EQ(sqliteColumn(db, "SELECT Near FROM Shot ORDER BY ShotID"), (Rows{"1.0", "2.0"}));
     {
         ModalDriver driver;
         driver.expect("Import using Easting, Northing", choose("Empty", {"none", "X", "Y", "V"}));
         editor.coord_AsciiImport_Database();
         driver.finish();
     }
-    EXPECT_EQ(column(db, "SELECT Empty FROM Shot ORDER BY ShotID"), (Rows{"-9999.0", "-9999.0"}));
+    EXPECT_EQ(sqliteColumn(db, "SELECT Empty FROM Shot ORDER BY ShotID"), (Rows{"-9999.0", "-9999.0"}));
 
     // A target without "Northing" is left as it is.
     editor.m_tablesCombo->tryToSelect("Flat");
@@ -190,13 +167,13 @@ TEST_F(SqliteImports, CoordinateImportTakesTheNearestPoint)
     driver.expect("Import using Easting, Northing", choose("Near", {"pts", "X", "Y", "V"}));
     editor.coord_AsciiImport_Database();
     driver.finish();
-    EXPECT_EQ(column(db, "SELECT count(*) FROM pragma_table_info('Flat')"), (Rows{"2"}));
+    EXPECT_EQ(sqliteColumn(db, "SELECT count(*) FROM pragma_table_info('Flat')"), (Rows{"2"}));
 }
 
 TEST_F(SqliteImports, ModelImportUpdatesEachTableOnce)
 {
     const std::string db = (dir / "model.db").string();
-    exec(db, "CREATE TABLE Shot (ShotID INTEGER PRIMARY KEY, Easting REAL, Northing REAL);"
+    sqliteExec(db, "CREATE TABLE Shot (ShotID INTEGER PRIMARY KEY, Easting REAL, Northing REAL);"
              "CREATE TABLE Station (StationID INTEGER PRIMARY KEY, Easting REAL, Northing REAL);"
              "INSERT INTO Shot VALUES (1000, 0, 0); INSERT INTO Station VALUES (1000, 10, 0);");
     SqliteWidget editor(db, "Shot", false);
@@ -206,6 +183,6 @@ TEST_F(SqliteImports, ModelImportUpdatesEachTableOnce)
     auto interpolator = std::make_shared<Interpolator2D>(500.0, 0.0);
     interpolator->add(0, 0, 7.0, 1.0);
     editor.importGeomCoord(interpolator, "Model", editor.modelImportTables(true, true));
-    EXPECT_EQ(column(db, "SELECT Model FROM Shot"), (Rows{"7.0"}));
-    EXPECT_EQ(column(db, "SELECT Model FROM Station"), (Rows{"7.0"}));
+    EXPECT_EQ(sqliteColumn(db, "SELECT Model FROM Shot"), (Rows{"7.0"}));
+    EXPECT_EQ(sqliteColumn(db, "SELECT Model FROM Station"), (Rows{"7.0"}));
 }

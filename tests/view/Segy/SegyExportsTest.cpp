@@ -2,10 +2,12 @@
 // chunks, header filter, two-header runs, polygon), the NumPy archives and the SQLite prestack
 // database with its read-back test, driven through the window's dialogs.
 
+#include "SegyWindowDriving.h"
 #include "SegyWindowFixture.h"
 
 #include "FileContents.h"
 #include "FileDialogAnswers.h"
+#include "SqliteRows.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
 
@@ -34,13 +36,6 @@ namespace {
 constexpr int64_t kHead = 3600;
 constexpr int64_t kTraceBytes = 240 + 50 * 4;
 
-void openThrough(SegyWidget& window, const std::string& path)
-{
-    ModalDriver driver;
-    driver.expect("Select SEG-Y file", answerWith(QString::fromStdString(path), "Open"));
-    window.open();
-    driver.finish();
-}
 
 // Fills the dialog's line edits in order (file rows first as built), then presses OK.
 ModalDriver::Action fillAndOk(const QStringList& texts)
@@ -78,29 +73,10 @@ int openDescriptors()
     return n;
 }
 
-// One column of the rows of a query, as text.
-std::vector<std::string> query(const std::string& path, const std::string& sql)
-{
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return rows;
-    }
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK)
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const auto* text = sqlite3_column_text(stmt, 0);
-            rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-        }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
-}
 
 std::string one(const std::string& path, const std::string& sql)
 {
-    const auto rows = query(path, sql);
+    const auto rows = sqliteColumn(path, sql);
     return rows.empty() ? std::string("<none>") : rows.front();
 }
 
@@ -428,8 +404,8 @@ TEST_F(SegyExports, SqliteExportWritesThePrestackDatabase)
     EXPECT_EQ(one(db, "SELECT count(*) FROM Shot"), "3");
     EXPECT_EQ(one(db, "SELECT count(*) FROM Station"), "12");
     // Labels keep their terminating zero byte, as stored files hold them.
-    EXPECT_EQ(query(db, "SELECT Label FROM Buffer ORDER BY rowid"), (std::vector<std::string>{"Station", "Shot"}));
-    const auto indexes = query(db, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'IDX_%' ORDER BY name");
+    EXPECT_EQ(sqliteColumn(db, "SELECT Label FROM Buffer ORDER BY rowid"), (std::vector<std::string>{"Station", "Shot"}));
+    const auto indexes = sqliteColumn(db, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'IDX_%' ORDER BY name");
     EXPECT_EQ(indexes, (std::vector<std::string>{"IDX_ShotGather_ShotID", "IDX_Trace_Counter", "IDX_Trace_ShotID",
                                                  "IDX_Trace_StationID"}));
     for (const char* pick : {"Pick_AmplitudeOnset", "Pick_User", "Pick_Back1", "Pick_Back2", "Pick_NearestTime",

@@ -1,6 +1,7 @@
 // The SEG-Y window's grid tab: the corners of a post-stack file's grid, the grid as a selector of
 // SEG-Y traces and binary geometry records, and the ES360 bin-listing fit.
 
+#include "SegyWindowDriving.h"
 #include "SegyWindowFixture.h"
 
 #include "FileContents.h"
@@ -32,15 +33,6 @@ constexpr int64_t kHead = 3600;
 constexpr int64_t kTraceBytes = 240 + 50 * 4;
 const int kCrosslines[] = {1000, 1001, 1399, 1400};
 
-void loadMap(SegyDictionary& map, const std::shared_ptr<SegyDictionary>& source)
-{
-    map.clear();
-    for (unsigned i = 0; i < source->size(); ++i) {
-        auto e = source->get(i);
-        *map.add(e->m_tableName, e->m_columnName, e->m_byte, e->m_headerType, e->m_databaseType, e->m_scalar,
-                 e->m_conversion) = *e;
-    }
-}
 
 std::shared_ptr<SegyDictionary> postStackMap()
 {
@@ -83,13 +75,7 @@ struct GridTab : testing::Test {
         tab = window.m_gridAnalysis;
         ASSERT_NE(tab, nullptr);
     }
-    void open(const std::string& path)
-    {
-        ModalDriver driver;
-        driver.expect("Select SEG-Y file", answerWith(QString::fromStdString(path), "Open"));
-        window.open();
-        driver.finish();
-    }
+    void open(const std::string& path) { openThrough(window, path); }
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The geometry parser: status documents, the first-use sequence, parsing, parse files, the shot
 // gather of a map click, the pick sets, and the moveout-trend window.
 
+#include "SegyWindowDriving.h"
 #include "SegyWindowFixture.h"
 
 #include "FileContents.h"
@@ -50,15 +51,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void loadMap(SegyDictionary& map, const std::shared_ptr<SegyDictionary>& source)
-{
-    map.clear();
-    for (unsigned i = 0; i < source->size(); ++i) {
-        auto e = source->get(i);
-        *map.add(e->m_tableName, e->m_columnName, e->m_byte, e->m_headerType, e->m_databaseType, e->m_scalar,
-                 e->m_conversion) = *e;
-    }
-}
 
 struct Parser : testing::Test {
     TempDir dir;

@@ -1,6 +1,7 @@
 // The SEG-Y window's trace viewer: the read fields and their limits, the drawn gather, the raw
 // value table, the locked time axis and the NumPy export of the raw traces.
 
+#include "SegyWindowDriving.h"
 #include "SegyWindowFixture.h"
 
 #include "FileContents.h"
@@ -39,17 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The fixture's map, loaded into the window's own map as the map editor would.
-void loadFixtureMap(SegyDictionary& map)
-{
-    map.clear();
-    auto source = fixtureMap();
-    for (unsigned i = 0; i < source->size(); ++i) {
-        auto e = source->get(i);
-        *map.add(e->m_tableName, e->m_columnName, e->m_byte, e->m_headerType, e->m_databaseType, e->m_scalar,
-                 e->m_conversion) = *e;
-    }
-}
 
 void press(QLineEdit* edit, const QString& text)
 {
@@ -80,11 +70,8 @@ struct TraceViewer : testing::Test {
         spec.shots = shots;
         spec.tracesPerShot = tracesPerShot;
         ASSERT_TRUE(writeSegyFixture(path, spec));
-        ModalDriver driver;
-        driver.expect("Select SEG-Y file", answerWith(QString::fromStdString(path), "Open"));
-        window.open();
-        driver.finish();
-        loadFixtureMap(*window.m_dictionary);
+        openThrough(window, path);
+        loadMap(*window.m_dictionary, fixtureMap());
     }
 };
 
