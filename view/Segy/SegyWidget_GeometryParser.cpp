@@ -13,6 +13,7 @@
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
+#include "Graphics/ScreenCapper.h"
 #include "Refraction/MoveoutTrendData.h"
 #include "Segy/ParserTrendWidget.h"
 #include "Segy/SegyGatherPlot.h"
@@ -231,6 +232,9 @@ void SegyWidget_GeometryParser::buildWidget()
     m_plot = SegyGatherPlot::build(m_plotHeader, m_textHeaders);
     m_plot->setScaleMethod(2);
     m_plot->m_colorArray->generate_grey(101);
+    auto capper = m_plot->screenCapper();
+    capper->OutputDirectory = QuandorAppData::singleton().path_QuandorSubPath("ScreenCapsNN");
+    capper->ImageName = "Gather_";
     addWidget(m_plot);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);

@@ -393,7 +393,9 @@ TEST_F(SegyExports, SqliteExportWritesThePrestackDatabase)
     {
         ModalDriver driver;
         driver.press("This takes a while", "OK");
-        window.exportSQLITE();
+        // The export runs off the interface thread: the window keeps painting.
+        StallMeter meter;
+        EXPECT_LT(meter.measure([&] { window.exportSQLITE(); }), 200);
         driver.finish();
     }
     ASSERT_TRUE(fs::exists(db));

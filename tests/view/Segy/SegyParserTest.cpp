@@ -15,6 +15,7 @@
 #include "Graphics/ColorScaleManager.h"
 #include "Graphics/MouseClickUIH.h"
 #include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/ScreenCapper.h"
 #include "Refraction/MoveoutTrendData.h"
 #include "Refraction/MoveoutTrendData_Location.h"
 #include "Segy/ParserTrendWidget.h"
@@ -78,7 +79,9 @@ struct Parser : testing::Test {
         parser->m_segy->setFileName(segy);
         parser->m_dictionary->readCSV(mapPath);
         parser->m_traceCountEdit->setText(count);
-        parser->parse();
+        // The scan runs off the interface thread: the window keeps painting.
+        StallMeter meter;
+        EXPECT_LT(meter.measure([&] { parser->parse(); }), 200);
         return parser;
     }
 };
@@ -94,6 +97,8 @@ TEST_F(Parser, StatusDocumentsNameWhatIsMissing)
 {
     SegyWidget_GeometryParser parser;
     EXPECT_NE(status(parser).find("<h3>Not a parse file</h3>"), std::string::npos);
+    EXPECT_NE(parser.m_plot->screenCapper()->OutputDirectory.find("ScreenCapsNN"), std::string::npos);
+    EXPECT_EQ(parser.m_plot->screenCapper()->ImageName, "Gather_");
     EXPECT_FALSE(parser.checkSegyFiles());
     EXPECT_EQ(status(parser), "<html><BODY BGCOLOR=\"#FFCCCC\"><h3>Segy file not valid</h3><p>Please select a valid "
                               "segy file</p></body></html>");
