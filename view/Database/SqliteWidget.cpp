@@ -913,7 +913,7 @@ void SqliteWidget::coord_AsciiImport_Project()
         grid->addCheckBox("Update the shot table", 1, 1, nullptr, nullptr)->setChecked(true);
         grid->addCheckBox("Update the station table", 2, 1, nullptr, nullptr)->setChecked(true);
     }
-    // The merge's column is chosen but, as specified, nothing is written with it.
+    // The merge's column is chosen, but no import from a merge's geometry exists yet: nothing is written.
     WidgetDialog dialog(nullptr, "Import using a Merge geometry database", content, true);
     dialog.exec();
 }
