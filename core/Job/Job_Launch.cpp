@@ -29,6 +29,7 @@
 #include "Job/SWI/SWI_InversionBatch.h"
 #include "Job/SWI/SWI_ModelCreation.h"
 #include "Job/SegyImportHDF5.h"
+#include "Job/SorvaneTraining.h"
 #include "Job/Stack/CreateShotStationStack.h"
 #include "Job/Stack/GenerateProfileStacks.h"
 #include "Job/Stack/GenerateProfileUsingGrid.h"
@@ -228,7 +229,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         pending("PickImport_XYP_Job", "Import picks"),
         pending("PickImport_LinePointPick_Job", "Import picks"),
         row<TraceTableModJob>("TraceTableModJob", "Modify table"),
-        pending("SorvaneTraining", "Sorvane training"),
+        row<SorvaneTraining>("SorvaneTraining", "Sorvane training"),
         row<DxDyFlow>("DxDyFlow", "DXDY flow"),
         row<ExportSegy>("ExportSegy", "Export SEGY"),
         rowEmpty<SWI_ComputeDispersionCurves>("SWI_ComputeDispersionCurves", "Dispersion curves"),
