@@ -30,6 +30,11 @@
 #include "Job/SWI/SWI_ModelCreation.h"
 #include "Job/SegyImportHDF5.h"
 #include "Job/SorvaneTraining.h"
+#include "Job/BinaryPickFormatExport_Job.h"
+#include "Job/Gli3DExport_Job.h"
+#include "Job/PickExport_XYP_Job.h"
+#include "Job/PickImport_LinePointPick_Job.h"
+#include "Job/PickImport_XYP_Job.h"
 #include "Job/Stack/CreateShotStationStack.h"
 #include "Job/Stack/GenerateProfileStacks.h"
 #include "Job/Stack/GenerateProfileUsingGrid.h"
@@ -223,11 +228,11 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         row<StackCorrAnalysis>("StackCorrAnalysis", "Stack correlation analysis"),
         pending("CMPSort", "CMP sort"),
         row<DxDySort>("DxDySort", "DX/DY sort"),
-        pending("Gli3DExport_Job", "Export GLI3D"),
-        pending("BinaryPickFormatExport_Job", "Export binary  picks"),
-        pending("PickExport_XYP_Job", "Export picks"),
-        pending("PickImport_XYP_Job", "Import picks"),
-        pending("PickImport_LinePointPick_Job", "Import picks"),
+        row<Gli3DExport_Job>("Gli3DExport_Job", "Export GLI3D"),
+        row<BinaryPickFormatExport_Job>("BinaryPickFormatExport_Job", "Export binary  picks"),
+        row<PickExport_XYP_Job>("PickExport_XYP_Job", "Export picks"),
+        row<PickImport_XYP_Job>("PickImport_XYP_Job", "Import picks"),
+        row<PickImport_LinePointPick_Job>("PickImport_LinePointPick_Job", "Import picks"),
         row<TraceTableModJob>("TraceTableModJob", "Modify table"),
         row<SorvaneTraining>("SorvaneTraining", "Sorvane training"),
         row<DxDyFlow>("DxDyFlow", "DXDY flow"),

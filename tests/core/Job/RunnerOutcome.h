@@ -4,6 +4,9 @@
 // finished event (with "Result" when the job set one) and the comments of the last status.
 
 #include "Shared/Base/DataStore.h"
+#include "Shared/Project/QuandorAppData.h"
+
+#include "Capture.h"
 
 #include "JobTestSupport.h"
 
@@ -18,6 +21,21 @@ struct RunnerOutcome {
     std::string result;
     std::vector<std::string> comments;
 };
+
+#ifdef QUANDOR_RUNNER
+// A launch while a fixture has pointed this process at a data root of its own: the runner reads
+// its execution data from the data root it starts with, `home`.
+inline RunnerResult runRunnerFrom(const std::string& home, const std::shared_ptr<Velmora::DataStore>& options,
+                                  EventReader& reader)
+{
+    auto& appData = Velmora::QuandorAppData::singleton();
+    const std::string current = appData.m_quandorPath;
+    capture([&] { appData.path_SetQuandorData(home); });
+    RunnerResult run = runRunner(options, reader);
+    capture([&] { appData.path_SetQuandorData(current); });
+    return run;
+}
+#endif
 
 inline RunnerOutcome outcome(const RunnerResult& run)
 {
