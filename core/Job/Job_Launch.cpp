@@ -30,6 +30,8 @@
 #include "Job/SWI/SWI_ModelCreation.h"
 #include "Job/SegyImportHDF5.h"
 #include "Job/SorvaneTraining.h"
+#include "Job/SyntheticExport.h"
+#include "Job/SyntheticExport_2D.h"
 #include "Job/BinaryPickFormatExport_Job.h"
 #include "Job/Gli3DExport_Job.h"
 #include "Job/PickExport_XYP_Job.h"
@@ -245,8 +247,8 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         row<GenerateProfileStacks>("GenerateProfileStacks", "Generate profile stacks"),
         row<GenerateProfileUsingGrid>("GenerateProfileUsingGrid", "Generate profiles"),
         row<GenerateProfileUsingLines>("GenerateProfileUsingLines", "Generate profiles"),
-        pending("SyntheticExport_2D", "Synthetic export"),
-        pending("SyntheticExport", "Synthetic export"),
+        row<SyntheticExport_2D>("SyntheticExport_2D", "Synthetic export"),
+        row<SyntheticExport>("SyntheticExport", "Synthetic export"),
         row<CreateShotStationStack>("CreateShotStationStack", "Create shot/station stacks"),
         row<AANS_Job_SyntheticPick>("AANS_Job_SyntheticPick", "ANS synthetic picks"),
         row<TomoVNSJob_SyntheticPick>("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
