@@ -30,6 +30,7 @@
 #include "Job/SWI/SWI_ModelCreation.h"
 #include "Job/SegyImportHDF5.h"
 #include "Job/SorvaneTraining.h"
+#include "Job/CheckFileSystem.h"
 #include "Job/SyntheticExport.h"
 #include "Job/SyntheticExport_2D.h"
 #include "Job/BinaryPickFormatExport_Job.h"
@@ -221,7 +222,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
     // Rows without a factory name classes that later builds add; until then their launch fails
     // clearly.
     static const std::vector<Job_Registry_Row> rows = {
-        pending("CheckFileSystem", "test file system"),
+        row<CheckFileSystem>("CheckFileSystem", "test file system"),
         rowEmpty<ImageTestTomoUpdate>("ImageTestTomoUpdate", "Test inversion"),
         row<CreateNewImageStack>("CreateNewImageStack", "New image stack"),
         row<GravityInversion_GaussSeidel>("GravityInversion_GaussSeidel", "FTG inversion"),
