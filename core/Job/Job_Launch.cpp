@@ -17,6 +17,7 @@
 #include "Job/Import/ImportOtherProjectAsciiLimit.h"
 #include "Job/Import/ProjectMergeJob_Datasets.h"
 #include "Job/Import/ProjectMergeJob_Merges.h"
+#include "Job/Import/SegyImportJobs.h"
 #include "Job/IPC_Sender.h"
 #include "Job/Image/CreateNewImageStack.h"
 #include "Job/Image/ImageHorizonPicker.h"
@@ -256,9 +257,9 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         row<GliImportJob>("GliImportJob", "Import GLI file"),
         row<ImportOtherProjectAsciiLimit>("ImportOtherProjectAsciiLimit", "Import other project"),
         row<SegyImportHDF5>("SegyImportHDF5", "SEG-Y >> HDF5"),
-        pending("SegyImportSorted", "Import SEG-Y files"),
-        pending("SegyImportJob_Child", "Import SEG-Y files"),
-        pending("SegyImportJob", "Import SEG-Y files"),
+        row<SegyImportSorted>("SegyImportSorted", "Import SEG-Y files"),
+        row<SegyImportJob_Child>("SegyImportJob_Child", "Import SEG-Y files"),
+        row<SegyImportJob>("SegyImportJob", "Import SEG-Y files"),
         row<AANS_Job_CPU>("AANS_Job_CPU", "AANS analysis"),
         row<TomoVNSJob_CPU>("TomoVNSJob_CPU", "VNS analysis"),
         row<ProjectMergeJob_Datasets>("ProjectMergeJob_Datasets", "Project merge"),
