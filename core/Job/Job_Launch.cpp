@@ -31,6 +31,7 @@
 #include "Job/SWI/SWI_ModelCreation.h"
 #include "Job/SegyImportHDF5.h"
 #include "Job/SorvaneTraining.h"
+#include "Job/Sort/CMPSort.h"
 #include "Job/CheckFileSystem.h"
 #include "Job/SyntheticExport.h"
 #include "Job/SyntheticExport_2D.h"
@@ -86,12 +87,6 @@ Job_Registry_Row rowEmpty(const char* name, const char* title)
     Job_Registry_Row r = row<T>(name, title);
     r.computes = false;
     return r;
-}
-
-// A registered class that a later build adds: its row has no factory until then.
-Job_Registry_Row pending(const char* name, const char* title)
-{
-    return {name, title, nullptr};
 }
 
 // Stands in for a registered class that is not built, so that its launch ends like a failed
@@ -220,8 +215,8 @@ void onFatalEnd(const std::string& reason)
 
 const std::vector<Job_Registry_Row>& Job_Launch::registry()
 {
-    // Rows without a factory name classes that later builds add; until then their launch fails
-    // clearly.
+    // Every registered class has its factory; a row without one (a class not built) would make
+    // its launch fail clearly.
     static const std::vector<Job_Registry_Row> rows = {
         row<CheckFileSystem>("CheckFileSystem", "test file system"),
         rowEmpty<ImageTestTomoUpdate>("ImageTestTomoUpdate", "Test inversion"),
@@ -230,7 +225,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         row<Image_Gather_Import_Segy>("Image_Gather_Import_Segy", "Import segy"),
         row<ImageHorizonPicker>("ImageHorizonPicker", "Stack horizon picker"),
         row<StackCorrAnalysis>("StackCorrAnalysis", "Stack correlation analysis"),
-        pending("CMPSort", "CMP sort"),
+        row<CMPSort>("CMPSort", "CMP sort"),
         row<DxDySort>("DxDySort", "DX/DY sort"),
         row<Gli3DExport_Job>("Gli3DExport_Job", "Export GLI3D"),
         row<BinaryPickFormatExport_Job>("BinaryPickFormatExport_Job", "Export binary  picks"),
