@@ -131,29 +131,9 @@ void SyntheticExport::run()
 {
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     status_SetJob("Synthetic 3D");
-    std::cout << "SyntheticExport::run() " << std::endl;
-    const std::string parent = m_options->value_get("fs", "");
-    if (parent.empty() || !fs.path_exists(parent)) {
-        std::cout << "SyntheticExport::run() bad path " << parent << std::endl;
-        status_Fail("The output path (\"fs\") does not exist: " + parent);
+    std::string parent, name, folder;
+    if (!SyntheticModel::prepareOutput(*this, "SyntheticExport", "Synthetic", parent, name, folder))
         return;
-    }
-    const std::string name = m_options->value_get("leName", "");
-    if (name.size() < 2 || !QuandorFileSystem::name_valid(name)) {
-        std::cout << "SyntheticExport::run() bad name" << std::endl;
-        status_Fail("The survey name (\"leName\") must have 2 characters or more and no path characters: " + name);
-        return;
-    }
-    status_SetMap("JobName", "Synthetic");
-    status_SetMap("Merge_Name", name);
-    status_ElapsedTime();
-    status_SendIPC();
-    const std::string folder = parent + "/" + name;
-    if (!fs.path_exists(folder) && !fs.path_create(folder)) {
-        status_Fail("The output folder cannot be made: " + folder);
-        return;
-    }
-    std::cout << "SyntheticExport::run() 1" << std::endl;
 
     const bool chkGLI = m_options->value_getBool("chkGLI", false);
     const bool chkSegy = m_options->value_getBool("chkSegy", false);

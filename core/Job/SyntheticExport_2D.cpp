@@ -1,7 +1,6 @@
 #include "Job/SyntheticExport_2D.h"
 
 #include "Shared/Base/DataStore.h"
-#include "Shared/Base/QuandorFileSystem.h"
 
 #include <cmath>
 #include <cstdio>
@@ -51,30 +50,9 @@ bool SyntheticExport_2D::lineCanFit(double length, double width, double height, 
 
 void SyntheticExport_2D::run()
 {
-    QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    std::cout << "SyntheticExport_2D::run() " << std::endl;
-    const std::string parent = m_options->value_get("fs", "");
-    if (parent.empty() || !fs.path_exists(parent)) {
-        std::cout << "SyntheticExport_2D::run() bad path " << parent << std::endl;
-        status_Fail("The output path (\"fs\") does not exist: " + parent);
+    std::string parent, name, folder;
+    if (!SyntheticModel::prepareOutput(*this, "SyntheticExport_2D", "Synthetic 2D", parent, name, folder))
         return;
-    }
-    const std::string name = m_options->value_get("leName", "");
-    if (name.size() < 2 || !QuandorFileSystem::name_valid(name)) {
-        std::cout << "SyntheticExport_2D::run() bad name" << std::endl;
-        status_Fail("The survey name (\"leName\") must have 2 characters or more and no path characters: " + name);
-        return;
-    }
-    status_SetMap("JobName", "Synthetic 2D");
-    status_SetMap("Merge_Name", name);
-    status_ElapsedTime();
-    status_SendIPC();
-    const std::string folder = parent + "/" + name;
-    if (!fs.path_exists(folder) && !fs.path_create(folder)) {
-        status_Fail("The output folder cannot be made: " + folder);
-        return;
-    }
-    std::cout << "SyntheticExport_2D::run() 1" << std::endl;
 
     int32_t C = m_options->value_getInt32_Range("leActiveChannelsPerLine", 120, 40, 500);
     if (C % 2)

@@ -1,11 +1,44 @@
 #include "Job/SyntheticModel.h"
 
+#include "Job/Job_Base.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace Velmora {
+
+bool SyntheticModel::prepareOutput(Job_Base& job, const std::string& who, const std::string& jobName, std::string& parent,
+                                   std::string& name, std::string& folder)
+{
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    std::cout << who << "::run() " << std::endl;
+    parent = job.m_options->value_get("fs", "");
+    if (parent.empty() || !fs.path_exists(parent)) {
+        std::cout << who << "::run() bad path " << parent << std::endl;
+        job.status_Fail("The output path (\"fs\") does not exist: " + parent);
+        return false;
+    }
+    name = job.m_options->value_get("leName", "");
+    if (name.size() < 2 || !QuandorFileSystem::name_valid(name)) {
+        std::cout << who << "::run() bad name" << std::endl;
+        job.status_Fail("The survey name (\"leName\") must have 2 characters or more and no path characters: " + name);
+        return false;
+    }
+    job.status_SetMap("JobName", jobName);
+    job.status_SetMap("Merge_Name", name);
+    job.status_ElapsedTime();
+    job.status_SendIPC();
+    folder = parent + "/" + name;
+    if (!fs.path_exists(folder) && !fs.path_create(folder)) {
+        job.status_Fail("The output folder cannot be made: " + folder);
+        return false;
+    }
+    std::cout << who << "::run() 1" << std::endl;
+    return true;
+}
 
 void SyntheticModel::readLayers(const std::shared_ptr<DataStore>& options)
 {

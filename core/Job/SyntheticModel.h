@@ -6,15 +6,23 @@
 // their layouts pair by pair.
 
 #include <memory>
+#include <string>
 
 namespace Velmora {
 
 class DataStore;
+class Job_Base;
 
 struct SyntheticModel {
     // Velocities V0 (weathering) to V3 and refractor elevations Z1 to Z3 from the options, in
     // that order, each layer faster and deeper than the one above.
     void readLayers(const std::shared_ptr<DataStore>& options);
+
+    // The output folder "fs"/"leName" of a survey job, made when missing: a missing "fs" path or a
+    // name under 2 characters or with path characters ends the job "Failed" with nothing touched.
+    // `who` prefixes the printed lines; `jobName` goes to the status "JobName".
+    static bool prepareOutput(Job_Base& job, const std::string& who, const std::string& jobName, std::string& parent,
+                              std::string& name, std::string& folder);
 
     // E(x): only the easting enters.
     double elevation(double easting) const;

@@ -61,6 +61,16 @@ void addService(const std::shared_ptr<DataStore>& o, RunningStandIn& standIn, co
     o->list_put("listAddress", {standIn->workerAddress()});
 }
 
+// A run of one merge (method 0, no moveout) against the stand-in.
+void serviceRun(SorvaneTraining& job, const JobMerge& f, RunningStandIn& standIn, int32_t epochs, const std::string& newName,
+                const std::string& address = "")
+{
+    job.m_options = trainingOptions({mergeStore("M", f.root, 0)}, false);
+    addService(job.m_options, standIn, address);
+    job.m_options->value_putInt32("leEpochCount", epochs);
+    job.m_newModelName = newName;
+}
+
 int count(const std::string& text, const std::string& needle)
 {
     int n = 0;
@@ -205,11 +215,8 @@ TEST(SorvaneTraining, EpochsSaveOnlyOnBetterTestErrors)
     RunningStandIn standIn;
     JobMerge f(10, 1, 4);
     SorvaneTraining job;
-    job.m_options = trainingOptions({mergeStore("M", f.root, 0)}, false);
-    addService(job.m_options, standIn);
-    job.m_options->value_putInt32("leEpochCount", 4);
+    serviceRun(job, f, standIn, 4, "trained");
     job.m_options->value_putInt32("leThreadCount", 2);
-    job.m_newModelName = "trained";
     // Test error per epoch: 5, 3, 3, 1 (only worker 0 records it, two shots each).
     const double errors[4] = {5, 3, 3, 1};
     job.m_phaseSeam = [&](SorvaneTraining_Thread& t, int32_t epoch, bool test) {
@@ -244,10 +251,7 @@ TEST(SorvaneTraining, StopDuringTheFirstEpochEndsWithoutSaving)
     RunningStandIn standIn;
     JobMerge f(10, 1, 4);
     SorvaneTraining job;
-    job.m_options = trainingOptions({mergeStore("M", f.root, 0)}, false);
-    addService(job.m_options, standIn);
-    job.m_options->value_putInt32("leEpochCount", 5);
-    job.m_newModelName = "trained";
+    serviceRun(job, f, standIn, 5, "trained");
     std::vector<int32_t> states;
     job.m_stateSeam = [&](int32_t s) { states.push_back(s); };
     job.m_phaseSeam = [&](SorvaneTraining_Thread&, int32_t, bool test) {
@@ -279,10 +283,7 @@ TEST(SorvaneTraining, ClientFailuresEndTheRunWithOneReport)
         options.workerAddressOverride = c.override;
         RunningStandIn standIn(options);
         SorvaneTraining job;
-        job.m_options = trainingOptions({mergeStore("M", f.root, 0)}, false);
-        addService(job.m_options, standIn, c.address);
-        job.m_options->value_putInt32("leEpochCount", 1);
-        job.m_newModelName = "x";
+        serviceRun(job, f, standIn, 1, "x", c.address);
         const Captured out = capture([&] { job.run(); });
         EXPECT_EQ(job.m_state.load(), 4) << c.what;
         EXPECT_EQ(job.status_CommentsNoWait().size(), 1u) << c.what << out.out;
@@ -327,10 +328,7 @@ TEST(SorvaneTraining, AccessorsAndAPollingObserver)
     RunningStandIn standIn;
     JobMerge f(20, 1, 4);
     SorvaneTraining running;
-    running.m_options = trainingOptions({mergeStore("M", f.root, 0)}, false);
-    addService(running.m_options, standIn);
-    running.m_options->value_putInt32("leEpochCount", 3);
-    running.m_newModelName = "polled";
+    serviceRun(running, f, standIn, 3, "polled");
     std::atomic<bool> started{false}, done{false};
     std::thread observer([&] {
         while (!done) {
