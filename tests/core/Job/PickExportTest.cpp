@@ -288,3 +288,40 @@ TEST(PickExport, RefusalsLeaveNoOutput)
         EXPECT_EQ(outcome(run).result, "");
     }
 }
+
+TEST(PickExport, GliLinesKeepLargeCoordinatesWhole)
+{
+    TempDir dir;
+    const std::string root = dir.str();
+    fs::create_directories(dir / "Datasets");
+    auto g = Gather::instance();
+    auto& d = *g->m_dictionary;
+    auto t = g->appendTrace();
+    const std::vector<std::tuple<std::string, std::string, double>> headers = {
+        {"Shot", "LineNumber", 1},       {"Shot", "PointNumber", 1001},    {"Shot", "PointIndex", 1},
+        {"Shot", "Easting", 456789.12},  {"Shot", "Northing", 4123456.78}, {"Shot", "Elevation", 1520.5},
+        {"Station", "LineNumber", 2},    {"Station", "PointNumber", 2002}, {"Station", "PointIndex", 1},
+        {"Station", "Easting", 456800},  {"Station", "Northing", 4123460.5}, {"Station", "Elevation", 1518.25},
+        {"Trace", "Pick_User", 123.456}};
+    for (const auto& [table, column, value] : headers)
+        t->putHeader_Double(d.index(table, column, DataType::Float64), value);
+    capture([&] {
+        SeismicDatasetBuilder b(root + "/Datasets/A", "Shot", "Meters", false);
+        b.add_gather(g);
+        b.finish();
+        MergeBuilder_SeismicDataset m;
+        m.datasets = {root + "/Datasets/A"};
+        m.build("big", root);
+    });
+    auto o = exportOptions("Gli3DExport_Job", "big", root);
+    o->value_put("file", root + "/big.gli");
+    ASSERT_EQ(runHere<Gli3DExport_Job>(o).result, "");
+    const std::string text = readText(root + "/big.gli");
+    std::istringstream lines(text);
+    std::string shot, trace;
+    std::getline(lines, shot);
+    std::getline(lines, trace);
+    EXPECT_NE(shot.find(" 456789.120000 4123456.780000 1520.500000 "), std::string::npos) << shot;
+    EXPECT_EQ(shot.rfind("shot ", 0), 0u);
+    EXPECT_NE(trace.find(" 456800.000000 4123460.500000 1518.250000 123.456"), std::string::npos) << trace;
+}
