@@ -17,6 +17,7 @@
 #include "Job/Import/ImportOtherProjectAsciiLimit.h"
 #include "Job/Import/ProjectMergeJob_Datasets.h"
 #include "Job/Import/ProjectMergeJob_Merges.h"
+#include "Job/Import/SegyImportJobs.h"
 #include "Job/IPC_Sender.h"
 #include "Job/Image/CreateNewImageStack.h"
 #include "Job/Image/ImageHorizonPicker.h"
@@ -29,6 +30,16 @@
 #include "Job/SWI/SWI_InversionBatch.h"
 #include "Job/SWI/SWI_ModelCreation.h"
 #include "Job/SegyImportHDF5.h"
+#include "Job/SorvaneTraining.h"
+#include "Job/Sort/CMPSort.h"
+#include "Job/CheckFileSystem.h"
+#include "Job/SyntheticExport.h"
+#include "Job/SyntheticExport_2D.h"
+#include "Job/BinaryPickFormatExport_Job.h"
+#include "Job/Gli3DExport_Job.h"
+#include "Job/PickExport_XYP_Job.h"
+#include "Job/PickImport_LinePointPick_Job.h"
+#include "Job/PickImport_XYP_Job.h"
 #include "Job/Stack/CreateShotStationStack.h"
 #include "Job/Stack/GenerateProfileStacks.h"
 #include "Job/Stack/GenerateProfileUsingGrid.h"
@@ -76,12 +87,6 @@ Job_Registry_Row rowEmpty(const char* name, const char* title)
     Job_Registry_Row r = row<T>(name, title);
     r.computes = false;
     return r;
-}
-
-// A registered class that a later build adds: its row has no factory until then.
-Job_Registry_Row pending(const char* name, const char* title)
-{
-    return {name, title, nullptr};
 }
 
 // Stands in for a registered class that is not built, so that its launch ends like a failed
@@ -210,25 +215,25 @@ void onFatalEnd(const std::string& reason)
 
 const std::vector<Job_Registry_Row>& Job_Launch::registry()
 {
-    // Rows without a factory name classes that later builds add; until then their launch fails
-    // clearly.
+    // Every registered class has its factory; a row without one (a class not built) would make
+    // its launch fail clearly.
     static const std::vector<Job_Registry_Row> rows = {
-        pending("CheckFileSystem", "test file system"),
+        row<CheckFileSystem>("CheckFileSystem", "test file system"),
         rowEmpty<ImageTestTomoUpdate>("ImageTestTomoUpdate", "Test inversion"),
         row<CreateNewImageStack>("CreateNewImageStack", "New image stack"),
         row<GravityInversion_GaussSeidel>("GravityInversion_GaussSeidel", "FTG inversion"),
         row<Image_Gather_Import_Segy>("Image_Gather_Import_Segy", "Import segy"),
         row<ImageHorizonPicker>("ImageHorizonPicker", "Stack horizon picker"),
         row<StackCorrAnalysis>("StackCorrAnalysis", "Stack correlation analysis"),
-        pending("CMPSort", "CMP sort"),
+        row<CMPSort>("CMPSort", "CMP sort"),
         row<DxDySort>("DxDySort", "DX/DY sort"),
-        pending("Gli3DExport_Job", "Export GLI3D"),
-        pending("BinaryPickFormatExport_Job", "Export binary  picks"),
-        pending("PickExport_XYP_Job", "Export picks"),
-        pending("PickImport_XYP_Job", "Import picks"),
-        pending("PickImport_LinePointPick_Job", "Import picks"),
+        row<Gli3DExport_Job>("Gli3DExport_Job", "Export GLI3D"),
+        row<BinaryPickFormatExport_Job>("BinaryPickFormatExport_Job", "Export binary  picks"),
+        row<PickExport_XYP_Job>("PickExport_XYP_Job", "Export picks"),
+        row<PickImport_XYP_Job>("PickImport_XYP_Job", "Import picks"),
+        row<PickImport_LinePointPick_Job>("PickImport_LinePointPick_Job", "Import picks"),
         row<TraceTableModJob>("TraceTableModJob", "Modify table"),
-        pending("SorvaneTraining", "Sorvane training"),
+        row<SorvaneTraining>("SorvaneTraining", "Sorvane training"),
         row<DxDyFlow>("DxDyFlow", "DXDY flow"),
         row<ExportSegy>("ExportSegy", "Export SEGY"),
         rowEmpty<SWI_ComputeDispersionCurves>("SWI_ComputeDispersionCurves", "Dispersion curves"),
@@ -239,17 +244,17 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         row<GenerateProfileStacks>("GenerateProfileStacks", "Generate profile stacks"),
         row<GenerateProfileUsingGrid>("GenerateProfileUsingGrid", "Generate profiles"),
         row<GenerateProfileUsingLines>("GenerateProfileUsingLines", "Generate profiles"),
-        pending("SyntheticExport_2D", "Synthetic export"),
-        pending("SyntheticExport", "Synthetic export"),
+        row<SyntheticExport_2D>("SyntheticExport_2D", "Synthetic export"),
+        row<SyntheticExport>("SyntheticExport", "Synthetic export"),
         row<CreateShotStationStack>("CreateShotStationStack", "Create shot/station stacks"),
         row<AANS_Job_SyntheticPick>("AANS_Job_SyntheticPick", "ANS synthetic picks"),
         row<TomoVNSJob_SyntheticPick>("TomoVNSJob_SyntheticPick", "VNS synthetic picks"),
         row<GliImportJob>("GliImportJob", "Import GLI file"),
         row<ImportOtherProjectAsciiLimit>("ImportOtherProjectAsciiLimit", "Import other project"),
         row<SegyImportHDF5>("SegyImportHDF5", "SEG-Y >> HDF5"),
-        pending("SegyImportSorted", "Import SEG-Y files"),
-        pending("SegyImportJob_Child", "Import SEG-Y files"),
-        pending("SegyImportJob", "Import SEG-Y files"),
+        row<SegyImportSorted>("SegyImportSorted", "Import SEG-Y files"),
+        row<SegyImportJob_Child>("SegyImportJob_Child", "Import SEG-Y files"),
+        row<SegyImportJob>("SegyImportJob", "Import SEG-Y files"),
         row<AANS_Job_CPU>("AANS_Job_CPU", "AANS analysis"),
         row<TomoVNSJob_CPU>("TomoVNSJob_CPU", "VNS analysis"),
         row<ProjectMergeJob_Datasets>("ProjectMergeJob_Datasets", "Project merge"),

@@ -260,9 +260,17 @@ bool SqliteShared::endWrite(sqlite3* db, int32_t busyRetries, int line)
 
 bool SqliteShared::execStatement(sqlite3* db, const std::string& sql)
 {
+    std::string text;
+    if (execQuiet(db, sql, text))
+        return true;
+    report("Failed to execute query " + sql + " error = " + text, __LINE__);
+    return false;
+}
+
+bool SqliteShared::execQuiet(sqlite3* db, const std::string& sql, std::string& text)
+{
     prepTempChar(sql);
     int rc = SQLITE_OK;
-    std::string text;
     for (int32_t repeat = 0;; ++repeat) {
         char* message = nullptr;
         rc = sqlite3_exec(db, m_tempChar.get(), nullptr, nullptr, &message);
@@ -271,13 +279,9 @@ bool SqliteShared::execStatement(sqlite3* db, const std::string& sql)
             break;
         sqlite_pause(1);
     }
-    if (rc != SQLITE_OK) {
-        if (text.empty())
-            text = sqlite_message(db);
-        report("Failed to execute query " + sql + " error = " + text, __LINE__);
-        return false;
-    }
-    return true;
+    if (rc != SQLITE_OK && text.empty())
+        text = sqlite_message(db);
+    return rc == SQLITE_OK;
 }
 
 sqlite3_stmt* SqliteShared::prepareRead(sqlite3* db, const std::string& query, int& firstStep, bool& prepared)
@@ -338,6 +342,29 @@ bool SqliteShared::runBound(const std::string& path, const std::string& sql,
 bool SqliteShared::runUpdate(const std::string& path, const std::string& sql)
 {
     return runUpdates(path, std::vector<std::string>{sql}, false);
+}
+
+bool SqliteShared::runUpdate(const std::string& path, const std::string& sql, std::string& message)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    message.clear();
+    sqlite3* db = openWrite(path, 1, "");
+    if (!db) {
+        message = "Cannot open " + path + " for writing";
+        return false;
+    }
+    if (!execQuiet(db, sql, message)) {
+        // Closing without END rolls the transaction back.
+        close(db);
+        return false;
+    }
+    char* text = nullptr;
+    const int rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, &text);
+    const std::string endText = execMessage(text);
+    if (rc != SQLITE_OK)
+        message = endText;
+    close(db);
+    return rc == SQLITE_OK;
 }
 
 bool SqliteShared::runUpdates(const std::string& path, const std::vector<std::string>& sqls, bool /*flag*/)
@@ -710,61 +737,50 @@ void SqliteShared::appendTable_Basic(const std::string& path, std::shared_ptr<Ta
 std::shared_ptr<Table> SqliteShared::extractData(const std::string& path, const std::string& name,
                                                  const std::string& query)
 {
+    return extractWith(path, name, query, nullptr);
+}
+
+std::shared_ptr<Table> SqliteShared::extractData(const std::string& path, const std::string& name,
+                                                 const std::string& query, std::string& message)
+{
+    return extractWith(path, name, query, &message);
+}
+
+std::shared_ptr<Table> SqliteShared::extractWith(const std::string& path, const std::string& name,
+                                                 const std::string& query, std::string* message)
+{
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (message)
+        message->clear();
     auto table = Table::instance(name);
-    if (!fileExists(path))
+    if (!fileExists(path)) {
+        if (message)
+            *message = "No database file " + path;
         return table;
+    }
     sqlite3* db = open(path);
-    if (!db)
+    if (!db) {
+        if (message)
+            *message = "Cannot open " + path;
         return table;
+    }
     int rc = SQLITE_OK;
     bool prepared = false;
     sqlite3_stmt* stmt = prepareRead(db, query, rc, prepared);
     if (!prepared) {
-        Errors::printLine("SqliteShared::extractData ERROR SQL = " + query);
-        Errors::printLine("SqliteShared::extractData ERROR file = " + path);
-        report("Cannot prepare query: " + sqlite_message(db), __LINE__);
+        if (message) {
+            *message = sqlite_message(db);
+        } else {
+            Errors::printLine("SqliteShared::extractData ERROR SQL = " + query);
+            Errors::printLine("SqliteShared::extractData ERROR file = " + path);
+            report("Cannot prepare query: " + sqlite_message(db), __LINE__);
+        }
         close(db);
         return table;
     }
-    std::vector<size_t> index;
-    std::vector<int> kind; // 7 text, 6 double, 3 integer
-    const int count = stmt ? sqlite3_column_count(stmt) : 0;
-    while (stmt && rc == SQLITE_ROW) {
-        if (count < 1) {
-            report("columnCount < 1", __LINE__);
-            break;
-        }
-        const uint64_t row = static_cast<uint64_t>(table->row_add());
-        if (index.empty()) {
-            for (int c = 0; c < count; ++c) {
-                const int type = sqlite3_column_type(stmt, c);
-                const int k = type == SQLITE_TEXT ? DataType::Text : (type == SQLITE_FLOAT ? DataType::Float64 : DataType::Int64);
-                const char* columnName = sqlite3_column_name(stmt, c);
-                kind.push_back(k);
-                index.push_back(static_cast<size_t>(table->column_index(columnName ? columnName : "", k)));
-            }
-        }
-        for (int c = 0; c < count; ++c) {
-            switch (kind[static_cast<size_t>(c)]) {
-            case DataType::Text: {
-                const unsigned char* text = sqlite3_column_text(stmt, c);
-                if (text != nullptr)
-                    table->putString(row, index[static_cast<size_t>(c)],
-                                     std::string(reinterpret_cast<const char*>(text),
-                                                 static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
-                break;
-            }
-            case DataType::Float64:
-                table->putDouble(row, index[static_cast<size_t>(c)], sqlite3_column_double(stmt, c));
-                break;
-            default:
-                table->putInt64(row, index[static_cast<size_t>(c)], sqlite3_column_int64(stmt, c));
-                break;
-            }
-        }
-        rc = sqlite3_step(stmt);
-    }
+    rc = sqlite_read_rows(stmt, rc, *table);
+    if (message && rc != SQLITE_DONE)
+        *message = stmt ? sqlite_message(db) : std::string("The database is busy");
     sqlite3_finalize(stmt);
     close(db);
     return table;

@@ -37,6 +37,8 @@ public:
 
     // ---- statements ---------------------------------------------------------------------------
     bool runUpdate(const std::string& path, const std::string& sql);
+    // The same for a user's statement: a failure reports nothing and hands SQLite's message back.
+    bool runUpdate(const std::string& path, const std::string& sql, std::string& message);
     // The flag has no effect.
     bool runUpdates(const std::string& path, const std::vector<std::string>& sqls, bool flag);
     // Writes the pending trace-column updates; true only once they are committed (or when there
@@ -76,6 +78,10 @@ public:
     void appendTable_Basic(const std::string& path, std::shared_ptr<Table> table);
     // Never null: a table of the asked name, without rows when nothing could be read.
     std::shared_ptr<Table> extractData(const std::string& path, const std::string& name, const std::string& query);
+    // The same for a user's query: a failure reports nothing and hands SQLite's message back
+    // (empty after success).
+    std::shared_ptr<Table> extractData(const std::string& path, const std::string& name, const std::string& query,
+                                       std::string& message);
     void updateColumn(const std::string& path, std::shared_ptr<Table> table, const std::string& tableName,
                       const std::string& valueColumn, const std::string& keyColumn);
 
@@ -138,6 +144,10 @@ private:
     bool endWrite(sqlite3* db, int32_t busyRetries, int line);
     // Runs one statement text, repeating it while busy; reports a failure.
     bool execStatement(sqlite3* db, const std::string& sql);
+    // Runs the statement with the busy repeats; on failure SQLite's message is in text.
+    bool execQuiet(sqlite3* db, const std::string& sql, std::string& text);
+    std::shared_ptr<Table> extractWith(const std::string& path, const std::string& name, const std::string& query,
+                                       std::string* message);
     // The reading rule: preparation and first step repeated while busy or locked. Returns the
     // statement positioned on its first step result (in firstStep), or null.
     sqlite3_stmt* prepareRead(sqlite3* db, const std::string& query, int& firstStep, bool& prepared);

@@ -322,4 +322,40 @@ void sqlite_add_points(const SqliteExtract& extract, Interpolator2D& interpolato
     }
 }
 
+int sqlite_read_rows(sqlite3_stmt* stmt, int rc, Table& table)
+{
+    std::vector<size_t> index;
+    std::vector<int32_t> kind;
+    const int count = stmt ? sqlite3_column_count(stmt) : 0;
+    while (stmt && rc == SQLITE_ROW && count > 0) {
+        const uint64_t row = static_cast<uint64_t>(table.row_add());
+        if (index.empty()) {
+            for (int c = 0; c < count; ++c) {
+                const int type = sqlite3_column_type(stmt, c);
+                const int32_t k = type == SQLITE_TEXT ? DataType::Text
+                                                      : (type == SQLITE_FLOAT ? DataType::Float64 : DataType::Int64);
+                const char* columnName = sqlite3_column_name(stmt, c);
+                kind.push_back(k);
+                index.push_back(static_cast<size_t>(table.column_index(columnName ? columnName : "", k)));
+            }
+        }
+        for (int c = 0; c < count; ++c) {
+            const auto i = static_cast<size_t>(c);
+            if (kind[i] == DataType::Text) {
+                const unsigned char* text = sqlite3_column_text(stmt, c);
+                if (text != nullptr)
+                    table.putString(row, index[i],
+                                    std::string(reinterpret_cast<const char*>(text),
+                                                static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
+            } else if (kind[i] == DataType::Float64) {
+                table.putDouble(row, index[i], sqlite3_column_double(stmt, c));
+            } else {
+                table.putInt64(row, index[i], sqlite3_column_int64(stmt, c));
+            }
+        }
+        rc = sqlite3_step(stmt);
+    }
+    return rc;
+}
+
 } // namespace Velmora

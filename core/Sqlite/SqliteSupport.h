@@ -76,6 +76,11 @@ std::string sqlite_add_column_sql(const std::string& table, const std::string& c
 std::string sqlite_update_sql(const std::string& table, const std::string& column, const std::string& key);
 // A preparation repeated while the database is busy or locked, up to the preparation limit.
 int sqlite_prepare_repeating(sqlite3* db, const char* sql, sqlite3_stmt*& stmt);
+// Appends the rows of a stepped statement (rc: the result of its first step) to the table, one
+// column per result column typed from the first row: TEXT as text, REAL as Float64, every other
+// value as Int64, so no integer is cut. Returns the result of the last step (SQLITE_DONE when
+// every row was read).
+int sqlite_read_rows(sqlite3_stmt* stmt, int rc, Table& table);
 // SQL declaration of a Table column in a new table.
 const char* sqlite_create_declaration(int32_t type);
 // Definition of a column added to a table that has rows: the failed-read marker as default.

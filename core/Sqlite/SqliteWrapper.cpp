@@ -122,6 +122,25 @@ bool SqliteWrapper::runUpdate(const std::string& sql)
     return commit(failure, __LINE__);
 }
 
+bool SqliteWrapper::runUpdate(const std::string& sql, std::string& message)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    message.clear();
+    if (!m_db) {
+        message = "The database is not open";
+        return false;
+    }
+    if (!exec("BEGIN IMMEDIATE TRANSACTION", message)) {
+        rollback();
+        return false;
+    }
+    if (!exec(sql, message) || !exec("END TRANSACTION", message)) {
+        rollback();
+        return false;
+    }
+    return true;
+}
+
 bool SqliteWrapper::runUpdates(const std::vector<std::string>& sqls, bool continueOnError)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -524,6 +543,30 @@ std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& name, const
             }
         }
     }
+    sqlite3_finalize(stmt);
+    return table;
+}
+
+std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& name, const std::string& query,
+                                                  std::string& message)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    message.clear();
+    auto table = Table::instance(name);
+    if (!m_db) {
+        message = "The database is not open";
+        return table;
+    }
+    prepTempChar(query);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite_prepare_repeating(m_db, m_tempChar.get(), stmt) != SQLITE_OK || stmt == nullptr) {
+        message = stmt ? sqlite_message(m_db) : (sqlite3_errcode(m_db) == SQLITE_OK ? "" : sqlite_message(m_db));
+        sqlite3_finalize(stmt);
+        return table;
+    }
+    const int rc = sqlite_read_rows(stmt, sqlite3_step(stmt), *table);
+    if (rc != SQLITE_DONE)
+        message = sqlite_message(m_db);
     sqlite3_finalize(stmt);
     return table;
 }

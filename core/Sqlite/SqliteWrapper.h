@@ -33,6 +33,8 @@ public:
 
     // ---- statements ---------------------------------------------------------------------------
     bool runUpdate(const std::string& sql);
+    // The same for a user's statement: a failure reports nothing and hands SQLite's message back.
+    bool runUpdate(const std::string& sql, std::string& message);
     // With the continue flag a failing statement is passed over and the others are committed.
     bool runUpdates(const std::vector<std::string>& sqls, bool continueOnError);
     void prepTempChar(const std::string& text);
@@ -65,6 +67,9 @@ public:
     // Never null. Integers arrive in Int32 columns (low 32 bits); NULL and BLOB values store
     // nothing.
     std::shared_ptr<Table> extractData(const std::string& name, const std::string& query);
+    // For a user's query: integers arrive in Int64 columns (nothing cut), a failure reports
+    // nothing and hands SQLite's message back (empty after success).
+    std::shared_ptr<Table> extractData(const std::string& name, const std::string& query, std::string& message);
     void updateColumn(std::shared_ptr<Table> table, const std::string& tableName, const std::string& valueColumn,
                       const std::string& keyColumn);
 

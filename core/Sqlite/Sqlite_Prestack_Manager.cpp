@@ -15,4 +15,10 @@ std::shared_ptr<Sqlite_Prestack> Sqlite_Prestack_Manager::get(const std::string&
     return view;
 }
 
+void Sqlite_Prestack_Manager::remove(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_views.erase(path);
+}
+
 } // namespace Velmora

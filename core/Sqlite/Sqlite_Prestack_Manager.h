@@ -14,6 +14,8 @@ class Sqlite_Prestack;
 class Sqlite_Prestack_Manager {
 public:
     std::shared_ptr<Sqlite_Prestack> get(const std::string& path);
+    // Drops the view of the path, so that a file written anew there is read anew.
+    void remove(const std::string& path);
 
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Sqlite_Prestack>> m_views;

@@ -10,10 +10,11 @@ namespace Velmora {
 
 class Table;
 
-// The way to the SQL editor over a model's shot and station tables (showDialog: true when columns
-// were written back into the tables and saved in the folder) and over the per-user ASCII-import
-// database (ascii_import_dialog). Until the editor itself is built, the defaults tell the user so
-// (showDialog returns false); tests set the hooks.
+// The ways to the SQLite editor from other windows. showDialog edits a model's or merge's shot
+// and station tables in an in-memory database and, after OK, copies every column that is new or
+// changed back into the caller's tables and table folders; it returns true only when it copied a
+// column. ascii_import_dialog opens the editor on the per-user ASCII-import database. Tests set
+// the hooks to answer in place of the dialogs.
 class SqliteWidgetDialog {
 public:
     using ChangeList = std::vector<std::pair<std::string, std::string>>;
@@ -22,7 +23,6 @@ public:
 
     static bool showDialog(const std::string& folder, ChangeList& changes, std::shared_ptr<Table> shots,
                            std::shared_ptr<Table> stations);
-
     static void ascii_import_dialog();
 
     static Hook s_showDialogHook;

@@ -1,10 +1,30 @@
 #include "Segy/SegyWidget.h"
 
 #include "Segy/SegyDictionaryEditorWidget.h"
+#include "Segy/SegyFileCopy.h"
+#include "Segy/SegyWidget_GatherView.h"
+#include "Segy/SegyWidget_GeometryParser.h"
+#include "Segy/SegyWidget_GridAnalysis.h"
+#include "Shared/WorkerRun.h"
 #include "Segy/SegyScanRawHeaderWidget.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Seismic/GeometryExtraction.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
+#include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/FileSelectorWidget_Grid.h"
+#include "Shared/Geometry/Polygon.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/WidgetDialog.h"
+#include "Sqlite/SqliteShared.h"
+#include "Sqlite/Sqlite_Prestack.h"
+#include "Sqlite/Sqlite_Prestack_Manager.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
@@ -13,14 +33,20 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <filesystem>
+#include <iostream>
 
 namespace Velmora {
 
@@ -42,8 +68,6 @@ QVBoxLayout* groupLayout(QGroupBox* box)
 SegyWidget::SegyWidget(bool parserTabs, bool unused)
     : m_segy(std::make_shared<Segy>()), m_dictionary(SegyDictionary::instance())
 {
-    // The parser and viewer tabs come with the export tools; until then both sets are these two.
-    (void)parserTabs;
     (void)unused;
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(buildHeaderDisplay());
@@ -52,6 +76,17 @@ SegyWidget::SegyWidget(bool parserTabs, bool unused)
     addTab(splitter, "Select SEG-Y file, define dictionary");
     m_scanWidget = new SegyScanRawHeaderWidget(m_segy, m_dictionary);
     addTab(m_scanWidget, "Scan header ranges");
+    if (parserTabs) {
+        m_parser = new SegyWidget_GeometryParser(m_segy, m_dictionary);
+        addTab(m_parser, "Neural network test");
+        connect(m_parser, &SegyWidget_GeometryParser::parsersChanged, this, &SegyWidget::handleParserModified);
+        connect(m_parser, &SegyWidget_GeometryParser::filesChanged, this, &SegyWidget::handleFilesChanged);
+    } else {
+        m_gatherView = new SegyWidget_GatherView(m_segy, m_dictionary);
+        addTab(m_gatherView, "Trace viewer");
+        m_gridAnalysis = new SegyWidget_GridAnalysis(m_segy, m_dictionary);
+        addTab(m_gridAnalysis, "Grid extract");
+    }
     Tools_Qt::fontResize(m_fileLabel, 2, false);
 }
 
@@ -209,15 +244,386 @@ void SegyWidget::create_synthetic_2D()
     Tools_Qt::create_synthetic_2D();
 }
 
-// Seams of the export tools, which bring their bodies.
-void SegyWidget::export_two_header() {}
-void SegyWidget::exportUsingPolygon() {}
-void SegyWidget::exportChunks() {}
-void SegyWidget::exportShotChunks() {}
-void SegyWidget::exportNumPZ() {}
-void SegyWidget::exportPiece() {}
-void SegyWidget::exportFiltered() {}
-void SegyWidget::exportSQLITE() {}
-void SegyWidget::test_sqlite() {}
+// ---- exports ---------------------------------------------------------------------------------------
+
+namespace {
+
+// "Export to SEG-Y" and the two-header dialog: a grid form in a WidgetDialog with OK and Cancel.
+struct ExportForm {
+    GridLayoutWidget* grid = new GridLayoutWidget(3, 3);
+    std::vector<std::unique_ptr<FileSelectorWidget_Grid>> files;
+
+    QLineEdit* file(int row, const QString& label, bool open)
+    {
+        files.push_back(std::make_unique<FileSelectorWidget_Grid>(grid, row, label, true));
+        files.back()->m_open = open;
+        return files.back()->m_edit;
+    }
+    QLineEdit* line(int row, const QString& label, const QString& text)
+    {
+        return grid->addLabelLineEdit(label, text, row, nullptr, nullptr);
+    }
+    // True when OK was pressed; the form stays alive with the dialog until the form goes.
+    bool exec(QWidget* parent, const QString& title)
+    {
+        dialog = std::make_unique<WidgetDialog>(parent, title, grid, true);
+        dialog->exec();
+        return dialog->m_accepted;
+    }
+    std::unique_ptr<WidgetDialog> dialog;
+};
+
+// The number-of-chunks question; 0 when cancelled or not positive.
+int askChunks(QWidget* parent)
+{
+    bool ok = false;
+    const int n = QInputDialog::getInt(parent, "Break SEG-Y ito a number of chunks", "Number of chunks (0 to cancel)", 10,
+                                       -2147483647, 2147483647, 1, &ok);
+    return ok && n > 0 ? n : 0;
+}
+
+// A whole number in 1..237 (a 4-byte word inside the 240-byte trace header), else 0.
+int headerByte(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok && value >= 1 && value <= 237 ? value : 0;
+}
+
+const char kNotSorted[] = "The file is not sorted by shot; nothing was written";
+
+} // namespace
+
+bool SegyWidget::exportReady(const QString& title)
+{
+    if (m_segy->fileOkay())
+        return true;
+    QMessageBox::information(this, title, "Please select a valid SEG-Y file first");
+    return false;
+}
+
+void SegyWidget::showCopyResult(const QString& title, SegyFileCopy& copy, bool ok)
+{
+    if (!ok)
+        QMessageBox::warning(this, title, QString::fromStdString(copy.m_error));
+}
+
+Sqlite_Prestack_Manager& SegyWidget::prestackManager()
+{
+    static Sqlite_Prestack_Manager manager;
+    return manager;
+}
+
+void SegyWidget::exportPiece()
+{
+    if (!exportReady("Export to SEG-Y"))
+        return;
+    ExportForm form;
+    QLineEdit* output = form.file(0, "Output segy file", false);
+    QLineEdit* count = form.line(1, "Number of traces to export", "1000");
+    if (!form.exec(this, "Export to SEG-Y"))
+        return;
+    const int n = Tools_Qt::getIntLimits(count, 1000, 1, 100000);
+    const std::string path = output->text().toStdString();
+    if (path.empty()) {
+        QMessageBox::information(this, "Export to SEG-Y", "No output file was chosen");
+        return;
+    }
+    SegyFileCopy copy(*m_segy);
+    bool ok = false;
+    WorkerRun::run(this, [&] { ok = copy.piece(path, n); });
+    showCopyResult("Export to SEG-Y", copy, ok);
+}
+
+void SegyWidget::exportChunks()
+{
+    if (!exportReady("Break SEG-Y into equal segments"))
+        return;
+    const int n = std::min(askChunks(this), 1000);
+    if (n <= 0)
+        return;
+    SegyFileCopy copy(*m_segy);
+    bool ok = false;
+    WorkerRun::run(this, [&] { ok = copy.chunks(n); });
+    showCopyResult("Break SEG-Y into equal segments", copy, ok);
+}
+
+void SegyWidget::exportShotChunks()
+{
+    const QString title = "Break SEG-Y into equal segments - shot order";
+    if (!exportReady(title))
+        return;
+    const int n = askChunks(this);
+    if (n <= 0)
+        return;
+    SegyFileCopy copy(*m_segy);
+    bool sorted = false;
+    bool ok = false;
+    WorkerRun::run(this, [&] {
+        m_segy->generate_sort_information_prep(true, m_dictionary, true);
+        m_segy->generate_sort_information();
+        std::vector<int64_t> starts, counts;
+        std::string input;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_segy->m_mutex);
+            sorted = m_segy->m_shotSorted;
+            starts = m_segy->m_shotStart;
+            counts = m_segy->m_shotTraceCount;
+            input = m_segy->m_fileName;
+        }
+        const QFileInfo info(QString::fromStdString(input));
+        std::cout << "SegyWidget::exportShotChunks " << info.baseName().toStdString() << " "
+                  << info.path().toStdString() << std::endl;
+        if (!sorted)
+            return;
+        std::vector<std::string> files;
+        for (int i = 1; i <= n; ++i)
+            files.push_back(QString::asprintf("%s/%s_%d_of_%d.sgy", info.path().toUtf8().constData(),
+                                              info.baseName().toUtf8().constData(), i, n)
+                                .toStdString());
+        ok = copy.ensembles(starts, counts, files);
+    });
+    if (!sorted)
+        QMessageBox::information(this, title, kNotSorted);
+    else
+        showCopyResult(title, copy, ok);
+}
+
+void SegyWidget::exportNumPZ()
+{
+    if (!exportReady("Convert into numpz"))
+        return;
+    WorkerRun::run(this, [&] { m_segy->export_numpz(m_dictionary); });
+}
+
+void SegyWidget::exportFiltered()
+{
+    if (!exportReady("Export to SEG-Y"))
+        return;
+    ExportForm form;
+    QLineEdit* output = form.file(0, "Output segy file", false);
+    QLineEdit* byteEdit = form.line(1, "Byte offset (4 byte int)", "25");
+    QLineEdit* minimumEdit = form.line(2, "Minimum valid", "1");
+    QLineEdit* maximumEdit = form.line(3, "Maximum valid", "720");
+    if (!form.exec(this, "Export to SEG-Y"))
+        return;
+    // A 4-byte word must lie inside the 240-byte trace header.
+    const int byte = Tools_Qt::getIntLimits(byteEdit, 25, 1, 237) - 1;
+    const int minimum = Tools_Qt::getIntLimits(minimumEdit, 1, -1000000, 10000000);
+    const int maximum = Tools_Qt::getIntLimits(maximumEdit, 720, -1000000, 10000000);
+    const std::string path = output->text().toStdString();
+    if (path.empty()) {
+        QMessageBox::information(this, "Export to SEG-Y", "No output file was chosen");
+        return;
+    }
+    if (m_segy->outputIsInput(path)) {
+        QMessageBox::warning(this, "Export to SEG-Y", "The output " + output->text().toHtmlEscaped() + " is the input file");
+        return;
+    }
+    WorkerRun::run(this, [&] { m_segy->createFilteredSubset(path, byte, minimum, maximum); });
+}
+
+void SegyWidget::export_two_header()
+{
+    const QString title = "Break file int0 chunks using header";
+    if (!exportReady(title))
+        return;
+    ExportForm form;
+    QLineEdit* first = form.line(0, "First header offset", "73");
+    QLineEdit* second = form.line(1, "First header offset", "77");
+    if (!form.exec(this, title))
+        return;
+    const int a = headerByte(first->text());
+    const int b = headerByte(second->text());
+    if (a == 0 || b == 0) {
+        QMessageBox::warning(this, title, "Header offsets must be whole numbers from 1 to 237");
+        return;
+    }
+    SegyFileCopy copy(*m_segy);
+    bool ok = false;
+    WorkerRun::run(this, [&] {
+        m_segy->generate_sort_two_headers(a - 1, b - 1);
+        std::vector<int64_t> starts;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_segy->m_mutex);
+            starts = m_segy->m_twoHeaderStart;
+        }
+        ok = copy.runs(starts);
+    });
+    showCopyResult(title, copy, ok);
+}
+
+void SegyWidget::exportUsingPolygon()
+{
+    if (!exportReady("Export to SEG-Y"))
+        return;
+    ExportForm form;
+    QLineEdit* polygonEdit = form.file(0, "CSV polygon file name", true);
+    QLineEdit* output = form.file(1, "Output segy file", false);
+    if (!form.exec(this, "Export to SEG-Y"))
+        return;
+    const std::string path = output->text().toStdString();
+    if (path.empty() || polygonEdit->text().isEmpty()) {
+        QMessageBox::information(this, "Export to SEG-Y", "Please choose a polygon file and an output file");
+        return;
+    }
+    if (m_segy->outputIsInput(path)) {
+        QMessageBox::warning(this, "Export to SEG-Y", "The output " + output->text().toHtmlEscaped() + " is the input file");
+        return;
+    }
+    auto polygon = std::make_shared<Polygon>();
+    polygon->readCSV(polygonEdit->text().toStdString());
+    WorkerRun::run(this, [&] { m_segy->createSubsetUsingPolygon(m_dictionary, path, polygon); });
+}
+
+void SegyWidget::exportSQLITE()
+{
+    const QString title = "SQLite export";
+    if (!exportReady(title))
+        return;
+    std::string input;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_segy->m_mutex);
+        input = m_segy->m_fileName;
+    }
+    m_prestackDatabasePath = prestackDatabasePath(input);
+    const std::string path = m_prestackDatabasePath;
+    QMessageBox::information(this, title, "This takes a while, can't be cancelled...", QMessageBox::Ok);
+
+    bool sorted = false;
+    WorkerRun::run(this, [&] {
+        m_segy->generate_sort_information_prep(true, m_dictionary, true);
+        m_segy->generate_sort_information();
+        std::lock_guard<std::recursive_mutex> lock(m_segy->m_mutex);
+        sorted = m_segy->m_shotSorted;
+    });
+    if (!sorted) {
+        QMessageBox::information(this, title, kNotSorted);
+        return;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        const auto answer = QMessageBox::question(
+            this, title, "A database already exists at " + QString::fromStdString(path).toHtmlEscaped() + ". Replace it?",
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+        // The cached view of the old file would go on answering for the new one.
+        prestackManager().remove(path);
+        if (!std::filesystem::is_regular_file(path, ec) || !std::filesystem::remove(path, ec)) {
+            QMessageBox::warning(this, title, "Cannot replace " + QString::fromStdString(path).toHtmlEscaped());
+            return;
+        }
+    }
+
+    int64_t written = 0;
+    bool capped = false;
+    WorkerRun::run(this, [&] { written = writePrestackDatabase(path, capped); });
+    if (capped)
+        QMessageBox::information(this, title, QString("The export stopped after %1 shot gathers").arg(written));
+}
+
+int64_t SegyWidget::writePrestackDatabase(const std::string& path, bool& capped)
+{
+    auto& sql = SqliteShared::singleton();
+    auto shots = GeometryExtraction::instance(WG::Shot);
+    auto stations = GeometryExtraction::instance(WG::Station);
+    std::vector<int64_t> starts, counts;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_segy->m_mutex);
+        starts = m_segy->m_shotStart;
+        counts = m_segy->m_shotTraceCount;
+    }
+    constexpr size_t kMaxEnsembles = 4000000;
+    capped = starts.size() > kMaxEnsembles;
+    const size_t ensembles = std::min(starts.size(), kMaxEnsembles);
+    ElapsedTimer timer;
+    int64_t counter = 0;
+    for (size_t i = 0; i < ensembles; ++i) {
+        if (i % 100 == 0)
+            std::cout << "SegyWidget::exportSQLITE " << i << " of " << ensembles << std::endl;
+        auto gather = Gather::instance();
+        m_segy->sequentialEnsemble(gather, m_dictionary, true, true, starts[i], counts[i], false);
+        shots->addGather(gather, false);
+        stations->addGather(gather, false);
+        sql.gather_table_append(path, gather);
+        auto traces = gather->header_trace_table(true);
+        const auto column = static_cast<size_t>(traces->column_index("Counter", DataType::Int64));
+        for (size_t row = 0; row < traces->row_count(); ++row)
+            traces->putInt64(row, column, counter++);
+        if (i == 0)
+            sql.createTable(path, traces, true);
+        else
+            sql.appendTable(path, traces, true);
+    }
+    sql.createIndex(path, "ShotGather", WG::ShotID);
+    timer.milli("SegyWidget::exportSQLITE gathers", true);
+    for (const std::string& column : {std::string(WG::ShotID), std::string(WG::StationID), std::string("Counter")})
+        sql.createIndex(path, WG::Trace, column);
+    timer.milli("SegyWidget::exportSQLITE indexes", true);
+    sql.createTable(path, shots->m_table, true);
+    sql.createTable(path, stations->m_table, true);
+    timer.milli("SegyWidget::exportSQLITE geometry", true);
+    sql.buffer_table_create(path);
+    for (const auto& extractor : {stations, shots}) {
+        auto buffer = Buffer::instance(0);
+        extractor->m_table->serialize(buffer);
+        sql.buffer_save(path, extractor->m_tableName, buffer);
+    }
+    timer.milli("SegyWidget::exportSQLITE buffers", true);
+    for (const char* column : {"Pick_AmplitudeOnset", "Pick_User", "Pick_Back1", "Pick_Back2", "Pick_NearestTime",
+                               "Pick_Threshhold"})
+        sql.confirmColumn_Float64(path, WG::Trace, column, -9999.0);
+    timer.milli("SegyWidget::exportSQLITE pick columns", true);
+    return static_cast<int64_t>(ensembles);
+}
+
+void SegyWidget::test_sqlite()
+{
+    std::string input;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_segy->m_mutex);
+        input = m_segy->m_fileName;
+    }
+    m_prestackDatabasePath = prestackDatabasePath(input);
+    const std::string path = m_prestackDatabasePath;
+    if (path.empty() || !QuandorFileSystem::singleton().file_exists(path))
+        return;
+    WorkerRun::run(this, [&] {
+        auto view = prestackManager().get(path);
+        if (!view || !view->m_valid || !view->m_shotTable)
+            return;
+        view->trace_table_add_column("Pick_User", DataType::Float64, false, -9999, -9999.0f);
+        const int32_t idColumn = view->m_shotTable->column_indexIfValid(WG::ShotID, -9999);
+        if (idColumn < 0)
+            return;
+        double readMs = 0.0, writeMs = 0.0;
+        const auto rows = view->m_shotTable->row_count();
+        QElapsedTimer clock;
+        for (uint64_t row = 0; row < rows; ++row) {
+            clock.start();
+            auto gather = view->gather_shot(view->m_shotTable->getInt64(row, static_cast<size_t>(idColumn)), true, false);
+            readMs += static_cast<double>(clock.nsecsElapsed()) * 1e-6;
+            if (!gather || gather->traceCount() < 1) {
+                std::cout << "SegyWidget::test_sqlite() ERROR no traces" << std::endl;
+                return;
+            }
+            if (!gather->m_dictionary->exists(WG::Trace, "Counter")) {
+                std::cout << "SegyWidget::test_sqlite() ERROR no Counter" << std::endl;
+                return;
+            }
+            gather->setHeaderDouble(WG::Trace, "Pick_User", 333.0);
+            gather->setHeaderInt64(WG::Trace, "SqliteID", 1000, 0);
+            for (int t = 0; t < gather->traceCount(); ++t)
+                gather->getTrace(t, false)->flag_put(WG::PickModified, true);
+            clock.start();
+            view->trace_table_update_column(gather, "Pick_User", 1000);
+            writeMs += static_cast<double>(clock.nsecsElapsed()) * 1e-6;
+            if ((row + 1) % 1000 == 0 || row + 1 == rows)
+                std::cout << "SegyWidget::test_sqlite() shots " << row + 1 << " read millisec = " << readMs
+                          << " write millisec = " << writeMs << std::endl;
+        }
+    });
+}
 
 } // namespace Velmora

@@ -17,7 +17,12 @@ class Segy;
 class SegyDictionary;
 class SegyDictionaryEditorWidget;
 class SegyScanRawHeaderWidget;
+class SegyWidget_GatherView;
+class SegyWidget_GeometryParser;
+class SegyWidget_GridAnalysis;
+class SegyFileCopy;
 class SimpleTableWidget;
+class Sqlite_Prestack_Manager;
 
 // The SEG-Y workbench: one reader and one header-word map, created here and handed to every tab,
 // so that a file opened or a map edited in one tab is what every tab reads. The first tab shows
@@ -32,6 +37,8 @@ public:
     // The prestack database beside a SEG-Y file: its folder, its name without the last suffix,
     // ".db". Empty for an empty name.
     static std::string prestackDatabasePath(const std::string& segyPath);
+    // The process's cache of open prestack database views.
+    static Sqlite_Prestack_Manager& prestackManager();
 
     std::shared_ptr<Segy> m_segy;
     std::shared_ptr<SegyDictionary> m_dictionary;
@@ -39,6 +46,11 @@ public:
 
     SegyDictionaryEditorWidget* m_editor = nullptr;
     SegyScanRawHeaderWidget* m_scanWidget = nullptr;
+    // Viewer mode only; null in parser mode.
+    SegyWidget_GatherView* m_gatherView = nullptr;
+    SegyWidget_GridAnalysis* m_gridAnalysis = nullptr;
+    // Parser mode only.
+    SegyWidget_GeometryParser* m_parser = nullptr;
 
     ColorLabel* m_fileLabel = nullptr;
     QListWidget* m_ebcdicList = nullptr;
@@ -51,7 +63,9 @@ public:
 public slots:
     void handleFilesChanged();
     void handleParserModified();
-    // Export actions: their bodies come with the export tools.
+    // Export actions: byte copies, archives and the prestack database of the open file. Long
+    // work runs on a worker thread; a missing file, a cancelled dialog or an unsorted file
+    // writes nothing.
     void export_two_header();
     void exportUsingPolygon();
     void exportChunks();
@@ -69,6 +83,11 @@ public slots:
 
 private:
     QWidget* buildHeaderDisplay();
+    bool exportReady(const QString& title);
+    void showCopyResult(const QString& title, SegyFileCopy& copy, bool ok);
+    // The gathers, indexes, geometry, buffers and pick columns of the prestack database; the
+    // number of ensembles written (capped reports that the cap was reached). Worker thread.
+    int64_t writePrestackDatabase(const std::string& path, bool& capped);
 };
 
 } // namespace Velmora

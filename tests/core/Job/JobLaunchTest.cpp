@@ -358,12 +358,13 @@ TEST(JobLaunch, MissingExecutionDataEndsWithStatusOne)
 
 TEST(JobLaunch, RegisteredClassNotBuiltFailsClearly)
 {
+    // Every registered class is built; a row without a factory stands for one that is not.
     EventReader reader;
-    const RunnerResult run = runRunner(executionData("CheckFileSystem"), reader);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("Job_Launch::Job_Launch() job class not available: CheckFileSystem\n"), std::string::npos);
-    expectFailedEnd(run.events, "CheckFileSystem", "job class not available");
-    EXPECT_EQ(runFiles("JobFiles", "CheckFileSystem_").size(), 1u);
+    QuandorAppData::singleton().executionData_Save(executionData("PendingTestJob"));
+    EXPECT_EQ(launchInChild({{"PendingTestJob", "Pending test", nullptr}}), 1);
+    QuandorAppData::singleton().executionData_Discard();
+    expectFailedEnd(decodeEvents(reader.drain()), "PendingTestJob", "job class not available");
+    EXPECT_EQ(runFiles("JobFiles", "PendingTestJob_").size(), 1u);
 }
 
 TEST(JobLaunch, OptionsTooLargeForADatagramAreSavedBesideTheSummary)

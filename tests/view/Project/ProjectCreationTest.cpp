@@ -715,11 +715,12 @@ TEST_F(ProjectCreation, ImportedCsvDatabaseButtonReachesTheSqliteSeam)
     SqliteWidgetDialog::s_asciiImportHook = nullptr;
     EXPECT_EQ(opened, 1);
 
+    // Without the hook the editor opens on the per-user ASCII-import database.
     ModalDriver driver;
-    driver.press("SQLite database editor", "OK", says("The SQLite editor is not available yet"));
-    const Captured c = capture([&] { window->open_ascii_import(); });
+    driver.press("SQLite database editor", "Cancel");
+    window->open_ascii_import();
     driver.finish();
-    EXPECT_NE(c.out.find("SqliteWidgetDialog::ascii_import_dialog()"), std::string::npos) << c.out;
+    EXPECT_EQ(driver.answered(), 1);
 }
 
 TEST_F(ProjectCreation, RelaunchWithAPriorMpiJobOpensMpiOptionsAndCancelChangesNothing)

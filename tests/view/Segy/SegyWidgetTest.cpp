@@ -136,7 +136,7 @@ TEST_F(SegyWindow, OpenShowsTheTextualBinaryAndRawHeaders)
 {
     SegyWidget window(false, false);
     EXPECT_FALSE(window.m_segy->fileOkay());
-    EXPECT_EQ(window.count(), 2);
+    EXPECT_EQ(window.count(), 4);
     EXPECT_EQ(window.tabText(0), "Select SEG-Y file, define dictionary");
     EXPECT_EQ(window.tabText(1), "Scan header ranges");
     EXPECT_EQ(window.m_ebcdicList->count(), 0);

@@ -1,0 +1,29 @@
+#pragma once
+
+// What the three pick exports share: the merge named by the options (refused with a reason when
+// it is missing or does not open), the merge's selection polygon from its "/polygon.csv", and
+// the merge's gather side with its source table.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Velmora {
+
+class DataStore;
+class Polygon;
+class Program_Merge;
+class Table;
+
+namespace PickExportFrame {
+
+// The polygon of "/polygon.csv" in the merge folder; empty when the file is missing or empty.
+std::shared_ptr<Polygon> polygon(const std::shared_ptr<Program_Merge>& merge);
+// "Station" when the merge is gathered by station, else "Shot".
+std::string side(const std::shared_ptr<Program_Merge>& merge);
+std::string otherSide(const std::string& side);
+// The table of the given side.
+std::shared_ptr<Table> sourceTable(const std::shared_ptr<Program_Merge>& merge, const std::string& side);
+
+} // namespace PickExportFrame
+} // namespace Velmora

@@ -1,0 +1,12 @@
+#include "Job/PickImport_LinePointPick_Job.h"
+
+namespace Velmora {
+
+PickImport_LinePointPick_Job::PickImport_LinePointPick_Job(bool flag)
+    : Job_Base(flag)
+{
+}
+
+PickImport_LinePointPick_Job::~PickImport_LinePointPick_Job() = default;
+
+} // namespace Velmora

@@ -1,0 +1,327 @@
+// The pick exports: the binary subset read back with Python struct and imported again, the GLI3D
+// file imported again, the text pick lines, the refusals that leave no output, and the two
+// empty pick imports through the runner.
+
+#include "Gather/Gather.h"
+#include "Gather/Trace.h"
+#include "Job/BinaryPickFormatExport_Job.h"
+#include "Job/Gli3DExport_Job.h"
+#include "Job/Import/BinaryImportJob.h"
+#include "Job/Import/GliImportJob.h"
+#include "Job/PickExport_XYP_Job.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/Tables/Table.h"
+
+#include "Capture.h"
+#include "FileContents.h"
+#include "JobMergeFixture.h"
+#include "JobRunHere.h"
+#include "JobTestSupport.h"
+#include "RunnerOutcome.h"
+#include "SyntheticMergeFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <tuple>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<DataStore> exportOptions(const std::string& className, const std::string& merge, const std::string& root)
+{
+    auto o = DataStore::instance();
+    o->value_put("ClassName", className);
+    o->value_put("Merge_Name", merge);
+    o->value_put("QuandorPath", root);
+    return o;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// (shot ID, station ID) -> pick of every trace of the merge, gathered by shot.
+std::map<std::pair<int64_t, int64_t>, double> mergePicks(const std::shared_ptr<Program_Merge>& merge, const std::string& shotKey,
+                                                         const std::string& stationKey)
+{
+    std::map<std::pair<int64_t, int64_t>, double> picks;
+    auto shots = merge->geometry_Shot();
+    const size_t c = size_t(shots->column_index("ShotID", DataType::Int32));
+    for (size_t r = 0; r < shots->row_count(); ++r) {
+        auto g = Gather::instance();
+        capture([&] { merge->gather(g, shots->getInt64(r, c), false, "Shot"); });
+        for (int t = 0; t < g->traceCount(); ++t)
+            picks[{int64_t(std::llround(g->headerDouble(t, "Shot", shotKey))), int64_t(std::llround(g->headerDouble(t, "Station", stationKey)))}] =
+                g->headerDouble(t, "Trace", "Pick_User");
+    }
+    return picks;
+}
+
+} // namespace
+
+TEST(PickExport, BinarySubsetReadBackAndImportedAgain)
+{
+    const std::string home = QuandorAppData::singleton().m_quandorPath;
+    SyntheticMergeFixture f(false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    EventReader reader;
+    const std::string out = f.root + "/export";
+    fs::create_directories(out);
+    { std::ofstream junk(out + "/pick.dat"); junk << std::string(1000, 'x'); }
+    // Two vertices are no polygon, even with "poly".
+    { std::ofstream poly(f.merge->path() + "/polygon.csv"); poly << "0,0\n100,0\n"; }
+    auto o = exportOptions("BinaryPickFormatExport_Job", "line", f.root);
+    o->value_put("path", out);
+    o->value_putBool("poly", true);
+    const RunnerResult run = runRunnerFrom(home, o, reader);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(outcome(run).finished);
+    EXPECT_NE(run.out.find("BinaryPickFormatExport_Job::run() use_polygon 0\n"), std::string::npos);
+
+    // Every trace gives one 12-byte record; the layout read by struct alone.
+    const auto picks = mergePicks(f.merge, "ShotID", "StationID");
+    int status = -1;
+    const std::string listed = runProgram({"/usr/bin/python3", "-c",
+                                           "import struct,sys\n"
+                                           "d=open(sys.argv[1],'rb').read()\n"
+                                           "assert len(d)%12==0\n"
+                                           "for i in range(0,len(d),12):\n"
+                                           "  s,r,p=struct.unpack_from('<iif',d,i); print(s,r,repr(p))\n"
+                                           "for n in ('shot.dat','rec.dat'):\n"
+                                           "  b=open(sys.argv[2]+'/'+n,'rb').read(); assert len(b)%72==0\n"
+                                           "  assert all(struct.unpack_from('<i',b,k)[0]==90909 for k in range(0,len(b),72))\n"
+                                           "  print(n,len(b)//72)\n",
+                                           out + "/pick.dat", out},
+                                          &status);
+    ASSERT_EQ(status, 0) << listed;
+    std::istringstream lines(listed);
+    size_t records = 0;
+    int64_t s = 0, r = 0;
+    double p = 0;
+    std::string first;
+    while (lines >> first && first != "shot.dat") {
+        s = std::stoll(first);
+        lines >> r >> p;
+        ++records;
+        ASSERT_TRUE(picks.count({s, r})) << s << " " << r;
+        EXPECT_EQ(float(picks.at({s, r})), float(p));
+    }
+    EXPECT_EQ(records, picks.size());
+    size_t shotRecords = 0, recRecords = 0;
+    std::string name;
+    lines >> shotRecords >> name >> recRecords;
+    EXPECT_EQ(shotRecords, f.merge->geometry_Shot()->row_count());
+    EXPECT_EQ(recRecords, f.merge->geometry_Station()->row_count());
+    const std::string csv = readText(out + "/shot.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), long(shotRecords) + 1);
+    EXPECT_NE(csv.substr(0, csv.find('\n')).find("ShotID"), std::string::npos);
+
+    // Imported again: the same geometry and picks.
+    auto import = DataStore::instance();
+    import->value_put("ClassName", "BinaryImportJob");
+    import->value_put("fsbin", out);
+    import->value_put("leMergeName", "again");
+    import->value_put("cmbQuandorData", f.root);
+    import->value_putDouble("leSize", 25);
+    const RunnerResult imported = runRunnerFrom(home, import, reader);
+    ASSERT_EQ(imported.status, 0) << imported.out;
+    auto again = openMerge("again", f.root);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->geometry_Shot()->row_count(), f.merge->geometry_Shot()->row_count());
+    EXPECT_EQ(again->geometry_Station()->row_count(), f.merge->geometry_Station()->row_count());
+    const auto picksAgain = mergePicks(again, "PointNumber", "PointNumber");
+    const auto picksByPoint = mergePicks(f.merge, "PointNumber", "PointNumber");
+    ASSERT_EQ(picksAgain.size(), picksByPoint.size());
+    for (const auto& [key, pick] : picksByPoint)
+        EXPECT_NEAR(picksAgain.at(key), pick, 1e-3);
+}
+
+TEST(PickExport, KilledRowsAreLeftOut)
+{
+    JobMerge f(3, 2, 4, nullptr, 1, true);
+    {
+        auto merge = f.open();
+        auto shots = merge->geometry_Shot();
+        const int64_t id = shots->getInt64(1, size_t(shots->column_index("ShotID", DataType::Int32)));
+        capture([&] { merge->geometry_kill_shot(id, true); });
+    }
+    const std::string out = f.root + "/out";
+    auto o = exportOptions("BinaryPickFormatExport_Job", "M", f.root);
+    o->value_put("path", out);
+    const JobRun run = runHere<BinaryPickFormatExport_Job>(o);
+    EXPECT_EQ(run.result, "");
+    EXPECT_EQ(fs::file_size(out + "/shot.dat"), 2u * 72u);
+    EXPECT_EQ(fs::file_size(out + "/pick.dat"), 2u * 2u * 12u);
+
+    // The GLI3D export leaves the killed shot out with its traces.
+    auto g = exportOptions("Gli3DExport_Job", "M", f.root);
+    g->value_put("file", f.root + "/m.gli");
+    EXPECT_EQ(runHere<Gli3DExport_Job>(g).result, "");
+    const std::string text = readText(f.root + "/m.gli");
+    EXPECT_EQ(std::count(text.begin(), text.end(), 's'), 2);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 4);
+}
+
+TEST(PickExport, GliFileImportedAgain)
+{
+    SyntheticMergeFixture f(false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    const std::string file = f.root + "/line.gli";
+    auto o = exportOptions("Gli3DExport_Job", "line", f.root);
+    o->value_put("file", file);
+    JobRun run = runHere<Gli3DExport_Job>(o);
+    ASSERT_EQ(run.result, "");
+    const std::string text = readText(file);
+    // Numbers in "%f" on both kinds of line.
+    std::istringstream lines(text);
+    std::string line;
+    int shots = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("shot ", 0) == 0)
+            ++shots;
+        else
+            EXPECT_EQ(line.rfind("trace ", 0), 0u) << line;
+        EXPECT_EQ(line.find("e+"), std::string::npos) << line;
+    }
+    EXPECT_EQ(size_t(shots), f.merge->geometry_Shot()->row_count());
+
+    auto g = DataStore::instance();
+    g->list_put("Files", {file});
+    g->value_put("leMergeName", "again");
+    g->value_put("cmbQuandorData", f.root);
+    g->value_putInt32("cmbDatasetMethod", 0);
+    run = runHere<GliImportJob>(g);
+    ASSERT_EQ(run.result, "") << run.out.out;
+    auto again = openMerge("again", f.root);
+    ASSERT_TRUE(again);
+    // The GLI import numbers stations and shots by the IDs written: compare by those.
+    const auto before = mergePicks(f.merge, "ShotID", "StationID");
+    const auto after = mergePicks(again, "PointNumber", "PointNumber");
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [key, pick] : before)
+        EXPECT_NEAR(after.at(key), pick, 1e-6);
+    auto shotsA = again->geometry_Shot();
+    auto shotsB = f.merge->geometry_Shot();
+    for (const char* c : {"Easting", "Northing", "Elevation"}) {
+        std::vector<double> a, b;
+        shotsA->column_fill_vector_double(c, a);
+        shotsB->column_fill_vector_double(c, b);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-6) << c;
+    }
+}
+
+TEST(PickExport, XypLinesAndDelimiters)
+{
+    JobMerge f(2, 8, 4, nullptr, 1, true);
+    struct Case {
+        std::string delimit, pick, expectFirst;
+        size_t lines;
+    };
+    for (const Case& c : {Case{"Comma", "Pick_User", "100.0,200.0,30.0,10.0,100.00", 16},
+                          Case{"space", "Pick_User", "100.0,200.0,30.0,10.0,100.00", 16},
+                          Case{"Space", "Pick_User", "100.0 200.0 30.0 10.0 100.00", 16},
+                          // Pick_Back1 is i - 1: only the pick 6 of trace 7 lies above 5.
+                          Case{"Comma", "Pick_Back1", "100.0,200.0,240.0,10.0,6.00", 2}}) {
+        const std::string file = f.root + "/xyp.txt";
+        auto o = exportOptions("PickExport_XYP_Job", "M", f.root);
+        o->value_put("File", file);
+        o->value_put("Delimit", c.delimit);
+        o->value_put("pickName", c.pick);
+        const JobRun run = runHere<PickExport_XYP_Job>(o);
+        EXPECT_EQ(run.result, "");
+        const std::string text = readText(file);
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.expectFirst) << c.delimit << c.pick;
+        EXPECT_EQ(size_t(std::count(text.begin(), text.end(), '\n')), c.lines);
+    }
+}
+
+TEST(PickExport, RefusalsLeaveNoOutput)
+{
+    JobMerge f(2, 2, 4, nullptr, 1, true);
+    EventReader reader;
+    struct Case {
+        std::string className, key, value, merge;
+    };
+    const std::string missing = f.root + "/no/such/folder/x.txt";
+    for (const Case& c : {Case{"PickExport_XYP_Job", "File", missing, "M"},
+                          Case{"Gli3DExport_Job", "file", missing, "M"},
+                          Case{"Gli3DExport_Job", "file", f.root + "/a.gli", "Nope"},
+                          Case{"BinaryPickFormatExport_Job", "path", f.root + "/b", "Nope"},
+                          Case{"PickExport_XYP_Job", "File", f.root + "/c.txt", "Nope"}}) {
+        auto o = exportOptions(c.className, c.merge, f.root);
+        o->value_put(c.key, c.value);
+        const RunnerResult run = runRunner(o, reader);
+        EXPECT_EQ(run.status, 1) << c.className << run.out;
+        EXPECT_EQ(outcome(run).result, "Failed") << c.className;
+        EXPECT_FALSE(outcome(run).comments.empty()) << c.className;
+        EXPECT_FALSE(fs::exists(c.value)) << c.className;
+        if (c.className == "PickExport_XYP_Job" && c.merge == "M") {
+            EXPECT_NE(run.out.find("PickExport_XYP_Job::run() FAIL:  " + missing + "\n"), std::string::npos);
+        }
+    }
+    // The two pick imports only start and finish.
+    for (const char* name : {"PickImport_XYP_Job", "PickImport_LinePointPick_Job"}) {
+        auto o = DataStore::instance();
+        o->value_put("ClassName", name);
+        const RunnerResult run = runRunner(o, reader);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_TRUE(outcome(run).finished);
+        EXPECT_EQ(outcome(run).result, "");
+    }
+}
+
+TEST(PickExport, GliLinesKeepLargeCoordinatesWhole)
+{
+    TempDir dir;
+    const std::string root = dir.str();
+    fs::create_directories(dir / "Datasets");
+    auto g = Gather::instance();
+    auto& d = *g->m_dictionary;
+    auto t = g->appendTrace();
+    const std::vector<std::tuple<std::string, std::string, double>> headers = {
+        {"Shot", "LineNumber", 1},       {"Shot", "PointNumber", 1001},    {"Shot", "PointIndex", 1},
+        {"Shot", "Easting", 456789.12},  {"Shot", "Northing", 4123456.78}, {"Shot", "Elevation", 1520.5},
+        {"Station", "LineNumber", 2},    {"Station", "PointNumber", 2002}, {"Station", "PointIndex", 1},
+        {"Station", "Easting", 456800},  {"Station", "Northing", 4123460.5}, {"Station", "Elevation", 1518.25},
+        {"Trace", "Pick_User", 123.456}};
+    for (const auto& [table, column, value] : headers)
+        t->putHeader_Double(d.index(table, column, DataType::Float64), value);
+    capture([&] {
+        SeismicDatasetBuilder b(root + "/Datasets/A", "Shot", "Meters", false);
+        b.add_gather(g);
+        b.finish();
+        MergeBuilder_SeismicDataset m;
+        m.datasets = {root + "/Datasets/A"};
+        m.build("big", root);
+    });
+    auto o = exportOptions("Gli3DExport_Job", "big", root);
+    o->value_put("file", root + "/big.gli");
+    ASSERT_EQ(runHere<Gli3DExport_Job>(o).result, "");
+    const std::string text = readText(root + "/big.gli");
+    std::istringstream lines(text);
+    std::string shot, trace;
+    std::getline(lines, shot);
+    std::getline(lines, trace);
+    EXPECT_NE(shot.find(" 456789.120000 4123456.780000 1520.500000 "), std::string::npos) << shot;
+    EXPECT_EQ(shot.rfind("shot ", 0), 0u);
+    EXPECT_NE(trace.find(" 456800.000000 4123460.500000 1518.250000 123.456"), std::string::npos) << trace;
+}
