@@ -12,6 +12,7 @@
 #include "Graphics/KeyClickUIH.h"
 #include "Graphics/MouseClickUIH.h"
 #include "Graphics/MouseMoveUIH.h"
+#include "Graphics/PR_GatherSpider.h"
 #include "Graphics/PR_Polygon.h"
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/Painter_ColorArray.h"
@@ -470,6 +471,10 @@ void RefractionSeismicWidget::loadPlot()
     m_gatherPlot->addRenderable_Base(m_wiggles, 0);
     m_gatherPlot->addRenderable_Overlay(m_wiggles, 0);
 
+    // The shown gather's shots and stations on the map, over its own points.
+    auto spider = std::make_shared<PR_GatherSpider>();
+    spider->m_ensemble = m_gather;
+    m_map->m_overlays.push_back(spider);
     m_map->overlays_add();
 
     if (m_rescale) {

@@ -11,6 +11,7 @@
 #include "Graphics/GatherNavigationWidget.h"
 #include "Graphics/GatherPlot_HeaderWidget.h"
 #include "Graphics/GatherText_HeaderWidget.h"
+#include "Graphics/PR_GatherSpider.h"
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/PickerHotKeyWidget.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -529,3 +530,41 @@ TEST(PickingWindowBatch, LocalRunThroughTheBuiltRunner)
     EXPECT_NE(text.find("ExecuteFlow_Shot"), std::string::npos) << text;
 }
 #endif
+
+TEST(PickingWindow, MapMarksTheShownGathersShotAndStations)
+{
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    Picking p(f);
+    auto& w = p.w;
+    ASSERT_TRUE(w.m_gather);
+    auto spiders = [&] {
+        std::vector<PR_GatherSpider*> found;
+        for (const auto& o : w.m_map->m_overlays)
+            if (auto* s = dynamic_cast<PR_GatherSpider*>(o.get()))
+                found.push_back(s);
+        return found;
+    };
+    ASSERT_EQ(spiders().size(), 1u);
+    EXPECT_EQ(spiders()[0]->m_ensemble, w.m_gather);
+    // Another gather replaces the overlay; it does not pile up.
+    loadID(w, "1002");
+    ASSERT_EQ(spiders().size(), 1u);
+    EXPECT_EQ(spiders()[0]->m_ensemble, w.m_gather);
+
+    // The gather plot draws first (it marks the drawn traces), then the map shows black squares
+    // at the shot and the stations; without the overlay they are gone.
+    showAndGrab(&w, "PickerForSpider");
+    auto black = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == QColor(0, 0, 0) ? 1 : 0;
+        return n;
+    };
+    const int with = black(showAndGrab(w.m_map->m_plot->m_painter, "MapWithSpider"));
+    w.m_map->m_overlays.clear();
+    w.m_map->overlays_add();
+    const int without = black(showAndGrab(w.m_map->m_plot->m_painter, "MapWithoutSpider"));
+    EXPECT_GE(with - without, 24 * 4);
+}
