@@ -5,6 +5,7 @@
 #include "RefractionTestSupport.h"
 #include "JobTestSupport.h"
 
+#include "DelayTime/Model_DT.h"
 #include "Gather/PickModData.h"
 #include "Graphics/GatherDisplayWidget.h"
 #include "Graphics/GatherGroupingWidget.h"
@@ -19,6 +20,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Grids/ModelGrid.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -26,6 +28,7 @@
 #include "Shared/ViewKeyNames.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
+#include "Stream/StreamItem_UI.h"
 
 #include <QComboBox>
 #include <QSignalSpy>
@@ -567,4 +570,59 @@ TEST(PickingWindow, MapMarksTheShownGathersShotAndStations)
     w.m_map->overlays_add();
     const int without = black(showAndGrab(w.m_map->m_plot->m_painter, "MapWithoutSpider"));
     EXPECT_GE(with - without, 24 * 4);
+}
+
+namespace {
+
+// A delay-time model of the merge, saved, whose shot and station tables hold one value in a column
+// of their own (the merge's own geometry columns are taken from the merge when a model opens).
+void saveModel(Program_Merge& merge, const std::string& name, double value)
+{
+    const std::string folder = merge.path_sub("DelayTime") + "/" + name;
+    std::filesystem::create_directories(folder);
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(-400, -100, 25, 0, 40, 10);
+    Model_DT m(folder, name, merge.geometry_Shot(), merge.geometry_Station(), grid);
+    m.geom_columnInit("Probe", value);
+    m.save_all();
+}
+
+} // namespace
+
+TEST(PickingWindow, LastEnabledDelayTimeItemGivesTheInputGatherItsTables)
+{
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    Picking p(f);
+    auto& w = p.w;
+    capture([&] {
+        saveModel(*p.merge, "M1", 111);
+        saveModel(*p.merge, "M2", 222);
+    });
+    auto probes = [&] {
+        std::set<int64_t> seen;
+        const int slot = w.m_inputGather->m_dictionary->index("Station", "Probe", DataType::Float64);
+        for (int i = 0; i < w.m_inputGather->traceCount(); ++i)
+            seen.insert(std::llround(w.m_inputGather->getTrace(i, false)->getHeader_Double(slot)));
+        return seen;
+    };
+    ASSERT_EQ(probes(), std::set<int64_t>{0});
+
+    // Two items on two models, then one on a model the merge lacks: it supplies nothing.
+    for (const char* name : {"M1", "M2", "Missing"}) {
+        w.m_streamEditor->add("StreamItem_UI_MoveoutDelayTime", false);
+        auto& item = w.m_streamEditor->m_sequence->m_items.back();
+        item->m_parameters->value_put("ModelName_DelayTime", name);
+        item->m_parameters->value_putBool("m_chkRemoveTraces", false);
+    }
+    auto& items = w.m_streamEditor->m_sequence->m_items;
+    ASSERT_EQ(items.size(), 3u);
+    capture([&] { w.handleStream(); });
+    ASSERT_TRUE(w.m_gather);
+    EXPECT_EQ(probes(), std::set<int64_t>{222});
+
+    // A disabled item is passed over: the earlier one wins.
+    items[1]->m_enabled = false;
+    capture([&] { w.handleStream(); });
+    EXPECT_EQ(probes(), std::set<int64_t>{111});
 }
