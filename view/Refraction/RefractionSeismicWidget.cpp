@@ -421,8 +421,11 @@ void RefractionSeismicWidget::handleDisplay()
 void RefractionSeismicWidget::processGather()
 {
     m_gather = nullptr;
-    if (m_groupGather)
+    if (m_groupGather) {
+        // The run marks again the pick columns it writes; the pick display shows those.
+        m_streamEditor->m_sharedData->pickColumns_clear();
         m_gather = m_streamEditor->m_sequence->processGather(m_groupGather->clone());
+    }
     if (!m_gather) {
         loadPlot();
         return;

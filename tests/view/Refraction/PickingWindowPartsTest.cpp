@@ -29,6 +29,7 @@
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
 #include "Stream/StreamItem_UI.h"
+#include "Stream/StreamSharedData.h"
 
 #include <QComboBox>
 #include <QSignalSpy>
@@ -206,6 +207,11 @@ TEST(PickingWindow, ChainCopiesZoomRulesTrendAndModelNames)
     EXPECT_TRUE(zoomed());
     loadID(w, "1001");
     EXPECT_FALSE(zoomed());
+
+    // Each run starts from an empty record of written pick columns.
+    w.m_streamEditor->m_sharedData->pickColumn_set("Pick_Stale");
+    w.handleStream();
+    EXPECT_EQ(w.m_streamEditor->m_sharedData->pickColumns().count("Pick_Stale"), 0u);
 
     // A trend change reprocesses only a stream that applies a moveout trend.
     const auto shown = w.m_gather;
