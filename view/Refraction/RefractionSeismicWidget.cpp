@@ -31,6 +31,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ChildProjectWidget.h"
 #include "Shared/ColorLabel.h"
+#include "Shared/FrequencyWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/PickDisplayWidget.h"
 #include "Shared/Tools_Qt.h"
@@ -41,6 +42,7 @@
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamSharedData.h"
 
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -287,6 +289,9 @@ QWidget* RefractionSeismicWidget::createRight()
     keys->addWidget(m_hotKeys, 10);
     connect(m_hotKeys, &PickerHotKeyWidget::hotKeysChanged, this, &RefractionSeismicWidget::prepareUIH);
     m_rightTabs->addTab(keys, QIcon(":Images/Pointer.png"), "");
+
+    m_frequencyWidget = new FrequencyWidget(nullptr);
+    m_rightTabs->addTab(m_frequencyWidget, QIcon(":Images/24x24_blkwht_attributes.png"), "");
     return m_rightTabs;
 }
 
@@ -486,7 +491,21 @@ void RefractionSeismicWidget::loadPlot()
     } else {
         repaintGather();
     }
+    m_frequencyWidget->m_gather = m_gather;
+    m_frequencyWidget->m_trace.reset();
+    m_frequencyWidget->m_nearestIndex = -9999;
+    if (m_frequencyWidget->m_useHotKey->isChecked() && m_frequencyWidget->m_useWindow->isChecked())
+        m_frequencyWidget->recompute();
     prepareUIH();
+}
+
+void RefractionSeismicWidget::frequencyAt(double x, double y)
+{
+    m_frequencyWidget->m_x = x;
+    m_frequencyWidget->m_y = y;
+    m_frequencyWidget->m_nearestIndex = -9999;
+    m_frequencyWidget->m_trace.reset();
+    m_frequencyWidget->recompute();
 }
 
 void RefractionSeismicWidget::markPlotBands()

@@ -4,6 +4,8 @@
 
 #include "Refraction/RefractionSeismicWidget.h"
 
+#include "Shared/FrequencyWidget.h"
+
 #include "Gather/Gather.h"
 #include "Gather/PickModData.h"
 #include "Gather/Tools_Gather.h"
@@ -32,6 +34,7 @@
 #include "Shared/ViewKeyNames.h"
 #include "Stream/StreamEditorWidget.h"
 
+#include <QRadioButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -58,6 +61,8 @@ void RefractionSeismicWidget::handleMouseMove(UIH*)
 {
     if (!m_gather)
         return;
+    if (m_frequencyWidget->m_trackMouse->isChecked())
+        frequencyAt(m_moveUIH->m_WorldX, m_moveUIH->m_WorldY);
     m_gather->nearest_mouse_prep(m_moveUIH->m_WorldX);
     if (!selectMode() || m_gather->m_mouseIndex < 0)
         return;
@@ -138,7 +143,8 @@ void RefractionSeismicWidget::handleKeyClick(UIH*)
         }
     }
     if (action == HK::Picker_FrequencyAnalysis) {
-        // The frequency panel is not part of this window yet; the key stops here.
+        if (!m_frequencyWidget->m_trackMouse->isChecked())
+            frequencyAt(m_keyUIH->m_WorldX, m_keyUIH->m_WorldY);
         return;
     }
     if ((action == HK::Picker_NextGroup || action == HK::Picker_PriorGroup || action == HK::Picker_NextGather

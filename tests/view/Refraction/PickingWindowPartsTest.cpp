@@ -12,6 +12,7 @@
 #include "Graphics/GatherNavigationWidget.h"
 #include "Graphics/GatherPlot_HeaderWidget.h"
 #include "Graphics/GatherText_HeaderWidget.h"
+#include "Graphics/MouseMoveUIH.h"
 #include "Graphics/PR_GatherSpider.h"
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/PickerHotKeyWidget.h"
@@ -23,6 +24,7 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/FrequencyWidget.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/ViewKeyNames.h"
@@ -631,4 +633,44 @@ TEST(PickingWindow, LastEnabledDelayTimeItemGivesTheInputGatherItsTables)
     items[1]->m_enabled = false;
     capture([&] { w.handleStream(); });
     EXPECT_EQ(probes(), std::set<int64_t>{111});
+}
+
+TEST(PickingWindow, FrequencyPanelFollowsTheKeyOrTheMouseAndNewGathers)
+{
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    Picking p(f);
+    auto& w = p.w;
+    FrequencyWidget& fw = *w.m_frequencyWidget;
+    EXPECT_EQ(w.m_rightTabs->indexOf(&fw), 2);
+    EXPECT_EQ(fw.m_gather, w.m_gather);
+
+    // The hot key analyses the trace under the cursor; the key picks nothing.
+    Bind bind(w, 'F', "Trace frequency analysis");
+    const double before = pickOf(w.m_gather, 7);
+    keyAt(w, Qt::Key_F, 7, 100);
+    EXPECT_EQ(fw.m_nearestIndex, 7);
+    EXPECT_EQ(fw.m_windowLength, RefractionFixture::SampleCount);
+    ASSERT_TRUE(fw.m_signalTable);
+    EXPECT_EQ(pickOf(w.m_gather, 7), before);
+
+    // A new gather: the panel gets it and forgets its trace; it recomputes at once with hot key
+    // and time window, but finds a trace only once the new gather has been drawn.
+    loadID(w, "1002");
+    EXPECT_EQ(fw.m_gather, w.m_gather);
+    EXPECT_EQ(fw.m_nearestIndex, -9999);
+    showAndGrab(&w, "PickerNewGather");
+
+    // Tracking the mouse: moves analyse, the key does nothing, a new gather only clears the trace.
+    fw.m_trackMouse->click();
+    w.m_moveUIH->m_WorldX = w.m_gather->getTrace(3, false)->m_worldX;
+    w.m_moveUIH->m_WorldY = 100;
+    w.handleMouseMove(w.m_moveUIH.get());
+    EXPECT_EQ(fw.m_nearestIndex, 3);
+    keyAt(w, Qt::Key_F, 9, 100);
+    EXPECT_EQ(fw.m_nearestIndex, 3);
+    loadID(w, "1001");
+    EXPECT_EQ(fw.m_gather, w.m_gather);
+    EXPECT_EQ(fw.m_nearestIndex, -9999);
+    EXPECT_FALSE(fw.m_trace);
 }
