@@ -190,12 +190,16 @@ void FrequencyWidget::recompute()
     m_spectrumPlot->addRenderable_Base(m_spectrum, 0);
     m_spectrumPlot->unzoom();
 
-    // Each point describes the sine left after the earlier fits were taken away.
+    // Each point describes the sine left after the earlier fits were taken away. A fit that
+    // found nothing (a flat rest) keeps the previous fit's values, so it counts as no sine.
     m_ratioPoints.clear();
     for (int k = 0; k < 10; ++k) {
         const double residual = m_iterated->m_energyOutput;
-        m_ratioPoints.emplace_back(m_iterated->m_optimumFrequency / 6.28318 / (0.001 * dt),
-                                   residual > 0 ? m_iterated->m_energySine / residual : 0.0);
+        if (m_iterated->m_computed)
+            m_ratioPoints.emplace_back(m_iterated->m_optimumFrequency / 6.28318 / (0.001 * dt),
+                                       residual > 0 ? m_iterated->m_energySine / residual : 0.0);
+        else
+            m_ratioPoints.emplace_back(0.0, 0.0);
         m_iterated->computeDominantFrequency(copyOf(m_iterated->m_residual, uint64_t(m)));
     }
     preparePlot(m_ratioPlot, true, true);

@@ -1,26 +1,40 @@
 // The frequency side panel on a gather whose traces carry a 25 Hz cosine burst: the trace nearest
 // the point, the analysis window, the spectrum, the energy ratios, the signal table and curves.
 
+#include "Capture.h"
+#include "TestSupport.h"
 #include "ViewTest.h"
 
 #include "Gather/Gather.h"
 #include "Gather/Trace.h"
+#include "Gather/GatherDictionary.h"
 #include "Graphics/PR_FFT_1D.h"
+#include "Graphics/PR_Wiggles.h"
 #include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "ProgramLogic/MergeBuilder_SeismicDataset.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "ProgramLogic/Program_Merge_Collection.h"
+#include "ProgramLogic/SeismicDatasetBuilder.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/FrequencyWidget.h"
 #include "Shared/Numerics/FFT_1D.h"
+#include "Shared/Project/QuandorAppData.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <tuple>
 #include <vector>
 
 using namespace Velmora;
@@ -111,6 +125,14 @@ TEST(FrequencyWidget, HotKeyWindowOnA25HzBurst)
     EXPECT_GT(colourCount(curves, QColor(255, 0, 0)), 50);
     EXPECT_GT(colourCount(curves, QColor(0, 0, 0)), 50);
     EXPECT_GT(colourCount(curves, QColor(0, 255, 0)), 50);
+
+    // The energy ratios: the one sine of the window, then nothing is left to fit (a fit that
+    // finds nothing counts as no sine, not as the previous one again); black squares.
+    for (size_t k = 1; k < w.m_ratioPoints.size(); ++k)
+        EXPECT_EQ(w.m_ratioPoints[k], std::make_pair(0.0, 0.0)) << k;
+    w.m_tabs->setCurrentIndex(0);
+    EXPECT_EQ(w.m_tabs->tabText(0), "Dominant frequencies");
+    EXPECT_GT(colourCount(showAndGrab(w.m_ratioPlot->m_painter, "EnergyRatios"), QColor(0, 0, 0)), 2 * 25);
 }
 
 TEST(FrequencyWidget, NearestTraceAndWindowPlacement)
@@ -184,4 +206,99 @@ TEST(FrequencyWidget, NothingWithoutAGatherOrADrawnTrace)
     EXPECT_EQ(w.m_nearestIndex, -9999);
     EXPECT_FALSE(w.m_spectrum);
     EXPECT_FALSE(w.m_signalTable);
+}
+
+namespace {
+
+// A one-shot merge made through the data library: 24 stations, the burst traces of burstGather().
+struct BurstMerge {
+    TempDir dir;
+    std::string root = dir.str();
+    std::string previous = QuandorAppData::singleton().m_quandorPath;
+    bool built = false;
+
+    BurstMerge()
+    {
+        QuandorAppData::singleton().path_SetQuandorData(root);
+        std::filesystem::create_directories(dir / "datasets");
+        const std::string dataset = (dir / "datasets" / "Burst").string();
+        capture([&] {
+            {
+                SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
+                auto g = burstGather();
+                auto& d = *g->m_dictionary;
+                for (int i = 0; i < Traces; ++i) {
+                    auto t = g->getTrace(i, false);
+                    for (const auto& [plane, id, x] : {std::tuple{std::string("Shot"), 1, -100.0},
+                                                       std::tuple{std::string("Station"), i + 1, 25.0 * i}}) {
+                        t->putHeader_Int64(d.index(plane, plane + "ID", DataType::Int64), id);
+                        t->putHeader_Int64(d.index(plane, "LineNumber", DataType::Int64), 1);
+                        t->putHeader_Int64(d.index(plane, "PointNumber", DataType::Int64), id);
+                        t->putHeader_Int64(d.index(plane, "PointIndex", DataType::Int64), 1);
+                        t->putHeader_Double(d.index(plane, "Easting", DataType::Float64), x);
+                        t->putHeader_Double(d.index(plane, "Northing", DataType::Float64), 0);
+                        t->putHeader_Double(d.index(plane, "Elevation", DataType::Float64), 100);
+                    }
+                    t->putHeader_Double(d.index("Trace", "Offset", DataType::Float64), 25.0 * i + 100);
+                }
+                b.add_gather(g);
+                b.finish();
+            }
+            MergeBuilder_SeismicDataset m;
+            m.datasets = {dataset};
+            built = m.build("Burst", root);
+        });
+    }
+    ~BurstMerge()
+    {
+        capture([&] {
+            Program_Merge_Collection::singleton().remove_unused();
+            QuandorAppData::singleton().path_SetQuandorData(previous);
+        });
+    }
+};
+
+} // namespace
+
+TEST(FrequencyWidget, BesideAWiggleDisplayOfAMerge)
+{
+    BurstMerge f;
+    ASSERT_TRUE(f.built);
+    auto merge = Program_Merge_Collection::singleton().merge("Burst", f.root);
+    ASSERT_TRUE(merge);
+    auto gather = Gather::instance();
+    capture([&] { merge->gather(gather, 1000, true, "Shot"); });
+    ASSERT_EQ(gather->traceCount(), Traces);
+    ASSERT_EQ(gather->getTrace(0, false)->m_samples->m_length, uint64_t(Samples));
+
+    // The wiggle display lays the traces out when it paints; the panel reads that layout.
+    QSplitter host;
+    auto* plot = new Painter_CompositeWidget(nullptr, false, false, 0);
+    auto wiggles = std::make_shared<PR_Wiggles>();
+    wiggles->setEnsemble(gather);
+    plot->addRenderable_Base(wiggles, 0);
+    plot->setScaleMethod(2);
+    host.addWidget(plot);
+    auto* w = new FrequencyWidget(nullptr);
+    host.addWidget(w);
+    host.resize(1300, 900);
+    plot->unzoom();
+    showAndGrab(&host, "GatherAndPanel");
+    ASSERT_TRUE(gather->getTrace(10, false)->m_drawn);
+
+    w->m_gather = gather;
+    analyse(*w, gather->getTrace(10, false)->m_worldX, 400);
+    EXPECT_EQ(w->m_nearestIndex, 10);
+    ASSERT_TRUE(w->m_signalTable);
+    EXPECT_EQ(w->m_signalTable->row_count(), 200u);
+    ASSERT_FALSE(w->m_ratioPoints.empty());
+    EXPECT_NEAR(w->m_ratioPoints[0].first, 25, 1);
+    w->m_tabs->setCurrentIndex(2);
+    const QImage image = showAndGrab(&host, "GatherAndPanelAnalysed");
+    const QImage spectrum =
+        image.copy(QRect(w->m_spectrumPlot->mapTo(&host, QPoint(0, 0)), w->m_spectrumPlot->size()));
+    EXPECT_GT(colourCount(spectrum, QColor(0, 0, 255)), 20);
+    const QImage curves = image.copy(QRect(w->m_signalPlot->mapTo(&host, QPoint(0, 0)), w->m_signalPlot->size()));
+    for (const QColor& c : {QColor(255, 0, 0), QColor(0, 0, 0), QColor(0, 255, 0)})
+        EXPECT_GT(colourCount(curves, c), 50) << c.name().toStdString();
 }
