@@ -42,11 +42,11 @@
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamSharedData.h"
 
-#include <QRadioButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>

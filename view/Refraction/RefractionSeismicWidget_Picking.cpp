@@ -4,8 +4,6 @@
 
 #include "Refraction/RefractionSeismicWidget.h"
 
-#include "Shared/FrequencyWidget.h"
-
 #include "Gather/Gather.h"
 #include "Gather/PickModData.h"
 #include "Gather/Tools_Gather.h"
@@ -26,6 +24,7 @@
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Messenger.h"
 #include "Shared/ColorLabel.h"
+#include "Shared/FrequencyWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/StaticProjectFunctions.h"
@@ -34,9 +33,9 @@
 #include "Shared/ViewKeyNames.h"
 #include "Stream/StreamEditorWidget.h"
 
-#include <QRadioButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <iostream>
