@@ -12,6 +12,7 @@
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
+#include "Graphics/Viewport2D.h"
 #include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "ProgramLogic/Program_Merge_Collection.h"
@@ -119,6 +120,23 @@ TEST(FrequencyWidget, HotKeyWindowOnA25HzBurst)
     w.m_tabs->setCurrentIndex(2);
     EXPECT_EQ(w.m_tabs->tabText(2), "Signal plots");
     const QImage panel = showAndGrab(&w, "FrequencyPanel");
+
+    // The tallest blue stem is drawn at stem `best`'s frequency.
+    const QImage stems = showAndGrab(w.m_spectrumPlot->m_painter, "Spectrum");
+    int tallest = -1, tallestCount = 0;
+    for (int x = 0; x < stems.width(); ++x) {
+        int count = 0;
+        for (int y = 0; y < stems.height(); ++y)
+            count += stems.pixelColor(x, y) == QColor(0, 0, 255) ? 1 : 0;
+        if (count > tallestCount) {
+            tallestCount = count;
+            tallest = x;
+        }
+    }
+    ASSERT_GE(tallest, 0);
+    const auto& vp = *w.m_spectrumPlot->m_viewport;
+    EXPECT_NEAR(vp.getWorldX(tallest), best * bin, 70.0 / vp.m_Width + 1e-9);
+
     const QImage spectrum = panel.copy(QRect(w.m_spectrumPlot->mapTo(&w, QPoint(0, 0)), w.m_spectrumPlot->size()));
     EXPECT_GT(colourCount(spectrum, QColor(0, 0, 255)), 20);
     const QImage curves = panel.copy(QRect(w.m_signalPlot->mapTo(&w, QPoint(0, 0)), w.m_signalPlot->size()));
