@@ -18,4 +18,10 @@ std::map<std::string, bool> StreamSharedData::pickColumns() const
     return m_pickColumns;
 }
 
+void StreamSharedData::pickColumns_clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pickColumns.clear();
+}
+
 } // namespace Velmora

@@ -25,6 +25,8 @@ public:
     void pickColumn_set(const std::string& column);
     // The written columns (each true), as they stand now.
     std::map<std::string, bool> pickColumns() const;
+    // Forgets every marked column, before a run that marks them again.
+    void pickColumns_clear();
 
     // Set directly by the job or window that runs the sequence.
     std::shared_ptr<Program_Merge> m_merge;

@@ -12,6 +12,7 @@
 #include "Graphics/KeyClickUIH.h"
 #include "Graphics/MouseClickUIH.h"
 #include "Graphics/MouseMoveUIH.h"
+#include "Graphics/PR_GatherSpider.h"
 #include "Graphics/PR_Polygon.h"
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/Painter_ColorArray.h"
@@ -30,6 +31,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ChildProjectWidget.h"
 #include "Shared/ColorLabel.h"
+#include "Shared/FrequencyWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/PickDisplayWidget.h"
 #include "Shared/Tools_Qt.h"
@@ -44,6 +46,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -286,6 +289,9 @@ QWidget* RefractionSeismicWidget::createRight()
     keys->addWidget(m_hotKeys, 10);
     connect(m_hotKeys, &PickerHotKeyWidget::hotKeysChanged, this, &RefractionSeismicWidget::prepareUIH);
     m_rightTabs->addTab(keys, QIcon(":Images/Pointer.png"), "");
+
+    m_frequencyWidget = new FrequencyWidget(nullptr);
+    m_rightTabs->addTab(m_frequencyWidget, QIcon(":Images/24x24_blkwht_attributes.png"), "");
     return m_rightTabs;
 }
 
@@ -420,8 +426,11 @@ void RefractionSeismicWidget::handleDisplay()
 void RefractionSeismicWidget::processGather()
 {
     m_gather = nullptr;
-    if (m_groupGather)
+    if (m_groupGather) {
+        // The run marks again the pick columns it writes; the pick display shows those.
+        m_streamEditor->m_sharedData->pickColumns_clear();
         m_gather = m_streamEditor->m_sequence->processGather(m_groupGather->clone());
+    }
     if (!m_gather) {
         loadPlot();
         return;
@@ -470,6 +479,10 @@ void RefractionSeismicWidget::loadPlot()
     m_gatherPlot->addRenderable_Base(m_wiggles, 0);
     m_gatherPlot->addRenderable_Overlay(m_wiggles, 0);
 
+    // The shown gather's shots and stations on the map, over its own points.
+    auto spider = std::make_shared<PR_GatherSpider>();
+    spider->m_ensemble = m_gather;
+    m_map->m_overlays.push_back(spider);
     m_map->overlays_add();
 
     if (m_rescale) {
@@ -478,7 +491,21 @@ void RefractionSeismicWidget::loadPlot()
     } else {
         repaintGather();
     }
+    m_frequencyWidget->m_gather = m_gather;
+    m_frequencyWidget->m_trace.reset();
+    m_frequencyWidget->m_nearestIndex = -9999;
+    if (m_frequencyWidget->m_useHotKey->isChecked() && m_frequencyWidget->m_useWindow->isChecked())
+        m_frequencyWidget->recompute();
     prepareUIH();
+}
+
+void RefractionSeismicWidget::frequencyAt(double x, double y)
+{
+    m_frequencyWidget->m_x = x;
+    m_frequencyWidget->m_y = y;
+    m_frequencyWidget->m_nearestIndex = -9999;
+    m_frequencyWidget->m_trace.reset();
+    m_frequencyWidget->recompute();
 }
 
 void RefractionSeismicWidget::markPlotBands()

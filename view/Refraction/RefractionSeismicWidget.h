@@ -33,6 +33,7 @@ class ComboStringList;
 class DataStore;
 class FileSelectorWidget_Grid;
 class Gather;
+class FrequencyWidget;
 class GatherBackgroundWidget;
 class GatherDisplayWidget;
 class GatherGroupingWidget;
@@ -144,6 +145,7 @@ public:
     PickDisplayWidget* m_pickDisplayWidget = nullptr;
     GatherBackgroundWidget* m_backgroundWidget = nullptr;
     StreamEditorWidget* m_streamEditor = nullptr;
+    FrequencyWidget* m_frequencyWidget = nullptr;
     GatherDisplayWidget* m_displayWidget = nullptr;
     GatherGroupingWidget* m_groupWidget = nullptr;
     std::shared_ptr<Gather> m_inputGather;
@@ -242,6 +244,8 @@ private:
     // The options file read when it holds a whole store; a damaged one is set aside.
     std::shared_ptr<DataStore> readOptionsFile();
     void repaintGather();
+    // The frequency panel analyses the trace nearest to this point of the gather plot.
+    void frequencyAt(double x, double y);
     // Every header and footer plot band gets the displayed gather and the selected trace.
     void markPlotBands();
     // The polyline of either handler applied; `both` drops both lines when nothing changed.

@@ -24,6 +24,7 @@
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Messenger.h"
 #include "Shared/ColorLabel.h"
+#include "Shared/FrequencyWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/StaticProjectFunctions.h"
@@ -34,6 +35,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -58,6 +60,8 @@ void RefractionSeismicWidget::handleMouseMove(UIH*)
 {
     if (!m_gather)
         return;
+    if (m_frequencyWidget->m_trackMouse->isChecked())
+        frequencyAt(m_moveUIH->m_WorldX, m_moveUIH->m_WorldY);
     m_gather->nearest_mouse_prep(m_moveUIH->m_WorldX);
     if (!selectMode() || m_gather->m_mouseIndex < 0)
         return;
@@ -138,7 +142,8 @@ void RefractionSeismicWidget::handleKeyClick(UIH*)
         }
     }
     if (action == HK::Picker_FrequencyAnalysis) {
-        // The frequency panel is not part of this window yet; the key stops here.
+        if (!m_frequencyWidget->m_trackMouse->isChecked())
+            frequencyAt(m_keyUIH->m_WorldX, m_keyUIH->m_WorldY);
         return;
     }
     if ((action == HK::Picker_NextGroup || action == HK::Picker_PriorGroup || action == HK::Picker_NextGather

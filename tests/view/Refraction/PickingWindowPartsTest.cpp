@@ -5,12 +5,15 @@
 #include "RefractionTestSupport.h"
 #include "JobTestSupport.h"
 
+#include "DelayTime/Model_DT.h"
 #include "Gather/PickModData.h"
 #include "Graphics/GatherDisplayWidget.h"
 #include "Graphics/GatherGroupingWidget.h"
 #include "Graphics/GatherNavigationWidget.h"
 #include "Graphics/GatherPlot_HeaderWidget.h"
 #include "Graphics/GatherText_HeaderWidget.h"
+#include "Graphics/MouseMoveUIH.h"
+#include "Graphics/PR_GatherSpider.h"
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/PickerHotKeyWidget.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -18,13 +21,17 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Grids/ModelGrid.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/FrequencyWidget.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/ViewKeyNames.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
+#include "Stream/StreamItem_UI.h"
+#include "Stream/StreamSharedData.h"
 
 #include <QComboBox>
 #include <QSignalSpy>
@@ -202,6 +209,11 @@ TEST(PickingWindow, ChainCopiesZoomRulesTrendAndModelNames)
     EXPECT_TRUE(zoomed());
     loadID(w, "1001");
     EXPECT_FALSE(zoomed());
+
+    // Each run starts from an empty record of written pick columns.
+    w.m_streamEditor->m_sharedData->pickColumn_set("Pick_Stale");
+    w.handleStream();
+    EXPECT_EQ(w.m_streamEditor->m_sharedData->pickColumns().count("Pick_Stale"), 0u);
 
     // A trend change reprocesses only a stream that applies a moveout trend.
     const auto shown = w.m_gather;
@@ -529,3 +541,136 @@ TEST(PickingWindowBatch, LocalRunThroughTheBuiltRunner)
     EXPECT_NE(text.find("ExecuteFlow_Shot"), std::string::npos) << text;
 }
 #endif
+
+TEST(PickingWindow, MapMarksTheShownGathersShotAndStations)
+{
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    Picking p(f);
+    auto& w = p.w;
+    ASSERT_TRUE(w.m_gather);
+    auto spiders = [&] {
+        std::vector<PR_GatherSpider*> found;
+        for (const auto& o : w.m_map->m_overlays)
+            if (auto* s = dynamic_cast<PR_GatherSpider*>(o.get()))
+                found.push_back(s);
+        return found;
+    };
+    ASSERT_EQ(spiders().size(), 1u);
+    EXPECT_EQ(spiders()[0]->m_ensemble, w.m_gather);
+    // Another gather replaces the overlay; it does not pile up.
+    loadID(w, "1002");
+    ASSERT_EQ(spiders().size(), 1u);
+    EXPECT_EQ(spiders()[0]->m_ensemble, w.m_gather);
+
+    // The gather plot draws first (it marks the drawn traces), then the map shows black squares
+    // at the shot and the stations; without the overlay they are gone.
+    showAndGrab(&w, "PickerForSpider");
+    auto black = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == QColor(0, 0, 0) ? 1 : 0;
+        return n;
+    };
+    const int with = black(showAndGrab(w.m_map->m_plot->m_painter, "MapWithSpider"));
+    w.m_map->m_overlays.clear();
+    w.m_map->overlays_add();
+    const int without = black(showAndGrab(w.m_map->m_plot->m_painter, "MapWithoutSpider"));
+    EXPECT_GE(with - without, 24 * 4);
+}
+
+namespace {
+
+// A delay-time model of the merge, saved, whose shot and station tables hold one value in a column
+// of their own (the merge's own geometry columns are taken from the merge when a model opens).
+void saveModel(Program_Merge& merge, const std::string& name, double value)
+{
+    const std::string folder = merge.path_sub("DelayTime") + "/" + name;
+    std::filesystem::create_directories(folder);
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(-400, -100, 25, 0, 40, 10);
+    Model_DT m(folder, name, merge.geometry_Shot(), merge.geometry_Station(), grid);
+    m.geom_columnInit("Probe", value);
+    m.save_all();
+}
+
+} // namespace
+
+TEST(PickingWindow, LastEnabledDelayTimeItemGivesTheInputGatherItsTables)
+{
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    Picking p(f);
+    auto& w = p.w;
+    capture([&] {
+        saveModel(*p.merge, "M1", 111);
+        saveModel(*p.merge, "M2", 222);
+    });
+    auto probes = [&] {
+        std::set<int64_t> seen;
+        const int slot = w.m_inputGather->m_dictionary->index("Station", "Probe", DataType::Float64);
+        for (int i = 0; i < w.m_inputGather->traceCount(); ++i)
+            seen.insert(std::llround(w.m_inputGather->getTrace(i, false)->getHeader_Double(slot)));
+        return seen;
+    };
+    ASSERT_EQ(probes(), std::set<int64_t>{0});
+
+    // Two items on two models, then one on a model the merge lacks: it supplies nothing.
+    for (const char* name : {"M1", "M2", "Missing"}) {
+        w.m_streamEditor->add("StreamItem_UI_MoveoutDelayTime", false);
+        auto& item = w.m_streamEditor->m_sequence->m_items.back();
+        item->m_parameters->value_put("ModelName_DelayTime", name);
+        item->m_parameters->value_putBool("m_chkRemoveTraces", false);
+    }
+    auto& items = w.m_streamEditor->m_sequence->m_items;
+    ASSERT_EQ(items.size(), 3u);
+    capture([&] { w.handleStream(); });
+    ASSERT_TRUE(w.m_gather);
+    EXPECT_EQ(probes(), std::set<int64_t>{222});
+
+    // A disabled item is passed over: the earlier one wins.
+    items[1]->m_enabled = false;
+    capture([&] { w.handleStream(); });
+    EXPECT_EQ(probes(), std::set<int64_t>{111});
+}
+
+TEST(PickingWindow, FrequencyPanelFollowsTheKeyOrTheMouseAndNewGathers)
+{
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    Picking p(f);
+    auto& w = p.w;
+    FrequencyWidget& fw = *w.m_frequencyWidget;
+    EXPECT_EQ(w.m_rightTabs->indexOf(&fw), 2);
+    EXPECT_EQ(fw.m_gather, w.m_gather);
+
+    // The hot key analyses the trace under the cursor; the key picks nothing.
+    Bind bind(w, 'F', "Trace frequency analysis");
+    const double before = pickOf(w.m_gather, 7);
+    keyAt(w, Qt::Key_F, 7, 100);
+    EXPECT_EQ(fw.m_nearestIndex, 7);
+    EXPECT_EQ(fw.m_windowLength, RefractionFixture::SampleCount);
+    ASSERT_TRUE(fw.m_signalTable);
+    EXPECT_EQ(pickOf(w.m_gather, 7), before);
+
+    // A new gather: the panel gets it and forgets its trace; it recomputes at once with hot key
+    // and time window, but finds a trace only once the new gather has been drawn.
+    loadID(w, "1002");
+    EXPECT_EQ(fw.m_gather, w.m_gather);
+    EXPECT_EQ(fw.m_nearestIndex, -9999);
+    showAndGrab(&w, "PickerNewGather");
+
+    // Tracking the mouse: moves analyse, the key does nothing, a new gather only clears the trace.
+    fw.m_trackMouse->click();
+    w.m_moveUIH->m_WorldX = w.m_gather->getTrace(3, false)->m_worldX;
+    w.m_moveUIH->m_WorldY = 100;
+    w.handleMouseMove(w.m_moveUIH.get());
+    EXPECT_EQ(fw.m_nearestIndex, 3);
+    keyAt(w, Qt::Key_F, 9, 100);
+    EXPECT_EQ(fw.m_nearestIndex, 3);
+    loadID(w, "1001");
+    EXPECT_EQ(fw.m_gather, w.m_gather);
+    EXPECT_EQ(fw.m_nearestIndex, -9999);
+    EXPECT_FALSE(fw.m_trace);
+}
