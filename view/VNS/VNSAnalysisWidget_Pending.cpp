@@ -1,0 +1,46 @@
+// The editing, import, export and blending actions of the VNS analysis window that this build
+// does not offer yet: each says so on standard output and changes nothing.
+
+#include "VNS/VNSAnalysisWidget.h"
+
+#include "Shared/Base/Errors.h"
+
+namespace Velmora {
+
+namespace {
+void notYet(const char* slot) { Errors::printLine(std::string("VNSAnalysisWidget::") + slot + " not available"); }
+} // namespace
+
+void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime() { notYet("menu_Anisotropy_ImportDelayTime"); }
+void VNSAnalysisWidget::menu_Gravity_Gardner() { notYet("menu_Gravity_Gardner"); }
+void VNSAnalysisWidget::menu_Gravity_ComputeDensity() { notYet("menu_Gravity_ComputeDensity"); }
+void VNSAnalysisWidget::menu_Gravity_ComputeAB() { notYet("menu_Gravity_ComputeAB"); }
+void VNSAnalysisWidget::menu_Shear_ImportSimpleVolume() { notYet("menu_Shear_ImportSimpleVolume"); }
+void VNSAnalysisWidget::menu_Shear_ComputeRatio() { notYet("menu_Shear_ComputeRatio"); }
+void VNSAnalysisWidget::menu_Shear_ComputeAlphaBeta() { notYet("menu_Shear_ComputeAlphaBeta"); }
+void VNSAnalysisWidget::menu_Shear_Poisson() { notYet("menu_Shear_Poisson"); }
+void VNSAnalysisWidget::menu_Analysis_SyntheticUpholes() { notYet("menu_Analysis_SyntheticUpholes"); }
+void VNSAnalysisWidget::menu_Modify_SetLayers() { notYet("menu_Modify_SetLayers"); }
+void VNSAnalysisWidget::menu_Modify_SetLayerVelocity() { notYet("menu_Modify_SetLayerVelocity"); }
+void VNSAnalysisWidget::menu_Modify_ResidualError() { notYet("menu_Modify_ResidualError"); }
+void VNSAnalysisWidget::menu_Modify_SmoothH() { notYet("menu_Modify_SmoothH"); }
+void VNSAnalysisWidget::menu_Modify_SmoothV() { notYet("menu_Modify_SmoothV"); }
+void VNSAnalysisWidget::menu_Modify_PolygonEdit() { notYet("menu_Modify_PolygonEdit"); }
+void VNSAnalysisWidget::menu_Modify_AsciiTest() { notYet("menu_Modify_AsciiTest"); }
+void VNSAnalysisWidget::menu_Blend_Constant() { notYet("menu_Blend_Constant"); }
+void VNSAnalysisWidget::menu_Blend_Simple() { notYet("menu_Blend_Simple"); }
+void VNSAnalysisWidget::menu_Blend_DelayTime() { notYet("menu_Blend_DelayTime"); }
+void VNSAnalysisWidget::menu_Import_VNS() { notYet("menu_Import_VNS"); }
+void VNSAnalysisWidget::menu_Import_GravityVolume() { notYet("menu_Import_GravityVolume"); }
+void VNSAnalysisWidget::menu_Import_ASCII() { notYet("menu_Import_ASCII"); }
+void VNSAnalysisWidget::menu_Import_SEGY() { notYet("menu_Import_SEGY"); }
+void VNSAnalysisWidget::menu_Import_DelayTime() { notYet("menu_Import_DelayTime"); }
+void VNSAnalysisWidget::menu_Import_SWI() { notYet("menu_Import_SWI"); }
+void VNSAnalysisWidget::menu_Import_SimpleVolume() { notYet("menu_Import_SimpleVolume"); }
+void VNSAnalysisWidget::menu_Import_Uphole() { notYet("menu_Import_Uphole"); }
+void VNSAnalysisWidget::menu_Export_Segy() { notYet("menu_Export_Segy"); }
+void VNSAnalysisWidget::menu_Export_Segy_CSV() { notYet("menu_Export_Segy_CSV"); }
+void VNSAnalysisWidget::menu_Export_Ascii_Space() { notYet("menu_Export_Ascii_Space"); }
+void VNSAnalysisWidget::menu_Export_Ascii_Template() { notYet("menu_Export_Ascii_Template"); }
+
+} // namespace Velmora
