@@ -20,12 +20,6 @@ void VNSAnalysisWidget::menu_Shear_ComputeRatio() { notYet("menu_Shear_ComputeRa
 void VNSAnalysisWidget::menu_Shear_ComputeAlphaBeta() { notYet("menu_Shear_ComputeAlphaBeta"); }
 void VNSAnalysisWidget::menu_Shear_Poisson() { notYet("menu_Shear_Poisson"); }
 void VNSAnalysisWidget::menu_Analysis_SyntheticUpholes() { notYet("menu_Analysis_SyntheticUpholes"); }
-void VNSAnalysisWidget::menu_Modify_SetLayers() { notYet("menu_Modify_SetLayers"); }
-void VNSAnalysisWidget::menu_Modify_SetLayerVelocity() { notYet("menu_Modify_SetLayerVelocity"); }
-void VNSAnalysisWidget::menu_Modify_ResidualError() { notYet("menu_Modify_ResidualError"); }
-void VNSAnalysisWidget::menu_Modify_SmoothH() { notYet("menu_Modify_SmoothH"); }
-void VNSAnalysisWidget::menu_Modify_SmoothV() { notYet("menu_Modify_SmoothV"); }
-void VNSAnalysisWidget::menu_Modify_PolygonEdit() { notYet("menu_Modify_PolygonEdit"); }
 void VNSAnalysisWidget::menu_Modify_AsciiTest() { notYet("menu_Modify_AsciiTest"); }
 void VNSAnalysisWidget::menu_Blend_Constant() { notYet("menu_Blend_Constant"); }
 void VNSAnalysisWidget::menu_Blend_Simple() { notYet("menu_Blend_Simple"); }
