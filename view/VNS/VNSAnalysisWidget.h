@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -39,6 +41,10 @@ public:
     // under the typed name. Null when that name is refused (a message says why); nothing was
     // written then.
     std::shared_ptr<TomoVNS> getUpdateModel();
+
+    // Seeds of the random test file's generators; empty: the system's random device. Tests put a
+    // fixed source in its place.
+    static std::function<uint32_t()> s_seedSource;
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<TomoVNS> m_model;

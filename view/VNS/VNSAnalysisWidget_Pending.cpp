@@ -12,15 +12,7 @@ void notYet(const char* slot) { Errors::printLine(std::string("VNSAnalysisWidget
 } // namespace
 
 void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime() { notYet("menu_Anisotropy_ImportDelayTime"); }
-void VNSAnalysisWidget::menu_Gravity_Gardner() { notYet("menu_Gravity_Gardner"); }
-void VNSAnalysisWidget::menu_Gravity_ComputeDensity() { notYet("menu_Gravity_ComputeDensity"); }
-void VNSAnalysisWidget::menu_Gravity_ComputeAB() { notYet("menu_Gravity_ComputeAB"); }
 void VNSAnalysisWidget::menu_Shear_ImportSimpleVolume() { notYet("menu_Shear_ImportSimpleVolume"); }
-void VNSAnalysisWidget::menu_Shear_ComputeRatio() { notYet("menu_Shear_ComputeRatio"); }
-void VNSAnalysisWidget::menu_Shear_ComputeAlphaBeta() { notYet("menu_Shear_ComputeAlphaBeta"); }
-void VNSAnalysisWidget::menu_Shear_Poisson() { notYet("menu_Shear_Poisson"); }
-void VNSAnalysisWidget::menu_Analysis_SyntheticUpholes() { notYet("menu_Analysis_SyntheticUpholes"); }
-void VNSAnalysisWidget::menu_Modify_AsciiTest() { notYet("menu_Modify_AsciiTest"); }
 void VNSAnalysisWidget::menu_Blend_Constant() { notYet("menu_Blend_Constant"); }
 void VNSAnalysisWidget::menu_Blend_Simple() { notYet("menu_Blend_Simple"); }
 void VNSAnalysisWidget::menu_Blend_DelayTime() { notYet("menu_Blend_DelayTime"); }
