@@ -13,9 +13,6 @@ void notYet(const char* slot) { Errors::printLine(std::string("VNSAnalysisWidget
 
 void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime() { notYet("menu_Anisotropy_ImportDelayTime"); }
 void VNSAnalysisWidget::menu_Shear_ImportSimpleVolume() { notYet("menu_Shear_ImportSimpleVolume"); }
-void VNSAnalysisWidget::menu_Blend_Constant() { notYet("menu_Blend_Constant"); }
-void VNSAnalysisWidget::menu_Blend_Simple() { notYet("menu_Blend_Simple"); }
-void VNSAnalysisWidget::menu_Blend_DelayTime() { notYet("menu_Blend_DelayTime"); }
 void VNSAnalysisWidget::menu_Import_VNS() { notYet("menu_Import_VNS"); }
 void VNSAnalysisWidget::menu_Import_GravityVolume() { notYet("menu_Import_GravityVolume"); }
 void VNSAnalysisWidget::menu_Import_ASCII() { notYet("menu_Import_ASCII"); }
