@@ -107,6 +107,8 @@ public slots:
     void display_LaunchProfile();
 
 private:
+    // The SEG-Y export dialog and run; withGridFile adds the CSV grid row and exports over it.
+    void export_Segy(bool withGridFile);
     // A job store with "Merge_Name", "QuandorPath" and "ModelName_VNS".
     std::shared_ptr<class DataStore> jobStore() const;
 };

@@ -21,9 +21,5 @@ void VNSAnalysisWidget::menu_Import_DelayTime() { notYet("menu_Import_DelayTime"
 void VNSAnalysisWidget::menu_Import_SWI() { notYet("menu_Import_SWI"); }
 void VNSAnalysisWidget::menu_Import_SimpleVolume() { notYet("menu_Import_SimpleVolume"); }
 void VNSAnalysisWidget::menu_Import_Uphole() { notYet("menu_Import_Uphole"); }
-void VNSAnalysisWidget::menu_Export_Segy() { notYet("menu_Export_Segy"); }
-void VNSAnalysisWidget::menu_Export_Segy_CSV() { notYet("menu_Export_Segy_CSV"); }
-void VNSAnalysisWidget::menu_Export_Ascii_Space() { notYet("menu_Export_Ascii_Space"); }
-void VNSAnalysisWidget::menu_Export_Ascii_Template() { notYet("menu_Export_Ascii_Template"); }
 
 } // namespace Velmora
