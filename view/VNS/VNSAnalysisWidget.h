@@ -42,6 +42,14 @@ public:
     // written then.
     std::shared_ptr<TomoVNS> getUpdateModel();
 
+    // The interpolator lengths of the SEG-Y import: bin size, horizontal and vertical decay.
+    struct SegyLengths {
+        double bin = 0;
+        double horizontal = 0;
+        double vertical = 0;
+    };
+    static SegyLengths segyLengths(double nodeSpacing, double sampleSpacing, double horizontal, double vertical);
+
     // Seeds of the random test file's generators; empty: the system's random device. Tests put a
     // fixed source in its place.
     static std::function<uint32_t()> s_seedSource;
@@ -107,6 +115,7 @@ public slots:
     void display_LaunchProfile();
 
 private:
+    void importSimpleVolume(bool shear);
     // The SEG-Y export dialog and run; withGridFile adds the CSV grid row and exports over it.
     void export_Segy(bool withGridFile);
     // A job store with "Merge_Name", "QuandorPath" and "ModelName_VNS".

@@ -12,14 +12,10 @@ void notYet(const char* slot) { Errors::printLine(std::string("VNSAnalysisWidget
 } // namespace
 
 void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime() { notYet("menu_Anisotropy_ImportDelayTime"); }
-void VNSAnalysisWidget::menu_Shear_ImportSimpleVolume() { notYet("menu_Shear_ImportSimpleVolume"); }
 void VNSAnalysisWidget::menu_Import_VNS() { notYet("menu_Import_VNS"); }
 void VNSAnalysisWidget::menu_Import_GravityVolume() { notYet("menu_Import_GravityVolume"); }
-void VNSAnalysisWidget::menu_Import_ASCII() { notYet("menu_Import_ASCII"); }
-void VNSAnalysisWidget::menu_Import_SEGY() { notYet("menu_Import_SEGY"); }
 void VNSAnalysisWidget::menu_Import_DelayTime() { notYet("menu_Import_DelayTime"); }
 void VNSAnalysisWidget::menu_Import_SWI() { notYet("menu_Import_SWI"); }
-void VNSAnalysisWidget::menu_Import_SimpleVolume() { notYet("menu_Import_SimpleVolume"); }
 void VNSAnalysisWidget::menu_Import_Uphole() { notYet("menu_Import_Uphole"); }
 
 } // namespace Velmora
