@@ -14,6 +14,7 @@
 #include "Shared/WidgetDialog.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
+#include "VNS/VNSTrace.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -34,14 +35,6 @@ namespace {
 bool hasDensity(TomoVNS& model) { return model.m_threeD.count("Density") > 0; }
 
 void noDensity() { QMessageBox::critical(nullptr, "Cannot generate velocity", "Density field not present"); }
-
-template <class... T> void trace(const char* slot, const T&... values)
-{
-    std::ostringstream line;
-    line << "VNSAnalysisWidget::" << slot;
-    ((line << ' ' << values), ...);
-    Errors::printLine(line.str());
-}
 
 } // namespace
 
@@ -82,7 +75,7 @@ void VNSAnalysisWidget::menu_Gravity_Gardner()
     int l[4];
     for (int n = 0; n < 4; ++n)
         l[n] = layers[n]->currentIndex();
-    trace("menu_Gravity_Gardner", a, b, l[0], w[0], l[1], w[1], l[2], w[2], l[3], w[3]);
+    vnsTrace("menu_Gravity_Gardner", a, b, l[0], w[0], l[1], w[1], l[2], w[2], l[3], w[3]);
     Tools_VNS::computeSlownessUsingGardner(model.get(), a, b, l[0], w[0], l[1], w[1], l[2], w[2], l[3], w[3]);
     emit reloadModelList();
 }
@@ -167,7 +160,7 @@ void VNSAnalysisWidget::menu_Analysis_SyntheticUpholes()
     const double d1 = Tools_Qt::getDoubleLimits(final, 1000, 100, 20000);
     const double dz = Tools_Qt::getDoubleLimits(interval, 10, 1, 500);
     const double r = Tools_Qt::getDoubleLimits(noise, 0, 0, 2);
-    trace("menu_Analysis_SyntheticUpholes", s, d0, d1, dz, r);
+    vnsTrace("menu_Analysis_SyntheticUpholes", s, d0, d1, dz, r);
     Tools_VNS::generateSyntheticUphole(m_model.get(), path, s, d0, d1, dz, r);
 }
 

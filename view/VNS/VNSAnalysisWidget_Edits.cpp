@@ -14,6 +14,7 @@
 #include "Shared/WidgetDialog.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
+#include "VNS/VNSTrace.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +39,7 @@ struct LayerForm {
     ComboStringList* attribute = nullptr;
     QCheckBox* inside = nullptr;
     int row = 0;
+    std::unique_ptr<WidgetDialog> dialog;
 
     LayerForm(VNSAnalysisWidget& window, const QString& suffix)
     {
@@ -68,6 +70,15 @@ struct LayerForm {
     {
         return grid->addLabelLineEdit(label, text, row++, nullptr, nullptr);
     }
+    // Runs the dialog; after OK the model to write (null: cancelled, or the copy's name refused).
+    std::shared_ptr<TomoVNS> run(VNSAnalysisWidget& window, const QString& title)
+    {
+        // The dialog owns the controls: it lives as long as the form, so they can be read after OK.
+        dialog = std::make_unique<WidgetDialog>(nullptr, title, content, true);
+        if (dialog->exec() != QDialog::Accepted)
+            return nullptr;
+        return window.getUpdateModel();
+    }
     bool insideChecked() const { return inside && inside->isChecked(); }
     std::string attributeName() const { return attribute ? attribute->currentText().toStdString() : std::string(); }
 };
@@ -79,14 +90,6 @@ std::shared_ptr<Polygon> selectionPolygon(Program_Merge& merge)
     return polygon && polygon->size() > 0 ? polygon : nullptr;
 }
 
-template <class... T> void trace(const char* slot, const T&... values)
-{
-    std::ostringstream line;
-    line << "VNSAnalysisWidget::" << slot;
-    ((line << ' ' << values), ...);
-    Errors::printLine(line.str());
-}
-
 } // namespace
 
 void VNSAnalysisWidget::menu_Modify_SetLayerVelocity()
@@ -96,15 +99,12 @@ void VNSAnalysisWidget::menu_Modify_SetLayerVelocity()
     QLineEdit* vTop = f.addEdit("Velocity at top", "3000");
     ComboStringList* bottom = f.addLayer(*m_model, "Bottom layer");
     QLineEdit* vBottom = f.addEdit("Velocity at bottom", "7000");
-    WidgetDialog dialog(nullptr, "Modify velocity of selected layers", f.content, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    auto model = getUpdateModel();
+    auto model = f.run(*this, "Modify velocity of selected layers");
     if (!model)
         return;
     const double velocityTop = Tools_Qt::getDoubleLimits(vTop, 3000, 100, 100000);
     const double velocityBottom = Tools_Qt::getDoubleLimits(vBottom, 3000, 100, 100000);
-    trace("menu_Modify_SetLayerVelocity", top->currentIndex(), velocityTop, bottom->currentIndex(), velocityBottom);
+    vnsTrace("menu_Modify_SetLayerVelocity", top->currentIndex(), velocityTop, bottom->currentIndex(), velocityBottom);
     Tools_VNS::update_SetLayerVel(model.get(), top->currentIndex(), velocityTop, bottom->currentIndex(), velocityBottom);
     emit reloadModelList();
 }
@@ -118,15 +118,12 @@ void VNSAnalysisWidget::menu_Modify_SetLayers()
     QLineEdit* vTop = f.addEdit("Value at top", "3000");
     ComboStringList* bottom = f.addLayer(*m_model, "Bottom layer");
     QLineEdit* vBottom = f.addEdit("Value at bottom", "7000");
-    WidgetDialog dialog(nullptr, "Modify attribute of selected layers", f.content, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    auto model = getUpdateModel();
+    auto model = f.run(*this, "Modify attribute of selected layers");
     if (!model)
         return;
     const double valueTop = Tools_Qt::getDoubleLimits(vTop, 0, -10000000, 1000000);
     const double valueBottom = Tools_Qt::getDoubleLimits(vBottom, 0, -10000000, 1000000);
-    trace("menu_Modify_SetLayers", f.attributeName(), f.insideChecked(), top->currentIndex(), valueTop,
+    vnsTrace("menu_Modify_SetLayers", f.attributeName(), f.insideChecked(), top->currentIndex(), valueTop,
           bottom->currentIndex(), valueBottom);
     Tools_VNS::update_SetLayer(model.get(), f.insideChecked(), selectionPolygon(*m_merge), f.attributeName(),
                                top->currentIndex(), valueTop, bottom->currentIndex(), valueBottom);
@@ -141,14 +138,11 @@ void VNSAnalysisWidget::menu_Modify_SmoothV()
     ComboStringList* top = f.addLayer(*m_model, "Top layer");
     ComboStringList* bottom = f.addLayer(*m_model, "Bottom layer");
     QLineEdit* radius = f.addEdit("Smooth radius (nodes)", "2");
-    WidgetDialog dialog(nullptr, "Smooth selected layers", f.content, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    auto model = getUpdateModel();
+    auto model = f.run(*this, "Smooth selected layers");
     if (!model)
         return;
     const int r = Tools_Qt::getIntLimits(radius, 2, 1, 100);
-    trace("menu_Modify_SmoothV", f.attributeName(), f.insideChecked(), top->currentIndex(), bottom->currentIndex(), r);
+    vnsTrace("menu_Modify_SmoothV", f.attributeName(), f.insideChecked(), top->currentIndex(), bottom->currentIndex(), r);
     Tools_VNS::update_SmoothV(model.get(), f.insideChecked(), selectionPolygon(*m_merge), f.attributeName(),
                               top->currentIndex(), bottom->currentIndex(), r, 1.0f);
     emit reloadModelList();
@@ -163,16 +157,13 @@ void VNSAnalysisWidget::menu_Modify_SmoothH()
     QLineEdit* radiusTop = f.addEdit("Smooth radius at top (nodes)", "5");
     ComboStringList* bottom = f.addLayer(*m_model, "Bottom layer");
     QLineEdit* radiusBottom = f.addEdit("Smooth radius at bottom (nodes)", "5");
-    WidgetDialog dialog(nullptr, "Smooth selected layers", f.content, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    auto model = getUpdateModel();
+    auto model = f.run(*this, "Smooth selected layers");
     if (!model)
         return;
     const int rTop = Tools_Qt::getIntLimits(radiusTop, 5, 0, 100);
     // The bottom radius is read as a number and truncated toward zero.
     const int rBottom = static_cast<int>(std::trunc(Tools_Qt::getDoubleLimits(radiusBottom, 5, 0, 100)));
-    trace("menu_Modify_SmoothH", f.attributeName(), f.insideChecked(), top->currentIndex(), rTop,
+    vnsTrace("menu_Modify_SmoothH", f.attributeName(), f.insideChecked(), top->currentIndex(), rTop,
           bottom->currentIndex(), rBottom);
     Tools_VNS::update_SmoothH(model.get(), f.insideChecked(), selectionPolygon(*m_merge), f.attributeName(),
                               top->currentIndex(), rTop, bottom->currentIndex(), rBottom);
@@ -194,13 +185,10 @@ void VNSAnalysisWidget::menu_Modify_PolygonEdit()
     QRadioButton* outside = radios->addRadioButton("Edit outside polygon", 0, nullptr, nullptr);
     inside->setChecked(true);
     radios->addStretch(10);
-    WidgetDialog dialog(nullptr, "Edit selected layers using polygon", f.content, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    auto model = getUpdateModel();
+    auto model = f.run(*this, "Edit selected layers using polygon");
     if (!model)
         return;
-    trace("menu_Modify_PolygonEdit", f.attributeName(), top->currentIndex(), bottom->currentIndex(),
+    vnsTrace("menu_Modify_PolygonEdit", f.attributeName(), top->currentIndex(), bottom->currentIndex(),
           inside->isChecked(), outside->isChecked());
     Tools_VNS::update_PolygonEdit(model.get(), inside->isChecked(), outside->isChecked(), selectionPolygon(*m_merge),
                                   f.attributeName(), top->currentIndex(), bottom->currentIndex());
@@ -225,7 +213,7 @@ void VNSAnalysisWidget::menu_Modify_ResidualError()
     auto model = getUpdateModel();
     if (!model)
         return;
-    trace("menu_Modify_ResidualError", layers, methodIndex);
+    vnsTrace("menu_Modify_ResidualError", layers, methodIndex);
     Tools_VNS::update_ComputeHiFreq(model.get(), layers, methodIndex, 50.0f, 1.0f, true);
     emit reloadModelList();
 }

@@ -37,19 +37,7 @@ Values values(const std::shared_ptr<DataStore>& store)
     return v;
 }
 
-struct Bar {
-    VnsWorkbench w;
-    std::shared_ptr<TomoVNS> model;
-    std::unique_ptr<VNSAnalysisWidget> bar;
-    Bar()
-    {
-        if (!w.ok())
-            return;
-        capture([&] {
-            model = w.f.merge->vns_get("Line1", false);
-            bar = std::make_unique<VNSAnalysisWidget>(w.f.merge, model);
-        });
-    }
+struct Bar : VnsBar {
     std::shared_ptr<DataStore> executionData() const
     {
         return QuandorFileSystem::singleton().dataStore_read(w.f.root + "/execution.data");

@@ -18,19 +18,7 @@ using namespace QuandorTest;
 
 namespace {
 
-struct Blend {
-    VnsWorkbench w;
-    std::shared_ptr<TomoVNS> model;
-    std::unique_ptr<VNSAnalysisWidget> bar;
-    Blend()
-    {
-        if (!w.ok())
-            return;
-        capture([&] {
-            model = w.f.merge->vns_get("Line1", false);
-            bar = std::make_unique<VNSAnalysisWidget>(w.f.merge, model);
-        });
-    }
+struct Blend : VnsBar {
     // The blend of every level of column (10, 2), read back from disk.
     std::vector<float> column()
     {
@@ -44,25 +32,6 @@ struct Blend {
     }
 };
 
-QWidget* beside(QWidget* dialog, const QString& label)
-{
-    for (auto* l : dialog->findChildren<QLabel*>()) {
-        if (l->text() != label)
-            continue;
-        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
-        int row = 0, col = 0, rs = 0, cs = 0;
-        grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
-        return grid->itemAtPosition(row, 1)->widget();
-    }
-    ADD_FAILURE() << label.toStdString();
-    return nullptr;
-}
-
-void setText(QWidget* dialog, const QString& label, const QString& text)
-{
-    qobject_cast<QLineEdit*>(beside(dialog, label))->setText(text);
-}
-
 } // namespace
 
 TEST(VNSBlend, ConstantAndLayerRamp)
@@ -72,21 +41,21 @@ TEST(VNSBlend, ConstantAndLayerRamp)
     QSignalSpy modified(b.bar.get(), &VNSAnalysisWidget::dataModified);
     ModalDriver driver;
     driver.press("Set blending function to a constant", "OK",
-                 [](QWidget* d) { setText(d, "Blending percent", "150"); });
+                 [](QWidget* d) { setBeside(d, "Blending percent", "150"); });
     capture([&] { b.bar->menu_Blend_Constant(); });
     driver.finish();
     for (float v : b.column())
         EXPECT_FLOAT_EQ(v, 1.0f);
-    driver.press("Set blending function to a constant", "OK", [](QWidget* d) { setText(d, "Blending percent", ""); });
+    driver.press("Set blending function to a constant", "OK", [](QWidget* d) { setBeside(d, "Blending percent", ""); });
     capture([&] { b.bar->menu_Blend_Constant(); });
     driver.finish();
     for (float v : b.column())
         EXPECT_FLOAT_EQ(v, 0.0f);
 
     // Layers 2..4 from 80 % to 20 %; the others keep 0.3.
-    driver.press("Set blending function to a constant", "OK", [](QWidget* d) { setText(d, "Blending percent", "30"); });
+    driver.press("Set blending function to a constant", "OK", [](QWidget* d) { setBeside(d, "Blending percent", "30"); });
     driver.press("Simple blending function", "OK", [](QWidget* d) {
-        setText(d, "Percent at second layer", "20");
+        setBeside(d, "Percent at second layer", "20");
         qobject_cast<QComboBox*>(beside(d, "First layer"))->setCurrentIndex(2);
         qobject_cast<QComboBox*>(beside(d, "Second layer"))->setCurrentIndex(4);
         showAndGrab(d, "LayerBlend");
@@ -129,7 +98,7 @@ TEST(VNSBlend, DelayTimeBlendNeedsAModelAndClampsWeights)
     capture([&] { b.w.f.createModel("DT"); });
     driver.press("Delay time blend function", "OK", [](QWidget* d) {
         EXPECT_EQ(qobject_cast<QLineEdit*>(beside(d, "Blend for refractor 1"))->text(), "1");
-        setText(d, "Blend for refractor 1", "1.5");
+        setBeside(d, "Blend for refractor 1", "1.5");
     });
     capture([&] { b.bar->menu_Blend_DelayTime(); });
     driver.finish();

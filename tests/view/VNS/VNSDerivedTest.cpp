@@ -21,35 +21,9 @@ using namespace QuandorTest;
 
 namespace {
 
-struct Derived {
-    VnsWorkbench w;
-    std::shared_ptr<TomoVNS> model;
-    std::unique_ptr<VNSAnalysisWidget> bar;
-    Derived()
-    {
-        if (!w.ok())
-            return;
-        capture([&] {
-            model = w.f.merge->vns_get("Line1", false);
-            bar = std::make_unique<VNSAnalysisWidget>(w.f.merge, model);
-        });
-    }
+struct Derived : VnsBar {
     ~Derived() { VNSAnalysisWidget::s_seedSource = nullptr; }
 };
-
-QLineEdit* editBeside(QWidget* dialog, const QString& label)
-{
-    for (auto* l : dialog->findChildren<QLabel*>()) {
-        if (l->text() != label)
-            continue;
-        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
-        int row = 0, col = 0, rs = 0, cs = 0;
-        grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
-        return qobject_cast<QLineEdit*>(grid->itemAtPosition(row, 1)->widget());
-    }
-    ADD_FAILURE() << label.toStdString();
-    return nullptr;
-}
 
 bool listed(TomoVNS& model, const std::string& name)
 {

@@ -22,10 +22,7 @@ using namespace QuandorTest;
 
 namespace {
 
-struct Export {
-    VnsWorkbench w;
-    std::shared_ptr<TomoVNS> model;
-    std::unique_ptr<VNSAnalysisWidget> bar;
+struct Export : VnsBar {
     std::string out;
     Export()
     {
@@ -33,26 +30,8 @@ struct Export {
             return;
         out = w.f.root + "/out";
         std::filesystem::create_directories(out);
-        capture([&] {
-            model = w.f.merge->vns_get("Line1", false);
-            bar = std::make_unique<VNSAnalysisWidget>(w.f.merge, model);
-        });
     }
 };
-
-void setBeside(QWidget* dialog, const QString& label, const QString& text)
-{
-    for (auto* l : dialog->findChildren<QLabel*>()) {
-        if (l->text() != label)
-            continue;
-        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
-        int row = 0, col = 0, rs = 0, cs = 0;
-        grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
-        qobject_cast<QLineEdit*>(grid->itemAtPosition(row, 1)->widget())->setText(text);
-        return;
-    }
-    ADD_FAILURE() << label.toStdString();
-}
 
 // Sample count and trace count as segyio reads them.
 std::string segyioCounts(const std::string& file)

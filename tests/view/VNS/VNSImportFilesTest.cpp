@@ -26,10 +26,7 @@ using namespace QuandorTest;
 
 namespace {
 
-struct Imports {
-    VnsWorkbench w;
-    std::shared_ptr<TomoVNS> model;
-    std::unique_ptr<VNSAnalysisWidget> bar;
+struct Imports : VnsBar {
     std::string dir;
     Imports()
     {
@@ -37,10 +34,6 @@ struct Imports {
             return;
         dir = w.f.root + "/in";
         std::filesystem::create_directories(dir);
-        capture([&] {
-            model = w.f.merge->vns_get("Line1", false);
-            bar = std::make_unique<VNSAnalysisWidget>(w.f.merge, model);
-        });
     }
 };
 
@@ -71,28 +64,6 @@ std::string writeMap(const std::string& path, bool withY)
     return path;
 }
 
-QWidget* beside(QWidget* dialog, const QString& label)
-{
-    for (auto* l : dialog->findChildren<QLabel*>()) {
-        if (l->text() != label)
-            continue;
-        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
-        int row = 0, col = 0, rs = 0, cs = 0;
-        grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
-        return grid->itemAtPosition(row, 1)->widget();
-    }
-    ADD_FAILURE() << label.toStdString();
-    return nullptr;
-}
-
-void setText(QWidget* d, const QString& label, const QString& text) { qobject_cast<QLineEdit*>(beside(d, label))->setText(text); }
-
-void inPlace(QWidget* dialog)
-{
-    for (auto* box : dialog->findChildren<QCheckBox*>())
-        if (box->text() == "Create new model")
-            box->setChecked(false);
-}
 
 } // namespace
 
@@ -131,8 +102,8 @@ TEST(VNSImportFiles, SegyRefusalsTouchNothing)
                           Case{many, good, 3, 1, "Must have Layer2 >= Layer1"}}) {
         ModalDriver driver;
         driver.press("Import from SEGY file", "OK", [&](QWidget* d) {
-            setText(d, "Select SEGY file", QString::fromStdString(c.segy));
-            setText(d, "Select header map", QString::fromStdString(c.map));
+            setBeside(d, "Select SEGY file", QString::fromStdString(c.segy));
+            setBeside(d, "Select header map", QString::fromStdString(c.map));
             qobject_cast<QComboBox*>(beside(d, "First layer to modify"))->setCurrentIndex(c.layer1);
             qobject_cast<QComboBox*>(beside(d, "Second layer to modify"))->setCurrentIndex(c.layer2);
         });
@@ -154,9 +125,9 @@ TEST(VNSImportFiles, SegyVolumeFillsTheLayersAndTheHistory)
     ModalDriver driver;
     driver.press("Import from SEGY file", "OK", [&](QWidget* d) {
         inPlace(d);
-        setText(d, "Select SEGY file", QString::fromStdString(segy));
-        setText(d, "Select header map", QString::fromStdString(map));
-        setText(d, "Surface elevation (ft/m)", "500");
+        setBeside(d, "Select SEGY file", QString::fromStdString(segy));
+        setBeside(d, "Select header map", QString::fromStdString(map));
+        setBeside(d, "Surface elevation (ft/m)", "500");
         showAndGrab(d, "SegyImport");
     });
     driver.press("Be sure to reload the list of VNS models", "OK");
@@ -190,7 +161,7 @@ TEST(VNSImportFiles, AsciiPointsWithFourAndFiveFields)
     ModalDriver driver;
     driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
         inPlace(d);
-        setText(d, "Select ASCII file", QString::fromStdString(file));
+        setBeside(d, "Select ASCII file", QString::fromStdString(file));
         auto* attribute = qobject_cast<QComboBox*>(beside(d, "Select attribute"));
         attribute->setEditText("Imported");
     });
@@ -212,7 +183,7 @@ TEST(VNSImportFiles, AsciiPointsWithFourAndFiveFields)
     std::ofstream(file) << "100,0,50,0\n";
     driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
         inPlace(d);
-        setText(d, "Select ASCII file", QString::fromStdString(file));
+        setBeside(d, "Select ASCII file", QString::fromStdString(file));
     });
     capture([&] { im.bar->menu_Import_ASCII(); });
     driver.finish();

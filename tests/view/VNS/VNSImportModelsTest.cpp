@@ -20,19 +20,7 @@ using namespace QuandorTest;
 
 namespace {
 
-struct Imports {
-    VnsWorkbench w;
-    std::shared_ptr<TomoVNS> model;
-    std::unique_ptr<VNSAnalysisWidget> bar;
-    Imports()
-    {
-        if (!w.ok())
-            return;
-        capture([&] {
-            model = w.f.merge->vns_get("Line1", false);
-            bar = std::make_unique<VNSAnalysisWidget>(w.f.merge, model);
-        });
-    }
+struct Imports : VnsBar {
     // Another VNS model of the merge with one velocity everywhere.
     void constantModel(const std::string& name, float velocity)
     {
@@ -47,27 +35,6 @@ struct Imports {
         });
     }
 };
-
-void inPlace(QWidget* dialog)
-{
-    for (auto* box : dialog->findChildren<QCheckBox*>())
-        if (box->text() == "Create new model")
-            box->setChecked(false);
-}
-
-QWidget* beside(QWidget* dialog, const QString& label)
-{
-    for (auto* l : dialog->findChildren<QLabel*>()) {
-        if (l->text() != label)
-            continue;
-        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
-        int row = 0, col = 0, rs = 0, cs = 0;
-        grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
-        return grid->itemAtPosition(row, 1)->widget();
-    }
-    ADD_FAILURE() << label.toStdString();
-    return nullptr;
-}
 
 } // namespace
 

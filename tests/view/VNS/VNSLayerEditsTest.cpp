@@ -22,19 +22,7 @@ using namespace QuandorTest;
 
 namespace {
 
-struct Edits {
-    VnsWorkbench w;
-    std::shared_ptr<TomoVNS> model;
-    std::unique_ptr<VNSAnalysisWidget> bar;
-    Edits()
-    {
-        if (!w.ok())
-            return;
-        capture([&] {
-            model = w.f.merge->vns_get("Line1", false);
-            bar = std::make_unique<VNSAnalysisWidget>(w.f.merge, model);
-        });
-    }
+struct Edits : VnsBar {
     void setPolygon()
     {
         auto p = std::make_shared<Polygon>();
@@ -59,27 +47,6 @@ int rowOf(QWidget* dialog, const QString& text)
         return row;
     }
     return -1;
-}
-
-QLineEdit* editBeside(QWidget* dialog, const QString& label)
-{
-    for (auto* l : dialog->findChildren<QLabel*>()) {
-        if (l->text() != label)
-            continue;
-        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
-        int row = 0, col = 0, rs = 0, cs = 0;
-        grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
-        return qobject_cast<QLineEdit*>(grid->itemAtPosition(row, 1)->widget());
-    }
-    ADD_FAILURE() << label.toStdString();
-    return nullptr;
-}
-
-void uncheckNewModel(QWidget* dialog)
-{
-    for (auto* box : dialog->findChildren<QCheckBox*>())
-        if (box->text() == "Create new model")
-            box->setChecked(false);
 }
 
 } // namespace
@@ -121,7 +88,7 @@ TEST(VNSLayerEdits, PolygonBoxMovesTheRowsAndValuesAreReadWithLimits)
     ModalDriver driver;
     driver.press("Smooth selected layers", "OK", [](QWidget* dialog) {
         EXPECT_EQ(rowOf(dialog, "Top layer"), 1);
-        uncheckNewModel(dialog);
+        inPlace(dialog);
         editBeside(dialog, "Smooth radius (nodes)")->setText("0");
     });
     Captured c = capture([&] { e.bar->menu_Modify_SmoothV(); });
@@ -137,7 +104,7 @@ TEST(VNSLayerEdits, PolygonBoxMovesTheRowsAndValuesAreReadWithLimits)
         for (auto* box : dialog->findChildren<QCheckBox*>())
             boxInRow1 = boxInRow1 || box->text() == "Only smooth inside polygon";
         EXPECT_TRUE(boxInRow1);
-        uncheckNewModel(dialog);
+        inPlace(dialog);
         editBeside(dialog, "Smooth radius at top (nodes)")->setText("7.9");
         editBeside(dialog, "Smooth radius at bottom (nodes)")->setText("7.9");
     });
@@ -146,7 +113,7 @@ TEST(VNSLayerEdits, PolygonBoxMovesTheRowsAndValuesAreReadWithLimits)
     EXPECT_NE(c.out.find("VNSAnalysisWidget::menu_Modify_SmoothH Velocity 0 0 5 0 7"), std::string::npos) << c.out;
 
     driver.press("Modify slowness of shallow layers", "OK", [](QWidget* dialog) {
-        uncheckNewModel(dialog);
+        inPlace(dialog);
         auto combos = dialog->findChildren<QComboBox*>();
         for (auto* combo : combos)
             if (combo->findText("10") >= 0)

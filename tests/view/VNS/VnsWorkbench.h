@@ -10,6 +10,8 @@
 #include "SyntheticMergeFixture.h"
 #include "ViewTest.h"
 
+#include <gtest/gtest.h>
+
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -18,8 +20,13 @@
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
+#include "VNS/VNSAnalysisWidget.h"
 #include "VNS/VNSMapWidget.h"
 
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 
 #include <filesystem>
@@ -75,6 +82,60 @@ struct VnsWorkbench {
         }).out;
     }
 };
+
+// The fixture with "Line1" opened through the merge and an analysis window on it.
+struct VnsBar {
+    VnsWorkbench w;
+    std::shared_ptr<Velmora::TomoVNS> model;
+    std::unique_ptr<Velmora::VNSAnalysisWidget> bar;
+    VnsBar()
+    {
+        if (!w.ok())
+            return;
+        capture([&] {
+            model = w.f.merge->vns_get("Line1", false);
+            bar = std::make_unique<Velmora::VNSAnalysisWidget>(w.f.merge, model);
+        });
+    }
+};
+
+// The control in column 1 of the grid row whose label has this text (null, and a failure, when
+// no such label exists).
+inline QWidget* beside(QWidget* dialog, const QString& label)
+{
+    for (auto* l : dialog->findChildren<QLabel*>()) {
+        if (l->text() != label)
+            continue;
+        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
+        if (!grid)
+            continue;
+        int row = 0, col = 0, rs = 0, cs = 0;
+        grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
+        if (auto* item = grid->itemAtPosition(row, 1))
+            return item->widget();
+    }
+    ADD_FAILURE() << "no field " << label.toStdString();
+    return nullptr;
+}
+
+inline QLineEdit* editBeside(QWidget* dialog, const QString& label)
+{
+    return qobject_cast<QLineEdit*>(beside(dialog, label));
+}
+
+inline void setBeside(QWidget* dialog, const QString& label, const QString& text)
+{
+    if (auto* edit = editBeside(dialog, label))
+        edit->setText(text);
+}
+
+// Unchecks "Create new model": the action writes the model itself.
+inline void inPlace(QWidget* dialog)
+{
+    for (auto* box : dialog->findChildren<QCheckBox*>())
+        if (box->text() == "Create new model")
+            box->setChecked(false);
+}
 
 // The project window's part: a workbench per model as a tab.
 class VnsHost {
