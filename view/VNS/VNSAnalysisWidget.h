@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -22,6 +24,10 @@ class QWizard;
 namespace Velmora {
 
 class GridLayoutGroupBox;
+class InterpSegy3D;
+class Interpolator3D;
+class Segy;
+class SegyDictionary;
 class ModelDatabaseButton;
 class Program_Merge;
 class StaticsButton;
@@ -49,6 +55,14 @@ public:
         double vertical = 0;
     };
     static SegyLengths segyLengths(double nodeSpacing, double sampleSpacing, double horizontal, double vertical);
+    // The SEG-Y import's scan: blocks of 10000 traces into one reused gather, every trace's samples
+    // and (Trace, CdpX), (Trace, CdpY) handed to the interpolator. Returns the traces added.
+    static int64_t segyScan(Segy& segy, const std::shared_ptr<SegyDictionary>& map, InterpSegy3D& interpolator,
+                            double top, double step);
+    // The text import's parse: lines of x, y, z, value (or x, y, ignored, z, value), points with a
+    // value above 0.0001 into the interpolator; the first two lines echoed when echo is set.
+    // Returns the points kept.
+    static int64_t asciiPoints(const std::vector<std::string>& lines, Interpolator3D& interpolator, bool echo);
 
     // Seeds of the random test file's generators; empty: the system's random device. Tests put a
     // fixed source in its place.

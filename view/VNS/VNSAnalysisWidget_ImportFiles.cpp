@@ -88,6 +88,34 @@ VNSAnalysisWidget::SegyLengths VNSAnalysisWidget::segyLengths(double nodeSpacing
     return l;
 }
 
+int64_t VNSAnalysisWidget::segyScan(Segy& segy, const std::shared_ptr<SegyDictionary>& map,
+                                    InterpSegy3D& interpolator, double top, double step)
+{
+    // One reused gather of at most one block: a large file never sits in memory whole.
+    auto gather = Gather::instance();
+    constexpr int64_t kBlock = 10000;
+    const int64_t traces = segy.traceCount();
+    int64_t added = 0;
+    for (int64_t start = 0; start < traces; start += kBlock) {
+        const int count = segy.sequentialEnsemble(gather, map, true, true, start, kBlock, false);
+        if (count <= 0)
+            break;
+        const int32_t sx = gather->m_dictionary->index("Trace", "CdpX", DataType::Float64);
+        const int32_t sy = gather->m_dictionary->index("Trace", "CdpY", DataType::Float64);
+        for (int t = 0; t < count; ++t) {
+            auto trace = gather->getTrace(t, false);
+            if (!trace || !trace->m_samples)
+                continue;
+            // The interpolator keeps the samples; the gather's arrays are reused by the next block.
+            auto samples = Array_Float_1D::instance(trace->m_samples->length());
+            samples->copy_from(trace->m_samples);
+            interpolator.add(samples, trace->getHeader_Double(sx), trace->getHeader_Double(sy), top, step);
+            ++added;
+        }
+    }
+    return added;
+}
+
 void VNSAnalysisWidget::menu_Import_SEGY()
 {
     auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
@@ -158,22 +186,7 @@ void VNSAnalysisWidget::menu_Import_SEGY()
                       formatted("%f", lengths.horizontal) + " vertical " + formatted("%f", lengths.vertical));
     auto interpolator = std::make_shared<InterpSegy3D>(lengths.bin, lengths.horizontal, lengths.vertical);
 
-    // One reused gather of at most one block: a large file never sits in memory whole.
-    auto gather = Gather::instance();
-    constexpr int64_t kBlock = 10000;
-    for (int64_t start = 0; start < traces; start += kBlock) {
-        const int count = segy->sequentialEnsemble(gather, map, true, true, start, kBlock, false);
-        const int32_t sx = gather->m_dictionary->index("Trace", "CdpX", DataType::Float64);
-        const int32_t sy = gather->m_dictionary->index("Trace", "CdpY", DataType::Float64);
-        for (int t = 0; t < count; ++t) {
-            auto trace = gather->getTrace(t, false);
-            if (!trace || !trace->m_samples)
-                continue;
-            auto samples = Array_Float_1D::instance(trace->m_samples->length());
-            samples->copy_from(trace->m_samples);
-            interpolator->add(samples, trace->getHeader_Double(sx), trace->getHeader_Double(sy), top, step);
-        }
-    }
+    segyScan(*segy, map, *interpolator, top, step);
 
     auto model = getUpdateModel();
     if (!model)
@@ -196,6 +209,34 @@ void VNSAnalysisWidget::menu_Import_SEGY()
 }
 
 // ---- scattered points -------------------------------------------------------------------------
+
+int64_t VNSAnalysisWidget::asciiPoints(const std::vector<std::string>& lines, Interpolator3D& interpolator, bool echo)
+{
+    int64_t kept = 0;
+    std::vector<std::string> fields;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        fields.clear();
+        Tools_Strings::splitCSV(lines[n], fields);
+        if (echo && n < 2) {
+            Errors::printLine("VNSAnalysisWidget::menu_Import_ASCII line " + lines[n]);
+            for (const std::string& f : fields)
+                Errors::printLine("    " + f);
+        }
+        if (fields.size() < 4)
+            continue;
+        // Four fields: x, y, z, value; five or more: x, y, (ignored), z, value.
+        const size_t zAt = fields.size() == 4 ? 2 : 3;
+        const double x = std::atof(fields[0].c_str());
+        const double y = std::atof(fields[1].c_str());
+        const double z = std::atof(fields[zAt].c_str());
+        const double value = std::atof(fields[zAt + 1].c_str());
+        if (value <= 0.0001)
+            continue;
+        interpolator.add(x, y, z, value);
+        ++kept;
+    }
+    return kept;
+}
 
 void VNSAnalysisWidget::menu_Import_ASCII()
 {
@@ -223,29 +264,7 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     std::vector<std::string> lines;
     QuandorFileSystem::singleton().ascii_read(file.m_edit->text().toStdString(), lines, false);
     auto interpolator = std::make_shared<Interpolator3D>(r, r / 2, (r / 2) / s);
-    int64_t kept = 0;
-    std::vector<std::string> fields;
-    for (size_t n = 0; n < lines.size(); ++n) {
-        fields.clear();
-        Tools_Strings::splitCSV(lines[n], fields);
-        if (n < 2) {
-            Errors::printLine("VNSAnalysisWidget::menu_Import_ASCII line " + lines[n]);
-            for (const std::string& f : fields)
-                Errors::printLine("    " + f);
-        }
-        if (fields.size() < 4)
-            continue;
-        // Four fields: x, y, z, value; five or more: x, y, (ignored), z, value.
-        const size_t zAt = fields.size() == 4 ? 2 : 3;
-        const double x = std::atof(fields[0].c_str());
-        const double y = std::atof(fields[1].c_str());
-        const double z = std::atof(fields[zAt].c_str());
-        const double value = std::atof(fields[zAt + 1].c_str());
-        if (value <= 0.0001)
-            continue;
-        interpolator->add(x, y, z, value);
-        ++kept;
-    }
+    const int64_t kept = asciiPoints(lines, *interpolator, true);
     Errors::printLine("VNSAnalysisWidget::menu_Import_ASCII lines " + std::to_string(lines.size()) + " points " +
                       std::to_string(kept));
     if (kept == 0)
