@@ -8,6 +8,7 @@
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityProject.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "SWI/SWI_SelectInversionWidget.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -163,6 +164,29 @@ void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
     }
     Tools_VNS::anisotropy_import_from_delaytime(m_model.get(), dt, n);
     emit dataModified();
+}
+
+void VNSAnalysisWidget::menu_Import_SWI()
+{
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    content->addWidget(createNewModelWidget("SWI"), 0);
+    auto* chooser = new SWI_SelectInversionWidget(m_merge);
+    content->addWidget(chooser, 0);
+    QLineEdit* depth = chooser->addLabelLineEdit("Maximum depth to modify", "200", chooser->m_nextRow++, nullptr, nullptr);
+    WidgetDialog dialog(nullptr, "Import SWI inversion", content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const double maxDepth = Tools_Qt::getDoubleLimits(depth, 200, 10, 50000);
+    Errors::printLine("VNSAnalysisWidget::menu_Import_SWI " + std::to_string(maxDepth));
+    if (!chooser->m_irc || !chooser->m_model)
+        return;
+    auto model = getUpdateModel();
+    if (!model)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Tools_VNS::blend_SWI(model.get(), chooser->m_model, chooser->m_irc, maxDepth);
+    QApplication::restoreOverrideCursor();
+    emit reloadModelList();
 }
 
 void VNSAnalysisWidget::menu_Import_Uphole()

@@ -123,3 +123,22 @@ TEST(VNSImportModels, GravityImportWithoutAVolumeDoesNothing)
     driver.finish();
     EXPECT_EQ(im.w.snapshot(), original);
 }
+
+TEST(VNSImportModels, SwiImportWithoutAnInversionWritesNothing)
+{
+    Imports im;
+    ASSERT_TRUE(im.bar) << im.w.f.built.out;
+    const auto original = im.w.snapshot();
+    QSignalSpy reloads(im.bar.get(), &VNSAnalysisWidget::reloadModelList);
+    ModalDriver driver;
+    driver.press("Import SWI inversion", "OK", [](QWidget* d) {
+        EXPECT_EQ(qobject_cast<QComboBox*>(beside(d, "SWI model"))->count(), 0);
+        setBeside(d, "Maximum depth to modify", "5");
+    });
+    const Captured c = capture([&] { im.bar->menu_Import_SWI(); });
+    driver.finish();
+    EXPECT_TRUE(c.printed("VNSAnalysisWidget::menu_Import_SWI 10.000000")) << c.out;
+    EXPECT_EQ(reloads.count(), 0);
+    EXPECT_EQ(im.w.snapshot(), original);
+    EXPECT_FALSE(std::filesystem::exists(im.w.modelPath("Line1_SWI")));
+}
