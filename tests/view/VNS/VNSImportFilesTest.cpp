@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 
 #include "Seismic/SegyDictionary.h"
+#include "Seismic/SimpleVolume.h"
+#include "Shared/Volumes/Grid3D.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "VNS/VNSAnalysisWidget.h"
 
@@ -209,4 +211,49 @@ TEST(VNSImportFiles, SimpleVolumeWithoutVelocityEndsSilently)
     driver.finish();
     EXPECT_EQ(im.w.snapshot(), original);
     EXPECT_FALSE(std::filesystem::exists(im.w.modelPath("Line1_SimpleVolume")));
+}
+
+TEST(VNSImportFiles, SimpleVolumeVelocityLandsInSlownessAndShearVelocityIsScaled)
+{
+    Imports im;
+    ASSERT_TRUE(im.bar) << im.w.f.built.out;
+    // A volume of 2000 everywhere over the model's area, written through the data library.
+    auto grid = std::make_shared<Grid3D>();
+    for (int il = 0; il < 34; ++il)
+        for (int xl = 0; xl < 3; ++xl)
+            grid->addToHasher(il, xl, 0, 0, -100.0 + 100 * il, -100.0 + 100 * xl, 0, 0);
+    grid->finishedAddingHasher();
+    grid->arrayBool2D_put("Valid", Array_Bool_2D::instance(34, 3));
+    const std::string path = im.dir + "/volume.simple";
+    capture([&] {
+        auto volume = std::make_shared<SimpleVolume>(grid, 500.0, 101, 10.0);
+        for (int il = 0; il < 34; ++il)
+            for (int xl = 0; xl < 3; ++xl) {
+                auto column = Array_Float_1D::instance(101);
+                column->clear(2000);
+                volume->insert(il, xl, column, "Velocity");
+            }
+        volume->save(path);
+    });
+    ModalDriver driver;
+    driver.press("Import from SimpleVolume", "OK", [&](QWidget* d) {
+        inPlace(d);
+        setBeside(d, "Select volume file", QString::fromStdString(path));
+        qobject_cast<QComboBox*>(beside(d, "Select attribute"))->setCurrentText("Velocity");
+    });
+    driver.press("Import shear velocity from SimpleVolume", "OK", [&](QWidget* d) {
+        inPlace(d);
+        setBeside(d, "Select volume file", QString::fromStdString(path));
+    });
+    capture([&] {
+        im.bar->menu_Import_SimpleVolume();
+        im.bar->menu_Shear_ImportSimpleVolume();
+    });
+    driver.finish();
+    std::shared_ptr<TomoVNS> disk;
+    capture([&] { disk = std::make_shared<TomoVNS>(im.w.modelPath(), im.w.f.merge->geometry_Shot(), im.w.f.merge->geometry_Station()); });
+    for (int k : {0, 5}) {
+        EXPECT_NEAR(disk->threeD_Get("Slowness")->get(10, 2, k), 0.5f, 1e-5) << k;
+        EXPECT_NEAR(disk->threeD_Get("Shear_Velocity")->get(10, 2, k), 1000.0f, 1e-2) << k;
+    }
 }
