@@ -1,0 +1,369 @@
+// The VNS analysis window: its menus, the small slots, the model copies that the editing actions
+// write, and the runs it hands to the job runner or prepares for a cluster.
+
+#include "VnsWorkbench.h"
+
+#include "Shared/Base/DataStore.h"
+#include "Shared/GridLayoutGroupBox.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/Tools_Qt.h"
+#include "VNS/VNSAnalysisWidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QWizard>
+#include <QtTest>
+
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+using Values = std::map<std::string, std::string>;
+
+Values values(const std::shared_ptr<DataStore>& store)
+{
+    Values v;
+    if (store)
+        for (const auto& key : store->value_keys())
+            v[key] = store->value_get(key);
+    return v;
+}
+
+struct Bar : VnsBar {
+    std::shared_ptr<DataStore> executionData() const
+    {
+        return QuandorFileSystem::singleton().dataStore_read(w.f.root + "/execution.data");
+    }
+    std::shared_ptr<DataStore> description(const std::string& name = "Line1") const
+    {
+        return QuandorFileSystem::singleton().dataStore_read(w.modelPath(name) + "/Description.file");
+    }
+    std::string mergeDescriptionFile() const { return w.f.merge->path() + "/Description.file"; }
+};
+
+QRadioButton* radio(QWidget* dialog, const QString& text)
+{
+    for (auto* r : dialog->findChildren<QRadioButton*>())
+        if (r->text() == text)
+            return r;
+    ADD_FAILURE() << text.toStdString();
+    return nullptr;
+}
+
+QString edit(QWidget* dialog, const char* name)
+{
+    auto* e = dialog->findChild<QLineEdit*>(name);
+    EXPECT_TRUE(e) << name;
+    return e ? e->text() : QString("(missing)");
+}
+
+} // namespace
+
+TEST(VNSAnalysisWidget, ButtonsAndMenusInOrder)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    std::vector<std::string> seen;
+    for (auto* button : b.bar->findChildren<QPushButton*>()) {
+        if (!button->menu() || button->parent() != b.bar.get())
+            continue;
+        seen.push_back("[" + button->text().toStdString() + "]");
+        for (QAction* action : button->menu()->actions())
+            seen.push_back(action->isSeparator() ? "---" : action->text().toStdString());
+    }
+    const std::vector<std::string> expected = {
+        "[Analysis]",
+        "Batch job: Launch model update",
+        "Batch job: Compute errors and residuals",
+        "---",
+        "Generate synthetic uphole survey using current velocity field",
+        "Generate synthetic picks - OVERWRITES ALL PICKS",
+        "[Constraint]",
+        "Blending function: Set to constant",
+        "Blending function: Layer method",
+        "Blending function: Delay time model refractors",
+        "[Anisotropy]",
+        "Import: Anisotropy from delay time model",
+        "[Modifications]",
+        "---",
+        "Import: Velocity field from SWI inversion",
+        "Import: Velocity field from delay time model",
+        "Import: ASCII file",
+        "Import: SEGY file",
+        "Import: VNS model",
+        "Import: SimpleVolume velocity",
+        "Import: Uphole survey",
+        "---",
+        "Set layer velocities",
+        "Set layer values - any attribute",
+        "Horizontal smoothing - any attribute",
+        "Vertical smoothing - any attribute",
+        "Polygon edit - any attribute",
+        "---",
+        "Gravity: Import attribute from gravity volume ",
+        "Gravity: Compute velocity using Gardner relation",
+        "Gravity: Compute density using Gardner relation",
+        "Gravity: Compute Gardner Alpha/Beta",
+        "---",
+        "Generate random ASCII (x,y,z,v) for testing",
+        "[Export]",
+        "Export velocity to SEG-Y - use model grid",
+        "Export velocity to SEG-Y - use CSV file to define grid",
+        "Export any attribute to ASCII file",
+        "Export any attribute to ASCII file - use Tarnwick template file",
+    };
+    // The database and statics buttons carry menus of their own after these five.
+    ASSERT_GE(seen.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + long(expected.size())), expected);
+}
+
+TEST(VNSAnalysisWidget, LaunchProfileAndWaterVelocity)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    RecordingStarter starter;
+    capture([&] { b.bar->display_LaunchProfile(); });
+    ASSERT_EQ(starter.starts().size(), 1u);
+    EXPECT_EQ(starter.starts()[0].arguments, QStringList{"LCVNSProfileWidget"});
+    EXPECT_EQ(values(b.executionData()), (Values{{"Merge_Name", "line"}, {"ModelName_VNS", "Line1"}}));
+
+    // The water-velocity slot saves the arrays and reports the change.
+    const std::string file = b.w.modelPath() + "/threed.data";
+    const std::string before = readFile(file);
+    b.model->threeD_Get("Slowness")->put(3, 2, 1, 0.25f);
+    QSignalSpy modified(b.bar.get(), &VNSAnalysisWidget::dataModified);
+    capture([&] { b.bar->handleWaterVelMod(); });
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_NE(readFile(file), before);
+}
+
+TEST(VNSAnalysisWidget, UpdateModelCopiesUnderTheNewNameAndLeavesTheOriginal)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const auto original = b.w.snapshot();
+    b.bar->createNewModelWidget("SetLayer")->deleteLater();
+    EXPECT_TRUE(b.bar->m_createNewModel->isChecked());
+    EXPECT_EQ(b.bar->m_newModelName->text(), "Line1_SetLayer");
+
+    std::shared_ptr<TomoVNS> copy;
+    capture([&] { copy = b.bar->getUpdateModel(); });
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, b.bar->m_model);
+    const std::string folder = b.w.modelPath("Line1_SetLayer");
+    for (const char* name : {"Description.file", "threed.data", "ShotTable", "StationTable"})
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
+    EXPECT_EQ(b.description("Line1_SetLayer")->value_get("Name"), "Line1_SetLayer");
+    EXPECT_EQ(copy->m_name, "Line1_SetLayer");
+    EXPECT_EQ(b.w.snapshot(), original);
+    EXPECT_EQ(b.bar->m_model->m_name, "Line1");
+    EXPECT_EQ(b.bar->m_model->m_options->value_get("Name"), "Line1");
+    // A later save of the original keeps its name.
+    capture([&] { b.bar->m_model->save_base(); });
+    EXPECT_EQ(b.description()->value_get("Name"), "Line1");
+
+    // Unchecked: the window's own model, in place.
+    b.bar->m_createNewModel->setChecked(false);
+    EXPECT_EQ(b.bar->getUpdateModel(), b.bar->m_model);
+}
+
+TEST(VNSAnalysisWidget, RefusedCopyNamesWriteNothing)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const auto folders = folderFiles(b.w.f.merge->path_sub("VNS"));
+    struct Case {
+        QString name;
+        QString message;
+    };
+    for (const Case& c : {Case{"Line1", "Model Line1 already exists"}, Case{"", "Model name not valid"},
+                          Case{"a/b", "Model name not valid"}, Case{"..", "Model name not valid"}}) {
+        b.bar->createNewModelWidget("X")->deleteLater();
+        b.bar->m_newModelName->setText(c.name);
+        ModalDriver driver;
+        driver.press(c.message, "OK", [](QWidget* box) { EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Cannot create new model")); });
+        std::shared_ptr<TomoVNS> result;
+        capture([&] { result = b.bar->getUpdateModel(); });
+        driver.finish();
+        EXPECT_FALSE(result) << c.name.toStdString();
+    }
+    EXPECT_EQ(folderFiles(b.w.f.merge->path_sub("VNS")), folders);
+}
+
+TEST(VNSAnalysisWidget, UpdateWizardShowsDefaultsStoresThemAndStartsTheJob)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    RecordingStarter starter;
+    ModalDriver driver;
+    driver.expect("VNS model update", [](QWidget* window) {
+        auto* wizard = qobject_cast<QWizard*>(window);
+        ASSERT_TRUE(wizard);
+        std::vector<std::string> titles;
+        for (int id : wizard->pageIds())
+            titles.push_back(wizard->page(id)->title().toStdString());
+        EXPECT_EQ(titles, (std::vector<std::string>{"Options", "Travel time pick options",
+                                                    "HTI Anisotropy (Not yet on MPI!)", "Offset range exclusion",
+                                                    "Velocity constraints", "Inversion constraint",
+                                                    "Depth weighting scheme", "Additional velocity constraints",
+                                                    "Velocity interpolation options", "Computation method"}));
+        EXPECT_EQ(edit(window, "leIterations"), "15");
+        EXPECT_EQ(edit(window, "leMaxOff"), "10000");
+        EXPECT_EQ(edit(window, "leName"), "Line1_update");
+        EXPECT_EQ(window->findChild<QComboBox*>("Pick_Name")->currentText(), "Pick_User");
+        EXPECT_FALSE(window->findChild<QCheckBox*>("UseBlendFunction")->isEnabled());
+        radio(window, "Weight using trace offset")->setChecked(true);
+        showAndGrab(window, "UpdateWizard");
+        wizard->accept();
+    });
+    capture([&] { b.bar->menu_Analysis_Default(); });
+    driver.finish();
+
+    ASSERT_EQ(starter.starts().size(), 1u);
+    EXPECT_TRUE(starter.starts()[0].program.endsWith("/Quandor_SingleCPU"));
+    const Values job = values(b.executionData());
+    EXPECT_EQ(job.at("ClassName"), "TomoVNSJob_CPU");
+    EXPECT_EQ(job.at("ForceIncrease"), "1");
+    EXPECT_EQ(job.count("chkForceIncrease"), 0u);
+    EXPECT_EQ(job.at("comboIncreaseLayer"), "1");
+    EXPECT_EQ(job.at("radCompVNS"), "1");
+    EXPECT_EQ(job.at("radWeightDepth"), "0");
+    EXPECT_EQ(job.at("radWeightDepthSq"), "0");
+    EXPECT_EQ(job.at("leIterations"), "15");
+    EXPECT_EQ(job.at("leName"), "Line1_update");
+    EXPECT_EQ(job.at("Pick_Name"), "Pick_User");
+    EXPECT_EQ(job.at("Merge_Name"), "line");
+    EXPECT_EQ(job.at("ModelName_VNS"), "Line1");
+    EXPECT_EQ(job.at("QuandorPath"), b.w.f.merge->projectPath());
+    EXPECT_EQ(job.size(), 53u);
+
+    // Every bound key is kept for the merge, on disk too.
+    const Values stored = values(QuandorFileSystem::singleton().dataStore_read(b.mergeDescriptionFile())->tree_get("TOMO_JOB"));
+    const Values bound = {{"leMinOff", "200"},          {"leMaxOff", "10000"},        {"leDecimation", "2"},
+                          {"lePickShift", "0"},         {"leIterations", "15"},       {"chkExcludeOffset", "0"},
+                          {"leExcludeMinOff", "4000"},  {"leExcludeMaxOff", "7000"},  {"chkForceIncrease", "1"},
+                          {"leIncreaseFactor", "1.00"}, {"leMinVel", "800"},          {"leMaxVel", "20000"},
+                          {"chkSmooth", "1"},           {"leSmoothRad", "1"},         {"chkSmoothV", "0"},
+                          {"leSmoothVRad", "1"},        {"leSmoothVStrength", "0.1"}, {"chkInterpRayMin", "1"},
+                          {"leInterpRayMin", "2000"},   {"chkInterpRayMax", "0"},     {"leInterpRayMax", "20000"},
+                          {"chkInterpLowFold", "0"},    {"leInterpLowFold", "10"}};
+    EXPECT_EQ(stored, bound);
+
+    // A changed value comes back the next time.
+    driver.expect("VNS model update", [](QWidget* window) {
+        EXPECT_EQ(edit(window, "leIterations"), "15");
+        window->findChild<QLineEdit*>("leIterations")->setText("4");
+        qobject_cast<QWizard*>(window)->accept();
+    });
+    driver.expect("VNS model update", [](QWidget* window) {
+        EXPECT_EQ(edit(window, "leIterations"), "4");
+        qobject_cast<QWizard*>(window)->reject();
+    });
+    capture([&] {
+        b.bar->menu_Analysis_Default();
+        b.bar->menu_Analysis_Default();
+    });
+    driver.finish();
+    EXPECT_EQ(starter.starts().size(), 2u);
+}
+
+TEST(VNSAnalysisWidget, CancelledWizardChangesNothing)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    RecordingStarter starter;
+    capture([&] { b.w.f.merge->dataStore_Save(); });
+    const std::string before = readFile(b.mergeDescriptionFile());
+    ModalDriver driver;
+    driver.expect("VNS model update", [](QWidget* window) { qobject_cast<QWizard*>(window)->reject(); });
+    capture([&] { b.bar->menu_Analysis_Default(); });
+    driver.finish();
+    EXPECT_TRUE(starter.starts().empty());
+    EXPECT_EQ(readFile(b.mergeDescriptionFile()), before);
+}
+
+TEST(VNSAnalysisWidget, MpiChoicePreparesAClusterRun)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    RecordingStarter starter;
+    ModalDriver driver;
+    driver.expect("VNS model update", [](QWidget* window) {
+        radio(window, "Distributed via MPI - block analysis code")->setChecked(true);
+        qobject_cast<QWizard*>(window)->accept();
+    });
+    driver.press("Do you want to prepare to run an MPI job?", "No");
+    driver.press("Do you want to prepare to run a Slurm job?", "Yes");
+    driver.press("Slurm options", "Cancel", [](QWidget* dialog) {
+        bool named = false;
+        for (auto* e : dialog->findChildren<QLineEdit*>())
+            named = named || e->text() == "line_VNS_Line1";
+        EXPECT_TRUE(named);
+    });
+    capture([&] { b.bar->menu_Analysis_Default(); });
+    driver.finish();
+    EXPECT_TRUE(starter.starts().empty());
+    const Values job =
+        values(QuandorFileSystem::singleton().dataStore_read(QuandorAppData::singleton().m_quandorPath + "/zvk_mpi.data"));
+    EXPECT_EQ(job.count("ClassName"), 0u);
+    EXPECT_EQ(job.at("TomoType"), "VNS");
+    EXPECT_EQ(job.at("ProcessMPI"), "ProcessMPI_VNS");
+    EXPECT_EQ(job.at("ModelName_VNS"), "Line1");
+}
+
+TEST(VNSAnalysisWidget, ErrorHtiAndSyntheticPickRuns)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    RecordingStarter starter;
+    ModalDriver driver;
+    driver.expect("Compute errors and residuals", [](QWidget* window) {
+        EXPECT_FALSE(radio(window, "Run on single machine - GPU")->isEnabled());
+        EXPECT_TRUE(radio(window, "Use Eikonal solver")->isChecked());
+        qobject_cast<QWizard*>(window)->accept();
+    });
+    capture([&] { b.bar->menu_Analysis_ComputeError(); });
+    driver.finish();
+    Values job = values(b.executionData());
+    EXPECT_EQ(job, (Values{{"JustComputeError", "1"},
+                           {"leMinOff", "0"},
+                           {"leMaxOff", "8000"},
+                           {"leDecimation", "6"},
+                           {"radCompVNS", "0"},
+                           {"radCompEikonal", "1"},
+                           {"Merge_Name", "line"},
+                           {"QuandorPath", b.w.f.merge->projectPath()},
+                           {"ModelName_VNS", "Line1"},
+                           {"ClassName", "TomoVNSJob_CPU"}}));
+
+    // The HTI test run has no menu entry; it is reached as a slot.
+    driver.press("Compute HTI", "OK");
+    capture([&] { QMetaObject::invokeMethod(b.bar.get(), "menu_Analysis_TestHTI"); });
+    driver.finish();
+    job = values(b.executionData());
+    EXPECT_EQ(job.at("TestHTI"), "1");
+    EXPECT_EQ(job.at("UseHTI"), "0");
+    EXPECT_EQ(job.at("leIterations"), "1");
+    EXPECT_EQ(job.at("leName"), "Line1_HTITEST");
+    EXPECT_EQ(job.at("ClassName"), "TomoVNSJob_CPU");
+
+    driver.press("Compute HTI", "Cancel");
+    capture([&] { b.bar->menu_Analysis_TestHTI(); });
+    driver.finish();
+    EXPECT_EQ(starter.starts().size(), 2u);
+
+    capture([&] { b.bar->menu_Analysis_SyntheticPicks(); });
+    EXPECT_EQ(starter.starts().size(), 3u);
+    EXPECT_EQ(values(b.executionData()), (Values{{"Merge_Name", "line"},
+                                                 {"QuandorPath", b.w.f.merge->projectPath()},
+                                                 {"ModelName_VNS", "Line1"},
+                                                 {"ClassName", "TomoVNSJob_SyntheticPick"}}));
+}

@@ -1,0 +1,409 @@
+// The VNS map window as its user meets it: what it opens with, what the map shows for each display
+// type, the vertical profile, the captures, and the shared line and polygon.
+
+#include "VnsWorkbench.h"
+
+#include "Mouse.h"
+
+#include "Graphics/PR_Pixels.h"
+#include "Graphics/Painter_ColorHistogram_BoxWidget.h"
+#include "Graphics/Painter_ColorArray.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "Graphics/PR_Points.h"
+#include "Graphics/PolyLineUIH.h"
+#include "Graphics/ScreenCapper.h"
+#include "Graphics/Viewport2D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Tools_Strings.h"
+#include "Shared/ColorLabel.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Geometry/Line.h"
+#include "Shared/Geometry/Polygon.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "VNS/VNSAnalysisWidget.h"
+#include "VNS/VNSPickQCWidget.h"
+#include "VNS/VNSProfileWidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+struct OpenWorkbench {
+    VnsWorkbench w;
+    VnsHost host{w.f.merge};
+    VNSMapWidget* window = nullptr;
+    Captured opened;
+    explicit OpenWorkbench(const std::string& name = "Line1")
+    {
+        if (!w.ok())
+            return;
+        opened = capture([&] { window = host.add_vns(name); });
+        host.tabs.resize(1300, 800);
+    }
+    // The window's pixel of a world position on the map.
+    QPoint pixelOf(double x, double y) const
+    {
+        const Viewport2D& v = *window->m_plot->m_viewport;
+        return window->m_plot->m_painter->mapTo(&host.tabs, QPoint(PR_Pixels::x(v, x), PR_Pixels::y(v, y)));
+    }
+    QPoint painterPixel(double x, double y) const
+    {
+        const Viewport2D& v = *window->m_plot->m_viewport;
+        return QPoint(PR_Pixels::x(v, x), PR_Pixels::y(v, y));
+    }
+    void showLayer(int depth)
+    {
+        window->m_rad3D->click();
+        window->m_combo3D->tryToSelect("Velocity");
+        window->m_comboDepth->setCurrentIndex(depth);
+        capture([&] { window->reload(); });
+    }
+};
+
+std::vector<std::string> items(QComboBox* combo)
+{
+    std::vector<std::string> list;
+    for (int i = 0; i < combo->count(); ++i)
+        list.push_back(combo->itemText(i).toStdString());
+    return list;
+}
+
+} // namespace
+
+TEST(VNSMapWidget, OpensTheModelWithItsTitleTabsAndTwoReloads)
+{
+    OpenWorkbench o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.w.f.built.out << o.opened.out;
+    VNSMapWidget* window = o.window;
+    EXPECT_EQ(window->m_title->text(), "<font color=blue>line ----- VNS ------Line1</font>");
+    std::vector<std::string> tabs;
+    for (int i = 0; i < window->m_tabs->count(); ++i)
+        tabs.push_back(window->m_tabs->tabText(i).toStdString());
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Map", "Pick QC", "Column difference", "Crossplots", "Profile"}));
+    EXPECT_EQ(window->m_reloads, 2);
+    EXPECT_TRUE(window->m_rad2D->isChecked());
+    const auto volumes = items(window->m_combo3D);
+    ASSERT_FALSE(volumes.empty());
+    EXPECT_EQ(volumes.front(), "Velocity");
+    EXPECT_EQ(window->m_comboDepth->count(), window->model()->m_nodeCountZ);
+    EXPECT_EQ(items(window->m_comboDepth), window->model()->depth_List());
+    // Only the layer controls of the checked type are enabled.
+    EXPECT_TRUE(window->m_combo2D->isEnabled());
+    EXPECT_FALSE(window->m_combo3D->isEnabled());
+    EXPECT_FALSE(window->m_pixelSize->isEnabled());
+
+    // "Reload all data" refills the combos, keeps the selections and does not redraw.
+    window->m_rad3D->click();
+    window->m_comboDepth->setCurrentIndex(3);
+    const int reloads = window->m_reloads;
+    capture([&] { window->reloadCombos(); });
+    EXPECT_EQ(window->m_comboDepth->currentIndex(), 3);
+    EXPECT_EQ(window->m_reloads, reloads);
+}
+
+TEST(VNSMapWidget, ANameWithMarkupShowsLiterallyAndAMissingModelGetsAPlaceholder)
+{
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    w.createModel("M<b>");
+    VnsHost host(w.f.merge);
+    VNSMapWidget* window = nullptr;
+    capture([&] { window = host.add_vns("M<b>"); });
+    ASSERT_TRUE(window->model());
+    EXPECT_EQ(window->m_title->text(), "<font color=blue>line ----- VNS ------M&lt;b&gt;</font>");
+
+    VNSMapWidget* missing = nullptr;
+    capture([&] { missing = host.add_vns("Nothing"); });
+    EXPECT_FALSE(missing->model());
+    EXPECT_FALSE(missing->m_analysisWidget);
+    bool said = false;
+    for (auto* label : missing->findChildren<ColorLabel*>())
+        said = said || label->text().contains("VNS model Nothing could not be opened");
+    EXPECT_TRUE(said);
+    // Every slot is idle.
+    capture([&] {
+        missing->reload();
+        missing->reloadCombos();
+        missing->handleDataModified();
+        missing->clearProfile();
+        missing->ipc_line(0, 0, 1, 1);
+    });
+    EXPECT_EQ(missing->m_reloads, 0);
+}
+
+TEST(VNSMapWidget, LayerFromVolumeShowsTheVelocityOfThePlane)
+{
+    OpenWorkbench o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.w.f.built.out << o.opened.out;
+    o.showLayer(0);
+    VNSMapWidget* window = o.window;
+    const std::string label = window->m_comboDepth->itemText(0).toStdString();
+    EXPECT_EQ(window->m_plot->screenCapper()->ImageName, Tools_Strings::removeCrap_File("THREED_Velocity_" + label));
+    EXPECT_EQ(window->screenCapper()->ImageName, "VNS_FULLSCREEN_" + window->m_plot->screenCapper()->ImageName);
+    EXPECT_EQ(window->m_plot->screenCapper()->OutputDirectory, window->model()->path_sub("ScreenCaps"));
+
+    const QImage picture = showAndGrab(&o.host.tabs, "LayerVelocity");
+    // Cells 10 and 50 of row 3 (row 2 lies under the window's cursor line at y = 0): their
+    // colours are those of their velocities.
+    for (int i : {10, 50}) {
+        bool drawn = false;
+        QBrush* brush = window->m_plot->m_colorArray->brush(topVelocity(i), &drawn);
+        ASSERT_TRUE(brush && drawn) << i;
+        expectColor(picture, o.pixelOf(-100 + 50.0 * i, 50), brush->color());
+    }
+    EXPECT_NE(picture.pixelColor(o.pixelOf(400, 50)), picture.pixelColor(o.pixelOf(2400, 50)));
+    // The histogram beside the map is drawn.
+    const QRect histogram(window->m_histogram->mapTo(&o.host.tabs, QPoint(0, 0)), window->m_histogram->size());
+    expectDrawn(picture, histogram, picture.pixelColor(histogram.topLeft()));
+}
+
+TEST(VNSMapWidget, TwoDimensionalArrayWithoutGridsDrawsOnlyOverlays)
+{
+    OpenWorkbench o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.opened.out;
+    VNSMapWidget* window = o.window;
+    // The model has its "Elevation" grid; without any the map creates none.
+    const auto grids = window->model()->grid_list();
+    window->m_combo2D->clear();
+    capture([&] { window->reload(); });
+    EXPECT_EQ(window->model()->grid_list(), grids);
+    EXPECT_EQ(window->m_plot->screenCapper()->ImageName, "TWOD_");
+}
+
+TEST(VNSMapWidget, PixelSizeIsClampedAndWrittenBack)
+{
+    OpenWorkbench o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.opened.out;
+    VNSMapWidget* window = o.window;
+    window->m_radTables->click();
+    EXPECT_TRUE(window->m_pixelSize->isEnabled());
+    EXPECT_FALSE(window->m_combo2D->isEnabled());
+    for (const auto& [typed, shown] : std::vector<std::pair<QString, QString>>{{"1", "3"}, {"40", "25"}, {"x", "3"}, {"7", "7"}}) {
+        window->m_pixelSize->setText(typed);
+        capture([&] { window->reload(); });
+        EXPECT_EQ(window->m_pixelSize->text(), shown) << typed.toStdString();
+    }
+    EXPECT_EQ(window->m_plot->screenCapper()->ImageName,
+              Tools_Strings::removeCrap_File("GEOM_" + window->m_comboColumn->currentText().toStdString()));
+}
+
+TEST(VNSMapWidget, ConvertToGridAddsSelectsAndShowsTheColumnGrid)
+{
+    OpenWorkbench o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.opened.out;
+    VNSMapWidget* window = o.window;
+    window->m_radTables->click();
+    window->m_comboColumn->tryToSelect("Elevation");
+    ASSERT_EQ(window->m_comboColumn->currentText(), "Elevation");
+    // A column the model has no grid of yet.
+    window->model()->m_grids.erase("Elevation");
+    capture([&] { window->convertToGrid(); });
+    EXPECT_TRUE(window->m_rad2D->isChecked());
+    EXPECT_EQ(window->m_combo2D->currentText(), "Elevation");
+    EXPECT_EQ(window->m_plot->screenCapper()->ImageName, "TWOD_Elevation");
+    EXPECT_TRUE(window->model()->grid_get("Elevation"));
+}
+
+TEST(VNSMapWidget, TabsNameTheWindowCaptures)
+{
+    OpenWorkbench o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.opened.out;
+    VNSMapWidget* window = o.window;
+    const std::vector<std::string> prefixes = {"", "PickQC", "SHOT", "STATION", "DIFF"};
+    for (int i = 1; i < 5; ++i) {
+        window->m_tabs->setCurrentIndex(i);
+        EXPECT_EQ(window->screenCapper()->ImageName, prefixes[size_t(i)]);
+    }
+    EXPECT_EQ(window->screenCapper()->OutputDirectory, o.w.f.merge->path_sub("ScreenCaps"));
+    capture([&] { window->m_tabs->setCurrentIndex(0); });
+    EXPECT_EQ(window->screenCapper()->ImageName, "VNS_FULLSCREEN_" + window->m_plot->screenCapper()->ImageName);
+}
+
+TEST(VNSMapWidget, DataModifiedRefreshesCombosProfileThenMap)
+{
+    OpenWorkbench o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.opened.out;
+    VNSMapWidget* window = o.window;
+    const int reloads = window->m_reloads;
+    window->m_profileWidget->m_calls.clear();
+    capture([&] { emit window->m_analysisWidget->dataModified(); });
+    EXPECT_EQ(window->m_profileWidget->m_calls,
+              (std::vector<std::string>{"VNSProfileWidget::reloadCombo()", "VNSProfileWidget::reload()"}));
+    EXPECT_EQ(window->m_reloads, reloads + 1);
+
+    capture([&] { emit o.w.f.merge->signal_shot_moved(7); });
+    EXPECT_EQ(window->m_pickQCWidget->m_calls, std::vector<std::string>{"VNSPickQCWidget::reload_current_object()"});
+}
+
+TEST(VNSMapWidget, VerticalProfileUnderTheCursor)
+{
+    OpenWorkbench o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.opened.out;
+    VNSMapWidget* window = o.window;
+    auto model = window->model();
+    capture([&] { window->vertProfile(400, 0); });
+    const auto& points = window->m_profilePoints->m_points;
+    ASSERT_EQ(int(points.size()), model->m_nodeCountZ);
+    EXPECT_NEAR(points[0].first, topVelocity(10), 0.01);
+    EXPECT_NEAR(points[3].first, deepVelocity(3), 0.01);
+    EXPECT_GT(points[0].second, points[1].second);
+
+    // Outside the grid: an empty plot.
+    capture([&] { window->vertProfile(-5000, -5000); });
+    EXPECT_TRUE(window->m_profilePoints->m_points.empty());
+
+    // A node of slowness 0 is left out.
+    model->threeD_Get("Slowness")->put(10, 2, 2, 0);
+    capture([&] { window->vertProfile(400, 0); });
+    EXPECT_EQ(int(window->m_profilePoints->m_points.size()), model->m_nodeCountZ - 1);
+
+    // S over the map draws the profile also with tracking off.
+    window->m_trackMouse->setChecked(false);
+    o.host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&o.host.tabs));
+    capture([&] { window->reload(); });
+    QWidget* painter = window->m_plot->m_painter;
+    move(painter, o.painterPixel(1400, 0));
+    capture([&] { window->vertProfile(-5000, -5000); });
+    ASSERT_TRUE(window->m_profilePoints->m_points.empty());
+    capture([&] { QTest::keyClick(painter, Qt::Key_A); });
+    EXPECT_TRUE(window->m_profilePoints->m_points.empty());
+    capture([&] { QTest::keyClick(painter, Qt::Key_S); });
+    ASSERT_EQ(int(window->m_profilePoints->m_points.size()), model->m_nodeCountZ);
+    EXPECT_NEAR(window->m_profilePoints->m_points[0].first, topVelocity(30), 0.6 * 20);
+    const QImage picture = showAndGrab(&o.host.tabs, "VerticalProfile");
+    const QRect plot(window->m_profilePlot->m_painter->mapTo(&o.host.tabs, QPoint(0, 0)),
+                     window->m_profilePlot->m_painter->size());
+    expectDrawn(picture, plot, Qt::white);
+}
+
+TEST(VNSMapWidget, DraggedLineIsSharedAndHandedToTheProfile)
+{
+    OpenWorkbench o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.opened.out;
+    VNSMapWidget* window = o.window;
+    o.host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&o.host.tabs));
+    capture([&] { window->reload(); });
+    QSignalSpy lines(o.w.f.merge.get(), &Program_Merge::ipc_line);
+    const int reloads = window->m_reloads;
+    QWidget* painter = window->m_plot->m_painter;
+    const QPoint from = o.painterPixel(0, 0), to = o.painterPixel(2000, 50);
+    capture([&] {
+        press(painter, from);
+        move(painter, (from + to) / 2, Qt::LeftButton);
+    });
+    EXPECT_TRUE(window->m_profileLength->text().startsWith("<font color=blue>"));
+    capture([&] {
+        move(painter, to, Qt::LeftButton);
+        release(painter, to);
+    });
+    ASSERT_EQ(lines.count(), 1);
+    EXPECT_EQ(window->m_reloads, reloads + 2);
+    ASSERT_TRUE(window->m_line);
+    ASSERT_TRUE(window->m_profileWidget->m_line);
+    EXPECT_EQ(window->m_profileWidget->m_line, window->m_line);
+    EXPECT_NEAR(window->m_line->m_x2 - window->m_line->m_x1, 2000, 60);
+    EXPECT_EQ(window->m_x1->text(), QString::number(window->m_line->m_x1, 'g', 6));
+    const QImage picture = showAndGrab(&o.host.tabs, "ProfileLine");
+    // The line is drawn across the map: a pixel on it differs from the cells beside it.
+    const QPoint mid = window->m_plot->m_painter->mapTo(&o.host.tabs, (from + to) / 2);
+    expectDrawn(picture, QRect(mid - QPoint(2, 2), QSize(5, 5)), picture.pixelColor(mid + QPoint(0, 12)));
+
+    // The line edits: unreadable text counts as 0 and is shared.
+    window->m_x1->setText("abc");
+    capture([&] { QTest::keyClick(window->m_x1, Qt::Key_Return); });
+    EXPECT_EQ(lines.count(), 2);
+    EXPECT_EQ(window->m_x1->text(), "0");
+    EXPECT_EQ(window->m_line->m_x1, 0);
+
+    // "Clear profile line": no line, an empty label, the default line handed over.
+    o.w.f.merge->m_description->buffer_put("ProfileLine", std::make_shared<Buffer>(uint64_t{16}));
+    capture([&] { window->clearProfile(); });
+    EXPECT_FALSE(window->m_line);
+    EXPECT_EQ(window->m_profileLength->text(), "");
+    EXPECT_FALSE(o.w.f.merge->m_description->buffer_exists("ProfileLine"));
+    auto stored = QuandorAppData::singleton().line_getTemp();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->m_x2, 1);
+    EXPECT_EQ(stored->m_y2, 1);
+}
+
+TEST(VNSMapWidget, PolygonNeedsThreeVerticesAndReachesEveryWindowOfTheMerge)
+{
+    OpenWorkbench o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.opened.out;
+    VNSMapWidget* window = o.window;
+    VNSMapWidget* other = nullptr;
+    capture([&] { other = o.host.add_vns("Line1"); });
+    const std::string file = o.w.f.merge->path() + "/polygon.csv";
+    std::filesystem::remove(file);
+
+    window->m_comboMouse->setCurrentIndex(1);
+    auto& handler = *window->m_uihPolygon;
+    handler.m_Active = false;
+    handler.m_Points = {{0, 0}, {1000, 0}};
+    capture([&] { window->handleUIH_Polygon(window->m_uihPolygon.get()); });
+    EXPECT_FALSE(o.w.f.merge->polygon_temp_valid());
+
+    const int otherReloads = other->m_reloads;
+    handler.m_Points = {{0, -100}, {1000, -100}, {1000, 100}};
+    capture([&] { window->handleUIH_Polygon(window->m_uihPolygon.get()); });
+    EXPECT_TRUE(o.w.f.merge->polygon_temp_valid());
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(other->m_reloads, otherReloads + 1);
+
+    // Another merge's change is ignored.
+    capture([&] { emit o.w.f.merge->ipc_polygon_changed("elsewhere"); });
+    EXPECT_EQ(other->m_reloads, otherReloads + 1);
+
+    o.host.tabs.setCurrentIndex(0);
+    const QImage picture = showAndGrab(&o.host.tabs, "Polygon");
+    EXPECT_TRUE(picture.width() > 0);
+
+    capture([&] { window->clearPolygon(); });
+    EXPECT_FALSE(o.w.f.merge->polygon_temp_valid());
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST(VNSMapWidget, HandlersFollowTheMouseMode)
+{
+    OpenWorkbench o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.opened.out;
+    VNSMapWidget* window = o.window;
+    auto kinds = [&] {
+        std::vector<std::string> list;
+        for (const auto& h : window->m_plot->m_painter->m_UIHs)
+            list.push_back(h->description());
+        return std::vector<std::string>(list.end() - 3, list.end());
+    };
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"LineDragUIH", "KeyClickUIH", "MouseMoveUIH"}));
+    window->m_comboMouse->setCurrentIndex(1);
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"PolyLineUIH", "KeyClickUIH", "MouseMoveUIH"}));
+    window->m_comboMouse->setCurrentIndex(2);
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"MouseClickUIH", "KeyClickUIH", "MouseMoveUIH"}));
+
+    // "Select location": a click changes nothing.
+    o.host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&o.host.tabs));
+    capture([&] { window->reload(); });
+    const int reloads = window->m_reloads;
+    QSignalSpy lines(o.w.f.merge.get(), &Program_Merge::ipc_line);
+    capture([&] { click(window->m_plot->m_painter, o.painterPixel(400, 0)); });
+    EXPECT_EQ(lines.count(), 0);
+    EXPECT_EQ(window->m_reloads, reloads);
+    EXPECT_FALSE(window->m_line);
+}

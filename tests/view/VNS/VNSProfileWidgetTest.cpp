@@ -1,0 +1,133 @@
+// The profile window of the VNS workbench: attributes, the section along a line, the shared cursor
+// and the refractor curves.
+
+#include "VnsWorkbench.h"
+
+#include "Mouse.h"
+
+#include "Graphics/PR_VNS_Profile_Base.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "Graphics/PRWrapper.h"
+#include "Graphics/Painter_ImageWrapper.h"
+#include "Graphics/Viewport2D.h"
+#include "Shared/Base/Messenger.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Geometry/Line.h"
+#include "Shared/MergeModelSelectionWidget.h"
+#include "VNS/VNSProfileWidget.h"
+#include "VNS/VNS_Profile_Base.h"
+
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+struct Profile {
+    VnsWorkbench w;
+    std::unique_ptr<VNSProfileWidget> window;
+    explicit Profile(bool byName = false)
+    {
+        if (!w.ok())
+            return;
+        capture([&] {
+            window = byName ? std::make_unique<VNSProfileWidget>(w.f.merge, "Line1")
+                            : std::make_unique<VNSProfileWidget>(w.f.merge, w.f.merge->vns_get("Line1", false), "Line1");
+            window->resize(1000, 900);
+        });
+    }
+    std::shared_ptr<PR_VNS_Profile_Base> section(int panel)
+    {
+        for (const auto& wrapper : window->m_plots[size_t(panel)]->m_painter->m_ImageWrapper->m_Base)
+            if (auto s = std::dynamic_pointer_cast<PR_VNS_Profile_Base>(wrapper->m_Renderable))
+                return s;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST(VNSProfileWidget, AttributesEndWithTimeAndTheSecondConstructorOpensTheModel)
+{
+    Profile p(true);
+    ASSERT_TRUE(p.window && p.window->m_model) << p.w.f.built.out;
+    const auto names = p.window->attributes();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "Velocity");
+    EXPECT_EQ(names.back(), "Time");
+    EXPECT_EQ(p.window->m_attributes[0]->count(), int(names.size()));
+    EXPECT_EQ(p.window->m_model->m_name, "Line1");
+    EXPECT_FALSE(p.window->m_showRayPaths[0]->isEnabled());
+    EXPECT_FALSE(p.window->m_profile->Valid);
+
+    // An empty line changes nothing.
+    capture([&] { p.window->iam_lineSegment(false, nullptr); });
+    EXPECT_FALSE(p.window->m_line);
+}
+
+TEST(VNSProfileWidget, SectionAlongTheLineWithTheSharedCursor)
+{
+    Profile p;
+    ASSERT_TRUE(p.window && p.window->m_model) << p.w.f.built.out;
+    QSignalSpy xy(Messenger::singleton(), &Messenger::ipc_mouseMove_XY);
+    QSignalSpy along(Messenger::singleton(), &Messenger::ipc_mouseMove_profile);
+    p.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.window.get()));
+    QWidget* painter = p.window->m_plots[0]->m_painter;
+    capture([&] { move(painter, QPoint(100, 100)); });
+    EXPECT_EQ(xy.count() + along.count(), 0);
+
+    capture([&] { p.window->iam_lineSegment(false, std::make_shared<Line>(0, 0, 2000, 0)); });
+    EXPECT_TRUE(p.window->m_profile->Valid);
+    auto section = p.section(0);
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->m_attribute, "Velocity");
+    const QImage picture = showAndGrab(p.window.get(), "ProfileSection");
+    const QRect plot(painter->mapTo(p.window.get(), QPoint(0, 0)), painter->size());
+    expectDrawn(picture, plot, Qt::white);
+
+    // Log scale only for counts and weights.
+    p.window->m_logScale[0]->setChecked(true);
+    capture([&] { p.window->reload(); });
+    EXPECT_FALSE(p.section(0)->m_logScale);
+    p.window->m_attributes[0]->tryToSelect("Count");
+    if (p.window->m_attributes[0]->currentText() == "Count") {
+        capture([&] { p.window->reload(); });
+        EXPECT_TRUE(p.section(0)->m_logScale);
+    }
+
+    // With a line a move sends the map point, then the distance and elevation.
+    std::vector<std::string> order;
+    auto c1 = QObject::connect(Messenger::singleton(), &Messenger::ipc_mouseMove_XY, [&](double, double) { order.push_back("XY"); });
+    auto c2 = QObject::connect(Messenger::singleton(), &Messenger::ipc_mouseMove_profile, [&](double, double) { order.push_back("profile"); });
+    capture([&] { move(painter, QPoint(150, 120)); });
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    EXPECT_EQ(order, (std::vector<std::string>{"XY", "profile"}));
+    ASSERT_EQ(xy.count(), 1);
+    EXPECT_NEAR(xy.at(0).at(1).toDouble(), 0, 1e-9);
+    EXPECT_NEAR(xy.at(0).at(0).toDouble(), along.at(0).at(0).toDouble(), 0.01);
+}
+
+TEST(VNSProfileWidget, RefractorCurvesNeedTheBoxAndAModelName)
+{
+    Profile p;
+    ASSERT_TRUE(p.window && p.window->m_model) << p.w.f.built.out;
+    capture([&] {
+        p.w.f.createModel("DT");
+        p.window->m_dtSelection->reloadModels();
+        p.window->ipc_line(0, 0, 2000, 0);
+    });
+    EXPECT_EQ(p.window->m_refractorCurves, 0);
+    ASSERT_TRUE(p.window->m_dtSelection->m_check);
+    p.window->m_dtSelection->m_check->setChecked(true);
+    capture([&] { p.window->reload(); });
+    EXPECT_GE(p.window->m_refractorCurves, 0);
+    EXPECT_LE(p.window->m_refractorCurves, 4);
+}

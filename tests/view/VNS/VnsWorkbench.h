@@ -1,0 +1,158 @@
+#pragma once
+
+// What the VNS workbench tests share: the synthetic line as merge "line" with a VNS model
+// "Line1" (linear node layout 30/60/500 on the line's model grid, every node column covered, the
+// top level's velocity rising eastward so that map cells can be told apart), and a host that
+// opens a workbench as the project window's add_vns does.
+
+#include "Capture.h"
+#include "FileContents.h"
+#include "SyntheticMergeFixture.h"
+#include "ViewTest.h"
+
+#include <gtest/gtest.h>
+
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "VNS/TomoVNS.h"
+#include "VNS/Tools_VNS.h"
+#include "VNS/VNSAnalysisWidget.h"
+#include "VNS/VNSMapWidget.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace QuandorTest {
+
+// Velocity of the top level at grid column i: 1000 + 20·i.
+inline double topVelocity(int i) { return 1000.0 + 20.0 * i; }
+// Velocity below the top level: 2000 + level·100.
+inline double deepVelocity(int k) { return 2000.0 + 100.0 * k; }
+
+struct VnsWorkbench {
+    SyntheticMergeFixture f{false};
+    std::string modelName = "Line1";
+
+    VnsWorkbench()
+    {
+        if (f.ok())
+            createModel(modelName);
+    }
+    bool ok() const { return f.ok() && std::filesystem::exists(modelPath()); }
+    std::string modelPath(const std::string& name = "Line1") const { return f.merge->path_sub("VNS") + "/" + name; }
+    std::map<std::string, std::string> snapshot(const std::string& name = "Line1") const
+    {
+        return folderFiles(modelPath(name));
+    }
+
+    // A model as the new-model dialog's standard path makes one, with known slowness.
+    void createModel(const std::string& name)
+    {
+        f.built.out += capture([&] {
+            const std::string folder = f.merge->path_sub("VNS") + "/" + name;
+            std::filesystem::create_directories(folder);
+            auto grid = std::make_shared<Velmora::ModelGrid>();
+            grid->set(-100, -100, 50, 0, 65, 5);
+            auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
+            for (int i = 0; i < 65; ++i)
+                for (int j = 0; j < 5; ++j)
+                    cover->put(i, j, true);
+            auto depths = Velmora::Tools_VNS::depth_linear(30, 60, 500);
+            auto model = std::make_shared<Velmora::TomoVNS>(folder, name, f.merge->geometry_Shot(),
+                                                            f.merge->geometry_Station(), grid, depths);
+            auto slowness = model->threeD_Get("Slowness");
+            for (int i = 0; i < 65; ++i)
+                for (int j = 0; j < 5; ++j)
+                    for (int k = 0; k < model->m_nodeCountZ; ++k)
+                        slowness->put(i, j, k, float(1000.0 / (k == 0 ? topVelocity(i) : deepVelocity(k))));
+            model->threeD_save();
+        }).out;
+    }
+};
+
+// The fixture with "Line1" opened through the merge and an analysis window on it.
+struct VnsBar {
+    VnsWorkbench w;
+    std::shared_ptr<Velmora::TomoVNS> model;
+    std::unique_ptr<Velmora::VNSAnalysisWidget> bar;
+    VnsBar()
+    {
+        if (!w.ok())
+            return;
+        capture([&] {
+            model = w.f.merge->vns_get("Line1", false);
+            bar = std::make_unique<Velmora::VNSAnalysisWidget>(w.f.merge, model);
+        });
+    }
+};
+
+// The control in column 1 of the grid row whose label has this text (null, and a failure, when
+// no such label exists).
+inline QWidget* beside(QWidget* dialog, const QString& label)
+{
+    for (auto* l : dialog->findChildren<QLabel*>()) {
+        if (l->text() != label)
+            continue;
+        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
+        if (!grid)
+            continue;
+        int row = 0, col = 0, rs = 0, cs = 0;
+        grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
+        if (auto* item = grid->itemAtPosition(row, 1))
+            return item->widget();
+    }
+    ADD_FAILURE() << "no field " << label.toStdString();
+    return nullptr;
+}
+
+inline QLineEdit* editBeside(QWidget* dialog, const QString& label)
+{
+    return qobject_cast<QLineEdit*>(beside(dialog, label));
+}
+
+inline void setBeside(QWidget* dialog, const QString& label, const QString& text)
+{
+    if (auto* edit = editBeside(dialog, label))
+        edit->setText(text);
+}
+
+// Unchecks "Create new model": the action writes the model itself.
+inline void inPlace(QWidget* dialog)
+{
+    for (auto* box : dialog->findChildren<QCheckBox*>())
+        if (box->text() == "Create new model")
+            box->setChecked(false);
+}
+
+// The project window's part: a workbench per model as a tab.
+class VnsHost {
+public:
+    explicit VnsHost(std::shared_ptr<Velmora::Program_Merge> merge) : m_merge(std::move(merge)) {}
+
+    Velmora::VNSMapWidget* add_vns(const std::string& name)
+    {
+        auto* window = new Velmora::VNSMapWidget(m_merge, name);
+        tabs.addTab(window, QString::fromStdString("VNS - " + name));
+        return window;
+    }
+
+    QTabWidget tabs;
+
+private:
+    std::shared_ptr<Velmora::Program_Merge> m_merge;
+};
+
+} // namespace QuandorTest

@@ -1,0 +1,313 @@
+#include "VNS/NewVNSModelWidget.h"
+
+#include "Graphics/LineDragUIH.h"
+#include "Graphics/PR_GridExtents.h"
+#include "Graphics/PR_Table.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "Graphics/Viewport2D.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/BoxLayoutWidget.h"
+#include "Shared/CleanName.h"
+#include "Shared/GridLayoutGroupBox.h"
+#include "Shared/Grids/GridExtents.h"
+#include "Shared/SimpleTableWidget.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tools_Qt.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/WidgetDialog.h"
+#include "VNS/TomoVNS.h"
+#include "VNS/Tools_VNS.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace Velmora {
+
+namespace {
+constexpr double kPi = 3.1415926;
+} // namespace
+
+NewVNSModelWidget::NewVNSModelWidget(std::shared_ptr<Program_Merge> merge)
+    : QSplitter(Qt::Horizontal), m_merge(std::move(merge))
+{
+    m_shots = m_merge->geometry_Shot()->filter("Killed", -0.5, 0.5);
+    m_stations = m_merge->geometry_Station()->filter("Killed", -0.5, 0.5);
+    m_extents = std::make_shared<GridExtents>();
+    m_extentsRenderable = std::make_shared<PR_GridExtents>();
+    m_extentsRenderable->m_extents = m_extents;
+    for (auto* points : {&m_shotPoints, &m_stationPoints}) {
+        *points = std::make_shared<PR_Table>(points == &m_shotPoints ? m_shots : m_stations);
+        (*points)->m_xColumn = "Easting";
+        (*points)->m_yColumn = "Northing";
+        (*points)->m_markerSize = 3;
+    }
+
+    auto* left = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
+    GridLayoutGroupBox* options = left->addGridLayoutGroupBox("Model options", 0, 3, 3);
+    m_name = options->addLabelLineEdit("New model name", "", 0, nullptr, nullptr);
+    m_angle = options->addLabelLineEdit("Angle (degrees CCW from east)", "0", 1, this, SLOT(reloadPlot()));
+    m_spacing = options->addLabelLineEdit("Horizontal node spacing", "100", 2, this, SLOT(reloadPlot()));
+    m_velMethod = new QComboBox;
+    m_velMethod->addItems({"Define using depth", "Define using elevations"});
+    options->addLabelWidget("Velocity method", m_velMethod, 3);
+    connect(m_velMethod, qOverload<int>(&QComboBox::currentIndexChanged), this, &NewVNSModelWidget::handleVelmethod);
+    m_velSurface = options->addLabelLineEdit("Velocity at surface", "3000", 4, nullptr, nullptr);
+    m_velDepth = options->addLabelLineEdit("Velocity at max depth", "18000", 5, nullptr, nullptr);
+    m_velTop = options->addLabelLineEdit("Velocity at maximum elevation", "3000", 6, nullptr, nullptr);
+    m_elevTop = options->addLabelLineEdit("Maximum elevation", "5000", 7, nullptr, nullptr);
+    m_velBottom = options->addLabelLineEdit("Velocity at minimum elevation", "17000", 8, nullptr, nullptr);
+    m_elevBottom = options->addLabelLineEdit("Minimum elevation", "0", 9, nullptr, nullptr);
+    m_water = options->addLabelLineEdit(
+        "Water velocity", QString::fromStdString(m_merge->m_description->value_get("WaterVelocity", "1501")), 10,
+        nullptr, nullptr);
+
+    GridLayoutGroupBox* layout = left->addGridLayoutGroupBox("Vertical node layout", 0, 3, 3);
+    m_traditional = layout->addRadioButton("Traditional VNS", 0, 1, this, SLOT(reloadPlot()));
+    m_traditional->setChecked(true);
+    m_initialSpacing = layout->addLabelLineEdit("Initial node spacing", "30", 1, this, SLOT(reloadPlot()));
+    m_finalSpacing = layout->addLabelLineEdit("Final node spacing", "60", 2, this, SLOT(reloadPlot()));
+    m_modelDepth = layout->addLabelLineEdit("Model depth", "500", 3, this, SLOT(reloadPlot()));
+    m_flat = layout->addRadioButton("Flat bottom VNS", 4, 1, this, SLOT(reloadPlot()));
+    m_bottomElevation = layout->addLabelLineEdit("Bottom elevation", "0", 5, this, SLOT(reloadPlot()));
+    m_ratio = layout->addLabelLineEdit("Deep/Shallow node spacing", "3", 6, this, SLOT(reloadPlot()));
+    m_nodeCount = layout->addLabelLineEdit("Vertical node count", "30", 7, this, SLOT(reloadPlot()));
+    left->addSpacing(12);
+    left->addPushButton("Apply options...", 0, this, SLOT(reloadPlot()));
+    left->addSpacing(12);
+    GridLayoutGroupBox* description = left->addGridLayoutGroupBox("Model description", 0, 3, 3);
+    m_countInline = description->addLabelLineEdit("Inline node count", "", 0, nullptr, nullptr);
+    m_countCrossline = description->addLabelLineEdit("Crossline node count", "", 1, nullptr, nullptr);
+    m_countVertical = description->addLabelLineEdit("Vertical node count", "", 2, nullptr, nullptr);
+    m_countTotal = description->addLabelLineEdit("Total node count", "", 3, nullptr, nullptr);
+    m_memory = description->addLabelLineEdit("Approximate memory (MB)", "", 4, nullptr, nullptr);
+    for (QLineEdit* e : {m_countInline, m_countCrossline, m_countVertical, m_countTotal, m_memory})
+        e->setEnabled(false);
+    left->addStretch(10);
+    Tools_Qt::fontResize(left, -1, true);
+
+    m_plot = new Painter_CompositeWidget(nullptr, false, false, 1);
+    m_plot->setScaleMethod(0);
+    m_lineDrag = std::make_shared<LineDragUIH>();
+    connect(m_lineDrag.get(), &UIH::userEvent, this, &NewVNSModelWidget::handleLineDrag);
+
+    m_depths = Array_Float_1D::instance(20);
+    m_depths->confirm_length(20);
+    m_nodeTable = new SimpleTableWidget;
+    Tools_Qt::fontResize(m_nodeTable, -1, true);
+    addWidget(left);
+    addWidget(m_plot);
+    addWidget(m_nodeTable);
+    reloadPlot();
+
+    // The elevation fields start 3000 apart below the highest live shot.
+    if (auto range = m_shots->column_range("Elevation", true); range && range->m_valid) {
+        const auto top = static_cast<long>(std::trunc(range->m_max));
+        m_elevTop->setText(QString::number(top + 1));
+        m_elevBottom->setText(QString::number(top - 2999));
+    }
+    m_loading = false;
+    handleVelmethod(0);
+}
+
+void NewVNSModelWidget::handleVelmethod(int index)
+{
+    if (m_loading)
+        return;
+    const bool byDepth = index == 0;
+    m_velSurface->setEnabled(byDepth);
+    m_velDepth->setEnabled(byDepth);
+    for (QLineEdit* e : {m_velTop, m_velBottom, m_elevTop, m_elevBottom})
+        e->setEnabled(!byDepth);
+}
+
+void NewVNSModelWidget::buildTempModel() {}
+
+void NewVNSModelWidget::computeNodeDepths()
+{
+    m_depths = Tools_VNS::depth_linear(25, 75, 500);
+    const bool traditional = m_traditional->isChecked();
+    for (QLineEdit* e : {m_initialSpacing, m_finalSpacing, m_modelDepth})
+        e->setEnabled(traditional);
+    for (QLineEdit* e : {m_bottomElevation, m_ratio, m_nodeCount})
+        e->setEnabled(m_flat->isChecked());
+    if (!traditional) {
+        const int n = Tools_Qt::getIntLimits(m_nodeCount, 20, 6, 1000);
+        const double ratio = Tools_Qt::getDoubleLimits(m_ratio, 2, 1, 50);
+        m_depths = Array_Float_1D::instance(static_cast<uint64_t>(n));
+        m_depths->confirm_length(static_cast<uint64_t>(n));
+        // The preview always reaches 1000, whatever the bottom elevation.
+        Tools_VNS::depth_flat(m_depths, ratio, 1000);
+    } else {
+        const double initial = Tools_Qt::getDoubleLimits(m_initialSpacing, 25, 1, 200);
+        const double final = Tools_Qt::getDoubleLimits(m_finalSpacing, 75, initial, 500);
+        const double depth = Tools_Qt::getDoubleLimits(m_modelDepth, 500, 4 * final, 20000);
+        m_depths = Tools_VNS::depth_linear(initial, final, depth);
+    }
+    const double vs = Tools_Qt::getDoubleLimits(m_velSurface, 3000, 10, 100000);
+    const double vb = Tools_Qt::getDoubleLimits(m_velDepth, 7000, vs, 100000);
+    m_velocities = Tools_VNS::vel_initial(vs, vb, m_depths);
+
+    const auto n = m_depths->length();
+    m_nodes = Table::instance("Nodes", n);
+    const auto index = m_nodes->column_index("Node index", DataType::Int32);
+    const auto depth = m_nodes->column_index("Node depth", DataType::Float64);
+    const auto spacing = m_nodes->column_index("Node spacing", DataType::Float64);
+    const auto velocity = m_nodes->column_index("Velocity", DataType::Int32);
+    for (uint64_t k = 0; k < n; ++k) {
+        const double d = m_depths->get(k);
+        m_nodes->putInt32(k, index, static_cast<int32_t>(k));
+        m_nodes->putDouble(k, depth, d);
+        m_nodes->putDouble(k, spacing, k == 0 ? 0.0 : d - m_depths->get(k - 1));
+        const float v = m_velocities && k < m_velocities->length() ? m_velocities->get(k) : 0.0f;
+        m_nodes->putInt32(k, velocity, static_cast<int32_t>(v + 0.5f));
+    }
+    m_nodeTable->setTable(m_nodes, true, true);
+}
+
+void NewVNSModelWidget::reloadPlot()
+{
+    m_plot->m_painter->clearRenderables_Base();
+    m_plot->clearUIH();
+    computeNodeDepths();
+    const double s = Tools_Qt::getDoubleLimits(m_spacing, 100, 2, 2000);
+    const double a = Tools_Qt::getDoubleLimits(m_angle, 0, -1000, 1000);
+    m_extentsRenderable->m_color = QColor(255, 0, 0);
+    m_extents->clear();
+    m_extents->setAngle(a * kPi / 180);
+    m_extents->setBuffer(s);
+    m_extents->add(m_shots);
+    m_extents->add(m_stations);
+    m_extents->setBinSizes(s, s);
+    const int64_t nx = m_extents->m_countU, ny = m_extents->m_countV;
+    const auto nz = static_cast<int64_t>(m_depths->length());
+    m_countInline->setText(QString::number(nx));
+    m_countCrossline->setText(QString::number(ny));
+    m_countVertical->setText(QString::number(nz));
+    const int64_t total = nx * ny * nz;
+    m_countTotal->setText(QString::number(static_cast<qlonglong>(total)));
+    m_memory->setText(QString::number(double(total) * 16 / 1048576, 'g', 6));
+    m_plot->addRenderable_Base(m_extentsRenderable, 0);
+    m_plot->addRenderable_Base(m_shotPoints, 0);
+    m_plot->addRenderable_Base(m_stationPoints, 0);
+    m_plot->unzoom();
+    m_plot->addUIH(m_lineDrag);
+}
+
+void NewVNSModelWidget::handleLineDrag(UIH*)
+{
+    if (m_lineDrag->m_Dragging)
+        return;
+    if (std::abs(m_lineDrag->m_StartPixelX - m_lineDrag->m_EndPixelX) +
+            std::abs(m_lineDrag->m_StartPixelY - m_lineDrag->m_EndPixelY) <=
+        4)
+        return;
+    const double angle = std::atan2(m_lineDrag->m_EndY - m_lineDrag->m_StartY, m_lineDrag->m_EndX - m_lineDrag->m_StartX) *
+                         180 / kPi;
+    m_angle->setText(QString::number(angle, 'g', 6));
+    reloadPlot();
+}
+
+std::string NewVNSModelWidget::makeFolder(std::string& name)
+{
+    name = clean(m_name->text().toStdString());
+    if (name.size() < 2 || !QuandorFileSystem::name_valid(name))
+        return {};
+    const std::string folder = m_merge->path_sub("VNS") + "/" + name;
+    auto& fs = QuandorFileSystem::singleton();
+    if (fs.path_exists(folder) || !fs.path_create(folder))
+        return {};
+    return folder;
+}
+
+void NewVNSModelWidget::setVelocities(TomoVNS& model)
+{
+    if (m_velMethod->currentIndex() == 0) {
+        const auto vs = static_cast<float>(Tools_Qt::getDoubleLimits(m_velSurface, 3000, 10, 100000));
+        const auto vb = static_cast<float>(Tools_Qt::getDoubleLimits(m_velDepth, 10000, vs + 1, 1000000));
+        model.threeD_Get("Slowness")->clear(1000.0f / vs, 1000.0f / vb);
+        return;
+    }
+    const double vt = Tools_Qt::getDoubleLimits(m_velTop, 3000, 10, 100000);
+    const double vm = Tools_Qt::getDoubleLimits(m_velBottom, 10000, vt + 1, 1000000);
+    const double et = Tools_Qt::getDoubleLimits(m_elevTop, 3000, -10000, 100000);
+    const double em = Tools_Qt::getDoubleLimits(m_elevBottom, 0, -10000, 1000000);
+    Tools_VNS::update_SetVel_Elev(&model, et, vt, em, vm);
+}
+
+bool NewVNSModelWidget::createNewModel_Standard()
+{
+    computeNodeDepths();
+    std::string name;
+    const std::string folder = makeFolder(name);
+    if (folder.empty())
+        return false;
+    m_merge->rayPath_Prep(m_extents);
+    auto model = std::make_shared<TomoVNS>(folder, name, m_merge->m_rayPathShotCopy, m_merge->m_rayPathStationCopy,
+                                           m_merge->m_rayPathGrid, m_depths);
+    m_merge->rayPath_Clear();
+    setVelocities(*model);
+    model->m_options->value_putDouble("WaterVelocity", Tools_Qt::getDoubleLimits(m_water, 5000, 1000, 8000));
+    model->threeD_save();
+    model->save_base();
+    return true;
+}
+
+bool NewVNSModelWidget::createNewModel_Flat()
+{
+    std::string name;
+    const std::string folder = makeFolder(name);
+    if (folder.empty())
+        return false;
+    const int n = Tools_Qt::getIntLimits(m_nodeCount, 20, 6, 1000);
+    const double ratio = Tools_Qt::getDoubleLimits(m_ratio, 2, 1, 50);
+    const double bottom = Tools_Qt::getDoubleLimits(m_bottomElevation, 0, -1000000, 1000000);
+    m_merge->rayPath_Prep(m_extents);
+    auto model = std::make_shared<TomoVNS>(folder, name, m_merge->m_rayPathShotCopy, m_merge->m_rayPathStationCopy,
+                                           m_merge->m_rayPathGrid, n, ratio, bottom);
+    m_merge->rayPath_Clear();
+    setVelocities(*model);
+    model->threeD_save();
+    model->save_base();
+    return true;
+}
+
+bool NewVNSModelWidget::createNewModel()
+{
+    if (m_traditional->isChecked())
+        return createNewModel_Standard();
+    if (m_flat->isChecked())
+        return createNewModel_Flat();
+    return false;
+}
+
+std::string NewVNSModelWidget::run(std::shared_ptr<Program_Merge> merge)
+{
+    auto* content = new NewVNSModelWidget(merge);
+    content->setMinimumWidth(600);
+    WidgetDialog dialog(nullptr, "Create new VNS tomographic model", content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const std::string name = clean(content->m_name->text().toStdString());
+    if (name.size() < 2 || !QuandorFileSystem::name_valid(name)) {
+        QMessageBox::critical(nullptr, "Cannot create new model", "Model name not valid");
+        return {};
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool created = content->createNewModel();
+    QApplication::restoreOverrideCursor();
+    return created ? name : std::string();
+}
+
+} // namespace Velmora

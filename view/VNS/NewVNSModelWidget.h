@@ -1,0 +1,99 @@
+#pragma once
+
+// The content of the dialog that creates a new VNS model for the open merge: the proposed node
+// grid as a rotated outline around the live shots and stations (angle and spacing typed or set by
+// a dragged line), the vertical node layout ("Traditional VNS" or "Flat bottom VNS"), the initial
+// velocity field by depth or by elevation, the node table and a node-count and memory estimate.
+
+#include <QSplitter>
+
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace Velmora {
+
+class Array_Float_1D;
+class GridExtents;
+class LineDragUIH;
+class PR_GridExtents;
+class PR_Table;
+class Painter_CompositeWidget;
+class Program_Merge;
+class SimpleTableWidget;
+class Table;
+class TomoVNS;
+class UIH;
+
+class NewVNSModelWidget : public QSplitter {
+    Q_OBJECT
+public:
+    explicit NewVNSModelWidget(std::shared_ptr<Program_Merge> merge);
+
+    // Creates the model folder and model by the chosen layout; true when a model was created.
+    bool createNewModel();
+    bool createNewModel_Standard();
+    bool createNewModel_Flat();
+
+    // The project window's creation: the modal dialog, the name check ("Model name not valid")
+    // and the creation. The cleaned name of a created model, else empty (no tab to open).
+    static std::string run(std::shared_ptr<Program_Merge> merge);
+
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<Table> m_shots;
+    std::shared_ptr<Table> m_stations;
+    std::shared_ptr<PR_GridExtents> m_extentsRenderable;
+    std::shared_ptr<GridExtents> m_extents;
+    std::shared_ptr<PR_Table> m_shotPoints;
+    std::shared_ptr<PR_Table> m_stationPoints;
+    Painter_CompositeWidget* m_plot = nullptr;
+    std::shared_ptr<LineDragUIH> m_lineDrag;
+    SimpleTableWidget* m_nodeTable = nullptr;
+    std::shared_ptr<Table> m_nodes;
+    bool m_loading = true;
+    std::shared_ptr<Array_Float_1D> m_depths;
+    std::shared_ptr<Array_Float_1D> m_velocities;
+
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_angle = nullptr;
+    QLineEdit* m_spacing = nullptr;
+    QComboBox* m_velMethod = nullptr;
+    QLineEdit* m_velSurface = nullptr;
+    QLineEdit* m_velDepth = nullptr;
+    QLineEdit* m_velTop = nullptr;
+    QLineEdit* m_elevTop = nullptr;
+    QLineEdit* m_velBottom = nullptr;
+    QLineEdit* m_elevBottom = nullptr;
+    QLineEdit* m_water = nullptr;
+    QRadioButton* m_traditional = nullptr;
+    QLineEdit* m_initialSpacing = nullptr;
+    QLineEdit* m_finalSpacing = nullptr;
+    QLineEdit* m_modelDepth = nullptr;
+    QRadioButton* m_flat = nullptr;
+    QLineEdit* m_bottomElevation = nullptr;
+    QLineEdit* m_ratio = nullptr;
+    QLineEdit* m_nodeCount = nullptr;
+    QLineEdit* m_countInline = nullptr;
+    QLineEdit* m_countCrossline = nullptr;
+    QLineEdit* m_countVertical = nullptr;
+    QLineEdit* m_countTotal = nullptr;
+    QLineEdit* m_memory = nullptr;
+
+public slots:
+    void handleVelmethod(int index);
+    void computeNodeDepths();
+    void buildTempModel();
+    void reloadPlot();
+    void handleLineDrag(UIH* sender);
+
+private:
+    // The folder of the cleaned name, made here; empty when the name is too short, the folder
+    // exists or cannot be made.
+    std::string makeFolder(std::string& name);
+    void setVelocities(TomoVNS& model);
+};
+
+} // namespace Velmora

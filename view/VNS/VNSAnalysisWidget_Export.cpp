@@ -1,0 +1,111 @@
+// The exports of the VNS analysis window: any attribute as a SEG-Y volume (over the model grid or
+// a bin grid read from a CSV file), as a text listing, or as per-layer files after a template.
+// The model's export services write the files; the window only collects their parameters.
+
+#include "VNS/VNSAnalysisWidget.h"
+
+#include "Shared/FileSelectorWidget_Grid.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Tools_Qt.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/WidgetDialog.h"
+#include "VNS/TomoVNS.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+
+namespace Velmora {
+
+namespace {
+
+// The wait cursor for the length of one export.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+ComboStringList* attributeRow(GridLayoutWidget* grid, TomoVNS& model)
+{
+    std::vector<std::string> names = model.threeD_List();
+    return grid->addLabelComboStringList("Select attribute", 0, names, nullptr, nullptr);
+}
+
+std::string path(const FileSelectorWidget_Grid& chooser) { return chooser.m_edit->text().toStdString(); }
+
+} // namespace
+
+void VNSAnalysisWidget::menu_Export_Segy() { export_Segy(false); }
+
+void VNSAnalysisWidget::menu_Export_Segy_CSV() { export_Segy(true); }
+
+void VNSAnalysisWidget::export_Segy(bool withGridFile)
+{
+    auto* grid = new GridLayoutWidget(3, 3);
+    ComboStringList* attribute = attributeRow(grid, *m_model);
+    QLineEdit* top = grid->addLabelLineEdit("Maximum elevation (ft/m)", "5000.0", 1, nullptr, nullptr);
+    QLineEdit* bottom = grid->addLabelLineEdit("Minimum elevation (ft/m)", "0.0", 2, nullptr, nullptr);
+    QLineEdit* spacing = grid->addLabelLineEdit("Sample spacing (ft/m)", "10.0", 3, nullptr, nullptr);
+    FileSelectorWidget_Grid file(grid, 4, "SEG-Y file name", true);
+    file.m_open = false;
+    file.m_caption = "SEG-Y file name";
+    std::unique_ptr<FileSelectorWidget_Grid> gridFile;
+    if (withGridFile) {
+        gridFile = std::make_unique<FileSelectorWidget_Grid>(grid, 5, "CSV grid file name", true);
+        gridFile->m_caption = "CSV grid file name";
+    }
+    WidgetDialog dialog(nullptr, "Export to SEG-Y", grid, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const double maximum = Tools_Qt::getDoubleLimits(top, 0, -200000, 200000);
+    const double minimum = Tools_Qt::getDoubleLimits(bottom, 0, -200000, 200000);
+    const double step = Tools_Qt::getDoubleLimits(spacing, 10, 0.5, 2000);
+    const std::string name = attribute->currentText().toStdString();
+    WaitCursor wait;
+    if (!gridFile) {
+        m_model->exportSegy_ModelGrid(m_model->m_modelGrid, name, path(file), maximum, minimum, step);
+        return;
+    }
+    auto bins = std::make_shared<Grid3D>();
+    // A grid file that cannot be fitted writes nothing.
+    if (bins->importCSV(path(*gridFile), true))
+        m_model->exportSegy_Grid3D(bins, name, path(file), maximum, minimum, step);
+}
+
+void VNSAnalysisWidget::menu_Export_Ascii_Space()
+{
+    auto* grid = new GridLayoutWidget(3, 3);
+    ComboStringList* attribute = attributeRow(grid, *m_model);
+    FileSelectorWidget_Grid file(grid, 1, "File name", true);
+    file.m_open = false;
+    file.m_caption = "File name";
+    QCheckBox* halfway = grid->addCheckBox("Export values at halfway points", 2, 1, nullptr, nullptr);
+    WidgetDialog dialog(nullptr, "Export to ASCII", grid, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    WaitCursor wait;
+    m_model->exportAscii(attribute->currentText().toStdString(), path(file), halfway->isChecked());
+}
+
+void VNSAnalysisWidget::menu_Export_Ascii_Template()
+{
+    auto* grid = new GridLayoutWidget(3, 3);
+    ComboStringList* attribute = attributeRow(grid, *m_model);
+    FileSelectorWidget_Grid folder(grid, 1, "Output path", false);
+    folder.m_caption = "Output path";
+    QLineEdit* root = grid->addLabelLineEdit("Root file name", "VNS_Velocity", 2, nullptr, nullptr);
+    FileSelectorWidget_Grid templateFile(grid, 3, "template file name", true);
+    templateFile.m_caption = "template file name";
+    WidgetDialog dialog(nullptr, "Export to ASCII", grid, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    WaitCursor wait;
+    m_model->exportAsciiTemplate(attribute->currentText().toStdString(), path(folder), root->text().toStdString(),
+                                 path(templateFile));
+}
+
+} // namespace Velmora

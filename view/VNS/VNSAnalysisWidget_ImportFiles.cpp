@@ -1,0 +1,334 @@
+// Imports of the VNS analysis window from files: a SEG-Y velocity volume read with a header-word
+// map, scattered (x, y, z, v) points of a text file, and SimpleVolume files. Each writes the model
+// that getUpdateModel gives.
+
+#include "VNS/VNSAnalysisWidget.h"
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Seismic/Segy.h"
+#include "Seismic/SegyDictionary.h"
+#include "Seismic/SimpleVolume.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/FileSelectorWidget_Grid.h"
+#include "Shared/GridLayoutGroupBox.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Numerics/Interpolator3D.h"
+#include "Shared/Tools_HTML.h"
+#include "Shared/Tools_Qt.h"
+#include "Shared/Volumes/InterpSegy3D.h"
+#include "Shared/WidgetDialog.h"
+#include "VNS/TomoVNS.h"
+#include "VNS/Tools_VNS.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Velmora {
+
+namespace {
+
+std::string formatted(const char* format, double v)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+std::string formatted(const char* format, const std::string& s)
+{
+    return std::string(format).replace(std::string(format).find("%s"), 2, s);
+}
+
+std::string formattedInt(const char* format, int v)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+void cannotImport(const char* text) { QMessageBox::critical(nullptr, "Cannot import", text); }
+
+// The attribute combo of the imports; editable ones accept a new name.
+template <class Grid> ComboStringList* attributeCombo(Grid& grid, TomoVNS& model, int row, bool editable)
+{
+    std::vector<std::string> names = model.threeD_List();
+    ComboStringList* combo = grid.addLabelComboStringList("Select attribute", row, names, nullptr, nullptr);
+    combo->setEditable(editable);
+    return combo;
+}
+
+} // namespace
+
+// ---- SEG-Y ------------------------------------------------------------------------------------
+
+VNSAnalysisWidget::SegyLengths VNSAnalysisWidget::segyLengths(double nodeSpacing, double sampleSpacing,
+                                                              double horizontal, double vertical)
+{
+    SegyLengths l;
+    l.bin = std::clamp(nodeSpacing, 5.0, 2000.0);
+    l.horizontal = std::clamp(horizontal, 0.1 * l.bin, 20 * l.bin);
+    l.vertical = std::clamp(vertical, 0.1 * sampleSpacing, 5 * sampleSpacing);
+    return l;
+}
+
+int64_t VNSAnalysisWidget::segyScan(Segy& segy, const std::shared_ptr<SegyDictionary>& map,
+                                    InterpSegy3D& interpolator, double top, double step)
+{
+    // One reused gather of at most one block: a large file never sits in memory whole.
+    auto gather = Gather::instance();
+    constexpr int64_t kBlock = 10000;
+    const int64_t traces = segy.traceCount();
+    int64_t added = 0;
+    for (int64_t start = 0; start < traces; start += kBlock) {
+        const int count = segy.sequentialEnsemble(gather, map, true, true, start, kBlock, false);
+        if (count <= 0)
+            break;
+        const int32_t sx = gather->m_dictionary->index("Trace", "CdpX", DataType::Float64);
+        const int32_t sy = gather->m_dictionary->index("Trace", "CdpY", DataType::Float64);
+        for (int t = 0; t < count; ++t) {
+            auto trace = gather->getTrace(t, false);
+            if (!trace || !trace->m_samples)
+                continue;
+            // The interpolator keeps the samples; the gather's arrays are reused by the next block.
+            auto samples = Array_Float_1D::instance(trace->m_samples->length());
+            samples->copy_from(trace->m_samples);
+            interpolator.add(samples, trace->getHeader_Double(sx), trace->getHeader_Double(sy), top, step);
+            ++added;
+        }
+    }
+    return added;
+}
+
+void VNSAnalysisWidget::menu_Import_SEGY()
+{
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    content->addWidget(createNewModelWidget("SegyImport"), 0);
+    Tools_HTML html;
+    html.html_paragraph("The SEGY header map must define (Trace, CdpX) and (Trace, CdpY). ");
+    html.html_paragraph("The sample spacing must be defined below, the value in the SEGY file header is ignored. ");
+    auto* browser = new QTextBrowser;
+    browser->setReadOnly(true);
+    browser->setHtml(QString::fromStdString(html.html_end()));
+    content->addWidget(browser, 0);
+
+    GridLayoutGroupBox* files = content->addGridLayoutGroupBox("SEG-Y file selection", 0, 3, 3);
+    FileSelectorWidget_Grid segyFile(files, 0, "Select SEGY file", true);
+    segyFile.m_caption = "Select SEGY file";
+    FileSelectorWidget_Grid mapFile(files, 1, "Select header map", true);
+    mapFile.m_caption = "Select header map";
+    QLineEdit* surface = files->addLabelLineEdit("Surface elevation (ft/m)", "0", 2, nullptr, nullptr);
+    QLineEdit* spacing = files->addLabelLineEdit("Sample spacing (ft/m)", "20", 3, nullptr, nullptr);
+
+    GridLayoutGroupBox* layers = content->addGridLayoutGroupBox("Layer modification options", 0, 3, 3);
+    ComboStringList* attribute = attributeCombo(*layers, *m_model, 0, false);
+    std::vector<std::string> depths = m_model->depth_List();
+    ComboStringList* layer1 = layers->addLabelComboStringList("First layer to modify", 1, depths, nullptr, nullptr);
+    QLineEdit* percent1 = layers->addLabelLineEdit("Percent replacement at first layer", "100.0", 2, nullptr, nullptr);
+    ComboStringList* layer2 = layers->addLabelComboStringList("Second layer to modify", 3, depths, nullptr, nullptr);
+    layer2->setCurrentIndex(layer2->count() - 1);
+    QLineEdit* percent2 = layers->addLabelLineEdit("Percent replacement at second layer", "100.0", 4, nullptr, nullptr);
+
+    GridLayoutGroupBox* scalars = content->addGridLayoutGroupBox("Interpolation scalars", 0, 3, 3);
+    QLineEdit* horizontal = scalars->addLabelLineEdit("Horizontal scalar (ft/m)", "200.0", 0, nullptr, nullptr);
+    QLineEdit* vertical = scalars->addLabelLineEdit("Vertical scalar (ft/m)", "20.0", 1, nullptr, nullptr);
+
+    WidgetDialog dialog(nullptr, "Import from SEGY file", content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const double top = Tools_Qt::getDoubleLimits(surface, 0, -20000, 20000);
+    const double step = Tools_Qt::getDoubleLimits(spacing, 20, 0.001, 20000);
+    const double p1 = Tools_Qt::getDoubleLimits(percent1, 100, 0, 100);
+    const double p2 = Tools_Qt::getDoubleLimits(percent2, 100, 0, 100);
+    const double h = Tools_Qt::getDoubleLimits(horizontal, 200, 10, 2000);
+    const double v = Tools_Qt::getDoubleLimits(vertical, 20, 1, 100);
+    const int i1 = layer1->currentIndex();
+    const int i2 = layer2->currentIndex();
+    const std::string segyPath = segyFile.m_edit->text().toStdString();
+    const std::string mapPath = mapFile.m_edit->text().toStdString();
+
+    auto segy = std::make_shared<Segy>();
+    segy->setFileName(segyPath);
+    const int64_t traces = segy->traceCount();
+    if (traces <= 4) {
+        cannotImport("SEGY not valid?");
+        return;
+    }
+    auto map = SegyDictionary::instance();
+    map->readCSV(mapPath);
+    if (!map->exists("Trace", "CdpX") || !map->exists("Trace", "CdpY")) {
+        cannotImport("Map not valid (Trace::CdpX and Trace::CdpY");
+        return;
+    }
+    if (i2 < i1) {
+        cannotImport("Must have Layer2 >= Layer1");
+        return;
+    }
+    const SegyLengths lengths = segyLengths(m_model->m_modelGrid->nodeSpacingH(), step, h, v);
+    Errors::printLine("VNSAnalysisWidget::menu_Import_SEGY bin " + formatted("%f", lengths.bin) + " horizontal " +
+                      formatted("%f", lengths.horizontal) + " vertical " + formatted("%f", lengths.vertical));
+    auto interpolator = std::make_shared<InterpSegy3D>(lengths.bin, lengths.horizontal, lengths.vertical);
+
+    segyScan(*segy, map, *interpolator, top, step);
+
+    auto model = getUpdateModel();
+    if (!model)
+        return;
+    model->threeD_save();
+    model->history_add("Importing information from SEGY file", true, true, false);
+    for (const std::string& line :
+         {formatted("SEGY file name: %s", segyPath), formatted("Dict file name: %s", mapPath),
+          formatted("SEGY surface elevation: %f", top), formatted("SEGY sample interval: %f", step),
+          formatted("Horizontal scalar: %f", lengths.horizontal), formatted("Vertical scalar: %f", lengths.vertical),
+          formattedInt("Top modification layer: %d", i1 + 1), formatted("Import percent at top layer: %f", p1),
+          formattedInt("Bottom modification layer: %d", i2 + 1), formatted("Import percent at bottom layer: %f", p2)})
+        model->history_add(line, false, false, false);
+    model->history_add(" ", false, false, true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Tools_VNS::interpSegy3D(model.get(), attribute->currentText().toStdString(), interpolator, i1, p1 / 100, i2,
+                            p2 / 100);
+    QApplication::restoreOverrideCursor();
+    QMessageBox::information(nullptr, "SEGY import finished", "Be sure to reload the list of VNS models");
+}
+
+// ---- scattered points -------------------------------------------------------------------------
+
+int64_t VNSAnalysisWidget::asciiPoints(const std::vector<std::string>& lines, Interpolator3D& interpolator, bool echo)
+{
+    int64_t kept = 0;
+    std::vector<std::string> fields;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        fields.clear();
+        Tools_Strings::splitCSV(lines[n], fields);
+        if (echo && n < 2) {
+            Errors::printLine("VNSAnalysisWidget::menu_Import_ASCII line " + lines[n]);
+            for (const std::string& f : fields)
+                Errors::printLine("    " + f);
+        }
+        if (fields.size() < 4)
+            continue;
+        // Four fields: x, y, z, value; five or more: x, y, (ignored), z, value.
+        const size_t zAt = fields.size() == 4 ? 2 : 3;
+        const double x = std::atof(fields[0].c_str());
+        const double y = std::atof(fields[1].c_str());
+        const double z = std::atof(fields[zAt].c_str());
+        const double value = std::atof(fields[zAt + 1].c_str());
+        if (value <= 0.0001)
+            continue;
+        interpolator.add(x, y, z, value);
+        ++kept;
+    }
+    return kept;
+}
+
+void VNSAnalysisWidget::menu_Import_ASCII()
+{
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    content->addWidget(createNewModelWidget("ASCII"), 0);
+    GridLayoutGroupBox* box = content->addGridLayoutGroupBox(" Options", 0, 3, 3);
+    FileSelectorWidget_Grid file(box, 0, "Select ASCII file", true);
+    file.m_caption = "Select ASCII file";
+    ComboStringList* attribute = attributeCombo(*box, *m_model, 1, true);
+    QLineEdit* scalar = box->addLabelLineEdit("Horizontal/Vertical interpolation scalar ", "20", 2, nullptr, nullptr);
+    QLineEdit* radius = box->addLabelLineEdit(
+        "Smoothing radius ", QString::number(2 * m_model->m_modelGrid->nodeSpacingH(), 'g', 6), 3, nullptr, nullptr);
+    auto* which = new QComboBox;
+    which->addItems({"Modify all depths", "Modify only layers above modification depth",
+                     "Modify only layers below modification depth"});
+    box->addLabelWidget("Modify which depths", which, 4);
+    QLineEdit* depth = box->addLabelLineEdit("Modification depth ", "0", 5, nullptr, nullptr);
+    WidgetDialog dialog(nullptr, "Import from ASCII file", content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const double s = Tools_Qt::getDoubleLimits(scalar, 10, 0.05, 50);
+    const double r = Tools_Qt::getDoubleLimits(radius, 100, 10, 2000);
+    const double d = Tools_Qt::getDoubleLimits(depth, 0, 0, 100000);
+
+    std::vector<std::string> lines;
+    QuandorFileSystem::singleton().ascii_read(file.m_edit->text().toStdString(), lines, false);
+    auto interpolator = std::make_shared<Interpolator3D>(r, r / 2, (r / 2) / s);
+    const int64_t kept = asciiPoints(lines, *interpolator, true);
+    Errors::printLine("VNSAnalysisWidget::menu_Import_ASCII lines " + std::to_string(lines.size()) + " points " +
+                      std::to_string(kept));
+    if (kept == 0)
+        return;
+    auto model = getUpdateModel();
+    if (!model)
+        return;
+    model->history_add("Importing information from ASCII", true, true, false);
+    const int method = which->currentIndex();
+    Tools_VNS::interpolate3D(model.get(), attribute->currentText().toStdString(), interpolator, method != 2,
+                             method != 1, d);
+    emit reloadModelList();
+}
+
+// ---- SimpleVolume files -----------------------------------------------------------------------
+
+void VNSAnalysisWidget::importSimpleVolume(bool shear)
+{
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    content->addWidget(createNewModelWidget(shear ? "ShearVel" : "SimpleVolume"), 0);
+    GridLayoutWidget* grid = content->addGridLayoutWidget(0, 3, 3);
+    FileSelectorWidget_Grid file(grid, 0, "Select volume file", true);
+    file.m_caption = "Select volume file";
+    QLineEdit* surface = grid->addLabelLineEdit("Surface elevation", shear ? "2900" : "50", 1, nullptr, nullptr);
+    ComboStringList* attribute = nullptr;
+    QLineEdit* scalar = nullptr;
+    if (shear) {
+        QLineEdit* fixed = grid->addLabelLineEdit("Modify this attribute", "Shear_Velocity", 2, nullptr, nullptr);
+        fixed->setEnabled(false);
+        scalar = grid->addLabelLineEdit("Scalar", "0.5", 3, nullptr, nullptr);
+    } else {
+        attribute = attributeCombo(*grid, *m_model, 2, true);
+        for (int i = 0; i < attribute->count(); ++i)
+            if (attribute->itemText(i).compare("Slowness", Qt::CaseInsensitive) == 0)
+                attribute->setCurrentIndex(i);
+    }
+    WidgetDialog dialog(nullptr, shear ? "Import shear velocity from SimpleVolume" : "Import from SimpleVolume", content,
+                        true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const double top = Tools_Qt::getDoubleLimits(surface, 3000, -100000, 100000);
+    double factor = 1;
+    if (scalar) {
+        factor = Tools_Qt::getDoubleLimits(scalar, 1, 0.01, 1000);
+        Errors::printLine("VNSAnalysisWidget::menu_Shear_ImportSimpleVolume scalar " + formatted("%f", factor));
+    }
+    auto volume = std::make_shared<SimpleVolume>(file.m_edit->text().toStdString());
+    const auto properties = volume->threeD_List();
+    if (std::find(properties.begin(), properties.end(), "Velocity") == properties.end())
+        return;
+    volume->m_topCoord = top;
+    std::string name = shear ? std::string("Shear_Velocity") : attribute->currentText().toStdString();
+    // "Velocity" is made from "Slowness" on request: the values must land in "Slowness".
+    if (name == "Velocity")
+        name = "Slowness";
+    auto model = getUpdateModel();
+    if (!model)
+        return;
+    volume->interpolate(model, name, static_cast<float>(factor));
+    model->threeD_save();
+}
+
+void VNSAnalysisWidget::menu_Import_SimpleVolume() { importSimpleVolume(false); }
+
+void VNSAnalysisWidget::menu_Shear_ImportSimpleVolume() { importSimpleVolume(true); }
+
+} // namespace Velmora

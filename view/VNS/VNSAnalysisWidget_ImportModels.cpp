@@ -1,0 +1,246 @@
+// Imports of the VNS analysis window from other models of the project: other VNS models of the
+// merge, a delay-time model (velocities or anisotropy), an uphole survey and a gravity volume.
+
+#include "VNS/VNSAnalysisWidget.h"
+
+#include "DelayTime/Branch.h"
+#include "DelayTime/Model_DT.h"
+#include "Gravity/GravityModel.h"
+#include "Gravity/GravityProject.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "SWI/SWI_SelectInversionWidget.h"
+#include "Shared/Base/DT_Strings.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/ColorLabel.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/GravitySelectionWidget.h"
+#include "Shared/GridLayoutGroupBox.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/Numerics/Interpolator3D.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/Tools_Qt.h"
+#include "Shared/UpholeSelectionWidget.h"
+#include "Shared/WidgetDialog.h"
+#include "VNS/TomoVNS.h"
+#include "VNS/Tools_VNS.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace Velmora {
+
+namespace {
+
+constexpr const char* kDoNotUse = "Do not use";
+
+} // namespace
+
+void VNSAnalysisWidget::menu_Import_VNS()
+{
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    content->addWidget(createNewModelWidget("VNS"), 0);
+    GridLayoutWidget* grid = content->addGridLayoutWidget(0, 3, 3);
+    std::vector<std::string> names = m_model->threeD_List();
+    ComboStringList* attribute = grid->addLabelComboStringList("Select attribute", 0, names, nullptr, nullptr);
+    grid->addLabel(" ", 1, 0, Qt::AlignLeft);
+    grid->addBlueLabel("Select model", 2, 0);
+    grid->addBlueLabel("Modification top layer", 2, 1);
+    grid->addBlueLabel("Modification bottom layer", 2, 2);
+    std::vector<std::string> models{kDoNotUse};
+    for (const std::string& name : QuandorFileSystem::singleton().subdirs(m_merge->path_sub("VNS")))
+        models.push_back(name);
+    std::vector<std::string> depths = m_model->depth_List();
+    struct Row {
+        ComboStringList* model;
+        ComboStringList* top;
+        ComboStringList* bottom;
+    };
+    std::vector<Row> rows;
+    for (int r = 0; r < 4; ++r) {
+        Row row{grid->addComboStringList(3 + r, 0, nullptr, nullptr), grid->addComboStringList(3 + r, 1, nullptr, nullptr),
+                grid->addComboStringList(3 + r, 2, nullptr, nullptr)};
+        row.model->insertList(models);
+        row.top->insertList(depths);
+        row.bottom->insertList(depths);
+        rows.push_back(row);
+    }
+    WidgetDialog dialog(nullptr, "Import from existing VNS models", content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    std::string name = attribute->currentText().toStdString();
+    if (name == "Velocity")
+        name = "Slowness";
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto model = getUpdateModel();
+    if (!model) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    // Rows in order: a later row overwrites an earlier one where their layers overlap.
+    for (const Row& row : rows) {
+        const std::string source = row.model->currentText().toStdString();
+        if (source == kDoNotUse || source.empty())
+            continue;
+        auto other = m_merge->vns_get(source, false);
+        if (!other)
+            continue;
+        Tools_VNS::interpolate3D(model.get(), name, other->interpolator_3D(name), row.top->currentIndex(),
+                                 row.bottom->currentIndex());
+    }
+    model->threeD_save();
+    QApplication::restoreOverrideCursor();
+    QMessageBox::information(nullptr, "VNS import finished", "Be sure to reload the list of VNS models");
+}
+
+void VNSAnalysisWidget::menu_Import_DelayTime()
+{
+    if (m_merge->delayTime_count() < 1) {
+        QMessageBox::critical(nullptr, "Cannot import velocity", "No delay time models exist");
+        return;
+    }
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    content->addWidget(createNewModelWidget("DelayTime"), 0);
+    GridLayoutGroupBox* box = content->addGridLayoutGroupBox(" Options", 0, 3, 3);
+    std::vector<std::string> models = m_merge->delayTime_list();
+    ComboStringList* dtName = box->addLabelComboStringList("Delay time model", 0, models, nullptr, nullptr);
+    QLineEdit* horizontal = box->addLabelLineEdit("Horizontal smoothing (bins)", "2", 1, nullptr, nullptr);
+    QLineEdit* vertical = box->addLabelLineEdit("Vertical smoothing (bins)", "0", 2, nullptr, nullptr);
+    auto* which = new QComboBox;
+    which->addItems({"Modify all layers", "Only modify velocity above refractor", "Only modify velocity below refractor"});
+    box->addLabelWidget("Modify which layers", which, 3);
+    WidgetDialog dialog(nullptr, "Import delay time velocity field", content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int h = Tools_Qt::getIntLimits(horizontal, 1, 0, 100);
+    const int v = Tools_Qt::getIntLimits(vertical, 0, 0, 100);
+    Errors::printLine("VNSAnalysisWidget::menu_Import_DelayTime " + std::to_string(h) + " " + std::to_string(v) + " " +
+                      std::to_string(which->currentIndex()));
+    auto dt = m_merge->delayTime(dtName->currentText().toStdString(), false);
+    if (!dt)
+        return;
+    auto model = getUpdateModel();
+    if (!model)
+        return;
+    Tools_VNS::computeSlownessUsingDT(model.get(), dt, h, v, which->currentIndex());
+    emit reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
+{
+    const char* title = "Cannot import anisotropy";
+    if (m_merge->delayTime_count() < 1) {
+        QMessageBox::critical(nullptr, title, "No delay time models exist");
+        return;
+    }
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutGroupBox* box = content->addGridLayoutGroupBox(" Options", 0, 3, 3);
+    std::vector<std::string> models = m_merge->delayTime_list();
+    ComboStringList* dtName = box->addLabelComboStringList("Delay time model", 0, models, nullptr, nullptr);
+    auto* refractor = new QComboBox;
+    for (int n = 1; n <= 6; ++n)
+        refractor->addItem(QString("Refractor #%1").arg(n));
+    box->addLabelWidget("Use which refractor", refractor, 1);
+    WidgetDialog dialog(nullptr, "Import delay time anisotropy terms", content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    auto dt = m_merge->delayTime(dtName->currentText().toStdString(), false);
+    if (!dt)
+        return;
+    const int n = refractor->currentIndex() + 1;
+    if (!dt->m_branch || n > dt->m_branch->maxValidBranch()) {
+        QMessageBox::critical(nullptr, title, "Refractor not valid");
+        return;
+    }
+    if (!dt->grid_exists(DT_Strings::singleton().name(DT_Key::Anisotropy_Percent, n))) {
+        QMessageBox::critical(nullptr, title, "Delay time anisotropy terms not computed?");
+        return;
+    }
+    Tools_VNS::anisotropy_import_from_delaytime(m_model.get(), dt, n);
+    emit dataModified();
+}
+
+void VNSAnalysisWidget::menu_Import_SWI()
+{
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    content->addWidget(createNewModelWidget("SWI"), 0);
+    auto* chooser = new SWI_SelectInversionWidget(m_merge);
+    content->addWidget(chooser, 0);
+    QLineEdit* depth = chooser->addLabelLineEdit("Maximum depth to modify", "200", chooser->m_nextRow++, nullptr, nullptr);
+    WidgetDialog dialog(nullptr, "Import SWI inversion", content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const double maxDepth = Tools_Qt::getDoubleLimits(depth, 200, 10, 50000);
+    Errors::printLine("VNSAnalysisWidget::menu_Import_SWI " + std::to_string(maxDepth));
+    if (!chooser->m_irc || !chooser->m_model)
+        return;
+    auto model = getUpdateModel();
+    if (!model)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Tools_VNS::blend_SWI(model.get(), chooser->m_model, chooser->m_irc, maxDepth);
+    QApplication::restoreOverrideCursor();
+    emit reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Import_Uphole()
+{
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    content->addWidget(createNewModelWidget("Uphole"), 0);
+    auto* upholes = new UpholeSelectionWidget("Select uphole survey");
+    content->addWidget(upholes, 0);
+    GridLayoutWidget* grid = content->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* radius = grid->addLabelLineEdit("Horizontal smooth radius (ft/m)", "1000", 0, nullptr, nullptr);
+    std::vector<std::string> depths = m_model->depth_List();
+    ComboStringList* depth = grid->addLabelComboStringList("Maximum depth to modify", 1, depths, nullptr, nullptr);
+    WidgetDialog dialog(nullptr, "Import velocity from uphole survey", content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const double r = Tools_Qt::getDoubleLimits(radius, 1000, 50, 10000);
+    auto survey = DPM::uphole_get(upholes->m_root->currentText().toStdString(),
+                                  upholes->m_surveys->currentText().toStdString());
+    if (!survey)
+        return;
+    auto model = getUpdateModel();
+    if (!model)
+        return;
+    Tools_VNS::blend_UpholeSurvey(model.get(), survey, 1.0, depth->currentIndex(), 1.0, r);
+    model->threeD_save();
+}
+
+void VNSAnalysisWidget::menu_Import_GravityVolume()
+{
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    content->addLabel("Create (or modify) this attribute:", 0, Qt::AlignLeft);
+    ComboStringList* attribute = content->addComboStringList(0, nullptr, nullptr);
+    std::vector<std::string> names = m_model->threeD_List();
+    attribute->insertList(names);
+    attribute->setEditable(true);
+    content->addSpacing(20);
+    auto* gravity = new GravitySelectionWidget("Select gravity volume");
+    content->addWidget(gravity, 0);
+    WidgetDialog dialog(nullptr, "Import from gravity model volume", content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::string projectName = gravity->m_projects->currentText().toStdString();
+    const std::string modelName = gravity->m_models->currentText().toStdString();
+    const std::string volume = gravity->m_volumes->currentText().toStdString();
+    if (projectName.empty() || modelName.empty() || volume.empty())
+        return;
+    auto project = gravity->project();
+    auto gm = project ? project->model_get(modelName) : nullptr;
+    if (!gm || !gm->volume_exists(volume))
+        return;
+    auto interpolator = gm->volume_interp3D(volume);
+    if (!interpolator)
+        return;
+    Tools_VNS::interpolate3D(m_model.get(), attribute->currentText().toStdString(), interpolator);
+}
+
+} // namespace Velmora

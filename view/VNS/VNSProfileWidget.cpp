@@ -1,0 +1,263 @@
+#include "VNS/VNSProfileWidget.h"
+
+#include "DelayTime/CallTrace.h"
+#include "DelayTime/Model_DT.h"
+#include "Graphics/MouseMoveUIH.h"
+#include "Graphics/PR_AxisLines.h"
+#include "Graphics/PR_CursorTrack.h"
+#include "Graphics/PR_SimpleCurve.h"
+#include "Graphics/PR_VNS_Profile_Base.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "Graphics/ScreenCapper.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/Messenger.h"
+#include "Shared/ColorLabel.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Geometry/Line.h"
+#include "Shared/MergeModelSelectionWidget.h"
+#include "Shared/Tools_Qt.h"
+#include "VNS/TomoVNS.h"
+#include "VNS/Tools_VNS.h"
+#include "VNS/VNS_Profile_Base.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace Velmora {
+
+namespace {
+// -999999 stands for the surface in the profile's shot and receiver calls.
+constexpr float kSurface = -999999.0f;
+} // namespace
+
+VNSProfileWidget::VNSProfileWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<TomoVNS> model,
+                                   const std::string& modelName)
+    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_merge(std::move(merge)), m_model(std::move(model)),
+      m_modelName(modelName)
+{
+    createWidget();
+}
+
+VNSProfileWidget::VNSProfileWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName)
+    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_merge(std::move(merge)), m_modelName(modelName)
+{
+    if (m_merge)
+        m_model = m_merge->vns_get(modelName, false);
+    createWidget();
+}
+
+VNSProfileWidget::~VNSProfileWidget() = default;
+
+std::shared_ptr<ScreenCapper> VNSProfileWidget::screenCapper()
+{
+    if (!m_screenCapper)
+        m_screenCapper = std::make_shared<ScreenCapper>(this);
+    return m_screenCapper;
+}
+
+std::vector<std::string> VNSProfileWidget::attributes()
+{
+    std::vector<std::string> list = m_model->threeD_List();
+    list.push_back("Time");
+    return list;
+}
+
+void VNSProfileWidget::createWidget()
+{
+    if (!m_merge || !m_model) {
+        // Nothing to show without the model; the slots stay idle.
+        addColorLabel("", 0, Qt::AlignHCenter)->setText(QString::fromStdString("VNS model " + m_modelName + " could not be opened").toHtmlEscaped());
+        return;
+    }
+    Tools_VNS::velocity_increase(m_model.get());
+    m_profile = m_model->profile_VNS_Create(2);
+    m_mouseMove = std::make_shared<MouseMoveUIH>();
+    connect(m_mouseMove.get(), &UIH::userEvent, this, &VNSProfileWidget::handleUIH_MouseMove);
+
+    BoxLayoutWidget* top = addHorizontalBoxLayoutWidget(0, 3, 3);
+    top->addPushButton("Refresh data", 0, this, SLOT(reload()));
+    top->addSpacing(40);
+    m_dtSelection = new DelayTimeSelectionWidget(m_merge, "Delay time model", "Show refractor profiles");
+    top->addWidget(m_dtSelection, 2);
+    connect(m_dtSelection, &MergeModelSelectionWidget::selectionChanged, this, &VNSProfileWidget::reload);
+    m_newCode = top->addCheckBox("Use new VNS/Eikonal code  ", 0, this, SLOT(reload()));
+    m_newCode->setVisible(false);
+    m_gridLines = top->addCheckBox("Grid lines", 0, this, SLOT(reload()));
+    top->addStretch(10);
+    ScreenCapper* capper = screenCapper().get();
+    top->addToolButton(QIcon(":Images/Camera.png"), "Screen capture - just copy to clipboard", 0, capper,
+                       SLOT(screenshot_justclip()));
+    top->addToolButton(QIcon(":Images/66.png"), "Screen capture - save to disk and copy to clipboard", 0, capper,
+                       SLOT(screenshot()));
+    capper->OutputDirectory = m_merge->path_sub("ScreenCaps");
+    capper->ImageName = "VNS_PROFILE_";
+
+    std::vector<std::string> names = attributes();
+    auto* splitter = new QSplitter(Qt::Vertical);
+    for (int i = 0; i < 3; ++i) {
+        auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+        BoxLayoutWidget* row = panel->addHorizontalBoxLayoutWidget(0, 3, 3);
+        row->addLabel("Attribute", 0, Qt::AlignCenter);
+        ComboStringList* combo = row->addComboStringList(10, this, SLOT(reload()));
+        combo->insertList(names);
+        combo->setMaximumWidth(300);
+        row->addPushButton("Reload", 0, this, SLOT(reloadCombo()));
+        m_attributes.push_back(combo);
+        m_showNodes.push_back(row->addCheckBox("Show nodes", 0, this, SLOT(reload())));
+        m_showRayPaths.push_back(row->addCheckBox("Show ray paths", 0, this, SLOT(reload())));
+        m_showRayPaths.back()->setEnabled(false);
+        m_logScale.push_back(row->addCheckBox("Log scale", 0, this, SLOT(reload())));
+        m_showLocations.push_back(row->addCheckBox("Show locations", 0, this, SLOT(reload())));
+        m_fixedScaling.push_back(row->addCheckBox("Fixed axis scaling", 0, this, SLOT(reload())));
+        row->addStretch(10);
+        auto* plot = new Painter_CompositeWidget(nullptr, false, true, i);
+        panel->addWidget(plot, 10);
+        m_plots.push_back(plot);
+        splitter->addWidget(panel);
+        splitter->setStretchFactor(i, i == 0 ? 10 : 6);
+        Errors::printLine("VNSProfileWidget::createWidget() sub widgets " + std::to_string(i));
+    }
+    addWidget(splitter, 10);
+
+    connect(Messenger::singleton(), &Messenger::ipc_mouseMove_profile, this, &VNSProfileWidget::ipc_mouseMove_profile);
+    connect(m_merge.get(), &Program_Merge::ipc_line, this, &VNSProfileWidget::ipc_line);
+    reload();
+    Errors::printLine("VNSProfileWidget::createWidget() after reload ");
+}
+
+void VNSProfileWidget::reloadCombo()
+{
+    traceCall(m_calls, "VNSProfileWidget::reloadCombo()");
+    if (!m_model)
+        return;
+    std::vector<std::string> names = attributes();
+    for (const std::string& name : names)
+        Errors::printLine("VNSProfileWidget::reloadCombo() " + name);
+    for (ComboStringList* combo : m_attributes)
+        combo->insertList(names);
+}
+
+void VNSProfileWidget::reload()
+{
+    traceCall(m_calls, "VNSProfileWidget::reload()");
+    if (!m_model || !m_profile)
+        return;
+    m_profile->Valid = false;
+
+    std::vector<std::shared_ptr<PR_SimpleCurve>> curves;
+    if (m_line && m_dtSelection->m_check && m_dtSelection->m_check->isChecked()) {
+        const std::string name = m_dtSelection->m_combo->currentText().toStdString();
+        auto dt = name.size() > 1 ? m_merge->delayTime(name, false) : nullptr;
+        for (int n = 1; dt && n <= 4; ++n) {
+            dt->profile_create("Elevation_" + std::to_string(n), m_line->m_x1, m_line->m_y1, m_line->m_x2,
+                               m_line->m_y2, 200);
+            if (!dt->m_profileValid || !dt->m_profileValues)
+                continue;
+            auto curve = std::make_shared<PR_SimpleCurve>(dt->m_profileValues);
+            curve->m_dx = dt->m_profileStep;
+            curve->m_drawBase = true;
+            curve->m_drawOverlay = true;
+            curves.push_back(curve);
+        }
+    }
+    m_refractorCurves = static_cast<int>(curves.size());
+
+    for (Painter_CompositeWidget* plot : m_plots) {
+        plot->clearUIH();
+        plot->m_painter->clearRenderables_Base();
+    }
+    if (m_line) {
+        ElapsedTimer::singleton().milli("VNSProfileWidget::reload", true);
+        m_model->profile_VNS_Populate(m_profile, m_line->m_x1, m_line->m_y1, m_line->m_x2, m_line->m_y2, true, true);
+        auto elevation = m_profile->data("Elevation");
+        const float source = elevation && elevation->length() > 0 ? elevation->get(uint64_t{0}) : 0.0f;
+        if (m_newCode->isChecked()) {
+            m_profile->fireShot_Kestrow(source);
+        } else {
+            m_profile->fireShot(source, false, false);
+            m_profile->TimingOn = true;
+            if (m_profile->Valid) {
+                m_profile->fireShot(kSurface, false, false);
+                m_profile->setReceiver_Z(kSurface);
+            }
+        }
+    }
+    for (size_t j = 0; j < m_plots.size(); ++j) {
+        Painter_CompositeWidget* plot = m_plots[j];
+        if (m_profile->Valid) {
+            auto pr = std::make_shared<PR_VNS_Profile_Base>();
+            pr->m_profile = m_profile;
+            pr->m_model = m_model;
+            pr->m_attribute = m_attributes[j]->currentText().toStdString();
+            pr->m_showNodes = m_showNodes[j]->isChecked();
+            pr->m_showRayPaths = m_showRayPaths[j]->isChecked();
+            pr->m_showLocations = m_showLocations[j]->isChecked();
+            // Only counts and weights span decades.
+            pr->m_logScale = m_logScale[j]->isChecked() && (pr->m_attribute == "Count" || pr->m_attribute == "Weight");
+            plot->setScaleMethod(m_fixedScaling[j]->isChecked() ? 0 : 1);
+            plot->addRenderable_Base(pr, 0);
+            for (const auto& curve : curves)
+                plot->addRenderable_Base(curve, 0);
+            if (m_gridLines->isChecked())
+                plot->addRenderable_Base(PR_AxisLines::instance(true, false), 1000);
+        }
+        plot->unzoom();
+        plot->m_painter->addUIH(m_mouseMove);
+    }
+}
+
+void VNSProfileWidget::ipc_line(double x1, double y1, double x2, double y2)
+{
+    if (!m_model)
+        return;
+    Errors::printLine("VNSProfileWidget::ipc_line " + m_modelName);
+    m_line = std::make_shared<Line>(x1, y1, x2, y2);
+    reload();
+}
+
+void VNSProfileWidget::iam_lineSegment(bool, std::shared_ptr<Line> line)
+{
+    // A missing line changes nothing.
+    if (!line || !m_model)
+        return;
+    traceCall(m_calls, "VNSProfileWidget::iam_lineSegment " + m_modelName);
+    m_line = std::move(line);
+    reload();
+}
+
+void VNSProfileWidget::handleLineSegmentChanged(double x1, double y1, double x2, double y2)
+{
+    if (!m_model)
+        return;
+    m_line = std::make_shared<Line>(x1, y1, x2, y2);
+    reload();
+}
+
+void VNSProfileWidget::handleUIH_MouseMove(UIH*)
+{
+    if (!m_line)
+        return;
+    const double distance = m_mouseMove->m_WorldX;
+    const double elevation = m_mouseMove->m_WorldY;
+    emit Messenger::singleton()->ipc_mouseMove_XY(m_line->x_usingDistance(distance), m_line->y_usingDistance(distance));
+    emit Messenger::singleton()->ipc_mouseMove_profile(distance, elevation);
+}
+
+void VNSProfileWidget::ipc_mouseMove_profile(double offset, double depth)
+{
+    for (Painter_CompositeWidget* plot : m_plots) {
+        plot->m_trackMouse = true;
+        plot->m_painter->clearRenderables_Overlay();
+        plot->m_painter->addRenderable_Overlay(plot->m_cursorTrack, 0);
+        plot->setTrackCursorXY(offset, depth);
+    }
+}
+
+} // namespace Velmora
