@@ -18,6 +18,7 @@
 #include "Segy/SegyWidget.h"
 #include "Segy/SegyWidget_GatherView.h"
 #include "Seismic/Segy.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/AxisLockWidget.h"
 #include "Shared/CepstrumWidget.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -183,4 +184,43 @@ TEST_F(TraceViewer, NumpyExportHoldsTheRawTraces)
             std::memcpy(&v, data + 4 * (t * 50 + s), 4);
             ASSERT_FLOAT_EQ(v, fixtureSample(t, s)) << t << " " << s;
         }
+}
+
+TEST_F(TraceViewer, NumpyExportKeepsTheRawTracesWhileTheStreamChangesTheDrawnOnes)
+{
+    open(3, 12);
+    viewer->m_traceCountEdit->setText("12");
+    press(viewer->m_firstTraceEdit, "1");
+    // The stream file is the user's: put it back as it was afterwards.
+    const std::string streamFile = viewer->m_streamEditor->m_fileName;
+    const bool hadStream = fs::exists(streamFile);
+    const std::string streamBytes = hadStream ? readFile(streamFile) : std::string();
+    viewer->m_streamEditor->add("StreamItem_UI_AmpSquared", true);
+    ASSERT_NE(viewer->m_displayGather, nullptr);
+    ASSERT_EQ(viewer->m_displayGather->traceCount(), 12);
+    // Sample 0 of trace 0 is -3 as read; the enabled item draws it squared with its sign.
+    EXPECT_FLOAT_EQ(viewer->m_displayGather->getTrace(0, false)->m_samples->m_data[0], -9.0f);
+
+    const std::string path = (dir / "raw").string();
+    {
+        ModalDriver driver;
+        driver.expect("numpy file name", answerWith(QString::fromStdString(path), "Save"));
+        viewer->export_numpy();
+        driver.finish();
+    }
+    const std::string bytes = readFile(path + ".npy");
+    ASSERT_GT(bytes.size(), 12u * 50u * 4u);
+    EXPECT_NE(bytes.find("'shape': (12, 50)"), std::string::npos);
+    const char* data = bytes.data() + bytes.size() - 12 * 50 * 4;
+    for (int t = 0; t < 12; ++t)
+        for (int s = 0; s < 50; ++s) {
+            float v;
+            std::memcpy(&v, data + 4 * (t * 50 + s), 4);
+            ASSERT_FLOAT_EQ(v, fixtureSample(t, s)) << t << " " << s;
+        }
+
+    if (hadStream)
+        writeText(streamFile, streamBytes);
+    else
+        fs::remove(streamFile);
 }
