@@ -95,6 +95,17 @@ void Painter_ColorArray_Widget::paintVertical(QPainter& painter)
         painter.drawText(28, y + 5, Tools_Qt::stringFromDoubleUsingRange(v, span));
         v += step;
     }
+    // A bar beside the plot has no room under it: its title runs upwards along the right edge.
+    if (!m_title.isEmpty()) {
+        painter.save();
+        painter.setFont(m_titleFont);
+        painter.setPen(m_titlePen);
+        const QFontMetrics fm(m_titleFont);
+        painter.translate(W - 1 - fm.descent(), H / 2 + fm.horizontalAdvance(m_title) / 2);
+        painter.rotate(-90);
+        painter.drawText(0, 0, m_title);
+        painter.restore();
+    }
     m_paintedVertical = true;
 }
 

@@ -3,6 +3,7 @@
 // shot and station tables.
 
 #include "FileContents.h"
+#include "ImportDialogAnswer.h"
 #include "SqliteRows.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
@@ -409,6 +410,45 @@ TEST_F(EditorDialog, AddedStationColumnReachesTablesAndFolder)
     // A folder without its table folders: no dialog.
     fs::remove_all(folder + "/ShotTable");
     EXPECT_FALSE(SqliteWidgetDialog::showDialog(folder, changes, shots, stations));
+}
+
+TEST_F(EditorDialog, LinePointImportIntoStationIsCopiedBack)
+{
+    const std::string ascii = QuandorAppData::singleton().asciiDatabase_fileName();
+    fs::remove(ascii);
+    sqliteExec(ascii, "CREATE TABLE src (L INTEGER, P INTEGER, V REAL);"
+                      "INSERT INTO src VALUES (2, 201, 1.5); INSERT INTO src VALUES (2, 201, 2.5);"
+                      "INSERT INTO src VALUES (2, 202, 3.5);");
+    const auto line = static_cast<size_t>(stations->column_index("LineNumber", DataType::Int32));
+    const auto point = static_cast<size_t>(stations->column_index("PointNumber", DataType::Int32));
+    for (size_t r = 0; r < 3; ++r) {
+        stations->putInt32(r, line, 2);
+        stations->putInt32(r, point, r < 2 ? 201 + static_cast<int32_t>(r) : 299);
+    }
+    TableFileManager stationFiles(folder + "/StationTable", "Station");
+    stationFiles.column_save(stations, "LineNumber", true);
+    stationFiles.column_save(stations, "PointNumber", true);
+
+    SqliteWidgetDialog::ChangeList changes;
+    EXPECT_TRUE(show(changes, [](SqliteWidget& e) {
+        e.m_tablesCombo->tryToSelect("Station");
+        e.handleTableSelected();
+        ModalDriver inner;
+        inner.expect("Import using LineNumber/PointNumber", chooseImportColumns("Static", {"src", "L", "P", "V"}));
+        e.linepoint_AsciiImport_Database();
+        inner.finish();
+        // The import leaves the editor's list of changed columns alone; the dialog finds it anyway.
+        EXPECT_TRUE(e.m_modifiedColumns.empty());
+    }));
+    EXPECT_EQ(changes, (SqliteWidgetDialog::ChangeList{{"Station", "Static"}}));
+    const std::vector<double> expected{2.5, 3.5, -9999.0};
+    const auto c = static_cast<size_t>(stations->column_indexIfValid("Static", -1));
+    auto reread = TableFileManager::table_read(folder + "/StationTable", "Station");
+    const auto rc = static_cast<size_t>(reread->column_indexIfValid("Static", -1));
+    for (size_t r = 0; r < 3; ++r) {
+        EXPECT_DOUBLE_EQ(stations->getDouble(r, c), expected[r]);
+        EXPECT_DOUBLE_EQ(reread->getDouble(r, rc), expected[r]);
+    }
 }
 
 TEST_F(SqliteEditor, AsciiImportDialogOpensTheImportDatabase)

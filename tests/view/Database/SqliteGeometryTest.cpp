@@ -22,12 +22,15 @@
 #include "Shared/Tables/TableFileManager.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace Velmora;
@@ -84,6 +87,27 @@ TEST(SqliteGeometry, ViewerReadsOnlyOnReload)
     const QWidget* painter = viewer.m_map->m_painter;
     const QPoint origin = painter->mapTo(&viewer, QPoint(0, 0));
     expectDrawn(picture, QRect(origin, painter->size()), picture.pixelColor(origin + QPoint(1, 1)));
+
+    // The bar beside the map shows "Elevation" upwards along its right edge in the title pen: blue
+    // pixels right of the tick labels, spread over most of the title's length about the middle.
+    const auto* bar = viewer.m_map->m_colorWidget;
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_GE(bar->height(), bar->width());
+    const QPoint barOrigin = bar->mapTo(&viewer, QPoint(0, 0));
+    const int titleLength = QFontMetrics(bar->m_titleFont).horizontalAdvance("Elevation");
+    int top = bar->height(), bottom = -1, blue = 0;
+    for (int y = 0; y < bar->height(); ++y)
+        for (int x = bar->width() - 20; x < bar->width(); ++x) {
+            const QColor c = picture.pixelColor(barOrigin + QPoint(x, y));
+            if (c.blue() > 180 && c.red() < 120 && c.green() < 120) {
+                ++blue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    EXPECT_GT(blue, 40);
+    EXPECT_GT(bottom - top, titleLength * 6 / 10);
+    EXPECT_LE(std::abs((top + bottom) / 2 - bar->height() / 2), 6);
 
     // A folder that does not exist: empty views, no message.
     viewer.setPath(folder + "/missing");

@@ -2,6 +2,7 @@
 // from the ASCII-import database by line and point or by nearest position, or from a model.
 
 #include "FileContents.h"
+#include "ImportDialogAnswer.h"
 #include "SqliteRows.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
@@ -54,21 +55,6 @@ struct SqliteImports : testing::Test {
             driver.press(warning, "OK");
         csv ? editor.importCSV() : editor.importSpace();
         driver.finish();
-    }
-
-    // An import dialog of the ASCII-import database: target column, source table and columns.
-    static ModalDriver::Action choose(const QString& target, const QStringList& picks)
-    {
-        return [target, picks](QWidget* dialog) {
-            dialog->findChildren<QLineEdit*>()[0]->setText(target);
-            const auto combos = dialog->findChildren<ComboStringList*>();
-            ASSERT_EQ(combos.size(), 4);
-            combos[0]->tryToSelect(picks[0]);
-            emit combos[0]->currentChanged();
-            for (int i = 1; i < 4; ++i)
-                combos[i]->tryToSelect(picks[i]);
-            ModalDriver::clickButton(dialog, "OK");
-        };
     }
 };
 
@@ -128,7 +114,7 @@ TEST_F(SqliteImports, LinePointImportTakesTheLaterRowAndMarksTheUnmatched)
              "INSERT INTO Station VALUES (1002, 2, 299);");
     SqliteWidget editor(db, "Station", false);
     ModalDriver driver;
-    driver.expect("Import using LineNumber/PointNumber", choose("Static", {"src", "L", "P", "V"}));
+    driver.expect("Import using LineNumber/PointNumber", chooseImportColumns("Static", {"src", "L", "P", "V"}));
     editor.linepoint_AsciiImport_Database();
     driver.finish();
     EXPECT_EQ(sqliteColumn(db, "SELECT Static FROM Station ORDER BY StationID"), (Rows{"2.5", "3.5", "-9999.0"}));
@@ -147,14 +133,14 @@ TEST_F(SqliteImports, CoordinateImportTakesTheNearestPoint)
     SqliteWidget editor(db, "Shot", false);
     {
         ModalDriver driver;
-        driver.expect("Import using Easting, Northing", choose("Near", {"pts", "X", "Y", "V"}));
+        driver.expect("Import using Easting, Northing", chooseImportColumns("Near", {"pts", "X", "Y", "V"}));
         editor.coord_AsciiImport_Database();
         driver.finish();
     }
     EXPECT_EQ(sqliteColumn(db, "SELECT Near FROM Shot ORDER BY ShotID"), (Rows{"1.0", "2.0"}));
     {
         ModalDriver driver;
-        driver.expect("Import using Easting, Northing", choose("Empty", {"none", "X", "Y", "V"}));
+        driver.expect("Import using Easting, Northing", chooseImportColumns("Empty", {"none", "X", "Y", "V"}));
         editor.coord_AsciiImport_Database();
         driver.finish();
     }
@@ -164,7 +150,7 @@ TEST_F(SqliteImports, CoordinateImportTakesTheNearestPoint)
     editor.m_tablesCombo->tryToSelect("Flat");
     editor.handleTableSelected();
     ModalDriver driver;
-    driver.expect("Import using Easting, Northing", choose("Near", {"pts", "X", "Y", "V"}));
+    driver.expect("Import using Easting, Northing", chooseImportColumns("Near", {"pts", "X", "Y", "V"}));
     editor.coord_AsciiImport_Database();
     driver.finish();
     EXPECT_EQ(sqliteColumn(db, "SELECT count(*) FROM pragma_table_info('Flat')"), (Rows{"2"}));

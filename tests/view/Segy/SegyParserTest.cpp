@@ -15,6 +15,7 @@
 #include "Graphics/ColorScaleManager.h"
 #include "Graphics/MouseClickUIH.h"
 #include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
 #include "Graphics/ScreenCapper.h"
 #include "Refraction/MoveoutTrendData.h"
 #include "Refraction/MoveoutTrendData_Location.h"
@@ -269,6 +270,20 @@ numpy::npz_t reply(const std::string& model, std::vector<int64_t> counters, std:
 }
 
 } // namespace
+
+TEST_F(Parser, OnlyALeftClickOnTheMapLoadsAShot)
+{
+    auto parser = parsed();
+    parser->resize(1200, 800);
+    showAndGrab(parser.get(), "map");
+    QWidget* painter = parser->m_map->m_painter;
+    const QPoint middle(painter->width() / 2, painter->height() / 2);
+    QTest::mouseClick(painter, Qt::RightButton, Qt::NoModifier, middle);
+    EXPECT_EQ(parser->m_rawGather, nullptr);
+    QTest::mouseClick(painter, Qt::LeftButton, Qt::NoModifier, middle);
+    ASSERT_NE(parser->m_rawGather, nullptr);
+    EXPECT_EQ(parser->m_rawGather->traceCount(), 12);
+}
 
 TEST_F(Parser, PickSetsFollowTheThresholdAndAverage)
 {

@@ -18,6 +18,7 @@
 #include "Segy/SegyWidget.h"
 #include "Segy/SegyWidget_GatherView.h"
 #include "Seismic/Segy.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/AxisLockWidget.h"
 #include "Shared/CepstrumWidget.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -72,6 +73,29 @@ struct TraceViewer : testing::Test {
         ASSERT_TRUE(writeSegyFixture(path, spec));
         openThrough(window, path);
         loadMap(*window.m_dictionary, fixtureMap());
+    }
+    // "Export sample numpy file" answered with the path.
+    void exportNumpy(const std::string& path)
+    {
+        ModalDriver driver;
+        driver.expect("numpy file name", answerWith(QString::fromStdString(path), "Save"));
+        viewer->export_numpy();
+        driver.finish();
+    }
+    // A float32 array of 12 traces × 50 samples holding the fixture's samples as read.
+    static void expectRawTraces(const std::string& npy)
+    {
+        const std::string bytes = readFile(npy);
+        ASSERT_GT(bytes.size(), 12u * 50u * 4u);
+        EXPECT_NE(bytes.find("'descr': '<f4'"), std::string::npos);
+        EXPECT_NE(bytes.find("'shape': (12, 50)"), std::string::npos);
+        const char* data = bytes.data() + bytes.size() - 12 * 50 * 4;
+        for (int t = 0; t < 12; ++t)
+            for (int s = 0; s < 50; ++s) {
+                float v;
+                std::memcpy(&v, data + 4 * (t * 50 + s), 4);
+                ASSERT_FLOAT_EQ(v, fixtureSample(t, s)) << t << " " << s;
+            }
     }
 };
 
@@ -154,33 +178,36 @@ TEST_F(TraceViewer, NumpyExportHoldsTheRawTraces)
 {
     open(3, 12);
     const std::string early = (dir / "early").string();
-    {
-        ModalDriver driver;
-        driver.expect("numpy file name", answerWith(QString::fromStdString(early), "Save"));
-        viewer->export_numpy();
-        driver.finish();
-    }
+    exportNumpy(early);
     EXPECT_FALSE(fs::exists(early + ".npy"));
     EXPECT_FALSE(fs::exists(early));
 
     viewer->m_traceCountEdit->setText("12");
     press(viewer->m_firstTraceEdit, "1");
     const std::string path = (dir / "raw").string();
-    {
-        ModalDriver driver;
-        driver.expect("numpy file name", answerWith(QString::fromStdString(path), "Save"));
-        viewer->export_numpy();
-        driver.finish();
-    }
-    const std::string bytes = readFile(path + ".npy");
-    ASSERT_GT(bytes.size(), 12u * 50u * 4u);
-    EXPECT_NE(bytes.find("'descr': '<f4'"), std::string::npos);
-    EXPECT_NE(bytes.find("'shape': (12, 50)"), std::string::npos);
-    const char* data = bytes.data() + bytes.size() - 12 * 50 * 4;
-    for (int t = 0; t < 12; ++t)
-        for (int s = 0; s < 50; ++s) {
-            float v;
-            std::memcpy(&v, data + 4 * (t * 50 + s), 4);
-            ASSERT_FLOAT_EQ(v, fixtureSample(t, s)) << t << " " << s;
-        }
+    exportNumpy(path);
+    expectRawTraces(path + ".npy");
+}
+
+TEST_F(TraceViewer, NumpyExportKeepsTheRawTracesWhileTheStreamChangesTheDrawnOnes)
+{
+    open(3, 12);
+    viewer->m_traceCountEdit->setText("12");
+    press(viewer->m_firstTraceEdit, "1");
+    // The stream file is the user's: put back as it was at the end, whatever happens.
+    struct Restore {
+        std::string file;
+        bool existed = fs::exists(file);
+        std::string bytes = existed ? readFile(file) : std::string();
+        ~Restore() { existed ? writeText(file, bytes) : void(fs::remove(file)); }
+    } restore{viewer->m_streamEditor->m_fileName};
+    viewer->m_streamEditor->add("StreamItem_UI_AmpSquared", true);
+    ASSERT_NE(viewer->m_displayGather, nullptr);
+    ASSERT_EQ(viewer->m_displayGather->traceCount(), 12);
+    // Sample 0 of trace 0 is -3 as read; the enabled item draws it squared with its sign.
+    EXPECT_FLOAT_EQ(viewer->m_displayGather->getTrace(0, false)->m_samples->m_data[0], -9.0f);
+
+    const std::string path = (dir / "raw").string();
+    exportNumpy(path);
+    expectRawTraces(path + ".npy");
 }
