@@ -218,7 +218,8 @@ void SegyImportHDF5::execute()
                 shotCount = stationCount = 0;
                 break;
             }
-            stationSorted = segy.m_stationSorted;
+            // Every file so far must be station-sorted, not only the latest.
+            stationSorted = stationSorted && segy.m_stationSorted;
             imports.push_back(retained[f]);
             shotCount += static_cast<int64_t>(segy.m_shotStart.size());
             if (stationSorted)

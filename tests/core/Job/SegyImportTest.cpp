@@ -390,6 +390,24 @@ TEST(SegyImport, FileSortedBothWaysIsImportedOnce)
     EXPECT_EQ(ofType(imported.events, "Event_MergeCreated").size(), 1u);
 }
 
+// Files in one dataset are station-sorted only if every one is: a later station-sorted file
+// does not hide an earlier one that is not.
+TEST(SegyImport, StationOrderHoldsOnlyIfEveryFileHasIt)
+{
+    TempDir dir;
+    const fs::path shotOnly = dir / "a.sgy";
+    writeSegy(shotOnly, 2, 24, 20);
+    const fs::path both = dir / "b.sgy";
+    writeSegy(both, 2, 24, 20, [](int s, int) { return Keys{200 + s, 7}; });
+    auto options = importOptions(dir.path(), {shotOnly.string(), both.string()}, writeDictionary(dir.path()), "ab");
+    options->value_putInt32("cmbDatasetMethod", 1);
+    const Imported imported = importHere(options);
+    EXPECT_EQ(imported.result, "") << imported.out.out;
+    EXPECT_TRUE(imported.out.printed("SegyImportHDF5::run() station_sorts 0")) << imported.out.out;
+    EXPECT_TRUE(imported.out.printed("SegyImportHDF5::run() station_count 0"));
+    EXPECT_TRUE(imported.out.printed("SegyImportHDF5::run() shot_count 4"));
+}
+
 TEST(SegyImport, RefusalsWriteNothingAndFail)
 {
     TempDir dir;
