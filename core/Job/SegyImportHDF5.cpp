@@ -165,6 +165,11 @@ void SegyImportHDF5::execute()
         if (segy->cutTraceBytes() > 0)
             status_AddComment("SEG-Y file " + path + " is cut short: " + segy->cutTraceText() + "; "
                               + std::to_string(segy->cutTraceBytes()) + " bytes left out");
+        // Nothing to import, and its sort scan would blame the file's order.
+        if (segy->traceCount() < 1) {
+            status_AddComment("SEG-Y file holds no whole trace: " + path);
+            continue;
+        }
         retained.push_back(segy);
     }
 
