@@ -287,6 +287,47 @@ TEST(ExecuteFlow_Shot, RunWritesFlowRecordHistoryAndSendsProgress)
     EXPECT_EQ(finished, 3);
 }
 
+// The job itself, from its stored sequence, with one worker and with twelve (seven threads asked
+// for): every row's gather is processed, so every trace of the merge reads the pick back.
+TEST(ExecuteFlow_Shot, TheJobWritesPicksForEveryRowWithOneAndSevenThreads)
+{
+    for (int32_t threads : {1, 7}) {
+        SCOPED_TRACE(threads);
+        JobMerge f(120, 4, 10);
+        StreamItemSequence sequence;
+        auto set = DataStore::instance();
+        set->value_put("Pick_Name", "Pick_User");
+        set->value_putDouble("Value", 10 + threads);
+        sequence.add(std::make_shared<Stream_PickerSetValue>(std::make_shared<StreamSharedData>(), set));
+        auto stream = std::make_shared<Buffer>(uint64_t{1024});
+        sequence.serialize(stream);
+        stream->m_position = 0;
+        std::string result;
+        const auto c = capture([&] {
+            ExecuteFlow_Shot job(true);
+            job.execute(flowOptions(f.root, threads, stream));
+            result = job.status_Get("Result");
+        });
+        EXPECT_EQ(c.reports, 0) << c.out;
+        EXPECT_EQ(result, "");
+
+        auto fresh = f.open();
+        ASSERT_TRUE(fresh);
+        auto ids = fresh->geometry_Shot()->array_int32_get("ShotID");
+        ASSERT_TRUE(ids);
+        ASSERT_EQ(ids->length(), 120u);
+        int picked = 0;
+        for (uint64_t i = 0; i < ids->length(); ++i) {
+            auto g = Gather::instance();
+            capture([&] { fresh->gather(g, ids->m_data[i], true, "Shot"); });
+            ASSERT_EQ(g->traceCount(), 4) << i;
+            for (int t = 0; t < 4; ++t)
+                picked += g->headerDouble(t, "Trace", "Pick_User") == 10 + threads ? 1 : 0;
+        }
+        EXPECT_EQ(picked, 480);
+    }
+}
+
 TEST(ExecuteFlow_Shot, RefusalsChangeNothing)
 {
     JobMerge f(5, 4, 10);
