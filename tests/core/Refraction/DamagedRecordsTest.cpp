@@ -1,5 +1,5 @@
-// Damaged records of the model kinds: moveout trends, model grids, 3-D grids, refractor branches
-// and stored processing sequences. Each record, written by its own writer, is truncated and has
+// Damaged records of the model kinds (moveout trends, model grids, 3-D grids, refractor branches,
+// stored processing sequences) and of the geometry objects stores hold (bounds, lines, polygons). Each record, written by its own writer, is truncated and has
 // single bytes overwritten; every damaged copy is read in a child process under an address-space
 // limit and a time bound, then written, read and written again. A record cut short must not read
 // as whole: its reader reports.
@@ -10,6 +10,8 @@
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Bounds.h"
+#include "Shared/Geometry/Line.h"
+#include "Shared/Geometry/Polygon.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
@@ -50,7 +52,10 @@ SweepCheck checkOf(const Bytes& record, std::function<Bytes(const Bytes&)> readW
 {
     return [record, readWrite](const Bytes& input, int64_t before) {
         const Bytes once = readWrite(input);
-        const bool cut = input.size() < record.size() && std::equal(input.begin(), input.end(), record.begin());
+        // An empty input reaches the reader as a buffer of zeros (bufferOf): a record of another
+        // kind to readers that take those silently, so it is not counted as cut.
+        const bool cut = !input.empty() && input.size() < record.size()
+                         && std::equal(input.begin(), input.end(), record.begin());
         if (cut && Errors::singleton().count() == before)
             return "a record cut to " + std::to_string(input.size()) + " of " + std::to_string(record.size())
                    + " bytes read without a report";
@@ -129,6 +134,29 @@ RecordKind sequenceKind()
             })};
 }
 
+RecordKind boundsKind()
+{
+    Bounds bounds;
+    bounds.expand(-3.5);
+    bounds.expand(12);
+    return kindOf("Bounds", bounds);
+}
+
+RecordKind lineKind()
+{
+    Line line(1.5, 2, 30, -4);
+    return kindOf("Line", line);
+}
+
+RecordKind polygonKind()
+{
+    Polygon polygon;
+    polygon.add(0, 0);
+    polygon.add(10, 0);
+    polygon.add(5, 8);
+    return kindOf("Polygon", polygon);
+}
+
 } // namespace
 
 class DamagedModelRecordSweep : public testing::TestWithParam<SweepRow> {};
@@ -142,4 +170,9 @@ INSTANTIATE_TEST_SUITE_P(Models, DamagedModelRecordSweep,
                          testing::Values(SweepRow{"MoveoutTrendData", trendKind}, SweepRow{"ModelGrid", modelGridKind},
                                          SweepRow{"Grid3D", grid3DKind}, SweepRow{"Branch", branchKind},
                                          SweepRow{"StreamItemSequence", sequenceKind}),
+                         sweepRowName);
+
+INSTANTIATE_TEST_SUITE_P(Geometry, DamagedModelRecordSweep,
+                         testing::Values(SweepRow{"Bounds", boundsKind}, SweepRow{"Line", lineKind},
+                                         SweepRow{"Polygon", polygonKind}),
                          sweepRowName);
