@@ -347,17 +347,20 @@ TEST(ExecuteFlow_Shot, RefusalsChangeNothing)
     struct Case {
         std::string name;
         std::shared_ptr<DataStore> options;
+        std::string reason;
     };
     auto noMerge = flowOptions(f.root, 1, storedSelector());
     noMerge->value_put("Merge_Name", "Nowhere");
     auto noRoot = flowOptions(f.root + "/missing", 1, storedSelector());
     auto noName = DataStore::instance();
     noName->value_put("QuandorPath", f.root);
-    for (const Case& c : std::vector<Case>{{"damaged stream", flowOptions(f.root, 1, damaged)},
-                                           {"no stream", flowOptions(f.root, 1, nullptr)},
-                                           {"missing merge", noMerge},
-                                           {"missing root", noRoot},
-                                           {"no merge name", noName}}) {
+    const std::vector<Case> cases = {
+        {"damaged stream", flowOptions(f.root, 1, damaged), "The processing sequence (\"Stream\") cannot be read whole"},
+        {"no stream", flowOptions(f.root, 1, nullptr), "The options hold no processing sequence (\"Stream\")"},
+        {"missing merge", noMerge, "The merge cannot be opened: Nowhere"},
+        {"missing root", noRoot, "The project folder does not exist: " + f.root + "/missing"},
+        {"no merge name", noName, "The options name no merge or no project folder"}};
+    for (const Case& c : cases) {
         EventReader reader;
         std::string result;
         std::vector<std::string> comments;
@@ -372,7 +375,7 @@ TEST(ExecuteFlow_Shot, RefusalsChangeNothing)
         ASSERT_TRUE(events.back());
         auto data = events.back()->tree_get("JobData");
         EXPECT_EQ(data->value_get("Result", ""), "Failed") << c.name;
-        EXPECT_FALSE(data->list_get("Comments").empty()) << c.name;
+        EXPECT_EQ(data->list_get("Comments"), std::vector<std::string>{c.reason}) << c.name;
         EXPECT_TRUE(filesIn(f.path() + "/Flows").empty()) << c.name;
         EXPECT_EQ(fileLines(f.path() + "/History.txt"), historyBefore) << c.name;
         EXPECT_FALSE(fs::exists(f.root + "/Merges/Nowhere")) << c.name;
