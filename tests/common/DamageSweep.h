@@ -427,6 +427,23 @@ inline std::string rewriteStable(const Bytes& input, const std::function<Bytes(c
     return {};
 }
 
+// The check of a kind read and written by readWrite: the record written after reading is stable,
+// and a copy cut short of the record is reported, not read as whole. An empty input reaches a
+// reader as a buffer of zeros (bufferOf): a record of another kind to readers that take those
+// silently, so it is not counted as cut.
+inline SweepCheck cutReportedCheck(const Bytes& record, const std::function<Bytes(const Bytes&)>& readWrite)
+{
+    return [record, readWrite](const Bytes& input, int64_t before) {
+        const Bytes once = readWrite(input);
+        const bool cut = !input.empty() && input.size() < record.size()
+                         && std::equal(input.begin(), input.end(), record.begin());
+        if (cut && Velmora::Errors::singleton().count() == before)
+            return "a record cut to " + std::to_string(input.size()) + " of " + std::to_string(record.size())
+                   + " bytes read without a report";
+        return rewriteStable(input, readWrite);
+    };
+}
+
 // A buffer holding the bytes, its cursor at 0; an empty input gives an empty-looking buffer
 // (the smallest a Buffer holds, all zeros).
 inline std::shared_ptr<Velmora::Buffer> bufferOf(const Bytes& bytes)

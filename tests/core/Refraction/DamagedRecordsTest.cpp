@@ -47,26 +47,10 @@ template <class T> Bytes writtenBy(T& object)
     return written(buffer);
 }
 
-// The check of a kind: read and write are stable, and a copy cut short of the record is reported.
-SweepCheck checkOf(const Bytes& record, std::function<Bytes(const Bytes&)> readWrite)
-{
-    return [record, readWrite](const Bytes& input, int64_t before) {
-        const Bytes once = readWrite(input);
-        // An empty input reaches the reader as a buffer of zeros (bufferOf): a record of another
-        // kind to readers that take those silently, so it is not counted as cut.
-        const bool cut = !input.empty() && input.size() < record.size()
-                         && std::equal(input.begin(), input.end(), record.begin());
-        if (cut && Errors::singleton().count() == before)
-            return "a record cut to " + std::to_string(input.size()) + " of " + std::to_string(record.size())
-                   + " bytes read without a report";
-        return rewriteStable(input, readWrite);
-    };
-}
-
 template <class T> RecordKind kindOf(const std::string& name, T& object)
 {
     const Bytes record = writtenBy(object);
-    return {name, record, checkOf(record, [](const Bytes& bytes) {
+    return {name, record, cutReportedCheck(record, [](const Bytes& bytes) {
                 T read(bufferOf(bytes));
                 return writtenBy(read);
             })};
@@ -98,7 +82,7 @@ RecordKind grid3DKind()
     Grid3D grid;
     grid.create(25, x, y);
     const Bytes record = writtenBy(grid);
-    return {"Grid3D", record, checkOf(record, [](const Bytes& bytes) {
+    return {"Grid3D", record, cutReportedCheck(record, [](const Bytes& bytes) {
                 Grid3D read;
                 read.deserialize(bufferOf(bytes));
                 return writtenBy(read);
@@ -128,7 +112,7 @@ RecordKind sequenceKind()
     sequence.add(std::make_shared<Stream_PickerSetValue>(shared, set));
     sequence.add(std::make_shared<Stream_PickerCopy>(shared, copy));
     const Bytes record = writtenBy(sequence);
-    return {"StreamItemSequence", record, checkOf(record, [](const Bytes& bytes) {
+    return {"StreamItemSequence", record, cutReportedCheck(record, [](const Bytes& bytes) {
                 StreamItemSequence read(std::make_shared<StreamSharedData>(), bufferOf(bytes));
                 return writtenBy(read);
             })};
