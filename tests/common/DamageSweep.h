@@ -431,16 +431,20 @@ inline std::string rewriteStable(const Bytes& input, const std::function<Bytes(c
 // and a copy cut short of the record is reported, not read as whole. An empty input reaches a
 // reader as a buffer of zeros (bufferOf): a record of another kind to readers that take those
 // silently, so it is not counted as cut.
-inline SweepCheck cutReportedCheck(const Bytes& record, const std::function<Bytes(const Bytes&)>& readWrite)
+// With settle, the record written after the first read may still grow once: kinds that carry a
+// store, whose getters record their defaults under missing keys, document them on that read; the
+// record must then stay as it is.
+inline SweepCheck cutReportedCheck(const Bytes& record, const std::function<Bytes(const Bytes&)>& readWrite,
+                                   bool settle = false)
 {
-    return [record, readWrite](const Bytes& input, int64_t before) {
+    return [record, readWrite, settle](const Bytes& input, int64_t before) {
         const Bytes once = readWrite(input);
         const bool cut = !input.empty() && input.size() < record.size()
                          && std::equal(input.begin(), input.end(), record.begin());
         if (cut && Velmora::Errors::singleton().count() == before)
             return "a record cut to " + std::to_string(input.size()) + " of " + std::to_string(record.size())
                    + " bytes read without a report";
-        return rewriteStable(input, readWrite);
+        return rewriteStable(settle ? once : input, readWrite);
     };
 }
 
