@@ -10,6 +10,7 @@
 #include "Capture.h"
 #include "TestSupport.h"
 
+#include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
 
 #include <algorithm>
@@ -34,6 +35,18 @@
 #include <vector>
 
 namespace QuandorTest {
+
+// The fatal ends the Parts give for records: a wrong magic of a bool grid, a map or a store,
+// and an array's base block of an unknown version.
+inline const std::vector<std::string> kDesignedFatal = {"bad magic", "Bad magic", "Unrecognized version"};
+
+// What writing the object gives: its record as its serialize writes it.
+template <class T> Bytes writtenBy(T& object)
+{
+    auto buffer = Velmora::Buffer::instance(16);
+    object.serialize(buffer);
+    return written(buffer);
+}
 
 // One damage done to a record: cut to `position` bytes, or the byte at `position` set to
 // 0x00, to 0xFF, or with every bit inverted.

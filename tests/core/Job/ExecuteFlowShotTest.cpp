@@ -144,6 +144,27 @@ std::vector<fs::path> filesIn(const fs::path& folder)
     return files;
 }
 
+// A fresh merge reads every shot's gather back from the dataset: the traces whose "Pick_User"
+// holds value (every gather of the fixture has four traces).
+int tracesPicked(JobMerge& f, double value)
+{
+    auto fresh = f.open();
+    auto ids = fresh ? fresh->geometry_Shot()->array_int32_get("ShotID") : nullptr;
+    if (!ids) {
+        ADD_FAILURE() << "no merge or no shot IDs";
+        return 0;
+    }
+    int picked = 0;
+    for (uint64_t i = 0; i < ids->length(); ++i) {
+        auto g = Gather::instance();
+        capture([&] { fresh->gather(g, ids->m_data[i], true, "Shot"); });
+        EXPECT_EQ(g->traceCount(), 4) << i;
+        for (int t = 0; t < g->traceCount(); ++t)
+            picked += g->headerDouble(t, "Trace", "Pick_User") == value ? 1 : 0;
+    }
+    return picked;
+}
+
 } // namespace
 
 TEST(ExecuteFlow_Shot, ThreadPlan)
@@ -211,23 +232,7 @@ TEST(ExecuteFlow_Shot, BatchPicksReachTheDatasetTraceTable)
                    item->value = 12.5;
                    s.add(item);
                });
-    // A fresh merge reads every trace's pick back from the dataset.
-    auto fresh = f.open();
-    ASSERT_TRUE(fresh);
-    auto ids = fresh->geometry_Shot()->array_int32_get("ShotID");
-    ASSERT_TRUE(ids);
-    ASSERT_EQ(ids->length(), 120u);
-    int checked = 0;
-    for (uint64_t i = 0; i < ids->length(); ++i) {
-        auto g = Gather::instance();
-        capture([&] { fresh->gather(g, ids->m_data[i], true, "Shot"); });
-        ASSERT_EQ(g->traceCount(), 4);
-        const int32_t slot = g->m_dictionary->index_if_exists("Trace", "Pick_User");
-        ASSERT_GE(slot, 0);
-        for (int t = 0; t < 4; ++t, ++checked)
-            EXPECT_DOUBLE_EQ(g->getTrace(t, false)->getHeader_Double(slot), 12.5) << i << " " << t;
-    }
-    EXPECT_EQ(checked, 480);
+    EXPECT_EQ(tracesPicked(f, 12.5), 480);
 }
 
 TEST(ExecuteFlow_Shot, RunWritesFlowRecordHistoryAndSendsProgress)
@@ -311,20 +316,7 @@ TEST(ExecuteFlow_Shot, TheJobWritesPicksForEveryRowWithOneAndSevenThreads)
         EXPECT_EQ(c.reports, 0) << c.out;
         EXPECT_EQ(result, "");
 
-        auto fresh = f.open();
-        ASSERT_TRUE(fresh);
-        auto ids = fresh->geometry_Shot()->array_int32_get("ShotID");
-        ASSERT_TRUE(ids);
-        ASSERT_EQ(ids->length(), 120u);
-        int picked = 0;
-        for (uint64_t i = 0; i < ids->length(); ++i) {
-            auto g = Gather::instance();
-            capture([&] { fresh->gather(g, ids->m_data[i], true, "Shot"); });
-            ASSERT_EQ(g->traceCount(), 4) << i;
-            for (int t = 0; t < 4; ++t)
-                picked += g->headerDouble(t, "Trace", "Pick_User") == 10 + threads ? 1 : 0;
-        }
-        EXPECT_EQ(picked, 480);
+        EXPECT_EQ(tracesPicked(f, 10 + threads), 480);
     }
 }
 

@@ -21,15 +21,6 @@ using namespace QuandorTest;
 
 namespace {
 
-const std::vector<std::string> kDesignedFatal = {"bad magic", "Bad magic", "Unrecognized version"};
-
-template <class T> Bytes writtenBy(T& object)
-{
-    auto buffer = Buffer::instance(16);
-    object.serialize(buffer);
-    return written(buffer);
-}
-
 RecordKind surveyKind()
 {
     TempDir dir;
