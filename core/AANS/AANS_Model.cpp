@@ -210,7 +210,11 @@ void AANS_Model::unserialize(const std::shared_ptr<Buffer>& buffer)
         // The arrays follow the base record only when it was read whole.
         if (Errors::singleton().count() == before) {
             threeD_unserialize(buffer);
-            decimated_unserialize(buffer);
+            // This version always writes the count of decimated arrays.
+            if (record_bytesLeft(*buffer) < 4)
+                Errors::handle("record ends early", __LINE__, kSource);
+            else
+                decimated_unserialize(buffer);
         }
         good = true;
     }

@@ -64,6 +64,7 @@ Branch::Branch(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer)
         return;
+    const uint64_t end = buffer->m_arrayLength;
     const int32_t magic = buffer->getInt32();
     if (magic != Magic) {
         Errors::handle("magic", __LINE__, kFile);
@@ -85,6 +86,8 @@ Branch::Branch(const std::shared_ptr<Buffer>& buffer)
         m_method = buffer->getInt32() > 0 ? 1 : 0;
         m_scalar = clampScalar(buffer->getDouble());
     }
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kFile);
 }
 
 void Branch::serialize(const std::shared_ptr<Buffer>& buffer) const

@@ -104,6 +104,7 @@ void GravityGrid::makeArrays(int32_t nx, int32_t ny)
     ny = std::max(ny, 1);
     m_array = Array_Double_2D::instance(nx, ny);
     m_valid = Array_Bool_2D::instance(nx, ny);
+    m_arraysKept = false;
 }
 
 void GravityGrid::binRows(const std::shared_ptr<Table>& table, int64_t cE, int64_t cN, int64_t cV, double low,
@@ -166,8 +167,10 @@ void GravityGrid::save()
     m_tree->value_putDouble("OriginX", m_originX);
     m_tree->value_putDouble("OriginY", m_originY);
     m_tree->value_putDouble("BinSize", m_binSize);
-    m_tree->buffer_DARR2_put("Array", m_array);
-    m_tree->buffer_BARR2_put("Valid", m_valid);
+    if (!m_arraysKept) {
+        m_tree->buffer_DARR2_put("Array", m_array);
+        m_tree->buffer_BARR2_put("Valid", m_valid);
+    }
     if (!m_path.empty())
         QuandorFileSystem::singleton().dataStore_save(m_path, m_tree);
 }
@@ -177,8 +180,10 @@ void GravityGrid::getFromTree()
     m_originX = m_tree->value_getDouble("OriginX", 0);
     m_originY = m_tree->value_getDouble("OriginY", 0);
     m_binSize = m_tree->value_getDouble("BinSize", 10);
-    m_array = m_tree->buffer_DARR2_get("Array");
-    m_valid = m_tree->buffer_BARR2_get("Valid");
+    bool arrayOk = true, validOk = true;
+    m_array = m_tree->buffer_DARR2_get("Array", arrayOk);
+    m_valid = m_tree->buffer_BARR2_get("Valid", validOk);
+    m_arraysKept = !arrayOk || !validOk;
 }
 
 std::shared_ptr<GravityGrid> GravityGrid::clone()

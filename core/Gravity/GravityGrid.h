@@ -83,6 +83,9 @@ public:
     double m_binSize = 10;
     std::shared_ptr<Array_Double_2D> m_array;
     std::shared_ptr<Array_Bool_2D> m_valid;
+    // A stored array was rejected: saves write both records back as they came, not the arrays
+    // standing in for them, until new arrays are made.
+    bool m_arraysKept = false;
     std::string m_path;
 
     // Working state of the integration; set only there, read only by ker.

@@ -89,11 +89,14 @@ GravityProject::GravityProject(const std::string& projectPath, const std::string
         m_description->value_put(WG::Name, name);
         m_description->value_put(WG::Time, date_time());
     }
-    m_rangeX = m_description->buffer_Bounds_get("RangeX");
-    m_rangeY = m_description->buffer_Bounds_get("RangeY");
-    if (!m_rangeX)
+    // A range whose record is rejected stays stored as it came (see m_rangeKept).
+    bool okX = true, okY = true;
+    m_rangeX = m_description->buffer_Bounds_get("RangeX", okX);
+    m_rangeY = m_description->buffer_Bounds_get("RangeY", okY);
+    m_rangeKept = !okX || !okY;
+    if (!m_rangeX || !okX)
         m_rangeX = Bounds::instance();
-    if (!m_rangeY)
+    if (!m_rangeY || !okY)
         m_rangeY = Bounds::instance();
 
     const std::string binned = path_sub("BinnedData");
@@ -118,8 +121,10 @@ void GravityProject::dataStore_save()
 {
     if (m_descriptionPath.empty())
         return;
-    m_description->buffer_Bounds_put("RangeX", m_rangeX);
-    m_description->buffer_Bounds_put("RangeY", m_rangeY);
+    if (!m_rangeKept) {
+        m_description->buffer_Bounds_put("RangeX", m_rangeX);
+        m_description->buffer_Bounds_put("RangeY", m_rangeY);
+    }
     fs().dataStore_save(m_descriptionPath, m_description);
 }
 
@@ -199,6 +204,8 @@ void GravityProject::loadSingleXYZ(const std::string& filePath, const std::strin
     std::cout << "GravityProject::loadSingleXYZ m_rangeX " << (m_rangeX->m_valid ? 1 : 0) << std::endl;
     std::cout << "GravityProject::loadSingleXYZ m_rangeY " << (m_rangeY->m_valid ? 1 : 0) << std::endl;
     fs().table_save(importFolder + "/" + tableName, table);
+    // The imported points now give the ranges their value.
+    m_rangeKept = false;
     dataStore_save();
     for (const auto& set : m_binnedData)
         set->grid_Add(tableName, table);

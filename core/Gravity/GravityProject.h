@@ -58,6 +58,9 @@ public:
     std::string m_descriptionPath;
     std::shared_ptr<Bounds> m_rangeX;
     std::shared_ptr<Bounds> m_rangeY;
+    // A stored range was rejected: the saves write its record back as it came, not the empty
+    // range that stands in for it, until imported points give the ranges a value.
+    bool m_rangeKept = false;
     std::vector<std::shared_ptr<GravityProject_BinnedData>> m_binnedData;
 
 private:

@@ -165,6 +165,11 @@ void SegyImportHDF5::execute()
         if (segy->cutTraceBytes() > 0)
             status_AddComment("SEG-Y file " + path + " is cut short: " + segy->cutTraceText() + "; "
                               + std::to_string(segy->cutTraceBytes()) + " bytes left out");
+        // Nothing to import, and its sort scan would blame the file's order.
+        if (segy->traceCount() < 1) {
+            status_AddComment("SEG-Y file holds no whole trace: " + path);
+            continue;
+        }
         retained.push_back(segy);
     }
 
@@ -218,7 +223,8 @@ void SegyImportHDF5::execute()
                 shotCount = stationCount = 0;
                 break;
             }
-            stationSorted = segy.m_stationSorted;
+            // Every file so far must be station-sorted, not only the latest.
+            stationSorted = stationSorted && segy.m_stationSorted;
             imports.push_back(retained[f]);
             shotCount += static_cast<int64_t>(segy.m_shotStart.size());
             if (stationSorted)

@@ -10,6 +10,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/RecordCheck.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/Tools_Strings.h"
@@ -48,6 +49,7 @@ MoveoutTrendData::MoveoutTrendData(const std::shared_ptr<Buffer>& buffer)
     int32_t version = 0;
     if (!moveoutTrend_openRecord(buffer, Magic, Version, Version, version, kFile))
         return;
+    const uint64_t end = buffer->m_arrayLength;
     int32_t count = 0;
     if (!moveoutTrend_readLocationCount(buffer, kMinLocationBytes, count, kFile))
         return;
@@ -60,6 +62,8 @@ MoveoutTrendData::MoveoutTrendData(const std::shared_ptr<Buffer>& buffer)
     }
     if (!m_locations.empty())
         m_current = m_locations.front();
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kFile);
 }
 
 void MoveoutTrendData::serialize(const std::shared_ptr<Buffer>& buffer)

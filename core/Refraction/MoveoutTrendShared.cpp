@@ -17,8 +17,13 @@ namespace Velmora {
 bool moveoutTrend_openRecord(const std::shared_ptr<Buffer>& buffer, int32_t magic, int32_t firstVersion,
                              int32_t lastVersion, int32_t& version, const char* source)
 {
-    if (!buffer || record_bytesLeft(*buffer) < 8)
+    if (!buffer)
         return false;
+    // Fewer bytes than a head: a record cut short, unlike another magic, which is no trend at all.
+    if (record_bytesLeft(*buffer) < 8) {
+        Errors::handle("record ends early", __LINE__, source);
+        return false;
+    }
     const int32_t readMagic = buffer->getInt32();
     version = buffer->getInt32();
     if (readMagic != magic)

@@ -268,6 +268,7 @@ void UpholeSurvey::unserialize(const std::shared_ptr<Buffer>& buffer)
         Errors::handle("null buffer", __LINE__, kFile);
         return;
     }
+    const uint64_t end = buffer->m_arrayLength;
     const int32_t magic = buffer->getInt32();
     const int32_t version = buffer->getInt32();
     m_description = DataStore::instance();
@@ -288,7 +289,7 @@ void UpholeSurvey::unserialize(const std::shared_ptr<Buffer>& buffer)
         return; // reported by the store; what follows it cannot be found
     m_name = buffer->getStdString();
 
-    if (record_bytesLeft(*buffer) < 4) {
+    if (record_readPast(*buffer, end) || record_bytesLeft(*buffer) < 4) {
         Errors::handle("record ends early", __LINE__, kFile);
         return;
     }

@@ -10,6 +10,7 @@
 #include "Capture.h"
 #include "TestSupport.h"
 
+#include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
 
 #include <algorithm>
@@ -34,6 +35,18 @@
 #include <vector>
 
 namespace QuandorTest {
+
+// The fatal ends the Parts give for records: a wrong magic of a bool grid, a map or a store,
+// and an array's base block of an unknown version.
+inline const std::vector<std::string> kDesignedFatal = {"bad magic", "Bad magic", "Unrecognized version"};
+
+// What writing the object gives: its record as its serialize writes it.
+template <class T> Bytes writtenBy(T& object)
+{
+    auto buffer = Velmora::Buffer::instance(16);
+    object.serialize(buffer);
+    return written(buffer);
+}
 
 // One damage done to a record: cut to `position` bytes, or the byte at `position` set to
 // 0x00, to 0xFF, or with every bit inverted.
@@ -425,6 +438,27 @@ inline std::string rewriteStable(const Bytes& input, const std::function<Bytes(c
         return "the record written after reading differs when read and written again ("
                + std::to_string(once.size()) + " and " + std::to_string(twice.size()) + " bytes)";
     return {};
+}
+
+// The check of a kind read and written by readWrite: the record written after reading is stable,
+// and a copy cut short of the record is reported, not read as whole. An empty input reaches a
+// reader as a buffer of zeros (bufferOf): a record of another kind to readers that take those
+// silently, so it is not counted as cut.
+// With settle, the record written after the first read may still grow once: kinds that carry a
+// store, whose getters record their defaults under missing keys, document them on that read; the
+// record must then stay as it is.
+inline SweepCheck cutReportedCheck(const Bytes& record, const std::function<Bytes(const Bytes&)>& readWrite,
+                                   bool settle = false)
+{
+    return [record, readWrite, settle](const Bytes& input, int64_t before) {
+        const Bytes once = readWrite(input);
+        const bool cut = !input.empty() && input.size() < record.size()
+                         && std::equal(input.begin(), input.end(), record.begin());
+        if (cut && Velmora::Errors::singleton().count() == before)
+            return "a record cut to " + std::to_string(input.size()) + " of " + std::to_string(record.size())
+                   + " bytes read without a report";
+        return rewriteStable(settle ? once : input, readWrite);
+    };
 }
 
 // A buffer holding the bytes, its cursor at 0; an empty input gives an empty-looking buffer

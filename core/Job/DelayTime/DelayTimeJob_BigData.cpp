@@ -267,6 +267,8 @@ bool DelayTimeJob_BigData::prepDatasetTables()
         worker->m_branchCount = m_branchCount;
         worker->m_shotData = std::make_shared<DT_TableWrapper_Dataset>(m_shotWrapper.get());
         worker->m_stationData = std::make_shared<DT_TableWrapper_Dataset>(m_stationWrapper.get());
+        if (s_workerPreparedForTest)
+            s_workerPreparedForTest(*worker);
         m_threads.push_back(worker);
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -84,6 +85,10 @@ public:
 
     // The first fatal condition a worker met, "" while there is none.
     std::string m_failure;
+
+    // A test seam: when set, called on each worker once its picks are in place, so that a test
+    // can give one a fault that only damaged input would. Never set by the system.
+    static inline std::function<void(DelayTimeJob_BigData_Thread&)> s_workerPreparedForTest;
 
 private:
     // Both working arrays read again from their tables.

@@ -2,6 +2,7 @@
 
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/RecordCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,18 +25,21 @@ Bounds::Bounds(const std::shared_ptr<Buffer>& buffer)
         return;
     }
     // Magic and version are both taken; a rejected record leaves the rest unread.
+    const uint64_t end = buffer->m_arrayLength;
     const int32_t magic = buffer->getInt32();
     const int32_t version = buffer->getInt32();
     if (magic != Magic) {
         Errors::handle("Bad magic", __LINE__, kSource);
         return;
     }
-    // Another version gives an empty range without a report.
-    if (version != Version)
-        return;
-    m_valid = buffer->getInt16() != 0;
-    m_min = buffer->getDouble();
-    m_max = buffer->getDouble();
+    // Another version gives an empty range without a report; a record cut short is said.
+    if (version == Version) {
+        m_valid = buffer->getInt16() != 0;
+        m_min = buffer->getDouble();
+        m_max = buffer->getDouble();
+    }
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kSource);
 }
 
 std::shared_ptr<Bounds> Bounds::instance()

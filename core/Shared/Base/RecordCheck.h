@@ -104,4 +104,12 @@ inline bool record_count(Buffer& buffer, int32_t& count, uint64_t minBytes)
     return count <= 0 || record_fits(buffer, count, minBytes);
 }
 
+// Whether a reader that began when the buffer's allocation ended at `end` has read past it: a
+// record cut short reads zeros there (growing the buffer), so a cursor beyond `end` means the
+// reader took values the record does not hold.
+inline bool record_readPast(const Buffer& buffer, uint64_t end)
+{
+    return buffer.m_position > end;
+}
+
 } // namespace Velmora

@@ -1,9 +1,15 @@
 #include "Shared/Geometry/Line.h"
 
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/RecordCheck.h"
 
 #include <cmath>
 #include <numbers>
+
+namespace {
+const char* const kSource = "Shared/Geometry/Line.cpp";
+}
 
 namespace Velmora {
 
@@ -18,14 +24,21 @@ Line::Line(const std::shared_ptr<Buffer>& buffer)
     if (!buffer)
         return;
     Buffer& b = *buffer;
-    if (b.getInt32() != Magic)
+    const uint64_t end = b.m_arrayLength;
+    const bool ours = b.getInt32() == Magic && b.getInt32() == Version;
+    // A record cut short is said, unlike one of another kind.
+    if (record_readPast(b, end)) {
+        Errors::handle("record ends early", __LINE__, kSource);
         return;
-    if (b.getInt32() != Version)
+    }
+    if (!ours)
         return;
     m_x1 = b.getDouble();
     m_y1 = b.getDouble();
     m_x2 = b.getDouble();
     m_y2 = b.getDouble();
+    if (record_readPast(b, end))
+        Errors::handle("record ends early", __LINE__, kSource);
     compute();
 }
 

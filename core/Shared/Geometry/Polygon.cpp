@@ -70,6 +70,7 @@ Polygon::Polygon(const std::shared_ptr<Buffer>& buffer)
     if (!buffer)
         return;
     Buffer& b = *buffer;
+    const uint64_t end = b.m_arrayLength;
     if (b.getInt32() != Magic) {
         Errors::handle("Bad magic", __LINE__, kSource);
         return;
@@ -89,6 +90,8 @@ Polygon::Polygon(const std::shared_ptr<Buffer>& buffer)
         const double vy = b.getDouble();
         add(vx, vy);
     }
+    if (record_readPast(b, end))
+        Errors::handle("record ends early", __LINE__, kSource);
 }
 
 Polygon::~Polygon() = default;

@@ -459,6 +459,7 @@ void ModelGrid::deserialize(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer)
         return;
+    const uint64_t end = buffer->m_arrayLength;
     if (record_bytesLeft(*buffer) < 8) {
         Errors::handle("Bad magic", __LINE__, kSource);
         return;
@@ -507,6 +508,8 @@ void ModelGrid::deserialize(const std::shared_ptr<Buffer>& buffer)
         // The cached mask may have been replaced by the record's.
         m_coverage.reset();
     }
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kSource);
     prepareCoordinateConversion();
 }
 

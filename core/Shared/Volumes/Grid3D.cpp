@@ -506,6 +506,7 @@ void Grid3D::deserialize(const std::shared_ptr<Buffer>& buffer)
         Errors::handle("null", __LINE__, kSource);
         return;
     }
+    const uint64_t end = buffer->m_arrayLength;
     if (record_bytesLeft(*buffer) < 8 || buffer->getInt32() != Magic) {
         Errors::handle("bad magic", __LINE__, kSource);
         return;
@@ -525,6 +526,10 @@ void Grid3D::deserialize(const std::shared_ptr<Buffer>& buffer)
             Errors::handle("bad magic", __LINE__, kSource);
             return;
         }
+    }
+    if (record_readPast(*buffer, end)) {
+        Errors::handle("record ends early", __LINE__, kSource);
+        return;
     }
     m_valid = true;
 }

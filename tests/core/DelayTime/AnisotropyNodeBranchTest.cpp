@@ -1,5 +1,6 @@
 #include "DelayTime/DelayTime_Grid_AnisotropyNode_Branch.h"
 #include "Refraction/AnisotropyNode.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Grids/ModelGrid.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <set>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -271,12 +273,34 @@ TEST(AnisotropyNodeBranch, MagnitudeFromArrayAndTestHooksChangeNothingElse)
     auto b = branch2000();
     auto m = filled(2.5);
     b->magnitude_put(m);
-    b->initialize_test_mag(9);
-    b->initialize_test_angles();
     for (auto& e : b->m_nodes) {
         EXPECT_FLOAT_EQ(e.second->m_magnitude, 2.5f);
         EXPECT_FLOAT_EQ(e.second->m_velocity, 2000.0f);
     }
+    // Every node's whole state, with bins, azimuths and path times that a ray and a fit left
+    // behind: the two test hooks must leave all of it as it was.
+    b->update_add(0, 0, 200, 0, 100);
+    for (auto& e : b->m_nodes)
+        e.second->m_azimuth = static_cast<float>(0.01 * (e.first.first + 3 * e.first.second));
+    const auto state = [&b] {
+        std::vector<double> all;
+        for (const auto& [key, node] : b->m_nodes) {
+            all.insert(all.end(), {double(key.first), double(key.second), double(node->m_i), double(node->m_j),
+                                   node->m_x, node->m_y, double(node->m_solved), node->m_coverage,
+                                   node->m_totalWeight, node->m_magnitude, node->m_azimuth, node->m_pathLength,
+                                   node->m_velocity, node->m_velocitySum, node->m_velocityWeight,
+                                   node->m_timeIsotropic, node->m_timeAnisotropic});
+            all.insert(all.end(), node->m_usedBins.begin(), node->m_usedBins.end());
+            for (int32_t k = 0; k < 90; ++k)
+                all.insert(all.end(), {node->m_binSums->get(k), node->m_binWeights->get(k),
+                                       double(node->m_binUsed->get(k))});
+        }
+        return all;
+    };
+    const auto before = state();
+    b->initialize_test_mag(9);
+    b->initialize_test_angles();
+    EXPECT_EQ(state(), before);
 }
 
 TEST(AnisotropyNodeBranch, LaterPassTakesEachNodeIsotropicAlone)

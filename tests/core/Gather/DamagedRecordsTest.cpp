@@ -33,17 +33,6 @@ using namespace QuandorTest;
 
 namespace {
 
-// The fatal ends the Parts give for the records inside these: a store's wrong magic and an
-// array's base block of an unknown version.
-const std::vector<std::string> kDesignedFatal = {"bad magic", "Bad magic", "Unrecognized version"};
-
-template <class T> Bytes writtenBy(T& object)
-{
-    auto buffer = Buffer::instance(16);
-    object.serialize(buffer);
-    return written(buffer);
-}
-
 // A record kind read with its buffer constructor and written with serialize; the result must
 // survive a second read and write unchanged.
 template <class T> SweepCheck rewriteCheck()

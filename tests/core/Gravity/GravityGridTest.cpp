@@ -5,9 +5,11 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 
 #include "Capture.h"
+#include "FileContents.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -305,4 +307,37 @@ TEST(GravityGrid, RingSweepRecoversASmoothSurface)
             ASSERT_TRUE(t->valueOK(i, j));
             EXPECT_NEAR(t->value(i, j) + centre, truth(i, j), 0.05 * (hi - lo)) << i << " " << j;
         }
+}
+
+// A grid file whose value array the store rejects (one byte short): a save of the grid read from
+// it writes that record back as it came, not the empty array standing in for it.
+TEST(GravityGrid, SaveAfterARejectedArrayKeepsItsRecord)
+{
+    TempDir dir;
+    const std::string path = dir.str() + "/grid";
+    capture([&] { GravityGrid(0, 0, 10, 3, 2, pointTable({{5, 5, 1}}), path, "g"); });
+    auto& fs = QuandorFileSystem::singleton();
+    auto tree = fs.dataStore_read(path);
+    auto whole = tree->buffer_get("Array");
+    tree->buffer_put("Array", std::make_shared<Buffer>(whole->m_array, whole->length() - 1));
+    fs.dataStore_save(path, tree);
+    const auto damaged = QuandorTest::readBytes(path);
+
+    std::shared_ptr<GravityGrid> grid;
+    const auto c = capture([&] {
+        grid = std::make_shared<GravityGrid>(path);
+        grid->m_name = "g"; // not read back
+        grid->save();
+    });
+    EXPECT_GE(c.reports, 1);
+    EXPECT_EQ(QuandorTest::readBytes(path), damaged);
+
+    // New arrays are saved again.
+    capture([&] {
+        grid->m_tree = DataStore::instance();
+        grid->getFromTree();
+    });
+    grid->m_path = path;
+    capture([&] { grid->save(); });
+    EXPECT_NE(QuandorTest::readBytes(path), damaged);
 }

@@ -4,6 +4,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -19,6 +20,7 @@
 #include <regex>
 
 using namespace Velmora;
+using QuandorTest::Bytes;
 using QuandorTest::capture;
 using QuandorTest::TempDir;
 using QuandorTest::writeText;
@@ -112,6 +114,42 @@ TEST(GravityProject, XyzImportTakesLinesWithThreeNumbers)
     EXPECT_EQ(missing.reports, 0);
     EXPECT_EQ(table->name(), "Error");
     EXPECT_EQ(table->row_count(), 0u);
+}
+
+// A range record the store rejects (one byte short): opening the project saves its description,
+// and that save writes the damaged record back as it came, not the empty range standing in for
+// it; points imported later give the ranges their value again.
+TEST(GravityProject, RejectedRangeIsKeptUntilPointsGiveItAValue)
+{
+    TempDir dir;
+    openProject(dir);
+    const std::string description = projectFolder(dir, "Survey") + "/Description.file";
+    auto store = readStore(description);
+    auto range = Bounds::instance();
+    range->expand(10);
+    range->expand(20);
+    store->buffer_Bounds_put("RangeX", range);
+    auto whole = Buffer::instance(16);
+    range->serialize(whole);
+    const Bytes record = QuandorTest::written(whole);
+    store->buffer_put("RangeX", std::make_shared<Buffer>(record.data(), record.size() - 1));
+    QuandorFileSystem::singleton().dataStore_save(description, store);
+    const Bytes damaged = QuandorTest::readBytes(description);
+
+    std::shared_ptr<GravityProject> project;
+    const auto c = capture([&] { project = std::make_shared<GravityProject>(dir.str(), "Survey"); });
+    EXPECT_GE(c.reports, 1);
+    EXPECT_FALSE(project->m_rangeX->m_valid);
+    EXPECT_EQ(QuandorTest::readBytes(description), damaged);
+
+    const std::string file = writeXYZ(dir, "data/TZZ.xyz", "100 200 3\n300 400 5\n");
+    capture([&] { project->loadSingleXYZ(file, "L_", 1.0); });
+    auto saved = readStore(description);
+    bool ok = false;
+    const auto x = saved->buffer_Bounds_get("RangeX", ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(x->m_min, 100);
+    EXPECT_EQ(x->m_max, 300);
 }
 
 TEST(GravityProject, TableNamesComeFromLabelAndBaseName)

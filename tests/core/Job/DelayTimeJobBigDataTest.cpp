@@ -10,6 +10,7 @@
 #include "DelayTime/DelayTime_VelocityLimits_Entry.h"
 #include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Disk/DiskTable.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
@@ -267,6 +268,31 @@ TEST(DelayTimeJobBigData, RefusalsLeaveTheModelUntouched)
         EXPECT_TRUE(folderFiles(f.modelPath()) == before);
         EXPECT_TRUE(f.scratchLeft().empty());
     }
+}
+
+// A worker that meets a pick whose offset disagrees with its geometry by 500 (given by a test
+// seam: the merge's extraction never makes one) fails the run: "Failed" with the worker's text,
+// the model folder byte for byte as it was, no scratch folder left.
+TEST(DelayTimeJobBigData, FailingWorkerFailsTheRunAndLeavesTheModel)
+{
+    EventReader events;
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    const auto before = folderFiles(f.modelPath());
+    struct SeamReset {
+        ~SeamReset() { DelayTimeJob_BigData::s_workerPreparedForTest = nullptr; }
+    } reset;
+    DelayTimeJob_BigData::s_workerPreparedForTest = [](DelayTimeJob_BigData_Thread& worker) {
+        if (worker.m_threadIndex == 0 && worker.m_rowCount > 0)
+            worker.m_picks->putFloat(0, worker.m_offsetColumn, worker.m_picks->getFloat(0, worker.m_offsetColumn) + 500);
+    };
+    const RunResult run = runJob(f.options());
+    EXPECT_EQ(run.result, "Failed") << run.cap.out;
+    ASSERT_FALSE(run.comments.empty());
+    EXPECT_EQ(run.comments.back().rfind("computeCrudeVelocities ERROR  row 0 ThreadIndex 0 ", 0), 0u)
+        << run.comments.back();
+    EXPECT_TRUE(folderFiles(f.modelPath()) == before);
+    EXPECT_TRUE(f.scratchLeft().empty());
 }
 
 // However many workers run, the sums are the same up to the order of single-precision adds.

@@ -26,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -535,8 +537,9 @@ TEST(DelayTimeJob, RunRefusalsAndModes)
 }
 
 // The gridded schedule with anisotropy on the areal survey ends with success and saves the two
-// anisotropy grids that its cell fits wrote. (Its delay-time passes hold the refractor time at 0,
-// as the schedule has them, so the fits describe those delay times rather than the refractor.)
+// anisotropy grids that its cell fits wrote, their axis near the survey's fast direction. (Its
+// delay-time passes hold the refractor time at 0, as the schedule has them, so the fits describe
+// those delay times rather than the refractor.)
 TEST(DelayTimeJob, GriddedAnisotropicScheduleSavesTheAnisotropyGrids)
 {
     const ArealRefractionSurvey areal;
@@ -564,6 +567,34 @@ TEST(DelayTimeJob, GriddedAnisotropicScheduleSavesTheAnisotropyGrids)
         grid->computeRanges();
         EXPECT_GT(grid->max(), 0.0f) << name;
     }
+    // Against the survey's fast direction, 30° from east, over the nodes inside the survey (an
+    // axis: 30° and 210° are one direction). Measured: axial mean 22.9°, resultant length 0.62,
+    // 75 % of nodes within 30° of it; the bounds leave room for other worker counts. The fits see
+    // the delay-time passes' times, not the refractor's alone, so the magnitude is not the
+    // survey's 4 %: measured median 13.5 %, held as a regression bound.
+    auto azimuth = model->grid_get("Anisotropy_Azimuth_1");
+    auto percent = model->grid_get("Anisotropy_Percent_1");
+    const double fast = ArealRefractionSurvey::FastAzimuthDegrees * std::numbers::pi / 180;
+    double sumCos = 0, sumSin = 0;
+    int nodes = 0, near = 0;
+    std::vector<double> magnitudes;
+    for (int i = 4; i < 49; ++i)
+        for (int j = 4; j < 49; ++j, ++nodes) {
+            const double a = azimuth->m_data[i][j];
+            sumCos += std::cos(2 * a);
+            sumSin += std::sin(2 * a);
+            const double off = std::remainder(a - fast, std::numbers::pi);
+            near += std::fabs(off) <= std::numbers::pi / 6 ? 1 : 0;
+            magnitudes.push_back(percent->m_data[i][j]);
+        }
+    const double axialMean = std::atan2(sumSin, sumCos) / 2;
+    EXPECT_LT(std::fabs(std::remainder(axialMean - fast, std::numbers::pi)), 15 * std::numbers::pi / 180)
+        << axialMean * 180 / std::numbers::pi;
+    EXPECT_GT(std::hypot(sumCos, sumSin) / nodes, 0.5);
+    EXPECT_GT(static_cast<double>(near) / nodes, 0.65);
+    std::nth_element(magnitudes.begin(), magnitudes.begin() + nodes / 2, magnitudes.end());
+    EXPECT_GT(magnitudes[static_cast<size_t>(nodes / 2)], 8.0);
+    EXPECT_LT(magnitudes[static_cast<size_t>(nodes / 2)], 20.0);
 }
 
 #ifdef QUANDOR_RUNNER

@@ -144,6 +144,27 @@ std::vector<fs::path> filesIn(const fs::path& folder)
     return files;
 }
 
+// A fresh merge reads every shot's gather back from the dataset: the traces whose "Pick_User"
+// holds value (every gather of the fixture has four traces).
+int tracesPicked(JobMerge& f, double value)
+{
+    auto fresh = f.open();
+    auto ids = fresh ? fresh->geometry_Shot()->array_int32_get("ShotID") : nullptr;
+    if (!ids) {
+        ADD_FAILURE() << "no merge or no shot IDs";
+        return 0;
+    }
+    int picked = 0;
+    for (uint64_t i = 0; i < ids->length(); ++i) {
+        auto g = Gather::instance();
+        capture([&] { fresh->gather(g, ids->m_data[i], true, "Shot"); });
+        EXPECT_EQ(g->traceCount(), 4) << i;
+        for (int t = 0; t < g->traceCount(); ++t)
+            picked += g->headerDouble(t, "Trace", "Pick_User") == value ? 1 : 0;
+    }
+    return picked;
+}
+
 } // namespace
 
 TEST(ExecuteFlow_Shot, ThreadPlan)
@@ -211,23 +232,7 @@ TEST(ExecuteFlow_Shot, BatchPicksReachTheDatasetTraceTable)
                    item->value = 12.5;
                    s.add(item);
                });
-    // A fresh merge reads every trace's pick back from the dataset.
-    auto fresh = f.open();
-    ASSERT_TRUE(fresh);
-    auto ids = fresh->geometry_Shot()->array_int32_get("ShotID");
-    ASSERT_TRUE(ids);
-    ASSERT_EQ(ids->length(), 120u);
-    int checked = 0;
-    for (uint64_t i = 0; i < ids->length(); ++i) {
-        auto g = Gather::instance();
-        capture([&] { fresh->gather(g, ids->m_data[i], true, "Shot"); });
-        ASSERT_EQ(g->traceCount(), 4);
-        const int32_t slot = g->m_dictionary->index_if_exists("Trace", "Pick_User");
-        ASSERT_GE(slot, 0);
-        for (int t = 0; t < 4; ++t, ++checked)
-            EXPECT_DOUBLE_EQ(g->getTrace(t, false)->getHeader_Double(slot), 12.5) << i << " " << t;
-    }
-    EXPECT_EQ(checked, 480);
+    EXPECT_EQ(tracesPicked(f, 12.5), 480);
 }
 
 TEST(ExecuteFlow_Shot, RunWritesFlowRecordHistoryAndSendsProgress)
@@ -287,6 +292,34 @@ TEST(ExecuteFlow_Shot, RunWritesFlowRecordHistoryAndSendsProgress)
     EXPECT_EQ(finished, 3);
 }
 
+// The job itself, from its stored sequence, with one worker and with twelve (seven threads asked
+// for): every row's gather is processed, so every trace of the merge reads the pick back.
+TEST(ExecuteFlow_Shot, TheJobWritesPicksForEveryRowWithOneAndSevenThreads)
+{
+    for (int32_t threads : {1, 7}) {
+        SCOPED_TRACE(threads);
+        JobMerge f(120, 4, 10);
+        StreamItemSequence sequence;
+        auto set = DataStore::instance();
+        set->value_put("Pick_Name", "Pick_User");
+        set->value_putDouble("Value", 10 + threads);
+        sequence.add(std::make_shared<Stream_PickerSetValue>(std::make_shared<StreamSharedData>(), set));
+        auto stream = std::make_shared<Buffer>(uint64_t{1024});
+        sequence.serialize(stream);
+        stream->m_position = 0;
+        std::string result;
+        const auto c = capture([&] {
+            ExecuteFlow_Shot job(true);
+            job.execute(flowOptions(f.root, threads, stream));
+            result = job.status_Get("Result");
+        });
+        EXPECT_EQ(c.reports, 0) << c.out;
+        EXPECT_EQ(result, "");
+
+        EXPECT_EQ(tracesPicked(f, 10 + threads), 480);
+    }
+}
+
 TEST(ExecuteFlow_Shot, RefusalsChangeNothing)
 {
     JobMerge f(5, 4, 10);
@@ -306,17 +339,20 @@ TEST(ExecuteFlow_Shot, RefusalsChangeNothing)
     struct Case {
         std::string name;
         std::shared_ptr<DataStore> options;
+        std::string reason;
     };
     auto noMerge = flowOptions(f.root, 1, storedSelector());
     noMerge->value_put("Merge_Name", "Nowhere");
     auto noRoot = flowOptions(f.root + "/missing", 1, storedSelector());
     auto noName = DataStore::instance();
     noName->value_put("QuandorPath", f.root);
-    for (const Case& c : std::vector<Case>{{"damaged stream", flowOptions(f.root, 1, damaged)},
-                                           {"no stream", flowOptions(f.root, 1, nullptr)},
-                                           {"missing merge", noMerge},
-                                           {"missing root", noRoot},
-                                           {"no merge name", noName}}) {
+    const std::vector<Case> cases = {
+        {"damaged stream", flowOptions(f.root, 1, damaged), "The processing sequence (\"Stream\") cannot be read whole"},
+        {"no stream", flowOptions(f.root, 1, nullptr), "The options hold no processing sequence (\"Stream\")"},
+        {"missing merge", noMerge, "The merge cannot be opened: Nowhere"},
+        {"missing root", noRoot, "The project folder does not exist: " + f.root + "/missing"},
+        {"no merge name", noName, "The options name no merge or no project folder"}};
+    for (const Case& c : cases) {
         EventReader reader;
         std::string result;
         std::vector<std::string> comments;
@@ -331,7 +367,7 @@ TEST(ExecuteFlow_Shot, RefusalsChangeNothing)
         ASSERT_TRUE(events.back());
         auto data = events.back()->tree_get("JobData");
         EXPECT_EQ(data->value_get("Result", ""), "Failed") << c.name;
-        EXPECT_FALSE(data->list_get("Comments").empty()) << c.name;
+        EXPECT_EQ(data->list_get("Comments"), std::vector<std::string>{c.reason}) << c.name;
         EXPECT_TRUE(filesIn(f.path() + "/Flows").empty()) << c.name;
         EXPECT_EQ(fileLines(f.path() + "/History.txt"), historyBefore) << c.name;
         EXPECT_FALSE(fs::exists(f.root + "/Merges/Nowhere")) << c.name;

@@ -390,6 +390,24 @@ TEST(SegyImport, FileSortedBothWaysIsImportedOnce)
     EXPECT_EQ(ofType(imported.events, "Event_MergeCreated").size(), 1u);
 }
 
+// Files in one dataset are station-sorted only if every one is: a later station-sorted file
+// does not hide an earlier one that is not.
+TEST(SegyImport, StationOrderHoldsOnlyIfEveryFileHasIt)
+{
+    TempDir dir;
+    const fs::path shotOnly = dir / "a.sgy";
+    writeSegy(shotOnly, 2, 24, 20);
+    const fs::path both = dir / "b.sgy";
+    writeSegy(both, 2, 24, 20, [](int s, int) { return Keys{200 + s, 7}; });
+    auto options = importOptions(dir.path(), {shotOnly.string(), both.string()}, writeDictionary(dir.path()), "ab");
+    options->value_putInt32("cmbDatasetMethod", 1);
+    const Imported imported = importHere(options);
+    EXPECT_EQ(imported.result, "") << imported.out.out;
+    EXPECT_TRUE(imported.out.printed("SegyImportHDF5::run() station_sorts 0")) << imported.out.out;
+    EXPECT_TRUE(imported.out.printed("SegyImportHDF5::run() station_count 0"));
+    EXPECT_TRUE(imported.out.printed("SegyImportHDF5::run() shot_count 4"));
+}
+
 TEST(SegyImport, RefusalsWriteNothingAndFail)
 {
     TempDir dir;
@@ -416,6 +434,8 @@ TEST(SegyImport, RefusalsWriteNothingAndFail)
         const char* what;
         std::function<void(DataStore&)> change;
         const char* reason;
+        // A comment before the refusal that says why, when there is one.
+        std::string why = "";
     };
     const std::vector<Case> cases = {
         {"no files", [](DataStore& o) { o.list_put("Files", {}); }, "no SEG-Y files given"},
@@ -424,8 +444,9 @@ TEST(SegyImport, RefusalsWriteNothingAndFail)
          "data root is not"},
         {"bad merge name", [](DataStore& o) { o.value_put("leMergeName", "../x"); }, "bad merge name: ../x"},
         {"unsorted file", [&](DataStore& o) { o.list_put("Files", {unsorted.string()}); }, "not all shot-sorted"},
-        // A file without one whole trace has no shot order to find.
-        {"no whole trace", [&](DataStore& o) { o.list_put("Files", {partial.string()}); }, "not all shot-sorted"},
+        // A file without one whole trace is skipped as unreadable, with its own reason.
+        {"no whole trace", [&](DataStore& o) { o.list_put("Files", {partial.string()}); }, "no readable SEG-Y file",
+         "SEG-Y file holds no whole trace: " + partial.string()},
         {"missing file", [&](DataStore& o) { o.list_put("Files", {(dir / "none.sgy").string()}); },
          "no readable SEG-Y file"},
         {"unsorted sixth in one dataset",
@@ -443,6 +464,10 @@ TEST(SegyImport, RefusalsWriteNothingAndFail)
         EXPECT_EQ(imported.result, "Failed") << c.what << "\n" << imported.out.out;
         ASSERT_FALSE(imported.comments.empty()) << c.what;
         EXPECT_NE(imported.comments.back().find(c.reason), std::string::npos) << c.what << ": " << imported.comments.back();
+        if (!c.why.empty()) {
+            EXPECT_NE(std::find(imported.comments.begin(), imported.comments.end(), c.why), imported.comments.end())
+                << c.what;
+        }
         EXPECT_TRUE(ofType(imported.events, "Event_MergeCreated").empty()) << c.what;
         EXPECT_TRUE(entries(dir / "SeismicDatasets").empty()) << c.what;
         EXPECT_FALSE(fs::exists(dir / "Merges")) << c.what;

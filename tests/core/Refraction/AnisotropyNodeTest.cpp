@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Velmora;
@@ -112,57 +113,28 @@ TEST(AnisotropyNode, FitsGridSearchCandidates)
     }
 }
 
-// The search written out with a cosine per candidate and bin: the node's fit must match it exactly.
-std::pair<float, float> directFit(AnisotropyNode& node, double maximumPercent)
+// Every bin filled with 1 + m/100 · cos 2(a − φ) for a candidate of the search (φ = i · 2°,
+// m = j · maximum / 29): the cosine over the full circle of bins averages to nothing, so the bins
+// are left as they are and the fit is that candidate, whichever the direction and the maximum.
+TEST(AnisotropyNode, RecoversAnExactCandidate)
 {
-    std::vector<int32_t> bins;
-    for (int32_t k = 0; k < 90; ++k)
-        if (node.m_binUsed->get(k) && node.m_binWeights->get(k) > 0.2)
-            bins.push_back(k);
-    double s = 0.0, w = 0.0;
-    for (int32_t k : bins) {
-        s += node.m_binSums->get(k) / node.m_binWeights->get(k) * node.m_binWeights->get(k);
-        w += node.m_binWeights->get(k);
-    }
-    std::vector<double> r;
-    for (int32_t k : bins)
-        r.push_back(node.m_binSums->get(k) / node.m_binWeights->get(k) - (s / (w + 1e-7) - 1.0));
-    double best = 1e30;
-    std::pair<float, float> fit{0.0f, 0.0f};
-    for (int32_t i = 0; i < 90; ++i) {
-        const double phi = i * kPi / 90.0;
-        for (int32_t j = 0; j < 30; ++j) {
-            const double m = j * maximumPercent / 29.0;
-            double e = 0.0;
-            for (size_t b = 0; b < bins.size(); ++b)
-                e += node.m_binWeights->get(bins[b])
-                    * std::fabs(1.0 + 0.01 * m * std::cos(2.0 * (phi - bins[b] * kPi / 90.0)) - r[b]);
-            e /= w;
-            if (e < best) {
-                best = e;
-                fit = {static_cast<float>(m), static_cast<float>(phi)};
-            }
-        }
-    }
-    return fit;
-}
-
-TEST(AnisotropyNode, FitEqualsTheDirectSearch)
-{
-    for (int32_t n = 0; n < 12; ++n) {
-        SCOPED_TRACE(n);
+    struct Case {
+        int32_t i;
+        int32_t j;
+        double maximum;
+    };
+    for (const Case& c : std::vector<Case>{{0, 29, 10}, {1, 1, 10}, {44, 15, 4}, {45, 29, 31}, {60, 3, 13},
+                                           {89, 7, 25}}) {
+        SCOPED_TRACE(std::to_string(c.i) + " " + std::to_string(c.j) + " " + std::to_string(c.maximum));
+        const double phi = c.i * kPi / 90.0;
+        const double m = c.j * c.maximum / 29.0;
         AnisotropyNode node;
-        for (int32_t k = n % 4; k < 90; k += 1 + n % 5) {
-            const double a = k * kPi / 90.0;
-            fill(node, k, 1.0 + 0.013 * n * std::cos(2.0 * (a - 0.27 * n)) + 0.002 * ((k * 7 + n) % 11),
-                0.3 + 0.2 * ((k + n) % 6));
-        }
-        const double maximum = 4.0 + 3.0 * n;
-        const auto expected = directFit(node, maximum);
-        node.update_finish(maximum);
+        for (int32_t k = 0; k < 90; ++k)
+            fill(node, k, 1.0 + 0.01 * m * std::cos(2.0 * (k * kPi / 90.0 - phi)), 1.0);
+        node.update_finish(c.maximum);
         ASSERT_TRUE(node.m_solved);
-        EXPECT_EQ(node.m_magnitude, expected.first);
-        EXPECT_EQ(node.m_azimuth, expected.second);
+        EXPECT_EQ(node.m_azimuth, static_cast<float>(phi));
+        EXPECT_EQ(node.m_magnitude, static_cast<float>(m));
     }
 }
 

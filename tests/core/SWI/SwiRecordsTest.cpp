@@ -600,8 +600,6 @@ SweepCheck readOnly(const std::function<void(const Bytes&)>& read)
     };
 }
 
-const std::vector<std::string> kDesignedFatal = {"bad magic", "Bad magic", "Unrecognized version"};
-
 class SwiDamagedRecords : public testing::TestWithParam<SweepRow> {};
 
 } // namespace

@@ -7,13 +7,18 @@
 #include "VNS/TomoVNS.h"
 
 #include "VnsLevels.h"
+#include "Capture.h"
 #include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace Velmora;
@@ -232,9 +237,32 @@ TEST(VnsSmoothing, ThousandLevelsRunOnBoundedThreads)
 {
     auto m = vnsModel("", 10, 10, levelDepths(1000));
     fillArray(*m, "Slowness", [](int i, int j, int k) { return 0.3f + 0.001f * static_cast<float>(i + j + k % 5); });
+    // The process's live threads, sampled while the smoothing runs under a cap of 3: one thread
+    // per level would show far more. (A sample can miss a peak, never add one.)
+    const CapOverride cap(3);
+    const auto liveThreads = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("Threads:", 0) == 0)
+                return std::atoi(line.c_str() + 8);
+        return 0;
+    };
+    std::atomic<bool> done{false};
+    std::atomic<int> peak{0};
+    int before = 0;
     capture([&] {
+        before = liveThreads();
+        std::thread watcher([&] {
+            while (!done.load())
+                peak.store(std::max(peak.load(), liveThreads()));
+        });
         Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness");
         Tools_VNS::update_SmoothV(m.get(), "Slowness", 1, 1, 0.2f);
+        done.store(true);
+        watcher.join();
     });
+    ASSERT_GT(before, 0);
+    // The watcher, and the runner's threads beside the caller.
+    EXPECT_LE(peak.load() - before, 1 + 3) << "peak " << peak.load() << " before " << before;
     EXPECT_GT(m->threeD_Get("Slowness")->get(5, 5, 999), 0.29f);
 }

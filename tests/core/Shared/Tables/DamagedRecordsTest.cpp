@@ -49,18 +49,6 @@ using namespace QuandorTest;
 
 namespace {
 
-// The fatal ends the Parts give: a wrong magic of a bool grid, a map or a store, and an array's
-// base block of an unknown version.
-const std::vector<std::string> kDesignedFatal = {"bad magic", "Bad magic", "Unrecognized version"};
-
-// What writing the object gives.
-template <class T> Bytes writtenBy(T& object)
-{
-    auto buffer = Buffer::instance(16);
-    object.serialize(buffer);
-    return written(buffer);
-}
-
 // An array kind: read with its buffer constructor, written with serialize.
 template <class A> RecordKind arrayKind(const std::string& name, const std::shared_ptr<A>& array)
 {
