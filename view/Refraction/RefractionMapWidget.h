@@ -1,0 +1,126 @@
+#pragma once
+
+// The shot/station map panel that workflow windows embed: the merge's shots and stations (or a
+// model's) as coloured points, a mouse mode (select the shot or station of the gather order,
+// define the polygon, define a line), and the gather of the selected shot or station loaded from
+// the merge. Embedding windows add their own handlers (seen before the mode handler) and overlay
+// renderables (drawn at level 1000 on every overlay rebuild), and read the gather after
+// mapClicked(). This is the part of the panel its embedders rely on; the panel's own drawing
+// options come later.
+
+#include "Shared/BoxLayoutWidget.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QTabWidget;
+
+namespace Velmora {
+
+class Gather;
+class Line;
+class LineDragUIH;
+class Model_Base;
+class MouseClickUIH;
+class MouseMoveUIH;
+class PRInterface;
+class PR_CursorTrack;
+class PR_Table;
+class Painter_CompositeWidget;
+class PolyLineUIH;
+class Program_Merge;
+class Table;
+class UIH;
+
+class RefractionMapWidget : public BoxLayoutWidget {
+    Q_OBJECT
+public:
+    RefractionMapWidget(std::shared_ptr<Program_Merge> merge, bool tabbed);
+    ~RefractionMapWidget() override;
+
+    void setLoadGather(bool load, bool convertIDs);
+    // Selects the nearest drawn shot or station of the gather order (select mode only), loads its
+    // gather and emits mapClicked() unless signal-only.
+    void leftClick(double x, double y);
+    // The current gather; never null.
+    std::shared_ptr<Gather> gather();
+    void load_temp_gather(double x, double y, bool convertIDs);
+    void loadOrderGather(bool emitAlways);
+    void addUIH(std::shared_ptr<UIH> handler);
+    void clearUIH();
+    void reloadUIH();
+    // The model whose shot and station tables replace the merge's (null: the merge's own).
+    void setModel(std::shared_ptr<Model_Base> model);
+    void overlays_add(bool repaint);
+    void load_moves();
+    void load_polygon();
+    void generateGrayScale();
+    void generateRGB();
+
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<Model_Base> m_model;
+    Painter_CompositeWidget* m_plot = nullptr;
+    bool m_loadGather = false;
+    bool m_convertIDs = false;
+    std::shared_ptr<Gather> m_gather;
+    std::shared_ptr<Gather> m_tempGather;
+    std::shared_ptr<Line> m_line;
+    std::shared_ptr<PR_Table> m_shotsPR;
+    std::shared_ptr<PR_Table> m_stationsPR;
+    std::shared_ptr<PR_CursorTrack> m_cursorTrack;
+    std::vector<std::shared_ptr<UIH>> m_callerUIHs;
+    QTabWidget* m_tabs = nullptr;
+    // Overlays of the embedding window, drawn at level 1000 by every overlay rebuild.
+    std::vector<std::shared_ptr<PRInterface>> m_overlays;
+    QComboBox* m_mouseCombo = nullptr;
+    QString m_selectText;
+    QString m_polygonText = "Define polygon";
+    QString m_lineText = "Define line";
+    bool m_blockMouseCombo = true;
+    QCheckBox* m_axes = nullptr;
+    QCheckBox* m_moves = nullptr;
+    QCheckBox* m_shots = nullptr;
+    QCheckBox* m_stations = nullptr;
+    QLineEdit* m_sizeEdit = nullptr;
+    std::shared_ptr<MouseClickUIH> m_clickUIH;
+    std::shared_ptr<MouseMoveUIH> m_moveUIH;
+    std::shared_ptr<PolyLineUIH> m_polyUIH;
+    std::shared_ptr<LineDragUIH> m_lineUIH;
+    bool m_signalOnly = false;
+    // No selection yet: -1, so that a step before any selection loads nothing.
+    int32_t m_currentID = -1;
+    double m_clickX = 0;
+    double m_clickY = 0;
+    bool m_idSelected = false;
+
+signals:
+    void mapClicked();
+    void leftClickSignal(double x, double y);
+    void mouseMoveSignal(double x, double y);
+    void mouseComboChanged();
+    void lineDefined();
+
+public slots:
+    void handle_axes();
+    void handleMouseCombo(int);
+    void moveToID(int id);
+    void reloadPlot();
+    void handleLeftClick(UIH* sender);
+    void handleMouseMove(UIH* sender);
+    void handlePolyLine(UIH* sender);
+    void handleLineDrag(UIH* sender);
+    void polygon_clear();
+    void ipc_polygon_changed(std::string merge);
+
+private:
+    std::shared_ptr<Table> orderTable(bool fromModel) const;
+    bool orderIsStation() const;
+};
+
+} // namespace Velmora
