@@ -245,24 +245,6 @@ void DelayTimeAnalysisWidgets::branch_CopyShotStation()
 {
     Errors::printLine("DelayTimeAnalysisWidgets::branch_CopyShotStation()");
 }
-void DelayTimeAnalysisWidgets::menu_Model_AssignV0() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignV0()"); }
-void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
-{
-    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()");
-}
-void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
-{
-    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()");
-}
-void DelayTimeAnalysisWidgets::menu_Model_AssignZ1() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignZ1()"); }
-void DelayTimeAnalysisWidgets::menu_Model_Hybrid() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_Hybrid()"); }
-void DelayTimeAnalysisWidgets::menu_Model_CompressZ1() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_CompressZ1()"); }
-void DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()
-{
-    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()");
-}
-void DelayTimeAnalysisWidgets::menu_Model_ShiftZ1() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()"); }
-void DelayTimeAnalysisWidgets::menu_Model_RecomputeV0() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_RecomputeV0()"); }
 void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()"); }
 
 } // namespace Velmora

@@ -92,7 +92,21 @@ public slots:
     void menu_Analysis_JustV();
     void menu_Analysis_Modify();
 
+    // The first-refractor velocity range into m_refractorVelocityRange; false (after a message)
+    // when it holds no valid value.
+    bool compute_bounds_v1();
+    // Invalid first-refractor velocities and delay times interpolated from the valid ones; false
+    // (after a message) when either fails.
+    bool interpolate_invalid();
+
 private:
+    // "Velocity_0" and the elevation of every valid branch from "Elevation_1" up, saved.
+    void saveLayerColumns();
+    // A history record: one line with its date and blank line, the last line saving.
+    void historyRecord(const std::vector<std::string>& lines);
+    bool interpolateInvalidValues();
+    // "Elevation_1" in both tables, else the message; false then.
+    bool refractorElevationComputed();
     // The two standard sequences differ only in a few fields and in the job they start.
     void runStandardSequence(bool grid);
     // The two partial updates: "DTA_Analysis_JustDT" or "DTA_Analysis_JustV".
