@@ -9,6 +9,7 @@
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tables/Table.h"
@@ -144,6 +145,7 @@ void DelayTimeAnalysisWidgets::historyRecord(const std::vector<std::string>& lin
 
 void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
 {
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignV0()");
     if (!m_model || !compute_bounds_v1())
         return;
     int row = 0;
@@ -166,6 +168,7 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
 
 void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
 {
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()");
     if (!m_model || !compute_bounds_v1())
         return;
     int row = 0;
@@ -191,6 +194,7 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
 
 void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
 {
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()");
     if (!m_model)
         return;
     if (!interpolateInvalidValues()) {
@@ -225,6 +229,7 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
 
 void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
 {
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignZ1()");
     if (!m_model)
         return;
     if (!interpolateInvalidValues()) {
@@ -261,6 +266,7 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
 
 void DelayTimeAnalysisWidgets::menu_Model_Hybrid()
 {
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_Hybrid()");
     if (!m_model || !compute_bounds_v1())
         return;
     int row = 0;
@@ -288,6 +294,7 @@ void DelayTimeAnalysisWidgets::menu_Model_Hybrid()
 
 void DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()
 {
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()");
     if (!m_model)
         return;
     auto shots = m_model->m_shotTable;
@@ -345,6 +352,7 @@ void DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()
 
 void DelayTimeAnalysisWidgets::menu_Model_CompressZ1()
 {
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_CompressZ1()");
     if (!m_model || !refractorElevationComputed())
         return;
     bool ok = false;
@@ -360,6 +368,7 @@ void DelayTimeAnalysisWidgets::menu_Model_CompressZ1()
 
 void DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()
 {
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()");
     if (!m_model || !refractorElevationComputed())
         return;
     bool ok = false;
@@ -375,6 +384,7 @@ void DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()
 
 void DelayTimeAnalysisWidgets::menu_Model_RecomputeV0()
 {
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_RecomputeV0()");
     if (!m_model || !refractorElevationComputed())
         return;
     {

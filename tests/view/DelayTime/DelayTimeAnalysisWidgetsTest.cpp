@@ -142,7 +142,14 @@ TEST(DelayTimeAnalysisWidgets, RowAndMenus)
         for (int i = 0; i < actions.size() && i < static_cast<int>(entries.size()); ++i) {
             if (!entries[static_cast<size_t>(i)].trace)
                 continue;
+            // An entry that opens a dialog or a message is answered by closing it.
+            ModalDriver driver;
+            const bool asks = button == b.bar->m_modelButton;
+            if (asks)
+                driver.expect("", [](QWidget* window) { window->close(); });
             const Captured c = capture([&] { actions[i]->trigger(); });
+            if (asks)
+                driver.finish();
             EXPECT_TRUE(c.printed(std::string("DelayTimeAnalysisWidgets::") + entries[static_cast<size_t>(i)].trace))
                 << entries[static_cast<size_t>(i)].text;
         }
