@@ -239,12 +239,6 @@ void DelayTimeAnalysisWidgets::menu_Analysis_Modify()
 // ---- operations of the branch and model editors: their trace line until they are built ----------
 
 void DelayTimeAnalysisWidgets::branch_openDialog() { Errors::printLine("DelayTimeAnalysisWidgets::branch_openDialog()"); }
-void DelayTimeAnalysisWidgets::branch_exportCSV() { Errors::printLine("DelayTimeAnalysisWidgets::branch_exportCSV()"); }
-void DelayTimeAnalysisWidgets::branch_importCSV() { Errors::printLine("DelayTimeAnalysisWidgets::branch_importCSV()"); }
-void DelayTimeAnalysisWidgets::branch_CopyShotStation()
-{
-    Errors::printLine("DelayTimeAnalysisWidgets::branch_CopyShotStation()");
-}
 void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()"); }
 
 } // namespace Velmora

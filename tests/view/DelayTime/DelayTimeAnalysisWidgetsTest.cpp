@@ -144,7 +144,9 @@ TEST(DelayTimeAnalysisWidgets, RowAndMenus)
                 continue;
             // An entry that opens a dialog or a message is answered by closing it.
             ModalDriver driver;
-            const bool asks = button == b.bar->m_modelButton;
+            const std::string trace = entries[static_cast<size_t>(i)].trace;
+            const bool asks = button == b.bar->m_modelButton || trace == "branch_exportCSV()" ||
+                              trace == "branch_importCSV()";
             if (asks)
                 driver.expect("", [](QWidget* window) { window->close(); });
             const Captured c = capture([&] { actions[i]->trigger(); });
