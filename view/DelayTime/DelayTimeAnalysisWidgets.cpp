@@ -239,6 +239,5 @@ void DelayTimeAnalysisWidgets::menu_Analysis_Modify()
 // ---- operations of the branch and model editors: their trace line until they are built ----------
 
 void DelayTimeAnalysisWidgets::branch_openDialog() { Errors::printLine("DelayTimeAnalysisWidgets::branch_openDialog()"); }
-void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()"); }
 
 } // namespace Velmora
