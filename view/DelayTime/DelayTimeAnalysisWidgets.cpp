@@ -1,6 +1,7 @@
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
 
 #include "DelayTime/Branch.h"
+#include "DelayTime/DelayTimeAttModWidget.h"
 #include "DelayTime/DelayTimeMath.h"
 #include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -14,6 +15,7 @@
 #include "Shared/StaticsButton.h"
 #include "Shared/SuggestionDialog.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/WidgetDialog.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -232,8 +234,13 @@ void DelayTimeAnalysisWidgets::menu_Analysis_Modify()
 {
     if (validBranches() < 1)
         return;
-    // The attribute editor comes with the rest of the workbench's editors.
     Errors::printLine("DelayTimeAnalysisWidgets::menu_Analysis_Modify()");
+    auto* editor = new DelayTimeAttModWidget(m_merge, m_model);
+    auto dialog = WidgetDialog::runModal("Modify attribute", editor);
+    if (!dialog)
+        return;
+    editor->performOperation();
+    emit reloadAll();
 }
 
 // ---- operations of the branch and model editors: their trace line until they are built ----------

@@ -146,7 +146,8 @@ TEST(DelayTimeAnalysisWidgets, RowAndMenus)
             ModalDriver driver;
             const std::string trace = entries[static_cast<size_t>(i)].trace;
             const bool asks = button == b.bar->m_modelButton || trace == "branch_exportCSV()" ||
-                              trace == "branch_importCSV()" || trace == "menu_Analysis_SynGLI()";
+                              trace == "branch_importCSV()" || trace == "menu_Analysis_SynGLI()" ||
+                              trace == "menu_Analysis_Modify()";
             if (asks)
                 driver.expect("", [](QWidget* window) { window->close(); });
             const Captured c = capture([&] { actions[i]->trigger(); });
