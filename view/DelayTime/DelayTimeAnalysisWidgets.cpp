@@ -245,6 +245,5 @@ void DelayTimeAnalysisWidgets::menu_Analysis_Modify()
 
 // ---- operations of the branch and model editors: their trace line until they are built ----------
 
-void DelayTimeAnalysisWidgets::branch_openDialog() { Errors::printLine("DelayTimeAnalysisWidgets::branch_openDialog()"); }
 
 } // namespace Velmora

@@ -4,15 +4,43 @@
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
 
 #include "DelayTime/Branch.h"
+#include "DelayTime/BranchWidget.h"
 #include "DelayTime/Model_DT.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/DataStore.h"
 #include "Shared/Tools_Path.h"
+#include "Shared/WidgetDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 namespace Velmora {
+
+void DelayTimeAnalysisWidgets::branch_openDialog()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::branch_openDialog()");
+    if (!m_model)
+        return;
+    auto* editor = new BranchWidget(m_merge, m_model);
+    WidgetDialog dialog(nullptr, "Branch Assignment", editor, 1000, 1000);
+    dialog.exec();
+    if (!dialog.m_accepted)
+        return;
+    m_model->branch_set(editor->m_branch);
+    m_model->geom_columnsDropUnused();
+    m_model->branch_ComputeGrids();
+    m_model->save_all();
+    m_model->history_save();
+    branch_updateStatus();
+    m_model->m_options->value_putBool("SolutionDirty", true);
+    m_model->dataStore_save();
+    if (QMessageBox::question(this, "Interpolate branch data", "Interpolate delay times/velocities to shots/stations?",
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        branch_CopyShotStation();
+    m_model->history_add("Branch assignment", true, true, true);
+    emit branchChanged();
+}
 
 void DelayTimeAnalysisWidgets::branch_CopyShotStation()
 {

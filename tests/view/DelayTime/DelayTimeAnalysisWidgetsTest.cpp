@@ -146,6 +146,7 @@ TEST(DelayTimeAnalysisWidgets, RowAndMenus)
             ModalDriver driver;
             const std::string trace = entries[static_cast<size_t>(i)].trace;
             const bool asks = button == b.bar->m_modelButton || trace == "branch_exportCSV()" ||
+                              trace == "branch_openDialog()" ||
                               trace == "branch_importCSV()" || trace == "menu_Analysis_SynGLI()" ||
                               trace == "menu_Analysis_Modify()";
             if (asks)
@@ -268,6 +269,7 @@ TEST(DelayTimeAnalysisWidgets, SuggestionsFollowTheWorkflow)
     b.model->branch_set(branchOf(0));
     ModalDriver driver;
     driver.press("Suggested next step", "No branches assigned - open branch assignment dialog");
+    driver.press("Branch Assignment", "Cancel");
     const Captured c = capture([&] { b.bar->show_suggestions(); });
     driver.finish();
     EXPECT_TRUE(c.printed("DelayTimeAnalysisWidgets::branch_openDialog()"));
