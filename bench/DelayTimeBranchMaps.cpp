@@ -6,6 +6,7 @@
 
 #include "BenchQtMain.h"
 #include "DelayTimeCommon.h"
+#include "DelayTimeTables.h"
 
 #include "DelayTime/Branch.h"
 #include "DelayTime/BranchWidget_Map.h"
@@ -24,31 +25,11 @@ using namespace Velmora;
 
 namespace {
 
-std::shared_ptr<Table> geometry(const std::string& name, int64_t rows, unsigned seed)
-{
-    auto t = std::make_shared<Table>(name, 0);
-    const auto id = static_cast<uint64_t>(t->column_index(name + "ID", DataType::Int32));
-    const auto e = static_cast<uint64_t>(t->column_index("Easting", DataType::Float64));
-    const auto n = static_cast<uint64_t>(t->column_index("Northing", DataType::Float64));
-    const auto z = static_cast<uint64_t>(t->column_index("Elevation", DataType::Float64));
-    t->column_index("Killed", DataType::Int32);
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> pos(0, 12500);
-    for (int64_t r = 0; r < rows; ++r) {
-        const auto row = static_cast<uint64_t>(t->row_add());
-        t->putDouble(row, id, double(r + 1));
-        t->putDouble(row, e, pos(rng));
-        t->putDouble(row, n, pos(rng));
-        t->putDouble(row, z, 100);
-    }
-    return t;
-}
-
 std::shared_ptr<Model_DT> model(int64_t rows)
 {
     auto grid = std::make_shared<ModelGrid>();
     grid->set(0, 0, 250, 0, 51, 51);
-    return std::make_shared<Model_DT>(geometry("Shot", rows / 2, 1), geometry("Station", rows - rows / 2, 2), grid,
+    return std::make_shared<Model_DT>(QuandorBench::delayTimeGeometry("Shot", rows / 2, 1), QuandorBench::delayTimeGeometry("Station", rows - rows / 2, 2), grid,
                                       QuandorBench::delayTimeBranches(100));
 }
 

@@ -5,6 +5,7 @@
 
 #include "BenchQtMain.h"
 #include "DelayTimeCommon.h"
+#include "DelayTimeTables.h"
 
 #include "DelayTime/DelayTimeProfile_HeaderWidget.h"
 #include "DelayTime/Model_DT.h"
@@ -22,32 +23,11 @@ using namespace Velmora;
 
 namespace {
 
-std::shared_ptr<Table> geometry(const std::string& name, int64_t rows, unsigned seed)
-{
-    auto t = std::make_shared<Table>(name, 0);
-    const auto id = static_cast<uint64_t>(t->column_index(name + "ID", DataType::Int32));
-    const auto e = static_cast<uint64_t>(t->column_index("Easting", DataType::Float64));
-    const auto n = static_cast<uint64_t>(t->column_index("Northing", DataType::Float64));
-    const auto z = static_cast<uint64_t>(t->column_index("Elevation", DataType::Float64));
-    t->column_index("Killed", DataType::Int32);
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> pos(0, 12500);
-    for (int64_t r = 0; r < rows; ++r) {
-        const auto row = static_cast<uint64_t>(t->row_add());
-        t->putDouble(row, id, double(r + 1));
-        const double x = pos(rng), y = pos(rng);
-        t->putDouble(row, e, x);
-        t->putDouble(row, n, y);
-        t->putDouble(row, z, 100 + 0.01 * x);
-    }
-    return t;
-}
-
 void BM_FourBands(benchmark::State& state)
 {
     auto grid = std::make_shared<ModelGrid>();
     grid->set(0, 0, 250, 0, 51, 51);
-    auto model = std::make_shared<Model_DT>(geometry("Shot", 50000, 1), geometry("Station", 50000, 2), grid,
+    auto model = std::make_shared<Model_DT>(QuandorBench::delayTimeGeometry("Shot", 50000, 1), QuandorBench::delayTimeGeometry("Station", 50000, 2), grid,
                                             QuandorBench::delayTimeBranches(10));
     std::vector<std::unique_ptr<DelayTimeProfile_HeaderWidget>> bands;
     for (int i = 0; i < 4; ++i)

@@ -239,16 +239,27 @@ void BranchWidget::handleLmoWidget(QWidget*)
     reloadPlot();
 }
 
+namespace {
+
+// Picks against offset, drawn where the offset is above 0 and the pick above -4000.
+void pointPicks(PR_HeaderCrossplot& pr, const std::shared_ptr<Gather>& gather, const std::string& pick,
+                const QColor& colour)
+{
+    pr.m_ensemble = gather;
+    pr.m_xTable = "Trace";
+    pr.m_xColumn = "Offset";
+    pr.m_xMin = 0;
+    pr.m_yTable = "Trace";
+    pr.m_yColumn = pick;
+    pr.m_yMin = -4000;
+    pr.m_color = colour;
+}
+
+} // namespace
+
 void BranchWidget::pointTracked(const std::string& pick)
 {
-    m_trackedPR->m_ensemble = m_trackedGather;
-    m_trackedPR->m_xTable = "Trace";
-    m_trackedPR->m_xColumn = "Offset";
-    m_trackedPR->m_xMin = 0;
-    m_trackedPR->m_yTable = "Trace";
-    m_trackedPR->m_yColumn = pick;
-    m_trackedPR->m_yMin = -4000;
-    m_trackedPR->m_color = QColor(0, 0, 255);
+    pointPicks(*m_trackedPR, m_trackedGather, pick, QColor(0, 0, 255));
 }
 
 void BranchWidget::reloadPlot()
@@ -292,14 +303,7 @@ void BranchWidget::reloadPlot()
               << m_displayGather->traceCount() << " exists " << (m_displayGather->headerExists("Trace", pick) ? 1 : 0)
               << std::endl;
     auto picks = PR_HeaderCrossplot::instance();
-    picks->m_ensemble = m_displayGather;
-    picks->m_xTable = "Trace";
-    picks->m_xColumn = "Offset";
-    picks->m_xMin = 0;
-    picks->m_yTable = "Trace";
-    picks->m_yColumn = pick;
-    picks->m_yMin = -4000;
-    picks->m_color = QColor(0, 0, 0);
+    pointPicks(*picks, m_displayGather, pick, QColor(0, 0, 0));
     m_plot->addRenderable_Base(picks, 0);
 
     if (!m_trackedPR)

@@ -102,6 +102,8 @@ public slots:
 private:
     // "Velocity_0" and the elevation of every valid branch from "Elevation_1" up, saved.
     void saveLayerColumns();
+    // The end of every layer shortcut: the layer columns saved, the record added, the reload asked.
+    void finishShortcut(const std::vector<std::string>& history);
     // A history record: one line with its date and blank line, the last line saving.
     void historyRecord(const std::vector<std::string>& lines);
     bool interpolateInvalidValues();

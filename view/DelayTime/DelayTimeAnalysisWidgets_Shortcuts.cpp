@@ -133,6 +133,13 @@ void DelayTimeAnalysisWidgets::saveLayerColumns()
         m_model->geom_columnSave(names.name(DT_Key::Elevation, b));
 }
 
+void DelayTimeAnalysisWidgets::finishShortcut(const std::vector<std::string>& history)
+{
+    saveLayerColumns();
+    historyRecord(history);
+    emit reloadAll();
+}
+
 void DelayTimeAnalysisWidgets::historyRecord(const std::vector<std::string>& lines)
 {
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -161,9 +168,7 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
     const double v0 = Tools_Qt::getDoubleLimits(velocity, 3000, 100, 20000);
     const double r = Tools_Qt::getDoubleLimits(radius, 1000, 100, 20000);
     m_math->setV0_Shortcut(m_model, v0, r);
-    saveLayerColumns();
-    historyRecord({"Model generation:", " - V0 =  " + f6(v0), " - Smooth radius =  " + f6(r)});
-    emit reloadAll();
+    finishShortcut({"Model generation:", " - V0 =  " + f6(v0), " - Smooth radius =  " + f6(r)});
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
@@ -184,10 +189,8 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
     const double percent = Tools_Qt::getDoubleLimits(percentEdit, 50, 10, 90);
     const double r = Tools_Qt::getDoubleLimits(radius, 1000, 100, 20000);
     m_math->setV0_Percent(m_model, percent, r);
-    saveLayerColumns();
-    historyRecord({"Model generation:", " - V0 = Percent of V1, percent = " + f6(percent),
+    finishShortcut({"Model generation:", " - V0 = Percent of V1, percent = " + f6(percent),
                    " - Smooth radius =  " + f6(r)});
-    emit reloadAll();
 }
 
 // ---- first refractor elevation ----------------------------------------------------------------
@@ -222,9 +225,7 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
     const double lo = Tools_Qt::getDoubleLimits(minPercent, 20, 10, 95);
     const double hi = Tools_Qt::getDoubleLimits(maxPercent, 80, 10, 95);
     m_math->setZ1_ConstElevation(m_model, z, lo / 100, hi / 100);
-    saveLayerColumns();
-    historyRecord({"Model created - set refactor elevation to constant " + f6(z)});
-    emit reloadAll();
+    finishShortcut({"Model created - set refactor elevation to constant " + f6(z)});
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
@@ -258,10 +259,8 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
     const double lo = Tools_Qt::getDoubleLimits(minPercent, 20, 10, 95);
     const double hi = Tools_Qt::getDoubleLimits(maxPercent, 80, 10, 95);
     m_math->setZ1_SurfaceElevation(m_model, d, r, lo / 100, hi / 100);
-    saveLayerColumns();
-    historyRecord({"Model generation - shift surface elevation down:", " - Depth =  " + f6(d),
+    finishShortcut({"Model generation - shift surface elevation down:", " - Depth =  " + f6(d),
                    " - Smooth radius =  " + f6(r)});
-    emit reloadAll();
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_Hybrid()
@@ -286,10 +285,8 @@ void DelayTimeAnalysisWidgets::menu_Model_Hybrid()
     const double d = Tools_Qt::getDoubleLimits(depth, 1000, 100, 20000);
     const double percent = Tools_Qt::getDoubleLimits(percentEdit, 50, 1, 99);
     m_math->setZ1_Hybrid(m_model, v0, d, percent, r);
-    saveLayerColumns();
-    historyRecord({"Hybrid model generation:", " - V0 =  " + f6(v0), " - Smooth radius =  " + f6(r),
+    finishShortcut({"Hybrid model generation:", " - V0 =  " + f6(v0), " - Smooth radius =  " + f6(r),
                    " - Refractor depth =  " + f6(d), " - Percent V0 =  " + f6(percent)});
-    emit reloadAll();
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()
@@ -361,9 +358,7 @@ void DelayTimeAnalysisWidgets::menu_Model_CompressZ1()
         return;
     WaitCursor wait;
     m_math->setZ1_Compress(m_model, factor);
-    saveLayerColumns();
-    historyRecord({"Compressed refractor elevation dynamic range " + f6(factor)});
-    emit reloadAll();
+    finishShortcut({"Compressed refractor elevation dynamic range " + f6(factor)});
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()
@@ -377,9 +372,7 @@ void DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()
         return;
     WaitCursor wait;
     m_math->setZ1_Shift(m_model, amount);
-    saveLayerColumns();
-    historyRecord({"Shifted refractor elevation by " + f6(amount)});
-    emit reloadAll();
+    finishShortcut({"Shifted refractor elevation by " + f6(amount)});
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_RecomputeV0()

@@ -31,14 +31,6 @@ using namespace QuandorTest;
 
 namespace {
 
-// The model's shots and stations get the branch's delay times and velocities, as the branch editor's
-// interpolation gives them.
-void interpolateBranches(const std::shared_ptr<Model_DT>& model)
-{
-    model->m_branch->interpolate(model->m_shotTable);
-    model->m_branch->interpolate(model->m_stationTable);
-}
-
 struct PickQC {
     LineWorkbench w;
     std::shared_ptr<Model_DT> model;

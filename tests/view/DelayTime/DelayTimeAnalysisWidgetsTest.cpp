@@ -26,21 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Bar {
-    LineWorkbench w;
-    std::shared_ptr<Model_DT> model;
-    std::unique_ptr<DelayTimeAnalysisWidgets> bar;
-    Captured built;
-    Bar()
-    {
-        if (!w.ok())
-            return;
-        built = capture([&] {
-            model = w.f.merge->delayTime("M", false);
-            bar = std::make_unique<DelayTimeAnalysisWidgets>(w.f.merge, model);
-        });
-    }
-};
+using Bar = BarWorkbench;
 
 // Adds a column of zeros to the model's shot table.
 void addShotColumn(Model_DT& model, const std::string& name)

@@ -31,8 +31,7 @@ struct Editor {
             return;
         capture([&] {
             model = w.f.merge->delayTime("M", false);
-            model->m_branch->interpolate(model->m_shotTable);
-            model->m_branch->interpolate(model->m_stationTable);
+            interpolateBranches(model);
             model->geom_columnInit("Elevation_1", 50);
             model->geom_columnInit("Elevation_2", 0);
         });

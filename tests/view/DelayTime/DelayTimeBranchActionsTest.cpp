@@ -21,19 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Bar {
-    LineWorkbench w;
-    std::shared_ptr<Model_DT> model;
-    std::unique_ptr<DelayTimeAnalysisWidgets> bar;
-    Bar()
-    {
-        if (!w.ok())
-            return;
-        capture([&] {
-            model = w.f.merge->delayTime("M", false);
-            bar = std::make_unique<DelayTimeAnalysisWidgets>(w.f.merge, model);
-        });
-    }
+struct Bar : BarWorkbench {
     std::string folder() const { return w.f.root + "/csv"; }
 };
 

@@ -19,23 +19,16 @@ using namespace QuandorTest;
 
 namespace {
 
-struct Bar {
-    LineWorkbench w;
-    std::shared_ptr<Model_DT> model;
-    std::unique_ptr<DelayTimeAnalysisWidgets> bar;
+struct Bar : BarWorkbench {
     Bar()
+        : BarWorkbench([](Model_DT& m) {
+              // The branch's delay times and velocities on every shot and station, saved.
+              m.m_branch->interpolate(m.m_shotTable);
+              m.m_branch->interpolate(m.m_stationTable);
+              for (const char* c : {"DelayTime_1", "Velocity_1", "DelayTime_2", "Velocity_2"})
+                  m.geom_columnSave(c);
+          })
     {
-        if (!w.ok())
-            return;
-        capture([&] {
-            model = w.f.merge->delayTime("M", false);
-            // The branch's delay times and velocities on every shot and station, saved.
-            model->m_branch->interpolate(model->m_shotTable);
-            model->m_branch->interpolate(model->m_stationTable);
-            for (const char* c : {"DelayTime_1", "Velocity_1", "DelayTime_2", "Velocity_2"})
-                model->geom_columnSave(c);
-            bar = std::make_unique<DelayTimeAnalysisWidgets>(w.f.merge, model);
-        });
     }
     // The names of the model's files that differ from the snapshot.
     std::set<std::string> changedSince(const std::map<std::string, std::string>& before) const

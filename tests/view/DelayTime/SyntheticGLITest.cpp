@@ -20,15 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Bar {
-    LineWorkbench w;
-    std::unique_ptr<DelayTimeAnalysisWidgets> bar;
-    Bar()
-    {
-        if (!w.ok())
-            return;
-        capture([&] { bar = std::make_unique<DelayTimeAnalysisWidgets>(w.f.merge, w.f.merge->delayTime("M", false)); });
-    }
+struct Bar : BarWorkbench {
     std::string file() const { return w.f.merge->path() + "/synthetic.gli"; }
     // Runs the entry with these texts in its five fields (a null text leaves the field as it is);
     // returns the fields as they were after OK.
