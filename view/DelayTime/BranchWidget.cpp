@@ -6,12 +6,14 @@
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
 #include "Gather/Tools_Gather.h"
+#include "Graphics/GatherDisplayWidget.h"
 #include "Graphics/KeyClickUIH.h"
 #include "Graphics/LineDragUIH.h"
 #include "Graphics/PR_AxisLines.h"
 #include "Graphics/PR_Branch.h"
 #include "Graphics/PR_BranchLocation.h"
 #include "Graphics/PR_HeaderCrossplot.h"
+#include "Graphics/PR_Wiggles.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_HorizontalWidget.h"
 #include "Graphics/Painter_ImageWrapper.h"
@@ -32,6 +34,9 @@
 #include "Shared/PickDisplayWidget.h"
 #include "Shared/SliderParameter_Double.h"
 #include "Shared/Tools_Qt.h"
+#include "Stream/StreamEditorWidget.h"
+#include "Stream/StreamItemSequence_UI.h"
+#include "Stream/StreamSharedData.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -102,9 +107,21 @@ QWidget* BranchWidget::createLeftWidget()
     m_trackMouse = options->addCheckBox("Track mouse moves", 0, this, SLOT(reloadPlot()));
     Tools_Qt::fontResize(options, -1, true);
     tabs->addTab(options, QIcon(":Images/Gear.png"), "");
+    if (m_seismic) {
+        m_display = new GatherDisplayWidget(true);
+        connect(m_display, &GatherDisplayWidget::changed, this, &BranchWidget::reloadPlot);
+        tabs->addTab(m_display, QIcon(":Images/Wiggles.png"), "");
+    }
     m_pickDisplay = new PickDisplayWidget(picks, true);
     connect(m_pickDisplay, &PickDisplayWidget::changed, this, &BranchWidget::reloadPlot);
     tabs->addTab(m_pickDisplay, QIcon(":Images/74.png"), "");
+    if (m_seismic) {
+        m_stream = new StreamEditorWidget;
+        m_stream->m_sharedData->m_merge = m_merge;
+        m_stream->setFileName(m_merge->path_sub("Streams") + "/BranchAssignment.stream");
+        connect(m_stream, &StreamEditorWidget::changed, this, &BranchWidget::handleStream);
+        tabs->addTab(m_stream, QIcon(":Images/61.png"), "");
+    }
     left->addWidget(tabs);
 
     m_map = new RefractionMapWidget(m_merge, true);
@@ -183,7 +200,12 @@ void BranchWidget::handleMapLeftClick(double x, double y)
 
 void BranchWidget::handleStream()
 {
-    m_processedGather = m_rawGather ? m_rawGather->clone() : Gather::instance();
+    if (m_stream)
+        m_processedGather = m_rawGather ? m_stream->m_sequence->processGather(m_rawGather->clone()) : Gather::instance();
+    else
+        m_processedGather = m_rawGather ? m_rawGather->clone() : Gather::instance();
+    if (!m_processedGather)
+        m_processedGather = Gather::instance();
     std::cout << "BranchWidget::handleStream " << " m_processedGather traceCount " << m_processedGather->traceCount()
               << " exists " << (m_processedGather->headerExists("Trace", "Pick_User") ? 1 : 0) << std::endl;
     reloadPlot();
@@ -268,6 +290,7 @@ void BranchWidget::reloadPlot()
         return;
     m_map->m_overlays.clear();
     m_plot->m_painter->clearRenderables_Base();
+    m_plot->clearRenderables_Overlay();
     m_plot->clearUIH();
     if (!m_location || !m_processedGather) {
         m_plot->unzoom();
@@ -296,15 +319,35 @@ void BranchWidget::reloadPlot()
     m_locationPR->m_reductionVelocity = std::max(100.0, m_lmoVelocity);
     m_plot->addRenderable_Base(m_locationPR, 0);
 
-    // The gather as its picks against offset.
-    if (m_lmoApplied)
-        Tools_Gather::lmo_shiftPicks(m_displayGather, m_lmoVelocity, pick);
-    std::cout << "BranchWidget::reloadPlot " << " pickVersion " << pick << " m_cloneGather traceCount "
-              << m_displayGather->traceCount() << " exists " << (m_displayGather->headerExists("Trace", pick) ? 1 : 0)
-              << std::endl;
-    auto picks = PR_HeaderCrossplot::instance();
-    pointPicks(*picks, m_displayGather, pick, QColor(0, 0, 0));
-    m_plot->addRenderable_Base(picks, 0);
+    if (m_seismic) {
+        // The traces as wiggles against their offset, with the picks the user shows.
+        if (m_lmoApplied)
+            Tools_Gather::applyLMO(m_displayGather, m_lmoVelocity);
+        if (!m_wiggles)
+            m_wiggles = std::make_shared<PR_Wiggles>();
+        m_wiggles->setEnsemble(m_displayGather);
+        m_display->prepPR(m_wiggles);
+        m_wiggles->m_axisMode = 1;
+        m_wiggles->m_axisTable = "Trace";
+        m_wiggles->m_axisColumn = "Offset";
+        m_wiggles->m_colorWiggleTransition = 100000;
+        m_wiggles->m_minTraceSpacing = 2;
+        m_wiggles->m_individualScaling = true;
+        std::map<std::string, bool> streamPicks = m_stream->m_sharedData->pickColumns();
+        m_pickDisplay->setOptions(m_wiggles, true, streamPicks);
+        m_plot->addRenderable_Base(m_wiggles, 0);
+        m_plot->addRenderable_Overlay(m_wiggles, 0);
+    } else {
+        // The gather as its picks against offset.
+        if (m_lmoApplied)
+            Tools_Gather::lmo_shiftPicks(m_displayGather, m_lmoVelocity, pick);
+        std::cout << "BranchWidget::reloadPlot " << " pickVersion " << pick << " m_cloneGather traceCount "
+                  << m_displayGather->traceCount() << " exists "
+                  << (m_displayGather->headerExists("Trace", pick) ? 1 : 0) << std::endl;
+        auto picks = PR_HeaderCrossplot::instance();
+        pointPicks(*picks, m_displayGather, pick, QColor(0, 0, 0));
+        m_plot->addRenderable_Base(picks, 0);
+    }
 
     if (!m_trackedPR)
         m_trackedPR = PR_HeaderCrossplot::instance();

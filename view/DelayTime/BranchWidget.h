@@ -25,14 +25,17 @@ class Gather;
 class KeyClickUIH;
 class LineDragUIH;
 class Model_DT;
+class GatherDisplayWidget;
 class PR_Branch;
 class PR_BranchLocation;
 class PR_HeaderCrossplot;
+class PR_Wiggles;
 class Painter_CompositeWidget;
 class PickDisplayWidget;
 class Program_Merge;
 class RefractionMapWidget;
 class SliderParameter_Double;
+class StreamEditorWidget;
 class UIH;
 
 class BranchWidget : public QSplitter {
@@ -59,6 +62,7 @@ public:
     std::shared_ptr<PR_Branch> m_branchPR;
     std::shared_ptr<PR_BranchLocation> m_locationPR;
     std::shared_ptr<PR_HeaderCrossplot> m_trackedPR;
+    std::shared_ptr<PR_Wiggles> m_wiggles;
     std::shared_ptr<KeyClickUIH> m_plotKeyUIH;
     std::shared_ptr<LineDragUIH> m_plotLineUIH;
     std::shared_ptr<KeyClickUIH> m_mapKeyUIH;
@@ -72,6 +76,9 @@ public:
     ComboStringList* m_pickCombo = nullptr;
     QCheckBox* m_trackMouse = nullptr;
     PickDisplayWidget* m_pickDisplay = nullptr;
+    // With seismic only.
+    GatherDisplayWidget* m_display = nullptr;
+    StreamEditorWidget* m_stream = nullptr;
     QCheckBox* m_applyLmo = nullptr;
     SliderParameter_Double* m_lmo = nullptr;
     ColorLabel* m_status = nullptr;

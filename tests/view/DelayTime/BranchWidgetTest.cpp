@@ -10,7 +10,10 @@
 #include "Graphics/KeyClickUIH.h"
 #include "Graphics/LineDragUIH.h"
 #include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/PR_Wiggles.h"
 #include "Graphics/Painter_Widget.h"
+#include "Gather/Trace.h"
+#include "Stream/StreamEditorWidget.h"
 #include "Refraction/RefractionMapWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/ColorLabel.h"
@@ -189,4 +192,56 @@ TEST(BranchWidget, TheBarsDialogInstallsTheEditedDefinition)
     EXPECT_EQ(e.model->m_options->value_get("SolutionDirty", "0"), "1");
     EXPECT_EQ(e.model->m_history.back(), "Branch assignment");
     EXPECT_EQ(bar->m_statusLabel->text(), "<font color=blue>Single refractor assigned</font>");
+}
+
+namespace {
+
+// The line with samples under every trace: a merge read as seismic.
+SyntheticSurvey seismicLine()
+{
+    static const SyntheticRefractionLine line;
+    SyntheticSurvey s;
+    s.shotCount = static_cast<int>(line.shotX.size());
+    s.shotGather = [](int shot) {
+        auto g = line.gather(false, shot);
+        std::vector<float> samples(100, 0.0f);
+        samples[50] = 1.0f;
+        for (int i = 0; i < g->traceCount(); ++i) {
+            auto t = g->getTrace(i, false);
+            t->insertArray(100, samples.data(), true);
+            t->m_sampleInterval = 4.0f;
+        }
+        return g;
+    };
+    s.branch = SyntheticMergeFixture::lineBranch();
+    s.seismic = true;
+    return s;
+}
+
+} // namespace
+
+TEST(BranchWidget, WithSeismicTheGatherIsDrawnAsWigglesAfterTheStream)
+{
+    SyntheticMergeFixture f(seismicLine(), false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    ASSERT_EQ(f.merge->m_datasetMethod, "DatasetMethod_Seismic");
+    createModel(f, "M", twoRefractorBranch());
+    std::shared_ptr<Model_DT> model;
+    std::unique_ptr<BranchWidget> editor;
+    capture([&] {
+        model = f.merge->delayTime("M", false);
+        editor = std::make_unique<BranchWidget>(f.merge, model);
+    });
+    ASSERT_TRUE(editor->m_stream && editor->m_display);
+    EXPECT_EQ(editor->findChild<QTabWidget*>()->count(), 4);
+    EXPECT_EQ(editor->m_stream->m_fileName, f.merge->path_sub("Streams") + "/BranchAssignment.stream");
+    editor->resize(1400, 900);
+    showAndGrab(editor.get(), "SeismicEmpty");
+    capture([&] { editor->handleMapLeftClick(1450, 0); });
+    ASSERT_TRUE(editor->m_wiggles);
+    ASSERT_TRUE(editor->m_processedGather);
+    EXPECT_GT(editor->m_processedGather->traceCount(), 10);
+    EXPECT_EQ(editor->m_wiggles->m_ensemble, editor->m_displayGather);
+    EXPECT_EQ(editor->m_wiggles->m_axisColumn, "Offset");
+    showAndGrab(editor.get(), "SeismicWiggles");
 }
