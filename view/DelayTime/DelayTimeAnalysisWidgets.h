@@ -92,6 +92,11 @@ public slots:
     void menu_Analysis_JustV();
     void menu_Analysis_Modify();
 
+    // The synthetic pick file of a flat two-layer model on the merge's live gathers; false when
+    // the file cannot be written. The caller has checked that the refractor is the faster layer.
+    static bool writeSyntheticGLI(Program_Merge& merge, const std::string& path, double v0, double v1, double z1,
+                                  double azimuth, double percent);
+
     // The first-refractor velocity range into m_refractorVelocityRange; false (after a message)
     // when it holds no valid value.
     bool compute_bounds_v1();

@@ -54,22 +54,29 @@ void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()
         return;
     }
 
-    const std::string sort = m_merge->m_orderPrimary == "Station" ? "Station" : "Shot";
+    const std::string path = m_merge->path() + "/synthetic.gli";
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = writeSyntheticGLI(*m_merge, path, v0, v1, z1, azimuth, percent);
+    QApplication::restoreOverrideCursor();
+    if (!written)
+        QMessageBox::critical(this, "Cannot create synthetic", QString::fromStdString("Cannot write file " + path));
+}
+
+bool DelayTimeAnalysisWidgets::writeSyntheticGLI(Program_Merge& merge, const std::string& path, double v0, double v1,
+                                                 double z1, double azimuth, double percent)
+{
+    const std::string sort = merge.m_orderPrimary == "Station" ? "Station" : "Shot";
     const std::string other = sort == "Station" ? "Shot" : "Station";
-    auto table = sort == "Station" ? m_merge->geometry_Station() : m_merge->geometry_Shot();
+    auto table = sort == "Station" ? merge.geometry_Station() : merge.geometry_Shot();
     const auto cid = static_cast<uint64_t>(table->column_index(sort + "ID", DataType::Int32));
     const auto cx = static_cast<uint64_t>(table->column_index("Easting", DataType::Int32));
     const auto cy = static_cast<uint64_t>(table->column_index("Northing", DataType::Int32));
     const auto cz = static_cast<uint64_t>(table->column_index("Elevation", DataType::Int32));
     const auto ck = static_cast<uint64_t>(table->column_index("Killed", DataType::Int32));
 
-    const std::string path = m_merge->path() + "/synthetic.gli";
     std::ofstream out(path, std::ios::trunc);
-    if (!out) {
-        QMessageBox::critical(this, "Cannot create synthetic", QString::fromStdString("Cannot write file " + path));
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!out)
+        return false;
     DelayTimeMath math;
     auto gather = Gather::instance();
     for (uint64_t i = 0; i < table->row_count(); ++i) {
@@ -78,7 +85,7 @@ void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()
         const double x = table->getDouble(i, cx), y = table->getDouble(i, cy), z = table->getDouble(i, cz);
         const int32_t id = table->getInt32(i, cid);
         gather->clearTraces();
-        m_merge->gather(gather, id, false, sort);
+        merge.gather(gather, id, false, sort);
         out << "shot " << id << " " << x << " " << y << " " << z << " 0 0\n";
         math.computePickTimes(gather, "Predicted", v0, z1, v1, azimuth, percent);
         GatherDictionary& d = *gather->m_dictionary;
@@ -97,7 +104,7 @@ void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()
             std::cout << "DelayTimeAnalysisWidgets::menu_Analysis_SynGLI() " << i << " " << gather->traceCount()
                       << std::endl;
     }
-    QApplication::restoreOverrideCursor();
+    return true;
 }
 
 } // namespace Velmora
