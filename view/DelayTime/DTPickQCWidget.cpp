@@ -1,15 +1,264 @@
 #include "DelayTime/DTPickQCWidget.h"
 
+#include "DelayTime/Branch.h"
 #include "DelayTime/CallTrace.h"
+#include "DelayTime/DelayTimeGeometryWidget.h"
+#include "DelayTime/Model_DT.h"
+#include "DelayTime/Tools_UpholeCorrection.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Tools_Gather.h"
+#include "Gather/Trace.h"
+#include "Graphics/PR_AxisLines.h"
+#include "Graphics/PR_GatherSpider.h"
+#include "Graphics/PR_HeaderCrossplot.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_HorizontalWidget.h"
+#include "Graphics/Painter_VerticalWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Refraction/RefractionMapWidget.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/BoxLayoutWidget.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tools_Qt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QVBoxLayout>
 
 namespace Velmora {
 
 DTPickQCWidget::DTPickQCWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<Model_DT> model)
     : QSplitter(Qt::Horizontal), m_merge(std::move(merge)), m_model(std::move(model))
 {
+    addWidget(createLeftWidget());
+    addWidget(createCentreWidget());
+    addWidget(createRightWidget());
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 10);
+    if (m_merge) {
+        connect(m_merge.get(), &Program_Merge::ipc_selectLocation, this, &DTPickQCWidget::ipc_selectLocation);
+        connect(m_merge.get(), &Program_Merge::ipc_selectShot, this, &DTPickQCWidget::ipc_selectShot);
+        connect(m_merge.get(), &Program_Merge::ipc_selectStation, this, &DTPickQCWidget::ipc_selectStation);
+    }
+    m_geometry->setModel(m_model);
 }
 
-void DTPickQCWidget::reload_current_object() { traceCall(m_calls, "DTPickQCWidget::reload_current_object()"); }
-void DTPickQCWidget::reloadPlot() { traceCall(m_calls, "DTPickQCWidget::reloadPlot()"); }
+DTPickQCWidget::~DTPickQCWidget() = default;
+
+QWidget* DTPickQCWidget::createLeftWidget()
+{
+    auto* column = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* grid = column->addGridLayoutWidget(0, 3, 3);
+    std::vector<std::string> versions;
+    if (m_merge)
+        versions = m_merge->trace_pickVersions();
+    m_pickCombo = grid->addLabelComboStringList("Pick version (shown in red)", 0, versions, this,
+                                                SLOT(reload_current_object()));
+    m_pickCombo->tryToSelect("Pick_User");
+    m_anisotropy = column->addCheckBox("Use anisotropic refractor velocity to compute travel times", 0, this,
+                                       SLOT(filterGather()));
+    m_geometry = new DelayTimeGeometryWidget(m_merge);
+    column->addWidget(m_geometry, 0);
+    column->addPushButton("Select shot/station in other windows", 0, this, SLOT(handleBroadcastSelect()));
+    column->addPushButton("Select location in other windows", 0, this, SLOT(handleBroadcastSelectLocation()));
+    column->addStretch(10);
+    Tools_Qt::fontResize(column, -1, true);
+    return column;
+}
+
+QWidget* DTPickQCWidget::createCentreWidget()
+{
+    auto* plots = new QSplitter(Qt::Vertical);
+    auto make = [&](const QString& vertical, const QString& horizontal, int stretch) {
+        auto* plot = new Painter_CompositeWidget(nullptr, false, false, 1);
+        plot->setScaleMethod(1);
+        plot->m_vAxis->m_title = vertical;
+        plot->m_hAxis->m_title = horizontal;
+        plots->addWidget(plot);
+        plots->setStretchFactor(plots->count() - 1, stretch);
+        return plot;
+    };
+    m_gatherPlot = make("Time", "Offset", 10);
+    m_errorOffsetPlot = make("Error", "Offset", 6);
+    m_errorAzimuthPlot = make("Error", "Azimuth", 6);
+    connect(m_gatherPlot, &Painter_CompositeWidget::justPainted, this, &DTPickQCWidget::handleJustPainted);
+    return plots;
+}
+
+QWidget* DTPickQCWidget::createRightWidget()
+{
+    m_map = new RefractionMapWidget(m_merge, true);
+    connect(m_map, &RefractionMapWidget::mapClicked, this, &DTPickQCWidget::handleMapClicked);
+    m_map->setModel(m_model);
+    m_map->setLoadGather(true, false);
+    return m_map;
+}
+
+std::string DTPickQCWidget::pickName() const
+{
+    return m_pickCombo->currentText().toStdString();
+}
+
+// ---- the chain --------------------------------------------------------------------------------
+
+void DTPickQCWidget::handleMapClicked()
+{
+    if (!m_map->m_gather)
+        return;
+    m_currentObject = m_map->gather();
+    reload_current_object();
+}
+
+void DTPickQCWidget::reload_current_object()
+{
+    traceCall(m_calls, "DTPickQCWidget::reload_current_object()");
+    if (!m_currentObject || !m_model) {
+        m_filteredGather = Gather::instance();
+        reloadPlot();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_model->m_shotTable->updateGather(m_currentObject, true, false, false);
+    m_model->m_stationTable->updateGather(m_currentObject, true, false, false);
+    m_rawGather = m_currentObject->clone();
+    m_rawGather->printHeaderRange("DTPickQCWidget::reload_current_object() ", "Shot", "Easting");
+
+    Tools_UpholeCorrection::compute(m_rawGather, 2, "Shot");
+    Tools_UpholeCorrection::compute(m_rawGather, 2, "Station");
+    m_rawGather->setHeaderDouble("Trace", "Correction_Uphole", 0);
+    const int32_t total = m_rawGather->m_dictionary->index("Trace", "Correction_Uphole", DataType::Float64);
+    const std::string pick = pickName();
+    const int32_t pickSlot = m_rawGather->m_dictionary->index_if_exists("Trace", pick);
+    const bool hasShot = m_rawGather->headerExists("Shot", "Correction_Uphole");
+    const bool hasStation = m_rawGather->headerExists("Station", "Correction_Uphole");
+    for (int i = 0; i < m_rawGather->traceCount(); ++i) {
+        const double correction = (hasShot ? m_rawGather->headerDouble(i, "Shot", "Correction_Uphole") : 0.0) +
+                                  (hasStation ? m_rawGather->headerDouble(i, "Station", "Correction_Uphole") : 0.0);
+        auto trace = m_rawGather->getTrace(i, false);
+        trace->putHeader_Double(total, correction);
+        // Picks without a value take the correction too; they stay far below what is drawn.
+        if (pickSlot != GatherDictionary::Missing)
+            trace->putHeader_Double(pickSlot, m_rawGather->headerDouble(i, "Trace", pick) + correction);
+    }
+    QApplication::restoreOverrideCursor();
+    filterGather();
+}
+
+void DTPickQCWidget::filterGather()
+{
+    if (!m_rawGather)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_filteredGather = m_rawGather->clone();
+    if (m_model->m_branch)
+        m_model->m_branch->setBranch(m_filteredGather);
+    m_filteredGather->filter("Trace", "Branch", 0.5, 10000);
+    m_model->gather_predict_time(m_filteredGather, "Predicted", true, true, true, m_anisotropy->isChecked(), 2, 2);
+    m_geometry->setGather(m_filteredGather);
+    QApplication::restoreOverrideCursor();
+    reloadPlot();
+}
+
+void DTPickQCWidget::reloadPlot()
+{
+    Errors::printLine("DTPickQCWidget::reloadPlot()");
+    const std::vector<Painter_CompositeWidget*> plots = {m_gatherPlot, m_errorOffsetPlot, m_errorAzimuthPlot};
+    for (auto* plot : plots) {
+        plot->m_painter->clearRenderables_Base();
+        plot->clearUIH();
+    }
+    m_map->m_overlays.clear();
+    const std::string pick = pickName();
+    auto unzoom = [&] {
+        for (auto* plot : plots)
+            plot->unzoom();
+    };
+    if (!m_filteredGather || m_filteredGather->traceCount() < 1 || !m_filteredGather->headerExists("Trace", "Offset") ||
+        !m_filteredGather->headerExists("Trace", pick)) {
+        unzoom();
+        return;
+    }
+    Tools_Gather::subtractHeaders(m_filteredGather, pick, "Predicted", "Diff");
+
+    auto crossplot = [&](Painter_CompositeWidget* plot, const std::string& x, double xMin, const std::string& y,
+                         const QColor& colour) {
+        auto pr = PR_HeaderCrossplot::instance();
+        pr->m_ensemble = m_filteredGather;
+        pr->m_xTable = "Trace";
+        pr->m_xColumn = x;
+        pr->m_xMin = xMin;
+        pr->m_yTable = "Trace";
+        pr->m_yColumn = y;
+        pr->m_yMin = -4000;
+        pr->m_color = colour;
+        plot->addRenderable_Base(pr, 0);
+    };
+    crossplot(m_gatherPlot, "Offset", 0, pick, QColor(255, 0, 0));
+    crossplot(m_gatherPlot, "Offset", 0, "Predicted", QColor(0, 0, 255));
+    crossplot(m_errorOffsetPlot, "Offset", 0, "Diff", QColor(0, 0, 0));
+    crossplot(m_errorAzimuthPlot, "Azimuth", -40, "Diff", QColor(0, 0, 0));
+    for (auto* plot : plots)
+        plot->addRenderable_Base(std::make_shared<PR_AxisLines>(true, true), 0);
+
+    auto spider = std::make_shared<PR_GatherSpider>();
+    spider->m_ensemble = m_filteredGather;
+    m_map->m_overlays.push_back(spider);
+    m_map->setModel(m_model);
+    m_map->overlays_add(true);
+    unzoom();
+}
+
+void DTPickQCWidget::handleJustPainted(Painter_CompositeWidget*)
+{
+    m_map->m_plot->m_painter->update();
+}
+
+// ---- selections -------------------------------------------------------------------------------
+
+void DTPickQCWidget::ipc_selectShot(std::string merge, int64_t id)
+{
+    if (m_map->m_mouseCombo->currentIndex() != 0 || !m_merge || merge != m_merge->name() ||
+        m_merge->m_orderPrimary != "Shot")
+        return;
+    m_map->moveToID(static_cast<int>(id));
+    handleMapClicked();
+}
+
+void DTPickQCWidget::ipc_selectStation(std::string merge, int64_t id)
+{
+    if (m_map->m_mouseCombo->currentIndex() != 0 || !m_merge || merge != m_merge->name() ||
+        m_merge->m_orderPrimary != "Station")
+        return;
+    m_map->moveToID(static_cast<int>(id));
+    handleMapClicked();
+}
+
+void DTPickQCWidget::ipc_selectLocation(std::string, double x, double y)
+{
+    m_map->leftClick(x, y);
+}
+
+void DTPickQCWidget::handleBroadcastSelect()
+{
+    if (!m_merge)
+        return;
+    const int64_t id = m_map->m_currentID;
+    const bool selectMode = m_map->m_mouseCombo->currentIndex() == 0;
+    if (selectMode && m_merge->m_orderPrimary == "Station")
+        emit m_merge->ipc_selectStation(m_merge->name(), id);
+    if (selectMode && m_merge->m_orderPrimary == "Shot")
+        emit m_merge->ipc_selectShot(m_merge->name(), id);
+}
+
+void DTPickQCWidget::handleBroadcastSelectLocation()
+{
+    if (m_merge)
+        emit m_merge->ipc_selectLocation(m_merge->name(), m_map->m_clickX, m_map->m_clickY);
+}
 
 } // namespace Velmora

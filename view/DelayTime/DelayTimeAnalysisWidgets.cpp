@@ -1,6 +1,7 @@
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
 
 #include "DelayTime/Branch.h"
+#include "DelayTime/DelayTimeAttModWidget.h"
 #include "DelayTime/DelayTimeMath.h"
 #include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -14,6 +15,7 @@
 #include "Shared/StaticsButton.h"
 #include "Shared/SuggestionDialog.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/WidgetDialog.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -232,37 +234,16 @@ void DelayTimeAnalysisWidgets::menu_Analysis_Modify()
 {
     if (validBranches() < 1)
         return;
-    // The attribute editor comes with the rest of the workbench's editors.
     Errors::printLine("DelayTimeAnalysisWidgets::menu_Analysis_Modify()");
+    auto* editor = new DelayTimeAttModWidget(m_merge, m_model);
+    auto dialog = WidgetDialog::runModal("Modify attribute", editor);
+    if (!dialog)
+        return;
+    editor->performOperation();
+    emit reloadAll();
 }
 
 // ---- operations of the branch and model editors: their trace line until they are built ----------
 
-void DelayTimeAnalysisWidgets::branch_openDialog() { Errors::printLine("DelayTimeAnalysisWidgets::branch_openDialog()"); }
-void DelayTimeAnalysisWidgets::branch_exportCSV() { Errors::printLine("DelayTimeAnalysisWidgets::branch_exportCSV()"); }
-void DelayTimeAnalysisWidgets::branch_importCSV() { Errors::printLine("DelayTimeAnalysisWidgets::branch_importCSV()"); }
-void DelayTimeAnalysisWidgets::branch_CopyShotStation()
-{
-    Errors::printLine("DelayTimeAnalysisWidgets::branch_CopyShotStation()");
-}
-void DelayTimeAnalysisWidgets::menu_Model_AssignV0() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignV0()"); }
-void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
-{
-    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()");
-}
-void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
-{
-    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()");
-}
-void DelayTimeAnalysisWidgets::menu_Model_AssignZ1() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignZ1()"); }
-void DelayTimeAnalysisWidgets::menu_Model_Hybrid() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_Hybrid()"); }
-void DelayTimeAnalysisWidgets::menu_Model_CompressZ1() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_CompressZ1()"); }
-void DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()
-{
-    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()");
-}
-void DelayTimeAnalysisWidgets::menu_Model_ShiftZ1() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()"); }
-void DelayTimeAnalysisWidgets::menu_Model_RecomputeV0() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_RecomputeV0()"); }
-void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI() { Errors::printLine("DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()"); }
 
 } // namespace Velmora

@@ -92,7 +92,28 @@ public slots:
     void menu_Analysis_JustV();
     void menu_Analysis_Modify();
 
+    // The synthetic pick file of a flat two-layer model on the merge's live gathers; false when
+    // the file cannot be written. The caller has checked that the refractor is the faster layer.
+    static bool writeSyntheticGLI(Program_Merge& merge, const std::string& path, double v0, double v1, double z1,
+                                  double azimuth, double percent);
+
+    // The first-refractor velocity range into m_refractorVelocityRange; false (after a message)
+    // when it holds no valid value.
+    bool compute_bounds_v1();
+    // Invalid first-refractor velocities and delay times interpolated from the valid ones; false
+    // (after a message) when either fails.
+    bool interpolate_invalid();
+
 private:
+    // "Velocity_0" and the elevation of every valid branch from "Elevation_1" up, saved.
+    void saveLayerColumns();
+    // The end of every layer shortcut: the layer columns saved, the record added, the reload asked.
+    void finishShortcut(const std::vector<std::string>& history);
+    // A history record: one line with its date and blank line, the last line saving.
+    void historyRecord(const std::vector<std::string>& lines);
+    bool interpolateInvalidValues();
+    // "Elevation_1" in both tables, else the message; false then.
+    bool refractorElevationComputed();
     // The two standard sequences differ only in a few fields and in the job they start.
     void runStandardSequence(bool grid);
     // The two partial updates: "DTA_Analysis_JustDT" or "DTA_Analysis_JustV".

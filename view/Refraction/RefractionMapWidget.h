@@ -1,84 +1,126 @@
 #pragma once
 
-// The refraction map panel in its least form: the merge's shots and stations on a plot, a mouse
-// mode combo (select, "Define polygon", "Define line"), and selection of a shot or station by a
-// click or by ID, which loads that gather of the merge's gather order. Embedding windows read
-// its members directly (the combo and its block flag, the current ID, the gather, the overlays).
+// The shot/station map panel that workflow windows embed: the merge's shots and stations (or a
+// model's) as coloured points, a mouse mode (select the shot or station of the gather order,
+// define the polygon, define a line), and the gather of the selected shot or station loaded from
+// the merge. Embedding windows add their own handlers (seen before the mode handler) and overlay
+// renderables (drawn at level 1000 on every overlay rebuild), and read the gather after
+// mapClicked(). This is the part of the panel its embedders rely on; the panel's own drawing
+// options come later.
 
-#include <QWidget>
+#include "Shared/BoxLayoutWidget.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QTabWidget;
 
 namespace Velmora {
 
 class Gather;
+class Line;
+class LineDragUIH;
+class Model_Base;
 class MouseClickUIH;
+class MouseMoveUIH;
 class PRInterface;
+class PR_CursorTrack;
 class PR_Table;
 class Painter_CompositeWidget;
+class PolyLineUIH;
 class Program_Merge;
+class Table;
 class UIH;
 
-class RefractionMapWidget : public QWidget {
+class RefractionMapWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
-    // Tabbed: the map is the tab "Plot" of a tab widget; untabbed: the first part of a splitter.
     RefractionMapWidget(std::shared_ptr<Program_Merge> merge, bool tabbed);
+    ~RefractionMapWidget() override;
 
     void setLoadGather(bool load, bool convertIDs);
-    // Selects the nearest drawn shot or station of the gather order and loads its gather.
+    // Selects the nearest drawn shot or station of the gather order (select mode only), loads its
+    // gather and emits mapClicked() unless signal-only.
     void leftClick(double x, double y);
-    // Loads the gather of m_currentID.
-    void loadOrderGather(bool emitAlways);
+    // The current gather; never null.
     std::shared_ptr<Gather> gather();
-    // The overlay layer again: the plot's cursor track, m_overlays, the temporary polygon.
-    void overlays_add();
-    // The moved shots and stations; nothing is drawn for them yet.
+    void load_temp_gather(double x, double y, bool convertIDs);
+    void loadOrderGather(bool emitAlways);
+    void addUIH(std::shared_ptr<UIH> handler);
+    void clearUIH();
+    void reloadUIH();
+    // The model whose shot and station tables replace the merge's (null: the merge's own).
+    void setModel(std::shared_ptr<Model_Base> model);
+    void overlays_add(bool repaint);
     void load_moves();
-    // "Select Shot" or "Select Station", by the merge's gather order.
-    QString selectText() const;
-    std::string gatherOrder() const;
+    void load_polygon();
+    void generateGrayScale();
+    void generateRGB();
 
     std::shared_ptr<Program_Merge> m_merge;
-    QTabWidget* m_tabs = nullptr;
+    std::shared_ptr<Model_Base> m_model;
     Painter_CompositeWidget* m_plot = nullptr;
-    QComboBox* m_mouseCombo = nullptr;
-    bool m_blockMouseCombo = true;
-    bool m_signalOnly = false;
     bool m_loadGather = false;
     bool m_convertIDs = false;
     std::shared_ptr<Gather> m_gather;
+    std::shared_ptr<Gather> m_tempGather;
+    std::shared_ptr<Line> m_line;
     std::shared_ptr<PR_Table> m_shotsPR;
     std::shared_ptr<PR_Table> m_stationsPR;
+    std::shared_ptr<PR_CursorTrack> m_cursorTrack;
+    std::vector<std::shared_ptr<UIH>> m_callerUIHs;
+    QTabWidget* m_tabs = nullptr;
+    // Overlays of the embedding window, drawn at level 1000 by every overlay rebuild.
     std::vector<std::shared_ptr<PRInterface>> m_overlays;
+    QComboBox* m_mouseCombo = nullptr;
+    QString m_selectText;
+    QString m_polygonText = "Define polygon";
+    QString m_lineText = "Define line";
+    bool m_blockMouseCombo = true;
+    QCheckBox* m_axes = nullptr;
+    QCheckBox* m_moves = nullptr;
+    QCheckBox* m_shots = nullptr;
+    QCheckBox* m_stations = nullptr;
+    QLineEdit* m_sizeEdit = nullptr;
     std::shared_ptr<MouseClickUIH> m_clickUIH;
+    std::shared_ptr<MouseMoveUIH> m_moveUIH;
+    std::shared_ptr<PolyLineUIH> m_polyUIH;
+    std::shared_ptr<LineDragUIH> m_lineUIH;
+    bool m_signalOnly = false;
+    // No selection yet: -1, so that a step before any selection loads nothing.
     int32_t m_currentID = -1;
-    double m_clickX = 0.0;
-    double m_clickY = 0.0;
+    double m_clickX = 0;
+    double m_clickY = 0;
     bool m_idSelected = false;
 
 signals:
     void mapClicked();
-    void mouseComboChanged();
     void leftClickSignal(double x, double y);
+    void mouseMoveSignal(double x, double y);
+    void mouseComboChanged();
+    void lineDefined();
 
 public slots:
-    void handleMouseCombo(int index);
+    void handle_axes();
+    void handleMouseCombo(int);
     void moveToID(int id);
-    void handleLeftClick(UIH* sender);
     void reloadPlot();
+    void handleLeftClick(UIH* sender);
+    void handleMouseMove(UIH* sender);
+    void handlePolyLine(UIH* sender);
+    void handleLineDrag(UIH* sender);
+    void polygon_clear();
+    void ipc_polygon_changed(std::string merge);
 
 private:
-    void reloadUIH();
-    // Selects the ID in the order table (falling back to 1000) and loads it; false when neither
-    // is in the table.
-    bool selectAndLoad(int id);
+    std::shared_ptr<Table> orderTable(bool fromModel) const;
+    bool orderIsStation() const;
 };
 
 } // namespace Velmora

@@ -483,7 +483,7 @@ void RefractionSeismicWidget::loadPlot()
     auto spider = std::make_shared<PR_GatherSpider>();
     spider->m_ensemble = m_gather;
     m_map->m_overlays.push_back(spider);
-    m_map->overlays_add();
+    m_map->overlays_add(true);
 
     if (m_rescale) {
         m_gatherPlot->setScaleMethod(2);

@@ -118,6 +118,12 @@
     V(EtaSemb, "Eta semblance") \
     V(VVS, "Variable velocity scans")
 
+#define QUANDOR_KEYS_DTMOD(K, V) \
+    V(Smooth, "Smooth") \
+    V(Clip_Range, "Clip - fixed range") \
+    V(Clip_Percent, "Clip - percent variation from mean") \
+    V(SetConstant, "Set to a constant value")
+
 namespace Velmora {
 
 #define QUANDOR_KEY_DEFINE(name) extern const std::string name;
@@ -148,6 +154,11 @@ QUANDOR_KEYS_SEMBLANCE_MOUSE_STRINGS(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALU
 namespace VelocityPickerAnalysisTypes {
 QUANDOR_KEYS_VELOCITY_PICKER_ANALYSIS_TYPES(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
 } // namespace VelocityPickerAnalysisTypes
+
+// Operations of the delay-time attribute editor.
+namespace DTMOD {
+QUANDOR_KEYS_DTMOD(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
+} // namespace DTMOD
 
 #undef QUANDOR_KEY_DEFINE
 #undef QUANDOR_KEY_DEFINE_VALUE

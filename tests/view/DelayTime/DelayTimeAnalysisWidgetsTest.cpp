@@ -26,21 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Bar {
-    LineWorkbench w;
-    std::shared_ptr<Model_DT> model;
-    std::unique_ptr<DelayTimeAnalysisWidgets> bar;
-    Captured built;
-    Bar()
-    {
-        if (!w.ok())
-            return;
-        built = capture([&] {
-            model = w.f.merge->delayTime("M", false);
-            bar = std::make_unique<DelayTimeAnalysisWidgets>(w.f.merge, model);
-        });
-    }
-};
+using Bar = BarWorkbench;
 
 // Adds a column of zeros to the model's shot table.
 void addShotColumn(Model_DT& model, const std::string& name)
@@ -142,7 +128,18 @@ TEST(DelayTimeAnalysisWidgets, RowAndMenus)
         for (int i = 0; i < actions.size() && i < static_cast<int>(entries.size()); ++i) {
             if (!entries[static_cast<size_t>(i)].trace)
                 continue;
+            // An entry that opens a dialog or a message is answered by closing it.
+            ModalDriver driver;
+            const std::string trace = entries[static_cast<size_t>(i)].trace;
+            const bool asks = button == b.bar->m_modelButton || trace == "branch_exportCSV()" ||
+                              trace == "branch_openDialog()" ||
+                              trace == "branch_importCSV()" || trace == "menu_Analysis_SynGLI()" ||
+                              trace == "menu_Analysis_Modify()";
+            if (asks)
+                driver.expect("", [](QWidget* window) { window->close(); });
             const Captured c = capture([&] { actions[i]->trigger(); });
+            if (asks)
+                driver.finish();
             EXPECT_TRUE(c.printed(std::string("DelayTimeAnalysisWidgets::") + entries[static_cast<size_t>(i)].trace))
                 << entries[static_cast<size_t>(i)].text;
         }
@@ -258,6 +255,7 @@ TEST(DelayTimeAnalysisWidgets, SuggestionsFollowTheWorkflow)
     b.model->branch_set(branchOf(0));
     ModalDriver driver;
     driver.press("Suggested next step", "No branches assigned - open branch assignment dialog");
+    driver.press("Branch Assignment", "Cancel");
     const Captured c = capture([&] { b.bar->show_suggestions(); });
     driver.finish();
     EXPECT_TRUE(c.printed("DelayTimeAnalysisWidgets::branch_openDialog()"));

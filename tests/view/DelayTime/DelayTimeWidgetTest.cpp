@@ -93,9 +93,9 @@ const std::vector<std::string> kTraceLines = {kMapGeom, kMapGrids, kMapPlot, kMa
                                               kProfile, kStatics, kPickQC, kStack, kPlace,
                                               "DelayTimeWidget::handleStackUpdates() StaticsButton::setModelDT"};
 
-// The full reload as the window's trace shows it.
-const std::vector<std::string> kFullReload = {kMapGeom, kMapGrids, kMapPlot, kMapHistory, kStatus,
-                                              kMulti,   kProfile,  kStatics};
+// The full reload as the window's trace shows it (the map's attribute list ends with a redraw).
+const std::vector<std::string> kFullReload = {kMapGeom, kMapPlot, kMapGrids, kMapPlot, kMapHistory,
+                                              kStatus,  kMulti,   kProfile,  kStatics};
 
 struct Opened {
     std::unique_ptr<DelayTimeWidget> window;
@@ -359,12 +359,12 @@ TEST_F(DelayTimeWidgetTest, SignalsOfTheBarTheStackWindowAndTheMerge)
     ASSERT_TRUE(window.m_stackWidget);
 
     Captured c = capture([&] { emit window.m_analysisWidget->branchChanged(); });
-    EXPECT_EQ(only(c.out, kTraceLines), std::vector<std::string>({kMapGeom, kMapGrids, kMapPlot, kSuggest}));
+    EXPECT_EQ(only(c.out, kTraceLines), std::vector<std::string>({kMapGeom, kMapPlot, kMapGrids, kMapPlot, kSuggest}));
     c = capture([&] { emit window.m_analysisWidget->reloadAll(); });
     EXPECT_EQ(only(c.out, kTraceLines), kFullReload);
     c = capture([&] { emit window.m_stackWidget->modelUpdated(); });
     EXPECT_EQ(only(c.out, kTraceLines),
-              std::vector<std::string>({kMapGeom, kMapGrids, kMapPlot, kMapHistory, kStatus,
+              std::vector<std::string>({kMapGeom, kMapPlot, kMapGrids, kMapPlot, kMapHistory, kStatus,
                                         "DelayTimeWidget::handleStackUpdates() StaticsButton::setModelDT"}));
     c = capture([&] { emit window.m_stackWidget->shotSelected(3); emit window.m_stackWidget->stationSelected(4); });
     EXPECT_TRUE(only(c.out, kTraceLines).empty());

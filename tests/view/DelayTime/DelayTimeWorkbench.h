@@ -15,6 +15,7 @@
 
 #include "DelayTime/Branch.h"
 #include "DelayTime/BranchLocation.h"
+#include "DelayTime/DelayTimeAnalysisWidgets.h"
 #include "DelayTime/DelayTimeWidget.h"
 #include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -27,6 +28,7 @@
 #include <QTabWidget>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -102,6 +104,34 @@ struct ArealWorkbench {
             createModel(f, "M", nullptr);
     }
     bool ok() const { return f.ok() && std::filesystem::exists(f.merge->delayTime_path("M")); }
+};
+
+// The model's shots and stations get the branch's delay times and velocities, as the branch
+// copy of the command bar gives them (in memory).
+inline void interpolateBranches(const std::shared_ptr<Velmora::Model_DT>& model)
+{
+    model->m_branch->interpolate(model->m_shotTable);
+    model->m_branch->interpolate(model->m_stationTable);
+}
+
+// The line's model "M" with the workbench's command bar on it.
+struct BarWorkbench {
+    LineWorkbench w;
+    std::shared_ptr<Velmora::Model_DT> model;
+    std::unique_ptr<Velmora::DelayTimeAnalysisWidgets> bar;
+    Captured built;
+    // prepare runs on the opened model before the bar is made.
+    explicit BarWorkbench(const std::function<void(Velmora::Model_DT&)>& prepare = {})
+    {
+        if (!w.ok())
+            return;
+        built = capture([&] {
+            model = w.f.merge->delayTime("M", false);
+            if (prepare)
+                prepare(*model);
+            bar = std::make_unique<Velmora::DelayTimeAnalysisWidgets>(w.f.merge, model);
+        });
+    }
 };
 
 // The merge's folder copied under another name without its connection folders: the copy reads

@@ -3,13 +3,26 @@
 
 #include "DelayTimeWorkbench.h"
 
+#include "DelayTime/DTPickQCWidget.h"
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
+#include "DelayTime/DelayTimeMapWidget.h"
+#include "Gather/Gather.h"
+#include "Graphics/PRWrapper.h"
+#include "Graphics/PR_SimpleGrid.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_ImageWrapper.h"
+#include "Graphics/Painter_Widget.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Grids/ModelGrid.h"
 #include "Project/IPC_Controller.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Tables/Table.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -167,6 +180,71 @@ TEST(DelayTimeWorkbenchPath, GriddedAnisotropicRun)
                 EXPECT_EQ(g->max(), 0.0f) << grid;
             }
         }
+
+        // The map of "Velocity_1": sticks after the anisotropic run only, none for branch 2.
+        DelayTimeMapWidget* map = window->m_mapWidget;
+        window->m_tabs->setCurrentWidget(map);
+        host.tabs.resize(1300, 850);
+        auto stickPixels = [&](bool ticked, int comboIndex, bool& vectors) {
+            map->m_showAnisotropy->setChecked(ticked);
+            map->m_branchCombo->setCurrentIndex(comboIndex);
+            capture([&] {
+                map->reloadGrids();
+                map->m_gridCombo->tryToSelect("Velocity_1");
+                map->m_controlTabs->setCurrentIndex(1);
+                map->reloadPlot();
+            });
+            vectors = false;
+            for (const auto& wrapper : map->m_plot->m_painter->m_ImageWrapper->m_Base)
+                if (auto grid = std::dynamic_pointer_cast<PR_SimpleGrid>(wrapper->m_Renderable))
+                    vectors = grid->m_drawVectors;
+            const QImage image = showAndGrab(&host.tabs, anisotropy ? "ArealSticks" : "ArealNoSticks");
+            const QRect r(map->m_plot->m_painter->mapTo(&host.tabs, QPoint(0, 0)), map->m_plot->m_painter->size());
+            int black = 0;
+            for (int y = r.top() + 2; y < r.bottom() - 2; ++y)
+                for (int x = r.left() + 2; x < r.right() - 2; ++x)
+                    black += image.pixelColor(x, y) == QColor(0, 0, 0) ? 1 : 0;
+            return black;
+        };
+        ASSERT_TRUE(window->m_dt->grid_exists("Velocity_1"));
+        // The survey's model carries no ray coverage: every node is taken as covered, so that the
+        // mask hides nothing.
+        auto coverage = window->m_dt->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+        for (int i = 0; i < window->m_dt->m_modelGrid->m_nodeCountX; ++i)
+            for (int j = 0; j < window->m_dt->m_modelGrid->m_nodeCountY; ++j)
+                coverage->put(i, j, true);
+        bool vectors = false;
+        const int without = stickPixels(false, 0, vectors);
+        EXPECT_FALSE(vectors);
+        const int with = stickPixels(true, 0, vectors);
+        EXPECT_TRUE(vectors);
+        if (anisotropy)
+            EXPECT_GT(with, without + 20);
+        else
+            EXPECT_EQ(with, without);
+        stickPixels(true, 1, vectors);
+        EXPECT_FALSE(vectors);
+
+        // The pick window's anisotropy box changes predictions only on the anisotropic model.
+        DTPickQCWidget* qc = window->m_pickQCWidget;
+        qc->m_anisotropy->setChecked(false);
+        const int64_t shot = a.f.merge->geometry_Shot()->getInt32(0, a.f.merge->geometry_Shot()->column_index("ShotID", DataType::Int32));
+        capture([&] { emit a.f.merge->ipc_selectShot(a.f.merge->name(), shot); });
+        ASSERT_TRUE(qc->m_filteredGather);
+        ASSERT_GT(qc->m_filteredGather->traceCount(), 0);
+        auto predicted = [&] {
+            std::vector<double> v;
+            for (int i = 0; i < qc->m_filteredGather->traceCount(); ++i)
+                v.push_back(qc->m_filteredGather->headerDouble(i, "Trace", "Predicted"));
+            return v;
+        };
+        const auto isotropic = predicted();
+        capture([&] { qc->m_anisotropy->click(); });
+        if (anisotropy)
+            EXPECT_NE(predicted(), isotropic);
+        else
+            EXPECT_EQ(predicted(), isotropic);
+        qc->m_anisotropy->setChecked(false);
 
         // Gridded velocities in use: both partial updates refuse.
         for (bool velocity : {false, true}) {

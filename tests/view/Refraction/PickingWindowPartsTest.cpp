@@ -575,7 +575,7 @@ TEST(PickingWindow, MapMarksTheShownGathersShotAndStations)
     };
     const int with = black(showAndGrab(w.m_map->m_plot->m_painter, "MapWithSpider"));
     w.m_map->m_overlays.clear();
-    w.m_map->overlays_add();
+    w.m_map->overlays_add(true);
     const int without = black(showAndGrab(w.m_map->m_plot->m_painter, "MapWithoutSpider"));
     EXPECT_GE(with - without, 24 * 4);
 }

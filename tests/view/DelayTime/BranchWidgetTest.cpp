@@ -1,0 +1,247 @@
+// The branch editor: line fits stored for the chosen branch, the keys, locations picked, created
+// and deleted on the map, the picks drawn for a merge without seismic, and the bar's dialog around
+// the editor.
+
+#include "DelayTimeWorkbench.h"
+
+#include "DelayTime/BranchWidget.h"
+#include "DelayTime/DelayTimeAnalysisWidgets.h"
+#include "Gather/Gather.h"
+#include "Graphics/KeyClickUIH.h"
+#include "Graphics/LineDragUIH.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/PR_Wiggles.h"
+#include "Graphics/Painter_Widget.h"
+#include "Gather/Trace.h"
+#include "Stream/StreamEditorWidget.h"
+#include "Refraction/RefractionMapWidget.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/ColorLabel.h"
+#include "Shared/Tables/Table.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+struct Editor {
+    LineWorkbench w;
+    std::shared_ptr<Model_DT> model;
+    std::unique_ptr<BranchWidget> editor;
+    Editor()
+    {
+        if (!w.ok())
+            return;
+        capture([&] {
+            model = w.f.merge->delayTime("M", false);
+            editor = std::make_unique<BranchWidget>(w.f.merge, model);
+        });
+        editor->resize(1400, 900);
+    }
+    void key(const std::shared_ptr<KeyClickUIH>& handler, int key, void (BranchWidget::*slot)(UIH*))
+    {
+        handler->m_Key = key;
+        capture([&] { (editor.get()->*slot)(handler.get()); });
+    }
+    // A finished drag on the gather plot from (x1, t1) to (x2, t2).
+    void line(double x1, double t1, double x2, double t2)
+    {
+        auto& h = *editor->m_plotLineUIH;
+        h.m_StartX = x1, h.m_StartY = t1, h.m_EndX = x2, h.m_EndY = t2;
+        h.m_Dragging = false;
+        capture([&] { editor->handlePlotLine(&h); });
+    }
+};
+
+} // namespace
+
+TEST(BranchWidget, LineFitsAndKeys)
+{
+    Editor e;
+    ASSERT_TRUE(e.editor) << e.w.f.built.out;
+    // The separation follows the merge's units; a missing "Units" counts as feet.
+    for (auto [units, separation] : std::vector<std::pair<const char*, const char*>>{{"Meters", "1000"}, {"Feet", "5000"}}) {
+        e.w.f.merge->m_description->value_put("Units", units);
+        std::unique_ptr<BranchWidget> other;
+        capture([&] { other = std::make_unique<BranchWidget>(e.w.f.merge, e.model); });
+        EXPECT_EQ(other->m_separation->text(), separation) << units;
+    }
+    e.editor->m_location = std::make_shared<BranchLocation>(500, 0);
+    e.key(e.editor->m_plotKeyUIH, Qt::Key_2, &BranchWidget::handlePlotKey);
+    EXPECT_EQ(e.editor->m_status->text(), "Defining branch #2");
+    e.key(e.editor->m_plotKeyUIH, Qt::Key_6, &BranchWidget::handlePlotKey);
+    EXPECT_EQ(e.editor->m_branchNumber, 2);
+
+    struct Case {
+        const char* name;
+        double x1, t1, x2, t2;
+        bool moveout;
+        bool stored;
+    };
+    const std::vector<Case> cases = {
+        {"forward", 1000, 300, 2000, 500, false, true},
+        {"reversed", 2000, 500, 1000, 300, false, true},
+        {"on the reduced display", 1000, 300 - 250, 2000, 500 - 500, true, true},
+        {"short", 1000, 300, 1009, 500, false, false},
+        {"flat", 1000, 300, 2000, 300.0005, false, false},
+        {"later at the smaller offset", 1000, 500, 2000, 300, false, false},
+    };
+    for (const auto& k : cases) {
+        auto& loc = *e.editor->m_location;
+        loc.m_enabled->put(2, false);
+        loc.m_minOffsets->put(uint64_t{2}, 0.0f);
+        loc.m_velocities->put(uint64_t{2}, 0.0f);
+        e.editor->m_lmoApplied = k.moveout;
+        e.editor->m_lmoVelocity = 4000;
+        e.line(k.x1, k.t1, k.x2, k.t2);
+        EXPECT_EQ(loc.m_enabled->get(2), k.stored) << k.name;
+        if (!k.stored)
+            continue;
+        EXPECT_FLOAT_EQ(loc.m_minOffsets->get(uint64_t{2}), 1000) << k.name;
+        EXPECT_FLOAT_EQ(loc.m_maxOffsets->get(uint64_t{2}), 2000) << k.name;
+        EXPECT_FLOAT_EQ(loc.m_velocities->get(uint64_t{2}), 5000) << k.name;
+        EXPECT_FLOAT_EQ(loc.m_delayTimes->get(uint64_t{2}), 50) << k.name;
+    }
+}
+
+TEST(BranchWidget, LocationsOnTheMapAndThePicksOfTheirGather)
+{
+    Editor e;
+    ASSERT_TRUE(e.editor) << e.w.f.built.out;
+    showAndGrab(e.editor.get(), "BranchEditorEmpty");
+    const size_t before = e.editor->m_branch->m_list.size();
+    // Far from the model's location at 1500: a new one, filled from the others.
+    capture([&] { e.editor->handleMapLeftClick(-6000, 0); });
+    ASSERT_TRUE(e.editor->m_location);
+    EXPECT_EQ(e.editor->m_branch->m_list.size(), before + 1);
+    EXPECT_TRUE(e.editor->m_location->m_enabled->get(1));
+    // Within the separation: the same location again.
+    auto created = e.editor->m_location;
+    capture([&] { e.editor->handleMapLeftClick(-5500, 0); });
+    EXPECT_EQ(e.editor->m_location, created);
+    // Near the model's location: that one, with its gather drawn as black picks.
+    capture([&] { e.editor->handleMapLeftClick(1450, 0); });
+    ASSERT_TRUE(e.editor->m_processedGather);
+    EXPECT_GT(e.editor->m_processedGather->traceCount(), 10);
+    // Without seismic: no display or stream tab.
+    EXPECT_EQ(e.editor->findChild<QTabWidget*>()->count(), 2);
+    const QImage image = showAndGrab(e.editor.get(), "BranchEditor");
+    QWidget* plot = e.editor->m_plot->m_painter;
+    const QRect r(plot->mapTo(e.editor.get(), QPoint(0, 0)), plot->size());
+    int black = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            black += image.pixelColor(x, y) == QColor(0, 0, 0) ? 1 : 0;
+    EXPECT_GT(black, 100);
+
+    // "D" deletes the nearest location and empties the plot; "6" on the map does nothing.
+    const size_t count = e.editor->m_branch->m_list.size();
+    e.editor->m_mapKeyUIH->m_WorldX = 1450;
+    e.editor->m_mapKeyUIH->m_WorldY = 0;
+    e.key(e.editor->m_mapKeyUIH, Qt::Key_6, &BranchWidget::handleMapKey);
+    EXPECT_EQ(e.editor->m_branch->m_list.size(), count);
+    e.key(e.editor->m_mapKeyUIH, Qt::Key_D, &BranchWidget::handleMapKey);
+    EXPECT_EQ(e.editor->m_branch->m_list.size(), count - 1);
+    EXPECT_FALSE(e.editor->m_location);
+    EXPECT_TRUE(e.editor->m_plot->m_painter->m_UIHs.size() <= 3);
+    // The model's own definition is untouched.
+    EXPECT_EQ(e.model->m_branch->m_list.size(), before);
+}
+
+TEST(BranchWidget, TheBarsDialogInstallsTheEditedDefinition)
+{
+    Editor e;
+    ASSERT_TRUE(e.editor) << e.w.f.built.out;
+    e.editor.reset();
+    std::unique_ptr<DelayTimeAnalysisWidgets> bar;
+    capture([&] { bar = std::make_unique<DelayTimeAnalysisWidgets>(e.w.f.merge, e.model); });
+    const std::string branchFile = e.w.modelPath() + "/Branch.csv";
+    const std::string csv = readFile(branchFile);
+
+    {
+        ModalDriver driver;
+        driver.press("Branch Assignment", "Cancel");
+        capture([&] { bar->branch_openDialog(); });
+        driver.finish();
+        EXPECT_EQ(readFile(branchFile), csv);
+    }
+
+    QSignalSpy changed(bar.get(), &DelayTimeAnalysisWidgets::branchChanged);
+    ModalDriver driver;
+    driver.expect("Branch Assignment", [](QWidget* dialog) {
+        auto* editor = dialog->findChild<BranchWidget*>();
+        editor->m_branch->m_list.resize(0);
+        editor->m_branch->m_list.push_back(SyntheticMergeFixture::refractorBranch(1500, 0, 100, 1800)->m_list.front());
+        ModalDriver::clickButton(dialog, "OK");
+    });
+    driver.press("Interpolate delay times/velocities to shots/stations?", "No");
+    capture([&] { bar->branch_openDialog(); });
+    driver.finish();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(e.model->m_branch->maxValidBranch(), 1);
+    EXPECT_NE(readFile(branchFile), csv);
+    EXPECT_EQ(e.model->m_options->value_get("SolutionDirty", "0"), "1");
+    EXPECT_EQ(e.model->m_history.back(), "Branch assignment");
+    EXPECT_EQ(bar->m_statusLabel->text(), "<font color=blue>Single refractor assigned</font>");
+}
+
+namespace {
+
+// The line with samples under every trace: a merge read as seismic.
+SyntheticSurvey seismicLine()
+{
+    static const SyntheticRefractionLine line;
+    SyntheticSurvey s;
+    s.shotCount = static_cast<int>(line.shotX.size());
+    s.shotGather = [](int shot) {
+        auto g = line.gather(false, shot);
+        std::vector<float> samples(100, 0.0f);
+        samples[50] = 1.0f;
+        for (int i = 0; i < g->traceCount(); ++i) {
+            auto t = g->getTrace(i, false);
+            t->insertArray(100, samples.data(), true);
+            t->m_sampleInterval = 4.0f;
+        }
+        return g;
+    };
+    s.branch = SyntheticMergeFixture::lineBranch();
+    s.seismic = true;
+    return s;
+}
+
+} // namespace
+
+TEST(BranchWidget, WithSeismicTheGatherIsDrawnAsWigglesAfterTheStream)
+{
+    SyntheticMergeFixture f(seismicLine(), false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    ASSERT_EQ(f.merge->m_datasetMethod, "DatasetMethod_Seismic");
+    createModel(f, "M", twoRefractorBranch());
+    std::shared_ptr<Model_DT> model;
+    std::unique_ptr<BranchWidget> editor;
+    capture([&] {
+        model = f.merge->delayTime("M", false);
+        editor = std::make_unique<BranchWidget>(f.merge, model);
+    });
+    ASSERT_TRUE(editor->m_stream && editor->m_display);
+    EXPECT_EQ(editor->findChild<QTabWidget*>()->count(), 4);
+    EXPECT_EQ(editor->m_stream->m_fileName, f.merge->path_sub("Streams") + "/BranchAssignment.stream");
+    editor->resize(1400, 900);
+    showAndGrab(editor.get(), "SeismicEmpty");
+    capture([&] { editor->handleMapLeftClick(1450, 0); });
+    ASSERT_TRUE(editor->m_wiggles);
+    ASSERT_TRUE(editor->m_processedGather);
+    EXPECT_GT(editor->m_processedGather->traceCount(), 10);
+    EXPECT_EQ(editor->m_wiggles->m_ensemble, editor->m_displayGather);
+    EXPECT_EQ(editor->m_wiggles->m_axisColumn, "Offset");
+    showAndGrab(editor.get(), "SeismicWiggles");
+}

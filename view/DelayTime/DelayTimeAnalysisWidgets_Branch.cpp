@@ -1,0 +1,108 @@
+// The branch actions of the delay-time command bar: copying the branch values onto every shot and
+// station, and the branch definition to and from its CSV file.
+
+#include "DelayTime/DelayTimeAnalysisWidgets.h"
+
+#include "DelayTime/Branch.h"
+#include "DelayTime/BranchWidget.h"
+#include "DelayTime/Model_DT.h"
+#include "Shared/Base/DT_Strings.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Tools_Path.h"
+#include "Shared/WidgetDialog.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace Velmora {
+
+void DelayTimeAnalysisWidgets::branch_openDialog()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::branch_openDialog()");
+    if (!m_model)
+        return;
+    auto* editor = new BranchWidget(m_merge, m_model);
+    WidgetDialog dialog(nullptr, "Branch Assignment", editor, 1000, 1000);
+    dialog.exec();
+    if (!dialog.m_accepted)
+        return;
+    m_model->branch_set(editor->m_branch);
+    m_model->geom_columnsDropUnused();
+    m_model->branch_ComputeGrids();
+    m_model->save_all();
+    m_model->history_save();
+    branch_updateStatus();
+    m_model->m_options->value_putBool("SolutionDirty", true);
+    m_model->dataStore_save();
+    if (QMessageBox::question(this, "Interpolate branch data", "Interpolate delay times/velocities to shots/stations?",
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        branch_CopyShotStation();
+    m_model->history_add("Branch assignment", true, true, true);
+    emit branchChanged();
+}
+
+void DelayTimeAnalysisWidgets::branch_CopyShotStation()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::branch_CopyShotStation()");
+    if (!m_model || !m_model->m_branch)
+        return;
+    const int n = m_model->m_branch->maxValidBranch();
+    if (n < 1)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_model->m_branch->interpolate(m_model->m_shotTable);
+    m_model->m_branch->interpolate(m_model->m_stationTable);
+    const auto& names = DT_Strings::singleton();
+    for (int i = 1; i <= n; ++i) {
+        m_model->geom_columnSave(names.name(DT_Key::DelayTime, i));
+        m_model->geom_columnSave(names.name(DT_Key::Velocity, i));
+    }
+    m_model->history_add("Copied branch delay times/velocities to shot/station", true, true, true);
+    QApplication::restoreOverrideCursor();
+    emit reloadAll();
+}
+
+void DelayTimeAnalysisWidgets::branch_exportCSV()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::branch_exportCSV()");
+    if (!m_model || !m_model->m_branch)
+        return;
+    const QString path = Tools_Path::instance()->getSaveFileName(this, "CSV file name", "csv");
+    if (path.size() <= 2)
+        return;
+    // A file that cannot be written is said so, and not recorded as exported.
+    if (!m_model->m_branch->exportCSV(path.toStdString())) {
+        QMessageBox::critical(this, "Cannot export branch", "Cannot write file " + path);
+        return;
+    }
+    m_model->history_add("Exported branch to CSV", true, true, true);
+}
+
+void DelayTimeAnalysisWidgets::branch_importCSV()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::branch_importCSV()");
+    if (!m_model || !m_model->m_branch)
+        return;
+    const QString path = Tools_Path::instance()->getOpenFileName(this, "CSV file name", "");
+    if (path.size() <= 2)
+        return;
+    // Read into a new definition first: a file without a location line must not empty the model's.
+    auto imported = std::make_shared<Branch>();
+    imported->importCSV(path.toStdString());
+    if (imported->m_list.empty()) {
+        QMessageBox::critical(this, "Cannot import branch", "No branch locations found in " + path);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_model->m_branch = imported;
+    m_model->geom_columnsDropUnused();
+    m_model->branch_save();
+    m_model->save_all();
+    QApplication::restoreOverrideCursor();
+    branch_updateStatus();
+    emit branchChanged();
+    m_model->history_add("Imported branch from CSV", true, true, true);
+}
+
+} // namespace Velmora

@@ -1,0 +1,392 @@
+// The model shortcuts of the delay-time command bar: weathering velocity and first-refractor
+// elevation settled in one step, and the edits that reshape the first refractor afterwards.
+
+#include "DelayTime/DelayTimeAnalysisWidgets.h"
+
+#include "DelayTime/Branch.h"
+#include "DelayTime/DelayTimeMath.h"
+#include "DelayTime/Model_DT.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/DT_Strings.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/BoxLayoutWidget.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tools_HTML.h"
+#include "Shared/Tools_Qt.h"
+#include "Shared/WidgetDialog.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace Velmora {
+
+namespace {
+
+std::string f6(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%f", value);
+    return text;
+}
+
+QString qf6(double value)
+{
+    return QString::fromStdString(f6(value));
+}
+
+// Wait cursor for the work of one shortcut; the arrow comes back however it ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+const std::string kVelocity1 = "Velocity_1";
+const std::string kDelayTime1 = "DelayTime_1";
+const std::string kElevation1 = "Elevation_1";
+
+// The two velocity-range rows that open the velocity dialogs.
+GridLayoutWidget* velocityRangeGrid(const Bounds& range, int& row)
+{
+    auto* grid = new GridLayoutWidget(3, 3);
+    grid->addLabelLabel("Minimum refractor velocity", qf6(range.m_min), row++);
+    grid->addLabelLabel("Maximum refractor velocity", qf6(range.m_max), row++);
+    return grid;
+}
+
+// The explanation above the refractor-surface dialogs and the grid below it.
+BoxLayoutWidget* explainedForm(const std::vector<std::string>& paragraphs, GridLayoutWidget*& grid)
+{
+    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    Tools_HTML html;
+    html.html_header("");
+    for (const auto& p : paragraphs)
+        html.html_paragraph(p);
+    auto* browser = new QTextBrowser;
+    browser->setMinimumHeight(120);
+    browser->setHtml(QString::fromStdString(html.html_end()));
+    box->addWidget(browser, 10);
+    grid = box->addGridLayoutWidget(0, 3, 3);
+    return box;
+}
+
+const char* const kRecompute = "The program will recompute the weathering velocity based on the "
+                               "new refractor elevation and the delay time solution";
+const char* const kConstraints = "The weathering velocity will obey the user-defined percentage contraints. "
+                                 "If the weathering velocity exceeds the constraints the refractor elevation "
+                                 "will be adjusted accordingly.";
+
+} // namespace
+
+// ---- helpers ----------------------------------------------------------------------------------
+
+bool DelayTimeAnalysisWidgets::compute_bounds_v1()
+{
+    m_refractorVelocityRange = m_model->geom_columnRange(kVelocity1);
+    if (m_refractorVelocityRange && m_refractorVelocityRange->m_valid)
+        return true;
+    QMessageBox::critical(this, "Cannot assign V0", "Invalid refractor velocity");
+    return false;
+}
+
+bool DelayTimeAnalysisWidgets::interpolateInvalidValues()
+{
+    const bool velocity = m_model->geomEdit_InterpolateInvalid(kVelocity1, 100, 25000);
+    const bool delay = m_model->geomEdit_InterpolateInvalid(kDelayTime1, 1, 2000);
+    return velocity && delay;
+}
+
+bool DelayTimeAnalysisWidgets::interpolate_invalid()
+{
+    if (interpolateInvalidValues())
+        return true;
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QMessageBox::critical(this, "Cannot assign V0", "Invalid refractor velocity");
+    QApplication::restoreOverrideCursor();
+    return false;
+}
+
+bool DelayTimeAnalysisWidgets::refractorElevationComputed()
+{
+    if (m_model->geom_columnExists(kElevation1))
+        return true;
+    QMessageBox::critical(this, "Cannot perform operation", "Refractor elevation not yet computed");
+    return false;
+}
+
+void DelayTimeAnalysisWidgets::saveLayerColumns()
+{
+    const auto& names = DT_Strings::singleton();
+    m_model->geom_columnSave(names.name(DT_Key::Velocity, 0));
+    for (int b = 1; b <= validBranches(); ++b)
+        m_model->geom_columnSave(names.name(DT_Key::Elevation, b));
+}
+
+void DelayTimeAnalysisWidgets::finishShortcut(const std::vector<std::string>& history)
+{
+    saveLayerColumns();
+    historyRecord(history);
+    emit reloadAll();
+}
+
+void DelayTimeAnalysisWidgets::historyRecord(const std::vector<std::string>& lines)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const bool first = i == 0, last = i + 1 == lines.size();
+        m_model->history_add(lines[i], first, first, last);
+    }
+}
+
+// ---- weathering velocity ----------------------------------------------------------------------
+
+void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignV0()");
+    if (!m_model || !compute_bounds_v1())
+        return;
+    int row = 0;
+    GridLayoutWidget* grid = velocityRangeGrid(*m_refractorVelocityRange, row);
+    QLineEdit* velocity = grid->addLabelLineEdit("Weathering velocity", "3000", row++, nullptr, nullptr);
+    QLineEdit* radius = grid->addLabelLineEdit("Refractor surface smoothing radius", "1000", row++, nullptr, nullptr);
+    auto dialog = WidgetDialog::runModal("Set weathering velocity", grid);
+    if (!dialog)
+        return;
+    WaitCursor wait;
+    if (!interpolate_invalid())
+        return;
+    const double v0 = Tools_Qt::getDoubleLimits(velocity, 3000, 100, 20000);
+    const double r = Tools_Qt::getDoubleLimits(radius, 1000, 100, 20000);
+    m_math->setV0_Shortcut(m_model, v0, r);
+    finishShortcut({"Model generation:", " - V0 =  " + f6(v0), " - Smooth radius =  " + f6(r)});
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()");
+    if (!m_model || !compute_bounds_v1())
+        return;
+    int row = 0;
+    GridLayoutWidget* grid = velocityRangeGrid(*m_refractorVelocityRange, row);
+    QLineEdit* percentEdit = grid->addLabelLineEdit("Percent of refractor velocity", "50.0", row++, nullptr, nullptr);
+    QLineEdit* radius = grid->addLabelLineEdit("Refractor surface smoothing radius", "1000", row++, nullptr, nullptr);
+    auto dialog = WidgetDialog::runModal("Set weathering velocity", grid);
+    if (!dialog)
+        return;
+    WaitCursor wait;
+    if (!interpolate_invalid())
+        return;
+    const double percent = Tools_Qt::getDoubleLimits(percentEdit, 50, 10, 90);
+    const double r = Tools_Qt::getDoubleLimits(radius, 1000, 100, 20000);
+    m_math->setV0_Percent(m_model, percent, r);
+    finishShortcut({"Model generation:", " - V0 = Percent of V1, percent = " + f6(percent),
+                   " - Smooth radius =  " + f6(r)});
+}
+
+// ---- first refractor elevation ----------------------------------------------------------------
+
+void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()");
+    if (!m_model)
+        return;
+    if (!interpolateInvalidValues()) {
+        QMessageBox::critical(this, "Cannot assign V0", "Invalid refractor velocity");
+        return;
+    }
+    const auto surface = m_model->geom_columnRange("Elevation");
+    if (!surface || !surface->m_valid)
+        return;
+    GridLayoutWidget* grid = nullptr;
+    BoxLayoutWidget* form = explainedForm({kRecompute, kConstraints}, grid);
+    const double lowest = surface->m_min;
+    int row = 0;
+    grid->addLabelLabel("Minimum surface elevation", qf6(surface->m_min), row++);
+    grid->addLabelLabel("Maximum surface elevation", qf6(surface->m_max), row++);
+    QLineEdit* elevation = grid->addLabelLineEdit("Refractor elevation", qf6(lowest - 200), row++, nullptr, nullptr);
+    QLineEdit* minPercent = grid->addLabelLineEdit("Weathering velocity - minimum percent of refractor velocity",
+                                                   "20.0", row++, nullptr, nullptr);
+    QLineEdit* maxPercent = grid->addLabelLineEdit("Weathering velocity - maximum percent of refractor velocity",
+                                                   "80.0", row++, nullptr, nullptr);
+    auto dialog = WidgetDialog::runModal("Set refractor surface elevation to a constant", form);
+    if (!dialog)
+        return;
+    const double z = Tools_Qt::getDoubleLimits(elevation, lowest - 200, lowest - 10000, lowest - 20);
+    const double lo = Tools_Qt::getDoubleLimits(minPercent, 20, 10, 95);
+    const double hi = Tools_Qt::getDoubleLimits(maxPercent, 80, 10, 95);
+    m_math->setZ1_ConstElevation(m_model, z, lo / 100, hi / 100);
+    finishShortcut({"Model created - set refactor elevation to constant " + f6(z)});
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignZ1()");
+    if (!m_model)
+        return;
+    if (!interpolateInvalidValues()) {
+        QMessageBox::critical(this, "Cannot assign V0", "Invalid refractor velocity");
+        return;
+    }
+    GridLayoutWidget* grid = nullptr;
+    BoxLayoutWidget* form =
+        explainedForm({"The refractor elevation is computed by first smoothing the surface elevation, then "
+                       "moving the resultant surface down by the average depth option.",
+                       kRecompute, kConstraints},
+                      grid);
+    int row = 0;
+    QLineEdit* depth = grid->addLabelLineEdit("Refractor average depth", "2000", row++, nullptr, nullptr);
+    QLineEdit* radius = grid->addLabelLineEdit("Refractor surface smoothing radius", "1000", row++, nullptr, nullptr);
+    QLineEdit* minPercent = grid->addLabelLineEdit("Weathering velocity - minimum percent of refractor velocity",
+                                                   "20.0", row++, nullptr, nullptr);
+    QLineEdit* maxPercent = grid->addLabelLineEdit("Weathering velocity - maximum percent of refractor velocity",
+                                                   "80.0", row++, nullptr, nullptr);
+    auto dialog = WidgetDialog::runModal("Set refractor surface depth", form);
+    if (!dialog)
+        return;
+    WaitCursor wait;
+    const double d = Tools_Qt::getDoubleLimits(depth, 2000, 100, 20000);
+    const double r = Tools_Qt::getDoubleLimits(radius, 1000, 100, 20000);
+    const double lo = Tools_Qt::getDoubleLimits(minPercent, 20, 10, 95);
+    const double hi = Tools_Qt::getDoubleLimits(maxPercent, 80, 10, 95);
+    m_math->setZ1_SurfaceElevation(m_model, d, r, lo / 100, hi / 100);
+    finishShortcut({"Model generation - shift surface elevation down:", " - Depth =  " + f6(d),
+                   " - Smooth radius =  " + f6(r)});
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_Hybrid()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_Hybrid()");
+    if (!m_model || !compute_bounds_v1())
+        return;
+    int row = 0;
+    GridLayoutWidget* grid = velocityRangeGrid(*m_refractorVelocityRange, row);
+    QLineEdit* velocity = grid->addLabelLineEdit("Weathering velocity", "3000", row++, nullptr, nullptr);
+    QLineEdit* depth = grid->addLabelLineEdit("Refractor depth", "1000", row++, nullptr, nullptr);
+    QLineEdit* radius = grid->addLabelLineEdit("Refractor surface smoothing radius", "1000", row++, nullptr, nullptr);
+    QLineEdit* percentEdit = grid->addLabelLineEdit("Percent from V0", "50", row++, nullptr, nullptr);
+    auto dialog = WidgetDialog::runModal("Hybrid elevation approach", grid);
+    if (!dialog)
+        return;
+    WaitCursor wait;
+    if (!interpolate_invalid())
+        return;
+    const double v0 = Tools_Qt::getDoubleLimits(velocity, 3000, 100, 20000);
+    const double r = Tools_Qt::getDoubleLimits(radius, 1000, 100, 20000);
+    const double d = Tools_Qt::getDoubleLimits(depth, 1000, 100, 20000);
+    const double percent = Tools_Qt::getDoubleLimits(percentEdit, 50, 1, 99);
+    m_math->setZ1_Hybrid(m_model, v0, d, percent, r);
+    finishShortcut({"Hybrid model generation:", " - V0 =  " + f6(v0), " - Smooth radius =  " + f6(r),
+                   " - Refractor depth =  " + f6(d), " - Percent V0 =  " + f6(percent)});
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()");
+    if (!m_model)
+        return;
+    auto shots = m_model->m_shotTable;
+    if (!shots->column_exists(kVelocity1) || !shots->column_exists(kElevation1) || !shots->column_exists("Velocity_0")) {
+        QMessageBox::critical(this, "Cannot perform operation", "Invalid refractor model");
+        return;
+    }
+    auto current = Bounds::instance();
+    for (const auto& table : {m_model->m_shotTable, m_model->m_stationTable}) {
+        auto copy = table->clone();
+        copy->column_simpleadd("Elevation", kElevation1, -1, "Depth");
+        current->expand(copy->column_range("Depth", false));
+    }
+    // Equal current depths leave no range to map from: the factor would be a division by zero.
+    if (!current->m_valid || !(current->m_max > current->m_min)) {
+        QMessageBox::critical(this, "Cannot perform operation", "Current depth range is empty");
+        return;
+    }
+
+    auto* grid = new GridLayoutWidget(3, 3);
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    grid->addLabel("Current min depth", 0, 0, left);
+    grid->addLabel(QString::number(current->m_min, 'g', 6), 0, 1, left);
+    grid->addLabel("Final min depth", 0, 2, left);
+    auto* finalMin = new QLineEdit(QString::number(current->m_min, 'g', 6));
+    grid->addWidget(finalMin, 0, 3);
+    grid->addLabel("Current max depth", 1, 0, left);
+    grid->addLabel(QString::number(current->m_max, 'g', 6), 1, 1, left);
+    grid->addLabel("Final max depth", 1, 2, left);
+    auto* finalMax = new QLineEdit(QString::number(current->m_max, 'g', 6));
+    grid->addWidget(finalMax, 1, 3);
+    auto dialog = WidgetDialog::runModal("Set weathering velocity", grid);
+    if (!dialog)
+        return;
+    const double lo = Tools_Qt::getDoubleLimits(finalMin, 3000, 100, 20000);
+    const double hi = Tools_Qt::getDoubleLimits(finalMax, 3000, 100, 20000);
+    const double alpha = (hi - lo) / (current->m_max - current->m_min);
+    const double beta = lo - current->m_min * alpha;
+    for (const auto& table : {m_model->m_shotTable, m_model->m_stationTable}) {
+        const auto e = static_cast<uint64_t>(table->column_index("Elevation", DataType::Float64));
+        const auto e1 = static_cast<uint64_t>(table->column_index(kElevation1, DataType::Float64));
+        for (uint64_t row = 0; row < table->row_count(); ++row) {
+            const double surface = table->getDouble(row, e);
+            const double depth = std::clamp(surface - table->getDouble(row, e1), 2.0, 20000.0);
+            table->putDouble(row, e1, surface - (alpha * depth + beta));
+        }
+    }
+    m_model->model_computeWeatheringVelocity();
+    m_model->model_computeRefractorElevations();
+    historyRecord({"Model modification, Linear refractor elevation scaling:",
+                   " - New depth = Alpha * (current depth) + Beta  ", " - Alpha =  " + f6(alpha),
+                   " - Beta =  " + f6(beta)});
+    emit reloadAll();
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_CompressZ1()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_CompressZ1()");
+    if (!m_model || !refractorElevationComputed())
+        return;
+    bool ok = false;
+    const double factor = QInputDialog::getDouble(this, "Compression factor", "Compression factor", 1.5, 0.1, 100, 3, &ok);
+    if (!ok)
+        return;
+    WaitCursor wait;
+    m_math->setZ1_Compress(m_model, factor);
+    finishShortcut({"Compressed refractor elevation dynamic range " + f6(factor)});
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()");
+    if (!m_model || !refractorElevationComputed())
+        return;
+    bool ok = false;
+    const double amount = QInputDialog::getDouble(this, "Shift amount", "Shift (ft/m)", 0, -5000, 5000, 1, &ok);
+    if (!ok)
+        return;
+    WaitCursor wait;
+    m_math->setZ1_Shift(m_model, amount);
+    finishShortcut({"Shifted refractor elevation by " + f6(amount)});
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_RecomputeV0()
+{
+    Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_RecomputeV0()");
+    if (!m_model || !refractorElevationComputed())
+        return;
+    {
+        WaitCursor wait;
+        m_model->model_computeWeatheringVelocity();
+        m_model->model_computeRefractorElevations();
+    }
+    historyRecord({"Recomputed weathering velocity "});
+    emit reloadAll();
+}
+
+} // namespace Velmora
