@@ -3,7 +3,7 @@
 // the line, and turning a column into a grid.
 
 #include "DelayTimeWorkbench.h"
-#include "../Graphics/Mouse.h"
+#include "Mouse.h"
 
 #include "DelayTime/DelayTimeMapWidget.h"
 #include "Graphics/LineDragUIH.h"

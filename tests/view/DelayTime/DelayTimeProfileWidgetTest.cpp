@@ -3,7 +3,7 @@
 // lines announced through the merge.
 
 #include "DelayTimeWorkbench.h"
-#include "../Graphics/Mouse.h"
+#include "Mouse.h"
 
 #include "DelayTime/DelayTimeMultiProfileWidget.h"
 #include "DelayTime/DelayTimeProfileWidget.h"

@@ -2,7 +2,7 @@
 // suggested branch assignment, the weathering-velocity shortcut, a profile and a pick check.
 
 #include "DelayTimeWorkbench.h"
-#include "../Graphics/Mouse.h"
+#include "Mouse.h"
 
 #include "DelayTime/BranchWidget.h"
 #include "DelayTime/DTPickQCWidget.h"

@@ -2,7 +2,7 @@
 // proposal, its limits, the angle from a drag, and what is created or refused.
 
 #include "DelayTimeWorkbench.h"
-#include "../Graphics/Mouse.h"
+#include "Mouse.h"
 
 #include "DelayTime/NewDTModelWidget.h"
 #include "DelayTime/NewModelDialogs.h"

@@ -33,6 +33,7 @@
 #include "Stream/StreamItem_UI.h"
 #include "Stream/StreamSharedData.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -573,6 +574,9 @@ TEST(PickingWindow, MapMarksTheShownGathersShotAndStations)
                 n += image.pixelColor(x, y) == QColor(0, 0, 0) ? 1 : 0;
         return n;
     };
+    // The stations are drawn only when the user adds them to the shot-ordered map.
+    w.m_map->m_stations->setChecked(true);
+    w.m_map->reloadPlot();
     const int with = black(showAndGrab(w.m_map->m_plot->m_painter, "MapWithSpider"));
     w.m_map->m_overlays.clear();
     w.m_map->overlays_add(true);
