@@ -1,11 +1,13 @@
 // The edited stream's in-window run against the data library's runnable sequence built from it,
-// on the same gather in the same run, and the cost of one editor registry build.
+// on the same gather in the same run, the cost of one editor registry build and how many builds
+// one panel makes when it is created and given a stream file.
 
 #include "BenchQtMain.h"
 
 #include "Gather/Gather.h"
 #include "Gather/Trace.h"
 #include "Shared/Base/DataStore.h"
+#include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamItemSequence_UI.h"
 #include "Stream/StreamItem_UI.h"
@@ -13,6 +15,9 @@
 #include "Stream/StreamSharedData.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <vector>
@@ -104,6 +109,25 @@ void BM_RegistryBuild(benchmark::State& state)
         benchmark::DoNotOptimize(StreamItem_UI_List::instance(shared));
 }
 BENCHMARK(BM_RegistryBuild)->Unit(benchmark::kMicrosecond);
+
+// One panel creation plus one stream file read; the "builds" counter is the registry builds per
+// iteration.
+void BM_PanelOpenStream(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::string path = QDir(dir.path()).filePath("bench.stream").toStdString();
+    Fixture seed(kStream());
+    seed.sequence.save(path);
+    int builds = 0;
+    for (auto _ : state) {
+        const int before = StreamItem_UI_List::buildCount();
+        StreamEditorWidget panel;
+        panel.setFileName(path);
+        builds += StreamItem_UI_List::buildCount() - before;
+    }
+    state.counters["builds"] = benchmark::Counter(builds, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PanelOpenStream)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -22,10 +22,13 @@ constexpr int kRowHeight = 24;
 } // namespace
 
 StreamEditorControlWidget::StreamEditorControlWidget(std::shared_ptr<StreamSharedData> sharedData,
-                                                     std::shared_ptr<StreamItemSequence_UI> sequence, int rowCount)
-    : QWidget(nullptr), m_sharedData(std::move(sharedData)), m_sequence(std::move(sequence))
+                                                     std::shared_ptr<StreamItemSequence_UI> sequence, int rowCount,
+                                                     std::shared_ptr<StreamItem_UI_List> itemList)
+    : QWidget(nullptr), m_sharedData(std::move(sharedData)), m_sequence(std::move(sequence)),
+      m_itemList(std::move(itemList))
 {
-    m_itemList = StreamItem_UI_List::instance(m_sharedData);
+    if (!m_itemList)
+        m_itemList = StreamItem_UI_List::instance(m_sharedData);
     for (int i = 0; i < rowCount; ++i)
         addRow();
     setMinimumHeight(100);

@@ -17,12 +17,13 @@ class StreamSharedData;
 
 // The item rows of the stream editor: per item an on/off button, its title (click selects it),
 // move up and down, delete and the hot-key lock. Rows are placed by hand on every resize; more
-// rows are made when the stream outgrows them, so no item is ever left out.
+// rows are made when the stream outgrows them, so no item is ever left out. New items are cloned
+// from the panel's registry (one is built here when none is given).
 class StreamEditorControlWidget : public QWidget {
     Q_OBJECT
 public:
     StreamEditorControlWidget(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<StreamItemSequence_UI> sequence,
-                              int rowCount);
+                              int rowCount, std::shared_ptr<StreamItem_UI_List> itemList = nullptr);
     ~StreamEditorControlWidget() override;
 
     void placeWidgets();

@@ -26,6 +26,7 @@ StreamEditorWidget::StreamEditorWidget() : QSplitter(Qt::Vertical, nullptr)
 {
     m_sharedData = std::make_shared<StreamSharedData>();
     m_sequence = std::make_shared<StreamItemSequence_UI>();
+    m_registry = StreamItem_UI_List::instance(m_sharedData);
 
     auto* top = new BoxLayoutWidget(new QVBoxLayout(), 0, 0);
     BoxLayoutWidget* row = top->addHorizontalBoxLayoutWidget(0, 0, 0);
@@ -35,13 +36,10 @@ StreamEditorWidget::StreamEditorWidget() : QSplitter(Qt::Vertical, nullptr)
     row->addStretch(10);
     m_addButton = row->addPushButton("Add", 0, nullptr, nullptr);
     m_addMenu = new QMenu(QString(), m_addButton);
-    {
-        StreamItem_UI_List registry(m_sharedData);
-        StreamEditor_AddButton::fillMenu(m_addMenu, registry, this, SLOT(handleAdd()));
-    }
+    StreamEditor_AddButton::fillMenu(m_addMenu, *m_registry, this, SLOT(handleAdd()));
     m_addButton->setMenu(m_addMenu);
 
-    m_controlWidget = new StreamEditorControlWidget(m_sharedData, m_sequence, 15);
+    m_controlWidget = new StreamEditorControlWidget(m_sharedData, m_sequence, 15, m_registry);
     top->addWidget(m_controlWidget, 10);
     connect(m_controlWidget, SIGNAL(changed()), this, SLOT(handleChanged()));
 
@@ -68,7 +66,7 @@ void StreamEditorWidget::loadFile(const std::string& path)
 {
     m_fileName = path;
     m_editorArea->removeWidget();
-    m_sequence->read(path, StreamItem_UI_List::instance(m_sharedData));
+    m_sequence->read(path, m_registry);
     m_fileNotLoaded = !m_sequence->readWhole();
     m_controlWidget->m_selected = 0;
     m_controlWidget->resetWidgets();

@@ -14,6 +14,7 @@ class SingleChildWidget;
 class StreamEditorControlWidget;
 class StreamItemSequence;
 class StreamItemSequence_UI;
+class StreamItem_UI_List;
 class StreamSharedData;
 
 // The processing-stream panel windows embed: open and save stream files, add items from the
@@ -32,6 +33,8 @@ public:
 
     std::shared_ptr<StreamSharedData> m_sharedData;
     std::shared_ptr<StreamItemSequence_UI> m_sequence;
+    // The one registry of the panel: the add menu, the item rows and every file read use it.
+    std::shared_ptr<StreamItem_UI_List> m_registry;
     StreamEditorControlWidget* m_controlWidget = nullptr;
     SingleChildWidget* m_editorArea = nullptr;
     std::string m_fileName;

@@ -47,11 +47,19 @@
 #include "Stream/Stream_UI_Synthetic.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Velmora {
 
+namespace {
+
+std::atomic<int> g_builds{0};
+
+} // namespace
+
 StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedData) : m_sharedData(std::move(sharedData))
 {
+    ++g_builds;
     if (!m_sharedData) {
         Errors::handle("bad flow", __LINE__, __FILE__);
         m_sharedData = std::make_shared<StreamSharedData>();
@@ -104,6 +112,11 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
 std::shared_ptr<StreamItem_UI_List> StreamItem_UI_List::instance(std::shared_ptr<StreamSharedData> sharedData)
 {
     return std::make_shared<StreamItem_UI_List>(std::move(sharedData));
+}
+
+int StreamItem_UI_List::buildCount()
+{
+    return g_builds.load();
 }
 
 void StreamItem_UI_List::add(std::shared_ptr<StreamItem_UI> editor)

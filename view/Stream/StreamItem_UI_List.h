@@ -12,12 +12,14 @@ class StreamItem_UI;
 class StreamSharedData;
 
 // Every editor kind a user can put into a processing stream: one prototype per kind, cloned by
-// editor class name (stream files) or by operator title (the add menu). Each caller builds its
-// own registry.
+// editor class name (stream files) or by operator title (the add menu). A build makes every
+// prototype and its form data, which costs tens of milliseconds, so a panel builds one and shares it.
 class StreamItem_UI_List {
 public:
     explicit StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedData);
     static std::shared_ptr<StreamItem_UI_List> instance(std::shared_ptr<StreamSharedData> sharedData);
+    // Registries built so far in this process, for checking that callers share theirs.
+    static int buildCount();
 
     void add(std::shared_ptr<StreamItem_UI> editor);
     // A clone over the given store, or null for a class name no prototype has.

@@ -193,6 +193,33 @@ TEST(StreamEditorPanel, LongStreamsLoadWholeAndDeleteAllClearsTheRows)
     EXPECT_EQ(shownForm(panel), nullptr);
 }
 
+TEST(StreamEditorPanel, OnePanelBuildsOneRegistryForMenuRowsAndReads)
+{
+    TempDir dir;
+    const std::string path = (dir / "two.stream").string();
+    {
+        auto registry = StreamItem_UI_List::instance(std::make_shared<StreamSharedData>());
+        StreamItemSequence_UI sequence;
+        sequence.add(registry->getUsingDescription("Edge detector", nullptr));
+        sequence.add(registry->getUsingDescription("Flip polarity", nullptr));
+        sequence.save(path);
+    }
+    const int before = StreamItem_UI_List::buildCount();
+    StreamEditorWidget panel;
+    panel.setFileName(path);
+    EXPECT_EQ(StreamItem_UI_List::buildCount() - before, 1);
+    ASSERT_EQ(panel.m_sequence->count(), 2);
+    EXPECT_EQ(panel.m_controlWidget->m_itemList, panel.m_registry);
+
+    // Adding from the menu and by class name, and reading again, reuse the same registry.
+    choose(panel, "Amplitude", "AGC - Automatic gain control");
+    panel.add(QString::fromStdString(panel.m_sequence->m_items[0]->className()), false);
+    panel.setFileName(path);
+    EXPECT_EQ(StreamItem_UI_List::buildCount() - before, 1);
+    // The menu add was a confirmed edit and saved the file; the silent add was not.
+    EXPECT_EQ(panel.m_sequence->count(), 3);
+}
+
 TEST(StreamEditorPanel, AddButtonOffersTheCategoryMenu)
 {
     auto registry = StreamItem_UI_List::instance(std::make_shared<StreamSharedData>());
