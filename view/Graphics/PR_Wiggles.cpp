@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Graphics/DensityRaster.h"
 #include "Graphics/PR_Wiggles_PickEntry.h"
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/Viewport2D.h"
@@ -424,9 +425,9 @@ void PR_Wiggles::densityColumns(bool prune)
     }
 }
 
-template <typename BrushOf>
+template <typename Fill, typename BrushOf>
 void PR_Wiggles::densityCells(const std::shared_ptr<Trace>& trace, const std::shared_ptr<Array_Float_1D>& values,
-                              QPainter& painter, BrushOf brushOf)
+                              Fill& fill, BrushOf brushOf)
 {
     const int left = trace->m_plotLeft, width = trace->m_plotRight - trace->m_plotLeft;
     if (width <= 0)
@@ -438,8 +439,41 @@ void PR_Wiggles::densityCells(const std::shared_ptr<Trace>& trace, const std::sh
     const uint64_t n = values->length();
     for (uint64_t k = 0; k < n; ++k, top += step)
         if (const QBrush* brush = brushOf(v[k]))
-            painter.fillRect(left, static_cast<int>(top), width, height, *brush);
+            fill(left, static_cast<int>(top), width, height, *brush);
 }
+
+template <typename Paint>
+void PR_Wiggles::densityPaint(QPainter& painter, bool brushesUsable, Paint paint)
+{
+    // A flipped or degenerate time axis gives cells of no height; the rectangles keep their rule.
+    if (m_densityAsImage && brushesUsable && m_scaleY > 0 && DensityRaster::usable(painter)) {
+        DensityRaster raster(painter);
+        auto fill = [&raster](int left, int top, int width, int height, const QBrush& brush) {
+            raster.fill(left, top, width, height, brush);
+        };
+        paint(fill);
+        raster.drawOn(painter);
+    } else {
+        auto fill = [&painter](int left, int top, int width, int height, const QBrush& brush) {
+            painter.fillRect(left, top, width, height, brush);
+        };
+        paint(fill);
+    }
+}
+
+namespace {
+bool allUsable(Painter_ColorArray& colors)
+{
+    for (int i = 0; i < colors.count(); ++i)
+        if (const QBrush* brush = colors.brush(i, false); brush && !DensityRaster::brushUsable(*brush))
+            return false;
+    return true;
+}
+bool allUsable(const std::vector<QBrush>& brushes)
+{
+    return std::all_of(brushes.begin(), brushes.end(), [](const QBrush& b) { return DensityRaster::brushUsable(b); });
+}
+} // namespace
 
 void PR_Wiggles::renderColor_UseScale(int, QPainter& painter, std::shared_ptr<Viewport2D>,
                                       std::shared_ptr<Painter_ColorArray> colors)
@@ -449,18 +483,20 @@ void PR_Wiggles::renderColor_UseScale(int, QPainter& painter, std::shared_ptr<Vi
     m_saturation = std::clamp(m_saturation, 1.0f, 20.0f);
     densityColumns(true);
     const int n = m_ensemble->traceCount();
-    for (int i = 0; i < n; ++i) {
-        auto trace = m_ensemble->getTrace(i, false);
-        if (!trace->m_drawn)
-            continue;
-        if (trace->m_samples)
-            trace->m_samples->m_rangeStale = true;
-        densityCells(trace, trace->array_polarity(), painter, [&](float value) -> const QBrush* {
-            bool drawn = false;
-            QBrush* brush = colors->brush(double(value), &drawn);
-            return drawn ? brush : nullptr;
-        });
-    }
+    densityPaint(painter, allUsable(*colors), [&](auto& fill) {
+        for (int i = 0; i < n; ++i) {
+            auto trace = m_ensemble->getTrace(i, false);
+            if (!trace->m_drawn)
+                continue;
+            if (trace->m_samples)
+                trace->m_samples->m_rangeStale = true;
+            densityCells(trace, trace->array_polarity(), fill, [&](float value) -> const QBrush* {
+                bool drawn = false;
+                QBrush* brush = colors->brush(double(value), &drawn);
+                return drawn ? brush : nullptr;
+            });
+        }
+    });
 }
 
 void PR_Wiggles::renderExtra(int, QPainter& painter, std::shared_ptr<Viewport2D>,
@@ -470,16 +506,18 @@ void PR_Wiggles::renderExtra(int, QPainter& painter, std::shared_ptr<Viewport2D>
         return;
     densityColumns(false);
     const int n = m_ensemble->traceCount();
-    for (int i = 0; i < n; ++i) {
-        auto trace = m_ensemble->getTrace(i, false);
-        if (!trace->m_drawn || !trace->extra_exists(m_extraName))
-            continue;
-        // Every cell is painted, inside the colour range or not.
-        densityCells(trace, trace->extra_get(m_extraName), painter, [&](float value) -> const QBrush* {
-            bool drawn = false;
-            return colors->brush(double(value), &drawn);
-        });
-    }
+    densityPaint(painter, allUsable(*colors), [&](auto& fill) {
+        for (int i = 0; i < n; ++i) {
+            auto trace = m_ensemble->getTrace(i, false);
+            if (!trace->m_drawn || !trace->extra_exists(m_extraName))
+                continue;
+            // Every cell is painted, inside the colour range or not.
+            densityCells(trace, trace->extra_get(m_extraName), fill, [&](float value) -> const QBrush* {
+                bool drawn = false;
+                return colors->brush(double(value), &drawn);
+            });
+        }
+    });
 }
 
 void PR_Wiggles::renderColor(int, QPainter& painter, std::shared_ptr<Viewport2D>, std::shared_ptr<Painter_ColorArray>)
@@ -500,21 +538,25 @@ void PR_Wiggles::renderColor(int, QPainter& painter, std::shared_ptr<Viewport2D>
                 commonPeak = std::max({commonPeak, std::fabs(double(trace->m_samples->min())),
                                        std::fabs(double(trace->m_samples->max()))});
         }
-    for (int i = 0; i < n; ++i) {
-        auto trace = m_ensemble->getTrace(i, false);
-        if (!trace->m_drawn || !trace->m_samples)
-            continue;
-        double peak = commonPeak;
-        if (m_individualScaling)
-            peak = std::max(std::fabs(double(trace->m_samples->min())), std::fabs(double(trace->m_samples->max())));
-        const double factor = (count - 0.001) / (peak + 1e-5);
-        densityCells(trace, trace->array_polarity(), painter, [&](float value) -> const QBrush* {
-            const bool positive = value >= 0;
-            const int index = std::clamp(static_cast<int>(value * (positive ? m_saturation : -m_saturation) * factor),
-                                         0, count - 1);
-            return positive ? &m_brushesPositive[index] : &m_brushesNegative[index];
-        });
-    }
+    const bool usable = allUsable(m_brushesPositive) && allUsable(m_brushesNegative);
+    densityPaint(painter, usable, [&](auto& fill) {
+        for (int i = 0; i < n; ++i) {
+            auto trace = m_ensemble->getTrace(i, false);
+            if (!trace->m_drawn || !trace->m_samples)
+                continue;
+            double peak = commonPeak;
+            if (m_individualScaling)
+                peak =
+                    std::max(std::fabs(double(trace->m_samples->min())), std::fabs(double(trace->m_samples->max())));
+            const double factor = (count - 0.001) / (peak + 1e-5);
+            densityCells(trace, trace->array_polarity(), fill, [&](float value) -> const QBrush* {
+                const bool positive = value >= 0;
+                const int index = std::clamp(
+                    static_cast<int>(value * (positive ? m_saturation : -m_saturation) * factor), 0, count - 1);
+                return positive ? &m_brushesPositive[index] : &m_brushesNegative[index];
+            });
+        }
+    });
 }
 
 // ---- overlay: picks and marks ------------------------------------------------------------------

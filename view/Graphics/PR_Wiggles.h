@@ -115,6 +115,9 @@ public:
     double m_guideVelocitySlow = 400;
     double m_guideVelocityFast = 2000;
     std::vector<std::shared_ptr<PR_Wiggles_PickEntry>> m_pickEntries;
+    // Density cells written into one image drawn once, where that gives the same pixels as one
+    // rectangle per cell; false keeps the rectangles everywhere.
+    bool m_densityAsImage = true;
 
     // ---- drawing state ------------------------------------------------------------------------
     QPen m_penPositive;
@@ -140,10 +143,14 @@ private:
     // Column span of every drawn trace for the density displays; with prune, a trace whose span
     // is empty is no longer drawn.
     void densityColumns(bool prune);
-    // Fills the cells of one trace through the given brush picker.
-    template <typename BrushOf>
-    void densityCells(const std::shared_ptr<Trace>& trace, const std::shared_ptr<Array_Float_1D>& values,
-                      QPainter& painter, BrushOf brushOf);
+    // Fills the cells of one trace through the given brush picker and cell filler.
+    template <typename Fill, typename BrushOf>
+    void densityCells(const std::shared_ptr<Trace>& trace, const std::shared_ptr<Array_Float_1D>& values, Fill& fill,
+                      BrushOf brushOf);
+    // Runs paint(fill) with a cell filler writing one image drawn at the end when the painter
+    // and the brushes allow it, else filling one rectangle per cell. Later cells win either way.
+    template <typename Paint>
+    void densityPaint(QPainter& painter, bool brushesUsable, Paint paint);
     // Full-height mark of the nine columns around the trace's pixel column.
     void markTrace(QPainter& painter, const Trace& trace, const QColor& color);
     // Band columns of a trace in the background bands; false when the trace lies off screen.

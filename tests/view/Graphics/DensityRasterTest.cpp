@@ -1,0 +1,208 @@
+// The colour-density display writes its cells into one image drawn once; the picture must be the
+// one the rectangle per cell gives, pixel for pixel, for each density path (plot colour scale,
+// symmetric range, extra array under wiggles, own colour tables) and for the painters a plot meets.
+
+#include "PlotHarness.h"
+
+#include "Gather/Gather.h"
+#include "Gather/Trace.h"
+#include "Graphics/DensityRaster.h"
+#include "Graphics/PR_Wiggles.h"
+#include "Graphics/Painter_ColorArray.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/Bounds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+// 9 traces × 60 samples at 1 ms, some shifted in time so their first cells start above the plot.
+std::shared_ptr<Gather> smallGather(float low, float high)
+{
+    const int n = 9, count = 60;
+    auto g = Gather::instance(nullptr, nullptr, 0, 1.0f, count);
+    for (int i = 0; i < n; ++i) {
+        auto t = g->appendTrace();
+        std::vector<float> s(count);
+        for (int k = 0; k < count; ++k)
+            s[k] = low + (high - low) * 0.5f * (1.0f + std::sin(0.37f * k + 1.3f * i));
+        t->insertArray(count, s.data(), true);
+        t->m_sampleInterval = 1.0f;
+        t->m_timeShift = float(i % 3) - 1.0f;
+    }
+    return g;
+}
+
+struct Surface {
+    const char* name;
+    QImage::Format format;
+    QPoint shift;
+    bool antialias;
+    QRect clip; // empty: no clip
+};
+
+const Surface Surfaces[] = {
+    {"premultiplied", QImage::Format_ARGB32_Premultiplied, QPoint(0, 0), false, QRect()},
+    {"argb", QImage::Format_ARGB32, QPoint(0, 0), false, QRect()},
+    {"rgb_shifted_aa", QImage::Format_RGB32, QPoint(3, -2), true, QRect()},
+    {"clipped", QImage::Format_ARGB32_Premultiplied, QPoint(-1, 2), false, QRect(5, 4, 40, 30)},
+};
+
+// The base render of the renderable on a grey surface, as image or as rectangles.
+QImage render(PR_Wiggles& w, std::shared_ptr<Viewport2D> v, std::shared_ptr<Painter_ColorArray> colors,
+              const Surface& s, bool asImage, const std::function<void(QPainter&)>& extra)
+{
+    QImage image(v->m_Width, v->m_Height, s.format);
+    image.fill(QColor(200, 210, 220));
+    w.m_densityAsImage = asImage;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, s.antialias);
+    p.translate(s.shift);
+    if (!s.clip.isEmpty())
+        p.setClipRect(s.clip);
+    w.pri_RenderBase(p, v, colors, 0);
+    if (extra)
+        extra(p);
+    return image;
+}
+
+int differing(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+struct Path {
+    std::string name;
+    std::function<void(PR_Wiggles&)> setup;
+    std::function<std::shared_ptr<Painter_ColorArray>(PR_Wiggles&)> colours;
+    bool ownTables; // drawn through renderColor after the coordinates are set
+};
+
+} // namespace
+
+TEST(DensityRaster, ImageMatchesOneRectanglePerCell)
+{
+    // 6.3 px per trace: neighbouring columns overlap by a pixel; 1.3 px per ms: rows overlap and
+    // later cells must win; the plot cuts the gather at top and bottom.
+    auto viewport = [] { return manualViewport(6.3, 4, 1.3, -3, 60, 70); };
+    const std::vector<Path> paths = {
+        {"scale",
+         [](PR_Wiggles& w) {
+             w.setEnsemble(smallGather(-1, 1));
+             w.m_ensemble->m_displayAsImage = true;
+         },
+         // A range narrower than the data: cells outside it are not drawn.
+         [](PR_Wiggles&) { return lockedColours(12, -0.6, 0.8); }, false},
+        {"symmetric",
+         [](PR_Wiggles& w) {
+             w.setEnsemble(smallGather(-0.5f, 1.0f));
+             w.m_ensemble->m_displayAsImage = true;
+             w.m_ensemble->m_symmetricColourRange = true;
+         },
+         [](PR_Wiggles& w) {
+             auto b = Bounds::instance();
+             w.pri_ColorBounds(b, 0);
+             EXPECT_EQ(b->m_min, -b->m_max);
+             return lockedColours(30, b->m_min, b->m_max);
+         },
+         false},
+        {"extra",
+         [](PR_Wiggles& w) {
+             w.setEnsemble(smallGather(-1, 1));
+             for (int i = 0; i < w.m_ensemble->traceCount(); ++i) {
+                 auto e = w.m_ensemble->getTrace(i, false)->extra_get("Velocity");
+                 for (uint64_t k = 0; k < e->length(); ++k)
+                     e->data()[k] = float(300 + 40 * i + 7 * (k % 11));
+             }
+             w.m_showExtra = true;
+             w.m_extraName = "Velocity";
+         },
+         [](PR_Wiggles& w) {
+             auto b = Bounds::instance();
+             w.pri_ColorBounds(b, 0);
+             EXPECT_TRUE(w.m_extraRangeValid);
+             // Every extra cell is painted, outside the range too.
+             return lockedColours(16, b->m_min + 50, b->m_max - 50);
+         },
+         false},
+        {"red_white_blue",
+         [](PR_Wiggles& w) {
+             w.setEnsemble(smallGather(-1, 0.7f));
+             w.prepareRedWhiteBlue(60);
+             w.m_saturation = 2;
+         },
+         [](PR_Wiggles&) { return std::shared_ptr<Painter_ColorArray>(); }, true},
+        {"black_white_common_peak",
+         [](PR_Wiggles& w) {
+             w.setEnsemble(smallGather(-0.3f, 1));
+             w.prepareBlackWhite(80, 255);
+             w.m_individualScaling = false;
+         },
+         [](PR_Wiggles&) { return std::shared_ptr<Painter_ColorArray>(); }, true},
+        // Translucent cells blend where they overlap: the rectangles are kept.
+        {"translucent",
+         [](PR_Wiggles& w) {
+             w.setEnsemble(smallGather(-1, 1));
+             w.prepareBlackWhite(80, 120);
+         },
+         [](PR_Wiggles&) { return std::shared_ptr<Painter_ColorArray>(); }, true},
+    };
+    for (const auto& path : paths)
+        for (const auto& s : Surfaces) {
+            SCOPED_TRACE(path.name + " " + s.name);
+            PR_Wiggles w;
+            path.setup(w);
+            auto colours = path.colours(w);
+            auto v = viewport();
+            std::function<void(QPainter&)> own;
+            if (path.ownTables) {
+                w.m_justDrawPicks = true; // coordinates only; the own tables are drawn below
+                own = [&](QPainter& p) { w.renderColor(0, p, v, colours); };
+            }
+            const QImage reference = render(w, v, colours, s, false, own);
+            const QImage image = render(w, v, colours, s, true, own);
+            image.save(QString::fromStdString((outputFolder() / ("density_" + path.name + "_" + s.name + ".png")).string()),
+                       "PNG");
+            QImage blank(reference.size(), reference.format());
+            blank.fill(QColor(200, 210, 220));
+            EXPECT_GT(differing(reference, blank), 300) << "the reference draws the cells";
+            EXPECT_EQ(differing(image, reference), 0);
+        }
+}
+
+TEST(DensityRaster, UsedOnlyWhereItGivesTheSamePixels)
+{
+    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    EXPECT_TRUE(DensityRaster::usable(p));
+    p.translate(2, 3);
+    EXPECT_TRUE(DensityRaster::usable(p));
+    p.translate(0.5, 0);
+    EXPECT_FALSE(DensityRaster::usable(p));
+    p.resetTransform();
+    p.scale(2, 2);
+    EXPECT_FALSE(DensityRaster::usable(p));
+    p.resetTransform();
+    p.setOpacity(0.5);
+    EXPECT_FALSE(DensityRaster::usable(p));
+    p.setOpacity(1);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    EXPECT_FALSE(DensityRaster::usable(p));
+
+    EXPECT_TRUE(DensityRaster::brushUsable(QBrush(QColor(1, 2, 3))));
+    EXPECT_TRUE(DensityRaster::brushUsable(QBrush(QColor(1, 2, 3, 0))));
+    EXPECT_FALSE(DensityRaster::brushUsable(QBrush(QColor(1, 2, 3, 120))));
+    EXPECT_FALSE(DensityRaster::brushUsable(QBrush(QColor(1, 2, 3), Qt::Dense4Pattern)));
+}
