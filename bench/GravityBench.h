@@ -142,16 +142,7 @@ template <class Run, class Tz>
 void gravityPeerRun(benchmark::State& state, const std::string& folder, int radius, Velmora::Array_Bool_2D& mask,
                     Run run, Tz tz, const char* who)
 {
-    Velmora::Tools_System::override_maxThreads(1);
-    double best = 1e300;
-    for (auto _ : state) {
-        for (int r = 0; r < 3; ++r) {
-            QuietStdout quiet;
-            best = std::min(best, secondsOf(run));
-        }
-        state.SetIterationTime(best);
-    }
-    Velmora::Tools_System::override_reset();
+    const double best = gravityPeerSeconds(state, run);
     const double tzSum = gravityPeerTzSum(tz());
     mask.clear(true);
     gravityPeerCounters(state, folder, radius, best, tzSum, who);
