@@ -109,7 +109,7 @@ std::vector<WindowFactory> QuandorMain::programFactories()
         {"", "BasicQuandorAppWidget", false, [](const WindowRequest&) -> QWidget* { return new BasicQuandorAppWidget(); }},
         {WG::LCUpholeProjectWidget, "UpholeManagerWindow", true,
             [](const WindowRequest&) -> QWidget* { return new UpholeManagerWindow(nullptr); }},
-        {WG::LCGravityProjectWidget, "GravityProjectWindow", true,
+        {WG::LCGravityProjectWidget, "GravityProjectWindow", false,
             [](const WindowRequest&) -> QWidget* { return new GravityProjectWindow(nullptr); }},
         {WG::LCSWIMainWindow, "SWI_MainWIndow", true,
             [](const WindowRequest& r) -> QWidget* { return new SWI_MainWIndow(r.executionData, nullptr); }},
