@@ -26,6 +26,8 @@ namespace {
 
 void fill(QListWidget* list, const std::vector<std::string>& names)
 {
+    if (!list)
+        return;
     list->clear();
     for (const std::string& name : names)
         list->addItem(QString::fromStdString(name));
@@ -47,13 +49,19 @@ template <class W> RegularGridWidget* fourOf(const std::shared_ptr<GravityProjec
 GravityProjectWidget::GravityProjectWidget(std::shared_ptr<GravityProject> project)
     : BoxLayoutWidget(new QVBoxLayout(), 3, 3), m_project(std::move(project))
 {
-    m_tabs = new QTabWidget();
-    m_splitter = new QSplitter(Qt::Horizontal);
     m_title = addColorLabel("", 0, Qt::AlignCenter);
     m_title->setFont(QFont("Courier"));
     Tools_Qt::fontResize(m_title, 5, false);
-    const QString name = m_project ? QString::fromStdString(m_project->m_name) : QString();
-    m_title->setTextBlue("Gravity project manager - " + name.toHtmlEscaped());
+    if (!m_project || m_project->m_folder.empty()) {
+        // Nothing to show and nothing to write: the window says so and stays empty.
+        m_project.reset();
+        m_title->setTextRed("Gravity project manager - the project cannot be opened");
+        addStretch(10);
+        return;
+    }
+    m_title->setTextBlue("Gravity project manager - " + QString::fromStdString(m_project->m_name).toHtmlEscaped());
+    m_tabs = new QTabWidget();
+    m_splitter = new QSplitter(Qt::Horizontal);
     addWidget(m_splitter, 10);
     m_splitter->addWidget(createLeft());
     m_splitter->addWidget(m_tabs);
@@ -214,7 +222,7 @@ void GravityProjectWidget::model_open()
 
 void GravityProjectWidget::modelv2_open()
 {
-    if (m_listModelsV2->count() < 1 || !m_listModelsV2->currentItem())
+    if (!m_project || m_listModelsV2->count() < 1 || !m_listModelsV2->currentItem())
         return;
     QMessageBox::information(nullptr, "Models - new version",
                              "Layered models cannot be opened in a window in this version.");

@@ -2,7 +2,9 @@
 
 #include "GravityViewFixture.h"
 
+#include "Gravity/GravityBinGridWidget.h"
 #include "Gravity/GravityImportWidget.h"
+#include "Gravity/GravityProject_BinnedData.h"
 #include "Gravity/GravityProject.h"
 #include "Gravity/GravityProjectWidget.h"
 #include "Gravity/GravityWidget_SelectAscii.h"
@@ -173,4 +175,80 @@ TEST(GravityDisplays, ManagerListsImportDisplayAndAsciiChooser)
     EXPECT_EQ(chooser.asciiName(), "b");
     chooser.handleProject();
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(GravityDisplays, BinningsModelsAndTabsOfTheManager)
+{
+    colourScales();
+    TempDir dir;
+    writeXyz(dir / "in" / "txx.xyz", {{1000, 2000, 1}, {1400, 2000, 2}, {1000, 2400, 3}, {1400, 2400, 4}});
+    writeXyz(dir / "in" / "3depterrain.xyz", {{1000, 2000, 1500}, {1400, 2400, 1600}});
+    std::shared_ptr<GravityProject> project;
+    capture([&] {
+        project = std::make_shared<GravityProject>(dir.str(), "P");
+        project->scanXYZ((dir / "in").string(), "xyz", "");
+    });
+    GravityProjectWidget manager(project);
+    ModalDriver driver;
+    struct Binning {
+        QString name, size;
+        int listed;
+    };
+    for (const Binning& b : {Binning{"b", "100", 0}, Binning{"bins", "0.5", 1}}) {
+        driver.press("Create new binning", "OK", [&](QWidget* d) {
+            setText(d, 0, b.name);
+            setText(d, 1, b.size);
+        });
+        capture([&] { manager.bin_add(); });
+        driver.finish();
+        EXPECT_EQ(manager.m_listBinned->count(), b.listed);
+    }
+    auto set = project->binnedData_Open("bins");
+    ASSERT_NE(set, nullptr);
+    EXPECT_DOUBLE_EQ(set->m_binSize, 1);
+
+    // New models of both kinds are listed at once; one model opened twice gives two tabs.
+    for (bool layered : {false, true}) {
+        driver.press("New gravity model", "OK", [](QWidget* d) {
+            auto* form = d->findChild<NewGravityModelWidget*>();
+            form->m_editSize->setText("100");
+            form->m_editBuffer->setText("500");
+            form->m_comboLayers->setCurrentIndex(0);
+        });
+        capture([&] { layered ? manager.modelv2_new() : manager.model_new(); });
+        driver.finish();
+    }
+    EXPECT_EQ(manager.m_listModels->count(), 1);
+    EXPECT_EQ(manager.m_listModelsV2->count(), 1);
+    manager.m_listModels->setCurrentRow(0);
+    capture([&] {
+        manager.model_open();
+        manager.model_open();
+    });
+    EXPECT_EQ(manager.m_tabs->count(), 6);
+    manager.m_listModelsV2->setCurrentRow(0);
+    driver.press("Layered models cannot be opened in a window in this version.", "OK");
+    manager.modelv2_open();
+    driver.finish();
+    EXPECT_EQ(manager.m_tabs->count(), 6);
+
+    // A binning without grids draws nothing and opens no grid.
+    const std::string grids = set->path_sub("Grids");
+    std::filesystem::remove_all(grids);
+    auto* binned = qobject_cast<GravityBinGridWidget*>(manager.m_tabs->widget(2));
+    ASSERT_NE(binned, nullptr);
+    const Captured out = capture([&] { binned->reloadComboBin(); });
+    EXPECT_EQ(binned->m_comboGrid->count(), 0);
+    EXPECT_TRUE(binned->m_plot->m_painter->m_ImageWrapper->m_Base.empty());
+    EXPECT_EQ(out.out.find("grid_open ERROR"), std::string::npos) << out.out;
+}
+
+TEST(GravityDisplays, AProjectThatCannotBeOpenedGivesAnEmptyManager)
+{
+    GravityProjectWidget manager(nullptr);
+    EXPECT_EQ(manager.m_tabs, nullptr);
+    EXPECT_NE(manager.m_title->text().indexOf("cannot be opened"), -1);
+    manager.raw_reload();
+    manager.model_open();
+    manager.modelv2_open();
 }

@@ -8,11 +8,13 @@
 #include "Gravity/GravityModelWidget.h"
 #include "Gravity/GravityModel_Grid.h"
 #include "Gravity/GravityProject.h"
+#include "Gravity/PR_GravityModel_GridCrossPlot.h"
 #include "Graphics/PR_Points.h"
 #include "Graphics/PRWrapper.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_ImageWrapper.h"
 #include "Graphics/Painter_Widget.h"
+#include "Graphics/Viewport2D.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Base/DataStore.h"
@@ -27,7 +29,11 @@
 #include "Shared/Tables/Table.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QRadioButton>
+#include <QTabWidget>
+
+#include <cstdio>
 
 using namespace Velmora;
 using namespace GravityViewTest;
@@ -234,6 +240,10 @@ TEST(GravityModelImports, MultiFileHistoryRefusalsAndTheInversionLaunch)
     w->m_editSuffix->setText("");
     capture([&] { w->forwardCompute(); });
     EXPECT_EQ(w->m_editRadius->text(), "200");
+    // An empty suffix writes the bare component names.
+    const auto names = w->m_model->grid_list();
+    for (const char* component : {"Tz", "Tx", "Ty", "Txx", "Tyy", "Tzz", "Txy", "Txz", "Tyz"})
+        EXPECT_NE(std::find(names.begin(), names.end(), component), names.end()) << component;
 }
 
 TEST(GravityGridProfiles, LinesTiesVisibilityAndColours)
@@ -291,4 +301,79 @@ TEST(GravityGridProfiles, LinesTiesVisibilityAndColours)
     EXPECT_GT(blue, 20);
     EXPECT_GT(cyan, 20);
     EXPECT_EQ(magenta, 0);
+}
+
+TEST(GravityModelWindow, ClicksWindowSizesAndMissingLayers)
+{
+    SmallModel f({"A", "B", "C"});
+    // B is A with a pattern, so the window size changes the correlation.
+    {
+        auto b = f.project->model_get("M");
+        auto grid = b->grid_get("B");
+        for (int i = 0; i < 12; ++i)
+            for (int j = 0; j < 10; ++j)
+                grid->m_values->m_data[i][j] = 100.0 * i + ((i * 7 + j * 3) % 5) * 40.0;
+        b->grid_save();
+    }
+    auto w = f.window();
+    w->m_comboGrid1->tryToSelect("A");
+    w->m_comboGrid2->tryToSelect("B");
+    w->m_crossCorr->setChecked(true);
+    w->m_comboWindow->setCurrentIndex(6);
+    EXPECT_EQ(w->m_comboWindow->currentText(), "15 x 15");
+    capture([&] { w->reloadPlot(); });
+    auto expected = GravityModel_Grid::crossCorr(w->m_model->grid_get("A"), w->m_model->grid_get("B"), 7);
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", expected->m_average);
+    EXPECT_EQ(w->m_statCrossCorr->text(), QString("<font color=blue>%1</font>").arg(text));
+    auto narrow = GravityModel_Grid::crossCorr(w->m_model->grid_get("A"), w->m_model->grid_get("B"), 1);
+    EXPECT_NE(narrow->m_average, expected->m_average);
+
+    // A click on the left map moves all three cross plots.
+    w->resize(1200, 800);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto* leftTabs = qobject_cast<QTabWidget*>(w->m_plotLeft->parentWidget()->parentWidget());
+    ASSERT_NE(leftTabs, nullptr);
+    leftTabs->setCurrentWidget(w->m_plotLeft);
+    capture([&] { w->reloadPlot(); });
+    QApplication::processEvents();
+    const auto& v = *w->m_plotLeft->m_viewport;
+    ASSERT_TRUE(v.m_Valid);
+    const QPoint at(int(200 * v.m_ScaleX + v.m_OffsetX), int(300 * v.m_ScaleY + v.m_OffsetY));
+    capture([&] { QTest::mouseClick(w->m_plotLeft->m_painter, Qt::LeftButton, {}, at); });
+    EXPECT_NEAR(w->m_mapClickX, 200, 2 / v.m_ScaleX);
+    EXPECT_NEAR(w->m_mapClickY, 300, 2 / std::abs(v.m_ScaleY));
+    for (Painter_CompositeWidget* plot : w->m_crossPlots) {
+        ASSERT_FALSE(plot->m_painter->m_ImageWrapper->m_Base.empty());
+        auto cross = std::dynamic_pointer_cast<PR_GravityModel_GridCrossPlot>(
+            plot->m_painter->m_ImageWrapper->m_Base[0]->m_Renderable);
+        ASSERT_NE(cross, nullptr);
+        EXPECT_EQ(cross->m_centreColumn, 2);
+        EXPECT_EQ(cross->m_centreRow, 3);
+    }
+
+    // A layer the volume lacks (here: no layer chosen) draws nothing and is reported once, not
+    // once per node.
+    w->m_volumeLayer->setChecked(true);
+    w->m_comboVolume->tryToSelect("Density");
+    w->m_comboLayer->clearList();
+    const Captured out = capture([&] { w->reloadPlot(); });
+    EXPECT_TRUE(w->m_plotRight->m_painter->m_ImageWrapper->m_Base.empty());
+    EXPECT_EQ(out.reports, 0);
+    EXPECT_EQ(out.out.find("Bad index"), std::string::npos);
+    EXPECT_NE(out.out.find("no layer -1 in volume Density"), std::string::npos) << out.out;
+}
+
+TEST(GravityModelWindow, AMissingModelGivesAnEmptyWindow)
+{
+    SmallModel f({});
+    std::unique_ptr<GravityModelWidget> w;
+    capture([&] { w = std::make_unique<GravityModelWidget>(f.project, "Nope"); });
+    EXPECT_EQ(w->m_model, nullptr);
+    EXPECT_NE(w->m_header->text().indexOf("cannot be opened"), -1);
+    w->reloadPlot();
+    w->forwardCompute();
+    w->testInversion();
+    EXPECT_EQ(f.project->model_list(), std::vector<std::string>{"M"});
 }
