@@ -120,9 +120,8 @@ void GravityModelWidget::importSingle(bool newFormat)
     FileSelectorWidget_Grid file(form, 0, "Select ASCII file", true);
     ComboStringList* attribute = volumeCombo(true);
     form->addLabelWidget("Select attribute", attribute, 1);
-    WidgetDialog dialog(nullptr, kImportTitle, form, true);
-    dialog.exec();
-    if (!dialog.m_accepted)
+    const auto dialog = WidgetDialog::runModal(kImportTitle, form);
+    if (!dialog)
         return;
     const std::string name = checkedVolumeName(attribute->currentText(), kImportTitle);
     if (name.empty())
@@ -159,9 +158,8 @@ void GravityModelWidget::import_MultiASCII()
     grid->addLabelWidget("Select attribute", attribute, 0);
     auto* files = new MultiFileSelectionWidget("Select ASCII files");
     form->addWidget(files, 10);
-    WidgetDialog dialog(nullptr, kImportTitle, form, true);
-    dialog.exec();
-    if (!dialog.m_accepted)
+    const auto dialog = WidgetDialog::runModal(kImportTitle, form);
+    if (!dialog)
         return;
     const std::string name = checkedVolumeName(attribute->currentText(), kImportTitle);
     if (name.empty())
@@ -219,9 +217,8 @@ void GravityModelWidget::testInversion()
     form->addLabelWidget("Input density field", densityIn, 4);
     ComboStringList* densityOut = volumeCombo(false);
     form->addLabelWidget("Output density field", densityOut, 5);
-    WidgetDialog dialog(nullptr, "Inversion test", form, true);
-    dialog.exec();
-    if (!dialog.m_accepted)
+    const auto dialog = WidgetDialog::runModal("Inversion test", form);
+    if (!dialog)
         return;
     if (checkedVolumeName(densityOut->currentText(), "Inversion test").empty())
         return;

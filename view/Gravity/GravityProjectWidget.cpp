@@ -172,9 +172,8 @@ void GravityProjectWidget::bin_add()
     auto* form = new GridLayoutWidget(3, 3);
     QLineEdit* name = form->addLabelLineEdit("New binning name", "", 0, nullptr, nullptr);
     QLineEdit* size = form->addLabelLineEdit("Bin size", "100", 1, nullptr, nullptr);
-    WidgetDialog dialog(nullptr, "Create new binning", form, true);
-    dialog.exec();
-    if (!dialog.m_accepted || name->text().size() <= 1)
+    const auto dialog = WidgetDialog::runModal("Create new binning", form);
+    if (!dialog || name->text().size() <= 1)
         return;
     const double binSize = Tools_Qt::getDoubleLimits(size, 42.6, 1, 10000);
     m_project->binnedData_Add(name->text().toStdString(), binSize);
@@ -186,9 +185,8 @@ bool GravityProjectWidget::runNewModel(bool layered)
     if (!m_project)
         return false;
     auto* form = new NewGravityModelWidget(m_project, true);
-    WidgetDialog dialog(nullptr, "New gravity model", form, true);
-    dialog.exec();
-    if (!dialog.m_accepted)
+    const auto dialog = WidgetDialog::runModal("New gravity model", form);
+    if (!dialog)
         return false;
     if (layered)
         form->createNewModelV2();

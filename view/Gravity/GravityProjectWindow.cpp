@@ -71,9 +71,8 @@ void GravityProjectWindow::new_project()
         roots->setCurrentRow(0);
     form->addWidget(roots, 10);
 
-    WidgetDialog dialog(nullptr, "Create new gravity project", form, true);
-    dialog.exec();
-    if (!dialog.m_accepted)
+    const auto dialog = WidgetDialog::runModal("Create new gravity project", form);
+    if (!dialog)
         return;
     const std::string root = roots->currentItem() ? roots->currentItem()->text().toStdString() : std::string();
     // The units are read but the project keeps no units of its own.
@@ -85,9 +84,8 @@ void GravityProjectWindow::new_project()
 void GravityProjectWindow::open_project()
 {
     auto* chooser = new GravityWidget_SelectProject();
-    WidgetDialog dialog(nullptr, "Open gravity project", chooser, true);
-    dialog.exec();
-    if (!dialog.m_accepted)
+    const auto dialog = WidgetDialog::runModal("Open gravity project", chooser);
+    if (!dialog)
         return;
     const std::string name = chooser->m_projects->currentText().toStdString();
     // An empty choice (a root without projects) opens nothing.
