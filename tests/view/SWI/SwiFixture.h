@@ -19,7 +19,13 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/QuandorAppData.h"
 
+#include "SWI/SWI_Inversion_Results_Collection.h"
+#include "SWI/SWI_Model.h"
+#include "SWI/SWI_Shot_Gather.h"
+#include "Shared/Base/Buffer.h"
+
 #include "Capture.h"
+#include "SwiFixtures.h"
 #include "TestSupport.h"
 
 #include <cmath>
@@ -96,6 +102,33 @@ public:
         o->value_put("QuandorPath", root);
         o->value_put("ModelName_SWI", project);
         return o;
+    }
+
+    // A results file of the project as the batch inversion writes it: one model of 10 m of Vs 200
+    // over Vs 400 (Poisson's ratio 0.25, density 2000) at every shot's midpoint.
+    void writeResults(const std::string& project, const std::string& name) const
+    {
+        capture([&] {
+            Velmora::SWI_Model model(project, projectPath(project));
+            auto buffer = Velmora::Buffer::instance(10000);
+            buffer->putInt32(Velmora::SWI_Inversion_Results_Collection::Magic);
+            buffer->putInt32(Velmora::SWI_Inversion_Results_Collection::Version);
+            auto options = Velmora::DataStore::instance();
+            options->value_putInt32("N", 1);
+            options->serialize(buffer);
+            buffer->putInt32(static_cast<int32_t>(model.Gathers.size()));
+            const double vpFactor = Velmora::SWI_Inversion::compute_vp(1.0, 0.25);
+            for (const auto& [id, g] : model.Gathers) {
+                auto m = swiModel(1, [](int) { return 10.0; }, [](int i) { return 200.0 * (i + 1); }, vpFactor, 2000);
+                m->ShotID = id;
+                m->X = g->m_midpointEasting;
+                m->Y = g->m_midpointNorthing;
+                m->serialize(buffer);
+            }
+            auto& fs = Velmora::QuandorFileSystem::singleton();
+            fs.path_create(projectPath(project) + "/inversions");
+            fs.buffer_save_replace(projectPath(project) + "/inversions/" + name, buffer, true);
+        });
     }
 
     // Shot s (0-based): its receivers east of it, the Ricker on every trace.

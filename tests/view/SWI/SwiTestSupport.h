@@ -77,3 +77,58 @@ inline void keyAt(Velmora::Painter_CompositeWidget* plot, double x, double y, in
 }
 
 } // namespace QuandorTest
+
+#include "Graphics/ColorScaleManager.h"
+#include "SWI/SWI_MainWIndow.h"
+#include "SWI/SWI_Shot_Gather.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <cmath>
+
+namespace QuandorTest {
+
+// The main window on a project of the fixture, shown at its program size.
+struct SwiWindow {
+    explicit SwiWindow(const SwiFixture& f, const std::string& project = "P")
+    {
+        Velmora::ColorScaleManager::singleton().generate_defaults();
+        capture([&] { w = std::make_unique<Velmora::SWI_MainWIndow>(f.options(project)); });
+        w->resize(1300, 1000);
+        ready(w.get(), w->m_mapPlot);
+    }
+
+    std::shared_ptr<Velmora::SWI_Shot_Gather> shotAt(double shotEasting) const
+    {
+        for (const auto& [id, g] : w->m_project->Gathers)
+            if (std::abs(g->m_shotEasting - shotEasting) < 1e-6)
+                return g;
+        return nullptr;
+    }
+
+    // A click on the map at the midpoint of shot s (0-based).
+    void select(int s)
+    {
+        auto g = shotAt(SwiFixture::shotX(s));
+        if (g)
+            capture([&] { clickAt(w->m_mapPlot, g->m_midpointEasting, g->m_midpointNorthing); });
+    }
+
+    // The widget of the one sub-window holding a T, after the opener ran.
+    template <class T> T* open(void (Velmora::SWI_MainWIndow::*opener)())
+    {
+        capture([&] { (w.get()->*opener)(); });
+        for (QMdiSubWindow* sub : w->m_mdi->subWindowList())
+            if (auto* t = qobject_cast<T*>(sub->widget())) {
+                sub->resize(900, 700);
+                QApplication::processEvents();
+                return t;
+            }
+        return nullptr;
+    }
+
+    std::unique_ptr<Velmora::SWI_MainWIndow> w;
+};
+
+} // namespace QuandorTest
