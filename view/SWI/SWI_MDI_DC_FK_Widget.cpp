@@ -48,33 +48,25 @@ SWI_MDI_DC_FK_Widget::SWI_MDI_DC_FK_Widget(std::shared_ptr<Program_Merge> merge,
     connect(m_slope, &SliderParameter_Double::valueChanged, this, &SWI_MDI_DC_FK_Widget::handleLMOSlider);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
-    m_overlay = panel->addCheckBox("Overlay MASW solution", 0, this, SLOT(reload_plot()));
-    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
-    m_solutions = grid->addLabelComboStringList("Solution", 0, this, SLOT(reload_plot()));
-    grid->addToolButton(QIcon(":Images/42a.png"), "Reload", 0, 2, this, SLOT(reload_solutions()));
-    m_minFrequency = grid->addLabelLineEdit("Minimum frequency", "5", 1, this, SLOT(reload_plot()));
-    m_maxFrequency = grid->addLabelLineEdit("Maximum frequency", "18", 2, this, SLOT(reload_plot()));
-    panel->addStretch(10);
-    Tools_Qt::fontResize(panel, -1, true);
-    m_plot = new Painter_CompositeWidget(nullptr, true, false, 1000);
-    m_plot->setColorVisible(false);
-    m_plot->m_colorArray->generate(100, QColor(255, 255, 255), QColor(132, 132, 132));
-    splitter->addWidget(panel);
+    const auto controls = SWI_WindowTools::solutionPanel(this);
+    m_overlay = controls.overlay;
+    m_solutions = controls.solutions;
+    m_minFrequency = controls.minFrequency;
+    m_maxFrequency = controls.maxFrequency;
+    m_plot = SWI_WindowTools::dispersionPlot();
+    splitter->addWidget(controls.panel);
     splitter->addWidget(m_plot);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 10);
     addWidget(splitter, 10);
 
     m_picks = std::make_shared<SWI_Picks_PR>();
-    m_clickUIH = std::make_shared<MouseClickUIH>();
-    m_moveUIH = std::make_shared<MouseMoveUIH>();
-    m_keyUIH = std::make_shared<KeyClickUIH>();
-    m_lineUIH = std::make_shared<PolyLineUIH>(1, false, true);
-    m_keyLineUIH = std::make_shared<PolyLineUIH>(0, true, false);
-    const QPen red(QBrush(QColor(255, 0, 0)), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    m_lineUIH->m_Pen = red;
-    m_keyLineUIH->m_Pen = red;
+    const auto handlers = SWI_WindowTools::pickingHandlers();
+    m_clickUIH = handlers.click;
+    m_moveUIH = handlers.move;
+    m_keyUIH = handlers.key;
+    m_lineUIH = handlers.line;
+    m_keyLineUIH = handlers.keyLine;
     connect(m_clickUIH.get(), &UIH::userEvent, this, &SWI_MDI_DC_FK_Widget::handleMouseClick_FK);
     connect(m_moveUIH.get(), &UIH::userEvent, this, &SWI_MDI_DC_FK_Widget::handleMouseMove_FK);
     connect(m_keyUIH.get(), &UIH::userEvent, this, &SWI_MDI_DC_FK_Widget::handleKeyClick_FK);
@@ -162,17 +154,12 @@ void SWI_MDI_DC_FK_Widget::load_dispersion_curve_plot_fk()
     m_picks->m_picks = m_project->ActivePickList;
     m_plot->addRenderable_Overlay(m_picks, SWI_Picks_PR::WavenumberLevel);
     if (m_overlay->isChecked() && m_solutions->count() > 0) {
-        auto curve = std::make_shared<PR_Points>();
+        std::vector<std::pair<double, double>> points;
         for (const auto& [f, v] : SWI_WindowTools::solutionCurve(
                  *m_project, *m_workspace, m_solutions->currentText().toStdString(), m_minFrequency, m_maxFrequency))
             if (v != 0)
-                curve->m_points.emplace_back(f, f / v - (m_moveoutSlope * f + m_moveoutIntercept));
-        curve->m_drawBase = false;
-        curve->m_drawOverlay = true;
-        curve->m_drawMarkers = false;
-        curve->m_drawLines = true;
-        curve->m_pen = QPen(QBrush(QColor(0, 0, 255)), 5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-        if (!curve->m_points.empty())
+                points.emplace_back(f, f / v - (m_moveoutSlope * f + m_moveoutIntercept));
+        if (auto curve = SWI_WindowTools::solutionRenderable(std::move(points)))
             m_plot->addRenderable_Overlay(curve, 1000);
     }
     m_lineUIH->restart();
@@ -220,29 +207,14 @@ void SWI_MDI_DC_FK_Widget::handleKeyClick_FK(UIH*)
     const double k = m_keyUIH->m_WorldY + lmo(f);
     if (k < 1e-6)
         return;
-    switch (m_keyUIH->m_Key) {
-    case Qt::Key_A:
+    if (m_keyUIH->m_Key == Qt::Key_A) {
         if (m_working) {
             const double v = m_workspace->make_pick_fk(f, k, m_working, -s);
             if (v != SWI_Math::Missing)
                 picks.add(m_pickMode, m_workspace->m_pickFrequency, v);
         }
-        break;
-    case Qt::Key_X:
-        for (int mode = 0; mode <= 4; ++mode)
-            picks.clear(mode);
-        break;
-    case Qt::Key_Z:
-        picks.add(m_pickMode, f, f / k);
-        break;
-    case Qt::Key_D:
-        picks.remove(m_pickMode, f, 0.7 * m_workspace->m_frequencyStep);
-        break;
-    case Qt::Key_C:
-        picks.clear(m_pickMode);
-        break;
-    default:
-        break;
+    } else {
+        SWI_WindowTools::editPicks(picks, m_keyUIH->m_Key, m_pickMode, f, f / k, m_workspace->m_frequencyStep);
     }
     SWI_WindowTools::send(*m_project, 3);
 }

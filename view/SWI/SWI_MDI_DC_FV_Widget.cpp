@@ -34,33 +34,24 @@ SWI_MDI_DC_FV_Widget::SWI_MDI_DC_FV_Widget(std::shared_ptr<Program_Merge> merge,
                                            std::shared_ptr<SWI_Math> workspace)
     : QSplitter(Qt::Horizontal), m_merge(std::move(merge)), m_project(std::move(project)), m_workspace(std::move(workspace))
 {
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
-    m_overlay = panel->addCheckBox("Overlay MASW solution", 0, this, SLOT(reload_plot()));
-    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
-    m_solutions = grid->addLabelComboStringList("Solution", 0, this, SLOT(reload_plot()));
-    grid->addToolButton(QIcon(":Images/42a.png"), "Reload", 0, 2, this, SLOT(reload_solutions()));
-    m_minFrequency = grid->addLabelLineEdit("Minimum frequency", "5", 1, this, SLOT(reload_plot()));
-    m_maxFrequency = grid->addLabelLineEdit("Maximum frequency", "18", 2, this, SLOT(reload_plot()));
-    panel->addStretch(10);
-    Tools_Qt::fontResize(panel, -1, true);
-    addWidget(panel);
-
-    m_plot = new Painter_CompositeWidget(nullptr, true, false, 1000);
-    m_plot->setColorVisible(false);
-    m_plot->m_colorArray->generate(100, QColor(255, 255, 255), QColor(132, 132, 132));
+    const auto controls = SWI_WindowTools::solutionPanel(this);
+    m_overlay = controls.overlay;
+    m_solutions = controls.solutions;
+    m_minFrequency = controls.minFrequency;
+    m_maxFrequency = controls.maxFrequency;
+    addWidget(controls.panel);
+    m_plot = SWI_WindowTools::dispersionPlot();
     addWidget(m_plot);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
 
     m_picks = std::make_shared<SWI_Picks_PR>();
-    m_clickUIH = std::make_shared<MouseClickUIH>();
-    m_moveUIH = std::make_shared<MouseMoveUIH>();
-    m_keyUIH = std::make_shared<KeyClickUIH>();
-    m_lineUIH = std::make_shared<PolyLineUIH>(1, false, true);
-    m_keyLineUIH = std::make_shared<PolyLineUIH>(0, true, false);
-    const QPen red(QBrush(QColor(255, 0, 0)), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    m_lineUIH->m_Pen = red;
-    m_keyLineUIH->m_Pen = red;
+    const auto handlers = SWI_WindowTools::pickingHandlers();
+    m_clickUIH = handlers.click;
+    m_moveUIH = handlers.move;
+    m_keyUIH = handlers.key;
+    m_lineUIH = handlers.line;
+    m_keyLineUIH = handlers.keyLine;
 
     connect(m_clickUIH.get(), &UIH::userEvent, this, &SWI_MDI_DC_FV_Widget::handleMouseClick_FV);
     connect(m_moveUIH.get(), &UIH::userEvent, this, &SWI_MDI_DC_FV_Widget::handleMouseMove_FV);
@@ -112,16 +103,8 @@ void SWI_MDI_DC_FV_Widget::reload_plot()
     m_picks->m_picks = m_project->ActivePickList;
     m_plot->addRenderable_Overlay(m_picks, 1000);
     if (m_overlay->isChecked() && m_solutions->count() > 0) {
-        auto curve = std::make_shared<PR_Points>();
-        curve->m_points = SWI_WindowTools::solutionCurve(*m_project, *m_workspace,
-                                                         m_solutions->currentText().toStdString(), m_minFrequency,
-                                                         m_maxFrequency);
-        curve->m_drawBase = false;
-        curve->m_drawOverlay = true;
-        curve->m_drawMarkers = false;
-        curve->m_drawLines = true;
-        curve->m_pen = QPen(QBrush(QColor(0, 0, 255)), 5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-        if (!curve->m_points.empty())
+        if (auto curve = SWI_WindowTools::solutionRenderable(SWI_WindowTools::solutionCurve(
+                *m_project, *m_workspace, m_solutions->currentText().toStdString(), m_minFrequency, m_maxFrequency)))
             m_plot->addRenderable_Overlay(curve, 1000);
     }
     m_lineUIH->restart();
@@ -162,29 +145,13 @@ void SWI_MDI_DC_FV_Widget::handleKeyClick_FV(UIH*)
     SWI_PickList& picks = *m_project->ActivePickList;
     const double f = snapFrequency(m_keyUIH->m_WorldX);
     const double y = m_keyUIH->m_WorldY;
-    switch (m_keyUIH->m_Key) {
-    case Qt::Key_A: {
+    if (m_keyUIH->m_Key == Qt::Key_A) {
         // No maximum near the cursor gives -9999: that is no velocity, so nothing is added.
         const double v = m_workspace->make_pick_fv(f, y);
         if (v != SWI_Math::Missing)
             picks.add(m_pickMode, f, v);
-        break;
-    }
-    case Qt::Key_Z:
-        picks.add(m_pickMode, f, y);
-        break;
-    case Qt::Key_D:
-        picks.remove(m_pickMode, f, 0.7 * m_workspace->m_frequencyStep);
-        break;
-    case Qt::Key_C:
-        picks.clear(m_pickMode);
-        break;
-    case Qt::Key_X:
-        for (int mode = 0; mode <= 4; ++mode)
-            picks.clear(mode);
-        break;
-    default:
-        break;
+    } else {
+        SWI_WindowTools::editPicks(picks, m_keyUIH->m_Key, m_pickMode, f, y, m_workspace->m_frequencyStep);
     }
     SWI_WindowTools::send(*m_project, 3);
 }

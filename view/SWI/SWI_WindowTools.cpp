@@ -4,11 +4,18 @@
 #include "SWI/SWI_Inversion_Results_Shot.h"
 #include "SWI/SWI_Math.h"
 #include "SWI/SWI_Model.h"
+#include "SWI/SWI_PickList.h"
 #include "SWI/SWI_Shot_Gather.h"
 #include "SWI/swi_forward_computation_wrapper.h"
 #include "SWI/SWI_SimpleTaperZone.h"
 #include "Gather/Tools_Gather.h"
 #include "Graphics/GatherDisplayWidget.h"
+#include "Graphics/KeyClickUIH.h"
+#include "Graphics/MouseClickUIH.h"
+#include "Graphics/MouseMoveUIH.h"
+#include "Graphics/PR_Points.h"
+#include "Graphics/Painter_ColorArray.h"
+#include "Graphics/PolyLineUIH.h"
 #include "Graphics/UIH.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_HorizontalWidget.h"
@@ -17,9 +24,13 @@
 #include "Graphics/Painter_Widget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
 
+#include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -166,6 +177,78 @@ std::vector<std::pair<double, double>> solutionCurve(SWI_Model& project, SWI_Mat
         if (fmin <= f && f < fmax)
             kept.emplace_back(f, v * project.Conversion);
     return kept;
+}
+
+SolutionPanel solutionPanel(QObject* receiver)
+{
+    SolutionPanel p;
+    p.panel = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    p.overlay = p.panel->addCheckBox("Overlay MASW solution", 0, receiver, SLOT(reload_plot()));
+    GridLayoutWidget* grid = p.panel->addGridLayoutWidget(0, 3, 3);
+    p.solutions = grid->addLabelComboStringList("Solution", 0, receiver, SLOT(reload_plot()));
+    grid->addToolButton(QIcon(":Images/42a.png"), "Reload", 0, 2, receiver, SLOT(reload_solutions()));
+    p.minFrequency = grid->addLabelLineEdit("Minimum frequency", "5", 1, receiver, SLOT(reload_plot()));
+    p.maxFrequency = grid->addLabelLineEdit("Maximum frequency", "18", 2, receiver, SLOT(reload_plot()));
+    p.panel->addStretch(10);
+    Tools_Qt::fontResize(p.panel, -1, true);
+    return p;
+}
+
+Painter_CompositeWidget* dispersionPlot()
+{
+    auto* plot = new Painter_CompositeWidget(nullptr, true, false, 1000);
+    plot->setColorVisible(false);
+    plot->m_colorArray->generate(100, QColor(255, 255, 255), QColor(132, 132, 132));
+    return plot;
+}
+
+PickingHandlers pickingHandlers()
+{
+    PickingHandlers h;
+    h.click = std::make_shared<MouseClickUIH>();
+    h.move = std::make_shared<MouseMoveUIH>();
+    h.key = std::make_shared<KeyClickUIH>();
+    h.line = std::make_shared<PolyLineUIH>(1, false, true);
+    h.keyLine = std::make_shared<PolyLineUIH>(0, true, false);
+    const QPen red(QBrush(QColor(255, 0, 0)), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    h.line->m_Pen = red;
+    h.keyLine->m_Pen = red;
+    return h;
+}
+
+void editPicks(SWI_PickList& picks, int key, int mode, double f, double velocity, double df)
+{
+    switch (key) {
+    case Qt::Key_Z:
+        picks.add(mode, f, velocity);
+        break;
+    case Qt::Key_D:
+        picks.remove(mode, f, 0.7 * df);
+        break;
+    case Qt::Key_C:
+        picks.clear(mode);
+        break;
+    case Qt::Key_X:
+        for (int m = 0; m <= 4; ++m)
+            picks.clear(m);
+        break;
+    default:
+        break;
+    }
+}
+
+std::shared_ptr<PR_Points> solutionRenderable(std::vector<std::pair<double, double>> points)
+{
+    if (points.empty())
+        return nullptr;
+    auto curve = std::make_shared<PR_Points>();
+    curve->m_points = std::move(points);
+    curve->m_drawBase = false;
+    curve->m_drawOverlay = true;
+    curve->m_drawMarkers = false;
+    curve->m_drawLines = true;
+    curve->m_pen = QPen(QBrush(QColor(0, 0, 255)), 5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    return curve;
 }
 
 } // namespace Velmora::SWI_WindowTools

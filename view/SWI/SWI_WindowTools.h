@@ -12,15 +12,24 @@
 #include <utility>
 #include <vector>
 
+class QCheckBox;
 class QLineEdit;
+class QObject;
 
 namespace Velmora {
 
 class Gather;
 class GatherDisplayWidget;
 class Painter_CompositeWidget;
+class BoxLayoutWidget;
 class ComboStringList;
+class KeyClickUIH;
+class MouseClickUIH;
+class MouseMoveUIH;
+class PR_Points;
+class PolyLineUIH;
 class SWI_Math;
+class SWI_PickList;
 class SWI_Model;
 class SWI_SimpleTaperZone;
 class UIH;
@@ -65,6 +74,38 @@ void reloadSolutions(SWI_Model& project, ComboStringList* combo);
 // 0..20, written back). Empty without an active shot or when the result file is gone.
 std::vector<std::pair<double, double>> solutionCurve(SWI_Model& project, SWI_Math& workspace, const std::string& name,
                                                      QLineEdit* minFrequency, QLineEdit* maxFrequency);
+
+// The left panel of both dispersion windows: "Overlay MASW solution", "Solution" with its
+// reload button, and the two frequency fields, driving the receiver's reload_plot() and
+// reload_solutions().
+struct SolutionPanel {
+    BoxLayoutWidget* panel = nullptr;
+    QCheckBox* overlay = nullptr;
+    ComboStringList* solutions = nullptr;
+    QLineEdit* minFrequency = nullptr;
+    QLineEdit* maxFrequency = nullptr;
+};
+SolutionPanel solutionPanel(QObject* receiver);
+
+// A dispersion plot: no colour bar, 100 colours from white to grey (132).
+Painter_CompositeWidget* dispersionPlot();
+
+// The handlers of both dispersion windows; the two line handlers draw in red, width 3.
+struct PickingHandlers {
+    std::shared_ptr<MouseClickUIH> click;
+    std::shared_ptr<MouseMoveUIH> move;
+    std::shared_ptr<KeyClickUIH> key;
+    std::shared_ptr<PolyLineUIH> line;
+    std::shared_ptr<PolyLineUIH> keyLine;
+};
+PickingHandlers pickingHandlers();
+
+// The picking keys both dispersion windows share, on the mode: Z adds (f, velocity), D removes
+// the picks within 0.7 df of f, C clears the mode, X clears modes 0 to 4. Other keys do nothing.
+void editPicks(SWI_PickList& picks, int key, int mode, double f, double velocity, double df);
+
+// A solution curve: a connected blue line of width 5, overlay only; null without points.
+std::shared_ptr<PR_Points> solutionRenderable(std::vector<std::pair<double, double>> points);
 
 } // namespace SWI_WindowTools
 

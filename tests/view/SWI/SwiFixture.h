@@ -1,7 +1,7 @@
 #pragma once
 
-// A seismic merge for the surface-wave windows, made through the data library in a data root of
-// the test's own: 7 shots on an east-west line 100 m apart, each recorded by 24 receivers 5 m
+// A seismic merge for the surface-wave windows, made by the shared fixture-merge builder in a
+// data root of the test's own: 7 shots on an east-west line 100 m apart, each recorded by 24 receivers 5 m
 // apart east of it (offsets 5 to 120 m), 1000 samples at 1 ms of a 20 Hz Ricker wavelet arriving
 // at 100 ms + offset / 300 m/s. Surface-wave projects "P" (metres) and "PF" (feet) are made from
 // it by the project-creation job in process; merge shot ids start at 1000.
@@ -10,10 +10,8 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Job/SWI/SWI_ModelCreation.h"
-#include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "ProgramLogic/Program_Merge_Collection.h"
-#include "ProgramLogic/SeismicDatasetBuilder.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -25,6 +23,7 @@
 #include "Shared/Base/Buffer.h"
 
 #include "Capture.h"
+#include "RefractionFixture.h"
 #include "SwiFixtures.h"
 #include "TestSupport.h"
 
@@ -48,38 +47,18 @@ public:
     static double shotX(int s) { return 100.0 * s; }
     static double arrival(double offset) { return 100.0 + offset * 1000 / Velocity; }
 
-    TempDir dir;
-    std::string root = dir.str();
+    // The merge, its data root and what building it printed.
+    RefractionFixture survey{"M", gathers()};
+    std::string root = survey.root;
     std::string mergeName = "M";
-    Captured built;
+    Captured built = survey.built;
 
     SwiFixture()
     {
-        namespace fs = std::filesystem;
-        Velmora::QuandorAppData::singleton().path_SetQuandorData(root);
-        fs::create_directories(dir / "datasets");
-        const std::string dataset = (dir / "datasets" / mergeName).string();
-        built = capture([&] {
-            {
-                Velmora::SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
-                for (int s = 0; s < ShotCount; ++s)
-                    b.add_gather(gather(s));
-                b.finish();
-            }
-            Velmora::MergeBuilder_SeismicDataset m;
-            m.datasets = {dataset};
-            m_built = m.build(mergeName, root);
-            if (m_built)
-                m_built = createProject("P", "Meters") && createProject("PF", "Feet");
-        });
-    }
-
-    ~SwiFixture()
-    {
-        capture([&] {
-            Velmora::Program_Merge_Collection::singleton().remove_unused();
-            Velmora::QuandorAppData::singleton().path_SetQuandorData(m_previousRoot);
-        });
+        if (!survey.ok())
+            return;
+        const Captured made = capture([&] { m_built = createProject("P", "Meters") && createProject("PF", "Feet"); });
+        built.out += made.out;
     }
 
     SwiFixture(const SwiFixture&) = delete;
@@ -87,21 +66,24 @@ public:
 
     bool ok() const { return m_built; }
 
-    std::shared_ptr<Velmora::Program_Merge> merge() const
-    {
-        return Velmora::Program_Merge_Collection::singleton().merge(mergeName, root);
-    }
+    std::shared_ptr<Velmora::Program_Merge> merge() const { return survey.merge(); }
 
     std::string projectPath(const std::string& name) const { return merge()->swi_path(name); }
 
     // The store the main program hands the surface-wave window.
     std::shared_ptr<Velmora::DataStore> options(const std::string& project = "P") const
     {
-        auto o = Velmora::DataStore::instance();
-        o->value_put("Merge_Name", mergeName);
-        o->value_put("QuandorPath", root);
+        auto o = survey.options();
         o->value_put("ModelName_SWI", project);
         return o;
+    }
+
+    static std::vector<std::shared_ptr<Velmora::Gather>> gathers()
+    {
+        std::vector<std::shared_ptr<Velmora::Gather>> all;
+        for (int s = 0; s < ShotCount; ++s)
+            all.push_back(gather(s));
+        return all;
     }
 
     // A results file of the project as the batch inversion writes it: one model of 10 m of Vs 200
@@ -189,7 +171,6 @@ private:
     }
 
     bool m_built = false;
-    std::string m_previousRoot = Velmora::QuandorAppData::singleton().m_quandorPath;
 };
 
 } // namespace QuandorTest
