@@ -21,6 +21,7 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/GridLayoutGroupBox.h"
+#include "Stream/StreamEditorWidget.h"
 
 #include "FileContents.h"
 
@@ -107,6 +108,8 @@ TEST(SwiMainWindow, TitleToolBarAndSelectionOnTheMap)
     EXPECT_EQ(last->text(), "Picker");
     EXPECT_EQ(last->toolTip(), "Arrange windows");
     EXPECT_EQ(w.m_project->Gathers.size(), size_t(SwiFixture::ShotCount));
+    // One processing stream per merge.
+    EXPECT_EQ(w.m_streamEditor->m_fileName, f.merge()->path_sub("Streams") + "/SWI_DC.stream");
 
     ready(&w, w.m_mapPlot);
     MessageSpy spy(w.m_project);

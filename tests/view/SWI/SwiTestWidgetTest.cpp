@@ -9,7 +9,9 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Graphics/ColorScaleManager.h"
+#include "ProgramLogic/Program_Merge.h"
 #include "Refraction/RefractionMapWidget.h"
+#include "Stream/StreamEditorWidget.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 
@@ -33,6 +35,7 @@ TEST(SwiTestWidget, ShotsSyntheticSidesImagesAndZoom)
         project = std::make_shared<SWI_Model>("P", f.projectPath("P"));
         w = std::make_unique<SWI_TestWidget>(f.merge(), project);
     });
+    EXPECT_EQ(w->m_streamEditor->m_fileName, f.merge()->path_sub("Streams") + "/SWI.stream");
     w->resize(1600, 1000);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
