@@ -4,6 +4,8 @@
 // test's own: "LineA", a shot-ordered seismic merge of three shots x 24 stations (200 samples at
 // 2 ms, a Ricker peak at each trace's first arrival, one trace all zeros), its station-ordered copy, and a merge of
 // picks only (no samples). Merge IDs start at 1000 (shots 1000..1002, stations 1000..1023).
+// Another seismic survey goes the same way from its own shot gathers (the surface-wave windows'
+// line of shots, for one).
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -55,30 +57,26 @@ public:
     explicit RefractionFixture(const std::string& name = "LineA", const std::string& kind = "Shot")
         : m_name(name)
     {
-        namespace fs = std::filesystem;
-        Velmora::QuandorAppData::singleton().path_SetQuandorData(root);
-        fs::create_directories(dir / "datasets");
-        const std::string dataset = (dir / "datasets" / name).string();
-        built = capture([&] {
-            {
-                const bool station = kind == "Station";
-                Velmora::SeismicDatasetBuilder b(dataset, station ? "Station" : "Shot", "Meters", kind != "Picks");
-                if (station)
-                    for (int i = 0; i < StationCount; ++i)
-                        b.add_gather(gather({0, 1, 2}, {i}));
-                else
-                    for (int s = 0; s < ShotCount; ++s) {
-                        std::vector<int> all;
-                        for (int i = 0; i < StationCount; ++i)
-                            all.push_back(i);
-                        b.add_gather(gather({s}, all));
-                    }
-                b.finish();
+        std::vector<std::shared_ptr<Velmora::Gather>> gathers;
+        const bool station = kind == "Station";
+        if (station)
+            for (int i = 0; i < StationCount; ++i)
+                gathers.push_back(gather({0, 1, 2}, {i}));
+        else
+            for (int s = 0; s < ShotCount; ++s) {
+                std::vector<int> all;
+                for (int i = 0; i < StationCount; ++i)
+                    all.push_back(i);
+                gathers.push_back(gather({s}, all));
             }
-            Velmora::MergeBuilder_SeismicDataset m;
-            m.datasets = {dataset};
-            m_built = m.build(name, root);
-        });
+        build(station ? "Station" : "Shot", kind != "Picks", gathers);
+    }
+
+    // A shot-ordered seismic merge of the given shot gathers.
+    RefractionFixture(const std::string& name, const std::vector<std::shared_ptr<Velmora::Gather>>& shotGathers)
+        : m_name(name)
+    {
+        build("Shot", true, shotGathers);
     }
 
     ~RefractionFixture()
@@ -146,6 +144,26 @@ public:
     }
 
 private:
+    // The dataset of the gathers in the given order, then the merge of it.
+    void build(const std::string& order, bool seismic, const std::vector<std::shared_ptr<Velmora::Gather>>& gathers)
+    {
+        namespace fs = std::filesystem;
+        Velmora::QuandorAppData::singleton().path_SetQuandorData(root);
+        fs::create_directories(dir / "datasets");
+        const std::string dataset = (dir / "datasets" / m_name).string();
+        built = capture([&] {
+            {
+                Velmora::SeismicDatasetBuilder b(dataset, order, "Meters", seismic);
+                for (const auto& g : gathers)
+                    b.add_gather(g);
+                b.finish();
+            }
+            Velmora::MergeBuilder_SeismicDataset m;
+            m.datasets = {dataset};
+            m_built = m.build(m_name, root);
+        });
+    }
+
     std::string m_name;
     bool m_built = false;
     std::string m_previousRoot = Velmora::QuandorAppData::singleton().m_quandorPath;
