@@ -285,7 +285,8 @@ std::vector<std::string> DPM::image_list(const std::string& project)
 
 bool DPM::merge_exists(const std::string& project, const std::string& merge)
 {
-    const std::string folder = merge_path(project, merge);
+    // Asking must not leave an empty merge folder behind.
+    const std::string folder = itemPath(project, kMerges, merge, false, __LINE__);
     return !folder.empty() && fs().path_exists(folder) && fs().file_exists(folder + "/" + WG::DescriptionFile);
 }
 
