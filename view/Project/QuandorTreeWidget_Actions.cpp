@@ -42,6 +42,21 @@ void entry(QMenu* menu, const QString& text, QObject* window, const char* slot)
         QObject::connect(action, SIGNAL(triggered()), window, slot, Qt::QueuedConnection);
 }
 
+// Boxes that show names read from disk: plain text, so a name is never taken as mark-up.
+QMessageBox::StandardButton plainBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                     const QString& text, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+bool askYesNo(QWidget* parent, const QString& title, const QString& text)
+{
+    return plainBox(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 } // namespace
 
 void QuandorTreeWidget::onCustomContextMenu(const QPoint& point)
@@ -226,12 +241,12 @@ void QuandorTreeWidget::dataset_delete()
     const QString name = QString::fromStdString(m_contextItem->m_name);
     const QString text = "Are you sure you want to delete " + name + "? Action cannot be undone. \n" +
                          "Be sure to close all windows and halt all batch jobs using " + name + " before continuing";
-    if (QMessageBox::question(this, "Delete dataset", text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!askYesNo(this, "Delete dataset", text))
         return;
     std::string why;
     const std::string folder = containedFolder(m_contextItem->m_path, "Datasets", m_contextItem->m_name, why);
     if (folder.empty()) {
-        QMessageBox::critical(this, "Cannot delete dataset", QString::fromStdString(why));
+        plainBox(this, QMessageBox::Critical, "Cannot delete dataset", QString::fromStdString(why), QMessageBox::Ok);
         return;
     }
     std::cout << "QuandorTreeWidget::dataset_delete() " << folder << std::endl;
@@ -249,18 +264,16 @@ void QuandorTreeWidget::merge_delete()
     const QString text = "Are you sure you want to delete " + name + "? Action cannot be undone. \n\n" +
                          "Be sure to close all windows and halt all batch jobs using " + name +
                          " before continuing\n\n" + "This will fail if you do not have adequate permissions";
-    if (QMessageBox::question(this, "Delete merge", text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!askYesNo(this, "Delete merge", text))
         return;
     std::string why;
     const std::string mergeFolder = containedFolder(root, "Merges", merge, why);
     if (mergeFolder.empty()) {
-        QMessageBox::critical(this, "Cannot delete merge", QString::fromStdString(why));
+        plainBox(this, QMessageBox::Critical, "Cannot delete merge", QString::fromStdString(why), QMessageBox::Ok);
         return;
     }
     const bool withDatasets =
-        QMessageBox::question(this, "Delete associated datasets",
-                              "Do you also want to delete all datasets used by " + name + "?",
-                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        askYesNo(this, "Delete associated datasets", "Do you also want to delete all datasets used by " + name + "?");
 
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     std::vector<std::string> kept;
@@ -296,7 +309,8 @@ void QuandorTreeWidget::merge_delete()
         QString list;
         for (const std::string& line : kept)
             list += "\n" + QString::fromStdString(line);
-        QMessageBox::information(this, "Datasets kept", "These datasets were not deleted:" + list);
+        plainBox(this, QMessageBox::Information, "Datasets kept", "These datasets were not deleted:" + list,
+                 QMessageBox::Ok);
     }
     reloadTree();
 }

@@ -342,6 +342,13 @@ TEST_F(DataTree, SelectionFillsTheDetailPane)
     EXPECT_EQ(vns->rowCount(), 3);
     EXPECT_TRUE(window->tree()->isExpanded(vns->index()));
 
+    // A name from disk reaches the rich-text label escaped.
+    writeMerge(A, "<i>x", "1", "1", "1");
+    window->reloadTree();
+    window->tree()->expandAll();
+    select(child(top(0), "<i>x")->index());
+    EXPECT_TRUE(window->m_mergeLabel->text().startsWith("<font color=blue>&lt;i&gt;x === "));
+
     ModalDriver menu;
     menu.expect("", [](QWidget* popup) { popup->close(); });
     rightClick(top(3)->index());
