@@ -145,6 +145,12 @@ std::shared_ptr<DataStore> QuandorTreeWidget::description(const std::string& fol
     return damaged ? nullptr : store;
 }
 
+bool QuandorTreeWidget::mergeExists(const std::string& root, const std::string& name)
+{
+    return !root.empty() && QuandorFileSystem::name_valid(name) &&
+           QuandorFileSystem::singleton().path_exists(root + "/Merges/" + name) && DPM::merge_exists(root, name);
+}
+
 int64_t QuandorTreeWidget::count(const std::shared_ptr<DataStore>& store, const std::string& key)
 {
     return store ? store->value_getInt64(key, -9999) : -9999;

@@ -68,6 +68,8 @@ public:
     static int64_t count(const std::shared_ptr<DataStore>& store, const std::string& key);
     // The pairs (dataset name, data root) of every root, sorted by name, then root (byte-wise).
     static std::vector<std::pair<std::string, std::string>> datasetPairs();
+    // DPM::merge_exists without the empty merge folder that asking would leave behind.
+    static bool mergeExists(const std::string& root, const std::string& name);
     // True when the typed name may become one folder name; else the dialog's own box says why.
     static bool folderNameAccepted(QWidget* parent, const std::string& name, const QString& title);
 

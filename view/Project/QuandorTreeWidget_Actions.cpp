@@ -358,8 +358,7 @@ void QuandorTreeWidget::ipc_mergeCreated(const std::string& merge, const std::st
     reloadTree();
     // An event never opens a window on a folder the user does not hold.
     const std::vector<std::string> roots = QuandorAppData::singleton().quandorPathList_get();
-    if (std::find(roots.begin(), roots.end(), path) == roots.end() || !QuandorFileSystem::name_valid(merge) ||
-        !DPM::merge_exists(path, merge))
+    if (std::find(roots.begin(), roots.end(), path) == roots.end() || !mergeExists(path, merge))
         return;
     auto store = DataStore::instance();
     store->value_put(WG::Merge_Name, merge);

@@ -152,7 +152,7 @@ void QuandorTreeWidget::merge_new_existing_datasets()
     store->value_put("leSize", text(size));
     store->value_put(WG::Units, text(units));
     store->value_put(WG::ClassName, "ProjectMergeJob_Datasets");
-    if (DPM::merge_exists(text(roots), text(name))) {
+    if (mergeExists(text(roots), text(name))) {
         QMessageBox::critical(this, "Cannot create new merge", "Merge already exists");
         return;
     }

@@ -224,7 +224,7 @@ void QuandorTreeWidget::segy_wizard(bool isMerge)
             }
         }
     }
-    if (createMerge && DPM::merge_exists(text(merge.path), text(merge.name))) {
+    if (createMerge && mergeExists(text(merge.path), text(merge.name))) {
         QMessageBox::critical(this, title, "Merge already exists");
         return;
     }

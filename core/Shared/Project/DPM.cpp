@@ -285,8 +285,7 @@ std::vector<std::string> DPM::image_list(const std::string& project)
 
 bool DPM::merge_exists(const std::string& project, const std::string& merge)
 {
-    // Asking must not leave an empty merge folder behind.
-    const std::string folder = itemPath(project, kMerges, merge, false, __LINE__);
+    const std::string folder = merge_path(project, merge);
     return !folder.empty() && fs().path_exists(folder) && fs().file_exists(folder + "/" + WG::DescriptionFile);
 }
 
