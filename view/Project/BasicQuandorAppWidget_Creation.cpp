@@ -5,6 +5,7 @@
 #include "Project/BasicQuandorAppWidget.h"
 
 #include "Imaging/Project_Image.h"
+#include "Project/CreationForms.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
@@ -45,19 +46,8 @@ namespace Velmora {
 
 namespace {
 
-// "QuandorData path" as every creation form shows it: the data roots in list order, the first current.
-ComboStringList* addRootsRow(GridLayoutWidget* grid, int row)
-{
-    std::vector<std::string> roots = QuandorAppData::singleton().quandorPathList_get();
-    return grid->addLabelComboStringList("QuandorData path", row, roots, nullptr, nullptr);
-}
-
-QComboBox* addUnitsRow(GridLayoutWidget* grid, const QString& label, int row)
-{
-    QComboBox* units = grid->addLabelCombo(label, row, nullptr, nullptr);
-    units->addItems({QString::fromStdString(WG::Feet), QString::fromStdString(WG::Meters)});
-    return units;
-}
+using CreationForms::addRootsRow;
+using CreationForms::addUnitsRow;
 
 // The jobs make folders of the typed name; a name that would change the path is refused here,
 // under the dialog's own title, before anything starts.
@@ -344,59 +334,8 @@ void BasicQuandorAppWidget::selectPath()
 
 namespace {
 
-// The parts every image-project dialog shares: the instructions above the form and the list of
-// existing data roots below it.
-struct ImageDialog {
-    BoxLayoutWidget* box = nullptr;
-    GridLayoutWidget* grid = nullptr;
-    QListWidget* roots = nullptr;
-
-    ImageDialog(const std::vector<const char*>& instructions, int rootsStretch)
-    {
-        box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-        auto* help = new QListWidget;
-        help->setSelectionMode(QAbstractItemView::NoSelection);
-        for (const char* line : instructions)
-            help->addItem(line);
-        box->addWidget(help, 10);
-        grid = new GridLayoutWidget(3, 3);
-        box->addWidget(grid, 0);
-        auto* label = new QLabel("Select a QuandorData directory");
-        label->setAlignment(Qt::AlignCenter);
-        box->addWidget(label, 1);
-        roots = new QListWidget;
-        roots->setMinimumHeight(60);
-        roots->setSelectionMode(QAbstractItemView::SingleSelection);
-        QuandorFileSystem& fs = QuandorFileSystem::singleton();
-        for (const std::string& root : QuandorAppData::singleton().quandorPathList_get())
-            if (fs.path_exists(root))
-                roots->addItem(QString::fromStdString(root));
-        box->addWidget(roots, rootsStretch);
-    }
-};
-
-const std::vector<const char*> kSegyInstructions = {
-    "The SEGY dictionary should define these headers:",
-    " ",
-    "Trace, Inline",
-    "Trace, Crossline",
-    "Trace, CdpX",
-    "Trace, CdpY",
-    "Trace, TraceCode (optional)",
-    " ",
-    "The grid will be extracted from the headers.",
-    "The traces do not need to be in any particular order",
-    " ",
-    "If (Trace,TraceCode) is defined then only traces with ",
-    "TraceCode = 1 will be imported",
-    " ",
-    "Additional header data may be imported - simply define ",
-    "(Trace, Headername) in the dictionary "};
-
-bool gridUsable(const std::shared_ptr<Grid3D>& grid)
-{
-    return grid && grid->m_valid && grid->m_inlineCount > 0 && grid->m_crosslineCount > 0;
-}
+using CreationForms::gridUsable;
+using ImageDialog = CreationForms::ImageProjectForm;
 
 } // namespace
 
@@ -428,12 +367,7 @@ std::string BasicQuandorAppWidget::image_create_new_project(QListWidget* roots, 
 
 void BasicQuandorAppWidget::image_new_csv()
 {
-    ImageDialog form({"The CSV grid file should have the format", " ", "Inline #1, Crossline #1, Easting #1, Northing #1",
-                      "Inline #2, Crossline #2, Easting #2, Northing #2",
-                      "Inline #3, Crossline #3, Easting #3, Northing #3",
-                      "Inline #4, Crossline #4, Easting #4, Northing #4", " ", "The order of the points does not matter.",
-                      "Only three points are needed."},
-                     10);
+    ImageDialog form(CreationForms::csvGridInstructions(), 10);
     QLineEdit* name = form.grid->addLabelLineEdit("Project name", "", 0, nullptr, nullptr);
     QComboBox* units = addUnitsRow(form.grid, "Project units", 1);
     auto* gridFile = new FileSelectorWidget_Grid(form.grid, 2, "Grid file", true);
@@ -469,7 +403,7 @@ void BasicQuandorAppWidget::image_new_velocity() { new_image_from_segy(true); }
 
 void BasicQuandorAppWidget::new_image_from_segy(bool velocity)
 {
-    ImageDialog form(kSegyInstructions, 3);
+    ImageDialog form(CreationForms::segyGridInstructions(), 3);
     GridLayoutWidget* g = form.grid;
     QLineEdit* name = g->addLabelLineEdit("Image project name", "", 0, nullptr, nullptr);
     QComboBox* units = addUnitsRow(g, "Project units", 1);

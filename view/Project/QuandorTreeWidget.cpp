@@ -181,6 +181,22 @@ std::vector<std::pair<std::string, std::string>> QuandorTreeWidget::datasetPairs
     return pairs;
 }
 
+std::vector<QuandorTreeWidget::UsableDataset> QuandorTreeWidget::usableDatasets()
+{
+    std::vector<UsableDataset> list;
+    for (const auto& [name, root] : datasetPairs()) {
+        if (!DPM::dataset_exists(root, name))
+            continue;
+        UsableDataset d{name, root, description(root + "/Datasets/" + name)};
+        d.shots = count(d.description, WG::ShotCount);
+        d.stations = count(d.description, WG::StationCount);
+        d.traces = count(d.description, WG::TraceCount);
+        if (d.shots > 0 && d.stations > 0 && d.traces > 0)
+            list.push_back(d);
+    }
+    return list;
+}
+
 // ---- the tree -----------------------------------------------------------------------------------
 
 namespace {
@@ -234,20 +250,15 @@ void QuandorTreeWidget::reloadTree()
 
     auto* datasets = new QuandorItem("", "", "Datasets", 2, 2);
     m_model->appendRow(datasets);
-    for (const auto& [name, root] : datasetPairs()) {
-        if (!DPM::dataset_exists(root, name))
-            continue;
-        auto store = description(root + "/Datasets/" + name);
-        const int64_t shots = count(store, WG::ShotCount);
-        const int64_t stations = count(store, WG::StationCount);
-        const int64_t traces = count(store, WG::TraceCount);
-        if (shots <= 0 || stations <= 0 || traces <= 0)
-            continue;
+    for (const UsableDataset& d : usableDatasets()) {
+        const std::string& root = d.root;
+        const std::string& name = d.name;
         datasets->appendRow(rowOf({new QuandorItem(root, name, name, 3, 3), new QuandorItem(root, name, root, 3, 10),
-                                   new QuandorItem(root, name, std::to_string(shots), 3, 10),
-                                   new QuandorItem(root, name, std::to_string(stations), 3, 10),
-                                   new QuandorItem(root, name, std::to_string(traces), 3, 10),
-                                   new QuandorItem(root, name, store->value_get(WG::DataSource, "Error"), 3, 10)}));
+                                   new QuandorItem(root, name, std::to_string(d.shots), 3, 10),
+                                   new QuandorItem(root, name, std::to_string(d.stations), 3, 10),
+                                   new QuandorItem(root, name, std::to_string(d.traces), 3, 10),
+                                   new QuandorItem(root, name, d.description->value_get(WG::DataSource, "Error"),
+                                                   3, 10)}));
     }
 
     auto* upholes = new QuandorItem("", "", "Uphole surveys", 8, 8);

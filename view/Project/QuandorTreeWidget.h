@@ -68,6 +68,16 @@ public:
     static int64_t count(const std::shared_ptr<DataStore>& store, const std::string& key);
     // The pairs (dataset name, data root) of every root, sorted by name, then root (byte-wise).
     static std::vector<std::pair<std::string, std::string>> datasetPairs();
+    // The datasets of datasetPairs() that exist and hold three positive counts, in that order.
+    struct UsableDataset {
+        std::string name;
+        std::string root;
+        std::shared_ptr<DataStore> description;
+        int64_t shots = 0;
+        int64_t stations = 0;
+        int64_t traces = 0;
+    };
+    static std::vector<UsableDataset> usableDatasets();
     // DPM::merge_exists without the empty merge folder that asking would leave behind.
     static bool mergeExists(const std::string& root, const std::string& name);
     // True when the typed name may become one folder name; else the dialog's own box says why.

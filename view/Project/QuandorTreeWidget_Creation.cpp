@@ -7,6 +7,7 @@
 
 #include "Gravity/GravityProject.h"
 #include "Imaging/Project_Image.h"
+#include "Project/CreationForms.h"
 #include "Project/QuandorItem.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
@@ -49,33 +50,9 @@ namespace {
 std::string text(QLineEdit* edit) { return edit->text().toStdString(); }
 std::string text(QComboBox* combo) { return combo->currentText().toStdString(); }
 
-ComboStringList* addRootsRow(GridLayoutWidget* grid, int row)
-{
-    std::vector<std::string> roots = QuandorAppData::singleton().quandorPathList_get();
-    return grid->addLabelComboStringList("QuandorData path", row, roots, nullptr, nullptr);
-}
-
-QComboBox* addUnitsRow(GridLayoutWidget* grid, const QString& label, int row)
-{
-    QComboBox* units = grid->addLabelCombo(label, row, nullptr, nullptr);
-    units->addItems({"Feet", "Meters"});
-    return units;
-}
-
-// The data roots that exist, under their label; single selection.
-QListWidget* addRootsList(BoxLayoutWidget* box, int stretch)
-{
-    box->addLabel("Select a QuandorData directory", 1, Qt::AlignCenter);
-    auto* roots = new QListWidget;
-    roots->setMinimumHeight(60);
-    roots->setSelectionMode(QAbstractItemView::SingleSelection);
-    QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    for (const std::string& root : QuandorAppData::singleton().quandorPathList_get())
-        if (fs.path_exists(root))
-            roots->addItem(QString::fromStdString(root));
-    box->addWidget(roots, stretch);
-    return roots;
-}
+using CreationForms::addRootsList;
+using CreationForms::addRootsRow;
+using CreationForms::addUnitsRow;
 
 } // namespace
 
@@ -103,22 +80,14 @@ void QuandorTreeWidget::merge_new_existing_datasets()
     for (const char* column : {"Name", "QuandorData path of merge", "Sort", "Shot count", "Station count",
                                "Trace count"})
         table->column_index(column, DataType::Text);
-    for (const auto& [dataset, root] : datasetPairs()) {
-        if (!DPM::dataset_exists(root, dataset))
-            continue;
-        auto store = description(root + "/Datasets/" + dataset);
-        const int64_t shots = count(store, WG::ShotCount);
-        const int64_t stations = count(store, WG::StationCount);
-        const int64_t traces = count(store, WG::TraceCount);
-        if (shots <= 0 || stations <= 0 || traces <= 0)
-            continue;
+    for (const UsableDataset& d : usableDatasets()) {
         const auto row = static_cast<size_t>(table->row_add());
-        table->putString(row, 0, dataset);
-        table->putString(row, 1, root);
-        table->putString(row, 2, store->value_get(WG::Sort, "None"));
-        table->putString(row, 3, std::to_string(shots));
-        table->putString(row, 4, std::to_string(stations));
-        table->putString(row, 5, std::to_string(traces));
+        table->putString(row, 0, d.name);
+        table->putString(row, 1, d.root);
+        table->putString(row, 2, d.description->value_get(WG::Sort, "None"));
+        table->putString(row, 3, std::to_string(d.shots));
+        table->putString(row, 4, std::to_string(d.stations));
+        table->putString(row, 5, std::to_string(d.traces));
     }
     auto* view = new SimpleTableWidget;
     view->setTable(table, true, true);
@@ -374,37 +343,17 @@ std::string QuandorTreeWidget::image_create_new_project(QListWidget* roots, QLin
     return fs.path_create(folder) ? folder : "";
 }
 
-namespace {
-
-BoxLayoutWidget* instructions(const std::vector<const char*>& lines)
-{
-    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    auto* help = new QListWidget;
-    help->setSelectionMode(QAbstractItemView::NoSelection);
-    for (const char* line : lines)
-        help->addItem(line);
-    box->addWidget(help, 10);
-    return box;
-}
-
-bool gridUsable(const std::shared_ptr<Grid3D>& grid) { return grid && grid->m_valid; }
-
-} // namespace
 
 void QuandorTreeWidget::image_new_csv()
 {
-    BoxLayoutWidget* box =
-        instructions({"The CSV grid file should have the format", " ", "Inline #1, Crossline #1, Easting #1, Northing #1",
-                      "Inline #2, Crossline #2, Easting #2, Northing #2",
-                      "Inline #3, Crossline #3, Easting #3, Northing #3",
-                      "Inline #4, Crossline #4, Easting #4, Northing #4", " ", "The order of the points does not matter.",
-                      "Only three points are needed."});
-    GridLayoutWidget* grid = box->addGridLayoutWidget(0, 3, 3);
+    CreationForms::ImageProjectForm form(CreationForms::csvGridInstructions(), 10);
+    BoxLayoutWidget* box = form.box;
+    QListWidget* roots = form.roots;
+    GridLayoutWidget* grid = form.grid;
     QLineEdit* name = grid->addLabelLineEdit("Project name", "", 0, nullptr, nullptr);
     QComboBox* units = addUnitsRow(grid, "Project units", 1);
     auto* gridFile = new FileSelectorWidget_Grid(grid, 2, "Grid file", true);
     gridFile->setParent(grid);
-    QListWidget* roots = addRootsList(box, 10);
 
     auto dialog = WidgetDialog::runModal("Create new image project", box);
     if (!dialog)
@@ -416,7 +365,7 @@ void QuandorTreeWidget::image_new_csv()
         return;
     }
     auto imported = std::make_shared<Grid3D>();
-    if (!imported->importCSV(file, true) || !gridUsable(imported)) {
+    if (!imported->importCSV(file, true) || !CreationForms::gridUsable(imported)) {
         QMessageBox::critical(this, title, "Grid could not be read");
         return;
     }
@@ -437,13 +386,10 @@ void QuandorTreeWidget::image_new_velocity() { image_from_segy(true); }
 
 void QuandorTreeWidget::image_from_segy(bool velocity)
 {
-    BoxLayoutWidget* box = instructions(
-        {"The SEGY dictionary should define these headers:", " ", "Trace, Inline", "Trace, Crossline", "Trace, CdpX",
-         "Trace, CdpY", "Trace, TraceCode (optional)", " ", "The grid will be extracted from the headers.",
-         "The traces do not need to be in any particular order", " ",
-         "If (Trace,TraceCode) is defined then only traces with ", "TraceCode = 1 will be imported", " ",
-         "Additional header data may be imported - simply define ", "(Trace, Headername) in the dictionary "});
-    GridLayoutWidget* g = box->addGridLayoutWidget(0, 3, 3);
+    CreationForms::ImageProjectForm form(CreationForms::segyGridInstructions(), 3);
+    BoxLayoutWidget* box = form.box;
+    QListWidget* roots = form.roots;
+    GridLayoutWidget* g = form.grid;
     QLineEdit* name = g->addLabelLineEdit("Image project name", "", 0, nullptr, nullptr);
     QComboBox* units = addUnitsRow(g, "Project units", 1);
     auto* mapFile = new FileSelectorWidget_Grid(g, 2, "SEGY dictionary file", true);
@@ -457,7 +403,6 @@ void QuandorTreeWidget::image_from_segy(bool velocity)
     QLineEdit* first =
         g->addLabelLineEdit(velocity ? "First depth" : "First sample time (or depth)", "0", 6, nullptr, nullptr);
     QLineEdit* interval = g->addLabelLineEdit("Sample interval", "4", 7, nullptr, nullptr);
-    QListWidget* roots = addRootsList(box, 3);
 
     auto dialog = WidgetDialog::runModal("Create new image project", box);
     if (!dialog)
@@ -484,7 +429,7 @@ void QuandorTreeWidget::image_from_segy(bool velocity)
         WaitDialog wait(this, "Create new image project", "Reading the grid from the SEG-Y headers");
         WorkerRun::run(this, [&] { grid = Grid3D::create_from_segy(segy, dictionary); });
     }
-    if (!gridUsable(grid)) {
+    if (!CreationForms::gridUsable(grid)) {
         QMessageBox::critical(this, "Cannot create project", "Grid could not be read");
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "Project/QuandorTreeWidget.h"
 
+#include "Project/CreationForms.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
@@ -59,10 +60,8 @@ struct MergeFields {
 void addMergeRows(GridLayoutWidget* grid, int nameRow, int pathRow, int unitsRow, MergeFields& fields)
 {
     fields.name = grid->addLabelLineEdit("Merge name", "", nameRow, nullptr, nullptr);
-    std::vector<std::string> roots = QuandorAppData::singleton().quandorPathList_get();
-    fields.path = grid->addLabelComboStringList("QuandorData path", pathRow, roots, nullptr, nullptr);
-    fields.units = grid->addLabelCombo("Default units", unitsRow, nullptr, nullptr);
-    fields.units->addItems({"Feet", "Meters"});
+    fields.path = CreationForms::addRootsRow(grid, pathRow);
+    fields.units = CreationForms::addUnitsRow(grid, "Default units", unitsRow);
 }
 
 // The per-root dataset count typed in the wizard, for the name check: 1..100, and 1 for text that

@@ -1,0 +1,85 @@
+#include "Project/CreationForms.h"
+
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Shared/BoxLayoutWidget.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/GridLayoutWidget.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include <string>
+
+namespace Velmora::CreationForms {
+
+ComboStringList* addRootsRow(GridLayoutWidget* grid, int row)
+{
+    std::vector<std::string> roots = QuandorAppData::singleton().quandorPathList_get();
+    return grid->addLabelComboStringList("QuandorData path", row, roots, nullptr, nullptr);
+}
+
+QComboBox* addUnitsRow(GridLayoutWidget* grid, const QString& label, int row)
+{
+    QComboBox* units = grid->addLabelCombo(label, row, nullptr, nullptr);
+    units->addItems({"Feet", "Meters"});
+    return units;
+}
+
+QListWidget* addRootsList(BoxLayoutWidget* box, int stretch)
+{
+    box->addLabel("Select a QuandorData directory", 1, Qt::AlignCenter);
+    auto* roots = new QListWidget;
+    roots->setMinimumHeight(60);
+    roots->setSelectionMode(QAbstractItemView::SingleSelection);
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    for (const std::string& root : QuandorAppData::singleton().quandorPathList_get())
+        if (fs.path_exists(root))
+            roots->addItem(QString::fromStdString(root));
+    box->addWidget(roots, stretch);
+    return roots;
+}
+
+ImageProjectForm::ImageProjectForm(const std::vector<const char*>& instructions, int rootsStretch)
+{
+    box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* help = new QListWidget;
+    help->setSelectionMode(QAbstractItemView::NoSelection);
+    for (const char* line : instructions)
+        help->addItem(line);
+    box->addWidget(help, 10);
+    grid = new GridLayoutWidget(3, 3);
+    box->addWidget(grid, 0);
+    roots = addRootsList(box, rootsStretch);
+}
+
+const std::vector<const char*>& csvGridInstructions()
+{
+    static const std::vector<const char*> lines = {
+        "The CSV grid file should have the format", " ", "Inline #1, Crossline #1, Easting #1, Northing #1",
+        "Inline #2, Crossline #2, Easting #2, Northing #2", "Inline #3, Crossline #3, Easting #3, Northing #3",
+        "Inline #4, Crossline #4, Easting #4, Northing #4", " ", "The order of the points does not matter.",
+        "Only three points are needed."};
+    return lines;
+}
+
+const std::vector<const char*>& segyGridInstructions()
+{
+    static const std::vector<const char*> lines = {
+        "The SEGY dictionary should define these headers:", " ", "Trace, Inline", "Trace, Crossline", "Trace, CdpX",
+        "Trace, CdpY", "Trace, TraceCode (optional)", " ", "The grid will be extracted from the headers.",
+        "The traces do not need to be in any particular order", " ",
+        "If (Trace,TraceCode) is defined then only traces with ", "TraceCode = 1 will be imported", " ",
+        "Additional header data may be imported - simply define ", "(Trace, Headername) in the dictionary "};
+    return lines;
+}
+
+bool gridUsable(const std::shared_ptr<Grid3D>& grid)
+{
+    return grid && grid->m_valid && grid->m_inlineCount > 0 && grid->m_crosslineCount > 0;
+}
+
+} // namespace Velmora::CreationForms

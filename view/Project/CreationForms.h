@@ -1,0 +1,50 @@
+#pragma once
+
+// Pieces that the creation dialogs of the start window and of the data tree window share: the
+// data-root and units rows, the image-project form (instructions, fields, the existing data
+// roots) with its instruction texts, and the check of a grid read for a new image project.
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QListWidget;
+
+namespace Velmora {
+
+class BoxLayoutWidget;
+class ComboStringList;
+class Grid3D;
+class GridLayoutWidget;
+
+namespace CreationForms {
+
+// "QuandorData path": the data roots in list order, the first current.
+ComboStringList* addRootsRow(GridLayoutWidget* grid, int row);
+// A units choice of "Feet" and "Meters", in this order.
+QComboBox* addUnitsRow(GridLayoutWidget* grid, const QString& label, int row);
+
+// The data roots that exist, under the label "Select a QuandorData directory"; single selection.
+QListWidget* addRootsList(BoxLayoutWidget* box, int stretch);
+
+// A read-only list of instructions above a grid of fields, and the data roots that exist below
+// under "Select a QuandorData directory" (single selection).
+struct ImageProjectForm {
+    BoxLayoutWidget* box = nullptr;
+    GridLayoutWidget* grid = nullptr;
+    QListWidget* roots = nullptr;
+
+    ImageProjectForm(const std::vector<const char*>& instructions, int rootsStretch);
+};
+
+const std::vector<const char*>& csvGridInstructions();
+const std::vector<const char*>& segyGridInstructions();
+
+// A grid that was read and spans at least one inline and one crossline.
+bool gridUsable(const std::shared_ptr<Grid3D>& grid);
+
+} // namespace CreationForms
+
+} // namespace Velmora
