@@ -3,6 +3,7 @@
 // the SEG-Y import wizard, each driven as the user does and checked by what reaches the launcher.
 
 #include "Capture.h"
+#include "CreationFormDriving.h"
 #include "FileContents.h"
 #include "FileDialogAnswers.h"
 #include "ReceiverPort.h"
@@ -96,49 +97,6 @@ void writeLines(const fs::path& file, const std::vector<std::string>& lines)
         out << line << "\n";
 }
 
-// The control in column 1 of the grid row whose column-0 label has the text.
-template <class W> W* field(QWidget* form, const QString& label)
-{
-    for (QLabel* l : form->findChildren<QLabel*>()) {
-        if (l->text() != label)
-            continue;
-        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
-        if (!grid)
-            continue;
-        int row = 0, col = 0, rs = 0, cs = 0;
-        grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
-        if (QLayoutItem* item = grid->itemAtPosition(row, 1))
-            if (auto* w = qobject_cast<W*>(item->widget()))
-                return w;
-    }
-    ADD_FAILURE() << "no field " << label.toStdString();
-    return nullptr;
-}
-
-ModalDriver::Action says(const QString& text)
-{
-    return [text](QWidget* box) { EXPECT_TRUE(ModalDriver::titleOrText(box).contains(text)) << text.toStdString(); };
-}
-
-// Each start of a program with the execution data it would read.
-struct Launches {
-    struct Launch {
-        QString program;
-        QStringList arguments;
-        std::shared_ptr<DataStore> store;
-    };
-    Launches()
-    {
-        Tools_Qt::setProcessStarter([this](const QString& program, const QStringList& arguments) {
-            const std::string file = QuandorAppData::singleton().m_quandorPath + "/execution.data";
-            list.push_back({program, arguments, QuandorFileSystem::singleton().dataStore_read(file)});
-            return true;
-        });
-    }
-    ~Launches() { Tools_Qt::setProcessStarter({}); }
-    std::vector<Launch> list;
-};
-
 // The store's value and list keys, sorted (the store keeps no order of writing).
 std::vector<std::string> keys(const std::shared_ptr<DataStore>& store)
 {
@@ -147,12 +105,6 @@ std::vector<std::string> keys(const std::shared_ptr<DataStore>& store)
         all.push_back(k);
     std::sort(all.begin(), all.end());
     return all;
-}
-
-std::vector<std::string> sorted(std::vector<std::string> v)
-{
-    std::sort(v.begin(), v.end());
-    return v;
 }
 
 // Queued menu slots run once the menu has closed: the test lets them run.
@@ -377,7 +329,7 @@ TEST_F(DataTree, ThePictureShowsMergeAndDatasetRowsInTheirColours)
 TEST_F(DataTree, TheGeophysicistOpensTheMergeManagerFromTheMergeMenu)
 {
     showTree();
-    Launches launches;
+    JobRecorder launches;
     QStringList entries, displays;
     ModalDriver menu;
     menu.expect("", [&](QWidget* popup) {
@@ -400,11 +352,11 @@ TEST_F(DataTree, TheGeophysicistOpensTheMergeManagerFromTheMergeMenu)
     open.triggerMenu("Open merge manager window");
     rightClick(top(0)->child(0, 0)->index());
     answerAll(open, 1);
-    ASSERT_EQ(launches.list.size(), 1u);
-    EXPECT_EQ(launches.list[0].arguments, QStringList{"LCRefractionProject"});
-    EXPECT_EQ(keys(launches.list[0].store), sorted({WG::Merge_Name, WG::QuandorPath}));
-    EXPECT_EQ(launches.list[0].store->value_get(WG::Merge_Name), "m1");
-    EXPECT_EQ(launches.list[0].store->value_get(WG::QuandorPath), A);
+    ASSERT_EQ(launches.jobs.size(), 1u);
+    EXPECT_EQ(launches.jobs[0].arguments, QStringList{"LCRefractionProject"});
+    EXPECT_EQ(keys(launches.jobs[0].store), sorted({WG::Merge_Name, WG::QuandorPath}));
+    EXPECT_EQ(launches.jobs[0].store->value_get(WG::Merge_Name), "m1");
+    EXPECT_EQ(launches.jobs[0].store->value_get(WG::QuandorPath), A);
 
     // A right click outside any item shows no menu and forgets the item.
     window->tree()->collapseAll();
@@ -437,14 +389,14 @@ TEST_F(DataTree, OpenActionsSendTheirLaunchCodesAndKeys)
         {m1, &QuandorTreeWidget::check_file_system, "Quandor_SingleCPU", "", {{WG::ClassName, "CheckFileSystem"}}},
     };
     for (const Case& c : cases) {
-        Launches launches;
+        JobRecorder launches;
         ModalDriver menu;
         menu.expect("", [](QWidget* popup) { popup->close(); });
         rightClick(c.item->index());
         menu.finish();
         (window.get()->*c.slot)();
-        ASSERT_EQ(launches.list.size(), 1u) << c.code.toStdString();
-        const auto& launch = launches.list[0];
+        ASSERT_EQ(launches.jobs.size(), 1u) << c.code.toStdString();
+        const auto& launch = launches.jobs[0];
         if (c.program.isEmpty())
             EXPECT_EQ(launch.arguments, QStringList{c.code});
         else
@@ -456,9 +408,9 @@ TEST_F(DataTree, OpenActionsSendTheirLaunchCodesAndKeys)
         }
         EXPECT_EQ(keys(launch.store), sorted(expectedKeys)) << c.code.toStdString();
     }
-    Launches none;
+    JobRecorder none;
     window->merge_openSQLEditor();
-    EXPECT_TRUE(none.list.empty());
+    EXPECT_TRUE(none.jobs.empty());
 }
 
 // ---- deletion -----------------------------------------------------------------------------------
@@ -542,7 +494,7 @@ TEST_F(DataTree, DeletionAnswersDecideWhatGoes)
 
 TEST_F(DataTree, AMergeCreatedEventReloadsAndOpensOnlyMergesTheUserHolds)
 {
-    Launches launches;
+    JobRecorder launches;
     IPC_Controller& ipc = IPC_Controller::singleton();
     auto deliver = [&](const std::string& merge, const std::string& root) {
         QSignalSpy spy(&ipc, &IPC_Controller::ipc_mergeCreated);
@@ -552,12 +504,12 @@ TEST_F(DataTree, AMergeCreatedEventReloadsAndOpensOnlyMergesTheUserHolds)
     writeMerge(A, "m9", "1", "1", "1");
     deliver("m9", A);
     ASSERT_NE(child(top(0), "m9"), nullptr);
-    ASSERT_EQ(launches.list.size(), 1u);
-    EXPECT_EQ(launches.list[0].arguments, QStringList{"LCRefractionProject"});
-    EXPECT_EQ(launches.list[0].store->value_get(WG::Merge_Name), "m9");
-    EXPECT_EQ(launches.list[0].store->value_get(WG::QuandorPath), A);
+    ASSERT_EQ(launches.jobs.size(), 1u);
+    EXPECT_EQ(launches.jobs[0].arguments, QStringList{"LCRefractionProject"});
+    EXPECT_EQ(launches.jobs[0].store->value_get(WG::Merge_Name), "m9");
+    EXPECT_EQ(launches.jobs[0].store->value_get(WG::QuandorPath), A);
     deliver("m9", A);
-    EXPECT_EQ(launches.list.size(), 2u);
+    EXPECT_EQ(launches.jobs.size(), 2u);
 
     // A merge under a root the user does not hold, or under no root at all, opens nothing; the
     // tree is still rebuilt.
@@ -569,7 +521,7 @@ TEST_F(DataTree, AMergeCreatedEventReloadsAndOpensOnlyMergesTheUserHolds)
     writeMerge(A, "fresher", "1", "1", "1");
     deliver("nothere", A);
     EXPECT_NE(child(top(0), "fresher"), nullptr);
-    EXPECT_EQ(launches.list.size(), 2u);
+    EXPECT_EQ(launches.jobs.size(), 2u);
 }
 
 TEST_F(DataTree, ThePingTimerSendsOnePing)
@@ -624,7 +576,7 @@ TEST_F(DataTree, NewMergeOffersUsableDatasetsAndRefusesBadRequests)
         {QString::fromStdString(A), "..", {1}, "Cannot merge", "Name must be a single folder name"},
     };
     for (const Case& c : cases) {
-        Launches launches;
+        JobRecorder launches;
         ModalDriver driver;
         driver
             .press("New merge", "OK",
@@ -642,10 +594,10 @@ TEST_F(DataTree, NewMergeOffersUsableDatasetsAndRefusesBadRequests)
             .press(c.title, "OK", says(c.text));
         window->merge_new_existing_datasets();
         driver.finish();
-        EXPECT_TRUE(launches.list.empty()) << c.text.toStdString();
+        EXPECT_TRUE(launches.jobs.empty()) << c.text.toStdString();
     }
 
-    Launches launches;
+    JobRecorder launches;
     ModalDriver driver;
     driver.press("New merge", "OK", [&](QWidget* dialog) {
         auto* view = dialog->findChild<SimpleTableWidget*>();
@@ -656,8 +608,8 @@ TEST_F(DataTree, NewMergeOffersUsableDatasetsAndRefusesBadRequests)
     });
     window->merge_new_existing_datasets();
     driver.finish();
-    ASSERT_EQ(launches.list.size(), 1u);
-    auto store = launches.list[0].store;
+    ASSERT_EQ(launches.jobs.size(), 1u);
+    auto store = launches.jobs[0].store;
     EXPECT_EQ(keys(store), sorted({WG::Merge_Name, WG::QuandorPath, "Datasets", "leSize", WG::Units, WG::ClassName}));
     EXPECT_EQ(store->list_get("Datasets"), (std::vector<std::string>{"d1," + A}));
     EXPECT_EQ(store->value_get("leSize"), "200");
@@ -673,7 +625,7 @@ TEST_F(DataTree, ImportDialogsWriteTheirJobsKeys)
     map->addPrestack();
     map->saveCSV(prestack);
 
-    Launches launches;
+    JobRecorder launches;
     ModalDriver refused;
     refused
         .press("Create new project using SEG-Y files", "OK",
@@ -685,7 +637,7 @@ TEST_F(DataTree, ImportDialogsWriteTheirJobsKeys)
     window->dataset_newDataset_Segy();
     window->dataset_newDataset_Segy();
     refused.finish();
-    EXPECT_TRUE(launches.list.empty());
+    EXPECT_TRUE(launches.jobs.empty());
 
     ModalDriver segy;
     segy.press("Create new project using SEG-Y files", "OK", [&](QWidget* d) {
@@ -695,15 +647,15 @@ TEST_F(DataTree, ImportDialogsWriteTheirJobsKeys)
     });
     window->dataset_newDataset_Segy();
     segy.finish();
-    ASSERT_EQ(launches.list.size(), 1u);
+    ASSERT_EQ(launches.jobs.size(), 1u);
     std::vector<std::string> expected = {"Sparse_Generate", "Sparse_MinOff", "Sparse_MaxOff", "Sparse_CenterSpacing",
                                          "Sparse_Radius", "Sparse_BinSize", "Sparse_BinCount", "Sparse_TraceLength",
                                          "Sparse_Digi", "Sparse_Time0", "DatasetName", "Dictionary", WG::QuandorPath,
                                          "leSize", WG::ClassName};
     expected.push_back("Files");
-    EXPECT_EQ(keys(launches.list[0].store), sorted(expected));
-    EXPECT_EQ(launches.list[0].store->list_get("Files"), (std::vector<std::string>{"/data/a.sgy"}));
-    EXPECT_EQ(launches.list[0].store->value_get(WG::ClassName), "SegyImportJob");
+    EXPECT_EQ(keys(launches.jobs[0].store), sorted(expected));
+    EXPECT_EQ(launches.jobs[0].store->list_get("Files"), (std::vector<std::string>{"/data/a.sgy"}));
+    EXPECT_EQ(launches.jobs[0].store->value_get(WG::ClassName), "SegyImportJob");
 
     struct Case {
         void (QuandorTreeWidget::*slot)();
@@ -733,7 +685,7 @@ TEST_F(DataTree, ImportDialogsWriteTheirJobsKeys)
          "0"},
     };
     for (const Case& c : cases) {
-        Launches each;
+        JobRecorder each;
         ModalDriver driver;
         driver.press(c.title, "OK", [&](QWidget* d) {
             field<QLineEdit>(d, c.nameLabel)->setText("n7");
@@ -741,8 +693,8 @@ TEST_F(DataTree, ImportDialogsWriteTheirJobsKeys)
         });
         (window.get()->*c.slot)();
         driver.finish();
-        ASSERT_EQ(each.list.size(), 1u) << c.title.toStdString();
-        auto store = each.list[0].store;
+        ASSERT_EQ(each.jobs.size(), 1u) << c.title.toStdString();
+        auto store = each.jobs[0].store;
         EXPECT_EQ(keys(store), sorted(c.keys)) << c.title.toStdString();
         EXPECT_EQ(store->value_get("is_merge"), c.isMerge);
         if (store->value_exists("leMergeName")) {
@@ -955,7 +907,7 @@ TEST_F(DataTree, TheWizardChecksDatasetNamesOverTheChosenRoots)
         {{A}, "x", {"Line7"}},
     };
     for (const Case& c : cases) {
-        Launches launches;
+        JobRecorder launches;
         WizardAnswers answers;
         answers.map = map;
         answers.roots = c.roots;
@@ -970,8 +922,8 @@ TEST_F(DataTree, TheWizardChecksDatasetNamesOverTheChosenRoots)
             if (line.rfind("dataset_newDataset_Segy_Wizard ", 0) == 0)
                 printed.push_back(line.substr(line.rfind(' ') + 1));
         EXPECT_EQ(printed, c.names) << c.count.toStdString();
-        ASSERT_EQ(launches.list.size(), 1u);
-        EXPECT_EQ(launches.list[0].store->value_get("leChildCount"), c.count.toStdString());
+        ASSERT_EQ(launches.jobs.size(), 1u);
+        EXPECT_EQ(launches.jobs[0].store->value_get("leChildCount"), c.count.toStdString());
         if (c.names.size() == 10) {
             EXPECT_TRUE(out.printed("dataset_newDataset_Segy_Wizard  dataset_number 6 quandorDataPath " + B +
                                     " childName Line7_6_of_10"));
@@ -979,7 +931,7 @@ TEST_F(DataTree, TheWizardChecksDatasetNamesOverTheChosenRoots)
     }
     // "500" is checked as 100 names under the one root.
     {
-        Launches launches;
+        JobRecorder launches;
         WizardAnswers answers;
         answers.map = map;
         answers.roots = {A};
@@ -991,7 +943,7 @@ TEST_F(DataTree, TheWizardChecksDatasetNamesOverTheChosenRoots)
         EXPECT_EQ(out.linesStartingWith("dataset_newDataset_Segy_Wizard "), 100);
     }
     writeDataset(A, "Line7_3_of_10", "3");
-    Launches launches;
+    JobRecorder launches;
     WizardAnswers answers;
     answers.map = map;
     answers.roots = {A, B};
@@ -999,14 +951,14 @@ TEST_F(DataTree, TheWizardChecksDatasetNamesOverTheChosenRoots)
     driver.expect("", answers.action()).press("Cannot import SEGY", "OK", says("Dataset already exists"));
     window->dataset_newDataset_Segy_Wizard();
     driver.finish();
-    EXPECT_TRUE(launches.list.empty());
+    EXPECT_TRUE(launches.jobs.empty());
 }
 
 TEST_F(DataTree, TheWizardRequestAndItsChecks)
 {
     const std::string map = prestackMap(A);
     const std::string poststack = ImagingTest::writeMap(A + "/post.segy_csv");
-    Launches launches;
+    JobRecorder launches;
     {
         WizardAnswers answers;
         answers.map = poststack;
@@ -1030,7 +982,7 @@ TEST_F(DataTree, TheWizardRequestAndItsChecks)
         window->merge_new_segy_wizard();
         driver.finish();
     }
-    EXPECT_TRUE(launches.list.empty());
+    EXPECT_TRUE(launches.jobs.empty());
     {
         // Dataset mode without the merge box: an existing merge name does not stop it.
         WizardAnswers answers;
@@ -1046,8 +998,8 @@ TEST_F(DataTree, TheWizardRequestAndItsChecks)
         window->dataset_newDataset_Segy_Wizard();
         driver.finish();
     }
-    ASSERT_EQ(launches.list.size(), 1u);
-    auto store = launches.list[0].store;
+    ASSERT_EQ(launches.jobs.size(), 1u);
+    auto store = launches.jobs[0].store;
     const std::vector<std::string> expected = {
         "Sparse_Generate", "Sparse_MinOff", "Sparse_MaxOff", "Sparse_CenterSpacing", "Sparse_Radius", "Sparse_BinSize",
         "Sparse_BinCount", "Sparse_TraceLength", "Sparse_Digi", "Sparse_Time0", "DatasetName", "Dictionary",
