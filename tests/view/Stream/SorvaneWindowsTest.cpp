@@ -43,14 +43,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-SorvaneStandIn::Options answering(const Texts& models, const Texts& gpus)
-{
-    SorvaneStandIn::Options o;
-    o.modelFrames = models;
-    o.gpuFrames = gpus;
-    return o;
-}
-
 int requestsOf(SorvaneStandIn& standIn, const std::string& command)
 {
     int n = 0;
@@ -144,6 +136,13 @@ protected:
         data.quandorPathList_set({A});
         data.defaults_get()->tree_remove("SorvaneTraining");
     }
+    // The endpoint the window finds in the stored training options.
+    static void useEndpoint(const std::string& address)
+    {
+        auto options = DataStore::instance();
+        options->value_put("IP", address);
+        QuandorAppData::singleton().defaults_get()->tree_put("SorvaneTraining", options);
+    }
     std::shared_ptr<DataStore> savedOptions()
     {
         auto defaults = QuandorFileSystem::singleton().dataStore_read(QuandorAppData::singleton().m_home +
@@ -160,11 +159,7 @@ TEST_F(TrainingWindow, TheGeophysicistChoosesMergesAndSavesTheOptions)
 {
     SorvaneSettingsGuard guard;
     RunningStandIn standIn(answering({"a\nTrue"}, {"n\nh\na\nx"}));
-    QuandorAppData::singleton().defaults_get()->tree_put("SorvaneTraining", [&] {
-        auto o = DataStore::instance();
-        o->value_put("IP", standIn->brokerAddress());
-        return o;
-    }());
+    useEndpoint(standIn->brokerAddress());
     SorvaneTrainingWidget window;
     ASSERT_EQ(window.m_cmbMerge[0]->count(), 3);
     EXPECT_EQ(window.m_cmbMerge[0]->itemText(1).toStdString(), "m1  -  " + A);
@@ -274,11 +269,7 @@ TEST_F(TrainingWindow, RunsOnAThreadAndClosingDuringARunLeavesTheProcessAlive)
 {
     SorvaneSettingsGuard guard;
     RunningStandIn standIn(answering({"a\nTrue"}, {"n\nh\na\nx"}));
-    QuandorAppData::singleton().defaults_get()->tree_put("SorvaneTraining", [&] {
-        auto o = DataStore::instance();
-        o->value_put("IP", standIn->brokerAddress());
-        return o;
-    }());
+    useEndpoint(standIn->brokerAddress());
     auto window = std::make_unique<SorvaneTrainingWidget>();
     SorvaneTraining& job = *window->m_job;
     auto waitIdle = [&] {
