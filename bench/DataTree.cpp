@@ -2,7 +2,6 @@
 // each) and 1,000 datasets per root, each description read once; and one refill of a model group.
 // Its own main: the window needs a QApplication (offscreen platform).
 
-#include "Project/IPC_Controller.h"
 #include "Project/QuandorItem.h"
 #include "Project/QuandorTreeWidget.h"
 #include "Shared/Base/DataStore.h"
@@ -13,10 +12,9 @@
 #include "BenchFiles.h"
 #include "BenchQtMain.h"
 #include "BenchSupport.h"
+#include "BenchWindowHome.h"
 
-#include <QHostAddress>
 #include <QStandardItemModel>
-#include <QUdpSocket>
 
 #include <benchmark/benchmark.h>
 
@@ -32,23 +30,7 @@ constexpr int kMerges = 1000;
 constexpr int kDatasets = 1000;
 constexpr int kModels = 5;
 
-void setUp()
-{
-    static const bool done = [] {
-        const std::string home = folder().file("home");
-        std::filesystem::create_directories(home + "/data");
-        setenv("HOME", home.c_str(), 1);
-        setenv("QUANDOR_HOME", (home + "/data").c_str(), 1);
-        QUdpSocket probe;
-        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-        const std::string destination = "127.0.0.1:" + std::to_string(probe.localPort());
-        probe.close();
-        setenv("QUANDOR_EVENT_DESTINATION", destination.c_str(), 1);
-        IPC_Controller::singleton();
-        return true;
-    }();
-    (void)done;
-}
+void setUp() { windowHome(); }
 
 // The roots, made once: merges with a VNS folder of kModels models, datasets with counts.
 std::vector<std::string> roots()
