@@ -185,19 +185,9 @@ void BasicQuandorAppWidget::new_import_segy()
     if (!runDialog("SEGY import", box, dialog))
         return;
 
-    const QString title = "Cannot import SEGY";
-    auto dictionary = SegyDictionary::instance();
-    dictionary->readCSV(text(headerMap->m_edit));
-    if (!dictionary->hasPreStackEntries()) {
-        QMessageBox::critical(nullptr, title, "SEGY dictionary must have prestack entries");
-        return;
-    }
     const std::vector<std::string> list = files->selected_std();
-    if (list.empty()) {
-        QMessageBox::critical(nullptr, title, "Must select at least one SEGY file");
-        return;
-    }
-    if (!projectNameAccepted(text(name), title))
+    if (!CreationForms::prestackMapAccepted(nullptr, text(headerMap->m_edit)) ||
+        !CreationForms::segyFilesAccepted(nullptr, list) || !projectNameAccepted(text(name), "Cannot import SEGY"))
         return;
 
     auto store = DataStore::instance();

@@ -1,5 +1,6 @@
 #include "Project/CreationForms.h"
 
+#include "Seismic/SegyDictionary.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Volumes/Grid3D.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <string>
@@ -75,6 +77,24 @@ const std::vector<const char*>& segyGridInstructions()
         "If (Trace,TraceCode) is defined then only traces with ", "TraceCode = 1 will be imported", " ",
         "Additional header data may be imported - simply define ", "(Trace, Headername) in the dictionary "};
     return lines;
+}
+
+bool prestackMapAccepted(QWidget* parent, const std::string& mapFile)
+{
+    auto dictionary = SegyDictionary::instance();
+    dictionary->readCSV(mapFile);
+    if (dictionary->hasPreStackEntries())
+        return true;
+    QMessageBox::critical(parent, "Cannot import SEGY", "SEGY dictionary must have prestack entries");
+    return false;
+}
+
+bool segyFilesAccepted(QWidget* parent, const std::vector<std::string>& files)
+{
+    if (!files.empty())
+        return true;
+    QMessageBox::critical(parent, "Cannot import SEGY", "Must select at least one SEGY file");
+    return false;
 }
 
 bool gridUsable(const std::shared_ptr<Grid3D>& grid)

@@ -7,10 +7,12 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QComboBox;
 class QListWidget;
+class QWidget;
 
 namespace Velmora {
 
@@ -41,6 +43,11 @@ struct ImageProjectForm {
 
 const std::vector<const char*>& csvGridInstructions();
 const std::vector<const char*>& segyGridInstructions();
+
+// The checks of every SEG-Y import form, each with its "Cannot import SEGY" box: a header-word map
+// file with the pre-stack entries, and at least one SEG-Y file.
+bool prestackMapAccepted(QWidget* parent, const std::string& mapFile);
+bool segyFilesAccepted(QWidget* parent, const std::vector<std::string>& files);
 
 // A grid that was read and spans at least one inline and one crossline.
 bool gridUsable(const std::shared_ptr<Grid3D>& grid);

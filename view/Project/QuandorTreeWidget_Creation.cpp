@@ -153,19 +153,9 @@ void QuandorTreeWidget::dataset_newDataset_Segy()
     auto dialog = WidgetDialog::runModal("Create new project using SEG-Y files", box);
     if (!dialog)
         return;
-    const QString title = "Cannot import SEGY";
-    auto dictionary = SegyDictionary::instance();
-    dictionary->readCSV(text(headerMap->m_edit));
-    if (!dictionary->hasPreStackEntries()) {
-        QMessageBox::critical(this, title, "SEGY dictionary must have prestack entries");
-        return;
-    }
     const std::vector<std::string> list = files->selected_std();
-    if (list.empty()) {
-        QMessageBox::critical(this, title, "Must select at least one SEGY file");
-        return;
-    }
-    if (!folderNameAccepted(this, text(name), title))
+    if (!CreationForms::prestackMapAccepted(this, text(headerMap->m_edit)) ||
+        !CreationForms::segyFilesAccepted(this, list) || !folderNameAccepted(this, text(name), "Cannot import SEGY"))
         return;
     auto store = DataStore::instance();
     sparse->prepTree(store);

@@ -154,22 +154,16 @@ void QuandorTreeWidget::segy_wizard(bool isMerge)
 
     const QString title = "Cannot import SEGY";
     const std::string dictionaryFile = text(headerMap->m_edit);
-    auto dictionary = SegyDictionary::instance();
-    dictionary->readCSV(dictionaryFile);
-    if (!dictionary->hasPreStackEntries()) {
-        QMessageBox::critical(this, title, "SEGY dictionary must have prestack entries");
+    if (!CreationForms::prestackMapAccepted(this, dictionaryFile))
         return;
-    }
     const std::vector<std::string> selectedRoots = roots->list_selected();
     if (selectedRoots.empty()) {
         QMessageBox::critical(this, title, "Must select at least one path");
         return;
     }
     const std::vector<std::string> segyFiles = files->selected_std();
-    if (segyFiles.empty()) {
-        QMessageBox::critical(this, title, "Must select at least one SEGY file");
+    if (!CreationForms::segyFilesAccepted(this, segyFiles))
         return;
-    }
     const bool createMerge = isMerge || merge.create->isChecked();
     const std::string baseName = isMerge ? text(merge.name) : text(datasetName);
     if (!folderNameAccepted(this, baseName, title) ||
