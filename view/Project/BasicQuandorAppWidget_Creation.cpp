@@ -393,64 +393,36 @@ void BasicQuandorAppWidget::image_new_velocity() { new_image_from_segy(true); }
 
 void BasicQuandorAppWidget::new_image_from_segy(bool velocity)
 {
-    ImageDialog form(CreationForms::segyGridInstructions(), 3);
-    GridLayoutWidget* g = form.grid;
-    QLineEdit* name = g->addLabelLineEdit("Image project name", "", 0, nullptr, nullptr);
-    QComboBox* units = addUnitsRow(g, "Project units", 1);
-    auto* mapFile = new FileSelectorWidget_Grid(g, 2, "SEGY dictionary file", true);
-    mapFile->setParent(form.box);
-    auto* segyFile = new FileSelectorWidget_Grid(g, 3, "SEGY file", true);
-    segyFile->setParent(form.box);
-    QLineEdit* volume =
-        g->addLabelLineEdit(velocity ? "Imported velocity name" : "Imported stack name", "DefaultStack", 4, nullptr, nullptr);
-    QComboBox* type = g->addLabelCombo("Stack type", 5, nullptr, nullptr);
-    type->addItems({QString::fromStdString(WG::Depth), QString::fromStdString(WG::Time)});
-    QLineEdit* first = g->addLabelLineEdit(velocity ? "First depth" : "First sample time (or depth)", "0", 6, nullptr, nullptr);
-    QLineEdit* interval = g->addLabelLineEdit("Sample interval", "4", 7, nullptr, nullptr);
-
+    CreationForms::SegyImageForm form(velocity);
     std::unique_ptr<WidgetDialog> dialog;
-    if (!runDialog("Create new image project", form.box, dialog))
+    if (!runDialog("Create new image project", form.box, dialog) || !form.readSource(nullptr))
         return;
-
-    auto dictionary = SegyDictionary::instance();
-    dictionary->readCSV(text(mapFile->m_edit));
-    if (!dictionary->hasPostStackEntries()) {
-        QMessageBox::critical(nullptr, velocity ? "Cannot import velocity field" : "Cannot import stack",
-                              "SEGY dictionary must have post stack entries");
-        return;
-    }
-    const std::string segyPath = text(segyFile->m_edit);
-    auto segy = Segy::instance();
-    if (!segyPath.empty() && QuandorFileSystem::singleton().file_exists(segyPath))
-        segy->setFileName(segyPath);
-    if (segyPath.empty() || !segy->fileOkay()) {
-        QMessageBox::critical(nullptr, "Cannot import SEGY", "Must select a valid SEGY file");
-        return;
-    }
     // A grid that cannot be fitted makes no project folder.
-    auto grid = Grid3D::create_from_segy(segy, dictionary);
+    auto grid = Grid3D::create_from_segy(form.segy, form.dictionary);
     if (!gridUsable(grid)) {
         QMessageBox::critical(nullptr, "Cannot create project", "Grid could not be read");
         return;
     }
-    const std::string folder = image_create_new_project(form.roots, name);
+    const std::string folder = image_create_new_project(form.roots, form.name);
     if (folder.empty())
         return;
     grid->exportCSV(folder + "/grid.csv", true);
-    auto project = Project_Image::instance(form.roots->currentItem()->text().toStdString(), text(name));
+    auto project = Project_Image::instance(form.roots->currentItem()->text().toStdString(), text(form.name));
     if (!project)
         return;
-    project->units_put(text(units));
+    project->units_put(text(form.units));
 
-    const std::string stackType = text(type);
-    const std::string volumeName = text(volume);
-    const double sample0 = Tools_Qt::getDoubleLimits(first, 0, -100000, 100000);
-    const double sampleInterval = Tools_Qt::getDoubleLimits(interval, 4, 0.0001, 100000);
+    const std::string segyPath = text(form.segyFile->m_edit);
+    const std::string mapPath = text(form.mapFile->m_edit);
+    const std::string stackType = text(form.type);
+    const std::string volumeName = text(form.volume);
+    const double sample0 = form.firstSample();
+    const double sampleInterval = form.sampleInterval();
     setCursor(Qt::WaitCursor);
     if (velocity)
-        project->velocity_import_segy(segyPath, text(mapFile->m_edit), stackType, volumeName, sample0, sampleInterval, 1);
+        project->velocity_import_segy(segyPath, mapPath, stackType, volumeName, sample0, sampleInterval, 1);
     else
-        project->stack_import_segy(segyPath, text(mapFile->m_edit), stackType, volumeName, sample0, sampleInterval);
+        project->stack_import_segy(segyPath, mapPath, stackType, volumeName, sample0, sampleInterval);
     setCursor(Qt::ArrowCursor);
     image_reload_projects();
 }

@@ -1,15 +1,19 @@
 #include "Project/CreationForms.h"
 
+#include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/FileSelectorWidget_Grid.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Tools_Qt.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QVBoxLayout>
@@ -57,6 +61,46 @@ ImageProjectForm::ImageProjectForm(const std::vector<const char*>& instructions,
     box->addWidget(grid, 0);
     roots = addRootsList(box, rootsStretch);
 }
+
+SegyImageForm::SegyImageForm(bool isVelocity)
+    : ImageProjectForm(segyGridInstructions(), 3), velocity(isVelocity)
+{
+    name = grid->addLabelLineEdit("Image project name", "", 0, nullptr, nullptr);
+    units = addUnitsRow(grid, "Project units", 1);
+    mapFile = new FileSelectorWidget_Grid(grid, 2, "SEGY dictionary file", true);
+    mapFile->setParent(box);
+    segyFile = new FileSelectorWidget_Grid(grid, 3, "SEGY file", true);
+    segyFile->setParent(box);
+    volume = grid->addLabelLineEdit(velocity ? "Imported velocity name" : "Imported stack name", "DefaultStack", 4,
+                                    nullptr, nullptr);
+    type = grid->addLabelCombo("Stack type", 5, nullptr, nullptr);
+    type->addItems({"Depth", "Time"});
+    first = grid->addLabelLineEdit(velocity ? "First depth" : "First sample time (or depth)", "0", 6, nullptr, nullptr);
+    interval = grid->addLabelLineEdit("Sample interval", "4", 7, nullptr, nullptr);
+}
+
+bool SegyImageForm::readSource(QWidget* parent)
+{
+    dictionary = SegyDictionary::instance();
+    dictionary->readCSV(mapFile->m_edit->text().toStdString());
+    if (!dictionary->hasPostStackEntries()) {
+        QMessageBox::critical(parent, velocity ? "Cannot import velocity field" : "Cannot import stack",
+                              "SEGY dictionary must have post stack entries");
+        return false;
+    }
+    const std::string path = segyFile->m_edit->text().toStdString();
+    segy = Segy::instance();
+    if (!path.empty() && QuandorFileSystem::singleton().file_exists(path))
+        segy->setFileName(path);
+    if (path.empty() || !segy->fileOkay()) {
+        QMessageBox::critical(parent, "Cannot import SEGY", "Must select a valid SEGY file");
+        return false;
+    }
+    return true;
+}
+
+double SegyImageForm::firstSample() const { return Tools_Qt::getDoubleLimits(first, 0, -100000, 100000); }
+double SegyImageForm::sampleInterval() const { return Tools_Qt::getDoubleLimits(interval, 4, 0.0001, 100000); }
 
 const std::vector<const char*>& csvGridInstructions()
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QComboBox;
+class QLineEdit;
 class QListWidget;
 class QWidget;
 
@@ -18,8 +19,11 @@ namespace Velmora {
 
 class BoxLayoutWidget;
 class ComboStringList;
+class FileSelectorWidget_Grid;
 class Grid3D;
 class GridLayoutWidget;
+class Segy;
+class SegyDictionary;
 
 namespace CreationForms {
 
@@ -39,6 +43,29 @@ struct ImageProjectForm {
     QListWidget* roots = nullptr;
 
     ImageProjectForm(const std::vector<const char*>& instructions, int rootsStretch);
+};
+
+// The form of an image project made from a post-stack SEG-Y stack or velocity volume, and the
+// checked source it names: a map with the post-stack entries and a SEG-Y file that opens.
+struct SegyImageForm : ImageProjectForm {
+    explicit SegyImageForm(bool velocity);
+    // False after the box that says why; else dictionary and segy hold the opened source.
+    bool readSource(QWidget* parent);
+    // The first sample and the interval, clamped and written back into their fields.
+    double firstSample() const;
+    double sampleInterval() const;
+
+    bool velocity;
+    QLineEdit* name = nullptr;
+    QComboBox* units = nullptr;
+    FileSelectorWidget_Grid* mapFile = nullptr;
+    FileSelectorWidget_Grid* segyFile = nullptr;
+    QLineEdit* volume = nullptr;
+    QComboBox* type = nullptr;
+    QLineEdit* first = nullptr;
+    QLineEdit* interval = nullptr;
+    std::shared_ptr<SegyDictionary> dictionary;
+    std::shared_ptr<Segy> segy;
 };
 
 const std::vector<const char*>& csvGridInstructions();

@@ -376,65 +376,34 @@ void QuandorTreeWidget::image_new_velocity() { image_from_segy(true); }
 
 void QuandorTreeWidget::image_from_segy(bool velocity)
 {
-    CreationForms::ImageProjectForm form(CreationForms::segyGridInstructions(), 3);
-    BoxLayoutWidget* box = form.box;
-    QListWidget* roots = form.roots;
-    GridLayoutWidget* g = form.grid;
-    QLineEdit* name = g->addLabelLineEdit("Image project name", "", 0, nullptr, nullptr);
-    QComboBox* units = addUnitsRow(g, "Project units", 1);
-    auto* mapFile = new FileSelectorWidget_Grid(g, 2, "SEGY dictionary file", true);
-    mapFile->setParent(g);
-    auto* segyFile = new FileSelectorWidget_Grid(g, 3, "SEGY file", true);
-    segyFile->setParent(g);
-    QLineEdit* volume = g->addLabelLineEdit(velocity ? "Imported velocity name" : "Imported stack name",
-                                            "DefaultStack", 4, nullptr, nullptr);
-    QComboBox* type = g->addLabelCombo("Stack type", 5, nullptr, nullptr);
-    type->addItems({"Depth", "Time"});
-    QLineEdit* first =
-        g->addLabelLineEdit(velocity ? "First depth" : "First sample time (or depth)", "0", 6, nullptr, nullptr);
-    QLineEdit* interval = g->addLabelLineEdit("Sample interval", "4", 7, nullptr, nullptr);
-
-    auto dialog = WidgetDialog::runModal("Create new image project", box);
-    if (!dialog)
+    CreationForms::SegyImageForm form(velocity);
+    auto dialog = WidgetDialog::runModal("Create new image project", form.box);
+    if (!dialog || !form.readSource(this))
         return;
-    const std::string mapPath = text(mapFile->m_edit);
-    auto dictionary = SegyDictionary::instance();
-    dictionary->readCSV(mapPath);
-    if (!dictionary->hasPostStackEntries()) {
-        QMessageBox::critical(this, velocity ? "Cannot import velocity field" : "Cannot import stack",
-                              "SEGY dictionary must have post stack entries");
-        return;
-    }
-    const std::string segyPath = text(segyFile->m_edit);
-    auto segy = Segy::instance();
-    if (!segyPath.empty() && QuandorFileSystem::singleton().file_exists(segyPath))
-        segy->setFileName(segyPath);
-    if (segyPath.empty() || !segy->fileOkay()) {
-        QMessageBox::critical(this, "Cannot import SEGY", "Must select a valid SEGY file");
-        return;
-    }
     // Reading every trace header and the import itself run off the interface thread.
     std::shared_ptr<Grid3D> grid;
     {
         WaitDialog wait(this, "Create new image project", "Reading the grid from the SEG-Y headers");
-        WorkerRun::run(this, [&] { grid = Grid3D::create_from_segy(segy, dictionary); });
+        WorkerRun::run(this, [&] { grid = Grid3D::create_from_segy(form.segy, form.dictionary); });
     }
     if (!CreationForms::gridUsable(grid)) {
         QMessageBox::critical(this, "Cannot create project", "Grid could not be read");
         return;
     }
-    const std::string folder = image_create_new_project(roots, name);
+    const std::string folder = image_create_new_project(form.roots, form.name);
     if (folder.size() <= 2)
         return;
     grid->exportCSV(folder + "/grid.csv", true);
-    auto project = Project_Image::instance(roots->currentItem()->text().toStdString(), text(name));
+    auto project = Project_Image::instance(form.roots->currentItem()->text().toStdString(), text(form.name));
     if (!project)
         return;
-    project->units_put(text(units));
-    const double t0 = Tools_Qt::getDoubleLimits(first, 0, -100000, 100000);
-    const double dt = Tools_Qt::getDoubleLimits(interval, 4, 0.0001, 100000);
-    const std::string stackType = text(type);
-    const std::string volumeName = text(volume);
+    project->units_put(text(form.units));
+    const double t0 = form.firstSample();
+    const double dt = form.sampleInterval();
+    const std::string segyPath = text(form.segyFile->m_edit);
+    const std::string mapPath = text(form.mapFile->m_edit);
+    const std::string stackType = text(form.type);
+    const std::string volumeName = text(form.volume);
     {
         WaitDialog wait(this, "Create new image project", "Importing the SEG-Y volume");
         WorkerRun::run(this, [&] {
