@@ -331,28 +331,7 @@ using ImageDialog = CreationForms::ImageProjectForm;
 
 std::string BasicQuandorAppWidget::image_create_new_project(QListWidget* roots, QLineEdit* nameEdit)
 {
-    const QString title = "Cannot create project";
-    const std::string name = text(nameEdit);
-    if (nameEdit->text().size() < 2) {
-        QMessageBox::critical(nullptr, title, "Must enter name");
-        return "";
-    }
-    QListWidgetItem* current = roots->currentItem();
-    if (!current || current->text().size() <= 2) {
-        QMessageBox::critical(nullptr, title, "Must select QuandorData directory");
-        return "";
-    }
-    if (!QuandorFileSystem::name_valid(name)) {
-        QMessageBox::critical(nullptr, title, "Name not valid");
-        return "";
-    }
-    QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    const std::string folder = DPM::path_QuandorSubPath(current->text().toStdString(), "Images") + "/" + name;
-    if (fs.path_exists(folder)) {
-        QMessageBox::critical(nullptr, title, "Project already exists");
-        return "";
-    }
-    return fs.path_create(folder) ? folder : "";
+    return CreationForms::newImageProjectFolder(nullptr, roots, nameEdit, "Name not valid");
 }
 
 void BasicQuandorAppWidget::image_new_csv()

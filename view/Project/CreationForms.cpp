@@ -3,6 +3,7 @@
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Project/DPM.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/BoxLayoutWidget.h"
@@ -139,6 +140,35 @@ bool segyFilesAccepted(QWidget* parent, const std::vector<std::string>& files)
         return true;
     QMessageBox::critical(parent, "Cannot import SEGY", "Must select at least one SEGY file");
     return false;
+}
+
+std::string newImageProjectFolder(QWidget* parent, QListWidget* roots, QLineEdit* nameEdit, const QString& badName)
+{
+    const QString title = "Cannot create project";
+    const std::string name = nameEdit->text().toStdString();
+    if (nameEdit->text().size() < 2) {
+        QMessageBox::critical(parent, title, "Must enter name");
+        return "";
+    }
+    QListWidgetItem* current = roots->currentItem();
+    if (!current || current->text().size() <= 2) {
+        QMessageBox::critical(parent, title, "Must select QuandorData directory");
+        return "";
+    }
+    if (!QuandorFileSystem::name_valid(name)) {
+        QMessageBox::critical(parent, title, badName);
+        return "";
+    }
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    const std::string images = DPM::path_QuandorSubPath(current->text().toStdString(), "Images");
+    if (images.empty())
+        return "";
+    const std::string folder = images + "/" + name;
+    if (fs.path_exists(folder)) {
+        QMessageBox::critical(parent, title, "Project already exists");
+        return "";
+    }
+    return fs.path_create(folder) ? folder : "";
 }
 
 bool gridUsable(const std::shared_ptr<Grid3D>& grid)

@@ -76,6 +76,11 @@ const std::vector<const char*>& segyGridInstructions();
 bool prestackMapAccepted(QWidget* parent, const std::string& mapFile);
 bool segyFilesAccepted(QWidget* parent, const std::vector<std::string>& files);
 
+// The folder of a new image project under "<data root>/Images", made here; "" after the box that
+// says why not (a name under 2 characters, no data root chosen, a name that is not one folder
+// name, given badName as its text, or a project that exists).
+std::string newImageProjectFolder(QWidget* parent, QListWidget* roots, QLineEdit* name, const QString& badName);
+
 // A grid that was read and spans at least one inline and one crossline.
 bool gridUsable(const std::shared_ptr<Grid3D>& grid);
 

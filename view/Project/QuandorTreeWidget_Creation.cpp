@@ -309,30 +309,8 @@ void QuandorTreeWidget::uphole_newSurvey()
 
 std::string QuandorTreeWidget::image_create_new_project(QListWidget* roots, QLineEdit* nameEdit)
 {
-    const QString title = "Cannot create project";
-    if (nameEdit->text().size() < 2) {
-        QMessageBox::critical(this, title, "Must enter name");
-        return "";
-    }
-    QListWidgetItem* current = roots->currentItem();
-    if (!current || current->text().size() <= 2) {
-        QMessageBox::critical(this, title, "Must select QuandorData directory");
-        return "";
-    }
-    if (!folderNameAccepted(this, text(nameEdit), title))
-        return "";
-    QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    const std::string images = DPM::path_QuandorSubPath(current->text().toStdString(), "Images");
-    if (images.empty())
-        return "";
-    const std::string folder = images + "/" + text(nameEdit);
-    if (fs.path_exists(folder)) {
-        QMessageBox::critical(this, title, "Project already exists");
-        return "";
-    }
-    return fs.path_create(folder) ? folder : "";
+    return CreationForms::newImageProjectFolder(this, roots, nameEdit, "Name must be a single folder name");
 }
-
 
 void QuandorTreeWidget::image_new_csv()
 {
