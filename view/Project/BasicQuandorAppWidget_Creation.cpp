@@ -74,11 +74,7 @@ bool runDialog(const QString& title, QWidget* form, std::unique_ptr<WidgetDialog
 
 int BasicQuandorAppWidget::addPage(QWizard& wizard, QWidget* content, const QString& title)
 {
-    auto* page = new QWizardPage;
-    page->setTitle(title);
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(content, 10);
-    return wizard.addPage(page);
+    return CreationForms::addWizardPage(wizard, content, title);
 }
 
 // ---- merged projects ----------------------------------------------------------------------------
@@ -336,27 +332,15 @@ std::string BasicQuandorAppWidget::image_create_new_project(QListWidget* roots, 
 
 void BasicQuandorAppWidget::image_new_csv()
 {
-    ImageDialog form(CreationForms::csvGridInstructions(), 10);
-    QLineEdit* name = form.grid->addLabelLineEdit("Project name", "", 0, nullptr, nullptr);
-    QComboBox* units = addUnitsRow(form.grid, "Project units", 1);
-    auto* gridFile = new FileSelectorWidget_Grid(form.grid, 2, "Grid file", true);
-    gridFile->setParent(form.box);
-
+    CreationForms::CsvImageForm form;
+    QLineEdit* name = form.name;
+    QComboBox* units = form.units;
     std::unique_ptr<WidgetDialog> dialog;
     if (!runDialog("Create new image project", form.box, dialog))
         return;
-    const QString title = "Cannot create project";
-    const std::string file = text(gridFile->m_edit);
-    if (!QuandorFileSystem::singleton().file_exists(file)) {
-        QMessageBox::critical(nullptr, title, "Must select grid file");
+    auto grid = form.readGrid(nullptr);
+    if (!grid)
         return;
-    }
-    // A grid that does not import makes no project folder.
-    auto grid = std::make_shared<Grid3D>();
-    if (!grid->importCSV(file, true) || !gridUsable(grid)) {
-        QMessageBox::critical(nullptr, title, "Grid could not be read");
-        return;
-    }
     const std::string folder = image_create_new_project(form.roots, name);
     if (folder.size() <= 2)
         return;

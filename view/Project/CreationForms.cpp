@@ -18,10 +18,21 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <QWizard>
+#include <QWizardPage>
 
 #include <string>
 
 namespace Velmora::CreationForms {
+
+int addWizardPage(QWizard& wizard, QWidget* content, const QString& title)
+{
+    auto* page = new QWizardPage;
+    page->setTitle(title);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(content, 10);
+    return wizard.addPage(page);
+}
 
 ComboStringList* addRootsRow(GridLayoutWidget* grid, int row)
 {
@@ -61,6 +72,30 @@ ImageProjectForm::ImageProjectForm(const std::vector<const char*>& instructions,
     grid = new GridLayoutWidget(3, 3);
     box->addWidget(grid, 0);
     roots = addRootsList(box, rootsStretch);
+}
+
+CsvImageForm::CsvImageForm() : ImageProjectForm(csvGridInstructions(), 10)
+{
+    name = grid->addLabelLineEdit("Project name", "", 0, nullptr, nullptr);
+    units = addUnitsRow(grid, "Project units", 1);
+    gridFile = new FileSelectorWidget_Grid(grid, 2, "Grid file", true);
+    gridFile->setParent(box);
+}
+
+std::shared_ptr<Grid3D> CsvImageForm::readGrid(QWidget* parent)
+{
+    const std::string file = gridFile->m_edit->text().toStdString();
+    if (!QuandorFileSystem::singleton().file_exists(file)) {
+        QMessageBox::critical(parent, "Cannot create project", "Must select grid file");
+        return nullptr;
+    }
+    // A grid that does not import makes no project folder.
+    auto grid = std::make_shared<Grid3D>();
+    if (!grid->importCSV(file, true) || !gridUsable(grid)) {
+        QMessageBox::critical(parent, "Cannot create project", "Grid could not be read");
+        return nullptr;
+    }
+    return grid;
 }
 
 SegyImageForm::SegyImageForm(bool isVelocity)

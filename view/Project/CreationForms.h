@@ -14,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QWidget;
+class QWizard;
 
 namespace Velmora {
 
@@ -26,6 +27,9 @@ class Segy;
 class SegyDictionary;
 
 namespace CreationForms {
+
+// A wizard page of that title holding the content with stretch 10; its index.
+int addWizardPage(QWizard& wizard, QWidget* content, const QString& title);
 
 // "QuandorData path": the data roots in list order, the first current.
 ComboStringList* addRootsRow(GridLayoutWidget* grid, int row);
@@ -43,6 +47,17 @@ struct ImageProjectForm {
     QListWidget* roots = nullptr;
 
     ImageProjectForm(const std::vector<const char*>& instructions, int rootsStretch);
+};
+
+// The form of an image project made from a CSV grid file.
+struct CsvImageForm : ImageProjectForm {
+    CsvImageForm();
+    // The grid of the chosen file; null after the box that says why (no file, or no usable grid).
+    std::shared_ptr<Grid3D> readGrid(QWidget* parent);
+
+    QLineEdit* name = nullptr;
+    QComboBox* units = nullptr;
+    FileSelectorWidget_Grid* gridFile = nullptr;
 };
 
 // The form of an image project made from a post-stack SEG-Y stack or velocity volume, and the

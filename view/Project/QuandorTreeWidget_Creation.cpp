@@ -314,29 +314,16 @@ std::string QuandorTreeWidget::image_create_new_project(QListWidget* roots, QLin
 
 void QuandorTreeWidget::image_new_csv()
 {
-    CreationForms::ImageProjectForm form(CreationForms::csvGridInstructions(), 10);
-    BoxLayoutWidget* box = form.box;
+    CreationForms::CsvImageForm form;
     QListWidget* roots = form.roots;
-    GridLayoutWidget* grid = form.grid;
-    QLineEdit* name = grid->addLabelLineEdit("Project name", "", 0, nullptr, nullptr);
-    QComboBox* units = addUnitsRow(grid, "Project units", 1);
-    auto* gridFile = new FileSelectorWidget_Grid(grid, 2, "Grid file", true);
-    gridFile->setParent(grid);
-
-    auto dialog = WidgetDialog::runModal("Create new image project", box);
+    QLineEdit* name = form.name;
+    QComboBox* units = form.units;
+    auto dialog = WidgetDialog::runModal("Create new image project", form.box);
     if (!dialog)
         return;
-    const QString title = "Cannot create project";
-    const std::string file = text(gridFile->m_edit);
-    if (!QuandorFileSystem::singleton().file_exists(file)) {
-        QMessageBox::critical(this, title, "Must select grid file");
+    auto imported = form.readGrid(this);
+    if (!imported)
         return;
-    }
-    auto imported = std::make_shared<Grid3D>();
-    if (!imported->importCSV(file, true) || !CreationForms::gridUsable(imported)) {
-        QMessageBox::critical(this, title, "Grid could not be read");
-        return;
-    }
     const std::string folder = image_create_new_project(roots, name);
     if (folder.size() <= 2)
         return;

@@ -37,11 +37,7 @@ namespace Velmora {
 
 int QuandorTreeWidget::addPage(QWizard& wizard, QWidget* content, const QString& title)
 {
-    auto* page = new QWizardPage;
-    page->setTitle(title);
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(content, 10);
-    return wizard.addPage(page);
+    return CreationForms::addWizardPage(wizard, content, title);
 }
 
 namespace {
