@@ -3,6 +3,7 @@
 // What the tests of the creation dialogs share: fields found by their labels, the box that refuses
 // an entry, sorted key lists, and a recorder of each start with the execution data it would read.
 
+#include "GridFields.h"
 #include "ViewTest.h"
 
 #include "Shared/Base/DataStore.h"
@@ -22,25 +23,6 @@
 #include <vector>
 
 namespace QuandorTest {
-
-// The control in column 1 of the grid row whose column-0 label has the text.
-template <class W> W* field(QWidget* form, const QString& label)
-{
-    for (QLabel* l : form->findChildren<QLabel*>()) {
-        if (l->text() != label)
-            continue;
-        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
-        if (!grid)
-            continue;
-        int row = 0, col = 0, rs = 0, cs = 0;
-        grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
-        if (QLayoutItem* item = grid->itemAtPosition(row, 1))
-            if (auto* w = qobject_cast<W*>(item->widget()))
-                return w;
-    }
-    ADD_FAILURE() << "no field " << label.toStdString();
-    return nullptr;
-}
 
 inline QCheckBox* checkBox(QWidget* form, const QString& text)
 {
