@@ -321,7 +321,6 @@ void BasicQuandorAppWidget::selectPath()
 namespace {
 
 using CreationForms::gridUsable;
-using ImageDialog = CreationForms::ImageProjectForm;
 
 } // namespace
 
