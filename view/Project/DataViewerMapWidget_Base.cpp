@@ -49,8 +49,16 @@ void DataViewerMapWidget_Base::loadBaseUIH()
     m_plot->m_painter->addUIH(m_mouseMove);
 }
 
-void DataViewerMapWidget_Base::handleUIH_MouseMove(UIH*) { }
+// The slots hand the handler's world position to the subclass, this viewer as the sender.
+void DataViewerMapWidget_Base::handleUIH_MouseMove(UIH*)
+{
+    handleMouseMoveSharedSS_XY(this, m_mouseMove->m_WorldX, m_mouseMove->m_WorldY);
+}
 
-void DataViewerMapWidget_Base::handleUIH_MouseClick(UIH*) { }
+void DataViewerMapWidget_Base::handleUIH_MouseClick(UIH*)
+{
+    if (m_mouseClick->m_Left)
+        handleLeftClickSharedSS_XY(this, m_mouseClick->m_WorldX, m_mouseClick->m_WorldY);
+}
 
 } // namespace Velmora

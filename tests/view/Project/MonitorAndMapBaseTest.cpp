@@ -108,10 +108,23 @@ namespace {
 
 class TestMapViewer : public DataViewerMapWidget_Base {
 public:
-    void handleMouseMoveSharedSS_XY(void*, double, double) override { ++moves; }
-    void handleLeftClickSharedSS_XY(void*, double, double) override { ++clicks; }
+    void handleMouseMoveSharedSS_XY(void* s, double, double) override
+    {
+        ++moves;
+        sender = s;
+    }
+    void handleLeftClickSharedSS_XY(void* s, double x, double y) override
+    {
+        ++clicks;
+        sender = s;
+        clickX = x;
+        clickY = y;
+    }
     int moves = 0;
     int clicks = 0;
+    void* sender = nullptr;
+    double clickX = -1;
+    double clickY = -1;
 };
 
 } // namespace
@@ -153,8 +166,15 @@ TEST(DataViewerMapWidget_Base, FrameHandlersAndAClick)
     QSignalSpy clicked(viewer.m_mouseClick.get(), &UIH::userEvent);
     QTest::mouseClick(plot->m_painter, Qt::LeftButton, Qt::NoModifier, plot->m_painter->rect().center());
     EXPECT_GE(clicked.count(), 1);
-    // The base's slots do nothing of their own.
-    EXPECT_EQ(viewer.clicks, 0);
+    // The base hands the click to the subclass with itself as sender and the world position.
+    EXPECT_EQ(viewer.clicks, 1);
+    EXPECT_EQ(viewer.sender, &viewer);
+    EXPECT_EQ(viewer.clickX, viewer.m_mouseClick->m_WorldX);
+    EXPECT_EQ(viewer.clickY, viewer.m_mouseClick->m_WorldY);
+    EXPECT_GT(viewer.clickX, 0.0);
+    EXPECT_LT(viewer.clickX, 20.0);
+    QTest::mouseClick(plot->m_painter, Qt::MiddleButton, Qt::NoModifier, plot->m_painter->rect().center());
+    EXPECT_EQ(viewer.clicks, 1);
 
     SimpleQuandorWidget tabs(nullptr);
     EXPECT_EQ(tabs.count(), 0);
