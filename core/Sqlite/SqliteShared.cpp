@@ -26,6 +26,10 @@
 #include <iostream>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Velmora {
 
 namespace {
@@ -874,32 +878,41 @@ void SqliteShared::code_trace(const float* samples, int64_t available, int64_t c
                               float& hi)
 {
     // The range is computed afresh from the finite samples: a cached range can be stale. Both
-    // loops are written as selects over independent lanes so that they run as vector code; the
-    // extremes of finite values do not depend on the order they are met in.
+    // passes run four samples at a time where SSE2 is there; the extremes of finite values do not
+    // depend on the order they are met in, and each code is computed as one sample alone would be.
     constexpr float kMax = std::numeric_limits<float>::max();
-    constexpr int kLanes = 16;
     const int64_t n = std::min(available, count);
-    float lows[kLanes], highs[kLanes];
-    std::fill_n(lows, kLanes, kMax);
-    std::fill_n(highs, kLanes, -kMax);
-    int64_t i = 0;
-    for (; i + kLanes <= n; i += kLanes)
-        for (int k = 0; k < kLanes; ++k) {
-            // NaN fails every comparison, an infinity its bound.
-            const float v = samples[i + k];
-            lows[k] = (v >= -kMax && v < lows[k]) ? v : lows[k];
-            highs[k] = (v <= kMax && v > highs[k]) ? v : highs[k];
-        }
-    for (; i < n; ++i) {
-        const float v = samples[i];
-        lows[0] = (v >= -kMax && v < lows[0]) ? v : lows[0];
-        highs[0] = (v <= kMax && v > highs[0]) ? v : highs[0];
-    }
     float m = kMax;
     float M = -kMax;
-    for (int k = 0; k < kLanes; ++k) {
-        m = std::min(m, lows[k]);
-        M = std::max(M, highs[k]);
+    int64_t i = 0;
+#if defined(__SSE2__)
+    {
+        const __m128 top = _mm_set1_ps(kMax);
+        const __m128 bottom = _mm_set1_ps(-kMax);
+        __m128 lows = top;
+        __m128 highs = bottom;
+        for (; i + 4 <= n; i += 4) {
+            // NaN fails both comparisons, an infinity one of them.
+            const __m128 v = _mm_loadu_ps(samples + i);
+            const __m128 finite = _mm_and_ps(_mm_cmpge_ps(v, bottom), _mm_cmple_ps(v, top));
+            lows = _mm_min_ps(lows, _mm_or_ps(_mm_and_ps(finite, v), _mm_andnot_ps(finite, top)));
+            highs = _mm_max_ps(highs, _mm_or_ps(_mm_and_ps(finite, v), _mm_andnot_ps(finite, bottom)));
+        }
+        float l[4], h[4];
+        _mm_storeu_ps(l, lows);
+        _mm_storeu_ps(h, highs);
+        for (int k = 0; k < 4; ++k) {
+            m = std::min(m, l[k]);
+            M = std::max(M, h[k]);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const float v = samples[i];
+        if (!std::isfinite(v))
+            continue;
+        m = std::min(m, v);
+        M = std::max(M, v);
     }
     if (n < count) { // missing samples code as 0.0
         m = std::min(m, 0.0f);
@@ -917,20 +930,52 @@ void SqliteShared::code_trace(const float* samples, int64_t available, int64_t c
     }
     const float scale = 64000.0f / (hi - lo);
     const float offset = 32000.0f - hi * scale;
-    // Every finite sample lies inside [lo, hi], so its code is bounded before the clamp and the
-    // truncating conversion equals truncation followed by the clamp. A sample without a finite
-    // value, or a code without a number (a range beyond the float range), codes as 0.
-    auto toCode = [](float code, bool usable) {
-        code = code < -32000.0f ? -32000.0f : code;
-        code = code > 32000.0f ? 32000.0f : code;
-        return usable && code == code ? static_cast<int16_t>(static_cast<int32_t>(code)) : int16_t(0);
-    };
-    for (i = 0; i < n; ++i) {
-        const float v = samples[i];
-        const bool finite = v >= -kMax && v <= kMax;
-        codes[i] = toCode((finite ? v : 0.0f) * scale + offset, finite);
+    if (!std::isfinite(scale) || !std::isfinite(offset)) {
+        // A range wider than the float range: every code is without a number, stored as 0.
+        std::fill_n(codes, count, int16_t(0));
+        return;
     }
-    std::fill(codes + std::max<int64_t>(n, 0), codes + count, toCode(0.0f * scale + offset, true));
+    // Every finite sample lies inside [lo, hi], so its code is a bounded number, and the
+    // truncating conversion after the clamp equals truncation before it. A sample without a
+    // finite value codes as 0.
+    i = 0;
+#if defined(__SSE2__)
+    {
+        const __m128 top = _mm_set1_ps(kMax);
+        const __m128 bottom = _mm_set1_ps(-kMax);
+        const __m128 scales = _mm_set1_ps(scale);
+        const __m128 offsets = _mm_set1_ps(offset);
+        const __m128 low = _mm_set1_ps(-32000.0f);
+        const __m128 high = _mm_set1_ps(32000.0f);
+        auto four = [&](const float* p, __m128i& mask) {
+            const __m128 v = _mm_loadu_ps(p);
+            const __m128 finite = _mm_and_ps(_mm_cmpge_ps(v, bottom), _mm_cmple_ps(v, top));
+            __m128 code = _mm_add_ps(_mm_mul_ps(_mm_and_ps(finite, v), scales), offsets);
+            code = _mm_min_ps(_mm_max_ps(code, low), high);
+            mask = _mm_castps_si128(finite);
+            return _mm_cvttps_epi32(code);
+        };
+        for (; i + 8 <= n; i += 8) {
+            __m128i mask1, mask2;
+            const __m128i first = four(samples + i, mask1);
+            const __m128i second = four(samples + i + 4, mask2);
+            // Codes lie within ±32000, so the saturating pack keeps them as they are.
+            const __m128i packed = _mm_and_si128(_mm_packs_epi32(first, second), _mm_packs_epi32(mask1, mask2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + i), packed);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const float v = samples[i];
+        if (!std::isfinite(v)) {
+            codes[i] = 0;
+            continue;
+        }
+        const float code = std::clamp(v * scale + offset, -32000.0f, 32000.0f);
+        codes[i] = static_cast<int16_t>(static_cast<int32_t>(code));
+    }
+    const float missing = std::clamp(0.0f * scale + offset, -32000.0f, 32000.0f);
+    std::fill(codes + std::max<int64_t>(n, 0), codes + count, static_cast<int16_t>(static_cast<int32_t>(missing)));
 }
 
 float SqliteShared::decode_sample(int16_t code, float lo, float hi)
