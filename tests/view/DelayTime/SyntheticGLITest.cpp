@@ -89,8 +89,11 @@ TEST(SyntheticGLI, LinesAndTimesOfTheFlatModel)
     const int killedID = shots->getInt32(1, sid);
 
     const double V0 = 800, V1 = 2000, Z1 = 40;
-    const auto after = b.run({"800", "2000", "40", "45", "0"});
+    StallMeter meter;
+    std::vector<QString> after;
+    const qint64 stall = meter.measure([&] { after = b.run({"800", "2000", "40", "45", "0"}); });
     ASSERT_EQ(after.size(), 5u);
+    EXPECT_LE(stall, 200) << "the dialog and the file on the interface thread";
 
     // Shot and station positions as the merge holds them.
     std::map<int, Station> shotAt, stationAt;
