@@ -72,6 +72,13 @@ double number(const std::string& token)
     return Tools_Strings::strtod_C(token.c_str(), nullptr);
 }
 
+std::vector<std::string> tokens(const std::string& line)
+{
+    std::vector<std::string> t;
+    Tools_Strings::splitSpace(line, t);
+    return t;
+}
+
 void addPick(PickCollection& picks, double x, double y, double radius, double time, double velocity)
 {
     picks.location_get(x, y, radius)->list_get(WG::Velocity)->pick_add(time, velocity, 5);
@@ -536,7 +543,7 @@ int VelocityPickerWidget::parse_Echos(const std::vector<std::string>& lines, Pic
     double x = 0, y = 0;
     std::vector<std::string> t;
     for (const auto& line : lines) {
-        Tools_Strings::splitSpace(line, t);
+        t = tokens(line);
         if (t.size() == 3 && t[0] == "XYVFUNC") {
             x = number(t[1]);
             y = number(t[2]);
@@ -557,7 +564,7 @@ int VelocityPickerWidget::parse_Tgs(const std::vector<std::string>& lines, PickC
     double x = 0, y = 0;
     std::vector<std::string> t;
     for (const auto& line : lines) {
-        Tools_Strings::splitSpace(line, t);
+        t = tokens(line);
         if (t.size() != 2) {
             counter = 0;
             continue;
@@ -582,7 +589,7 @@ int VelocityPickerWidget::parse_OpenCPS(const std::vector<std::string>& lines, P
     int pairs = 0;
     std::vector<std::string> t;
     for (size_t i = 1; i < lines.size(); ++i) {
-        Tools_Strings::splitSpace(lines[i], t);
+        t = tokens(lines[i]);
         if (t.size() < 5)
             continue;
         addPick(picks, number(t[0]), number(t[1]), 20, number(t[3]), number(t[4]));
