@@ -124,8 +124,8 @@ VelocityPickerWidget::VelocityPickerWidget(std::shared_ptr<Program_Merge> merge,
     Tools_Qt::fontResize(m_projectLabel, 2, false);
     header->addSpacing(12);
     m_cameraButton = header->addToolButton(QIcon(":Images/Camera.png"), "Screen capture", 0, nullptr, nullptr);
-    // The capture is stored in the merge's "ScreenCaps" folder and put on the clipboard.
-    connect(m_cameraButton, &QToolButton::clicked, this, [this] { screenCapper()->screenshot(); });
+    // The capture goes to the clipboard and, dated and numbered, into the merge's "ScreenCaps".
+    connect(m_cameraButton, &QToolButton::clicked, this, [this] { screenCapper()->screenshot_justclip(); });
     const std::string caps = m_merge->path_sub("ScreenCaps");
     QuandorFileSystem::singleton().path_create(caps);
     screenCapper()->OutputDirectory = caps;
@@ -143,14 +143,12 @@ VelocityPickerWidget::VelocityPickerWidget(std::shared_ptr<Program_Merge> merge,
 
     m_plot = new Painter_VerticalWidgets(m_panelCount);
     right->addTab(m_plot, "Picker");
+    // The shared time axis: time zero at the top, the end time at the bottom.
     m_plot->m_scaleMethod = 2;
     m_plot->m_rangeMin = m_timeZero;
     m_plot->m_rangeMax = m_endTime;
-    m_plot->m_viewMin = m_timeZero;
-    m_plot->m_viewMax = m_endTime;
-    m_plot->m_rangeSet = true;
     m_plot->m_viewport->setScaleMethod(2);
-    m_plot->m_viewport->setWorldY(m_timeZero, m_endTime);
+    m_plot->handleVertAxisUnzoom();
 
     std::cout << "VelocityPickerWidget: building " << m_panelCount << " columns" << std::endl;
     const std::vector<std::string> types = {VelocityPickerAnalysisTypes::Gather, VelocityPickerAnalysisTypes::VelSemb,
