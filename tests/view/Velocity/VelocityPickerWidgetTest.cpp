@@ -28,6 +28,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QTimer>
 #include <QToolButton>
 
@@ -229,6 +230,9 @@ TEST(VelocityPicker, ConstructionCountsTypesAndComboChanges)
     EXPECT_NE(gatherPanel(*w, 2), nullptr);
     EXPECT_NE(gatherPanel(*w, 3), nullptr);
     EXPECT_EQ(w->m_analysis->m_options->tree_get("Panel_3")->tree_exists("Offset"), true);
+    for (const char* icon : {":Images/70.png", ":Images/71.png", ":Images/24x24_blkwht_semblance.png"})
+        EXPECT_FALSE(QPixmap(icon).isNull()) << icon;
+    EXPECT_FALSE(w->m_optionButtons[0]->icon().isNull());
     EXPECT_TRUE(w->m_timer->isActive());
     EXPECT_EQ(w->m_timer->interval(), 10000);
 
