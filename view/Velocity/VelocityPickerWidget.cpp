@@ -37,6 +37,7 @@
 #include "Stream/StreamSharedData.h"
 #include "VNS/TomoVNS.h"
 #include "Velocity/PickCollection.h"
+#include "Velocity/PickLocationIndex.h"
 #include "Velocity/VelPick_Analysis_Gather.h"
 #include "Velocity/VelPick_Analysis_VelocitySemblance.h"
 #include "Velocity/VelocityManager.h"
@@ -79,9 +80,9 @@ std::vector<std::string> tokens(const std::string& line)
     return t;
 }
 
-void addPick(PickCollection& picks, double x, double y, double radius, double time, double velocity)
+void addPick(PickLocation& location, double time, double velocity)
 {
-    picks.location_get(x, y, radius)->list_get(WG::Velocity)->pick_add(time, velocity, 5);
+    location.list_get(WG::Velocity)->pick_add(time, velocity, 5);
 }
 
 QString sixDigits(double v)
@@ -536,20 +537,16 @@ void VelocityPickerWidget::redrawMap()
 
 int VelocityPickerWidget::parse_Echos(const std::vector<std::string>& lines, PickCollection& picks)
 {
+    PickLocationIndex locations(picks, 200);
     int pairs = 0;
-    bool open = false;
-    double x = 0, y = 0;
-    std::vector<std::string> t;
+    std::shared_ptr<PickLocation> current;
     for (const auto& line : lines) {
-        t = tokens(line);
+        const auto t = tokens(line);
         if (t.size() == 3 && t[0] == "XYVFUNC") {
-            x = number(t[1]);
-            y = number(t[2]);
-            picks.location_get(x, y, 200);
-            open = true;
-        } else if (open && t.size() >= 2 && t.size() % 2 == 0) {
+            current = locations.location_get(number(t[1]), number(t[2]));
+        } else if (current && t.size() >= 2 && t.size() % 2 == 0) {
             for (size_t k = 0; k + 1 < t.size(); k += 2, ++pairs)
-                addPick(picks, x, y, 200, number(t[k]), number(t[k + 1]));
+                addPick(*current, number(t[k]), number(t[k + 1]));
         }
     }
     return pairs;
@@ -557,12 +554,12 @@ int VelocityPickerWidget::parse_Echos(const std::vector<std::string>& lines, Pic
 
 int VelocityPickerWidget::parse_Tgs(const std::vector<std::string>& lines, PickCollection& picks)
 {
+    PickLocationIndex locations(picks, 200);
     int pairs = 0;
     int counter = 0;
-    double x = 0, y = 0;
-    std::vector<std::string> t;
+    std::shared_ptr<PickLocation> current;
     for (const auto& line : lines) {
-        t = tokens(line);
+        const auto t = tokens(line);
         if (t.size() != 2) {
             counter = 0;
             continue;
@@ -570,11 +567,9 @@ int VelocityPickerWidget::parse_Tgs(const std::vector<std::string>& lines, PickC
         if (counter == 0) {
             std::cout << "VelocityPickerWidget::import_TgsASCII " << line << std::endl;
         } else if (counter == 1) {
-            x = number(t[0]);
-            y = number(t[1]);
-            picks.location_get(x, y, 200);
+            current = locations.location_get(number(t[0]), number(t[1]));
         } else {
-            addPick(picks, x, y, 200, number(t[0]), number(t[1]));
+            addPick(*current, number(t[0]), number(t[1]));
             ++pairs;
         }
         ++counter;
@@ -584,13 +579,13 @@ int VelocityPickerWidget::parse_Tgs(const std::vector<std::string>& lines, PickC
 
 int VelocityPickerWidget::parse_OpenCPS(const std::vector<std::string>& lines, PickCollection& picks)
 {
+    PickLocationIndex locations(picks, 20);
     int pairs = 0;
-    std::vector<std::string> t;
     for (size_t i = 1; i < lines.size(); ++i) {
-        t = tokens(lines[i]);
+        const auto t = tokens(lines[i]);
         if (t.size() < 5)
             continue;
-        addPick(picks, number(t[0]), number(t[1]), 20, number(t[3]), number(t[4]));
+        addPick(*locations.location_get(number(t[0]), number(t[1])), number(t[3]), number(t[4]));
         ++pairs;
     }
     return pairs;
