@@ -163,7 +163,9 @@ TEST(VelocityPicker, GeophysicistsPath)
     // The pick at (2000, 400) in the semblance column.
     QApplication::processEvents();
     const QPoint at = columnPixel(*w, 1, 2000, 400);
+    const auto imageBefore = semb->m_image;
     stall = std::max(stall, meter.measure([&] { click(w->m_plot->colWidget(1)->m_painter, at); }));
+    EXPECT_EQ(semb->m_image, imageBefore) << "the picking panel is not rerun";
     EXPECT_LT(stall, 200);
     const auto& v = *w->m_plot->colWidget(1)->m_viewport;
     size_t locations = 0;
