@@ -32,12 +32,7 @@ void PR_PickLocation::pri_RenderOverlay(QPainter& painter, std::shared_ptr<Viewp
     }
     if (level != 1000)
         return;
-    if (m_circleSize > 35)
-        m_circleSize = 35;
-    if (m_circleSize <= 5)
-        m_circleSize = 5;
-    if (m_circleSize % 2 == 0)
-        ++m_circleSize;
+    m_circleSize = PR_Pixels::oddSize(m_circleSize, 5, 35);
     const int half = m_circleSize / 2;
     std::cout << "PR_PickLocation::pri_RenderOverlay SemblancePlot list " << list->m_picks.size() << std::endl;
     painter.setBrush(QColor(0, 0, 0));

@@ -26,12 +26,7 @@ void PR_VelocityLocations::pri_RenderOverlay(QPainter& painter, std::shared_ptr<
 {
     if (!viewport || !viewport->m_Valid || !m_collection)
         return;
-    if (m_circleSize >= 36)
-        m_circleSize = 35;
-    if (m_circleSize <= 13)
-        m_circleSize = 13;
-    if (m_circleSize % 2 == 0)
-        ++m_circleSize;
+    m_circleSize = PR_Pixels::oddSize(m_circleSize, 13, 35);
     const int half = m_circleSize / 2;
     const Viewport2D& v = *viewport;
     for (const auto& location : m_collection->m_locations) {

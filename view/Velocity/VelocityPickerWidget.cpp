@@ -80,6 +80,20 @@ std::vector<std::string> tokens(const std::string& line)
     return t;
 }
 
+// With the box on and a name listed: the model of the combo's name, opened when none is held or
+// another one is. Switching the box off keeps what is held.
+template <class Model, class Open>
+void chooseModel(QCheckBox* box, ComboStringList* combo, std::shared_ptr<Model>& model, std::string& held, Open open)
+{
+    if (!box->isChecked() || combo->count() == 0)
+        return;
+    const std::string name = combo->currentText().toStdString();
+    if (model && held == name)
+        return;
+    model = open(name);
+    held = model ? name : "";
+}
+
 void addPick(PickLocation& location, double time, double velocity)
 {
     location.list_get(WG::Velocity)->pick_add(time, velocity, 5);
@@ -659,13 +673,8 @@ void VelocityPickerWidget::handleVnsMod()
 {
     if (m_constructing || !m_analysis)
         return;
-    if (m_vnsBox->isChecked() && m_vnsCombo->count() > 0) {
-        const std::string name = m_vnsCombo->currentText().toStdString();
-        if (!m_vnsModel || m_vnsName != name) {
-            m_vnsModel = m_merge->vns_get(name, false);
-            m_vnsName = m_vnsModel ? name : "";
-        }
-    }
+    chooseModel(m_vnsBox, m_vnsCombo, m_vnsModel, m_vnsName,
+                [this](const std::string& name) { return m_merge->vns_get(name, false); });
     computeVnsOverlay(true);
 }
 
@@ -673,13 +682,8 @@ void VelocityPickerWidget::handleAnsMod()
 {
     if (m_constructing || !m_analysis)
         return;
-    if (m_ansBox->isChecked() && m_ansCombo->count() > 0) {
-        const std::string name = m_ansCombo->currentText().toStdString();
-        if (!m_aansModel || m_aansName != name) {
-            m_aansModel = m_merge->aans_get(name, false);
-            m_aansName = m_aansModel ? name : "";
-        }
-    }
+    chooseModel(m_ansBox, m_ansCombo, m_aansModel, m_aansName,
+                [this](const std::string& name) { return m_merge->aans_get(name, false); });
     computeAnsOverlay(true);
 }
 
@@ -721,6 +725,27 @@ void VelocityPickerWidget::setOverlay(const std::string& name, QColor colour,
         panel->overlay_add(name, colour, times, velocities, performAnalysis);
 }
 
+void VelocityPickerWidget::tomoFields(double& datum, double& replacementVelocity)
+{
+    datum = Tools_Qt::getDoubleLimits(m_datumEdit, 3000, -100000, 100000);
+    replacementVelocity = Tools_Qt::getDoubleLimits(m_replacementEdit, 3000, 100, 100000);
+}
+
+void VelocityPickerWidget::storeCurve(const char* who, const Array_Float_1D& slowness, double h, double datum,
+                                      double surface, double replacementVelocity,
+                                      std::shared_ptr<Array_Float_1D>& times,
+                                      std::shared_ptr<Array_Float_1D>& velocities)
+{
+    auto t = Array_Float_1D::instance(100), v = Array_Float_1D::instance(100);
+    if (!computeRmsCurve(slowness, h, datum, surface, replacementVelocity, *t, *v)) {
+        std::cout << "VelocityPickerWidget::" << who << " no curve: step " << h
+                  << " or a slowness that is not finite and positive" << std::endl;
+        return;
+    }
+    times = t;
+    velocities = v;
+}
+
 void VelocityPickerWidget::computeVnsOverlay(bool performAnalysis)
 {
     if (!m_analysis)
@@ -729,28 +754,18 @@ void VelocityPickerWidget::computeVnsOverlay(bool performAnalysis)
     m_vnsVelocities.reset();
     if (m_vnsModel && m_location) {
         const double x = m_location->m_x, y = m_location->m_y;
-        double datum = Tools_Qt::getDoubleLimits(m_datumEdit, 3000, -100000, 100000);
-        const double vr = Tools_Qt::getDoubleLimits(m_replacementEdit, 3000, 100, 100000);
+        double datum = 0, vr = 0;
+        tomoFields(datum, vr);
         const double surface = m_vnsModel->grid_value(WG::Elevation, x, y);
+        // The lowest node elevation comes with the list of depth layers.
         if (m_vnsModel->depth_List().size() < 3)
             m_vnsModel->depth_List();
         const double zmin = m_vnsModel->rangeZ()->m_min;
         datum = std::max(datum, zmin + 20);
         const double h = (surface - zmin) / 99;
         auto slowness = Array_Float_1D::instance(100);
-        if (h > 0 && m_vnsModel->extract(x, y, surface, h, WG::Slowness, slowness)) {
-            auto times = Array_Float_1D::instance(100), velocities = Array_Float_1D::instance(100);
-            if (computeRmsCurve(*slowness, h, datum, surface, vr, *times, *velocities)) {
-                m_vnsTimes = times;
-                m_vnsVelocities = velocities;
-            } else {
-                std::cout << "VelocityPickerWidget::computeVnsOverlay no valid slowness column at " << x << " " << y
-                          << std::endl;
-            }
-        } else if (!(h > 0)) {
-            std::cout << "VelocityPickerWidget::computeVnsOverlay surface at or below the model's lowest node"
-                      << std::endl;
-        }
+        if (!(h > 0) || m_vnsModel->extract(x, y, surface, h, WG::Slowness, slowness))
+            storeCurve("computeVnsOverlay", *slowness, h, datum, surface, vr, m_vnsTimes, m_vnsVelocities);
     }
     setOverlay("VNS", QColor(255, 0, 0), m_vnsTimes, m_vnsVelocities, performAnalysis);
 }
@@ -763,20 +778,13 @@ void VelocityPickerWidget::computeAnsOverlay(bool performAnalysis)
     m_ansVelocities.reset();
     if (m_aansModel && m_location) {
         const double x = m_location->m_x, y = m_location->m_y;
-        const double datum = Tools_Qt::getDoubleLimits(m_datumEdit, 3000, -100000, 100000);
-        const double vr = Tools_Qt::getDoubleLimits(m_replacementEdit, 3000, 100, 100000);
+        double datum = 0, vr = 0;
+        tomoFields(datum, vr);
         const double surface = m_aansModel->grid_value(WG::Elevation, x, y);
         auto elevations = Array_Float_1D::instance(100), slowness = Array_Float_1D::instance(100);
         if (m_aansModel->threeD_verticalProfile(WG::Slowness, x, y, elevations, slowness, true)) {
             const double h = std::fabs(double(elevations->m_data[0]) - double(elevations->m_data[1]));
-            auto times = Array_Float_1D::instance(100), velocities = Array_Float_1D::instance(100);
-            if (computeRmsCurve(*slowness, h, datum, surface, vr, *times, *velocities)) {
-                m_ansTimes = times;
-                m_ansVelocities = velocities;
-            } else {
-                std::cout << "VelocityPickerWidget::computeAnsOverlay no valid slowness column at " << x << " " << y
-                          << std::endl;
-            }
+            storeCurve("computeAnsOverlay", *slowness, h, datum, surface, vr, m_ansTimes, m_ansVelocities);
         }
     }
     setOverlay("ANS", QColor(0, 0, 255), m_ansTimes, m_ansVelocities, performAnalysis);

@@ -165,6 +165,13 @@ private:
     void setOverlay(const std::string& name, QColor colour, const std::shared_ptr<Array_Float_1D>& times,
                     const std::shared_ptr<Array_Float_1D>& velocities, bool performAnalysis);
     void importFile(const QString& caption, int (*parse)(const std::vector<std::string>&, PickCollection&));
+    // The datum and replacement velocity fields, read and written back.
+    void tomoFields(double& datum, double& replacementVelocity);
+    // The RMS curve of a sampled column into times and velocities; none (said once) when the
+    // column has none.
+    void storeCurve(const char* who, const Array_Float_1D& slowness, double h, double datum, double surface,
+                    double replacementVelocity, std::shared_ptr<Array_Float_1D>& times,
+                    std::shared_ptr<Array_Float_1D>& velocities);
 };
 
 } // namespace Velmora

@@ -15,7 +15,6 @@
 #include "Velocity/VelPick_Analysis_VelocitySemblance.h"
 #include "Velocity/VelocityPickerWidget.h"
 
-#include "RefractionFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,14 +30,6 @@ using namespace QuandorTest;
 
 namespace {
 
-std::shared_ptr<Gather> lineShot()
-{
-    auto g = Gather::instance(nullptr, nullptr, 0, 2, 700);
-    for (int i = 0; i < 48; ++i)
-        RefractionFixture::addTrace(*g, 0, 0, 0, i, 50.0 * (i + 1), hyperbolicSamples(50.0 * (i + 1), 0, 2, 700), 2);
-    return g;
-}
-
 // Nodes of spacing 65 from (−100, −100), 41 × 41, the first `covered` of each axis covered.
 std::shared_ptr<ModelGrid> modelGrid(int covered)
 {
@@ -52,7 +43,7 @@ std::shared_ptr<ModelGrid> modelGrid(int covered)
 }
 
 struct TomoMerge : RefractionFixture {
-    TomoMerge() : RefractionFixture("TomoLine", {lineShot()})
+    TomoMerge() : RefractionFixture("TomoLine", {velocityShot()})
     {
         ColorScaleManager::singleton().generate_defaults();
         if (!ok())

@@ -20,7 +20,6 @@
 #include "FileContents.h"
 #include "FileDialogAnswers.h"
 #include "Mouse.h"
-#include "RefractionFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,15 +40,6 @@ using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
-
-// One shot at (0, 0), stations 1 … 48 at x = 50 … 2400: offsets 50 to 2400, 2 ms, 700 samples.
-std::shared_ptr<Gather> velocityShot()
-{
-    auto g = Gather::instance(nullptr, nullptr, 0, 2, 700);
-    for (int i = 0; i < 48; ++i)
-        RefractionFixture::addTrace(*g, 0, 0, 0, i, 50.0 * (i + 1), hyperbolicSamples(50.0 * (i + 1), 0, 2, 700), 2);
-    return g;
-}
 
 struct VelocityMerge : RefractionFixture {
     VelocityMerge() : RefractionFixture("VelLine", {velocityShot()})

@@ -1,8 +1,9 @@
 #pragma once
 
 // Gathers and a small host for the velocity picker's panels: a gather of hyperbolic events at
-// t0 400 ms, 2000 and t0 800 ms, 2600 (Ricker peaks, offsets as asked), a velocity analysis in
-// the test's own folder, and a two-column plot row shown offscreen.
+// t0 400 ms, 2000 and t0 800 ms, 2600 (Ricker peaks, offsets as asked), the shot gather of the
+// picker's merges, a velocity analysis in the test's own folder, and a two-column plot row shown
+// offscreen.
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -19,6 +20,7 @@
 #include "Velocity/VelocityManager.h"
 
 #include "Capture.h"
+#include "RefractionFixture.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
 
@@ -90,6 +92,16 @@ inline double peakTime(Velmora::Trace& trace, double t0, double dt, double near,
         if (s.m_data[k] > s.m_data[best])
             best = k;
     return t0 + best * dt;
+}
+
+// One shot at (0, 0), stations 1 … 48 at x = 50 … 2400: offsets 50 to 2400, 2 ms, 700 samples,
+// for a merge of RefractionFixture.
+inline std::shared_ptr<Velmora::Gather> velocityShot()
+{
+    auto g = Velmora::Gather::instance(nullptr, nullptr, 0, 2, 700);
+    for (int i = 0; i < 48; ++i)
+        RefractionFixture::addTrace(*g, 0, 0, 0, i, 50.0 * (i + 1), hyperbolicSamples(50.0 * (i + 1), 0, 2, 700), 2);
+    return g;
 }
 
 // A velocity analysis on its default axis (0 ms, 4 ms, 1000 samples) in the test's folder and a
