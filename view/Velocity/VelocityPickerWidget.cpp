@@ -636,9 +636,12 @@ void VelocityPickerWidget::importFile(const QString& caption,
     auto& current = *m_analysis->m_picks;
     PickCollection read(current.m_t0, current.m_dt, current.m_n);
     if (parse(lines, read) == 0) {
-        QMessageBox::information(this, caption,
-                                 "No velocity functions found in " + file.toHtmlEscaped() +
-                                     "; the picks are unchanged.");
+        // Rich text, so that the escaped file name shows as it is named.
+        QMessageBox box(QMessageBox::Information, caption,
+                        "No velocity functions found in " + file.toHtmlEscaped() + "; the picks are unchanged.",
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::RichText);
+        box.exec();
         return;
     }
     current.m_locations = std::move(read.m_locations);

@@ -389,7 +389,7 @@ TEST(VelocityPicker, ImportsReplaceThePicksOnlyWhenTheFileHoldsSome)
 
     const std::string echos = f.root + "/functions.txt";
     writeText(echos, "XYVFUNC 1000 2000\n0 1500 500 1800\n1000 2200\nXYVFUNC 5000 2000\n0 1600 700 2300\n");
-    const std::string empty = f.root + "/none.txt";
+    const std::string empty = f.root + "/none & <b>more</b>.txt";
     writeText(empty, "first line\nsecond line\n");
 
     // Wrong shape: the picks stay as they were, and an information box says so.
@@ -398,8 +398,12 @@ TEST(VelocityPicker, ImportsReplaceThePicksOnlyWhenTheFileHoldsSome)
           std::tuple{QString("ECHOS velocity file name"), empty, &VelocityPickerWidget::import_EchosASCII}}) {
         ModalDriver driver;
         driver.expect(caption, answerWith(QString::fromStdString(file), "Open"));
-        driver.press("No velocity functions found in " + QString::fromStdString(file) + "; the picks are unchanged.",
-                     "OK");
+        // The file name shows as named: escaped in a rich-text box.
+        driver.press("No velocity functions found in " + QString::fromStdString(file).toHtmlEscaped() +
+                         "; the picks are unchanged.",
+                     "OK", [](QWidget* box) {
+                         EXPECT_EQ(static_cast<QMessageBox*>(box)->textFormat(), Qt::RichText);
+                     });
         ((*w).*slot)();
         driver.finish();
         EXPECT_EQ(readFile(folder + "/picks"), before) << file;
