@@ -389,7 +389,7 @@ TEST(VelocityPicker, ImportsReplaceThePicksOnlyWhenTheFileHoldsSome)
 
     const std::string echos = f.root + "/functions.txt";
     writeText(echos, "XYVFUNC 1000 2000\n0 1500 500 1800\n1000 2200\nXYVFUNC 5000 2000\n0 1600 700 2300\n");
-    const std::string empty = f.root + "/none & <b>more</b>.txt";
+    const std::string empty = f.root + "/none & <b>.txt";
     writeText(empty, "first line\nsecond line\n");
 
     // Wrong shape: the picks stay as they were, and an information box says so.
