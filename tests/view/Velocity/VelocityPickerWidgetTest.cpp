@@ -3,6 +3,7 @@
 
 #include "VelocityTestSupport.h"
 
+#include "Graphics/GatherDisplayWidget.h"
 #include "Graphics/PR_VelocityLocations.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_ImageWrapper.h"
@@ -13,6 +14,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/ViewKeyNames.h"
+#include "Stream/StreamEditorWidget.h"
 #include "Velocity/VelPick_Analysis_Gather.h"
 #include "Velocity/VelPick_Analysis_VelocitySemblance.h"
 #include "Velocity/VelocityPickerWidget.h"
@@ -449,4 +451,37 @@ TEST(VelocityPicker, WithoutAMergeTheWindowIsEmptyAndWritesNothing)
     w.import_EchosASCII();
     const QImage img = showAndGrab(&w, "NoMerge");
     EXPECT_FALSE(img.isNull());
+}
+
+TEST(VelocityPicker, StreamMethodAndDisplayChangesRerunThePanels)
+{
+    VelocityMerge f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    auto w = openWindow(f);
+    w->handleMapLeftClick(0, 0);
+    ASSERT_TRUE(w->m_processedGather);
+
+    // A stream change reprocesses the input gather and saves the analysis's stream file.
+    const auto processed = w->m_processedGather;
+    std::filesystem::remove(w->m_analysis->m_streamPath);
+    emit w->m_streamEditor->changed();
+    EXPECT_NE(w->m_processedGather, processed);
+    EXPECT_EQ(w->m_processedGather->traceCount(), 48);
+    EXPECT_TRUE(std::filesystem::exists(w->m_analysis->m_streamPath));
+
+    // The method reaches every panel, which reruns (with a pick, every run of the gather panel
+    // draws a gather moved out anew).
+    semblancePanel(*w)->addPick(2000, 400);
+    auto drawn = gatherPanel(*w)->m_drawnGather;
+    w->m_methodCombo->setCurrentIndex(1);
+    for (const auto& panel : w->m_panels)
+        EXPECT_EQ(panel->m_analysisMethod, "NMO");
+    EXPECT_NE(gatherPanel(*w)->m_drawnGather, drawn);
+
+    // A display option change reruns the gather panel only.
+    drawn = gatherPanel(*w)->m_drawnGather;
+    const auto image = semblancePanel(*w)->m_image;
+    emit w->m_gatherDisplay->changed();
+    EXPECT_NE(gatherPanel(*w)->m_drawnGather, drawn);
+    EXPECT_EQ(semblancePanel(*w)->m_image, image);
 }
