@@ -413,17 +413,18 @@ void VelocityPickerWidget::handleOffsetOptions()
         case 0:
             m_binnedGather = m_processedGather->clone_filter_int64("Trace", "Offset", int64_t(minOffset),
                                                                    int64_t(maxOffset), true);
-            Tools_Gather::setHeader_Double(m_binnedGather, "Trace", "Count", 1);
             break;
         case 1:
             m_binnedGather = m_processedGather->binned(minOffset, maxOffset, binSize, maxTraces);
-            Tools_Gather::setHeader_Double(m_binnedGather, "Trace", "Count", 1);
             break;
         default:
             m_binnedGather =
                 m_processedGather->binned_stacked(minOffset, maxOffset, binSize, 0, 4, int(0.25 * m_endTime) + 1);
             break;
         }
+        // Unstacked traces each stand for one trace.
+        if (m_binnedGather && m_binningCombo->currentIndex() != 2)
+            Tools_Gather::setHeader_Double(m_binnedGather, "Trace", "Count", 1);
     }
     if (m_binnedGather)
         m_infoLabel->setTextGreen(QString::asprintf("%d traces, %d processed traces, %d offset binned",

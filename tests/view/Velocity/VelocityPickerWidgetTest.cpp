@@ -440,8 +440,28 @@ TEST(VelocityPicker, ImportsReplaceThePicksOnlyWhenTheFileHoldsSome)
     EXPECT_EQ(w->m_analysis->m_picks->m_locations.size(), 2u);
 }
 
-TEST(VelocityPicker, WithoutAMergeTheWindowIsEmptyAndWritesNothing)
+TEST(VelocityPicker, WithoutAMergeOrWithABadNameTheWindowIsEmptyAndWritesNothing)
 {
+    {
+        VelocityMerge f;
+        ASSERT_TRUE(f.ok()) << f.built.out;
+        auto merge = f.merge();
+        auto names = [&] {
+            std::vector<std::string> n;
+            for (const auto& [name, bytes] : folderFiles(f.root))
+                n.push_back(name);
+            return n;
+        };
+        const auto before = names();
+        VelocityPickerWidget bad(merge, "../x", 2);
+        EXPECT_FALSE(bad.m_analysis);
+        EXPECT_TRUE(bad.m_panels.empty());
+        bad.saveAllOptions();
+        EXPECT_EQ(names(), before);
+        auto* label = bad.findChild<ColorLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().contains("&quot;../x&quot;") || label->text().contains("\"../x\""));
+    }
     TempDir dir;
     VelocityPickerWidget w(nullptr, "va", 2);
     EXPECT_FALSE(w.m_analysis);
