@@ -1,10 +1,11 @@
 #pragma once
 
-// Small merges for the refraction and velocity windows, made through the data library in a data
-// root of the test's own: "LineA", a shot-ordered seismic merge of three shots x 24 stations (200
-// samples at 2 ms, a Ricker peak at each trace's first arrival, one trace all zeros), its
-// station-ordered copy, a merge of picks only (no samples), or a seismic merge of the caller's own
-// shot gathers. Merge IDs start at 1000 (shots 1000..1002, stations 1000..1023).
+// Small merges for the refraction windows, made through the data library in a data root of the
+// test's own: "LineA", a shot-ordered seismic merge of three shots x 24 stations (200 samples at
+// 2 ms, a Ricker peak at each trace's first arrival, one trace all zeros), its station-ordered copy, and a merge of
+// picks only (no samples). Merge IDs start at 1000 (shots 1000..1002, stations 1000..1023).
+// Another seismic survey goes the same way from its own shot gathers (the surface-wave windows'
+// line of shots, the velocity picker's shot), whose traces addTrace can write with these headers.
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -56,8 +57,8 @@ public:
     explicit RefractionFixture(const std::string& name = "LineA", const std::string& kind = "Shot")
         : m_name(name)
     {
-        const bool station = kind == "Station";
         std::vector<std::shared_ptr<Velmora::Gather>> gathers;
+        const bool station = kind == "Station";
         if (station)
             for (int i = 0; i < StationCount; ++i)
                 gathers.push_back(gather({0, 1, 2}, {i}));
@@ -71,11 +72,11 @@ public:
         build(station ? "Station" : "Shot", kind != "Picks", gathers);
     }
 
-    // A seismic shot-ordered merge of the caller's own shot gathers (made with addTrace).
-    RefractionFixture(const std::string& name, const std::vector<std::shared_ptr<Velmora::Gather>>& shots)
+    // A shot-ordered seismic merge of the given shot gathers.
+    RefractionFixture(const std::string& name, const std::vector<std::shared_ptr<Velmora::Gather>>& shotGathers)
         : m_name(name)
     {
-        build("Shot", true, shots);
+        build("Shot", true, shotGathers);
     }
 
     ~RefractionFixture()
@@ -151,6 +152,7 @@ public:
     }
 
 private:
+    // The dataset of the gathers in the given order, then the merge of it.
     void build(const std::string& order, bool seismic, const std::vector<std::shared_ptr<Velmora::Gather>>& gathers)
     {
         namespace fs = std::filesystem;
