@@ -302,14 +302,16 @@ void Program_Connection_Table::convertID_ChildToParent(const std::shared_ptr<Gat
     }
     const int32_t slot = gather->m_dictionary->index("Trace", idName, DataType::Int64);
     int64_t numBad = 0;
-    for (int i = 0; i < gather->traceCount(); ++i) {
-        const int64_t childID = gather->headerInt64(i, "Trace", idName);
-        auto it = m_child_to_parent.find(childID);
+    // The slot is looked up once, not by name for every trace.
+    const int count = gather->traceCount();
+    for (int i = 0; i < count; ++i) {
+        const auto trace = gather->getTrace(i, false);
+        auto it = m_child_to_parent.find(trace->getHeader_Int64(slot));
         if (it == m_child_to_parent.end()) {
             ++numBad;
             continue;
         }
-        gather->getTrace(i, false)->putHeader_Int64(slot, it->second);
+        trace->putHeader_Int64(slot, it->second);
     }
     if (numBad > 0)
         Errors::handle("numBad > 0", __LINE__, kSource);
