@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,11 @@ namespace Velmora {
 // queued or running and then hands the caller the first exception a task threw since the last
 // wait (the other tasks still ran). Tasks start in submission order, on any worker. The
 // destructor runs what is queued and joins. A task must not wait on its own pool.
+//
+// The hand-off is built for rounds that follow each other closely: a worker that runs out of
+// tasks, and a caller that waits, first watch an atomic count for a short while before they
+// sleep on a condition variable, so that the next round or the end of this one is seen without a
+// wake-up through the kernel; a condition variable is notified only when someone sleeps on it.
 class ThreadPool {
 public:
     // n threads; 1 when n is 0 or less.
@@ -31,13 +37,21 @@ public:
 
 private:
     void work();
+    // Spins until ready() holds or the watching time is over; true when it holds.
+    template <class Ready>
+    static bool watch(Ready ready);
 
     std::mutex m_mutex;
     std::condition_variable m_wake; // a task was queued, or the pool ends
-    std::condition_variable m_idle; // the last task of the queue finished
+    std::condition_variable m_idle; // the last unfinished task finished
     std::deque<std::function<void()>> m_queue;
-    int32_t m_running = 0;
-    bool m_stopping = false;
+    // Tasks queued (read without the lock by watching workers) and tasks queued or running.
+    std::atomic<int32_t> m_queued{0};
+    std::atomic<int64_t> m_unfinished{0};
+    // Workers and waiters asleep on the condition variables (under the mutex).
+    int32_t m_sleepingWorkers = 0;
+    int32_t m_sleepingWaiters = 0;
+    std::atomic<bool> m_stopping{false};
     std::exception_ptr m_failure;
     std::vector<std::thread> m_threads;
 };
