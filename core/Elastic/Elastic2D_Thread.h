@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace Velmora {
 
@@ -20,6 +23,9 @@ public:
     void step2();
     // Pass 6: stresses from the velocities, then the free surface.
     void step3_stresses();
+    // Passes 5 and 6 in one phase, the same values as step2 then step3_stresses with a wait
+    // between: the surface value of vx right of a column is read from temp, where pass 5 takes it.
+    void step2_stresses();
     // Passes 7 and 8: the absorbing taper on the five fields, then the running sums.
     void step3_taper();
 
@@ -42,6 +48,13 @@ public:
     int32_t m_nz = 0;
     int32_t m_first = 0;
     int32_t m_stride = 1;
+    // Per column, the rows [begin, end) where the taper is exactly 1: a value times 1 is the value
+    // itself, so the taper multiplies only the rows outside. Absent, every row is multiplied.
+    std::shared_ptr<const std::vector<std::array<int32_t, 2>>> m_taperOnes;
+
+private:
+    // Pass 6 on column i, with the value to take for vx(i + 1, s).
+    void stressesColumn(int32_t i, double vxRightSurface);
 };
 
 } // namespace Velmora
