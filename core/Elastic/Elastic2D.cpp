@@ -398,7 +398,7 @@ void Elastic2D::step_all()
         phase(&Elastic2D_Thread::step1_velocities);
         phase(&Elastic2D_Thread::step1_surface);
         phase(&Elastic2D_Thread::step2_stresses);
-        phase(&Elastic2D_Thread::step3_taper);
+        phase(&Elastic2D_Thread::step3_taper_rest);
         record(2);
         m_step_count = n + 1;
     }

@@ -86,10 +86,28 @@ void Elastic2D_Thread::step2_stresses()
         // have made yet: that is its temp value, or the value itself on the last column, which
         // pass 5 leaves alone.
         stressesColumn(i, i + 1 < m_nx - 1 ? m_temp[i + 1][s] : m_vx[i + 1][s]);
+        // Where the taper is 1 the velocities are already what the taper leaves: their part of
+        // pass 8 is done here, while the column is in cache.
+        if (m_taperOnes) {
+            const std::array<int32_t, 2> ones = (*m_taperOnes)[size_t(i)];
+            addSums(i, ones[0], ones[1]);
+        }
     }
 }
 
-void Elastic2D_Thread::step3_taper()
+void Elastic2D_Thread::addSums(int32_t i, int32_t from, int32_t to)
+{
+    double* sumVx = m_sum_vx[i];
+    double* sumVz = m_sum_vz[i];
+    const double* vx = m_vx[i];
+    const double* vz = m_vz[i];
+    for (int32_t j = from; j < to; ++j) {
+        sumVx[j] += vx[j];
+        sumVz[j] += vz[j];
+    }
+}
+
+void Elastic2D_Thread::taperColumns(bool afterStep2Stresses)
 {
     for (int32_t i = m_first; i < m_nx; i += m_stride) {
         const double* taper = m_taper[i];
@@ -101,15 +119,24 @@ void Elastic2D_Thread::step3_taper()
             for (int32_t j = ones[1]; j < m_nz; ++j)
                 f[j] *= taper[j];
         }
-        double* sumVx = m_sum_vx[i];
-        double* sumVz = m_sum_vz[i];
-        const double* vx = m_vx[i];
-        const double* vz = m_vz[i];
-        for (int32_t j = 0; j < m_nz; ++j) {
-            sumVx[j] += vx[j];
-            sumVz[j] += vz[j];
+        // step2_stresses summed the rows where the taper is 1 on the interior columns.
+        if (afterStep2Stresses && i >= 1 && i < m_nx - 1) {
+            addSums(i, 0, ones[0]);
+            addSums(i, ones[1], m_nz);
+        } else {
+            addSums(i, 0, m_nz);
         }
     }
+}
+
+void Elastic2D_Thread::step3_taper()
+{
+    taperColumns(false);
+}
+
+void Elastic2D_Thread::step3_taper_rest()
+{
+    taperColumns(true);
 }
 
 } // namespace Velmora

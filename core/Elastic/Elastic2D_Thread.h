@@ -25,9 +25,13 @@ public:
     void step3_stresses();
     // Passes 5 and 6 in one phase, the same values as step2 then step3_stresses with a wait
     // between: the surface value of vx right of a column is read from temp, where pass 5 takes it.
+    // With m_taperOnes, also pass 8 on the rows where the taper is 1 (see step3_taper_rest).
     void step2_stresses();
     // Passes 7 and 8: the absorbing taper on the five fields, then the running sums.
     void step3_taper();
+    // Passes 7 and 8 after step2_stresses, which added the rows where the taper is 1 to the sums
+    // of the interior columns: the same values as step2, step3_stresses and step3_taper.
+    void step3_taper_rest();
 
     double** m_vx = nullptr;
     double** m_vz = nullptr;
@@ -55,6 +59,9 @@ public:
 private:
     // Pass 6 on column i, with the value to take for vx(i + 1, s).
     void stressesColumn(int32_t i, double vxRightSurface);
+    // Pass 8 on rows [from, to) of column i.
+    void addSums(int32_t i, int32_t from, int32_t to);
+    void taperColumns(bool afterStep2Stresses);
 };
 
 } // namespace Velmora

@@ -24,21 +24,22 @@ inline void relax()
 #endif
 }
 
-} // namespace
-
+// Spins until ready() holds or the watching time is over; true when it holds.
 template <class Ready>
-bool ThreadPool::watch(Ready ready)
+bool watch(Ready ready)
 {
     const auto end = std::chrono::steady_clock::now() + kWatchTime;
     for (int32_t n = 0;; ++n) {
         if (ready())
             return true;
         relax();
-        // The clock is read only now and then: it costs more than a look at the count.
+        // The clock is read only now and then: it costs more than a look at the counts.
         if ((n & 63) == 63 && std::chrono::steady_clock::now() >= end)
             return ready();
     }
 }
+
+} // namespace
 
 ThreadPool::ThreadPool(int32_t threads)
 {
@@ -50,44 +51,71 @@ ThreadPool::ThreadPool(int32_t threads)
 
 ThreadPool::~ThreadPool()
 {
+    waitIdle();
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        ++m_sleepingWaiters;
-        m_idle.wait(lock, [this] { return m_unfinished.load(std::memory_order_acquire) == 0; });
-        --m_sleepingWaiters;
-        m_stopping.store(true, std::memory_order_release);
+        std::lock_guard<std::mutex> lock(m_sleepMutex);
+        m_stopping.store(true, std::memory_order_seq_cst);
+        m_wake.notify_all();
     }
-    m_wake.notify_all();
     for (auto& t : m_threads)
         t.join();
 }
 
+void ThreadPool::lockQueue()
+{
+    for (;;) {
+        if (!m_queueLock.exchange(true, std::memory_order_acquire))
+            return;
+        while (m_queueLock.load(std::memory_order_relaxed))
+            relax();
+    }
+}
+
 void ThreadPool::submit(std::function<void()> task)
 {
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(std::move(task));
-        m_unfinished.fetch_add(1, std::memory_order_relaxed);
-        m_queued.fetch_add(1, std::memory_order_release);
-        wake = m_sleepingWorkers > 0;
-    }
-    if (wake)
+    m_unfinished.fetch_add(1, std::memory_order_relaxed);
+    lockQueue();
+    m_queue.push_back(std::move(task));
+    unlockQueue();
+    m_queued.fetch_add(1, std::memory_order_seq_cst);
+    if (m_sleepingWorkers.load(std::memory_order_seq_cst) > 0) {
+        std::lock_guard<std::mutex> lock(m_sleepMutex);
         m_wake.notify_one();
+    }
+}
+
+bool ThreadPool::take(std::function<void()>& task)
+{
+    if (m_queued.load(std::memory_order_acquire) == 0)
+        return false;
+    lockQueue();
+    const bool found = !m_queue.empty();
+    if (found) {
+        task = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_queued.fetch_sub(1, std::memory_order_relaxed);
+    }
+    unlockQueue();
+    return found;
+}
+
+void ThreadPool::waitIdle()
+{
+    const auto done = [this] { return m_unfinished.load(std::memory_order_seq_cst) == 0; };
+    if (watch(done))
+        return;
+    std::unique_lock<std::mutex> lock(m_sleepMutex);
+    m_sleepingWaiters.fetch_add(1, std::memory_order_seq_cst);
+    m_idle.wait(lock, done);
+    m_sleepingWaiters.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void ThreadPool::wait_for_tasks()
 {
-    const auto done = [this] { return m_unfinished.load(std::memory_order_acquire) == 0; };
+    waitIdle();
     std::exception_ptr failure;
     {
-        if (!watch(done)) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            ++m_sleepingWaiters;
-            m_idle.wait(lock, done);
-            --m_sleepingWaiters;
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_failureMutex);
         std::swap(failure, m_failure);
     }
     if (failure)
@@ -97,23 +125,20 @@ void ThreadPool::wait_for_tasks()
 void ThreadPool::work()
 {
     const auto ready = [this] {
-        return m_queued.load(std::memory_order_acquire) > 0 || m_stopping.load(std::memory_order_acquire);
+        return m_queued.load(std::memory_order_seq_cst) > 0 || m_stopping.load(std::memory_order_seq_cst);
     };
+    std::function<void()> task;
     for (;;) {
-        watch(ready);
-        std::function<void()> task;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_queue.empty() && !m_stopping.load(std::memory_order_relaxed)) {
-                ++m_sleepingWorkers;
-                m_wake.wait(lock, [this] { return m_stopping.load(std::memory_order_relaxed) || !m_queue.empty(); });
-                --m_sleepingWorkers;
-            }
-            if (m_queue.empty())
-                return; // stopping, and nothing left to run
-            task = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_queued.fetch_sub(1, std::memory_order_relaxed);
+        if (!take(task)) {
+            if (m_stopping.load(std::memory_order_acquire))
+                return; // the destructor waited for every task first
+            if (watch(ready))
+                continue;
+            std::unique_lock<std::mutex> lock(m_sleepMutex);
+            m_sleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
+            m_wake.wait(lock, ready);
+            m_sleepingWorkers.fetch_sub(1, std::memory_order_relaxed);
+            continue;
         }
         std::exception_ptr failure;
         try {
@@ -124,16 +149,14 @@ void ThreadPool::work()
         // The task's own captures go before the waiters hear of its end.
         task = nullptr;
         if (failure) {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::lock_guard<std::mutex> lock(m_failureMutex);
             if (!m_failure)
                 m_failure = failure;
         }
-        if (m_unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            // The last one: a waiter that sleeps checks the count under the lock, so taking it
-            // here means it either sees zero or is already waiting for this notification.
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_sleepingWaiters > 0)
-                m_idle.notify_all();
+        if (m_unfinished.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+            m_sleepingWaiters.load(std::memory_order_seq_cst) > 0) {
+            std::lock_guard<std::mutex> lock(m_sleepMutex);
+            m_idle.notify_all();
         }
     }
 }

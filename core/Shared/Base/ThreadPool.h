@@ -18,10 +18,11 @@ namespace Velmora {
 // wait (the other tasks still ran). Tasks start in submission order, on any worker. The
 // destructor runs what is queued and joins. A task must not wait on its own pool.
 //
-// The hand-off is built for rounds that follow each other closely: a worker that runs out of
-// tasks, and a caller that waits, first watch an atomic count for a short while before they
-// sleep on a condition variable, so that the next round or the end of this one is seen without a
-// wake-up through the kernel; a condition variable is notified only when someone sleeps on it.
+// The hand-off is built for rounds that follow each other closely. The queue is held by a short
+// spin lock, never by a lock that puts a thread to sleep; a worker that runs out of tasks, and a
+// caller that waits, first watch atomic counts for a short while, and only then sleep on a
+// condition variable, which is notified only when someone sleeps on it. So a round and the next
+// pass between threads that are already running, without a wake-up through the kernel.
 class ThreadPool {
 public:
     // n threads; 1 when n is 0 or less.
@@ -37,21 +38,31 @@ public:
 
 private:
     void work();
-    // Spins until ready() holds or the watching time is over; true when it holds.
-    template <class Ready>
-    static bool watch(Ready ready);
+    // The first queued task, or false when none is queued.
+    bool take(std::function<void()>& task);
+    void lockQueue();
+    void unlockQueue() { m_queueLock.store(false, std::memory_order_release); }
+    // Waits, watching first, until no task is queued or running.
+    void waitIdle();
 
-    std::mutex m_mutex;
+    // The queue and its spin lock; m_queued mirrors its length for watchers.
+    std::atomic<bool> m_queueLock{false};
+    std::deque<std::function<void()>> m_queue;
+    std::atomic<int32_t> m_queued{0};
+    // Tasks queued or running.
+    std::atomic<int64_t> m_unfinished{0};
+    std::atomic<bool> m_stopping{false};
+
+    // Sleeping: the counts say whether a condition variable needs a notification; each side
+    // counts itself in before its last look, the other side looks after its change, so one of
+    // them always sees the other.
+    std::mutex m_sleepMutex;
     std::condition_variable m_wake; // a task was queued, or the pool ends
     std::condition_variable m_idle; // the last unfinished task finished
-    std::deque<std::function<void()>> m_queue;
-    // Tasks queued (read without the lock by watching workers) and tasks queued or running.
-    std::atomic<int32_t> m_queued{0};
-    std::atomic<int64_t> m_unfinished{0};
-    // Workers and waiters asleep on the condition variables (under the mutex).
-    int32_t m_sleepingWorkers = 0;
-    int32_t m_sleepingWaiters = 0;
-    std::atomic<bool> m_stopping{false};
+    std::atomic<int32_t> m_sleepingWorkers{0};
+    std::atomic<int32_t> m_sleepingWaiters{0};
+
+    std::mutex m_failureMutex;
     std::exception_ptr m_failure;
     std::vector<std::thread> m_threads;
 };
