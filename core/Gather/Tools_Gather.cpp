@@ -112,11 +112,13 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
 
     const int32_t idSlot = gather->m_dictionary->index("Trace", idColumn, DataType::Int64);
     const int traces = gather->traceCount();
-    std::vector<int64_t> ids(static_cast<size_t>(traces));
+    // The IDs are gathered first only for the reports; otherwise each is read as its trace is
+    // filled (no value put here lands in the ID's slot, whose column is never added).
+    std::vector<int64_t> ids(verbose ? static_cast<size_t>(traces) : 0);
     int64_t bad = 0;
-    for (int t = 0; t < traces; ++t) {
-        ids[static_cast<size_t>(t)] = gather->getTrace(t, false)->getHeader_Int64(idSlot);
-        bad += rowOf.count(ids[static_cast<size_t>(t)]) ? 0 : 1;
+    for (size_t t = 0; t < ids.size(); ++t) {
+        ids[t] = gather->getTrace(int(t), false)->getHeader_Int64(idSlot);
+        bad += rowOf.count(ids[t]) ? 0 : 1;
     }
     if (bad > 0 && verbose) {
         Errors::printLine("Tools_Gather::add_trace_table_headers ERROR  num_bad_id " + std::to_string(bad) +
@@ -153,10 +155,10 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
         added.push_back({k, slot, type == DataType::Int32 || type == DataType::Int64});
     }
     for (int t = 0; t < traces; ++t) {
-        const auto found = rowOf.find(ids[static_cast<size_t>(t)]);
+        auto trace = gather->getTrace(t, false);
+        const auto found = rowOf.find(verbose ? ids[static_cast<size_t>(t)] : trace->getHeader_Int64(idSlot));
         if (found == rowOf.end())
             continue;
-        auto trace = gather->getTrace(t, false);
         for (const Added& a : added) {
             if (a.integer)
                 trace->putHeader_Int64(a.slot, table->getInt64(found->second, a.column));

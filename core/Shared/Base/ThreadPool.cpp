@@ -24,7 +24,9 @@ inline void relax()
 #endif
 }
 
-// Spins until ready() holds or the watching time is over; true when it holds.
+// Spins until ready() holds or the watching time is over; true when it holds. After the first
+// looks it yields between them, so that a watcher never keeps a thread with work (a task, or
+// another program's) off a processor for long when there are more threads than processors.
 template <class Ready>
 bool watch(Ready ready)
 {
@@ -32,9 +34,12 @@ bool watch(Ready ready)
     for (int32_t n = 0;; ++n) {
         if (ready())
             return true;
-        relax();
+        if (n < 256)
+            relax();
+        else
+            std::this_thread::yield();
         // The clock is read only now and then: it costs more than a look at the counts.
-        if ((n & 63) == 63 && std::chrono::steady_clock::now() >= end)
+        if ((n & 15) == 15 && std::chrono::steady_clock::now() >= end)
             return ready();
     }
 }
