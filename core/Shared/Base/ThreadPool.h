@@ -45,18 +45,20 @@ private:
     // Waits, watching first, until no task is queued or running.
     void waitIdle();
 
-    // The queue and its spin lock; m_queued mirrors its length for watchers.
-    std::atomic<bool> m_queueLock{false};
+    // The queue and its spin lock; m_queued mirrors its length for watchers. The counts that
+    // every thread touches for every task live on cache lines of their own, so that a change of
+    // one does not take the others away from the threads that only read them.
+    alignas(64) std::atomic<bool> m_queueLock{false};
     std::deque<std::function<void()>> m_queue;
-    std::atomic<int32_t> m_queued{0};
+    alignas(64) std::atomic<int32_t> m_queued{0};
     // Tasks queued or running.
-    std::atomic<int64_t> m_unfinished{0};
-    std::atomic<bool> m_stopping{false};
+    alignas(64) std::atomic<int64_t> m_unfinished{0};
+    alignas(64) std::atomic<bool> m_stopping{false};
 
     // Sleeping: the counts say whether a condition variable needs a notification; each side
     // counts itself in before its last look, the other side looks after its change, so one of
     // them always sees the other.
-    std::mutex m_sleepMutex;
+    alignas(64) std::mutex m_sleepMutex;
     std::condition_variable m_wake; // a task was queued, or the pool ends
     std::condition_variable m_idle; // the last unfinished task finished
     std::atomic<int32_t> m_sleepingWorkers{0};
