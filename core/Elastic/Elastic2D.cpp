@@ -345,8 +345,13 @@ void Elastic2D::create_thread_workers()
         }
         (*ones)[size_t(i)] = best;
     }
+    // Blocks of neighbouring columns rather than every K-th column: the passes read the columns
+    // on either side, which then come from the cache of the thread that has just used them. The
+    // phases' waits make the result the same for any dealing.
     for (int32_t k = 0; k < m_thread_count; ++k) {
-        m_workers.push_back(makeWorker(k, m_thread_count));
+        const auto edge = [this](int32_t n) { return int32_t(int64_t(m_nx) * n / m_thread_count); };
+        m_workers.push_back(makeWorker(edge(k), 1));
+        m_workers.back()->m_end = edge(k + 1);
         m_workers.back()->m_taperOnes = ones;
     }
 }

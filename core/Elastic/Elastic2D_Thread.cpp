@@ -1,11 +1,18 @@
 #include "Elastic/Elastic2D_Thread.h"
 
+#include <algorithm>
+
 namespace Velmora {
+
+int32_t Elastic2D_Thread::interiorEnd() const
+{
+    return m_end >= m_nx ? m_nx - 1 : m_end + 1;
+}
 
 void Elastic2D_Thread::step1_velocities()
 {
     const int32_t s = m_surface;
-    for (int32_t i = m_first + 1; i < m_nx - 1; i += m_stride) {
+    for (int32_t i = m_first + 1; i < interiorEnd(); i += m_stride) {
         double* vx = m_vx[i];
         double* vz = m_vz[i];
         const double* b = m_invrho[i];
@@ -24,7 +31,7 @@ void Elastic2D_Thread::step1_velocities()
 void Elastic2D_Thread::step1_surface()
 {
     const int32_t s = m_surface;
-    for (int32_t i = m_first + 1; i < m_nx - 1; i += m_stride) {
+    for (int32_t i = m_first + 1; i < interiorEnd(); i += m_stride) {
         m_temp[i][s] = m_vx[i][s + 1] + m_vz[i][s] + m_vz[i - 1][s];
         const double lm = m_lm[i][s];
         const double r = lm / (2.0 * m_mu[i][s] + lm);
@@ -36,7 +43,7 @@ void Elastic2D_Thread::step1_surface()
 void Elastic2D_Thread::step2()
 {
     const int32_t s = m_surface;
-    for (int32_t i = m_first + 1; i < m_nx - 1; i += m_stride)
+    for (int32_t i = m_first + 1; i < interiorEnd(); i += m_stride)
         m_vx[i][s] = m_temp[i][s];
 }
 
@@ -73,14 +80,14 @@ void Elastic2D_Thread::stressesColumn(int32_t i, double vxRightSurface)
 
 void Elastic2D_Thread::step3_stresses()
 {
-    for (int32_t i = m_first + 1; i < m_nx - 1; i += m_stride)
+    for (int32_t i = m_first + 1; i < interiorEnd(); i += m_stride)
         stressesColumn(i, m_vx[i + 1][m_surface]);
 }
 
 void Elastic2D_Thread::step2_stresses()
 {
     const int32_t s = m_surface;
-    for (int32_t i = m_first + 1; i < m_nx - 1; i += m_stride) {
+    for (int32_t i = m_first + 1; i < interiorEnd(); i += m_stride) {
         m_vx[i][s] = m_temp[i][s];
         // The right neighbour's surface value after its own pass 5, which another worker may not
         // have made yet: that is its temp value, or the value itself on the last column, which
@@ -109,7 +116,7 @@ void Elastic2D_Thread::addSums(int32_t i, int32_t from, int32_t to)
 
 void Elastic2D_Thread::taperColumns(bool afterStep2Stresses)
 {
-    for (int32_t i = m_first; i < m_nx; i += m_stride) {
+    for (int32_t i = m_first; i < std::min(m_nx, m_end); i += m_stride) {
         const double* taper = m_taper[i];
         const std::array<int32_t, 2> ones = m_taperOnes ? (*m_taperOnes)[size_t(i)] : std::array<int32_t, 2>{0, 0};
         double* fields[] = {m_vx[i], m_vz[i], m_txx[i], m_tzz[i], m_txz[i]};

@@ -2,14 +2,17 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
 namespace Velmora {
 
-// One worker of the elastic time step: the columns k+1, k+1+K, … (K the worker count) of the
-// interior passes and k, k+K, … of the taper and sums, written straight into the modeller's
-// arrays through their row tables. Every phase of one step must be finished by all workers
+// One worker of the elastic time step: the columns first+1, first+1+stride, … of the interior
+// passes and first, first+stride, … of the taper and sums, the taper's below m_end and the
+// interior passes' up to m_end, written straight into the modeller's arrays through their row
+// tables. step_all's workers each own one block of neighbouring columns (stride 1), so that a
+// column's neighbours are mostly read by the worker that has just read them. Every phase of one step must be finished by all workers
 // before the next one starts: pass 3 reads vz of the column to the left after pass 2, pass 4
 // reads vx of the column to the right before pass 5, pass 6 reads both neighbours' velocities
 // after pass 5 and before the taper.
@@ -52,11 +55,16 @@ public:
     int32_t m_nz = 0;
     int32_t m_first = 0;
     int32_t m_stride = 1;
+    // The end of the worker's block of taper columns (exclusive); its interior columns end one
+    // further. No end: every column from first on.
+    int32_t m_end = std::numeric_limits<int32_t>::max();
     // Per column, the rows [begin, end) where the taper is exactly 1: a value times 1 is the value
     // itself, so the taper multiplies only the rows outside. Absent, every row is multiplied.
     std::shared_ptr<const std::vector<std::array<int32_t, 2>>> m_taperOnes;
 
 private:
+    // The end of the interior columns (exclusive).
+    int32_t interiorEnd() const;
     // Pass 6 on column i, with the value to take for vx(i + 1, s).
     void stressesColumn(int32_t i, double vxRightSurface);
     // Pass 8 on rows [from, to) of column i.
