@@ -44,6 +44,19 @@ bool watch(Ready ready)
     }
 }
 
+// Sleeps on cv until ready() holds, counted in sleepers meanwhile. The count goes up before the
+// last look at the condition and the other side looks at the count after its change, so that
+// one of the two always sees the other (the notifier then takes the mutex, which this side holds
+// until it sleeps).
+template <class Ready>
+void sleepUntil(std::mutex& mutex, std::condition_variable& cv, std::atomic<int32_t>& sleepers, Ready ready)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    sleepers.fetch_add(1, std::memory_order_seq_cst);
+    cv.wait(lock, ready);
+    sleepers.fetch_sub(1, std::memory_order_relaxed);
+}
+
 } // namespace
 
 ThreadPool::ThreadPool(int32_t threads)
@@ -107,12 +120,8 @@ bool ThreadPool::take(std::function<void()>& task)
 void ThreadPool::waitIdle()
 {
     const auto done = [this] { return m_unfinished.load(std::memory_order_seq_cst) == 0; };
-    if (watch(done))
-        return;
-    std::unique_lock<std::mutex> lock(m_sleepMutex);
-    m_sleepingWaiters.fetch_add(1, std::memory_order_seq_cst);
-    m_idle.wait(lock, done);
-    m_sleepingWaiters.fetch_sub(1, std::memory_order_relaxed);
+    if (!watch(done))
+        sleepUntil(m_sleepMutex, m_idle, m_sleepingWaiters, done);
 }
 
 void ThreadPool::wait_for_tasks()
@@ -137,12 +146,8 @@ void ThreadPool::work()
         if (!take(task)) {
             if (m_stopping.load(std::memory_order_acquire))
                 return; // the destructor waited for every task first
-            if (watch(ready))
-                continue;
-            std::unique_lock<std::mutex> lock(m_sleepMutex);
-            m_sleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
-            m_wake.wait(lock, ready);
-            m_sleepingWorkers.fetch_sub(1, std::memory_order_relaxed);
+            if (!watch(ready))
+                sleepUntil(m_sleepMutex, m_wake, m_sleepingWorkers, ready);
             continue;
         }
         std::exception_ptr failure;
