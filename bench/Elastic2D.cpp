@@ -1,6 +1,7 @@
 // The elastic modeller's whole propagation (step_all) on 1001 × 401 nodes, 10 m apart, maximum
 // velocity 1250 (about 1000 steps), on pools of 1, 2, 4, 8 and 15 threads: steps per second and
-// E(N) = T(1) / (N·T(N)). Beside it the numpy peer of the same passes (bench/elastic2d_peer.py,
+// E(N) = T(1) / (N·T(N)), and beside it E_cpu = CPU(1) / CPU(N) from the process's processor
+// time (what the workers spend, waiting included, against one thread's). Beside them the numpy peer of the same passes (bench/elastic2d_peer.py,
 // run by /usr/bin/python3) on the same grid.
 
 #include "Elastic/Elastic2D.h"
@@ -18,7 +19,7 @@ using namespace QuandorBench;
 
 namespace {
 
-double g_singleThreadSeconds = 0;
+OneThreadReference g_oneThread;
 
 std::shared_ptr<Elastic2D> benchModel()
 {
@@ -39,18 +40,15 @@ void BM_Elastic2D_StepAll(benchmark::State& state)
     auto m = benchModel();
     m->m_test_pool_size = pool;
     const int steps = static_cast<int>((m->m_propagation_time + m->m_time0) / m->m_dt);
-    double seconds = 0;
+    CallTimes times;
     for (auto _ : state) {
-        seconds = secondsOf([&] { m->step_all(); });
-        state.SetIterationTime(seconds);
+        times = timedCall([&] { m->step_all(); });
+        state.SetIterationTime(times.wall);
     }
-    if (pool == 1)
-        g_singleThreadSeconds = seconds;
     state.counters["steps"] = steps;
-    state.counters["steps_per_second"] = steps / seconds;
+    state.counters["steps_per_second"] = steps / times.wall;
     state.counters["workers"] = m->m_thread_count;
-    if (g_singleThreadSeconds > 0)
-        state.counters["E"] = g_singleThreadSeconds / (pool * seconds);
+    scalingFigures(state, g_oneThread, pool, times.wall, times.cpu);
     state.counters["load1"] = load1();
 }
 BENCHMARK(BM_Elastic2D_StepAll)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->Iterations(1)->UseManualTime()

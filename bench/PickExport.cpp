@@ -1,16 +1,14 @@
 // The binary pick export over a merge of 10^7 traces (1,000 shots of 10,000 traces): the whole
 // job, the gather assembly alone (every shot's merge gather), and the record writing alone (10^7
-// twelve-byte records through the buffer and the file service) beside numpy writing the same
+// twelve-byte records packed from arrays by the job's own writer) beside numpy writing the same
 // structured array with tofile in the same run. Reports seconds of each part and the ratio of
 // the record writing to numpy's (target: at most 2).
 
 #include "Gather/Gather.h"
 #include "Job/BinaryPickFormatExport_Job.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
-#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 
 #include "BenchFiles.h"
@@ -19,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorBench;
@@ -78,14 +77,19 @@ void BM_PickExport_Binary(benchmark::State& state)
                 }
             });
         }
+        // The same records as the peer's array, from arrays made before the clock starts, as
+        // numpy's are.
+        const size_t n = size_t(kShots) * kTraces;
+        std::vector<int32_t> shotIDs(n), stationIDs(n);
+        std::vector<float> picks(n, 12.5f);
+        for (size_t i = 0; i < n; ++i) {
+            shotIDs[i] = int32_t(1000 + i / kTraces);
+            stationIDs[i] = int32_t(1000 + i % kTraces);
+        }
+        std::filesystem::remove(r + "/records.dat");
         writeSeconds = secondsOf([&] {
-            auto buffer = Buffer::instance(120000000);
-            for (int64_t i = 0; i < int64_t(kShots) * kTraces; ++i) {
-                buffer->putInt32(int32_t(1000 + i / kTraces));
-                buffer->putInt32(int32_t(1000 + i % kTraces));
-                buffer->putFloatIEEE(12.5f);
-            }
-            QuandorFileSystem::singleton().buffer_save(r + "/records.dat", buffer, true);
+            BinaryPickFormatExport_Job::appendPickRecords(r + "/records.dat", shotIDs.data(), stationIDs.data(),
+                                                          picks.data(), n);
         });
         state.SetIterationTime(jobSeconds);
         std::string out;

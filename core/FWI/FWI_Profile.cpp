@@ -289,7 +289,37 @@ void FWI_Profile::applyTaper(const std::shared_ptr<Array_Float_2D>& array, int32
 
 void FWI_Profile::applyTaper(const std::shared_ptr<Array_Float_2D>& array)
 {
-    forEachBufferRun([&](int32_t x, int32_t z, int32_t sx, int32_t sz) { applyTaper(array, x, z, sx, sz); });
+    // The runs never cross (the runs up and down stay in the model's columns, the sideways ones
+    // outside them), so every buffer node is multiplied once, by the weight of its distance from
+    // the model: when all runs fit the array, whole stretches are multiplied at once instead.
+    const int32_t f = m_buffer;
+    const bool fits = f >= 0 && m_modelIndex_minx - f >= 0 && m_modelIndex_maxx + f < array->m_length1 &&
+        m_modelIndex_minz - f >= 0 && m_modelIndex_maxz + f < array->m_length2 &&
+        m_numNodesZ_alloc <= array->m_length2 && m_taperWeights && m_taperWeights->length() >= uint64_t(f);
+    if (!fits) {
+        forEachBufferRun([&](int32_t x, int32_t z, int32_t sx, int32_t sz) { applyTaper(array, x, z, sx, sz); });
+        array->m_rangeStale = true;
+        return;
+    }
+    const float* w = m_taperWeights->m_data;
+    float** a = array->m_data;
+    for (int32_t x = m_modelIndex_minx; x <= m_modelIndex_maxx; ++x) {
+        float* column = a[x];
+        for (int32_t n = 1; n <= f; ++n) {
+            column[m_modelIndex_minz - n] *= w[n - 1];
+            column[m_modelIndex_maxz + n] *= w[n - 1];
+        }
+    }
+    const int32_t rows = m_numNodesZ_alloc;
+    for (int32_t n = 1; n <= f; ++n) {
+        const float weight = w[n - 1];
+        float* left = a[m_modelIndex_minx - n];
+        float* right = a[m_modelIndex_maxx + n];
+        for (int32_t z = 0; z < rows; ++z) {
+            left[z] *= weight;
+            right[z] *= weight;
+        }
+    }
     array->m_rangeStale = true;
 }
 
@@ -344,6 +374,25 @@ int32_t FWI_Profile::surfaceIndex(const std::shared_ptr<Array_I32_1D>& index, in
     return std::clamp(z, 0, m_numNodesZ_alloc - 1);
 }
 
+namespace {
+
+// The arrays' own clip, written without branches so that it runs over several cells at once: the
+// same values (NaN stays NaN, as neither comparison holds for it).
+void clipCells(Array_Float_2D& array, float lo, float hi)
+{
+    for (int32_t i = 0; i < array.m_length1; ++i) {
+        float* row = array.m_data[i];
+        for (int32_t j = 0; j < array.m_length2; ++j) {
+            float v = row[j];
+            v = v < lo ? lo : v;
+            v = v > hi ? hi : v;
+            row[j] = v;
+        }
+    }
+}
+
+} // namespace
+
 void FWI_Profile::wave_step()
 {
     if (!m_valid)
@@ -355,10 +404,10 @@ void FWI_Profile::wave_step()
     auto qPlus = array_f2d_get(FWI::Waveform_q_plus);
     auto surface = array_i1d_get(FWI::ElevationIndex);
 
-    qPlus->clip(-2000, 2000);
-    qMinus->clip(-2000, 2000);
-    pPlus->clip(-200, 200);
-    p->clip(-200, 200);
+    clipCells(*qPlus, -2000, 2000);
+    clipCells(*qMinus, -2000, 2000);
+    clipCells(*pPlus, -200, 200);
+    clipCells(*p, -200, 200);
 
     const float dt = m_dt;
     const float t = static_cast<float>(m_currentSampleIndex) * dt;
@@ -374,15 +423,17 @@ void FWI_Profile::wave_step()
     const float c2 = -0.083333336f;
     float** P = p->m_data;
     for (int32_t x = 2; x <= X - 3; ++x) {
-        const float* pm2 = P[x - 2];
-        const float* pm1 = P[x - 1];
-        const float* p0 = P[x];
-        const float* pp1 = P[x + 1];
-        const float* pp2 = P[x + 2];
-        const float* vel = v->m_data[x];
-        const float* qm = qMinus->m_data[x];
-        float* qp = qPlus->m_data[x];
-        float* pn = pPlus->m_data[x];
+        // Five arrays, no two rows shared: said to the compiler, so that it works on several
+        // nodes at once (each node's operations stay as written, so the values do not change).
+        const float* __restrict pm2 = P[x - 2];
+        const float* __restrict pm1 = P[x - 1];
+        const float* __restrict p0 = P[x];
+        const float* __restrict pp1 = P[x + 1];
+        const float* __restrict pp2 = P[x + 2];
+        const float* __restrict vel = v->m_data[x];
+        const float* __restrict qm = qMinus->m_data[x];
+        float* __restrict qp = qPlus->m_data[x];
+        float* __restrict pn = pPlus->m_data[x];
         for (int32_t z = 2; z <= Z - 3; ++z) {
             const float L = c1 * (pm1[z] + pp1[z] + p0[z - 1] + p0[z + 1]) + c2 * (pm2[z] + pp2[z] + p0[z - 2] + p0[z + 2])
                 - 5.0f * p0[z];

@@ -33,19 +33,25 @@ bool isGeometryColumn(const std::string& name)
     return names.count(name) != 0;
 }
 
-// Copies one column into one header slot of the matched traces, by the column's own type: int32
-// and int64 keep their type, every other type goes in as double (text through the column's own
-// conversion).
-void copyColumnToTraces(IColumn& column, int32_t type, int32_t slot, const std::vector<std::shared_ptr<Trace>>& traces)
+// One column of the exchange: where it goes in the traces and how its cells are read.
+struct ColumnSlot {
+    IColumn* column;
+    int32_t type;
+    int32_t slot;
+};
+
+// Copies the columns' cells of one row into their header slots of the trace, by each column's
+// own type: int32 and int64 keep their type, every other type goes in as double (text through the
+// column's own conversion).
+void copyRowToTrace(const std::vector<ColumnSlot>& columns, uint64_t row, Trace& trace)
 {
-    for (const auto& trace : traces) {
-        const uint64_t row = static_cast<uint64_t>(trace->TempTableRow);
-        if (type == DataType::Int32)
-            trace->putHeader_Int32(slot, column.getInt32(row));
-        else if (type == DataType::Int64)
-            trace->putHeader_Int64(slot, column.getInt64(row));
+    for (const ColumnSlot& c : columns) {
+        if (c.type == DataType::Int32)
+            trace.putHeader_Int32(c.slot, c.column->getInt32(row));
+        else if (c.type == DataType::Int64)
+            trace.putHeader_Int64(c.slot, c.column->getInt64(row));
         else
-            trace->putHeader_Double(slot, column.getDouble(row));
+            trace.putHeader_Double(c.slot, c.column->getDouble(row));
     }
 }
 
@@ -67,15 +73,15 @@ int32_t matchingIdSlot(const Table& table, GatherDictionary& dictionary, const s
     return dictionary.index(side, idName, DataType::Int32);
 }
 
-// The traces in use whose ID header finds a row, each with TempTableRow set to its row (Missing
-// on the others); unmatched hears the ID of each trace left out.
+// Each trace in use whose ID header finds a row gets TempTableRow set to its row (Missing on the
+// others) and the columns copied in, trace by trace while its header row is in cache: every trace
+// hears the same puts in the same order as column after column would give it. unmatched hears the
+// ID of each trace left out.
 template <typename Unmatched>
-std::vector<std::shared_ptr<Trace>> matchTraces(Gather& gather, int32_t idSlot,
-                                                const std::map<int64_t, uint64_t>& rows, Unmatched unmatched)
+void matchAndCopy(Gather& gather, int32_t idSlot, const std::map<int64_t, uint64_t>& rows,
+                  const std::vector<ColumnSlot>& columns, Unmatched unmatched)
 {
     const int traceCount = gather.traceCount();
-    std::vector<std::shared_ptr<Trace>> matched;
-    matched.reserve(static_cast<size_t>(traceCount));
     for (int i = 0; i < traceCount; ++i) {
         auto trace = gather.getTrace(i, false);
         trace->TempTableRow = Gather::Missing;
@@ -86,9 +92,8 @@ std::vector<std::shared_ptr<Trace>> matchTraces(Gather& gather, int32_t idSlot,
             continue;
         }
         trace->TempTableRow = static_cast<int64_t>(found->second);
-        matched.push_back(trace);
+        copyRowToTrace(columns, found->second, *trace);
     }
-    return matched;
 }
 
 void printTotals(ElapsedTimer& timer, const std::string& who, size_t columns, int traces)
@@ -117,25 +122,26 @@ void Table::updateGather(std::shared_ptr<Gather> gather, bool geometry, bool rep
     if (timing)
         timer.milli("Table::updateGather a", true);
 
-    // Each trace's row is found once; the columns are then copied over the matched traces.
-    const auto matched = matchTraces(*gather, idSlot, m_mapID, [this](int64_t id) {
-        std::cout << "Table::updateGather ERROR trace->TempTableRow " << m_name << " " << id << std::endl;
-    });
+    // Slots resolved once per column, in column order, before any trace is touched; the timing
+    // lines keep the order of the steps they always named.
     if (timing)
         timer.milli("Table::updateGather b", true);
-
+    std::vector<ColumnSlot> columns;
+    columns.reserve(m_columns.size());
     for (size_t c = 0; c < m_columns.size(); ++c) {
         IColumn& column = *m_columns[c];
         const int32_t type = column.dataType();
-        const std::string& name = column.m_name;
-        if (!geometry && isGeometryColumn(name))
+        if (!geometry && isGeometryColumn(column.m_name))
             continue;
         if (timing)
-            timer.milli("Table::updateGather col " + name, true);
-        // Resolved once per column, not once per cell.
-        const int32_t slot = dictionary.index(m_name, name, type);
-        copyColumnToTraces(column, type, slot, matched);
+            timer.milli("Table::updateGather col " + column.m_name, true);
+        columns.push_back({&column, type, dictionary.index(m_name, column.m_name, type)});
     }
+
+    // Each trace's row is found once and its columns copied at once.
+    matchAndCopy(*gather, idSlot, m_mapID, columns, [this](int64_t id) {
+        std::cout << "Table::updateGather ERROR trace->TempTableRow " << m_name << " " << id << std::endl;
+    });
     if (timing)
         printTotals(timer, "Table::updateGather", m_columns.size(), gather->traceCount());
 }
@@ -163,16 +169,16 @@ void Table::update_gather_lower_case(std::shared_ptr<Gather> gather, bool /*geom
     if (timing)
         timer.milli("Table::update_gather_lower_case a", true);
 
-    const auto matched = matchTraces(*gather, idSlot, rows, [](int64_t) {});
     if (timing)
         timer.milli("Table::update_gather_lower_case b", true);
-
+    std::vector<ColumnSlot> columns;
+    columns.reserve(m_columns.size());
     for (size_t c = 0; c < m_columns.size(); ++c) {
         IColumn& column = *m_columns[c];
         const int32_t type = column.dataType();
-        const int32_t slot = dictionary.index(m_name, column.m_name, type);
-        copyColumnToTraces(column, type, slot, matched);
+        columns.push_back({&column, type, dictionary.index(m_name, column.m_name, type)});
     }
+    matchAndCopy(*gather, idSlot, rows, columns, [](int64_t) {});
     if (timing)
         printTotals(timer, "Table::update_gather_lower_case", m_columns.size(), gather->traceCount());
 }

@@ -112,11 +112,13 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
 
     const int32_t idSlot = gather->m_dictionary->index("Trace", idColumn, DataType::Int64);
     const int traces = gather->traceCount();
-    std::vector<int64_t> ids(static_cast<size_t>(traces));
+    // The IDs are gathered first only for the reports; otherwise each is read as its trace is
+    // filled (no value put here lands in the ID's slot, whose column is never added).
+    std::vector<int64_t> ids(verbose ? static_cast<size_t>(traces) : 0);
     int64_t bad = 0;
-    for (int t = 0; t < traces; ++t) {
-        ids[static_cast<size_t>(t)] = gather->getTrace(t, false)->getHeader_Int64(idSlot);
-        bad += rowOf.count(ids[static_cast<size_t>(t)]) ? 0 : 1;
+    for (size_t t = 0; t < ids.size(); ++t) {
+        ids[t] = gather->getTrace(int(t), false)->getHeader_Int64(idSlot);
+        bad += rowOf.count(ids[t]) ? 0 : 1;
     }
     if (bad > 0 && verbose) {
         Errors::printLine("Tools_Gather::add_trace_table_headers ERROR  num_bad_id " + std::to_string(bad) +
@@ -127,6 +129,15 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
                               std::to_string(ids[static_cast<size_t>(k)]) + " idt " +
                               std::to_string(table->getInt64(static_cast<size_t>(k), idCol)));
     }
+    // The columns to add, in column order, each with its slot; then each trace's row is found once
+    // and its values put in that order, so that every trace hears the same puts as column after
+    // column would give it.
+    struct Added {
+        size_t column;
+        int32_t slot;
+        bool integer;
+    };
+    std::vector<Added> added;
     for (size_t k = 0; k < table->column_count(); ++k) {
         const std::string name = table->column_name(k);
         const std::string nc = " nc " + std::to_string(k) + " name " + name;
@@ -141,26 +152,33 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
         const int32_t slot = gather->m_dictionary->index("Trace", name, type);
         if (verbose)
             Errors::printLine("Tools_Gather::add_trace_table_headers " + nc + " hdr_index " + std::to_string(slot));
-        const bool integer = type == DataType::Int32 || type == DataType::Int64;
-        int64_t missing = 0;
-        for (int t = 0; t < traces; ++t) {
-            const auto found = rowOf.find(ids[static_cast<size_t>(t)]);
-            if (found == rowOf.end()) {
-                ++missing;
-                if (missing <= 9 && verbose)
+        added.push_back({k, slot, type == DataType::Int32 || type == DataType::Int64});
+    }
+    for (int t = 0; t < traces; ++t) {
+        auto trace = gather->getTrace(t, false);
+        const auto found = rowOf.find(verbose ? ids[static_cast<size_t>(t)] : trace->getHeader_Int64(idSlot));
+        if (found == rowOf.end())
+            continue;
+        for (const Added& a : added) {
+            if (a.integer)
+                trace->putHeader_Int64(a.slot, table->getInt64(found->second, a.column));
+            else
+                trace->putHeader_Double(a.slot, table->getDouble(found->second, a.column));
+        }
+    }
+    // Reported per column as before: its first nine missing IDs and their count.
+    if (bad > 0 && verbose) {
+        for (const Added& a : added) {
+            int64_t shown = 0;
+            for (int t = 0; t < traces && shown < 9; ++t)
+                if (!rowOf.count(ids[static_cast<size_t>(t)])) {
+                    ++shown;
                     Errors::printLine("Tools_Gather::add_trace_table_headers BAD ID  id " +
                                       std::to_string(ids[static_cast<size_t>(t)]));
-                continue;
-            }
-            auto trace = gather->getTrace(t, false);
-            if (integer)
-                trace->putHeader_Int64(slot, table->getInt64(found->second, k));
-            else
-                trace->putHeader_Double(slot, table->getDouble(found->second, k));
+                }
+            Errors::printLine("Tools_Gather::add_trace_table_headers BAD ID COUNT  nc " + std::to_string(a.column) +
+                              " name " + table->column_name(a.column) + " num_bad_id " + std::to_string(bad));
         }
-        if (missing > 0 && verbose)
-            Errors::printLine("Tools_Gather::add_trace_table_headers BAD ID COUNT " + nc + " num_bad_id " +
-                              std::to_string(missing));
     }
 }
 

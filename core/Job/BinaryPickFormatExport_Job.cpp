@@ -12,14 +12,20 @@
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Tables/Table.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace Velmora {
 
 namespace {
 
-// Records per append to "pick.dat", so that memory stays bounded however large the merge.
-constexpr int64_t kRecordsPerBlock = 10000000;
+// Records gathered before they go to "pick.dat", so that memory stays bounded however large the
+// merge, and records packed per write: a block small enough to stay in cache while it is filled.
+constexpr size_t kRecordsPerFlush = 1 << 20;
+constexpr size_t kRecordsPerBlock = 1 << 16;
+constexpr size_t kRecordBytes = 12;
 
 // The unkilled rows (inside the polygon when one is used), every cell copied: integers as
 // 64-bit integers, everything else through its double value.
@@ -66,6 +72,27 @@ void BinaryPickFormatExport_Job::exportTrace(const std::shared_ptr<Program_Merge
 {
 }
 
+void BinaryPickFormatExport_Job::appendPickRecords(const std::string& path, const int32_t* shots,
+                                                   const int32_t* stations, const float* picks, size_t n)
+{
+    static_assert(sizeof(float) == 4 && sizeof(int32_t) == 4);
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    auto block = Buffer::instance(std::min(n, kRecordsPerBlock) * kRecordBytes);
+    for (size_t start = 0; start < n; start += kRecordsPerBlock) {
+        const size_t count = std::min(kRecordsPerBlock, n - start);
+        unsigned char* out = block->m_array;
+        // The buffer's little-endian order is the machine's (Buffer checks it), so each value is
+        // its own bytes.
+        for (size_t k = start; k < start + count; ++k, out += kRecordBytes) {
+            std::memcpy(out, shots + k, 4);
+            std::memcpy(out + 4, stations + k, 4);
+            std::memcpy(out + 8, picks + k, 4);
+        }
+        block->m_position = count * kRecordBytes;
+        fs.buffer_append(path, block, block->m_position);
+    }
+}
+
 void BinaryPickFormatExport_Job::run()
 {
     m_options->printContents("BinaryPickFormatExport_Job::run() ", true);
@@ -101,9 +128,16 @@ void BinaryPickFormatExport_Job::run()
     std::cout << "BinaryPickFormatExport_Job::run() m_stationTable " << m_stationTable->row_count() << std::endl;
 
     const std::string pickPath = path + "/pick.dat";
-    auto buffer = Buffer::instance(10000000);
-    fs.buffer_save(pickPath, buffer, true);
-    int64_t buffered = 0;
+    // An empty save replaces what stood there; the records are appended after it.
+    fs.buffer_save(pickPath, Buffer::instance(0), true);
+    std::vector<int32_t> shotIDs, stationIDs;
+    std::vector<float> picks;
+    const auto flush = [&] {
+        appendPickRecords(pickPath, shotIDs.data(), stationIDs.data(), picks.data(), picks.size());
+        shotIDs.clear();
+        stationIDs.clear();
+        picks.clear();
+    };
     auto gather = Gather::instance();
     const int64_t idColumn = m_shotTable->column_index("ShotID", DataType::Int32);
     const int64_t ce = m_shotTable->column_index("Easting", DataType::Float64);
@@ -127,20 +161,17 @@ void BinaryPickFormatExport_Job::run()
         const int32_t shotSlot = d.index("Trace", "ShotID", DataType::Int64);
         const int32_t stationSlot = d.index("Trace", "StationID", DataType::Int64);
         const int32_t pickSlot = d.index("Trace", pickName, DataType::Float64);
-        for (int t = 0; t < kept->traceCount(); ++t) {
-            auto trace = kept->getTrace(t, false);
-            buffer->putInt32(int32_t(trace->getHeader_Int64(shotSlot)));
-            buffer->putInt32(int32_t(trace->getHeader_Int64(stationSlot)));
-            buffer->putFloatIEEE(float(trace->getHeader_Double(pickSlot)));
-            if (++buffered == kRecordsPerBlock) {
-                fs.buffer_append(pickPath, buffer, buffer->m_position);
-                buffer->m_position = 0;
-                buffered = 0;
-            }
+        const int count = kept->traceCount();
+        for (int t = 0; t < count; ++t) {
+            const auto trace = kept->getTrace(t, false);
+            shotIDs.push_back(int32_t(trace->getHeader_Int64(shotSlot)));
+            stationIDs.push_back(int32_t(trace->getHeader_Int64(stationSlot)));
+            picks.push_back(float(trace->getHeader_Double(pickSlot)));
         }
+        if (picks.size() >= kRecordsPerFlush)
+            flush();
     }
-    if (buffer->m_position > 0)
-        fs.buffer_append(pickPath, buffer, buffer->m_position);
+    flush();
 }
 
 } // namespace Velmora

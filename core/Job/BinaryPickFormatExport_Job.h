@@ -7,6 +7,8 @@
 
 #include "Job/Job_Base.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,6 +25,11 @@ public:
     std::string processDescription() override;
     // Does nothing.
     void exportTrace(const std::shared_ptr<Program_Merge>& merge, const std::string& a, const std::string& b);
+
+    // Appends n pick records (shot ID, station ID, pick: 12 little-endian bytes each) to the file,
+    // packed from the three arrays a block at a time; the file is made when missing.
+    static void appendPickRecords(const std::string& path, const int32_t* shots, const int32_t* stations,
+                                  const float* picks, size_t n);
 
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;

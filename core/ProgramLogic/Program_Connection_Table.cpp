@@ -301,19 +301,24 @@ void Program_Connection_Table::convertID_ChildToParent(const std::shared_ptr<Gat
         return;
     }
     const int32_t slot = gather->m_dictionary->index("Trace", idName, DataType::Int64);
+    // The converted ID is also copied to the table's own side, as copyHeader_Int64 does (every
+    // listed trace, spares unconverted), in the same pass over the traces.
+    const int32_t copySlot = gather->m_dictionary->index(m_table_name, idName, DataType::Int64);
     int64_t numBad = 0;
-    for (int i = 0; i < gather->traceCount(); ++i) {
-        const int64_t childID = gather->headerInt64(i, "Trace", idName);
-        auto it = m_child_to_parent.find(childID);
-        if (it == m_child_to_parent.end()) {
-            ++numBad;
-            continue;
+    const int count = gather->traceCount();
+    for (size_t i = 0; i < gather->m_traceList.size(); ++i) {
+        Trace& trace = *gather->m_traceList[i];
+        if (int(i) < count) {
+            auto it = m_child_to_parent.find(trace.getHeader_Int64(slot));
+            if (it == m_child_to_parent.end())
+                ++numBad;
+            else
+                trace.putHeader_Int64(slot, it->second);
         }
-        gather->getTrace(i, false)->putHeader_Int64(slot, it->second);
+        trace.putHeader_Int64(copySlot, trace.getHeader_Int64(slot));
     }
     if (numBad > 0)
         Errors::handle("numBad > 0", __LINE__, kSource);
-    gather->copyHeader_Int64("Trace", idName, m_table_name, idName);
 }
 
 int64_t Program_Connection_Table::convertID_ChildToParent(const std::shared_ptr<Table>& table)

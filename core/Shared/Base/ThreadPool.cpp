@@ -1,8 +1,63 @@
 #include "Shared/Base/ThreadPool.h"
 
 #include <algorithm>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace Velmora {
+
+namespace {
+
+// How long a worker without a task, or a waiting caller, watches before it sleeps: longer than
+// the gap between two rounds of a time step, short against a pass.
+constexpr std::chrono::microseconds kWatchTime{100};
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Spins until ready() holds or the watching time is over; true when it holds. After the first
+// looks it yields between them, so that a watcher never keeps a thread with work (a task, or
+// another program's) off a processor for long when there are more threads than processors.
+template <class Ready>
+bool watch(Ready ready)
+{
+    const auto end = std::chrono::steady_clock::now() + kWatchTime;
+    for (int32_t n = 0;; ++n) {
+        if (ready())
+            return true;
+        if (n < 256)
+            relax();
+        else
+            std::this_thread::yield();
+        // The clock is read only now and then: it costs more than a look at the counts.
+        if ((n & 15) == 15 && std::chrono::steady_clock::now() >= end)
+            return ready();
+    }
+}
+
+// Sleeps on cv until ready() holds, counted in sleepers meanwhile. The count goes up before the
+// last look at the condition and the other side looks at the count after its change, so that
+// one of the two always sees the other (the notifier then takes the mutex, which this side holds
+// until it sleeps).
+template <class Ready>
+void sleepUntil(std::mutex& mutex, std::condition_variable& cv, std::atomic<int32_t>& sleepers, Ready ready)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    sleepers.fetch_add(1, std::memory_order_seq_cst);
+    cv.wait(lock, ready);
+    sleepers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+} // namespace
 
 ThreadPool::ThreadPool(int32_t threads)
 {
@@ -14,31 +69,67 @@ ThreadPool::ThreadPool(int32_t threads)
 
 ThreadPool::~ThreadPool()
 {
+    waitIdle();
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_idle.wait(lock, [this] { return m_queue.empty() && m_running == 0; });
-        m_stopping = true;
+        std::lock_guard<std::mutex> lock(m_sleepMutex);
+        m_stopping.store(true, std::memory_order_seq_cst);
+        m_wake.notify_all();
     }
-    m_wake.notify_all();
     for (auto& t : m_threads)
         t.join();
 }
 
+void ThreadPool::lockQueue()
+{
+    for (;;) {
+        if (!m_queueLock.exchange(true, std::memory_order_acquire))
+            return;
+        while (m_queueLock.load(std::memory_order_relaxed))
+            relax();
+    }
+}
+
 void ThreadPool::submit(std::function<void()> task)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(std::move(task));
+    m_unfinished.fetch_add(1, std::memory_order_relaxed);
+    lockQueue();
+    m_queue.push_back(std::move(task));
+    unlockQueue();
+    m_queued.fetch_add(1, std::memory_order_seq_cst);
+    if (m_sleepingWorkers.load(std::memory_order_seq_cst) > 0) {
+        std::lock_guard<std::mutex> lock(m_sleepMutex);
+        m_wake.notify_one();
     }
-    m_wake.notify_one();
+}
+
+bool ThreadPool::take(std::function<void()>& task)
+{
+    if (m_queued.load(std::memory_order_acquire) == 0)
+        return false;
+    lockQueue();
+    const bool found = !m_queue.empty();
+    if (found) {
+        task = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_queued.fetch_sub(1, std::memory_order_relaxed);
+    }
+    unlockQueue();
+    return found;
+}
+
+void ThreadPool::waitIdle()
+{
+    const auto done = [this] { return m_unfinished.load(std::memory_order_seq_cst) == 0; };
+    if (!watch(done))
+        sleepUntil(m_sleepMutex, m_idle, m_sleepingWaiters, done);
 }
 
 void ThreadPool::wait_for_tasks()
 {
+    waitIdle();
     std::exception_ptr failure;
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_idle.wait(lock, [this] { return m_queue.empty() && m_running == 0; });
+        std::lock_guard<std::mutex> lock(m_failureMutex);
         std::swap(failure, m_failure);
     }
     if (failure)
@@ -47,15 +138,18 @@ void ThreadPool::wait_for_tasks()
 
 void ThreadPool::work()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto ready = [this] {
+        return m_queued.load(std::memory_order_seq_cst) > 0 || m_stopping.load(std::memory_order_seq_cst);
+    };
+    std::function<void()> task;
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        if (m_queue.empty())
-            return; // stopping, and nothing left to run
-        auto task = std::move(m_queue.front());
-        m_queue.pop_front();
-        ++m_running;
-        lock.unlock();
+        if (!take(task)) {
+            if (m_stopping.load(std::memory_order_acquire))
+                return; // the destructor waited for every task first
+            if (!watch(ready))
+                sleepUntil(m_sleepMutex, m_wake, m_sleepingWorkers, ready);
+            continue;
+        }
         std::exception_ptr failure;
         try {
             task();
@@ -64,12 +158,16 @@ void ThreadPool::work()
         }
         // The task's own captures go before the waiters hear of its end.
         task = nullptr;
-        lock.lock();
-        if (failure && !m_failure)
-            m_failure = failure;
-        --m_running;
-        if (m_running == 0 && m_queue.empty())
+        if (failure) {
+            std::lock_guard<std::mutex> lock(m_failureMutex);
+            if (!m_failure)
+                m_failure = failure;
+        }
+        if (m_unfinished.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+            m_sleepingWaiters.load(std::memory_order_seq_cst) > 0) {
+            std::lock_guard<std::mutex> lock(m_sleepMutex);
             m_idle.notify_all();
+        }
     }
 }
 

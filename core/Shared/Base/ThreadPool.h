@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,12 @@ namespace Velmora {
 // queued or running and then hands the caller the first exception a task threw since the last
 // wait (the other tasks still ran). Tasks start in submission order, on any worker. The
 // destructor runs what is queued and joins. A task must not wait on its own pool.
+//
+// The hand-off is built for rounds that follow each other closely. The queue is held by a short
+// spin lock, never by a lock that puts a thread to sleep; a worker that runs out of tasks, and a
+// caller that waits, first watch atomic counts for a short while, and only then sleep on a
+// condition variable, which is notified only when someone sleeps on it. So a round and the next
+// pass between threads that are already running, without a wake-up through the kernel.
 class ThreadPool {
 public:
     // n threads; 1 when n is 0 or less.
@@ -31,13 +38,33 @@ public:
 
 private:
     void work();
+    // The first queued task, or false when none is queued.
+    bool take(std::function<void()>& task);
+    void lockQueue();
+    void unlockQueue() { m_queueLock.store(false, std::memory_order_release); }
+    // Waits, watching first, until no task is queued or running.
+    void waitIdle();
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake; // a task was queued, or the pool ends
-    std::condition_variable m_idle; // the last task of the queue finished
+    // The queue and its spin lock; m_queued mirrors its length for watchers. The counts that
+    // every thread touches for every task live on cache lines of their own, so that a change of
+    // one does not take the others away from the threads that only read them.
+    alignas(64) std::atomic<bool> m_queueLock{false};
     std::deque<std::function<void()>> m_queue;
-    int32_t m_running = 0;
-    bool m_stopping = false;
+    alignas(64) std::atomic<int32_t> m_queued{0};
+    // Tasks queued or running.
+    alignas(64) std::atomic<int64_t> m_unfinished{0};
+    alignas(64) std::atomic<bool> m_stopping{false};
+
+    // Sleeping: the counts say whether a condition variable needs a notification; each side
+    // counts itself in before its last look, the other side looks after its change, so one of
+    // them always sees the other.
+    alignas(64) std::mutex m_sleepMutex;
+    std::condition_variable m_wake; // a task was queued, or the pool ends
+    std::condition_variable m_idle; // the last unfinished task finished
+    std::atomic<int32_t> m_sleepingWorkers{0};
+    std::atomic<int32_t> m_sleepingWaiters{0};
+
+    std::mutex m_failureMutex;
     std::exception_ptr m_failure;
     std::vector<std::thread> m_threads;
 };

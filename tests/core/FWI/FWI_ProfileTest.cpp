@@ -17,9 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -241,4 +245,113 @@ TEST(FWI_Profile, DirectArrivalTravelsAtTheLayerVelocity)
     EXPECT_NEAR(t500, 0.25, 0.005);
     EXPECT_NEAR(t1000, 0.5, 0.005);
     EXPECT_NEAR(500 / (t1000 - t500), 2000, 20);
+}
+
+TEST(FWI_Profile, WaveStepGivesTheValuesOfThePassesOneByOne)
+{
+    // An uneven surface and velocities that vary, built twice (storage kept from the first
+    // build): after every step the four wavefields equal, bit for bit, the passes done node by
+    // node in their plain order.
+    FWI_Profile fwi;
+    fwi.buildProfile_AANS(layProfile(30, 24, 100, 10, [](int c) { return 100.0f - 3.0f * float(c % 5); },
+                                     [](int c, int k) { return 0.6f - 0.004f * float(k) - 0.002f * float(c % 7); }),
+                          1, 10);
+    fwi.buildProfile_AANS(layProfile(20, 16, 100, 10, [](int c) { return 100.0f - 4.0f * float(c % 3); },
+                                     [](int c, int k) { return 0.5f - 0.005f * float(k) - 0.003f * float(c % 4); }),
+                          1, 8);
+    ASSERT_TRUE(fwi.m_valid);
+    fwi.m_dt = 0.002f;
+    fwi.m_frequency = 25;
+    fwi.wave_reset();
+
+    using Grid = std::vector<std::vector<float>>;
+    const auto grid = [](const std::shared_ptr<Array_Float_2D>& a) {
+        Grid g(size_t(a->m_length1));
+        for (int32_t i = 0; i < a->m_length1; ++i)
+            g[size_t(i)].assign(a->m_data[i], a->m_data[i] + a->m_length2);
+        return g;
+    };
+    Grid p = grid(fwi.array_f2d_get(FWI::Waveform_p_zero)), pPlus = grid(fwi.array_f2d_get(FWI::Waveform_p_plus));
+    Grid qMinus = grid(fwi.array_f2d_get(FWI::Waveform_q_minus)), qPlus = grid(fwi.array_f2d_get(FWI::Waveform_q_plus));
+    const Grid v = grid(fwi.array_f2d_get(FWI::Velocity));
+    auto surface = fwi.array_i1d_get(FWI::ElevationIndex);
+    const int32_t X = fwi.m_numNodesX_withbuffer, Z = fwi.m_numNodesZ_withbuffer, f = fwi.m_buffer;
+    const int32_t length1 = int32_t(p.size()), length2 = int32_t(p[0].size());
+    ASSERT_GE(length1, X);
+    ASSERT_GE(length2, Z);
+    const float* w = fwi.m_taperWeights->m_data;
+    const auto clip = [](Grid& g, float lo, float hi) {
+        for (auto& row : g)
+            for (float& x : row) {
+                if (x < lo)
+                    x = lo;
+                if (x > hi)
+                    x = hi;
+            }
+    };
+    const auto taper = [&](Grid& g) {
+        for (int32_t x = fwi.m_modelIndex_minx; x <= fwi.m_modelIndex_maxx; ++x)
+            for (int32_t n = 1; n <= f; ++n) {
+                g[size_t(x)][size_t(fwi.m_modelIndex_minz - n)] *= w[n - 1];
+                g[size_t(x)][size_t(fwi.m_modelIndex_maxz + n)] *= w[n - 1];
+            }
+        for (int32_t z = 0; z < fwi.m_numNodesZ_alloc; ++z)
+            for (int32_t n = 1; n <= f; ++n) {
+                g[size_t(fwi.m_modelIndex_minx - n)][size_t(z)] *= w[n - 1];
+                g[size_t(fwi.m_modelIndex_maxx + n)][size_t(z)] *= w[n - 1];
+            }
+    };
+    const auto air = [&](Grid& g) {
+        for (int32_t x = 0; x < X; ++x)
+            for (int32_t z = 0; z < std::min(surface->m_data[x], length2); ++z)
+                g[size_t(x)][size_t(z)] = 0;
+    };
+    const auto smooth = [&](Grid& g) {
+        for (int32_t x = 0; x < X; ++x) {
+            const std::vector<float> c = g[size_t(x)];
+            for (int32_t z = 1; z < length2 - 1; ++z)
+                g[size_t(x)][size_t(z)] = 0.25f * c[size_t(z - 1)] + 0.5f * c[size_t(z)] + 0.25f * c[size_t(z + 1)];
+        }
+    };
+    int largest = 0;
+    for (int step = 0; step < 160; ++step) {
+        clip(qPlus, -2000, 2000);
+        clip(qMinus, -2000, 2000);
+        clip(pPlus, -200, 200);
+        clip(p, -200, 200);
+        const float t = float(fwi.m_currentSampleIndex) * fwi.m_dt;
+        const float wt = 6.28318f * fwi.m_frequency;
+        const float a = wt * wt * t * t;
+        const int32_t sx = fwi.m_modelIndex_minx;
+        p[size_t(sx)][size_t(std::clamp(surface->m_data[sx], 0, fwi.m_numNodesZ_alloc - 1))] =
+            std::exp(-0.25f * a) * 100.0f * (1.0f - 0.5f * a);
+        const float h2 = fwi.m_size * fwi.m_size, dt = fwi.m_dt;
+        for (int32_t x = 2; x <= X - 3; ++x)
+            for (int32_t z = 2; z <= Z - 3; ++z) {
+                const auto P = [&](int32_t i, int32_t k) { return p[size_t(i)][size_t(k)]; };
+                const float L = 1.3333334f * (P(x - 1, z) + P(x + 1, z) + P(x, z - 1) + P(x, z + 1)) +
+                    -0.083333336f * (P(x - 2, z) + P(x + 2, z) + P(x, z - 2) + P(x, z + 2)) - 5.0f * P(x, z);
+                const float vel = v[size_t(x)][size_t(z)];
+                qPlus[size_t(x)][size_t(z)] = qMinus[size_t(x)][size_t(z)] + (L / h2) * vel * vel * dt;
+                pPlus[size_t(x)][size_t(z)] = P(x, z) + qPlus[size_t(x)][size_t(z)] * dt;
+            }
+        p = pPlus;
+        qMinus = qPlus;
+        taper(p);
+        taper(qMinus);
+        for (Grid* g : {&qPlus, &qMinus, &pPlus, &p})
+            air(*g);
+        for (Grid* g : {&qPlus, &qMinus, &pPlus, &p})
+            smooth(*g);
+
+        fwi.wave_step();
+        const std::pair<const std::string*, const Grid*> fields[] = {{&FWI::Waveform_p_zero, &p},
+            {&FWI::Waveform_p_plus, &pPlus}, {&FWI::Waveform_q_minus, &qMinus}, {&FWI::Waveform_q_plus, &qPlus}};
+        for (const auto& [name, expected] : fields)
+            ASSERT_EQ(grid(fwi.array_f2d_get(*name)), *expected) << *name << " step " << step;
+        for (const auto& row : p)
+            for (float x : row)
+                largest = std::max(largest, int(std::fabs(x)));
+    }
+    EXPECT_GT(largest, 0);
 }

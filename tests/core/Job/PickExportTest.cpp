@@ -22,15 +22,18 @@
 #include "JobTestSupport.h"
 #include "RunnerOutcome.h"
 #include "SyntheticMergeFixture.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -324,4 +327,39 @@ TEST(PickExport, GliLinesKeepLargeCoordinatesWhole)
     EXPECT_NE(shot.find(" 456789.120000 4123456.780000 1520.500000 "), std::string::npos) << shot;
     EXPECT_EQ(shot.rfind("shot ", 0), 0u);
     EXPECT_NE(trace.find(" 456800.000000 4123460.500000 1518.250000 123.456"), std::string::npos) << trace;
+}
+
+TEST(PickExport, RecordsPackedFromArraysInBlocks)
+{
+    // More records than one packed block holds, appended after what the file already has: the
+    // bytes of each record are its three values, little-endian, in order.
+    TempDir dir;
+    const std::string path = dir.str() + "/pick.dat";
+    { std::ofstream head(path, std::ios::binary); head << "head"; }
+    const size_t n = 70001;
+    std::vector<int32_t> shots(n), stations(n);
+    std::vector<float> picks(n);
+    for (size_t i = 0; i < n; ++i) {
+        shots[i] = int32_t(1001 + i);
+        stations[i] = -int32_t(2002 + 3 * i);
+        picks[i] = i == 0 ? 12.5f : float(i) * 0.25f - 9999.0f;
+    }
+    BinaryPickFormatExport_Job::appendPickRecords(path, shots.data(), stations.data(), picks.data(), n);
+    BinaryPickFormatExport_Job::appendPickRecords(path, shots.data(), stations.data(), picks.data(), 0);
+    const std::string bytes = readText(path);
+    ASSERT_EQ(bytes.size(), 4 + 12 * n);
+    EXPECT_EQ(bytes.substr(0, 4), "head");
+    const std::string first = bytes.substr(4, 12);
+    EXPECT_EQ(first, std::string("\xe9\x03\x00\x00\x2e\xf8\xff\xff\x00\x00\x48\x41", 12));
+    size_t wrong = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char* r = reinterpret_cast<const unsigned char*>(bytes.data()) + 4 + 12 * i;
+        const auto word = [r](int k) {
+            return uint32_t(r[k]) | uint32_t(r[k + 1]) << 8 | uint32_t(r[k + 2]) << 16 | uint32_t(r[k + 3]) << 24;
+        };
+        uint32_t pickBits = 0;
+        std::memcpy(&pickBits, &picks[i], 4);
+        wrong += word(0) != uint32_t(shots[i]) || word(4) != uint32_t(stations[i]) || word(8) != pickBits;
+    }
+    EXPECT_EQ(wrong, 0u);
 }

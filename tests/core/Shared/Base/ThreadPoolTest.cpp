@@ -1,11 +1,13 @@
-// The long-lived worker pool: every task once per round and no early return from the wait, the
-// one-thread pool, a failing task, and a pool destroyed with work still queued.
+// The long-lived worker pool: every task once per round and no early return from the wait, rounds
+// far apart (workers and the waiter asleep in between), the one-thread pool, a failing task, and
+// a pool destroyed with work still queued.
 
 #include "Shared/Base/ThreadPool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <set>
@@ -34,6 +36,32 @@ TEST(ThreadPool, EveryTaskRunsOnceAndTheWaitSeesThemAll)
         EXPECT_EQ(sum.load(), int64_t(rounds) * (63 * 64 / 2));
         // A wait with nothing queued returns at once.
         pool.wait_for_tasks();
+    }
+}
+
+TEST(ThreadPool, RoundsFarApartWakeSleepingWorkersAndWaiter)
+{
+    // The pauses only make the sleeping paths likely (workers idle past their watching time, a
+    // wait longer than the waiter watches); the checks hold whichever path is taken.
+    ThreadPool pool(3);
+    std::atomic<int> done{0};
+    for (int r = 0; r < 20; ++r) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::promise<void> go;
+        std::shared_future<void> gate = go.get_future().share();
+        pool.submit([gate, &done] {
+            gate.wait();
+            done.fetch_add(1);
+        });
+        for (int k = 0; k < 5; ++k)
+            pool.submit([&done] { done.fetch_add(1); });
+        std::thread opener([&go] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            go.set_value();
+        });
+        pool.wait_for_tasks();
+        ASSERT_EQ(done.load(), 6 * (r + 1)) << "round " << r;
+        opener.join();
     }
 }
 
