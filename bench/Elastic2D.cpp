@@ -1,8 +1,8 @@
 // The elastic modeller's whole propagation (step_all) on 1001 × 401 nodes, 10 m apart, maximum
 // velocity 1250 (about 1000 steps), on pools of 1, 2, 4, 8 and 15 threads: steps per second and
 // E(N) = T(1) / (N·T(N)), and beside it E_cpu = CPU(1) / CPU(N) from the process's processor
-// time (what the workers spend, waiting included, against one thread's). Beside them the numpy peer of the same passes (bench/elastic2d_peer.py,
-// run by /usr/bin/python3) on the same grid.
+// time (what the workers spend, waiting included, against one thread's). Beside them the numpy
+// peer of the same passes (bench/elastic2d_peer.py, run by /usr/bin/python3) on the same grid.
 
 #include "Elastic/Elastic2D.h"
 #include "Elastic/Elastic2D_Node.h"

@@ -326,34 +326,8 @@ void Elastic2D::create_thread_workers()
     const int32_t machine = m_test_worker_count > 0 ? m_test_worker_count : Tools_System::maxThreads();
     m_thread_count = m_test_worker_count > 0 ? m_test_worker_count : std::clamp(machine, 4, 64);
     computeInvRho();
-    // The longest run of rows where the taper is exactly 1, per column, shared by the workers.
-    auto ones = std::make_shared<std::vector<std::array<int32_t, 2>>>(size_t(std::max(m_nx, 0)));
-    const auto taper = array_2d(m_name_taper);
-    for (int32_t i = 0; i < m_nx; ++i) {
-        std::array<int32_t, 2> best{0, 0};
-        for (int32_t j = 0; j < m_nz;) {
-            if (taper->m_data[i][j] != 1.0) {
-                ++j;
-                continue;
-            }
-            int32_t end = j;
-            while (end < m_nz && taper->m_data[i][end] == 1.0)
-                ++end;
-            if (end - j > best[1] - best[0])
-                best = {j, end};
-            j = end;
-        }
-        (*ones)[size_t(i)] = best;
-    }
-    // Blocks of neighbouring columns rather than every K-th column: the passes read the columns
-    // on either side, which then come from the cache of the thread that has just used them. The
-    // phases' waits make the result the same for any dealing.
-    for (int32_t k = 0; k < m_thread_count; ++k) {
-        const auto edge = [this](int32_t n) { return int32_t(int64_t(m_nx) * n / m_thread_count); };
-        m_workers.push_back(makeWorker(edge(k), 1));
-        m_workers.back()->m_end = edge(k + 1);
-        m_workers.back()->m_taperOnes = ones;
-    }
+    for (int32_t k = 0; k < m_thread_count; ++k)
+        m_workers.push_back(makeWorker(k, m_thread_count));
 }
 
 void Elastic2D::step()
@@ -388,7 +362,7 @@ void Elastic2D::step_all()
     const int32_t poolSize = m_test_pool_size > 0 ? m_test_pool_size : std::max(1, Tools_System::maxThreads());
     auto tzz = array_2d(m_name_tzz);
     const bool sourceInside = m_source_column >= 0 && m_source_column < m_nx;
-    // The threads live for the whole run: each step waits four times, and starting threads
+    // The threads live for the whole run: each step waits five times, and starting threads
     // for every pass would cost more than the pass on small grids.
     ThreadPool pool(std::min(poolSize, std::max(1, m_thread_count)));
     const auto phase = [this, &pool](void (Elastic2D_Thread::*op)()) {
@@ -402,8 +376,9 @@ void Elastic2D::step_all()
             tzz->m_data[m_source_column][2] += wavelet();
         phase(&Elastic2D_Thread::step1_velocities);
         phase(&Elastic2D_Thread::step1_surface);
-        phase(&Elastic2D_Thread::step2_stresses);
-        phase(&Elastic2D_Thread::step3_taper_rest);
+        phase(&Elastic2D_Thread::step2);
+        phase(&Elastic2D_Thread::step3_stresses);
+        phase(&Elastic2D_Thread::step3_taper);
         record(2);
         m_step_count = n + 1;
     }
