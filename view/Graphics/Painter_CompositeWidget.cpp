@@ -321,6 +321,18 @@ void Painter_CompositeWidget::handleUnzoom(bool emitSignal)
         emit unzoomed(m_widgetPointer);
 }
 
+void Painter_CompositeWidget::setAxisTitles(const QString& horizontal, const QString& vertical)
+{
+    if (m_hAxis) {
+        m_hAxis->m_title = horizontal;
+        m_hAxis->update();
+    }
+    if (m_vAxis) {
+        m_vAxis->m_title = vertical;
+        m_vAxis->update();
+    }
+}
+
 std::shared_ptr<ScreenCapper> Painter_CompositeWidget::screenCapper()
 {
     if (!m_screenCapper)

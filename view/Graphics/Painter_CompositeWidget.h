@@ -64,6 +64,8 @@ public:
     void handleZoom(bool emitSignal, double x1, double x2, double y1, double y2);
     void handleUnzoom(bool emitSignal);
     std::shared_ptr<ScreenCapper> screenCapper();
+    // The titles drawn along the horizontal and the vertical axis band.
+    void setAxisTitles(const QString& horizontal, const QString& vertical);
 
     bool m_showAxes = true;
     int m_id = 0;

@@ -142,8 +142,10 @@ void FrequencyWidget::setTime()
     m_samplePosition = (m_traceTime - m_trace->getInitialTime0()) / m_trace->m_sampleInterval;
 }
 
-void FrequencyWidget::preparePlot(Painter_CompositeWidget* plot, bool horizontalLines, bool verticalLines)
+void FrequencyWidget::preparePlot(Painter_CompositeWidget* plot, bool horizontalLines, bool verticalLines,
+                                  const QString& horizontalTitle, const QString& verticalTitle)
 {
+    plot->setAxisTitles(horizontalTitle, verticalTitle);
     plot->m_painter->clearRenderables_Base();
     plot->clearRenderables_Overlay();
     plot->addRenderable_Overlay(PR_AxisLines::instance(horizontalLines, verticalLines), 0);
@@ -181,7 +183,7 @@ void FrequencyWidget::recompute()
 
     const double maxF = maxFrequency();
     m_fft->forward(copyOf(m_window, uint64_t(m)), 1);
-    preparePlot(m_spectrumPlot, false, true);
+    preparePlot(m_spectrumPlot, false, true, "Frequency", "Amplitude");
     m_spectrum = std::make_shared<PR_FFT_1D>();
     m_spectrum->m_fft = m_fft;
     m_spectrum->m_markerSize = 5;
@@ -202,7 +204,7 @@ void FrequencyWidget::recompute()
             m_ratioPoints.emplace_back(0.0, 0.0);
         m_iterated->computeDominantFrequency(copyOf(m_iterated->m_residual, uint64_t(m)));
     }
-    preparePlot(m_ratioPlot, true, true);
+    preparePlot(m_ratioPlot, true, true, "Frequency", "Energy ratio");
     auto ratios = PR_Points::instance();
     ratios->m_drawLines = false;
     ratios->m_drawMarkers = true;
@@ -242,7 +244,7 @@ void FrequencyWidget::fillSignalPlots()
     if (!signalsWanted())
         return;
     const int64_t n = m_estimator->m_sampleCount;
-    preparePlot(m_signalPlot, true, false);
+    preparePlot(m_signalPlot, true, false, "Sample", "Amplitude");
     m_signalPlot->addRenderable_Base(curve(m_estimator->m_demeaned, n, QColor(255, 0, 0), 2), 0);
     m_signalPlot->addRenderable_Base(curve(m_estimator->m_sine, n, QColor(0, 0, 0), 1), 0);
     m_signalPlot->addRenderable_Base(curve(m_estimator->m_residual, n, QColor(0, 255, 0), 2), 0);

@@ -78,7 +78,8 @@ public slots:
 
 private:
     // Empties a plot's layers and gives it its grid lines, free scales with y up.
-    static void preparePlot(Painter_CompositeWidget* plot, bool horizontalLines, bool verticalLines);
+    static void preparePlot(Painter_CompositeWidget* plot, bool horizontalLines, bool verticalLines,
+                            const QString& horizontalTitle, const QString& verticalTitle);
     bool signalsWanted() const;
     double maxFrequency();
 };

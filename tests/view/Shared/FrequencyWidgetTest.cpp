@@ -11,6 +11,8 @@
 #include "Graphics/PR_FFT_1D.h"
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_HorizontalWidget.h"
+#include "Graphics/Painter_VerticalWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/Viewport2D.h"
 #include "ProgramLogic/MergeBuilder_SeismicDataset.h"
@@ -115,6 +117,13 @@ TEST(FrequencyWidget, HotKeyWindowOnA25HzBurst)
     EXPECT_EQ(w.m_spectrum->m_sampleInterval, Dt);
     EXPECT_EQ(w.m_spectrum->m_maxFrequency, 70);
     EXPECT_EQ(w.m_spectrum->m_markerSize, 5);
+    // Axis titles of the three plots.
+    for (const auto& [plot, h, v] : {std::tuple{w.m_spectrumPlot, "Frequency", "Amplitude"},
+                                     std::tuple{w.m_ratioPlot, "Frequency", "Energy ratio"},
+                                     std::tuple{w.m_signalPlot, "Sample", "Amplitude"}}) {
+        EXPECT_EQ(plot->m_hAxis->m_title, h);
+        EXPECT_EQ(plot->m_vAxis->m_title, v);
+    }
 
     // Blue stems in the spectrum; red, black and green curves under "Signal plots".
     w.m_tabs->setCurrentIndex(2);
