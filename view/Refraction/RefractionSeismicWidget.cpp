@@ -1,4 +1,5 @@
 #include "Refraction/RefractionSeismicWidget.h"
+#include "Refraction/PickerOptionsFile.h"
 
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
@@ -576,17 +577,7 @@ void RefractionSeismicWidget::set_station_killed(int64_t id, bool killed)
 
 std::shared_ptr<DataStore> RefractionSeismicWidget::readOptionsFile()
 {
-    if (m_optionsFile.empty())
-        return DataStore::instance();
-    bool damaged = false;
-    auto store = files().dataStore_readChecked(m_optionsFile, damaged);
-    if (damaged) {
-        // Set aside, not lost, and the window starts with its defaults.
-        const std::string aside = m_optionsFile + ".bad";
-        Errors::handle("damaged options file " + m_optionsFile + " renamed to " + aside, __LINE__, __FILE__);
-        std::rename(m_optionsFile.c_str(), aside.c_str());
-    }
-    return store ? store : DataStore::instance();
+    return PickerOptionsFile::read(m_optionsFile);
 }
 
 void RefractionSeismicWidget::options_import_from_storage()
