@@ -77,12 +77,21 @@ struct OffsetBins {
         w->m_keyUIH->m_WorldY = time;
         capture([&] { w->handleKeyClick(w->m_keyUIH.get()); });
     }
-    // Binds the letter to the action in the hot-key panel.
-    int bind(const QString& action, int letter = Qt::Key_Q)
+    // Binds the letter to the action in the hot-key panel; the binding is the user's, kept for
+    // the process, so the destructor puts the letter's action back.
+    int bind(const QString& action, int letter = Qt::Key_X)
     {
-        w->m_hotKeys->m_keyCombos[size_t(letter - Qt::Key_A)]->setCurrentText(action);
+        auto* combo = w->m_hotKeys->m_keyCombos[size_t(letter - Qt::Key_A)];
+        m_bound.emplace_back(combo, combo->currentText());
+        combo->setCurrentText(action);
         return letter;
     }
+    ~OffsetBins()
+    {
+        for (auto it = m_bound.rbegin(); it != m_bound.rend(); ++it)
+            it->first->setCurrentText(it->second);
+    }
+    std::vector<std::pair<ComboStringList*, QString>> m_bound;
 };
 
 QString readout(DelatXDeltaYPickerWidget& w, double x, double y)
@@ -166,7 +175,7 @@ TEST(OffsetBinPicker, RadiusGuideLineAndStepKeys)
     EXPECT_EQ(w.m_binDX, 200);
     EXPECT_EQ(w.m_binDY, -100);
     capture([&] { w.loadGather(100, -100); });
-    b.key(b.bind("DXDY - decrease DY", Qt::Key_W));
+    b.key(b.bind("DXDY - decrease DY", Qt::Key_Y));
     EXPECT_EQ(w.m_binDX, 100);
     EXPECT_EQ(w.m_binDY, -200);
 
