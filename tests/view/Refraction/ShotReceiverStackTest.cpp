@@ -134,6 +134,15 @@ TEST(ShotReceiverStack, OpensThroughTheDelayTimeWindowAndListsTheVersions)
     ASSERT_GE(tab, 0);
     EXPECT_EQ(tabs->widget(tab), dt->m_stackWidget);
     ShotReceiverStackWidget& w = *dt->m_stackWidget;
+    // Seven tabs, each shown by its icon alone.
+    auto* left = qobject_cast<QTabWidget*>(w.widget(0));
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left->count(), 7);
+    for (int i = 0; i < left->count(); ++i) {
+        EXPECT_TRUE(left->tabText(i).isEmpty()) << i;
+        EXPECT_FALSE(left->tabIcon(i).pixmap(24, 24).isNull()) << i;
+    }
+    EXPECT_EQ(left->tabToolTip(1), "Gather grouping options");
     EXPECT_EQ(comboItems(w.m_stackCombo), (std::vector<std::string>{"test_branch_1", "test_branch_2"}));
     ASSERT_TRUE(w.m_stack);
     EXPECT_EQ(w.m_stack->m_branch, 1);
