@@ -271,21 +271,20 @@ void MoveoutTrendWidget::handleMapLeftClick(double x, double y)
     handle_input_gather();
 }
 
-void MoveoutTrendWidget::handle_input_gather()
+std::shared_ptr<Gather> MoveoutTrendWidget::reduceAndGain(const std::shared_ptr<Gather>& input)
 {
-    if (!m_inputGather)
-        return;
-    const int n = m_inputGather->traceCount() / 1500;
+    std::shared_ptr<Gather> reduced;
+    const int n = input->traceCount() / 1500;
     if (n < 2) {
-        m_reducedGather = m_inputGather->clone();
+        reduced = input->clone();
     } else {
-        m_inputGather->sort_double("Trace", "Distance", true);
-        m_reducedGather = m_inputGather->clone_decimate(n);
+        input->sort_double("Trace", "Distance", true);
+        reduced = input->clone_decimate(n);
     }
     // Gain on the input's own traces, after the copy: the reduced gather keeps its amplitudes.
     MathTools tools;
-    for (int i = 0; i < m_inputGather->traceCount(); ++i) {
-        auto trace = m_inputGather->getTrace(i, false);
+    for (int i = 0; i < input->traceCount(); ++i) {
+        auto trace = input->getTrace(i, false);
         if (!trace->m_samples)
             continue;
         const int window = trace->m_sampleInterval > 0.01f ? int(600.0 / trace->m_sampleInterval) : 60000;
@@ -293,6 +292,14 @@ void MoveoutTrendWidget::handle_input_gather()
             tools.applyAGC(trace->m_samples, window);
         trace->m_samples->rms();
     }
+    return reduced;
+}
+
+void MoveoutTrendWidget::handle_input_gather()
+{
+    if (!m_inputGather)
+        return;
+    m_reducedGather = reduceAndGain(m_inputGather);
     std::cout << "MoveoutTrendWidget::handle_input_gather  " << m_inputGather->traceCount() << "   "
               << m_reducedGather->traceCount() << std::endl;
     m_groupWidget->setGather(m_inputGather);

@@ -604,21 +604,30 @@ void MoveoutTrend_Azimuth_Widget::testLayerTomo() {}
 
 // ---- maps -------------------------------------------------------------------------------------
 
+std::shared_ptr<Interpolator_SimpleGrid>
+MoveoutTrend_Azimuth_Widget::sampleTrendMap(double g, const std::shared_ptr<Bounds>& x, const std::shared_ptr<Bounds>& y,
+                                            const std::function<double(double, double)>& value, int& samples)
+{
+    auto grid = Interpolator_SimpleGrid::instance(g, x, y);
+    const double h = g / 2;
+    samples = 0;
+    if (!x || !y || !x->m_valid || !y->m_valid)
+        return grid;
+    for (double px = x->m_min + h; px < x->m_max - h; px += g)
+        // The northing advances by half a cell, as the trend maps always have.
+        for (double py = y->m_min + h; py < y->m_max - h;) {
+            py += h;
+            grid->add(px, py, float(value(px, py)), 1);
+            ++samples;
+        }
+    return grid;
+}
+
 int MoveoutTrend_Azimuth_Widget::drawTrendMap(Painter_CompositeWidget* plot, double g,
                                               const std::function<double(double, double)>& value)
 {
-    auto grid = Interpolator_SimpleGrid::instance(g, m_rangeX, m_rangeY);
-    const double h = g / 2;
     int samples = 0;
-    if (m_rangeX && m_rangeY && m_rangeX->m_valid && m_rangeY->m_valid) {
-        for (double x = m_rangeX->m_min + h; x < m_rangeX->m_max - h; x += g)
-            // The northing advances by half a cell, as the trend maps always have.
-            for (double y = m_rangeY->m_min + h; y < m_rangeY->m_max - h;) {
-                y += h;
-                grid->add(x, y, float(value(x, y)), 1);
-                ++samples;
-            }
-    }
+    auto grid = sampleTrendMap(g, m_rangeX, m_rangeY, value, samples);
     auto values = grid->finish(5, false);
     plot->m_colorWidget->m_title = "Time";
     plot->m_painter->clearRenderables_Base();

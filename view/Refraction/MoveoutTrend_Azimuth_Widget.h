@@ -21,6 +21,7 @@ class Bounds;
 class Gather;
 class GatherDisplayWidget;
 class GatherGroupingWidget;
+class Interpolator_SimpleGrid;
 class MouseClickUIH;
 class MouseMoveUIH;
 class MoveoutTrend_Azimuth;
@@ -54,6 +55,13 @@ public:
     // Samples value(x, y) on the grid of size g over the merge's area and draws the filled grid.
     // Returns the number of samples taken.
     int drawTrendMap(Painter_CompositeWidget* plot, double g, const std::function<double(double, double)>& value);
+    // The sampling of the trend maps: columns every g from X0 + g/2 below X1 - g/2, rows from
+    // Y0 + g/2 stepping by g/2 (first sample at Y0 + g) below Y1 - g/2, into a grid of size g.
+    // samples counts what was added.
+    static std::shared_ptr<Interpolator_SimpleGrid> sampleTrendMap(double g, const std::shared_ptr<Bounds>& x,
+                                                                   const std::shared_ptr<Bounds>& y,
+                                                                   const std::function<double(double, double)>& value,
+                                                                   int& samples);
 
     std::shared_ptr<Program_Merge> m_merge;
     bool m_hasConnections = false;
