@@ -28,6 +28,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/PickerOptionsFile.h"
 #include "Refraction/RefractionMapWidget.h"
+#include "Refraction/WindowCaptureButtons.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Map.h"
 #include "Shared/AxisLockWidget.h"
 #include "Shared/Base/Bounds.h"
@@ -190,11 +191,7 @@ QWidget* DelatXDeltaYPickerWidget::createMiddle()
 {
     auto* pane = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
     BoxLayoutWidget* row = pane->addHorizontalBoxLayoutWidget(0, 3, 3);
-    QToolButton* clip = row->addToolButton(QIcon(":Images/Camera.png"), "Screen capture", 0, nullptr, nullptr);
-    QToolButton* save = row->addToolButton(QIcon(":Images/66.png"),
-                                           "Screen capture - save to disk and copy to clipboard", 0, nullptr, nullptr);
-    connect(clip, &QToolButton::clicked, this, [this] { screenCapper()->screenshot_justclip(); });
-    connect(save, &QToolButton::clicked, this, [this] { screenCapper()->screenshot(); });
+    WindowCaptureButtons::add(row, this, "Screen capture", [this] { return screenCapper(); });
     row->addSpacing(20);
     m_binLabel = row->addColorLabel("", 2, Qt::AlignCenter);
     row->addStretch(10);

@@ -31,6 +31,7 @@
 #include "Refraction/MoveoutTrendData_Location.h"
 #include "Refraction/PickerOptionsFile.h"
 #include "Refraction/RefractionMapWidget.h"
+#include "Refraction/WindowCaptureButtons.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
@@ -129,12 +130,7 @@ QWidget* MoveoutTrendWidget::createLeft()
 
     auto* page = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     BoxLayoutWidget* row = page->addHorizontalBoxLayoutWidget(0, 0, 3);
-    QToolButton* clip =
-        row->addToolButton(QIcon(":Images/Camera.png"), "Screen capture - just copy to clipboard", 0, nullptr, nullptr);
-    QToolButton* save = row->addToolButton(QIcon(":Images/66.png"),
-                                           "Screen capture - save to disk and copy to clipboard", 0, nullptr, nullptr);
-    connect(clip, &QToolButton::clicked, this, [this] { screenCapper()->screenshot_justclip(); });
-    connect(save, &QToolButton::clicked, this, [this] { screenCapper()->screenshot(); });
+    WindowCaptureButtons::add(row, this, "Screen capture - just copy to clipboard", [this] { return screenCapper(); });
     row->addStretch(10);
     row->addHelpButton(0, "Help", "moveout.mkv");
     row->addPushButton("Delete all locations", 0, this, SLOT(deleteAll()));
@@ -271,16 +267,18 @@ void MoveoutTrendWidget::handleMapLeftClick(double x, double y)
     handle_input_gather();
 }
 
+std::shared_ptr<Gather> MoveoutTrendWidget::thinForDisplay(const std::shared_ptr<Gather>& input)
+{
+    const int n = input->traceCount() / 1500;
+    if (n < 2)
+        return input->clone();
+    input->sort_double("Trace", "Distance", true);
+    return input->clone_decimate(n);
+}
+
 std::shared_ptr<Gather> MoveoutTrendWidget::reduceAndGain(const std::shared_ptr<Gather>& input)
 {
-    std::shared_ptr<Gather> reduced;
-    const int n = input->traceCount() / 1500;
-    if (n < 2) {
-        reduced = input->clone();
-    } else {
-        input->sort_double("Trace", "Distance", true);
-        reduced = input->clone_decimate(n);
-    }
+    auto reduced = thinForDisplay(input);
     // Gain on the input's own traces, after the copy: the reduced gather keeps its amplitudes.
     MathTools tools;
     for (int i = 0; i < input->traceCount(); ++i) {

@@ -52,9 +52,11 @@ public:
     std::shared_ptr<ScreenCapper> screenCapper();
     // True when one of the merge's dataset connections holds samples.
     static bool hasSeismic(const std::shared_ptr<Program_Merge>& merge);
-    // The display copy of a location's gather (whole up to 2999 traces, else every n-th trace of
-    // the distance order, n = traces / 1500); afterwards the input's own traces are gained (AGC of
-    // 600 ms when the window exceeds 5 samples, then a mean absolute amplitude of 10).
+    // The display copy of a location's gather: whole up to 2999 traces, else every n-th trace of
+    // the distance order (the input is sorted so), n = traces / 1500.
+    static std::shared_ptr<Gather> thinForDisplay(const std::shared_ptr<Gather>& input);
+    // thinForDisplay, then the input's own traces are gained (AGC of 600 ms when the window exceeds
+    // 5 samples, then a mean absolute amplitude of 10).
     static std::shared_ptr<Gather> reduceAndGain(const std::shared_ptr<Gather>& input);
 
     std::shared_ptr<Program_Merge> m_merge;

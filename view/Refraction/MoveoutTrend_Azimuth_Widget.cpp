@@ -31,6 +31,7 @@
 #include "Refraction/MoveoutTrend_Azimuth_Location.h"
 #include "Refraction/MoveoutTrend_Azimuth_Widget_Entry.h"
 #include "Refraction/RefractionMapWidget.h"
+#include "Refraction/WindowCaptureButtons.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Bounds.h"
@@ -113,12 +114,7 @@ QWidget* MoveoutTrend_Azimuth_Widget::createLeft()
 
     auto* page = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     BoxLayoutWidget* row = page->addHorizontalBoxLayoutWidget(0, 3, 3);
-    QToolButton* clip =
-        row->addToolButton(QIcon(":Images/Camera.png"), "Screen capture - just copy to clipboard", 0, nullptr, nullptr);
-    QToolButton* save = row->addToolButton(QIcon(":Images/66.png"),
-                                           "Screen capture - save to disk and copy to clipboard", 0, nullptr, nullptr);
-    connect(clip, &QToolButton::clicked, this, [this] { screenCapper()->screenshot_justclip(); });
-    connect(save, &QToolButton::clicked, this, [this] { screenCapper()->screenshot(); });
+    WindowCaptureButtons::add(row, this, "Screen capture - just copy to clipboard", [this] { return screenCapper(); });
     row->addStretch(10);
     row->addHelpButton(0, "Help", "moveout_azimuth.mkv");
     row->addPushButton("Delete all locations", 0, this, SLOT(deleteAll()));
@@ -319,13 +315,7 @@ void MoveoutTrend_Azimuth_Widget::handleMapLeftClick(double x, double y)
         m_map->leftClick(location->m_x, location->m_y);
     m_map->m_plot->m_painter->update();
     m_mapGather = m_map->gather();
-    const int n = m_mapGather->traceCount() / 1500;
-    if (n < 2) {
-        m_locationGather = m_mapGather->clone();
-    } else {
-        m_mapGather->sort_double("Trace", "Distance", true);
-        m_locationGather = m_mapGather->clone_decimate(n);
-    }
+    m_locationGather = MoveoutTrendWidget::thinForDisplay(m_mapGather);
     m_groupPlot->m_viewport->m_ZoomX = false;
     m_groupPlot->m_viewport->m_ZoomY = false;
     m_groupPlot->unzoom();

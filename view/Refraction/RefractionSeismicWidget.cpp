@@ -26,6 +26,7 @@
 #include "Graphics/Viewport2D.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/RefractionMapWidget.h"
+#include "Refraction/WindowCaptureButtons.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -191,11 +192,7 @@ QWidget* RefractionSeismicWidget::createMiddle()
 {
     auto* middle = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
     BoxLayoutWidget* row = middle->addHorizontalBoxLayoutWidget(0, 3, 3);
-    auto* clip = row->addToolButton(QIcon(":Images/Camera.png"), "Screen capture", 0, nullptr, nullptr);
-    auto* save = row->addToolButton(QIcon(":Images/66.png"), "Screen capture - save to disk and copy to clipboard",
-                                    0, nullptr, nullptr);
-    connect(clip, &QToolButton::clicked, this, [this] { screenCapper()->screenshot_justclip(); });
-    connect(save, &QToolButton::clicked, this, [this] { screenCapper()->screenshot(); });
+    WindowCaptureButtons::add(row, this, "Screen capture", [this] { return screenCapper(); });
     row->addSpacing(20);
     m_traceCountLabel = row->addColorLabel("", 2, Qt::AlignCenter);
     m_idEdit = row->addLineEdit("", 0, this, SLOT(handleNewID()));
