@@ -275,9 +275,7 @@ TEST(MoveoutTrendWindow, PickKillRequestNeedsALocationAndRecordsTheJob)
         driver.finish();
     }
     ASSERT_EQ(starter.starts().size(), 1u);
-    bool damaged = false;
-    auto store = QuandorFileSystem::singleton().dataStore_readChecked(
-        QuandorAppData::singleton().m_quandorPath + "/execution.data", damaged);
+    auto store = lastJobRequest();
     ASSERT_TRUE(store);
     EXPECT_EQ(store->value_get("ClassName", ""), "TraceTableModJob");
     EXPECT_EQ(store->value_get("Merge_Name", ""), "LineA");

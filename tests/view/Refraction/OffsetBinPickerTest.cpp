@@ -229,9 +229,7 @@ TEST(OffsetBinPicker, NewBinningRecordsTheJobAndTheEventReloadsTheList)
         driver.finish();
     }
     ASSERT_EQ(starter.starts().size(), 1u);
-    bool damaged = false;
-    auto store = QuandorFileSystem::singleton().dataStore_readChecked(
-        QuandorAppData::singleton().m_quandorPath + "/execution.data", damaged);
+    auto store = lastJobRequest();
     ASSERT_TRUE(store);
     EXPECT_EQ(store->value_get("leBinSize", ""), "50x");
     EXPECT_EQ(store->value_get("lemaxOff", ""), "5000");

@@ -100,12 +100,6 @@ struct Window {
     }
 };
 
-std::shared_ptr<DataStore> readStore(const std::string& path)
-{
-    bool damaged = false;
-    return QuandorFileSystem::singleton().dataStore_readChecked(path, damaged);
-}
-
 int traceOfStation(const std::shared_ptr<Gather>& g, int64_t id)
 {
     for (int i = 0; i < g->traceCount(); ++i)
@@ -515,7 +509,6 @@ TEST(ShotReceiverStack, NewStacksChecksTheModelAndRecordsTheJob)
     s.model->geom_columnInit("Velocity_2", 2400);
 
     RecordingStarter starter;
-    const std::string executionData = QuandorAppData::singleton().m_quandorPath + "/execution.data";
     auto fill = [](const QString& name) {
         return [name](QWidget* dialog) {
             auto edits = dialog->findChildren<QLineEdit*>();
@@ -537,7 +530,7 @@ TEST(ShotReceiverStack, NewStacksChecksTheModelAndRecordsTheJob)
         driver.finish();
     }
     ASSERT_EQ(starter.starts().size(), 1u);
-    auto store = readStore(executionData);
+    auto store = lastJobRequest();
     ASSERT_TRUE(store);
     EXPECT_EQ(store->value_get("leName", ""), "fresh");
     EXPECT_EQ(store->value_get("leMinTime", ""), "-300");
