@@ -21,7 +21,11 @@
 #include "Shared/Project/QuandorAppData.h"
 #include "Stream/StreamEditorWidget.h"
 
+#include "Job/QtUDP_Sender.h"
+
 #include <QCheckBox>
+#include <QHostAddress>
+#include <QUdpSocket>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -31,10 +35,35 @@
 #include <filesystem>
 #include <fstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
+
+// Every test of this executable may create the event receiver. Before any does, events are
+// pointed at a free loopback port of this process's own, so that no other process's datagrams
+// reach the windows under test and the tests' own reach no one else.
+const uint16_t EventPort = [] {
+    uint16_t port = 0;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    if (port)
+        ::setenv("QUANDOR_EVENT_DESTINATION", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    return port;
+}();
 
 // Writes the merge's offset sort of bin size 100 through the connection, as the sort job does.
 void writeSort(const std::shared_ptr<Program_Merge>& merge, int32_t maxOffset = 2000)
@@ -237,9 +266,19 @@ TEST(OffsetBinPicker, NewBinningRecordsTheJobAndTheEventReloadsTheList)
     EXPECT_EQ(store->value_get("Merge_Name", ""), "LineA");
     EXPECT_EQ(store->value_get("QuandorPath", ""), b.f.root);
 
+    // A new sort is announced by its job: a malformed datagram changes nothing, the event of any
+    // merge reloads the list.
+    ASSERT_NE(EventPort, 0);
     writeSort(b.merge, 3000);
-    capture([&] { emit IPC_Controller::singleton().ipc_dxdy_created("Other"); });
-    EXPECT_EQ(w.m_binningCombo->count(), 2);
+    int announced = 0;
+    QObject::connect(&IPC_Controller::singleton(), &IPC_Controller::ipc_dxdy_created,
+                     [&](const std::string&) { ++announced; });
+    QUdpSocket raw;
+    const QByteArray junk("\x01\x02not an event", 15);
+    raw.writeDatagram(junk, QHostAddress(QHostAddress::LocalHost), EventPort);
+    capture([&] { QtUDP_Sender::singleton().send_dxdyCreated("Other"); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.m_binningCombo->count() == 2; }, 10000));
+    EXPECT_EQ(announced, 1);
 }
 
 TEST(OffsetBinPicker, NumberedWindowsKeepTheirOwnFilesAndADamagedStoreIsSetAside)
