@@ -360,19 +360,24 @@ void ShotReceiverStackWidget::handleComboStack()
     m_savePicks->setEnabled(false);
     m_pickStatus->setText("");
     const std::string name = m_stackCombo->currentText().toStdString();
-    auto stack = std::make_shared<ShotStationStackManager>(stackFolder() + "/" + name);
-    // A repeated ID would end the process in the ID map: the stack is refused instead.
-    for (const auto& table : {stack->m_shotTable, stack->m_stationTable}) {
+    const std::string folder = stackFolder() + "/" + name;
+    // A repeated ID would end the process in the ID map the stack builds when it opens: the
+    // tables are looked at first and such a stack is refused.
+    auto& files = QuandorFileSystem::singleton();
+    for (const char* file : {"/shot.table", "/station.table"}) {
+        const std::string path = folder + file;
+        auto table = files.file_exists(path) ? files.table_read(path) : nullptr;
         int64_t repeated = 0;
         if (table && !RefractionMapWidget::idsUnique(table, &repeated)) {
             m_stack = nullptr;
             QMessageBox::warning(nullptr, "Cannot open stack",
-                                 QString::fromStdString("Stack " + name + ": the " + table->name() + " table repeats ID "
-                                                        + std::to_string(repeated))
+                                 QString::fromStdString("Stack " + name + ": the " + table->name()
+                                                        + " table repeats ID " + std::to_string(repeated))
                                      .toHtmlEscaped());
             return;
         }
     }
+    auto stack = std::make_shared<ShotStationStackManager>(folder);
     m_stack = stack;
     update_all_kill_flags();
     m_stack->m_shotTable->prepMapID();

@@ -560,3 +560,36 @@ TEST(ShotReceiverStack, NewStacksChecksTheModelAndRecordsTheJob)
     }
     EXPECT_EQ(starter.starts().size(), 1u);
 }
+
+TEST(ShotReceiverStack, EscapeSelectsAndARepeatedIDRefusesTheStack)
+{
+    StackFixture s;
+    ASSERT_TRUE(s.ok()) << s.f.built.out;
+    {
+        Window win(s);
+        auto& w = *win.w;
+        ASSERT_TRUE(w.m_gather);
+        showAndGrab(&w, "ShotPlane");
+        QSignalSpy selected(&w, &ShotReceiverStackWidget::shotSelected);
+        win.key(Qt::Key_Escape, 1);
+        ASSERT_EQ(selected.count(), 1);
+        EXPECT_EQ(selected[0][0].toLongLong(), headerOf(w.m_gather, 1, "Shot", "ShotID"));
+    }
+    // A station table whose ID repeats would end the process in the ID map: refused instead.
+    capture([&] {
+        ShotStationStackManager stack(s.stackFolder("test_branch_1"));
+        auto stations = stack.m_stationTable;
+        const size_t id = size_t(stations->column_index("StationID", DataType::Int64));
+        stations->putInt64(1, id, stations->getInt64(0, id));
+        stack.saveTables();
+    });
+    ModalDriver driver;
+    driver.expect("Cannot open stack", [](QWidget* box) {
+        EXPECT_TRUE(ModalDriver::titleOrText(box).contains("repeats ID 1000"));
+        ModalDriver::clickButton(box, "OK");
+    });
+    Window refused(s);
+    driver.finish();
+    EXPECT_FALSE(refused.w->m_stack);
+    EXPECT_FALSE(refused.w->m_gather);
+}
