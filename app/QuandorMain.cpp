@@ -109,9 +109,9 @@ std::vector<WindowFactory> QuandorMain::programFactories()
         {"", "BasicQuandorAppWidget", false, [](const WindowRequest&) -> QWidget* { return new BasicQuandorAppWidget(); }},
         {WG::LCUpholeProjectWidget, "UpholeManagerWindow", true,
             [](const WindowRequest&) -> QWidget* { return new UpholeManagerWindow(nullptr); }},
-        {WG::LCGravityProjectWidget, "GravityProjectWindow", true,
+        {WG::LCGravityProjectWidget, "GravityProjectWindow", false,
             [](const WindowRequest&) -> QWidget* { return new GravityProjectWindow(nullptr); }},
-        {WG::LCSWIMainWindow, "SWI_MainWIndow", true,
+        {WG::LCSWIMainWindow, "SWI_MainWIndow", false,
             [](const WindowRequest& r) -> QWidget* { return new SWI_MainWIndow(r.executionData, nullptr); }},
         {WG::LCRefractionProject, "TabbedWindow", false,
             [](const WindowRequest& r) -> QWidget* { return new TabbedWindow(r.executionData, false, nullptr); }},
@@ -214,6 +214,9 @@ int QuandorMain::run(QApplication& app, const QStringList& arguments)
             WindowRequest request;
             request.executionData = executionData();
             std::unique_ptr<QWidget> window(factoryFor(arg).make(request));
+            // A surface-wave project that could not be opened has said why: no window, status 1.
+            if (const auto* swi = dynamic_cast<const SWI_MainWIndow*>(window.get()); swi && !swi->valid())
+                return 1;
             const int result = arg == WG::LCSWIMainWindow ? showAndRun(window.get(), 1300, 1000)
                                                           : showAndRun(window.get(), 1100, 700);
             std::cout << "main a.exec = " << result << std::endl;

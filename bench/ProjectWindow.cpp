@@ -17,6 +17,7 @@
 #include "BenchFiles.h"
 #include "BenchQtMain.h"
 #include "BenchSupport.h"
+#include "BenchWindowHome.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,26 +43,7 @@ namespace {
 constexpr int kRoots = 3;
 constexpr int kMerges = 1000;
 
-// HOME, the data folder and the event port, set before anything reads them; the receiver is
-// bound to a free loopback port of this run.
-uint16_t setUp()
-{
-    static const uint16_t port = [] {
-        const std::string home = folder().file("home");
-        std::filesystem::create_directories(home + "/data");
-        setenv("HOME", home.c_str(), 1);
-        setenv("QUANDOR_HOME", (home + "/data").c_str(), 1);
-        QUdpSocket probe;
-        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-        const uint16_t p = probe.localPort();
-        probe.close();
-        const std::string destination = "127.0.0.1:" + std::to_string(p);
-        setenv("QUANDOR_EVENT_DESTINATION", destination.c_str(), 1);
-        IPC_Controller::singleton();
-        return p;
-    }();
-    return port;
-}
+uint16_t setUp() { return windowHome(); }
 
 // kRoots data roots of kMerges picks-only merges each, made once.
 std::vector<std::string> roots()

@@ -7,6 +7,7 @@
 #include "../tests/common/CountingAllocator.h"
 #include "BenchFiles.h"
 #include "BenchSupport.h"
+#include "SwiDispersionPeer.h"
 
 #include "Gather/Gather.h"
 #include "SWI/SWI_Math.h"
@@ -69,35 +70,11 @@ void BM_SwiDispersion(benchmark::State& state)
     state.counters["cells"] = static_cast<double>(math.m_frequencyCount) * math.m_velocityCount;
 
     // The peer works on the same spectra and grid.
-    const std::filesystem::path peerFolder = folder().file("swi_dispersion");
-    std::filesystem::create_directories(peerFolder);
-    {
-        std::ofstream spectra(peerFolder / "spectra.bin", std::ios::binary);
-        for (int n = 0; n < math.m_traceCount; ++n) {
-            const SWI_Trace& t = *math.m_pool[static_cast<size_t>(n)];
-            for (int j = 0; j < math.m_frequencyCount; ++j) {
-                const double v[2] = {t.m_real[j], t.m_imag[j]};
-                spectra.write(reinterpret_cast<const char*>(v), sizeof v);
-            }
-        }
-        std::ofstream offsets(peerFolder / "offsets.txt");
-        offsets.precision(17);
-        for (int n = 0; n < math.m_traceCount; ++n)
-            offsets << math.m_pool[static_cast<size_t>(n)]->m_offset << "\n";
+    const auto peer = swiDispersionPeer(math, "SwiDispersion");
+    if (peer.count("seconds")) {
+        state.counters["numpy_ms"] = 1000 * peer.at("seconds");
+        state.counters["speedup_vs_numpy"] = peer.at("seconds") / best;
     }
-    std::string out;
-    char grid[256];
-    std::snprintf(grid, sizeof grid, "%d %d %.17g %.17g %.17g %d", math.m_traceCount, math.m_frequencyCount,
-                  math.m_frequencyStep, math.m_minVelocity, math.m_velocityStep, math.m_velocityCount);
-    if (runForOutput({"/usr/bin/python3", peerScript("swi_dispersion_peer.py"), peerFolder.string(), grid}, "SwiDispersion",
-                     out)) {
-        const auto peer = peerValues(out);
-        if (peer.count("seconds")) {
-            state.counters["numpy_ms"] = 1000 * peer.at("seconds");
-            state.counters["speedup_vs_numpy"] = peer.at("seconds") / best;
-        }
-    }
-    std::filesystem::remove_all(peerFolder);
     state.counters["load1"] = load1();
 }
 

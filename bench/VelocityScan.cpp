@@ -6,15 +6,13 @@
 // (bench/velocityscan_peer.py, the acceptance checks' reference) with the ratio T(1) / T(peer).
 
 #include "Gather/Gather.h"
-#include "Gather/GatherDictionary.h"
-#include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
-#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Tools_System.h"
 #include "Velocity/Moveout_Array.h"
 #include "Velocity/Semblance.h"
 
 #include "BenchSupport.h"
+#include "CmpGatherBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,32 +29,10 @@ constexpr int kSamples = 1500;
 constexpr float kDigi = 2.0f;
 constexpr int kVelocities = 200;
 
-// Offsets 25 … 6000 m; three 25 Hz Ricker reflectors at 400, 1200 and 2200 ms zero-offset time
-// with velocities 1800, 2400 and 3000 (the peer script builds the same samples).
+// Offsets 25 … 6000 m, the three reflectors of CmpGatherBench.h.
 std::shared_ptr<Gather> cmpGather()
 {
-    auto g = Gather::instance(nullptr, nullptr, 0, kDigi, kSamples);
-    const int32_t offsetSlot = g->m_dictionary->index("Trace", "Offset", DataType::Float64);
-    const double t0[3] = {400, 1200, 2200};
-    const double v[3] = {1800, 2400, 3000};
-    std::vector<float> s(kSamples);
-    for (int i = 0; i < kTraces; ++i) {
-        const double x = 25.0 * (i + 1);
-        for (int k = 0; k < kSamples; ++k) {
-            double sum = 0;
-            for (int r = 0; r < 3; ++r) {
-                const double t = 1000.0 * std::sqrt(t0[r] * t0[r] * 1e-6 + x * x / (v[r] * v[r]));
-                const double a = M_PI * 25.0 * (k * kDigi - t) * 1e-3;
-                sum += (1 - 2 * a * a) * std::exp(-a * a);
-            }
-            s[static_cast<size_t>(k)] = static_cast<float>(sum);
-        }
-        auto trace = g->appendTrace();
-        trace->putHeader_Double(offsetSlot, x);
-        trace->insertArray(kSamples, s.data(), true);
-        trace->m_sampleInterval = kDigi;
-    }
-    return g;
+    return QuandorBench::cmpGather(kTraces, kSamples, kDigi);
 }
 
 // Seconds of one panel with the given worker count, and the process CPU seconds it used.

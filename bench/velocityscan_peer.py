@@ -5,14 +5,20 @@ stretch mute at 25 %, a cubic spline per trace that reads 0 outside the trace, t
 window of w + 2 samples, 0 where fewer than 10 traces are live). The gather is the benchmark's:
 240 traces at offsets 25 … 6000 m, 1500 samples at 2 ms, three 25 Hz Ricker reflectors. The
 splines are fitted once per trace. Prints "panel_seconds <s>" (best of three).
+Other sizes: velocityscan_peer.py <traces> <samples> <digi> <velocities> <first velocity> <step>.
 """
 
+import sys
 import time
 
 import numpy
 from scipy.interpolate import CubicSpline
 
 TRACES, SAMPLES, DIGI, VELOCITIES, WINDOW, STRETCH = 240, 1500, 2.0, 200, 11, 25.0
+VMIN, DV = 1500.0, 10.0
+if len(sys.argv) == 7:
+    TRACES, SAMPLES, DIGI, VELOCITIES = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])
+    VMIN, DV = float(sys.argv[5]), float(sys.argv[6])
 
 
 def gather():
@@ -31,7 +37,7 @@ def panel(x, splines):
     h = WINDOW // 2
     rows = []
     for iv in range(VELOCITIES):
-        v = 1500.0 + 10.0 * iv
+        v = VMIN + DV * iv
         tin = 1000.0 * numpy.sqrt(t[None, :] ** 2 * 1e-6 + (x[:, None] / v) ** 2)
         ratio = numpy.where(t[None, :] > 0.1, numpy.minimum(tin / numpy.maximum(t[None, :], 1e-30), 5.0), 5.0)
         ratio[:, 0] = ratio[:, 1]

@@ -163,7 +163,7 @@ std::shared_ptr<SWI_Shot_Gather> SWI_Model::shot_gather(int64_t id)
     return it->second;
 }
 
-void SWI_Model::pick_save()
+std::shared_ptr<Buffer> SWI_Model::pickBuffer()
 {
     std::lock_guard<std::recursive_mutex> lock(Mutex);
     std::vector<std::shared_ptr<SWI_PickList>> taken;
@@ -177,10 +177,10 @@ void SWI_Model::pick_save()
     buffer->putInt32(static_cast<int32_t>(taken.size()));
     for (const auto& list : taken)
         list->serialize(buffer);
-    QuandorFileSystem::singleton().buffer_save_replace(Path + "/pick_shot", buffer, true);
+    return buffer;
 }
 
-void SWI_Model::taper_save()
+std::shared_ptr<Buffer> SWI_Model::taperBuffer()
 {
     std::lock_guard<std::recursive_mutex> lock(Mutex);
     auto buffer = Buffer::instance(1000);
@@ -188,7 +188,33 @@ void SWI_Model::taper_save()
     buffer->putInt32(static_cast<int32_t>(TaperZones.size()));
     for (const auto& [id, zone] : TaperZones)
         zone->serialize(buffer);
-    QuandorFileSystem::singleton().buffer_save_replace(Path + "/taper_zone", buffer, true);
+    return buffer;
+}
+
+std::vector<unsigned char> SWI_Model::pick_bytes()
+{
+    std::vector<unsigned char> bytes;
+    pickBuffer()->vector_copy_to_vector(bytes);
+    return bytes;
+}
+
+std::vector<unsigned char> SWI_Model::taper_bytes()
+{
+    std::vector<unsigned char> bytes;
+    taperBuffer()->vector_copy_to_vector(bytes);
+    return bytes;
+}
+
+void SWI_Model::pick_save()
+{
+    std::lock_guard<std::recursive_mutex> lock(Mutex);
+    QuandorFileSystem::singleton().buffer_save_replace(Path + "/pick_shot", pickBuffer(), true);
+}
+
+void SWI_Model::taper_save()
+{
+    std::lock_guard<std::recursive_mutex> lock(Mutex);
+    QuandorFileSystem::singleton().buffer_save_replace(Path + "/taper_zone", taperBuffer(), true);
 }
 
 bool SWI_Model::export_csv(const std::string& file)

@@ -44,6 +44,10 @@ public:
     std::shared_ptr<SWI_Shot_Gather> shot_gather(int64_t id);
     void pick_save();
     void taper_save();
+    // The bytes pick_save and taper_save would write now, so that a window can tell whether
+    // anything changed since it last read or wrote the files.
+    std::vector<unsigned char> pick_bytes();
+    std::vector<unsigned char> taper_bytes();
     bool export_csv(const std::string& file);
     // The results of an inversion run, read once and cached; null for a missing run or a name
     // that cannot be a file name.
@@ -83,6 +87,9 @@ public:
     std::shared_ptr<SWI_Shot_Gather> ActiveGather;
     std::shared_ptr<SWI_PickList> ActivePickList;
     std::shared_ptr<SWI_SimpleTaperZone> ActiveTaperZone;
+    // The active gather after the main window's offset window, stream and balancing: what the
+    // surface-wave windows show and the dispersion image is computed from.
+    std::shared_ptr<SWI_Shot_Gather> ProcessedGather;
     std::shared_ptr<SWI_PickList> InterpolatedPickList;
     double InterpX = 0;
     double InterpY = 0;
@@ -131,6 +138,8 @@ private:
     std::shared_ptr<Buffer> openCounted(const std::string& name, uint64_t itemBytes, bool print, int32_t& count);
     void readTaperZones();
     void readPickLists();
+    std::shared_ptr<Buffer> pickBuffer();
+    std::shared_ptr<Buffer> taperBuffer();
     void activate(int64_t id);
     // The shot nearest to (x, y) among those whose lists hold picks (onlyPicked) or all; -9999
     // when none.

@@ -1031,8 +1031,14 @@ void Segy::generate_sort_two_headers(int byteA, int byteB)
     int64_t previous2 = -999996699;
     auto gather = Gather::instance();
     const int64_t traces = traceCount();
-    for (int64_t start = 0; start < traces; start += TwoHeaderBlockTraces) {
-        const int n = sequentialEnsemble(gather, map, false, true, start, TwoHeaderBlockTraces, false);
+    int64_t block = TwoHeaderBlockTraces;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_bytesPerTrace > 0)
+            block = std::clamp<int64_t>(TwoHeaderBlockBytes / m_bytesPerTrace, 1, TwoHeaderBlockTraces);
+    }
+    for (int64_t start = 0; start < traces; start += block) {
+        const int n = sequentialEnsemble(gather, map, false, true, start, block, false);
         if (n <= 0)
             break;
         const int32_t slot1 = gather->m_dictionary->index_if_exists(WG::Trace, "head1");
@@ -1050,6 +1056,8 @@ void Segy::generate_sort_two_headers(int byteA, int byteB)
             previous2 = value2;
         }
     }
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_blockBuffer.reset();
 }
 
 // ---- NumPy export --------------------------------------------------------------------------------

@@ -127,6 +127,9 @@ public:
     static constexpr int64_t MaxBlockBytes = int64_t(256) << 20;
     static constexpr int64_t SortBlockTraces = 20000;
     static constexpr int64_t TwoHeaderBlockTraces = 100000;
+    // The two-header scan reads at most this many bytes of traces at a time: each trace read
+    // also holds a sample array, so a count alone would let long traces take gigabytes.
+    static constexpr int64_t TwoHeaderBlockBytes = int64_t(16) << 20;
     // Revision-2 binary-header words (offsets in the 400-byte header).
     static constexpr uint64_t ExtendedSamplesOffset = 68;   // uint32, overrides the 16-bit count
     static constexpr uint64_t ExtendedIntervalOffset = 72;  // IEEE double, overrides the 16-bit interval

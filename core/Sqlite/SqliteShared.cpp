@@ -26,6 +26,10 @@
 #include <iostream>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Velmora {
 
 namespace {
@@ -663,42 +667,53 @@ void SqliteShared::appendTable(const std::string& path, std::shared_ptr<Table> t
     sqlite3* db = openWrite(path, 10, "SqliteShared::appendTable busy error fileName " + path);
     if (!db)
         return;
-    // A failing row (or a failing preparation, as row 0) is shown whole; closing the connection
-    // then discards every row of the call.
-    auto failRow = [&](uint64_t row, const std::string& message) {
-        Errors::printLine("SqliteShared::appendTable ====================================================");
-        Errors::printLine("SqliteShared::appendTable Error " + std::to_string(row) + "  " + sql);
-        if (row < table->row_count())
-            for (size_t c = 0; c < columnCount; ++c)
-                Errors::printLine("SqliteShared::appendTable " + table->column_name(c) + "  " + table->getString(row, c));
-        report("Failed to execute query " + sql + " error = " + message, __LINE__);
-        close(db);
-    };
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
         const std::string message = sqlite_message(db);
         sqlite3_finalize(stmt);
-        failRow(0, message);
+        table_rows_failed(*table, 0, sql, message);
+        close(db);
         return;
     }
-    const int32_t killedColumn = includeKilled ? Table::NoIndex : table->column_indexIfValid("Killed", Table::NoIndex);
-    for (uint64_t r = 0; r < table->row_count(); ++r) {
-        if (killedColumn != Table::NoIndex && table->getInt32(r, static_cast<size_t>(killedColumn)) != 0)
+    const bool inserted = table_rows_insert(db, stmt, *table, types, includeKilled, sql);
+    sqlite3_finalize(stmt);
+    // Closing the connection without a commit discards every row of the call.
+    if (inserted)
+        endWrite(db, 1, __LINE__);
+    close(db);
+}
+
+void SqliteShared::table_rows_failed(Table& table, uint64_t row, const std::string& sql, const std::string& message)
+{
+    // A failing row (or a failing preparation, as row 0) is shown whole.
+    Errors::printLine("SqliteShared::appendTable ====================================================");
+    Errors::printLine("SqliteShared::appendTable Error " + std::to_string(row) + "  " + sql);
+    if (row < table.row_count())
+        for (size_t c = 0; c < table.column_count(); ++c)
+            Errors::printLine("SqliteShared::appendTable " + table.column_name(c) + "  " + table.getString(row, c));
+    report("Failed to execute query " + sql + " error = " + message, __LINE__);
+}
+
+bool SqliteShared::table_rows_insert(sqlite3* db, sqlite3_stmt* stmt, Table& table, const std::vector<int32_t>& types,
+                                     bool includeKilled, const std::string& sql)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t killedColumn = includeKilled ? Table::NoIndex : table.column_indexIfValid("Killed", Table::NoIndex);
+    for (uint64_t r = 0; r < table.row_count(); ++r) {
+        if (killedColumn != Table::NoIndex && table.getInt32(r, static_cast<size_t>(killedColumn)) != 0)
             continue;
-        sqlite_bind_row(stmt, *table, r, types);
+        sqlite_bind_row(stmt, table, r, types);
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE) {
-            // The message must be read before the statement goes.
+            // The message must be read before the statement is reset.
             const std::string message = sqlite_message(db);
-            sqlite3_finalize(stmt);
-            failRow(r, message);
-            return;
+            sqlite3_reset(stmt);
+            table_rows_failed(table, r, sql, message);
+            return false;
         }
         sqlite3_reset(stmt);
     }
-    sqlite3_finalize(stmt);
-    endWrite(db, 1, __LINE__);
-    close(db);
+    return true;
 }
 
 void SqliteShared::createTable_Basic(const std::string& path)
@@ -862,11 +877,37 @@ std::shared_ptr<Interpolator2D> SqliteShared::prepareSpatialInterpolator(const s
 void SqliteShared::code_trace(const float* samples, int64_t available, int64_t count, int16_t* codes, float& lo,
                               float& hi)
 {
-    // The range is computed afresh from the finite samples: a cached range can be stale.
-    float m = std::numeric_limits<float>::max();
-    float M = -std::numeric_limits<float>::max();
+    // The range is computed afresh from the finite samples: a cached range can be stale. Both
+    // passes run four samples at a time where SSE2 is there; the extremes of finite values do not
+    // depend on the order they are met in, and each code is computed as one sample alone would be.
+    constexpr float kMax = std::numeric_limits<float>::max();
     const int64_t n = std::min(available, count);
-    for (int64_t i = 0; i < n; ++i) {
+    float m = kMax;
+    float M = -kMax;
+    int64_t i = 0;
+#if defined(__SSE2__)
+    {
+        const __m128 top = _mm_set1_ps(kMax);
+        const __m128 bottom = _mm_set1_ps(-kMax);
+        __m128 lows = top;
+        __m128 highs = bottom;
+        for (; i + 4 <= n; i += 4) {
+            // NaN fails both comparisons, an infinity one of them.
+            const __m128 v = _mm_loadu_ps(samples + i);
+            const __m128 finite = _mm_and_ps(_mm_cmpge_ps(v, bottom), _mm_cmple_ps(v, top));
+            lows = _mm_min_ps(lows, _mm_or_ps(_mm_and_ps(finite, v), _mm_andnot_ps(finite, top)));
+            highs = _mm_max_ps(highs, _mm_or_ps(_mm_and_ps(finite, v), _mm_andnot_ps(finite, bottom)));
+        }
+        float l[4], h[4];
+        _mm_storeu_ps(l, lows);
+        _mm_storeu_ps(h, highs);
+        for (int k = 0; k < 4; ++k) {
+            m = std::min(m, l[k]);
+            M = std::max(M, h[k]);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         const float v = samples[i];
         if (!std::isfinite(v))
             continue;
@@ -889,16 +930,52 @@ void SqliteShared::code_trace(const float* samples, int64_t available, int64_t c
     }
     const float scale = 64000.0f / (hi - lo);
     const float offset = 32000.0f - hi * scale;
-    for (int64_t i = 0; i < count; ++i) {
-        const float v = i < n ? samples[i] : 0.0f;
+    if (!std::isfinite(scale) || !std::isfinite(offset)) {
+        // A range wider than the float range: every code is without a number, stored as 0.
+        std::fill_n(codes, count, int16_t(0));
+        return;
+    }
+    // Every finite sample lies inside [lo, hi], so its code is a bounded number, and the
+    // truncating conversion after the clamp equals truncation before it. A sample without a
+    // finite value codes as 0.
+    i = 0;
+#if defined(__SSE2__)
+    {
+        const __m128 top = _mm_set1_ps(kMax);
+        const __m128 bottom = _mm_set1_ps(-kMax);
+        const __m128 scales = _mm_set1_ps(scale);
+        const __m128 offsets = _mm_set1_ps(offset);
+        const __m128 low = _mm_set1_ps(-32000.0f);
+        const __m128 high = _mm_set1_ps(32000.0f);
+        auto four = [&](const float* p, __m128i& mask) {
+            const __m128 v = _mm_loadu_ps(p);
+            const __m128 finite = _mm_and_ps(_mm_cmpge_ps(v, bottom), _mm_cmple_ps(v, top));
+            __m128 code = _mm_add_ps(_mm_mul_ps(_mm_and_ps(finite, v), scales), offsets);
+            code = _mm_min_ps(_mm_max_ps(code, low), high);
+            mask = _mm_castps_si128(finite);
+            return _mm_cvttps_epi32(code);
+        };
+        for (; i + 8 <= n; i += 8) {
+            __m128i mask1, mask2;
+            const __m128i first = four(samples + i, mask1);
+            const __m128i second = four(samples + i + 4, mask2);
+            // Codes lie within ±32000, so the saturating pack keeps them as they are.
+            const __m128i packed = _mm_and_si128(_mm_packs_epi32(first, second), _mm_packs_epi32(mask1, mask2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + i), packed);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const float v = samples[i];
         if (!std::isfinite(v)) {
             codes[i] = 0;
             continue;
         }
-        float code = std::trunc(v * scale + offset);
-        code = std::clamp(code, -32000.0f, 32000.0f);
-        codes[i] = static_cast<int16_t>(code);
+        const float code = std::clamp(v * scale + offset, -32000.0f, 32000.0f);
+        codes[i] = static_cast<int16_t>(static_cast<int32_t>(code));
     }
+    const float missing = std::clamp(0.0f * scale + offset, -32000.0f, 32000.0f);
+    std::fill(codes + std::max<int64_t>(n, 0), codes + count, static_cast<int16_t>(static_cast<int32_t>(missing)));
 }
 
 float SqliteShared::decode_sample(int16_t code, float lo, float hi)
@@ -910,15 +987,27 @@ float SqliteShared::decode_sample(int16_t code, float lo, float hi)
 
 // ---- gathers -----------------------------------------------------------------------------------
 
+std::string SqliteShared::gather_table_sql(const std::string& kind)
+{
+    return "CREATE TABLE " + sqlite_quote(kind + "Gather") + "(" + sqlite_quote(kind + "ID") +
+           " INTEGER PRIMARY KEY ASC, TraceCount INTEGER, SampleCount INTEGER, SampleInterval FLOAT,"
+           " Time0 BLOB, Data BLOB, SampleMax BLOB, SampleMin BLOB, ArrayShotID BLOB, ArrayStationID BLOB)";
+}
+
+std::string SqliteShared::gather_insert_sql(const std::string& kind)
+{
+    return "INSERT INTO " + sqlite_quote(kind + "Gather") + " (" + sqlite_quote(kind + "ID") +
+           ", TraceCount,SampleCount,SampleInterval,Time0,Data,SampleMax,SampleMin,ArrayShotID,"
+           "ArrayStationID) VALUES (?,?,?,?,?,?,?,?,?,?)";
+}
+
 void SqliteShared::gather_table_create(const std::string& path, const std::string& kind)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::string table = kind + "Gather";
     if (hasTable(path, table))
         return;
-    const std::string sql = "CREATE TABLE " + sqlite_quote(table) + "(" + sqlite_quote(kind + "ID") +
-                            " INTEGER PRIMARY KEY ASC, TraceCount INTEGER, SampleCount INTEGER, SampleInterval FLOAT,"
-                            " Time0 BLOB, Data BLOB, SampleMax BLOB, SampleMin BLOB, ArrayShotID BLOB, ArrayStationID BLOB)";
+    const std::string sql = gather_table_sql(kind);
     Errors::printLine("SqliteShared::gather_table_create " + sql);
     if (runUpdate(path, sql))
         Errors::printLine("SqliteShared::gather_table_create OK " + sql);
@@ -936,52 +1025,53 @@ std::shared_ptr<Buffer> SqliteShared::gather_buffer(const std::string& name, boo
     return buffer;
 }
 
-void SqliteShared::gather_table_append(const std::string& path, std::shared_ptr<Gather> gather)
+std::string SqliteShared::gather_kind(const std::shared_ptr<Gather>& gather)
+{
+    if (!gather || gather->traceCount() < 1)
+        return {};
+    if (Tools_Gather::confirSameLPI(gather, "Shot", false))
+        return "Shot";
+    if (Tools_Gather::confirSameLPI(gather, "Station", false))
+        return "Station";
+    return {};
+}
+
+bool SqliteShared::gather_row(const std::shared_ptr<Gather>& gather, const std::string& kind, GatherRow& row)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!gather || gather->traceCount() < 1)
-        return;
-    std::string kind;
-    if (Tools_Gather::confirSameLPI(gather, "Shot", false))
-        kind = "Shot";
-    else if (Tools_Gather::confirSameLPI(gather, "Station", false))
-        kind = "Station";
-    else
-        return;
-    gather_table_create(path, kind);
     gather->copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
     gather->copyHeader_Int64("Trace", "StationID", "Station", "StationID");
 
-    const int32_t traceCount = gather->traceCount();
+    row.traceCount = gather->traceCount();
     auto first = gather->getTrace(0, false);
-    const int64_t sampleCount = first->m_samples ? static_cast<int64_t>(first->m_samples->length()) : 0;
-    const double sampleInterval = first->m_sampleInterval;
+    row.sampleCount = first->m_samples ? static_cast<int64_t>(first->m_samples->length()) : 0;
+    row.sampleInterval = first->m_sampleInterval;
 
     const int32_t keySlot = gather->m_dictionary->index_if_exists("Trace", kind + "ID");
-    const int32_t key = keySlot < 0 ? -9999 : first->getHeader_Int32(keySlot);
-    if (key < 0) {
+    row.key = keySlot < 0 ? -9999 : first->getHeader_Int32(keySlot);
+    if (row.key < 0) {
         Errors::printLine("SqliteShared::gather_table_append index_id " + std::to_string(keySlot));
-        Errors::printLine("SqliteShared::gather_table_append id " + std::to_string(key));
-        return;
+        Errors::printLine("SqliteShared::gather_table_append id " + std::to_string(row.key));
+        return false;
     }
 
     auto [time0, data, sampleMax, sampleMin, shotIDs, stationIDs] = gatherBlobs(*this);
     const int32_t shotSlot = gather->m_dictionary->index("Shot", "ShotID", DataType::Int64);
     const int32_t stationSlot = gather->m_dictionary->index("Station", "StationID", DataType::Int64);
 
-    std::vector<int16_t> codes(static_cast<size_t>(sampleCount));
+    std::vector<int16_t> codes(static_cast<size_t>(row.sampleCount));
     bool shortReported = false;
-    for (int32_t t = 0; t < traceCount; ++t) {
+    for (int32_t t = 0; t < row.traceCount; ++t) {
         auto trace = gather->getTrace(t, false);
         const float* samples = trace->m_samples ? trace->m_samples->m_data : nullptr;
         const int64_t available = trace->m_samples ? static_cast<int64_t>(trace->m_samples->length()) : 0;
-        if (available < sampleCount && !shortReported) {
+        if (available < row.sampleCount && !shortReported) {
             // Once per gather: the missing samples are stored as 0.0.
             report("Bad index", __LINE__);
             shortReported = true;
         }
         float lo = 0, hi = 0;
-        code_trace(samples, available, sampleCount, codes.data(), lo, hi);
+        code_trace(samples, available, row.sampleCount, codes.data(), lo, hi);
         const float t0 = trace->getCurrentTime0();
         const int32_t shotID = trace->getHeader_Int32(shotSlot);
         const int32_t stationID = trace->getHeader_Int32(stationSlot);
@@ -992,37 +1082,59 @@ void SqliteShared::gather_table_append(const std::string& path, std::shared_ptr<
         putRaw(*stationIDs, &stationID, 1);
         putRaw(*data, codes.data(), codes.size());
     }
+    return true;
+}
+
+bool SqliteShared::gather_row_insert(sqlite3* db, sqlite3_stmt* stmt, const GatherRow& row)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    sqlite3_bind_int(stmt, 1, row.key);
+    sqlite3_bind_int(stmt, 2, row.traceCount);
+    sqlite3_bind_int(stmt, 3, static_cast<int>(row.sampleCount));
+    sqlite3_bind_double(stmt, 4, row.sampleInterval);
+    int p = 5;
+    // The scratch buffers stay untouched until the step is done: SQLite reads them in place.
+    for (const char* name : {"Time0", "Data", "SampleMax", "SampleMin", "ShotID", "StationID"}) {
+        const auto& buffer = gather_buffer(name, false);
+        sqlite3_bind_blob64(stmt, p++, buffer->m_array, buffer->m_position, SQLITE_STATIC);
+    }
+    const int rc = sqlite3_step(stmt);
+    // The message must be read before the statement is reset.
+    const std::string message = rc == SQLITE_DONE ? std::string() : sqlite_message(db);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_DONE) {
+        report("Cannot insert: " + message, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+void SqliteShared::gather_table_append(const std::string& path, std::shared_ptr<Gather> gather)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::string kind = gather_kind(gather);
+    if (kind.empty())
+        return;
+    gather_table_create(path, kind);
+    GatherRow row;
+    if (!gather_row(gather, kind, row))
+        return;
 
     sqlite3* db = openWrite(path, 10, "SqliteShared::runUpdate fileName " + path);
     if (!db)
         return;
-    const std::string sql = "INSERT INTO " + sqlite_quote(kind + "Gather") + " (" + sqlite_quote(kind + "ID") +
-                            ", TraceCount,SampleCount,SampleInterval,Time0,Data,SampleMax,SampleMin,ArrayShotID,"
-                            "ArrayStationID) VALUES (?,?,?,?,?,?,?,?,?,?)";
     sqlite3_stmt* stmt = nullptr;
-    int rc = prepareTwice(db, sql, stmt);
-    if (rc != SQLITE_OK) {
+    if (prepareTwice(db, gather_insert_sql(kind), stmt) != SQLITE_OK) {
         report("Cannot prepare statement: " + sqlite_message(db), __LINE__);
         sqlite3_finalize(stmt);
         close(db);
         return;
     }
-    sqlite3_bind_int(stmt, 1, key);
-    sqlite3_bind_int(stmt, 2, traceCount);
-    sqlite3_bind_int(stmt, 3, static_cast<int>(sampleCount));
-    sqlite3_bind_double(stmt, 4, sampleInterval);
-    int p = 5;
-    for (const auto& buffer : {time0, data, sampleMax, sampleMin, shotIDs, stationIDs})
-        sqlite3_bind_blob64(stmt, p++, buffer->m_array, buffer->m_position, SQLITE_TRANSIENT);
-    rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE) {
-        report("Cannot insert: " + sqlite_message(db), __LINE__);
-        sqlite3_finalize(stmt);
-        close(db);
-        return;
-    }
+    const bool inserted = gather_row_insert(db, stmt, row);
     sqlite3_finalize(stmt);
-    endWrite(db, 0, __LINE__);
+    if (inserted)
+        endWrite(db, 0, __LINE__);
     close(db);
 }
 

@@ -131,7 +131,32 @@ public:
     std::map<std::string, std::shared_ptr<Buffer>> m_gatherBuffers;
 
 private:
+    friend class SqliteGatherWriter;
+
     enum class Begin { Ok, Busy, Failed };
+
+    // ---- gather rows, shared by gather_table_append and the batch writer ----------------------
+    // The row of a gather in its "<kind>Gather" table; its blobs wait in the scratch buffers.
+    struct GatherRow {
+        int32_t key = -1;
+        int32_t traceCount = 0;
+        int64_t sampleCount = 0;
+        double sampleInterval = 0.0;
+    };
+    static std::string gather_table_sql(const std::string& kind);
+    static std::string gather_insert_sql(const std::string& kind);
+    // "Shot" or "Station" when every trace has the same one, else empty (as for no traces).
+    static std::string gather_kind(const std::shared_ptr<Gather>& gather);
+    // Copies the gather's shot and station keys into its trace headers and codes its row; false
+    // (with the printed lines) when its key is missing.
+    bool gather_row(const std::shared_ptr<Gather>& gather, const std::string& kind, GatherRow& row);
+    // Binds the row and the scratch blobs in place and steps; a failure is reported.
+    bool gather_row_insert(sqlite3* db, sqlite3_stmt* stmt, const GatherRow& row);
+    // Binds and steps every row of the table (the killed ones only when asked) through the
+    // prepared sqlite_insert_sql; the first failing row is shown and reported.
+    bool table_rows_insert(sqlite3* db, sqlite3_stmt* stmt, Table& table, const std::vector<int32_t>& types,
+                           bool includeKilled, const std::string& sql);
+    void table_rows_failed(Table& table, uint64_t row, const std::string& sql, const std::string& message);
 
     sqlite3* open(const std::string& path);
     void close(sqlite3* db);

@@ -40,6 +40,16 @@ private:
     std::thread m_thread;
 };
 
+// Stand-in options whose broker answers "models" and "gpus" with these frames.
+inline Velmora::SorvaneStandIn::Options answering(const std::vector<std::string>& models,
+                                                  const std::vector<std::string>& gpus)
+{
+    Velmora::SorvaneStandIn::Options o;
+    o.modelFrames = models;
+    o.gpuFrames = gpus;
+    return o;
+}
+
 // Client settings for the length of a test: waits are recorded instead of slept.
 struct SorvaneSettingsGuard {
     std::vector<int> sleeps;

@@ -1,13 +1,97 @@
 #include "Gravity/GravityProjectWindow.h"
 
-#include "Shared/PlaceholderContent.h"
+#include "Gravity/GravityProject.h"
+#include "Gravity/GravityProjectWidget.h"
+#include "Gravity/GravityWidget_SelectProject.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/BoxLayoutWidget.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/WidgetDialog.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTabWidget>
 
 namespace Velmora {
 
-GravityProjectWindow::GravityProjectWindow(QWidget* parent)
-    : QMainWindow(parent)
+GravityProjectWindow::GravityProjectWindow(QWidget*) : QMainWindow(nullptr)
 {
-    setCentralWidget(placeholderContent("Gravity project window", {}));
+    auto* central = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    BoxLayoutWidget* row = central->addHorizontalBoxLayoutWidget(0, 3, 3);
+    row->addPushButton("Open project", 0, this, SLOT(open_project()));
+    row->addPushButton("New project", 0, this, SLOT(new_project()));
+    row->addStretch(10);
+    m_tabs = new QTabWidget();
+    central->addWidget(m_tabs, 10);
+    setCentralWidget(central);
+}
+
+bool GravityProjectWindow::addProject(const std::string& root, const std::string& name, const QString& boxTitle)
+{
+    if (name.empty()) {
+        QMessageBox::warning(nullptr, boxTitle, "Must enter name");
+        return false;
+    }
+    if (!QuandorFileSystem::name_valid(name)) {
+        QMessageBox::warning(nullptr, boxTitle, "Name must be a single folder name");
+        return false;
+    }
+    if (root.empty())
+        return false;
+    auto project = std::make_shared<GravityProject>(root, name);
+    m_tabs->addTab(new GravityProjectWidget(project), QString::fromStdString(name));
+    return true;
+}
+
+void GravityProjectWindow::new_project()
+{
+    auto* form = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    GridLayoutWidget* grid = form->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* name = grid->addLabelLineEdit("Project name", "", 0, nullptr, nullptr);
+    QComboBox* units = grid->addLabelCombo("Project units", 1, nullptr, nullptr);
+    units->addItem(QString::fromStdString(WG::Feet));
+    units->addItem(QString::fromStdString(WG::Meters));
+    units->setCurrentIndex(0);
+    form->addLabel("Select a QuandorData directory", 1, Qt::AlignCenter);
+    auto* roots = new QListWidget();
+    roots->setMinimumHeight(60);
+    roots->setSelectionMode(QAbstractItemView::SingleSelection);
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    for (const std::string& root : QuandorAppData::singleton().quandorPathList_get())
+        if (fs.path_exists(root))
+            roots->addItem(QString::fromStdString(root));
+    // The first root is preselected, so OK without a click still names one.
+    if (roots->count() > 0)
+        roots->setCurrentRow(0);
+    form->addWidget(roots, 10);
+
+    const auto dialog = WidgetDialog::runModal("Create new gravity project", form);
+    if (!dialog)
+        return;
+    const std::string root = roots->currentItem() ? roots->currentItem()->text().toStdString() : std::string();
+    // The units are read but the project keeps no units of its own.
+    const std::string unitChoice = units->currentText().toStdString();
+    (void)unitChoice;
+    addProject(root, name->text().toStdString(), "Create new gravity project");
+}
+
+void GravityProjectWindow::open_project()
+{
+    auto* chooser = new GravityWidget_SelectProject();
+    const auto dialog = WidgetDialog::runModal("Open gravity project", chooser);
+    if (!dialog)
+        return;
+    const std::string name = chooser->m_projects->currentText().toStdString();
+    // An empty choice (a root without projects) opens nothing.
+    if (name.empty())
+        return;
+    addProject(chooser->m_roots->currentText().toStdString(), name, "Open gravity project");
 }
 
 } // namespace Velmora

@@ -5,6 +5,7 @@
 #include "Project/BasicQuandorAppWidget.h"
 
 #include "Imaging/Project_Image.h"
+#include "Project/CreationForms.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
@@ -45,19 +46,8 @@ namespace Velmora {
 
 namespace {
 
-// "QuandorData path" as every creation form shows it: the data roots in list order, the first current.
-ComboStringList* addRootsRow(GridLayoutWidget* grid, int row)
-{
-    std::vector<std::string> roots = QuandorAppData::singleton().quandorPathList_get();
-    return grid->addLabelComboStringList("QuandorData path", row, roots, nullptr, nullptr);
-}
-
-QComboBox* addUnitsRow(GridLayoutWidget* grid, const QString& label, int row)
-{
-    QComboBox* units = grid->addLabelCombo(label, row, nullptr, nullptr);
-    units->addItems({QString::fromStdString(WG::Feet), QString::fromStdString(WG::Meters)});
-    return units;
-}
+using CreationForms::addRootsRow;
+using CreationForms::addUnitsRow;
 
 // The jobs make folders of the typed name; a name that would change the path is refused here,
 // under the dialog's own title, before anything starts.
@@ -84,11 +74,7 @@ bool runDialog(const QString& title, QWidget* form, std::unique_ptr<WidgetDialog
 
 int BasicQuandorAppWidget::addPage(QWizard& wizard, QWidget* content, const QString& title)
 {
-    auto* page = new QWizardPage;
-    page->setTitle(title);
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(content, 10);
-    return wizard.addPage(page);
+    return CreationForms::addWizardPage(wizard, content, title);
 }
 
 // ---- merged projects ----------------------------------------------------------------------------
@@ -195,19 +181,9 @@ void BasicQuandorAppWidget::new_import_segy()
     if (!runDialog("SEGY import", box, dialog))
         return;
 
-    const QString title = "Cannot import SEGY";
-    auto dictionary = SegyDictionary::instance();
-    dictionary->readCSV(text(headerMap->m_edit));
-    if (!dictionary->hasPreStackEntries()) {
-        QMessageBox::critical(nullptr, title, "SEGY dictionary must have prestack entries");
-        return;
-    }
     const std::vector<std::string> list = files->selected_std();
-    if (list.empty()) {
-        QMessageBox::critical(nullptr, title, "Must select at least one SEGY file");
-        return;
-    }
-    if (!projectNameAccepted(text(name), title))
+    if (!CreationForms::prestackMapAccepted(nullptr, text(headerMap->m_edit)) ||
+        !CreationForms::segyFilesAccepted(nullptr, list) || !projectNameAccepted(text(name), "Cannot import SEGY"))
         return;
 
     auto store = DataStore::instance();
@@ -344,116 +320,26 @@ void BasicQuandorAppWidget::selectPath()
 
 namespace {
 
-// The parts every image-project dialog shares: the instructions above the form and the list of
-// existing data roots below it.
-struct ImageDialog {
-    BoxLayoutWidget* box = nullptr;
-    GridLayoutWidget* grid = nullptr;
-    QListWidget* roots = nullptr;
-
-    ImageDialog(const std::vector<const char*>& instructions, int rootsStretch)
-    {
-        box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-        auto* help = new QListWidget;
-        help->setSelectionMode(QAbstractItemView::NoSelection);
-        for (const char* line : instructions)
-            help->addItem(line);
-        box->addWidget(help, 10);
-        grid = new GridLayoutWidget(3, 3);
-        box->addWidget(grid, 0);
-        auto* label = new QLabel("Select a QuandorData directory");
-        label->setAlignment(Qt::AlignCenter);
-        box->addWidget(label, 1);
-        roots = new QListWidget;
-        roots->setMinimumHeight(60);
-        roots->setSelectionMode(QAbstractItemView::SingleSelection);
-        QuandorFileSystem& fs = QuandorFileSystem::singleton();
-        for (const std::string& root : QuandorAppData::singleton().quandorPathList_get())
-            if (fs.path_exists(root))
-                roots->addItem(QString::fromStdString(root));
-        box->addWidget(roots, rootsStretch);
-    }
-};
-
-const std::vector<const char*> kSegyInstructions = {
-    "The SEGY dictionary should define these headers:",
-    " ",
-    "Trace, Inline",
-    "Trace, Crossline",
-    "Trace, CdpX",
-    "Trace, CdpY",
-    "Trace, TraceCode (optional)",
-    " ",
-    "The grid will be extracted from the headers.",
-    "The traces do not need to be in any particular order",
-    " ",
-    "If (Trace,TraceCode) is defined then only traces with ",
-    "TraceCode = 1 will be imported",
-    " ",
-    "Additional header data may be imported - simply define ",
-    "(Trace, Headername) in the dictionary "};
-
-bool gridUsable(const std::shared_ptr<Grid3D>& grid)
-{
-    return grid && grid->m_valid && grid->m_inlineCount > 0 && grid->m_crosslineCount > 0;
-}
+using CreationForms::gridUsable;
 
 } // namespace
 
 std::string BasicQuandorAppWidget::image_create_new_project(QListWidget* roots, QLineEdit* nameEdit)
 {
-    const QString title = "Cannot create project";
-    const std::string name = text(nameEdit);
-    if (nameEdit->text().size() < 2) {
-        QMessageBox::critical(nullptr, title, "Must enter name");
-        return "";
-    }
-    QListWidgetItem* current = roots->currentItem();
-    if (!current || current->text().size() <= 2) {
-        QMessageBox::critical(nullptr, title, "Must select QuandorData directory");
-        return "";
-    }
-    if (!QuandorFileSystem::name_valid(name)) {
-        QMessageBox::critical(nullptr, title, "Name not valid");
-        return "";
-    }
-    QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    const std::string folder = DPM::path_QuandorSubPath(current->text().toStdString(), "Images") + "/" + name;
-    if (fs.path_exists(folder)) {
-        QMessageBox::critical(nullptr, title, "Project already exists");
-        return "";
-    }
-    return fs.path_create(folder) ? folder : "";
+    return CreationForms::newImageProjectFolder(nullptr, roots, nameEdit, "Name not valid");
 }
 
 void BasicQuandorAppWidget::image_new_csv()
 {
-    ImageDialog form({"The CSV grid file should have the format", " ", "Inline #1, Crossline #1, Easting #1, Northing #1",
-                      "Inline #2, Crossline #2, Easting #2, Northing #2",
-                      "Inline #3, Crossline #3, Easting #3, Northing #3",
-                      "Inline #4, Crossline #4, Easting #4, Northing #4", " ", "The order of the points does not matter.",
-                      "Only three points are needed."},
-                     10);
-    QLineEdit* name = form.grid->addLabelLineEdit("Project name", "", 0, nullptr, nullptr);
-    QComboBox* units = addUnitsRow(form.grid, "Project units", 1);
-    auto* gridFile = new FileSelectorWidget_Grid(form.grid, 2, "Grid file", true);
-    gridFile->setParent(form.box);
-
+    CreationForms::CsvImageForm form;
+    QLineEdit* name = form.name;
+    QComboBox* units = form.units;
     std::unique_ptr<WidgetDialog> dialog;
     if (!runDialog("Create new image project", form.box, dialog))
         return;
-    const QString title = "Cannot create project";
-    const std::string file = text(gridFile->m_edit);
-    if (!QuandorFileSystem::singleton().file_exists(file)) {
-        QMessageBox::critical(nullptr, title, "Must select grid file");
+    auto grid = form.readGrid(nullptr);
+    if (!grid)
         return;
-    }
-    // A grid that does not import makes no project folder.
-    auto grid = std::make_shared<Grid3D>();
-    if (!grid->importCSV(file, true) || !gridUsable(grid)) {
-        QMessageBox::critical(nullptr, title, "Grid could not be read");
-        return;
-    }
     const std::string folder = image_create_new_project(form.roots, name);
     if (folder.size() <= 2)
         return;
@@ -469,64 +355,36 @@ void BasicQuandorAppWidget::image_new_velocity() { new_image_from_segy(true); }
 
 void BasicQuandorAppWidget::new_image_from_segy(bool velocity)
 {
-    ImageDialog form(kSegyInstructions, 3);
-    GridLayoutWidget* g = form.grid;
-    QLineEdit* name = g->addLabelLineEdit("Image project name", "", 0, nullptr, nullptr);
-    QComboBox* units = addUnitsRow(g, "Project units", 1);
-    auto* mapFile = new FileSelectorWidget_Grid(g, 2, "SEGY dictionary file", true);
-    mapFile->setParent(form.box);
-    auto* segyFile = new FileSelectorWidget_Grid(g, 3, "SEGY file", true);
-    segyFile->setParent(form.box);
-    QLineEdit* volume =
-        g->addLabelLineEdit(velocity ? "Imported velocity name" : "Imported stack name", "DefaultStack", 4, nullptr, nullptr);
-    QComboBox* type = g->addLabelCombo("Stack type", 5, nullptr, nullptr);
-    type->addItems({QString::fromStdString(WG::Depth), QString::fromStdString(WG::Time)});
-    QLineEdit* first = g->addLabelLineEdit(velocity ? "First depth" : "First sample time (or depth)", "0", 6, nullptr, nullptr);
-    QLineEdit* interval = g->addLabelLineEdit("Sample interval", "4", 7, nullptr, nullptr);
-
+    CreationForms::SegyImageForm form(velocity);
     std::unique_ptr<WidgetDialog> dialog;
-    if (!runDialog("Create new image project", form.box, dialog))
+    if (!runDialog("Create new image project", form.box, dialog) || !form.readSource(nullptr))
         return;
-
-    auto dictionary = SegyDictionary::instance();
-    dictionary->readCSV(text(mapFile->m_edit));
-    if (!dictionary->hasPostStackEntries()) {
-        QMessageBox::critical(nullptr, velocity ? "Cannot import velocity field" : "Cannot import stack",
-                              "SEGY dictionary must have post stack entries");
-        return;
-    }
-    const std::string segyPath = text(segyFile->m_edit);
-    auto segy = Segy::instance();
-    if (!segyPath.empty() && QuandorFileSystem::singleton().file_exists(segyPath))
-        segy->setFileName(segyPath);
-    if (segyPath.empty() || !segy->fileOkay()) {
-        QMessageBox::critical(nullptr, "Cannot import SEGY", "Must select a valid SEGY file");
-        return;
-    }
     // A grid that cannot be fitted makes no project folder.
-    auto grid = Grid3D::create_from_segy(segy, dictionary);
+    auto grid = Grid3D::create_from_segy(form.segy, form.dictionary);
     if (!gridUsable(grid)) {
         QMessageBox::critical(nullptr, "Cannot create project", "Grid could not be read");
         return;
     }
-    const std::string folder = image_create_new_project(form.roots, name);
+    const std::string folder = image_create_new_project(form.roots, form.name);
     if (folder.empty())
         return;
     grid->exportCSV(folder + "/grid.csv", true);
-    auto project = Project_Image::instance(form.roots->currentItem()->text().toStdString(), text(name));
+    auto project = Project_Image::instance(form.roots->currentItem()->text().toStdString(), text(form.name));
     if (!project)
         return;
-    project->units_put(text(units));
+    project->units_put(text(form.units));
 
-    const std::string stackType = text(type);
-    const std::string volumeName = text(volume);
-    const double sample0 = Tools_Qt::getDoubleLimits(first, 0, -100000, 100000);
-    const double sampleInterval = Tools_Qt::getDoubleLimits(interval, 4, 0.0001, 100000);
+    const std::string segyPath = text(form.segyFile->m_edit);
+    const std::string mapPath = text(form.mapFile->m_edit);
+    const std::string stackType = text(form.type);
+    const std::string volumeName = text(form.volume);
+    const double sample0 = form.firstSample();
+    const double sampleInterval = form.sampleInterval();
     setCursor(Qt::WaitCursor);
     if (velocity)
-        project->velocity_import_segy(segyPath, text(mapFile->m_edit), stackType, volumeName, sample0, sampleInterval, 1);
+        project->velocity_import_segy(segyPath, mapPath, stackType, volumeName, sample0, sampleInterval, 1);
     else
-        project->stack_import_segy(segyPath, text(mapFile->m_edit), stackType, volumeName, sample0, sampleInterval);
+        project->stack_import_segy(segyPath, mapPath, stackType, volumeName, sample0, sampleInterval);
     setCursor(Qt::ArrowCursor);
     image_reload_projects();
 }

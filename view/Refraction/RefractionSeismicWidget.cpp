@@ -13,6 +13,7 @@
 #include "Graphics/KeyClickUIH.h"
 #include "Graphics/MouseClickUIH.h"
 #include "Graphics/MouseMoveUIH.h"
+#include "DelayTime/DelayTimeGeometryWidget.h"
 #include "Graphics/PR_GatherSpider.h"
 #include "Graphics/PR_Polygon.h"
 #include "Graphics/PR_Wiggles.h"
@@ -290,6 +291,14 @@ QWidget* RefractionSeismicWidget::createRight()
 
     m_frequencyWidget = new FrequencyWidget(nullptr);
     m_rightTabs->addTab(m_frequencyWidget, QIcon(":Images/24x24_blkwht_attributes.png"), "");
+
+    auto* geometry = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    std::vector<std::string> hint = {"Delay time moveout must be applied in the processing flow.",
+                                     "The geometry correction may be applied using the (Move to predicted location) hot key"};
+    geometry->addTextBrowser(hint, 0);
+    m_geometryWidget = new DelayTimeGeometryWidget(m_merge);
+    geometry->addWidget(m_geometryWidget, 10);
+    m_rightTabs->addTab(geometry, QIcon(":Images/Spider.png"), "");
     return m_rightTabs;
 }
 
@@ -439,9 +448,12 @@ void RefractionSeismicWidget::processGather()
         if (editor->m_enabled && editor->m_item)
             if (auto found = editor->m_item->model_dt())
                 model = found;
+    // The geometry-correction panel starts from no model at every run, then takes the stream's.
+    m_geometryWidget->setModel(nullptr);
     if (model) {
         model->geom_updateGather(m_inputGather, false);
-        m_streamModel = model;
+        m_geometryWidget->setGather(m_inputGather);
+        m_geometryWidget->setModel(model);
     }
     m_gather->compute_windowed_noise(300);
     m_gather->polarity_prep_traces();

@@ -28,6 +28,7 @@ class QTabWidget;
 
 namespace Velmora {
 
+class DelayTimeGeometryWidget;
 class ColorLabel;
 class ComboStringList;
 class DataStore;
@@ -160,9 +161,7 @@ public:
     std::shared_ptr<PolyLineUIH> m_polyKeyUIH;
     QTimer m_saveTimer;
     std::shared_ptr<ScreenCapper> m_screenCapper;
-    // The delay-time model of the stream's last processing run that supplied one (kept when a
-    // run supplies none); the geometry-correction panel works on it.
-    std::shared_ptr<Model_DT> m_streamModel;
+    DelayTimeGeometryWidget* m_geometryWidget = nullptr;
 
 signals:
     void shotMoved(int64_t id);

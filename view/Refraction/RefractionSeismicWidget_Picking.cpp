@@ -4,6 +4,8 @@
 
 #include "Refraction/RefractionSeismicWidget.h"
 
+#include "DelayTime/DelayTimeGeometryWidget.h"
+
 #include "Gather/Gather.h"
 #include "Gather/PickModData.h"
 #include "Gather/Tools_Gather.h"
@@ -113,7 +115,8 @@ void RefractionSeismicWidget::handleKeyClick(UIH*)
         return;
     }
     if (action == HK::Picker_GeometryCorrection) {
-        // The geometry-correction panel is not part of this window yet: nothing to move.
+        // The merge announces the move; handle_shot_moved / handle_station_moved follow.
+        m_geometryWidget->moveToPredictedLocation();
         return;
     }
     if (action == HK::Picker_Kill_Trace && m_gather->m_nearestConnectionID >= 0 && m_gather->m_nearestCounter >= 0) {
@@ -212,6 +215,7 @@ void RefractionSeismicWidget::handle_picks_modified(std::shared_ptr<PickModData>
             pmd->update_gather(gather, "Pick_User");
     computePickQC();
     repaintGather();
+    m_geometryWidget->recomputeError();
 }
 
 // ---- kills, polarities, moves -------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/WidgetDialog.h"
+#include "Sqlite/SqliteGatherWriter.h"
 #include "Sqlite/SqliteShared.h"
 #include "Sqlite/Sqlite_Prestack.h"
 #include "Sqlite/Sqlite_Prestack_Manager.h"
@@ -539,22 +540,25 @@ int64_t SegyWidget::writePrestackDatabase(const std::string& path, bool& capped)
     const size_t ensembles = std::min(starts.size(), kMaxEnsembles);
     ElapsedTimer timer;
     int64_t counter = 0;
-    for (size_t i = 0; i < ensembles; ++i) {
-        if (i % 100 == 0)
-            std::cout << "SegyWidget::exportSQLITE " << i << " of " << ensembles << std::endl;
-        auto gather = Gather::instance();
-        m_segy->sequentialEnsemble(gather, m_dictionary, true, true, starts[i], counts[i], false);
-        shots->addGather(gather, false);
-        stations->addGather(gather, false);
-        sql.gather_table_append(path, gather);
-        auto traces = gather->header_trace_table(true);
-        const auto column = static_cast<size_t>(traces->column_index("Counter", DataType::Int64));
-        for (size_t row = 0; row < traces->row_count(); ++row)
-            traces->putInt64(row, column, counter++);
-        if (i == 0)
-            sql.createTable(path, traces, true);
-        else
-            sql.appendTable(path, traces, true);
+    {
+        // One connection and one commit per 100 shots: a commit per gather and per trace table
+        // cost a file sync each.
+        SqliteGatherWriter writer(path, 100);
+        for (size_t i = 0; i < ensembles; ++i) {
+            if (i % 100 == 0)
+                std::cout << "SegyWidget::exportSQLITE " << i << " of " << ensembles << std::endl;
+            auto gather = Gather::instance();
+            m_segy->sequentialEnsemble(gather, m_dictionary, true, true, starts[i], counts[i], false);
+            shots->addGather(gather, false);
+            stations->addGather(gather, false);
+            writer.appendGather(gather);
+            auto traces = gather->header_trace_table(true);
+            const auto column = static_cast<size_t>(traces->column_index("Counter", DataType::Int64));
+            for (size_t row = 0; row < traces->row_count(); ++row)
+                traces->putInt64(row, column, counter++);
+            writer.appendTable(traces, true);
+        }
+        writer.finish();
     }
     sql.createIndex(path, "ShotGather", WG::ShotID);
     timer.milli("SegyWidget::exportSQLITE gathers", true);

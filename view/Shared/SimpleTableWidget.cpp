@@ -31,6 +31,11 @@ void SimpleTableWidget::setTable(std::shared_ptr<Table> table, bool rebuildHeade
     const int rows = static_cast<int>(table->row_count());
     // A refreshed table of the same shape keeps its header texts and widths.
     if (rebuildHeaders || columnCount() != columns) {
+        // Columns added to or removed from filled rows move every later cell once per row (the
+        // model keeps one flat list), so a new shape starts from no rows; every cell is written
+        // again below anyway.
+        if (columnCount() != columns)
+            setRowCount(0);
         setColumnCount(columns);
         for (int c = 0; c < columns; ++c)
             setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(

@@ -118,6 +118,11 @@
     V(EtaSemb, "Eta semblance") \
     V(VVS, "Variable velocity scans")
 
+#define QUANDOR_KEYS_VELOCITY_ANALYSIS_SIGNALS(K, V) \
+    K(MouseMoved) \
+    K(PicksModified) \
+    K(OptionsModified)
+
 #define QUANDOR_KEYS_DTMOD(K, V) \
     V(Smooth, "Smooth") \
     V(Clip_Range, "Clip - fixed range") \
@@ -154,6 +159,11 @@ QUANDOR_KEYS_SEMBLANCE_MOUSE_STRINGS(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALU
 namespace VelocityPickerAnalysisTypes {
 QUANDOR_KEYS_VELOCITY_PICKER_ANALYSIS_TYPES(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
 } // namespace VelocityPickerAnalysisTypes
+
+// Names of the signals a velocity analysis panel sends its window.
+namespace VelocityAnalysisSignals {
+QUANDOR_KEYS_VELOCITY_ANALYSIS_SIGNALS(QUANDOR_KEY_DEFINE, QUANDOR_KEY_DEFINE_VALUE)
+} // namespace VelocityAnalysisSignals
 
 // Operations of the delay-time attribute editor.
 namespace DTMOD {

@@ -27,14 +27,6 @@ std::string queryError(const std::function<void()>& step)
     return "";
 }
 
-SorvaneStandIn::Options answering(const std::vector<std::string>& models, const std::vector<std::string>& gpus)
-{
-    SorvaneStandIn::Options o;
-    o.modelFrames = models;
-    o.gpuFrames = gpus;
-    return o;
-}
-
 } // namespace
 
 TEST(SorvaneQuery, FramesBecomeLinesAsReadLineByLine)

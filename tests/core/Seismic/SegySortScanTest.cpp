@@ -185,6 +185,29 @@ TEST(SegySortScan, TwoHeaderChunks)
     EXPECT_EQ(segy.m_shotStart, (std::vector<int64_t>{5})); // the ensemble lists are not touched
 }
 
+// Long traces are scanned in reads of a bounded size: runs that cross a read's end stay one run,
+// and a run that starts exactly at a read's start is found.
+TEST(SegySortScan, TwoHeaderChunksAcrossReads)
+{
+    QuandorTest::TempDir dir;
+    SegyFixture f;
+    f.samplesWord = 30000;
+    f.traces = 350;
+    f.sample = [](int, int) { return 0.0; };
+    const int64_t perRead = Segy::TwoHeaderBlockBytes / f.bytesPerTrace();
+    ASSERT_EQ(perRead, 139);
+    f.header = [&f, perRead](int t, std::vector<unsigned char>& h) {
+        f.put32(h, 72, 7);
+        f.put32(h, 76, t < 2 * perRead ? t / 100 : 9);
+    };
+    const std::string path = (dir / "long.sgy").string();
+    f.write(path);
+    Segy segy;
+    segy.setFileName(path);
+    segy.generate_sort_two_headers(72, 76);
+    EXPECT_EQ(segy.m_twoHeaderStart, (std::vector<int64_t>{0, 100, 200, 2 * perRead}));
+}
+
 TEST(SegySortScan, ParallelScansMatchSequentialOnes)
 {
     QuandorTest::TempDir dir;

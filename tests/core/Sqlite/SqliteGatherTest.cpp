@@ -403,3 +403,93 @@ TEST(SqliteGather, DecodeFollowsTheFormatsOrderOfTerms)
         EXPECT_EQ(bits, c.bits) << c.lo << " " << c.hi << " " << c.code;
     }
 }
+
+namespace {
+
+// The sample coding as it was first written, one sample at a time: the pin of the faster form.
+void scalarCodes(const float* samples, int64_t available, int64_t count, int16_t* codes, float& lo, float& hi)
+{
+    float m = std::numeric_limits<float>::max();
+    float M = -std::numeric_limits<float>::max();
+    const int64_t n = std::min(available, count);
+    for (int64_t i = 0; i < n; ++i) {
+        const float v = samples[i];
+        if (!std::isfinite(v))
+            continue;
+        m = std::min(m, v);
+        M = std::max(M, v);
+    }
+    if (n < count) {
+        m = std::min(m, 0.0f);
+        M = std::max(M, 0.0f);
+    }
+    if (m > M)
+        m = M = 0.0f;
+    const float width = M - m;
+    const float pad = width < 0.0001f ? 1.0e-7f : width / 1000.0f;
+    lo = m - pad;
+    hi = M + pad;
+    if (hi == lo) {
+        std::fill_n(codes, count, int16_t(0));
+        return;
+    }
+    const float scale = 64000.0f / (hi - lo);
+    const float offset = 32000.0f - hi * scale;
+    for (int64_t i = 0; i < count; ++i) {
+        const float v = i < n ? samples[i] : 0.0f;
+        if (!std::isfinite(v)) {
+            codes[i] = 0;
+            continue;
+        }
+        float code = std::trunc(v * scale + offset);
+        code = std::clamp(code, -32000.0f, 32000.0f);
+        codes[i] = static_cast<int16_t>(code);
+    }
+}
+
+} // namespace
+
+TEST(SqliteGather, SampleCodingEqualsTheScalarForm)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    uint32_t seed = 12345;
+    auto random = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    std::vector<std::vector<float>> traces = {
+        {}, {0.0f}, {-0.0f, 0.0f}, {3, 3, 3}, {1e30f, 1e30f}, {-big, big}, {tiny, -tiny, 0},
+        {nan, nan}, {inf, -inf, 1}, {1, nan, 2, inf, 3, -inf, 4},
+    };
+    for (const int length : {1, 7, 15, 16, 17, 31, 33, 100, 1000, 1001})
+        for (const float magnitude : {1e-6f, 1.0f, 3e4f, 1e20f}) {
+            std::vector<float> t(static_cast<size_t>(length));
+            for (auto& v : t)
+                v = (random() - 0.3f) * magnitude;
+            if (length > 20) {
+                t[5] = nan;
+                t[static_cast<size_t>(length) - 2] = -inf;
+            }
+            traces.push_back(t);
+            std::vector<float> flat(static_cast<size_t>(length), magnitude);
+            flat.back() += magnitude * 1e-7f;
+            traces.push_back(flat);
+        }
+    for (size_t c = 0; c < traces.size(); ++c) {
+        const auto& t = traces[c];
+        const auto n = static_cast<int64_t>(t.size());
+        // Fewer samples than the record holds, as many, and more.
+        for (const int64_t count : {n, n + 5, std::max<int64_t>(0, n - 3)}) {
+            std::vector<int16_t> fast(static_cast<size_t>(count) + 1, 77), slow(fast);
+            float lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;
+            SqliteShared::code_trace(t.data(), n, count, fast.data(), lo1, hi1);
+            scalarCodes(t.data(), n, count, slow.data(), lo2, hi2);
+            ASSERT_EQ(fast, slow) << c << " " << count;
+            ASSERT_EQ(std::memcmp(&lo1, &lo2, sizeof lo1), 0) << c << " " << lo1 << " " << lo2;
+            ASSERT_EQ(std::memcmp(&hi1, &hi2, sizeof hi1), 0) << c << " " << hi1 << " " << hi2;
+        }
+    }
+}

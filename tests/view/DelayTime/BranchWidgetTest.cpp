@@ -10,15 +10,19 @@
 #include "Graphics/KeyClickUIH.h"
 #include "Graphics/LineDragUIH.h"
 #include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/PR_HeaderCrossplot.h"
 #include "Graphics/PR_Wiggles.h"
+#include "Graphics/Viewport2D.h"
 #include "Graphics/Painter_Widget.h"
 #include "Gather/Trace.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Refraction/RefractionMapWidget.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/AxisLockWidgetXY.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/Tables/Table.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -155,6 +159,76 @@ TEST(BranchWidget, LocationsOnTheMapAndThePicksOfTheirGather)
     EXPECT_TRUE(e.editor->m_plot->m_painter->m_UIHs.size() <= 3);
     // The model's own definition is untouched.
     EXPECT_EQ(e.model->m_branch->m_list.size(), before);
+}
+
+TEST(BranchWidget, AxisLockFixesTheRangesAndTrackingFollowsTheMouse)
+{
+    Editor e;
+    ASSERT_TRUE(e.editor) << e.w.f.built.out;
+    BranchWidget& b = *e.editor;
+    showAndGrab(&b, "BranchEditorEmpty");
+    capture([&] { b.handleMapLeftClick(1450, 0); });
+    ASSERT_TRUE(b.m_processedGather);
+    showAndGrab(&b, "BranchEditorUnlocked");
+    const Viewport2D& v = *b.m_plot->m_viewport;
+
+    // Unlocked, every paint copies the visible ranges into the lock's fields.
+    auto field = [](QLineEdit* edit) { return edit->text().toDouble(); };
+    const double tolX = 1e-5 * std::max(1.0, std::fabs(v.m_ViewXMax - v.m_ViewXMin));
+    EXPECT_NEAR(field(b.m_axisLock->m_minX), v.m_ViewXMin, tolX);
+    EXPECT_NEAR(field(b.m_axisLock->m_maxX), v.m_ViewXMax, tolX);
+    EXPECT_NEAR(field(b.m_axisLock->m_minY), v.m_ViewYMin, 1e-3);
+    EXPECT_NEAR(field(b.m_axisLock->m_maxY), v.m_ViewYMax, 1e-3);
+    const double fittedMaxX = v.m_ViewXMax;
+
+    // Locked: the fields give the ranges, times in increasing order; a paint leaves them alone.
+    b.m_axisLock->m_minX->setText("100");
+    b.m_axisLock->m_maxX->setText("900");
+    b.m_axisLock->m_minY->setText("300");
+    b.m_axisLock->m_maxY->setText("-50");
+    capture([&] { b.m_axisLock->m_lock->click(); });
+    ASSERT_TRUE(b.m_axisLock->m_lock->isChecked());
+    showAndGrab(&b, "BranchEditorLocked");
+    EXPECT_DOUBLE_EQ(v.m_ViewXMin, 100);
+    EXPECT_DOUBLE_EQ(v.m_ViewXMax, 900);
+    EXPECT_DOUBLE_EQ(v.m_ViewYMin, -50);
+    EXPECT_DOUBLE_EQ(v.m_ViewYMax, 300);
+    EXPECT_EQ(b.m_axisLock->m_maxY->text(), "-50");
+
+    // A maximum offset below the minimum gives the smallest range above it; junk reads 0.
+    b.m_axisLock->m_minX->setText("500");
+    b.m_axisLock->m_maxX->setText("400");
+    b.m_axisLock->m_minY->setText("x");
+    capture([&] { b.reloadPlot(); });
+    EXPECT_DOUBLE_EQ(v.m_ViewXMin, 500);
+    EXPECT_NEAR(v.m_ViewXMax, 500.0001, 1e-9);
+    EXPECT_DOUBLE_EQ(v.m_ViewYMin, -50);
+    EXPECT_DOUBLE_EQ(v.m_ViewYMax, 0);
+
+    // Unlocked again: the plot is fitted and the fields follow it.
+    capture([&] { b.m_axisLock->m_lock->click(); });
+    ASSERT_FALSE(b.m_axisLock->m_lock->isChecked());
+    showAndGrab(&b, "BranchEditorReleased");
+    EXPECT_DOUBLE_EQ(v.m_ViewXMax, fittedMaxX);
+    EXPECT_NEAR(field(b.m_axisLock->m_maxX), fittedMaxX, tolX);
+
+    // Mouse tracking: nothing while the box is off; then the gather under the mouse, in blue.
+    ASSERT_FALSE(b.m_trackMouse->isChecked());
+    capture([&] { b.handleMapMouseMove(-3000, 0); });
+    EXPECT_FALSE(b.m_trackedGather);
+    b.m_trackMouse->setChecked(true);
+    capture([&] { b.handleMapMouseMove(-3000, 0); });
+    ASSERT_TRUE(b.m_trackedGather);
+    EXPECT_GT(b.m_trackedGather->traceCount(), 0);
+    EXPECT_EQ(b.m_trackedGather, b.m_map->m_tempGather);
+    ASSERT_TRUE(b.m_trackedPR);
+    EXPECT_EQ(b.m_trackedPR->m_ensemble, b.m_trackedGather);
+    EXPECT_EQ(b.m_trackedPR->m_color, QColor(0, 0, 255));
+    EXPECT_EQ(b.m_trackedPR->m_xColumn, "Offset");
+    // Another position gives another gather.
+    const auto first = b.m_trackedGather;
+    capture([&] { b.handleMapMouseMove(3000, 0); });
+    EXPECT_NE(b.m_trackedGather, first);
 }
 
 TEST(BranchWidget, TheBarsDialogInstallsTheEditedDefinition)

@@ -83,7 +83,9 @@ TEST(DTPickQCWidget, SelectionPlotsCorrectedPicksAndPredictions)
     EXPECT_EQ(q.window->m_pickCombo->currentText(), "Pick_User");
     EXPECT_TRUE(q.window->m_geometry->m_status->text().contains("No valid gather"));
 
-    q.selectShot(1002);
+    // The predictions run on the interface thread.
+    StallMeter meter;
+    EXPECT_LE(meter.measure([&] { q.selectShot(1002); }), 200);
     auto raw = q.window->m_rawGather;
     auto filtered = q.window->m_filteredGather;
     ASSERT_TRUE(raw && filtered);

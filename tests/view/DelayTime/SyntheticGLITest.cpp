@@ -2,6 +2,7 @@
 // the flat two-layer times, the limits of its fields and its refusals.
 
 #include "DelayTimeWorkbench.h"
+#include "RefractionFixture.h"
 
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
 #include "Shared/Tables/Table.h"
@@ -13,6 +14,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -86,8 +89,11 @@ TEST(SyntheticGLI, LinesAndTimesOfTheFlatModel)
     const int killedID = shots->getInt32(1, sid);
 
     const double V0 = 800, V1 = 2000, Z1 = 40;
-    const auto after = b.run({"800", "2000", "40", "45", "0"});
+    StallMeter meter;
+    std::vector<QString> after;
+    const qint64 stall = meter.measure([&] { after = b.run({"800", "2000", "40", "45", "0"}); });
     ASSERT_EQ(after.size(), 5u);
+    EXPECT_LE(stall, 200) << "the dialog and the file on the interface thread";
 
     // Shot and station positions as the merge holds them.
     std::map<int, Station> shotAt, stationAt;
@@ -161,4 +167,50 @@ TEST(SyntheticGLI, FieldLimitsAndRefusals)
     // A file that cannot be written.
     fs::create_directories(b.file());
     b.run({}, "Cannot write file");
+}
+
+TEST(SyntheticGLI, StationSortedMergeWritesStationGathers)
+{
+    RefractionFixture f("LineS", "Station");
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    auto merge = f.merge();
+    ASSERT_TRUE(merge);
+    ASSERT_EQ(merge->m_orderPrimary, "Station");
+    TempDir dir;
+    const std::string file = (dir / "synthetic.gli").string();
+    bool written = false;
+    capture([&] { written = DelayTimeAnalysisWidgets::writeSyntheticGLI(*merge, file, 800, 2000, 40, 45, 0); });
+    ASSERT_TRUE(written);
+
+    auto ids = [](const std::shared_ptr<Table>& table, const std::string& column) {
+        std::set<int> out;
+        const auto c = table->column_index(column, DataType::Int32);
+        for (uint64_t r = 0; r < table->row_count(); ++r)
+            out.insert(table->getInt32(r, c));
+        return out;
+    };
+    const std::set<int> stationIDs = ids(merge->geometry_Station(), "StationID");
+    const std::set<int> shotIDs = ids(merge->geometry_Shot(), "ShotID");
+
+    // Each gather line names a station, each of its traces a shot.
+    std::ifstream in(file);
+    ASSERT_TRUE(in.good());
+    std::set<int> gathers;
+    int traces = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        int id = 0;
+        words >> kind >> id;
+        if (kind == "shot") {
+            EXPECT_TRUE(stationIDs.count(id)) << line;
+            gathers.insert(id);
+        } else {
+            ASSERT_EQ(kind, "trace");
+            EXPECT_TRUE(shotIDs.count(id)) << line;
+            ++traces;
+        }
+    }
+    EXPECT_EQ(gathers, stationIDs);
+    EXPECT_EQ(traces, int(stationIDs.size() * shotIDs.size()));
 }

@@ -4,6 +4,7 @@
 // that ends in a new merge listed after its event.
 
 #include "Capture.h"
+#include "CreationFormDriving.h"
 #include "ReceiverPort.h"
 #include "FileContents.h"
 #include "FileDialogAnswers.h"
@@ -69,65 +70,6 @@ void writeMerge(const std::string& root, const std::string& name, const std::str
     store->value_put(WG::Time, "2026-12-01");
     fs::create_directories(fs::path(root) / "Merges" / name);
     QuandorFileSystem::singleton().dataStore_save(root + "/Merges/" + name + "/Description.file", store);
-}
-
-// The control in column 1 of the grid row whose column-0 label has the text.
-template <class W> W* field(QWidget* form, const QString& label)
-{
-    for (QLabel* l : form->findChildren<QLabel*>()) {
-        if (l->text() != label)
-            continue;
-        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
-        if (!grid)
-            continue;
-        int row = 0, col = 0, rs = 0, cs = 0;
-        grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
-        if (QLayoutItem* item = grid->itemAtPosition(row, 1))
-            if (auto* w = qobject_cast<W*>(item->widget()))
-                return w;
-    }
-    ADD_FAILURE() << "no field " << label.toStdString();
-    return nullptr;
-}
-
-QCheckBox* checkBox(QWidget* form, const QString& text)
-{
-    for (QCheckBox* c : form->findChildren<QCheckBox*>())
-        if (c->text() == text)
-            return c;
-    ADD_FAILURE() << "no check box " << text.toStdString();
-    return nullptr;
-}
-
-// Records each start of the job runner with the execution data it would read.
-struct JobRecorder {
-    struct Job {
-        QString program;
-        QStringList arguments;
-        std::shared_ptr<DataStore> store;
-    };
-    JobRecorder()
-    {
-        Tools_Qt::setProcessStarter([this](const QString& program, const QStringList& arguments) {
-            const std::string file = QuandorAppData::singleton().m_quandorPath + "/execution.data";
-            jobs.push_back({program, arguments, QuandorFileSystem::singleton().dataStore_read(file)});
-            return true;
-        });
-    }
-    ~JobRecorder() { Tools_Qt::setProcessStarter({}); }
-    std::vector<Job> jobs;
-};
-
-std::vector<std::string> sorted(std::vector<std::string> v)
-{
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
-// The box that refuses an entry: its title and text.
-ModalDriver::Action says(const QString& text)
-{
-    return [text](QWidget* box) { EXPECT_TRUE(ModalDriver::titleOrText(box).contains(text)) << text.toStdString(); };
 }
 
 class ProjectCreation : public ::testing::Test {

@@ -5,6 +5,8 @@
 #include "RefractionTestSupport.h"
 #include "JobTestSupport.h"
 
+#include "DelayTime/DelayTimeGeometryAnalysis.h"
+#include "DelayTime/DelayTimeGeometryWidget.h"
 #include "DelayTime/Model_DT.h"
 #include "Gather/PickModData.h"
 #include "Graphics/GatherDisplayWidget.h"
@@ -633,10 +635,29 @@ TEST(PickingWindow, LastEnabledDelayTimeItemGivesTheInputGatherItsTables)
     ASSERT_TRUE(w.m_gather);
     EXPECT_EQ(probes(), std::set<int64_t>{222});
 
+    // The geometry-correction panel (the fourth right tab) works on that model and the input gather.
+    ASSERT_EQ(w.m_rightTabs->count(), 4);
+    EXPECT_EQ(w.m_rightTabs->widget(3)->findChild<DelayTimeGeometryWidget*>(), w.m_geometryWidget);
+    ASSERT_TRUE(w.m_geometryWidget->m_model);
+    EXPECT_EQ(w.m_geometryWidget->m_model->m_name, "M2");
+    EXPECT_EQ(w.m_geometryWidget->m_update->m_model, w.m_geometryWidget->m_model);
+    EXPECT_EQ(w.m_geometryWidget->m_gather, w.m_inputGather);
+    w.m_rightTabs->setCurrentIndex(3);
+    showAndGrab(&w, "GeometryTab");
+
     // A disabled item is passed over: the earlier one wins.
     items[1]->m_enabled = false;
     capture([&] { w.handleStream(); });
     EXPECT_EQ(probes(), std::set<int64_t>{111});
+    EXPECT_EQ(w.m_geometryWidget->m_model->m_name, "M1");
+
+    // A run without a delay-time item leaves the panel without a model.
+    for (auto& item : items)
+        item->m_enabled = false;
+    capture([&] { w.handleStream(); });
+    ASSERT_TRUE(w.m_gather);
+    EXPECT_FALSE(w.m_geometryWidget->m_model);
+    EXPECT_FALSE(w.m_geometryWidget->m_update->m_model);
 }
 
 TEST(PickingWindow, FrequencyPanelFollowsTheKeyOrTheMouseAndNewGathers)

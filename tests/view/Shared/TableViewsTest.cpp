@@ -191,6 +191,36 @@ TEST(SimpleTableWidget, CopiesTheTablesOwnTextAndKeepsHeadersUnlessAsked)
     widget.setDataStore(DataStore::instance());
 }
 
+// A refreshed table that gained or lost a column (an import's new column) shows exactly its own
+// cells and headers, as a fresh widget does.
+TEST(SimpleTableWidget, ATableOfAnotherShapeReplacesEveryCell)
+{
+    auto wide = smallTable();
+    const auto extra = static_cast<size_t>(wide->column_index("Static2", DataType::Float64));
+    for (size_t r = 0; r < wide->row_count(); ++r)
+        wide->putDouble(r, extra, 0.5 * static_cast<double>(r));
+    auto narrow = Table::instance("Narrow", 0);
+    const auto only = static_cast<size_t>(narrow->column_index("Only", DataType::Int64));
+    for (int r = 0; r < 12; ++r)
+        narrow->putInt64(static_cast<size_t>(narrow->row_add()), only, 100 + r);
+    SimpleTableWidget widget;
+    for (const auto& table : {smallTable(), wide, narrow, wide}) {
+        widget.setTable(table, true, false);
+        SimpleTableWidget fresh;
+        fresh.setTable(table, true, false);
+        ASSERT_EQ(widget.rowCount(), static_cast<int>(table->row_count()));
+        ASSERT_EQ(widget.columnCount(), static_cast<int>(table->column_count()));
+        for (int c = 0; c < widget.columnCount(); ++c)
+            EXPECT_EQ(widget.horizontalHeaderItem(c)->text(), fresh.horizontalHeaderItem(c)->text());
+        for (int r = 0; r < widget.rowCount(); ++r)
+            for (int c = 0; c < widget.columnCount(); ++c) {
+                EXPECT_EQ(cell(widget, r, c), QString::fromStdString(table->getString(static_cast<size_t>(r),
+                                                                                         static_cast<size_t>(c))));
+                EXPECT_FALSE(widget.item(r, c)->flags() & Qt::ItemIsEditable);
+            }
+    }
+}
+
 TEST(SimpleDiskTableWidget, LoadsAClampedWindowAndNeverChangesWhatItShowsUnasked)
 {
     TempDir dir;

@@ -116,12 +116,15 @@ TEST(ViewKeyNames, EveryConstantHoldsItsListedTextAndNothingIsExtra)
         {"VelocityPickerAnalysisTypes::VelSemb", "Velocity semblance"},
         {"VelocityPickerAnalysisTypes::EtaSemb", "Eta semblance"},
         {"VelocityPickerAnalysisTypes::VVS", "Variable velocity scans"},
+        {"VelocityAnalysisSignals::MouseMoved", "MouseMoved"},
+        {"VelocityAnalysisSignals::PicksModified", "PicksModified"},
+        {"VelocityAnalysisSignals::OptionsModified", "OptionsModified"},
         {"DTMOD::Smooth", "Smooth"},
         {"DTMOD::Clip_Range", "Clip - fixed range"},
         {"DTMOD::Clip_Percent", "Clip - percent variation from mean"},
         {"DTMOD::SetConstant", "Set to a constant value"},
     };
-    ASSERT_EQ(expected.size(), 106u);
+    ASSERT_EQ(expected.size(), 109u);
 
     std::map<std::string, std::string> actual;
     std::vector<std::pair<std::string, size_t>> counts;
@@ -135,7 +138,7 @@ TEST(ViewKeyNames, EveryConstantHoldsItsListedTextAndNothingIsExtra)
     EXPECT_EQ(actual, expected);
     const std::vector<std::pair<std::string, size_t>> perSpace = {
         {"HotKeyStrings", 68}, {"MergeAction_Strings", 12}, {"PickerMouseStrings", 9},
-        {"SemblanceMouseStrings", 9}, {"VelocityPickerAnalysisTypes", 4}, {"DTMOD", 4},
+        {"SemblanceMouseStrings", 9}, {"VelocityPickerAnalysisTypes", 4}, {"VelocityAnalysisSignals", 3}, {"DTMOD", 4},
     };
     EXPECT_EQ(counts, perSpace);
 }

@@ -29,14 +29,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-SorvaneStandIn::Options answering(const Texts& models, const Texts& gpus)
-{
-    SorvaneStandIn::Options o;
-    o.modelFrames = models;
-    o.gpuFrames = gpus;
-    return o;
-}
-
 // A store as a stream file gives it: the user's earlier choices.
 std::shared_ptr<DataStore> chosenBefore()
 {

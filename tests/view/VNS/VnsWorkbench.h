@@ -7,6 +7,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "GridFields.h"
 #include "SyntheticMergeFixture.h"
 #include "ViewTest.h"
 
@@ -98,25 +99,6 @@ struct VnsBar {
         });
     }
 };
-
-// The control in column 1 of the grid row whose label has this text (null, and a failure, when
-// no such label exists).
-inline QWidget* beside(QWidget* dialog, const QString& label)
-{
-    for (auto* l : dialog->findChildren<QLabel*>()) {
-        if (l->text() != label)
-            continue;
-        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
-        if (!grid)
-            continue;
-        int row = 0, col = 0, rs = 0, cs = 0;
-        grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
-        if (auto* item = grid->itemAtPosition(row, 1))
-            return item->widget();
-    }
-    ADD_FAILURE() << "no field " << label.toStdString();
-    return nullptr;
-}
 
 inline QLineEdit* editBeside(QWidget* dialog, const QString& label)
 {

@@ -1,0 +1,1018 @@
+// The data tree window: its content over two data roots, selection and the detail pane, the
+// context menus with their open and delete actions, events, data roots, the creation dialogs and
+// the SEG-Y import wizard, each driven as the user does and checked by what reaches the launcher.
+
+#include "Capture.h"
+#include "CreationFormDriving.h"
+#include "FileContents.h"
+#include "FileDialogAnswers.h"
+#include "ReceiverPort.h"
+#include "TestSupport.h"
+#include "ViewTest.h"
+#include "../../core/Imaging/ImagingFixtures.h"
+
+#include "Database/SqliteGeometryWidget.h"
+#include "Gravity/GravityProject.h"
+#include "Job/QtUDP_Sender.h"
+#include "Project/IPC_Controller.h"
+#include "Project/QuandorItem.h"
+#include "Project/QuandorTreeWidget.h"
+#include "Seismic/SegyDictionary.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/Volumes/Grid3D.h"
+#include "Uphole/UpholeSurvey.h"
+#include "Shared/ColorLabel.h"
+#include "Shared/DatasetWidget.h"
+#include "Shared/MultiFileSelectionWidget.h"
+#include "Shared/MultiPathSelectionWidget.h"
+#include "Shared/SimpleDiskTableWidget.h"
+#include "Shared/SimpleTableWidget.h"
+#include "Shared/Tools_Qt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTreeView>
+#include <QTest>
+#include <QWizard>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+void describe(const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    fs::create_directories(folder);
+    auto store = DataStore::instance();
+    for (const auto& [key, value] : values)
+        store->value_put(key, value);
+    QuandorFileSystem::singleton().dataStore_save((folder / "Description.file").string(), store);
+}
+
+void writeMerge(const std::string& root, const std::string& name, const std::string& shots,
+                const std::string& stations, const std::string& traces)
+{
+    describe(fs::path(root) / "Merges" / name,
+             {{WG::ShotCount, shots}, {WG::StationCount, stations}, {WG::TraceCount, traces}});
+}
+
+void writeDataset(const std::string& root, const std::string& name, const std::string& shots,
+                  bool withSource = true)
+{
+    std::vector<std::pair<std::string, std::string>> values = {
+        {WG::StationCount, "24"}, {WG::TraceCount, "72"}, {WG::Sort, "Shot"}};
+    if (!shots.empty())
+        values.push_back({WG::ShotCount, shots});
+    if (withSource)
+        values.push_back({WG::DataSource, "SEGY"});
+    describe(fs::path(root) / "Datasets" / name, values);
+}
+
+void writeLines(const fs::path& file, const std::vector<std::string>& lines)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file);
+    for (const auto& line : lines)
+        out << line << "\n";
+}
+
+// The store's value and list keys, sorted (the store keeps no order of writing).
+std::vector<std::string> keys(const std::shared_ptr<DataStore>& store)
+{
+    std::vector<std::string> all = store->value_keys();
+    for (const auto& k : store->list_keys())
+        all.push_back(k);
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// Queued menu slots run once the menu has closed: the test lets them run.
+void answerAll(ModalDriver& driver, int steps)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() >= steps; }, 8000));
+    QApplication::processEvents();
+    driver.finish();
+}
+
+class DataTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        receiverPort();
+        A = rootA.str();
+        B = rootB.str();
+        writeMerge(A, "m1", "3", "24", "72");
+        writeMerge(A, "m2", "5", "6", "7");
+        writeLines(fs::path(A) / "Merges/m1/DelayTime/dt1/History.txt", {"first step", "", "second step"});
+        fs::create_directories(fs::path(A) / "Merges/m1/VNS/v1");
+        fs::create_directories(fs::path(A) / "Merges/m1/VNS/v2");
+        writeDataset(A, "Zed", "3");
+        writeDataset(A, "d1", "3");
+        writeDataset(B, "d1", "3");
+        writeDataset(B, "e0", "0");
+        UpholeSurvey(B, "u1");
+        GravityProject(B, "g1");
+        QuandorAppData& data = QuandorAppData::singleton();
+        data.path_SetQuandorData(A);
+        data.quandorPathList_set({A, B});
+        window = std::make_unique<QuandorTreeWidget>();
+        window->resize(1400, 800);
+    }
+    void TearDown() override { window.reset(); }
+
+    QStandardItem* top(int row) { return window->model()->item(row); }
+    // The first cell of the child row whose text is given.
+    QuandorItem* child(QStandardItem* parent, const std::string& text, const std::string& root = "")
+    {
+        for (int r = 0; r < parent->rowCount(); ++r) {
+            auto* item = dynamic_cast<QuandorItem*>(parent->child(r, 0));
+            if (item && item->m_text == text && (root.empty() || item->m_path == root))
+                return item;
+        }
+        return nullptr;
+    }
+    std::vector<std::string> rowTexts(QStandardItem* parent, int row)
+    {
+        std::vector<std::string> cells;
+        for (int c = 0; c < parent->columnCount(); ++c)
+            cells.push_back(parent->child(row, c) ? parent->child(row, c)->text().toStdString() : "");
+        return cells;
+    }
+    // A right click on the cell as the user gives it.
+    void rightClick(const QModelIndex& index)
+    {
+        QTreeView* tree = window->tree();
+        tree->scrollTo(index);
+        const QPoint point = tree->visualRect(index).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, tree->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(tree->viewport(), &event);
+    }
+    void select(const QModelIndex& index)
+    {
+        window->tree()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+    void showTree()
+    {
+        window->show();
+        window->tree()->expandAll();
+        QApplication::processEvents();
+    }
+
+    TempDir rootA;
+    TempDir rootB;
+    std::string A;
+    std::string B;
+    std::unique_ptr<QuandorTreeWidget> window;
+};
+
+} // namespace
+
+// ---- content and selection ----------------------------------------------------------------------
+
+TEST_F(DataTree, ShowsMergesDatasetsSurveysAndProjectsOfBothRoots)
+{
+    ASSERT_EQ(window->model()->rowCount(), 4);
+    EXPECT_EQ(top(0)->text(), "Merges");
+    EXPECT_EQ(top(1)->text(), "Datasets");
+    EXPECT_EQ(top(2)->text(), "Uphole surveys");
+    EXPECT_EQ(top(3)->text(), "Gravity projects");
+
+    QStandardItem* merges = top(0);
+    ASSERT_EQ(merges->rowCount(), 2);
+    EXPECT_EQ(rowTexts(merges, 0), (std::vector<std::string>{"m1", A, "3", "24", "72"}));
+    EXPECT_EQ(merges->child(0, 5), nullptr);
+    QuandorItem* m1 = child(merges, "m1");
+    ASSERT_EQ(m1->rowCount(), 3);
+    EXPECT_EQ(m1->child(0)->text(), "Delay time models");
+    EXPECT_EQ(m1->child(1)->text(), "AANS models");
+    EXPECT_EQ(m1->child(2)->text(), "VNS models");
+    EXPECT_EQ(m1->child(0)->rowCount(), 1);
+    EXPECT_EQ(m1->child(1)->rowCount(), 0);
+    EXPECT_EQ(m1->child(2)->rowCount(), 2);
+
+    QStandardItem* datasets = top(1);
+    ASSERT_EQ(datasets->rowCount(), 3);
+    EXPECT_EQ(rowTexts(datasets, 0)[0], "Zed");
+    EXPECT_EQ(rowTexts(datasets, 1), (std::vector<std::string>{"d1", A, "3", "24", "72", "SEGY"}));
+    EXPECT_EQ(rowTexts(datasets, 2)[1], B);
+    EXPECT_EQ(rowTexts(top(2), 0), (std::vector<std::string>{"u1", B}));
+    ASSERT_EQ(top(3)->rowCount(), 1);
+    EXPECT_EQ(top(3)->child(0)->text(), "g1");
+    // Every cell of a row carries the row's type and name.
+    auto* cell = dynamic_cast<QuandorItem*>(merges->child(0, 2));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->m_type, 1);
+    EXPECT_EQ(cell->m_iconType, 10);
+    EXPECT_EQ(cell->m_name, "m1");
+}
+
+TEST_F(DataTree, CountsThatAreMissingOrNotNumbersNeverEndTheProcess)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        bool datasetShown;
+    };
+    const std::vector<Case> cases = {
+        {"zero", [&] { writeDataset(B, "e0", "0"); }, false},
+        {"negative", [&] { writeDataset(B, "e0", "-4"); }, false},
+        {"missing", [&] { writeDataset(B, "e0", ""); }, false},
+        {"not a number", [&] { writeDataset(B, "e0", "abc"); }, false},
+        {"no source", [&] { writeDataset(B, "e0", "2", false); }, true},
+    };
+    for (const Case& c : cases) {
+        c.write();
+        window->reloadTree();
+        QuandorItem* e0 = child(top(1), "e0");
+        EXPECT_EQ(e0 != nullptr, c.datasetShown) << c.what;
+        if (e0) {
+            EXPECT_EQ(top(1)->child(e0->row(), 5)->text(), "Error");
+        }
+    }
+    // A merge without counts, one whose count is text, one whose description is cut short.
+    describe(fs::path(A) / "Merges" / "m3", {{WG::Time, "now"}});
+    describe(fs::path(A) / "Merges" / "m4", {{WG::ShotCount, "abc"}});
+    writeMerge(A, "m5", "1", "2", "3");
+    const fs::path cut = fs::path(A) / "Merges/m5/Description.file";
+    fs::resize_file(cut, 12);
+    window->reloadTree();
+    for (const char* name : {"m3", "m4", "m5"}) {
+        QuandorItem* row = child(top(0), name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(top(0)->child(row->row(), 2)->text(), "-9999") << name;
+    }
+}
+
+TEST_F(DataTree, SelectionFillsTheDetailPane)
+{
+    showTree();
+    QStandardItem* merges = top(0);
+    select(merges->child(0, 2)->index());
+    EXPECT_EQ(window->m_detailTabs->tabText(window->m_detailTabs->currentIndex()), "Selected merge");
+    EXPECT_EQ(window->m_mergeLabel->text().toStdString(), "<font color=blue>m1 === " + A + "</font>");
+    EXPECT_EQ(window->m_datasetWidget->m_projectPath, A);
+    EXPECT_EQ(window->m_datasetWidget->m_mergeName, "m1");
+    EXPECT_EQ(window->m_mergeGeometry->m_path, A + "/Merges/m1");
+
+    select(top(1)->child(1, 0)->index());
+    EXPECT_EQ(window->m_detailTabs->tabText(window->m_detailTabs->currentIndex()), "Selected dataset");
+    EXPECT_EQ(window->m_datasetGeometry->m_path, A + "/Datasets/d1");
+
+    QuandorItem* m1 = child(merges, "m1");
+    select(m1->child(0)->child(0)->index());
+    EXPECT_EQ(window->m_detailTabs->tabText(window->m_detailTabs->currentIndex()), "Selected model");
+    ASSERT_EQ(window->m_historyList->count(), 2);
+    EXPECT_EQ(window->m_historyList->item(0)->text(), "first step");
+    EXPECT_EQ(window->m_historyList->item(1)->text(), "second step");
+
+    // Selecting a group re-reads its folder and expands it.
+    fs::create_directories(fs::path(A) / "Merges/m1/VNS/v3");
+    QStandardItem* vns = m1->child(2);
+    window->tree()->collapse(vns->index());
+    select(vns->index());
+    EXPECT_EQ(vns->rowCount(), 3);
+    EXPECT_TRUE(window->tree()->isExpanded(vns->index()));
+
+    // A name from disk reaches the rich-text label escaped.
+    writeMerge(A, "<i>x", "1", "1", "1");
+    window->reloadTree();
+    window->tree()->expandAll();
+    select(child(top(0), "<i>x")->index());
+    EXPECT_TRUE(window->m_mergeLabel->text().startsWith("<font color=blue>&lt;i&gt;x === "));
+
+    ModalDriver menu;
+    menu.expect("", [](QWidget* popup) { popup->close(); });
+    rightClick(top(3)->index());
+    menu.finish();
+    EXPECT_NE(window->contextItem(), nullptr);
+    window->reloadTree();
+    EXPECT_EQ(window->contextItem(), nullptr);
+}
+
+TEST_F(DataTree, ThePictureShowsMergeAndDatasetRowsInTheirColours)
+{
+    window->tree()->expand(top(0)->index());
+    window->tree()->expand(top(1)->index());
+    const QImage image = showAndGrab(window.get(), "tree");
+    QTreeView* tree = window->tree();
+    auto at = [&](const QModelIndex& index) {
+        const QRect r = tree->visualRect(index);
+        return tree->viewport()->mapTo(window.get(), QPoint(r.right() - 2, r.center().y()));
+    };
+    expectColor(image, at(top(0)->child(0, 2)->index()), QColor(240, 255, 240));
+    expectColor(image, at(top(1)->child(0, 2)->index()), QColor(240, 240, 255));
+}
+
+// ---- context menus and open actions -------------------------------------------------------------
+
+TEST_F(DataTree, TheGeophysicistOpensTheMergeManagerFromTheMergeMenu)
+{
+    showTree();
+    JobRecorder launches;
+    QStringList entries, displays;
+    ModalDriver menu;
+    menu.expect("", [&](QWidget* popup) {
+        for (QAction* a : qobject_cast<QMenu*>(popup)->actions()) {
+            entries << (a->isSeparator() ? "-" : a->text());
+            if (a->menu())
+                for (QAction* d : a->menu()->actions())
+                    displays << d->text();
+        }
+        popup->close();
+    });
+    rightClick(top(0)->child(0, 3)->index());
+    menu.finish();
+    EXPECT_EQ(entries, (QStringList{"Open merge manager window", "Open SQLite database editor", "Displays", "-",
+                                    "Delete this merge"}));
+    EXPECT_EQ(displays, (QStringList{"Moveout trend", "Moveout trend - azimuth version", "Picker",
+                                     "Offset plane picker", "Vertical profile"}));
+
+    ModalDriver open;
+    open.triggerMenu("Open merge manager window");
+    rightClick(top(0)->child(0, 0)->index());
+    answerAll(open, 1);
+    ASSERT_EQ(launches.jobs.size(), 1u);
+    EXPECT_EQ(launches.jobs[0].arguments, QStringList{"LCRefractionProject"});
+    EXPECT_EQ(keys(launches.jobs[0].store), sorted({WG::Merge_Name, WG::QuandorPath}));
+    EXPECT_EQ(launches.jobs[0].store->value_get(WG::Merge_Name), "m1");
+    EXPECT_EQ(launches.jobs[0].store->value_get(WG::QuandorPath), A);
+
+    // A right click outside any item shows no menu and forgets the item.
+    window->tree()->collapseAll();
+    window->onCustomContextMenu(QPoint(5, window->tree()->viewport()->height() - 2));
+    EXPECT_EQ(window->contextItem(), nullptr);
+}
+
+TEST_F(DataTree, OpenActionsSendTheirLaunchCodesAndKeys)
+{
+    showTree();
+    QuandorItem* m1 = child(top(0), "m1");
+    struct Case {
+        QStandardItem* item;
+        void (QuandorTreeWidget::*slot)();
+        QString program; // "" for the main program
+        QString code;
+        std::vector<std::pair<std::string, std::string>> values;
+    };
+    const std::vector<Case> cases = {
+        {m1->child(2)->child(0), &QuandorTreeWidget::model_openModel, "", "LCVNSMapWidget",
+         {{WG::Merge_Name, "m1"}, {WG::QuandorPath, A}, {WG::ModelName_VNS, "v1"}}},
+        {m1->child(0)->child(0), &QuandorTreeWidget::model_openModel, "", "LCDelayTimeWidget",
+         {{WG::Merge_Name, "m1"}, {WG::QuandorPath, A}, {WG::ModelName_DelayTime, "dt1"}}},
+        {top(2), &QuandorTreeWidget::uphole_openSurvey, "", "LCUpholeSurveyWidget",
+         {{WG::UpholeSurvey, ""}, {WG::QuandorPath, ""}}},
+        {top(3)->child(0), &QuandorTreeWidget::gravity_open_project, "", "LCGravityProjectWidget",
+         {{WG::Gravity_Name, "g1"}, {WG::QuandorPath, B}}},
+        {m1, &QuandorTreeWidget::merge_openPicker, "", "LCPickerWidget", {{WG::Merge_Name, "m1"}, {WG::QuandorPath, A}}},
+        {m1, &QuandorTreeWidget::segy_newViewer, "", "LCSegyMapEditor", {}},
+        {m1, &QuandorTreeWidget::check_file_system, "Quandor_SingleCPU", "", {{WG::ClassName, "CheckFileSystem"}}},
+    };
+    for (const Case& c : cases) {
+        JobRecorder launches;
+        ModalDriver menu;
+        menu.expect("", [](QWidget* popup) { popup->close(); });
+        rightClick(c.item->index());
+        menu.finish();
+        (window.get()->*c.slot)();
+        ASSERT_EQ(launches.jobs.size(), 1u) << c.code.toStdString();
+        const auto& launch = launches.jobs[0];
+        if (c.program.isEmpty())
+            EXPECT_EQ(launch.arguments, QStringList{c.code});
+        else
+            EXPECT_TRUE(launch.program.endsWith(c.program)) << launch.program.toStdString();
+        std::vector<std::string> expectedKeys;
+        for (const auto& [key, value] : c.values) {
+            expectedKeys.push_back(key);
+            EXPECT_EQ(launch.store->value_get(key, "missing"), value) << key;
+        }
+        EXPECT_EQ(keys(launch.store), sorted(expectedKeys)) << c.code.toStdString();
+    }
+    JobRecorder none;
+    window->merge_openSQLEditor();
+    EXPECT_TRUE(none.jobs.empty());
+}
+
+// ---- deletion -----------------------------------------------------------------------------------
+
+TEST_F(DataTree, DeletingAMergeRemovesOnlyTheDatasetsNoOtherMergeUses)
+{
+    showTree();
+    TempDir elsewhere;
+    writeDataset(elsewhere.str(), "x", "3");
+    writeLines(fs::path(A) / "Merges/m1/Datasets.csv",
+               {"d1," + A, "Zed," + A, ".," + A, "..," + A, "x," + elsewhere.str(), "d1," + B});
+    writeLines(fs::path(A) / "Merges/m2/Datasets.csv", {"Zed," + A});
+
+    // No to the first question: nothing goes and the tree is not rebuilt.
+    QStandardItemModel* before = window->model();
+    ModalDriver no;
+    no.triggerMenu("Delete this merge").press("Delete merge", "No");
+    rightClick(top(0)->child(0, 0)->index());
+    answerAll(no, 2);
+    EXPECT_EQ(window->model(), before);
+    EXPECT_TRUE(fs::exists(fs::path(A) / "Merges/m1"));
+
+    QString kept;
+    ModalDriver yes;
+    yes.triggerMenu("Delete this merge")
+        .press("Delete merge", "Yes")
+        .press("Delete associated datasets", "Yes")
+        .press("Datasets kept", "OK", [&](QWidget* box) { kept = ModalDriver::titleOrText(box); });
+    rightClick(top(0)->child(0, 0)->index());
+    answerAll(yes, 4);
+    EXPECT_FALSE(fs::exists(fs::path(A) / "Merges/m1"));
+    EXPECT_FALSE(fs::exists(fs::path(A) / "Datasets/d1"));
+    EXPECT_FALSE(fs::exists(fs::path(B) / "Datasets/d1"));
+    EXPECT_TRUE(fs::exists(fs::path(A) / "Datasets/Zed"));
+    EXPECT_TRUE(fs::exists(fs::path(B) / "Datasets/e0"));
+    EXPECT_TRUE(fs::exists(elsewhere.path() / "Datasets/x"));
+    EXPECT_TRUE(fs::exists(fs::path(A) / "Merges/m2"));
+    EXPECT_TRUE(kept.contains("Zed")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains("still used by another merge"));
+    EXPECT_TRUE(kept.contains("..")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(QString::fromStdString(elsewhere.str())));
+    EXPECT_EQ(child(top(0), "m1"), nullptr);
+}
+
+TEST_F(DataTree, DeletionAnswersDecideWhatGoes)
+{
+    showTree();
+    struct Case {
+        const char* what;
+        bool csv;
+        QString second;
+        bool datasetGone;
+    };
+    for (const Case& c : {Case{"No to datasets", true, "No", false}, Case{"no list", false, "Yes", false}}) {
+        writeMerge(A, "m1", "3", "24", "72");
+        writeDataset(A, "d1", "3");
+        if (c.csv)
+            writeLines(fs::path(A) / "Merges/m1/Datasets.csv", {"d1," + A});
+        window->reloadTree();
+        window->tree()->expandAll();
+        ModalDriver driver;
+        driver.triggerMenu("Delete this merge")
+            .press("Delete merge", "Yes")
+            .press("Delete associated datasets", c.second);
+        rightClick(child(top(0), "m1")->index());
+        answerAll(driver, 3);
+        EXPECT_FALSE(fs::exists(fs::path(A) / "Merges/m1")) << c.what;
+        EXPECT_EQ(!fs::exists(fs::path(A) / "Datasets/d1"), c.datasetGone) << c.what;
+    }
+
+    ModalDriver dataset;
+    dataset.triggerMenu("Delete this dataset").press("Delete dataset", "Yes");
+    rightClick(child(top(1), "Zed")->index());
+    answerAll(dataset, 2);
+    EXPECT_FALSE(fs::exists(fs::path(A) / "Datasets/Zed"));
+    EXPECT_TRUE(fs::exists(fs::path(A) / "Datasets/d1"));
+    EXPECT_TRUE(fs::exists(fs::path(A) / "Datasets"));
+}
+
+// ---- events and data roots ----------------------------------------------------------------------
+
+TEST_F(DataTree, AMergeCreatedEventReloadsAndOpensOnlyMergesTheUserHolds)
+{
+    JobRecorder launches;
+    IPC_Controller& ipc = IPC_Controller::singleton();
+    auto deliver = [&](const std::string& merge, const std::string& root) {
+        QSignalSpy spy(&ipc, &IPC_Controller::ipc_mergeCreated);
+        QtUDP_Sender::singleton().send_mergeCreated(merge, root);
+        ASSERT_TRUE(spy.wait(10000));
+    };
+    writeMerge(A, "m9", "1", "1", "1");
+    deliver("m9", A);
+    ASSERT_NE(child(top(0), "m9"), nullptr);
+    ASSERT_EQ(launches.jobs.size(), 1u);
+    EXPECT_EQ(launches.jobs[0].arguments, QStringList{"LCRefractionProject"});
+    EXPECT_EQ(launches.jobs[0].store->value_get(WG::Merge_Name), "m9");
+    EXPECT_EQ(launches.jobs[0].store->value_get(WG::QuandorPath), A);
+    deliver("m9", A);
+    EXPECT_EQ(launches.jobs.size(), 2u);
+
+    // A merge under a root the user does not hold, or under no root at all, opens nothing; the
+    // tree is still rebuilt.
+    TempDir other;
+    writeMerge(other.str(), "m9", "1", "1", "1");
+    writeMerge(A, "fresh", "1", "1", "1");
+    deliver("m9", other.str());
+    EXPECT_NE(child(top(0), "fresh"), nullptr);
+    writeMerge(A, "fresher", "1", "1", "1");
+    deliver("nothere", A);
+    EXPECT_NE(child(top(0), "fresher"), nullptr);
+    EXPECT_EQ(launches.jobs.size(), 2u);
+}
+
+TEST_F(DataTree, ThePingTimerSendsOnePing)
+{
+    QSignalSpy spy(&IPC_Controller::singleton(), &IPC_Controller::ipc_ping);
+    window->handleCheckMemory();
+    ASSERT_TRUE(spy.wait(10000));
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(DataTree, SelectPathStoresAndReloadsOnlyForUsablePaths)
+{
+    // The toolkit's folder dialog gives only existing folders (or nothing after Cancel).
+    QSettings().remove("Path");
+    ModalDriver cancelled;
+    cancelled.expect("Select path", cancel());
+    window->selectPath();
+    cancelled.finish();
+    EXPECT_FALSE(QSettings().contains("Path"));
+
+    QStandardItemModel* before = window->model();
+    ModalDriver good;
+    good.expect("Select path", answerWith(QString::fromStdString(B), "Choose"));
+    window->selectPath();
+    good.finish();
+    EXPECT_EQ(QSettings().value("Path").toString().toStdString(), B);
+    EXPECT_EQ(QuandorAppData::singleton().m_quandorPath, B);
+    EXPECT_TRUE(window->m_pathLabel->text().contains(QString::fromStdString(B)));
+    EXPECT_TRUE(window->m_pathLabel->text().contains("blue"));
+    EXPECT_NE(window->model(), before);
+
+    EXPECT_EQ(QuandorAppData::singleton().m_quandorPath, B);
+}
+
+// ---- creation dialogs ---------------------------------------------------------------------------
+
+TEST_F(DataTree, NewMergeOffersUsableDatasetsAndRefusesBadRequests)
+{
+    writeDataset(B, "e1", "abc");
+    struct Case {
+        QString root;
+        QString name;
+        std::vector<int> clicks;
+        QString title;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {QString::fromStdString(A), "new", {1, 1}, "Cannot merge", "Must select at least one dataset"},
+        {QString::fromStdString(A), "", {1}, "Cannot merge", "Must enter merge name"},
+        {QString::fromStdString(A), "m1", {1}, "Cannot create new merge", "Merge already exists"},
+        {QString::fromStdString(A), "a/b", {1}, "Cannot merge", "Name must be a single folder name"},
+        {QString::fromStdString(A), "..", {1}, "Cannot merge", "Name must be a single folder name"},
+    };
+    for (const Case& c : cases) {
+        JobRecorder launches;
+        ModalDriver driver;
+        driver
+            .press("New merge", "OK",
+                   [&](QWidget* dialog) {
+                       auto* view = dialog->findChild<SimpleTableWidget*>();
+                       ASSERT_EQ(view->model()->rowCount(), 3);
+                       EXPECT_EQ(view->model()->index(0, 0).data().toString(), "Zed");
+                       EXPECT_EQ(view->model()->index(2, 1).data().toString().toStdString(), B);
+                       for (int row : c.clicks)
+                           view->selectionModel()->select(view->model()->index(row, 0),
+                                                          QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+                       field<QComboBox>(dialog, "QuandorData path")->setCurrentText(c.root);
+                       field<QLineEdit>(dialog, "Name")->setText(c.name);
+                   })
+            .press(c.title, "OK", says(c.text));
+        window->merge_new_existing_datasets();
+        driver.finish();
+        EXPECT_TRUE(launches.jobs.empty()) << c.text.toStdString();
+    }
+
+    JobRecorder launches;
+    ModalDriver driver;
+    driver.press("New merge", "OK", [&](QWidget* dialog) {
+        auto* view = dialog->findChild<SimpleTableWidget*>();
+        view->selectionModel()->select(view->model()->index(1, 0),
+                                       QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+        field<QComboBox>(dialog, "QuandorData path")->setCurrentText(QString::fromStdString(B));
+        field<QLineEdit>(dialog, "Name")->setText("m1");
+    });
+    window->merge_new_existing_datasets();
+    driver.finish();
+    ASSERT_EQ(launches.jobs.size(), 1u);
+    auto store = launches.jobs[0].store;
+    EXPECT_EQ(keys(store), sorted({WG::Merge_Name, WG::QuandorPath, "Datasets", "leSize", WG::Units, WG::ClassName}));
+    EXPECT_EQ(store->list_get("Datasets"), (std::vector<std::string>{"d1," + A}));
+    EXPECT_EQ(store->value_get("leSize"), "200");
+    EXPECT_EQ(store->value_get(WG::ClassName), "ProjectMergeJob_Datasets");
+    EXPECT_FALSE(fs::exists(fs::path(B) / "Merges/m1"));
+}
+
+TEST_F(DataTree, ImportDialogsWriteTheirJobsKeys)
+{
+    const std::string poststack = ImagingTest::writeMap(A + "/post.segy_csv");
+    const std::string prestack = A + "/pre.segy_csv";
+    auto map = SegyDictionary::instance();
+    map->addPrestack();
+    map->saveCSV(prestack);
+
+    JobRecorder launches;
+    ModalDriver refused;
+    refused
+        .press("Create new project using SEG-Y files", "OK",
+               [&](QWidget* d) { field<QLineEdit>(d, "Header map")->setText(QString::fromStdString(poststack)); })
+        .press("Cannot import SEGY", "OK", says("SEGY dictionary must have prestack entries"))
+        .press("Create new project using SEG-Y files", "OK",
+               [&](QWidget* d) { field<QLineEdit>(d, "Header map")->setText(QString::fromStdString(prestack)); })
+        .press("Cannot import SEGY", "OK", says("Must select at least one SEGY file"));
+    window->dataset_newDataset_Segy();
+    window->dataset_newDataset_Segy();
+    refused.finish();
+    EXPECT_TRUE(launches.jobs.empty());
+
+    ModalDriver segy;
+    segy.press("Create new project using SEG-Y files", "OK", [&](QWidget* d) {
+        field<QLineEdit>(d, "New dataset name")->setText("s1");
+        field<QLineEdit>(d, "Header map")->setText(QString::fromStdString(prestack));
+        d->findChild<MultiFileSelectionWidget*>()->insertList({"/data/a.sgy"});
+    });
+    window->dataset_newDataset_Segy();
+    segy.finish();
+    ASSERT_EQ(launches.jobs.size(), 1u);
+    std::vector<std::string> expected = {"Sparse_Generate", "Sparse_MinOff", "Sparse_MaxOff", "Sparse_CenterSpacing",
+                                         "Sparse_Radius", "Sparse_BinSize", "Sparse_BinCount", "Sparse_TraceLength",
+                                         "Sparse_Digi", "Sparse_Time0", "DatasetName", "Dictionary", WG::QuandorPath,
+                                         "leSize", WG::ClassName};
+    expected.push_back("Files");
+    EXPECT_EQ(keys(launches.jobs[0].store), sorted(expected));
+    EXPECT_EQ(launches.jobs[0].store->list_get("Files"), (std::vector<std::string>{"/data/a.sgy"}));
+    EXPECT_EQ(launches.jobs[0].store->value_get(WG::ClassName), "SegyImportJob");
+
+    struct Case {
+        void (QuandorTreeWidget::*slot)();
+        QString title;
+        QString nameLabel;
+        QString fileLabel;
+        std::vector<std::string> keys;
+        std::string isMerge;
+    };
+    const std::vector<Case> cases = {
+        {&QuandorTreeWidget::merge_new_gli3d, "Import GLI3D file", "New merge name", "GLI file name",
+         {"DatasetName", WG::QuandorPath, "GLI", "is_merge", "leSize", "fsgli", "leMergeName", "cmbQuandorData",
+          WG::ClassName},
+         "1"},
+        {&QuandorTreeWidget::dataset_newDataset_GLI, "Import GLI3D file", "New dataset name", "GLI file name",
+         {"DatasetName", WG::QuandorPath, "GLI", "is_merge", "leSize", "fsgli", "leMergeName", "cmbQuandorData",
+          WG::ClassName},
+         "0"},
+        {&QuandorTreeWidget::merge_new_binary_pick_format, "New dataset using binary picks", "Merge name",
+         "Binary data path",
+         {"leDatasetCount", "leDec", "leSize", "DatasetName", WG::QuandorPath, "BinaryPath", "is_merge", "fsbin",
+          "leMergeName", "cmbQuandorData", WG::ClassName},
+         "1"},
+        {&QuandorTreeWidget::dataset_multiple_Binary, "Multiple binary pick data import",
+         "Dataset name prefix (optional)", "Top level path",
+         {"leDatasetCount", "leDec", "leSize", "Prefix", WG::QuandorPath, "ParentPath", "is_merge", WG::ClassName},
+         "0"},
+    };
+    for (const Case& c : cases) {
+        JobRecorder each;
+        ModalDriver driver;
+        driver.press(c.title, "OK", [&](QWidget* d) {
+            field<QLineEdit>(d, c.nameLabel)->setText("n7");
+            field<QLineEdit>(d, c.fileLabel)->setText("/data/in");
+        });
+        (window.get()->*c.slot)();
+        driver.finish();
+        ASSERT_EQ(each.jobs.size(), 1u) << c.title.toStdString();
+        auto store = each.jobs[0].store;
+        EXPECT_EQ(keys(store), sorted(c.keys)) << c.title.toStdString();
+        EXPECT_EQ(store->value_get("is_merge"), c.isMerge);
+        if (store->value_exists("leMergeName")) {
+            EXPECT_EQ(store->value_get("leMergeName"), "n7");
+            EXPECT_EQ(store->value_get("cmbQuandorData"), A);
+        }
+        if (c.title.startsWith("Multiple")) {
+            EXPECT_EQ(store->value_get("leDec"), "1");
+            EXPECT_EQ(store->value_get("leSize"), "100");
+            EXPECT_EQ(store->value_get("Prefix"), "n7");
+        }
+    }
+}
+
+TEST_F(DataTree, GravityAndUpholeProjectsAreMadeInTheWindow)
+{
+    showTree();
+    ModalDriver refused;
+    refused
+        .press("Create new gravity project", "OK", [](QWidget*) {})
+        .press("Cannot create project", "OK", says("Must enter name"))
+        .press("Create new gravity project", "OK", [](QWidget* d) { field<QLineEdit>(d, "Project name")->setText("g2"); })
+        .press("Cannot create project", "OK", says("Must select QuandorData directory"));
+    window->gravity_new();
+    window->gravity_new();
+    refused.finish();
+    EXPECT_FALSE(fs::exists(fs::path(B) / "GravityProjects/g2"));
+
+    ModalDriver gravity;
+    gravity.triggerMenu("Create new gravity project")
+        .press("Create new gravity project", "OK", [&](QWidget* d) {
+            field<QLineEdit>(d, "Project name")->setText("g2");
+            d->findChildren<QListWidget*>().back()->setCurrentRow(1);
+        });
+    rightClick(top(3)->index());
+    answerAll(gravity, 2);
+    EXPECT_TRUE(fs::exists(fs::path(B) / "GravityProjects/g2/Description.file"));
+    EXPECT_EQ(top(3)->rowCount(), 2);
+
+    ModalDriver uphole;
+    uphole
+        .press("Create new uphole survey", "OK",
+               [](QWidget* d) { field<QLineEdit>(d, "New uphole survey name")->setText("u"); })
+        .press("Create new uphole survey", "OK", [](QWidget* d) {
+            field<QLineEdit>(d, "New uphole survey name")->setText("u2");
+        });
+    window->uphole_newSurvey();
+    EXPECT_FALSE(fs::exists(fs::path(A) / "UpholeSurveys/u"));
+    window->uphole_newSurvey();
+    uphole.finish();
+    EXPECT_TRUE(fs::exists(fs::path(A) / "UpholeSurveys/u2"));
+    EXPECT_NE(child(top(2), "u2"), nullptr);
+}
+
+TEST_F(DataTree, ImageProjectsFromACsvGridAndAStack)
+{
+    const std::string gridFile = A + "/grid_in.csv";
+    writeLines(gridFile, {"1,1,1000,2000", "11,1,1250,2000", "1,21,1000,2250", "11,21,1250,2250"});
+    fs::create_directories(fs::path(A) / "Images/Taken");
+    ModalDriver refused;
+    refused
+        .press("Create new image project", "OK",
+               [&](QWidget* d) {
+                   field<QLineEdit>(d, "Project name")->setText("P");
+                   field<QLineEdit>(d, "Grid file")->setText(QString::fromStdString(gridFile));
+                   d->findChildren<QListWidget*>().back()->setCurrentRow(0);
+               })
+        .press("Cannot create project", "OK", says("Must enter name"))
+        .press("Create new image project", "OK", [&](QWidget* d) { field<QLineEdit>(d, "Project name")->setText("Pm"); })
+        .press("Cannot create project", "OK", says("Must select grid file"))
+        .press("Create new image project", "OK",
+               [&](QWidget* d) {
+                   field<QLineEdit>(d, "Project name")->setText("Taken");
+                   field<QLineEdit>(d, "Grid file")->setText(QString::fromStdString(gridFile));
+                   d->findChildren<QListWidget*>().back()->setCurrentRow(0);
+               })
+        .press("Cannot create project", "OK", says("Project already exists"));
+    window->image_new_csv();
+    window->image_new_csv();
+    window->image_new_csv();
+    refused.finish();
+    EXPECT_TRUE(fs::is_empty(fs::path(A) / "Images/Taken"));
+
+    ModalDriver csv;
+    csv.press("Create new image project", "OK", [&](QWidget* d) {
+        field<QLineEdit>(d, "Project name")->setText("Pm");
+        field<QComboBox>(d, "Project units")->setCurrentText("Meters");
+        field<QLineEdit>(d, "Grid file")->setText(QString::fromStdString(gridFile));
+        d->findChildren<QListWidget*>().back()->setCurrentRow(0);
+    });
+    window->image_new_csv();
+    csv.finish();
+    for (const std::string& line : fileLines(A + "/Images/Pm/grid.csv"))
+        if (!line.empty()) {
+            int i = 0, c = 0;
+            double x = 0, y = 0;
+            char tail = 0;
+            EXPECT_EQ(std::sscanf(line.c_str(), "%d,%d,%lf,%lf%c", &i, &c, &x, &y, &tail), 4) << line;
+            EXPECT_EQ(line.substr(line.rfind('.')).size(), 4u) << line;
+        }
+    EXPECT_EQ(QuandorFileSystem::singleton().dataStore_read(A + "/Images/Pm/info.bin")->value_get(WG::Units),
+              "Meters");
+
+    // From a post-stack file written by segyio: the grid matches its headers.
+    const std::string map = ImagingTest::writeMap(A + "/post.segy_csv");
+    ImagingTest::GridSpec g;
+    g.ni = 4;
+    g.nc = 5;
+    const std::string segy = A + "/stack.sgy";
+    ImagingTest::writeSegy(segy, 8, ImagingTest::fullGrid(g));
+    QString first, interval;
+    ModalDriver stack;
+    stack.press("Create new image project", "OK", [&](QWidget* d) {
+        field<QLineEdit>(d, "Image project name")->setText("Img");
+        field<QLineEdit>(d, "SEGY dictionary file")->setText(QString::fromStdString(map));
+        field<QLineEdit>(d, "SEGY file")->setText(QString::fromStdString(segy));
+        QLineEdit* f = field<QLineEdit>(d, "First sample time (or depth)");
+        QLineEdit* i = field<QLineEdit>(d, "Sample interval");
+        f->setText("abc");
+        i->setText("0");
+        QObject::connect(f, &QLineEdit::textChanged, [&](const QString& t) { first = t; });
+        QObject::connect(i, &QLineEdit::textChanged, [&](const QString& t) { interval = t; });
+        d->findChildren<QListWidget*>().back()->setCurrentRow(0);
+    });
+    StallMeter meter;
+    const qint64 stall = meter.measure([&] { window->image_new_stack(); });
+    stack.finish();
+    EXPECT_EQ(first, "0");
+    EXPECT_EQ(interval, "0.0001");
+    EXPECT_LT(stall, 200);
+    Grid3D grid;
+    ASSERT_TRUE(grid.importCSV(A + "/Images/Img/grid.csv", true));
+    for (int il : {g.i0, g.i0 + g.ni - 1})
+        for (int xl : {g.c0, g.c0 + g.nc - 1}) {
+            EXPECT_NEAR(grid.worldX(il, xl), 1000 + il, 1e-3);
+            EXPECT_NEAR(grid.worldY(il, xl), 2000 + xl, 1e-3);
+        }
+}
+
+// ---- SEG-Y import wizard ------------------------------------------------------------------------
+
+namespace {
+
+// Fills the wizard's pages and accepts it.
+struct WizardAnswers {
+    std::string map;
+    std::vector<std::string> roots; // rows of the root list to select, by text
+    QString count = "5";
+    QString base = "Line7";
+    QString mergeName;
+    bool createMerge = false;
+    bool files = true;
+
+    ModalDriver::Action action() const
+    {
+        return [*this](QWidget* window) {
+            auto* wizard = qobject_cast<QWizard*>(window);
+            ASSERT_NE(wizard, nullptr);
+            field<QLineEdit>(wizard, "Header map")->setText(QString::fromStdString(map));
+            if (files)
+                wizard->findChild<MultiFileSelectionWidget*>()->insertList({"/data/a.sgy"});
+            field<QLineEdit>(wizard, "Dataset count per QuandorData directory")->setText(count);
+            auto* list = wizard->findChild<MultiPathSelectionWidget*>();
+            for (int r = 0; r < list->m_view->model()->rowCount(); ++r) {
+                const std::string text = list->m_view->model()->index(r, 0).data().toString().toStdString();
+                if (std::find(roots.begin(), roots.end(), text) != roots.end())
+                    list->m_view->selectionModel()->select(list->m_view->model()->index(r, 0),
+                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+            for (QLabel* label : wizard->findChildren<QLabel*>()) {
+                if (label->text() == "Dataset name")
+                    field<QLineEdit>(wizard, "Dataset name")->setText(base);
+                if (label->text() == "Merge name")
+                    field<QLineEdit>(wizard, "Merge name")->setText(mergeName);
+            }
+            for (QCheckBox* c : wizard->findChildren<QCheckBox*>())
+                if (c->text() == "Create Merge using new datasets")
+                    c->setChecked(createMerge);
+            wizard->accept();
+        };
+    }
+};
+
+std::string prestackMap(const std::string& root)
+{
+    const std::string path = root + "/pre.segy_csv";
+    auto map = SegyDictionary::instance();
+    map->addPrestack();
+    map->saveCSV(path);
+    return path;
+}
+
+} // namespace
+
+TEST_F(DataTree, TheWizardChecksDatasetNamesOverTheChosenRoots)
+{
+    const std::string map = prestackMap(A);
+    struct Case {
+        std::vector<std::string> roots;
+        QString count;
+        std::vector<std::string> names;
+    };
+    std::vector<std::string> ten;
+    for (int i = 1; i <= 10; ++i)
+        ten.push_back("Line7_" + std::to_string(i) + "_of_10");
+    const std::vector<Case> cases = {
+        {{A, B}, "5", ten},
+        {{A}, "1", {"Line7"}},
+        {{A}, "0", {"Line7"}},
+        {{A}, "x", {"Line7"}},
+    };
+    for (const Case& c : cases) {
+        JobRecorder launches;
+        WizardAnswers answers;
+        answers.map = map;
+        answers.roots = c.roots;
+        answers.count = c.count;
+        ModalDriver driver;
+        driver.expect("", answers.action());
+        const Captured out = capture([&] { window->dataset_newDataset_Segy_Wizard(); });
+        driver.finish();
+        std::vector<std::string> printed;
+        std::istringstream lines(out.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("dataset_newDataset_Segy_Wizard ", 0) == 0)
+                printed.push_back(line.substr(line.rfind(' ') + 1));
+        EXPECT_EQ(printed, c.names) << c.count.toStdString();
+        ASSERT_EQ(launches.jobs.size(), 1u);
+        EXPECT_EQ(launches.jobs[0].store->value_get("leChildCount"), c.count.toStdString());
+        if (c.names.size() == 10) {
+            EXPECT_TRUE(out.printed("dataset_newDataset_Segy_Wizard  dataset_number 6 quandorDataPath " + B +
+                                    " childName Line7_6_of_10"));
+        }
+    }
+    // "500" is checked as 100 names under the one root.
+    {
+        JobRecorder launches;
+        WizardAnswers answers;
+        answers.map = map;
+        answers.roots = {A};
+        answers.count = "500";
+        ModalDriver driver;
+        driver.expect("", answers.action());
+        const Captured out = capture([&] { window->dataset_newDataset_Segy_Wizard(); });
+        driver.finish();
+        EXPECT_EQ(out.linesStartingWith("dataset_newDataset_Segy_Wizard "), 100);
+    }
+    writeDataset(A, "Line7_3_of_10", "3");
+    JobRecorder launches;
+    WizardAnswers answers;
+    answers.map = map;
+    answers.roots = {A, B};
+    ModalDriver driver;
+    driver.expect("", answers.action()).press("Cannot import SEGY", "OK", says("Dataset already exists"));
+    window->dataset_newDataset_Segy_Wizard();
+    driver.finish();
+    EXPECT_TRUE(launches.jobs.empty());
+}
+
+TEST_F(DataTree, TheWizardRequestAndItsChecks)
+{
+    const std::string map = prestackMap(A);
+    const std::string poststack = ImagingTest::writeMap(A + "/post.segy_csv");
+    JobRecorder launches;
+    {
+        WizardAnswers answers;
+        answers.map = poststack;
+        answers.roots = {};
+        answers.files = false;
+        ModalDriver driver;
+        driver.expect("", answers.action())
+            .press("Cannot import SEGY", "OK", says("SEGY dictionary must have prestack entries"));
+        window->dataset_newDataset_Segy_Wizard();
+        driver.finish();
+    }
+    {
+        // Merge mode: the merge name is the dataset name, and an existing merge stops it.
+        WizardAnswers answers;
+        answers.map = map;
+        answers.roots = {A};
+        answers.count = "1";
+        answers.mergeName = "m1";
+        ModalDriver driver;
+        driver.expect("", answers.action()).press("Cannot import SEGY", "OK", says("Merge already exists"));
+        window->merge_new_segy_wizard();
+        driver.finish();
+    }
+    EXPECT_TRUE(launches.jobs.empty());
+    {
+        // Dataset mode without the merge box: an existing merge name does not stop it.
+        WizardAnswers answers;
+        answers.map = map;
+        answers.roots = {A};
+        answers.mergeName = "m1";
+        ModalDriver driver;
+        driver.expect("", [&](QWidget* w) {
+            const QString html = w->findChild<QTextBrowser*>()->toHtml();
+            EXPECT_TRUE(html.contains("The seismic data will be evenly distributed among a number of datasets."));
+            answers.action()(w);
+        });
+        window->dataset_newDataset_Segy_Wizard();
+        driver.finish();
+    }
+    ASSERT_EQ(launches.jobs.size(), 1u);
+    auto store = launches.jobs[0].store;
+    const std::vector<std::string> expected = {
+        "Sparse_Generate", "Sparse_MinOff", "Sparse_MaxOff", "Sparse_CenterSpacing", "Sparse_Radius", "Sparse_BinSize",
+        "Sparse_BinCount", "Sparse_TraceLength", "Sparse_Digi", "Sparse_Time0", "DatasetName", "Dictionary",
+        "chkIgnoreBadCoords", "chkThreads", "chkCompressed", "leMaxTime", "leDigi", "leSize", "leChildCount",
+        "chkMultiThreaded", "chkVerbosePrint", "chkCreateLog", "chkCreateMerge", "leMergeName", "cmbMergePath",
+        WG::Units, WG::ClassName};
+    std::vector<std::string> all = expected;
+    all.push_back("Files");
+    all.push_back("QuandorDataPaths");
+    EXPECT_EQ(keys(store), sorted(all));
+    for (const char* key : {"chkIgnoreBadCoords", "chkThreads", "chkCompressed"})
+        EXPECT_EQ(store->value_get(key), "1") << key;
+    EXPECT_EQ(store->value_get("chkCreateMerge"), "0");
+    EXPECT_EQ(store->value_get("DatasetName"), "Line7");
+    EXPECT_EQ(store->value_get(WG::ClassName), "SegyImportSorted");
+}

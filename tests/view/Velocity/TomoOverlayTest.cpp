@@ -1,0 +1,169 @@
+// The velocity picker's RMS overlays from the merge's tomography models: a VNS model of constant
+// velocity 2000 over the whole line and an AANS model covering only its first nodes.
+
+#include "VelocityTestSupport.h"
+
+#include "AANS/AANS_Model.h"
+#include "Graphics/PR_LineCollection.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "VNS/TomoVNS.h"
+#include "Velocity/VelPick_Analysis_VelocitySemblance.h"
+#include "Velocity/VelocityPickerWidget.h"
+
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+// Nodes of spacing 65 from (−100, −100), 41 × 41, the first `covered` of each axis covered.
+std::shared_ptr<ModelGrid> modelGrid(int covered)
+{
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(-100, -100, 65, 0, 41, 41);
+    auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
+    for (int i = 0; i < 41; ++i)
+        for (int j = 0; j < 41; ++j)
+            cover->put(i, j, i < covered && j < covered);
+    return grid;
+}
+
+struct TomoMerge : RefractionFixture {
+    TomoMerge() : RefractionFixture("TomoLine", {velocityShot()})
+    {
+        ColorScaleManager::singleton().generate_defaults();
+        if (!ok())
+            return;
+        auto m = merge();
+        capture([&] {
+            // VNS "v2000": 24 levels down to 480 below the surface, velocity 2000 everywhere.
+            const std::string vns = m->path_sub("VNS") + "/v2000";
+            std::filesystem::create_directories(vns);
+            auto depths = Array_Float_1D::instance(24);
+            for (uint64_t k = 0; k < 24; ++k)
+                depths->put(k, float(480.0 * double(k) / 23));
+            auto model = std::make_shared<TomoVNS>(vns, "v2000", m->geometry_Shot(), m->geometry_Station(),
+                                                   modelGrid(41), depths);
+            auto s = model->threeD_Get("Slowness");
+            for (int i = 0; i < 41; ++i)
+                for (int j = 0; j < 41; ++j)
+                    for (int k = 0; k < 24; ++k)
+                        s->put(i, j, k, 0.5f);
+            model->save_base();
+            model->threeD_save();
+
+            // AANS "a3000": 25 levels every 20 below 140, 3000 everywhere, nodes 0 … 9 covered.
+            const std::string aans = m->path_sub("AANS") + "/a3000";
+            std::filesystem::create_directories(aans);
+            auto a = std::make_shared<AANS_Model>(aans, "a3000", m->geometry_Shot(), m->geometry_Station(),
+                                                  modelGrid(10), 25, 140.0, 20.0);
+            auto as = a->threeD_Get("Slowness");
+            for (int i = 0; i < as->size1(); ++i)
+                for (int j = 0; j < as->size2(); ++j)
+                    if (as->valid(i, j))
+                        for (int k = 0; k < as->size3(); ++k)
+                            as->put(i, j, k, 1000.0f / 3000.0f);
+            a->threeD_save();
+        });
+    }
+};
+
+} // namespace
+
+TEST(TomoOverlays, CurvesOfBothModelsFollowTheLocationAndTheBoxes)
+{
+    TomoMerge f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    VelocityPickerWidget w(f.merge(), "va", 2);
+    w.resize(1400, 900);
+    w.show();
+    QApplication::processEvents();
+    auto* semb = dynamic_cast<VelPick_Analysis_VelocitySemblance*>(w.m_panels[1].get());
+    ASSERT_NE(semb, nullptr);
+
+    // Lists filled; no model held yet, so both entries are empty.
+    EXPECT_EQ(w.m_vnsCombo->count(), 1);
+    EXPECT_EQ(w.m_ansCombo->count(), 1);
+    ASSERT_EQ(semb->m_overlays.count("VNS"), 1u);
+    ASSERT_EQ(semb->m_overlays.count("ANS"), 1u);
+    EXPECT_FALSE(semb->m_overlays["VNS"]);
+    EXPECT_FALSE(semb->m_overlays["ANS"]);
+
+    // Both boxes on at a location both models cover.
+    w.handleMapLeftClick(0, 0);
+    w.m_vnsBox->click();
+    w.m_ansBox->click();
+    ASSERT_TRUE(w.m_vnsModel);
+    ASSERT_TRUE(w.m_aansModel);
+    ASSERT_TRUE(w.m_vnsVelocities);
+    ASSERT_TRUE(w.m_ansVelocities);
+    const double e = w.m_vnsModel->grid_value("Elevation", 0, 0);
+    const double zmin = w.m_vnsModel->rangeZ()->m_min;
+    const double h = (e - zmin) / 99;
+    EXPECT_NEAR(zmin, e - 480, 1e-3);
+    for (uint64_t i = 0; i < 100; ++i) {
+        EXPECT_NEAR(w.m_vnsVelocities->get(i), 2000, 1e-2) << i;
+        EXPECT_NEAR(w.m_vnsTimes->get(i), (3000 - e) / 10000 * 1000 + i * h, 1e-2) << i;
+        EXPECT_NEAR(w.m_ansVelocities->get(i), 3000, 1e-2) << i;
+    }
+    ASSERT_TRUE(semb->m_overlays["VNS"]);
+    ASSERT_TRUE(semb->m_overlays["ANS"]);
+    EXPECT_EQ(semb->m_overlays["VNS"]->m_pen.color(), QColor(255, 0, 0));
+    EXPECT_EQ(semb->m_overlays["ANS"]->m_pen.color(), QColor(0, 0, 255));
+    EXPECT_EQ(semb->m_overlays["VNS"]->m_pen.width(), 3);
+    EXPECT_EQ(semb->m_overlays.begin()->first, "ANS") << "drawn first";
+
+    // A datum below Zmin + 20 is raised for the VNS curve and kept for the AANS curve; an
+    // unreadable replacement velocity becomes 3000, written back.
+    w.m_datumEdit->setText("-1000");
+    w.m_replacementEdit->setText("abc");
+    w.handleTomoDatumMod();
+    EXPECT_EQ(w.m_replacementEdit->text(), "3000");
+    EXPECT_NEAR(w.m_vnsTimes->get(0), float((zmin + 20 - e) / 3000) * 1000, 1e-3);
+    const double ea = w.m_aansModel->grid_value("Elevation", 0, 0);
+    EXPECT_NEAR(w.m_ansTimes->get(0), float((-1000 - ea) / 3000) * 1000, 1e-3);
+    w.m_datumEdit->setText("zz");
+    w.m_replacementEdit->setText("10000");
+    w.handleTomoDatumMod();
+    EXPECT_EQ(w.m_datumEdit->text(), "3000");
+
+    // Outside the AANS coverage only the VNS curve is drawn (a scan around it, so it shows).
+    auto velocity = semb->m_options;
+    velocity->value_put("MinVel", "1500");
+    velocity->value_put("MaxVel", "3500");
+    w.handleMapLeftClick(2000, 0);
+    EXPECT_TRUE(semb->m_overlays["VNS"]);
+    EXPECT_FALSE(semb->m_overlays["ANS"]);
+    EXPECT_FALSE(w.m_ansVelocities);
+    const QImage img = showAndGrab(&w, "TomoOverlays");
+    auto* column = w.m_plot->colWidget(1)->m_painter;
+    int red = 0;
+    for (int y = 0; y < column->height(); ++y)
+        for (int x = 0; x < column->width(); ++x)
+            red += img.pixelColor(column->mapTo(&w, QPoint(x, y))) == QColor(255, 0, 0);
+    EXPECT_GT(red, 50) << "the red VNS curve";
+
+    // Switching a box off keeps its model, so its curve stays.
+    w.m_vnsBox->click();
+    EXPECT_FALSE(w.m_vnsBox->isChecked());
+    EXPECT_TRUE(semb->m_overlays["VNS"]);
+
+    // Off both models: no curve and no NaN.
+    w.handleMapLeftClick(9000, 9000);
+    EXPECT_FALSE(semb->m_overlays["VNS"]);
+    EXPECT_FALSE(semb->m_overlays["ANS"]);
+}

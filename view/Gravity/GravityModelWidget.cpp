@@ -1,0 +1,386 @@
+#include "Gravity/GravityModelWidget.h"
+
+#include "Gravity/GravityGridProfileWidgets.h"
+#include "Gravity/GravityModel.h"
+#include "Gravity/GravityModel_Grid.h"
+#include "Gravity/GravityPlotTools.h"
+#include "Gravity/GravityProject.h"
+#include "Gravity/PR_GravityModel_Grid.h"
+#include "Gravity/PR_GravityModel_GridCrossPlot.h"
+#include "Graphics/MouseClickUIH.h"
+#include "Graphics/MouseMoveUIH.h"
+#include "Graphics/PR_AxisLines.h"
+#include "Graphics/Painter_ColorArray_Widget.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_HorizontalWidget.h"
+#include "Graphics/Painter_VerticalWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "Graphics/Viewport2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/ColorLabel.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/GridLayoutGroupBox.h"
+#include "Shared/GroupBoxLayoutWidget.h"
+#include "Shared/Tools_Qt.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+namespace Velmora {
+
+namespace {
+
+QString format(const char* pattern, const std::string& a, const std::string& b)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, pattern, a.c_str(), b.c_str());
+    return QString::fromUtf8(text);
+}
+
+QString statistic(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", value);
+    return QString(text);
+}
+
+std::string text(ComboStringList* combo)
+{
+    return combo->currentText().toStdString();
+}
+
+} // namespace
+
+GravityModelWidget::GravityModelWidget(std::shared_ptr<GravityProject> project, const std::string& modelName)
+    : BoxLayoutWidget(new QVBoxLayout(), 3, 3), m_project(std::move(project))
+{
+    std::cout << "GravityModelWidget::GravityModelWidget call model" << std::endl;
+    if (m_project)
+        m_model = m_project->model_get(modelName);
+    std::cout << "GravityModelWidget::GravityModelWidget after model" << std::endl;
+
+    m_header = addColorLabel("", 0, Qt::AlignHCenter | Qt::AlignVCenter);
+    m_header->setFont(QFont("Courier"));
+    Tools_Qt::fontResize(m_header, 5, false);
+    const QString projectName = m_project ? QString::fromStdString(m_project->m_name).toHtmlEscaped() : QString();
+    const QString model = QString::fromStdString(modelName).toHtmlEscaped();
+    if (!m_model) {
+        m_header->setTextRed("Gravity project: " + projectName + "  Model: " + model + " cannot be opened");
+        addStretch(10);
+        return;
+    }
+    m_header->setTextBlue("Gravity project: " + projectName + "  Model: " + model);
+    // The cross plots start around the centre of the model's node grid.
+    m_mapClickX = m_model->m_originX + (m_model->m_numX - 1) * m_model->m_size / 2;
+    m_mapClickY = m_model->m_originY + (m_model->m_numY - 1) * m_model->m_size / 2;
+
+    m_tabs = new QTabWidget();
+    addWidget(m_tabs, 10);
+    m_mapView = new QSplitter(Qt::Horizontal);
+    m_mapView->addWidget(createLeft());
+    m_mapView->addWidget(createRight());
+    m_mapView->setStretchFactor(0, 0);
+    m_mapView->setStretchFactor(1, 10);
+    m_tabs->addTab(m_mapView, "Map view");
+    m_profiles = new GravityGridProfileWidgets(m_project, m_model, 4, 4);
+    m_tabs->addTab(m_profiles, "Grid profiles");
+    auto* history = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    BoxLayoutWidget* row = history->addHorizontalBoxLayoutWidget(0, 3, 3);
+    row->addPushButton("Reload history", 0, this, SLOT(reloadHistory()));
+    row->addStretch(10);
+    m_history = new QListWidget();
+    history->addWidget(m_history, 10);
+    m_tabs->addTab(history, "History");
+
+    std::vector<std::string> windows = {"3 x 3", "5 x 5", "7 x 7", "9 x 9", "11 x 11", "13 x 13", "15 x 15"};
+    m_comboWindow->insertList(windows);
+    m_comboWindow->setCurrentIndex(0);
+
+    std::cout << "GravityModelWidget::GravityModelWidget call reload" << std::endl;
+    reloadCombos();
+    reloadPlot();
+}
+
+QWidget* GravityModelWidget::createLeft()
+{
+    auto* left = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    left->addPushButton("Delete ALL computed grids - Danger!!!", 0, this, SLOT(grid_delete_all_suffix()));
+    left->addPushButton("Reload all combo boxes", 0, this, SLOT(reloadCombos()));
+
+    GridLayoutGroupBox* selection = left->addGridLayoutGroupBox("Grid selection", 0, 3, 3);
+    m_comboGrid1 = selection->addLabelComboStringList("Select grid #1", 0, this, SLOT(reloadPlot()));
+    m_smooth1 = selection->addLabelLineEdit("Grid #1 smoothing (bins)", "0", 1, this, SLOT(reloadPlot()));
+    m_comboGrid2 = selection->addLabelComboStringList("Select grid #2", 2, this, SLOT(reloadPlot()));
+    m_smooth2 = selection->addLabelLineEdit("Grid #2 smoothing (bins)", "0", 3, this, SLOT(reloadPlot()));
+    m_comboWindow = selection->addLabelComboStringList("Analysis window", 4, this, SLOT(reloadPlot()));
+
+    GridLayoutGroupBox* display = left->addGridLayoutGroupBox("Display selection", 0, 3, 3);
+    m_showGrid1 = display->addRadioButton("Show grid #1", 0, 0, this, SLOT(reloadPlot()));
+    m_showGrid1->setChecked(true);
+    m_showGrid2 = display->addRadioButton("Show grid #2", 1, 0, this, SLOT(reloadPlot()));
+    m_difference = display->addRadioButton("Grid difference", 2, 0, this, SLOT(reloadPlot()));
+    m_differenceNormalized = display->addRadioButton("Grid difference - normalized", 3, 0, this, SLOT(reloadPlot()));
+    m_crossCorr = display->addRadioButton("Cross correlate two grids", 4, 0, this, SLOT(reloadPlot()));
+    m_linear = display->addRadioButton("Windowed linear relationship", 5, 0, this, SLOT(reloadPlot()));
+    m_volumeLayer = display->addRadioButton("Show volume layer", 6, 0, this, SLOT(reloadPlot()));
+    m_statDifference = new ColorLabel();
+    m_statDifferenceNormalized = new ColorLabel();
+    m_statCrossCorr = new ColorLabel();
+    m_statLinear = new ColorLabel();
+    display->addWidget(m_statDifference, 2, 1);
+    display->addWidget(m_statDifferenceNormalized, 3, 1);
+    display->addWidget(m_statCrossCorr, 4, 1);
+    display->addWidget(m_statLinear, 5, 1);
+    m_comboVolume = display->addLabelComboStringList("Select volume", 7, this, SLOT(reloadPlot()));
+    m_comboLayer = display->addLabelComboStringList("Select layer", 8, this, SLOT(reloadPlot()));
+
+    auto* tabs = new QTabWidget();
+    left->addWidget(tabs, 10);
+    auto* analysis = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    GridLayoutGroupBox* forward = analysis->addGridLayoutGroupBox("Forward computation", 0, 3, 3);
+    m_editSuffix = forward->addLabelLineEdit("Output suffix", "Radius20", 0, nullptr, nullptr);
+    m_editRadius = forward->addLabelLineEdit("Integration radius", "20", 1, nullptr, nullptr);
+    m_comboDensity = forward->addLabelComboStringList("Density field", 2, nullptr, nullptr);
+    forward->addPushButton("Compute", 3, 1, this, SLOT(forwardCompute()));
+    analysis->addPushButton("Inversion test", 0, this, SLOT(testInversion()));
+    GroupBoxLayoutWidget* imports = analysis->addGroupBox(0, "Import options", new QVBoxLayout(), 3, 3);
+    imports->addPushButton("Import ASCII file", 0, this, SLOT(import_ASCII()));
+    imports->addPushButton("Import multiple ASCII file", 0, this, SLOT(import_MultiASCII()));
+    imports->addPushButton("Import ASCII file - new format", 0, this, SLOT(import_ASCII_Template()));
+    imports->addPushButton("Import model (VNS, delay time...)", 0, this, SLOT(import_Model()));
+    analysis->addStretch(10);
+    tabs->addTab(analysis, "Analysis");
+    m_plotLeft = new Painter_CompositeWidget(nullptr, false, true, 100);
+    tabs->addTab(m_plotLeft, "Map");
+
+    Tools_Qt::fontResize(left, -1, true);
+    std::cout << "GravityModelWidget::createLeft() ax " << std::endl;
+    return left;
+}
+
+QSplitter* GravityModelWidget::createRight()
+{
+    auto* right = new QSplitter(Qt::Horizontal);
+    m_plotRight = new Painter_CompositeWidget(nullptr, false, true, 100);
+    m_plotRight->setLockOnZoom(true);
+    right->addWidget(m_plotRight);
+    auto* crosses = new QSplitter(Qt::Vertical);
+    for (int panel = 0; panel < 3; ++panel) {
+        auto* box = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+        BoxLayoutWidget* row = box->addHorizontalBoxLayoutWidget(0, 3, 3);
+        row->addLabel("X", 0, Qt::AlignCenter);
+        m_crossX.push_back(row->addComboStringList(10, this, SLOT(reloadCrossPlots())));
+        row->addLabel("Y", 0, Qt::AlignCenter);
+        m_crossY.push_back(row->addComboStringList(10, this, SLOT(reloadCrossPlots())));
+        m_crossMap.push_back(row->addCheckBox("Map", 0, this, SLOT(reloadCrossPlots())));
+        Tools_Qt::fontResize(row, -1, true);
+        auto* plot = new Painter_CompositeWidget(nullptr, false, false, 100);
+        m_crossPlots.push_back(plot);
+        box->addWidget(plot, 10);
+        crosses->addWidget(box);
+    }
+    right->addWidget(crosses);
+    m_gridCombos = {m_comboGrid1, m_comboGrid2};
+    for (int panel = 0; panel < 3; ++panel) {
+        m_gridCombos.push_back(m_crossX[size_t(panel)]);
+        m_gridCombos.push_back(m_crossY[size_t(panel)]);
+    }
+    m_move = std::make_shared<MouseMoveUIH>();
+    m_click = std::make_shared<MouseClickUIH>();
+    connect(m_move.get(), SIGNAL(userEvent(UIH*)), this, SLOT(handleUIH_MouseMove(UIH*)));
+    connect(m_click.get(), SIGNAL(userEvent(UIH*)), this, SLOT(handleUIH_MouseClick(UIH*)));
+    return right;
+}
+
+std::shared_ptr<GravityModel_Grid> GravityModelWidget::gridOrEmpty(const std::string& name)
+{
+    const std::vector<std::string> names = m_model->grid_list();
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        return m_model->grid_get(name);
+    return GravityModel_Grid::instance(m_model->m_numX, m_model->m_numY, name);
+}
+
+void GravityModelWidget::reloadCombos()
+{
+    if (!m_model)
+        return;
+    std::vector<std::string> volumes = m_model->volume_list();
+    m_comboVolume->insertList(volumes);
+    m_comboDensity->insertList(volumes);
+    std::vector<std::string> layers = m_model->m_layerLabelsDepth;
+    m_comboLayer->insertList(layers);
+    std::vector<std::string> grids = m_model->grid_list();
+    for (ComboStringList* combo : m_gridCombos)
+        combo->insertList(grids);
+    if (m_firstLoad) {
+        m_firstLoad = false;
+        // A user-visible choice of the third name: the combos' own slots run. With fewer names
+        // the combos end without a current entry.
+        for (ComboStringList* combo : m_gridCombos)
+            combo->setCurrentIndex(2);
+    }
+}
+
+void GravityModelWidget::reloadPlot()
+{
+    if (!m_model)
+        return;
+    for (Painter_CompositeWidget* plot : {m_plotRight, m_plotLeft}) {
+        clearGravityRenderables(plot);
+        plot->clearUIH();
+    }
+    QString title = " ";
+    const std::string name1 = text(m_comboGrid1), name2 = text(m_comboGrid2);
+    auto grid1 = gridOrEmpty(name1)->clone();
+    const int smooth1 = Tools_Qt::getIntLimits(m_smooth1, 2, 0, 20);
+    if (smooth1 > 0 && grid1->m_values)
+        grid1->m_values->smooth(smooth1);
+    auto grid2 = gridOrEmpty(name2)->clone();
+    const int smooth2 = Tools_Qt::getIntLimits(m_smooth2, 2, 0, 20);
+    if (smooth2 > 0 && grid2->m_values)
+        grid2->m_values->smooth(smooth2);
+
+    const double ox = m_model->m_originX, oy = m_model->m_originY, s = m_model->m_size;
+    auto outline = PR_GravityModel_Grid::instance(grid1, ox, oy, s);
+    outline->m_visible = false;
+
+    const int half = std::max(0, m_comboWindow->currentIndex()) + 1;
+    auto smoothedTitle = [](const std::string& name, int smooth) {
+        QString t = QString::fromStdString(name);
+        return smooth > 0 ? QString("%1 (smoothed %2)").arg(t).arg(smooth) : t;
+    };
+    std::shared_ptr<GravityModel_Grid> result;
+    ColorLabel* statLabel = nullptr;
+    bool useMean = false;
+    if (m_showGrid1->isChecked()) {
+        result = grid1;
+        title = smoothedTitle(name1, smooth1);
+    } else if (m_showGrid2->isChecked()) {
+        result = grid2;
+        title = smoothedTitle(name2, smooth2);
+    } else if (m_difference->isChecked()) {
+        result = GravityModel_Grid::difference(grid1, grid2);
+        statLabel = m_statDifference;
+        title = format("Grid difference, %s - %s", name1, name2);
+    } else if (m_differenceNormalized->isChecked()) {
+        result = GravityModel_Grid::weightedDifference(grid1, grid2);
+        statLabel = m_statDifferenceNormalized;
+        title = format("Normalized grid difference, %s - %s", name1, name2);
+    } else if (m_crossCorr->isChecked()) {
+        result = GravityModel_Grid::crossCorr(grid1, grid2, half);
+        statLabel = m_statCrossCorr;
+        useMean = true;
+        title = format("Attribute cross correlation, %s x %s", name1, name2);
+    } else if (m_linear->isChecked()) {
+        result = GravityModel_Grid::linear(grid1, grid2, half);
+        statLabel = m_statLinear;
+        useMean = true;
+        title = format("Attribute linear fit, %s - %s", name1, name2);
+    } else if (m_volumeLayer->isChecked()) {
+        const std::string volume = text(m_comboVolume);
+        const int layer = m_comboLayer->currentIndex();
+        title = QString("Horizontal slice from %1, layer = %2").arg(QString::fromStdString(volume)).arg(layer);
+        const std::vector<std::string> volumes = m_model->volume_list();
+        std::shared_ptr<Array_Float_3D> values;
+        if (std::find(volumes.begin(), volumes.end(), volume) != volumes.end())
+            values = m_model->volume_get(volume);
+        // A layer the volume lacks is refused here once, instead of one report per node.
+        if (!values || layer < 0 || layer >= values->m_length3) {
+            std::cout << "GravityModelWidget::reloadPlot no layer " << layer << " in volume " << volume << std::endl;
+        } else {
+            addGravityRenderable(m_plotRight, outline, 1000);
+            addGravityRenderable(m_plotLeft, outline, 1000);
+            result = m_model->volume_getLayerGrid(volume, layer);
+        }
+    }
+    if (result) {
+        auto cells = PR_GravityModel_Grid::instance(result, ox, oy, s);
+        addGravityRenderable(m_plotRight, cells, 1000);
+        addGravityRenderable(m_plotLeft, cells, 1000);
+        if (statLabel) {
+            result->computeStatistics();
+            statLabel->setTextBlue(statistic(useMean ? result->m_average : result->m_averageAbs));
+        }
+    }
+    m_title = title;
+    if (m_plotRight->m_colorWidget) {
+        m_plotRight->m_colorWidget->m_title = title;
+        m_plotRight->m_colorWidget->update();
+    }
+    // The colour bar beside the map shows no title, so the map's axis band carries it too.
+    m_plotRight->m_hAxis->m_title = title;
+    m_plotRight->m_hAxis->update();
+    for (Painter_CompositeWidget* plot : {m_plotLeft, m_plotRight}) {
+        plot->setScaleMethod(0);
+        plot->unzoom();
+        plot->m_painter->addUIH(m_click);
+        plot->m_painter->addUIH(m_move);
+    }
+}
+
+void GravityModelWidget::reloadCrossPlots()
+{
+    if (!m_model)
+        return;
+    std::cout << "GravityModelWidget::reloadCrossPlots " << m_mapClickX << " " << m_mapClickY << std::endl;
+    for (size_t panel = 0; panel < m_crossPlots.size(); ++panel) {
+        Painter_CompositeWidget* plot = m_crossPlots[panel];
+        clearGravityRenderables(plot);
+        const std::string nameX = text(m_crossX[panel]), nameY = text(m_crossY[panel]);
+        auto gridX = gridOrEmpty(nameX), gridY = gridOrEmpty(nameY);
+        plot->addRenderable_Base(std::make_shared<PR_GravityModel_GridCrossPlot>(
+                                     gridX, gridY, m_model->m_originX, m_model->m_originY, m_model->m_size,
+                                     m_mapClickX, m_mapClickY, 7),
+                                 0);
+        addGravityRenderable(plot, std::make_shared<PR_AxisLines>(true, true), 0);
+        plot->m_hAxis->m_title = QString::fromStdString(nameX);
+        plot->m_hAxis->update();
+        plot->m_vAxis->m_title = QString::fromStdString(nameY);
+        plot->m_vAxis->update();
+        plot->setScaleMethod(m_crossMap[panel]->isChecked() ? 0 : 1);
+        plot->unzoom();
+    }
+}
+
+void GravityModelWidget::handleUIH_MouseClick(UIH*)
+{
+    if (!m_model)
+        return;
+    m_mapClickX = m_click->m_WorldX;
+    m_mapClickY = m_click->m_WorldY;
+    std::cout << "GravityModelWidget::handleUIH_MouseClick m_mapClickX " << m_mapClickX << std::endl;
+    std::cout << "GravityModelWidget::handleUIH_MouseClick m_mapClickY " << m_mapClickY << std::endl;
+    reloadCrossPlots();
+}
+
+void GravityModelWidget::handleUIH_MouseMove(UIH*) {}
+
+void GravityModelWidget::reloadHistory()
+{
+    if (!m_model)
+        return;
+    m_history->clear();
+    for (const std::string& line : m_model->m_history)
+        m_history->addItem(QString::fromStdString(line));
+}
+
+void GravityModelWidget::grid_delete_all_suffix()
+{
+    if (!m_model)
+        return;
+    m_model->grid_delete_all_suffix();
+    reloadCombos();
+    reloadPlot();
+}
+
+} // namespace Velmora

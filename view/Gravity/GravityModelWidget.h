@@ -1,0 +1,123 @@
+#pragma once
+
+// The working window of one density model of a gravity project: two maps of the chosen grid,
+// comparison or volume slice, three cross plots around the last map click, the grid profiles
+// and the history; its analysis tab imports density points, runs the forward computation on
+// this thread and starts the inversion test as a job. The window opens its model once and
+// never reopens it; the grids it draws are copies, so smoothing never changes a stored grid.
+// A project or model that cannot be opened gives an empty window that says so.
+
+#include "Shared/BoxLayoutWidget.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+
+namespace Velmora {
+
+class ColorLabel;
+class ComboStringList;
+class GravityGridProfileWidgets;
+class GravityModel;
+class GravityModel_Grid;
+class GravityProject;
+class Interpolator3D;
+class MouseClickUIH;
+class MouseMoveUIH;
+class Painter_CompositeWidget;
+class UIH;
+
+class GravityModelWidget : public BoxLayoutWidget {
+    Q_OBJECT
+public:
+    GravityModelWidget(std::shared_ptr<GravityProject> project, const std::string& modelName);
+
+    QWidget* createLeft();
+    QSplitter* createRight();
+
+    // One point of an ASCII density file: plain layout (x, y, z, value in fields 1, 2, 4, 5) or
+    // the new format (fields 1, 2, 5, 7). False for a line with too few fields or a value not
+    // above 0.2; a field that is not a number reads as 0.
+    static bool parsePointLine(const std::string& line, bool newFormat, double& x, double& y, double& z, double& v);
+    // Adds the points a file gives to the interpolator; the count taken.
+    static int readPoints(const std::string& path, bool newFormat, Interpolator3D& points);
+
+    std::shared_ptr<GravityProject> m_project;
+    std::shared_ptr<GravityModel> m_model;
+    ColorLabel* m_header = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QSplitter* m_mapView = nullptr;
+    Painter_CompositeWidget* m_plotRight = nullptr;
+    Painter_CompositeWidget* m_plotLeft = nullptr;
+    ComboStringList* m_comboGrid1 = nullptr;
+    ComboStringList* m_comboGrid2 = nullptr;
+    QLineEdit* m_smooth1 = nullptr;
+    QLineEdit* m_smooth2 = nullptr;
+    ComboStringList* m_comboWindow = nullptr;
+    QRadioButton* m_showGrid1 = nullptr;
+    QRadioButton* m_showGrid2 = nullptr;
+    QRadioButton* m_difference = nullptr;
+    QRadioButton* m_differenceNormalized = nullptr;
+    QRadioButton* m_crossCorr = nullptr;
+    QRadioButton* m_linear = nullptr;
+    QRadioButton* m_volumeLayer = nullptr;
+    ColorLabel* m_statDifference = nullptr;
+    ColorLabel* m_statDifferenceNormalized = nullptr;
+    ColorLabel* m_statCrossCorr = nullptr;
+    ColorLabel* m_statLinear = nullptr;
+    ComboStringList* m_comboVolume = nullptr;
+    ComboStringList* m_comboLayer = nullptr;
+    GravityGridProfileWidgets* m_profiles = nullptr;
+    QLineEdit* m_editSuffix = nullptr;
+    QLineEdit* m_editRadius = nullptr;
+    ComboStringList* m_comboDensity = nullptr;
+    QListWidget* m_history = nullptr;
+    std::vector<ComboStringList*> m_gridCombos;
+    std::shared_ptr<MouseClickUIH> m_click;
+    std::shared_ptr<MouseMoveUIH> m_move;
+    double m_mapClickX = 0;
+    double m_mapClickY = 0;
+    bool m_firstLoad = true;
+    std::vector<QCheckBox*> m_crossMap;
+    std::vector<ComboStringList*> m_crossX;
+    std::vector<ComboStringList*> m_crossY;
+    std::vector<Painter_CompositeWidget*> m_crossPlots;
+    // The title of the last map drawn.
+    QString m_title;
+
+public slots:
+    void reloadCombos();
+    void reloadPlot();
+    void reloadCrossPlots();
+    void reloadHistory();
+    void grid_delete_all_suffix();
+    void handleUIH_MouseClick(UIH* sender);
+    void handleUIH_MouseMove(UIH* sender);
+    void forwardCompute();
+    void testInversion();
+    void import_ASCII();
+    void import_MultiASCII();
+    void import_ASCII_Template();
+    void import_Model();
+
+private:
+    // The named grid of the model, or an empty grid of the model's size (kept nowhere) when the
+    // model holds no such grid: an empty combo adds no grid to the model.
+    std::shared_ptr<GravityModel_Grid> gridOrEmpty(const std::string& name);
+    void importSingle(bool newFormat);
+    // The attribute name of an import, or empty after a box for an empty or bad one.
+    std::string checkedVolumeName(const QString& name, const QString& title);
+    // Fills the volume from the points, saves it and the history and refreshes the combos.
+    void finishImport(const std::shared_ptr<Interpolator3D>& points, const std::string& name);
+    std::shared_ptr<Interpolator3D> newInterpolator() const;
+    ComboStringList* volumeCombo(bool selectDensity);
+};
+
+} // namespace Velmora

@@ -1,0 +1,1 @@
+#include "SWI/SWI_Shot_Gather_Collection_PR.h"

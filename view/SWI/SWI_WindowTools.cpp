@@ -1,0 +1,254 @@
+#include "SWI/SWI_WindowTools.h"
+
+#include "SWI/SWI_Inversion_Results_Collection.h"
+#include "SWI/SWI_Inversion_Results_Shot.h"
+#include "SWI/SWI_Math.h"
+#include "SWI/SWI_Model.h"
+#include "SWI/SWI_PickList.h"
+#include "SWI/SWI_Shot_Gather.h"
+#include "SWI/swi_forward_computation_wrapper.h"
+#include "SWI/SWI_SimpleTaperZone.h"
+#include "Gather/Tools_Gather.h"
+#include "Graphics/GatherDisplayWidget.h"
+#include "Graphics/KeyClickUIH.h"
+#include "Graphics/MouseClickUIH.h"
+#include "Graphics/MouseMoveUIH.h"
+#include "Graphics/PR_Points.h"
+#include "Graphics/Painter_ColorArray.h"
+#include "Graphics/PolyLineUIH.h"
+#include "Graphics/UIH.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_HorizontalWidget.h"
+#include "Graphics/Painter_ImageWrapper.h"
+#include "Graphics/Painter_VerticalWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/BoxLayoutWidget.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/Tools_Qt.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace Velmora::SWI_WindowTools {
+
+void send(SWI_Model& project, int32_t code)
+{
+    project.Messages->value_putInt32(SWI_Model::Message, code);
+    emit project.message();
+}
+
+int32_t code(SWI_Model& project)
+{
+    return project.Messages->value_getInt32(SWI_Model::Message, -999);
+}
+
+bool navigate(SWI_Model& project, int key, bool control, bool shift)
+{
+    SWI_Model_Navigate direction;
+    switch (key) {
+    case Qt::Key_Left: direction = SWI_Navigate_Left; break;
+    case Qt::Key_Right: direction = SWI_Navigate_Right; break;
+    case Qt::Key_Up: direction = SWI_Navigate_Up; break;
+    case Qt::Key_Down: direction = SWI_Navigate_Down; break;
+    default: return false;
+    }
+    project.active_navigate(direction, control, shift, false, 200);
+    return true;
+}
+
+Qt::KeyboardModifiers modifiers(const UIH& handler)
+{
+    Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    if (const UID* d = handler.Data.get()) {
+        // The event's own modifiers are what the user held when pressing.
+        if (d->pKeyEvent)
+            mods |= d->pKeyEvent->modifiers();
+        if (d->pMouseEvent)
+            mods |= d->pMouseEvent->modifiers();
+        if (d->Shift)
+            mods |= Qt::ShiftModifier;
+        if (d->Ctrl)
+            mods |= Qt::ControlModifier;
+    }
+    return mods;
+}
+
+bool shiftHeld(const UIH& handler)
+{
+    return modifiers(handler) & Qt::ShiftModifier;
+}
+
+bool navigateKey(SWI_Model& project, const UIH& keyHandler, int key)
+{
+    const Qt::KeyboardModifiers mods = modifiers(keyHandler);
+    return navigate(project, key, mods & Qt::ControlModifier, mods & Qt::ShiftModifier);
+}
+
+void clearPlot(Painter_CompositeWidget* plot)
+{
+    plot->m_painter->clearRenderables_Base();
+    plot->clearRenderables_Overlay();
+    plot->clearUIH();
+}
+
+void repaint(Painter_CompositeWidget* plot)
+{
+    plot->m_painter->m_ImageWrapper->m_Dirty = true;
+    plot->m_painter->update();
+}
+
+void setTitles(Painter_CompositeWidget* plot, const QString& horizontal, const QString& vertical)
+{
+    if (plot->m_hAxis) {
+        plot->m_hAxis->m_title = horizontal;
+        plot->m_hAxis->update();
+    }
+    if (plot->m_vAxis) {
+        plot->m_vAxis->m_title = vertical;
+        plot->m_vAxis->update();
+    }
+}
+
+void setupDisplayOptions(GatherDisplayWidget* options)
+{
+    options->m_defaultTable = "Trace";
+    options->m_defaultColumn = "Offset";
+    options->m_wiggleOverlap->setText("1.2");
+    if (options->m_axisCombo->count() > 1)
+        options->m_axisCombo->setCurrentIndex(1);
+    Tools_Qt::fontResize(options, -1, true);
+}
+
+void applyTaper(const std::shared_ptr<Gather>& gather, const SWI_SimpleTaperZone& zone)
+{
+    if (zone.FastVelocity > 10)
+        Tools_Gather::linear_velocity(gather, zone.FastVelocity, zone.FastTime, true);
+    if (zone.SlowVelocity > 10)
+        Tools_Gather::linear_velocity(gather, zone.SlowVelocity, zone.SlowTime, false);
+    Tools_Gather::three_point_filter(gather, 4);
+}
+
+void reloadSolutions(SWI_Model& project, ComboStringList* combo)
+{
+    auto& fs = QuandorFileSystem::singleton();
+    const std::string folder = project.Path + "/inversions";
+    fs.path_create(folder);
+    auto names = fs.files_standard(folder, "");
+    combo->insertList(names);
+}
+
+std::vector<std::pair<double, double>> solutionCurve(SWI_Model& project, SWI_Math& workspace, const std::string& name,
+                                                     QLineEdit* minFrequency, QLineEdit* maxFrequency)
+{
+    std::vector<std::pair<double, double>> kept;
+    // A result removed since the list was read gives no curve, and no report from the project.
+    if (name.empty() || !QuandorFileSystem::singleton().file_exists(project.Path + "/inversions/" + name))
+        return kept;
+    auto collection = project.irc(name);
+    if (!collection || !project.ActiveGather)
+        return kept;
+    const double x = project.ActiveGather->m_midpointEasting, y = project.ActiveGather->m_midpointNorthing;
+    std::shared_ptr<SWI_Inversion_Results_Shot> model;
+    {
+        std::lock_guard<std::recursive_mutex> lock(collection->Mutex);
+        collection->interpolate_bin(x, y);
+        if (collection->BinShot)
+            model = collection->BinShot->clone();
+    }
+    if (!model)
+        return kept;
+    model->X = x;
+    model->Y = y;
+    const double fmin = Tools_Qt::getDoubleLimits(minFrequency, 5, 0, 20);
+    const double fmax = Tools_Qt::getDoubleLimits(maxFrequency, 5, 0, 20);
+    swi_forward_computation_wrapper forward(model);
+    forward.compute(0, (workspace.m_frequencyCount + 1) * workspace.m_frequencyStep, workspace.m_minVelocity,
+                    workspace.m_maxVelocity);
+    for (const auto& [f, v] : forward.get_points(0))
+        if (fmin <= f && f < fmax)
+            kept.emplace_back(f, v * project.Conversion);
+    return kept;
+}
+
+SolutionPanel solutionPanel(QObject* receiver)
+{
+    SolutionPanel p;
+    p.panel = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    p.overlay = p.panel->addCheckBox("Overlay MASW solution", 0, receiver, SLOT(reload_plot()));
+    GridLayoutWidget* grid = p.panel->addGridLayoutWidget(0, 3, 3);
+    p.solutions = grid->addLabelComboStringList("Solution", 0, receiver, SLOT(reload_plot()));
+    grid->addToolButton(QIcon(":Images/42a.png"), "Reload", 0, 2, receiver, SLOT(reload_solutions()));
+    p.minFrequency = grid->addLabelLineEdit("Minimum frequency", "5", 1, receiver, SLOT(reload_plot()));
+    p.maxFrequency = grid->addLabelLineEdit("Maximum frequency", "18", 2, receiver, SLOT(reload_plot()));
+    p.panel->addStretch(10);
+    Tools_Qt::fontResize(p.panel, -1, true);
+    return p;
+}
+
+Painter_CompositeWidget* dispersionPlot()
+{
+    auto* plot = new Painter_CompositeWidget(nullptr, true, false, 1000);
+    plot->setColorVisible(false);
+    plot->m_colorArray->generate(100, QColor(255, 255, 255), QColor(132, 132, 132));
+    return plot;
+}
+
+PickingHandlers pickingHandlers()
+{
+    PickingHandlers h;
+    h.click = std::make_shared<MouseClickUIH>();
+    h.move = std::make_shared<MouseMoveUIH>();
+    h.key = std::make_shared<KeyClickUIH>();
+    h.line = std::make_shared<PolyLineUIH>(1, false, true);
+    h.keyLine = std::make_shared<PolyLineUIH>(0, true, false);
+    const QPen red(QBrush(QColor(255, 0, 0)), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    h.line->m_Pen = red;
+    h.keyLine->m_Pen = red;
+    return h;
+}
+
+void editPicks(SWI_PickList& picks, int key, int mode, double f, double velocity, double df)
+{
+    switch (key) {
+    case Qt::Key_Z:
+        picks.add(mode, f, velocity);
+        break;
+    case Qt::Key_D:
+        picks.remove(mode, f, 0.7 * df);
+        break;
+    case Qt::Key_C:
+        picks.clear(mode);
+        break;
+    case Qt::Key_X:
+        for (int m = 0; m <= 4; ++m)
+            picks.clear(m);
+        break;
+    default:
+        break;
+    }
+}
+
+std::shared_ptr<PR_Points> solutionRenderable(std::vector<std::pair<double, double>> points)
+{
+    if (points.empty())
+        return nullptr;
+    auto curve = std::make_shared<PR_Points>();
+    curve->m_points = std::move(points);
+    curve->m_drawBase = false;
+    curve->m_drawOverlay = true;
+    curve->m_drawMarkers = false;
+    curve->m_drawLines = true;
+    curve->m_pen = QPen(QBrush(QColor(0, 0, 255)), 5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    return curve;
+}
+
+} // namespace Velmora::SWI_WindowTools
