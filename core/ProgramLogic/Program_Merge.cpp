@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -932,8 +933,16 @@ std::shared_ptr<Table> Program_Merge::sparse_locations()
 void Program_Merge::polygon_temp_put(const std::shared_ptr<Polygon>& polygon)
 {
     m_tempPolygon = polygon ? polygon : std::make_shared<Polygon>();
-    if (m_valid)
-        m_tempPolygon->saveCSV(m_path + "/polygon.csv");
+    if (!m_valid)
+        return;
+    // Jobs read the polygon while windows rewrite it: written beside it and renamed into place.
+    const std::string target = m_path + "/polygon.csv";
+    const std::string temporary = QuandorFileSystem::file_temporaryName(target);
+    m_tempPolygon->saveCSV(temporary);
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::cout << "Program_Merge::polygon_temp_put cannot replace " << target << std::endl;
+        std::remove(temporary.c_str());
+    }
 }
 
 void Program_Merge::polygon_temp_reload()
@@ -1007,12 +1016,12 @@ void Program_Merge::moveoutTrend_Save()
     if (m_moveoutTrend) {
         auto buffer = Buffer::instance(200);
         m_moveoutTrend->serialize(buffer);
-        qfs().buffer_save(m_path + "/MoveoutTrend", buffer, false);
+        qfs().buffer_save_replace(m_path + "/MoveoutTrend", buffer, false);
     }
     if (m_moveoutTrendAzimuth) {
         auto buffer = Buffer::instance(200);
         m_moveoutTrendAzimuth->serialize(buffer);
-        qfs().buffer_save(m_path + "/MoveoutTrend_Azimuth", buffer, false);
+        qfs().buffer_save_replace(m_path + "/MoveoutTrend_Azimuth", buffer, false);
     }
     emit signal_trend_modified();
 }

@@ -17,70 +17,97 @@
 #include "Shared/Geometry/Line.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/ModelSelectionWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/SimpleTableWidget.h"
+#include "Graphics/Painter_ColorHistogram_BoxWidget.h"
+#include "Graphics/Painter_ColorHistogram_Widget.h"
+#include "Shared/Tables/IColumn.h"
+#include "Graphics/Painter_ColorArray_Widget.h"
+#include "Graphics/Painter_HorizontalWidget.h"
+#include "Graphics/Painter_VerticalWidget.h"
+#include "Project/IPC_Controller.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QHBoxLayout>
+#include <QSplitter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
 
 namespace Velmora {
 
 RefractionMapWidget::RefractionMapWidget(std::shared_ptr<Program_Merge> merge, bool tabbed)
-    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_merge(std::move(merge))
+    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_merge(std::move(merge)),
+      m_clickX(std::numeric_limits<double>::quiet_NaN()), m_clickY(std::numeric_limits<double>::quiet_NaN())
 {
     m_gather = Gather::instance();
     m_tempGather = Gather::instance();
     m_selectText = orderIsStation() ? "Select Station" : "Select Shot";
+    m_histogram = new Painter_ColorHistogram_BoxWidget(nullptr);
 
-    QWidget* host = this;
+    QSplitter* splitter = nullptr;
     if (tabbed) {
         m_tabs = new QTabWidget;
         addWidget(m_tabs, 10);
+    } else {
+        splitter = new QSplitter(Qt::Horizontal);
+        addWidget(splitter, 10);
     }
 
     m_cursorTrack = std::make_shared<PR_CursorTrack>();
+    m_highlightPR = std::make_shared<PR_Table>();
+    m_highlightPR->m_colorByColumn = false;
+    m_highlightPR->m_markerSize = 15;
+    m_highlightPR->m_color = QColor(0, 255, 0, 100);
     m_shotsPR = std::make_shared<PR_Table>();
     m_shotsPR->m_colorByColumn = true;
     m_stationsPR = std::make_shared<PR_Table>();
     m_stationsPR->m_colorByColumn = true;
 
     auto* page = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    BoxLayoutWidget* controls = page->addVerticalBoxLayoutWidget(0, 2, 2);
-    BoxLayoutWidget* mouseRow = controls->addHorizontalBoxLayoutWidget(0, 0, 0);
-    BoxLayoutWidget* colourRow = controls->addHorizontalBoxLayoutWidget(0, 0, 0);
+    m_controls = page->addVerticalBoxLayoutWidget(0, 2, 2);
+    m_modelSelect = new ModelSelectionWidget(m_merge, new QHBoxLayout, "Use model");
+    m_controls->addWidget(m_modelSelect, 0);
+    connect(m_modelSelect, &ModelSelectionWidget::selectionChanged, this, &RefractionMapWidget::reloadColorCombo);
+    m_mouseRow = m_controls->addHorizontalBoxLayoutWidget(0, 0, 0);
+    m_colourRow = m_controls->addHorizontalBoxLayoutWidget(0, 0, 0);
 
     m_mouseCombo = new QComboBox;
     m_mouseCombo->addItems({m_selectText, m_polygonText, m_lineText});
     m_mouseCombo->setCurrentIndex(0);
     connect(m_mouseCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &RefractionMapWidget::handleMouseCombo);
-    mouseRow->addLabel("Mouse:", 0, Qt::AlignCenter);
-    mouseRow->addWidget(m_mouseCombo, 2);
-    mouseRow->addStretch(10);
-    m_moves = mouseRow->addCheckBox("Moves", 0, this, SLOT(reloadPlot()));
-    m_axes = mouseRow->addCheckBox("Axes", 0, this, SLOT(handle_axes()));
+    m_mouseRow->addLabel("Mouse:", 0, Qt::AlignCenter);
+    m_mouseRow->addWidget(m_mouseCombo, 2);
+    m_mouseRow->addStretch(10);
+    m_moves = m_mouseRow->addCheckBox("Moves", 0, this, SLOT(reloadPlot()));
+    m_axes = m_mouseRow->addCheckBox("Axes", 0, this, SLOT(handle_axes()));
     m_axes->setChecked(true);
-    mouseRow->addToolButton(QIcon(":Images/Delete.png"), "Clear polygon", 0, this, SLOT(polygon_clear()));
+    m_mouseRow->addToolButton(QIcon(":Images/Delete.png"), "Clear polygon", 0, this, SLOT(polygon_clear()));
 
     // The gather order's points are always drawn; the other kind can be added.
-    m_shots = colourRow->addCheckBox("Shots", 0, this, SLOT(reloadPlot()));
-    m_stations = colourRow->addCheckBox("Stations", 0, this, SLOT(reloadPlot()));
+    m_shots = m_colourRow->addCheckBox("Shots", 0, this, SLOT(reloadColorCombo()));
+    m_stations = m_colourRow->addCheckBox("Stations", 0, this, SLOT(reloadColorCombo()));
     QCheckBox* own = orderIsStation() ? m_stations : m_shots;
     own->setChecked(true);
     own->setEnabled(false);
-    colourRow->addStretch(10);
-    m_sizeEdit = colourRow->addLineEdit("3", 0, this, SLOT(reloadPlot()));
+    m_colourCombo = m_colourRow->addComboStringList(10, this, SLOT(reloadPlot()));
+    m_sizeEdit = m_colourRow->addLineEdit("3", 0, this, SLOT(reloadColorCombo()));
     Tools_Qt::fontResize(page, -1, true);
 
     m_plot = new Painter_CompositeWidget(nullptr, true, false, 0);
-    m_plot->setScaleMethod(0);
     page->addWidget(m_plot, 10);
     if (m_tabs)
         m_tabs->addTab(page, "Plot");
     else
-        host->layout()->addWidget(page);
+        splitter->addWidget(page);
 
     m_moveUIH = std::make_shared<MouseMoveUIH>();
     m_clickUIH = std::make_shared<MouseClickUIH>();
@@ -91,11 +118,36 @@ RefractionMapWidget::RefractionMapWidget(std::shared_ptr<Program_Merge> merge, b
     connect(m_polyUIH.get(), &UIH::userEvent, this, &RefractionMapWidget::handlePolyLine);
     connect(m_lineUIH.get(), &UIH::userEvent, this, &RefractionMapWidget::handleLineDrag);
 
-    reloadPlot();
-    if (m_merge) {
-        connect(m_merge.get(), &Program_Merge::ipc_polygon_changed, this, &RefractionMapWidget::ipc_polygon_changed);
+    if (splitter) {
+        m_sidePanel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+        m_sidePanel->addGridLayoutWidget(0, 3, 3);
+        m_sidePanel->addWidget(m_histogram, 10);
+        Tools_Qt::fontResize(m_sidePanel, -1, true);
+        splitter->addWidget(m_sidePanel);
+        splitter->setStretchFactor(0, 10);
+        splitter->setStretchFactor(1, 0);
+    } else {
+        m_tabs->addTab(m_histogram, "Histogram");
+        m_loadTimes = new SimpleTableWidget;
+        m_tabs->addTab(m_loadTimes, "Load times");
     }
+
+    m_firstColourFill = true;
+    reloadColorCombo();
+    if (m_merge)
+        connect(m_merge.get(), &Program_Merge::ipc_polygon_changed, this, &RefractionMapWidget::ipc_polygon_changed);
+    connect(&IPC_Controller::singleton(), &IPC_Controller::ipc_mergeGeometryUpdated, this,
+            [this](const std::string& merge) { ipc_mergeGeometryUpdated(merge); });
     m_blockMouseCombo = false;
+    if (m_merge) {
+        connect(m_merge.get(), &Program_Merge::signal_shot_moved, this, &RefractionMapWidget::handle_shot_moved);
+        connect(m_merge.get(), &Program_Merge::signal_station_moved, this, &RefractionMapWidget::handle_station_moved);
+    }
+
+    // From now on every repaint of the map hands its colours to the histogram.
+    m_plot->m_painter->m_HistogramBox = m_histogram;
+    m_histogram->setColorArray(m_plot->m_colorArray);
+    m_histogram->m_histogram->update();
 }
 
 RefractionMapWidget::~RefractionMapWidget() = default;
@@ -124,20 +176,20 @@ void RefractionMapWidget::setLoadGather(bool load, bool convertIDs)
 
 void RefractionMapWidget::setModel(std::shared_ptr<Model_Base> model)
 {
-    m_model = std::move(model);
-    reloadPlot();
+    // Kept apart from the selector, so an embedding window's model survives every refill.
+    m_givenModel = std::move(model);
+    m_model = m_givenModel;
+    reloadColorCombo();
 }
 
 void RefractionMapWidget::generateGrayScale()
 {
-    m_plot->m_colorArray->generate_grey(m_plot->m_colorArray->count());
-    m_plot->m_painter->update();
+    m_plot->m_colorArray->generate_grey(50);
 }
 
 void RefractionMapWidget::generateRGB()
 {
-    m_plot->m_colorArray->generate_RGB(m_plot->m_colorArray->count());
-    m_plot->m_painter->update();
+    m_plot->m_colorArray->generate_RGB(51);
 }
 
 void RefractionMapWidget::handle_axes()
@@ -146,35 +198,90 @@ void RefractionMapWidget::handle_axes()
     m_plot->placeWidgets();
 }
 
+void RefractionMapWidget::reloadUpholeCombo() {}
+
+void RefractionMapWidget::handleProjectChanged()
+{
+    reloadColorCombo();
+}
+
+void RefractionMapWidget::load_time_widget()
+{
+    if (m_loadTimes && m_merge)
+        m_loadTimes->setTable(m_merge->gather_load_time_table(), true, true);
+}
+
 // ---- drawing ----------------------------------------------------------------------------------
+
+void RefractionMapWidget::reloadColorCombo()
+{
+    if (!m_colourCombo)
+        return;
+    const bool shots = m_shots->isChecked();
+    const bool stations = m_stations->isChecked();
+    std::shared_ptr<Table> shotTable = m_merge ? m_merge->geometry_Shot() : nullptr;
+    std::shared_ptr<Table> stationTable = m_merge ? m_merge->geometry_Station() : nullptr;
+    auto chosen = m_modelSelect ? m_modelSelect->selected_model() : nullptr;
+    m_model = chosen ? chosen : m_givenModel;
+    if (m_model) {
+        shotTable = m_model->m_shotTable;
+        stationTable = m_model->m_stationTable;
+    }
+    std::vector<std::string> names;
+    if (shots && stations && shotTable && stationTable)
+        names = Table::columns_intersection(shotTable, stationTable);
+    else if (shots && shotTable)
+        names = shotTable->column_names();
+    else if (stations && stationTable)
+        names = stationTable->column_names();
+    std::sort(names.begin(), names.end());
+    m_colourCombo->insertList(names);
+    if (m_firstColourFill)
+        m_colourCombo->tryToSelect("Elevation");
+    m_firstColourFill = false;
+    reloadPlot();
+}
 
 void RefractionMapWidget::reloadPlot()
 {
-    if (!m_plot)
+    if (!m_plot || !m_colourCombo)
         return;
     m_plot->m_painter->clearRenderables_Base();
-    const int size = Tools_Qt::getIntLimits(m_sizeEdit, 3, 1, 21);
     std::shared_ptr<Table> shots = m_model ? m_model->m_shotTable : (m_merge ? m_merge->geometry_Shot() : nullptr);
     std::shared_ptr<Table> stations =
         m_model ? m_model->m_stationTable : (m_merge ? m_merge->geometry_Station() : nullptr);
-    m_shotsPR->setTable(shots);
-    m_stationsPR->setTable(stations);
-    for (auto* pr : {m_shotsPR.get(), m_stationsPR.get()}) {
+    const QString colour = m_colourCombo->currentText();
+    const int size = Tools_Qt::getIntLimits(m_sizeEdit, 3, 3, 15);
+    for (const auto& [pr, table] : {std::pair{m_shotsPR, shots}, std::pair{m_stationsPR, stations}}) {
+        pr->m_xColumn = "Easting";
+        pr->m_yColumn = "Northing";
+        pr->m_colorColumn = colour;
+        pr->m_colorByColumn = true;
+        pr->m_color = QColor(200, 200, 200);
         pr->m_markerSize = size;
-        pr->m_colorColumn = "Elevation";
+        pr->m_drawMoved = m_moves->isChecked();
+        pr->setTable(table);
     }
     if (m_stations->isChecked() && stations)
         m_plot->addRenderable_Base(m_stationsPR, 0);
     if (m_shots->isChecked() && shots)
         m_plot->addRenderable_Base(m_shotsPR, 0);
-    m_plot->addRenderable_Base(m_cursorTrack, 0);
     overlays_add(false);
+    m_plot->m_hAxis->m_title = "Easting";
+    m_plot->m_vAxis->m_title = "Northing";
+    m_plot->m_colorWidget->m_title = colour;
+    m_plot->m_hAxis->update();
+    m_plot->m_vAxis->update();
+    m_plot->m_colorWidget->update();
+    m_plot->addRenderable_Base(m_cursorTrack, 0);
+    m_plot->setScaleMethod(0);
     m_plot->unzoom();
     reloadUIH();
 }
 
 void RefractionMapWidget::overlays_add(bool repaint)
 {
+    // The frame's own cross-hair comes back with the clearing.
     m_plot->clearRenderables_Overlay();
     for (const auto& overlay : m_overlays)
         m_plot->addRenderable_Overlay(overlay, 1000);
@@ -189,22 +296,24 @@ void RefractionMapWidget::load_polygon()
     if (!m_merge)
         return;
     auto polygon = m_merge->polygon_temp_get();
-    if (polygon && polygon->size() >= 3)
+    if (polygon && polygon->size() > 0)
         m_plot->addRenderable_Overlay(std::make_shared<PR_Polygon>(polygon), 0);
 }
 
 void RefractionMapWidget::load_moves()
 {
-    if (!m_moves->isChecked())
-        return;
-    // The moved points' segments back to their initial positions.
-    for (const auto& table : {m_shotsPR->m_table, m_stationsPR->m_table}) {
-        if (!table)
-            continue;
-        auto moves = std::make_shared<PR_Table>(table);
-        moves->m_drawMoved = true;
-        m_plot->addRenderable_Overlay(moves, 0);
-    }
+    // The renderables draw the segments back to the initial positions in their overlay pass.
+    if (m_stations->isChecked() && m_moves->isChecked())
+        m_plot->addRenderable_Overlay(m_stationsPR, 0);
+    if (m_shots->isChecked() && m_moves->isChecked())
+        m_plot->addRenderable_Overlay(m_shotsPR, 0);
+}
+
+void RefractionMapWidget::reloadLocations()
+{
+    if (m_merge)
+        m_merge->location_read();
+    reloadPlot();
 }
 
 // ---- handlers ---------------------------------------------------------------------------------
@@ -242,8 +351,16 @@ void RefractionMapWidget::handleMouseCombo(int)
 {
     if (m_blockMouseCombo)
         return;
-    reloadPlot();
+    reloadColorCombo();
+    reloadUIH();
     emit mouseComboChanged();
+}
+
+void RefractionMapWidget::setDefineLine()
+{
+    m_mouseCombo->setCurrentIndex(m_mouseCombo->count() - 1);
+    m_mouseCombo->setEnabled(false);
+    reloadUIH();
 }
 
 void RefractionMapWidget::handleLeftClick(UIH*)
@@ -289,6 +406,7 @@ void RefractionMapWidget::polygon_clear()
         return;
     m_merge->polygon_temp_put(nullptr);
     emit m_merge->ipc_polygon_changed(m_merge->name());
+    reloadPlot();
 }
 
 void RefractionMapWidget::ipc_polygon_changed(std::string merge)
@@ -296,7 +414,25 @@ void RefractionMapWidget::ipc_polygon_changed(std::string merge)
     if (!m_merge || merge != m_merge->name())
         return;
     m_merge->polygon_temp_reload();
-    overlays_add(true);
+    reloadPlot();
+}
+
+void RefractionMapWidget::ipc_mergeGeometryUpdated(std::string merge)
+{
+    if (!m_merge || merge != m_merge->name())
+        return;
+    std::cout << "RefractionMapWidget::ipc_mergeGeometryUpdated" << std::endl;
+    reloadPlot();
+}
+
+void RefractionMapWidget::handle_shot_moved(int64_t)
+{
+    m_plot->unzoom();
+}
+
+void RefractionMapWidget::handle_station_moved(int64_t)
+{
+    m_plot->unzoom();
 }
 
 // ---- selection and gathers --------------------------------------------------------------------
@@ -323,6 +459,7 @@ void RefractionMapWidget::leftClick(double x, double y)
         if (m_currentID >= 0 && m_loadGather && m_merge) {
             m_gather->clearTraces();
             m_merge->gather(m_gather, m_currentID, m_convertIDs, order);
+            load_time_widget();
             Tools_Gather::confirSameLPI(m_gather, order + "ID", true);
         }
     }
@@ -345,18 +482,42 @@ void RefractionMapWidget::load_temp_gather(double x, double y, bool convertIDs)
         m_merge->gather(m_tempGather, table->m_selectedID, convertIDs, orderIsStation() ? "Station" : "Shot");
 }
 
-void RefractionMapWidget::moveToID(int id)
+bool RefractionMapWidget::idsUnique(const std::shared_ptr<Table>& table, int64_t* repeated)
 {
-    m_idSelected = false;
-    if (m_mouseCombo->currentText() != m_selectText)
-        return;
-    m_idSelected = true;
+    if (!table)
+        return true;
+    const int c = table->column_indexIfValid(table->name() + "ID", -1);
+    if (c < 0)
+        return true;
+    auto column = table->column_get(size_t(c));
+    std::vector<int64_t> ids(table->row_count());
+    for (uint64_t r = 0; r < table->row_count(); ++r)
+        ids[r] = column->getInt64(r);
+    std::sort(ids.begin(), ids.end());
+    auto at = std::adjacent_find(ids.begin(), ids.end());
+    if (at == ids.end())
+        return true;
+    if (repeated)
+        *repeated = *at;
+    return false;
+}
+
+bool RefractionMapWidget::selectOrderID(int id)
+{
     auto table = orderTable(false);
     if (!table)
-        return;
+        return false;
     auto has = [&](int64_t key) {
         if (table->m_mapID.count(key))
             return true;
+        int64_t repeated = 0;
+        if (!idsUnique(table, &repeated)) {
+            if (!m_repeatReported)
+                std::cout << "RefractionMapWidget::moveToID " << table->name() << " ID " << repeated
+                          << " repeats; no gather is loaded by ID" << std::endl;
+            m_repeatReported = true;
+            return false;
+        }
         table->prepMapID();
         return table->m_mapID.count(key) > 0;
     };
@@ -364,10 +525,42 @@ void RefractionMapWidget::moveToID(int id)
     if (!has(id)) {
         m_currentID = 1000;
         if (!has(1000))
-            return;
+            return false;
     }
     table->m_selectedID = m_currentID;
-    loadOrderGather(false);
+    return true;
+}
+
+void RefractionMapWidget::moveToID(int id)
+{
+    m_idSelected = false;
+    if (m_mouseCombo->currentText() != m_selectText)
+        return;
+    m_idSelected = true;
+    if (selectOrderID(id))
+        loadOrderGather(false);
+}
+
+void RefractionMapWidget::moveToNextGather()
+{
+    if (!m_idSelected || m_mouseCombo->currentText() != m_selectText || m_currentID < 0)
+        return;
+    if (selectOrderID(m_currentID + 1))
+        loadOrderGather(false);
+}
+
+void RefractionMapWidget::moveToPriorGather()
+{
+    if (!m_idSelected || m_mouseCombo->currentText() != m_selectText || m_currentID < 0)
+        return;
+    if (selectOrderID(m_currentID - 1))
+        loadOrderGather(false);
+}
+
+void RefractionMapWidget::reloadCurrentGather(bool emitAlways)
+{
+    if (m_idSelected)
+        loadOrderGather(emitAlways);
 }
 
 void RefractionMapWidget::loadOrderGather(bool emitAlways)
@@ -384,6 +577,7 @@ void RefractionMapWidget::loadOrderGather(bool emitAlways)
             m_model->geom_updateGather(m_gather, false);
         Tools_Gather::confirSameLPI(m_gather, order + "ID", true);
     }
+    load_time_widget();
     if (emitAlways || (m_gather && !m_signalOnly))
         emit mapClicked();
 }

@@ -1,4 +1,5 @@
 #include "Refraction/RefractionSeismicWidget.h"
+#include "Refraction/PickerOptionsFile.h"
 
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
@@ -26,6 +27,7 @@
 #include "Graphics/Viewport2D.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/RefractionMapWidget.h"
+#include "Refraction/WindowCaptureButtons.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -191,11 +193,7 @@ QWidget* RefractionSeismicWidget::createMiddle()
 {
     auto* middle = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
     BoxLayoutWidget* row = middle->addHorizontalBoxLayoutWidget(0, 3, 3);
-    auto* clip = row->addToolButton(QIcon(":Images/Camera.png"), "Screen capture", 0, nullptr, nullptr);
-    auto* save = row->addToolButton(QIcon(":Images/66.png"), "Screen capture - save to disk and copy to clipboard",
-                                    0, nullptr, nullptr);
-    connect(clip, &QToolButton::clicked, this, [this] { screenCapper()->screenshot_justclip(); });
-    connect(save, &QToolButton::clicked, this, [this] { screenCapper()->screenshot(); });
+    WindowCaptureButtons::add(row, this, "Screen capture", [this] { return screenCapper(); });
     row->addSpacing(20);
     m_traceCountLabel = row->addColorLabel("", 2, Qt::AlignCenter);
     m_idEdit = row->addLineEdit("", 0, this, SLOT(handleNewID()));
@@ -588,17 +586,7 @@ void RefractionSeismicWidget::set_station_killed(int64_t id, bool killed)
 
 std::shared_ptr<DataStore> RefractionSeismicWidget::readOptionsFile()
 {
-    if (m_optionsFile.empty())
-        return DataStore::instance();
-    bool damaged = false;
-    auto store = files().dataStore_readChecked(m_optionsFile, damaged);
-    if (damaged) {
-        // Set aside, not lost, and the window starts with its defaults.
-        const std::string aside = m_optionsFile + ".bad";
-        Errors::handle("damaged options file " + m_optionsFile + " renamed to " + aside, __LINE__, __FILE__);
-        std::rename(m_optionsFile.c_str(), aside.c_str());
-    }
-    return store ? store : DataStore::instance();
+    return PickerOptionsFile::read(m_optionsFile);
 }
 
 void RefractionSeismicWidget::options_import_from_storage()

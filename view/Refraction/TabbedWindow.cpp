@@ -4,8 +4,12 @@
 #include "Project/IPC_Controller.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "ProgramLogic/Program_Merge_Collection.h"
+#include "Refraction/DelatXDeltaYPickerWidget.h"
 #include "Refraction/MergeInformationWidget.h"
+#include "Refraction/MoveoutTrendWidget.h"
+#include "Refraction/MoveoutTrend_Azimuth_Widget.h"
 #include "Refraction/RefractionSeismicWidget.h"
+#include "Refraction/ShotReceiverStackWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/NewHelpButton.h"
@@ -267,29 +271,57 @@ bool TabbedWindow::handle_open(const std::string& code, std::shared_ptr<DataStor
     return false;
 }
 
+namespace {
+
+// The smallest number from 1 up that no display of this kind uses, in this window's tab areas or
+// as the central widget of another main window of the process.
+template <class Display>
+int lowestFreeNumber(const std::vector<QTabWidget*>& areas, const QMainWindow* self)
+{
+    std::set<int> used;
+    for (QTabWidget* area : areas)
+        for (int i = 0; i < area->count(); ++i)
+            if (auto* display = qobject_cast<Display*>(area->widget(i)))
+                used.insert(display->m_index);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<QMainWindow*>(w);
+        if (!window || window == self)
+            continue;
+        std::cout << "TabbedWindow::add_picker, QMainWindow, w!=this " << std::endl;
+        if (auto* display = qobject_cast<Display*>(window->centralWidget()))
+            used.insert(display->m_index);
+    }
+    int number = 1;
+    while (used.count(number))
+        ++number;
+    return number;
+}
+
+// Every display of this kind of the process: tabs, removed tabs (still children of the window)
+// and stand-alone windows alike.
+template <class Display>
+std::set<Display*> allDisplays(QWidget* self)
+{
+    std::set<Display*> found;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* display = qobject_cast<Display*>(top))
+            found.insert(display);
+        for (auto* display : top->findChildren<Display*>())
+            found.insert(display);
+    }
+    for (auto* display : self->findChildren<Display*>())
+        found.insert(display);
+    return found;
+}
+
+} // namespace
+
 bool TabbedWindow::add_picker(std::shared_ptr<DataStore>)
 {
     const int placement = open_window();
     if (placement == 0)
         return false;
-
-    std::set<int> used;
-    for (QTabWidget* area : m_tabWidgets)
-        for (int i = 0; i < area->count(); ++i)
-            if (auto* picker = qobject_cast<RefractionSeismicWidget*>(area->widget(i)))
-                used.insert(picker->m_index);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* window = qobject_cast<QMainWindow*>(w);
-        if (!window || window == this)
-            continue;
-        std::cout << "TabbedWindow::add_picker, QMainWindow, w!=this " << std::endl;
-        if (auto* picker = qobject_cast<RefractionSeismicWidget*>(window->centralWidget()))
-            used.insert(picker->m_index);
-    }
-    int number = 1;
-    while (used.count(number))
-        ++number;
-
+    const int number = lowestFreeNumber<RefractionSeismicWidget>(m_tabWidgets, this);
     auto* picker = new RefractionSeismicWidget(m_merge, "Picker", number, true);
     if (placement == 2)
         open_standalone(picker, windowTitle().toStdString(), "Picker", number);
@@ -299,19 +331,63 @@ bool TabbedWindow::add_picker(std::shared_ptr<DataStore>)
     return true;
 }
 
+bool TabbedWindow::add_dxdy(std::shared_ptr<DataStore>)
+{
+    const int placement = open_window();
+    if (placement == 0)
+        return false;
+    const int number = lowestFreeNumber<DelatXDeltaYPickerWidget>(m_tabWidgets, this);
+    auto* display = new DelatXDeltaYPickerWidget(m_merge, number, true);
+    if (placement == 2)
+        open_standalone(display, windowTitle().toStdString(), "DXDY", number);
+    else
+        add_tab(display, QIcon(":Images/dxdy.png"), "DXDY #" + std::to_string(number));
+    display->m_gatherPlot->placeWidgets();
+    return true;
+}
+
+bool TabbedWindow::add_trend(std::shared_ptr<DataStore>)
+{
+    if (try_to_select_tab("Moveout trend"))
+        return true;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<QMainWindow*>(w);
+        if (!window || window == this || !qobject_cast<MoveoutTrendWidget*>(window->centralWidget()))
+            continue;
+        std::cout << "TabbedWindow::add_trend, QMainWindow, w!=this " << std::endl;
+        window->show();
+        window->activateWindow();
+        return true;
+    }
+    const int placement = open_window();
+    if (placement == 0)
+        return false;
+    auto* display = new MoveoutTrendWidget(m_merge, false);
+    if (placement == 2)
+        open_standalone(display, windowTitle().toStdString(), "Moveout trend", -9999);
+    else
+        add_tab(display, QIcon(":Images/trendicon.png"), "Moveout trend");
+    return true;
+}
+
+bool TabbedWindow::add_trendaz(std::shared_ptr<DataStore>)
+{
+    if (try_to_select_tab("Moveout trend - azimuth"))
+        return true;
+    add_tab(new MoveoutTrend_Azimuth_Widget(m_merge), QIcon(":Images/trendicon.png"), "Moveout trend - azimuth");
+    return true;
+}
+
 bool TabbedWindow::notYet(const char* name)
 {
     std::cout << "TabbedWindow::" << name << std::endl;
     return false;
 }
 
-bool TabbedWindow::add_dxdy(std::shared_ptr<DataStore>) { return notYet("add_dxdy"); }
 bool TabbedWindow::add_vertprofile(std::shared_ptr<DataStore>) { return notYet("add_vertprofile"); }
 bool TabbedWindow::add_delaytime(std::string) { return notYet("add_delaytime"); }
 bool TabbedWindow::add_vns(std::shared_ptr<DataStore>) { return notYet("add_vns"); }
 bool TabbedWindow::add_aans(std::shared_ptr<DataStore>) { return notYet("add_aans"); }
-bool TabbedWindow::add_trendaz(std::shared_ptr<DataStore>) { return notYet("add_trendaz"); }
-bool TabbedWindow::add_trend(std::shared_ptr<DataStore>) { return notYet("add_trend"); }
 
 void TabbedWindow::tool_picker() { add_picker(nullptr); }
 void TabbedWindow::tool_dxdy() { add_dxdy(nullptr); }
@@ -331,18 +407,15 @@ void TabbedWindow::reload_menus()
 
 void TabbedWindow::save_displays()
 {
-    // Tabs, removed tabs (still children of this window) and stand-alone windows alike.
-    std::set<RefractionSeismicWidget*> pickers;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* picker = qobject_cast<RefractionSeismicWidget*>(top))
-            pickers.insert(picker);
-        for (auto* picker : top->findChildren<RefractionSeismicWidget*>())
-            pickers.insert(picker);
-    }
-    for (auto* picker : findChildren<RefractionSeismicWidget*>())
-        pickers.insert(picker);
-    for (auto* picker : pickers)
+    for (auto* picker : allDisplays<RefractionSeismicWidget>(this))
         picker->options_save_to_storage();
+    for (auto* dxdy : allDisplays<DelatXDeltaYPickerWidget>(this))
+        dxdy->options_save_to_storage();
+    for (auto* trend : allDisplays<MoveoutTrendWidget>(this))
+        trend->options_save_to_storage();
+    // Hand picks on stacks reach disk only by a save.
+    for (auto* stacks : allDisplays<ShotReceiverStackWidget>(this))
+        stacks->savePicks();
 }
 
 void TabbedWindow::enterEvent(QEvent* event)

@@ -61,7 +61,8 @@ public:
     bool add_trend(std::shared_ptr<DataStore> options);
 
     // What every display of the process holds and has not written yet, written now: the picking
-    // windows' option stores. The close of the window runs it before the process ends.
+    // windows' option stores and the stack windows' pending picks. The close of the window runs
+    // it before the process ends.
     void save_displays();
 
     std::shared_ptr<Program_Merge> merge() const { return m_merge; }

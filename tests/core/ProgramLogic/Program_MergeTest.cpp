@@ -34,6 +34,7 @@
 #include "TestSupport.h"
 #include "TwoShotDataset.h"
 
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -629,6 +630,44 @@ TEST(Program_Merge, MoveoutTrendSaveWritesBothRecordsAndSignalsOnce)
     held = m->m_moveoutTrend;
     m->moveoutTrend_Read();
     EXPECT_EQ(m->m_moveoutTrend, held);
+}
+
+// Jobs read these files while windows rewrite them after every edit: each save is a new file
+// renamed into place (a new inode), with the same bytes and no temporary file left behind.
+TEST(Program_Merge, TrendAndPolygonSavesReplaceTheFileByRename)
+{
+    Project p;
+    p.create("M", "DatasetMethod_Standard");
+    auto m = p.open("M");
+    const std::string folder = p.merge("M");
+    auto inode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+
+    m->moveoutTrend_Save();
+    const auto trendSize = fs::file_size(folder + "/MoveoutTrend");
+    const auto trendInode = inode(folder + "/MoveoutTrend");
+    const auto azimuthInode = inode(folder + "/MoveoutTrend_Azimuth");
+    m->moveoutTrend_Save();
+    EXPECT_NE(inode(folder + "/MoveoutTrend"), trendInode);
+    EXPECT_NE(inode(folder + "/MoveoutTrend_Azimuth"), azimuthInode);
+    EXPECT_EQ(fs::file_size(folder + "/MoveoutTrend"), trendSize);
+
+    auto triangle = std::make_shared<Polygon>();
+    triangle->add(1.5, 2);
+    triangle->add(10, 0);
+    triangle->add(0, 10);
+    m->polygon_temp_put(triangle);
+    const auto polygonInode = inode(folder + "/polygon.csv");
+    m->polygon_temp_put(triangle);
+    EXPECT_NE(inode(folder + "/polygon.csv"), polygonInode);
+    std::vector<std::string> lines;
+    qfs().ascii_read(folder + "/polygon.csv", lines, false);
+    EXPECT_EQ(lines, (std::vector<std::string>{"1.500000,2.000000", "10.000000,0.000000", "0.000000,10.000000"}));
+
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 // ---- signals ----------------------------------------------------------------------------------------

@@ -14,7 +14,10 @@
 #include "Refraction/RefractionMapWidget.h"
 #include "Refraction/RefractionSeismicWidget.h"
 #include "Refraction/TabbedWindow.h"
+#include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Project/QuandorAppData.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -36,6 +39,14 @@
 #include <vector>
 
 namespace QuandorTest {
+
+// The execution data the last job request saved (null when there is none or it is damaged).
+inline std::shared_ptr<Velmora::DataStore> lastJobRequest()
+{
+    bool damaged = false;
+    return Velmora::QuandorFileSystem::singleton().dataStore_readChecked(
+        Velmora::QuandorAppData::singleton().m_quandorPath + "/execution.data", damaged);
+}
 
 // Answers the next tab-or-window question: the radio button with that text, then OK.
 inline void answerPlacement(ModalDriver& driver, const QString& choice)

@@ -3,6 +3,9 @@
 
 #include "RefractionTestSupport.h"
 
+#include "Refraction/DelatXDeltaYPickerWidget.h"
+#include "Refraction/MoveoutTrend_Azimuth_Widget.h"
+
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/TabbedWindowController.h"
 #include "Shared/Base/DataStore.h"
@@ -154,13 +157,10 @@ TEST(TabbedWindow, LaunchCodesAndTheController)
     {
         TabbedWindow w(f.options(), false);
         const std::vector<std::pair<std::string, std::string>> codes{
-            {"LCDXDYWidget", "add_dxdy"},
             {"LCVerticalProfiles", "add_vertprofile"},
             {"LCDelayTimeWidget", "add_delaytime"},
             {"LCVNSMapWidget", "add_vns"},
-            {"LCAANSMapWidget", "add_aans"},
-            {"LCMoveoutTrendAzimuthDisplay", "add_trendaz"},
-            {"LCMoveoutTrendDisplay", "add_trend"}};
+            {"LCAANSMapWidget", "add_aans"}};
         for (const auto& [code, operation] : codes) {
             const Captured c = capture([&] { w.handle_open(code, f.options()); });
             EXPECT_TRUE(c.printed("TabbedWindow::" + operation)) << code;
@@ -182,17 +182,17 @@ TEST(TabbedWindow, LaunchCodesAndTheController)
         return n;
     };
     TabbedWindowController& controller = TabbedWindowController::singleton();
-    controller.handle_open("LCDXDYWidget", nullptr);
+    controller.handle_open("LCVNSMapWidget", nullptr);
     EXPECT_EQ(countWindows(), 0);
     // A merge folder without a description is no merge.
     std::filesystem::create_directories(f.dir / "Merges" / "Empty");
     auto empty = DataStore::instance();
     empty->value_put("Merge_Name", "Empty");
     empty->value_put("QuandorPath", f.root);
-    controller.handle_open("LCDXDYWidget", empty);
+    controller.handle_open("LCVNSMapWidget", empty);
     EXPECT_EQ(countWindows(), 0);
 
-    controller.handle_open("LCDXDYWidget", f.options());
+    controller.handle_open("LCVNSMapWidget", f.options());
     controller.handle_open("LCVerticalProfiles", f.options());
     EXPECT_EQ(countWindows(), 1);
     std::vector<QPointer<TabbedWindow>> windows;
@@ -254,5 +254,49 @@ TEST(TabbedWindow, PickerNumbersAreTheLowestFree)
     EXPECT_FALSE(w.add_picker(nullptr));
     driver.finish();
     EXPECT_EQ(w.m_tabsMain->count(), before);
+    dropTopWindows();
+}
+
+TEST(TabbedWindow, OffsetBinAndTrendDisplays)
+{
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    TabbedWindow w(f.options(), false);
+    // Offset-bin displays are numbered apart from the pickers.
+    {
+        ModalDriver driver;
+        answerPlacement(driver, InTab);
+        capture([&] { EXPECT_TRUE(w.handle_open("LCDXDYWidget", f.options())); });
+        driver.finish();
+    }
+    EXPECT_EQ(w.m_tabsMain->tabText(w.m_tabsMain->currentIndex()), "DXDY #1");
+    auto* dxdy = qobject_cast<DelatXDeltaYPickerWidget*>(w.m_tabsMain->currentWidget());
+    ASSERT_TRUE(dxdy);
+    EXPECT_EQ(dxdy->m_index, 1);
+    {
+        ModalDriver driver;
+        answerPlacement(driver, InTab);
+        capture([&] { EXPECT_TRUE(w.handle_open("LCMoveoutTrendDisplay", f.options())); });
+        driver.finish();
+    }
+    EXPECT_EQ(w.m_tabsMain->tabText(w.m_tabsMain->currentIndex()), "Moveout trend");
+    const int tabs = w.m_tabsMain->count();
+    // Opened once per merge: the second request selects the tab.
+    w.m_tabsMain->setCurrentIndex(0);
+    capture([&] { EXPECT_TRUE(w.handle_open("LCMoveoutTrendDisplay", f.options())); });
+    EXPECT_EQ(w.m_tabsMain->count(), tabs);
+    EXPECT_EQ(w.m_tabsMain->tabText(w.m_tabsMain->currentIndex()), "Moveout trend");
+    // Always a tab, no question.
+    capture([&] { EXPECT_TRUE(w.handle_open("LCMoveoutTrendAzimuthDisplay", f.options())); });
+    EXPECT_EQ(w.m_tabsMain->tabText(w.m_tabsMain->currentIndex()), "Moveout trend - azimuth");
+    EXPECT_TRUE(qobject_cast<MoveoutTrend_Azimuth_Widget*>(w.m_tabsMain->currentWidget()));
+
+    // Closing saves the displays' option stores.
+    const std::string folder = f.merge()->path_sub("PickerGuiOptions");
+    std::filesystem::remove(folder + "/DXDY1.store");
+    std::filesystem::remove(folder + "/MoveoutTrendWidget.store");
+    capture([&] { w.save_displays(); });
+    EXPECT_TRUE(std::filesystem::exists(folder + "/DXDY1.store"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/MoveoutTrendWidget.store"));
     dropTopWindows();
 }

@@ -1,0 +1,320 @@
+// The moveout trend window as the user builds a trend: a location from the map, points on the
+// gather (with and without moveout), deletions, the CSV exchange, the pick-kill request, and the
+// gather chain's thinning and gain.
+
+#include "RefractionTestSupport.h"
+
+#include "FileDialogAnswers.h"
+
+#include "Gather/Trace.h"
+#include "Graphics/KeyClickUIH.h"
+#include "Graphics/MouseClickUIH.h"
+#include "Graphics/PR_Rectangle.h"
+#include "Graphics/PRWrapper.h"
+#include "Graphics/Painter_ImageWrapper.h"
+#include "Refraction/MoveoutTrendData.h"
+#include "Refraction/MoveoutTrendData_Location.h"
+#include "Refraction/MoveoutTrendWidget.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/SliderParameter_Double.h"
+#include "Stream/StreamEditorWidget.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+struct Trend {
+    RefractionFixture f;
+    std::shared_ptr<Program_Merge> merge;
+    std::unique_ptr<MoveoutTrendWidget> w;
+    Trend()
+    {
+        capture([&] {
+            merge = f.merge();
+            w = std::make_unique<MoveoutTrendWidget>(merge, true);
+        });
+        w->resize(1400, 900);
+        // The map selects among the points it drew: it is shown first, as the user sees it.
+        showAndGrab(w.get(), "Opened");
+    }
+    MoveoutTrendData& trend() { return *merge->m_moveoutTrend; }
+    std::shared_ptr<MoveoutTrendData_Location> current() { return merge->m_moveoutTrend->m_current; }
+    std::string file() const { return merge->m_path + "/MoveoutTrend"; }
+    void press(double distance, double time)
+    {
+        w->m_mainClickUIH->m_WorldX = distance;
+        w->m_mainClickUIH->m_WorldY = time;
+        capture([&] { w->handleLeftClick(w->m_mainClickUIH.get()); });
+    }
+    void location() { capture([&] { w->handleMapLeftClick(RefractionFixture::shotX(1) + 5, 15); }); }
+};
+
+ino_t inode(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+}
+
+std::string text(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::shared_ptr<Gather> traces(int count, float interval)
+{
+    auto g = Gather::instance();
+    auto& d = *g->m_dictionary;
+    const int distance = d.index("Trace", "Distance", DataType::Float64);
+    std::vector<float> samples(100);
+    for (int i = 0; i < count; ++i) {
+        auto t = g->appendTrace();
+        for (size_t k = 0; k < samples.size(); ++k)
+            samples[k] = float(std::sin(0.3 * double(k)) * (1 + k) * (i % 7 + 1));
+        t->insertArray(samples.size(), samples.data(), true);
+        t->m_sampleInterval = interval;
+        t->putHeader_Double(distance, double(count - i));
+    }
+    return g;
+}
+
+} // namespace
+
+TEST(MoveoutTrendWindow, LayoutOfAMetreMergeWithSamples)
+{
+    Trend t;
+    ASSERT_TRUE(t.f.ok()) << t.f.built.out;
+    auto& w = *t.w;
+    EXPECT_TRUE(w.m_hasSeismic);
+    EXPECT_EQ(w.m_mapSpacing->text(), "1000");
+    EXPECT_EQ(w.m_pointSpacing->text(), "100");
+    EXPECT_TRUE(w.m_noMoveout->isChecked());
+    EXPECT_DOUBLE_EQ(w.m_lmoVelocity->value(), 8000);
+    ASSERT_TRUE(w.m_streamEditor);
+    EXPECT_EQ(w.m_streamEditor->m_fileName, t.merge->path_sub("Streams") + "/Trend.stream");
+    EXPECT_TRUE(std::filesystem::exists(t.merge->path_sub("PickerGuiOptions") + "/MoveoutTrendWidget.store"));
+    EXPECT_FALSE(w.m_killButton->isEnabled());
+    EXPECT_EQ(w.m_killButton->toolTip(), "Not available: picks cannot be checked against the trend yet");
+    EXPECT_TRUE(w.m_map->m_signalOnly);
+}
+
+TEST(MoveoutTrendWindow, MapPressMakesALocationAndPointsRewriteTheTrendEachTime)
+{
+    Trend t;
+    ASSERT_TRUE(t.f.ok()) << t.f.built.out;
+    auto& w = *t.w;
+    int modified = 0;
+    QObject::connect(t.merge.get(), &Program_Merge::signal_trend_modified, [&] { ++modified; });
+    t.location();
+    ASSERT_TRUE(t.current());
+    EXPECT_EQ(t.trend().m_locations.size(), 1u);
+    EXPECT_EQ(modified, 1);
+    // The gather of the shot nearest the location.
+    EXPECT_EQ(w.m_map->m_currentID, 1001);
+    ASSERT_TRUE(w.m_shownGather);
+    EXPECT_EQ(w.m_shownGather->traceCount(), RefractionFixture::StationCount);
+
+    ino_t before = inode(t.file());
+    t.press(300, 60);
+    EXPECT_NE(inode(t.file()), before);
+    before = inode(t.file());
+    t.press(600, 90);
+    EXPECT_NE(inode(t.file()), before);
+    EXPECT_EQ(modified, 3);
+    EXPECT_EQ(t.current()->m_offsets, (std::vector<double>{300, 600}));
+    EXPECT_EQ(t.current()->m_times, (std::vector<double>{60, 90}));
+    for (const auto& entry : std::filesystem::directory_iterator(t.merge->m_path))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+    // The trend on disk is the trend in memory.
+    MoveoutTrendData back(QuandorFileSystem::singleton().buffer_read_file(t.file()));
+    ASSERT_EQ(back.m_locations.size(), 1u);
+    EXPECT_EQ(back.m_locations[0]->m_offsets, t.current()->m_offsets);
+
+    // With the trend's moveout the band is drawn and a press on the zero line keeps the trend time.
+    w.m_trendMoveout->click();
+    const QImage picture = showAndGrab(&w, "TrendFlattened");
+    bool band = false;
+    for (const auto& r : w.m_mainPlot->m_painter->m_ImageWrapper->m_Base)
+        band |= std::dynamic_pointer_cast<PR_Rectangle>(r->m_Renderable) != nullptr;
+    EXPECT_TRUE(band);
+    const double expected = t.current()->getTime(450, 0);
+    t.press(450, 0);
+    ASSERT_EQ(t.current()->m_offsets.size(), 3u);
+    EXPECT_NEAR(t.current()->m_times[1], expected, 1e-9);
+    (void)picture;
+
+    // test_inversion changes neither the trend nor its file.
+    const std::string bytes = text(t.file());
+    capture([&] { w.test_inversion(); });
+    EXPECT_EQ(text(t.file()), bytes);
+    EXPECT_EQ(t.current()->m_offsets.size(), 3u);
+}
+
+TEST(MoveoutTrendWindow, SpacingLinearMoveoutAndDeletions)
+{
+    Trend t;
+    ASSERT_TRUE(t.f.ok()) << t.f.built.out;
+    auto& w = *t.w;
+    t.location();
+    auto loc = t.current();
+    ASSERT_TRUE(loc);
+    for (double d : {400.0, 600.0, 1400.0, 1600.0})
+        loc->add(d, d / 10);
+    w.m_pointSpacing->setText("500");
+    t.press(1000, 77);
+    EXPECT_EQ(loc->m_offsets, (std::vector<double>{400, 1000, 1600}));
+    t.press(1000, 78);
+    EXPECT_EQ(loc->m_offsets, (std::vector<double>{400, 1000, 1600}));
+    EXPECT_EQ(loc->m_times[1], 78);
+
+    w.m_lmoMoveout->click();
+    t.press(2000, 0);
+    EXPECT_EQ(loc->m_offsets.back(), 2000);
+    EXPECT_DOUBLE_EQ(loc->m_times.back(), 250);
+
+    // "D" over the gather removes the nearest point.
+    w.m_mainKeyUIH->m_Key = Qt::Key_D;
+    w.m_mainKeyUIH->m_WorldX = 1100;
+    capture([&] { w.handleKeyClick(w.m_mainKeyUIH.get()); });
+    EXPECT_EQ(loc->m_offsets, (std::vector<double>{400, 2000}));
+    // "D" on the map with one location clears the trend wherever the cursor is.
+    w.m_mapKeyUIH->m_Key = Qt::Key_D;
+    w.m_mapKeyUIH->m_WorldX = 1e6;
+    w.m_mapKeyUIH->m_WorldY = -1e6;
+    capture([&] { w.handleMapKeyClick(w.m_mapKeyUIH.get()); });
+    EXPECT_TRUE(t.trend().m_locations.empty());
+    EXPECT_FALSE(t.current());
+    MoveoutTrendData back(QuandorFileSystem::singleton().buffer_read_file(t.file()));
+    EXPECT_TRUE(back.m_locations.empty());
+}
+
+TEST(MoveoutTrendWindow, CsvExportIsExactAndImportGivesItBack)
+{
+    Trend t;
+    ASSERT_TRUE(t.f.ok()) << t.f.built.out;
+    auto& w = *t.w;
+    auto loc = t.trend().add(1200.4, 3500.6, 10);
+    loc->add(100, 60.2);
+    loc->add(250, 101.7);
+    const std::string path = t.f.root + "/trend.csv";
+    {
+        ModalDriver driver;
+        driver.expect("CSV file name", answerWith(QString::fromStdString(path), "Save"));
+        capture([&] { w.brenlow_csv_export(); });
+        driver.finish();
+    }
+    EXPECT_EQ(text(path), "Location,1200,3501,2\n100,60\n250,102\n");
+
+    capture([&] { w.deleteAll(); });
+    EXPECT_TRUE(t.trend().m_locations.empty());
+    {
+        ModalDriver driver;
+        driver.expect("CSV file name", answerWith(QString::fromStdString(path), "Open"));
+        capture([&] { w.brenlow_csv_import(); });
+        driver.finish();
+    }
+    ASSERT_EQ(t.trend().m_locations.size(), 1u);
+    ASSERT_TRUE(t.current());
+    EXPECT_EQ(t.current()->m_x, 1200);
+    EXPECT_EQ(t.current()->m_offsets, (std::vector<double>{100, 250}));
+    EXPECT_EQ(t.current()->m_times, (std::vector<double>{60, 102}));
+
+    // A file without a location leaves the trend as it is.
+    const std::string empty = t.f.root + "/none.csv";
+    { std::ofstream(empty) << "100,60\nnothing here\n"; }
+    ModalDriver driver;
+    driver.expect("CSV file name", answerWith(QString::fromStdString(empty), "Open"));
+    driver.expect("CSV import", [](QWidget* box) {
+        EXPECT_TRUE(ModalDriver::titleOrText(box).contains("the trend is unchanged"));
+        ModalDriver::clickButton(box, "OK");
+    });
+    capture([&] { w.brenlow_csv_import(); });
+    driver.finish();
+    EXPECT_EQ(t.trend().m_locations.size(), 1u);
+    EXPECT_EQ(t.current()->m_offsets.size(), 2u);
+}
+
+TEST(MoveoutTrendWindow, PickKillRequestNeedsALocationAndRecordsTheJob)
+{
+    Trend t;
+    ASSERT_TRUE(t.f.ok()) << t.f.built.out;
+    auto& w = *t.w;
+    {
+        ModalDriver driver;
+        driver.expect("Must define at least one location", [](QWidget* box) { ModalDriver::clickButton(box, "OK"); });
+        capture([&] { w.killPicks(); });
+        driver.finish();
+    }
+    t.location();
+    w.m_pickRadius->setText("2000");
+    RecordingStarter starter;
+    {
+        ModalDriver driver;
+        driver.press("Kill bad picks", "OK");
+        driver.press("Pick kill running in batch", "OK");
+        capture([&] { w.killPicks(); });
+        driver.finish();
+    }
+    ASSERT_EQ(starter.starts().size(), 1u);
+    auto store = lastJobRequest();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->value_get("ClassName", ""), "TraceTableModJob");
+    EXPECT_EQ(store->value_get("Merge_Name", ""), "LineA");
+    for (const char* key : {"Polygon_ShotMethod", "Polygon_StationMethod", "Polygon_CdpMethod", "Offset_Method",
+                            "MinOffset", "MaxOffset"})
+        EXPECT_TRUE(store->value_exists(key)) << key;
+    EXPECT_TRUE(store->buffer_get("Polygon"));
+    EXPECT_TRUE(store->buffer_get("Trend"));
+    auto child = store->tree_get("PickKillUsingTrend");
+    EXPECT_EQ(child->value_get("Pick", ""), "Pick_User");
+    EXPECT_DOUBLE_EQ(child->value_getDouble("MaxError", 0), 1000);
+    EXPECT_EQ(w.m_pickRadius->text(), "1000");
+}
+
+TEST(MoveoutTrendWindow, LargeGathersAreThinnedAndGained)
+{
+    Trend t;
+    ASSERT_TRUE(t.f.ok()) << t.f.built.out;
+    auto& w = *t.w;
+    for (const auto& [count, shown] : {std::pair{2999, 2999}, std::pair{3000, 1500}, std::pair{4500, 1500}}) {
+        w.m_inputGather = traces(count, 1);
+        capture([&] { w.handle_input_gather(); });
+        ASSERT_TRUE(w.m_reducedGather);
+        EXPECT_EQ(w.m_reducedGather->traceCount(), shown) << count;
+    }
+    // Thinned from the distance order: the reduced traces rise in distance.
+    const int slot = w.m_reducedGather->m_dictionary->index_if_exists("Trace", "Distance");
+    EXPECT_LT(w.m_reducedGather->getTrace(0, false)->getHeader_Double(slot),
+              w.m_reducedGather->getTrace(1, false)->getHeader_Double(slot));
+    // Gained traces average 10 in absolute amplitude, with or without AGC.
+    for (float interval : {1.0f, 200.0f}) {
+        w.m_inputGather = traces(8, interval);
+        capture([&] { w.handle_input_gather(); });
+        for (int i = 0; i < w.m_inputGather->traceCount(); ++i) {
+            auto s = w.m_inputGather->getTrace(i, false)->m_samples;
+            double sum = 0;
+            for (uint64_t k = 0; k < s->length(); ++k)
+                sum += std::abs(s->m_data[k]);
+            EXPECT_NEAR(sum / double(s->length()), 10, 1e-3) << interval;
+        }
+    }
+}
