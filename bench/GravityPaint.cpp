@@ -4,7 +4,8 @@
 // at most 1/20 of a rebuild, reported as repaint_per_rebuild). With QUANDOR_HAVE_QCUSTOMPLOT
 // (bench/plot_paint_peer.sh with PLOT_BENCH=GravityPaint) each rebuild is reported beside
 // QCustomPlot's colour map of the same cells at the same zoom (peer_ms, ratio_to_peer); the node
-// squares cost more than an image map, so no ratio is set as a target.
+// squares cost more than an image map, so no ratio is set as a target. Each reports the load
+// average at its start (load1).
 // Its own main: painting needs a QApplication (offscreen platform).
 
 #include "BenchQtMain.h"
@@ -162,6 +163,7 @@ double rebuildSeconds(Plot& plot)
 // cells at the same zoom in the same run (best of three each, in milliseconds, and their ratio).
 void BM_Rebuild(benchmark::State& state)
 {
+    const double load = QuandorBench::load1();
     // The renderables log their bounds; the figures are what counts here.
     QuandorBench::QuietStdout quiet;
     Plot plot(state.range(0) != 0, int(state.range(1)));
@@ -172,6 +174,7 @@ void BM_Rebuild(benchmark::State& state)
     }
     const double ours = rebuildSeconds(plot);
     state.counters["rebuild_ms"] = 1000 * ours;
+    state.counters["load1"] = load;
 #ifdef QUANDOR_HAVE_QCUSTOMPLOT
     PeerPlot peer(int(state.range(1)));
     const double theirs = bestOfThreeCalls([&] { peer.paint(); });
@@ -187,6 +190,7 @@ BENCHMARK(BM_Rebuild)->Args({0, 1})->Args({0, 10})->Args({1, 1})->Args({1, 10})-
 // extent and zoomed; beside it a rebuild of the same plot, and the ratio (target: at most 1/20).
 void BM_CursorMoveRepaint(benchmark::State& state)
 {
+    const double load = QuandorBench::load1();
     QuandorBench::QuietStdout quiet;
     Plot plot(state.range(0) != 0, int(state.range(1)));
     QImage target(Width, Height, QImage::Format_ARGB32_Premultiplied);
@@ -211,6 +215,7 @@ void BM_CursorMoveRepaint(benchmark::State& state)
     state.counters["repaint_ms"] = 1000 * repaint;
     state.counters["rebuild_ms"] = 1000 * rebuild;
     state.counters["repaint_per_rebuild"] = rebuild > 0 ? repaint / rebuild : 0;
+    state.counters["load1"] = load;
     state.SetLabel(state.range(0) ? "PR_GravityModel_Grid" : "PR_GravityGrid");
 }
 BENCHMARK(BM_CursorMoveRepaint)->Args({0, 1})->Args({0, 10})->Args({1, 1})->Args({1, 10})->Unit(benchmark::kMillisecond);
