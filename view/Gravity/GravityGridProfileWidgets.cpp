@@ -124,7 +124,7 @@ void GravityGridProfileWidgets::reload_map()
     clearGravityRenderables(m_basemap);
     m_basemap->clearUIH();
     if (m_model) {
-        auto grid = m_model->grid_get(m_basemapCombo->currentText().toStdString())->clone();
+        auto grid = gravityGridOrEmpty(*m_model, m_basemapCombo->currentText().toStdString())->clone();
         addGravityRenderable(
             m_basemap, PR_GravityModel_Grid::instance(grid, m_model->m_originX, m_model->m_originY, m_model->m_size),
             1000);
@@ -179,7 +179,7 @@ void GravityGridProfileWidgets::reload_plots()
                 const int k = p * m_numSlots + s;
                 if (!m_visible[k]->isChecked())
                     continue;
-                auto grid = m_model->grid_get(m_combos[k]->currentText().toStdString())->clone();
+                auto grid = gravityGridOrEmpty(*m_model, m_combos[k]->currentText().toStdString())->clone();
                 if (!grid->readOk())
                     continue;
                 auto curve = PR_Points::instance();

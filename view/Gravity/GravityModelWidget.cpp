@@ -202,14 +202,6 @@ QSplitter* GravityModelWidget::createRight()
     return right;
 }
 
-std::shared_ptr<GravityModel_Grid> GravityModelWidget::gridOrEmpty(const std::string& name)
-{
-    const std::vector<std::string> names = m_model->grid_list();
-    if (std::find(names.begin(), names.end(), name) != names.end())
-        return m_model->grid_get(name);
-    return GravityModel_Grid::instance(m_model->m_numX, m_model->m_numY, name);
-}
-
 void GravityModelWidget::reloadCombos()
 {
     if (!m_model)
@@ -241,11 +233,11 @@ void GravityModelWidget::reloadPlot()
     }
     QString title = " ";
     const std::string name1 = text(m_comboGrid1), name2 = text(m_comboGrid2);
-    auto grid1 = gridOrEmpty(name1)->clone();
+    auto grid1 = gravityGridOrEmpty(*m_model, name1)->clone();
     const int smooth1 = Tools_Qt::getIntLimits(m_smooth1, 2, 0, 20);
     if (smooth1 > 0 && grid1->m_values)
         grid1->m_values->smooth(smooth1);
-    auto grid2 = gridOrEmpty(name2)->clone();
+    auto grid2 = gravityGridOrEmpty(*m_model, name2)->clone();
     const int smooth2 = Tools_Qt::getIntLimits(m_smooth2, 2, 0, 20);
     if (smooth2 > 0 && grid2->m_values)
         grid2->m_values->smooth(smooth2);
@@ -337,7 +329,7 @@ void GravityModelWidget::reloadCrossPlots()
         Painter_CompositeWidget* plot = m_crossPlots[panel];
         clearGravityRenderables(plot);
         const std::string nameX = text(m_crossX[panel]), nameY = text(m_crossY[panel]);
-        auto gridX = gridOrEmpty(nameX), gridY = gridOrEmpty(nameY);
+        auto gridX = gravityGridOrEmpty(*m_model, nameX), gridY = gravityGridOrEmpty(*m_model, nameY);
         plot->addRenderable_Base(std::make_shared<PR_GravityModel_GridCrossPlot>(
                                      gridX, gridY, m_model->m_originX, m_model->m_originY, m_model->m_size,
                                      m_mapClickX, m_mapClickY, 7),

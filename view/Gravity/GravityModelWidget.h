@@ -108,9 +108,6 @@ public slots:
     void import_Model();
 
 private:
-    // The named grid of the model, or an empty grid of the model's size (kept nowhere) when the
-    // model holds no such grid: an empty combo adds no grid to the model.
-    std::shared_ptr<GravityModel_Grid> gridOrEmpty(const std::string& name);
     void importSingle(bool newFormat);
     // The attribute name of an import, or empty after a box for an empty or bad one.
     std::string checkedVolumeName(const QString& name, const QString& title);

@@ -212,10 +212,13 @@ std::string NewGravityModelWidget::checkedName(const std::vector<std::string>& e
         return "";
     }
     if (std::find(existing.begin(), existing.end(), name) != existing.end()) {
-        const auto answer = QMessageBox::question(nullptr, kTitle,
-                                                  "Replace model " + QString::fromStdString(name).toHtmlEscaped() + "?",
-                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes)
+        // Rich text, so that the escaped name shows as it is named.
+        QMessageBox box(QMessageBox::Question, kTitle,
+                        "Replace model " + QString::fromStdString(name).toHtmlEscaped() + "?",
+                        QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setTextFormat(Qt::RichText);
+        if (box.exec() != QMessageBox::Yes)
             return "";
     }
     return name;

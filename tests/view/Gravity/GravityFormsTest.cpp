@@ -16,6 +16,7 @@
 #include "Shared/ComboStringList.h"
 
 #include <QListWidget>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTabWidget>
 
@@ -110,6 +111,17 @@ TEST(NewGravityModel, GeometryOfBothKindsAndTheRangeLabels)
         driver.finish();
     }
     EXPECT_EQ(project->model_list(), std::vector<std::string>{"h200"});
+
+    // The question names the model as it is named: escaped in a rich-text box.
+    form->m_editName->setText("a&b");
+    capture([&] { created = form->createNewModel(); });
+    ASSERT_TRUE(created);
+    driver.press("Replace model a&amp;b?", "No", [](QWidget* box) {
+        EXPECT_EQ(static_cast<QMessageBox*>(box)->textFormat(), Qt::RichText);
+    });
+    EXPECT_FALSE(form->createNewModel());
+    driver.finish();
+    EXPECT_EQ(project->model_list(), (std::vector<std::string>{"a&b", "h200"}));
 }
 
 TEST(NewGravityModel, AProjectWithoutFilesCreatesNothing)

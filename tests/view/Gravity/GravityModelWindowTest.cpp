@@ -3,6 +3,8 @@
 
 #include "GravityViewFixture.h"
 
+#include "Mouse.h"
+
 #include "Gravity/GravityGridProfileWidgets.h"
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModelWidget.h"
@@ -24,6 +26,7 @@
 #include "Shared/ColorPicker.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/FileSelectorWidget_Grid.h"
+#include "Shared/Geometry/Line.h"
 #include "Shared/MultiFileSelectionWidget.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Tables/Table.h"
@@ -301,6 +304,55 @@ TEST(GravityGridProfiles, LinesTiesVisibilityAndColours)
     EXPECT_GT(blue, 20);
     EXPECT_GT(cyan, 20);
     EXPECT_EQ(magenta, 0);
+}
+
+TEST(GravityGridProfiles, ALineDraggedOnTheBasemapWithFewGrids)
+{
+    // Two grids, A and Surface: every combo shows the first.
+    SmallModel f({"A"});
+    std::shared_ptr<GravityModel> model;
+    capture([&] { model = f.project->model_get("M"); });
+    GravityGridProfileWidgets profiles(f.project, model, 4, 4);
+    for (ComboStringList* combo : profiles.m_combos)
+        EXPECT_EQ(combo->currentText(), "A");
+    EXPECT_EQ(profiles.m_basemapCombo->currentText(), "A");
+    profiles.m_visible[0]->setChecked(true);
+    profiles.resize(1200, 800);
+    profiles.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&profiles));
+    QApplication::processEvents();
+
+    // Dragged from east to west along y = 500: A's value at (x, y) is x + y / 100.
+    Painter_Widget* basemap = profiles.m_basemap->m_painter;
+    const auto& v = *profiles.m_basemap->m_viewport;
+    ASSERT_TRUE(v.m_Valid);
+    auto pixel = [&](double x, double y) { return QPoint(int(v.m_ScaleX * x + v.m_OffsetX), int(v.m_ScaleY * y + v.m_OffsetY)); };
+    const int lineRow = pixel(600, 500).y();
+    auto blackOnTheLine = [&](const QImage& image) {
+        int n = 0;
+        for (int x = pixel(300, 500).x(); x <= pixel(900, 500).x(); ++x)
+            n += image.pixelColor(basemap->mapTo(&profiles, QPoint(x, lineRow))) == QColor(Qt::black);
+        return n;
+    };
+    EXPECT_LT(blackOnTheLine(showAndGrab(&profiles, "profiles-before-line")), 5);
+    drag(basemap, pixel(1000, 500), pixel(200, 500), Qt::LeftButton);
+    ASSERT_TRUE(profiles.m_line);
+    EXPECT_NEAR(profiles.m_line->m_x1, 1000, 1 / v.m_ScaleX);
+    EXPECT_NEAR(profiles.m_line->m_x2, 200, 1 / v.m_ScaleX);
+    const auto curve = curves(profiles.m_plots[0]);
+    ASSERT_EQ(curve.size(), 1u);
+    ASSERT_EQ(curve[0]->m_points.size(), 1000u);
+    EXPECT_DOUBLE_EQ(curve[0]->m_points.front().first, 0);
+    EXPECT_NEAR(curve[0]->m_points.front().second, profiles.m_line->m_x1 + profiles.m_line->m_y1 / 100, 1e-6) << "the start value first";
+    EXPECT_GT(blackOnTheLine(showAndGrab(&profiles, "profiles-dragged-line")), 20) << "the line on the basemap";
+
+    // The profile widget reads the model's grids and adds none, not even for an empty combo.
+    EXPECT_EQ(model->grid_list(), (std::vector<std::string>{"A", "Surface"}));
+    model->m_grids.clear();
+    GravityGridProfileWidgets none(f.project, model, 1, 1);
+    none.m_visible[0]->setChecked(true);
+    none.ipc_line(0, 0, 500, 500);
+    EXPECT_TRUE(model->grid_list().empty());
 }
 
 TEST(GravityModelWindow, ClicksWindowSizesAndMissingLayers)

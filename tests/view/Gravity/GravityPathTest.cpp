@@ -20,6 +20,8 @@
 
 #include <QTabWidget>
 
+#include <algorithm>
+
 using namespace Velmora;
 using namespace GravityViewTest;
 
@@ -46,7 +48,8 @@ TEST(GravityPath, ProjectImportBinningModelAndForwardComputation)
     StallMeter meter;
     ModalDriver driver;
     driver.press("Create new gravity project", "OK", [](QWidget* d) { setText(d, 0, "g1"); });
-    capture([&] { window.new_project(); });
+    // The worst event-loop stall of every step on the way.
+    qint64 stall = meter.measure([&] { capture([&] { window.new_project(); }); });
     driver.finish();
     ASSERT_EQ(window.m_tabs->count(), 1);
     EXPECT_EQ(window.m_tabs->tabText(0), "g1");
@@ -55,7 +58,7 @@ TEST(GravityPath, ProjectImportBinningModelAndForwardComputation)
     EXPECT_EQ(manager->m_tabs->count(), 4);
 
     driver.expect("Top level path", answerWith(QString::fromStdString((dir / "survey").string()), "Choose"));
-    capture([&] { manager->raw_import(); });
+    stall = std::max(stall, meter.measure([&] { capture([&] { manager->raw_import(); }); }));
     driver.finish();
     ASSERT_EQ(manager->m_listRaw->count(), 8);
     EXPECT_EQ(manager->m_listRaw->item(0)->text(), "3depterrain");
@@ -64,7 +67,7 @@ TEST(GravityPath, ProjectImportBinningModelAndForwardComputation)
         setText(d, 0, "bins");
         setText(d, 1, "200");
     });
-    capture([&] { manager->bin_add(); });
+    stall = std::max(stall, meter.measure([&] { capture([&] { manager->bin_add(); }); }));
     driver.finish();
     ASSERT_EQ(manager->m_listBinned->count(), 1);
     EXPECT_EQ(manager->m_listBinned->item(0)->text(), "bins");
@@ -75,14 +78,13 @@ TEST(GravityPath, ProjectImportBinningModelAndForwardComputation)
         form->m_editBuffer->setText("1000");
         form->m_comboLayers->setCurrentIndex(0);
     });
-    const qint64 stallNew = meter.measure([&] { capture([&] { manager->model_new(); }); });
+    stall = std::max(stall, meter.measure([&] { capture([&] { manager->model_new(); }); }));
     driver.finish();
     ASSERT_EQ(manager->m_listModels->count(), 1);
     EXPECT_EQ(manager->m_listModels->item(0)->text(), "h200");
-    EXPECT_LT(stallNew, 2000);
 
     manager->m_listModels->setCurrentRow(0);
-    capture([&] { manager->model_open(); });
+    stall = std::max(stall, meter.measure([&] { capture([&] { manager->model_open(); }); }));
     ASSERT_EQ(manager->m_tabs->count(), 5);
     auto* modelWindow = qobject_cast<GravityModelWidget*>(manager->m_tabs->widget(4));
     ASSERT_NE(modelWindow, nullptr);
@@ -94,7 +96,7 @@ TEST(GravityPath, ProjectImportBinningModelAndForwardComputation)
     modelWindow->m_editSuffix->setText("fwd");
     modelWindow->m_editRadius->setText("4");
     modelWindow->m_comboDensity->tryToSelect("Density");
-    const qint64 stall = meter.measure([&] { capture([&] { modelWindow->forwardCompute(); }); });
+    stall = std::max(stall, meter.measure([&] { capture([&] { modelWindow->forwardCompute(); }); }));
     EXPECT_LT(stall, 200);
     int computed = 0;
     for (const std::string& name : modelWindow->m_model->grid_list())

@@ -167,3 +167,23 @@ TEST(TomoOverlays, CurvesOfBothModelsFollowTheLocationAndTheBoxes)
     EXPECT_FALSE(semb->m_overlays["VNS"]);
     EXPECT_FALSE(semb->m_overlays["ANS"]);
 }
+
+TEST(TomoOverlays, AnEmptyModelListGivesNoCurve)
+{
+    RefractionFixture f("NoModels", {velocityShot()});
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    ColorScaleManager::singleton().generate_defaults();
+    VelocityPickerWidget w(f.merge(), "va", 2);
+    EXPECT_EQ(w.m_vnsCombo->count(), 0);
+    EXPECT_EQ(w.m_ansCombo->count(), 0);
+    w.handleMapLeftClick(0, 0);
+    ASSERT_TRUE(w.m_location);
+    w.m_vnsBox->click();
+    w.m_ansBox->click();
+    EXPECT_FALSE(w.m_vnsModel);
+    EXPECT_FALSE(w.m_aansModel);
+    for (const auto& panel : w.m_panels) {
+        EXPECT_FALSE(panel->m_overlays["VNS"]);
+        EXPECT_FALSE(panel->m_overlays["ANS"]);
+    }
+}

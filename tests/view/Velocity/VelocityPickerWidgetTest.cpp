@@ -371,12 +371,17 @@ TEST(VelocityPicker, OptionsSavesShiftAndCapture)
     EXPECT_GT(capture.width(), 100);
     EXPECT_FALSE(QApplication::clipboard()->pixmap().isNull());
 
-    // The destructor saves what was changed since.
+    // The timer's slot and the destructor save what was changed since.
+    w->m_analysis->m_picks->shiftAllTimes(5);
+    ASSERT_TRUE(QMetaObject::invokeMethod(w->m_timer, "timeout"));
+    saved = savedPicks(folder, locations);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_DOUBLE_EQ(saved[0].first, 415);
     w->m_analysis->m_picks->shiftAllTimes(5);
     w.reset();
     saved = savedPicks(folder, locations);
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_DOUBLE_EQ(saved[0].first, 415);
+    EXPECT_DOUBLE_EQ(saved[0].first, 420);
 }
 
 TEST(VelocityPicker, ImportsReplaceThePicksOnlyWhenTheFileHoldsSome)
