@@ -341,24 +341,46 @@ void UrlRecorder::openUrl(const QUrl& url)
 
 // ---- responsiveness ---------------------------------------------------------------------------
 
+namespace {
+
+// This thread's run-queue wait in nanoseconds (the second field of its schedstat), or 0 where
+// the kernel does not keep it, which leaves plain wall time.
+qint64 runQueueWaitNs()
+{
+    std::ifstream in("/proc/thread-self/schedstat");
+    long long run = 0;
+    long long wait = 0;
+    if (!(in >> run >> wait))
+        return 0;
+    return static_cast<qint64>(wait);
+}
+
+} // namespace
+
 StallMeter::StallMeter()
 {
     m_timer.setInterval(10);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        const qint64 now = m_clock.elapsed();
-        m_largest = std::max(m_largest, now - m_last);
-        m_last = now;
+        const qint64 t = now();
+        m_largest = std::max(m_largest, t - m_last);
+        m_last = t;
     });
+}
+
+qint64 StallMeter::now() const
+{
+    return m_clock.elapsed() - (runQueueWaitNs() - m_waitAtStart) / 1000000;
 }
 
 qint64 StallMeter::measure(const std::function<void()>& action)
 {
     m_largest = 0;
+    m_waitAtStart = runQueueWaitNs();
     m_clock.start();
     m_last = 0;
     m_timer.start();
     action();
-    m_largest = std::max(m_largest, m_clock.elapsed() - m_last);
+    m_largest = std::max(m_largest, now() - m_last);
     m_timer.stop();
     return m_largest;
 }

@@ -151,7 +151,9 @@ private:
 // ---- responsiveness ---------------------------------------------------------------------------
 
 // A 10 ms timer that records the largest gap between its ticks while an action runs: the
-// interface thread's longest stall.
+// interface thread's longest stall. The time the thread stood ready but waited for a processor
+// (the kernel's run-queue wait) is left out, so that a loaded machine does not lengthen a stall;
+// time it spent working, sleeping or blocked on a lock still counts.
 class StallMeter {
 public:
     StallMeter();
@@ -160,8 +162,12 @@ public:
     qint64 measure(const std::function<void()>& action);
 
 private:
+    // Wall time in milliseconds less this thread's run-queue wait so far.
+    qint64 now() const;
+
     QTimer m_timer;
     QElapsedTimer m_clock;
+    qint64 m_waitAtStart = 0;
     qint64 m_last = 0;
     qint64 m_largest = 0;
 };

@@ -16,6 +16,13 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <ctime>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace QuandorTest;
@@ -179,4 +186,44 @@ TEST(ViewHarness, TheStallMeterSeesABlockedInterfaceThread)
     StallMeter meter;
     const qint64 blocked = meter.measure([] { usleep(60 * 1000); });
     EXPECT_GE(blocked, 60);
+}
+
+TEST(ViewHarness, TheStallMeterLeavesOutWaitingForAProcessor)
+{
+    // A competitor on the same processor makes the interface thread wait for its turn while it
+    // works: the work counts, the waiting does not.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    cpu_set_t before;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> started{false};
+    std::thread competitor([&] {
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        started = true;
+        while (!stop) { }
+    });
+    while (!started) { }
+    const auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    };
+    StallMeter meter;
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 stall = meter.measure([&] {
+        const double start = cpuMs();
+        while (cpuMs() - start < 80) { }
+    });
+    const qint64 wallMs = wall.elapsed();
+    stop = true;
+    competitor.join();
+    pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+    EXPECT_GE(stall, 80);
+    if (wallMs < 130)
+        GTEST_SKIP() << "the competitor took little of the processor (" << wallMs << " ms in all)";
+    EXPECT_LT(stall, wallMs - 30) << "wall " << wallMs << " ms";
 }
