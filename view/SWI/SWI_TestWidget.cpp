@@ -341,13 +341,8 @@ void SWI_TestWidget::load_filtered_gather_plot()
     auto spider = std::make_shared<PR_GatherSpider>();
     spider->m_ensemble = m_filteredGather;
     m_map->m_overlays.push_back(spider);
-    // The map's overlays: its cross-hair, the extra overlays, the merge's temporary polygon.
-    m_map->m_plot->clearRenderables_Overlay();
-    for (const auto& overlay : m_map->m_overlays)
-        m_map->m_plot->addRenderable_Overlay(overlay, 1000);
-    m_map->load_polygon();
-    m_map->load_moves();
-    m_map->m_plot->m_painter->update();
+    // The map's overlays: its cross-hair, the extra overlays, the merge's temporary polygon, moves.
+    m_map->overlays_add(true);
     m_filteredPlot->setScaleMethod(2);
     m_filteredPlot->unzoom();
 }
@@ -381,7 +376,7 @@ void SWI_TestWidget::loadDispersionPlot(Painter_CompositeWidget* plot, const SWI
                                                               workspace.m_frequencyStep, workspace.m_velocityStep),
                                  1000);
     plot->setScaleMethod(1);
-    SWI_WindowTools::setTitles(plot, "Frequency", "Phase velocity");
+    plot->setAxisTitles("Frequency", "Phase velocity");
     plot->unzoom();
 }
 
