@@ -88,6 +88,10 @@ QWidget* SWI_TestWidget::create_left()
     tabs->addTab(shots, QIcon(":Images/Users.png"), "");
 
     m_navigation = new GatherNavigationWidget(m_merge);
+    // The map selects shots or stations by the merge's order and has no choice of its own to
+    // switch; the panel lists the same kind, so that an ID chosen there names what the map loads.
+    if (m_merge && m_merge->m_orderPrimary == "Station")
+        m_navigation->setModelAndPlane(nullptr, "Station");
     connect(m_navigation, &GatherNavigationWidget::changed, this, &SWI_TestWidget::handleNavChanged);
     tabs->addTab(m_navigation, QIcon(":Images/77.png"), "");
 
@@ -194,7 +198,7 @@ void SWI_TestWidget::handleNavChanged(int64_t id)
 {
     if (m_busy)
         return;
-    // The map follows the merge's own order; it has no shot/station choice of its own to set.
+    // The panel lists what the map selects (see create_left), so the ID goes to the map as it is.
     m_map->moveToID(int(id));
 }
 

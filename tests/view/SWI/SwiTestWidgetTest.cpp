@@ -10,6 +10,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Graphics/ColorScaleManager.h"
+#include "Graphics/GatherNavigationWidget.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/RefractionMapWidget.h"
 #include "Stream/StreamEditorWidget.h"
@@ -203,4 +204,27 @@ TEST(SwiTestWidget, SidesKeepStationOrderAndStaticsChangeOnlyTheSecondImage)
     run(w->m_fullGather);
     EXPECT_TRUE(same(*first, *w->m_workspace->m_velocityImage));
     EXPECT_FALSE(same(*second, *w->m_staticsWorkspace->m_velocityImage));
+}
+
+TEST(SwiTestWidget, TheNavigationPanelListsWhatTheMapSelects)
+{
+    // A station-ordered merge: the map selects stations, so the panel lists stations and an ID
+    // chosen there loads that station's gather.
+    RefractionFixture stations("LineS", "Station");
+    ASSERT_TRUE(stations.ok()) << stations.built.out.substr(0, 2000);
+    ColorScaleManager::singleton().generate_defaults();
+    std::unique_ptr<SWI_TestWidget> w;
+    capture([&] { w = std::make_unique<SWI_TestWidget>(stations.merge(), nullptr); });
+    EXPECT_EQ(w->m_navigation->m_plane, "Station");
+    capture([&] { emit w->m_navigation->changed(1005); });
+    EXPECT_EQ(w->m_map->m_currentID, 1005);
+    ASSERT_TRUE(w->m_map->gather());
+    EXPECT_EQ(w->m_map->gather()->traceCount(), RefractionFixture::ShotCount);
+
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    capture([&] { w = std::make_unique<SWI_TestWidget>(f.merge(), nullptr); });
+    EXPECT_EQ(w->m_navigation->m_plane, "Shot");
+    // The widget lets its merge go before the fixture folders are removed.
+    capture([&] { w.reset(); });
 }
