@@ -174,6 +174,12 @@ TEST(SwiRawGather, TaperEditingDeletionAndRadon)
     raw->m_maxVelocity->setText("800");
     capture([&] { raw->compute_radon(); });
     EXPECT_EQ(raw->m_maxVelocity->text(), "801");
+    raw->m_minTau->setText("500");
+    raw->m_maxTau->setText("500");
+    capture([&] { raw->compute_radon(); });
+    EXPECT_EQ(raw->m_maxTau->text(), "501");
+    raw->m_minTau->setText("0");
+    raw->m_maxTau->setText("1000");
     raw->m_maxVelocity->setText("1000");
     capture([&] { raw->compute_radon(); });
     ASSERT_TRUE(raw->m_radon->m_panel);

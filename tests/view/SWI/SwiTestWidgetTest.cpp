@@ -130,6 +130,11 @@ TEST(SwiTestWidget, ShotsSyntheticSidesImagesAndZoom)
     capture([&] { w->next_shot(); });
     EXPECT_LT(view.m_WorldXMin, 10);
     EXPECT_EQ(w->m_shotEdit->text(), "1001");
+    // A new group resets it too.
+    w->m_mainPlot->handleZoom(false, 20, 40, 100, 300);
+    ASSERT_EQ(view.m_WorldXMin, 20);
+    capture([&] { w->handleGrouping(); });
+    EXPECT_LT(view.m_WorldXMin, 10);
 }
 
 TEST(SwiTestWidget, SidesKeepStationOrderAndStaticsChangeOnlyTheSecondImage)
