@@ -111,8 +111,16 @@ void SWI_MDI_DC_FK_Widget::handleLMOSlider(QWidget*)
 
 void SWI_MDI_DC_FK_Widget::reload_plot()
 {
-    if (!hasImage())
+    if (!hasImage()) {
+        // A computation that made no image (too few traces) keeps the previous shot's image in
+        // the workspace; showing it under the new shot's picks would mislead, so the plot empties.
+        if (m_image) {
+            m_image.reset();
+            m_working.reset();
+            load_dispersion_curve_plot_fk();
+        }
         return;
+    }
     const SWI_Math& w = *m_workspace;
     m_working = w.m_wavenumberImage->clone();
     if (!m_lmo)
@@ -170,7 +178,7 @@ void SWI_MDI_DC_FK_Widget::load_dispersion_curve_plot_fk()
     m_plot->addUIH(m_lineUIH);
     m_plot->addUIH(m_keyLineUIH);
     m_plot->setScaleMethod(2);
-    SWI_WindowTools::setTitles(m_plot, "Frequency", "Wavenumber");
+    m_plot->setAxisTitles("Frequency", "Wavenumber");
     m_plot->unzoom();
 }
 

@@ -113,7 +113,7 @@ void SWI_MDI_DC_FV_Widget::reload_plot()
     m_plot->addUIH(m_keyUIH);
     m_plot->addUIH(m_lineUIH);
     m_plot->setScaleMethod(1);
-    SWI_WindowTools::setTitles(m_plot, "Frequency", "Phase velocity");
+    m_plot->setAxisTitles("Frequency", "Phase velocity");
     m_plot->unzoom();
 }
 

@@ -88,6 +88,10 @@ QWidget* SWI_TestWidget::create_left()
     tabs->addTab(shots, QIcon(":Images/Users.png"), "");
 
     m_navigation = new GatherNavigationWidget(m_merge);
+    // The map selects shots or stations by the merge's order and has no choice of its own to
+    // switch; the panel lists the same kind, so that an ID chosen there names what the map loads.
+    if (m_merge && m_merge->m_orderPrimary == "Station")
+        m_navigation->setModelAndPlane(nullptr, "Station");
     connect(m_navigation, &GatherNavigationWidget::changed, this, &SWI_TestWidget::handleNavChanged);
     tabs->addTab(m_navigation, QIcon(":Images/77.png"), "");
 
@@ -194,7 +198,7 @@ void SWI_TestWidget::handleNavChanged(int64_t id)
 {
     if (m_busy)
         return;
-    // The map follows the merge's own order; it has no shot/station choice of its own to set.
+    // The panel lists what the map selects (see create_left), so the ID goes to the map as it is.
     m_map->moveToID(int(id));
 }
 
@@ -341,13 +345,8 @@ void SWI_TestWidget::load_filtered_gather_plot()
     auto spider = std::make_shared<PR_GatherSpider>();
     spider->m_ensemble = m_filteredGather;
     m_map->m_overlays.push_back(spider);
-    // The map's overlays: its cross-hair, the extra overlays, the merge's temporary polygon.
-    m_map->m_plot->clearRenderables_Overlay();
-    for (const auto& overlay : m_map->m_overlays)
-        m_map->m_plot->addRenderable_Overlay(overlay, 1000);
-    m_map->load_polygon();
-    m_map->load_moves();
-    m_map->m_plot->m_painter->update();
+    // The map's overlays: its cross-hair, the extra overlays, the merge's temporary polygon, moves.
+    m_map->overlays_add(true);
     m_filteredPlot->setScaleMethod(2);
     m_filteredPlot->unzoom();
 }
@@ -381,7 +380,7 @@ void SWI_TestWidget::loadDispersionPlot(Painter_CompositeWidget* plot, const SWI
                                                               workspace.m_frequencyStep, workspace.m_velocityStep),
                                  1000);
     plot->setScaleMethod(1);
-    SWI_WindowTools::setTitles(plot, "Frequency", "Phase velocity");
+    plot->setAxisTitles("Frequency", "Phase velocity");
     plot->unzoom();
 }
 

@@ -18,9 +18,7 @@
 #include "Graphics/PolyLineUIH.h"
 #include "Graphics/UIH.h"
 #include "Graphics/Painter_CompositeWidget.h"
-#include "Graphics/Painter_HorizontalWidget.h"
 #include "Graphics/Painter_ImageWrapper.h"
-#include "Graphics/Painter_VerticalWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -106,18 +104,6 @@ void repaint(Painter_CompositeWidget* plot)
     plot->m_painter->update();
 }
 
-void setTitles(Painter_CompositeWidget* plot, const QString& horizontal, const QString& vertical)
-{
-    if (plot->m_hAxis) {
-        plot->m_hAxis->m_title = horizontal;
-        plot->m_hAxis->update();
-    }
-    if (plot->m_vAxis) {
-        plot->m_vAxis->m_title = vertical;
-        plot->m_vAxis->update();
-    }
-}
-
 void setupDisplayOptions(GatherDisplayWidget* options)
 {
     options->m_defaultTable = "Trace";
@@ -171,8 +157,11 @@ std::vector<std::pair<double, double>> solutionCurve(SWI_Model& project, SWI_Mat
     const double fmin = Tools_Qt::getDoubleLimits(minFrequency, 5, 0, 20);
     const double fmax = Tools_Qt::getDoubleLimits(maxFrequency, 5, 0, 20);
     swi_forward_computation_wrapper forward(model);
-    forward.compute(0, (workspace.m_frequencyCount + 1) * workspace.m_frequencyStep, workspace.m_minVelocity,
-                    workspace.m_maxVelocity);
+    // The solver works in metres: the workspace's range, in project units, is converted to it,
+    // else a feet project would scan velocities 3.28 times too high and miss the curve.
+    const double factor = project.Conversion > 0 ? project.Conversion : 1;
+    forward.compute(0, (workspace.m_frequencyCount + 1) * workspace.m_frequencyStep, workspace.m_minVelocity / factor,
+                    workspace.m_maxVelocity / factor);
     for (const auto& [f, v] : forward.get_points(0))
         if (fmin <= f && f < fmax)
             kept.emplace_back(f, v * project.Conversion);

@@ -55,7 +55,6 @@ bool navigateKey(SWI_Model& project, const UIH& keyHandler, int key);
 void clearPlot(Painter_CompositeWidget* plot);
 // Marks the cached base image dirty and repaints.
 void repaint(Painter_CompositeWidget* plot);
-void setTitles(Painter_CompositeWidget* plot, const QString& horizontal, const QString& vertical);
 
 // Display options of the gather windows: preferred header ("Trace", "Offset"), "Wiggle overlap"
 // 1.2, the axis by header value, fonts one point smaller.

@@ -6,6 +6,7 @@
 
 #include "SWI/SWI_MDI_DC_FK_Widget.h"
 #include "SWI/SWI_MDI_DC_FV_Widget.h"
+#include "SWI/SWI_Picks_PR.h"
 #include "SWI/SWI_Math.h"
 #include "SWI/SWI_Pick.h"
 #include "SWI/SWI_PickList.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -292,18 +294,35 @@ TEST(SwiFrequencyVelocity, SolutionOverlay)
     EXPECT_EQ(c.out.find("BAd file"), std::string::npos);
     EXPECT_EQ(c.reports, 0);
 
-    // Feet: the velocities in project units.
+    EXPECT_GT(metres, 0);
+
+    // Feet: the same velocity range typed in feet gives the metre curve in feet, point by point.
+    f.writeResults("P", "R");
+    fv->m_minFrequency->setText("0");
+    capture([&] { fv->reload_plot(); });
+    found = curves();
+    ASSERT_EQ(found.size(), 1u);
+    const auto inMetres = found[0]->m_points;
     f.writeResults("PF", "R");
     SwiWindow feet(f, "PF");
+    feet.w->m_minPhaseVelocity->setText(QString::number(200 * 3.2808, 'f', 4));
+    feet.w->m_maxPhaseVelocity->setText(QString::number(2000 * 3.2808, 'f', 4));
     feet.select(3);
     auto* fvf = feet.open<SWI_MDI_DC_FV_Widget>(&SWI_MainWIndow::open_dc_fv_display);
+    ASSERT_TRUE(fvf);
     fvf->m_overlay->setChecked(true);
+    fvf->m_minFrequency->setText("0");
+    fvf->m_maxFrequency->setText("20");
     capture([&] { fvf->reload_plot(); });
-    double lastFeet = 0;
+    std::vector<std::pair<double, double>> inFeet;
     for (const auto& r : fvf->m_plot->m_painter->m_ImageWrapper->m_Overlay)
         if (auto p = std::dynamic_pointer_cast<PR_Points>(r->m_Renderable))
-            lastFeet = p->m_points.back().second;
-    EXPECT_GT(lastFeet, 2.5 * metres * 0.5);
+            inFeet = p->m_points;
+    ASSERT_EQ(inFeet.size(), inMetres.size());
+    for (size_t i = 0; i < inFeet.size(); ++i) {
+        EXPECT_NEAR(inFeet[i].first, inMetres[i].first, 1e-6 * inMetres[i].first) << i;
+        EXPECT_NEAR(inFeet[i].second, inMetres[i].second * 3.2808, 1e-6 * inFeet[i].second) << i;
+    }
 }
 
 TEST(SwiFrequencyWavenumber, MoveoutPicksAndCursor)
@@ -374,5 +393,39 @@ TEST(SwiFrequencyWavenumber, MoveoutPicksAndCursor)
     capture([&] { keyAt(fk->m_plot, f10, f10 / 290, Qt::Key_A); });
     ASSERT_EQ(picks.m_picks.size(), 1u);
     EXPECT_NEAR(picks.m_picks[0]->m_velocity, 300, 30);
-    showAndGrab(fk, "FrequencyWavenumber");
+    const QImage image = showAndGrab(fk, "FrequencyWavenumber");
+    // The pick, at its wavenumber, filled blue; the image grey, and darkest along the event.
+    const auto& pick = *picks.m_picks[0];
+    // Two pixels off its centre, clear of the cross-hair left where the key was pressed.
+    expectColor(image,
+                fk->m_plot->m_painter->mapTo(fk, pixelOf(fk->m_plot, pick.m_frequency, pick.m_frequency / pick.m_velocity))
+                    + QPoint(2, 2),
+                QColor(0, 0, 255));
+    const QColor event = image.pixelColor(fk->m_plot->m_painter->mapTo(fk, pixelOf(fk->m_plot, 7, 7.0 / 300)));
+    const QColor away = image.pixelColor(fk->m_plot->m_painter->mapTo(fk, pixelOf(fk->m_plot, 7, 7.0 / 1500)));
+    EXPECT_TRUE(event.red() == event.green() && event.green() == event.blue()) << event.name().toStdString();
+    EXPECT_LT(event.red(), away.red());
+}
+
+TEST(SwiFrequencyWavenumber, AnImageOfOneRowHasNoSlope)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    SwiWindow win(f);
+    win.select(3);
+    auto* fk = win.open<SWI_MDI_DC_FK_Widget>(&SWI_MainWIndow::open_dc_fk_display);
+    ASSERT_TRUE(fk);
+    // The workspace's image cut to its row of 10 Hz.
+    SWI_Math& m = *win.w->m_workspace;
+    const int row = int(10 / m.m_frequencyStep + 0.5);
+    auto one = Array_Float_2D::instance(1, m.m_wavenumberImage->m_length2);
+    for (int j = 0; j < one->m_length2; ++j)
+        one->m_data[0][j] = m.m_wavenumberImage->m_data[row][j];
+    m.m_wavenumberImage = one;
+    fk->m_applyMoveout->setChecked(true);
+    fk->m_slope->setValue(0.5);
+    capture([&] { fk->reload_plot(); });
+    EXPECT_EQ(fk->m_moveoutSlope, 0);
+    EXPECT_TRUE(std::isfinite(fk->m_moveoutIntercept));
+    EXPECT_EQ(fk->m_picks->m_lmo_slope, 0);
 }

@@ -174,6 +174,12 @@ TEST(SwiRawGather, TaperEditingDeletionAndRadon)
     raw->m_maxVelocity->setText("800");
     capture([&] { raw->compute_radon(); });
     EXPECT_EQ(raw->m_maxVelocity->text(), "801");
+    raw->m_minTau->setText("500");
+    raw->m_maxTau->setText("500");
+    capture([&] { raw->compute_radon(); });
+    EXPECT_EQ(raw->m_maxTau->text(), "501");
+    raw->m_minTau->setText("0");
+    raw->m_maxTau->setText("1000");
     raw->m_maxVelocity->setText("1000");
     capture([&] { raw->compute_radon(); });
     ASSERT_TRUE(raw->m_radon->m_panel);
@@ -227,7 +233,18 @@ TEST(SwiFrequencyGather, SingleFrequencyMoveoutCorrectedGather)
     }
     // One frequency: every trace a sinusoid of 10 * df around its zero.
     fg->resize(900, 700);
-    showAndGrab(fg, "FrequencyGather");
+    const QImage grabbed = showAndGrab(fg, "FrequencyGather");
+    expectDrawn(grabbed, QRect(fg->m_plot->m_painter->mapTo(fg, QPoint(0, 0)), fg->m_plot->m_painter->size()),
+                QColor(Qt::white));
+    // The wiggles stand at their offsets: ink in the column of offset 60.
+    const QPoint trace60 = fg->m_plot->m_painter->mapTo(fg, pixelOf(fg->m_plot, 60, 0));
+    bool inked = false;
+    for (int y = 0; y < fg->m_plot->m_painter->height() && !inked; ++y)
+        for (int dx = -3; dx <= 3 && !inked; ++dx) {
+            const QColor c = grabbed.pixelColor(trace60.x() + dx, fg->m_plot->m_painter->mapTo(fg, QPoint(0, y)).y());
+            inked = c.red() < 100 && c.green() < 100 && c.blue() < 100;
+        }
+    EXPECT_TRUE(inked);
 
     // Offset 500 at 250: 2000 ms earlier; offset 0 unchanged.
     auto processed = p.ProcessedGather->m_gather;

@@ -5,6 +5,8 @@
 
 #include "SwiTestSupport.h"
 
+#include "SWI/SWI_MDI_DC_FK_Widget.h"
+#include "SWI/SWI_MDI_DC_FV_Widget.h"
 #include "SWI/SWI_MDI_RawGatherWidget.h"
 #include "SWI/SWI_MainWIndow.h"
 #include "SWI/SWI_Math.h"
@@ -16,6 +18,7 @@
 #include "Gather/Trace.h"
 #include "Graphics/ColorScaleManager.h"
 #include "Graphics/KeyClickUIH.h"
+#include "Graphics/Painter_ImageWrapper.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -444,13 +447,71 @@ TEST(SwiMainWindow, UnitsAndFields)
     EXPECT_EQ(w.m_project->ProcessedGather->m_gather->traceCount(), 3);
     EXPECT_EQ(w.m_project->ActiveGather->m_gather->traceCount(), SwiFixture::ReceiverCount);
 
-    // Two traces: the workspace stays not computed, 6 is still sent.
+    // Two traces (the project-creation job keeps no line of fewer than 3 traces, so the offset
+    // window makes them): the workspace stays not computed, 6 is still sent, and neither
+    // dispersion window goes on showing the previous shot's image.
+    capture([&] {
+        w.open_dc_fv_display();
+        w.open_dc_fk_display();
+    });
+    const auto baseOf = [&](auto* widget) { return widget ? widget->m_plot->m_painter->m_ImageWrapper->m_Base.size() : 99u; };
+    SWI_MDI_DC_FV_Widget* fv = nullptr;
+    SWI_MDI_DC_FK_Widget* fk = nullptr;
+    for (QMdiSubWindow* sub : w.m_mdi->subWindowList()) {
+        fv = fv ? fv : qobject_cast<SWI_MDI_DC_FV_Widget*>(sub->widget());
+        fk = fk ? fk : qobject_cast<SWI_MDI_DC_FK_Widget*>(sub->widget());
+    }
+    ASSERT_TRUE(fv && fk);
+    EXPECT_EQ(baseOf(fv), 1u);
+    EXPECT_EQ(baseOf(fk), 1u);
     w.m_minOffset->setText("12");
     w.m_maxOffset->setText("22");
-    capture([&] { w.process_active_gather(); });
-    EXPECT_EQ(w.m_project->ProcessedGather->m_gather->traceCount(), 2);
     MessageSpy spy(w.m_project);
     capture([&] { w.process_active_gather(); });
+    EXPECT_EQ(w.m_project->ProcessedGather->m_gather->traceCount(), 2);
     EXPECT_EQ(spy.codes, (std::vector<int>{6, 5}));
     EXPECT_FALSE(w.m_workspace->m_ready);
+    EXPECT_EQ(baseOf(fv), 0u);
+    EXPECT_EQ(baseOf(fk), 0u);
+}
+
+TEST(SwiMainWindow, FeetFallbackAndTrackingTheMouse)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    // An unreadable minimum phase velocity falls back to the feet starting value.
+    Window feet(f, "PF");
+    ready(feet.w.get(), feet.w->m_mapPlot);
+    capture([&] { selectShot(*feet.w, 2); });
+    feet.w->m_minPhaseVelocity->setText("abc");
+    capture([&] { feet.w->compute_dispersion_curve(); });
+    EXPECT_EQ(feet.w->m_minPhaseVelocity->text(), "900");
+    EXPECT_EQ(feet.w->m_workspace->m_minVelocity, 900);
+
+    // "Track mouse": every move selects the shot under it and processes it; in mode 2 the moves
+    // process the unchanged active gather.
+    Window win(f);
+    SWI_MainWIndow& w = *win.w;
+    ready(&w, w.m_mapPlot);
+    SWI_Model& p = *w.m_project;
+    auto at = [&](double shot) { return shotAt(p, shot)->m_midpointEasting; };
+    {
+        MessageSpy spy(w.m_project);
+        capture([&] { moveTo(w.m_mapPlot, at(500), 0); });
+        EXPECT_TRUE(spy.codes.empty());
+        EXPECT_FALSE(p.ActiveGather);
+    }
+    w.m_trackMouse->setChecked(true);
+    for (const double shot : {500.0, 200.0}) {
+        MessageSpy spy(w.m_project);
+        capture([&] { moveTo(w.m_mapPlot, at(shot), 0); });
+        EXPECT_EQ(spy.codes, (std::vector<int>{6, 5}));
+        ASSERT_TRUE(p.ActiveGather);
+        EXPECT_EQ(p.ActiveGather->m_shotEasting, shot);
+    }
+    w.m_mapMode->setCurrentIndex(2);
+    MessageSpy spy(w.m_project);
+    capture([&] { moveTo(w.m_mapPlot, at(600), 0); });
+    EXPECT_EQ(spy.codes, (std::vector<int>{6, 5}));
+    EXPECT_EQ(p.ActiveGather->m_shotEasting, 200);
 }

@@ -5,10 +5,12 @@
 
 #include "SWI/SWI_Math.h"
 #include "SWI/SWI_TestWidget.h"
+#include "SWI/SWI_Trace.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Graphics/ColorScaleManager.h"
+#include "Graphics/GatherNavigationWidget.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/RefractionMapWidget.h"
 #include "Stream/StreamEditorWidget.h"
@@ -128,4 +130,106 @@ TEST(SwiTestWidget, ShotsSyntheticSidesImagesAndZoom)
     capture([&] { w->next_shot(); });
     EXPECT_LT(view.m_WorldXMin, 10);
     EXPECT_EQ(w->m_shotEdit->text(), "1001");
+    // A new group resets it too.
+    w->m_mainPlot->handleZoom(false, 20, 40, 100, 300);
+    ASSERT_EQ(view.m_WorldXMin, 20);
+    capture([&] { w->handleGrouping(); });
+    EXPECT_LT(view.m_WorldXMin, 10);
+}
+
+TEST(SwiTestWidget, SidesKeepStationOrderAndStaticsChangeOnlyTheSecondImage)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    ColorScaleManager::singleton().generate_defaults();
+    std::shared_ptr<SWI_Model> project;
+    std::unique_ptr<SWI_TestWidget> w;
+    capture([&] {
+        project = std::make_shared<SWI_Model>("P", f.projectPath("P"));
+        w = std::make_unique<SWI_TestWidget>(f.merge(), project);
+    });
+    w->resize(1600, 1000);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    capture([&] { w->load_shot(); });
+    ASSERT_TRUE(w->m_processedGather);
+    auto& g = *w->m_processedGather;
+    ASSERT_EQ(g.traceCount(), SwiFixture::ReceiverCount);
+
+    // A split spread: in station order the offsets fall to 5 m at the ninth trace and rise again;
+    // the even stations stand 200 m higher.
+    g.sort_int64("Station", "PointNumber", true);
+    const int32_t offset = g.m_dictionary->index("Trace", "Offset", 6);
+    const int32_t elevation = g.m_dictionary->index("Station", "Elevation", 6);
+    for (int i = 0; i < g.traceCount(); ++i) {
+        g.getTrace(i, false)->putHeader_Double(offset, 5.0 + 5.0 * std::abs(i - 8));
+        g.getTrace(i, false)->putHeader_Double(elevation, 100.0 + 200.0 * (i % 2));
+    }
+    const auto offsets = [&](const SWI_Math& m) {
+        std::vector<double> all;
+        for (int n = 0; n < m.m_traceCount; ++n)
+            all.push_back(m.m_pool[size_t(n)]->m_offset);
+        return all;
+    };
+    const auto run = [&](QRadioButton* side) {
+        side->setChecked(true);
+        capture([&] {
+            w->create_filtered_gather();
+            w->compute_dispersion();
+        });
+    };
+    run(w->m_fullGather);
+    EXPECT_EQ(w->m_workspace->m_traceCount, SwiFixture::ReceiverCount);
+    // "Right": from the nearest trace on, in station order; "left": up to it.
+    run(w->m_rightGather);
+    std::vector<double> right;
+    for (int i = 8; i < SwiFixture::ReceiverCount; ++i)
+        right.push_back(5.0 + 5.0 * (i - 8));
+    EXPECT_EQ(offsets(*w->m_workspace), right);
+    run(w->m_leftGather);
+    std::vector<double> left;
+    for (int i = 0; i <= 8; ++i)
+        left.push_back(5.0 + 5.0 * (8 - i));
+    EXPECT_EQ(offsets(*w->m_workspace), left);
+
+    // Statics off: both images alike. On: the first stays, the second changes.
+    run(w->m_fullGather);
+    const auto first = w->m_workspace->m_velocityImage->clone();
+    const auto second = w->m_staticsWorkspace->m_velocityImage->clone();
+    ASSERT_EQ(first->m_length1, second->m_length1);
+    const auto same = [](const Array_Float_2D& a, const Array_Float_2D& b) {
+        for (int i = 0; i < a.m_length1; ++i)
+            for (int j = 0; j < a.m_length2; ++j)
+                if (a.m_data[i][j] != b.m_data[i][j])
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(same(*first, *second));
+    w->m_elevationStatics->setChecked(true);
+    run(w->m_fullGather);
+    EXPECT_TRUE(same(*first, *w->m_workspace->m_velocityImage));
+    EXPECT_FALSE(same(*second, *w->m_staticsWorkspace->m_velocityImage));
+}
+
+TEST(SwiTestWidget, TheNavigationPanelListsWhatTheMapSelects)
+{
+    // A station-ordered merge: the map selects stations, so the panel lists stations and an ID
+    // chosen there loads that station's gather.
+    RefractionFixture stations("LineS", "Station");
+    ASSERT_TRUE(stations.ok()) << stations.built.out.substr(0, 2000);
+    ColorScaleManager::singleton().generate_defaults();
+    std::unique_ptr<SWI_TestWidget> w;
+    capture([&] { w = std::make_unique<SWI_TestWidget>(stations.merge(), nullptr); });
+    EXPECT_EQ(w->m_navigation->m_plane, "Station");
+    capture([&] { emit w->m_navigation->changed(1005); });
+    EXPECT_EQ(w->m_map->m_currentID, 1005);
+    ASSERT_TRUE(w->m_map->gather());
+    EXPECT_EQ(w->m_map->gather()->traceCount(), RefractionFixture::ShotCount);
+
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    capture([&] { w = std::make_unique<SWI_TestWidget>(f.merge(), nullptr); });
+    EXPECT_EQ(w->m_navigation->m_plane, "Shot");
+    // The widget lets its merge go before the fixture folders are removed.
+    capture([&] { w.reset(); });
 }
