@@ -258,6 +258,59 @@ TEST(OffsetBinPicker, PicksReachTheDatasetsAndOtherWindows)
     }
 }
 
+TEST(OffsetBinPicker, PicksMovesAndKillsMadeElsewhereReachTheChain)
+{
+    OffsetBins b;
+    ASSERT_TRUE(b.f.ok()) << b.f.built.out;
+    auto& w = *b.w;
+    w.m_useGuideLine->setChecked(false);
+    capture([&] { w.loadGather(120, 10); });
+    ASSERT_TRUE(w.m_processedGather);
+    ASSERT_EQ(w.m_processedGather->traceCount(), 2);
+    const auto raw = w.m_rawGather;
+    auto stages = [&] {
+        return std::vector<std::shared_ptr<Gather>>{w.m_rawGather, w.m_filteredGather, w.m_inputGather,
+                                                    w.m_processedGather};
+    };
+
+    // Another window picks the whole shot: every stage takes the picks, the bin is not read again.
+    auto shot = Gather::instance();
+    capture([&] { b.merge->gather(shot, 1000, true, "Shot"); });
+    const int pick = shot->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
+    for (int i = 0; i < shot->traceCount(); ++i) {
+        shot->getTrace(i, false)->putHeader_Double(pick, 77);
+        shot->getTrace(i, false)->flag_put("PickModified", true);
+    }
+    capture([&] { b.merge->gather_merge_picks(shot, "Pick_User", true); });
+    EXPECT_EQ(w.m_rawGather, raw);
+    for (const auto& g : stages())
+        for (int i = 0; i < g->traceCount(); ++i)
+            EXPECT_DOUBLE_EQ(pickOf(g, i), 77) << i;
+
+    // A moved station: new coordinates in every stage, still without a new read.
+    const int64_t station = headerOf(w.m_processedGather, 0, "Station", "StationID");
+    capture([&] { b.merge->geometry_moveStation(station, 5, 3, false); });
+    EXPECT_EQ(w.m_rawGather, raw);
+    for (const auto& g : stages()) {
+        const int easting = g->m_dictionary->index_if_exists("Station", "Easting");
+        ASSERT_GE(easting, 0);
+        bool seen = false;
+        for (int i = 0; i < g->traceCount(); ++i)
+            if (headerOf(g, i, "Station", "StationID") == station) {
+                EXPECT_DOUBLE_EQ(g->getTrace(i, false)->getHeader_Double(easting), 5);
+                seen = true;
+            }
+        EXPECT_TRUE(seen);
+    }
+
+    // A station kill reads the bin again.
+    capture([&] { b.merge->geometry_kill_stations({station}, true); });
+    EXPECT_NE(w.m_rawGather, raw);
+    ASSERT_TRUE(w.m_processedGather);
+    EXPECT_EQ(w.m_binDX, 100);
+    EXPECT_EQ(w.m_binDY, 0);
+}
+
 TEST(OffsetBinPicker, TheFirstGuideLineSpansKilledRowsToo)
 {
     RefractionFixture f;

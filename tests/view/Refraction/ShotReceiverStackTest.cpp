@@ -425,6 +425,12 @@ TEST(ShotReceiverStack, KillsFromTheMergeReachTablesAndGathersAndPolaritiesFollo
     EXPECT_EQ(cell(merged, 1009, "Polarity"), -1);
     EXPECT_EQ(emitted, 1);
     EXPECT_GT(w.m_polarityCount, 0);
+    // The column is saved: the merge opened anew has it.
+    std::shared_ptr<Program_Merge> reopened;
+    capture([&] { reopened = Program_Merge::instance("LineA", s.f.root); });
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(cell(reopened->geometry_Station(), 1007, "Polarity"), 1);
+    EXPECT_EQ(cell(reopened->geometry_Station(), 1008, "Polarity"), -1);
 }
 
 TEST(ShotReceiverStack, FlipPolarityHotKeyChangesStackAndGathers)
