@@ -513,6 +513,12 @@ void ShotReceiverStackWidget::handleListWidget(int)
     loadGather();
 }
 
+void ShotReceiverStackWidget::loadGroupRow(int row)
+{
+    selectRow(m_groupList, row);
+    loadGather();
+}
+
 void ShotReceiverStackWidget::loadGather()
 {
     if (m_busy || !m_stack || m_groupList->count() == 0)
@@ -653,8 +659,7 @@ void ShotReceiverStackWidget::handleMouseClick_Map(UIH*)
         const auto& order = m_sorter->m_entries;
         for (size_t i = 0; i < order.size() && i < table->row_count(); ++i) {
             if (int32_t(table->getInt64(size_t(order[i]->m_index), size_t(idColumn))) == int32_t(table->m_selectedID)) {
-                m_groupList->setCurrentRow(int(i) / count);
-                loadGather();
+                loadGroupRow(int(i) / count);
                 return;
             }
         }
@@ -665,8 +670,7 @@ void ShotReceiverStackWidget::handleMouseClick_Map(UIH*)
         const int32_t value = int32_t(table->getInt64(size_t(selectedRow), size_t(c)));
         for (size_t i = 0; i < m_groupValues.size(); ++i)
             if (int32_t(m_groupValues[i]) == value) {
-                m_groupList->setCurrentRow(int(i));
-                loadGather();
+                loadGroupRow(int(i));
                 return;
             }
     }

@@ -186,6 +186,8 @@ private:
     QWidget* buildMiddlePane();
     QWidget* buildRightPane();
     void prepGroupCount();
+    // Makes the row current without the list's change signal, then loads its group once.
+    void loadGroupRow(int row);
     // The plane's table of the open stack (null without a stack).
     std::shared_ptr<Table> planeTable() const;
     std::string stackFolder() const;

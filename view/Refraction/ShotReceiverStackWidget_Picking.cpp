@@ -152,17 +152,13 @@ void ShotReceiverStackWidget::handleKeyClick(UIH*)
         return;
     }
     if (prior) {
-        if (m_groupList->currentRow() > 0) {
-            m_groupList->setCurrentRow(m_groupList->currentRow() - 1);
-            loadGather();
-        }
+        if (m_groupList->currentRow() > 0)
+            loadGroupRow(m_groupList->currentRow() - 1);
         return;
     }
     if (next) {
-        if (m_groupList->currentRow() < m_groupList->count() - 1) {
-            m_groupList->setCurrentRow(m_groupList->currentRow() + 1);
-            loadGather();
-        }
+        if (m_groupList->currentRow() < m_groupList->count() - 1)
+            loadGroupRow(m_groupList->currentRow() + 1);
         return;
     }
     if (m_hotKeys->pick_key(m_gather, m_keyUIH)) {

@@ -111,13 +111,14 @@ TEST(AzimuthalTrendWindow, PicksOnTheGroupGatherAndTheMaps)
     Azimuthal a;
     ASSERT_TRUE(a.f.ok()) << a.f.built.out;
     auto& w = *a.w;
-    capture([&] { w.handleMapLeftClick(RefractionFixture::shotX(1), 10); });
+    StallMeter meter;
+    EXPECT_LT(meter.measure([&] { capture([&] { w.handleMapLeftClick(RefractionFixture::shotX(1), 10); }); }), 200);
     ASSERT_TRUE(a.trend().m_current);
     EXPECT_EQ(w.m_selectionTabs->currentIndex(), 1);
     ASSERT_TRUE(w.m_processedGroupGather);
     ASSERT_GT(w.m_processedGroupGather->traceCount(), 10);
     showAndGrab(&w, "Located");
-    a.pickGroup(2, 60);
+    EXPECT_LT(meter.measure([&] { a.pickGroup(2, 60); }), 200);
     a.pickGroup(10, 80);
     auto location = a.trend().m_current;
     ASSERT_EQ(location->m_entries.size(), 2u);
@@ -141,7 +142,7 @@ TEST(AzimuthalTrendWindow, PicksOnTheGroupGatherAndTheMaps)
 
     // Four maps of the trend; the difference of azimuths 180 degrees apart is zero everywhere.
     a.squareArea();
-    capture([&] { w.reloadMapPlots(); });
+    EXPECT_LT(meter.measure([&] { capture([&] { w.reloadMapPlots(); }); }), 200);
     for (auto* entry : w.m_entries)
         EXPECT_TRUE(gridOf(entry->m_plot));
     w.m_diffAzimuth1->setText("0");
@@ -153,9 +154,22 @@ TEST(AzimuthalTrendWindow, PicksOnTheGroupGatherAndTheMaps)
         for (int j = 0; j < diff->m_values->m_length2; ++j)
             EXPECT_NEAR(diff->m_values->m_data[i][j], 0, 1e-3);
     w.m_entries[0]->m_azimuth->setText("400");
+    w.m_entries[1]->m_offset->setText("300");
     capture([&] { w.reloadMapPlots(); });
     EXPECT_EQ(w.m_entries[0]->m_azimuth->text(), "360");
-    showAndGrab(&w, "Maps");
+    // The four maps as the user sees them on their page.
+    auto* pages = qobject_cast<QTabWidget*>(w.widget(1));
+    ASSERT_TRUE(pages);
+    pages->setCurrentIndex(2);
+    EXPECT_EQ(pages->tabText(2), "Map plots");
+    const QImage maps = showAndGrab(&w, "Maps");
+    for (auto* entry : w.m_entries) {
+        const QRect plot(entry->m_plot->m_painter->mapTo(&w, QPoint(0, 0)), entry->m_plot->m_painter->size());
+        expectDrawn(maps, plot.adjusted(5, 5, -5, -5), Qt::white);
+    }
+    pages->setCurrentIndex(1);
+    showAndGrab(&w, "DifferenceMap");
+    pages->setCurrentIndex(0);
 
     capture([&] { w.deleteAllPicksatCurrentLocation(); });
     EXPECT_TRUE(a.trend().m_current->m_entries.empty());

@@ -17,6 +17,7 @@
 #include "Refraction/MoveoutTrendWidget.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Numerics/MathTools.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/SliderParameter_Double.h"
 #include "Stream/StreamEditorWidget.h"
@@ -80,12 +81,12 @@ std::string text(const std::string& path)
     return s.str();
 }
 
-std::shared_ptr<Gather> traces(int count, float interval)
+std::shared_ptr<Gather> traces(int count, float interval, size_t length = 100)
 {
     auto g = Gather::instance();
     auto& d = *g->m_dictionary;
     const int distance = d.index("Trace", "Distance", DataType::Float64);
-    std::vector<float> samples(100);
+    std::vector<float> samples(length);
     for (int i = 0; i < count; ++i) {
         auto t = g->appendTrace();
         for (size_t k = 0; k < samples.size(); ++k)
@@ -124,7 +125,8 @@ TEST(MoveoutTrendWindow, MapPressMakesALocationAndPointsRewriteTheTrendEachTime)
     auto& w = *t.w;
     int modified = 0;
     QObject::connect(t.merge.get(), &Program_Merge::signal_trend_modified, [&] { ++modified; });
-    t.location();
+    StallMeter meter;
+    EXPECT_LT(meter.measure([&] { t.location(); }), 200);
     ASSERT_TRUE(t.current());
     EXPECT_EQ(t.trend().m_locations.size(), 1u);
     EXPECT_EQ(modified, 1);
@@ -134,7 +136,7 @@ TEST(MoveoutTrendWindow, MapPressMakesALocationAndPointsRewriteTheTrendEachTime)
     EXPECT_EQ(w.m_shownGather->traceCount(), RefractionFixture::StationCount);
 
     ino_t before = inode(t.file());
-    t.press(300, 60);
+    EXPECT_LT(meter.measure([&] { t.press(300, 60); }), 200);
     EXPECT_NE(inode(t.file()), before);
     before = inode(t.file());
     t.press(600, 90);
@@ -305,16 +307,41 @@ TEST(MoveoutTrendWindow, LargeGathersAreThinnedAndGained)
     const int slot = w.m_reducedGather->m_dictionary->index_if_exists("Trace", "Distance");
     EXPECT_LT(w.m_reducedGather->getTrace(0, false)->getHeader_Double(slot),
               w.m_reducedGather->getTrace(1, false)->getHeader_Double(slot));
-    // Gained traces average 10 in absolute amplitude, with or without AGC.
+    // Gained traces average 10 in absolute amplitude, with or without AGC: 1 ms gives a
+    // 600-sample AGC first, 200 ms a 3-sample window and so no AGC. The reduced copy keeps the
+    // raw amplitudes.
     for (float interval : {1.0f, 200.0f}) {
-        w.m_inputGather = traces(8, interval);
+        w.m_inputGather = traces(8, interval, 2000);
+        std::vector<std::shared_ptr<Array_Float_1D>> withAgc, plain;
+        MathTools tools;
+        for (int i = 0; i < w.m_inputGather->traceCount(); ++i) {
+            auto raw = w.m_inputGather->getTrace(i, false)->m_samples;
+            withAgc.push_back(Array_Float_1D::instance(raw->length()));
+            withAgc.back()->copy_from(raw);
+            tools.applyAGC(withAgc.back(), 600);
+            withAgc.back()->rms();
+            plain.push_back(Array_Float_1D::instance(raw->length()));
+            plain.back()->copy_from(raw);
+            plain.back()->rms();
+        }
+        const float rawFirst = w.m_inputGather->getTrace(0, false)->m_samples->m_data[1999];
         capture([&] { w.handle_input_gather(); });
+        EXPECT_EQ(w.m_reducedGather->getTrace(0, false)->m_samples->m_data[1999], rawFirst) << interval;
         for (int i = 0; i < w.m_inputGather->traceCount(); ++i) {
             auto s = w.m_inputGather->getTrace(i, false)->m_samples;
             double sum = 0;
             for (uint64_t k = 0; k < s->length(); ++k)
                 sum += std::abs(s->m_data[k]);
             EXPECT_NEAR(sum / double(s->length()), 10, 1e-3) << interval;
+            auto apart = [&](const std::shared_ptr<Array_Float_1D>& other) {
+                double largest = 0;
+                for (uint64_t k = 0; k < s->length(); ++k)
+                    largest = std::max(largest, double(std::abs(s->m_data[k] - other->m_data[k])));
+                return largest;
+            };
+            const bool agc = interval == 1.0f;
+            EXPECT_LT(apart(agc ? withAgc[size_t(i)] : plain[size_t(i)]), 1e-3) << interval;
+            EXPECT_GT(apart(agc ? plain[size_t(i)] : withAgc[size_t(i)]), 0.1) << interval;
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "Project/IPC_Controller.h"
 #include "ProgramLogic/Base_Connection.h"
 #include "Refraction/DelatXDeltaYPickerWidget.h"
+#include "Graphics/MouseClickUIH.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Manager.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Map.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -148,7 +149,11 @@ TEST(OffsetBinPicker, ListsTheSortDrawsItsFoldMapAndLoadsBinCentres)
     EXPECT_DOUBLE_EQ(w.m_guideLine->m_y1, 10);
     EXPECT_DOUBLE_EQ(w.m_guideLine->m_y2, 10);
 
-    capture([&] { w.loadGather(149, -51); });
+    // A click anywhere in a bin loads the bin's centre.
+    w.m_foldClickUIH->m_WorldX = 149;
+    w.m_foldClickUIH->m_WorldY = -51;
+    StallMeter meter;
+    EXPECT_LT(meter.measure([&] { capture([&] { w.handleMouseClickFold(w.m_foldClickUIH.get()); }); }), 200);
     EXPECT_EQ(w.m_binDX, 100);
     EXPECT_EQ(w.m_binDY, -100);
     EXPECT_EQ(w.m_binLabel->text(), "<font color=blue>DX=100.0   DY=-100.0  Offset=141.4</font>");
@@ -229,15 +234,99 @@ TEST(OffsetBinPicker, PicksReachTheDatasetsAndOtherWindows)
     int received = 0;
     QObject::connect(b.merge.get(), &Program_Merge::signal_picks_modified, [&] { ++received; });
     // "A": picks to the right of the first drawn trace at the arrival of station 0.
-    b.key(Qt::Key_A, 0, RefractionFixture::arrival(0));
+    StallMeter meter;
+    EXPECT_LT(meter.measure([&] { b.key(Qt::Key_A, 0, RefractionFixture::arrival(0)); }), 200);
     EXPECT_EQ(received, 1);
-    // A first-break picking window loads the shot from the merge and finds the picks.
-    auto g = Gather::instance();
-    capture([&] { b.merge->gather(g, 1000, false, "Shot"); });
-    int picked = 0;
-    for (int i = 0; i < g->traceCount(); ++i)
-        picked += pickOf(g, i) > 0 ? 1 : 0;
-    EXPECT_GE(picked, 1);
+    std::vector<std::pair<int64_t, double>> binPicks;
+    for (int i = 0; i < w.m_processedGather->traceCount(); ++i)
+        if (pickOf(w.m_processedGather, i) > 0)
+            binPicks.emplace_back(headerOf(w.m_processedGather, i, "Station", "StationID"),
+                                  pickOf(w.m_processedGather, i));
+    ASSERT_FALSE(binPicks.empty());
+    // A first-break picking window on the merge loads the shot and shows the same picks.
+    std::unique_ptr<RefractionSeismicWidget> picker;
+    capture([&] { picker = std::make_unique<RefractionSeismicWidget>(b.merge, "Picker", 1, true); });
+    capture([&] { loadID(*picker, "1000"); });
+    ASSERT_TRUE(picker->m_gather);
+    for (const auto& [station, pick] : binPicks) {
+        int found = -1;
+        for (int i = 0; i < picker->m_gather->traceCount(); ++i)
+            if (headerOf(picker->m_gather, i, "Station", "StationID") == station)
+                found = i;
+        ASSERT_GE(found, 0) << station;
+        EXPECT_DOUBLE_EQ(pickOf(picker->m_gather, found), pick) << station;
+    }
+}
+
+TEST(OffsetBinPicker, PicksMovesAndKillsMadeElsewhereReachTheChain)
+{
+    OffsetBins b;
+    ASSERT_TRUE(b.f.ok()) << b.f.built.out;
+    auto& w = *b.w;
+    w.m_useGuideLine->setChecked(false);
+    capture([&] { w.loadGather(120, 10); });
+    ASSERT_TRUE(w.m_processedGather);
+    ASSERT_EQ(w.m_processedGather->traceCount(), 2);
+    const auto raw = w.m_rawGather;
+    auto stages = [&] {
+        return std::vector<std::shared_ptr<Gather>>{w.m_rawGather, w.m_filteredGather, w.m_inputGather,
+                                                    w.m_processedGather};
+    };
+
+    // Another window picks the whole shot: every stage takes the picks, the bin is not read again.
+    auto shot = Gather::instance();
+    capture([&] { b.merge->gather(shot, 1000, true, "Shot"); });
+    const int pick = shot->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
+    for (int i = 0; i < shot->traceCount(); ++i) {
+        shot->getTrace(i, false)->putHeader_Double(pick, 77);
+        shot->getTrace(i, false)->flag_put("PickModified", true);
+    }
+    capture([&] { b.merge->gather_merge_picks(shot, "Pick_User", true); });
+    EXPECT_EQ(w.m_rawGather, raw);
+    for (const auto& g : stages())
+        for (int i = 0; i < g->traceCount(); ++i)
+            EXPECT_DOUBLE_EQ(pickOf(g, i), 77) << i;
+
+    // A moved station: new coordinates in every stage, still without a new read.
+    const int64_t station = headerOf(w.m_processedGather, 0, "Station", "StationID");
+    capture([&] { b.merge->geometry_moveStation(station, 5, 3, false); });
+    EXPECT_EQ(w.m_rawGather, raw);
+    for (const auto& g : stages()) {
+        const int easting = g->m_dictionary->index_if_exists("Station", "Easting");
+        ASSERT_GE(easting, 0);
+        bool seen = false;
+        for (int i = 0; i < g->traceCount(); ++i)
+            if (headerOf(g, i, "Station", "StationID") == station) {
+                EXPECT_DOUBLE_EQ(g->getTrace(i, false)->getHeader_Double(easting), 5);
+                seen = true;
+            }
+        EXPECT_TRUE(seen);
+    }
+
+    // A station kill reads the bin again.
+    capture([&] { b.merge->geometry_kill_stations({station}, true); });
+    EXPECT_NE(w.m_rawGather, raw);
+    ASSERT_TRUE(w.m_processedGather);
+    EXPECT_EQ(w.m_binDX, 100);
+    EXPECT_EQ(w.m_binDY, 0);
+}
+
+TEST(OffsetBinPicker, TheFirstGuideLineSpansKilledRowsToo)
+{
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    std::shared_ptr<Program_Merge> merge;
+    capture([&] {
+        merge = f.merge();
+        // The westernmost shot and the easternmost station are killed: the line still spans them.
+        merge->geometry_kill_shot(1002, true);
+        merge->geometry_kill_station(1000 + RefractionFixture::StationCount - 1, true);
+    });
+    std::unique_ptr<DelatXDeltaYPickerWidget> w;
+    capture([&] { w = std::make_unique<DelatXDeltaYPickerWidget>(merge, 1, true); });
+    EXPECT_DOUBLE_EQ(w->m_guideLine->m_x1, RefractionFixture::shotX(2));
+    EXPECT_DOUBLE_EQ(w->m_guideLine->m_x2, RefractionFixture::stationX(RefractionFixture::StationCount - 1));
+    EXPECT_DOUBLE_EQ(w->m_guideLine->m_y1, 10);
 }
 
 TEST(OffsetBinPicker, NewBinningRecordsTheJobAndTheEventReloadsTheList)

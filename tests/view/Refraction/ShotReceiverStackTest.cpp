@@ -8,6 +8,7 @@
 #include "DelayTime/DelayTimeWidget.h"
 #include "Gather/Trace.h"
 #include "Graphics/KeyClickUIH.h"
+#include "Graphics/MouseClickUIH.h"
 #include "Graphics/PR_Wiggles.h"
 #include "Project/IPC_Controller.h"
 #include "Graphics/PickerHotKeyWidget.h"
@@ -98,6 +99,19 @@ struct Window {
         w->m_keyUIH->m_WorldY = time;
         capture([&] { w->handleKeyClick(w->m_keyUIH.get()); });
     }
+};
+
+// Binds a letter to an action in the hot-key tab for one test; the binding is the user's, kept
+// for the process, so the letter's own action is put back afterwards.
+struct Binding {
+    ComboStringList* combo;
+    QString before;
+    Binding(ShotReceiverStackWidget& w, int letter, const QString& action)
+        : combo(w.m_hotKeys->m_keyCombos[size_t(letter - Qt::Key_A)]), before(combo->currentText())
+    {
+        combo->setCurrentText(action);
+    }
+    ~Binding() { combo->setCurrentText(before); }
 };
 
 int traceOfStation(const std::shared_ptr<Gather>& g, int64_t id)
@@ -262,7 +276,8 @@ TEST(ShotReceiverStack, HandPickIsPendingUntilSavedAndANewWindowFindsIt)
         EXPECT_FALSE(w.m_savePicks->isEnabled());
         // Picks to the right of the first drawn stack, snapped to the wavelets: the shifted
         // stations get their lags, and the table follows the displayed gather.
-        win.key(Qt::Key_A, 0, 1);
+        StallMeter meter;
+        EXPECT_LT(meter.measure([&] { win.key(Qt::Key_A, 0, 1); }), 200);
         EXPECT_EQ(w.m_pickStatus->text(), "<font color=red>Picks have been modified</font>");
         EXPECT_TRUE(w.m_savePicks->isEnabled());
         const int slot = w.m_gather->m_dictionary->index_if_exists("Station", "Pick_Stack");
@@ -276,7 +291,7 @@ TEST(ShotReceiverStack, HandPickIsPendingUntilSavedAndANewWindowFindsIt)
         EXPECT_NEAR(cell(w.m_stack->m_stationTable, 1007, "Pick_Stack"), -4, StackFixture::Digi);
         // Not on disk yet.
         EXPECT_EQ(cell(ShotStationStackManager(s.stackFolder("test_branch_1")).m_stationTable, shot, "Pick_Stack"), 0);
-        capture([&] { w.m_savePicks->click(); });
+        EXPECT_LT(meter.measure([&] { capture([&] { w.m_savePicks->click(); }); }), 200);
         EXPECT_FALSE(w.m_savePicks->isEnabled());
         EXPECT_EQ(w.m_pickStatus->text(), "");
         auto disk = ShotStationStackManager(s.stackFolder("test_branch_1")).m_stationTable;
@@ -300,7 +315,8 @@ TEST(ShotReceiverStack, BatchPicksFindTheKnownShiftsAndClampTheirInputs)
     {
         ModalDriver driver;
         driver.press("Pick computation finished", "OK");
-        capture([&] { w.computeCrossCorrelationPicks(); });
+        StallMeter meter;
+        EXPECT_LT(meter.measure([&] { capture([&] { w.computeCrossCorrelationPicks(); }); }), 200);
         driver.finish();
     }
     EXPECT_EQ(w.m_colourCombo->currentText(), "Pick_CrossCorr");
@@ -409,6 +425,12 @@ TEST(ShotReceiverStack, KillsFromTheMergeReachTablesAndGathersAndPolaritiesFollo
     EXPECT_EQ(cell(merged, 1009, "Polarity"), -1);
     EXPECT_EQ(emitted, 1);
     EXPECT_GT(w.m_polarityCount, 0);
+    // The column is saved: the merge opened anew has it.
+    std::shared_ptr<Program_Merge> reopened;
+    capture([&] { reopened = Program_Merge::instance("LineA", s.f.root); });
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(cell(reopened->geometry_Station(), 1007, "Polarity"), 1);
+    EXPECT_EQ(cell(reopened->geometry_Station(), 1008, "Polarity"), -1);
 }
 
 TEST(ShotReceiverStack, FlipPolarityHotKeyChangesStackAndGathers)
@@ -437,6 +459,52 @@ TEST(ShotReceiverStack, FlipPolarityHotKeyChangesStackAndGathers)
     EXPECT_EQ(cell(w.m_stack->m_stationTable, 1006, "Polarity"), 1);
 }
 
+TEST(ShotReceiverStack, HotKeysStepThroughGroupsAndKillAndAClickMarksPicks)
+{
+    StackFixture s;
+    ASSERT_TRUE(s.ok()) << s.f.built.out;
+    Window win(s);
+    auto& w = *win.w;
+    win.stationsByCount("10");
+    ASSERT_EQ(w.m_groupList->count(), 3);
+    showAndGrab(&w, "StationGroups");
+    // A click with no pick action still marks the picks as modified.
+    w.m_clickUIH->m_WorldX = w.m_gather->getTrace(0, false)->m_worldX;
+    w.m_clickUIH->m_WorldY = 0;
+    capture([&] { w.handleMouseClick(w.m_clickUIH.get()); });
+    EXPECT_TRUE(w.m_savePicks->isEnabled());
+    EXPECT_EQ(w.m_pickStatus->text(), "<font color=red>Picks have been modified</font>");
+
+    // Prior on the first group and next on the last do nothing; between them a key steps once.
+    auto shown = w.m_gather;
+    win.key(Qt::Key_Left, 0);
+    EXPECT_EQ(w.m_groupList->currentRow(), 0);
+    EXPECT_EQ(w.m_gather, shown);
+    win.key(Qt::Key_Right, 0);
+    EXPECT_EQ(w.m_groupList->currentRow(), 1);
+    EXPECT_NE(w.m_gather, shown);
+    EXPECT_EQ(w.m_gather->traceCount(), 10);
+    win.key(Qt::Key_Space, 0);
+    EXPECT_EQ(w.m_groupList->currentRow(), 2);
+    ASSERT_EQ(w.m_gather->traceCount(), 4);
+    shown = w.m_gather;
+    win.key(Qt::Key_Right, 0);
+    EXPECT_EQ(w.m_groupList->currentRow(), 2);
+    EXPECT_EQ(w.m_gather, shown);
+
+    // "Kill shot/station" over a stack kills its station in the merge, which tells the window.
+    Binding kill(w, Qt::Key_K, "Kill shot/station");
+    // The key finds its stack among those drawn at the last paint.
+    showAndGrab(&w, "LastGroup");
+    const int64_t victim = headerOf(w.m_gather, 1, "Station", "StationID");
+    const int64_t other = headerOf(w.m_gather, 2, "Station", "StationID");
+    win.key(Qt::Key_K, 1);
+    EXPECT_EQ(cell(s.merge->geometry_Station(), victim, "Killed"), 1);
+    EXPECT_EQ(cell(w.m_stack->m_stationTable, victim, "Killed"), 1);
+    EXPECT_EQ(headerOf(w.m_gather, traceOfStation(w.m_gather, victim), "Station", "Killed"), 1);
+    EXPECT_EQ(cell(w.m_stack->m_stationTable, other, "Killed"), 0);
+}
+
 TEST(ShotReceiverStack, ModelDelayTimesTakeTheChosenShareOfThePick)
 {
     StackFixture s;
@@ -457,7 +525,8 @@ TEST(ShotReceiverStack, ModelDelayTimesTakeTheChosenShareOfThePick)
             EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Model delay times updated for branch 1"));
             ModalDriver::clickButton(box, "OK");
         });
-        capture([&] { w.updateModelDelayTimes(); });
+        StallMeter meter;
+        EXPECT_LT(meter.measure([&] { capture([&] { w.updateModelDelayTimes(); }); }), 200);
         driver.finish();
     };
     update("50");
@@ -466,9 +535,13 @@ TEST(ShotReceiverStack, ModelDelayTimesTakeTheChosenShareOfThePick)
     // The pick of 2000 is not used (savePicks clipped it to 0 first: the stack's own value).
     EXPECT_DOUBLE_EQ(cell(s.model->m_stationTable, 1002, "DelayTime_1"), 10);
     EXPECT_DOUBLE_EQ(cell(s.model->m_stationTable, 1003, "DelayTime_1"), 7);
-    // Saved in the model folder.
-    auto saved = s.merge->delayTime("M", true);
-    (void)saved;
+    // Saved in the model folder: the model read anew holds the new delay times.
+    std::shared_ptr<Model_DT> saved;
+    capture([&] { saved = s.merge->delayTime("M", true); });
+    ASSERT_TRUE(saved);
+    EXPECT_NE(saved, s.model);
+    EXPECT_DOUBLE_EQ(cell(saved->m_stationTable, 1001, "DelayTime_1"), 13);
+    EXPECT_DOUBLE_EQ(cell(saved->m_stationTable, 1003, "DelayTime_1"), 7);
     for (const auto& [typed, shown, expected] :
          {std::tuple{"150", "100", 16.0}, std::tuple{"2", "5", 10.3}}) {
         update(typed);
