@@ -21,6 +21,21 @@
 
 namespace Velmora {
 
+namespace {
+
+// A copy of exactly the array's samples: clone() would pad a short trace to the minimum length
+// of float arrays, and a trace too short to transform must stay too short.
+std::shared_ptr<Array_Float_1D> exactCopy(const std::shared_ptr<Array_Float_1D>& a)
+{
+    if (!a)
+        return nullptr;
+    auto copy = Array_Float_1D::instance(a->m_length);
+    copy->insertArray(a->m_length, a->m_data, true);
+    return copy;
+}
+
+} // namespace
+
 CepstrumWidget::CepstrumWidget(QWidget* parent)
     : BoxLayoutWidget(parent), m_forward(FFT_1D::instance()), m_backward(FFT_1D::instance())
 {
@@ -62,7 +77,7 @@ void CepstrumWidget::insert_array(std::shared_ptr<Array_Float_1D> samples, doubl
 {
     if (!samples)
         return;
-    m_input_array = samples->clone();
+    m_input_array = exactCopy(samples);
     m_sampleInterval = sampleInterval;
     compute();
 }
@@ -121,7 +136,7 @@ void CepstrumWidget::loadColumn(const std::array<Painter_CompositeWidget*, 4>& p
     for (size_t i = 0; i < 4; ++i) {
         auto curve = PR_Array_Float_1D::instance();
         // A copy: the transforms overwrite their arrays at the next trace.
-        curve->m_values = arrays[i] ? arrays[i]->clone() : nullptr;
+        curve->m_values = exactCopy(arrays[i]);
         plots[i]->addRenderable_Base(curve, 1);
         plots[i]->setAxisTitles(titles[i], plots[i]->m_vAxis->m_title);
     }
