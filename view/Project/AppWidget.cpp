@@ -26,15 +26,12 @@
 
 namespace Velmora {
 
-AppWidget::AppWidget() : QSplitter(Qt::Vertical)
+AppWidget::AppWidget() : QSplitter(Qt::Vertical), m_unplaced(std::make_unique<QWidget>())
 {
-    m_refractionDisplay = new SimpleTableWidget(this);
-    m_gravityDisplay = new SimpleTableWidget(this);
-    m_wellDisplay = new SimpleTableWidget(this);
-    m_upholeDisplay = new SimpleTableWidget(this);
-    // Shown only once a page builder places them.
-    for (SimpleTableWidget* display : {m_refractionDisplay, m_gravityDisplay, m_wellDisplay, m_upholeDisplay})
-        display->hide();
+    m_refractionDisplay = new SimpleTableWidget(m_unplaced.get());
+    m_gravityDisplay = new SimpleTableWidget(m_unplaced.get());
+    m_wellDisplay = new SimpleTableWidget(m_unplaced.get());
+    m_upholeDisplay = new SimpleTableWidget(m_unplaced.get());
     addWidget(createTop());
     addWidget(createBottom());
     refraction_ReloadTable();
@@ -71,8 +68,8 @@ BoxLayoutWidget* AppWidget::page(SimpleTableWidget* display, int rowMargin, BoxL
     auto* widget = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     buttons = widget->addHorizontalBoxLayoutWidget(0, rowMargin, rowMargin);
     widget->addStretch(10);
-    widget->addWidget(display, 10);
-    display->show();
+    if (display)
+        widget->addWidget(display, 10);
     return widget;
 }
 

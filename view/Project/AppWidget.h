@@ -5,6 +5,7 @@
 // process, three tool launchers and the synthetic survey form. It holds an event receiver (not
 // started) and a two-second timer; most of its slots do nothing. No window creates it.
 
+#include <QPointer>
 #include <QSplitter>
 #include <QTimer>
 
@@ -48,10 +49,11 @@ public:
     std::shared_ptr<Table> m_gravityTable;
     std::shared_ptr<Table> m_wellTable;
     std::shared_ptr<Table> m_upholeTable;
-    SimpleTableWidget* m_refractionDisplay = nullptr;
-    SimpleTableWidget* m_gravityDisplay = nullptr;
-    SimpleTableWidget* m_wellDisplay = nullptr;
-    SimpleTableWidget* m_upholeDisplay = nullptr;
+    // Each display belongs to its page once a builder has placed it (and goes with the page).
+    QPointer<SimpleTableWidget> m_refractionDisplay;
+    QPointer<SimpleTableWidget> m_gravityDisplay;
+    QPointer<SimpleTableWidget> m_wellDisplay;
+    QPointer<SimpleTableWidget> m_upholeDisplay;
 
     std::shared_ptr<Table> m_jobTable;
     SimpleTableWidget* m_jobDisplay = nullptr;
@@ -96,6 +98,9 @@ private:
                       const std::string& key, const std::string& launchCode);
     // A page: its button row on top, a stretch, then the page's table display.
     BoxLayoutWidget* page(SimpleTableWidget* display, int rowMargin, BoxLayoutWidget*& buttons);
+
+    // Holds the displays no page has taken yet: a child of the splitter itself would become a pane.
+    std::unique_ptr<QWidget> m_unplaced;
 };
 
 } // namespace Velmora

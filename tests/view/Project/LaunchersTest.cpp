@@ -151,6 +151,8 @@ TEST(AppWidget, OpenSelectedStartsTheProjectOfTheCurrentRow)
     AppWidget w;
     BoxLayoutWidget* page = w.createRefractionWidget();
     page->resize(700, 400);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
     RecordingStarter starter;
     QTest::mouseClick(button(page, "Open selected"), Qt::LeftButton);
     EXPECT_TRUE(starter.starts().empty()) << "no table yet";
