@@ -147,13 +147,15 @@ TEST(AsciiGridImportWidget, FitAgreesWithNumPyLeastSquares)
     choose(form, path);
     ASSERT_TRUE(form.m_grid->m_valid);
 
+    // The fitted values of the four planes at the corners: X and Y from inline and crossline, and
+    // inline and crossline from X and Y.
     const std::string script = R"(
 import numpy as np
 d = np.loadtxt(")" + path + R"(", delimiter=",")
 il, xl, x, y = d[:, 0], d[:, 1], d[:, 2], d[:, 3]
 for value, a, b in ((x, il, xl), (y, il, xl), (il, x, y), (xl, x, y)):
     A = np.column_stack([np.ones(len(a)), a, b])
-    print(*[repr(v) for v in np.linalg.lstsq(A, value, rcond=None)[0]])
+    print(*[repr(v) for v in A @ np.linalg.lstsq(A, value, rcond=None)[0]])
 )";
     const std::string out = runProgram({"/usr/bin/python3", "-c", script}, &status);
     ASSERT_EQ(status, 0) << out;
@@ -161,11 +163,15 @@ for value, a, b in ((x, il, xl), (y, il, xl), (il, x, y), (xl, x, y)):
     std::vector<double> v;
     for (double a; numbers >> a;)
         v.push_back(a);
-    ASSERT_EQ(v.size(), 12u);
+    ASSERT_EQ(v.size(), 16u);
     const Grid3D& g = *form.m_grid;
-    const double fitted[] = {g.m_xOrigin,       g.m_xPerInline,      g.m_xPerCrossline, g.m_yOrigin,
-                             g.m_yPerInline,    g.m_yPerCrossline,   g.m_inlineOrigin,  g.m_inlinePerX,
-                             g.m_inlinePerY,    g.m_crosslineOrigin, g.m_crosslinePerX, g.m_crosslinePerY};
-    for (size_t i = 0; i < 12; ++i)
-        EXPECT_NEAR(fitted[i], v[i], 1e-6 * std::max(1.0, std::fabs(v[i]))) << i;
+    auto& t = *g.m_fitTable;
+    for (size_t c = 0; c < 4; ++c) {
+        const double il = t.getDouble(c, 0), xl = t.getDouble(c, 1), x = t.getDouble(c, 2), y = t.getDouble(c, 3);
+        const double fitted[] = {g.worldX(il, xl), g.worldY(il, xl),
+                                 g.m_inlineOrigin + g.m_inlinePerX * x + g.m_inlinePerY * y,
+                                 g.m_crosslineOrigin + g.m_crosslinePerX * x + g.m_crosslinePerY * y};
+        for (size_t p = 0; p < 4; ++p)
+            EXPECT_NEAR(fitted[p], v[p * 4 + c], 1e-6 * std::max(1.0, std::fabs(v[p * 4 + c]))) << p << " " << c;
+    }
 }

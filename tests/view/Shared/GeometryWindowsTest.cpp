@@ -156,15 +156,15 @@ TEST(GeometryWidget_Difference, ColumnMinusTheOtherModelsColumnOnTheMap)
     w.resize(1100, 700);
     const QImage picture = showAndGrab(&w, "ColumnDifference");
     // Both values drawn in their colours, and the histogram counts one bin of each.
-    const auto& colors = *w.m_plot->m_colorArray;
+    auto& colors = *w.m_plot->m_colorArray;
     const QRect plot(w.m_plot->m_painter->mapTo(&w, QPoint(0, 0)), w.m_plot->m_painter->size());
     std::set<QRgb> seen;
     for (int y = plot.top(); y <= plot.bottom(); ++y)
         for (int x = plot.left(); x <= plot.right(); ++x)
             seen.insert(picture.pixel(x, y));
     bool drawn = false;
-    const QColor low = const_cast<Painter_ColorArray&>(colors).brush(-5.0, &drawn)->color();
-    const QColor high = const_cast<Painter_ColorArray&>(colors).brush(0.0, &drawn)->color();
+    const QColor low = colors.brush(-5.0, &drawn)->color();
+    const QColor high = colors.brush(0.0, &drawn)->color();
     EXPECT_NE(low, high);
     EXPECT_TRUE(seen.count(low.rgb())) << "the -5 stations";
     EXPECT_TRUE(seen.count(high.rgb())) << "the 0 stations";
