@@ -6,10 +6,12 @@
 #include "ViewTest.h"
 
 #include "Project/MPIWidget.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 
+#include <QFileSystemWatcher>
 #include <QPushButton>
 #include <QTest>
 
@@ -73,9 +75,14 @@ TEST_F(StatusTable, OneRowPerStatusFileInNameOrder)
     write("pieces.csv", "only one piece\n");
     MPIWidget w;
     EXPECT_EQ(w.m_table->name(), "jobs");
-    EXPECT_EQ(w.m_table->column_names(), (std::vector<std::string>{"Name", "PID", "Type", "Status", "Process",
-                                                                   "Result", "Start date", "End date", "Run time",
-                                                                   "Percent"}));
+    const std::vector<std::string> headers = {"Name",       "PID",      "Type",     "Status",  "Process",
+                                              "Result",     "Start date", "End date", "Run time", "Percent"};
+    ASSERT_EQ(w.m_table->column_count(), headers.size());
+    for (size_t c = 0; c < headers.size(); ++c) {
+        EXPECT_EQ(w.m_table->column_name(c), headers[c]) << "in this order";
+        EXPECT_EQ(w.m_table->column_datatype(c), DataType::Text);
+        EXPECT_EQ(w.m_display->horizontalHeaderItem(int(c))->text().toStdString(), headers[c]);
+    }
     ASSERT_EQ(w.m_table->row_count(), 4u) << "a, b, pieces, xcsv";
     auto a = row(w, 0);
     EXPECT_EQ(a["Name"], "Tomo run");

@@ -198,8 +198,11 @@ for v in C: print(repr(v.real), repr(v.imag))
         scaleRe = std::max(scaleRe, std::fabs(re[i]));
         scaleIm = std::max(scaleIm, std::fabs(im[i]));
     }
+    // The imaginary part of a real trace's cepstrum is a rounding residue: both parts are held
+    // to the cepstrum's own size.
+    const double scale = std::max(scaleRe, scaleIm);
     for (size_t i = 0; i < re.size(); ++i) {
-        ASSERT_NEAR(real[i], re[i], 1e-4 * scaleRe) << i;
-        ASSERT_NEAR(imag[i], im[i], 1e-4 * scaleIm) << i;
+        ASSERT_NEAR(real[i], re[i], 1e-4 * scale) << i;
+        ASSERT_NEAR(imag[i], im[i], 1e-4 * scale) << i;
     }
 }

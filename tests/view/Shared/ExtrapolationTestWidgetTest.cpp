@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -66,6 +67,33 @@ std::shared_ptr<Gather> dipping(int n)
     });
 }
 
+// Two waves over every sample, both dipping by two samples per trace.
+double wave(double shifted)
+{
+    return std::sin(2 * M_PI * shifted / 20) + 0.5 * std::sin(2 * M_PI * shifted / 33);
+}
+std::shared_ptr<Gather> planeWaves(int n)
+{
+    return gather(n, [](int i, int k) { return float(wave(k - 2.0 * i)); });
+}
+
+// Correlation of a trace with a wave over samples [a, b].
+double correlation(const std::shared_ptr<Array_Float_1D>& trace, const std::function<double(int)>& expected, int a,
+                   int b)
+{
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    const int n = b - a + 1;
+    for (int k = a; k <= b; ++k) {
+        const double x = trace->m_data[k], y = expected(k);
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        syy += y * y;
+        sxy += x * y;
+    }
+    return (sxy - sx * sy / n) / std::sqrt((sxx - sx * sx / n) * (syy - sy * sy / n));
+}
+
 std::shared_ptr<Gather> noise(int n)
 {
     auto random = std::make_shared<std::mt19937>(5);
@@ -89,11 +117,6 @@ Captured run(ExtrapolationTestWidget& w)
         if (b->text() == "Extrapolate")
             button = b;
     return capture([&] { QTest::mouseClick(button, Qt::LeftButton); });
-}
-
-int argmax(const std::shared_ptr<Array_Float_1D>& a)
-{
-    return int(std::max_element(a->m_data, a->m_data + a->m_length) - a->m_data);
 }
 
 std::vector<float> samples(const std::shared_ptr<Array_Float_1D>& a)
@@ -141,28 +164,20 @@ TEST(ExtrapolationTestWidget, FieldsAndRunsThatComputeNothing)
     EXPECT_TRUE(w->m_traces.empty());
 }
 
-TEST(ExtrapolationTestWidget, LocalSlantStackCarriesADippingEventIntoThePadding)
+TEST(ExtrapolationTestWidget, LocalSlantStackCarriesTheDipIntoThePadding)
 {
     ExtrapolationTestWidget w;
-    prepare(w, dipping(10), "Local radon", 5);
+    prepare(w, planeWaves(10), "Local radon", 5);
     const Captured c = run(w);
     EXPECT_TRUE(c.printed("ExtrapolationTestWidget::extrapolate() num_noisy 0"));
     ASSERT_EQ(w.m_traces.size(), 20u);
     ASSERT_EQ(w.m_panel->m_length1, 20);
-    // Each padding trace continues the dip outwards from the nearest data traces.
-    for (int i = 0; i < 20; ++i)
-        EXPECT_NEAR(argmax(w.m_traces[size_t(i)]), 100 + 2 * (i - 5), 1) << i;
-    // The last padding trace left its scan: moveouts within ±15, samples 15 … 250 − 17 only.
-    for (int t = 0; t < 250; ++t) {
-        const bool scanned = t >= 15 && t <= 250 - 17;
-        EXPECT_EQ(w.m_B->m_data[t] < 10000, scanned) << t;
-        EXPECT_LE(std::fabs(w.m_A->m_data[t]), 15.0f) << t;
-        if (!scanned)
-            EXPECT_EQ(w.m_A->m_data[t], 0.0f) << t;
+    // Each padding trace continues the waves outwards; the two next to the data, predicted from
+    // data traces only, best.
+    for (int i : {0, 1, 2, 3, 4, 15, 16, 17, 18, 19}) {
+        const double r = correlation(w.m_traces[size_t(i)], [i](int k) { return wave(k - 2.0 * (i - 5)); }, 20, 225);
+        EXPECT_GT(r, i == 4 || i == 15 ? 0.99 : 0.9) << i;
     }
-    // The last one filled is the outermost trailing trace, its pulse at 128, each neighbour
-    // inwards two samples earlier: a moveout of -2 samples per trace over three traces.
-    EXPECT_EQ(w.m_A->m_data[128], -6.0f);
     // Padding traces are normalised to a sum of squares of 1000.
     double squares = 0;
     for (float v : samples(w.m_traces[0]))
@@ -170,14 +185,44 @@ TEST(ExtrapolationTestWidget, LocalSlantStackCarriesADippingEventIntoThePadding)
     EXPECT_NEAR(squares, 1000, 1);
 }
 
+TEST(ExtrapolationTestWidget, SlantStackScanRangeAndMoveout)
+{
+    // Padding 5: moveouts −15 … 15 over samples 15 … 250 − 17. Three window traces, trace k
+    // (nearest first) the waves 2 (k + 1) samples later: a moveout of 2 samples per trace, q = 6.
+    ExtrapolationTestWidget w;
+    w.m_padCount = 5;
+    w.m_ns = 250;
+    w.m_A = Array_Float_1D::instance(250);
+    w.m_B = Array_Float_1D::instance(250);
+    w.m_target = Array_Float_1D::instance(250);
+    for (int k = 0; k < 3; ++k) {
+        auto t = Array_Float_1D::instance(250);
+        for (int u = 0; u < 250; ++u)
+            t->m_data[u] = float(wave(u - 2.0 * (k + 1)));
+        w.m_window.push_back(t);
+    }
+    w.local_radon_max_trace();
+    for (int t = 0; t < 250; ++t) {
+        const bool scanned = t >= 15 && t <= 250 - 17;
+        EXPECT_EQ(w.m_B->m_data[t] < 10000, scanned) << t;
+        EXPECT_EQ(w.m_A->m_data[t], scanned ? 6.0f : 0.0f) << t;
+    }
+    EXPECT_GT(correlation(w.m_target, [](int k) { return wave(k); }, 20, 225), 0.99);
+    double squares = 0;
+    for (float v : samples(w.m_target))
+        squares += double(v) * v;
+    EXPECT_NEAR(squares, 1000, 1);
+}
+
 TEST(ExtrapolationTestWidget, TiesSmoothingWindowAndShortWindows)
 {
-    // A silent gather: every moveout fits equally, the most negative one wins.
+    // Equal data traces of one value: every moveout fits equally, the most negative one wins.
+    // (Padding 1: the last trace filled predicts from data traces only.)
     ExtrapolationTestWidget w;
-    prepare(w, gather(4, [](int, int) { return 0.0f; }), "Local radon", 5);
+    prepare(w, gather(4, [](int, int) { return 0.0f; }), "Local radon", 1);
     run(w);
-    for (int t = 15; t <= 250 - 17; ++t)
-        ASSERT_EQ(w.m_A->m_data[t], -15.0f) << t;
+    for (int t = 3; t <= 250 - 5; ++t)
+        ASSERT_EQ(w.m_A->m_data[t], -3.0f) << t;
 
     // A window of 0 or 1 sample uses each sample's moveout as it is; 9 smooths.
     std::vector<std::vector<float>> padding;
@@ -281,6 +326,7 @@ TEST(ExtrapolationTestWidget, NoisyTracesAndPanelsTooSmallForTheTransform)
     run(w);
     const auto resampled = samples(w.m_traces[1]);
     prepare(w, dipping(1), "Fourier", 1);
+    w.m_noiseLimit->setText("1.0");
     c = run(w);
     EXPECT_EQ(c.reports, 0);
     EXPECT_EQ(c.linesStartingWith("ExtrapolationTestWidget::fourier() 3 x 250 panel is too small"), 1);

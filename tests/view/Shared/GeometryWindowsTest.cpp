@@ -147,7 +147,8 @@ TEST(GeometryWidget_Difference, ColumnMinusTheOtherModelsColumnOnTheMap)
     QTest::mouseClick(button(&w, "Reload plot"), Qt::LeftButton);
     ASSERT_EQ(w.m_diffTables.size(), 1u) << "only the station table";
     EXPECT_EQ(w.m_diffTables[0]->name(), "DiffTable");
-    EXPECT_EQ(w.m_diffTables[0]->column_names(), (std::vector<std::string>{"Easting", "Northing", "Diff"}));
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_EQ(w.m_diffTables[0]->column_name(c), (std::vector<std::string>{"Easting", "Northing", "Diff"})[c]);
     const auto d = diffs(w);
     ASSERT_EQ(d.size(), 121u);
     for (const auto& [x, diff] : d)
@@ -155,8 +156,16 @@ TEST(GeometryWidget_Difference, ColumnMinusTheOtherModelsColumnOnTheMap)
 
     w.resize(1100, 700);
     const QImage picture = showAndGrab(&w, "ColumnDifference");
-    // Both values drawn in their colours, and the histogram counts one bin of each.
+    // The histogram counts the 41 stations up to x = 1000 in one bin and the 80 east of it in
+    // another; both values are drawn in their colours.
     auto& colors = *w.m_plot->m_colorArray;
+    ASSERT_TRUE(w.m_histogram->m_colorArray);
+    ASSERT_TRUE(colors.m_Histogram);
+    std::multiset<int> bins;
+    for (uint64_t i = 0; i < colors.m_Histogram->m_length; ++i)
+        if (colors.m_Histogram->m_data[i] > 0)
+            bins.insert(colors.m_Histogram->m_data[i]);
+    EXPECT_EQ(bins, (std::multiset<int>{41, 80}));
     const QRect plot(w.m_plot->m_painter->mapTo(&w, QPoint(0, 0)), w.m_plot->m_painter->size());
     std::set<QRgb> seen;
     for (int y = plot.top(); y <= plot.bottom(); ++y)
@@ -168,15 +177,6 @@ TEST(GeometryWidget_Difference, ColumnMinusTheOtherModelsColumnOnTheMap)
     EXPECT_NE(low, high);
     EXPECT_TRUE(seen.count(low.rgb())) << "the -5 stations";
     EXPECT_TRUE(seen.count(high.rgb())) << "the 0 stations";
-    ASSERT_TRUE(w.m_histogram->m_colorArray);
-    ASSERT_TRUE(colors.m_Histogram);
-    int bins = 0, counted = 0;
-    for (uint64_t i = 0; i < colors.m_Histogram->m_length; ++i) {
-        bins += colors.m_Histogram->m_data[i] > 0;
-        counted += colors.m_Histogram->m_data[i];
-    }
-    EXPECT_EQ(bins, 2);
-    EXPECT_EQ(counted, 121);
 }
 
 TEST(GeometryWidget_Difference, SameColumnDistanceLimitAndTableChoice)
@@ -257,7 +257,7 @@ TEST(GeometryWidget_Crossplot, MapOfEastingAndNorthingOrFreeScales)
     showAndGrab(&w, "CrossplotMap");
 
     // Elevation against Easting: free scales, no shared cursor or zoom; only station points.
-    w.m_columns->m_tables->setCurrentIndex(2);
+    choose(w.m_columns, "M1", 2, "Elevation");
     w.m_columns->m_x->setCurrentIndex(w.m_columns->m_x->findText("Easting"));
     w.m_columns->m_y->setCurrentIndex(w.m_columns->m_y->findText("Elevation"));
     pressReturn(w.m_symbolSize, "40");
