@@ -262,6 +262,12 @@ void Painter_CompositeWidget::computeTransform()
     m_painter->update();
 }
 
+void Painter_CompositeWidget::setLinkMode(int mode)
+{
+    m_trackMouse = mode == 0;
+    m_sharedZoom = mode == 0;
+}
+
 void Painter_CompositeWidget::unzoom()
 {
     m_painter->mooz();

@@ -66,6 +66,10 @@ public:
     std::shared_ptr<ScreenCapper> screenCapper();
     // The titles drawn along the horizontal and the vertical axis band.
     void setAxisTitles(const QString& horizontal, const QString& vertical);
+    // Link mode 0: the plot follows and reports the cursor and zoom shared by the map plots of
+    // the process; any other mode ignores them (m_trackMouse and m_sharedZoom both off).
+    void setLinkMode(int mode);
+    int linkMode() const { return m_trackMouse && m_sharedZoom ? 0 : 1; }
 
     bool m_showAxes = true;
     int m_id = 0;

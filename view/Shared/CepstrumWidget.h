@@ -1,32 +1,50 @@
 #pragma once
 
-#include <QWidget>
+// The cepstrum analysis of one trace, step by step in eight plots: on the left the trace, its
+// amplitude spectrum and the real and imaginary cepstrum; on the right the way back (the first
+// inverse step, the exponentiated spectrum in two parts and the rebuilt trace). Every plot draws a
+// private copy of its array; the two transforms keep their work arrays from trace to trace.
 
+#include "Shared/BoxLayoutWidget.h"
+
+#include <array>
 #include <memory>
-#include <vector>
-
-class QLabel;
 
 namespace Velmora {
 
 class Array_Float_1D;
+class ComboStringList;
+class FFT_1D;
+class Painter_CompositeWidget;
 
-// The cepstrum analysis panel of one trace. This holds the least its hosts rely on: a copy of
-// the trace to analyse and its sample interval, shown as a line of text until the panel's
-// analysis joins.
-class CepstrumWidget : public QWidget {
+class CepstrumWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
     explicit CepstrumWidget(QWidget* parent);
+    ~CepstrumWidget() override;
 
-    // Keeps a copy of the samples (none for a null array) and the interval in milliseconds.
-    void insert_array(const std::shared_ptr<Array_Float_1D>& samples, float sampleInterval);
+    // Keeps a copy of the samples and the interval (ms) and recomputes; a null array is ignored.
+    void insert_array(std::shared_ptr<Array_Float_1D> samples, double sampleInterval);
 
-    std::vector<float> m_samples;
-    float m_sampleInterval = 0.0f;
+    void load_left();
+    void load_right();
+
+    std::shared_ptr<Array_Float_1D> m_input_array;
+    double m_sampleInterval = 0;
+    std::shared_ptr<FFT_1D> m_forward;
+    std::shared_ptr<FFT_1D> m_backward;
+    std::array<Painter_CompositeWidget*, 4> m_left{};
+    std::array<Painter_CompositeWidget*, 4> m_right{};
+    ComboStringList* m_thirdPlot = nullptr;
+    ComboStringList* m_fourthPlot = nullptr;
+
+public slots:
+    void compute();
 
 private:
-    QLabel* m_label = nullptr;
+    // The four arrays of one column as curves, with their titles, free scales and grid lines.
+    void loadColumn(const std::array<Painter_CompositeWidget*, 4>& plots,
+                    const std::array<std::shared_ptr<Array_Float_1D>, 4>& arrays, const std::array<const char*, 4>& titles);
 };
 
 } // namespace Velmora

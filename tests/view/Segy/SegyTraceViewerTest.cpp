@@ -124,8 +124,9 @@ TEST_F(TraceViewer, TheTabReadsTheOpenFileAndDrawsEveryTrace)
     for (int t : {0, 13, 35})
         for (int s : {0, 7, 49})
             EXPECT_FLOAT_EQ(table->item(s, t)->text().toFloat(), fixtureSample(t, s)) << t << " " << s;
-    EXPECT_EQ(viewer->m_cepstrum->m_samples.size(), 50u);
-    EXPECT_FLOAT_EQ(viewer->m_cepstrum->m_sampleInterval, 2.0f);
+    ASSERT_TRUE(viewer->m_cepstrum->m_input_array);
+    EXPECT_EQ(viewer->m_cepstrum->m_input_array->length(), 50u);
+    EXPECT_DOUBLE_EQ(viewer->m_cepstrum->m_sampleInterval, 2.0);
 
     window.setCurrentIndex(2);
     window.resize(1200, 800);
