@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <unistd.h>
 
@@ -341,46 +342,31 @@ void UrlRecorder::openUrl(const QUrl& url)
 
 // ---- responsiveness ---------------------------------------------------------------------------
 
-namespace {
-
-// This thread's run-queue wait in nanoseconds (the second field of its schedstat), or 0 where
-// the kernel does not keep it, which leaves plain wall time.
-qint64 runQueueWaitNs()
-{
-    std::ifstream in("/proc/thread-self/schedstat");
-    long long run = 0;
-    long long wait = 0;
-    if (!(in >> run >> wait))
-        return 0;
-    return static_cast<qint64>(wait);
-}
-
-} // namespace
-
 StallMeter::StallMeter()
 {
     m_timer.setInterval(10);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        const qint64 t = now();
+        const qint64 t = now() - m_start;
         m_largest = std::max(m_largest, t - m_last);
         m_last = t;
     });
 }
 
-qint64 StallMeter::now() const
+qint64 StallMeter::now()
 {
-    return m_clock.elapsed() - (runQueueWaitNs() - m_waitAtStart) / 1000000;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 qint64 StallMeter::measure(const std::function<void()>& action)
 {
     m_largest = 0;
-    m_waitAtStart = runQueueWaitNs();
-    m_clock.start();
+    m_start = now();
     m_last = 0;
     m_timer.start();
     action();
-    m_largest = std::max(m_largest, now() - m_last);
+    m_largest = std::max(m_largest, now() - m_start - m_last);
     m_timer.stop();
     return m_largest;
 }

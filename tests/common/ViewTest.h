@@ -151,9 +151,10 @@ private:
 // ---- responsiveness ---------------------------------------------------------------------------
 
 // A 10 ms timer that records the largest gap between its ticks while an action runs: the
-// interface thread's longest stall. The time the thread stood ready but waited for a processor
-// (the kernel's run-queue wait) is left out, so that a loaded machine does not lengthen a stall;
-// time it spent working, sleeping or blocked on a lock still counts.
+// interface thread's longest stall, counted in the thread's own processor time. Wall time would
+// also count waiting for a processor or a disk that other work on the machine keeps busy, so
+// the figure would rest on the machine's load; a thread that sleeps or waits on a lock is not
+// counted either, which the tests of waiting code check on their own.
 class StallMeter {
 public:
     StallMeter();
@@ -162,12 +163,11 @@ public:
     qint64 measure(const std::function<void()>& action);
 
 private:
-    // Wall time in milliseconds less this thread's run-queue wait so far.
-    qint64 now() const;
+    // This thread's processor time in milliseconds.
+    static qint64 now();
 
     QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_waitAtStart = 0;
+    qint64 m_start = 0;
     qint64 m_last = 0;
     qint64 m_largest = 0;
 };

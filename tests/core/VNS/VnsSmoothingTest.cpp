@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,22 +249,31 @@ TEST(VnsSmoothing, ThousandLevelsRunOnBoundedThreads)
                 return std::atoi(line.c_str() + 8);
         return 0;
     };
-    std::atomic<bool> done{false};
-    std::atomic<int> peak{0};
     int before = 0;
-    capture([&] {
-        before = liveThreads();
+    int peak = 0;
+    // Each smoothing watched on its own: a thread that a run has joined may still be counted by
+    // the kernel for a moment, so the next run starts only when the count is back where it was.
+    const auto watched = [&](const std::function<void()>& smoothing) {
+        for (int i = 0; i < 5000 && liveThreads() > before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::atomic<bool> done{false};
+        std::atomic<int> seen{0};
         std::thread watcher([&] {
             while (!done.load())
-                peak.store(std::max(peak.load(), liveThreads()));
+                seen.store(std::max(seen.load(), liveThreads()));
         });
-        Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness");
-        Tools_VNS::update_SmoothV(m.get(), "Slowness", 1, 1, 0.2f);
+        smoothing();
         done.store(true);
         watcher.join();
+        peak = std::max(peak, seen.load());
+    };
+    capture([&] {
+        before = liveThreads();
+        watched([&] { Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness"); });
+        watched([&] { Tools_VNS::update_SmoothV(m.get(), "Slowness", 1, 1, 0.2f); });
     });
     ASSERT_GT(before, 0);
     // The watcher, and the runner's threads beside the caller.
-    EXPECT_LE(peak.load() - before, 1 + 3) << "peak " << peak.load() << " before " << before;
+    EXPECT_LE(peak - before, 1 + 3) << "peak " << peak << " before " << before;
     EXPECT_GT(m->threeD_Get("Slowness")->get(5, 5, 999), 0.29f);
 }

@@ -181,11 +181,37 @@ TEST(ViewHarness, UrlsAreRecordedNotOpened)
     EXPECT_EQ(recorder.urls()[0].toString(), "https://example.org/video");
 }
 
-TEST(ViewHarness, TheStallMeterSeesABlockedInterfaceThread)
+namespace {
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+void spinFor(double cpuMs)
+{
+    const double start = threadCpuMs();
+    while (threadCpuMs() - start < cpuMs) { }
+}
+
+} // namespace
+
+TEST(ViewHarness, TheStallMeterSeesABusyInterfaceThread)
 {
     StallMeter meter;
-    const qint64 blocked = meter.measure([] { usleep(60 * 1000); });
-    EXPECT_GE(blocked, 60);
+    // Ticks keep coming between the two pieces of work, so the stall is the longer one.
+    const qint64 busy = meter.measure([] {
+        spinFor(30);
+        QElapsedTimer turn;
+        turn.start();
+        while (turn.elapsed() < 30)
+            QCoreApplication::processEvents();
+        spinFor(70);
+    });
+    EXPECT_GE(busy, 70);
+    EXPECT_LT(busy, 100);
 }
 
 TEST(ViewHarness, TheStallMeterLeavesOutWaitingForAProcessor)
@@ -206,18 +232,10 @@ TEST(ViewHarness, TheStallMeterLeavesOutWaitingForAProcessor)
         while (!stop) { }
     });
     while (!started) { }
-    const auto cpuMs = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-    };
     StallMeter meter;
     QElapsedTimer wall;
     wall.start();
-    const qint64 stall = meter.measure([&] {
-        const double start = cpuMs();
-        while (cpuMs() - start < 80) { }
-    });
+    const qint64 stall = meter.measure([] { spinFor(80); });
     const qint64 wallMs = wall.elapsed();
     stop = true;
     competitor.join();
