@@ -329,9 +329,10 @@ TEST_F(TrainingWindow, RunsOnAThreadAndClosingDuringARunLeavesTheProcessAlive)
             window.reset();
             break;
         }
+        // The run has ended and its thread is joined when close returns.
         window->close();
-        EXPECT_TRUE(job.m_stop.load());
         EXPECT_TRUE(job.m_finished.load());
+        EXPECT_FALSE(window->m_thread.joinable());
         EXPECT_EQ(job.m_state.load(), 4);
     }
     SUCCEED();
