@@ -13,6 +13,7 @@
 
 #include "Database/SqliteGeometryWidget.h"
 #include "Gravity/GravityProject.h"
+#include "Imaging/Project_Image.h"
 #include "Job/QtUDP_Sender.h"
 #include "Project/IPC_Controller.h"
 #include "Project/QuandorItem.h"
@@ -1020,6 +1021,25 @@ TEST_F(DataTree, ImageProjectsFromACsvGridAndAStack)
             EXPECT_NEAR(grid.worldX(il, xl), 1000 + il, 1e-3);
             EXPECT_NEAR(grid.worldY(il, xl), 2000 + xl, 1e-3);
         }
+    auto stackProject = Project_Image::instance(A, "Img");
+    ASSERT_NE(stackProject, nullptr);
+    EXPECT_EQ(stackProject->stack_list(), (std::vector<std::string>{"DefaultStack"}));
+
+    // The same file as a velocity volume goes into the project's velocities.
+    ModalDriver velocity;
+    velocity.press("Create new image project", "OK", [&](QWidget* d) {
+        field<QLineEdit>(d, "Image project name")->setText("ImgV");
+        field<QLineEdit>(d, "SEGY dictionary file")->setText(QString::fromStdString(map));
+        field<QLineEdit>(d, "SEGY file")->setText(QString::fromStdString(segy));
+        field<QLineEdit>(d, "Imported velocity name")->setText("V1");
+        d->findChildren<QListWidget*>().back()->setCurrentRow(0);
+    });
+    window->image_new_velocity();
+    velocity.finish();
+    auto velocityProject = Project_Image::instance(A, "ImgV");
+    ASSERT_NE(velocityProject, nullptr);
+    EXPECT_EQ(velocityProject->velocity_list(), (std::vector<std::string>{"V1"}));
+    EXPECT_TRUE(velocityProject->stack_list().empty());
 }
 
 // ---- SEG-Y import wizard ------------------------------------------------------------------------
