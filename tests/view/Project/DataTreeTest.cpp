@@ -529,8 +529,17 @@ TEST_F(DataTree, DeletionAnswersDecideWhatGoes)
         EXPECT_EQ(!fs::exists(fs::path(A) / "Datasets/d1"), c.datasetGone) << c.what;
     }
 
+    // A merge-created event rebuilds the tree while the question is open: the answer still
+    // deletes the dataset that was asked about.
+    IPC_Controller& ipc = IPC_Controller::singleton();
+    JobRecorder launches;
     ModalDriver dataset;
-    dataset.triggerMenu("Delete this dataset").press("Delete dataset", "Yes");
+    dataset.triggerMenu("Delete this dataset").press("Delete dataset", "Yes", [&](QWidget*) {
+        QSignalSpy created(&ipc, &IPC_Controller::ipc_mergeCreated);
+        QtUDP_Sender::singleton().send_mergeCreated("nothere", A);
+        EXPECT_TRUE(created.wait(10000));
+        EXPECT_EQ(window->contextItem(), nullptr);
+    });
     rightClick(child(top(1), "Zed")->index());
     answerAll(dataset, 2);
     EXPECT_FALSE(fs::exists(fs::path(A) / "Datasets/Zed"));
