@@ -182,6 +182,7 @@ TEST_F(TrainingWindow, TheGeophysicistChoosesMergesAndSavesTheOptions)
     window.m_cmbMoveoutMethod[0]->setCurrentIndex(0);
     EXPECT_EQ(window.m_cmbMoveoutModel[0]->count(), 0);
     window.m_cmbMoveoutMethod[0]->setCurrentIndex(4);
+    window.m_leEpochCount->setText("33");
 
     window.saveOptions();
     auto saved = savedOptions();
@@ -206,6 +207,13 @@ TEST_F(TrainingWindow, TheGeophysicistChoosesMergesAndSavesTheOptions)
     saved = savedOptions();
     EXPECT_EQ(saved->value_get("numMerges"), "1");
     EXPECT_FALSE(saved->tree_exists("Merge_1"));
+    EXPECT_EQ(saved->value_get("leEpochCount"), "33");
+
+    // A new window takes only the endpoint from the saved options.
+    SorvaneTrainingWidget again;
+    EXPECT_EQ(again.m_modelWidget->m_leIP->text().toStdString(), standIn->brokerAddress());
+    EXPECT_EQ(again.m_leEpochCount->text(), "10");
+    EXPECT_EQ(again.m_cmbMerge[0]->currentIndex(), 0);
 }
 
 TEST_F(TrainingWindow, ThePollShowsTheJobsStateProgressAndErrorCurve)
