@@ -1,6 +1,7 @@
 // The data tree window's figures: reloadTree() over 3 data roots of 1,000 merges (5 model folders
-// each) and 1,000 datasets per root, each description read once; and one refill of a model group.
-// Its own main: the window needs a QApplication (offscreen platform).
+// each) and 1,000 datasets per root, with the bytes the process read per reload counted, so that
+// the number of description reads is measured (each description once); and one refill of a model
+// group. Its own main: the window needs a QApplication (offscreen platform).
 
 #include "Project/QuandorItem.h"
 #include "Project/QuandorTreeWidget.h"
@@ -14,11 +15,14 @@
 #include "BenchSupport.h"
 #include "BenchWindowHome.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QStandardItemModel>
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace Velmora;
 using namespace QuandorBench;
@@ -31,6 +35,24 @@ constexpr int kDatasets = 1000;
 constexpr int kModels = 5;
 
 void setUp() { windowHome(); }
+
+// The bytes this process has passed through read calls so far ("rchar" of /proc/self/io).
+int64_t bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+// The length of one description file, all of them being alike.
+int64_t descriptionBytes(const std::string& root)
+{
+    return int64_t(std::filesystem::file_size(root + "/Merges/M0/Description.file"));
+}
 
 // The roots, made once: merges with a VNS folder of kModels models, datasets with counts.
 std::vector<std::string> roots()
@@ -76,13 +98,26 @@ void BM_DataTree_reloadTree(benchmark::State& state)
 {
     QuietStdout quiet;
     auto tree = window();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int64_t before = bytesRead();
+    int64_t reloads = 0;
     for (auto _ : state) {
         tree->reloadTree();
+        // The replaced model goes when the event loop next runs; its release is part of a reload.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         benchmark::DoNotOptimize(tree->model()->rowCount());
+        ++reloads;
     }
+    const int64_t read = bytesRead() - before;
     if (tree->model()->item(0)->rowCount() != kRoots * kMerges || tree->model()->item(1)->rowCount() != kRoots * kDatasets)
         state.SkipWithError("not every merge and dataset was listed");
-    state.counters["descriptions_per_reload"] = double(kRoots * (kMerges + kDatasets));
+    // Every byte read comes from a description: bytes per reload over one description's length.
+    const double reads = double(read) / double(reloads) / double(descriptionBytes(roots()[0]));
+    const double expected = double(kRoots * (kMerges + kDatasets));
+    state.counters["descriptions"] = expected;
+    state.counters["description_reads_per_reload"] = reads;
+    if (before < 0 || reads > expected * 1.01)
+        state.SkipWithError("descriptions were read more than once per reload");
     state.counters["load1"] = load1();
 }
 BENCHMARK(BM_DataTree_reloadTree)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -172,6 +172,12 @@ void SorvaneTraining::createWorkers(int32_t count)
 
 void SorvaneTraining::run()
 {
+    // Every way out of the run ends here, after its last state change.
+    struct Finished {
+        std::atomic<bool>& flag;
+        ~Finished() { flag = true; }
+    } finished{m_finished};
+    m_finished = false;
     setState(3);
     m_failure.clear();
     try {

@@ -151,6 +151,9 @@ public:
     std::atomic<int64_t> m_shotsTrain{0};
     std::atomic<int64_t> m_shotsTest{0};
     std::atomic<bool> m_stop{false};
+    // Set once run has ended, whichever way, after the state code went back to 4: a window that
+    // runs the job on a thread of its own tells by it that the thread is done.
+    std::atomic<bool> m_finished{false};
 
     // Set by the embedding window before run; the runner's path reads "leNewModelName".
     std::string m_newModelName;

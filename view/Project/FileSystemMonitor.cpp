@@ -8,11 +8,14 @@ namespace Velmora {
 
 FileSystemMonitor::FileSystemMonitor() = default;
 
-int64_t FileSystemMonitor::modifiedMilli(const std::string& path)
+int64_t FileSystemMonitor::presentTime(const std::string& path)
 {
+    // One stat answers both questions. The file layer's presence check opens the file and reports
+    // each file it cannot open, so a poll over files that come and go, or that this user cannot
+    // read, would pile up reports until the process ends.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return 0;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+        return -1;
     return int64_t(info.st_mtim.tv_sec) * 1000 + int64_t(info.st_mtim.tv_nsec) / 1000000;
 }
 
@@ -27,10 +30,11 @@ void FileSystemMonitor::updateCurrentStatus()
             if (m_updateSeam)
                 m_updateSeam();
         }
-        QuandorFileSystem& fs = QuandorFileSystem::singleton();
-        for (const std::string& file : m_files)
-            if (fs.file_exists(file))
-                m_snapshot[file] = modifiedMilli(file);
+        for (const std::string& file : m_files) {
+            const int64_t time = presentTime(file);
+            if (time >= 0)
+                m_snapshot[file] = time;
+        }
     }
     m_updating = was;
 }
@@ -43,8 +47,9 @@ void FileSystemMonitor::updatePath(const std::string& folder)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (const std::string& name : fs.files_standard(folder, "")) {
         const std::string path = folder + "/" + name;
-        if (fs.file_exists(path))
-            m_snapshot[path] = modifiedMilli(path);
+        const int64_t time = presentTime(path);
+        if (time >= 0)
+            m_snapshot[path] = time;
     }
 }
 
@@ -72,10 +77,11 @@ bool FileSystemMonitor::modified()
     for (const std::string& folder : m_paths)
         if (checkPathForNewFiles(folder))
             return true;
-    QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    for (const auto& [path, time] : m_snapshot)
-        if (!fs.file_exists(path) || modifiedMilli(path) > time)
+    for (const auto& [path, time] : m_snapshot) {
+        const int64_t now = presentTime(path);
+        if (now < 0 || now > time)
             return true;
+    }
     return false;
 }
 

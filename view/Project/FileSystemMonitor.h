@@ -37,7 +37,9 @@ public:
     std::function<void()> m_updateSeam;
 
 private:
-    static int64_t modifiedMilli(const std::string& path);
+    // The last-modified time in ms since the epoch of a present file (a regular file, not
+    // empty); -1 for any other.
+    static int64_t presentTime(const std::string& path);
 
     std::map<std::string, int64_t> m_snapshot;
     std::atomic<bool> m_updating{false};

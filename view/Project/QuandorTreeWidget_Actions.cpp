@@ -238,13 +238,16 @@ void QuandorTreeWidget::dataset_delete()
 {
     if (!m_contextItem)
         return;
-    const QString name = QString::fromStdString(m_contextItem->m_name);
+    // The item goes with the tree, which an event may rebuild while the question is open.
+    const std::string root = m_contextItem->m_path;
+    const std::string dataset = m_contextItem->m_name;
+    const QString name = QString::fromStdString(dataset);
     const QString text = "Are you sure you want to delete " + name + "? Action cannot be undone. \n" +
                          "Be sure to close all windows and halt all batch jobs using " + name + " before continuing";
     if (!askYesNo(this, "Delete dataset", text))
         return;
     std::string why;
-    const std::string folder = containedFolder(m_contextItem->m_path, "Datasets", m_contextItem->m_name, why);
+    const std::string folder = containedFolder(root, "Datasets", dataset, why);
     if (folder.empty()) {
         plainBox(this, QMessageBox::Critical, "Cannot delete dataset", QString::fromStdString(why), QMessageBox::Ok);
         return;
@@ -258,6 +261,7 @@ void QuandorTreeWidget::merge_delete()
 {
     if (!m_contextItem)
         return;
+    // Copied: an event may rebuild the tree, and drop the item, while a question is open.
     const std::string root = m_contextItem->m_path;
     const std::string merge = m_contextItem->m_name;
     const QString name = QString::fromStdString(merge);

@@ -62,7 +62,11 @@ void DatasetWidget::reload()
         m_table->putString(row, QuandorData, folder);
         if (DPM::dataset_exists(folder, name)) {
             m_table->putString(row, Found, "Yes");
-            m_table->putString(row, Sort, DPM::dataset_dataStore(folder, name)->value_get(WG::Sort, "None"));
+            // A damaged description reads as an empty one: listing a merge never ends the process.
+            bool damaged = false;
+            auto description = QuandorFileSystem::singleton().dataStore_readChecked(
+                DPM::dataset_path(folder, name) + "/" + WG::DescriptionFile, damaged);
+            m_table->putString(row, Sort, description ? description->value_get(WG::Sort, "None") : "None");
         } else {
             m_table->putString(row, Found, "No");
             m_table->putString(row, Sort, "");

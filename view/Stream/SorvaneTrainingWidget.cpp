@@ -22,6 +22,7 @@
 #include "Stream/SorvaneModelWidget.h"
 
 #include <QGridLayout>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 
@@ -78,11 +80,28 @@ SorvaneTrainingWidget::SorvaneTrainingWidget() : QSplitter(Qt::Vertical), m_job(
 SorvaneTrainingWidget::~SorvaneTrainingWidget()
 {
     m_timer.stop();
-    // The job object must outlive its thread: a running training is stopped and waited for.
-    if (m_thread.joinable()) {
+    // The job object must outlive its thread.
+    endTraining();
+}
+
+void SorvaneTrainingWidget::endTraining()
+{
+    if (!m_thread.joinable())
+        return;
+    // The run clears the stop flag as it begins, so a stop asked in that moment would be lost: it
+    // is asked again until the run has finished.
+    while (!m_job->m_finished) {
         m_job->askToStop();
-        m_thread.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    m_thread.join();
+}
+
+void SorvaneTrainingWidget::closeEvent(QCloseEvent* event)
+{
+    // A closed window trains nothing: a running training is stopped and waited for.
+    endTraining();
+    QSplitter::closeEvent(event);
 }
 
 QWidget* SorvaneTrainingWidget::createLeft()
@@ -280,16 +299,19 @@ void SorvaneTrainingWidget::saveOptions()
 
 void SorvaneTrainingWidget::startTraining()
 {
-    if (m_job->m_state != 4) {
+    // A thread whose run has not finished still trains, also in the moment after Start before its
+    // run leaves the idle state: joining it here would block the window for the whole training.
+    if (m_job->m_state != 4 || (m_thread.joinable() && !m_job->m_finished)) {
         std::cout << "SorvaneTrainingWidget::startTraining(), not inactive " << std::endl;
         return;
     }
-    // The thread of the last training has ended (state 4); it is released before the next.
+    // The thread of the last training has finished; it is released before the next.
     if (m_thread.joinable())
         m_thread.join();
     saveOptions();
     m_job->m_options = m_options->clone();
     m_job->m_stop = false;
+    m_job->m_finished = false;
     m_job->m_state = 4;
     m_job->m_newModelName = m_options->value_get("leNewModelName", "");
     m_stopwatch.time_sec(true);

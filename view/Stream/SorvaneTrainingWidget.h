@@ -4,7 +4,7 @@
 // merges. Start saves the options in the per-user defaults ("SorvaneTraining"), hands a copy to
 // the data library's training job and runs it on one extra thread of this process; a timer polls
 // the job every 2 seconds for its state, progress, running training error and test error.
-// Closing the window during a run stops the job and joins its thread first.
+// Closing or destroying the window during a run stops the job and joins its thread first.
 
 #include "Shared/Base/ElapsedTimer.h"
 
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -83,7 +84,12 @@ public slots:
     void startTraining();
     void stopTraining();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Stops a running training and joins its thread; nothing when no thread is held.
+    void endTraining();
     QWidget* createLeft();
     QWidget* createRight();
     QWidget* createMergeGrid();

@@ -275,10 +275,12 @@ uint64_t QuandorFileSystem::file_length(const std::string& path)
         Errors::printLine("QuandorFileSystem::file_length no file " + path);
         return 0;
     }
-    fseeko(file, 0, SEEK_END);
-    const off_t length = ftello(file);
+    // The length from the open descriptor: seeking a read stream to its end makes the C library
+    // read the file's last block, and every presence check asks for the length.
+    struct stat st;
+    const bool known = fstat(fileno(file), &st) == 0;
     std::fclose(file);
-    return length > 0 ? static_cast<uint64_t>(length) : 0;
+    return known && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 bool QuandorFileSystem::diskUsage(const std::string& path, int64_t& total, int64_t& free)

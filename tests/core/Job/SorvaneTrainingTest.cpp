@@ -225,8 +225,10 @@ TEST(SorvaneTraining, EpochsSaveOnlyOnBetterTestErrors)
     };
     std::vector<int32_t> states;
     job.m_stateSeam = [&](int32_t s) { states.push_back(s); };
+    EXPECT_FALSE(job.m_finished.load());
     const Captured out = capture([&] { job.run(); });
     EXPECT_EQ(job.m_state.load(), 4);
+    EXPECT_TRUE(job.m_finished.load());
     EXPECT_TRUE(job.status_CommentsNoWait().empty()) << out.out;
     int saves = 0;
     for (const auto& frames : standIn->workerRequests())
@@ -286,6 +288,7 @@ TEST(SorvaneTraining, ClientFailuresEndTheRunWithOneReport)
         serviceRun(job, f, standIn, 1, "x", c.address);
         const Captured out = capture([&] { job.run(); });
         EXPECT_EQ(job.m_state.load(), 4) << c.what;
+        EXPECT_TRUE(job.m_finished.load()) << c.what;
         EXPECT_EQ(job.status_CommentsNoWait().size(), 1u) << c.what << out.out;
         EXPECT_EQ(job.status_Get("Result"), "Failed") << c.what;
     }

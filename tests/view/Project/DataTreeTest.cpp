@@ -13,6 +13,7 @@
 
 #include "Database/SqliteGeometryWidget.h"
 #include "Gravity/GravityProject.h"
+#include "Imaging/Project_Image.h"
 #include "Job/QtUDP_Sender.h"
 #include "Project/IPC_Controller.h"
 #include "Project/QuandorItem.h"
@@ -21,7 +22,9 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Disk/DiskTable.h"
 #include "Shared/Project/DPM.h"
+#include "Shared/Tables/Table.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Uphole/UpholeSurvey.h"
@@ -42,11 +45,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTreeView>
 #include <QTest>
 #include <QWizard>
@@ -225,6 +230,10 @@ TEST_F(DataTree, ShowsMergesDatasetsSurveysAndProjectsOfBothRoots)
     EXPECT_EQ(cell->m_type, 1);
     EXPECT_EQ(cell->m_iconType, 10);
     EXPECT_EQ(cell->m_name, "m1");
+
+    // The reload stays on the interface thread; on this fixture the interface keeps responding.
+    StallMeter meter;
+    EXPECT_LT(meter.measure([&] { window->reloadTree(); }), 200);
 }
 
 TEST_F(DataTree, CountsThatAreMissingOrNotNumbersNeverEndTheProcess)
@@ -266,18 +275,42 @@ TEST_F(DataTree, CountsThatAreMissingOrNotNumbersNeverEndTheProcess)
 
 TEST_F(DataTree, SelectionFillsTheDetailPane)
 {
+    // d1 under A holds a trace table of 72 rows.
+    {
+        auto table = DiskTable::instance(A + "/Datasets/d1/TraceTable", false);
+        table->construct_addColumn("ShotID", DataType::Int32);
+        table->construct_finishedAddingColumns();
+        auto rows = Table::instance("Trace", 72);
+        rows->column_index("ShotID", DataType::Int32);
+        table->construct_addTable(rows);
+        table->saveInfo();
+    }
+    // m1 is built from d1 and from a dataset whose description is damaged.
+    writeLines(fs::path(A) / "Merges/m1/Datasets.csv", {"d1," + A, "dd," + A});
+    writeLines(fs::path(A) / "Datasets/dd/Description.file", {"not a description store"});
     showTree();
     QStandardItem* merges = top(0);
-    select(merges->child(0, 2)->index());
+    // The user clicks the merge's shot count.
+    const QRect cellRect = window->tree()->visualRect(merges->child(0, 2)->index());
+    QTest::mouseClick(window->tree()->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());
     EXPECT_EQ(window->m_detailTabs->tabText(window->m_detailTabs->currentIndex()), "Selected merge");
     EXPECT_EQ(window->m_mergeLabel->text().toStdString(), "<font color=blue>m1 === " + A + "</font>");
     EXPECT_EQ(window->m_datasetWidget->m_projectPath, A);
     EXPECT_EQ(window->m_datasetWidget->m_mergeName, "m1");
     EXPECT_EQ(window->m_mergeGeometry->m_path, A + "/Merges/m1");
+    ASSERT_EQ(window->m_datasetWidget->m_table->row_count(), 2u);
+    EXPECT_EQ(window->m_datasetWidget->m_table->getString(0, 2), "Shot");
+    EXPECT_EQ(window->m_datasetWidget->m_table->getString(1, 2), "None");
 
     select(top(1)->child(1, 0)->index());
     EXPECT_EQ(window->m_detailTabs->tabText(window->m_detailTabs->currentIndex()), "Selected dataset");
     EXPECT_EQ(window->m_datasetGeometry->m_path, A + "/Datasets/d1");
+    ASSERT_NE(window->m_traceTable->m_diskTable, nullptr);
+    EXPECT_EQ(window->m_traceTable->m_diskTable->m_totalRows, 72);
+    // A dataset without a trace table clears the viewer.
+    select(top(1)->child(0, 0)->index());
+    EXPECT_EQ(window->m_datasetGeometry->m_path, A + "/Datasets/Zed");
+    EXPECT_EQ(window->m_traceTable->m_diskTable, nullptr);
 
     QuandorItem* m1 = child(merges, "m1");
     select(m1->child(0)->child(0)->index());
@@ -411,6 +444,21 @@ TEST_F(DataTree, OpenActionsSendTheirLaunchCodesAndKeys)
     JobRecorder none;
     window->merge_openSQLEditor();
     EXPECT_TRUE(none.jobs.empty());
+
+    // The two launch buttons above the tree send an empty store.
+    for (const QString& button : {QString("Segy viewer"), QString("Train Sorvane")}) {
+        JobRecorder launches;
+        QPushButton* push = nullptr;
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->text() == button)
+                push = b;
+        ASSERT_NE(push, nullptr) << button.toStdString();
+        QTest::mouseClick(push, Qt::LeftButton);
+        ASSERT_EQ(launches.jobs.size(), 1u) << button.toStdString();
+        EXPECT_EQ(launches.jobs[0].arguments,
+                  QStringList{button == "Segy viewer" ? "LCSegyMapEditor" : "LCSorvaneTrainingWidget"});
+        EXPECT_TRUE(keys(launches.jobs[0].store).empty());
+    }
 }
 
 // ---- deletion -----------------------------------------------------------------------------------
@@ -481,8 +529,17 @@ TEST_F(DataTree, DeletionAnswersDecideWhatGoes)
         EXPECT_EQ(!fs::exists(fs::path(A) / "Datasets/d1"), c.datasetGone) << c.what;
     }
 
+    // A merge-created event rebuilds the tree while the question is open: the answer still
+    // deletes the dataset that was asked about.
+    IPC_Controller& ipc = IPC_Controller::singleton();
+    JobRecorder launches;
     ModalDriver dataset;
-    dataset.triggerMenu("Delete this dataset").press("Delete dataset", "Yes");
+    dataset.triggerMenu("Delete this dataset").press("Delete dataset", "Yes", [&](QWidget*) {
+        QSignalSpy created(&ipc, &IPC_Controller::ipc_mergeCreated);
+        QtUDP_Sender::singleton().send_mergeCreated("nothere", A);
+        EXPECT_TRUE(created.wait(10000));
+        EXPECT_EQ(window->contextItem(), nullptr);
+    });
     rightClick(child(top(1), "Zed")->index());
     answerAll(dataset, 2);
     EXPECT_FALSE(fs::exists(fs::path(A) / "Datasets/Zed"));
@@ -554,6 +611,89 @@ TEST_F(DataTree, SelectPathStoresAndReloadsOnlyForUsablePaths)
     EXPECT_NE(window->model(), before);
 
     EXPECT_EQ(QuandorAppData::singleton().m_quandorPath, B);
+}
+
+TEST_F(DataTree, EditingTheDataRootListStoresItAndReloads)
+{
+    showTree();
+    auto selectRow = [](MultiPathSelectionWidget* list, const std::string& root) {
+        for (int r = 0; r < list->m_view->model()->rowCount(); ++r)
+            if (list->m_view->model()->index(r, 0).data().toString().toStdString() == root)
+                list->m_view->selectionModel()->select(list->m_view->model()->index(r, 0),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    auto clickButton = [](QWidget* parent, const QString& text) {
+        for (QPushButton* b : parent->findChildren<QPushButton*>())
+            if (b->text() == text) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button " << text.toStdString();
+    };
+    using Roots = std::vector<std::string>;
+
+    // The managing dialog: Cancel keeps the list, OK stores the edited one and reloads.
+    for (const QString& answer : {QString("Cancel"), QString("OK")}) {
+        QStandardItemModel* before = window->model();
+        ModalDriver driver;
+        driver.press("Select QuandorData paths", answer, [&](QWidget* dialog) {
+            auto* list = dialog->findChild<MultiPathSelectionWidget*>();
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->list_all(), (Roots{A, B}));
+            selectRow(list, B);
+            clickButton(list, "Remove selected");
+        });
+        window->handleManageQuandorDirectories();
+        driver.finish();
+        if (answer == "Cancel") {
+            EXPECT_EQ(QuandorAppData::singleton().quandorPathList_get(), (Roots{A, B}));
+            EXPECT_EQ(window->model(), before);
+        } else {
+            EXPECT_EQ(QuandorAppData::singleton().quandorPathList_get(), (Roots{A}));
+            EXPECT_NE(window->model(), before);
+            EXPECT_EQ(top(2)->rowCount(), 0); // u1 lies under B
+        }
+    }
+
+    // The list of the window: removing B there stores the list and reloads at once.
+    QuandorAppData::singleton().quandorPathList_set({A, B});
+    window->m_pathSelection->list_insert({A, B});
+    window->reloadTree();
+    ASSERT_EQ(top(2)->rowCount(), 1);
+    selectRow(window->m_pathSelection, B);
+    clickButton(window->m_pathSelection, "Remove selected");
+    EXPECT_EQ(QuandorAppData::singleton().quandorPathList_get(), (Roots{A}));
+    EXPECT_EQ(top(2)->rowCount(), 0);
+    EXPECT_EQ(top(1)->rowCount(), 2);
+}
+
+TEST_F(DataTree, SlotsThatNothingConnectsDoWhatTheySay)
+{
+    showTree();
+    // The merge data alone, without the dataset list or the tab.
+    window->m_mergePath = A;
+    window->m_mergeName = "m2";
+    window->m_detailTabs->setCurrentIndex(2);
+    window->handleLoadMergeData();
+    EXPECT_EQ(window->m_mergeGeometry->m_path, A + "/Merges/m2");
+    EXPECT_EQ(window->m_detailTabs->currentIndex(), 2);
+
+    const Captured expanded = capture([&] { window->handleExpanded(top(0)->index()); });
+    EXPECT_TRUE(expanded.printed("QuandorTreeWidget::handleExpanded"));
+
+    // One job-update event with an empty status.
+    QSignalSpy updates(&IPC_Controller::singleton(), &IPC_Controller::ipc_jobupdate);
+    const Captured sent = capture([&] { window->test_mpi(); });
+    EXPECT_TRUE(sent.printed("QuandorTreeWidget::test_mpi() after send"));
+    ASSERT_TRUE(updates.wait(10000));
+    EXPECT_EQ(updates.count(), 1);
+
+    // The suggestions go on in the saved defaults.
+    window->suggestions_show();
+    auto defaults = QuandorFileSystem::singleton().dataStore_read(QuandorAppData::singleton().m_home +
+                                                                  "/quandor_defaults.ds");
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(defaults->value_get(WG::SuggestionsOn, "missing"), "1");
 }
 
 // ---- creation dialogs ---------------------------------------------------------------------------
@@ -709,6 +849,64 @@ TEST_F(DataTree, ImportDialogsWriteTheirJobsKeys)
     }
 }
 
+TEST_F(DataTree, NamesThatAreNotOneFolderNameAreRefusedEverywhere)
+{
+    const std::string prestack = A + "/pre.segy_csv";
+    auto map = SegyDictionary::instance();
+    map->addPrestack();
+    map->saveCSV(prestack);
+    const std::string gridFile = A + "/grid_in.csv";
+    writeLines(gridFile, {"1,1,1000,2000", "11,1,1250,2000", "1,21,1000,2250", "11,21,1250,2250"});
+    const QString bad = "a/b";
+    auto pickRoot = [](QWidget* d) {
+        if (!d->findChildren<QListWidget*>().isEmpty())
+            d->findChildren<QListWidget*>().back()->setCurrentRow(0);
+    };
+    struct Case {
+        void (QuandorTreeWidget::*slot)();
+        QString title;
+        QString nameLabel;
+        std::function<void(QWidget*)> more;
+    };
+    const std::vector<Case> cases = {
+        {&QuandorTreeWidget::dataset_newDataset_Segy, "Create new project using SEG-Y files", "New dataset name",
+         [&](QWidget* d) {
+             field<QLineEdit>(d, "Header map")->setText(QString::fromStdString(prestack));
+             d->findChild<MultiFileSelectionWidget*>()->insertList({"/data/a.sgy"});
+         }},
+        {&QuandorTreeWidget::merge_new_gli3d, "Import GLI3D file", "New merge name", {}},
+        {&QuandorTreeWidget::dataset_newDataset_Binary, "New dataset using binary picks", "Dataset name", {}},
+        {&QuandorTreeWidget::merge_new_multiple_binary_pick_format, "Multiple binary pick data import",
+         "Merge / dataset name prefix (optional)", {}},
+        {&QuandorTreeWidget::gravity_new, "Create new gravity project", "Project name", pickRoot},
+        {&QuandorTreeWidget::uphole_newSurvey, "Create new uphole survey", "New uphole survey name", {}},
+        {&QuandorTreeWidget::image_new_csv, "Create new image project", "Project name",
+         [&](QWidget* d) {
+             field<QLineEdit>(d, "Grid file")->setText(QString::fromStdString(gridFile));
+             pickRoot(d);
+         }},
+    };
+    for (const Case& c : cases) {
+        JobRecorder launches;
+        ModalDriver driver;
+        driver
+            .press(c.title, "OK",
+                   [&](QWidget* d) {
+                       field<QLineEdit>(d, c.nameLabel)->setText(bad);
+                       if (c.more)
+                           c.more(d);
+                   })
+            .press("Name must be a single folder name", "OK");
+        (window.get()->*c.slot)();
+        driver.finish();
+        EXPECT_TRUE(launches.jobs.empty()) << c.title.toStdString();
+    }
+    // Nothing was made under either root.
+    for (const std::string& root : {A, B})
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            EXPECT_NE(entry.path().filename(), "a") << entry.path();
+}
+
 TEST_F(DataTree, GravityAndUpholeProjectsAreMadeInTheWindow)
 {
     showTree();
@@ -832,6 +1030,25 @@ TEST_F(DataTree, ImageProjectsFromACsvGridAndAStack)
             EXPECT_NEAR(grid.worldX(il, xl), 1000 + il, 1e-3);
             EXPECT_NEAR(grid.worldY(il, xl), 2000 + xl, 1e-3);
         }
+    auto stackProject = Project_Image::instance(A, "Img");
+    ASSERT_NE(stackProject, nullptr);
+    EXPECT_EQ(stackProject->stack_list(), (std::vector<std::string>{"DefaultStack"}));
+
+    // The same file as a velocity volume goes into the project's velocities.
+    ModalDriver velocity;
+    velocity.press("Create new image project", "OK", [&](QWidget* d) {
+        field<QLineEdit>(d, "Image project name")->setText("ImgV");
+        field<QLineEdit>(d, "SEGY dictionary file")->setText(QString::fromStdString(map));
+        field<QLineEdit>(d, "SEGY file")->setText(QString::fromStdString(segy));
+        field<QLineEdit>(d, "Imported velocity name")->setText("V1");
+        d->findChildren<QListWidget*>().back()->setCurrentRow(0);
+    });
+    window->image_new_velocity();
+    velocity.finish();
+    auto velocityProject = Project_Image::instance(A, "ImgV");
+    ASSERT_NE(velocityProject, nullptr);
+    EXPECT_EQ(velocityProject->velocity_list(), (std::vector<std::string>{"V1"}));
+    EXPECT_TRUE(velocityProject->stack_list().empty());
 }
 
 // ---- SEG-Y import wizard ------------------------------------------------------------------------
@@ -991,8 +1208,15 @@ TEST_F(DataTree, TheWizardRequestAndItsChecks)
         answers.mergeName = "m1";
         ModalDriver driver;
         driver.expect("", [&](QWidget* w) {
-            const QString html = w->findChild<QTextBrowser*>()->toHtml();
-            EXPECT_TRUE(html.contains("The seismic data will be evenly distributed among a number of datasets."));
+            // The browser holds exactly this text.
+            QTextBrowser* browser = w->findChild<QTextBrowser*>();
+            QTextDocument expected;
+            expected.setDefaultFont(browser->document()->defaultFont());
+            expected.setHtml("<html><body><h3></h3><p>The seismic data will be evenly distributed among a number "
+                             "of datasets.</p><p>The total number of datasets created will be the number of "
+                             "QuandorData directories selected times the Dataset count per directory</p>"
+                             "</body></html>");
+            EXPECT_EQ(browser->toHtml(), expected.toHtml());
             answers.action()(w);
         });
         window->dataset_newDataset_Segy_Wizard();
@@ -1015,4 +1239,27 @@ TEST_F(DataTree, TheWizardRequestAndItsChecks)
     EXPECT_EQ(store->value_get("chkCreateMerge"), "0");
     EXPECT_EQ(store->value_get("DatasetName"), "Line7");
     EXPECT_EQ(store->value_get(WG::ClassName), "SegyImportSorted");
+
+    // Merge mode with a new name: the one dataset takes the merge's name and the merge is made.
+    JobRecorder merged;
+    WizardAnswers answers;
+    answers.map = map;
+    answers.roots = {B};
+    answers.count = "1";
+    answers.mergeName = "mNew";
+    ModalDriver driver;
+    driver.expect("", answers.action());
+    const Captured out = capture([&] { window->merge_new_segy_wizard(); });
+    driver.finish();
+    EXPECT_TRUE(out.printed("dataset_newDataset_Segy_Wizard  dataset_number 1 quandorDataPath " + B +
+                            " childName mNew"));
+    ASSERT_EQ(merged.jobs.size(), 1u);
+    store = merged.jobs[0].store;
+    EXPECT_EQ(keys(store), sorted(all));
+    EXPECT_EQ(store->value_get("DatasetName"), "mNew");
+    EXPECT_EQ(store->value_get("chkCreateMerge"), "1");
+    EXPECT_EQ(store->value_get("leMergeName"), "mNew");
+    EXPECT_EQ(store->value_get("cmbMergePath"), A);
+    EXPECT_EQ(store->list_get("QuandorDataPaths"), (std::vector<std::string>{B}));
+    EXPECT_FALSE(fs::exists(fs::path(A) / "Merges/mNew"));
 }

@@ -182,6 +182,7 @@ TEST_F(TrainingWindow, TheGeophysicistChoosesMergesAndSavesTheOptions)
     window.m_cmbMoveoutMethod[0]->setCurrentIndex(0);
     EXPECT_EQ(window.m_cmbMoveoutModel[0]->count(), 0);
     window.m_cmbMoveoutMethod[0]->setCurrentIndex(4);
+    window.m_leEpochCount->setText("33");
 
     window.saveOptions();
     auto saved = savedOptions();
@@ -206,6 +207,13 @@ TEST_F(TrainingWindow, TheGeophysicistChoosesMergesAndSavesTheOptions)
     saved = savedOptions();
     EXPECT_EQ(saved->value_get("numMerges"), "1");
     EXPECT_FALSE(saved->tree_exists("Merge_1"));
+    EXPECT_EQ(saved->value_get("leEpochCount"), "33");
+
+    // A new window takes only the endpoint from the saved options.
+    SorvaneTrainingWidget again;
+    EXPECT_EQ(again.m_modelWidget->m_leIP->text().toStdString(), standIn->brokerAddress());
+    EXPECT_EQ(again.m_leEpochCount->text(), "10");
+    EXPECT_EQ(again.m_cmbMerge[0]->currentIndex(), 0);
 }
 
 TEST_F(TrainingWindow, ThePollShowsTheJobsStateProgressAndErrorCurve)
@@ -289,18 +297,51 @@ TEST_F(TrainingWindow, RunsOnAThreadAndClosingDuringARunLeavesTheProcessAlive)
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 2; }, 20000));
     ASSERT_TRUE(waitIdle());
 
-    // Closed while the job is preparing: the window stops it and waits for its thread.
-    std::promise<void> preparing;
-    std::atomic<bool> told{false};
-    job.m_stateSeam = [&](int32_t state) {
-        if (state != 3 || told.exchange(true))
-            return;
-        preparing.set_value();
-        for (int i = 0; i < 2000 && !job.m_stop; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
-    window->startTraining();
-    preparing.get_future().wait();
-    window.reset();
+    // Start again while the new run has not yet left the idle state: refused, not waited for.
+    {
+        std::promise<void> held;
+        std::atomic<bool> release{false};
+        std::atomic<bool> once{false};
+        job.m_stateSeam = [&](int32_t state) {
+            if (state != 3 || once.exchange(true))
+                return;
+            job.m_state = 4; // as in the moment before the run sets 3
+            held.set_value();
+            for (int i = 0; i < 4000 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        window->startTraining();
+        held.get_future().wait();
+        const Captured out = capture([&] { window->startTraining(); });
+        release = true;
+        EXPECT_TRUE(out.printed("SorvaneTrainingWidget::startTraining(), not inactive ")) << out.out;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return job.m_finished.load(); }, 20000));
+    }
+
+    // Closed, then destroyed, while the job is preparing: the window stops it and waits for its
+    // thread each time.
+    for (const bool destroy : {false, true}) {
+        std::promise<void> preparing;
+        std::atomic<bool> told{false};
+        job.m_stateSeam = [&](int32_t state) {
+            if (state != 3 || told.exchange(true))
+                return;
+            preparing.set_value();
+            for (int i = 0; i < 2000 && !job.m_stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        window->show();
+        window->startTraining();
+        preparing.get_future().wait();
+        if (destroy) {
+            window.reset();
+            break;
+        }
+        // The run has ended and its thread is joined when close returns.
+        window->close();
+        EXPECT_TRUE(job.m_finished.load());
+        EXPECT_FALSE(window->m_thread.joinable());
+        EXPECT_EQ(job.m_state.load(), 4);
+    }
     SUCCEED();
 }
