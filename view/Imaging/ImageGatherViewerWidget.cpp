@@ -29,6 +29,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Tables/Table.h"
@@ -40,6 +41,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QIcon>
 #include <QLineEdit>
 #include <QTabWidget>

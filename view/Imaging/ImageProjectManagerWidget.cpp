@@ -58,7 +58,7 @@ std::shared_ptr<Table> volumeTable(const std::vector<std::string>& names,
     auto table = Table::instance("Volumes");
     std::vector<int64_t> indexes;
     for (const auto& c : columns)
-        indexes.push_back(table->column_index(c.name, DataType::String));
+        indexes.push_back(table->column_index(c.name, DataType::Text));
     nameColumn = indexes[0];
     for (const std::string& name : names) {
         const std::string store = pathOf(name) + "/store.bin";
