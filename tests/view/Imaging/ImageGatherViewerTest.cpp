@@ -8,6 +8,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Graphics/GatherPlot_HeaderWidget.h"
+#include "Graphics/MouseClickUIH.h"
 #include "Graphics/GatherText_HeaderWidget.h"
 #include "Graphics/PR_Grid3D.h"
 #include "Graphics/PRWrapper.h"
@@ -32,6 +33,7 @@
 
 #include <QCheckBox>
 #include <QSignalSpy>
+#include <QTextDocument>
 
 #include <cstring>
 #include <regex>

@@ -4,6 +4,8 @@
 
 #include "ImagingViewFixture.h"
 
+#include "Gather/Gather.h"
+#include "Gather/Trace.h"
 #include "Graphics/PR_Grid3D.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
