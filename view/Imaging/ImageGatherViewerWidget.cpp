@@ -44,9 +44,25 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTabWidget>
 
 namespace Velmora {
+
+namespace {
+
+// A tab page that scrolls, so that the tall option pages do not make the window taller than the
+// size it opens at.
+QWidget* scrolled(QWidget* page)
+{
+    auto* area = new QScrollArea();
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(page);
+    return area;
+}
+
+} // namespace
 
 ImageGatherViewerWidget::ImageGatherViewerWidget(std::shared_ptr<Project_Image> project)
     : Image_BaseWidget(std::move(project)), m_tools(std::make_shared<Image_Gather_Tools>())
@@ -87,9 +103,9 @@ QWidget* ImageGatherViewerWidget::createLeft()
 
     auto* splitter = new QSplitter(Qt::Vertical);
     m_tabs = new QTabWidget();
-    m_tabs->addTab(createDisplayOptions(), "Display");
-    m_tabs->addTab(createPlotOptions(), "Plot");
-    m_tabs->addTab(createAnalysisOptions(), "Analysis");
+    m_tabs->addTab(scrolled(createDisplayOptions()), "Display");
+    m_tabs->addTab(scrolled(createPlotOptions()), "Plot");
+    m_tabs->addTab(scrolled(createAnalysisOptions()), "Analysis");
 
     auto* process = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
     process->addPushButton("Create new stack using process", 0, this, SLOT(create_new_stack()));
@@ -102,18 +118,18 @@ QWidget* ImageGatherViewerWidget::createLeft()
         if (!streams.empty())
             m_stream->setFileName(streams + "/" + "GatherViewer" + ".stream");
     }
-    m_tabs->addTab(process, "Process");
+    m_tabs->addTab(scrolled(process), "Process");
 
     m_synthetic = new Image_SyntheticGatherWidget();
     connect(m_synthetic, &Image_SyntheticGatherWidget::changed, this,
             &ImageGatherViewerWidget::handle_synthetic_widget);
-    m_tabs->addTab(m_synthetic, "Synthetic");
+    m_tabs->addTab(scrolled(m_synthetic), "Synthetic");
 
     auto* synthAnalysis = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
     GridLayoutGroupBox* group = synthAnalysis->addGridLayoutGroupBox("Synthetic analysis", 0, 3, 3);
     m_lePerturbedVelocity = group->addLabelLineEdit("Perturbed velocity", "10000", 0, nullptr, nullptr);
     synthAnalysis->addStretch(10);
-    m_tabs->addTab(synthAnalysis, "SynthAnalysis");
+    m_tabs->addTab(scrolled(synthAnalysis), "SynthAnalysis");
 
     splitter->addWidget(m_tabs);
     splitter->addWidget(createMapWidgets());

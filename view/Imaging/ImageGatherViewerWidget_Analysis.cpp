@@ -95,6 +95,8 @@ QWidget* ImageGatherViewerWidget::createRight()
         BoxLayoutWidget* column = row->addVerticalBoxLayoutWidget(10, 3, 3);
         ColorLabel* label = column->addColorLabel("", 0, Qt::AlignCenter);
         label->setTextRed(title);
+        // Long titles wrap rather than widen the row past the window.
+        label->setWordWrap(true);
         auto* plot = new Painter_CompositeWidget(nullptr, true, false, 1);
         plot->m_trackMouse = false;
         plot->m_sharedZoom = false;

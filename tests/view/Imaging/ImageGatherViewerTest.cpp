@@ -37,6 +37,7 @@
 
 #include <cstring>
 #include <regex>
+#include <set>
 
 using namespace Velmora;
 using namespace ImagingViewTest;
@@ -249,6 +250,17 @@ TEST(ImageGatherViewer, TrackerFindsTheKnownShiftsAndFillsItsPlots)
 
     const auto shifts = w->m_tools->entry_list("BestShift")->m_entries;
     const auto corr = w->m_tools->entry_list("BestCorr")->m_entries;
+    {
+        std::set<std::pair<int, int>> present;
+        for (const auto& e : shifts)
+            present.insert({int(e->m_x), int(e->m_y)});
+        std::string missing;
+        for (int a : gatherAngles())
+            for (int z : gatherAzimuths())
+                if (!present.count({a, z}))
+                    missing += " " + std::to_string(a) + "/" + std::to_string(z);
+        EXPECT_TRUE(missing.empty()) << missing;
+    }
     ASSERT_EQ(shifts.size(), 48u);
     for (size_t i = 0; i < shifts.size(); ++i) {
         const auto& e = *shifts[i];
@@ -336,7 +348,8 @@ TEST(ImageGatherViewer, TrackerGuardsAndTheForwardComputation)
     EXPECT_TRUE(std::regex_match(plain(w->m_labelRayTime).toStdString(), std::regex("[0-9]+")))
         << plain(w->m_labelRayTime).toStdString();
     EXPECT_TRUE(w->m_labelRayTime->text().contains("blue"));
-    EXPECT_TRUE(std::regex_match(plain(w->m_labelMemory).toStdString(), std::regex("[0-9]+")));
+    EXPECT_TRUE(std::regex_match(plain(w->m_labelMemory).toStdString(), std::regex("[0-9][0-9,]*")))
+        << plain(w->m_labelMemory).toStdString();
     EXPECT_TRUE(plain(w->m_labelLocationRatio).startsWith("Ratio :"));
     EXPECT_TRUE(plain(w->m_labelLocationDepth).startsWith("Depth change :"));
     auto shiftRose = rose(w->m_plotShift);

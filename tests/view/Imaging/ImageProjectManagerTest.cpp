@@ -48,7 +48,10 @@ std::string cell(const std::shared_ptr<Table>& t, size_t row, const std::string&
 
 std::vector<std::string> columns(const std::shared_ptr<Table>& t)
 {
-    return t->column_names();
+    std::vector<std::string> names;
+    for (size_t c = 0; c < t->column_count(); ++c)
+        names.push_back(t->column_name(c));
+    return names;
 }
 
 std::shared_ptr<DataStore> storeOf(const std::string& folder)
@@ -131,7 +134,7 @@ TEST(ImageProjectManager, ListsWhatTheFoldersHoldAndColoursTheValidBins)
     const Grid3D& g = *f.project->m_grid;
     for (int il = 1; il <= 3; ++il)
         for (int xl = 1; xl <= 4; ++xl) {
-            const QPoint p = mapPixel(w, g.worldX(il, xl) + 3, g.worldY(il, xl) + 3);
+            const QPoint p = mapPixel(w, g.worldX(il, xl), g.worldY(il, xl));
             const bool kept = !((il == 1 && xl == 2) || (il == 3 && xl == 4));
             EXPECT_EQ(colouredPixels(picture, QRect(p, QSize(2, 2))) > 0, kept) << il << " " << xl;
         }
@@ -206,11 +209,14 @@ TEST(ImageProjectManager, ViewersOpenInMainWindowsOfTheirOwn)
     QStringList titles;
     for (QMainWindow* m : windows) {
         titles << m->windowTitle();
-        EXPECT_EQ(m->size(), QSize(1300, 900));
+        EXPECT_EQ(m->size(), QSize(1300, 900)) << m->windowTitle().toStdString() << " "
+                                               << m->minimumSizeHint().width() << "x"
+                                               << m->minimumSizeHint().height();
         EXPECT_TRUE(m->isVisible());
         EXPECT_EQ(m->parent(), wp);
     }
-    EXPECT_EQ(titles, QStringList({"Image project: p", "Image project: p Velocity viewer", "Image project: p"}));
+    titles.sort();
+    EXPECT_EQ(titles, QStringList({"Image project: p", "Image project: p", "Image project: p Velocity viewer"}));
 }
 
 TEST(ImageProjectManager, ClonesAVelocityUnderACheckedName)

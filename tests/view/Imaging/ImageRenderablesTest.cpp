@@ -170,7 +170,7 @@ TEST(ImageRenderables, ValueSliceIsARoseWithItsColourRanges)
     auto rose = PR_Image_Value_Slice::instance();
     auto list = std::make_shared<IGT_Entry_List>("Test");
     rose->m_entries = list;
-    list->add(10, 0, 0.5);
+    list->add(10, 0, 0.1);
 
     // One entry: the unit square, no colour range, nothing drawn.
     auto x = Bounds::instance(), y = Bounds::instance(), c = Bounds::instance();
@@ -183,7 +183,7 @@ TEST(ImageRenderables, ValueSliceIsARoseWithItsColourRanges)
     EXPECT_FALSE(c->m_valid);
 
     // Bearing 0 straight up (+y), 90 to the right (+x); the square reaches the largest radius.
-    list->add(10, 90, 0.8);
+    list->add(10, 90, 0.9);
     x = Bounds::instance();
     y = Bounds::instance();
     rose->pri_WorldBounds(x, y, 0);
@@ -206,8 +206,8 @@ TEST(ImageRenderables, ValueSliceIsARoseWithItsColourRanges)
         double min;
         double max;
     };
-    for (const Case k : {Case{"symmetric", false, true, false, -0.8, 0.8}, Case{"plain", false, false, false, 0.5, 0.8},
-                         Case{"with zero", false, false, true, 0, 0.8}, Case{"fixed", true, true, false, 0, 1}}) {
+    for (const Case k : {Case{"symmetric", false, true, false, -0.9, 0.9}, Case{"plain", false, false, false, 0.1, 0.9},
+                         Case{"with zero", false, false, true, 0, 0.9}, Case{"fixed", true, true, false, 0, 1}}) {
         SCOPED_TRACE(k.name);
         rose->m_fixedRange = k.fixed;
         rose->m_fixedMin = 0;

@@ -97,7 +97,7 @@ TEST(ImageStackManager, SectionsBandsBackgroundsAndPicks)
 
     // The map click whose inline computes to 1203.6 selects 1204; 1203.4 selects 1203.
     for (const auto& [value, shown] : {std::make_pair(1203.6, "1204"), std::make_pair(1203.4, "1203")}) {
-        const QPointF p = worldOf(g, value - 0.5, 2 - 0.5 + 1e-7);
+        const QPointF p = worldOf(g, value, 2 + 1e-7);
         w->m_mapClicker->m_WorldX = p.x();
         w->m_mapClicker->m_WorldY = p.y();
         capture([&] { w->handle_map_mouse_click(nullptr); });
@@ -290,8 +290,8 @@ TEST(ImageVelocityViewer, DepthSlicesLinesAndClicksFromOtherViewers)
     for (int il = 1; il <= 3; ++il)
         for (int xl = 1; xl <= 4; ++xl) {
             const QPoint p = w->m_map->m_painter->mapTo(
-                w.get(), QPoint(int((g.worldX(il, xl) + 3) * v.m_ScaleX + v.m_OffsetX),
-                                int((g.worldY(il, xl) + 3) * v.m_ScaleY + v.m_OffsetY)));
+                w.get(), QPoint(int(g.worldX(il, xl) * v.m_ScaleX + v.m_OffsetX),
+                                int(g.worldY(il, xl) * v.m_ScaleY + v.m_OffsetY)));
             EXPECT_EQ(colouredPixels(picture, QRect(p, QSize(2, 2))) > 0, !(il == 2 && xl == 3)) << il << " " << xl;
         }
 

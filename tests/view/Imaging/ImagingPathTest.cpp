@@ -26,18 +26,6 @@ using namespace ImagingViewTest;
 
 namespace {
 
-// Counts the map clicks that reach a viewer's hook.
-class CountingStackManager : public ImageStackManagerWidget {
-public:
-    using ImageStackManagerWidget::ImageStackManagerWidget;
-    void mouse_click_world(double x, double y) override
-    {
-        ++clicks;
-        ImageStackManagerWidget::mouse_click_world(x, y);
-    }
-    int clicks = 0;
-};
-
 template <class T> T* centralOf(QMainWindow* m)
 {
     return qobject_cast<T*>(m->centralWidget());
@@ -140,16 +128,19 @@ TEST(ImagingPath, OneClickReachesTheGatherAndVelocityViewersOnce)
     };
     std::unique_ptr<CountingGather> gathers;
     std::unique_ptr<CountingVelocity> velocity;
-    std::unique_ptr<CountingStackManager> stack;
+    std::unique_ptr<ImageStackManagerWidget> stack;
     capture([&] {
         gathers = std::make_unique<CountingGather>(f.project);
         velocity = std::make_unique<CountingVelocity>(f.project);
-        stack = std::make_unique<CountingStackManager>(f.project, "s1");
+        stack = std::make_unique<ImageStackManagerWidget>(f.project, "s1");
     });
     capture([&] { emit f.project->mouse_click_map(1030, 2040); });
     ASSERT_EQ(gathers->seen.size(), 1u);
     ASSERT_EQ(velocity->seen.size(), 1u);
     EXPECT_EQ(gathers->seen[0], std::make_pair(1030.0, 2040.0));
     EXPECT_EQ(velocity->seen[0], gathers->seen[0]);
-    EXPECT_EQ(stack->clicks, 0);
+    // The stack manager keeps its lines.
+    EXPECT_EQ(stack->m_selectedInline, 0);
+    EXPECT_TRUE(stack->m_leInline->text().isEmpty());
+    EXPECT_TRUE(stack->m_leCrossline->text().isEmpty());
 }

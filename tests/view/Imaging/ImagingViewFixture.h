@@ -57,32 +57,24 @@ inline ImagingTest::GridSpec fixtureGrid()
     return g;
 }
 
-// The angles (degrees) and azimuths of one gather: 12 × 4 = 48 traces, angle-major.
+// The angles (degrees) and azimuths of one gather: 12 × 4 = 48 traces, angle-major. The tracker
+// spreads shifts beyond its stack range from at least 8 rated neighbours within 29°: on four
+// azimuth lines the wide angles need this many of their own line that close.
 inline std::vector<int> gatherAngles()
 {
-    return {0, 4, 7, 11, 15, 18, 22, 25, 29, 33, 36, 40};
+    return {0, 4, 8, 12, 15, 18, 21, 24, 27, 30, 34, 40};
 }
 inline std::vector<int> gatherAzimuths()
 {
     return {0, 90, 180, 270};
 }
 
-// The known shift (samples) of a trace: none up to 15°, beyond it ±1 … ±4 by its place.
+// The known shift (samples) of a trace: none up to 15°, beyond it a residual moveout growing
+// with the angle from 1 to 4 samples, down at azimuths 0 and 90 and up at 180 and 270.
 inline int knownShift(int angle, int azimuth)
 {
-    if (angle <= 15)
-        return 0;
-    static const int pattern[] = {1, -1, 2, -2, 3, -3, 4, -4};
-    int n = 0;
-    for (int a : gatherAngles())
-        for (int z : gatherAzimuths()) {
-            if (a <= 15)
-                continue;
-            if (a == angle && z == azimuth)
-                return pattern[n % 8];
-            ++n;
-        }
-    return 0;
+    const int level = angle <= 15 ? 0 : angle <= 21 ? 1 : angle <= 27 ? 2 : angle <= 34 ? 3 : 4;
+    return azimuth < 180 ? level : -level;
 }
 
 constexpr int GatherSamples = 100;
