@@ -191,6 +191,9 @@ QWidget* ImageStackManagerWidget::createLeft()
     m_cursorMarker->m_pen = PR_Pixels::pen(QColor(200, 200, 200), 3);
     m_selectionMarker->m_pen = PR_Pixels::pen(QColor(0, 0, 0), 2);
     splitter->addWidget(mapArea);
+    // The map takes the height the option tabs do not need.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 10);
     return splitter;
 }
 
