@@ -537,3 +537,21 @@ TEST(ImageProjectManager, StackImportKeepsTheLiveTracesAsSegyioReadsThem)
     }
     EXPECT_EQ(compared, kept);
 }
+
+TEST(ImageProjectManager, ALaunchWithoutExecutionDataOpensAnEmptyWindow)
+{
+    // "LCImageProject" without "QuandorPath" and "Image_Name": both empty.
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget("", ""); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    EXPECT_EQ(wp->m_stackTable->row_count(), 0u);
+    EXPECT_EQ(wp->m_velocityTable->row_count(), 0u);
+    EXPECT_EQ(wp->m_gatherTable->row_count(), 0u);
+    capture([&] {
+        wp->velocity_open();
+        wp->gather_open();
+    });
+    EXPECT_EQ(viewerWindows(*wp).size(), 2u);
+    wp->resize(900, 600);
+    showAndGrab(wp, "empty");
+}

@@ -282,8 +282,9 @@ TEST(ImageVelocityViewer, DepthSlicesLinesAndClicksFromOtherViewers)
         EXPECT_EQ(w->m_sliceIndex, c.slice) << c.typed;
         EXPECT_EQ(w->m_leDepth->text(), c.shown) << c.typed;
     }
-    // Only the bins holding data are coloured.
-    returnIn(w->m_leDepth, "0");
+    // Only the bins holding data are coloured; a slice keeps the window responsive.
+    StallMeter meter;
+    EXPECT_LT(meter.measure([&] { returnIn(w->m_leDepth, "0"); }), 200);
     const QImage picture = showAndGrab(w.get(), "velocity-viewer");
     const Grid3D& g = *project->m_grid;
     const Viewport2D& v = *w->m_map->m_viewport;
