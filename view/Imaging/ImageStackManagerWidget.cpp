@@ -180,7 +180,8 @@ QWidget* ImageStackManagerWidget::createLeft()
     connect(m_mapKeys.get(), &UIH::userEvent, this, &ImageStackManagerWidget::handle_map_key_click);
     m_mapClicker = std::make_shared<MouseClickUIH>();
     connect(m_mapClicker.get(), &UIH::userEvent, this, &ImageStackManagerWidget::handle_map_mouse_click);
-    const auto stackGrid = m_stack ? m_stack->m_grid : std::make_shared<Grid3D>();
+    // Without its stack the window keeps to the project's grid, so that the map spans that.
+    const auto stackGrid = m_stack ? m_stack->m_grid : m_project ? m_project->m_grid : std::make_shared<Grid3D>();
     m_cursorMarker = PR_Grid3D::instance(stackGrid);
     m_selectionMarker = PR_Grid3D::instance(stackGrid);
     for (const auto& marker : {m_cursorMarker, m_selectionMarker}) {
