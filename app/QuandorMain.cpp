@@ -115,7 +115,7 @@ std::vector<WindowFactory> QuandorMain::programFactories()
             [](const WindowRequest& r) -> QWidget* { return new SWI_MainWIndow(r.executionData, nullptr); }},
         {WG::LCRefractionProject, "TabbedWindow", false,
             [](const WindowRequest& r) -> QWidget* { return new TabbedWindow(r.executionData, false, nullptr); }},
-        {WG::LCImageProject, "ImageProjectManagerWidget", true,
+        {WG::LCImageProject, "ImageProjectManagerWidget", false,
             [](const WindowRequest& r) -> QWidget* { return new ImageProjectManagerWidget(r.dataPath, r.imageName); }},
         {WG::LCSegyMapEditor, "SegyWidget", false,
             [](const WindowRequest&) -> QWidget* { return new SegyWidget(false, false); }},

@@ -9,7 +9,12 @@
 #include "Shared/Volumes/Grid3D.h"
 
 #include <QPainter>
+#include <QImage>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace Velmora {
 
@@ -95,6 +100,14 @@ void PR_Grid3D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> vi
             painter.drawLine(toInt(pixel(g.m_inlineMin - 0.5, xl)), toInt(pixel(g.m_inlineMax + 0.5, xl)));
     }
     painter.setPen(Qt::NoPen);
+    // A bin of under four pixels: the cells are sampled once per pixel into one image, so that a
+    // dense grid costs its pixels rather than a path per bin.
+    const double binPixels = std::abs(m_scaleX * m_scaleY *
+                                      (g.m_xPerInline * g.m_yPerCrossline - g.m_xPerCrossline * g.m_yPerInline));
+    if (binPixels < 4 && binPixels > 0) {
+        renderDense(painter, *viewport, *colors, *array, mask.get());
+        return;
+    }
     for (int i = 0; i < array->m_length1; ++i)
         for (int j = 0; j < array->m_length2; ++j) {
             if (!allowed(mask.get(), i, j))
@@ -111,6 +124,56 @@ void PR_Grid3D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> vi
             path.lineTo(pixel(I - 0.5, X + 0.5));
             painter.fillPath(path, *brush);
         }
+}
+
+void PR_Grid3D::renderDense(QPainter& painter, const Viewport2D& viewport, Painter_ColorArray& colors,
+                            const Array_Float_2D& array, const Array_Bool_2D* mask)
+{
+    const Grid3D& g = *m_grid;
+    const int ni = array.m_length1;
+    const int nc = array.m_length2;
+    // The colour of every bin, taken once per bin as the path fill takes it (the colour table
+    // counts each bin once); 0 where nothing is drawn.
+    std::vector<QRgb> binColour(static_cast<size_t>(ni) * static_cast<size_t>(nc), 0);
+    for (int i = 0; i < ni; ++i)
+        for (int j = 0; j < nc; ++j) {
+            if (!allowed(mask, i, j))
+                continue;
+            bool drawn = false;
+            const QBrush* brush = colors.brush(double(array.m_data[i][j]), &drawn);
+            if (brush)
+                binColour[static_cast<size_t>(i) * nc + j] = brush->color().rgba() | 0xff000000u;
+        }
+    // The pixel rectangle of the grid's outer edges, within the plot.
+    double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+    for (double il : {g.m_inlineMin - 0.5, g.m_inlineMax + 0.5})
+        for (double xl : {g.m_crosslineMin - 0.5, g.m_crosslineMax + 0.5}) {
+            const QPointF p = pixel(il, xl);
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+    const int x0 = std::max(0, static_cast<int>(std::floor(left)));
+    const int x1 = std::min(viewport.m_Width, static_cast<int>(std::ceil(right)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(top)));
+    const int y1 = std::min(viewport.m_Height, static_cast<int>(std::ceil(bottom)));
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    QImage image(x1 - x0, y1 - y0, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int py = y0; py < y1; ++py) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(py - y0));
+        const double wy = (py + 0.5 - m_offsetY) / m_scaleY;
+        for (int px = x0; px < x1; ++px) {
+            const double wx = (px + 0.5 - m_offsetX) / m_scaleX;
+            const int i = g.inlineAt(wx, wy) - g.m_inlineMin;
+            const int j = g.crosslineAt(wx, wy) - g.m_crosslineMin;
+            if (i >= 0 && i < ni && j >= 0 && j < nc)
+                row[px - x0] = binColour[static_cast<size_t>(i) * nc + j];
+        }
+    }
+    painter.drawImage(x0, y0, image);
 }
 
 void PR_Grid3D::pri_RenderOverlay(QPainter& painter, std::shared_ptr<Viewport2D> viewport,

@@ -17,6 +17,8 @@ namespace Velmora {
 class Array_Bool_2D;
 class Array_Float_2D;
 class Grid3D;
+class Painter_ColorArray;
+class Viewport2D;
 
 class PR_Grid3D : public PRInterface {
     Q_OBJECT
@@ -50,6 +52,9 @@ private:
     std::shared_ptr<Array_Float_2D> cells(std::shared_ptr<Array_Bool_2D>& mask);
     static bool allowed(const Array_Bool_2D* mask, int i, int j);
     QPointF pixel(double inlineNumber, double crossline) const;
+    // The cells of a grid whose bins cover under four pixels, sampled at pixel centres.
+    void renderDense(QPainter& painter, const Viewport2D& viewport, Painter_ColorArray& colors,
+                     const Array_Float_2D& array, const Array_Bool_2D* mask);
 };
 
 } // namespace Velmora

@@ -1,21 +1,77 @@
 #pragma once
 
-// The image project manager for one image project under a data path. Not built yet: it shows
-// which project it was opened for.
+// The top-level window of one image project: its stacks, velocity volumes and gather sets listed
+// from the project's folders (a volume without a non-empty "/store.bin" is left out), its bin grid
+// as a map coloured by a stack's grid attribute, the three image viewers opened in windows of
+// their own (children of this one, sharing its project object), velocity clones and the SEG-Y
+// imports. Stack and velocity imports run here on the interface thread; the gather import is a
+// job. A typed name that is not a single folder name is refused, and an existing volume is
+// replaced only after the user agreed.
 
 #include <QSplitter>
 
+#include <memory>
 #include <string>
 
+class QListWidget;
+
 namespace Velmora {
+
+class ComboStringList;
+class Grid3D;
+class PR_Grid3D;
+class Painter_CompositeWidget;
+class Project_Image;
+class SimpleTableWidget;
+class Table;
 
 class ImageProjectManagerWidget : public QSplitter {
     Q_OBJECT
 public:
     ImageProjectManagerWidget(const std::string& dataPath, const std::string& imageName);
+    ~ImageProjectManagerWidget() override;
 
-    std::string m_dataPath;
-    std::string m_imageName;
+    QListWidget* m_info = nullptr;
+    SimpleTableWidget* m_gatherTableWidget = nullptr;
+    std::shared_ptr<Table> m_gatherTable;
+    int64_t m_gatherName = -1;
+    SimpleTableWidget* m_stackTableWidget = nullptr;
+    std::shared_ptr<Table> m_stackTable;
+    int64_t m_stackName = -1;
+    SimpleTableWidget* m_velocityTableWidget = nullptr;
+    std::shared_ptr<Table> m_velocityTable;
+    int64_t m_velocityName = -1;
+    Painter_CompositeWidget* m_map = nullptr;
+    ComboStringList* m_comboStack = nullptr;
+    ComboStringList* m_comboAttribute = nullptr;
+    std::shared_ptr<Grid3D> m_stackGrid;
+    std::shared_ptr<PR_Grid3D> m_cursor;
+    std::shared_ptr<Project_Image> m_project;
+
+public slots:
+    void gather_reload();
+    void gather_open();
+    void gather_new_segy();
+    void stack_reload();
+    void stack_open();
+    void stack_new_segy();
+    void velocity_reload();
+    void velocity_open();
+    void velocity_new_segy();
+    void velocity_clone();
+    void reload_map_plot();
+    void reload_map_stack_combo();
+    void handle_map_stack_combo();
+    void handle_map_attribute_combo();
+    void ipc_mouseMove_XY(double x, double y);
+
+private:
+    QWidget* createLeft();
+    QWidget* createMiddle();
+    // The volume named in the selected row of a table, or empty when no row is selected.
+    std::string selectedName(SimpleTableWidget* widget, const std::shared_ptr<Table>& table, int64_t column);
+    // A new main window, child of this one, around the viewer.
+    void showViewer(QWidget* viewer, const QString& title);
 };
 
 } // namespace Velmora

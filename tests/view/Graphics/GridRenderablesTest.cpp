@@ -294,3 +294,34 @@ TEST(PR_Grid3D, GridLinesCellsAndSelection)
     EXPECT_FALSE(c->m_valid);
     EXPECT_EQ(g->m_arraysFloat.count("Missing"), 0u);
 }
+
+TEST(PR_Grid3D, ADenseGridIsSampledAtPixelCentres)
+{
+    // The bin grid at 0.15 pixel per unit: bins of 1.5 × 1.5 pixels, drawn through one image.
+    auto g = binGrid();
+    auto mask = Array_Bool_2D::instance(10, 5);
+    mask->clear(true);
+    mask->put(4, 2, false); // inline 5, crossline 3 holds no data
+    g->arrayBool2D_put("Valid", mask);
+    PR_Grid3D r(g);
+    r.m_drawCells = true;
+    r.m_drawGridLines = false;
+    r.m_arrayName = "Amp";
+    r.m_useMask = true;
+    r.m_maskName = "Valid";
+    auto colours = lockedColours(10, 0, 10);
+    auto v = manualViewport(0.15, 2, -0.15, 12, 24, 14);
+    const QImage img = paintDirect(r, v, colours, "Grid3DDense");
+    int checked = 0;
+    for (int py = 0; py < img.height(); ++py)
+        for (int px = 0; px < img.width(); ++px) {
+            const double wx = (px + 0.5 - 2) / 0.15, wy = (py + 0.5 - 12) / -0.15;
+            const int il = g->inlineAt(wx, wy), xl = g->crosslineAt(wx, wy);
+            QColor expected(Qt::white);
+            if (il >= 1 && il <= 10 && xl >= 1 && xl <= 5 && !(il == 5 && xl == 3))
+                expected = colours->m_Colors[size_t(std::min(9, il))];
+            ASSERT_EQ(img.pixelColor(px, py), expected) << px << " " << py;
+            checked += expected != QColor(Qt::white);
+        }
+    EXPECT_GT(checked, 50);
+}

@@ -1,0 +1,557 @@
+// The image project manager as its user meets it: the information list, the three volume tables
+// read from the project's folders, the stack map, the viewers it opens, velocity clones and the
+// three SEG-Y import dialogs.
+
+#include "ImagingViewFixture.h"
+
+#include "Gather/Gather.h"
+#include "Gather/Trace.h"
+#include "Graphics/PR_Grid3D.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "Graphics/Viewport2D.h"
+#include "Imaging/ImageProjectManagerWidget.h"
+#include "Imaging/Image_Stack_Manager.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Base/Messenger.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/SimpleTableWidget.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Volumes/Grid3D.h"
+
+#include "FileContents.h"
+
+#include <QMainWindow>
+
+using namespace Velmora;
+using namespace ImagingViewTest;
+
+namespace {
+
+// QObject keeps its receiver count protected; the probe reads it for the hub.
+struct ReceiverProbe : QObject {
+    static int count(QObject* sender, const char* signal)
+    {
+        return static_cast<ReceiverProbe*>(sender)->receivers(signal);
+    }
+};
+
+int hubReceivers()
+{
+    return ReceiverProbe::count(Messenger::singleton(), SIGNAL(ipc_mouseMove_XY(double, double)));
+}
+
+std::string cell(const std::shared_ptr<Table>& t, size_t row, const std::string& column)
+{
+    return t->getString(row, static_cast<size_t>(t->column_index(column, DataType::Text)));
+}
+
+std::vector<std::string> columns(const std::shared_ptr<Table>& t)
+{
+    std::vector<std::string> names;
+    for (size_t c = 0; c < t->column_count(); ++c)
+        names.push_back(t->column_name(c));
+    return names;
+}
+
+std::shared_ptr<DataStore> storeOf(const std::string& folder)
+{
+    return QuandorFileSystem::singleton().dataStore_read(folder + "/store.bin");
+}
+
+// The pixel of a world point on the map, in the grabbed window.
+QPoint mapPixel(ImageProjectManagerWidget& w, double x, double y)
+{
+    const Viewport2D& v = *w.m_map->m_viewport;
+    return w.m_map->m_painter->mapTo(&w, QPoint(int(x * v.m_ScaleX + v.m_OffsetX), int(y * v.m_ScaleY + v.m_OffsetY)));
+}
+
+std::vector<QMainWindow*> viewerWindows(QWidget& w)
+{
+    std::vector<QMainWindow*> windows;
+    for (QMainWindow* m : w.findChildren<QMainWindow*>(QString(), Qt::FindDirectChildrenOnly))
+        windows.push_back(m);
+    return windows;
+}
+
+} // namespace
+
+TEST(ImageProjectManager, ListsWhatTheFoldersHoldAndColoursTheValidBins)
+{
+    Fixture f;
+    auto& files = QuandorFileSystem::singleton();
+    // Folders without a usable store get no row.
+    files.path_create(f.project->stack_path("unfinished"));
+    files.path_create(f.project->velocity_path("blank"));
+    writeText(f.project->velocity_path("blank") + "/store.bin", "");
+
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    ImageProjectManagerWidget& w = *wp;
+    w.resize(1300, 900);
+
+    const QStringList info = listLines(w.m_info);
+    ASSERT_GE(info.size(), 5);
+    EXPECT_EQ(info[0], QString::asprintf("%12s      %s", "Name", "p"));
+    EXPECT_EQ(info[1], QString::asprintf("%12s      %s", "Date",
+                                         f.project->m_info->value_get("DateCreated", "").c_str()));
+    EXPECT_EQ(info[2], QString::asprintf("%12s      %s", "Units", "Meters"));
+    EXPECT_EQ(info[3], " ");
+    EXPECT_EQ(info[4], "Grid description:");
+    const auto description = f.project->m_grid->description();
+    ASSERT_EQ(info.size(), 5 + int(description.size()));
+    for (size_t i = 0; i < description.size(); ++i)
+        EXPECT_EQ(info[5 + int(i)].toStdString(), description[i]);
+    EXPECT_TRUE(std::filesystem::exists(f.root + "/Images/p/info.bin"));
+
+    ASSERT_EQ(w.m_stackTable->row_count(), 1u);
+    EXPECT_EQ(columns(w.m_stackTable), (std::vector<std::string>{"Name", "Date created", "Area", "Type"}));
+    const auto s1 = storeOf(f.project->stack_path("s1"));
+    EXPECT_EQ(cell(w.m_stackTable, 0, "Name"), "s1");
+    EXPECT_EQ(cell(w.m_stackTable, 0, "Date created"), s1->value_get("DateCreated", "-"));
+    EXPECT_EQ(cell(w.m_stackTable, 0, "Area"), s1->value_get("Area", "-"));
+    EXPECT_EQ(cell(w.m_stackTable, 0, "Type"), "Depth");
+    ASSERT_EQ(w.m_velocityTable->row_count(), 1u);
+    EXPECT_EQ(columns(w.m_velocityTable),
+              (std::vector<std::string>{"Name", "Date created", "Area", "Type", "Top", "Interval"}));
+    EXPECT_EQ(cell(w.m_velocityTable, 0, "Name"), "v1");
+    EXPECT_EQ(cell(w.m_velocityTable, 0, "Top"), "0.000000");
+    EXPECT_EQ(cell(w.m_velocityTable, 0, "Interval"), "4.000000");
+    ASSERT_EQ(w.m_gatherTable->row_count(), 1u);
+    EXPECT_EQ(columns(w.m_gatherTable), (std::vector<std::string>{"Name", "Date created", "Bin count", "Source"}));
+    EXPECT_EQ(cell(w.m_gatherTable, 0, "Name"), "g1");
+    EXPECT_EQ(cell(w.m_gatherTable, 0, "Bin count"), "12");
+    EXPECT_EQ(cell(w.m_gatherTable, 0, "Source"), "Single SEGY");
+    EXPECT_EQ(w.m_velocityTableWidget->item(0, 0)->text(), "v1");
+
+    // The map by "MaxAmplitude": the two bins that kept no trace stay uncoloured.
+    EXPECT_EQ(w.m_comboStack->currentText(), "s1");
+    ASSERT_GT(w.m_comboAttribute->count(), 0);
+    w.m_comboAttribute->setCurrentText("MaxAmplitude");
+    ASSERT_EQ(w.m_comboAttribute->currentText(), "MaxAmplitude");
+    const QImage picture = showAndGrab(&w, "manager");
+    const Grid3D& g = *f.project->m_grid;
+    for (int il = 1; il <= 3; ++il)
+        for (int xl = 1; xl <= 4; ++xl) {
+            const QPoint p = mapPixel(w, g.worldX(il, xl), g.worldY(il, xl));
+            const bool kept = !((il == 1 && xl == 2) || (il == 3 && xl == 4));
+            EXPECT_EQ(colouredPixels(picture, QRect(p, QSize(2, 2))) > 0, kept) << il << " " << xl;
+        }
+
+    // After a reload nothing is selected: "Clone selected" and "Open selected" do nothing.
+    clickRow(w.m_velocityTableWidget, 0);
+    EXPECT_EQ(w.m_velocityTableWidget->m_clickedRow, 0);
+    w.velocity_reload();
+    EXPECT_EQ(w.m_velocityTableWidget->m_clickedRow, -1);
+    button(&w, "Clone selected")->click();
+    clickRow(w.m_stackTableWidget, 0);
+    w.stack_reload();
+    button(&w, "Open selected")->click();
+    EXPECT_TRUE(viewerWindows(w).empty());
+
+    // Five stack reloads keep one connection to the hub.
+    const int before = hubReceivers();
+    for (int i = 0; i < 5; ++i)
+        w.stack_reload();
+    EXPECT_EQ(hubReceivers(), before);
+    emit Messenger::singleton()->ipc_mouseMove_XY(1025, 2050);
+    EXPECT_DOUBLE_EQ(w.m_cursor->m_selectionX, 1025);
+    EXPECT_DOUBLE_EQ(w.m_cursor->m_selectionY, 2050);
+}
+
+TEST(ImageProjectManager, AProjectWithoutStacksShowsItsGridAndListensToNobody)
+{
+    Fixture f(false, false);
+    const int before = hubReceivers();
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    // The map frame itself follows the hub; the window does not.
+    const int frameOnly = hubReceivers() - before;
+    EXPECT_EQ(wp->m_comboStack->count(), 0);
+    EXPECT_EQ(wp->m_comboAttribute->count(), 0);
+    EXPECT_FALSE(wp->m_stackGrid);
+    emit Messenger::singleton()->ipc_mouseMove_XY(1025, 2050);
+    EXPECT_DOUBLE_EQ(wp->m_cursor->m_selectionX, 0);
+    EXPECT_EQ(wp->m_stackTable->row_count(), 0u);
+    wp->resize(900, 600);
+    const QImage picture = showAndGrab(wp, "no-stacks");
+    // The project grid's bins are outlined on the map.
+    expectDrawn(picture, inside(wp, wp->m_map->m_painter), Qt::white);
+    EXPECT_GE(frameOnly, 1);
+    EXPECT_EQ(hubReceivers() - before, frameOnly);
+}
+
+TEST(ImageProjectManager, ViewersOpenInMainWindowsOfTheirOwn)
+{
+    Fixture f;
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    wp->resize(1300, 900);
+    showAndGrab(wp, "before-viewers");
+    clickRow(wp->m_stackTableWidget, 0);
+    capture([&] {
+        button(wp, "Open selected")->click();
+        findByText<QPushButton>(wp, "Open viewer")->click(); // the first one: the velocity tab's
+    });
+    const auto buttons = wp->findChildren<QPushButton*>();
+    QPushButton* gatherOpen = nullptr;
+    int seen = 0;
+    for (QPushButton* b : buttons)
+        if (b->text() == "Open viewer" && ++seen == 2)
+            gatherOpen = b;
+    ASSERT_TRUE(gatherOpen);
+    capture([&] { gatherOpen->click(); });
+    const auto windows = viewerWindows(*wp);
+    ASSERT_EQ(windows.size(), 3u);
+    QStringList titles;
+    for (QMainWindow* m : windows) {
+        titles << m->windowTitle();
+        EXPECT_EQ(m->size(), QSize(1300, 900)) << m->windowTitle().toStdString() << " "
+                                               << m->minimumSizeHint().width() << "x"
+                                               << m->minimumSizeHint().height();
+        EXPECT_TRUE(m->isVisible());
+        EXPECT_EQ(m->parent(), wp);
+    }
+    titles.sort();
+    EXPECT_EQ(titles, QStringList({"Image project: p", "Image project: p", "Image project: p Velocity viewer"}));
+}
+
+TEST(ImageProjectManager, ClonesAVelocityUnderACheckedName)
+{
+    Fixture f(true, false);
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    ImageProjectManagerWidget& w = *wp;
+    w.resize(1000, 700);
+    showAndGrab(&w, "clone");
+    const std::string v1 = f.project->velocity_path("v1");
+    const auto v1Bytes = folderFiles(v1);
+
+    const auto cloneWith = [&](const QString& name, const std::function<void(ModalDriver&)>& more) {
+        clickRow(w.m_velocityTableWidget, 0);
+        ModalDriver driver;
+        driver.expect("Clone velocity", [name](QWidget* d) {
+            if (name.isNull()) {
+                ModalDriver::clickButton(d, "Cancel");
+                return;
+            }
+            d->findChild<QLineEdit*>()->setText(name);
+            ModalDriver::clickButton(d, "OK");
+        });
+        if (more)
+            more(driver);
+        capture([&] { w.velocity_clone(); });
+        driver.finish();
+    };
+
+    // Cancel and an empty name do nothing.
+    cloneWith(QString(), nullptr);
+    cloneWith("", nullptr);
+    EXPECT_EQ(w.m_velocityTable->row_count(), 1u);
+
+    cloneWith("v2", nullptr);
+    ASSERT_EQ(w.m_velocityTable->row_count(), 2u);
+    EXPECT_EQ(cell(w.m_velocityTable, 1, "Name"), "v2");
+    EXPECT_EQ(cell(w.m_velocityTable, 1, "Date created"),
+              storeOf(f.project->velocity_path("v2"))->value_get("DateCreated", "-"));
+    EXPECT_EQ(folderFiles(v1), v1Bytes);
+
+    for (const QString bad : {"../v", "a/b"}) {
+        cloneWith(bad, [](ModalDriver& d) {
+            d.expect("Name must be a single folder name", [](QWidget* box) { ModalDriver::clickButton(box, "OK"); });
+        });
+        EXPECT_EQ(w.m_velocityTable->row_count(), 2u) << bad.toStdString();
+    }
+    EXPECT_FALSE(std::filesystem::exists(f.root + "/Images/p/v"));
+
+    // v2 again: asked first; No keeps v2 as it was.
+    const auto v2Bytes = folderFiles(f.project->velocity_path("v2"));
+    cloneWith("v2", [](ModalDriver& d) { d.press("Replace velocity v2?", "No"); });
+    EXPECT_EQ(folderFiles(f.project->velocity_path("v2")), v2Bytes);
+}
+
+namespace {
+
+struct DialogCase {
+    const char* title;
+    void (ImageProjectManagerWidget::*slot)();
+    QStringList hints;
+    const char* nameLabel;
+};
+
+std::vector<DialogCase> dialogs()
+{
+    const QStringList velocity = {"The SEGY dictionary should define these headers:", " ", "Trace, Inline",
+                                  "Trace, Crossline", "Trace, TraceCode (optional)", " ",
+                                  "If (Trace,TraceCode) is defined then only traces with ",
+                                  "TraceCode = 1 will be imported"};
+    QStringList stack = velocity;
+    stack << " " << "Additional header data may be imported - simply define "
+          << "(Trace, Headername) in the dictionary ";
+    const QStringList gathers = {"The SEGY dictionary should define these headers:", " ", "Trace, Inline",
+                                 "Trace, Crossline", "Trace, Angle", "Trace, Azimuth", "Trace, TraceCode (optional)",
+                                 " ", "If (Trace,TraceCode) is defined then only traces with ",
+                                 "TraceCode = 1 will be imported"};
+    return {{"Import gathers", &ImageProjectManagerWidget::gather_new_segy, gathers, "Gather name"},
+            {"Import stack", &ImageProjectManagerWidget::stack_new_segy, stack, "Stack name"},
+            {"Import velocity field", &ImageProjectManagerWidget::velocity_new_segy, velocity, "Velocity name"}};
+}
+
+// Runs one import dialog: fill sets its rows before OK (Cancel when fill is null), then the boxes
+// expected after it are answered with OK (or the named button).
+void runImport(ImageProjectManagerWidget& w, const DialogCase& d, const std::function<void(QWidget*)>& fill,
+               const std::vector<std::pair<QString, QString>>& boxes = {})
+{
+    ModalDriver driver;
+    driver.expect(d.title, [&](QWidget* dialog) {
+        if (!fill) {
+            ModalDriver::clickButton(dialog, "Cancel");
+            return;
+        }
+        fill(dialog);
+        ModalDriver::clickButton(dialog, "OK");
+    });
+    for (const auto& [text, answer] : boxes)
+        driver.press(text, answer);
+    capture([&] { (w.*d.slot)(); });
+    driver.finish();
+}
+
+std::function<void(QWidget*)> rows(const std::string& map, const std::string& segy, const QString& name,
+                                   const std::vector<std::pair<QString, QString>>& more = {})
+{
+    return [=](QWidget* dialog) {
+        setRow(dialog, "SEGY dictionary file", QString::fromStdString(map));
+        setRow(dialog, "SEGY file", QString::fromStdString(segy));
+        if (!name.isNull())
+            for (const char* label : {"Gather name", "Stack name", "Velocity name"})
+                for (QLabel* l : dialog->findChildren<QLabel*>())
+                    if (l->text() == label)
+                        setRow(dialog, label, name);
+        for (const auto& [label, text] : more)
+            setRow(dialog, label, text);
+    };
+}
+
+} // namespace
+
+TEST(ImageProjectManager, ImportDialogsCheckMapFileAndNameBeforeAnything)
+{
+    Fixture f(true, false);
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    ImageProjectManagerWidget& w = *wp;
+    RecordingStarter starter;
+    std::filesystem::remove(QuandorAppData::singleton().m_quandorPath + "/execution.data");
+
+    const std::string noAngle = writeGatherMap((f.dir / "noangle.csv").string(), "Angle");
+    const std::string noInline = writeGatherMap((f.dir / "noinline.csv").string(), "Inline");
+    const std::string missing = (f.dir / "missing.sgy").string();
+    const std::string header = (f.dir / "header.sgy").string();
+    writeText(header, std::string(3600, ' '));
+
+    for (const DialogCase& d : dialogs()) {
+        SCOPED_TRACE(d.title);
+        const bool gathers = d.slot == &ImageProjectManagerWidget::gather_new_segy;
+        const bool stack = d.slot == &ImageProjectManagerWidget::stack_new_segy;
+        // The hint lines, then Cancel.
+        {
+            ModalDriver driver;
+            driver.expect(d.title, [&](QWidget* dialog) {
+                auto* list = dialog->findChild<QListWidget*>();
+                ASSERT_TRUE(list);
+                EXPECT_EQ(listLines(list), d.hints);
+                EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);
+                ModalDriver::clickButton(dialog, "Cancel");
+            });
+            capture([&] { (w.*d.slot)(); });
+            driver.finish();
+        }
+        // A map without "Angle": refused for gathers only (the others go on to the file check).
+        runImport(w, d, rows(noAngle, missing, "x"),
+                  {{gathers ? "SEGY dictionary must have inline/crossline" : "Must select a valid SEGY file", "OK"}});
+        // A map without "Inline".
+        const QString noInlineText = gathers  ? "SEGY dictionary must have inline/crossline"
+                                     : stack ? "SEGY dictionary must have post stack entries"
+                                             : "SEGY dictionary must have inline/crossline";
+        runImport(w, d, rows(noInline, f.velocitySegy, "x"), {{noInlineText, "OK"}});
+        // A missing file and one of 3600 bytes.
+        for (const std::string& file : {missing, header})
+            runImport(w, d, rows(f.gatherMap, file, "x"), {{"Must select a valid SEGY file", "OK"}});
+        // Names that are no folder name, and an existing volume answered No.
+        const std::string map = gathers ? f.gatherMap : f.stackMap;
+        const std::string segy = gathers ? f.gatherSegy : (stack ? f.stackSegy : f.velocitySegy);
+        if (gathers)
+            writeGatherSegy(f.gatherSegy, f.grid);
+        for (const QString bad : {"", "../v", "a/b"})
+            runImport(w, d, rows(map, segy, bad), {{"Name must be a single folder name", "OK"}});
+        const QString existing = gathers ? "g0" : (stack ? "s1" : "v1");
+        if (gathers)
+            f.importGathers("g0");
+        const auto kept = folderFiles(f.root + "/Images/p");
+        const QString question = QString("Replace ") + (gathers ? "gather set " : stack ? "stack " : "velocity ") +
+                                 existing + "?";
+        runImport(w, d, rows(map, segy, existing), {{question, "No"}});
+        EXPECT_EQ(folderFiles(f.root + "/Images/p"), kept);
+    }
+    EXPECT_TRUE(starter.starts().empty());
+    EXPECT_FALSE(lastJobRequest());
+}
+
+TEST(ImageProjectManager, ImportNumbersAreClampedAndTheGatherJobGetsItsTexts)
+{
+    Fixture f(false, true);
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    ImageProjectManagerWidget& w = *wp;
+    const auto d = dialogs();
+
+    struct Case {
+        int dialog;
+        const char* name;
+        QString first;
+        QString interval;
+        QString decimation;
+        const char* sample0;
+        const char* storedInterval;
+        int lengthZ;
+    };
+    const Case cases[] = {
+        {1, "a", "200000", "0", "", "100000.000000", "0.000100", 50},
+        {1, "b", "abc", "x", "", "0.000000", "4.000000", 50},
+        {2, "c", "-200000", "2", "0", "-100000.000000", "2.000000", 50},
+        {2, "e", "5", "2", "500", "5.000000", "200.000000", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<QString, QString>> more = {{"First sample time (or depth)", c.first}};
+        more.push_back({c.dialog == 1 ? "Sample interval" : "Input sample interval", c.interval});
+        if (!c.decimation.isEmpty())
+            more.push_back({"Output decimation", c.decimation});
+        runImport(w, d[size_t(c.dialog)], rows(f.stackMap, c.dialog == 1 ? f.stackSegy : f.velocitySegy, c.name, more));
+        const std::string folder =
+            c.dialog == 1 ? f.project->stack_path(c.name) : f.project->velocity_path(c.name);
+        const auto store = storeOf(folder);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->value_get("Sample0", ""), c.sample0);
+        EXPECT_EQ(store->value_get("SampleInterval", ""), c.storedInterval);
+        EXPECT_EQ(store->value_get("ArrayLengthZ", ""), std::to_string(c.lengthZ));
+    }
+    // The tables follow the imports.
+    EXPECT_EQ(w.m_stackTable->row_count(), 2u);
+    EXPECT_EQ(w.m_velocityTable->row_count(), 2u);
+
+    // The gather dialog: one job with exactly the nine keys, texts as typed, and no reload.
+    RecordingStarter starter;
+    const uint64_t rowsBefore = w.m_gatherTable->row_count();
+    runImport(w, d[0],
+              rows(f.gatherMap, f.gatherSegy, "g2",
+                   {{"First sample time (or depth)", "abc"}, {"Sample interval", "0"}}));
+    ASSERT_EQ(starter.starts().size(), 1u);
+    EXPECT_TRUE(starter.starts()[0].program.endsWith("/Quandor_SingleCPU"));
+    const auto job = lastJobRequest();
+    ASSERT_TRUE(job);
+    std::map<std::string, std::string> keys;
+    for (const std::string& k : job->value_keys())
+        keys[k] = job->value_get(k, "");
+    EXPECT_EQ(keys, (std::map<std::string, std::string>{{"ClassName", "Image_Gather_Import_Segy"},
+                                                        {"Image_Name", "p"},
+                                                        {"Name", "g2"},
+                                                        {"QuandorPath", f.root},
+                                                        {"VolumeType", "Depth"},
+                                                        {"Sample0", "abc"},
+                                                        {"SampleInterval", "0"},
+                                                        {"DictionaryFileName", f.gatherMap},
+                                                        {"SegyFileName", f.gatherSegy}}));
+    EXPECT_EQ(w.m_gatherTable->row_count(), rowsBefore);
+}
+
+TEST(ImageProjectManager, StackImportKeepsTheLiveTracesAsSegyioReadsThem)
+{
+    Fixture f(false, false);
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    ImageProjectManagerWidget& w = *wp;
+    StallMeter meter;
+    const qint64 stall = meter.measure(
+        [&] { runImport(w, dialogs()[1], rows(f.stackMap, f.stackSegy, "s2")); });
+    EXPECT_LT(stall, 200);
+
+    ASSERT_EQ(w.m_stackTable->row_count(), 1u);
+    EXPECT_EQ(cell(w.m_stackTable, 0, "Name"), "s2");
+    EXPECT_EQ(w.m_comboStack->currentText(), "s2");
+    auto project = f.open();
+    auto stack = project->stack("s2");
+    ASSERT_TRUE(stack);
+    auto valid = stack->m_grid->arrayBool2D_get("Valid", false);
+    int kept = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const bool expected = !((i == 0 && j == 1) || (i == 2 && j == 3));
+            EXPECT_EQ(valid->get(i, j), expected) << i << " " << j;
+            kept += expected;
+        }
+    EXPECT_EQ(storeOf(project->stack_path("s2"))->value_get("Area", ""),
+              QString::number(kept * 25.0 * 25.0 / 1e6, 'f', 6).toStdString());
+
+    // segyio's reading of the same file, trace by trace.
+    const char* script = "import sys, segyio\n"
+                         "with segyio.open(sys.argv[1], ignore_geometry=True) as f:\n"
+                         "    print(f.text[0][:40].decode('ascii', 'replace'))\n"
+                         "    for t in range(f.tracecount):\n"
+                         "        h = f.header[t]\n"
+                         "        print(h[segyio.TraceField.INLINE_3D], h[segyio.TraceField.CROSSLINE_3D],\n"
+                         "              ' '.join(repr(float(v)) for v in f.trace[t]))\n";
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c", script, f.stackSegy}, &status);
+    ASSERT_EQ(status, 0) << out;
+    std::istringstream lines(out);
+    std::string text;
+    std::getline(lines, text);
+    const auto ebcdic = fileLines(project->stack_path("s2") + "/ebcdic.txt");
+    ASSERT_FALSE(ebcdic.empty());
+    EXPECT_EQ(ebcdic[0].substr(0, 3), text.substr(0, 3));
+    int compared = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        int il = 0, xl = 0;
+        in >> il >> xl;
+        if ((il == 1 && xl == 2) || (il == 3 && xl == 4))
+            continue;
+        auto section = stack->gather_inline(il, "Stack");
+        ASSERT_TRUE(section);
+        auto trace = section->getTrace(xl - 1, false);
+        for (int k = 0; k < 50; ++k) {
+            double v = 0;
+            in >> v;
+            ASSERT_EQ(trace->m_samples->m_data[k], static_cast<float>(v)) << il << " " << xl << " " << k;
+        }
+        ++compared;
+    }
+    EXPECT_EQ(compared, kept);
+}
+
+TEST(ImageProjectManager, ALaunchWithoutExecutionDataOpensAnEmptyWindow)
+{
+    // "LCImageProject" without "QuandorPath" and "Image_Name": both empty.
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget("", ""); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    EXPECT_EQ(wp->m_stackTable->row_count(), 0u);
+    EXPECT_EQ(wp->m_velocityTable->row_count(), 0u);
+    EXPECT_EQ(wp->m_gatherTable->row_count(), 0u);
+    capture([&] {
+        wp->velocity_open();
+        wp->gather_open();
+    });
+    EXPECT_EQ(viewerWindows(*wp).size(), 2u);
+    wp->resize(900, 600);
+    showAndGrab(wp, "empty");
+}

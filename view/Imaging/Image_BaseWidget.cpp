@@ -1,0 +1,34 @@
+#include "Imaging/Image_BaseWidget.h"
+
+#include "Imaging/Project_Image.h"
+#include "Shared/Base/Errors.h"
+
+namespace Velmora {
+
+Image_BaseWidget::Image_BaseWidget(std::shared_ptr<Project_Image> project)
+    : QSplitter(Qt::Horizontal, nullptr), m_project(std::move(project))
+{
+    Errors::printLine("Image_BaseWidget::Image_BaseWidget");
+    if (!m_project)
+        return;
+    connect(m_project.get(), &Project_Image::mouse_move_map, this, &Image_BaseWidget::handle_mouse_move_world);
+    connect(m_project.get(), &Project_Image::mouse_click_map, this, &Image_BaseWidget::handle_mouse_click_world);
+}
+
+Image_BaseWidget::~Image_BaseWidget() = default;
+
+void Image_BaseWidget::mouse_move_world(double, double) {}
+
+void Image_BaseWidget::mouse_click_world(double, double) {}
+
+void Image_BaseWidget::handle_mouse_move_world(double x, double y)
+{
+    mouse_move_world(x, y);
+}
+
+void Image_BaseWidget::handle_mouse_click_world(double x, double y)
+{
+    mouse_click_world(x, y);
+}
+
+} // namespace Velmora
