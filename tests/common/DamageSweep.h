@@ -430,16 +430,22 @@ inline const std::filesystem::path& sweepScratch()
     return scratch.path();
 }
 
-// read(bytes) reads a record and returns what writing the result gives. The result must survive
-// a second read and write unchanged: empty when it does, else the fault.
-inline std::string rewriteStable(const Bytes& input, const std::function<Bytes(const Bytes&)>& readWrite)
+// once is what writing a read record gave; it must survive a second read and write unchanged:
+// empty when it does, else the fault.
+inline std::string stableFrom(const Bytes& once, const std::function<Bytes(const Bytes&)>& readWrite)
 {
-    const Bytes once = readWrite(input);
     const Bytes twice = readWrite(once);
     if (once != twice)
         return "the record written after reading differs when read and written again ("
                + std::to_string(once.size()) + " and " + std::to_string(twice.size()) + " bytes)";
     return {};
+}
+
+// read(bytes) reads a record and returns what writing the result gives. The result must survive
+// a second read and write unchanged: empty when it does, else the fault.
+inline std::string rewriteStable(const Bytes& input, const std::function<Bytes(const Bytes&)>& readWrite)
+{
+    return stableFrom(readWrite(input), readWrite);
 }
 
 // The check of a kind read and written by readWrite: the record written after reading is stable,
@@ -459,7 +465,8 @@ inline SweepCheck cutReportedCheck(const Bytes& record, const std::function<Byte
         if (cut && Velmora::Errors::singleton().count() == before)
             return "a record cut to " + std::to_string(input.size()) + " of " + std::to_string(record.size())
                    + " bytes read without a report";
-        return rewriteStable(settle ? once : input, readWrite);
+        // Without settle this is rewriteStable(input), the input not read a second time.
+        return settle ? rewriteStable(once, readWrite) : stableFrom(once, readWrite);
     };
 }
 

@@ -14,6 +14,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Lookup.h"
@@ -35,6 +36,8 @@
 
 using namespace Velmora;
 using namespace QuandorTest;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -195,3 +198,30 @@ INSTANTIATE_TEST_SUITE_P(DiskTableFolder, DamagedDiskRecordSweep,
                                          SweepRow{"Rows", [] { return tableKind("data"); }},
                                          SweepRow{"ShotLookup", [] { return tableKind("lookup_shot_newformat"); }}),
                          sweepRowName);
+
+// ---- Fixtures: the exact bytes of damage that once went wrong ---------------------------------
+
+// A shot lookup whose run of shot 101 claims 2^40 rows: the lookup is dropped with one report and
+// the shot's rows are found by a scan, where the run once made the row walk go on for hours.
+TEST(DamagedDiskRecordFixtures, LookupRunBeyondTheRowsIsDropped)
+{
+    DiskTable_Lookup lookup;
+    lookup.read((tableFolder() / "lookup_shot_newformat").string());
+    ASSERT_EQ(lookup.m_rowCount.count(101), 1u);
+    lookup.m_rowCount[101] = int64_t{1} << 40;
+    auto out = Buffer::instance(16);
+    lookup.serialize(out);
+    const Bytes damaged = written(out);
+    const SweepCheck check = folderFileCheck(tableFolder(), "lookup_shot_newformat", [](const fs::path& folder) {
+        FolderRead r;
+        const int64_t before = Errors::singleton().count();
+        DiskTable t(folder.string(), false);
+        const auto shot = t.table_int64("ShotID", 101, 101, true, false);
+        if (!shot || shot->row_count() != 2)
+            r.fault = "shot 101 has " + std::to_string(shot ? shot->row_count() : 0) + " rows, not 2";
+        else if (Errors::singleton().count() != before + 1)
+            r.fault = std::to_string(Errors::singleton().count() - before) + " reports, not one";
+        return r;
+    });
+    checkFixture("lookup run of 2^40 rows", damaged, check);
+}
