@@ -568,10 +568,10 @@ void TomoVNS::threeD_unserialize(const std::shared_ptr<Buffer>& buffer)
             Errors::handle("array " + name + " does not fit the model grid", __LINE__, kSource);
             return;
         }
-        // A volume its reader refused stands for nothing, and the bytes after it cannot be placed.
-        const int64_t before = Errors::singleton().count();
+        // A volume its reader refused (the one-column stand-in, not the sizes checked above)
+        // stands for nothing, and the bytes after it cannot be placed.
         auto array = Partial3D_Float::instance(buffer);
-        if (Errors::singleton().count() != before)
+        if (array->size1() != nx() || array->size2() != ny())
             return;
         m_threeD[name] = array;
     }
@@ -655,9 +655,8 @@ void TomoVNS::decimated_unserialize(const std::shared_ptr<Buffer>& buffer)
             Errors::handle("decimated array " + name + " does not fit the model grid", __LINE__, kSource);
             return;
         }
-        const int64_t before = Errors::singleton().count();
         auto array = Partial3D_Float::instance(buffer);
-        if (Errors::singleton().count() != before)
+        if (array->size1() != nx() / d + 2 || array->size2() != ny() / d + 2)
             return;
         m_decimated[{d, name}] = array;
     }
