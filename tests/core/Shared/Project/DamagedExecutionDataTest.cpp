@@ -1,8 +1,8 @@
 // The damaged execution data: the store a window writes for the job it launches, truncated and
 // with single bytes overwritten, read from the data root as the started process reads it, in a
 // child process under an address-space limit and a time bound. A file cut short must be
-// reported, and a store whose read reported must not say it read whole (a job must not run on
-// half its parameters believing it has them all).
+// reported, and a store whose read reported must not say it read whole, so that the started
+// process can tell half its parameters from all of them.
 
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
