@@ -74,7 +74,6 @@ TEST_P(DamagedVnsRecordSweep, EveryDamagedCopy)
 INSTANTIATE_TEST_SUITE_P(Vns, DamagedVnsRecordSweep,
                          testing::Values(SweepRow{"Model", modelKind}, SweepRow{"ThreeD", threeDKind}), sweepRowName);
 
-
 // ---- Fixtures: the exact bytes of damage that once went wrong ---------------------------------
 
 namespace {
