@@ -539,7 +539,7 @@ void AANS_Model::threeD_serialize(const std::shared_ptr<Buffer>& buffer)
     }
 }
 
-bool AANS_Model::readArrayEntry(const std::shared_ptr<Buffer>& buffer, std::string& name,
+bool AANS_Model::readArrayEntry(const std::shared_ptr<Buffer>& buffer, int32_t n1, int32_t n2, std::string& name,
                                 std::shared_ptr<Partial3D_Float>& array)
 {
     int64_t length = 0;
@@ -547,6 +547,11 @@ bool AANS_Model::readArrayEntry(const std::shared_ptr<Buffer>& buffer, std::stri
         return false;
     const uint64_t after = buffer->m_position + 8 + static_cast<uint64_t>(std::max<int64_t>(length, 0));
     if (record_bytesLeftAt(*buffer, after) < kArrayHeaderBytes || buffer->getInt32(after) != Partial3D_Float::Magic)
+        return false;
+    // The array has the columns n1 x n2 its caller knows: damaged sizes would make the reader
+    // build a column table of up to a gigabyte.
+    int32_t s1 = 0, s2 = 0, s3 = 0;
+    if (!Partial3D_Float::record_sizes(*buffer, after, s1, s2, s3) || s1 != n1 || s2 != n2)
         return false;
     name = buffer->getStdString();
     const int64_t before = Errors::singleton().count();
@@ -560,8 +565,12 @@ void AANS_Model::threeD_unserialize(const std::shared_ptr<Buffer>& buffer)
     if (!buffer)
         return;
     m_threeD.clear();
-    if (record_bytesLeft(*buffer) < 4)
+    // No bytes at all is a model without arrays (no file yet); a part of a count is a cut file.
+    if (record_bytesLeft(*buffer) < 4) {
+        if (record_bytesLeft(*buffer) > 0)
+            Errors::handle("record ends early", __LINE__, kSource);
         return;
+    }
     const int32_t count = buffer->getInt32();
     if (count <= 0)
         return;
@@ -572,7 +581,7 @@ void AANS_Model::threeD_unserialize(const std::shared_ptr<Buffer>& buffer)
     for (int32_t n = 0; n < count; ++n) {
         std::string name;
         std::shared_ptr<Partial3D_Float> array;
-        if (!readArrayEntry(buffer, name, array)) {
+        if (!readArrayEntry(buffer, nx(), ny(), name, array)) {
             Errors::handle("bad array record", __LINE__, kSource);
             return;
         }
@@ -717,7 +726,9 @@ void AANS_Model::decimated_unserialize(const std::shared_ptr<Buffer>& buffer)
         const int32_t factor = buffer->getInt32();
         std::string name;
         std::shared_ptr<Partial3D_Float> array;
-        if (!readArrayEntry(buffer, name, array)) {
+        // A decimated array has the columns of its factor's coverage (decimated_coverage).
+        const int32_t f = std::max(1, factor);
+        if (!readArrayEntry(buffer, nx() / f + 2, ny() / f + 2, name, array)) {
             Errors::handle("bad decimated record", __LINE__, kSource);
             return;
         }

@@ -206,9 +206,9 @@ private:
     // Node keys from the options (defaults 10, 0.0, 0.0).
     void axis_fromOptions();
     void node_keys_put();
-    // Reads "count, (prefix, name, array)..." entries; a cut or foreign entry is reported once
-    // and ends the read.
-    bool readArrayEntry(const std::shared_ptr<Buffer>& buffer, std::string& name,
+    // Reads "count, (prefix, name, array)..." entries; a cut or foreign entry, or an array
+    // whose columns are not n1 x n2, is reported once and ends the read.
+    bool readArrayEntry(const std::shared_ptr<Buffer>& buffer, int32_t n1, int32_t n2, std::string& name,
                         std::shared_ptr<Partial3D_Float>& array);
 };
 

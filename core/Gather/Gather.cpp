@@ -319,7 +319,11 @@ Gather::Gather(std::shared_ptr<DataStore> options, std::shared_ptr<GatherDiction
 
 Gather::Gather(const std::shared_ptr<Buffer>& buffer)
 {
+    const uint64_t end = buffer ? buffer->m_arrayLength : 0;
     read(buffer);
+    // A record cut short reads zeros past its end (a version, a count of nothing): it is said.
+    if (buffer && record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kSource);
     // Every later operation assumes both exist, whatever the record held.
     if (!m_dictionary)
         m_dictionary = std::make_shared<GatherDictionary>();

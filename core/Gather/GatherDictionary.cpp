@@ -26,13 +26,18 @@ GatherDictionary::GatherDictionary(const std::shared_ptr<Buffer>& buffer)
         Errors::handle("0", __LINE__, kSource);
         return;
     }
+    const uint64_t end = buffer->m_arrayLength;
     if (buffer->getInt32() != Magic) {
         Errors::handle("magic != 643728", __LINE__, kSource);
         return;
     }
     const int32_t n = buffer->getInt32();
-    if (n <= 0)
+    if (n <= 0) {
+        // A count read past the end is no empty dictionary but a cut one.
+        if (record_readPast(*buffer, end))
+            Errors::handle("record ends early", __LINE__, kSource);
         return;
+    }
     if (!record_fits(*buffer, n, GatherDictionaryEntry::MinimumRecordBytes)) {
         Errors::handle("bad entry count", __LINE__, kSource);
         return;

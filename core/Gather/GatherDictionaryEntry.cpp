@@ -2,6 +2,7 @@
 
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/RecordCheck.h"
 
 namespace Velmora {
 
@@ -21,6 +22,7 @@ GatherDictionaryEntry::GatherDictionaryEntry(const std::shared_ptr<Buffer>& buff
         Errors::handle("0", __LINE__, kSource);
         return;
     }
+    const uint64_t end = buffer->m_arrayLength;
     if (buffer->getInt32() != Magic) {
         Errors::handle("magic != 74092", __LINE__, kSource);
         return;
@@ -29,6 +31,8 @@ GatherDictionaryEntry::GatherDictionaryEntry(const std::shared_ptr<Buffer>& buff
     m_dataType = buffer->getInt32();
     m_tableName = buffer->getStdString();
     m_columnName = buffer->getStdString();
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kSource);
 }
 
 void GatherDictionaryEntry::serialize(const std::shared_ptr<Buffer>& buffer)

@@ -2,6 +2,7 @@
 
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/RecordCheck.h"
 
 #include <cmath>
 
@@ -25,6 +26,7 @@ GaussianMixture::GaussianMixture(const std::shared_ptr<Buffer>& buffer)
         compute_fac();
         return;
     }
+    const uint64_t end = buffer->m_arrayLength;
     const int32_t version = buffer->getInt32();
     // The three values are consumed whatever the version, so that a list read after a bad
     // component stays aligned on its records.
@@ -40,6 +42,8 @@ GaussianMixture::GaussianMixture(const std::shared_ptr<Buffer>& buffer)
     m_sigma = sigma;
     m_weight = weight;
     compute_fac();
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kSource);
 }
 
 void GaussianMixture::serialize(const std::shared_ptr<Buffer>& buffer)

@@ -62,6 +62,7 @@ GaussianMixtureList::GaussianMixtureList(const std::shared_ptr<Buffer>& buffer)
         Errors::handle("0", __LINE__, kSource);
         return;
     }
+    const uint64_t end = buffer->m_arrayLength;
     if (buffer->getInt32() != Version) {
         Errors::handle("bad version", __LINE__, kSource);
         return;
@@ -85,6 +86,9 @@ GaussianMixtureList::GaussianMixtureList(const std::shared_ptr<Buffer>& buffer)
             reportBadSigma(__LINE__);
         m_list.push_back(component);
     }
+    // A count read past the end is no empty list but a cut one.
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kSource);
 }
 
 void GaussianMixtureList::serialize(const std::shared_ptr<Buffer>& buffer)

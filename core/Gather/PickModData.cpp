@@ -63,7 +63,10 @@ PickModData::PickModData(std::shared_ptr<Buffer> buffer)
         Errors::handle("null buffer", __LINE__, kSource);
         return;
     }
+    const uint64_t end = buffer->m_arrayLength;
     read(*buffer);
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kSource);
 }
 
 void PickModData::clear()

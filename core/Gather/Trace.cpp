@@ -82,7 +82,10 @@ Trace::Trace(int32_t sampleCount, int32_t headerSlots, float time0, float sample
 Trace::Trace(const std::shared_ptr<Buffer>& buffer)
 {
     m_mixtureList = std::make_shared<GaussianMixtureList>();
+    const uint64_t end = buffer ? buffer->m_arrayLength : 0;
     read(buffer);
+    if (buffer && record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kSource);
     if (!m_samples || !m_headers)
         setUnreadable();
 }

@@ -497,10 +497,14 @@ void GatherStorageManager::read_lookup()
         ok = false;
     }
     std::vector<std::shared_ptr<GSM_Entry>> entries;
+    // Every trace of a gather has its header values in the data file, so no gather holds more
+    // traces than that file has bytes: a larger count is damage, and would size the work arrays.
+    auto& files = QuandorFileSystem::singleton();
+    const int64_t dataBytes = files.file_exists(m_dataPath) ? static_cast<int64_t>(files.file_length(m_dataPath)) : 0;
     for (int64_t e = 0; ok && e < E; ++e) {
         const int64_t id = b.getInt64();
         auto entry = std::make_shared<GSM_Entry>(buffer);
-        ok = entry->m_ok;
+        ok = entry->m_ok && entry->m_traceCount >= 0 && entry->m_traceCount <= dataBytes;
         if (ok) {
             entry->m_id = id;
             entries.push_back(entry);

@@ -47,6 +47,14 @@ bool textFits(Buffer& buffer)
     return record_countedField(buffer, buffer.m_position, Buffer::StringMagic, 1, length) == RecordField::Fits;
 }
 
+// Whether the volume record at the cursor has the column sizes n1 x n2 the model's arrays have:
+// a damaged size would otherwise make the reader build a column table of up to a gigabyte.
+bool volumeFits(Buffer& buffer, int32_t n1, int32_t n2)
+{
+    int32_t a = 0, b = 0, c = 0;
+    return Partial3D_Float::record_sizes(buffer, buffer.m_position, a, b, c) && a == n1 && b == n2;
+}
+
 } // namespace
 
 // ---- construction --------------------------------------------------------------------------------
@@ -493,9 +501,18 @@ void TomoVNS::unserialize(const std::shared_ptr<Buffer>& buffer)
     if (!m_options)
         m_options = DataStore::instance();
     m_nodeCountZ = std::max(1, m_options->value_getInt32("m_nodeCountZ", 10));
+    // Both array blocks begin with a count that the writer always writes.
+    if (record_bytesLeft(*buffer) < 4) {
+        Errors::handle("record ends early", __LINE__, kSource);
+        return;
+    }
     threeD_unserialize(buffer);
-    if (version == 3)
-        decimated_unserialize(buffer);
+    if (version == 3) {
+        if (record_bytesLeft(*buffer) < 4)
+            Errors::handle("record ends early", __LINE__, kSource);
+        else
+            decimated_unserialize(buffer);
+    }
 }
 
 void TomoVNS::threeD_serialize(const std::shared_ptr<Buffer>& buffer)
@@ -527,8 +544,12 @@ void TomoVNS::threeD_unserialize(const std::shared_ptr<Buffer>& buffer)
     if (!buffer)
         return;
     m_threeD.clear();
-    if (record_bytesLeft(*buffer) < 4)
+    // No bytes at all is a model without arrays (no file yet); a part of a count is a cut file.
+    if (record_bytesLeft(*buffer) < 4) {
+        if (record_bytesLeft(*buffer) > 0)
+            Errors::handle("record ends early", __LINE__, kSource);
         return;
+    }
     const int32_t count = buffer->getInt32();
     for (int32_t n = 0; n < count; ++n) {
         // A cut file keeps the arrays read so far; the count alone never sizes anything.
@@ -543,7 +564,16 @@ void TomoVNS::threeD_unserialize(const std::shared_ptr<Buffer>& buffer)
                            kSource);
             return;
         }
-        m_threeD[name] = Partial3D_Float::instance(buffer);
+        if (!volumeFits(*buffer, nx(), ny())) {
+            Errors::handle("array " + name + " does not fit the model grid", __LINE__, kSource);
+            return;
+        }
+        // A volume its reader refused (the one-column stand-in, not the sizes checked above)
+        // stands for nothing, and the bytes after it cannot be placed.
+        auto array = Partial3D_Float::instance(buffer);
+        if (array->size1() != nx() || array->size2() != ny())
+            return;
+        m_threeD[name] = array;
     }
 }
 
@@ -620,7 +650,15 @@ void TomoVNS::decimated_unserialize(const std::shared_ptr<Buffer>& buffer)
             Errors::handle("decimated arrays cut short", __LINE__, kSource);
             return;
         }
-        m_decimated[{d, name}] = Partial3D_Float::instance(buffer);
+        // A decimated array has the columns of its decimation's coverage (decimated_coverage).
+        if (d < 2 || !volumeFits(*buffer, nx() / d + 2, ny() / d + 2)) {
+            Errors::handle("decimated array " + name + " does not fit the model grid", __LINE__, kSource);
+            return;
+        }
+        auto array = Partial3D_Float::instance(buffer);
+        if (array->size1() != nx() / d + 2 || array->size2() != ny() / d + 2)
+            return;
+        m_decimated[{d, name}] = array;
     }
 }
 

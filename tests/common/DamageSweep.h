@@ -8,9 +8,11 @@
 // link the data library.
 
 #include "Capture.h"
+#include "FileContents.h"
 #include "TestSupport.h"
 
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 
 #include <algorithm>
@@ -428,16 +430,22 @@ inline const std::filesystem::path& sweepScratch()
     return scratch.path();
 }
 
-// read(bytes) reads a record and returns what writing the result gives. The result must survive
-// a second read and write unchanged: empty when it does, else the fault.
-inline std::string rewriteStable(const Bytes& input, const std::function<Bytes(const Bytes&)>& readWrite)
+// once is what writing a read record gave; it must survive a second read and write unchanged:
+// empty when it does, else the fault.
+inline std::string stableFrom(const Bytes& once, const std::function<Bytes(const Bytes&)>& readWrite)
 {
-    const Bytes once = readWrite(input);
     const Bytes twice = readWrite(once);
     if (once != twice)
         return "the record written after reading differs when read and written again ("
                + std::to_string(once.size()) + " and " + std::to_string(twice.size()) + " bytes)";
     return {};
+}
+
+// read(bytes) reads a record and returns what writing the result gives. The result must survive
+// a second read and write unchanged: empty when it does, else the fault.
+inline std::string rewriteStable(const Bytes& input, const std::function<Bytes(const Bytes&)>& readWrite)
+{
+    return stableFrom(readWrite(input), readWrite);
 }
 
 // The check of a kind read and written by readWrite: the record written after reading is stable,
@@ -457,8 +465,61 @@ inline SweepCheck cutReportedCheck(const Bytes& record, const std::function<Byte
         if (cut && Velmora::Errors::singleton().count() == before)
             return "a record cut to " + std::to_string(input.size()) + " of " + std::to_string(record.size())
                    + " bytes read without a report";
-        return rewriteStable(settle ? once : input, readWrite);
+        // Without settle this is rewriteStable(input), the input not read a second time.
+        return settle ? rewriteStable(once, readWrite) : stableFrom(once, readWrite);
     };
+}
+
+// What reading a folder with one damaged file gives: a fault ("" when none), and whether the
+// reader itself said the file was refused (a null, invalid or empty result), which counts as
+// telling the user as much as a report does.
+struct FolderRead {
+    std::string fault;
+    bool refused = false;
+};
+
+// The check of one file of a folder kind: each case starts from a fresh copy of the good folder
+// in the child's scratch folder (readers may write lookups or caches beside what they read),
+// the damaged copy in place of `file`. read(folder) reads it as the system would. A copy cut
+// inside the file's first recordLength bytes (0: the whole file; a file padded after its record
+// gives the record's length) must be reported or refused. An empty file is no cut: the file
+// layer takes it for a missing one.
+inline SweepCheck folderFileCheck(const std::filesystem::path& good, const std::string& file,
+                                  const std::function<FolderRead(const std::filesystem::path& folder)>& read,
+                                  uint64_t recordLength = 0)
+{
+    sweepScratch();
+    const Bytes whole = readBytes((good / file).string());
+    const Bytes record(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(
+                                                        recordLength > 0 ? std::min<uint64_t>(recordLength, whole.size())
+                                                                         : whole.size()));
+    return [good, file, read, record](const Bytes& input, int64_t before) {
+        const auto folder = sweepScratch() / ("folder" + std::to_string(getpid())) / good.filename();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        std::filesystem::create_directories(folder.parent_path(), ec);
+        std::filesystem::copy(good, folder, std::filesystem::copy_options::recursive, ec);
+        if (ec)
+            return "cannot copy the good folder: " + ec.message();
+        writeBytes((folder / file).string(), input);
+        const FolderRead r = read(folder);
+        if (!r.fault.empty())
+            return r.fault;
+        const bool cut = !input.empty() && input.size() < record.size()
+                         && std::equal(input.begin(), input.end(), record.begin());
+        if (cut && !r.refused && Velmora::Errors::singleton().count() == before)
+            return file + " cut to " + std::to_string(input.size()) + " of " + std::to_string(record.size())
+                   + " bytes read without a report";
+        return std::string();
+    };
+}
+
+// The kind of one file of a good folder.
+inline RecordKind folderFileKind(const std::filesystem::path& good, const std::string& file,
+                                 const std::function<FolderRead(const std::filesystem::path& folder)>& read,
+                                 uint64_t recordLength = 0)
+{
+    return {file, readBytes((good / file).string()), folderFileCheck(good, file, read, recordLength)};
 }
 
 // A buffer holding the bytes, its cursor at 0; an empty input gives an empty-looking buffer
@@ -468,6 +529,15 @@ inline std::shared_ptr<Velmora::Buffer> bufferOf(const Bytes& bytes)
     if (bytes.empty())
         return Velmora::Buffer::instance(0);
     return std::make_shared<Velmora::Buffer>(bytes.data(), static_cast<uint64_t>(bytes.size()));
+}
+
+// The length of the store record in a store file (such files are padded after it).
+inline uint64_t storeLength(const std::filesystem::path& file)
+{
+    const Bytes bytes = readBytes(file.string());
+    auto out = Velmora::Buffer::instance(16);
+    Velmora::DataStore::instance(bufferOf(bytes), true)->serialize(out);
+    return written(out).size();
 }
 
 } // namespace QuandorTest

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <limits>
 #include <set>
+#include <utility>
 
 namespace Velmora {
 
@@ -194,8 +195,16 @@ DiskTable::DiskTable(const std::string& folder, bool temporary) : m_temporary(te
     if (m_constructing)
         return;
     if (fs.file_exists(m_fileName_LookupShot) && fs.file_exists(m_fileName_LookupStation)) {
-        lookup_shot()->read(m_fileName_LookupShot);
-        lookup_station()->read(m_fileName_LookupStation);
+        // A run outside the rows can only come from a damaged file (or an info that lost rows);
+        // such a lookup is dropped, and its readers scan the rows instead. The files stay.
+        for (const auto& [lookup, path] : {std::pair{lookup_shot(), m_fileName_LookupShot},
+                                           std::pair{lookup_station(), m_fileName_LookupStation}}) {
+            lookup->read(path);
+            if (!lookup->runsWithin(m_totalRows)) {
+                Errors::handle("bad lookup " + path, __LINE__, kSource);
+                lookup->drop();
+            }
+        }
     } else {
         lookup_generate();
     }
@@ -893,7 +902,10 @@ std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t cou
         if (c->SourceColumn != static_cast<int32_t>(counter))
             taken.push_back(c);
     const int32_t killed = column_indexIfValid(WG::Killed);
-    for (int64_t i = 0; i < count; ++i) {
+    // Only the part of the asked rows that lies in the table is walked.
+    const int64_t firstI = std::max<int64_t>(0, -startRow);
+    const int64_t lastI = std::min(count, m_totalRows - std::min(startRow, m_totalRows));
+    for (int64_t i = firstI; i < lastI; ++i) {
         const int64_t r = startRow + i;
         if (r < 0 || r >= m_totalRows || (!includeKilled && isKilled(r, killed)))
             continue;

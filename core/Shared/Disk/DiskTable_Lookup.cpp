@@ -139,4 +139,23 @@ bool DiskTable_Lookup::find(int64_t id, int64_t& firstRow, int64_t& count) const
     return true;
 }
 
+bool DiskTable_Lookup::runsWithin(int64_t rows) const
+{
+    for (const auto& [id, first] : m_firstRow) {
+        const auto count = m_rowCount.find(id);
+        if (count == m_rowCount.end() || first < 0 || count->second < 1 || first > rows
+            || count->second > rows - first)
+            return false;
+    }
+    return true;
+}
+
+void DiskTable_Lookup::drop()
+{
+    m_firstRow.clear();
+    m_rowCount.clear();
+    m_lastCount = nullptr;
+    m_contiguous = false;
+}
+
 } // namespace Velmora

@@ -25,6 +25,10 @@ public:
 
     // The run of an ID; false when the lookup does not know it.
     bool find(int64_t id, int64_t& firstRow, int64_t& count) const;
+    // Whether every run lies inside rows 0 .. rows - 1.
+    bool runsWithin(int64_t rows) const;
+    // Empties the lookup for good, as an ID met out of its run does.
+    void drop();
 
     static constexpr int32_t Magic = 1893773;
     static constexpr int32_t Version = 1000;

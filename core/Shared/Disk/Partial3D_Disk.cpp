@@ -52,6 +52,7 @@ Partial3D_Disk::~Partial3D_Disk() = default;
 void Partial3D_Disk::readDescription()
 {
     auto buffer = QuandorFileSystem::singleton().buffer_read_file(m_folder + "/Description.file");
+    const uint64_t end = buffer->m_arrayLength;
     if (record_bytesLeft(*buffer) < 24 || buffer->getInt32() != Partial3D_Float::ExportMagic) {
         Errors::handle("bad magic", __LINE__, kSource);
         return;
@@ -76,6 +77,10 @@ void Partial3D_Disk::readDescription()
         Errors::handle("bad magic", __LINE__, kSource);
         return;
     }
+    // The map's cells are all there (checked above); a file cut in what follows them still
+    // serves, but is said to be cut.
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kSource);
     m_chunk = chunk;
     m_length1 = n1;
     m_length2 = n2;
@@ -108,8 +113,15 @@ std::shared_ptr<Partial3D_Float> Partial3D_Disk::chunk(int32_t i0, int32_t i1, i
                 continue;
             auto buffer = files.buffer_read_file(path);
             buffer->m_position = 0;
+            // Columns of another length would be copied wrongly, and sizes damaged in the file
+            // would make the reader build a column table of up to a gigabyte: they are checked
+            // before it reads.
+            int32_t s1 = 0, s2 = 0, s3 = 0;
+            if (!Partial3D_Float::record_sizes(*buffer, 0, s1, s2, s3) || s1 != f || s2 != f || s3 != m_length3) {
+                Errors::handle("bad chunk " + path, __LINE__, kSource);
+                continue;
+            }
             Partial3D_Float block(buffer);
-            // Columns of another length would be copied wrongly.
             if (block.size1() != f || block.size2() != f || block.size3() != m_length3) {
                 Errors::handle("bad chunk " + path, __LINE__, kSource);
                 continue;
@@ -135,7 +147,12 @@ std::shared_ptr<Array_Float_2D> Partial3D_Disk::readPlane(const std::string& nam
     if (!gridRecordAt(*buffer, 0, Array_Float_2D::Magic, length1, length2, sizeof(float)))
         return nullptr;
     buffer->m_position = 0;
-    return Array_Float_2D::instance(buffer);
+    const uint64_t end = buffer->m_arrayLength;
+    auto plane = Array_Float_2D::instance(buffer);
+    // The cells are all there (checked above); a file cut in what follows them still serves.
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kSource);
+    return plane;
 }
 
 std::shared_ptr<Array_Float_2D> Partial3D_Disk::plane_1(int32_t i, const std::shared_ptr<Array_Bool_1D>& flags)

@@ -255,6 +255,7 @@ Table::Table(const std::shared_ptr<Buffer>& buffer) : m_rowCount(0), m_name("Err
         Errors::handle("bad buffer", __LINE__, kSource);
         return;
     }
+    const uint64_t end = buffer->m_arrayLength;
     const int32_t magic = buffer->getInt32();
     if (magic != Magic) {
         Errors::handle("bad magic", __LINE__, kSource);
@@ -295,6 +296,10 @@ Table::Table(const std::shared_ptr<Buffer>& buffer) : m_rowCount(0), m_name("Err
         m_rowCount = 0;
         m_columns.clear();
     }
+    // Counts read past the end are zeros (no rows, no columns), so a cut record would read as a
+    // smaller whole one: it is said.
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kSource);
 }
 
 bool Table::record_countsFit(Buffer& buffer)

@@ -10,6 +10,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
@@ -165,8 +166,13 @@ void readRecord(Table& table, const std::string& column, const RecordShape& shap
 {
     const uint64_t header = headerLength(shape);
     const uint64_t bytes = rows * sizeof(T);
+    const uint64_t end = buffer->m_arrayLength;
     buffer->m_position = header + bytes;
     Array_Base().deserialize_base(buffer);
+    // The values are all there (record_check); a file cut in the block after them still gives
+    // its column, but is said to be cut.
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, kSource);
     unsigned char* place = buffer->m_array + header;
     unsigned char* aligned = alignedAtOrBefore<T>(place);
     // The header before the values is no longer needed: the values are moved down onto their

@@ -9,12 +9,22 @@ namespace Velmora {
 // column, a present one an array of its own.
 class ColumnTable {
 public:
-    // A table with every column absent.
+    // A table with every column absent. When memory runs out part way, what was made is freed
+    // before std::bad_alloc goes on to the caller: a large table that cannot be had must not
+    // leave its rows behind.
     template <class T> static T*** create(int32_t n1, int32_t n2)
     {
         T*** table = new T**[static_cast<size_t>(n1)];
-        for (int32_t i = 0; i < n1; ++i)
-            table[i] = new T*[static_cast<size_t>(n2)]();
+        int32_t made = 0;
+        try {
+            for (; made < n1; ++made)
+                table[made] = new T*[static_cast<size_t>(n2)]();
+        } catch (...) {
+            for (int32_t i = 0; i < made; ++i)
+                delete[] table[i];
+            delete[] table;
+            throw;
+        }
         return table;
     }
 

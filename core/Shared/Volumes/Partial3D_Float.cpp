@@ -116,7 +116,15 @@ Partial3D_Float::Partial3D_Float(int32_t length1, int32_t length2, int32_t lengt
 
 Partial3D_Float::Partial3D_Float(const std::shared_ptr<Buffer>& buffer)
 {
-    readRecord(buffer);
+    // A volume too large for the memory there is throws; what the read had made goes first,
+    // as no destructor runs for a constructor that throws.
+    try {
+        readRecord(buffer);
+    } catch (...) {
+        release();
+        m_work.reset();
+        throw;
+    }
 }
 
 Partial3D_Float::~Partial3D_Float()
@@ -137,10 +145,11 @@ std::shared_ptr<Partial3D_Float> Partial3D_Float::instance(const std::shared_ptr
 void Partial3D_Float::allocate(int32_t length1, int32_t length2, int32_t length3)
 {
     release();
+    // The sizes follow the table, so that a table that could not be made is not freed as one.
+    m_pData = ColumnTable::create<float>(length1, length2);
     m_length1 = length1;
     m_length2 = length2;
     m_length3 = length3;
-    m_pData = ColumnTable::create<float>(length1, length2);
     m_work = Array_Float_1D::instance(static_cast<uint64_t>(length3));
     m_work->confirm_length(static_cast<uint64_t>(length3));
     m_cIndexCreated = false;
@@ -234,6 +243,12 @@ void Partial3D_Float::readRecord(const std::shared_ptr<Buffer>& buffer)
         Errors::handle("version", __LINE__, kSource);
         return;
     }
+    // The sizes and the count must all be there: read past the end they would be zeros, and a
+    // count of zero would make a cut record read as an empty volume.
+    if (record_bytesLeft(*buffer) < 16) {
+        Errors::handle("bad length", __LINE__, kSource);
+        return;
+    }
     const int32_t n1 = buffer->getInt32();
     const int32_t n2 = buffer->getInt32();
     const int32_t n3 = buffer->getInt32();
@@ -285,6 +300,17 @@ void Partial3D_Float::readRecord(const std::shared_ptr<Buffer>& buffer)
     // One report for the record, however many of its entries lie outside it.
     if (outside > 0)
         Errors::handle(kRange, __LINE__, kSource);
+}
+
+bool Partial3D_Float::record_sizes(Buffer& buffer, uint64_t position, int32_t& n1, int32_t& n2, int32_t& n3)
+{
+    n1 = n2 = n3 = 0;
+    if (record_bytesLeftAt(buffer, position) < 20 || buffer.getInt32(position) != Magic)
+        return false;
+    n1 = buffer.getInt32(position + 8);
+    n2 = buffer.getInt32(position + 12);
+    n3 = buffer.getInt32(position + 16);
+    return true;
 }
 
 void Partial3D_Float::serialize(const std::shared_ptr<Buffer>& buffer)

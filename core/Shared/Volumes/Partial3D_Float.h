@@ -52,6 +52,10 @@ public:
     virtual ~Partial3D_Float();
 
     // Records and copies
+    // The sizes a volume record at position declares, read without moving the cursor; false
+    // when no record head (magic and the three sizes) lies there. A caller that knows what sizes
+    // its volumes have checks them here, before the reader makes a column table of those sizes.
+    static bool record_sizes(Buffer& buffer, uint64_t position, int32_t& n1, int32_t& n2, int32_t& n3);
     void serialize_int16(const std::shared_ptr<Buffer>& buffer);
     void save(const std::string& path);
     std::shared_ptr<Partial3D_Float> clone();

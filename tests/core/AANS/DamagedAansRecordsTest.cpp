@@ -1,5 +1,5 @@
-// Damaged records of the AANS model: its model record, written by its own writer, truncated and
-// with single bytes overwritten; every damaged copy is read in a child process under an
+// Damaged records of the AANS model: its model record and its "threed.data" array file, each
+// written by its own writer, truncated and with single bytes overwritten; every damaged copy is read in a child process under an
 // address-space limit and a time bound, then written, read and written again, and a copy cut
 // short of the record is reported.
 
@@ -35,6 +35,25 @@ RecordKind modelKind()
             }, true)};
 }
 
+// The arrays of "threed.data": what threeD_save writes and threeD_read reads.
+Bytes threeDBytes(AANS_Model& model)
+{
+    auto buffer = Buffer::instance(16);
+    model.threeD_serialize(buffer);
+    return written(buffer);
+}
+
+RecordKind threeDKind()
+{
+    static TempDir dir;
+    static const auto model = newAans(dir, aansGrid(2, 2), 3, 100, 20);
+    const Bytes record = threeDBytes(*model);
+    return {"threed.data", record, cutReportedCheck(record, [](const Bytes& bytes) {
+                model->threeD_unserialize(bufferOf(bytes));
+                return threeDBytes(*model);
+            })};
+}
+
 } // namespace
 
 class DamagedAansRecordSweep : public testing::TestWithParam<SweepRow> {};
@@ -44,4 +63,5 @@ TEST_P(DamagedAansRecordSweep, EveryDamagedCopy)
     sweepKind(GetParam().make(), kDesignedFatal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Aans, DamagedAansRecordSweep, testing::Values(SweepRow{"Model", modelKind}), sweepRowName);
+INSTANTIATE_TEST_SUITE_P(Aans, DamagedAansRecordSweep,
+                         testing::Values(SweepRow{"Model", modelKind}, SweepRow{"ThreeD", threeDKind}), sweepRowName);

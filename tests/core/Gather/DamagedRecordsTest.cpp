@@ -1,7 +1,7 @@
 // Damaged records of traces, gathers and picks: every record kind, written by its own writer, is
 // truncated and has single bytes overwritten; each damaged copy is read in a child process under
-// an address-space limit and a time bound, then written, read and written again. A fixture row
-// holds the gather record whose sample count once made the next trace ask for 8 GiB.
+// an address-space limit and a time bound, then written, read and written again; a copy cut
+// short of the record must be reported. A fixture row holds the gather record whose sample count once made the next trace ask for 8 GiB.
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -34,15 +34,19 @@ using namespace QuandorTest;
 namespace {
 
 // A record kind read with its buffer constructor and written with serialize; the result must
-// survive a second read and write unchanged.
-template <class T> SweepCheck rewriteCheck()
+// survive a second read and write unchanged, and a copy cut short of the record is reported.
+template <class T> SweepCheck rewriteCheck(const Bytes& record)
 {
-    return [](const Bytes& input, int64_t) {
-        return rewriteStable(input, [](const Bytes& bytes) {
-            auto read = std::make_shared<T>(bufferOf(bytes));
-            return writtenBy(*read);
-        });
-    };
+    return cutReportedCheck(record, [](const Bytes& bytes) {
+        auto read = std::make_shared<T>(bufferOf(bytes));
+        return writtenBy(*read);
+    });
+}
+
+template <class T> RecordKind kindOf(const std::string& name, T& object)
+{
+    const Bytes record = writtenBy(object);
+    return {name, record, rewriteCheck<T>(record)};
 }
 
 std::shared_ptr<Gather> sampleGather()
@@ -66,18 +70,17 @@ RecordKind traceKind()
     auto extra = Array_Float_1D::instance(4);
     extra->m_data[2] = 9.0f;
     trace->m_extras["envelope"] = extra;
-    return {"Trace", writtenBy(*trace), rewriteCheck<Trace>()};
+    return kindOf("Trace", *trace);
 }
 
 RecordKind gatherKind()
 {
-    return {"Gather", writtenBy(*sampleGather()), [](const Bytes& input, int64_t) {
+    const Bytes record = writtenBy(*sampleGather());
+    const SweepCheck rewrite = rewriteCheck<Gather>(record);
+    return {"Gather", record, [rewrite](const Bytes& input, int64_t before) {
                 // A new trace gets the record's sample count: it must be one the record backs.
                 Gather::instance(bufferOf(input))->appendTrace();
-                return rewriteStable(input, [](const Bytes& bytes) {
-                    auto read = Gather::instance(bufferOf(bytes));
-                    return writtenBy(*read);
-                });
+                return rewrite(input, before);
             }};
 }
 
@@ -88,12 +91,7 @@ RecordKind pickModKind()
     picks.m_shotIDs = {7, 7, 8};
     picks.m_stationIDs = {100, 101, 102};
     picks.m_picks = {12.5, 13.25, 14.0};
-    return {"PickModData", writtenBy(picks), [](const Bytes& input, int64_t) {
-                return rewriteStable(input, [](const Bytes& bytes) {
-                    PickModData read(bufferOf(bytes));
-                    return writtenBy(read);
-                });
-            }};
+    return kindOf("PickModData", picks);
 }
 
 } // namespace
@@ -112,14 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
     Dictionary, DamagedRecordSweep,
     testing::Values(SweepRow{"GatherDictionary",
                              [] {
-                                 return RecordKind{"GatherDictionary", writtenBy(*sampleGather()->m_dictionary),
-                                                   rewriteCheck<GatherDictionary>()};
+                                 return kindOf("GatherDictionary", *sampleGather()->m_dictionary);
                              }},
                     SweepRow{"GatherDictionaryEntry",
                              [] {
                                  GatherDictionaryEntry entry("Station", "Elevation", 4, 6);
-                                 return RecordKind{"GatherDictionaryEntry", writtenBy(entry),
-                                                   rewriteCheck<GatherDictionaryEntry>()};
+                                 return kindOf("GatherDictionaryEntry", entry);
                              }}),
     sweepRowName);
 
@@ -129,16 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
                     SweepRow{"GaussianMixture",
                              [] {
                                  GaussianMixture mixture(12.5f, 2.0f, 0.75f, 0.125f);
-                                 return RecordKind{"GaussianMixture", writtenBy(mixture),
-                                                   rewriteCheck<GaussianMixture>()};
+                                 return kindOf("GaussianMixture", mixture);
                              }},
                     SweepRow{"GaussianMixtureList",
                              [] {
                                  GaussianMixtureList list;
                                  list.add(12.5f, 2.0f, 0.75f, 0.0f);
                                  list.add(30.0f, 4.0f, 0.25f, 1.0f);
-                                 return RecordKind{"GaussianMixtureList", writtenBy(list),
-                                                   rewriteCheck<GaussianMixtureList>()};
+                                 return kindOf("GaussianMixtureList", list);
                              }}),
     sweepRowName);
 

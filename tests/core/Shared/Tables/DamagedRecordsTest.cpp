@@ -339,14 +339,13 @@ RecordKind storeKind()
 
 RecordKind tableKind()
 {
-    return {"table", tableBytes(*sampleTable()), [](const Bytes& input, int64_t) {
-                return rewriteStable(input, [](const Bytes& bytes) {
-                    Table t(bufferOf(bytes));
-                    // Walking the rows must stay bounded whatever the record claimed.
-                    t.column_index("Added", DataType::Int32);
-                    return tableBytes(t);
-                });
-            }};
+    const Bytes record = tableBytes(*sampleTable());
+    return {"table", record, cutReportedCheck(record, [](const Bytes& bytes) {
+                Table t(bufferOf(bytes));
+                // Walking the rows must stay bounded whatever the record claimed.
+                t.column_index("Added", DataType::Int32);
+                return tableBytes(t);
+            })};
 }
 
 RecordKind locationKind()

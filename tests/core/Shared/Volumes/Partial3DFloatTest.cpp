@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <random>
 #include <thread>
 #include <vector>
@@ -279,6 +280,46 @@ TEST(Partial3DFloatDeathTest, DamagedSizesAndCountsAllocateNothing)
             Partial3D_Float work(bufferOf(header(1000, 1, 1, 300000000, 0)));
             std::fflush(stdout);
             std::_Exit(count.size1() == 1 && table.size1() == 1 && work.size3() == 1 ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A record cut inside its sizes or count reads zeros there: it is refused, not read as an empty
+// volume of whatever sizes were left.
+TEST(Partial3DFloat, RecordCutInsideItsHeadIsRefused)
+{
+    for (size_t cut : {8u, 12u, 20u, 23u}) {
+        Bytes record = header(1001, 2, 2, 2, 1);
+        record.resize(cut);
+        std::shared_ptr<Partial3D_Float> v;
+        const auto out = capture([&] { v = Partial3D_Float::instance(bufferOf(record)); });
+        EXPECT_EQ(out.messages(), std::vector<std::string>{"bad length"}) << cut;
+        EXPECT_EQ(v->size1(), 1) << cut;
+        EXPECT_EQ(v->validCount(), 0) << cut;
+    }
+}
+
+// Sizes within the reader's bounds can still ask for more column table than there is memory:
+// the failed read throws, and leaves nothing of the table behind, so that the process can go on
+// reading (a damaged record once made every later read of a sweep child fail).
+TEST(Partial3DFloatDeathTest, TableThatCannotBeHadLeavesNoMemoryBehind)
+{
+    EXPECT_EXIT(
+        {
+            limitAddressSpace(256);
+            // 16,711,683 x 3 columns: a 401 MB table, of rows of 24 bytes each.
+            const Bytes huge = header(1001, 16711683, 3, 2, 0);
+            int thrown = 0;
+            for (int k = 0; k < 2; ++k) {
+                try {
+                    Partial3D_Float v(bufferOf(huge));
+                } catch (const std::bad_alloc&) {
+                    ++thrown;
+                }
+            }
+            std::vector<char> after(size_t{150} << 20, 1);
+            std::fflush(stdout);
+            std::_Exit(thrown == 2 && after[12345] == 1 ? 0 : 2);
         },
         testing::ExitedWithCode(0), "");
 }
