@@ -4,12 +4,17 @@
 // Header-only: the programs that include it link the data library.
 
 #include "SWI/SWI_Inversion.h"
+#include "SWI/SWI_Inversion_Results_Collection.h"
 #include "SWI/SWI_Inversion_Results_Shot.h"
 #include "SWI/swi_forward_computation_wrapper.h"
 #include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,6 +41,27 @@ inline std::shared_ptr<Velmora::SWI_Inversion_Results_Shot> swiModel(int n, cons
         m->Rho->m_data[i] = rho;
     }
     return m;
+}
+
+// A results file of an inversion run as the batch inversion writes it (magic, version, the
+// options with "N", the count, the records), saved at path; its folder is made when missing.
+inline bool swiSaveResults(const std::string& path, int n,
+                           const std::vector<std::shared_ptr<Velmora::SWI_Inversion_Results_Shot>>& records)
+{
+    auto buffer = Velmora::Buffer::instance(10000);
+    buffer->putInt32(Velmora::SWI_Inversion_Results_Collection::Magic);
+    buffer->putInt32(Velmora::SWI_Inversion_Results_Collection::Version);
+    auto options = Velmora::DataStore::instance();
+    options->value_putInt32("N", n);
+    options->serialize(buffer);
+    buffer->putInt32(static_cast<int32_t>(records.size()));
+    for (const auto& record : records)
+        record->serialize(buffer);
+    auto& fs = Velmora::QuandorFileSystem::singleton();
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos)
+        fs.path_create(path.substr(0, slash));
+    return fs.buffer_save_replace(path, buffer, true);
 }
 
 // The velocity of a (frequency, velocity) curve at f, linear between its points in increasing

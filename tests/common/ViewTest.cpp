@@ -89,6 +89,26 @@ void expectDrawn(const QImage& image, const QRect& rect, const QColor& backgroun
                   << area.height() << "): every pixel is " << background.name(QColor::HexArgb).toStdString();
 }
 
+std::vector<std::pair<int, int>> darkRows(const QImage& image, const QRect& rect, int join)
+{
+    std::vector<std::pair<int, int>> runs;
+    const QRect area = rect.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        bool dark = false;
+        for (int x = area.left(); x <= area.right() && !dark; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            dark = c.red() < 160 && c.green() < 160 && c.blue() < 160;
+        }
+        if (!dark)
+            continue;
+        if (!runs.empty() && y - runs.back().second - 1 <= join)
+            runs.back().second = y;
+        else
+            runs.emplace_back(y, y);
+    }
+    return runs;
+}
+
 void expectColor(const QImage& image, const QPoint& point, const QColor& colour)
 {
     if (!image.rect().contains(point)) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QuandorTest {
@@ -40,6 +41,10 @@ QImage showAndGrab(QWidget* widget, const std::string& name);
 void expectDrawn(const QImage& image, const QRect& rect, const QColor& background);
 // Compares one pixel exactly (red, green, blue and alpha).
 void expectColor(const QImage& image, const QPoint& point, const QColor& colour);
+// The runs of rows [first, last] of the rectangle that hold a dark pixel (each channel below
+// 160, so anti-aliased strokes count), top to bottom; runs at most join blank rows apart count
+// as one (the glyphs of one rotated label). Labels that touch make one run.
+std::vector<std::pair<int, int>> darkRows(const QImage& image, const QRect& rect, int join = 0);
 
 // ---- events QTest does not give as the system does --------------------------------------------
 

@@ -89,10 +89,17 @@ void Painter_ColorArray_Widget::paintVertical(QPainter& painter)
     const double step = Tools_Qt::axisMajorTick(20, span);
     // The first tick's quotient stays in double: an int overflows for large values.
     double v = (std::trunc(lo / step) - 2) * step;
+    const QFontMetrics tickMetrics(m_tickFont);
+    // Labels are drawn upwards from the lowest value; the top row of the last one drawn.
+    int lastTop = H + 99999;
     for (int k = 0; v <= hi && k < MaxTicks; ++k) {
         const int y = int(v * m_valueScale + m_valueOffset);
         painter.drawLine(20, y, 24, y);
-        painter.drawText(28, y + 5, Tools_Qt::stringFromDoubleUsingRange(v, span));
+        const int top = y + 5 - tickMetrics.ascent(), bottom = y + 5 + tickMetrics.descent();
+        if (!m_keepLabelsApart || (bottom + 4 < lastTop && top >= 0 && bottom < H)) {
+            painter.drawText(28, y + 5, Tools_Qt::stringFromDoubleUsingRange(v, span));
+            lastTop = top;
+        }
         v += step;
     }
     // A bar beside the plot has no room under it: its title runs upwards along the right edge.

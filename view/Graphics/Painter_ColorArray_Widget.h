@@ -36,6 +36,9 @@ public:
     QFont m_titleFont;
     QPen m_titlePen;
     QString m_title;
+    // Off: the upright bar labels every tick. On: its labels keep 4 pixels apart and only whole
+    // ones are drawn, for bars too short for every label.
+    bool m_keepLabelsApart = false;
     bool m_dragging = false;
     int m_dragStart = 0;
     int m_dragEnd = 0;

@@ -26,7 +26,8 @@ void drawRotated(QPainter& painter, int x, int y, const QString& text)
 
 VerticalAxisPVI::VerticalAxisPVI() : m_pen(QBrush(Qt::black), 1, Qt::SolidLine), m_font("Courier", 10) {}
 
-void VerticalAxisPVI::pvi_Render(int level, QPainter& painter, std::shared_ptr<Viewport2D> viewport, int width, int)
+void VerticalAxisPVI::pvi_Render(int level, QPainter& painter, std::shared_ptr<Viewport2D> viewport, int width,
+                                 int height)
 {
     if (level != 0 || !viewport)
         return;
@@ -53,6 +54,8 @@ void VerticalAxisPVI::pvi_Render(int level, QPainter& painter, std::shared_ptr<V
         drawRotated(painter, width - 8, py + half, text);
     }
 
+    // The margin each drawn label keeps for the next one: negative lets them overlap.
+    const int margin = m_keepLabelsApart ? 4 : -6;
     bool previous = false;
     int pLo = 0, pHi = 0;
     for (int k = 0; t <= hi && k < MaxTicks; ++k) {
@@ -63,11 +66,12 @@ void VerticalAxisPVI::pvi_Render(int level, QPainter& painter, std::shared_ptr<V
         const int sLo = py - half, sHi = py + half;
         const bool meetsCursor = cursorZone && sLo <= cHi && sHi >= cLo;
         const bool meetsPrevious = previous && sLo <= pHi && sHi >= pLo;
-        if (!meetsCursor && !meetsPrevious) {
+        const bool cut = m_keepLabelsApart && (sLo < 0 || sHi > height);
+        if (!meetsCursor && !meetsPrevious && !cut) {
             drawRotated(painter, width - 8, py + half, text);
             previous = true;
-            pLo = py - half + 6;
-            pHi = py + half - 6;
+            pLo = py - half - margin;
+            pHi = py + half + margin;
         }
         t += step;
     }

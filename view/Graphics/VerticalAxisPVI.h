@@ -20,6 +20,10 @@ public:
     QPen m_pen;
     QFont m_font;
     double m_cursor = 1e50;
+    // Off: neighbouring labels may overlap by up to 6 pixels and run past the band's ends. On:
+    // they keep 4 pixels apart and only whole labels are drawn, for short plots where touching
+    // or cut labels read as other numbers.
+    bool m_keepLabelsApart = false;
 };
 
 } // namespace Velmora

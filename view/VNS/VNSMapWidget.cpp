@@ -281,6 +281,7 @@ QWidget* VNSMapWidget::createProfileWidget()
     m_trackMouse = box->addCheckBox("Track mouse movement", 0, nullptr, nullptr);
     m_trackMouse->setChecked(true);
     m_profilePlot = new Painter_CompositeWidget(nullptr, false, false, 9091);
+    m_profilePlot->setAxisTitles("Velocity", "Elevation");
     box->addWidget(m_profilePlot, 10);
     m_profilePoints = PR_Points::instance();
     splitter->addWidget(box);

@@ -5,11 +5,13 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Tools_Gather.h"
 #include "Graphics/PR_AxisLines.h"
+#include "Graphics/PR_GatherSpider.h"
 #include "Graphics/PR_HeaderCrossplot.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/Viewport2D.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Refraction/RefractionMapWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
@@ -19,11 +21,14 @@
 #include "Shared/Tools_Qt.h"
 #include "VNS/TomoVNS.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Velmora {
 
@@ -51,6 +56,21 @@ void crossplot(Painter_CompositeWidget* plot, const std::shared_ptr<Gather>& gat
 VNSPickQCWidget::VNSPickQCWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<TomoVNS> model)
     : QSplitter(Qt::Horizontal), m_merge(std::move(merge)), m_model(std::move(model))
 {
+    addWidget(createLeftWidget());
+    addWidget(createRightWidget());
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 10);
+    if (m_merge) {
+        connect(m_merge.get(), &Program_Merge::ipc_selectLocation, this, &VNSPickQCWidget::ipc_selectLocation);
+        connect(m_merge.get(), &Program_Merge::ipc_selectShot, this, &VNSPickQCWidget::ipc_selectShot);
+        connect(m_merge.get(), &Program_Merge::ipc_selectStation, this, &VNSPickQCWidget::ipc_selectStation);
+    }
+}
+
+VNSPickQCWidget::~VNSPickQCWidget() = default;
+
+QWidget* VNSPickQCWidget::createLeftWidget()
+{
     auto* left = new QSplitter(Qt::Vertical);
     auto* controls = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutWidget* grid = controls->addGridLayoutWidget(0, 0, 0);
@@ -71,25 +91,43 @@ VNSPickQCWidget::VNSPickQCWidget(std::shared_ptr<Program_Merge> merge, std::shar
     controls->addWidget(m_moveoutSlider, 0);
     connect(m_moveoutSlider, &SliderParameter_Double::valueChanged, this, &VNSPickQCWidget::handleLmoWidget);
     controls->addStretch(10);
+    controls->addPushButton("Select shot/station in other windows", 0, this, SLOT(handleBroadcastSelect()));
+    controls->addPushButton("Select location in other windows", 0, this, SLOT(handleBroadcastSelectLocation()));
     Tools_Qt::fontResize(controls, -1, true);
     left->addWidget(controls);
 
+    m_map = new RefractionMapWidget(m_merge, true);
+    connect(m_map, &RefractionMapWidget::mapClicked, this, &VNSPickQCWidget::handleMapClicked);
+    m_map->setModel(m_model);
+    m_map->setLoadGather(true, false);
+    left->addWidget(m_map);
+    // The map takes the height the controls do not need.
+    left->setStretchFactor(0, 0);
+    left->setStretchFactor(1, 10);
+    return left;
+}
+
+QWidget* VNSPickQCWidget::createRightWidget()
+{
     auto* right = new QSplitter(Qt::Vertical);
     const struct {
         Painter_CompositeWidget** plot;
+        const char* vertical;
+        const char* horizontal;
         int stretch;
-    } frames[] = {{&m_gatherPlot, 10}, {&m_errorOffsetPlot, 6}, {&m_errorAzimuthPlot, 6}, {&m_maxDepthPlot, 6}};
-    int index = 0;
+    } frames[] = {{&m_gatherPlot, "Time", "Offset", 10},
+                  {&m_errorOffsetPlot, "Error", "Offset", 6},
+                  {&m_errorAzimuthPlot, "Error", "Azimuth", 6},
+                  {&m_maxDepthPlot, "Max depth", "Offset", 6}};
     for (const auto& f : frames) {
-        *f.plot = new Painter_CompositeWidget(nullptr, false, false, 2000 + index);
+        *f.plot = new Painter_CompositeWidget(nullptr, false, false, 1);
         (*f.plot)->setScaleMethod(1);
+        (*f.plot)->setAxisTitles(f.horizontal, f.vertical);
         right->addWidget(*f.plot);
-        right->setStretchFactor(index++, f.stretch);
+        right->setStretchFactor(right->count() - 1, f.stretch);
     }
-    addWidget(left);
-    addWidget(right);
-    setStretchFactor(0, 0);
-    setStretchFactor(1, 10);
+    connect(m_gatherPlot, &Painter_CompositeWidget::justPainted, this, &VNSPickQCWidget::handleJustPainted);
+    return right;
 }
 
 std::vector<Painter_CompositeWidget*> VNSPickQCWidget::plots() const
@@ -97,9 +135,13 @@ std::vector<Painter_CompositeWidget*> VNSPickQCWidget::plots() const
     return {m_gatherPlot, m_errorOffsetPlot, m_errorAzimuthPlot, m_maxDepthPlot};
 }
 
-void VNSPickQCWidget::setCurrentObject(std::shared_ptr<Gather> gather)
+// ---- the chain --------------------------------------------------------------------------------
+
+void VNSPickQCWidget::handleMapClicked()
 {
-    m_currentGather = std::move(gather);
+    if (!m_map->m_gather)
+        return;
+    m_currentGather = m_map->gather();
     reload_current_object();
 }
 
@@ -108,6 +150,7 @@ void VNSPickQCWidget::reload_current_object()
     traceCall(m_calls, "VNSPickQCWidget::reload_current_object()");
     if (!m_currentGather)
         return;
+    // The map keeps its gather as it loaded it; the model's values go into a clone.
     m_rawGather = m_currentGather->clone();
     if (m_model && m_model->m_shotTable)
         m_model->m_shotTable->updateGather(m_rawGather, true, false, false);
@@ -118,8 +161,9 @@ void VNSPickQCWidget::reload_current_object()
 
 void VNSPickQCWidget::filterGather()
 {
-    if (!m_rawGather)
+    if (!m_rawGather || !m_model)
         return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const double minimum = Tools_Qt::getDoubleLimits(m_minOffset, 0, 0, 200000);
     const double maximum = Tools_Qt::getDoubleLimits(m_maxOffset, 0, 0, 200000);
     m_filteredGather = m_rawGather->clone();
@@ -127,6 +171,7 @@ void VNSPickQCWidget::filterGather()
     m_model->gather_PredictedPicks_VNS(m_filteredGather, "Predicted", false, false, m_shotResidual->isChecked(),
                                        m_stationResidual->isChecked(), m_gaussSeidel->isChecked(), m_hti->isChecked());
     ++m_predictions;
+    QApplication::restoreOverrideCursor();
     reloadPlot();
 }
 
@@ -138,6 +183,7 @@ void VNSPickQCWidget::reloadPlot()
         plot->m_painter->clearRenderables_Base();
         plot->clearUIH();
     }
+    m_map->m_overlays.clear();
     auto refit = [this] {
         for (Painter_CompositeWidget* plot : plots())
             plot->unzoom();
@@ -165,13 +211,22 @@ void VNSPickQCWidget::reloadPlot()
     }
     Tools_Gather::subtractHeaders(m_displayGather, pick, "Predicted", "Diff");
 
-    crossplot(m_gatherPlot, m_displayGather, "Offset", 0, pick, Qt::red);
-    crossplot(m_gatherPlot, m_displayGather, "Offset", 0, "Predicted", Qt::blue);
-    crossplot(m_errorOffsetPlot, m_displayGather, "Offset", 0, "Diff", Qt::blue);
-    crossplot(m_errorAzimuthPlot, m_displayGather, "Azimuth", -40, "Diff", Qt::black);
-    crossplot(m_maxDepthPlot, m_displayGather, "Offset", 0, "MaxDepth", Qt::blue);
+    crossplot(m_gatherPlot, m_displayGather, "Offset", 0, pick, QColor(255, 0, 0));
+    crossplot(m_gatherPlot, m_displayGather, "Offset", 0, "Predicted", QColor(0, 0, 255));
+    crossplot(m_errorOffsetPlot, m_displayGather, "Offset", 0, "Diff", QColor(0, 0, 255));
+    crossplot(m_errorAzimuthPlot, m_displayGather, "Azimuth", -40, "Diff", QColor(0, 0, 0));
+    crossplot(m_maxDepthPlot, m_displayGather, "Offset", 0, "MaxDepth", QColor(0, 0, 255));
+
+    // The source-to-receiver lines of the shown traces on the map.
+    auto spider = std::make_shared<PR_GatherSpider>();
+    spider->m_ensemble = m_displayGather;
+    m_map->m_overlays.push_back(spider);
+    m_map->setModel(m_model);
+    m_map->overlays_add(true);
+
+    // Base renderables, so that each replot replaces them rather than adding more.
     for (Painter_CompositeWidget* plot : plots())
-        plot->addRenderable_Overlay(PR_AxisLines::instance(true, true), 0);
+        plot->addRenderable_Base(std::make_shared<PR_AxisLines>(true, true), 0);
 
     const double minimum = Tools_Qt::getDoubleLimits(m_minOffset, 0, 0, 200000);
     const double maximum = Tools_Qt::getDoubleLimits(m_maxOffset, 0, 0, 200000);
@@ -183,6 +238,61 @@ void VNSPickQCWidget::reloadPlot()
         v.m_Valid = false;
     }
     refit();
+}
+
+void VNSPickQCWidget::handleJustPainted(Painter_CompositeWidget*)
+{
+    m_map->m_plot->m_painter->update();
+}
+
+// ---- selections -------------------------------------------------------------------------------
+
+bool VNSPickQCWidget::follows(const std::string& merge, const char* order) const
+{
+    return m_map->m_mouseCombo->currentIndex() == 0 && m_merge && merge == m_merge->name() &&
+           m_merge->m_orderPrimary == order;
+}
+
+void VNSPickQCWidget::ipc_selectShot(std::string merge, int64_t id)
+{
+    if (!follows(merge, "Shot"))
+        return;
+    m_map->moveToID(static_cast<int>(id));
+    handleMapClicked();
+}
+
+void VNSPickQCWidget::ipc_selectStation(std::string merge, int64_t id)
+{
+    if (!follows(merge, "Station"))
+        return;
+    m_map->moveToID(static_cast<int>(id));
+    handleMapClicked();
+}
+
+void VNSPickQCWidget::ipc_selectLocation(std::string, double x, double y)
+{
+    m_map->leftClick(x, y);
+}
+
+void VNSPickQCWidget::handleBroadcastSelect()
+{
+    // Before the first selection there is nothing to announce (-1 would make every window fall
+    // back to its first gather).
+    if (!m_merge || m_map->m_currentID < 0)
+        return;
+    const int64_t id = m_map->m_currentID;
+    const bool selectMode = m_map->m_mouseCombo->currentIndex() == 0;
+    if (selectMode && m_merge->m_orderPrimary == "Station")
+        emit m_merge->ipc_selectStation(m_merge->name(), id);
+    if (selectMode && m_merge->m_orderPrimary == "Shot")
+        emit m_merge->ipc_selectShot(m_merge->name(), id);
+}
+
+void VNSPickQCWidget::handleBroadcastSelectLocation()
+{
+    // Before the first click the position is not a number.
+    if (m_merge && std::isfinite(m_map->m_clickX) && std::isfinite(m_map->m_clickY))
+        emit m_merge->ipc_selectLocation(m_merge->name(), m_map->m_clickX, m_map->m_clickY);
 }
 
 } // namespace Velmora

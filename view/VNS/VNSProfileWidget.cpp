@@ -7,9 +7,12 @@
 #include "Graphics/PR_CursorTrack.h"
 #include "Graphics/PR_SimpleCurve.h"
 #include "Graphics/PR_VNS_Profile_Base.h"
+#include "Graphics/Painter_ColorArray_Widget.h"
 #include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_VerticalWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/ScreenCapper.h"
+#include "Graphics/VerticalAxisPVI.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -118,6 +121,9 @@ void VNSProfileWidget::createWidget()
         m_fixedScaling.push_back(row->addCheckBox("Fixed axis scaling", 0, this, SLOT(reload())));
         row->addStretch(10);
         auto* plot = new Painter_CompositeWidget(nullptr, false, true, i);
+        // The panels are short: labels that touch or are cut at the ends misread.
+        plot->m_vAxisRenderer->m_keepLabelsApart = true;
+        plot->m_colorWidget->m_keepLabelsApart = true;
         panel->addWidget(plot, 10);
         m_plots.push_back(plot);
         splitter->addWidget(panel);
@@ -191,6 +197,8 @@ void VNSProfileWidget::reload()
     }
     for (size_t j = 0; j < m_plots.size(); ++j) {
         Painter_CompositeWidget* plot = m_plots[j];
+        // Without a section the elevation title stays as it was.
+        QString vertical = plot->m_vAxis->m_title;
         if (m_profile->Valid) {
             auto pr = std::make_shared<PR_VNS_Profile_Base>();
             pr->m_profile = m_profile;
@@ -207,7 +215,9 @@ void VNSProfileWidget::reload()
                 plot->addRenderable_Base(curve, 0);
             if (m_gridLines->isChecked())
                 plot->addRenderable_Base(PR_AxisLines::instance(true, false), 1000);
+            vertical = "Elevation";
         }
+        plot->setAxisTitles("Distance along profile", vertical);
         plot->unzoom();
         plot->m_painter->addUIH(m_mouseMove);
     }

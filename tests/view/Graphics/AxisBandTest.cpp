@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Velmora;
 using namespace QuandorTest;
 
@@ -165,6 +167,37 @@ TEST(VerticalAxisPVI, LabelsAreRotatedAndThinned)
     // The tick of 100 reaches the band's right edge.
     const int py = int(v->m_OffsetY + v->m_ScaleY * 100);
     EXPECT_LT(image.pixelColor(47, py).red(), 100);
+}
+
+TEST(VerticalAxisPVI, LabelsKeptApartInAShortBand)
+{
+    // Ticks every 100 from 20 down to -500, a little closer than a label is long: the default
+    // rule draws every label, touching its neighbours, and cuts the lowest at the band's end.
+    const int length = QFontMetrics(VerticalAxisPVI().m_font).horizontalAdvance("-400");
+    const int height = int((length - 2) * 5.2);
+    for (const bool apart : {false, true}) {
+        auto v = viewport(50, height, 0, 1, -500, 20);
+        Painter_VerticalWidget band(nullptr, v);
+        auto axis = std::make_shared<VerticalAxisPVI>();
+        axis->m_keepLabelsApart = apart;
+        band.addPVI(axis);
+        showBand(band, 50, height);
+        const QImage image = showAndGrab(&band, apart ? "labels-apart" : "labels-default");
+        // The label columns, left of the ticks; a label's glyphs lie at most 3 rows apart.
+        const auto labels = darkRows(image, QRect(20, 0, 21, height), 3);
+        ASSERT_FALSE(labels.empty()) << apart;
+        int longest = 0;
+        for (const auto& [first, last] : labels)
+            longest = std::max(longest, last - first + 1);
+        if (apart) {
+            EXPECT_GE(labels.size(), 2u);
+            EXPECT_LE(longest, length);
+            EXPECT_GT(labels.front().first, 0);
+            EXPECT_LT(labels.back().second, height - 1);
+        } else {
+            EXPECT_GT(longest, 2 * length);
+        }
+    }
 }
 
 TEST(ScrollBar_Horizontal, MapsTheWorldOntoTenThousandSteps)

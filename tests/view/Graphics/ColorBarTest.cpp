@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -19,6 +20,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -72,6 +75,35 @@ TEST(Painter_ColorArray_Widget, OrientationFollowsTheShape)
     EXPECT_TRUE(square.widget.m_paintedVertical);
     Bar empty(60, 300, 5, 5);
     EXPECT_FALSE(empty.widget.m_paintedVertical);
+}
+
+TEST(Painter_ColorArray_Widget, ShortUprightBarKeepsItsLabelsApart)
+{
+    // About twenty ticks over 100 rows: every label drawn runs into its neighbours.
+    for (const bool apart : {false, true}) {
+        Painter_ColorArray_Widget widget(nullptr);
+        widget.m_keepLabelsApart = apart;
+        widget.resize(70, 100);
+        widget.m_colorArray->setRange(1000, 3200);
+        const QImage image = showAndGrab(&widget, apart ? "bar-labels-apart" : "bar-labels-default");
+        const int text = QFontMetrics(widget.m_tickFont).height();
+        const auto runs = darkRows(image, QRect(28, 0, 42, 100));
+        ASSERT_FALSE(runs.empty()) << apart;
+        int tallest = 0, closest = 100;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            tallest = std::max(tallest, runs[i].second - runs[i].first + 1);
+            if (i > 0)
+                closest = std::min(closest, runs[i].first - runs[i - 1].second - 1);
+        }
+        if (apart) {
+            EXPECT_LE(tallest, text);
+            EXPECT_GE(closest, 3);
+            EXPECT_GT(runs.front().first, 0);
+            EXPECT_LT(runs.back().second, 99);
+        } else {
+            EXPECT_GT(tallest, 2 * text);
+        }
+    }
 }
 
 TEST(Painter_ColorArray_Widget, VerticalCellsAreThreePixelsWithColourZeroAtTheBottom)

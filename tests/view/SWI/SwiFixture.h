@@ -20,7 +20,6 @@
 #include "SWI/SWI_Inversion_Results_Collection.h"
 #include "SWI/SWI_Model.h"
 #include "SWI/SWI_Shot_Gather.h"
-#include "Shared/Base/Buffer.h"
 
 #include "Capture.h"
 #include "RefractionFixture.h"
@@ -92,24 +91,16 @@ public:
     {
         capture([&] {
             Velmora::SWI_Model model(project, projectPath(project));
-            auto buffer = Velmora::Buffer::instance(10000);
-            buffer->putInt32(Velmora::SWI_Inversion_Results_Collection::Magic);
-            buffer->putInt32(Velmora::SWI_Inversion_Results_Collection::Version);
-            auto options = Velmora::DataStore::instance();
-            options->value_putInt32("N", 1);
-            options->serialize(buffer);
-            buffer->putInt32(static_cast<int32_t>(model.Gathers.size()));
+            std::vector<std::shared_ptr<Velmora::SWI_Inversion_Results_Shot>> records;
             const double vpFactor = Velmora::SWI_Inversion::compute_vp(1.0, 0.25);
             for (const auto& [id, g] : model.Gathers) {
                 auto m = swiModel(1, [](int) { return 10.0; }, [](int i) { return 200.0 * (i + 1); }, vpFactor, 2000);
                 m->ShotID = id;
                 m->X = g->m_midpointEasting;
                 m->Y = g->m_midpointNorthing;
-                m->serialize(buffer);
+                records.push_back(m);
             }
-            auto& fs = Velmora::QuandorFileSystem::singleton();
-            fs.path_create(projectPath(project) + "/inversions");
-            fs.buffer_save_replace(projectPath(project) + "/inversions/" + name, buffer, true);
+            swiSaveResults(projectPath(project) + "/inversions/" + name, 1, records);
         });
     }
 

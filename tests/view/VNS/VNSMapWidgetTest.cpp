@@ -9,6 +9,8 @@
 #include "Graphics/Painter_ColorHistogram_BoxWidget.h"
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_VerticalWidget.h"
+#include "Graphics/Painter_HorizontalWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/PR_Points.h"
 #include "Graphics/PolyLineUIH.h"
@@ -288,6 +290,8 @@ TEST(VNSMapWidget, VerticalProfileUnderTheCursor)
     const QRect plot(window->m_profilePlot->m_painter->mapTo(&o.host.tabs, QPoint(0, 0)),
                      window->m_profilePlot->m_painter->size());
     expectDrawn(picture, plot, Qt::white);
+    EXPECT_EQ(window->m_profilePlot->m_hAxis->m_title, "Velocity");
+    EXPECT_EQ(window->m_profilePlot->m_vAxis->m_title, "Elevation");
 }
 
 TEST(VNSMapWidget, DraggedLineIsSharedAndHandedToTheProfile)

@@ -7,9 +7,12 @@
 
 #include "Graphics/PR_VNS_Profile_Base.h"
 #include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_HorizontalWidget.h"
+#include "Graphics/Painter_VerticalWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/PRWrapper.h"
 #include "Graphics/Painter_ImageWrapper.h"
+#include "Graphics/VerticalAxisPVI.h"
 #include "Graphics/Viewport2D.h"
 #include "Shared/Base/Messenger.h"
 #include "Shared/ComboStringList.h"
@@ -19,6 +22,7 @@
 #include "VNS/VNS_Profile_Base.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -83,6 +87,12 @@ TEST(VNSProfileWidget, SectionAlongTheLineWithTheSharedCursor)
     capture([&] { move(painter, QPoint(100, 100)); });
     EXPECT_EQ(xy.count() + along.count(), 0);
 
+    // Without a line only the distance axis has a title.
+    for (auto* plot : p.window->m_plots) {
+        EXPECT_EQ(plot->m_hAxis->m_title, "Distance along profile");
+        EXPECT_EQ(plot->m_vAxis->m_title, "");
+    }
+
     capture([&] { p.window->iam_lineSegment(false, std::make_shared<Line>(0, 0, 2000, 0)); });
     EXPECT_TRUE(p.window->m_profile->Valid);
     auto section = p.section(0);
@@ -91,6 +101,22 @@ TEST(VNSProfileWidget, SectionAlongTheLineWithTheSharedCursor)
     const QImage picture = showAndGrab(p.window.get(), "ProfileSection");
     const QRect plot(painter->mapTo(p.window.get(), QPoint(0, 0)), painter->size());
     expectDrawn(picture, plot, Qt::white);
+
+    // Elevation labels readable in every panel, the two short ones too: whole, apart from each
+    // other (a rotated label's glyphs lie at most 3 rows apart), none longer than one label.
+    const int length = QFontMetrics(p.window->m_plots[0]->m_vAxisRenderer->m_font).horizontalAdvance("-400");
+    for (auto* frame : p.window->m_plots) {
+        EXPECT_EQ(frame->m_vAxis->m_title, "Elevation");
+        QWidget* band = frame->m_vAxis;
+        const QRect labels(band->mapTo(p.window.get(), QPoint(20, 0)), QSize(21, band->height()));
+        const auto runs = darkRows(picture, labels, 3);
+        ASSERT_GE(runs.size(), 2u);
+        for (const auto& [first, last] : runs) {
+            EXPECT_LE(last - first + 1, length);
+            EXPECT_GT(first, labels.top());
+            EXPECT_LT(last, labels.bottom());
+        }
+    }
 
     // Log scale only for counts and weights.
     p.window->m_logScale[0]->setChecked(true);

@@ -11,6 +11,7 @@
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/Viewport2D.h"
+#include "Refraction/RefractionMapWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Line.h"
@@ -86,11 +87,25 @@ TEST(VNSWorkbenchPath, LayerCopyUpdateProfileAndPicks)
     QWidget* panel = window->m_profileWidget->m_plots[0]->m_painter;
     expectDrawn(section, QRect(panel->mapTo(&host.tabs, QPoint(0, 0)), panel->size()), Qt::white);
 
-    // A shot in "Pick QC": its picks and predictions.
+    // A shot clicked on the map of "Pick QC": red picks and blue predictions.
     window->m_tabs->setCurrentIndex(1);
-    stall = std::max(stall, meter.measure([&] { capture([&] { window->m_pickQCWidget->setCurrentObject(w.f.line.gather(false, 10)); }); }));
-    ASSERT_TRUE(window->m_pickQCWidget->m_displayGather);
-    EXPECT_GT(window->m_pickQCWidget->m_displayGather->traceCount(), 0);
-    showAndGrab(&host.tabs, "PathPickQC");
+    VNSPickQCWidget* qc = window->m_pickQCWidget;
+    showAndGrab(&host.tabs, "PathPickQCEmpty");
+    const Viewport2D& m = *qc->m_map->m_plot->m_viewport;
+    const QPoint shot(PR_Pixels::x(m, 1000), PR_Pixels::y(m, 0));
+    stall = std::max(stall, meter.measure([&] { capture([&] { click(qc->m_map->m_plot->m_painter, shot); }); }));
+    EXPECT_EQ(qc->m_map->m_currentID, 1010);
+    ASSERT_TRUE(qc->m_displayGather);
+    EXPECT_GT(qc->m_displayGather->traceCount(), 0);
+    const QImage picks = showAndGrab(&host.tabs, "PathPickQC");
+    const QRect gatherPlot(qc->m_gatherPlot->m_painter->mapTo(&host.tabs, QPoint(0, 0)), qc->m_gatherPlot->m_painter->size());
+    int red = 0, blue = 0;
+    for (int y = gatherPlot.top(); y <= gatherPlot.bottom(); ++y)
+        for (int x = gatherPlot.left(); x <= gatherPlot.right(); ++x) {
+            red += picks.pixelColor(x, y) == QColor(255, 0, 0) ? 1 : 0;
+            blue += picks.pixelColor(x, y) == QColor(0, 0, 255) ? 1 : 0;
+        }
+    EXPECT_GT(red, 30);
+    EXPECT_GT(blue, 30);
     EXPECT_LE(stall, 200);
 }
