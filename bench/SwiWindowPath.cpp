@@ -44,10 +44,11 @@ using namespace QuandorBench;
 namespace {
 
 // Merge "M" (one small shot) and its surface-wave project "B" holding one shot gather of the
-// given traces: 2 m apart, a 20 Hz Ricker moving out at 300 m/s.
-std::string project(int traces)
+// given traces: 2 m apart, a 20 Hz Ricker moving out at 300 m/s. Each case builds under a data
+// root of its own (named by the case), since the merge builder refuses an occupied merge folder.
+std::string project(int traces, const std::string& caseName)
 {
-    const std::string root = folder().file("swi_window_" + std::to_string(traces));
+    const std::string root = folder().file("swi_window_" + caseName);
     QuandorAppData::singleton().path_SetQuandorData(root);
     if (!buildMerge(root, 1, 4, 100))
         return {};
@@ -100,7 +101,7 @@ void BM_SwiWindowPath(benchmark::State& state)
     const int maxFrequency = static_cast<int>(state.range(1));
     ColorScaleManager::singleton().generate_defaults();
     QuietStdout quiet;
-    const std::string root = project(traces);
+    const std::string root = project(traces, std::to_string(traces) + "_" + std::to_string(maxFrequency));
     if (root.empty()) {
         state.SkipWithError("no project");
         return;
@@ -149,7 +150,7 @@ void BM_SwiRadonPanel(benchmark::State& state)
 {
     ColorScaleManager::singleton().generate_defaults();
     QuietStdout quiet;
-    const std::string root = project(240);
+    const std::string root = project(240, "radon");
     if (root.empty()) {
         state.SkipWithError("no project");
         return;

@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
+#include "SWI/SWI_PhaseShift.h"
 #include "SWI/SWI_Snap.h"
 #include "SWI/SWI_Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Velmora {
 
@@ -87,10 +89,10 @@ bool SWI_Math::insert_receiver_line_gather(const std::shared_ptr<Gather>& gather
     return m_traceCount > 4;
 }
 
-double SWI_Math::cellPower(int32_t j, double w, bool normalise) const
+void SWI_Math::loadRow(int32_t j, bool normalise, SWI_PhaseShift& velocityRow, SWI_PhaseShift& wavenumberRow) const
 {
-    double re = 0;
-    double im = 0;
+    velocityRow.clear();
+    wavenumberRow.clear();
     for (int32_t n = 0; n < m_traceCount; ++n) {
         const SWI_Trace& t = *m_pool[static_cast<size_t>(n)];
         // A trace shorter than the first has a shorter spectrum; it adds nothing past its end.
@@ -101,14 +103,10 @@ double SWI_Math::cellPower(int32_t j, double w, bool normalise) const
         const double power = ur * ur + ui * ui;
         if (!(power > 0))
             continue;
-        const double g = normalise ? 1.0 / std::sqrt(power) : 1.0;
-        const double phase = w * t.m_offset;
-        const double c = std::cos(phase);
-        const double s = std::sin(-phase);
-        re += g * (ur * c - ui * s);
-        im += g * (ur * s + ui * c);
+        const double g = 1.0 / std::sqrt(power);
+        velocityRow.add(t.m_offset, ur, ui, normalise ? g : 1.0);
+        wavenumberRow.add(t.m_offset, ur, ui, g);
     }
-    return re * re + im * im;
 }
 
 void SWI_Math::compute_dispersion(double minVelocity, double maxVelocity, double minWavelength, double maxWavelength,
@@ -145,25 +143,45 @@ void SWI_Math::compute_dispersion(double minVelocity, double maxVelocity, double
     }
 
     m_velocityImage = Array_Float_2D::instance(nf, velocityCount);
-    for (int32_t i = 0; i < velocityCount; ++i) {
-        const double v = minVelocity + i * m_velocityStep;
-        for (int32_t j = 0; j < nf; ++j)
-            m_velocityImage->m_data[j][i] = static_cast<float>(cellPower(j, j * df * TwoPi / v, normalise));
-    }
-
     m_firstWavenumber = 1.0 / maxWavelength;
     m_lastWavenumber = 1.0 / minWavelength;
     m_wavenumberStep = (m_lastWavenumber - m_firstWavenumber) / (velocityCount - 1);
     m_wavenumberCount = velocityCount;
     m_wavenumberImage = Array_Float_2D::instance(nf, velocityCount);
     m_wavenumberImage->clear(0.0f);
-    for (int32_t i = 0; i < velocityCount; ++i) {
-        const double kappa = m_firstWavenumber + i * m_wavenumberStep;
-        for (int32_t j = 0; j < nf; ++j) {
-            const double f = j * df;
+
+    // Row by row: the traces of a frequency are gathered once and the row's cells summed side
+    // by side, each cell over the traces in their order.
+    SWI_PhaseShift velocityRow;
+    SWI_PhaseShift wavenumberRow;
+    std::vector<double> w(static_cast<size_t>(velocityCount));
+    std::vector<float> cells(static_cast<size_t>(velocityCount));
+    for (int32_t j = 0; j < nf; ++j) {
+        loadRow(j, normalise, velocityRow, wavenumberRow);
+        for (int32_t i = 0; i < velocityCount; ++i) {
+            const double v = minVelocity + i * m_velocityStep;
+            w[static_cast<size_t>(i)] = j * df * TwoPi / v;
+        }
+        velocityRow.powers(w.data(), velocityCount, m_velocityImage->m_data[j]);
+
+        // Cells whose phase velocity is not above 0.1 stay 0 (the zero-frequency row among them).
+        const double f = j * df;
+        bool any = false;
+        for (int32_t i = 0; i < velocityCount; ++i) {
+            const double kappa = m_firstWavenumber + i * m_wavenumberStep;
             const double velocity = f / kappa;
-            if (velocity > 0.1)
-                m_wavenumberImage->m_data[j][i] = static_cast<float>(cellPower(j, f * TwoPi / velocity, true));
+            const bool used = velocity > 0.1;
+            w[static_cast<size_t>(i)] = used ? f * TwoPi / velocity : 0.0;
+            any = any || used;
+        }
+        if (!any)
+            continue;
+        wavenumberRow.powers(w.data(), velocityCount, cells.data());
+        float* row = m_wavenumberImage->m_data[j];
+        for (int32_t i = 0; i < velocityCount; ++i) {
+            const double kappa = m_firstWavenumber + i * m_wavenumberStep;
+            if (f / kappa > 0.1)
+                row[i] = cells[static_cast<size_t>(i)];
         }
     }
     m_velocityImage->m_rangeStale = true;

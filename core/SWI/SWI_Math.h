@@ -8,6 +8,7 @@ namespace Velmora {
 
 class Array_Float_2D;
 class Gather;
+class SWI_PhaseShift;
 class SWI_Trace;
 
 // The dispersion-analysis workspace of one window: loads the traces of a shot gather, builds
@@ -77,8 +78,9 @@ private:
     // nothing to load.
     int32_t prepareLoad(const std::shared_ptr<Gather>& gather);
     void load(const std::shared_ptr<Gather>& gather, int index, int32_t offsetSlot);
-    // The power U·exp(-i·w·x) summed over the traces at spectrum index j.
-    double cellPower(int32_t j, double w, bool normalise) const;
+    // The traces that add to spectrum index j, in trace order: weighted for the velocity image
+    // (1 unless normalise) and for the wavenumber image (always normalised).
+    void loadRow(int32_t j, bool normalise, SWI_PhaseShift& velocityRow, SWI_PhaseShift& wavenumberRow) const;
 };
 
 } // namespace Velmora
