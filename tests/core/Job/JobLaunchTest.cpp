@@ -173,6 +173,7 @@ TEST(JobLaunch, RegistryNamesAndTitles)
         {"BinaryPickFormatExport_Job", "Export binary  picks"},
         {"PickExport_XYP_Job", "Export picks"},
         {"PickImport_XYP_Job", "Import picks"},
+        {"PickImport_FFIDChan_Job", "Import picks"},
         {"PickImport_LinePointPick_Job", "Import picks"},
         {"TraceTableModJob", "Modify table"},
         {"SorvaneTraining", "Sorvane training"},
