@@ -158,6 +158,10 @@ QWidget* ProfileManagerWidget::createLeft()
     m_map->m_signalOnly = true;
     connect(m_map, &RefractionMapWidget::leftClickSignal, this, &ProfileManagerWidget::handleMapClick);
     splitter->addWidget(m_map);
+    // The map is where profiles are picked: it takes the height the buttons do not need.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 10);
+    splitter->setSizes({250, 600});
     Tools_Qt::fontResize(splitter, -1, true);
     return splitter;
 }
