@@ -107,7 +107,7 @@ std::vector<WindowFactory> QuandorMain::programFactories()
 {
     return {
         {"", "BasicQuandorAppWidget", false, [](const WindowRequest&) -> QWidget* { return new BasicQuandorAppWidget(); }},
-        {WG::LCUpholeProjectWidget, "UpholeManagerWindow", true,
+        {WG::LCUpholeProjectWidget, "UpholeManagerWindow", false,
             [](const WindowRequest&) -> QWidget* { return new UpholeManagerWindow(nullptr); }},
         {WG::LCGravityProjectWidget, "GravityProjectWindow", false,
             [](const WindowRequest&) -> QWidget* { return new GravityProjectWindow(nullptr); }},
