@@ -19,6 +19,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/ViewKeyNames.h"
 #include "Stack/Horizon_Old.h"
 #include "Stack/StackSections.h"
 #include "Stack/Stack_Old.h"
@@ -83,6 +84,10 @@ QWidget* StackWidget::createLeftWidget()
     m_leftTabs->addTab(m_history, QIcon(":Images/Report.png"), "History");
     splitter->addWidget(m_leftTabs);
     splitter->addWidget(createMapOptionsWidget());
+    // The map shares the height with the controls, whose form is short.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({300, 600});
     return splitter;
 }
 
@@ -454,17 +459,17 @@ bool StackWidget::handleKey(int ix, int iy, double time, int key)
     m_stack->m_minCorrelation = static_cast<float>(Tools_Qt::getDoubleLimits(m_minCorrelation, 0.8, 0.4, 0.999));
 
     bool done = false;
-    if (action == "Kill picks - small radius")
+    if (action == HotKeyStrings::Horizon_KillRegion1)
         done = m_activeHorizon->killPick(ix, iy, small);
-    else if (action == "Kill picks - medium radius")
+    else if (action == HotKeyStrings::Horizon_KillRegion2)
         done = m_activeHorizon->killPick(ix, iy, medium);
-    else if (action == "Kill picks - large radius")
+    else if (action == HotKeyStrings::Horizon_KillRegion3)
         done = m_activeHorizon->killPick(ix, iy, large);
-    else if (action == "Seed pick - small radius")
+    else if (action == HotKeyStrings::Horizon_SeedPick1)
         done = m_stack->seedPick(ix, iy, time, small, m_activeHorizon);
-    else if (action == "Seed pick - medium radius")
+    else if (action == HotKeyStrings::Horizon_SeedPick2)
         done = m_stack->seedPick(ix, iy, time, medium, m_activeHorizon);
-    else if (action == "Seed pick - large radius")
+    else if (action == HotKeyStrings::Horizon_SeedPick3)
         done = m_stack->seedPick(ix, iy, time, large, m_activeHorizon);
     if (done)
         prepareHorizonPicks(true);
