@@ -7,6 +7,7 @@
 
 #include "Graphics/PRWrapper.h"
 #include "Graphics/Painter_ImageWrapper.h"
+#include "Shared/ColorLabel.h"
 #include "Shared/FileSelectorWidget_Grid.h"
 
 #include <QComboBox>
@@ -109,6 +110,14 @@ TEST(UpholeImports, SimpleFormatAppendsAndTellsWhatItSkipped)
     std::unique_ptr<UpholeSurvey> reopened;
     capture([&] { reopened = std::make_unique<UpholeSurvey>(r.a, "s"); });
     EXPECT_EQ(reopened->m_locations.size(), 5u);
+
+    // The depth-velocity location in the single-uphole view: entered velocities, times derived.
+    capture([&] { click(w.m_basemap->m_painter, Manager::pixel(w.m_basemap, 1, 1)); });
+    ASSERT_EQ(w.m_upholeSurvey->selected(), w.m_upholeSurvey->m_locations.back());
+    EXPECT_EQ(w.m_infoLabel->text(), "<font color=red>Times computed from vint/depth</font>");
+    ASSERT_EQ(w.m_table->rowCount(), 3);
+    EXPECT_EQ(w.m_table->item(2, 1)->text(), "20");
+    EXPECT_EQ(w.m_table->item(2, 3)->text(), "2000");
 }
 
 TEST(UpholeImports, QuorveReplacesOnlyWhenItReadsAndEscapesFileNames)
