@@ -1161,36 +1161,61 @@ void Segy::generate_sort_information()
     auto gather = Gather::instance();
     const int64_t traces = traceCount();
     bool complete = true;
+    // The scan goes by blocks of SortBlockTraces traces: geometry is taken for every trace of a
+    // block, and the scan ends after the block in which both orders broke. Each block is read in
+    // pieces of at most SortBlockBytes, as the two-header scan reads, so that the block read and
+    // the traces that take its headers (each holding a sample array) stay in the cache.
+    int64_t piece = SortBlockTraces;
+    int64_t fileEnd = -1;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_bytesPerTrace > 0)
+            piece = std::clamp<int64_t>(SortBlockBytes / m_bytesPerTrace, 1, SortBlockTraces);
+        std::error_code error;
+        const auto size = std::filesystem::file_size(m_fileName, error);
+        if (!error)
+            fileEnd = static_cast<int64_t>(size);
+    }
+    // Whether the file still holds the block whole; one it does not is read as one block, so that
+    // its failure is met and reported as a read of the whole block.
+    const auto holds = [&](int64_t first, int64_t count) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return fileEnd >= m_firstTraceByte + (first + count) * m_bytesPerTrace;
+    };
 
-    for (int64_t start = 0; start < traces; start += SortBlockTraces) {
-        const int n = sequentialEnsemble(gather, m_sortDictionary, false, true, start, SortBlockTraces, false);
-        if (n <= 0) {
-            // The file layer has reported the failed read; lists of an unread part would lie.
-            complete = false;
-            break;
-        }
-        if (m_extractGeometry && m_shotGeometry && m_stationGeometry) {
-            m_stationGeometry->addGather(gather, false);
-            m_shotGeometry->addGather(gather, false);
-            gather->computeOffsetAndAzimuth(false);
-            m_stationGeometry->updateStatistics(gather);
-            m_shotGeometry->updateStatistics(gather);
-        }
-        station.bind(*gather->m_dictionary);
-        shot.bind(*gather->m_dictionary);
-        for (int i = 0; i < n; ++i) {
-            Trace& trace = *gather->m_traceList[static_cast<size_t>(i)];
-            const int64_t fileIndex = start + i;
-            if (station.m_holds && !station.visit(trace, fileIndex)) {
-                std::cout << "Segy::generate_sort_information ERROR "
-                          << " start " << start << " keep_checking_stations " << 1 << " is_curr_station " << 0
-                          << " current_station_counter " << station.m_ensemble << " list size "
-                          << static_cast<int64_t>(m_stationStart.size()) - 1 << std::endl;
-                std::cout << "Segy::generate_sort_information ERROR "
-                          << " file " << m_fileName << std::endl;
+    for (int64_t start = 0; start < traces && complete; start += SortBlockTraces) {
+        const int64_t blockEnd = std::min(traces, start + SortBlockTraces);
+        const int64_t step = holds(start, blockEnd - start) ? piece : SortBlockTraces;
+        for (int64_t first = start; first < blockEnd; first += step) {
+            const int n = sequentialEnsemble(gather, m_sortDictionary, false, true, first, std::min(step, blockEnd - first), false);
+            if (n <= 0) {
+                // The file layer has reported the failed read; lists of an unread part would lie.
+                complete = false;
+                break;
             }
-            if (shot.m_holds)
-                Errors::ok(shot.visit(trace, fileIndex), "err", __LINE__, kSource);
+            if (m_extractGeometry && m_shotGeometry && m_stationGeometry) {
+                m_stationGeometry->addGather(gather, false);
+                m_shotGeometry->addGather(gather, false);
+                gather->computeOffsetAndAzimuth(false);
+                m_stationGeometry->updateStatistics(gather);
+                m_shotGeometry->updateStatistics(gather);
+            }
+            station.bind(*gather->m_dictionary);
+            shot.bind(*gather->m_dictionary);
+            for (int i = 0; i < n; ++i) {
+                Trace& trace = *gather->m_traceList[static_cast<size_t>(i)];
+                const int64_t fileIndex = first + i;
+                if (station.m_holds && !station.visit(trace, fileIndex)) {
+                    std::cout << "Segy::generate_sort_information ERROR "
+                              << " start " << start << " keep_checking_stations " << 1 << " is_curr_station " << 0
+                              << " current_station_counter " << station.m_ensemble << " list size "
+                              << static_cast<int64_t>(m_stationStart.size()) - 1 << std::endl;
+                    std::cout << "Segy::generate_sort_information ERROR "
+                              << " file " << m_fileName << std::endl;
+                }
+                if (shot.m_holds)
+                    Errors::ok(shot.visit(trace, fileIndex), "err", __LINE__, kSource);
+            }
         }
         if (!station.m_holds && !shot.m_holds)
             break;

@@ -126,6 +126,8 @@ public:
     // for gigabytes at once.
     static constexpr int64_t MaxBlockBytes = int64_t(256) << 20;
     static constexpr int64_t SortBlockTraces = 20000;
+    // The sort scan reads its blocks of SortBlockTraces in pieces of at most this many bytes.
+    static constexpr int64_t SortBlockBytes = int64_t(1) << 20;
     static constexpr int64_t TwoHeaderBlockTraces = 100000;
     // The two-header scan reads at most this many bytes of traces at a time: each trace read
     // also holds a sample array, so a count alone would let long traces take gigabytes.
