@@ -58,14 +58,15 @@ void IPC_Controller::localAddresses_set(std::optional<QList<QHostAddress>> addre
 
 bool IPC_Controller::sender_accepted(const QHostAddress& sender)
 {
-    if (sender.isNull())
-        return false;
     bool ok = false;
     const quint32 v4 = sender.toIPv4Address(&ok);
     const std::optional<QList<QHostAddress>>& replaced = replacedAddresses();
-    // 127.0.0.0/8, the usual sender, without building an address for it.
+    // 127.0.0.0/8, the usual sender, without building an address for it (a null address has no
+    // IPv4 form).
     if (!replaced && ok && (v4 >> 24) == 127)
         return true;
+    if (sender.isNull())
+        return false;
     const QHostAddress plain = ok ? QHostAddress(v4) : sender;
     if (!replaced && plain.isLoopback())
         return true;

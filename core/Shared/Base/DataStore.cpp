@@ -212,7 +212,8 @@ public:
     }
 
 private:
-    [[gnu::always_inline]] uint64_t left(uint64_t at) const { return at < m_end ? m_end - at : 0; }
+    // Every position the steps give lies within the bytes (the walk starts at most at the end).
+    [[gnu::always_inline]] uint64_t left(uint64_t at) const { return m_end - at; }
 
     // The value at position; the caller has checked that its bytes are there.
     template <class T> [[gnu::always_inline]] T load(uint64_t position) const
@@ -306,6 +307,8 @@ bool DataStore::record_isStore(const std::shared_ptr<Buffer>& buffer)
     if (!buffer)
         return false;
     const uint64_t at = buffer->m_position;
+    if (at > buffer->m_arrayLength)
+        return false;
     return buffer->m_swap ? StoreWalker<true>(*buffer).store(at, 0) != StoreWalker<true>::Bad
                           : StoreWalker<false>(*buffer).store(at, 0) != StoreWalker<false>::Bad;
 }
