@@ -197,8 +197,11 @@ TEST(AANS_Imports, AnEmptyUpholeSurveyIsRefusedAndTheEmptiedPercentReadsAHundred
         EXPECT_EQ(atDepth->text(), "0");
         atDepth->setText("");
     });
-    driver.press("Uphole survey not valid", "OK",
-                 [](QWidget* box) { EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Cannot import uphole")); });
+    driver.press("Uphole survey not valid", "OK", [&](QWidget* box) {
+        EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Cannot import uphole"));
+        // The dialog still lives: the emptied field was read as its default and written back.
+        EXPECT_EQ(atDepth->text(), "100");
+    });
     QSignalSpy modified(b.bar.get(), &AANS_AnalysisWidget::dataModified);
     capture([&] { b.bar->menu_Import_Vel_Uphole(); });
     driver.finish();
