@@ -100,8 +100,7 @@ AANS_ModelWidget::AANS_ModelWidget(std::shared_ptr<Program_Merge> merge, const s
         return;
     }
 
-    Table::range_print(m_model->m_shotTable, m_model->m_shotTable, "AANS_Residual", "AANS_ModelWidget shots");
-    Table::range_print(m_model->m_stationTable, m_model->m_stationTable, "AANS_Residual", "AANS_ModelWidget stations");
+    Table::range_print(m_model->m_shotTable, m_model->m_stationTable, "AANS_Residual", "AANS_ModelWidget");
     Tools_AANS::verticalProfile_Create(m_model.get(), "H500", 100, 500);
     clock.milli("AANS_ModelWidget time to make profile", true);
     m_model->checkAllData();

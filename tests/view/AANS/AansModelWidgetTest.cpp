@@ -76,6 +76,9 @@ TEST(AANS_ModelWidget, OpensWithTitleTabsProfileCollectionAndOneReload)
     Map o;
     ASSERT_TRUE(o.ok()) << o.w.f.built.out << o.w.made.out << o.opened.out;
     AANS_ModelWidget* window = o.window;
+    // Making the model and opening it report nothing.
+    EXPECT_EQ(o.w.made.reports, 0) << o.w.made.out;
+    EXPECT_EQ(o.opened.reports, 0) << o.opened.out;
     EXPECT_TRUE(window->m_title->text().contains(" ----- AANS ------"));
     EXPECT_TRUE(window->m_title->text().contains("<font color=blue>"));
     std::vector<std::string> tabs;
