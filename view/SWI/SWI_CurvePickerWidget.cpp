@@ -286,6 +286,7 @@ QWidget* SWI_CurvePickerWidget::create_curve_filters()
 QWidget* SWI_CurvePickerWidget::create_middle()
 {
     auto* tabs = new QTabWidget();
+    m_middleTabs = tabs;
     auto* picker = new QSplitter(Qt::Vertical);
     picker->setMinimumWidth(400);
     auto* displays = new QSplitter(Qt::Horizontal);

@@ -122,6 +122,7 @@ public:
     ComboStringList* m_gatherList = nullptr;
     QTabWidget* m_leftTabs = nullptr;
     QTabWidget* m_rightTabs = nullptr;
+    QTabWidget* m_middleTabs = nullptr;
     Painter_CompositeWidget* m_fvPlot = nullptr;
     Painter_CompositeWidget* m_fkPlot = nullptr;
     StreamEditorWidget* m_streamEditor = nullptr;

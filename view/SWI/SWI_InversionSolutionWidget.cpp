@@ -68,6 +68,7 @@ QWidget* SWI_InversionSolutionWidget::create_top()
     panel->addStretch(10);
     top->addWidget(panel);
     m_map = new Painter_CompositeWidget(nullptr, true, false, 10010);
+    m_map->setColorVisible(false);
     top->addWidget(m_map);
     top->setStretchFactor(0, 0);
     top->setStretchFactor(1, 10);

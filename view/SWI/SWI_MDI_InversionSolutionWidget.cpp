@@ -67,6 +67,7 @@ SWI_MDI_InversionSolutionWidget::SWI_MDI_InversionSolutionWidget(std::shared_ptr
     Tools_Qt::fontResize(panel, -1, true);
     upper->addWidget(panel);
     m_map = new Painter_CompositeWidget(nullptr, true, false, 10010);
+    m_map->setColorVisible(false);
     upper->addWidget(m_map);
     upper->setStretchFactor(0, 0);
     upper->setStretchFactor(1, 10);

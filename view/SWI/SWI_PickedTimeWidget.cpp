@@ -40,6 +40,7 @@ SWI_PickedTimeWidget::SWI_PickedTimeWidget(std::shared_ptr<Program_Merge> merge,
     left->addStretch(10);
     addWidget(left);
     m_plot = new Painter_CompositeWidget(nullptr, true, false, 10010);
+    m_plot->setColorVisible(false);
     addWidget(m_plot);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
