@@ -745,12 +745,12 @@ void SWI_CurvePickerWidget::process_curve()
     if (s > 0 && m_applyLmo->isChecked()) {
         m_lmo->apply_lmo_center(s, m_processed, m_shifts);
         const auto n = int64_t(m_shifts->m_length);
-        // One frequency row has no slope to measure.
-        if (n >= 2 && w.m_frequencyStep > 0)
+        // One frequency row has no slope to measure: the line stays 0.
+        if (n >= 2 && w.m_frequencyStep > 0) {
             m_moveoutSlope = (m_shifts->m_data[n - 1] * w.m_wavenumberStep - m_shifts->m_data[0] * w.m_wavenumberStep)
                              / ((n - 1) * w.m_frequencyStep);
-        if (n >= 1)
             m_moveoutIntercept = m_shifts->m_data[0] * w.m_wavenumberStep;
+        }
     }
     m_picks->m_lmo_slope = m_moveoutSlope;
     m_picks->m_lmo_intercept = m_moveoutIntercept;
