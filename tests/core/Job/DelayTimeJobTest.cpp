@@ -20,6 +20,7 @@
 #include "ArealRefractionSurvey.h"
 #include "Capture.h"
 #include "JobTestSupport.h"
+#include "SolvedLine.h"
 #include "SyntheticMergeFixture.h"
 #include "SyntheticRefractionLine.h"
 #include "TestSupport.h"
@@ -142,25 +143,8 @@ TEST(DelayTimeJob, SequenceRecoversTheLine)
         job.computeDT(12, false, false);
     });
     EXPECT_EQ(out.reports, 0);
-    const std::vector<std::pair<std::shared_ptr<Table>, std::vector<double>>> sides = {{shots, line.shotX},
-                                                                                        {stations, line.stationX}};
-    for (const auto& [table, xs] : sides)
-        for (size_t r = 0; r < table->row_count(); ++r) {
-            EXPECT_NEAR(table->getDouble(r, col(table, "Velocity_1")), RefLine::Vr, 0.005 * RefLine::Vr) << xs[r];
-            EXPECT_NEAR(table->getDouble(r, col(table, "DelayTime_1")), RefLine::delay(xs[r]), 0.5) << xs[r];
-        }
     // Every pick is reproduced from its shot's and station's solution.
-    double worst = 0;
-    for (const auto& p : picks) {
-        const auto s = static_cast<size_t>(p.shot);
-        const auto r = static_cast<size_t>(p.station);
-        const double v = 0.5 * (shots->getDouble(s, col(shots, "Velocity_1"))
-                                + stations->getDouble(r, col(stations, "Velocity_1")));
-        const double predicted = shots->getDouble(s, col(shots, "DelayTime_1"))
-            + stations->getDouble(r, col(stations, "DelayTime_1")) + 1000 * p.offset / v;
-        worst = std::max(worst, std::fabs(predicted - p.time));
-    }
-    EXPECT_LT(worst, 0.5);
+    expectLineSolved(line, shots, stations);
     auto grid = job.m_model->grid_get("DelayTime_1");
     ASSERT_TRUE(grid);
     EXPECT_GT(grid->get(32, 2), 1.0f);
@@ -449,24 +433,16 @@ TEST(DelayTimeJob, RunSolvesTheMergeModel)
     std::shared_ptr<Model_DT> model;
     capture([&] { model = Program_Merge::instance(f.mergeName, f.root)->delayTime(f.modelName, true); });
     ASSERT_TRUE(model);
-    const SyntheticRefractionLine& line = f.line;
-    for (const auto& table : {model->m_shotTable, model->m_stationTable}) {
+    for (const auto& table : {model->m_shotTable, model->m_stationTable})
         for (const char* name : {"DelayTime_1", "Velocity_1", "Error_1", "Count_1", "GeometryError_Azimuth",
                                  "GeometryError_Distance"})
             EXPECT_TRUE(table->column_exists(name)) << name;
-        const auto x = col(table, "Easting");
-        for (size_t r = 0; r < table->row_count(); ++r) {
-            const double at = table->getDouble(r, x);
-            // Compression and a 10 % smoothing leave a constant velocity as it is.
-            EXPECT_NEAR(table->getDouble(r, col(table, "Velocity_1")), 2400, 0.005 * 2400) << at;
-            EXPECT_NEAR(table->getDouble(r, col(table, "DelayTime_1")), SyntheticRefractionLine::delay(at), 0.5) << at;
-        }
-    }
+    // Compression and a 10 % smoothing leave a constant velocity as it is.
+    expectLineSolved(f.line, model->m_shotTable, model->m_stationTable);
     for (const char* grid : {"DelayTime_1", "Anisotropy_Percent_1", "Anisotropy_Azimuth_1"})
         EXPECT_TRUE(model->grid_exists(grid)) << grid;
     EXPECT_TRUE(model->m_options->value_exists("UpdateError"));
     EXPECT_TRUE(model->m_options->value_exists("UpdateTime"));
-    (void)line;
 
     const auto& h = model->m_history;
     const size_t begin = findLine(h, "Begin analysis ");
