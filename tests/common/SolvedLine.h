@@ -3,8 +3,8 @@
 // What a delay-time model solved on the synthetic refraction line holds, for every test that
 // solves the line (the job's passes by hand, the job on the merge, the large-merge job, the road
 // from a SEG-Y file): each shot's and station's refractor velocity and delay time near the truth,
-// every pick reproduced from its shot's and station's solution, and the options a finished run
-// leaves in the model.
+// every pick reproduced from its shot's and station's solution, the options a finished run
+// leaves in the model, and the history lines of each run.
 
 #include "DelayTime/Model_DT.h"
 #include "Shared/Arrays/Array_Float_2D.h"
@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace QuandorTest {
 
@@ -110,6 +111,20 @@ inline void expectIsotropicSolutionGrids(Velmora::Model_DT& model)
                 nonZero += g->m_data[i][j] != 0.0f ? 1 : 0;
         EXPECT_EQ(nonZero, 0) << name;
     }
+}
+
+// The lines each analysis run added to a model's history after its "Begin analysis " line, one
+// list per run in the order of the runs.
+inline std::vector<std::vector<std::string>> analysisRuns(const std::vector<std::string>& history)
+{
+    std::vector<std::vector<std::string>> runs;
+    for (const std::string& line : history) {
+        if (line == "Begin analysis ")
+            runs.emplace_back();
+        else if (!runs.empty())
+            runs.back().push_back(line);
+    }
+    return runs;
 }
 
 } // namespace QuandorTest

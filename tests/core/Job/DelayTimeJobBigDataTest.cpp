@@ -68,14 +68,6 @@ std::shared_ptr<Model_DT> reopen(const SyntheticMergeFixture& f, std::shared_ptr
 
 namespace {
 
-// The lines a run added to the model's history after "Begin analysis ".
-std::vector<std::string> historyOfRun(const std::shared_ptr<Model_DT>& model)
-{
-    const auto& h = model->m_history;
-    auto begin = std::find(h.begin(), h.end(), "Begin analysis ");
-    return begin == h.end() ? std::vector<std::string>{} : std::vector<std::string>(begin + 1, h.end());
-}
-
 std::vector<double> column(const std::shared_ptr<Table>& t, const std::string& name)
 {
     std::vector<double> v;
@@ -111,8 +103,10 @@ TEST(DelayTimeJobBigData, SequenceSolvesTheLine)
     expectIsotropicSolutionGrids(*model);
     expectFinishedRunOptions(*model->m_options, false);
     // The passes' history lines in the order of the sequence.
+    const auto runs = analysisRuns(model->m_history);
+    ASSERT_EQ(runs.size(), 1u);
     std::vector<std::string> passes;
-    for (const auto& line : historyOfRun(model))
+    for (const auto& line : runs[0])
         for (const char* prefix : {"Delay time update: ", "Velocity update - standard: ", "Velocity update - gradient: "})
             if (line.rfind(prefix, 0) == 0)
                 passes.push_back(prefix);
@@ -150,7 +144,9 @@ TEST(DelayTimeJobBigData, OptionsAndHistory)
     std::shared_ptr<Program_Merge> merge;
     auto model = reopen(f, merge);
     ASSERT_TRUE(model);
-    const auto h = historyOfRun(model);
+    const auto runs = analysisRuns(model->m_history);
+    ASSERT_EQ(runs.size(), 1u);
+    const auto& h = runs[0];
     const std::vector<std::string> head{"Not using gridded velocities", "Linear velocity compression applied:",
                                         "     Compression scalar: 2.000000", "     Compression applied after gradient",
                                         "Refractor smooth radius (ft/m): 2000.000000", "Minimum fold 1",
@@ -196,8 +192,11 @@ TEST(DelayTimeJobBigData, VelocitiesOnlyAndLimits)
             EXPECT_GE(v, 1500);
             EXPECT_LE(v, 2300);
         }
-    const auto h = historyOfRun(model);
-    EXPECT_NE(std::find(h.begin(), h.end(), "Branch 1 velocity limits: 1500.000000 to 2300.000000"), h.end());
+    // The second run's history names its limits.
+    const auto runs = analysisRuns(model->m_history);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NE(std::find(runs[1].begin(), runs[1].end(), "Branch 1 velocity limits: 1500.000000 to 2300.000000"),
+              runs[1].end());
 }
 
 TEST(DelayTimeJobBigData, RefusalsLeaveTheModelUntouched)

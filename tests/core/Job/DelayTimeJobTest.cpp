@@ -444,18 +444,14 @@ TEST(DelayTimeJob, RunSolvesTheMergeModel)
     EXPECT_TRUE(model->m_options->value_exists("UpdateError"));
     EXPECT_TRUE(model->m_options->value_exists("UpdateTime"));
 
-    const auto& h = model->m_history;
-    const size_t begin = findLine(h, "Begin analysis ");
-    ASSERT_NE(begin, std::string::npos);
-    size_t at = begin;
-    for (const char* text : {"Linear velocity compression applied:", "     Compression scalar: 2.000000",
-                             "     Compression applied after gradient", "Refractor smooth radius (ft/m): 10.000000",
-                             "Minimum fold 5"}) {
-        const size_t next = findLine(h, text, at);
-        EXPECT_EQ(next, at + 1) << text;
-        at = next == std::string::npos ? at : next;
-    }
-    EXPECT_EQ(h.back().rfind("Delay time update: ", 0), 0u) << h.back();
+    const auto runs = analysisRuns(model->m_history);
+    ASSERT_EQ(runs.size(), 1u);
+    const std::vector<std::string> head = {"Linear velocity compression applied:", "     Compression scalar: 2.000000",
+                                           "     Compression applied after gradient",
+                                           "Refractor smooth radius (ft/m): 10.000000", "Minimum fold 5"};
+    ASSERT_GT(runs[0].size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + long(head.size())), head);
+    EXPECT_EQ(runs[0].back().rfind("Delay time update: ", 0), 0u) << runs[0].back();
 }
 
 // Refusals on the merge: a model the merge lacks and a pick version without picks end as failed
@@ -503,13 +499,11 @@ TEST(DelayTimeJob, RunRefusalsAndModes)
     std::shared_ptr<Model_DT> model;
     capture([&] { model = Program_Merge::instance(f.mergeName, f.root)->delayTime(f.modelName, true); });
     ASSERT_TRUE(model);
-    const auto& h = model->m_history;
-    const size_t first = findLine(h, "Begin analysis ");
-    ASSERT_NE(first, std::string::npos);
-    const size_t second = findLine(h, "Begin analysis ", first + 1);
-    ASSERT_NE(second, std::string::npos);
-    EXPECT_EQ(h[first + 1], "Refractor smooth radius (ft/m): 100.000000");
-    EXPECT_EQ(h[second + 1], "Refractor smooth radius (ft/m): 1000.000000");
+    const auto runs = analysisRuns(model->m_history);
+    ASSERT_GE(runs.size(), 2u);
+    ASSERT_FALSE(runs[0].empty() || runs[1].empty());
+    EXPECT_EQ(runs[0][0], "Refractor smooth radius (ft/m): 100.000000");
+    EXPECT_EQ(runs[1][0], "Refractor smooth radius (ft/m): 1000.000000");
 }
 
 // The gridded schedule with anisotropy on the areal survey ends with success and saves the two
