@@ -102,16 +102,6 @@ const std::set<std::string> kDatasetFiles = {
     "ShotGathers.data", "ShotGathers.lookup_offset", "ShotGathers.lookup_count", "TraceTable/", "shot.csv",
     "station.csv", "shot.bin", "station.bin", "coverage.buffer", "information", "history.txt"};
 
-std::set<std::string> entries(const fs::path& folder)
-{
-    std::set<std::string> names;
-    if (!fs::exists(folder))
-        return names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.insert(e.path().filename().string() + (e.is_directory() ? "/" : ""));
-    return names;
-}
-
 std::shared_ptr<DataStore> importOptions(const fs::path& root, const std::vector<std::string>& files,
                                          const std::string& dictionary, const std::string& merge)
 {
@@ -195,7 +185,7 @@ const std::regex kDateLine("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-
 std::shared_ptr<DataStore> expectDataset(const fs::path& folder, int64_t traces, int64_t shots,
                                          const std::vector<std::string>& files)
 {
-    EXPECT_EQ(entries(folder), kDatasetFiles) << folder;
+    EXPECT_EQ(folderEntries(folder), kDatasetFiles) << folder;
     auto info = information(folder);
     EXPECT_TRUE(info) << folder;
     if (info) {
@@ -274,8 +264,8 @@ TEST(SegyImport, ImportsShotsIntoADatasetAndAMerge)
         ASSERT_EQ(again.comments.size(), 1u);
         EXPECT_EQ(again.comments[0], "merge m already exists: nothing imported");
     }
-    EXPECT_EQ(entries(dir / "SeismicDatasets"), (std::set<std::string>{"segy_import_m/"}));
-    EXPECT_EQ(entries(dir / "Merges"), (std::set<std::string>{"m/"}));
+    EXPECT_EQ(folderEntries(dir / "SeismicDatasets"), (std::set<std::string>{"segy_import_m/"}));
+    EXPECT_EQ(folderEntries(dir / "Merges"), (std::set<std::string>{"m/"}));
 
     // A dataset folder left by an earlier run without its merge: the next free versioned folder.
     fs::remove_all(dir / "Merges" / "m");
@@ -305,13 +295,13 @@ TEST(SegyImport, SeveralFilesIntoOneDataset)
 
     // The history names every file once, in the order given.
     expectDataset(dir / "SeismicDatasets" / "segy_import_all", 10 * 12, 10, files);
-    EXPECT_EQ(entries(dir / "SeismicDatasets"), (std::set<std::string>{"segy_import_all/"}));
+    EXPECT_EQ(folderEntries(dir / "SeismicDatasets"), (std::set<std::string>{"segy_import_all/"}));
     EXPECT_EQ(gatherSizes("all", dir.path()), std::vector<int>(10, 12));
 
     const auto merges = imported.ofType("Event_MergeCreated");
     ASSERT_EQ(merges.size(), 1u);
     EXPECT_EQ(merges[0]->value_get("Merge_Name", ""), "all");
-    EXPECT_EQ(entries(dir / "Merges"), (std::set<std::string>{"all/"}));
+    EXPECT_EQ(folderEntries(dir / "Merges"), (std::set<std::string>{"all/"}));
 }
 
 TEST(SegyImport, ConvertToMetersScalesCoordinatesAndNamesTheUnit)
@@ -439,7 +429,7 @@ TEST(SegyImport, RefusalsWriteNothingAndFail)
                 << c.what;
         }
         EXPECT_TRUE(imported.ofType("Event_MergeCreated").empty()) << c.what;
-        EXPECT_TRUE(entries(dir / "SeismicDatasets").empty()) << c.what;
+        EXPECT_TRUE(folderEntries(dir / "SeismicDatasets").empty()) << c.what;
         EXPECT_FALSE(fs::exists(dir / "Merges")) << c.what;
         EXPECT_FALSE(fs::exists(dir.path().parent_path() / "x")) << c.what;
     }
@@ -468,7 +458,7 @@ TEST(SegyImport, PerFileModeRunsChildrenInBatches)
         for (size_t i = 1; i <= c.files; ++i)
             expected.insert(merge + "_file_" + std::to_string(i));
         std::set<std::string> made, announced;
-        for (const auto& name : entries(dir / "Merges"))
+        for (const auto& name : folderEntries(dir / "Merges"))
             if (name.rfind(merge + "_", 0) == 0)
                 made.insert(name.substr(0, name.size() - 1));
         for (const auto& e : imported.ofType("Event_MergeCreated"))
@@ -572,25 +562,6 @@ TEST(SegyImport, RunnerImportsAFileAsAWindowLaunchesIt)
     EXPECT_FALSE(finished[0]->tree_get("JobData")->value_exists("Result"));
 }
 
-namespace {
-
-// Every path under the folder with its bytes (folders with none).
-std::map<std::string, std::string> snapshot(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(e.path(), folder).string();
-        if (e.is_regular_file()) {
-            std::ifstream in(e.path(), std::ios::binary);
-            files[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } else {
-            files[name + "/"] = "";
-        }
-    }
-    return files;
-}
-
-} // namespace
 
 // A second import under a merge name in use fails before it writes anything.
 TEST(SegyImport, RunnerRefusesATakenMergeName)
@@ -603,7 +574,7 @@ TEST(SegyImport, RunnerRefusesATakenMergeName)
     fs::create_directories(root);
     ASSERT_EQ(runHere<SegyImportHDF5>(importOptions(root, {file.string()}, dictionary, "taken")).result, "");
     ASSERT_TRUE(fs::exists(root / "Merges" / "taken"));
-    const auto before = snapshot(root);
+    const auto before = folderTree(root);
 
     EventReader reader;
     ASSERT_TRUE(reader.m_bound);
@@ -612,7 +583,7 @@ TEST(SegyImport, RunnerRefusesATakenMergeName)
     data->value_put("ClassName", "SegyImportHDF5");
     const RunnerResult run = runRunner(data, reader);
     EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_TRUE(snapshot(root) == before);
+    EXPECT_TRUE(folderTree(root) == before);
     EXPECT_TRUE(eventsOfType(run.events, "Event_MergeCreated").empty());
     const auto finished = eventsOfType(run.events, "Event_JobFinished");
     ASSERT_EQ(finished.size(), 1u);
