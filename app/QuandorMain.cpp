@@ -106,18 +106,18 @@ const std::vector<std::string>& QuandorMain::launchCodes()
 std::vector<WindowFactory> QuandorMain::programFactories()
 {
     return {
-        {"", "BasicQuandorAppWidget", false, [](const WindowRequest&) -> QWidget* { return new BasicQuandorAppWidget(); }},
-        {WG::LCUpholeProjectWidget, "UpholeManagerWindow", true,
+        {"", "BasicQuandorAppWidget", [](const WindowRequest&) -> QWidget* { return new BasicQuandorAppWidget(); }},
+        {WG::LCUpholeProjectWidget, "UpholeManagerWindow",
             [](const WindowRequest&) -> QWidget* { return new UpholeManagerWindow(nullptr); }},
-        {WG::LCGravityProjectWidget, "GravityProjectWindow", false,
+        {WG::LCGravityProjectWidget, "GravityProjectWindow",
             [](const WindowRequest&) -> QWidget* { return new GravityProjectWindow(nullptr); }},
-        {WG::LCSWIMainWindow, "SWI_MainWIndow", false,
+        {WG::LCSWIMainWindow, "SWI_MainWIndow",
             [](const WindowRequest& r) -> QWidget* { return new SWI_MainWIndow(r.executionData, nullptr); }},
-        {WG::LCRefractionProject, "TabbedWindow", false,
+        {WG::LCRefractionProject, "TabbedWindow",
             [](const WindowRequest& r) -> QWidget* { return new TabbedWindow(r.executionData, false, nullptr); }},
-        {WG::LCImageProject, "ImageProjectManagerWidget", false,
+        {WG::LCImageProject, "ImageProjectManagerWidget",
             [](const WindowRequest& r) -> QWidget* { return new ImageProjectManagerWidget(r.dataPath, r.imageName); }},
-        {WG::LCSegyMapEditor, "SegyWidget", false,
+        {WG::LCSegyMapEditor, "SegyWidget",
             [](const WindowRequest&) -> QWidget* { return new SegyWidget(false, false); }},
     };
 }

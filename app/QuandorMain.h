@@ -28,11 +28,10 @@ struct WindowRequest {
 };
 
 // One entry of the window table: the launch code (empty for the project window opened without
-// one), the class it builds, whether that class is still a placeholder, and the factory.
+// one), the class it builds and the factory.
 struct WindowFactory {
     std::string code;
     std::string window;
-    bool placeholder = false;
     std::function<QWidget*(const WindowRequest&)> make;
 };
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velmora {
@@ -123,6 +124,12 @@ public:
     std::vector<std::shared_ptr<SWI_PickList>> Locations;
     bool ApplyTaper = false;
     std::shared_ptr<Line> ProfileLine;
+    // The predicted dispersion curves of the inversion window's last solution, by mode: points
+    // (frequency, phase velocity) for the frequency-velocity display and (frequency, wavenumber)
+    // for the frequency-wavenumber display, in project units. The inversion window fills and
+    // clears them; the dispersion windows draw them in the mode colours.
+    std::map<int32_t, std::vector<std::pair<double, double>>> PredictedCurvesFV;
+    std::map<int32_t, std::vector<std::pair<double, double>>> PredictedCurvesFK;
     int32_t RangeMinimum1 = 1000000000;
     int32_t RangeMaximum1 = -1000000000;
     int32_t RangeMinimum2 = 1000000000;

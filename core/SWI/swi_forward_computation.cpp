@@ -9,6 +9,7 @@
 #include "Shared/Base/Errors.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace Velmora {
@@ -211,6 +212,7 @@ void swi_forward_computation::compute_dispersion_curves(
     if (V < 1)
         return;
     curveFound->clear(false);
+    m_details.clear();
     const double* scan = velocityScan->m_data;
     std::vector<int32_t> bracket(static_cast<size_t>(std::max(M, 0)));
     std::vector<int32_t> below(static_cast<size_t>(std::max(M, 0)));
@@ -230,6 +232,12 @@ void swi_forward_computation::compute_dispersion_curves(
         for (int32_t j = 0; j < V && found < M; ++j) {
             const cd d = stiffness_matrix_determinant(scan[j], k, thickness, vp, vs, density, n);
             real[static_cast<size_t>(j)] = d.real();
+            if (m_option2) {
+                char line[200];
+                std::snprintf(line, sizeof line, "idxk = %d  idxv = %d  mode = %d   det = (%f, %f) vel = %f  freq = %f", i,
+                              j, found, d.real(), d.imag(), scan[j], scan[j] * k);
+                m_details.emplace_back(line);
+            }
             if (!finite(d))
                 continue;
             if (previous >= 0 && signOf(real[static_cast<size_t>(previous)]) != signOf(d.real())) {

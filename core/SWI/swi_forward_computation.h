@@ -5,6 +5,8 @@
 #include <complex>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Velmora {
 
@@ -56,9 +58,12 @@ public:
                                    const std::shared_ptr<Array_Double_1D>& vp, const std::shared_ptr<Array_Double_1D>& vs,
                                    const std::shared_ptr<Array_Double_1D>& density, int n);
 
-    // Diagnostic output only; no result depends on them.
+    // Diagnostic output only; no result depends on them. With m_option2 (the detail switch) set,
+    // the modes scan appends one line per determinant evaluation to m_details, which it empties
+    // first; the caller decides where the lines go.
     bool m_option1 = false;
     bool m_option2 = false;
+    std::vector<std::string> m_details;
 
     // The wavenumber of a wavelength: this constant, not 2·pi to more digits.
     static constexpr double TwoPi = 6.28318;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cctype>
@@ -28,6 +29,10 @@
 #include <iostream>
 #include <limits>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 
 namespace Velmora {
@@ -73,6 +78,22 @@ public:
     bool read(unsigned char* destination, uint64_t count)
     {
         return count == 0 || std::fread(destination, 1, count, m_file) == count;
+    }
+    // Up to count bytes at position, past the stream's buffer (its position is not used); the
+    // bytes read, fewer at the end of the file or on an error.
+    int64_t readAt(int64_t position, unsigned char* destination, int64_t count)
+    {
+        int64_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fileno(m_file), destination + done, static_cast<size_t>(count - done),
+                                      static_cast<off_t>(position + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        return done;
     }
     FILE* get() const { return m_file; }
 
@@ -169,6 +190,186 @@ std::string byteRange(int64_t position, int64_t width)
 {
     return std::to_string(position + 1) + "-" + std::to_string(position + width);
 }
+
+// The ranges of the header range scan: over the headers added, the minimum and maximum of the
+// header read as 4-byte integers, IEEE and IBM floats at each of the 237 byte offsets and as
+// 2-byte integers at each of the 239, in the file's byte order. Each reading keeps what the
+// word-by-word Buffer getters give, compared as std::min and std::max compare: a NaN met first
+// stays, a later one changes nothing. The words are held by offset modulo 4 (lane j of phase k
+// is the word at byte k + 4j; modulo 2 for the 2-byte ones), so that a header is taken as runs
+// of adjacent words, four or eight to a vector step. A header needs Slack readable bytes after
+// its 240: the lanes past the last offset read them, and are never reported.
+class HeaderRanges {
+public:
+    static constexpr int64_t Slack = 16;
+
+    explicit HeaderRanges(bool bigEndian) : m_bigEndian(bigEndian) {}
+
+    void add(const unsigned char* header)
+    {
+        if (m_bigEndian)
+            take<true>(header);
+        else
+            take<false>(header);
+        m_any = true;
+    }
+
+    bool any() const { return m_any; }
+
+    void write(Table& int16, Table& int32, Table& ibm, Table& ieee) const
+    {
+        for (size_t p = 0; p < 239; ++p) {
+            int16.putInt32(p, 1, m_lo16[p % 2][p / 2]);
+            int16.putInt32(p, 2, m_hi16[p % 2][p / 2]);
+        }
+        for (size_t p = 0; p < 237; ++p) {
+            const size_t k = p % 4;
+            const size_t j = p / 4;
+            int32.putInt32(p, 1, m_lo32[k][j]);
+            int32.putInt32(p, 2, m_hi32[k][j]);
+            ibm.putDouble(p, 1, static_cast<double>(m_loIBM[k][j]));
+            ibm.putDouble(p, 2, static_cast<double>(m_hiIBM[k][j]));
+            ieee.putDouble(p, 1, static_cast<double>(m_loIEEE[k][j]));
+            ieee.putDouble(p, 2, static_cast<double>(m_hiIEEE[k][j]));
+        }
+    }
+
+private:
+    static constexpr int Words = 60;  // lanes of one 4-byte phase: offsets up to 236
+    static constexpr int Shorts = 120; // lanes of one 2-byte phase: offsets up to 238
+
+#if defined(__SSE2__)
+    // Four words at p, in the file's byte order.
+    template <bool Swap> static __m128i words(const unsigned char* p)
+    {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if constexpr (Swap) {
+            w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+            w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+        }
+        return w;
+    }
+
+    // Buffer::floatFromIBM of four words: the fraction times 2^(4 * exponent - 280), exact in
+    // double and rounded once to float, which is what the word-by-word decoding gives in its
+    // normal, overflowing and underflowing cases alike; the sign goes on unless the word is all
+    // zero but for it (that word reads as +0).
+    static __m128 ibm(__m128i w)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i fraction = _mm_and_si128(w, _mm_set1_epi32(0x00FFFFFF));
+        const __m128i exponent = _mm_and_si128(_mm_srli_epi32(w, 24), _mm_set1_epi32(0x7F));
+        // The biased double exponent of 2^(4e - 280): 4e + 743.
+        const __m128i scale = _mm_add_epi32(_mm_slli_epi32(exponent, 2), _mm_set1_epi32(743));
+        const __m128d scale01 = _mm_castsi128_pd(_mm_slli_epi64(_mm_unpacklo_epi32(scale, zero), 52));
+        const __m128d scale23 = _mm_castsi128_pd(_mm_slli_epi64(_mm_unpackhi_epi32(scale, zero), 52));
+        const __m128d value01 = _mm_mul_pd(_mm_cvtepi32_pd(fraction), scale01);
+        const __m128d value23 = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(fraction, _MM_SHUFFLE(1, 0, 3, 2))), scale23);
+        const __m128 value = _mm_movelh_ps(_mm_cvtpd_ps(value01), _mm_cvtpd_ps(value23));
+        const __m128i signOnly = _mm_cmpeq_epi32(_mm_and_si128(w, _mm_set1_epi32(0x7FFFFFFF)), zero);
+        const __m128i sign = _mm_andnot_si128(signOnly, _mm_and_si128(w, _mm_set1_epi32(static_cast<int32_t>(0x80000000u))));
+        return _mm_or_ps(value, _mm_castsi128_ps(sign));
+    }
+
+    // v where v < lo, else lo (SSE2 has no 32-bit integer minimum).
+    static __m128i below(__m128i v, __m128i lo)
+    {
+        const __m128i less = _mm_cmplt_epi32(v, lo);
+        return _mm_or_si128(_mm_and_si128(less, v), _mm_andnot_si128(less, lo));
+    }
+    static __m128i above(__m128i v, __m128i hi)
+    {
+        const __m128i more = _mm_cmpgt_epi32(v, hi);
+        return _mm_or_si128(_mm_and_si128(more, v), _mm_andnot_si128(more, hi));
+    }
+
+    template <bool Swap> void take(const unsigned char* header)
+    {
+        const bool first = !m_any;
+        for (int k = 0; k < 4; ++k) {
+            for (int j = 0; j < Words; j += 4) {
+                const __m128i w = words<Swap>(header + k + 4 * j);
+                const __m128 ieee = _mm_castsi128_ps(w);
+                const __m128 ibmValue = ibm(w);
+                auto* lo32 = reinterpret_cast<__m128i*>(&m_lo32[k][j]);
+                auto* hi32 = reinterpret_cast<__m128i*>(&m_hi32[k][j]);
+                if (first) {
+                    *lo32 = *hi32 = w;
+                    _mm_store_ps(&m_loIEEE[k][j], ieee);
+                    _mm_store_ps(&m_hiIEEE[k][j], ieee);
+                    _mm_store_ps(&m_loIBM[k][j], ibmValue);
+                    _mm_store_ps(&m_hiIBM[k][j], ibmValue);
+                    continue;
+                }
+                *lo32 = below(w, *lo32);
+                *hi32 = above(w, *hi32);
+                // minps(v, lo) is v < lo ? v : lo, as std::min(lo, v); maxps likewise.
+                _mm_store_ps(&m_loIEEE[k][j], _mm_min_ps(ieee, _mm_load_ps(&m_loIEEE[k][j])));
+                _mm_store_ps(&m_hiIEEE[k][j], _mm_max_ps(ieee, _mm_load_ps(&m_hiIEEE[k][j])));
+                _mm_store_ps(&m_loIBM[k][j], _mm_min_ps(ibmValue, _mm_load_ps(&m_loIBM[k][j])));
+                _mm_store_ps(&m_hiIBM[k][j], _mm_max_ps(ibmValue, _mm_load_ps(&m_hiIBM[k][j])));
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            for (int j = 0; j < Shorts; j += 8) {
+                __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(header + k + 2 * j));
+                if constexpr (Swap)
+                    w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+                auto* lo16 = reinterpret_cast<__m128i*>(&m_lo16[k][j]);
+                auto* hi16 = reinterpret_cast<__m128i*>(&m_hi16[k][j]);
+                *lo16 = first ? w : _mm_min_epi16(w, *lo16);
+                *hi16 = first ? w : _mm_max_epi16(w, *hi16);
+            }
+        }
+    }
+#else
+    template <bool Swap> static uint32_t word(const unsigned char* p)
+    {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return Swap ? __builtin_bswap32(w) : w;
+    }
+
+    template <class T> static void widen(T& lo, T& hi, T v, bool first)
+    {
+        lo = first ? v : std::min(lo, v);
+        hi = first ? v : std::max(hi, v);
+    }
+
+    template <bool Swap> void take(const unsigned char* header)
+    {
+        const bool first = !m_any;
+        for (int k = 0; k < 4; ++k) {
+            for (int j = 0; j < Words; ++j) {
+                const uint32_t w = word<Swap>(header + k + 4 * j);
+                float ieee;
+                std::memcpy(&ieee, &w, 4);
+                widen(m_lo32[k][j], m_hi32[k][j], static_cast<int32_t>(w), first);
+                widen(m_loIEEE[k][j], m_hiIEEE[k][j], ieee, first);
+                widen(m_loIBM[k][j], m_hiIBM[k][j], Buffer::floatFromIBM(w), first);
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            for (int j = 0; j < Shorts; ++j) {
+                uint16_t w;
+                std::memcpy(&w, header + k + 2 * j, 2);
+                widen(m_lo16[k][j], m_hi16[k][j], static_cast<int16_t>(Swap ? __builtin_bswap16(w) : w), first);
+            }
+        }
+    }
+#endif
+
+    bool m_bigEndian;
+    bool m_any = false;
+    alignas(16) int32_t m_lo32[4][Words] = {};
+    alignas(16) int32_t m_hi32[4][Words] = {};
+    alignas(16) float m_loIEEE[4][Words] = {};
+    alignas(16) float m_hiIEEE[4][Words] = {};
+    alignas(16) float m_loIBM[4][Words] = {};
+    alignas(16) float m_hiIBM[4][Words] = {};
+    alignas(16) int16_t m_lo16[2][Shorts] = {};
+    alignas(16) int16_t m_hi16[2][Shorts] = {};
+};
 
 } // namespace
 
@@ -821,49 +1022,42 @@ void Segy::rangetable_create(int64_t count, const std::atomic<bool>* stop)
         return;
     }
     const int64_t n = std::min(count, m_traceCount);
-    // Ranges gathered in plain arrays, written into the tables once at the end.
-    std::vector<int32_t> min16(239), max16(239), min32(237), max32(237);
-    std::vector<double> minIBM(237), maxIBM(237), minIEEE(237), maxIEEE(237);
-    bool any = false;
-    auto widen = [&](auto& lo, auto& hi, size_t p, auto v) {
-        if (!any) {
-            lo[p] = hi[p] = v;
-        } else {
-            lo[p] = std::min(lo[p], v);
-            hi[p] = std::max(hi[p], v);
-        }
+    // Short traces are read whole, a block of them per read, and their headers taken where they
+    // lie; long ones header by header, so that the scan never reads many times the header bytes.
+    const bool wholeTraces = m_bytesPerTrace <= RangeScanWholeTraceBytes;
+    const int64_t perRead = wholeTraces ? std::max<int64_t>(1, RangeScanBlockBytes / m_bytesPerTrace) : 1;
+    const int64_t stride = wholeTraces ? m_bytesPerTrace : TraceHeaderBytes;
+    std::vector<unsigned char> block(static_cast<size_t>(perRead * stride + HeaderRanges::Slack), 0);
+    HeaderRanges ranges(m_swap);
+    // The header of the last trace read stays in m_traceHeader, as the reads into it left it.
+    const unsigned char* last = nullptr;
+    const auto keepLast = [&] {
+        if (last)
+            std::memcpy(m_traceHeader->m_array, last, TraceHeaderBytes);
     };
-    for (int64_t i = 0; i < n; ++i) {
-        if (stop && stop->load(std::memory_order_relaxed))
-            return;
-        if (i % 10000 == 0)
-            std::cout << "Segy::rangetable_create " << i << " of " << n << std::endl;
-        if (!file.seek(m_firstTraceByte + i * m_bytesPerTrace) || !file.read(m_traceHeader->m_array, TraceHeaderBytes))
-            continue;
-        for (size_t p = 0; p < 237; ++p) {
-            widen(minIEEE, maxIEEE, p, static_cast<double>(m_traceHeader->getFloatIEEE(uint64_t(p))));
-            widen(minIBM, maxIBM, p, static_cast<double>(ibmAt(m_traceHeader, p)));
+    for (int64_t i = 0; i < n;) {
+        const int64_t traces = std::min(perRead, n - i);
+        const int64_t position = m_firstTraceByte + i * m_bytesPerTrace;
+        const int64_t got = file.readAt(position, block.data(), wholeTraces ? traces * m_bytesPerTrace : TraceHeaderBytes);
+        for (int64_t j = 0; j < traces; ++j, ++i) {
+            if (stop && stop->load(std::memory_order_relaxed)) {
+                keepLast();
+                return;
+            }
+            if (i % 10000 == 0)
+                std::cout << "Segy::rangetable_create " << i << " of " << n << std::endl;
+            // A trace whose header the file does not hold whole is left out.
+            if (j * stride + TraceHeaderBytes > got)
+                continue;
+            last = block.data() + j * stride;
+            ranges.add(last);
         }
-        for (size_t p = 0; p < 239; ++p)
-            widen(min16, max16, p, static_cast<int32_t>(m_traceHeader->getInt16(uint64_t(p))));
-        for (size_t p = 0; p < 237; ++p)
-            widen(min32, max32, p, m_traceHeader->getInt32(uint64_t(p)));
-        any = true;
+        keepLast();
+        last = nullptr;
     }
-    if (!any)
+    if (!ranges.any())
         return;
-    for (size_t p = 0; p < 239; ++p) {
-        m_rangeInt16->putInt32(p, 1, min16[p]);
-        m_rangeInt16->putInt32(p, 2, max16[p]);
-    }
-    for (size_t p = 0; p < 237; ++p) {
-        m_rangeInt32->putInt32(p, 1, min32[p]);
-        m_rangeInt32->putInt32(p, 2, max32[p]);
-        m_rangeFloatIBM->putDouble(p, 1, minIBM[p]);
-        m_rangeFloatIBM->putDouble(p, 2, maxIBM[p]);
-        m_rangeFloatIEEE->putDouble(p, 1, minIEEE[p]);
-        m_rangeFloatIEEE->putDouble(p, 2, maxIEEE[p]);
-    }
+    ranges.write(*m_rangeInt16, *m_rangeInt32, *m_rangeFloatIBM, *m_rangeFloatIEEE);
 }
 
 std::shared_ptr<Table> Segy::rawTraceHeaders(int first, int count, int kind)
@@ -967,36 +1161,61 @@ void Segy::generate_sort_information()
     auto gather = Gather::instance();
     const int64_t traces = traceCount();
     bool complete = true;
+    // The scan goes by blocks of SortBlockTraces traces: geometry is taken for every trace of a
+    // block, and the scan ends after the block in which both orders broke. Each block is read in
+    // pieces of at most SortBlockBytes, as the two-header scan reads, so that the block read and
+    // the traces that take its headers (each holding a sample array) stay in the cache.
+    int64_t piece = SortBlockTraces;
+    int64_t fileEnd = -1;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_bytesPerTrace > 0)
+            piece = std::clamp<int64_t>(SortBlockBytes / m_bytesPerTrace, 1, SortBlockTraces);
+        std::error_code error;
+        const auto size = std::filesystem::file_size(m_fileName, error);
+        if (!error)
+            fileEnd = static_cast<int64_t>(size);
+    }
+    // Whether the file still holds the block whole; one it does not is read as one block, so that
+    // its failure is met and reported as a read of the whole block.
+    const auto holds = [&](int64_t first, int64_t count) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return fileEnd >= m_firstTraceByte + (first + count) * m_bytesPerTrace;
+    };
 
-    for (int64_t start = 0; start < traces; start += SortBlockTraces) {
-        const int n = sequentialEnsemble(gather, m_sortDictionary, false, true, start, SortBlockTraces, false);
-        if (n <= 0) {
-            // The file layer has reported the failed read; lists of an unread part would lie.
-            complete = false;
-            break;
-        }
-        if (m_extractGeometry && m_shotGeometry && m_stationGeometry) {
-            m_stationGeometry->addGather(gather, false);
-            m_shotGeometry->addGather(gather, false);
-            gather->computeOffsetAndAzimuth(false);
-            m_stationGeometry->updateStatistics(gather);
-            m_shotGeometry->updateStatistics(gather);
-        }
-        station.bind(*gather->m_dictionary);
-        shot.bind(*gather->m_dictionary);
-        for (int i = 0; i < n; ++i) {
-            Trace& trace = *gather->m_traceList[static_cast<size_t>(i)];
-            const int64_t fileIndex = start + i;
-            if (station.m_holds && !station.visit(trace, fileIndex)) {
-                std::cout << "Segy::generate_sort_information ERROR "
-                          << " start " << start << " keep_checking_stations " << 1 << " is_curr_station " << 0
-                          << " current_station_counter " << station.m_ensemble << " list size "
-                          << static_cast<int64_t>(m_stationStart.size()) - 1 << std::endl;
-                std::cout << "Segy::generate_sort_information ERROR "
-                          << " file " << m_fileName << std::endl;
+    for (int64_t start = 0; start < traces && complete; start += SortBlockTraces) {
+        const int64_t blockEnd = std::min(traces, start + SortBlockTraces);
+        const int64_t step = holds(start, blockEnd - start) ? piece : SortBlockTraces;
+        for (int64_t first = start; first < blockEnd; first += step) {
+            const int n = sequentialEnsemble(gather, m_sortDictionary, false, true, first, std::min(step, blockEnd - first), false);
+            if (n <= 0) {
+                // The file layer has reported the failed read; lists of an unread part would lie.
+                complete = false;
+                break;
             }
-            if (shot.m_holds)
-                Errors::ok(shot.visit(trace, fileIndex), "err", __LINE__, kSource);
+            if (m_extractGeometry && m_shotGeometry && m_stationGeometry) {
+                m_stationGeometry->addGather(gather, false);
+                m_shotGeometry->addGather(gather, false);
+                gather->computeOffsetAndAzimuth(false);
+                m_stationGeometry->updateStatistics(gather);
+                m_shotGeometry->updateStatistics(gather);
+            }
+            station.bind(*gather->m_dictionary);
+            shot.bind(*gather->m_dictionary);
+            for (int i = 0; i < n; ++i) {
+                Trace& trace = *gather->m_traceList[static_cast<size_t>(i)];
+                const int64_t fileIndex = first + i;
+                if (station.m_holds && !station.visit(trace, fileIndex)) {
+                    std::cout << "Segy::generate_sort_information ERROR "
+                              << " start " << start << " keep_checking_stations " << 1 << " is_curr_station " << 0
+                              << " current_station_counter " << station.m_ensemble << " list size "
+                              << static_cast<int64_t>(m_stationStart.size()) - 1 << std::endl;
+                    std::cout << "Segy::generate_sort_information ERROR "
+                              << " file " << m_fileName << std::endl;
+                }
+                if (shot.m_holds)
+                    Errors::ok(shot.visit(trace, fileIndex), "err", __LINE__, kSource);
+            }
         }
         if (!station.m_holds && !shot.m_holds)
             break;

@@ -126,10 +126,17 @@ public:
     // for gigabytes at once.
     static constexpr int64_t MaxBlockBytes = int64_t(256) << 20;
     static constexpr int64_t SortBlockTraces = 20000;
+    // The sort scan reads its blocks of SortBlockTraces in pieces of at most this many bytes.
+    static constexpr int64_t SortBlockBytes = int64_t(1) << 20;
     static constexpr int64_t TwoHeaderBlockTraces = 100000;
     // The two-header scan reads at most this many bytes of traces at a time: each trace read
     // also holds a sample array, so a count alone would let long traces take gigabytes.
     static constexpr int64_t TwoHeaderBlockBytes = int64_t(16) << 20;
+    // The header range scan reads traces up to this length whole, RangeScanBlockBytes of them
+    // per read, and longer ones header by header: past about this length a separate read of the
+    // header costs less than reading the trace.
+    static constexpr int64_t RangeScanWholeTraceBytes = 8192;
+    static constexpr int64_t RangeScanBlockBytes = int64_t(1) << 20;
     // Revision-2 binary-header words (offsets in the 400-byte header).
     static constexpr uint64_t ExtendedSamplesOffset = 68;   // uint32, overrides the 16-bit count
     static constexpr uint64_t ExtendedIntervalOffset = 72;  // IEEE double, overrides the 16-bit interval

@@ -86,13 +86,15 @@ struct BlockHooks {
 };
 
 // Walks the blocks of a file's lines; a line of two characters or fewer closes a block, and lines
-// whose first two fields are not numbers are passed over and reported once.
-void readBlocks(const std::vector<std::string>& lines, const std::string& path, const BlockHooks& hooks)
+// whose first two fields are not numbers are passed over, each noted, and reported once.
+void readBlocks(const std::vector<std::string>& lines, const std::string& path, const BlockHooks& hooks,
+                UpholeSurvey_ImportResult& result)
 {
     std::shared_ptr<UpholeSurvey_Location> open;
     int counter = 1;
-    bool skipped = false;
+    int32_t lineNumber = 0;
     for (const auto& line : lines) {
+        ++lineNumber;
         if (hooks.line)
             hooks.line(line);
         if (line.size() <= 2) {
@@ -108,7 +110,7 @@ void readBlocks(const std::vector<std::string>& lines, const std::string& path, 
         double a = 0;
         double b = 0;
         if (!number(tokens[0], a) || !number(tokens[1], b)) {
-            skipped = true;
+            result.linesSkipped.push_back({path, lineNumber, "the first two fields are not numbers"});
             continue;
         }
         if (!open) {
@@ -119,8 +121,20 @@ void readBlocks(const std::vector<std::string>& lines, const std::string& path, 
             hooks.row(*open, a, b);
         }
     }
-    if (skipped)
+    if (!result.linesSkipped.empty())
         Errors::handle("lines without numbers skipped: " + path, __LINE__, kFile);
+}
+
+// The non-empty lines of a file with their 1-based numbers in the file; false when it cannot be read.
+bool numberedLines(const std::string& path, std::vector<std::pair<int32_t, std::string>>& lines)
+{
+    std::vector<std::string> all;
+    if (!QuandorFileSystem::singleton().ascii_read(path, all, true))
+        return false;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (!all[i].empty())
+            lines.emplace_back(static_cast<int32_t>(i + 1), all[i]);
+    return true;
 }
 
 } // namespace
@@ -621,65 +635,86 @@ double UpholeSurvey::maxDepth()
 
 // ---- importers ----------------------------------------------------------------------------------
 
-void UpholeSurvey::ascii_read_v1_depth_vint(const std::string& path, bool append)
+void UpholeSurvey::takeLocations(std::vector<std::shared_ptr<UpholeSurvey_Location>>& read, bool append)
 {
-    std::vector<std::string> lines;
-    if (!importLines(path, true, lines))
+    if (read.empty())
         return;
     if (!append)
         m_locations.clear();
-    readBlocks(
-        lines, path,
-        {[](const std::string& line) {
-             Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint line = " + line);
-         },
-         [] { Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint end line"); },
-         [this](double x, double y, const std::string& name) {
-             Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint new loc");
-             auto location = add(x, y, 0, name, Uphole_Strings::UpholeType_DepthVint);
-             Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint  x " + fmt(x) + " y " + fmt(y));
-             return location;
-         },
-         [](UpholeSurvey_Location& location, double depth, double vint) {
-             location.add_depth_vint(depth, vint);
-             Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint  d " + fmt(depth) + " vt " + fmt(vint));
-         }});
-    save();
+    m_locations.insert(m_locations.end(), read.begin(), read.end());
+    m_selected = read.back();
 }
 
-void UpholeSurvey::ascii_read_v1_depth_time(const std::string& path, bool append)
+UpholeSurvey_ImportResult UpholeSurvey::ascii_read_v1(const std::string& path, bool append, bool vint)
 {
+    UpholeSurvey_ImportResult result;
     std::vector<std::string> lines;
-    if (!importLines(path, true, lines))
-        return;
-    if (!append)
-        m_locations.clear();
-    readBlocks(lines, path,
-               {nullptr, nullptr,
-                [this](double x, double y, const std::string& name) {
-                    auto location = add(x, y, 0, name, Uphole_Strings::UpholeType_DepthTime);
-                    Errors::printLine("UpholeSurvey::ascii_read_f1  x " + fmt(x) + " y " + fmt(y));
-                    return location;
-                },
-                [](UpholeSurvey_Location& location, double depth, double time) {
-                    location.add_depth_time(depth, time, time);
-                }});
+    if (!importLines(path, true, lines)) {
+        result.filesSkipped.push_back({path, 0, "the file cannot be read"});
+        return result;
+    }
+    std::vector<std::shared_ptr<UpholeSurvey_Location>> read;
+    const std::string type = vint ? Uphole_Strings::UpholeType_DepthVint : Uphole_Strings::UpholeType_DepthTime;
+    BlockHooks hooks;
+    hooks.open = [&read, &type, vint](double x, double y, const std::string& name) {
+        if (vint)
+            Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint new loc");
+        auto location = std::make_shared<UpholeSurvey_Location>(x, y, 0, name, type);
+        read.push_back(location);
+        Errors::printLine(std::string(vint ? "UpholeSurvey::ascii_read_v1_depth_vint " : "UpholeSurvey::ascii_read_f1 ")
+                          + " x " + fmt(x) + " y " + fmt(y));
+        return location;
+    };
+    if (vint) {
+        hooks.line = [](const std::string& line) {
+            Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint line = " + line);
+        };
+        hooks.blockEnd = [] { Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint end line"); };
+        hooks.row = [](UpholeSurvey_Location& location, double depth, double v) {
+            location.add_depth_vint(depth, v);
+            Errors::printLine("UpholeSurvey::ascii_read_v1_depth_vint  d " + fmt(depth) + " vt " + fmt(v));
+        };
+    } else {
+        hooks.row = [](UpholeSurvey_Location& location, double depth, double time) {
+            location.add_depth_time(depth, time, time);
+        };
+    }
+    readBlocks(lines, path, hooks, result);
+    result.locationsRead = static_cast<int32_t>(read.size());
+    takeLocations(read, append);
     save();
+    return result;
 }
 
-void UpholeSurvey::ascii_read_vkq(std::vector<std::string>& paths, bool append)
+UpholeSurvey_ImportResult UpholeSurvey::ascii_read_v1_depth_vint(const std::string& path, bool append)
 {
-    if (!append)
-        m_locations.clear();
+    return ascii_read_v1(path, append, true);
+}
+
+UpholeSurvey_ImportResult UpholeSurvey::ascii_read_v1_depth_time(const std::string& path, bool append)
+{
+    return ascii_read_v1(path, append, false);
+}
+
+UpholeSurvey_ImportResult UpholeSurvey::ascii_read_vkq(std::vector<std::string>& paths, bool append)
+{
+    UpholeSurvey_ImportResult result;
+    std::vector<std::shared_ptr<UpholeSurvey_Location>> read;
     for (const auto& path : paths) {
-        std::vector<std::string> lines;
-        if (!QuandorFileSystem::singleton().ascii_read(path, lines, false) || lines.size() < 13)
+        std::vector<std::pair<int32_t, std::string>> lines;
+        if (!numberedLines(path, lines)) {
+            result.filesSkipped.push_back({path, 0, "the file cannot be read"});
             continue;
-        // Lines count from 1 as the format numbers them.
+        }
+        if (lines.size() < 13) {
+            result.filesSkipped.push_back({path, 0, "fewer than 13 non-empty lines"});
+            continue;
+        }
+        // Lines count from 1 as the format numbers them, empty lines left out.
         std::vector<std::string> position;
-        Tools_Strings::splitSpace(lines[8], position);
+        Tools_Strings::splitSpace(lines[8].second, position);
         std::vector<std::string> countLine;
-        Tools_Strings::splitChar(lines[10], countLine, ':');
+        Tools_Strings::splitChar(lines[10].second, countLine, ':');
         double x = 0;
         double y = 0;
         const bool coordinates = position.size() >= 2 && position[0].size() > 1 && position[1].size() > 1
@@ -694,47 +729,65 @@ void UpholeSurvey::ascii_read_vkq(std::vector<std::string>& paths, bool append)
                 m = -1;
         }
         if (!coordinates || m < 0 || m > static_cast<long long>(lines.size()) - 12) {
+            if (!coordinates)
+                result.filesSkipped.push_back({path, lines[8].first, "no easting and northing"});
+            else if (m < 0)
+                result.filesSkipped.push_back({path, lines[10].first, "no sample count"});
+            else
+                result.filesSkipped.push_back({path, lines[10].first, "the sample count exceeds the lines present"});
             Errors::handle("bad VKQ header: " + path, __LINE__, kFile);
             continue;
         }
         std::vector<std::pair<double, double>> samples;
-        bool good = true;
-        for (long long k = 0; k < m && good; ++k) {
+        int32_t bad = 0;
+        for (long long k = 0; k < m && bad == 0; ++k) {
+            const auto& line = lines[static_cast<size_t>(12 + k)];
             std::vector<std::string> tokens;
-            Tools_Strings::splitSpace(lines[static_cast<size_t>(12 + k)], tokens);
+            Tools_Strings::splitSpace(line.second, tokens);
             double d = 0;
             double t = 0;
-            good = tokens.size() >= 2 && number(tokens[0], d) && number(tokens[1], t);
-            samples.emplace_back(d, t);
+            if (tokens.size() >= 2 && number(tokens[0], d) && number(tokens[1], t))
+                samples.emplace_back(d, t);
+            else
+                bad = line.first;
         }
-        if (!good) {
+        if (bad != 0) {
+            result.filesSkipped.push_back({path, bad, "a sample line is not a depth and a time"});
             Errors::handle("bad VKQ sample line: " + path, __LINE__, kFile);
             continue;
         }
-        const std::string& name = lines[3];
+        const std::string& name = lines[3].second;
         Errors::printLine("UpholeSurvey::ascii_read_vkq  x " + fmt(x) + " y " + fmt(y) + " num "
                           + std::to_string(m));
-        auto location = add(x, y, 0, name, Uphole_Strings::UpholeType_DepthTime);
+        auto location = std::make_shared<UpholeSurvey_Location>(x, y, 0, name, Uphole_Strings::UpholeType_DepthTime);
         for (auto it = samples.rbegin(); it != samples.rend(); ++it)
             location->add_depth_time(it->first, it->second, it->second);
+        read.push_back(location);
     }
+    result.locationsRead = static_cast<int32_t>(read.size());
+    if (read.empty())
+        return result;
+    takeLocations(read, append);
     save();
+    return result;
 }
 
-void UpholeSurvey::ascii_read_quorve(const std::string& path, bool append)
+UpholeSurvey_ImportResult UpholeSurvey::ascii_read_quorve(const std::string& path, bool append)
 {
-    std::vector<std::string> lines;
-    if (!importLines(path, false, lines))
-        return;
-    if (!append)
-        m_locations.clear();
+    UpholeSurvey_ImportResult result;
+    std::vector<std::pair<int32_t, std::string>> lines;
+    if (!numberedLines(path, lines)) {
+        Errors::handle("bad file", __LINE__, kFile);
+        result.filesSkipped.push_back({path, 0, "the file cannot be read"});
+        return result;
+    }
     static const std::vector<char> kept{',', '.'};
     // Numbers keep their signs: a coordinate west or south of the origin is negative.
     static const std::vector<char> keptNumbers{',', '.', '-', '+'};
+    std::vector<std::shared_ptr<UpholeSurvey_Location>> read;
     std::shared_ptr<UpholeSurvey_Location> open;
     bool coordinatesPending = false;
-    bool skipped = false;
-    for (const auto& line : lines) {
+    for (const auto& [lineNumber, line] : lines) {
         const std::string cleaned = Tools_Strings::removeCrap(line, kept);
         if (cleaned.size() <= 4) {
             open = nullptr;
@@ -745,7 +798,8 @@ void UpholeSurvey::ascii_read_quorve(const std::string& path, bool append)
         Tools_Strings::splitCSV(cleaned, tokens);
         if (!open) {
             if (tokens.size() == 1) {
-                open = add(0, 0, 0, tokens[0], Uphole_Strings::UpholeType_DepthTime);
+                open = std::make_shared<UpholeSurvey_Location>(0, 0, 0, tokens[0], Uphole_Strings::UpholeType_DepthTime);
+                read.push_back(open);
                 coordinatesPending = true;
             }
             continue;
@@ -759,7 +813,7 @@ void UpholeSurvey::ascii_read_quorve(const std::string& path, bool append)
         for (size_t k = 0; k < 3 && good; ++k)
             good = number(values[k], v[k]);
         if (!good) {
-            skipped = true;
+            result.linesSkipped.push_back({path, lineNumber, "the first three fields are not numbers"});
             continue;
         }
         if (coordinatesPending) {
@@ -776,9 +830,14 @@ void UpholeSurvey::ascii_read_quorve(const std::string& path, bool append)
             open->add_depth_time(v[0], v[1], v[2]);
         }
     }
-    if (skipped)
+    if (!result.linesSkipped.empty())
         Errors::handle("lines without numbers skipped: " + path, __LINE__, kFile);
+    result.locationsRead = static_cast<int32_t>(read.size());
+    if (read.empty())
+        return result;
+    takeLocations(read, append);
     save();
+    return result;
 }
 
 // ---- survey-wide values and grids ---------------------------------------------------------------

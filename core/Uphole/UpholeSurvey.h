@@ -26,6 +26,23 @@ inline const std::string CompMethod1_Time = "CompMethod1_Time";
 inline const std::string CompMethod1_Vel = "CompMethod1_Vel";
 } // namespace Uphole_Strings
 
+// What one import passed over: a line (its 1-based number in the file) or a whole file (the line
+// that made it unreadable, 0 when none), and why.
+struct UpholeSurvey_ImportSkip {
+    std::string file;
+    int32_t line = 0;
+    std::string reason;
+};
+
+// What one import did: the locations it read and what it skipped. A replacing import that read no
+// location has left the survey and its files as they were.
+struct UpholeSurvey_ImportResult {
+    int32_t locationsRead = 0;
+    std::vector<UpholeSurvey_ImportSkip> linesSkipped;
+    std::vector<UpholeSurvey_ImportSkip> filesSkipped;
+    bool skippedAnything() const { return !linesSkipped.empty() || !filesSkipped.empty(); }
+};
+
 // One borehole of an uphole survey: its map position and its samples (depth, measured time,
 // corrected time, interval velocity). Its store is its persistent form: whatever the store
 // holds besides the fields read here travels with the location unchanged.
@@ -105,11 +122,14 @@ public:
     void rangeXY(const std::shared_ptr<Bounds>& xRange, const std::shared_ptr<Bounds>& yRange);
     double maxDepth();
 
-    // ---- importers; each ends with save()
-    void ascii_read_v1_depth_vint(const std::string& path, bool append);
-    void ascii_read_v1_depth_time(const std::string& path, bool append);
-    void ascii_read_vkq(std::vector<std::string>& paths, bool append);
-    void ascii_read_quorve(const std::string& path, bool append);
+    // ---- importers
+    // Each reads into a list of its own. The simple format appends what it read (or replaces the
+    // locations with it) and saves; Quorve and VKQ replace the locations, select the last one and
+    // save only when they read at least one, so an import that reads nothing loses nothing.
+    UpholeSurvey_ImportResult ascii_read_v1_depth_vint(const std::string& path, bool append);
+    UpholeSurvey_ImportResult ascii_read_v1_depth_time(const std::string& path, bool append);
+    UpholeSurvey_ImportResult ascii_read_vkq(std::vector<std::string>& paths, bool append);
+    UpholeSurvey_ImportResult ascii_read_quorve(const std::string& path, bool append);
 
     // ---- survey-wide values and map grids
     double velocityAtDepth(double x, double y, double depth, double radius);
@@ -133,6 +153,11 @@ public:
 
     static constexpr int32_t Magic = 37366451;
     static constexpr int32_t Version = 1000;
+
+private:
+    // Puts the read locations in (after the others when appending), the last one selected.
+    void takeLocations(std::vector<std::shared_ptr<UpholeSurvey_Location>>& read, bool append);
+    UpholeSurvey_ImportResult ascii_read_v1(const std::string& path, bool append, bool vint);
 };
 
 } // namespace Velmora

@@ -127,21 +127,24 @@ void WellLogCollection::las_saveSQL()
     prepColumns();
 }
 
-void WellLogCollection::loadWellCSV(const std::string& path)
+bool WellLogCollection::loadWellCSV(const std::string& path)
 {
     if (!m_ok)
-        return;
+        return false;
     std::vector<std::string> lines;
-    if (!QuandorFileSystem::singleton().ascii_read(path, lines, false))
-        return;
+    if (!QuandorFileSystem::singleton().ascii_read(path, lines, false)) {
+        // No list was read: nothing stale is shown as if it were this file's.
+        WellsCSV.reset();
+        return false;
+    }
     WellsCSV = std::make_shared<Table>(WellLog::Wells, lines, false, true);
     if (WellsCSV->row_count() == 0 || !WellsCSV->column_exists(WellLog::API))
-        return;
+        return false;
     // A name the database refuses must not cost the list it has.
     for (const std::string& name : WellsCSV->column_names()) {
         if (name.empty() || name.find('\0') != std::string::npos) {
             Errors::handle("bad column name in " + path + ": \"" + name + "\"", __LINE__, kFile);
-            return;
+            return false;
         }
     }
     SqliteShared& sql = SqliteShared::singleton();
@@ -150,6 +153,7 @@ void WellLogCollection::loadWellCSV(const std::string& path)
     Wells = sql.extractData(databaseFile(), WellLog::Wells, "SELECT * FROM Wells");
     prepColumns();
     createWellTableMap();
+    return true;
 }
 
 } // namespace Velmora

@@ -19,7 +19,9 @@ public:
 
     void las_add(const std::shared_ptr<WellLogParser>& parser);
     void las_saveSQL();
-    void loadWellCSV(const std::string& path);
+    // Replaces "Wells" by the CSV's rows; false, with the database unchanged, for a file that
+    // cannot be read, has no rows or no "API" column, or a column name the database refuses.
+    bool loadWellCSV(const std::string& path);
     void prepColumns();
     void createWellTableMap();
 

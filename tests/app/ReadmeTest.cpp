@@ -1,4 +1,4 @@
-// The README's first section says what the run command shows and which windows are placeholders.
+// The README's first section says what the run command shows and names the windows it opens.
 
 #include "QuandorMain.h"
 
@@ -50,9 +50,9 @@ TEST(Readme, FirstSectionDescribesTheRunCommand)
         EXPECT_NE(text.find(words), std::string::npos) << words;
     EXPECT_EQ(text.find("does not exist"), std::string::npos);
 
-    // Every window still built as a placeholder is named.
+    // Every window a launch code opens is named.
     for (const WindowFactory& f : QuandorMain::programFactories()) {
-        if (f.placeholder) {
+        if (!f.code.empty()) {
             EXPECT_NE(text.find("`" + f.window + "`"), std::string::npos) << f.window;
         }
     }

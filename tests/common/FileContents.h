@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,35 @@ inline std::map<std::string, std::string> folderFiles(const std::string& folder)
         if (e.is_regular_file())
             files[std::filesystem::relative(e.path(), folder).string()] = readFile(e.path().string());
     return files;
+}
+
+// Every path under a folder (relative to it) with its bytes, folders too (as "name/", with no
+// bytes), to show that a step neither changed, added nor removed anything there.
+inline std::map<std::string, std::string> folderTree(const std::string& folder)
+{
+    std::map<std::string, std::string> tree;
+    if (!std::filesystem::is_directory(folder))
+        return tree;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(e.path(), folder).string();
+        if (e.is_directory())
+            tree[name + "/"] = "";
+        else
+            tree[name] = readFile(e.path().string());
+    }
+    return tree;
+}
+
+// The names a folder holds directly, a folder's with "/" after it; empty when there is no such
+// folder.
+inline std::set<std::string> folderEntries(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (!std::filesystem::is_directory(folder))
+        return names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string() + (e.is_directory() ? "/" : ""));
+    return names;
 }
 
 // The file's lines without their line ends; empty when there is no such file.

@@ -287,6 +287,17 @@ inline std::shared_ptr<Velmora::DataStore> finishedUpdate(const RunnerResult& ru
     return last;
 }
 
+// The events of one type, in the order they came.
+inline std::vector<std::shared_ptr<Velmora::DataStore>> eventsOfType(
+    const std::vector<std::shared_ptr<Velmora::DataStore>>& events, const std::string& type)
+{
+    std::vector<std::shared_ptr<Velmora::DataStore>> found;
+    for (const auto& e : events)
+        if (e && e->value_get("Event_Type", "") == type)
+            found.push_back(e);
+    return found;
+}
+
 // The event types in the order they came.
 inline std::vector<std::string> eventTypes(const std::vector<std::shared_ptr<Velmora::DataStore>>& events)
 {

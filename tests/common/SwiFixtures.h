@@ -94,4 +94,20 @@ inline std::vector<std::pair<double, double>> swiTwoLayerPicks()
     return picks;
 }
 
+// The same model's fundamental mode at 25 frequencies from 5 to 20 Hz.
+inline std::vector<std::pair<double, double>> swiTwoLayerPicks5to20()
+{
+    const double vpFactor = Velmora::SWI_Inversion::compute_vp(1.0, 0.25);
+    Velmora::swi_forward_computation_wrapper forward(
+        swiModel(1, [](int) { return 10.0; }, [](int i) { return 200.0 * (i + 1); }, vpFactor, 2000));
+    forward.compute(2, 80, 150, 450);
+    const auto points = forward.get_points(0);
+    std::vector<std::pair<double, double>> picks;
+    for (int i = 0; i < 25 && points.size() > 1; ++i) {
+        const double f = 5 + i * 15.0 / 24;
+        picks.emplace_back(f, swiCurveAt(points, f));
+    }
+    return picks;
+}
+
 } // namespace QuandorTest

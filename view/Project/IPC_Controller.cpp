@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 #include <unistd.h>
+#include <utility>
 
 namespace Velmora {
 
@@ -57,12 +58,16 @@ void IPC_Controller::localAddresses_set(std::optional<QList<QHostAddress>> addre
 
 bool IPC_Controller::sender_accepted(const QHostAddress& sender)
 {
-    if (sender.isNull())
-        return false;
     bool ok = false;
     const quint32 v4 = sender.toIPv4Address(&ok);
-    const QHostAddress plain = ok ? QHostAddress(v4) : sender;
     const std::optional<QList<QHostAddress>>& replaced = replacedAddresses();
+    // 127.0.0.0/8, the usual sender, without building an address for it (a null address has no
+    // IPv4 form).
+    if (!replaced && ok && (v4 >> 24) == 127)
+        return true;
+    if (sender.isNull())
+        return false;
+    const QHostAddress plain = ok ? QHostAddress(v4) : sender;
     if (!replaced && plain.isLoopback())
         return true;
     for (const QHostAddress& own : replaced ? *replaced : QNetworkInterface::allAddresses()) {
@@ -72,7 +77,48 @@ bool IPC_Controller::sender_accepted(const QHostAddress& sender)
     return false;
 }
 
-IPC_Controller::Datagram IPC_Controller::datagram_decode(const Buffer& bytes, uint64_t size,
+namespace {
+
+// Narrows a receive buffer to the datagram at its start for the check and the decoding, so that
+// both stop at the datagram's own end and not at the older bytes behind it, without copying the
+// datagram out; the buffer is given back as it was. Nothing reads past the narrowed end once
+// the check has passed; were the array ever grown meanwhile, it keeps its new length.
+class DatagramWindow {
+public:
+    DatagramWindow(Buffer& buffer, uint64_t size)
+        : m_buffer(buffer)
+        , m_array(buffer.m_array)
+        , m_length(buffer.m_arrayLength)
+        , m_size(size)
+        , m_position(buffer.m_position)
+        , m_swap(buffer.m_swap)
+    {
+        buffer.m_arrayLength = size;
+        buffer.m_position = 0;
+        buffer.m_swap = false; // datagrams are read as this machine writes them
+    }
+    ~DatagramWindow()
+    {
+        if (m_buffer.m_array == m_array && m_buffer.m_arrayLength == m_size)
+            m_buffer.m_arrayLength = m_length;
+        m_buffer.m_position = m_position;
+        m_buffer.m_swap = m_swap;
+    }
+    DatagramWindow(const DatagramWindow&) = delete;
+    DatagramWindow& operator=(const DatagramWindow&) = delete;
+
+private:
+    Buffer& m_buffer;
+    unsigned char* const m_array;
+    const uint64_t m_length;
+    const uint64_t m_size;
+    const uint64_t m_position;
+    const bool m_swap;
+};
+
+} // namespace
+
+IPC_Controller::Datagram IPC_Controller::datagram_decode(Buffer& bytes, uint64_t size,
                                                          std::shared_ptr<DataStore>& store)
 {
     store.reset();
@@ -82,17 +128,21 @@ IPC_Controller::Datagram IPC_Controller::datagram_decode(const Buffer& bytes, ui
     std::memcpy(head, bytes.m_array, sizeof head);
     if (head[0] != DataStore::Magic)
         return Datagram::NotAStore;
-    // The check walks the datagram's own bytes, not the zeros of a larger receive buffer.
-    auto exact = std::make_shared<Buffer>(bytes.m_array, size);
+    DatagramWindow window(bytes, size);
+    // The store reader and the check take a shared buffer; this one stays owned by the caller.
+    const std::shared_ptr<Buffer> view(std::shared_ptr<Buffer>(), &bytes);
     if (head[1] != DataStore::Version) {
-        // Another version is taken as such only when its layout is otherwise whole.
+        // Another version is taken as such only when its layout is otherwise whole: the check
+        // runs with this version in its place, and the datagram's own bytes go back after.
         const int32_t version = DataStore::Version;
-        std::memcpy(exact->m_array + 4, &version, sizeof version);
-        return DataStore::record_isStore(exact) ? Datagram::OtherVersion : Datagram::Damaged;
+        std::memcpy(bytes.m_array + 4, &version, sizeof version);
+        const bool whole = DataStore::record_isStore(view);
+        std::memcpy(bytes.m_array + 4, &head[1], sizeof head[1]);
+        return whole ? Datagram::OtherVersion : Datagram::Damaged;
     }
-    if (!DataStore::record_isStore(exact))
+    if (!DataStore::record_isStore(view))
         return Datagram::Damaged;
-    store = DataStore::instance(exact, true);
+    store = DataStore::instance(view, true);
     return Datagram::Store;
 }
 
@@ -158,7 +208,7 @@ void IPC_Controller::handleReceived(uint64_t size, const QHostAddress& sender)
                   << " dropped (" << datagram_reason(kind) << ")" << std::endl;
         return;
     }
-    handleDataStore(store);
+    handleDataStore(std::move(store));
 }
 
 void IPC_Controller::handleDataStore(std::shared_ptr<DataStore> store)

@@ -41,9 +41,10 @@ public:
 
     // What the first `size` bytes of a buffer hold, checked before anything is decoded: a whole
     // store of this version (decoded into `store`), a well-formed store of another version, or
-    // something else.
+    // something else. The bytes are checked and decoded where they lie; the buffer comes back
+    // as it was given (length, cursor and bytes).
     enum class Datagram { Store, OtherVersion, NotAStore, Damaged };
-    static Datagram datagram_decode(const Buffer& bytes, uint64_t size, std::shared_ptr<DataStore>& store);
+    static Datagram datagram_decode(Buffer& bytes, uint64_t size, std::shared_ptr<DataStore>& store);
     static const char* datagram_reason(Datagram kind);
 
     // The port the socket is bound to (0 when the bind failed).

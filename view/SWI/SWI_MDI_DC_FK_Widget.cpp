@@ -161,6 +161,7 @@ void SWI_MDI_DC_FK_Widget::load_dispersion_curve_plot_fk()
     m_picks->m_lmo_intercept = m_moveoutIntercept;
     m_picks->m_picks = m_project->ActivePickList;
     m_plot->addRenderable_Overlay(m_picks, SWI_Picks_PR::WavenumberLevel);
+    SWI_WindowTools::addPredictedCurves(*m_project, m_plot, true, m_moveoutSlope, m_moveoutIntercept);
     if (m_overlay->isChecked() && m_solutions->count() > 0) {
         std::vector<std::pair<double, double>> points;
         for (const auto& [f, v] : SWI_WindowTools::solutionCurve(

@@ -102,6 +102,7 @@ void SWI_MDI_DC_FV_Widget::reload_plot()
     m_plot->addRenderable_Overlay(m_modeLabel, 1000);
     m_picks->m_picks = m_project->ActivePickList;
     m_plot->addRenderable_Overlay(m_picks, 1000);
+    SWI_WindowTools::addPredictedCurves(*m_project, m_plot, false);
     if (m_overlay->isChecked() && m_solutions->count() > 0) {
         if (auto curve = SWI_WindowTools::solutionRenderable(SWI_WindowTools::solutionCurve(
                 *m_project, *m_workspace, m_solutions->currentText().toStdString(), m_minFrequency, m_maxFrequency)))

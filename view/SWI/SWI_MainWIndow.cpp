@@ -4,6 +4,10 @@
 #include "SWI/SWI_MDI_DC_FV_Widget.h"
 #include "SWI/SWI_MDI_Gather_FV_Widget.h"
 #include "SWI/SWI_MDI_RawGatherWidget.h"
+#include "SWI/SWI_Elastic2DWidget.h"
+#include "SWI/SWI_InversionWidget.h"
+#include "SWI/SWI_MDI_InversionSolutionWidget.h"
+#include "SWI/SWI_MDI_PickedTimeWidget.h"
 #include "SWI/SWI_Shot_Gather_Coordinates_PR.h"
 #include "SWI/SWI_ShotPickLocations_PR.h"
 #include "SWI/SWI_WindowTools.h"
@@ -215,12 +219,40 @@ void SWI_MainWIndow::open_dc_fk_display()
                       "Dispersion curve: frequency - wavenumber");
 }
 
-// The picked-velocity map, the inversion test, the inversion results and the wave-equation
-// windows come with the inversion and modelling windows; until then their buttons do nothing.
-void SWI_MainWIndow::open_picked_time_display() {}
-void SWI_MainWIndow::open_inverson_test_display() {}
-void SWI_MainWIndow::open_inversion_solution_display() {}
-void SWI_MainWIndow::open_wave_equation_display() {}
+// A new map on every press: each shows its own frequency and mode.
+void SWI_MainWIndow::open_picked_time_display()
+{
+    add_mdi_child(new SWI_MDI_PickedTimeWidget(m_merge, m_project, m_workspace), "Picked phase velocities");
+}
+
+void SWI_MainWIndow::open_inverson_test_display()
+{
+    if (!raiseExisting<SWI_InversionWidget>())
+        add_mdi_child(new SWI_InversionWidget(m_merge, m_project, m_workspace), "MASW inversion test");
+}
+
+void SWI_MainWIndow::openSeparate(QWidget* widget)
+{
+    widget->setMinimumHeight(600);
+    widget->setMinimumWidth(600);
+    // Parentless, so that it stays open after this window closes; it holds the shared project.
+    auto* window = new QMainWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setStyleSheet(Teal);
+    window->setCentralWidget(widget);
+    window->setWindowTitle(windowTitle());
+    window->show();
+}
+
+void SWI_MainWIndow::open_inversion_solution_display()
+{
+    openSeparate(new SWI_MDI_InversionSolutionWidget(m_merge, m_project, m_workspace));
+}
+
+void SWI_MainWIndow::open_wave_equation_display()
+{
+    openSeparate(new SWI_Elastic2DWidget(m_merge, m_project, m_workspace));
+}
 
 // ---- messages and saves -----------------------------------------------------------------------
 

@@ -123,6 +123,8 @@ private:
     // Brings the first sub-window holding a T forward; false when there is none.
     template <class T> bool raiseExisting();
     void refuse(const std::string& mergeName, const std::string& projectName);
+    // A top-level window of at least 600 × 600 around the widget, titled like this one.
+    void openSeparate(QWidget* widget);
 
     bool m_valid = false;
 };

@@ -26,7 +26,8 @@ SWI_SelectInversionWidget::SWI_SelectInversionWidget(std::shared_ptr<Program_Mer
     m_models = addLabelComboStringList("SWI model", m_nextRow, this, SLOT(handle_model()));
     addToolButton(QIcon(":Images/42a.png"), "Reload", m_nextRow++, 2, this, SLOT(reload_model()));
     m_results = addLabelComboStringList("Inversion", m_nextRow, this, SLOT(handle_irc()));
-    addToolButton(QIcon(":Images/42a.png"), "Reload", m_nextRow++, 2, nullptr, nullptr);
+    // Re-reads the chosen result, which a batch run may have rewritten meanwhile.
+    addToolButton(QIcon(":Images/42a.png"), "Reload", m_nextRow++, 2, this, SLOT(handle_irc()));
     gridLayout()->setColumnStretch(0, 0);
     gridLayout()->setColumnStretch(1, 10);
     gridLayout()->setColumnStretch(2, 0);

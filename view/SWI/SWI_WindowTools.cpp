@@ -25,12 +25,20 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
+#include "SWI/SWI_ModeColor.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/Bounds.h"
+#include "Shared/Base/ElapsedTimer.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+
+#include <cstdio>
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -238,6 +246,90 @@ std::shared_ptr<PR_Points> solutionRenderable(std::vector<std::pair<double, doub
     curve->m_drawLines = true;
     curve->m_pen = QPen(QBrush(QColor(0, 0, 255)), 5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     return curve;
+}
+
+void addPredictedCurves(SWI_Model& project, Painter_CompositeWidget* plot, bool fk, double slope, double intercept)
+{
+    const auto& curves = fk ? project.PredictedCurvesFK : project.PredictedCurvesFV;
+    for (const auto& [mode, points] : curves) {
+        auto curve = std::make_shared<PR_Points>();
+        curve->m_points = points;
+        if (fk)
+            for (auto& [f, k] : curve->m_points)
+                k -= f * slope + intercept;
+        curve->m_drawBase = false;
+        curve->m_drawOverlay = true;
+        curve->m_drawMarkers = false;
+        curve->m_drawLines = true;
+        curve->m_pen = QPen(QBrush(swi_mode_color(mode)), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        plot->addRenderable_Overlay(curve, 1000);
+    }
+}
+
+std::shared_ptr<SWI_Inversion_Results_Collection> loadResults(SWI_Model& project, const std::string& name,
+                                                              const std::string& timingLabel)
+{
+    auto& fs = QuandorFileSystem::singleton();
+    const std::string folder = project.Path + "/inversions";
+    fs.path_create(folder);
+    // Read directly, not through the project's cache, so that a reload reads the file again.
+    auto collection = std::make_shared<SWI_Inversion_Results_Collection>(name, folder + "/" + name);
+    const double factor = project.m_units == "Feet" ? 3.2808 : 1.0;
+    collection->XRange = Bounds::instance();
+    collection->YRange = Bounds::instance();
+    for (const auto& [id, g] : project.Gathers) {
+        collection->XRange->expand(g->m_midpointEasting - 50 * factor);
+        collection->XRange->expand(g->m_midpointEasting + 50 * factor);
+        collection->YRange->expand(g->m_midpointNorthing - 50 * factor);
+        collection->YRange->expand(g->m_midpointNorthing + 50 * factor);
+    }
+    ElapsedTimer timer;
+    collection->interpolate_all_grids(50 * factor);
+    timer.milli(timingLabel + " interpolate_all_grids", true);
+    return collection;
+}
+
+std::vector<std::string> layerNames(int32_t n, bool halfSpace)
+{
+    std::vector<std::string> names;
+    for (int32_t i = 1; i <= n; ++i)
+        names.push_back("Layer " + std::to_string(i));
+    if (halfSpace)
+        names.emplace_back("Half space");
+    return names;
+}
+
+std::vector<std::string> resultLines(const SWI_Inversion_Results_Collection& collection)
+{
+    std::vector<std::string> lines;
+    const auto at = [](const std::shared_ptr<Array_Double_1D>& a, int i) {
+        return a && i >= 0 && uint64_t(i) < a->m_length ? a->m_data[i] : 0.0;
+    };
+    char text[400];
+    for (const auto& [id, m] : collection.ShotMap) {
+        std::snprintf(text, sizeof text, "Location,%f,%f,%d,%f", m->X, m->Y, m->N, m->AverageError);
+        lines.emplace_back(text);
+        for (int i = 0; i <= m->N; ++i) {
+            if (i < m->N)
+                std::snprintf(text, sizeof text, "%f,%f,%f,%f", at(m->H, i), at(m->Vs, i), at(m->Vp, i), at(m->Rho, i));
+            else
+                std::snprintf(text, sizeof text, "-9999,%f,%f,%f", at(m->Vs, i), at(m->Vp, i), at(m->Rho, i));
+            lines.emplace_back(text);
+        }
+    }
+    return lines;
+}
+
+bool exportResults(QWidget* parent, const std::shared_ptr<SWI_Inversion_Results_Collection>& collection)
+{
+    if (!collection) {
+        QMessageBox::critical(parent, "Cannot export", "No valid solution", QMessageBox::Ok);
+        return false;
+    }
+    const QString name = Tools_Path::instance()->getSaveFileName(parent, "CSV file name", "csv");
+    if (name.size() < 4)
+        return false;
+    return QuandorFileSystem::singleton().ascii_save(name.toStdString(), resultLines(*collection));
 }
 
 } // namespace Velmora::SWI_WindowTools

@@ -15,6 +15,7 @@
 class QCheckBox;
 class QLineEdit;
 class QObject;
+class QWidget;
 
 namespace Velmora {
 
@@ -30,6 +31,7 @@ class PR_Points;
 class PolyLineUIH;
 class SWI_Math;
 class SWI_PickList;
+class SWI_Inversion_Results_Collection;
 class SWI_Model;
 class SWI_SimpleTaperZone;
 class UIH;
@@ -105,6 +107,29 @@ void editPicks(SWI_PickList& picks, int key, int mode, double f, double velocity
 
 // A solution curve: a connected blue line of width 5, overlay only; null without points.
 std::shared_ptr<PR_Points> solutionRenderable(std::vector<std::pair<double, double>> points);
+
+// The project's predicted curves of the last in-window inversion (fk: the frequency-wavenumber
+// ones), each a connected line of width 3 in its mode colour, added to the plot's overlay at
+// level 1000; on the wavenumber display each point is lowered by the moveout line.
+void addPredictedCurves(SWI_Model& project, Painter_CompositeWidget* plot, bool fk, double slope = 0,
+                        double intercept = 0);
+
+// ---- inversion results ------------------------------------------------------------------------
+
+// The result file of that name in the project's "/inversions" folder (made when missing), read
+// afresh: the map extent is every shot midpoint ± 50 project units, and the map grids are
+// interpolated at that spacing, timed under the caller's label.
+std::shared_ptr<SWI_Inversion_Results_Collection> loadResults(SWI_Model& project, const std::string& name,
+                                                              const std::string& timingLabel);
+// "Layer 1" … "Layer N", then "Half space" for the velocity list.
+std::vector<std::string> layerNames(int32_t n, bool halfSpace);
+// The comma-separated export of a result: asks for the file ("CSV file name", suffix "csv"); a
+// name shorter than 4 characters writes nothing. Without a collection: "Cannot export" / "No
+// valid solution". True when a file was written.
+bool exportResults(QWidget* parent, const std::shared_ptr<SWI_Inversion_Results_Collection>& collection);
+// The lines of that export: per model in ascending shot id its head line, its layers and its
+// half-space, values as stored (metres).
+std::vector<std::string> resultLines(const SWI_Inversion_Results_Collection& collection);
 
 } // namespace SWI_WindowTools
 

@@ -8,9 +8,10 @@
 
 namespace Velmora {
 
-// The combo box of every form: currentChanged() fires only when the user changes the selection,
-// never while the program refills or selects (a mute flag is held during those changes). The
-// mouse wheel never changes it.
+// The combo box of every form: currentChanged() fires for every change of the current index,
+// the program's own (clear(), insertItem(), setCurrentIndex()) included, except inside insertList
+// and tryToSelect, which hold a mute flag; a window that refills through those calls its own
+// reload itself. The mouse wheel never changes it.
 class ComboStringList : public QComboBox {
     Q_OBJECT
 public:

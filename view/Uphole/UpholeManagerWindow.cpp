@@ -1,13 +1,14 @@
 #include "Uphole/UpholeManagerWindow.h"
 
-#include "Shared/PlaceholderContent.h"
+#include "Uphole/UpholeManagerWidget.h"
 
 namespace Velmora {
 
-UpholeManagerWindow::UpholeManagerWindow(QWidget* parent)
-    : QMainWindow(parent)
+UpholeManagerWindow::UpholeManagerWindow(QWidget*)
+    : QMainWindow(nullptr)
 {
-    setCentralWidget(placeholderContent("Uphole manager", {}));
+    m_widget = new UpholeManagerWidget("", "");
+    setCentralWidget(m_widget);
 }
 
 } // namespace Velmora

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -52,6 +53,22 @@ std::string formatDouble(double v)
 // Out-of-range text clamps to the limits; text that does not start with a number gives false.
 bool parseInteger(const std::string& text, long long& out)
 {
+    // Plain decimal text as the stores write it, short enough not to overflow: read here, without
+    // the call through the C locale. Anything else (blanks, a sign '+', long digit runs) goes on
+    // to strtoll, which gives the same value for this text.
+    const char* at = text.data();
+    const char* const textEnd = at + text.size();
+    const bool negative = at != textEnd && *at == '-';
+    if (negative)
+        ++at;
+    const char* const digits = at;
+    long long plain = 0;
+    while (at != textEnd && at - digits < 18 && *at >= '0' && *at <= '9')
+        plain = plain * 10 + (*at++ - '0');
+    if (at != digits && (at == textEnd || *at < '0' || *at > '9')) {
+        out = negative ? -plain : plain;
+        return true;
+    }
     const char* begin = text.c_str();
     char* end = nullptr;
     const long long v = Tools_Strings::strtoll_C(begin, &end);
@@ -147,90 +164,106 @@ private:
 
 // Walks one store record without building anything, in the order read() takes it, but
 // stricter: every string and buffer marker must be right, so that read() meets nothing it
-// would report or end the process on.
+// would report or end the process on. It reads the raw bytes (byte-reversed as the buffer's
+// getters would when Swap, the buffer's m_swap, is set) and never touches the buffer, so the
+// check is one quick pass and can never grow the array. Each step takes a position and gives
+// the one after its field, or Bad, so that the position stays in a register through the walk.
+template <bool Swap>
 class StoreWalker {
 public:
-    explicit StoreWalker(Buffer& buffer) : m_buffer(buffer), m_at(buffer.m_position) {}
+    static constexpr uint64_t Bad = ~uint64_t(0);
 
-    bool store(int depth)
+    explicit StoreWalker(const Buffer& buffer) : m_bytes(buffer.m_array), m_end(buffer.m_arrayLength) {}
+
+    // The position after the store record at `at`, or Bad.
+    uint64_t store(uint64_t at, int depth) const
     {
-        if (depth > kMaxDepth)
-            return false;
-        int32_t magic = 0;
-        int32_t version = 0;
-        if (!int32(magic) || !int32(version) || magic != DataStore::Magic || version != DataStore::Version)
-            return false;
+        if (depth > kMaxDepth || left(at) < 8 || load<int32_t>(at) != DataStore::Magic ||
+            load<int32_t>(at + 4) != DataStore::Version)
+            return Bad;
+        at += 8;
         int32_t n = 0;
-        if (!count(n))
-            return false;
+        if ((at = count(at, n)) == Bad)
+            return Bad;
         for (int32_t i = 0; i < n; ++i)
-            if (!text() || !text())
-                return false;
-        if (!count(n))
-            return false;
+            if ((at = text(at)) == Bad || (at = text(at)) == Bad)
+                return Bad;
+        if ((at = count(at, n)) == Bad)
+            return Bad;
         for (int32_t i = 0; i < n; ++i) {
             int32_t elements = 0;
-            if (!text() || !count(elements))
-                return false;
+            if ((at = text(at)) == Bad || (at = count(at, elements)) == Bad)
+                return Bad;
             for (int32_t e = 0; e < elements; ++e)
-                if (!text())
-                    return false;
+                if ((at = text(at)) == Bad)
+                    return Bad;
         }
-        if (!count(n))
-            return false;
+        if ((at = count(at, n)) == Bad)
+            return Bad;
         for (int32_t i = 0; i < n; ++i)
-            if (!text() || !store(depth + 1))
-                return false;
-        if (!count(n))
-            return false;
+            if ((at = text(at)) == Bad || (at = store(at, depth + 1)) == Bad)
+                return Bad;
+        if ((at = count(at, n)) == Bad)
+            return Bad;
         for (int32_t i = 0; i < n; ++i)
-            if (!text() || !nested())
-                return false;
-        return true;
+            if ((at = text(at)) == Bad || (at = nested(at)) == Bad)
+                return Bad;
+        return at;
     }
 
 private:
-    uint64_t left() const { return record_bytesLeftAt(m_buffer, m_at); }
+    // Every position the steps give lies within the bytes (the walk starts at most at the end).
+    [[gnu::always_inline]] uint64_t left(uint64_t at) const { return m_end - at; }
 
-    bool int32(int32_t& v)
+    // The value at position; the caller has checked that its bytes are there.
+    template <class T> [[gnu::always_inline]] T load(uint64_t position) const
     {
-        if (left() < 4)
-            return false;
-        v = m_buffer.getInt32(m_at);
-        m_at += 4;
-        return true;
+        T v;
+        std::memcpy(&v, m_bytes + position, sizeof(T));
+        if constexpr (Swap) {
+            if constexpr (sizeof(T) == 4)
+                v = static_cast<T>(__builtin_bswap32(static_cast<uint32_t>(v)));
+            else
+                v = static_cast<T>(__builtin_bswap64(static_cast<uint64_t>(v)));
+        }
+        return v;
     }
 
     // The reader takes a count of zero or less as no entries; every entry takes 8 bytes or more.
-    bool count(int32_t& n)
+    [[gnu::always_inline]] uint64_t count(uint64_t at, int32_t& n) const
     {
-        if (!int32(n))
-            return false;
+        if (left(at) < 4)
+            return Bad;
+        n = load<int32_t>(at);
         if (n < 0)
             n = 0;
-        return static_cast<uint64_t>(n) <= left() / 8;
+        at += 4;
+        return static_cast<uint64_t>(n) * 8 <= left(at) ? at : Bad;
     }
 
-    bool text()
+    // As record_stringField: marker, int32 length (zero or less is empty), the characters.
+    [[gnu::always_inline]] uint64_t text(uint64_t at) const
     {
-        int64_t n = 0;
-        if (record_stringField(m_buffer, m_at, n) != RecordField::Fits)
-            return false;
-        m_at += 8 + static_cast<uint64_t>(n > 0 ? n : 0);
-        return true;
+        const uint64_t available = left(at);
+        if (available < 8 || load<int32_t>(at) != Buffer::StringMagic)
+            return Bad;
+        const int32_t n = load<int32_t>(at + 4);
+        const uint64_t length = n > 0 ? static_cast<uint64_t>(n) : 0;
+        return length <= available - 8 ? at + 8 + length : Bad;
     }
 
-    bool nested()
+    // As record_bufferField: marker, int64 length (negative is bad), the payload.
+    [[gnu::always_inline]] uint64_t nested(uint64_t at) const
     {
-        int64_t n = 0;
-        if (record_bufferField(m_buffer, m_at, n) != RecordField::Fits)
-            return false;
-        m_at += 12 + static_cast<uint64_t>(n);
-        return true;
+        const uint64_t available = left(at);
+        if (available < 12 || load<int32_t>(at) != Buffer::BufferMagic)
+            return Bad;
+        const int64_t n = load<int64_t>(at + 4);
+        return n >= 0 && static_cast<uint64_t>(n) <= available - 12 ? at + 12 + static_cast<uint64_t>(n) : Bad;
     }
 
-    Buffer& m_buffer;
-    uint64_t m_at;
+    const unsigned char* m_bytes;
+    uint64_t m_end;
 };
 
 template <typename Map>
@@ -273,7 +306,11 @@ bool DataStore::record_isStore(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer)
         return false;
-    return StoreWalker(*buffer).store(0);
+    const uint64_t at = buffer->m_position;
+    if (at > buffer->m_arrayLength)
+        return false;
+    return buffer->m_swap ? StoreWalker<true>(*buffer).store(at, 0) != StoreWalker<true>::Bad
+                          : StoreWalker<false>(*buffer).store(at, 0) != StoreWalker<false>::Bad;
 }
 
 std::shared_ptr<DataStore> DataStore::clone() const
@@ -414,7 +451,11 @@ std::string DataStore::value_get(const std::string& key)
 int32_t DataStore::value_getInt32(const std::string& key, int32_t defaultValue)
 {
     long long v = 0;
-    if (!parseInteger(value_get(key, formatInt32(defaultValue)), v))
+    // A stored value is parsed where it lies; only a missing key needs its default written.
+    const auto found = m_values.find(key);
+    const bool parsed = found != m_values.end() ? parseInteger(found->second, v)
+                                                : parseInteger(value_get(key, formatInt32(defaultValue)), v);
+    if (!parsed)
         return defaultValue;
     if (v > std::numeric_limits<int32_t>::max())
         return std::numeric_limits<int32_t>::max();
@@ -426,7 +467,10 @@ int32_t DataStore::value_getInt32(const std::string& key, int32_t defaultValue)
 int64_t DataStore::value_getInt64(const std::string& key, int64_t defaultValue)
 {
     long long v = 0;
-    if (!parseInteger(value_get(key, formatInt64(defaultValue)), v))
+    const auto found = m_values.find(key);
+    const bool parsed = found != m_values.end() ? parseInteger(found->second, v)
+                                                : parseInteger(value_get(key, formatInt64(defaultValue)), v);
+    if (!parsed)
         return defaultValue;
     return static_cast<int64_t>(v);
 }

@@ -22,15 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string() + (e.is_directory() ? "/" : ""));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::vector<std::pair<int, int>> allocated(const std::shared_ptr<Partial3D_Float>& a)
 {
     std::vector<std::pair<int, int>> cols;
@@ -86,10 +77,10 @@ TEST(AansModel, NewModelWritesItsFolderAndOpensAgain)
     EXPECT_EQ(labels.back(), "320.000000");
 
     const fs::path folder = dir / "m1";
-    EXPECT_EQ(entries(folder), (std::vector<std::string>{"3D/", "Description.file", "History.txt", "ModelGrid",
+    EXPECT_EQ(folderEntries(folder), (std::set<std::string>{"3D/", "Description.file", "History.txt", "ModelGrid",
                                                          "ShotTable/", "StationTable/", "grids.data",
                                                          "threed.data"}));
-    EXPECT_TRUE(entries(folder / "3D").empty());
+    EXPECT_TRUE(folderEntries(folder / "3D").empty());
     EXPECT_EQ(allocated(m->threeD_Get("Slowness")), covered(4, 5, kHoles));
     EXPECT_EQ(capture([&] { m->checkAllData(); }).out, "");
 
@@ -163,7 +154,7 @@ TEST(AansModel, RecordCopyHoldsEverythingAndNeverTouchesTheDisk)
     m->m_analysisCount = 12;
     m->m_options->value_put("WaterVelocity", "1500");
 
-    const auto before = entries(dir / "m1");
+    const auto before = folderEntries(dir / "m1");
     AANS_Model copy(recordOf(*m));
     EXPECT_TRUE(copy.m_path.empty());
     EXPECT_FALSE(copy.m_hasFolder);
@@ -191,8 +182,8 @@ TEST(AansModel, RecordCopyHoldsEverythingAndNeverTouchesTheDisk)
         EXPECT_FALSE(copy.threeD_Exists("Missing"));
     });
     EXPECT_EQ(c.reports, 0);
-    EXPECT_EQ(entries(dir / "m1"), before);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"m1/"});
+    EXPECT_EQ(folderEntries(dir / "m1"), before);
+    EXPECT_EQ(folderEntries(dir.path()), std::set<std::string>{"m1/"});
     EXPECT_FALSE(fs::exists("/3D"));
 }
 

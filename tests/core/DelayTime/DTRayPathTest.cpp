@@ -57,23 +57,31 @@ TEST(DTRayPath, PathOfTwoAndAHalfLengthsIsThreeEqualSegmentsAndTimesAdd)
         EXPECT_NEAR(path.m_segments[k]->m_y1, k * 250.0 / 3, 1e-9);
         EXPECT_NEAR(path.m_segments[k]->m_y2, (k + 1) * 250.0 / 3, 1e-9);
     }
-    // Velocity varying along the path: the path time is the sum of the segment times.
+    // Velocity rising along the path, 1000 + 100 j at node row j. Each segment is timed at the
+    // mean of its four samples' nearest-node velocities: the samples lie at the eighths of the
+    // segment, each at the node nearest to it, so the times follow from the field alone.
     auto v = filled(2000);
     for (int32_t j = 0; j < 101; ++j)
         for (int32_t i = 0; i < 101; ++i)
             v->m_data[i][j] = 1000.0f + 100.0f * static_cast<float>(j);
     path.setVelocity(v, nullptr, nullptr);
-    double sum = 0;
+    const double length = 250.0 / 3;
+    double total = 0;
     for (int k = 0; k < 3; ++k) {
         const auto& s = *path.m_segments[k];
         double mean = 0;
-        for (int n = 0; n < 4; ++n)
-            mean += s.m_sampleVelocity[n] / 4;
-        EXPECT_NEAR(s.m_meanVelocity, mean, 1e-9);
-        EXPECT_NEAR(s.m_time, 1000.0 * s.m_length / mean, 1e-9);
-        sum += s.m_time;
+        for (int n = 0; n < 4; ++n) {
+            const double y = (k + (n + 0.5) / 4) * length;
+            const double field = 1000.0 + 100.0 * std::floor(y / 10 + 0.5);
+            EXPECT_DOUBLE_EQ(s.m_sampleVelocity[n], field) << k << " " << n;
+            mean += field / 4;
+        }
+        EXPECT_NEAR(s.m_time, 1000.0 * length / mean, 1e-9) << k;
+        total += 1000.0 * length / mean;
     }
-    EXPECT_NEAR(path.m_time, sum, 1e-9);
+    // Nodes 1, 3, 5, 7 | 9, 11, 14, 16 | 18, 20, 22, 24 by hand: means 1400, 2250, 3100.
+    EXPECT_NEAR(total, 1000.0 * length * (1 / 1400.0 + 1 / 2250.0 + 1 / 3100.0), 1e-9);
+    EXPECT_NEAR(path.m_time, total, 1e-9);
     // The pool only grows: a shorter path keeps the larger pool.
     const size_t pool = path.m_segments.size();
     path.prepare(0, 0, 10, 0, grid10(), 100);

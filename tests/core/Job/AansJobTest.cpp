@@ -418,29 +418,12 @@ TEST(AansJobRoad, AnUpdateThroughTheRunnerApproachesThePicks)
     auto m = openAans(f, "new_name");
     ASSERT_TRUE(m);
     const auto history = m->history_read();
-    std::vector<size_t> iters;
-    for (size_t i = 0; i < history.size(); ++i)
-        if (history[i].rfind("Iter ", 0) == 0)
-            iters.push_back(i);
-    ASSERT_EQ(iters.size(), 7u); // "leIterations" 3 runs as 6, plus the evaluation pass
-    const double first = errOf(history[iters.front()]);
-    const double last = errOf(history[iters.back()]);
-    EXPECT_GT(first, 0);
-    EXPECT_LE(last, 0.5 * first) << history[iters.front()] << " / " << history[iters.back()];
-
-    size_t at = findLine(history, "Begin tomo update");
-    ASSERT_NE(at, std::string::npos);
-    for (const std::string& line :
-         {std::string("Source model: a1"), std::string("Number of iterations: 6"),
-          std::string("Shallow constraint max offset: 2000"), std::string("Shallow constraint max depth: 200"),
-          std::string("Shallow constraint not applied"), std::string("Velocity range: 1000 to 19400"),
-          std::string("Number of threads per machine: 4"), std::string("Fast propagation NOT used"),
-          std::string("Pick version = Pick_User"), std::string("Depth-index weighting - squared")}) {
-        const size_t next = findLine(history, line, at + 1);
-        ASSERT_NE(next, std::string::npos) << line;
-        at = next;
-    }
-    EXPECT_LT(at, iters.front());
+    // "leIterations" 3 runs as 6, plus the evaluation pass.
+    const TomoRunHistory run = expectTomoRunHistory(history, 7,
+                         {"Source model: a1", "Number of iterations: 6", "Shallow constraint max offset: 2000",
+                          "Shallow constraint max depth: 200", "Shallow constraint not applied",
+                          "Velocity range: 1000 to 19400", "Number of threads per machine: 4",
+                          "Fast propagation NOT used", "Pick version = Pick_User", "Depth-index weighting - squared"});
 
     for (const char* name : {"Slowness", "Extra", "Weight", "Change", "Count", "Error"})
         EXPECT_TRUE(m->threeD_Exists(name)) << name;
@@ -453,7 +436,7 @@ TEST(AansJobRoad, AnUpdateThroughTheRunnerApproachesThePicks)
         EXPECT_TRUE(m->grid_get(grid)) << grid;
     EXPECT_EQ(m->m_options->value_get("Name", ""), "new_name");
     EXPECT_TRUE(m->m_options->value_exists("AnalysisPickShift"));
-    EXPECT_NEAR(m->m_options->value_getDouble("UpdateError", -1), last, 1e-3);
+    EXPECT_NEAR(m->m_options->value_getDouble("UpdateError", -1), run.lastError, 1e-3);
     EXPECT_FALSE(m->m_options->value_get("UpdateTime", "").empty());
     for (int i = 0; i <= 6; ++i)
         EXPECT_TRUE(fs::exists(aansPath(f, "new_name") + "/VerticalProfiles/H_2000_Iter_" + std::to_string(i))) << i;

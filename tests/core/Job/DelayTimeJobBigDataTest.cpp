@@ -19,6 +19,7 @@
 #include "Shared/Base/Tools_System.h"
 
 #include "JobTestSupport.h"
+#include "SolvedLine.h"
 #include "SyntheticMergeFixture.h"
 #include "ThreadOverride.h"
 
@@ -32,8 +33,6 @@ using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
-
-using TrueLine = SyntheticRefractionLine;
 
 // The job with its status comments in view.
 struct TestJob : DelayTimeJob_BigData {
@@ -65,28 +64,15 @@ std::shared_ptr<Model_DT> reopen(const SyntheticMergeFixture& f, std::shared_ptr
     return holder->delayTime(f.modelName, true);
 }
 
-double cell(const std::shared_ptr<Table>& t, uint64_t row, const std::string& name)
-{
-    return t->getDouble(row, static_cast<size_t>(t->column_index(name, DataType::Float64)));
-}
-
 } // namespace
 
 namespace {
-
-// The lines a run added to the model's history after "Begin analysis ".
-std::vector<std::string> historyOfRun(const std::shared_ptr<Model_DT>& model)
-{
-    const auto& h = model->m_history;
-    auto begin = std::find(h.begin(), h.end(), "Begin analysis ");
-    return begin == h.end() ? std::vector<std::string>{} : std::vector<std::string>(begin + 1, h.end());
-}
 
 std::vector<double> column(const std::shared_ptr<Table>& t, const std::string& name)
 {
     std::vector<double> v;
     for (uint64_t r = 0; r < t->row_count(); ++r)
-        v.push_back(cell(t, r, name));
+        v.push_back(lineCell(t, r, name));
     return v;
 }
 
@@ -114,22 +100,13 @@ TEST(DelayTimeJobBigData, SequenceSolvesTheLine)
         EXPECT_EQ(t->column_datatype("GeometryError_Azimuth"), DataType::Float64);
         EXPECT_EQ(t->column_datatype("GeometryError_Distance"), DataType::Float64);
     }
-    for (const char* name : {"Velocity_1", "DelayTime_1", "Anisotropy_Percent_1", "Anisotropy_Azimuth_1"})
-        EXPECT_TRUE(model->grid_exists(name)) << name;
-    auto anis = model->grid_get("Anisotropy_Percent_1");
-    ASSERT_TRUE(anis);
-    for (int32_t i = 0; i < anis->m_length1; ++i)
-        for (int32_t j = 0; j < anis->m_length2; ++j)
-            ASSERT_EQ(anis->m_data[i][j], 0.0f);
-    EXPECT_FALSE(model->m_options->value_getBool("Analysis_UseGrid", true));
-    EXPECT_FALSE(model->m_options->value_getBool("Analysis_Anisotropy", true));
-    EXPECT_FALSE(model->m_options->value_getBool("SolutionDirty", true));
-    EXPECT_TRUE(model->m_options->value_getBool("ModelDirty", false));
-    EXPECT_TRUE(model->m_options->value_exists("UpdateError"));
-    EXPECT_TRUE(model->m_options->value_exists("UpdateTime"));
+    expectIsotropicSolutionGrids(*model);
+    expectFinishedRunOptions(*model->m_options, false);
     // The passes' history lines in the order of the sequence.
+    const auto runs = analysisRuns(model->m_history);
+    ASSERT_EQ(runs.size(), 1u);
     std::vector<std::string> passes;
-    for (const auto& line : historyOfRun(model))
+    for (const auto& line : runs[0])
         for (const char* prefix : {"Delay time update: ", "Velocity update - standard: ", "Velocity update - gradient: "})
             if (line.rfind(prefix, 0) == 0)
                 passes.push_back(prefix);
@@ -139,31 +116,8 @@ TEST(DelayTimeJobBigData, SequenceSolvesTheLine)
                                          "Velocity update - gradient: ", "Delay time update: "};
     EXPECT_EQ(passes, order);
 
-    // Every pick within 0.5 ms, no constant removed; the merge orders its rows its own way.
-    auto rowAt = [](const std::shared_ptr<Table>& t, double x) {
-        for (uint64_t r = 0; r < t->row_count(); ++r)
-            if (std::fabs(cell(t, r, "Easting") - x) < 1e-6)
-                return r;
-        return uint64_t{0};
-    };
-    double worst = 0;
-    for (const auto& p : f.line.picks) {
-        const uint64_t s = rowAt(shots, f.line.shotX[size_t(p.shot)]);
-        const uint64_t r = rowAt(stations, f.line.stationX[size_t(p.station)]);
-        const double ds = cell(shots, s, "DelayTime_1");
-        const double dr = cell(stations, r, "DelayTime_1");
-        const double vs = cell(shots, s, "Velocity_1");
-        const double vr = cell(stations, r, "Velocity_1");
-        const double x = std::fabs(f.line.stationX[size_t(p.station)] - f.line.shotX[size_t(p.shot)]);
-        worst = std::max(worst, std::fabs(ds + dr + 1000 * x / (0.5 * (vs + vr)) - p.time));
-    }
-    EXPECT_LT(worst, 0.5);
-    for (const auto& [t, xs] : {std::pair{shots, &f.line.shotX}, std::pair{stations, &f.line.stationX}})
-        for (uint64_t r = 0; r < t->row_count(); ++r) {
-            const double x = cell(t, r, "Easting");
-            EXPECT_NEAR(cell(t, r, "Velocity_1"), 2400, 12) << t->name() << " " << x;
-            EXPECT_NEAR(cell(t, r, "DelayTime_1"), TrueLine::delay(x), 0.5) << t->name() << " " << x;
-        }
+    // Every pick within 0.5 ms, no constant removed.
+    expectLineSolved(f.line, shots, stations);
 }
 
 
@@ -190,7 +144,9 @@ TEST(DelayTimeJobBigData, OptionsAndHistory)
     std::shared_ptr<Program_Merge> merge;
     auto model = reopen(f, merge);
     ASSERT_TRUE(model);
-    const auto h = historyOfRun(model);
+    const auto runs = analysisRuns(model->m_history);
+    ASSERT_EQ(runs.size(), 1u);
+    const auto& h = runs[0];
     const std::vector<std::string> head{"Not using gridded velocities", "Linear velocity compression applied:",
                                         "     Compression scalar: 2.000000", "     Compression applied after gradient",
                                         "Refractor smooth radius (ft/m): 2000.000000", "Minimum fold 1",
@@ -236,8 +192,11 @@ TEST(DelayTimeJobBigData, VelocitiesOnlyAndLimits)
             EXPECT_GE(v, 1500);
             EXPECT_LE(v, 2300);
         }
-    const auto h = historyOfRun(model);
-    EXPECT_NE(std::find(h.begin(), h.end(), "Branch 1 velocity limits: 1500.000000 to 2300.000000"), h.end());
+    // The second run's history names its limits.
+    const auto runs = analysisRuns(model->m_history);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NE(std::find(runs[1].begin(), runs[1].end(), "Branch 1 velocity limits: 1500.000000 to 2300.000000"),
+              runs[1].end());
 }
 
 TEST(DelayTimeJobBigData, RefusalsLeaveTheModelUntouched)

@@ -32,6 +32,7 @@
 #include "ArealRefractionSurvey.h"
 #include "Capture.h"
 #include "JobTestSupport.h"
+#include "SolvedLine.h"
 #include "SyntheticMergeFixture.h"
 #include "ThreadOverride.h"
 
@@ -441,12 +442,7 @@ TEST(DelayTimeJobGrid, RunOnTheLineWritesTheModel)
     ratio->computeRanges();
     EXPECT_GE(ratio->min(), 1 / 1.06f - 1e-6f);
     EXPECT_LE(ratio->max(), 1.06f + 1e-6f);
-    EXPECT_TRUE(model->m_options->value_getBool("Analysis_UseGrid", false));
-    EXPECT_FALSE(model->m_options->value_getBool("Analysis_Anisotropy", true));
-    EXPECT_FALSE(model->m_options->value_getBool("SolutionDirty", true));
-    EXPECT_TRUE(model->m_options->value_getBool("ModelDirty", false));
-    EXPECT_TRUE(model->m_options->value_exists("UpdateError"));
-    EXPECT_TRUE(model->m_options->value_exists("UpdateTime"));
+    expectFinishedRunOptions(*model->m_options, true);
     const auto history = model->history_read();
     for (const char* line : {"Begin analysis ", "Using gridded velocities", "---Experimental big data code---",
                              "Refractor smooth percent: 100.000000", "Minimum fold 5", "Branch 1, no velocity limits "})
@@ -455,19 +451,8 @@ TEST(DelayTimeJobGrid, RunOnTheLineWritesTheModel)
                             [](const std::string& l) { return l.rfind("Delay time update: ", 0) == 0; }),
               4);
 
-    // The solution: the refractor velocity of the line, and delay times that fit the picks.
-    for (const auto& table : {model->m_shotTable, model->m_stationTable}) {
-        const auto velocity = column(table, "Velocity_1");
-        const auto count = column(table, "Count_1");
-        const auto x = column(table, "Easting");
-        const auto delay = column(table, "DelayTime_1");
-        for (size_t row = 0; row < velocity.size(); ++row) {
-            if (count[row] < 5)
-                continue;
-            EXPECT_NEAR(velocity[row], 2400, 0.005 * 2400) << table->name() << " row " << row;
-            EXPECT_NEAR(delay[row], SyntheticRefractionLine::delay(x[row]), 1.0) << table->name() << " row " << row;
-        }
-    }
+    // The solution: the refractor velocity of the line where five picks or more reach a point.
+    expectLineSolved(f.line, model->m_shotTable, model->m_stationTable, {12, 1.0, -1, 5});
 }
 
 TEST(DelayTimeJobGrid, WorkerCountDoesNotChangeTheSolution)

@@ -20,6 +20,7 @@
 #include "ArealRefractionSurvey.h"
 #include "Capture.h"
 #include "JobTestSupport.h"
+#include "SolvedLine.h"
 #include "SyntheticMergeFixture.h"
 #include "SyntheticRefractionLine.h"
 #include "TestSupport.h"
@@ -142,25 +143,8 @@ TEST(DelayTimeJob, SequenceRecoversTheLine)
         job.computeDT(12, false, false);
     });
     EXPECT_EQ(out.reports, 0);
-    const std::vector<std::pair<std::shared_ptr<Table>, std::vector<double>>> sides = {{shots, line.shotX},
-                                                                                        {stations, line.stationX}};
-    for (const auto& [table, xs] : sides)
-        for (size_t r = 0; r < table->row_count(); ++r) {
-            EXPECT_NEAR(table->getDouble(r, col(table, "Velocity_1")), RefLine::Vr, 0.005 * RefLine::Vr) << xs[r];
-            EXPECT_NEAR(table->getDouble(r, col(table, "DelayTime_1")), RefLine::delay(xs[r]), 0.5) << xs[r];
-        }
     // Every pick is reproduced from its shot's and station's solution.
-    double worst = 0;
-    for (const auto& p : picks) {
-        const auto s = static_cast<size_t>(p.shot);
-        const auto r = static_cast<size_t>(p.station);
-        const double v = 0.5 * (shots->getDouble(s, col(shots, "Velocity_1"))
-                                + stations->getDouble(r, col(stations, "Velocity_1")));
-        const double predicted = shots->getDouble(s, col(shots, "DelayTime_1"))
-            + stations->getDouble(r, col(stations, "DelayTime_1")) + 1000 * p.offset / v;
-        worst = std::max(worst, std::fabs(predicted - p.time));
-    }
-    EXPECT_LT(worst, 0.5);
+    expectLineSolved(line, shots, stations);
     auto grid = job.m_model->grid_get("DelayTime_1");
     ASSERT_TRUE(grid);
     EXPECT_GT(grid->get(32, 2), 1.0f);
@@ -449,37 +433,25 @@ TEST(DelayTimeJob, RunSolvesTheMergeModel)
     std::shared_ptr<Model_DT> model;
     capture([&] { model = Program_Merge::instance(f.mergeName, f.root)->delayTime(f.modelName, true); });
     ASSERT_TRUE(model);
-    const SyntheticRefractionLine& line = f.line;
-    for (const auto& table : {model->m_shotTable, model->m_stationTable}) {
+    for (const auto& table : {model->m_shotTable, model->m_stationTable})
         for (const char* name : {"DelayTime_1", "Velocity_1", "Error_1", "Count_1", "GeometryError_Azimuth",
                                  "GeometryError_Distance"})
             EXPECT_TRUE(table->column_exists(name)) << name;
-        const auto x = col(table, "Easting");
-        for (size_t r = 0; r < table->row_count(); ++r) {
-            const double at = table->getDouble(r, x);
-            // Compression and a 10 % smoothing leave a constant velocity as it is.
-            EXPECT_NEAR(table->getDouble(r, col(table, "Velocity_1")), 2400, 0.005 * 2400) << at;
-            EXPECT_NEAR(table->getDouble(r, col(table, "DelayTime_1")), SyntheticRefractionLine::delay(at), 0.5) << at;
-        }
-    }
+    // Compression and a 10 % smoothing leave a constant velocity as it is.
+    expectLineSolved(f.line, model->m_shotTable, model->m_stationTable);
     for (const char* grid : {"DelayTime_1", "Anisotropy_Percent_1", "Anisotropy_Azimuth_1"})
         EXPECT_TRUE(model->grid_exists(grid)) << grid;
     EXPECT_TRUE(model->m_options->value_exists("UpdateError"));
     EXPECT_TRUE(model->m_options->value_exists("UpdateTime"));
-    (void)line;
 
-    const auto& h = model->m_history;
-    const size_t begin = findLine(h, "Begin analysis ");
-    ASSERT_NE(begin, std::string::npos);
-    size_t at = begin;
-    for (const char* text : {"Linear velocity compression applied:", "     Compression scalar: 2.000000",
-                             "     Compression applied after gradient", "Refractor smooth radius (ft/m): 10.000000",
-                             "Minimum fold 5"}) {
-        const size_t next = findLine(h, text, at);
-        EXPECT_EQ(next, at + 1) << text;
-        at = next == std::string::npos ? at : next;
-    }
-    EXPECT_EQ(h.back().rfind("Delay time update: ", 0), 0u) << h.back();
+    const auto runs = analysisRuns(model->m_history);
+    ASSERT_EQ(runs.size(), 1u);
+    const std::vector<std::string> head = {"Linear velocity compression applied:", "     Compression scalar: 2.000000",
+                                           "     Compression applied after gradient",
+                                           "Refractor smooth radius (ft/m): 10.000000", "Minimum fold 5"};
+    ASSERT_GT(runs[0].size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + long(head.size())), head);
+    EXPECT_EQ(runs[0].back().rfind("Delay time update: ", 0), 0u) << runs[0].back();
 }
 
 // Refusals on the merge: a model the merge lacks and a pick version without picks end as failed
@@ -527,13 +499,11 @@ TEST(DelayTimeJob, RunRefusalsAndModes)
     std::shared_ptr<Model_DT> model;
     capture([&] { model = Program_Merge::instance(f.mergeName, f.root)->delayTime(f.modelName, true); });
     ASSERT_TRUE(model);
-    const auto& h = model->m_history;
-    const size_t first = findLine(h, "Begin analysis ");
-    ASSERT_NE(first, std::string::npos);
-    const size_t second = findLine(h, "Begin analysis ", first + 1);
-    ASSERT_NE(second, std::string::npos);
-    EXPECT_EQ(h[first + 1], "Refractor smooth radius (ft/m): 100.000000");
-    EXPECT_EQ(h[second + 1], "Refractor smooth radius (ft/m): 1000.000000");
+    const auto runs = analysisRuns(model->m_history);
+    ASSERT_GE(runs.size(), 2u);
+    ASSERT_FALSE(runs[0].empty() || runs[1].empty());
+    EXPECT_EQ(runs[0][0], "Refractor smooth radius (ft/m): 100.000000");
+    EXPECT_EQ(runs[1][0], "Refractor smooth radius (ft/m): 1000.000000");
 }
 
 // The gridded schedule with anisotropy on the areal survey ends with success and saves the two

@@ -285,7 +285,7 @@ TEST(HorizonPicker, MissingArraysKeepTheOldFile)
         const RunnerResult run = runRunner(pickerOptions(f, "A"), f.reader);
         std::filesystem::rename(arrays + "hidden", arrays + name);
         EXPECT_EQ(run.status, 1) << name;
-        EXPECT_EQ(finishedResultOf(run), "Failed") << name;
+        EXPECT_EQ(finishedResult(run), "Failed") << name;
         EXPECT_NE(run.out.find(std::string("\"") + name + "\""), std::string::npos) << run.out;
         EXPECT_EQ(readBytes(file), (std::vector<unsigned char>{9, 8, 7, 6, 5})) << name;
     }

@@ -78,16 +78,6 @@ inline void importGathers(ImageJobsFixture& f, const std::string& name, int ns,
     ASSERT_EQ(run.status, 0) << run.out;
 }
 
-// "Result" of the finished event's job data; "(none)" without one.
-inline std::string finishedResultOf(const QuandorTest::RunnerResult& run)
-{
-    std::string result = "(no finished event)";
-    for (const auto& e : run.events)
-        if (e && e->value_get("Event_Type", "") == "Event_JobFinished")
-            result = e->tree_get("JobData")->value_get("Result", "(none)");
-    return result;
-}
-
 // Writes a stack folder as the new-stack job does (grid, store, "Stack" in disk form) around the
 // given volume, whose first two sizes must match the fixture's grid.
 inline void writeStack(ImageJobsFixture& f, const std::string& name,

@@ -56,7 +56,7 @@ TEST(ImageGatherImport, RunnerWritesLookupTableAndDescription)
     auto options = f.importOptions("G", segy, f.mapPath);
     const RunnerResult run = runRunner(options, f.reader);
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(finishedResultOf(run), "(none)");
+    EXPECT_EQ(finishedResult(run), "(none)");
 
     const std::string folder = f.project->gather_path("G");
     auto table = QuandorFileSystem::singleton().table_read(folder + "/table.bin");
@@ -160,7 +160,7 @@ TEST(ImageGatherImport, RefusalsWriteNothing)
     for (const auto& c : cases) {
         const RunnerResult run = runRunner(f.importOptions(c.name, c.segy, c.map), f.reader);
         EXPECT_EQ(run.status, 1) << c.what;
-        EXPECT_EQ(finishedResultOf(run), "Failed") << c.what;
+        EXPECT_EQ(finishedResult(run), "Failed") << c.what;
         EXPECT_TRUE(f.project->gather_list().empty()) << c.what;
         EXPECT_FALSE(std::filesystem::exists(f.project->m_folder + "/Gathers/G")) << c.what;
     }
@@ -182,13 +182,12 @@ TEST(ImageEmptyJobs, EndFailedAndTouchNothing)
         options->value_put("Image_Name", "P");
         const RunnerResult run = runRunner(options, f.reader);
         EXPECT_EQ(run.status, 1) << c.className;
-        EXPECT_EQ(finishedResultOf(run), "Failed") << c.className;
+        EXPECT_EQ(finishedResult(run), "Failed") << c.className;
         EXPECT_NE(run.out.find(c.comment), std::string::npos) << run.out;
         bool commented = false;
-        for (const auto& e : run.events)
-            if (e && e->value_get("Event_Type", "") == "Event_JobUpdate")
-                for (const auto& line : e->tree_get("JobData")->list_get("Comments"))
-                    commented = commented || line == c.comment;
+        for (const auto& e : eventsOfType(run.events, "Event_JobUpdate"))
+            for (const auto& line : e->tree_get("JobData")->list_get("Comments"))
+                commented = commented || line == c.comment;
         EXPECT_TRUE(commented) << c.className;
         EXPECT_EQ(folderFiles(f.root.path().string()), before) << c.className;
         EXPECT_FALSE(Job_Launch::classAvailable(c.className));

@@ -234,7 +234,7 @@ TEST(NewImageStack, OutsideGridAndRefusals)
                           Case{"stream cut short", "Outside", cut}, Case{"no stream", "Outside", nullptr}}) {
         const RunnerResult run = runRunner(stackOptions(f, c.gather, "T", c.stream), f.reader);
         EXPECT_EQ(run.status, 1) << c.what << run.out;
-        EXPECT_EQ(finishedResultOf(run), "Failed") << c.what;
+        EXPECT_EQ(finishedResult(run), "Failed") << c.what;
         EXPECT_FALSE(std::filesystem::exists(f.project->m_folder + "/Stacks/T")) << c.what;
     }
     for (const char* name : {"", "..", "a/b"}) {

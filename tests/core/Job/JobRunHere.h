@@ -29,11 +29,7 @@ struct JobRun {
 
     std::vector<std::shared_ptr<Velmora::DataStore>> ofType(const std::string& type) const
     {
-        std::vector<std::shared_ptr<Velmora::DataStore>> found;
-        for (const auto& e : events)
-            if (e && e->value_get("Event_Type", "") == type)
-                found.push_back(e);
-        return found;
+        return eventsOfType(events, type);
     }
     // "Percent" of every job update, in order.
     std::vector<std::string> percents() const

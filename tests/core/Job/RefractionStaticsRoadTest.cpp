@@ -17,7 +17,9 @@
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
 
+#include "DatasetSamples.h"
 #include "JobTestSupport.h"
+#include "SolvedLine.h"
 #include "SyntheticMergeFixture.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -69,20 +72,6 @@ with segyio.create(path, spec) as f:
         }
         f.trace[i] = numpy.sin(numpy.arange(50, dtype=numpy.float32) * 0.3 + i).astype(numpy.float32)
 )PY";
-
-double cell(const std::shared_ptr<Table>& t, uint64_t row, const std::string& name)
-{
-    return t->getDouble(row, static_cast<size_t>(t->column_index(name, DataType::Float64)));
-}
-
-// The row of a table at an easting; -1 when none.
-int64_t rowAt(const std::shared_ptr<Table>& t, double x)
-{
-    for (uint64_t r = 0; r < t->row_count(); ++r)
-        if (std::fabs(cell(t, r, "Easting") - x) < 0.01)
-            return static_cast<int64_t>(r);
-    return -1;
-}
 
 } // namespace
 
@@ -133,9 +122,9 @@ TEST(RefractionStaticsRoad, SegyLineToDelayTimeStatics)
     // Positions and elevations came through the scalars (elevations in hundredths).
     for (const auto& t : {shotTable, merge->geometry_Station()})
         for (uint64_t r = 0; r < t->row_count(); ++r) {
-            const double x = cell(t, r, "Easting");
+            const double x = lineCell(t, r, "Easting");
             EXPECT_EQ(std::fmod(x, 25.0), 0.0) << t->name() << " " << r;
-            EXPECT_NEAR(cell(t, r, "Elevation"), TrueLine::surface(x), 0.0051) << t->name() << " " << x;
+            EXPECT_NEAR(lineCell(t, r, "Elevation"), TrueLine::surface(x), 0.0051) << t->name() << " " << x;
         }
     std::map<std::pair<int64_t, int64_t>, double> truth; // by (shot index, station index)
     for (const auto& p : line.picks)
@@ -150,6 +139,14 @@ TEST(RefractionStaticsRoad, SegyLineToDelayTimeStatics)
         for (int i = 0; i < g->traceCount(); ++i) {
             const double sx = g->headerDouble(i, "Shot", "Easting");
             const double rx = g->headerDouble(i, "Station", "Easting");
+            // The samples segyio wrote for this shot and station: sin(0.3 k + file trace number),
+            // worked in float as NumPy works it, within the dataset's 16-bit step.
+            const long fileTrace = std::lround(sx / 100) * 121 + std::lround(rx / 25);
+            std::vector<double> samples(50);
+            for (int k = 0; k < 50; ++k)
+                samples[size_t(k)] = std::sin(double(float(k) * 0.3f + float(fileTrace)));
+            const SampleComparison c = compareDatasetSamples(g->getTrace(i, false)->m_samples, samples, 1e-6);
+            EXPECT_TRUE(c.ok()) << "shot " << id << " trace " << i << ": " << c.text;
             const auto it = truth.find({std::lround(sx / 100), std::lround(rx / 25)});
             if (it == truth.end())
                 continue;
@@ -202,52 +199,21 @@ TEST(RefractionStaticsRoad, SegyLineToDelayTimeStatics)
         EXPECT_EQ(t->column_datatype("GeometryError_Azimuth"), DataType::Float64) << t->name();
         EXPECT_EQ(t->column_datatype("GeometryError_Distance"), DataType::Float64) << t->name();
     }
-    for (const char* name : {"Velocity_1", "DelayTime_1", "Anisotropy_Percent_1", "Anisotropy_Azimuth_1"})
-        EXPECT_TRUE(model->grid_exists(name)) << name;
-    for (const char* name : {"Anisotropy_Percent_1", "Anisotropy_Azimuth_1"}) {
-        auto g = model->grid_get(name);
-        ASSERT_TRUE(g) << name;
-        for (int32_t i = 0; i < g->m_length1; ++i)
-            for (int32_t j = 0; j < g->m_length2; ++j)
-                ASSERT_EQ(g->m_data[i][j], 0.0f) << name;
-    }
-    const auto& o = model->m_options;
-    EXPECT_FALSE(o->value_getBool("Analysis_UseGrid", true));
-    EXPECT_FALSE(o->value_getBool("Analysis_Anisotropy", true));
-    EXPECT_FALSE(o->value_getBool("SolutionDirty", true));
-    EXPECT_TRUE(o->value_getBool("ModelDirty", false));
-    EXPECT_TRUE(o->value_exists("UpdateError"));
-    EXPECT_TRUE(o->value_exists("UpdateTime"));
+    expectIsotropicSolutionGrids(*model);
+    expectFinishedRunOptions(*model->m_options, false);
     if (fs::exists(root / "ScratchDisk")) {
         for (const auto& e : fs::directory_iterator(root / "ScratchDisk"))
             EXPECT_NE(e.path().filename().string().rfind("temp_", 0), 0u) << e.path();
     }
 
     // ---- within tolerance: every pick, the refractor velocity, the delay times ---------------
-    double worst = 0;
-    for (const auto& p : line.picks) {
-        const int64_t s = rowAt(shots, line.shotX[size_t(p.shot)]);
-        const int64_t r = rowAt(stations, line.stationX[size_t(p.station)]);
-        ASSERT_TRUE(s >= 0 && r >= 0);
-        const auto sr = uint64_t(s), rr = uint64_t(r);
-        const double x = std::fabs(line.stationX[size_t(p.station)] - line.shotX[size_t(p.shot)]);
-        const double v = 0.5 * (cell(shots, sr, "Velocity_1") + cell(stations, rr, "Velocity_1"));
-        worst = std::max(worst, std::fabs(cell(shots, sr, "DelayTime_1") + cell(stations, rr, "DelayTime_1") +
-                                          1000 * x / v - p.time));
-    }
-    EXPECT_LT(worst, 0.5);
-    for (const auto& t : {shots, stations})
-        for (uint64_t r = 0; r < t->row_count(); ++r) {
-            const double x = cell(t, r, "Easting");
-            EXPECT_NEAR(cell(t, r, "Velocity_1"), 2400, 12) << t->name() << " " << x;
-            EXPECT_NEAR(cell(t, r, "DelayTime_1"), TrueLine::delay(x), 0.5) << t->name() << " " << x;
-        }
+    expectLineSolved(line, shots, stations);
 
     // ---- statics: refractor elevations and flat-datum statics, saved and read back ------------
     model->model_computeRefractorElevations();
     for (const auto& t : {shots, stations})
         for (uint64_t r = 0; r < t->row_count(); ++r)
-            EXPECT_NEAR(cell(t, r, "Elevation_1"), TrueLine::RefractorElevation, 0.5) << t->name() << " " << r;
+            EXPECT_NEAR(lineCell(t, r, "Elevation_1"), TrueLine::RefractorElevation, 0.5) << t->name() << " " << r;
     DelayTimeMath statics;
     statics.m_maxBranch = 1;
     statics.statics_PrepareFlatIntDatum(model, 70);
@@ -256,9 +222,9 @@ TEST(RefractionStaticsRoad, SegyLineToDelayTimeStatics)
     std::map<std::string, std::vector<double>> computed;
     for (const auto& t : {shots, stations})
         for (uint64_t r = 0; r < t->row_count(); ++r) {
-            const double x = cell(t, r, "Easting");
-            EXPECT_NEAR(cell(t, r, "Statics_DT"), TrueLine::trueStatic(x, 70, 2400), 0.5) << t->name() << " " << x;
-            computed[t->name()].push_back(cell(t, r, "Statics_DT"));
+            const double x = lineCell(t, r, "Easting");
+            EXPECT_NEAR(lineCell(t, r, "Statics_DT"), TrueLine::trueStatic(x, 70, 2400), 0.5) << t->name() << " " << x;
+            computed[t->name()].push_back(lineCell(t, r, "Statics_DT"));
         }
     model->geom_columnSave("Statics_DT");
     model.reset();
@@ -269,7 +235,7 @@ TEST(RefractionStaticsRoad, SegyLineToDelayTimeStatics)
         ASSERT_TRUE(t->column_exists("Statics_DT")) << t->name();
         std::vector<double> back;
         for (uint64_t r = 0; r < t->row_count(); ++r)
-            back.push_back(cell(t, r, "Statics_DT"));
+            back.push_back(lineCell(t, r, "Statics_DT"));
         EXPECT_EQ(back, computed[t->name()]) << t->name();
     }
 }

@@ -13,11 +13,12 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Project/QuandorAppData.h"
-#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 
 #include "Capture.h"
+#include "DatasetSamples.h"
 #include "FileContents.h"
+#include "JobRunHere.h"
 #include "JobTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -101,16 +102,6 @@ const std::set<std::string> kDatasetFiles = {
     "ShotGathers.data", "ShotGathers.lookup_offset", "ShotGathers.lookup_count", "TraceTable/", "shot.csv",
     "station.csv", "shot.bin", "station.bin", "coverage.buffer", "information", "history.txt"};
 
-std::set<std::string> entries(const fs::path& folder)
-{
-    std::set<std::string> names;
-    if (!fs::exists(folder))
-        return names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.insert(e.path().filename().string() + (e.is_directory() ? "/" : ""));
-    return names;
-}
-
 std::shared_ptr<DataStore> importOptions(const fs::path& root, const std::vector<std::string>& files,
                                          const std::string& dictionary, const std::string& merge)
 {
@@ -120,40 +111,6 @@ std::shared_ptr<DataStore> importOptions(const fs::path& root, const std::vector
     options->value_put("cmbQuandorData", root.string());
     options->value_put("Dictionary", dictionary);
     return options;
-}
-
-struct Imported {
-    std::string result;
-    std::vector<std::string> comments;
-    std::vector<std::shared_ptr<DataStore>> events;
-    Captured out;
-};
-
-// One import in this process, the way the runner calls the job; the job is gone afterwards.
-Imported importHere(const std::shared_ptr<DataStore>& options)
-{
-    EventReader reader;
-    EXPECT_TRUE(reader.m_bound);
-    Imported imported;
-    imported.out = capture([&] {
-        SegyImportHDF5 job;
-        job.execute(options);
-        imported.result = job.status_Get("Result");
-    });
-    imported.events = decodeEvents(reader.drain());
-    if (!imported.events.empty() && imported.events.back())
-        imported.comments = imported.events.back()->tree_get("JobData")->list_get("Comments");
-    return imported;
-}
-
-std::vector<std::shared_ptr<DataStore>> ofType(const std::vector<std::shared_ptr<DataStore>>& events,
-                                               const std::string& type)
-{
-    std::vector<std::shared_ptr<DataStore>> found;
-    for (const auto& e : events)
-        if (e && e->value_get("Event_Type", "") == type)
-            found.push_back(e);
-    return found;
 }
 
 int64_t csvRows(const fs::path& path)
@@ -181,10 +138,8 @@ std::vector<int> gatherSizes(const std::string& merge, const fs::path& root)
 }
 
 // Every sample of every trace the merge reads back, compared with what writeSegy wrote for the
-// trace's shot and station. The file's IBM words hold these short binary fractions exactly; the
-// dataset keeps each trace as 16-bit steps of its largest magnitude / 32000, truncated, so a
-// sample may be off by one step (with float rounding) and by no more. The number of traces
-// compared.
+// trace's shot and station (the file's IBM words hold these short binary fractions exactly). The
+// number of traces compared.
 int expectSamplesAsWritten(const std::string& merge, const fs::path& root, int samples)
 {
     int compared = 0;
@@ -210,25 +165,11 @@ int expectSamplesAsWritten(const std::string& merge, const fs::path& root, int s
             auto trace = g->getTrace(i, false);
             const int s = trace->getHeader_Int32(shotPoint) - 100;
             const int t = trace->getHeader_Int32(stationPoint) - 1 - s;
-            EXPECT_EQ(trace->m_samples->length(), static_cast<uint64_t>(samples));
-            if (trace->m_samples->length() != static_cast<uint64_t>(samples))
-                continue;
-            const auto want = [&](int k) { return double(s) + double(t) / 64.0 + double(k) / 1024.0; };
-            const double step = std::max(std::fabs(want(0)), std::fabs(want(samples - 1))) / 32000.0;
-            int wrong = 0;
-            int worst = 0;
-            double worstError = 0;
-            for (int k = 0; k < samples; ++k) {
-                const double error = std::fabs(double(trace->m_samples->get(static_cast<uint64_t>(k))) - want(k));
-                if (error > step * 1.01) // the step, and the rounding of a float sample
-                    ++wrong;
-                if (error > worstError) {
-                    worstError = error;
-                    worst = k;
-                }
-            }
-            EXPECT_EQ(wrong, 0) << "shot " << s << " trace " << t << ": sample " << worst << " is "
-                                << trace->m_samples->get(static_cast<uint64_t>(worst)) << ", written " << want(worst);
+            std::vector<double> written(static_cast<size_t>(samples));
+            for (int k = 0; k < samples; ++k)
+                written[static_cast<size_t>(k)] = double(s) + double(t) / 64.0 + double(k) / 1024.0;
+            const SampleComparison c = compareDatasetSamples(trace->m_samples, written);
+            EXPECT_TRUE(c.ok()) << "shot " << s << " trace " << t << ": " << c.text;
             ++compared;
         }
     }
@@ -236,6 +177,56 @@ int expectSamplesAsWritten(const std::string& merge, const fs::path& root, int s
 }
 
 const std::regex kDateLine("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
+
+// A dataset folder as an import into one dataset leaves it: the files it writes, the trace count
+// of its "information", one shot-table row per shot, and a history that dates the creation, names
+// every file once in the order given and dates the end of the build. Its "information", for the
+// caller's own checks (null when missing).
+std::shared_ptr<DataStore> expectDataset(const fs::path& folder, int64_t traces, int64_t shots,
+                                         const std::vector<std::string>& files)
+{
+    EXPECT_EQ(folderEntries(folder), kDatasetFiles) << folder;
+    auto info = information(folder);
+    EXPECT_TRUE(info) << folder;
+    if (info) {
+        EXPECT_EQ(info->value_getInt64("TraceCount", -1), traces) << folder;
+    }
+    EXPECT_EQ(csvRows(folder / "shot.csv"), shots) << folder;
+
+    const auto history = fileLines(folder / "history.txt");
+    std::vector<std::string> expected = {"(date)", "Creation date", " ", "Segy file(s)"};
+    expected.insert(expected.end(), files.begin(), files.end());
+    expected.insert(expected.end(), {" ", "(date)", "Build finished"});
+    EXPECT_EQ(history.size(), expected.size()) << folder;
+    for (size_t k = 0; k < std::min(history.size(), expected.size()); ++k) {
+        if (expected[k] == "(date)") {
+            EXPECT_TRUE(std::regex_match(history[k], kDateLine)) << k << ": " << history[k];
+        } else {
+            EXPECT_EQ(history[k], expected[k]) << k;
+        }
+    }
+    return info;
+}
+
+// The import's summary and log files under the data root's "JobFiles" that are not in `before`:
+// those a run wrote, whatever runs in this process wrote there earlier.
+std::vector<fs::path> newSummaries(const fs::path& root, const std::set<fs::path>& before = {})
+{
+    std::vector<fs::path> found;
+    if (!fs::exists(root / "JobFiles"))
+        return found;
+    for (const auto& e : fs::recursive_directory_iterator(root / "JobFiles"))
+        if (e.is_regular_file() && e.path().filename().string().rfind("SegyImportHDF5_", 0) == 0 &&
+            !before.count(e.path()))
+            found.push_back(e.path());
+    return found;
+}
+
+std::set<fs::path> summariesNow(const fs::path& root)
+{
+    const auto all = newSummaries(root);
+    return {all.begin(), all.end()};
+}
 
 } // namespace
 
@@ -246,33 +237,17 @@ TEST(SegyImport, ImportsShotsIntoADatasetAndAMerge)
     writeSegy(file, 5, 48, 50);
     const std::string dictionary = writeDictionary(dir.path());
 
-    const Imported first = importHere(importOptions(dir.path(), {file.string()}, dictionary, "m"));
+    const JobRun first = runHere<SegyImportHDF5>(importOptions(dir.path(), {file.string()}, dictionary, "m"));
     EXPECT_EQ(first.result, "") << first.out.out;
     EXPECT_EQ(first.out.reports, 0) << first.out.out;
-    const fs::path folder = dir / "SeismicDatasets" / "segy_import_m";
-    EXPECT_EQ(entries(folder), kDatasetFiles);
-    bool damaged = false;
-    auto info = QuandorFileSystem::singleton().dataStore_readChecked((folder / "information").string(), damaged);
+    auto info = expectDataset(dir / "SeismicDatasets" / "segy_import_m", 240, 5, {file.string()});
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->value_getInt64("TraceCount", -1), 240);
     EXPECT_EQ(info->value_get("Units", ""), "Feet");
     EXPECT_EQ(info->value_get("Order", ""), "Shot");
-    EXPECT_EQ(csvRows(folder / "shot.csv"), 5);
-
-    const auto history = fileLines(folder / "history.txt");
-    ASSERT_EQ(history.size(), 8u);
-    EXPECT_TRUE(std::regex_match(history[0], kDateLine)) << history[0];
-    EXPECT_EQ(history[1], "Creation date");
-    EXPECT_EQ(history[2], " ");
-    EXPECT_EQ(history[3], "Segy file(s)");
-    EXPECT_EQ(history[4], file.string());
-    EXPECT_EQ(history[5], " ");
-    EXPECT_TRUE(std::regex_match(history[6], kDateLine)) << history[6];
-    EXPECT_EQ(history[7], "Build finished");
 
     EXPECT_EQ(gatherSizes("m", dir.path()), std::vector<int>(5, 48));
     EXPECT_EQ(expectSamplesAsWritten("m", dir.path(), 50), 240);
-    const auto merges = ofType(first.events, "Event_MergeCreated");
+    const auto merges = first.ofType("Event_MergeCreated");
     ASSERT_EQ(merges.size(), 1u);
     EXPECT_EQ(merges[0]->value_get("Merge_Name", ""), "m");
     EXPECT_EQ(merges[0]->value_get("QuandorPath", ""), dir.str());
@@ -283,21 +258,21 @@ TEST(SegyImport, ImportsShotsIntoADatasetAndAMerge)
     // The same merge name again: refused before anything is written, so no dataset that no
     // merge uses is left behind.
     for (int k = 0; k < 2; ++k) {
-        const Imported again = importHere(importOptions(dir.path(), {file.string()}, dictionary, "m"));
+        const JobRun again = runHere<SegyImportHDF5>(importOptions(dir.path(), {file.string()}, dictionary, "m"));
         EXPECT_EQ(again.result, "Failed");
-        EXPECT_TRUE(ofType(again.events, "Event_MergeCreated").empty());
+        EXPECT_TRUE(again.ofType("Event_MergeCreated").empty());
         ASSERT_EQ(again.comments.size(), 1u);
         EXPECT_EQ(again.comments[0], "merge m already exists: nothing imported");
     }
-    EXPECT_EQ(entries(dir / "SeismicDatasets"), (std::set<std::string>{"segy_import_m/"}));
-    EXPECT_EQ(entries(dir / "Merges"), (std::set<std::string>{"m/"}));
+    EXPECT_EQ(folderEntries(dir / "SeismicDatasets"), (std::set<std::string>{"segy_import_m/"}));
+    EXPECT_EQ(folderEntries(dir / "Merges"), (std::set<std::string>{"m/"}));
 
     // A dataset folder left by an earlier run without its merge: the next free versioned folder.
     fs::remove_all(dir / "Merges" / "m");
-    const Imported versioned = importHere(importOptions(dir.path(), {file.string()}, dictionary, "m"));
+    const JobRun versioned = runHere<SegyImportHDF5>(importOptions(dir.path(), {file.string()}, dictionary, "m"));
     EXPECT_EQ(versioned.result, "") << versioned.out.out;
     EXPECT_TRUE(fs::exists(dir / "SeismicDatasets" / "segy_import_v2_m" / "information"));
-    EXPECT_EQ(ofType(versioned.events, "Event_MergeCreated").size(), 1u);
+    EXPECT_EQ(versioned.ofType("Event_MergeCreated").size(), 1u);
 }
 
 // Five files into one dataset: the sort scan runs four files, then one; every file's shots are
@@ -315,31 +290,18 @@ TEST(SegyImport, SeveralFilesIntoOneDataset)
     }
     auto options = importOptions(dir.path(), files, dictionary, "all");
     options->value_putInt32("cmbDatasetMethod", 1);
-    const Imported imported = importHere(options);
+    const JobRun imported = runHere<SegyImportHDF5>(options);
     EXPECT_EQ(imported.result, "") << imported.out.out;
 
-    const fs::path folder = dir / "SeismicDatasets" / "segy_import_all";
-    EXPECT_EQ(entries(folder), kDatasetFiles);
-    EXPECT_EQ(entries(dir / "SeismicDatasets"), (std::set<std::string>{"segy_import_all/"}));
-    bool damaged = false;
-    auto info = QuandorFileSystem::singleton().dataStore_readChecked((folder / "information").string(), damaged);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->value_getInt64("TraceCount", -1), 10 * 12);
-    EXPECT_EQ(csvRows(folder / "shot.csv"), 10);
+    // The history names every file once, in the order given.
+    expectDataset(dir / "SeismicDatasets" / "segy_import_all", 10 * 12, 10, files);
+    EXPECT_EQ(folderEntries(dir / "SeismicDatasets"), (std::set<std::string>{"segy_import_all/"}));
     EXPECT_EQ(gatherSizes("all", dir.path()), std::vector<int>(10, 12));
 
-    // The history names every file once, in the order given, between the list's title and the
-    // end of the build.
-    const auto history = fileLines(folder / "history.txt");
-    const auto title = std::find(history.begin(), history.end(), "Segy file(s)");
-    ASSERT_NE(title, history.end());
-    EXPECT_EQ(std::vector<std::string>(title + 1, title + 1 + static_cast<std::ptrdiff_t>(files.size())), files);
-    EXPECT_EQ(std::count(history.begin(), history.end(), "Build finished"), 1);
-
-    const auto merges = ofType(imported.events, "Event_MergeCreated");
+    const auto merges = imported.ofType("Event_MergeCreated");
     ASSERT_EQ(merges.size(), 1u);
     EXPECT_EQ(merges[0]->value_get("Merge_Name", ""), "all");
-    EXPECT_EQ(entries(dir / "Merges"), (std::set<std::string>{"all/"}));
+    EXPECT_EQ(folderEntries(dir / "Merges"), (std::set<std::string>{"all/"}));
 }
 
 TEST(SegyImport, ConvertToMetersScalesCoordinatesAndNamesTheUnit)
@@ -350,11 +312,9 @@ TEST(SegyImport, ConvertToMetersScalesCoordinatesAndNamesTheUnit)
     auto options = importOptions(dir.path(), {file.string()}, writeDictionary(dir.path()), "mm");
     options->value_put("cmbUnits", "Feet");
     options->value_putBool("chk_convert_to_meters", true);
-    const Imported imported = importHere(options);
+    const JobRun imported = runHere<SegyImportHDF5>(options);
     ASSERT_EQ(imported.result, "") << imported.out.out;
-    bool damaged = false;
-    auto info = QuandorFileSystem::singleton().dataStore_readChecked(
-        (dir / "SeismicDatasets" / "segy_import_mm" / "information").string(), damaged);
+    auto info = information(dir / "SeismicDatasets" / "segy_import_mm");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->value_get("Units", ""), "Meters");
 
@@ -382,12 +342,12 @@ TEST(SegyImport, FileSortedBothWaysIsImportedOnce)
     const fs::path file = dir / "both.sgy";
     // Every trace at one station: the file is station-sorted as well.
     writeSegy(file, 3, 24, 20, [](int s, int) { return Keys{100 + s, 7}; });
-    const Imported imported = importHere(importOptions(dir.path(), {file.string()}, writeDictionary(dir.path()), "b"));
+    const JobRun imported = runHere<SegyImportHDF5>(importOptions(dir.path(), {file.string()}, writeDictionary(dir.path()), "b"));
     EXPECT_EQ(imported.result, "") << imported.out.out;
     EXPECT_TRUE(imported.out.printed("SegyImportHDF5::run() station_sorts 1")) << imported.out.out;
     EXPECT_TRUE(imported.out.printed("SegyImportHDF5::run() shot_count 3"));
     EXPECT_EQ(gatherSizes("b", dir.path()), std::vector<int>(3, 24));
-    EXPECT_EQ(ofType(imported.events, "Event_MergeCreated").size(), 1u);
+    EXPECT_EQ(imported.ofType("Event_MergeCreated").size(), 1u);
 }
 
 // Files in one dataset are station-sorted only if every one is: a later station-sorted file
@@ -401,7 +361,7 @@ TEST(SegyImport, StationOrderHoldsOnlyIfEveryFileHasIt)
     writeSegy(both, 2, 24, 20, [](int s, int) { return Keys{200 + s, 7}; });
     auto options = importOptions(dir.path(), {shotOnly.string(), both.string()}, writeDictionary(dir.path()), "ab");
     options->value_putInt32("cmbDatasetMethod", 1);
-    const Imported imported = importHere(options);
+    const JobRun imported = runHere<SegyImportHDF5>(options);
     EXPECT_EQ(imported.result, "") << imported.out.out;
     EXPECT_TRUE(imported.out.printed("SegyImportHDF5::run() station_sorts 0")) << imported.out.out;
     EXPECT_TRUE(imported.out.printed("SegyImportHDF5::run() station_count 0"));
@@ -460,7 +420,7 @@ TEST(SegyImport, RefusalsWriteNothingAndFail)
     for (const Case& c : cases) {
         auto options = importOptions(dir.path(), {good.string()}, dictionary, "r");
         c.change(*options);
-        const Imported imported = importHere(options);
+        const JobRun imported = runHere<SegyImportHDF5>(options);
         EXPECT_EQ(imported.result, "Failed") << c.what << "\n" << imported.out.out;
         ASSERT_FALSE(imported.comments.empty()) << c.what;
         EXPECT_NE(imported.comments.back().find(c.reason), std::string::npos) << c.what << ": " << imported.comments.back();
@@ -468,8 +428,8 @@ TEST(SegyImport, RefusalsWriteNothingAndFail)
             EXPECT_NE(std::find(imported.comments.begin(), imported.comments.end(), c.why), imported.comments.end())
                 << c.what;
         }
-        EXPECT_TRUE(ofType(imported.events, "Event_MergeCreated").empty()) << c.what;
-        EXPECT_TRUE(entries(dir / "SeismicDatasets").empty()) << c.what;
+        EXPECT_TRUE(imported.ofType("Event_MergeCreated").empty()) << c.what;
+        EXPECT_TRUE(folderEntries(dir / "SeismicDatasets").empty()) << c.what;
         EXPECT_FALSE(fs::exists(dir / "Merges")) << c.what;
         EXPECT_FALSE(fs::exists(dir.path().parent_path() / "x")) << c.what;
     }
@@ -490,7 +450,7 @@ TEST(SegyImport, PerFileModeRunsChildrenInBatches)
     };
     for (const Case& c : {Case{12, 2}, Case{9, 1}}) {
         const std::string merge = "p" + std::to_string(c.files);
-        const Imported imported = importHere(
+        const JobRun imported = runHere<SegyImportHDF5>(
             importOptions(dir.path(), std::vector<std::string>(files.begin(), files.begin() + long(c.files)),
                           dictionary, merge));
         EXPECT_EQ(imported.result, "") << imported.out.out;
@@ -498,15 +458,15 @@ TEST(SegyImport, PerFileModeRunsChildrenInBatches)
         for (size_t i = 1; i <= c.files; ++i)
             expected.insert(merge + "_file_" + std::to_string(i));
         std::set<std::string> made, announced;
-        for (const auto& name : entries(dir / "Merges"))
+        for (const auto& name : folderEntries(dir / "Merges"))
             if (name.rfind(merge + "_", 0) == 0)
                 made.insert(name.substr(0, name.size() - 1));
-        for (const auto& e : ofType(imported.events, "Event_MergeCreated"))
+        for (const auto& e : imported.ofType("Event_MergeCreated"))
             announced.insert(e->value_get("Merge_Name", ""));
         EXPECT_EQ(made, expected);
         EXPECT_EQ(announced, expected);
         size_t reporting = 0;
-        for (const auto& e : ofType(imported.events, "Event_JobUpdate"))
+        for (const auto& e : imported.ofType("Event_JobUpdate"))
             reporting += e->tree_get("JobData")->value_get("Current", "") == "Finding sort order" ? 1 : 0;
         EXPECT_EQ(reporting, c.reporting) << c.files;
         for (size_t i = 1; i <= c.files; ++i)
@@ -517,7 +477,7 @@ TEST(SegyImport, PerFileModeRunsChildrenInBatches)
     // A file that cannot be read fails its child and so the parent, with a comment naming it;
     // the others are imported.
     std::vector<std::string> withMissing = {files[0], (dir / "none.sgy").string(), files[2]};
-    const Imported imported = importHere(importOptions(dir.path(), withMissing, dictionary, "q"));
+    const JobRun imported = runHere<SegyImportHDF5>(importOptions(dir.path(), withMissing, dictionary, "q"));
     EXPECT_EQ(imported.result, "Failed");
     ASSERT_EQ(imported.comments.size(), 1u);
     EXPECT_NE(imported.comments[0].find("file 2 " + withMissing[1]), std::string::npos) << imported.comments[0];
@@ -538,21 +498,11 @@ TEST(SegyImport, RunnerImportsAFileAsAWindowLaunchesIt)
 
     auto data = importOptions(root, {file.string()}, dictionary, "demo");
     data->value_put("ClassName", "SegyImportHDF5");
+    const auto earlier = summariesNow(root);
     const RunnerResult run = runRunner(data, reader);
     ASSERT_EQ(run.status, 0) << run.out;
 
-    const fs::path folder = root / "SeismicDatasets" / "segy_import_demo";
-    EXPECT_EQ(entries(folder), kDatasetFiles);
-    bool damaged = false;
-    auto info = QuandorFileSystem::singleton().dataStore_readChecked((folder / "information").string(), damaged);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->value_getInt64("TraceCount", -1), 2880);
-    EXPECT_EQ(csvRows(folder / "shot.csv"), 120);
-    const auto history = fileLines(folder / "history.txt");
-    ASSERT_EQ(history.size(), 8u);
-    EXPECT_EQ(history[1], "Creation date");
-    EXPECT_EQ(history[4], file.string());
-    EXPECT_EQ(history[7], "Build finished");
+    expectDataset(root / "SeismicDatasets" / "segy_import_demo", 2880, 120, {file.string()});
 
     const fs::path merge = root / "Merges" / "demo";
     EXPECT_TRUE(fs::exists(merge / "Description.file"));
@@ -564,10 +514,7 @@ TEST(SegyImport, RunnerImportsAFileAsAWindowLaunchesIt)
     EXPECT_EQ(connections, 1);
 
     // The summary file and no log file.
-    std::vector<fs::path> summaries;
-    for (const auto& e : fs::recursive_directory_iterator(root / "JobFiles"))
-        if (e.is_regular_file() && e.path().filename().string().rfind("SegyImportHDF5_", 0) == 0)
-            summaries.push_back(e.path());
+    const auto summaries = newSummaries(root, earlier);
     ASSERT_EQ(summaries.size(), 1u); // no ".log" beside it: the job holds no log lines
     EXPECT_EQ(summaries[0].extension(), ".txt");
     const auto summary = fileLines(summaries[0]);
@@ -605,35 +552,16 @@ TEST(SegyImport, RunnerImportsAFileAsAWindowLaunchesIt)
                                                  "SEGY import|SEGY conversion|41.666667",
                                                  "SEGY import|SEGY conversion|83.333333", "Event_MergeCreated",
                                                  "Event_JobFinished", "Finished 100"}));
-    const auto created = ofType(run.events, "Event_MergeCreated");
+    const auto created = eventsOfType(run.events, "Event_MergeCreated");
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0]->value_get("Merge_Name", ""), "demo");
     EXPECT_EQ(created[0]->value_get("QuandorPath", ""), root.string());
-    const auto finished = ofType(run.events, "Event_JobFinished");
+    const auto finished = eventsOfType(run.events, "Event_JobFinished");
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0]->tree_get("JobData")->value_get("ClassName", ""), "SegyImportHDF5");
     EXPECT_FALSE(finished[0]->tree_get("JobData")->value_exists("Result"));
 }
 
-namespace {
-
-// Every path under the folder with its bytes (folders with none).
-std::map<std::string, std::string> snapshot(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(e.path(), folder).string();
-        if (e.is_regular_file()) {
-            std::ifstream in(e.path(), std::ios::binary);
-            files[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } else {
-            files[name + "/"] = "";
-        }
-    }
-    return files;
-}
-
-} // namespace
 
 // A second import under a merge name in use fails before it writes anything.
 TEST(SegyImport, RunnerRefusesATakenMergeName)
@@ -644,9 +572,9 @@ TEST(SegyImport, RunnerRefusesATakenMergeName)
     const std::string dictionary = writeDictionary(dir.path());
     const fs::path root = dir / "data";
     fs::create_directories(root);
-    ASSERT_EQ(importHere(importOptions(root, {file.string()}, dictionary, "taken")).result, "");
+    ASSERT_EQ(runHere<SegyImportHDF5>(importOptions(root, {file.string()}, dictionary, "taken")).result, "");
     ASSERT_TRUE(fs::exists(root / "Merges" / "taken"));
-    const auto before = snapshot(root);
+    const auto before = folderTree(root);
 
     EventReader reader;
     ASSERT_TRUE(reader.m_bound);
@@ -655,9 +583,9 @@ TEST(SegyImport, RunnerRefusesATakenMergeName)
     data->value_put("ClassName", "SegyImportHDF5");
     const RunnerResult run = runRunner(data, reader);
     EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_TRUE(snapshot(root) == before);
-    EXPECT_TRUE(ofType(run.events, "Event_MergeCreated").empty());
-    const auto finished = ofType(run.events, "Event_JobFinished");
+    EXPECT_TRUE(folderTree(root) == before);
+    EXPECT_TRUE(eventsOfType(run.events, "Event_MergeCreated").empty());
+    const auto finished = eventsOfType(run.events, "Event_JobFinished");
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0]->tree_get("JobData")->value_get("Result", ""), "Failed");
     ASSERT_FALSE(run.events.empty());
@@ -680,6 +608,7 @@ TEST(SegyImport, RunnerImportsTheWholeTracesOfACutFile)
 
     auto data = importOptions(root, {file.string()}, dictionary, "cut");
     data->value_put("ClassName", "SegyImportHDF5");
+    const auto earlier = summariesNow(root);
     const RunnerResult run = runRunner(data, reader);
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(gatherSizes("cut", root), (std::vector<int>{48, 48, 48, 48, 47}));
@@ -688,10 +617,7 @@ TEST(SegyImport, RunnerImportsTheWholeTracesOfACutFile)
                                 + " is cut short: file ends inside trace 240: 1440 of 1840 bytes; 1440 bytes left out";
     ASSERT_FALSE(run.events.empty());
     EXPECT_EQ(run.events.back()->tree_get("JobData")->list_get("Comments"), (std::vector<std::string>{comment}));
-    std::vector<fs::path> summaries;
-    for (const auto& e : fs::recursive_directory_iterator(root / "JobFiles"))
-        if (e.is_regular_file() && e.path().filename().string().rfind("SegyImportHDF5_", 0) == 0)
-            summaries.push_back(e.path());
+    const auto summaries = newSummaries(root, earlier);
     ASSERT_EQ(summaries.size(), 1u);
     const auto summary = fileLines(summaries[0]);
     ASSERT_FALSE(summary.empty());
@@ -711,8 +637,8 @@ TEST(SegyImport, RunnerEndsWithStatusOneForAMissingFile)
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_FALSE(fs::exists(root / "SeismicDatasets" / "segy_import_gone"));
     EXPECT_FALSE(fs::exists(root / "Merges" / "gone"));
-    EXPECT_TRUE(ofType(run.events, "Event_MergeCreated").empty());
-    const auto finished = ofType(run.events, "Event_JobFinished");
+    EXPECT_TRUE(eventsOfType(run.events, "Event_MergeCreated").empty());
+    const auto finished = eventsOfType(run.events, "Event_JobFinished");
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0]->tree_get("JobData")->value_get("Result", ""), "Failed");
     ASSERT_FALSE(run.events.empty());

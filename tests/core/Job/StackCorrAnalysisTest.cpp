@@ -226,11 +226,10 @@ TEST(StackCorrAnalysisJob, PlaneWaveDipsThroughTheRunner)
     ASSERT_EQ(run.status, 0) << run.out.substr(0, 3000);
     // Every status came from the job itself: the workers send none, not even when released.
     int updates = 0;
-    for (const auto& e : run.events)
-        if (e && e->value_get("Event_Type", "") == "Event_JobUpdate") {
-            ++updates;
-            EXPECT_EQ(e->tree_get("JobData")->value_get("JobName", ""), "Stack corr analysis");
-        }
+    for (const auto& e : eventsOfType(run.events, "Event_JobUpdate")) {
+        ++updates;
+        EXPECT_EQ(e->tree_get("JobData")->value_get("JobName", ""), "Stack corr analysis");
+    }
     EXPECT_GT(updates, 0);
     auto stack = std::make_shared<Image_Stack_Manager>(f.project->stack_path("S"), "S");
     for (const auto& suffix : StackCorrAnalysis::suffixes())
@@ -356,7 +355,7 @@ TEST(StackCorrAnalysisJob, RefusalsStoreNothing)
         o->value_put("Stack_Name", c.stack);
         const RunnerResult run = runRunner(o, c.fixture->reader);
         EXPECT_EQ(run.status, 1) << c.what << run.out.substr(0, 2000);
-        EXPECT_EQ(finishedResultOf(run), "Failed") << c.what;
+        EXPECT_EQ(finishedResult(run), "Failed") << c.what;
         for (const char* stack : {"S", "NoArray", "Broken", "Thin"}) {
             const std::string arrays = c.fixture->project->m_folder + "/Stacks/" + stack + "/Arrays";
             if (!std::filesystem::exists(arrays))

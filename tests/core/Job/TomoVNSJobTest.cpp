@@ -178,33 +178,17 @@ TEST(TomoVNSJobRoad, AnUpdateThroughTheRunnerApproachesThePicks)
     auto m = openModel(f, "new_name");
     ASSERT_TRUE(m);
     const auto history = m->history_read();
-    std::vector<size_t> iters;
-    for (size_t i = 0; i < history.size(); ++i)
-        if (history[i].rfind("Iter ", 0) == 0)
-            iters.push_back(i);
-    ASSERT_EQ(iters.size(), 8u);
-    const double first = errOf(history[iters.front()]);
-    const double last = errOf(history[iters.back()]);
-    EXPECT_GT(first, 0);
-    EXPECT_LE(last, 0.5 * first) << history[iters.front()] << " / " << history[iters.back()];
-
-    // History in the order the settings are read.
-    size_t at = findLine(history, "Begin tomo update");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(history[at - 2].find_first_not_of(' '), std::string::npos) << history[at - 2];
-    for (const std::string& line :
-         {std::string("Source model: m1"), std::string("Number of iterations: 8"),
-          std::string("Standard VNS travel times"), std::string("Vertical smoothing turned on, radius 1"),
-          std::string("Horizontal smoothing turned on, radius 1"), std::string("Velocity range: 1000 to 19400"),
-          std::string("Forcing velocity increase with depth: 1.000000"),
-          std::string("   First layer to force increase: 1"), std::string("Offset range: 0 to 20000"),
-          std::string("Pick decimation: 1"), std::string("Pick version = Pick_User"),
-          std::string("Pick shift = 0.000000"), std::string("Depth-index weighting - squared")}) {
-        const size_t next = findLine(history, line, at + 1);
-        ASSERT_NE(next, std::string::npos) << line;
-        at = next;
-    }
-    EXPECT_LT(at, iters.front());
+    // History in the order the settings are read, after a blank line.
+    const TomoRunHistory run = expectTomoRunHistory(
+        history, 8,
+        {"Source model: m1", "Number of iterations: 8", "Standard VNS travel times",
+         "Vertical smoothing turned on, radius 1", "Horizontal smoothing turned on, radius 1",
+         "Velocity range: 1000 to 19400", "Forcing velocity increase with depth: 1.000000",
+         "   First layer to force increase: 1", "Offset range: 0 to 20000", "Pick decimation: 1",
+         "Pick version = Pick_User", "Pick shift = 0.000000", "Depth-index weighting - squared"});
+    ASSERT_NE(run.begin, std::string::npos);
+    ASSERT_GE(run.begin, 2u);
+    EXPECT_EQ(history[run.begin - 2].find_first_not_of(' '), std::string::npos) << history[run.begin - 2];
 
     // Everything the window reads.
     for (const char* name : {"Slowness", "NodeZ", "Weight", "Change", "Count", "Error"})
@@ -217,7 +201,7 @@ TEST(TomoVNSJobRoad, AnUpdateThroughTheRunnerApproachesThePicks)
         EXPECT_TRUE(m->grid_get(grid)) << grid;
     EXPECT_EQ(m->m_options->value_get("Name", ""), "new_name");
     EXPECT_TRUE(m->m_options->value_exists("AnalysisPickShift"));
-    EXPECT_NEAR(m->m_options->value_getDouble("UpdateError", -1), last, 1e-3);
+    EXPECT_NEAR(m->m_options->value_getDouble("UpdateError", -1), run.lastError, 1e-3);
     EXPECT_FALSE(m->m_options->value_get("UpdateTime", "").empty());
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(fs::exists(f.modelPath("new_name") + "/VerticalProfiles/H_2000_Iter_" + std::to_string(i))) << i;

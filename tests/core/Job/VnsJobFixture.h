@@ -20,6 +20,8 @@
 #include "JobTestSupport.h"
 #include "SyntheticMergeFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -190,6 +192,48 @@ inline double errOf(const std::string& iterLine)
     std::smatch m;
     static const std::regex re("Err = ([0-9.]+)");
     return std::regex_search(iterLine, m, re) ? std::stod(m[1]) : -1;
+}
+
+// The record of a tomography run (the VNS and the AANS job write it alike): the settings lines in
+// this order after "Begin tomo update" and before the first "Iter " line, `iterations` such lines,
+// the last one's error at most half the first one's.
+struct TomoRunHistory {
+    size_t begin = std::string::npos; // the line "Begin tomo update"
+    double firstError = -1;
+    double lastError = -1;
+};
+
+inline TomoRunHistory expectTomoRunHistory(const std::vector<std::string>& history, size_t iterations,
+                                           const std::vector<std::string>& settings)
+{
+    TomoRunHistory run;
+    std::vector<size_t> iters;
+    for (size_t i = 0; i < history.size(); ++i)
+        if (history[i].rfind("Iter ", 0) == 0)
+            iters.push_back(i);
+    EXPECT_EQ(iters.size(), iterations);
+    if (!iters.empty()) {
+        run.firstError = errOf(history[iters.front()]);
+        run.lastError = errOf(history[iters.back()]);
+        EXPECT_GT(run.firstError, 0);
+        EXPECT_LE(run.lastError, 0.5 * run.firstError) << history[iters.front()] << " / " << history[iters.back()];
+    }
+    run.begin = findLine(history, "Begin tomo update");
+    EXPECT_NE(run.begin, std::string::npos);
+    if (run.begin == std::string::npos)
+        return run;
+    size_t at = run.begin;
+    for (const std::string& line : settings) {
+        const size_t next = findLine(history, line, at + 1);
+        EXPECT_NE(next, std::string::npos) << line;
+        if (next == std::string::npos)
+            return run;
+        at = next;
+    }
+    if (!iters.empty()) {
+        EXPECT_LT(at, iters.front()) << "settings after the first iteration";
+    }
+    return run;
 }
 
 } // namespace QuandorTest

@@ -127,14 +127,6 @@ std::vector<std::pair<int64_t, int64_t>> lookupPairs(const std::string& path)
     return pairs;
 }
 
-std::set<std::string> entries(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.insert(e.path().filename().string() + (e.is_directory() ? "/" : ""));
-    return names;
-}
-
 std::vector<std::string> traceColumns(const fs::path& folder)
 {
     DiskTable t((folder / "TraceTable").string(), false);
@@ -142,15 +134,6 @@ std::vector<std::string> traceColumns(const fs::path& folder)
     for (int32_t c = 0; c < t.column_count(); ++c)
         names.push_back(t.column_get(c)->Name);
     return names;
-}
-
-// Every file under the folder with its bytes, to show that nothing changed.
-std::map<std::string, std::vector<unsigned char>> snapshot(const fs::path& folder)
-{
-    std::map<std::string, std::vector<unsigned char>> files;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        files[e.path().string()] = e.is_regular_file() ? readBytes(e.path().string()) : std::vector<unsigned char>{};
-    return files;
 }
 
 uint64_t fileSize(const fs::path& p)
@@ -172,7 +155,7 @@ TEST(SeismicDatasetBuilder, SeismicFolderHoldsItsFilesAndKeys)
     b.add_gather(fixtureShot(2, 4, true));
     b.finish();
 
-    EXPECT_EQ(entries(folder), (std::set<std::string>{"ShotGathers.data", "ShotGathers.lookup_offset",
+    EXPECT_EQ(folderEntries(folder), (std::set<std::string>{"ShotGathers.data", "ShotGathers.lookup_offset",
                                                        "ShotGathers.lookup_count", "TraceTable/", "shot.csv",
                                                        "station.csv", "shot.bin", "station.bin", "coverage.buffer",
                                                        "information"}));
@@ -317,7 +300,7 @@ TEST(SeismicDatasetBuilder, HeaderOnlyFolderAndFeetBins)
         b.add_gather(fixtureShot(0, 3, false));
         b.add_gather(fixtureShot(1, 3, false));
         b.finish();
-        EXPECT_EQ(entries(folder), (std::set<std::string>{"TraceTable/", "shot.csv", "station.csv", "shot.bin",
+        EXPECT_EQ(folderEntries(folder), (std::set<std::string>{"TraceTable/", "shot.csv", "station.csv", "shot.bin",
                                                            "station.bin", "coverage.buffer", "information"}))
             << units;
         auto info = QuandorFileSystem::singleton().dataStore_read((folder / "information").string());
@@ -385,7 +368,7 @@ TEST(SeismicDatasetBuilder, FolderWithADatasetIsRefusedUntouched)
         const auto folder = dir / "ds";
         fs::create_directories(folder / "TraceTable");
         writeText((folder / existing).string(), "old");
-        const auto before = snapshot(folder);
+        const auto before = folderTree(folder);
         std::unique_ptr<SeismicDatasetBuilder> b;
         const auto cap = capture([&] {
             b = std::make_unique<SeismicDatasetBuilder>(folder.string(), "Shot", "Meters", true);
@@ -394,8 +377,8 @@ TEST(SeismicDatasetBuilder, FolderWithADatasetIsRefusedUntouched)
         });
         EXPECT_EQ(cap.reports, 1) << existing << cap.out;
         EXPECT_FALSE(b->ready());
-        EXPECT_EQ(snapshot(folder), before) << existing;
-        EXPECT_EQ(entries(folder).size(), 1u + (existing == "TraceTable/info" ? 0u : 1u));
+        EXPECT_EQ(folderTree(folder), before) << existing;
+        EXPECT_EQ(folderEntries(folder).size(), 1u + (existing == "TraceTable/info" ? 0u : 1u));
     }
 }
 

@@ -16,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <limits>
+#include <random>
+#include <streambuf>
 
 #include <fcntl.h>
 #include <sstream>
@@ -632,6 +636,216 @@ TEST(SegyReader, RangeTables)
         EXPECT_EQ(segy->m_rangeInt32->column_datatype(size_t(1)), DataType::Int32);
         EXPECT_EQ(segy->m_rangeFloatIBM->column_datatype(size_t(1)), DataType::Float64);
     }
+}
+
+namespace {
+
+// The range tables as a word-by-word reading of the headers gives them: each trace header read
+// through a Buffer of the file's byte order, every reading widened in double or int32.
+struct RangeReference {
+    std::vector<int32_t> lo16 = std::vector<int32_t>(239), hi16 = std::vector<int32_t>(239);
+    std::vector<int32_t> lo32 = std::vector<int32_t>(237), hi32 = std::vector<int32_t>(237);
+    std::vector<double> loIBM = std::vector<double>(237), hiIBM = std::vector<double>(237);
+    std::vector<double> loIEEE = std::vector<double>(237), hiIEEE = std::vector<double>(237);
+    bool any = false;
+
+    template <class T> void widen(T& lo, T& hi, T v)
+    {
+        lo = any ? std::min(lo, v) : v;
+        hi = any ? std::max(hi, v) : v;
+    }
+
+    void add(const unsigned char* bytes, bool big)
+    {
+        auto header = Buffer::instance(240);
+        header->m_swap = big;
+        std::memcpy(header->m_array, bytes, 240);
+        for (size_t p = 0; p < 237; ++p) {
+            uint32_t little;
+            std::memcpy(&little, bytes + p, 4);
+            const float ibm = big ? header->getFloatIBM(p) : Buffer::floatFromIBM(little);
+            widen(loIEEE[p], hiIEEE[p], static_cast<double>(header->getFloatIEEE(p)));
+            widen(loIBM[p], hiIBM[p], static_cast<double>(ibm));
+            widen(lo32[p], hi32[p], header->getInt32(p));
+        }
+        for (size_t p = 0; p < 239; ++p)
+            widen(lo16[p], hi16[p], static_cast<int32_t>(header->getInt16(p)));
+        any = true;
+    }
+
+    // Where the tables differ from the reference (doubles compared bit for bit), or "".
+    std::string differences(const Segy& segy) const
+    {
+        std::ostringstream out;
+        const auto bitsOf = [](double v) {
+            uint64_t b;
+            std::memcpy(&b, &v, 8);
+            return b;
+        };
+        for (size_t p = 0; p < 239; ++p)
+            if (segy.m_rangeInt16->getInt32(p, 1) != lo16[p] || segy.m_rangeInt16->getInt32(p, 2) != hi16[p])
+                out << "int16 at " << p << "; ";
+        for (size_t p = 0; p < 237; ++p) {
+            if (segy.m_rangeInt32->getInt32(p, 1) != lo32[p] || segy.m_rangeInt32->getInt32(p, 2) != hi32[p])
+                out << "int32 at " << p << "; ";
+            if (bitsOf(segy.m_rangeFloatIBM->getDouble(p, 1)) != bitsOf(loIBM[p])
+                || bitsOf(segy.m_rangeFloatIBM->getDouble(p, 2)) != bitsOf(hiIBM[p]))
+                out << "IBM at " << p << "; ";
+            if (bitsOf(segy.m_rangeFloatIEEE->getDouble(p, 1)) != bitsOf(loIEEE[p])
+                || bitsOf(segy.m_rangeFloatIEEE->getDouble(p, 2)) != bitsOf(hiIEEE[p]))
+                out << "IEEE at " << p << "; ";
+        }
+        return out.str();
+    }
+};
+
+// Headers of random bytes, with words planted that the readings treat apart: IBM zero with the
+// sign bit, the largest and smallest IBM magnitudes, IEEE NaN, infinity and -0. The random bytes
+// stay below 0x60 but for the sign bit, so that no word they make is an IBM overflow or an IEEE
+// NaN: the extremes over many traces stay particular finite values, which a wrong reading moves.
+void randomHeaders(SegyFixture& f, unsigned seed)
+{
+    f.header = [&f, seed](int t, std::vector<unsigned char>& h) {
+        std::mt19937 random(seed * 100003u + static_cast<unsigned>(t));
+        for (size_t i = 0; i < 240; ++i) {
+            const unsigned byte = random() % 192;
+            h[i] = static_cast<unsigned char>(byte < 96 ? byte : byte + 32);
+        }
+        const uint32_t planted[] = {0x80000000u, 0x7FFFFFFFu, 0x00000001u, 0x80000001u, 0x7FC00001u,
+                                    0x7F800000u, 0xFF800000u, 0x3B000000u, 0x00FFFFFFu, 0x21100000u};
+        const size_t at = static_cast<size_t>(t) % 233;
+        f.put(h, at, planted[static_cast<size_t>(t) % std::size(planted)], 4);
+    };
+}
+
+} // namespace
+
+// The scan reads short traces whole in blocks and long ones header by header; either way, in
+// both byte orders, over a trace count that is no multiple of a block, and from a file cut short
+// after it was opened, its tables are the word-by-word reading of the headers it could read.
+TEST(SegyReader, RangeTablesAreTheWordByWordReading)
+{
+    QuandorTest::TempDir dir;
+    struct Case {
+        int samples;
+        int traces;
+    };
+    // 256 bytes a trace: 4096 traces a block; 8640 bytes: each header read alone.
+    const Case cases[] = {{4, 2 * 4096 + 123}, {2100, 301}};
+    for (bool big : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(big ? "big" : "little") + " endian, " + std::to_string(c.samples) + " samples");
+            SegyFixture f;
+            f.bigEndian = big;
+            f.samplesWord = c.samples;
+            f.traces = c.traces;
+            f.sample = [](int, int k) { return 0.5 * k; };
+            randomHeaders(f, big ? 1 : 2);
+            ASSERT_EQ(f.bytesPerTrace() <= Segy::RangeScanWholeTraceBytes, c.samples == 4);
+            const auto bytes = f.bytes();
+            auto segy = openFixture(dir, f);
+            ASSERT_EQ(segy->traceCount(), c.traces);
+            const auto headerOf = [&](int t) { return bytes.data() + f.firstTrace() + t * f.bytesPerTrace(); };
+
+            const auto whole = QuandorTest::capture([&] { segy->rangetable_create(c.traces); });
+            EXPECT_EQ(whole.reports, 0);
+            EXPECT_TRUE(whole.printed("Segy::rangetable_create 0 of " + std::to_string(c.traces)));
+            RangeReference all;
+            for (int t = 0; t < c.traces; ++t)
+                all.add(headerOf(t), big);
+            EXPECT_EQ(all.differences(*segy), "");
+            EXPECT_EQ(std::vector<unsigned char>(segy->m_traceHeader->m_array, segy->m_traceHeader->m_array + 240),
+                      std::vector<unsigned char>(headerOf(c.traces - 1), headerOf(c.traces - 1) + 240));
+
+            // Fewer traces than the file holds: only those. One trace gives each word's own reading.
+            for (const int count : {1, 2, 5, c.traces / 2}) {
+                QuandorTest::capture([&] { segy->rangetable_create(count); });
+                RangeReference first;
+                for (int t = 0; t < count; ++t)
+                    first.add(headerOf(t), big);
+                EXPECT_EQ(first.differences(*segy), "") << count << " traces";
+            }
+
+            // Cut after opening: the last trace keeps its header and loses samples (still read),
+            // or the one before it loses part of its header (left out, as the traces after it).
+            const int64_t last = f.firstTrace() + int64_t(c.traces - 1) * f.bytesPerTrace();
+            for (const int64_t end : {last + 240 + 3, last - f.bytesPerTrace() + 100}) {
+                ASSERT_EQ(::truncate((dir / "f.sgy").c_str(), static_cast<off_t>(end)), 0);
+                const auto cut = QuandorTest::capture([&] { segy->rangetable_create(c.traces); });
+                EXPECT_EQ(cut.reports, 0);
+                RangeReference read;
+                for (int t = 0; f.firstTrace() + t * f.bytesPerTrace() + 240 <= end; ++t)
+                    read.add(headerOf(t), big);
+                EXPECT_EQ(read.differences(*segy), "") << "file cut at " << end;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Passes standard output on and sets the flag once a given line has been written.
+class FlagOnLine : public std::streambuf {
+public:
+    FlagOnLine(std::streambuf* next, std::atomic<bool>& flag, std::string line)
+        : m_next(next), m_flag(flag), m_line(std::move(line))
+    {
+    }
+    std::string m_text;
+
+protected:
+    int overflow(int c) override
+    {
+        if (c == EOF)
+            return c;
+        m_text += static_cast<char>(c);
+        if (c == '\n' && m_text.size() >= m_line.size() + 1
+            && m_text.compare(m_text.size() - m_line.size() - 1, m_line.size(), m_line) == 0)
+            m_flag = true;
+        return m_next->sputc(static_cast<char>(c));
+    }
+
+private:
+    std::streambuf* m_next;
+    std::atomic<bool>& m_flag;
+    std::string m_line;
+};
+
+} // namespace
+
+// A stop asked for while the scan is inside a block: the scan ends at the next trace, writes no
+// ranges, and leaves the header of the last trace it read in the reader.
+TEST(SegyReader, RangeScanStopsAtTheNextTraceInsideABlock)
+{
+    QuandorTest::TempDir dir;
+    SegyFixture f;
+    f.traces = 12345; // 4096 traces a block: trace 10000 lies inside the third
+    f.sample = [](int, int k) { return 0.5 * k; };
+    f.header = [&f](int t, std::vector<unsigned char>& h) { f.put32(h, 20, 1000 + t); };
+    const auto bytes = f.bytes();
+    auto segy = openFixture(dir, f);
+    ASSERT_EQ(segy->traceCount(), f.traces);
+    std::atomic<bool> stop{false};
+    FlagOnLine out(std::cout.rdbuf(), stop, "Segy::rangetable_create 10000 of 12345");
+    std::streambuf* const previous = std::cout.rdbuf(&out);
+    segy->rangetable_create(f.traces, &stop);
+    std::cout.rdbuf(previous);
+    EXPECT_TRUE(stop.load());
+    EXPECT_EQ(out.m_text, "Segy::rangetable_create 0 of 12345\nSegy::rangetable_create 10000 of 12345\n");
+    for (uint64_t p : {0u, 20u, 236u}) {
+        EXPECT_EQ(segy->m_rangeInt32->getInt32(p, 1), 0) << p;
+        EXPECT_EQ(segy->m_rangeInt32->getInt32(p, 2), 0) << p;
+    }
+    EXPECT_EQ(segy->m_traceHeader->getInt32(20), 1000 + 10000);
+    const unsigned char* header10000 = bytes.data() + f.firstTrace() + 10000 * f.bytesPerTrace();
+    EXPECT_EQ(std::vector<unsigned char>(segy->m_traceHeader->m_array, segy->m_traceHeader->m_array + 240),
+              std::vector<unsigned char>(header10000, header10000 + 240));
+
+    // Without the stop, the whole file.
+    stop = false;
+    QuandorTest::capture([&] { segy->rangetable_create(f.traces, &stop); });
+    EXPECT_EQ(segy->m_rangeInt32->getInt32(20, 1), 1000);
+    EXPECT_EQ(segy->m_rangeInt32->getInt32(20, 2), 1000 + 12344);
 }
 
 TEST(SegyReader, FillBufferGivesTheFileBytes)

@@ -13,6 +13,8 @@
 
 #include <thread>
 
+#include <unistd.h>
+
 using namespace Velmora;
 using QuandorTest::defaultMap;
 using QuandorTest::SegyFixture;
@@ -147,6 +149,40 @@ TEST(SegySortScan, BothOrdersBrokenInFirstBlockStopsTheScan)
     EXPECT_EQ(segy->m_shotGeometry->m_table->row_count(), 7u);
     EXPECT_EQ(foldSum(segy->m_shotGeometry), 20000);
     EXPECT_EQ(foldSum(segy->m_stationGeometry), 20000);
+}
+
+// A file cut after it was opened: the blocks it still holds are scanned (the scan reads each in
+// pieces); the block it no longer holds whole fails as one read, adds no geometry and leaves
+// no lists.
+TEST(SegySortScan, BlockCutAfterOpeningFailsWhole)
+{
+    QuandorTest::TempDir dir;
+    const auto f = headerOnly(50000, [](int t) { return t / 25; }, [](int t) { return t % 25; });
+    ASSERT_LT(Segy::SortBlockBytes / f.bytesPerTrace(), Segy::SortBlockTraces); // several pieces a block
+    struct Cut {
+        int64_t traces;     // whole traces left
+        int64_t foldOfShots; // traces of the blocks read before the failing one
+    };
+    for (const Cut& cut : {Cut{45000, 40000}, Cut{30001, 20000}, Cut{100, 0}}) {
+        SCOPED_TRACE(cut.traces);
+        const std::string path = (dir / "cut.sgy").string();
+        f.write(path);
+        auto segy = Segy::instance();
+        segy->setFileName(path);
+        ASSERT_EQ(segy->traceCount(), 50000);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(f.firstTrace() + cut.traces * f.bytesPerTrace())), 0);
+        const auto c = QuandorTest::capture([&] {
+            segy->generate_sort_information_prep(true, defaultMap(), true);
+            segy->generate_sort_information();
+        });
+        EXPECT_GT(c.reports, 0);
+        EXPECT_FALSE(segy->m_shotSorted);
+        EXPECT_FALSE(segy->m_stationSorted);
+        EXPECT_TRUE(segy->m_shotStart.empty());
+        EXPECT_TRUE(segy->m_stationStart.empty());
+        EXPECT_EQ(foldSum(segy->m_shotGeometry), cut.foldOfShots);
+        EXPECT_EQ(foldSum(segy->m_stationGeometry), cut.foldOfShots);
+    }
 }
 
 TEST(SegySortScan, FileWithoutTraces)

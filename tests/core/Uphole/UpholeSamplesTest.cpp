@@ -8,6 +8,7 @@
 #include "Uphole/UpholeSurvey.h"
 
 #include "Capture.h"
+#include "FileContents.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -355,14 +356,23 @@ TEST(UpholeImporters, DepthVelocityAndDepthTimeFiles)
     QuandorTest::TempDir dir;
     writeFile(dir / "t.csv", "0,0\n0,0\n12,8.5\nabc,12\n");
     UpholeSurvey survey(dir.str(), "S");
-    auto r = QuandorTest::capture([&] { survey.ascii_read_v1_depth_time((dir / "t.csv").string(), false); });
+    UpholeSurvey_ImportResult result;
+    auto r = QuandorTest::capture([&] { result = survey.ascii_read_v1_depth_time((dir / "t.csv").string(), false); });
     EXPECT_EQ(r.reports, 1) << "one report for the line without numbers";
+    EXPECT_EQ(result.locationsRead, 1);
+    ASSERT_EQ(result.linesSkipped.size(), 1u);
+    EXPECT_EQ(result.linesSkipped[0].line, 4);
+    EXPECT_EQ(result.linesSkipped[0].file, (dir / "t.csv").string());
+    EXPECT_TRUE(result.filesSkipped.empty());
     ASSERT_EQ(survey.m_locations.size(), 1u);
     EXPECT_EQ(samplesOf(*survey.m_locations[0]), (std::vector<Sample>{{0, 0, 0, -9999}, {12, 8.5, 8.5, -9999}}));
 
-    r = QuandorTest::capture([&] { survey.ascii_read_v1_depth_time((dir / "missing").string(), false); });
+    r = QuandorTest::capture([&] { result = survey.ascii_read_v1_depth_time((dir / "missing").string(), false); });
     EXPECT_TRUE(r.reported("bad file"));
     EXPECT_EQ(survey.m_locations.size(), 1u);
+    EXPECT_EQ(result.locationsRead, 0);
+    ASSERT_EQ(result.filesSkipped.size(), 1u);
+    EXPECT_EQ(result.filesSkipped[0].reason, "the file cannot be read");
 }
 
 TEST(UpholeImporters, Quorve)
@@ -372,8 +382,12 @@ TEST(UpholeImporters, Quorve)
               "UH-123\n1000.5, 2000.25, 3\n10, 5.5, 5.0\n20, 9, 8\nend\nUH-12\nWELL77\n-5.0, 7.5, 0\n"
               "4,5, 2, 1\n");
     UpholeSurvey survey(dir.str(), "S");
-    QuandorTest::capture([&] { survey.ascii_read_quorve((dir / "q.txt").string(), false); });
+    UpholeSurvey_ImportResult result;
+    QuandorTest::capture([&] { result = survey.ascii_read_quorve((dir / "q.txt").string(), false); });
+    EXPECT_EQ(result.locationsRead, 2);
+    EXPECT_FALSE(result.skippedAnything());
     ASSERT_EQ(survey.m_locations.size(), 2u);
+    EXPECT_EQ(survey.selected(), survey.m_locations[1]);
     auto a = survey.m_locations[0];
     EXPECT_EQ(a->m_name, "UH123");
     EXPECT_EQ(a->m_x, 1000.5);
@@ -391,6 +405,30 @@ TEST(UpholeImporters, Quorve)
     EXPECT_EQ(reopened.m_locations[0]->m_x, 1000.5);
     EXPECT_EQ(reopened.m_locations[0]->m_y, 2000.25);
     EXPECT_EQ(reopened.m_locations[0]->m_offset, 3);
+
+    // A line of letters where numbers belong is skipped with its line number in the file; a file
+    // without a label line, or one that cannot be read, reads nothing and leaves every file as it was.
+    writeFile(dir / "bad.txt", "\nHOLE1\n1,2,3\nabc,def,ghi\n5,6,7\n");
+    auto r = QuandorTest::capture([&] { result = survey.ascii_read_quorve((dir / "bad.txt").string(), false); });
+    EXPECT_EQ(r.reports, 1);
+    EXPECT_EQ(result.locationsRead, 1);
+    ASSERT_EQ(result.linesSkipped.size(), 1u);
+    EXPECT_EQ(result.linesSkipped[0].line, 4);
+    ASSERT_EQ(survey.m_locations.size(), 1u);
+
+    const std::string data = QuandorTest::readFile(survey.m_dataFile);
+    const std::string description = QuandorTest::readFile(survey.m_descriptionFile);
+    writeFile(dir / "nolabel.txt", "1,2,3\n4,5,6\n");
+    for (const std::string name : {"nolabel.txt", "missing.txt"}) {
+        SCOPED_TRACE(name);
+        QuandorTest::capture([&] { result = survey.ascii_read_quorve((dir / name).string(), false); });
+        EXPECT_EQ(result.locationsRead, 0);
+        ASSERT_EQ(survey.m_locations.size(), 1u);
+        EXPECT_EQ(survey.m_locations[0]->m_name, "HOLE1");
+        EXPECT_EQ(QuandorTest::readFile(survey.m_dataFile), data);
+        EXPECT_EQ(QuandorTest::readFile(survey.m_descriptionFile), description);
+    }
+    EXPECT_EQ(result.filesSkipped.size(), 1u);
 }
 
 TEST(UpholeImporters, Vkq)
@@ -427,9 +465,31 @@ TEST(UpholeImporters, Vkq)
         (dir / "missing").string(),
     };
     UpholeSurvey survey(dir.str(), "S");
-    auto r = QuandorTest::capture([&] { survey.ascii_read_vkq(paths, false); });
+    UpholeSurvey_ImportResult result;
+    auto r = QuandorTest::capture([&] { result = survey.ascii_read_vkq(paths, false); });
     EXPECT_EQ(r.reports, 3);
+    EXPECT_EQ(result.locationsRead, 2);
+    EXPECT_TRUE(result.linesSkipped.empty());
+    // Each skipped file named with its reason, and the line that made it unreadable in the file's
+    // own numbering (the empty line after line 6 counts there).
+    struct Skip {
+        std::string name;
+        int32_t line;
+        std::string reason;
+    };
+    const std::vector<Skip> skips{{"c", 10, "no easting and northing"},
+                                  {"d", 12, "the sample count exceeds the lines present"},
+                                  {"e", 12, "no sample count"},
+                                  {"f", 0, "fewer than 13 non-empty lines"},
+                                  {"missing", 0, "the file cannot be read"}};
+    ASSERT_EQ(result.filesSkipped.size(), skips.size());
+    for (size_t i = 0; i < skips.size(); ++i) {
+        EXPECT_EQ(result.filesSkipped[i].file, (dir / skips[i].name).string());
+        EXPECT_EQ(result.filesSkipped[i].line, skips[i].line) << skips[i].name;
+        EXPECT_EQ(result.filesSkipped[i].reason, skips[i].reason);
+    }
     ASSERT_EQ(survey.m_locations.size(), 2u);
+    EXPECT_EQ(survey.selected(), survey.m_locations[1]);
     auto a = survey.m_locations[0];
     EXPECT_EQ(a->m_name, "Hole a");
     EXPECT_EQ(a->m_x, 1500.5);
@@ -437,4 +497,17 @@ TEST(UpholeImporters, Vkq)
     EXPECT_EQ(samplesOf(*a), (std::vector<Sample>{{0, 1, 1, -9999}, {20, 15, 15, -9999}, {30, 20, 20, -9999}}));
     EXPECT_EQ(samplesOf(*survey.m_locations[1]), (std::vector<Sample>{{0, 0, 0, -9999}}));
     EXPECT_TRUE(fs::exists(survey.m_dataFile));
+
+    // An import whose every file is skipped keeps the locations, the selection and both files.
+    const std::string data = QuandorTest::readFile(survey.m_dataFile);
+    const std::string description = QuandorTest::readFile(survey.m_descriptionFile);
+    survey.selectLocation(0);
+    std::vector<std::string> bad{paths[2], paths[4], paths[6]};
+    QuandorTest::capture([&] { result = survey.ascii_read_vkq(bad, false); });
+    EXPECT_EQ(result.locationsRead, 0);
+    EXPECT_EQ(result.filesSkipped.size(), 3u);
+    ASSERT_EQ(survey.m_locations.size(), 2u);
+    EXPECT_EQ(survey.selected(), survey.m_locations[0]);
+    EXPECT_EQ(QuandorTest::readFile(survey.m_dataFile), data);
+    EXPECT_EQ(QuandorTest::readFile(survey.m_descriptionFile), description);
 }

@@ -279,10 +279,32 @@ TEST(Eikonal3DPropogatorVNS, TiesTakeThePlusSideAndTheNodeBelow)
     }
 }
 
+namespace {
+
+// What the walk down a column finds, worked out another way: the distances of all the nodes to z
+// (in float, as the solver keeps them), and the first node from the top whose next one is not
+// nearer. In a falling column that is the nearest node (the upper one of two equally near); in a
+// column that rises again it is the end of the first falling run for a node below that end; in a
+// column whose nodes lie closer than a float distance resolves, the first node whose distance
+// stops falling.
+int32_t firstNodeNotFollowedByANearer(const float* column, int32_t nz, float z)
+{
+    std::vector<float> distance(static_cast<size_t>(nz));
+    for (int32_t k = 0; k < nz; ++k)
+        distance[static_cast<size_t>(k)] = std::fabs(column[k] - z);
+    const auto stop = std::adjacent_find(distance.begin(), distance.end(),
+                                         [](float here, float next) { return !(next < here); });
+    return stop == distance.end() ? nz - 1 : static_cast<int32_t>(stop - distance.begin());
+}
+
+} // namespace
+
 TEST(Eikonal3DPropogatorVNS, NearestLinksMatchTheWalkDownEachColumn)
 {
     // Columns offset and unevenly spaced (the bisection), one with nearly equal elevations and
-    // one that rises again (the walk): every link is the node the walk down the column finds.
+    // one that rises again (the walk), and two columns half a node apart, so that every node of
+    // one lies exactly between two of the other (the tie rule): every link is the first node of the
+    // neighbour column, from the top, that no nearer node follows.
     Block b(5, 4, 30, [](double) { return 1.0f; });
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 4; ++j) {
@@ -292,28 +314,41 @@ TEST(Eikonal3DPropogatorVNS, NearestLinksMatchTheWalkDownEachColumn)
                 at -= 2.0f + static_cast<float>((i + 2 * j + 3 * k) % 9);
             }
         }
-    for (int k = 0; k < 30; ++k)
+    for (int k = 0; k < 30; ++k) {
         b.z[b.index(2, 2, k)] = 1000.0f - 1e-4f * static_cast<float>(k);
+        b.z[b.index(0, 3, k)] = -10.0f * static_cast<float>(k);
+        b.z[b.index(1, 3, k)] = -10.0f * static_cast<float>(k) - 5.0f;
+    }
     b.z[b.index(3, 1, 12)] = b.z[b.index(3, 1, 8)];
     Eikonal3DPropogatorVNS solver;
     ASSERT_TRUE(b.fire(solver, 1, 1, 0));
+    int ties = 0, pastTheRun = 0;
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 4; ++j)
             for (int k = 0; k < 30; ++k) {
                 const Vertex& v = solver.m_grid[i][j][k];
                 const float z = b.z[b.index(i, j, k)];
-                const auto walk = [&](int ci, int cj) { return Eikonal3DPropogatorVNS::nearestNode(&b.z[b.index(ci, cj, 0)], 30, z); };
+                const auto expected = [&](int ci, int cj) {
+                    const float* c = &b.z[b.index(ci, cj, 0)];
+                    const int32_t n = firstNodeNotFollowedByANearer(c, 30, z);
+                    ties += n + 1 < 30 && std::fabs(c[n + 1] - z) == std::fabs(c[n] - z) ? 1 : 0;
+                    pastTheRun += ci == 3 && cj == 1 && n == 11 && z < c[11] - 20 ? 1 : 0;
+                    return n;
+                };
                 if (i > 0) {
-                    ASSERT_EQ(v.NearIm, walk(i - 1, j)) << i << " " << j << " " << k;
+                    ASSERT_EQ(v.NearIm, expected(i - 1, j)) << i << " " << j << " " << k;
                 }
                 if (i < 4) {
-                    ASSERT_EQ(v.NearIp, walk(i + 1, j)) << i << " " << j << " " << k;
+                    ASSERT_EQ(v.NearIp, expected(i + 1, j)) << i << " " << j << " " << k;
                 }
                 if (j > 0) {
-                    ASSERT_EQ(v.NearJm, walk(i, j - 1)) << i << " " << j << " " << k;
+                    ASSERT_EQ(v.NearJm, expected(i, j - 1)) << i << " " << j << " " << k;
                 }
                 if (j < 3) {
-                    ASSERT_EQ(v.NearJp, walk(i, j + 1)) << i << " " << j << " " << k;
+                    ASSERT_EQ(v.NearJp, expected(i, j + 1)) << i << " " << j << " " << k;
                 }
             }
+    // The cases the data is there for did occur.
+    EXPECT_GE(ties, 50);
+    EXPECT_GT(pastTheRun, 0) << "a node far below the run's end still links to the run's last node";
 }

@@ -4,7 +4,6 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
-#include "VNS/VNS_Profile_Base.h"
 
 #include "VnsFixture.h"
 #include "VnsPickPass.h"
@@ -13,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace Velmora;
@@ -61,31 +61,36 @@ double meanError(const TomoVNS& m)
 
 TEST(VnsIteration, OneIterationMovesTowardTheTrueModel)
 {
-    // Picks timed by the engine on the true model along three inlines and one crossline.
-    auto truth = iterationModel(trueSlowness);
+    // Picks of the true model along three inlines and one crossline, timed analytically: the
+    // velocity 1 + d / 1000 grows linearly with depth d (gradient g = 1 / 1000 from v0 = 1), so the
+    // first arrival between two surface points x apart takes (2 / g) asinh(g x / (2 v0)); the ray of
+    // the longest offset, 825, turns at depth 82, far inside the model's 400.
     std::vector<VnsPick> picks;
-    auto profile = truth->profile_VNS_Create(2);
-    capture([&] {
-        for (int line = 0; line < 4; ++line)
-            for (double shot = 100; shot <= 900; shot += 200)
-                for (double receiver = 50; receiver <= 925; receiver += 25) {
-                    if (std::fabs(receiver - shot) < 50)
-                        continue;
-                    const double fixed = line < 3 ? 250.0 * (line + 1) : 500.0;
-                    const double sx = line < 3 ? shot : fixed, sy = line < 3 ? fixed : shot;
-                    const double rx = line < 3 ? receiver : fixed, ry = line < 3 ? fixed : receiver;
-                    profile->Valid = false;
-                    if (!truth->profile_VNS_Populate(profile, sx, sy, rx, ry, false, false))
-                        continue;
-                    profile->fireShot(-999999, false, true);
-                    if (!profile->TimesValid)
-                        continue;
-                    profile->setReceiver_Z(-999999);
-                    if (profile->TimesValid)
-                        picks.push_back({sx, sy, rx, ry, profile->ReceiverTime});
-                }
-    });
+    for (int line = 0; line < 4; ++line)
+        for (double shot = 100; shot <= 900; shot += 200)
+            for (double receiver = 50; receiver <= 925; receiver += 25) {
+                if (std::fabs(receiver - shot) < 50)
+                    continue;
+                const double fixed = line < 3 ? 250.0 * (line + 1) : 500.0;
+                const double sx = line < 3 ? shot : fixed, sy = line < 3 ? fixed : shot;
+                const double rx = line < 3 ? receiver : fixed, ry = line < 3 ? fixed : receiver;
+                const double x = std::fabs(receiver - shot);
+                picks.push_back({sx, sy, rx, ry, 2000.0 * std::asinh(x / 2000.0)});
+            }
     ASSERT_GT(picks.size(), 500u);
+
+    // The engine times the true model close to the analytic picks: the mean residual is the
+    // discretisation's, under 2 % of the mean pick time (3.05 of 337 when written; a receiver
+    // time read one column short gives 8.8).
+    auto truth = iterationModel(trueSlowness);
+    capture([&] { vnsPickPass(truth, picks, {4, 2, 32, true, {}}); });
+    ASSERT_GT(truth->m_errorCount, 500);
+    double meanPick = 0;
+    for (const auto& p : picks)
+        meanPick += p.observed / static_cast<double>(picks.size());
+    const double atTruth = meanError(*truth);
+    RecordProperty("residual_at_truth", std::to_string(atTruth));
+    EXPECT_LT(atTruth, 0.02 * meanPick) << atTruth << " against a mean pick of " << meanPick;
 
     auto model = iterationModel([](double) { return 1000.0f / 1800.0f; });
     const auto start = model->threeD_Get("Slowness")->clone();

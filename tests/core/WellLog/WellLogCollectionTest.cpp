@@ -66,7 +66,7 @@ TEST(WellLogCollection, CreatesOpensAndCatalogues)
     EXPECT_EQ(fs::file_size(db), size);
 
     writeFile(dir, "wells.csv", "API,WellName,Easting,Northing\nA1,w1,10,20\nA2,w2,30,40\nA2,w2b,50,60\nU9,w9,70,80\n");
-    c.loadWellCSV((dir / "wells.csv").string());
+    EXPECT_TRUE(c.loadWellCSV((dir / "wells.csv").string()));
     EXPECT_EQ(c.Wells->row_count(), 4u);
     EXPECT_EQ(c.WellRows.at("A2"), 2u);
 
@@ -104,15 +104,19 @@ TEST(WellLogCollection, CreatesOpensAndCatalogues)
 
     // A second list replaces the first.
     writeFile(dir, "wells2.csv", "API,Easting,Northing\nB1,1,2\n");
-    c.loadWellCSV((dir / "wells2.csv").string());
+    EXPECT_TRUE(c.loadWellCSV((dir / "wells2.csv").string()));
     EXPECT_EQ(c.WellRows.count("A1"), 0u);
     EXPECT_EQ(c.WellRows.count("B1"), 1u);
 
     // Without an API column, or without rows: nothing changes.
     writeFile(dir, "noapi.csv", "Name,Easting\nx,1\n");
-    c.loadWellCSV((dir / "noapi.csv").string());
+    EXPECT_FALSE(c.loadWellCSV((dir / "noapi.csv").string()));
     writeFile(dir, "norows.csv", "API,Easting\n");
-    c.loadWellCSV((dir / "norows.csv").string());
+    EXPECT_FALSE(c.loadWellCSV((dir / "norows.csv").string()));
+    EXPECT_EQ(c.WellRows.count("B1"), 1u);
+    // An unreadable file: false, and no list is left to show as if it were that file's.
+    EXPECT_FALSE(c.loadWellCSV((dir / "missing.csv").string()));
+    EXPECT_FALSE(c.WellsCSV);
     EXPECT_EQ(c.WellRows.count("B1"), 1u);
 }
 
@@ -127,7 +131,7 @@ TEST(WellLogCollection, OutsideTextStaysData)
     auto p = parsed(dir, "a.las", "x'); DROP TABLE Wells; --", "u", 1, 2);
     c.las_add(p);
     c.las_saveSQL();
-    c.loadWellCSV((dir / "w.csv").string());
+    EXPECT_TRUE(c.loadWellCSV((dir / "w.csv").string()));
 
     auto info = query(db, "PRAGMA table_info(Wells)");
     ASSERT_EQ(info->row_count(), 3u);
@@ -150,6 +154,6 @@ TEST(WellLogCollection, FolderThatCannotBeMade)
     auto r = QuandorTest::capture([&] { c = std::make_shared<WellLogCollection>((dir / "file" / "sub").string()); });
     EXPECT_TRUE(r.reported("Unable to create path"));
     c->las_saveSQL();
-    c->loadWellCSV((dir / "file").string());
+    EXPECT_FALSE(c->loadWellCSV((dir / "file").string()));
     EXPECT_FALSE(c->LasFiles);
 }

@@ -1,7 +1,7 @@
 // The gravity renderables: cell and node square sizes, the outline of the valid area and the
 // cross-plot node selection.
 
-#include "../Graphics/PlotHarness.h"
+#include "PlotHarness.h"
 
 #include "Gravity/GravityGrid.h"
 #include "Gravity/GravityModel_Grid.h"

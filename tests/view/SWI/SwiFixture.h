@@ -19,6 +19,7 @@
 
 #include "SWI/SWI_Inversion_Results_Collection.h"
 #include "SWI/SWI_Model.h"
+#include "SWI/SWI_PickList.h"
 #include "SWI/SWI_Shot_Gather.h"
 
 #include "Capture.h"
@@ -101,6 +102,43 @@ public:
                 records.push_back(m);
             }
             swiSaveResults(projectPath(project) + "/inversions/" + name, 1, records);
+        });
+    }
+
+    // Mode-0 picks of 10 m of Vs 200 over Vs 400 at 25 frequencies from 5 to 20 Hz on every shot
+    // of the project, in its units, saved as the windows save them.
+    void writePicks(const std::string& project) const
+    {
+        capture([&] {
+            Velmora::SWI_Model model(project, projectPath(project));
+            const auto picks = swiTwoLayerPicks5to20();
+            for (const auto& [id, g] : model.Gathers) {
+                auto list = std::make_shared<Velmora::SWI_PickList>(id);
+                for (const auto& [f, v] : picks)
+                    list->add(0, f, v * model.Conversion);
+                model.PickLists[id] = list;
+            }
+            model.pick_save();
+        });
+    }
+
+    // A results file of the given models of n layers, in the given order.
+    void writeModels(const std::string& project, const std::string& name, int n,
+                     const std::vector<std::shared_ptr<Velmora::SWI_Inversion_Results_Shot>>& models) const
+    {
+        capture([&] {
+            auto buffer = Velmora::Buffer::instance(10000);
+            buffer->putInt32(Velmora::SWI_Inversion_Results_Collection::Magic);
+            buffer->putInt32(Velmora::SWI_Inversion_Results_Collection::Version);
+            auto options = Velmora::DataStore::instance();
+            options->value_putInt32("N", n);
+            options->serialize(buffer);
+            buffer->putInt32(static_cast<int32_t>(models.size()));
+            for (const auto& m : models)
+                m->serialize(buffer);
+            auto& fs = Velmora::QuandorFileSystem::singleton();
+            fs.path_create(projectPath(project) + "/inversions");
+            fs.buffer_save_replace(projectPath(project) + "/inversions/" + name, buffer, true);
         });
     }
 

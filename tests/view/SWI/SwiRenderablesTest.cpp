@@ -4,6 +4,21 @@
 
 #include "SwiTestSupport.h"
 
+#include "SWI/E2D_ND_PR.h"
+#include "SWI/SWI_IRS_PR.h"
+#include "SWI/SWI_InversionCollectionProfile_PR.h"
+#include "SWI/SWI_InversionCollection_PR.h"
+#include "SWI/SWI_Inversion_PR.h"
+#include "SWI/SWI_Inversion.h"
+#include "SWI/SWI_Inversion_Results_Collection.h"
+#include "SWI/SWI_Inversion_Results_Shot.h"
+#include "SWI/SWI_Model.h"
+#include "Elastic/Elastic2D_Node.h"
+#include "Elastic/Elastic2D_NodeDefinition.h"
+#include "Graphics/PR_Array2D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Geometry/Line.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 #include "SWI/SWI_PickMode_PR.h"
 #include "SWI/SWI_PickedTime_PR.h"
 #include "SWI/SWI_Picks_PR.h"
@@ -279,4 +294,155 @@ TEST(SwiRenderables, ShotMarksAndProcessedGatherLines)
     Canvas picked(800, 200, 0, -50, 750, -100, 100);
     picked.overlay(marks, 1000);
     EXPECT_EQ(picked.pixel(small->m_midpointEasting, small->m_midpointNorthing), QColor(0, 255, 255));
+}
+
+// The layer-model renderables: bounds, staircases, factors, the layer limit and the node curves.
+TEST(SwiRenderables, LayerModelProfiles)
+{
+    // 10 m and 20 m over a half-space, factor 1: depth 0 … -40; the half-space down to -1030.
+    auto model = swiModel(2, [](int i) { return 10.0 * (i + 1); }, [](int i) { return 200.0 + 100 * i; }, 2, 2000);
+    SWI_IRS_PR irs;
+    irs.m_data = model;
+    auto x = Bounds::instance(), y = Bounds::instance();
+    irs.pri_WorldBounds(x, y, 1000);
+    EXPECT_DOUBLE_EQ(y->m_max, 0);
+    EXPECT_DOUBLE_EQ(y->m_min, -40);
+    EXPECT_DOUBLE_EQ(x->m_min, 150);
+    EXPECT_DOUBLE_EQ(x->m_max, 450);
+    Canvas c(400, 800, 1, 100, 500, -1100, 50);
+    c.base(irs, 1000);
+    c.save("Staircase");
+    EXPECT_EQ(c.pixel(200, -5), QColor(255, 0, 0));
+    EXPECT_EQ(c.pixel(300, -20), QColor(255, 0, 0));
+    EXPECT_EQ(c.pixel(400, -1000), QColor(255, 0, 0));
+    EXPECT_EQ(c.pixel(400, -1080), QColor(255, 255, 255));
+    // Vp is neither drawn nor bounded while m_show_vp is off.
+    EXPECT_EQ(c.pixel(400, -5), QColor(255, 255, 255));
+    irs.m_show_vp = true;
+    x = Bounds::instance();
+    y = Bounds::instance();
+    irs.pri_WorldBounds(x, y, 1000);
+    EXPECT_DOUBLE_EQ(x->m_max, 850);
+
+    // A feet project: 100 m/s at about 328.08.
+    auto slow = swiModel(1, [](int) { return 10.0; }, [](int) { return 100.0; }, 2, 2000);
+    SWI_IRS_PR feet;
+    feet.m_data = slow;
+    feet.m_factor = 3.2808;
+    x = Bounds::instance();
+    y = Bounds::instance();
+    feet.pri_WorldBounds(x, y, 1000);
+    EXPECT_NEAR(x->m_min, 328.08 - 50, 1e-9);
+    Canvas f(400, 400, 1, 250, 400, -100, 10);
+    f.base(feet, 1000);
+    EXPECT_EQ(f.pixel(328.08, -10), QColor(255, 0, 0));
+
+    // Eleven layers: no bounds, still drawn.
+    auto deep = swiModel(11, [](int) { return 5.0; }, [](int i) { return 200.0 + 10 * i; }, 2, 2000);
+    SWI_IRS_PR many;
+    many.m_data = deep;
+    x = Bounds::instance();
+    y = Bounds::instance();
+    many.pri_WorldBounds(x, y, 1000);
+    EXPECT_FALSE(x->m_valid);
+    EXPECT_FALSE(y->m_valid);
+    Canvas m(400, 400, 1, 150, 350, -100, 10);
+    m.base(many, 1000);
+    EXPECT_EQ(m.pixel(200, -2), QColor(255, 0, 0));
+
+    // The running inversion draws the same way.
+    SWI_Inversion inv;
+    inv.N = 2;
+    inv.H = model->H;
+    inv.Vs = model->Vs;
+    inv.Vp = model->Vp;
+    auto running = std::make_shared<SWI_Inversion_PR>();
+    // A shared pointer to an object on the stack: released without deleting it.
+    running->m_data = std::shared_ptr<SWI_Inversion>(&inv, [](SWI_Inversion*) {});
+    Canvas r(400, 800, 1, 100, 500, -1100, 50);
+    r.base(*running, 1000);
+    EXPECT_EQ(r.pixel(200, -5), QColor(255, 0, 0));
+
+    // Nodes: one draws nothing and bounds nothing; two draw every depth unit, S in its colour.
+    E2D_ND_PR nodes;
+    nodes.m_data = Elastic2D_NodeDefinition::instance(1);
+    x = Bounds::instance();
+    y = Bounds::instance();
+    nodes.pri_WorldBounds(x, y, 1000);
+    EXPECT_FALSE(y->m_valid);
+    Canvas n(300, 300, 1, 0, 600, -100, 20);
+    n.base(nodes, 1000);
+    EXPECT_EQ(n.image.pixelColor(150, 150), QColor(255, 255, 255));
+    nodes.m_data = Elastic2D_NodeDefinition::instance(2);
+    nodes.m_data->set_simple(300, 500, 40);
+    nodes.m_vs_color = QColor(0, 0, 255);
+    nodes.pri_WorldBounds(x, y, 1000);
+    EXPECT_DOUBLE_EQ(y->m_max, 10);
+    EXPECT_DOUBLE_EQ(y->m_min, -60);
+    n.base(nodes, 1000);
+    EXPECT_EQ(n.pixel(400, -20), QColor(0, 0, 255));
+    // The curve goes on 70 below the last node.
+    EXPECT_EQ(n.pixel(500, -100), QColor(0, 0, 255));
+    EXPECT_EQ(n.pixel(300, -60), QColor(255, 255, 255));
+}
+
+TEST(SwiRenderables, InversionResultMapAndSection)
+{
+    std::shared_ptr<SWI_Model> project;
+    capture([&] { project = std::make_shared<SWI_Model>("X", ""); });
+    auto c = std::make_shared<SWI_Inversion_Results_Collection>(1);
+    for (int k = 0; k < 3; ++k) {
+        auto m = swiModel(1, [](int) { return 10.0; }, [k](int i) { return 200.0 + 200 * i + 10 * k; }, 2, 2000);
+        m->ShotID = k;
+        m->X = 100.0 * k;
+        m->Y = 0;
+        c->ShotMap[k] = m;
+        c->Shots.push_back(m);
+    }
+    c->XRange = Bounds::instance();
+    c->YRange = Bounds::instance();
+    for (double v : {-50.0, 250.0})
+        c->XRange->expand(v);
+    for (double v : {-50.0, 50.0})
+        c->YRange->expand(v);
+    // Nothing before the grids are interpolated.
+    EXPECT_FALSE(SWI_InversionCollection_PR(project, c, 0, 0, 0).m_cells);
+    c->interpolate_all_grids(50);
+    // Type 0 with index N is the half-space; type 1 with index N nothing; another type nothing.
+    SWI_InversionCollection_PR half(project, c, 0, 1, 0);
+    ASSERT_TRUE(half.m_cells);
+    EXPECT_NEAR(half.m_cells->m_values->get(2, 1), 400, 15);
+    EXPECT_FALSE(SWI_InversionCollection_PR(project, c, 1, 0, 1).m_cells);
+    EXPECT_TRUE(SWI_InversionCollection_PR(project, c, 1, 0, 0).m_cells);
+    EXPECT_FALSE(SWI_InversionCollection_PR(project, c, 2, 0, 0).m_cells);
+    // Cells centred on nodes: the first cell's corner half a cell below the grid's minimum.
+    EXPECT_DOUBLE_EQ(half.m_cells->m_x0, -50);
+    auto x = Bounds::instance(), y = Bounds::instance();
+    half.pri_WorldBounds(x, y, 1000);
+    EXPECT_DOUBLE_EQ(x->m_min, -100);
+    Canvas map(400, 200, 0, -100, 300, -60, 60);
+    map.colors->setRange(300, 500);
+    map.base(half, 1000);
+    EXPECT_EQ(map.pixel(100, 0), QColor(0, 0, 0));
+    EXPECT_NE(map.pixel(150, 25), QColor(255, 255, 255));
+
+    // The section along a line: columns per sample, the layer over the half-space.
+    c->line_interp(std::make_shared<Line>(0, 0, 200, 0), 50);
+    SWI_InversionCollectionProfile_PR section(project, c);
+    x = Bounds::instance();
+    y = Bounds::instance();
+    section.pri_WorldBounds(x, y, 1000);
+    EXPECT_NEAR(x->m_min, -c->LineSpacing, 1e-9);
+    EXPECT_NEAR(y->m_max, 40, 1e-9);
+    EXPECT_NEAR(y->m_min, -60, 1e-9);
+    auto values = Bounds::instance();
+    section.pri_ColorBounds(values, 1000);
+    EXPECT_NEAR(values->m_min, 200, 15);
+    EXPECT_NEAR(values->m_max, 420, 15);
+    Canvas s(400, 300, 1, x->m_min, x->m_max, -250, 40);
+    s.colors->setRange(200, 420);
+    s.base(section, 1000);
+    s.save("Section");
+    EXPECT_NE(s.pixel(100, -5), s.pixel(100, -100));
+    EXPECT_EQ(s.pixel(100, 20), QColor(255, 255, 255));
 }

@@ -11,15 +11,20 @@
 #include "Graphics/PR_Pixels.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
+#include "Graphics/Painter_ImageWrapper.h"
+#include "Graphics/PRWrapper.h"
+#include "Graphics/UIH.h"
 #include "Graphics/Viewport2D.h"
 #include "SWI/SWI_Model.h"
 #include "Shared/Base/DataStore.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace QuandorTest {
@@ -56,6 +61,42 @@ private:
     std::shared_ptr<Velmora::SWI_Model> m_project;
     QMetaObject::Connection m_connection;
 };
+
+// The renderables of a plot's base layer or overlay that are a T, in drawing order.
+template <class T> std::vector<std::shared_ptr<T>> baseOf(Velmora::Painter_CompositeWidget* plot)
+{
+    std::vector<std::shared_ptr<T>> found;
+    for (const auto& r : plot->m_painter->m_ImageWrapper->m_Base)
+        if (auto t = std::dynamic_pointer_cast<T>(r->m_Renderable))
+            found.push_back(t);
+    return found;
+}
+template <class T> std::vector<std::shared_ptr<T>> overlayOf(Velmora::Painter_CompositeWidget* plot)
+{
+    std::vector<std::shared_ptr<T>> found;
+    for (const auto& r : plot->m_painter->m_ImageWrapper->m_Overlay)
+        if (auto t = std::dynamic_pointer_cast<T>(r->m_Renderable))
+            found.push_back(t);
+    return found;
+}
+
+// The handlers on a plot, by their descriptions, in order.
+inline std::vector<std::string> handlersOf(Velmora::Painter_CompositeWidget* plot)
+{
+    std::vector<std::string> names;
+    for (const auto& h : plot->m_painter->m_UIHs)
+        names.push_back(h->description());
+    return names;
+}
+
+// The first push button under the widget with that text.
+inline QPushButton* buttonNamed(QWidget* root, const QString& text)
+{
+    for (auto* b : root->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
 
 inline void moveTo(Velmora::Painter_CompositeWidget* plot, double x, double y, Qt::MouseButtons held = Qt::NoButton)
 {

@@ -85,6 +85,42 @@ TEST(DataStore, RecordBytes)
     EXPECT_EQ(back->value_get("a"), "b");
 }
 
+// The record check reads the words in the buffer's byte order, from its cursor.
+TEST(DataStore, RecordCheckReadsTheBufferByteOrderFromTheCursor)
+{
+    DataStore store;
+    store.value_put("a", "b");
+    store.list_put("l", {"x", "yz"});
+    store.tree_get("child")->value_put("k", "v");
+    auto blob = Buffer::instance(4);
+    blob->putInt32(7);
+    store.buffer_put("blob", blob);
+    for (bool swap : {false, true}) {
+        SCOPED_TRACE(swap);
+        auto buffer = Buffer::instance(0);
+        buffer->m_swap = swap;
+        buffer->putInt32(99); // the record starts after this word
+        store.serialize(buffer);
+        const uint64_t end = buffer->m_position;
+        buffer->m_position = 4;
+        EXPECT_TRUE(DataStore::record_isStore(buffer));
+        buffer->m_swap = !swap;
+        EXPECT_FALSE(DataStore::record_isStore(buffer));
+        buffer->m_swap = swap;
+        buffer->m_position = 0;
+        EXPECT_FALSE(DataStore::record_isStore(buffer));
+        buffer->m_position = buffer->m_arrayLength + 1;
+        EXPECT_FALSE(DataStore::record_isStore(buffer));
+        // Cut by one byte: no longer whole.
+        auto cut = std::make_shared<Buffer>(buffer->m_array + 4, end - 5);
+        cut->m_swap = swap;
+        EXPECT_FALSE(DataStore::record_isStore(cut));
+        auto exact = std::make_shared<Buffer>(buffer->m_array + 4, end - 4);
+        exact->m_swap = swap;
+        EXPECT_TRUE(DataStore::record_isStore(exact));
+    }
+}
+
 TEST(DataStore, TypedGettersStoreTheirDefault)
 {
     struct Case {

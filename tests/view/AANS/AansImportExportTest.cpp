@@ -1,0 +1,408 @@
+// The AANS analysis window's imports (SEG-Y volume, text points, uphole survey), exports (SEG-Y
+// and text volumes over the model grid or a CSV bin grid) and blending functions, driven through
+// their dialogs; the SEG-Y files are written and read back by segyio.
+
+#include "AansWorkbench.h"
+#include "TestSupport.h"
+
+#include "AANS/AANS_AnalysisWidget.h"
+#include "Seismic/SegyDictionary.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Numerics/Interpolator3D.h"
+#include "Shared/UpholeSelectionWidget.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Uphole/UpholeSurvey.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+#include <cmath>
+#include <sstream>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+struct Bar {
+    AansWorkbench w;
+    std::shared_ptr<AANS_Model> model;
+    std::unique_ptr<AANS_AnalysisWidget> bar;
+    std::string dir;
+    Bar()
+    {
+        if (!w.ok())
+            return;
+        dir = w.f.root + "/files";
+        std::filesystem::create_directories(dir);
+        capture([&] {
+            model = w.f.merge->aans_get("Area1", false);
+            bar = std::make_unique<AANS_AnalysisWidget>(w.f.merge, model);
+        });
+    }
+    AANS_Model& m() const { return *model; }
+    // Node (i, j) nearest to a world position.
+    std::pair<int, int> node(double x, double y) const
+    {
+        EXPECT_TRUE(model->m_modelGrid->setNearestIndices(x, y));
+        return {model->m_modelGrid->m_nearestIndexX, model->m_modelGrid->m_nearestIndexY};
+    }
+};
+
+// segyio's reading of a file: trace count, sample count and textual line 3.
+struct SegyRead {
+    int traces = -1;
+    int samples = -1;
+    std::string line3;
+};
+
+SegyRead readSegy(const std::string& path)
+{
+    const std::string script = "import sys, segyio\n"
+                               "with segyio.open(sys.argv[1], ignore_geometry=True) as f:\n"
+                               "    print(f.tracecount, len(f.samples))\n"
+                               "    text = open(sys.argv[1], 'rb').read(3200).decode('cp037')\n"
+                               "    print(text[160:240].rstrip())\n";
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c", script, path}, &status);
+    SegyRead r;
+    EXPECT_EQ(status, 0) << out;
+    std::istringstream in(out);
+    in >> r.traces >> r.samples;
+    std::getline(in, r.line3);
+    std::getline(in, r.line3);
+    return r;
+}
+
+// Velocity 2500 everywhere: traces on a 150 x 150 lattice over the survey, 200 samples from 400
+// down every 10 (a header map with CdpX at 181 and CdpY at 185).
+void writeVelocitySegy(const std::string& path, const std::string& map)
+{
+    const std::string script = "import sys, segyio, numpy as np\n"
+                               "spec = segyio.spec(); spec.format = 1; spec.samples = list(range(200)); spec.tracecount = 289\n"
+                               "with segyio.create(sys.argv[1], spec) as f:\n"
+                               "    for t in range(289):\n"
+                               "        f.header[t] = {segyio.su.cdpx: 150 * (t // 17), segyio.su.cdpy: 150 * (t % 17)}\n"
+                               "        f.trace[t] = np.full(200, 2500, dtype=np.float32)\n"
+                               "    f.bin.update(hns=200, hdt=4000)\n";
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c", script, path}, &status);
+    ASSERT_EQ(status, 0) << out;
+    SegyDictionary dictionary;
+    dictionary.add("Trace", "CdpX", 180, DataType::Int32, DataType::Float64, 1, 0);
+    dictionary.add("Trace", "CdpY", 184, DataType::Int32, DataType::Float64, 1, 0);
+    ASSERT_TRUE(dictionary.saveCSV(map));
+}
+
+} // namespace
+
+TEST(AANS_Imports, SegyScalarsFollowTheModelSpacingsAndTheVolumeFillsTheCopy)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out << b.w.made.out;
+    // A model of node spacing 25 and vertical spacing 10 presets 50 and 2.
+    {
+        const std::string folder = b.w.f.merge->path_sub("AANS") + "/Fine";
+        std::filesystem::create_directories(folder);
+        std::unique_ptr<AANS_AnalysisWidget> fine;
+        capture([&] {
+            auto grid = std::make_shared<ModelGrid>();
+            grid->set(0, 0, 25, 0, 8, 8);
+            auto model = std::make_shared<AANS_Model>(folder, "Fine", b.w.f.merge->geometry_Shot(),
+                                                      b.w.f.merge->geometry_Station(), grid, 10, 300, 10);
+            fine = std::make_unique<AANS_AnalysisWidget>(b.w.f.merge, model);
+        });
+        ModalDriver driver;
+        driver.press("Import from SEGY file", "Cancel", [](QWidget* d) {
+            EXPECT_EQ(field<QLineEdit>(d, "Horizontal interpolation scalar (ft/m)")->text(), "50");
+            EXPECT_EQ(field<QLineEdit>(d, "Vertical interpolation scalar (ft/m)")->text(), "2");
+        });
+        capture([&] { fine->menu_Import_Vel_Segy(); });
+        driver.finish();
+    }
+
+    const std::string segy = b.dir + "/v.sgy", map = b.dir + "/map.csv";
+    writeVelocitySegy(segy, map);
+    const auto original = b.w.snapshot();
+    QSignalSpy modified(b.bar.get(), &AANS_AnalysisWidget::dataModified);
+    ModalDriver driver;
+    driver.press("Import from SEGY file", "OK", [&](QWidget* d) {
+        EXPECT_EQ(field<QLineEdit>(d, "Horizontal interpolation scalar (ft/m)")->text(), "240");
+        EXPECT_EQ(field<QLineEdit>(d, "Vertical interpolation scalar (ft/m)")->text(), "8");
+        setField(d, "Select SEGY file", QString::fromStdString(segy));
+        setField(d, "Select header map", QString::fromStdString(map));
+        setField(d, "Surface elevation (ft/m)", "400");
+        setField(d, "Sample spacing (ft/m)", "10");
+        showAndGrab(d, "SegyImport");
+    });
+    capture([&] { b.bar->menu_Import_Vel_Segy(); });
+    driver.finish();
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(b.w.snapshot(), original);
+    auto copy = std::make_shared<AANS_Model>(b.w.modelPath("Area1_SegyImport"), b.w.f.merge->geometry_Shot(),
+                                             b.w.f.merge->geometry_Station());
+    const auto [i, j] = b.node(1200, 1200);
+    EXPECT_NEAR(copy->threeD_Get("Slowness")->get(i, j, 10), 1000.0 / 2500, 1e-4);
+    // One history record of one line, with its date line and blank line.
+    const auto history = fileLines(b.w.modelPath("Area1_SegyImport") + "/History.txt");
+    int records = 0;
+    for (const std::string& line : history)
+        records += line == "Importing information from SEGY";
+    EXPECT_EQ(records, 1);
+    EXPECT_EQ(history.back(), "Importing information from SEGY");
+}
+
+TEST(AANS_Imports, TextPointsKeepEveryFourFieldLineWhateverItsValue)
+{
+    Interpolator3D interpolator(100, 50, 10);
+    const std::vector<std::string> lines = {"100,200,50,0", "1,2,3,4,5", "1,2,3", "300,400,60,2500"};
+    EXPECT_EQ(AANS_AnalysisWidget::asciiPoints(lines, interpolator), 2);
+
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const std::string file = b.dir + "/points.csv";
+    std::string text;
+    for (int x = 0; x <= 2400; x += 300)
+        for (int y = 0; y <= 2400; y += 300)
+            for (int z = -1900; z <= 300; z += 200)
+                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ",4000\n";
+    writeText(file, text);
+    QSignalSpy modified(b.bar.get(), &AANS_AnalysisWidget::dataModified);
+    ModalDriver driver;
+    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
+        writeInPlace(d);
+        setField(d, "Select ASCII file", QString::fromStdString(file));
+    });
+    capture([&] { b.bar->menu_Import_Vel_ASCII(); });
+    driver.finish();
+    EXPECT_EQ(modified.count(), 1);
+    const auto [i, j] = b.node(1200, 1200);
+    EXPECT_NEAR(b.m().threeD_Get("Slowness")->get(i, j, 20), 0.25, 1e-3);
+    EXPECT_FALSE(std::filesystem::exists(b.w.modelPath("Area1_ASCII")));
+}
+
+TEST(AANS_Imports, AnEmptyUpholeSurveyIsRefusedAndTheEmptiedPercentReadsAHundred)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const auto original = folderFiles(b.w.f.merge->path_sub("AANS"));
+    QLineEdit* atDepth = nullptr;
+    ModalDriver driver;
+    driver.press("Import velocity from uphole survey", "OK", [&](QWidget* d) {
+        atDepth = field<QLineEdit>(d, "Percent uphole velocity at depth");
+        EXPECT_EQ(atDepth->text(), "0");
+        atDepth->setText("");
+    });
+    driver.press("Uphole survey not valid", "OK", [&](QWidget* box) {
+        EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Cannot import uphole"));
+        // The dialog still lives: the emptied field was read as its default and written back.
+        EXPECT_EQ(atDepth->text(), "100");
+    });
+    QSignalSpy modified(b.bar.get(), &AANS_AnalysisWidget::dataModified);
+    capture([&] { b.bar->menu_Import_Vel_Uphole(); });
+    driver.finish();
+    EXPECT_EQ(modified.count(), 0);
+    EXPECT_EQ(folderFiles(b.w.f.merge->path_sub("AANS")), original);
+}
+
+TEST(AANS_Exports, SegyOverTheModelGridAndACsvGridReadBySegyio)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const std::string model = b.dir + "/model.sgy", bins = b.dir + "/bins.sgy", corners = b.dir + "/corners.csv";
+    writeText(corners, "10,20,0,0\n14,20,2400,0\n10,24,0,2400\n14,24,2400,2400\n");
+    for (const auto& [withGrid, file] : {std::pair{false, model}, std::pair{true, bins}}) {
+        ModalDriver driver;
+        driver.press("Export to SEG-Y", "OK", [&, withGrid = withGrid, file = file](QWidget* d) {
+            EXPECT_EQ(field<QLineEdit>(d, "Maximum elevation (ft/m)")->text(), "5700.0");
+            EXPECT_EQ(field<QLineEdit>(d, "Minimum elevation (ft/m)")->text(), "3000.0");
+            EXPECT_EQ(field<QLineEdit>(d, "Sample spacing (ft/m)")->text(), "20.0");
+            setField(d, "SEG-Y file name", QString::fromStdString(file));
+            if (withGrid)
+                setField(d, "CSV grid file name", QString::fromStdString(corners));
+        });
+        capture([&, withGrid = withGrid] { withGrid ? b.bar->menu_Export_Segy_CSV() : b.bar->menu_Export_Segy(); });
+        driver.finish();
+    }
+    const SegyRead onModel = readSegy(model), onBins = readSegy(bins);
+    EXPECT_EQ(onModel.samples, 136);
+    EXPECT_EQ(onModel.line3, "Datum 5700.000000 (ft/m)");
+    EXPECT_EQ(onModel.traces, b.m().m_modelGrid->m_nodeCountX * b.m().m_modelGrid->m_nodeCountY);
+    EXPECT_EQ(onBins.samples, 135);
+    EXPECT_EQ(onBins.line3, "Datum 5700.000000 (ft/m)");
+    EXPECT_EQ(onBins.traces, 25);
+    EXPECT_TRUE(std::filesystem::exists(model + "_gridcsv"));
+
+    // A spacing whose interval word cannot hold it writes neither file and says so once.
+    const std::string refused = b.dir + "/refused.sgy";
+    ModalDriver driver;
+    driver.press("Export to SEG-Y", "OK", [&](QWidget* d) {
+        setField(d, "Sample spacing (ft/m)", "100");
+        setField(d, "SEG-Y file name", QString::fromStdString(refused));
+    });
+    const auto r = capture([&] { b.bar->menu_Export_Segy(); });
+    driver.finish();
+    EXPECT_FALSE(std::filesystem::exists(refused));
+    EXPECT_FALSE(std::filesystem::exists(refused + "_gridcsv"));
+    EXPECT_EQ(r.count("Bad sample interval 100.000000 ms for " + refused), 1) << r.out;
+}
+
+TEST(AANS_Exports, CsvLinesAreTruncatedPositionsWithSamplesAtLeastOneApart)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const std::string file = b.dir + "/v.csv";
+    ModalDriver driver;
+    driver.press("Export to CSV", "OK", [&](QWidget* d) {
+        setField(d, "Sample spacing (ft/m)", "0.5");
+        setField(d, "Output CSV file name", QString::fromStdString(file));
+        showAndGrab(d, "ExportCsv");
+    });
+    capture([&] { b.bar->menu_Export_ASCII(); });
+    driver.finish();
+    const auto lines = fileLines(file);
+    const auto& grid = *b.m().m_modelGrid;
+    ASSERT_EQ(lines.size(), size_t(grid.m_nodeCountX) * grid.m_nodeCountY * 2701);
+    // The first node's samples go from 5700 down every 1; x and y are whole numbers.
+    EXPECT_EQ(lines[0].substr(0, lines[0].rfind(',')),
+              std::to_string(int(grid.nodeX(0, 0))) + "," + std::to_string(int(grid.nodeY(0, 0))) + ",5700");
+    EXPECT_EQ(lines[1].substr(lines[1].find(',', lines[1].find(',') + 1) + 1, 4), "5699");
+    EXPECT_EQ(lines[2700].substr(lines[2700].find(',', lines[2700].find(',') + 1) + 1, 4), "3000");
+    for (const std::string& line : {lines[0], lines[5000], lines.back()}) {
+        std::vector<std::string> f;
+        std::stringstream in(line);
+        for (std::string part; std::getline(in, part, ',');)
+            f.push_back(part);
+        ASSERT_EQ(f.size(), 4u) << line;
+        EXPECT_EQ(f[0].find('.'), std::string::npos) << line;
+        EXPECT_EQ(f[1].find('.'), std::string::npos) << line;
+    }
+
+    // An attribute the model lacks writes no file.
+    const std::string none = b.dir + "/none.csv";
+    ModalDriver unknown;
+    unknown.press("Export to CSV", "OK", [&](QWidget* d) {
+        auto* combo = field<ComboStringList>(d, "Select attribute");
+        combo->addItem("NoSuchAttribute");
+        combo->setCurrentIndex(combo->count() - 1);
+        setField(d, "Output CSV file name", QString::fromStdString(none));
+    });
+    capture([&] { b.bar->menu_Export_ASCII(); });
+    unknown.finish();
+    EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+TEST(AANS_Blending, DepthRampExtrapolationsAndUntouchedDialog)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const auto [i, j] = b.node(1200, 1200);
+    const float surface = b.m().grid_get("Elevation")->get(i, j);
+    const auto depthOf = [&](int k) { return surface - (b.m().m_maximumZ - k * b.m().m_nodeSpacingZ); };
+    QSignalSpy modified(b.bar.get(), &AANS_AnalysisWidget::dataModified);
+
+    // Everything 0.5 first.
+    ModalDriver constant;
+    constant.press("Set blending function to a constant", "OK", [](QWidget* d) { setField(d, "Blending percent", "50"); });
+    capture([&] { b.bar->menu_Blend_Constant(); });
+    constant.finish();
+
+    ModalDriver driver;
+    driver.press("Simple blending function", "OK", [](QWidget* d) {
+        setField(d, "Deepest depth", "1000");
+        setField(d, "Percent at deepest depth", "20");
+        for (auto* box : d->findChildren<QCheckBox*>())
+            if (box->text().startsWith("Extrapolate"))
+                box->setChecked(false);
+        showAndGrab(d, "SimpleBlend");
+    });
+    capture([&] { b.bar->menu_Blend_Simple(); });
+    driver.finish();
+    auto blend = b.m().threeD_Get(WG::BlendFunction);
+    for (int k = 0; k < b.m().m_nodeCountZ; ++k) {
+        const double d = depthOf(k);
+        const double expected = d >= 0 && d <= 1000 ? 0.8 + d * (0.2 - 0.8) / 1000 : 0.5;
+        EXPECT_NEAR(blend->get(i, j, k), expected, 1e-5) << k << " at depth " << d;
+    }
+    // A node 250 below the surface would get 0.65.
+    EXPECT_NEAR(0.8 + 250 * (0.2 - 0.8) / 1000, 0.65, 1e-12);
+
+    // The untouched dialog: 0 to 1 ("0.0" becomes 1), 80 % at both ends, both extrapolations on.
+    ModalDriver untouched;
+    untouched.press("Simple blending function", "OK", [](QWidget*) {});
+    capture([&] { b.bar->menu_Blend_Simple(); });
+    untouched.finish();
+    for (int k = 0; k < b.m().m_nodeCountZ; ++k)
+        EXPECT_NEAR(blend->get(i, j, k), 0.8, 1e-5) << k;
+    EXPECT_EQ(modified.count(), 3);
+    // Saved: the model read again holds it.
+    auto again = std::make_shared<AANS_Model>(b.w.modelPath(), b.w.f.merge->geometry_Shot(), b.w.f.merge->geometry_Station());
+    EXPECT_NEAR(again->threeD_Get(WG::BlendFunction)->get(i, j, 3), 0.8, 1e-5);
+}
+
+TEST(AANS_Blending, UpholesWeightEachColumnByItsDistance)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const auto [i, j] = b.node(1500, 1200);
+    const double x = b.m().m_modelGrid->nodeX(i, j), y = b.m().m_modelGrid->nodeY(i, j);
+    capture([&] {
+        auto survey = std::make_shared<UpholeSurvey>(b.w.f.root, "u1");
+        auto location = survey->add(x - 1000, y, 0, "U1", Uphole_Strings::UpholeType_DepthVint);
+        location->add_depth_vint(10, 2000);
+        survey->save();
+    });
+    ModalDriver driver;
+    driver.press("Simple blending function", "OK", [&](QWidget* d) {
+        auto* upholes = d->findChild<UpholeSelectionWidget*>();
+        ASSERT_TRUE(upholes);
+        upholes->m_root->tryToSelect(QString::fromStdString(b.w.f.root));
+        upholes->reloadUpholeList();
+        upholes->m_surveys->tryToSelect("u1");
+        for (auto* box : d->findChildren<QCheckBox*>())
+            if (box->text() == "Use upholes to spatially modify blending function")
+                box->setChecked(true);
+        setField(d, "Exponential decay radius (ft/m)", "1000");
+    });
+    capture([&] { b.bar->menu_Blend_Simple(); });
+    driver.finish();
+    EXPECT_NEAR(b.m().threeD_Get(WG::BlendFunction)->get(i, j, 5), 0.8 * std::exp(-1.0), 1e-4);
+}
+
+TEST(AANS_Blending, FileImportsWriteTheCurrentModelWithoutANewModelBox)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const std::string file = b.dir + "/blend.csv";
+    std::string text;
+    for (int x = 0; x <= 2400; x += 300)
+        for (int y = 0; y <= 2400; y += 300)
+            for (int z = -1900; z <= 300; z += 200)
+                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ",0.3\n";
+    writeText(file, text);
+    QSignalSpy modified(b.bar.get(), &AANS_AnalysisWidget::dataModified);
+    ModalDriver driver;
+    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
+        bool box = false;
+        for (auto* c : d->findChildren<QCheckBox*>())
+            box = box || c->text() == "Create new model";
+        EXPECT_FALSE(box);
+        setField(d, "Select ASCII file", QString::fromStdString(file));
+    });
+    capture([&] { b.bar->menu_Blend_ImportAscii(); });
+    driver.finish();
+    EXPECT_EQ(modified.count(), 1);
+    const auto [i, j] = b.node(1200, 1200);
+    EXPECT_NEAR(b.m().threeD_Get(WG::BlendFunction)->get(i, j, 20), 0.3, 1e-3);
+    ModalDriver segy;
+    segy.press("Import from SEGY file", "Cancel", [](QWidget* d) {
+        for (auto* c : d->findChildren<QCheckBox*>())
+            EXPECT_NE(c->text(), "Create new model");
+    });
+    capture([&] { b.bar->menu_Blend_ImportSegy(); });
+    segy.finish();
+}

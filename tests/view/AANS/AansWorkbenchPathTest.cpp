@@ -1,0 +1,146 @@
+// The path through the AANS workbench as a user walks it: open the model's tab, import velocities
+// in place, launch the model update, drag a profile line, and check a shot's picks against the
+// second-order 3-D prediction; no step stalls the interface thread over 200 ms.
+
+#include "AansWorkbench.h"
+#include "Mouse.h"
+
+#include "AANS/AANS_AnalysisWidget.h"
+#include "AANS/AANS_PickQCWidget.h"
+#include "AANS/AANS_Profile.h"
+#include "AANS/AANS_ProfileWidget.h"
+#include "Graphics/PR_Pixels.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "Graphics/Viewport2D.h"
+#include "Refraction/RefractionMapWidget.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+
+#include <QCheckBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QWizard>
+#include <QtTest>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+QAction* menuEntry(QWidget* bar, const QString& button, const QString& text)
+{
+    for (auto* b : bar->findChildren<QPushButton*>())
+        if (b->text() == button && b->menu())
+            for (QAction* a : b->menu()->actions())
+                if (a->text() == text)
+                    return a;
+    ADD_FAILURE() << text.toStdString();
+    return nullptr;
+}
+
+int countColour(const QImage& image, const QRect& rect, const QColor& colour)
+{
+    int n = 0;
+    const QRect area = rect.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixelColor(x, y) == colour ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(AansWorkbenchPath, ImportUpdateLineAndPickCheck)
+{
+    AansWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+    AansHost host(w.f.merge);
+    host.tabs.resize(1400, 900);
+    StallMeter meter;
+    AANS_ModelWidget* window = nullptr;
+    qint64 stall = meter.measure([&] { capture([&] { window = host.add_aans("Area1"); }); });
+    ASSERT_TRUE(window && window->model());
+    host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
+
+    // Import velocities in place: the model changes, combos and profile window are refreshed,
+    // the map waits for "Reload plot".
+    const std::string file = w.f.root + "/points.csv";
+    std::string text;
+    for (int x = 0; x <= 2400; x += 300)
+        for (int y = 0; y <= 2400; y += 300)
+            for (int z = -1900; z <= 300; z += 200)
+                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ",4000\n";
+    writeText(file, text);
+    const int reloads = window->m_reloads;
+    QSignalSpy profiles(window->m_profileWidget, &AANS_ProfileWidget::profileChanged);
+    const auto before = w.snapshot();
+    ModalDriver driver;
+    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
+        writeInPlace(d);
+        setField(d, "Select ASCII file", QString::fromStdString(file));
+    });
+    QAction* import = menuEntry(window->m_analysisWidget, "Import", "Import velocity from ASCII");
+    ASSERT_TRUE(import);
+    stall = std::max(stall, meter.measure([&] { capture([&] { import->trigger(); }); }));
+    driver.finish();
+    EXPECT_NE(w.snapshot(), before);
+    EXPECT_FALSE(std::filesystem::exists(w.modelPath("Area1_ASCII")));
+    EXPECT_EQ(window->m_reloads, reloads);
+    EXPECT_EQ(profiles.count(), 1);
+    ASSERT_TRUE(window->model()->m_modelGrid->setNearestIndices(1200, 1200));
+    const int i = window->model()->m_modelGrid->m_nearestIndexX, j = window->model()->m_modelGrid->m_nearestIndexY;
+    EXPECT_NEAR(window->model()->threeD_Get("Slowness")->get(i, j, 20), 0.25, 1e-3);
+    for (auto* b : window->findChildren<QPushButton*>())
+        if (b->text() == "Reload plot")
+            capture([&] { b->click(); });
+    EXPECT_EQ(window->m_reloads, reloads + 1);
+
+    // The model update: one start of the AANS job.
+    RecordingStarter starter;
+    driver.expect("AANS model update", [](QWidget* wizard) { qobject_cast<QWizard*>(wizard)->accept(); });
+    QAction* update = menuEntry(window->m_analysisWidget, "Analysis", "Batch job: Launch model update");
+    ASSERT_TRUE(update);
+    stall = std::max(stall, meter.measure([&] { capture([&] { update->trigger(); }); }));
+    driver.finish();
+    ASSERT_EQ(starter.starts().size(), 1u);
+    EXPECT_EQ(QuandorFileSystem::singleton().dataStore_read(w.f.root + "/execution.data")->value_get("ClassName"),
+              "AANS_Job_CPU");
+
+    // A dragged line: the profile tab reloads twice (the merge's signal and the direct call).
+    QWidget* painter = window->m_plot->m_painter;
+    const Viewport2D& v = *window->m_plot->m_viewport;
+    const QPoint from(PR_Pixels::x(v, 300), PR_Pixels::y(v, 1200)), to(PR_Pixels::x(v, 2100), PR_Pixels::y(v, 1300));
+    profiles.clear();
+    stall = std::max(stall, meter.measure([&] { capture([&] { drag(painter, from, to, Qt::LeftButton); }); }));
+    EXPECT_EQ(profiles.count(), 2);
+    ASSERT_TRUE(window->m_profileWidget->m_line);
+    EXPECT_TRUE(window->m_profileWidget->m_profile->Valid);
+    EXPECT_EQ(window->m_profileWidget->m_attributes[2]->currentText(), "Time");
+    window->m_tabs->setCurrentIndex(1);
+    showAndGrab(&host.tabs, "PathProfile");
+
+    // Pick QC: the second-order prediction and a shot clicked on its map.
+    window->m_tabs->setCurrentIndex(2);
+    AANS_PickQCWidget* qc = window->m_pickQCWidget;
+    QTest::qWait(0);
+    capture([&] { qc->m_secondOrder->click(); });
+    RefractionMapWidget* map = qc->m_map;
+    capture([&] { map->reloadPlot(); });
+    const Viewport2D& mv = *map->m_plot->m_viewport;
+    stall = std::max(stall, meter.measure([&] {
+        capture([&] { click(map->m_plot->m_painter, QPoint(PR_Pixels::x(mv, 1050), PR_Pixels::y(mv, 1050))); });
+    }));
+    ASSERT_TRUE(qc->m_displayGather);
+    EXPECT_EQ(qc->m_predictions3D_2, 1);
+    const QImage picture = showAndGrab(&host.tabs, "PathPickQC");
+    const QRect gather(qc->m_gatherPlot->m_painter->mapTo(&host.tabs, QPoint(0, 0)), qc->m_gatherPlot->m_painter->size());
+    EXPECT_GT(countColour(picture, gather, QColor(255, 0, 255)), 0);
+    EXPECT_GT(countColour(picture, gather, QColor(255, 0, 0)), 0);
+    EXPECT_GT(countColour(picture, gather, QColor(0, 0, 255)), 0);
+    EXPECT_LE(stall, 200);
+}

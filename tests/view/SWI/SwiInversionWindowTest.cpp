@@ -1,0 +1,416 @@
+// The inversion window on the fixture merge: the in-process run on a worker thread, its table,
+// misfit and published curves; the batch job's description, the name check and the job run in
+// process on what the window wrote; units, pick filter and field limits; the VNS profile.
+
+#include "SwiTestSupport.h"
+
+#include "SWI/SWI_InversionWidget.h"
+#include "SWI/SWI_Inversion_PR.h"
+#include "SWI/SWI_MDI_DC_FV_Widget.h"
+#include "SWI/SWI_MainWIndow.h"
+#include "SWI/SWI_Inversion.h"
+#include "SWI/SWI_Math.h"
+#include "SWI/SWI_Pick.h"
+#include "SWI/SWI_PickList.h"
+#include "SWI/SWI_Shot_Gather.h"
+#include "Graphics/PR_Points.h"
+#include "Job/SWI/SWI_InversionBatch.h"
+#include "Shared/Arrays/Array_Double_1D.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/ColorLabel.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/SimpleTableWidget.h"
+#include "Shared/Tables/Table.h"
+#include "VNS/TomoVNS.h"
+
+#include "VnsFixture.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableWidget>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+QPushButton* toolbarButton(SWI_MainWIndow& w, const QString& text)
+{
+    return buttonNamed(w.m_toolbar, text);
+}
+
+QStringList logLines(const SWI_InversionWidget& inv)
+{
+    QStringList lines;
+    for (int i = 0; i < inv.m_log->count(); ++i)
+        lines << inv.m_log->item(i)->text();
+    return lines;
+}
+
+// The inversion window of the main window, opened by its button.
+SWI_InversionWidget* openInversion(SwiWindow& win)
+{
+    capture([&] { toolbarButton(*win.w, "MASW execution")->click(); });
+    for (QMdiSubWindow* sub : win.w->m_mdi->subWindowList())
+        if (auto* t = qobject_cast<SWI_InversionWidget*>(sub->widget())) {
+            sub->resize(700, 900);
+            QApplication::processEvents();
+            return t;
+        }
+    return nullptr;
+}
+
+// The inversion answers quickly: every trial model has the same misfit.
+void quick(SWI_InversionWidget& inv)
+{
+    inv.m_inversion->Evaluator = [](const auto&, const auto&, const auto&) { return 1.0; };
+}
+
+} // namespace
+
+TEST(SwiInversionWindow, InvertsTheActiveGatherOffTheInterfaceThreadAndPublishesItsCurves)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    f.writePicks("P");
+    SwiWindow win(f);
+    win.select(3);
+    auto* inv = openInversion(win);
+    ASSERT_TRUE(inv);
+    // A second press brings the same window forward.
+    capture([&] { toolbarButton(*win.w, "MASW execution")->click(); });
+    ASSERT_EQ(win.w->m_mdi->subWindowList().size(), 1);
+    EXPECT_EQ(win.w->m_mdi->subWindowList()[0]->windowTitle(), "MASW inversion test");
+    auto* fv = win.open<SWI_MDI_DC_FV_Widget>(&SWI_MainWIndow::open_dc_fv_display);
+    ASSERT_TRUE(fv);
+    inv->m_inversion->SeedProvider = [] { return 12345u; };
+    // The inversion resamples the picks at the dispersion image's frequency step and weights one
+    // step beyond them: the fixture's 1-s records give 1 Hz, a field record of 4 s 0.25 Hz, the
+    // step at which the window's default settings are meant to work.
+    win.w->m_workspace->m_frequencyStep = 0.25;
+
+    MessageSpy spy(win.w->m_project);
+    // The buttons are disabled while the run goes on: the window is.
+    bool disabledDuringRun = false;
+    inv->m_inversion->Evaluator = nullptr;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { disabledDuringRun |= !inv->m_run->isEnabled() || !inv->isEnabled(); });
+    probe.start(20);
+    StallMeter meter;
+    const qint64 stall = meter.measure([&] { capture([&] { inv->m_run->click(); }); });
+    probe.stop();
+    EXPECT_LT(stall, 200);
+    EXPECT_TRUE(disabledDuringRun);
+    EXPECT_TRUE(inv->m_run->isEnabled() && inv->isEnabled());
+    ASSERT_TRUE(inv->m_solution);
+    win.w->m_workspace->m_frequencyStep = 1;
+
+    QTableWidget* table = inv->m_table;
+    ASSERT_EQ(table->columnCount(), 4);
+    QStringList headers;
+    for (int c = 0; c < 4; ++c)
+        headers << table->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headers, (QStringList{"Layer", "V_S", "V_P", "H"}));
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->item(2, 0)->text(), "Half space");
+    double mean = 0;
+    for (const auto& [fr, v] : swiTwoLayerPicks5to20())
+        mean += v / 25;
+    EXPECT_LT(inv->m_inversion->MaximumError, 0.05 * mean);
+    EXPECT_NEAR(inv->m_inversion->Vs->m_data[2], 400, 40);
+    EXPECT_EQ(inv->m_error->text(),
+              "<font color=blue>" + QString::number(inv->m_inversion->MaximumError, 'g', 6) + " m/s</font>");
+    EXPECT_FALSE(logLines(*inv).isEmpty());
+
+    // Modes 0 and 1 published; message 1 reloads the frequency-velocity window with them.
+    EXPECT_EQ(spy.codes, std::vector<int>{1});
+    ASSERT_EQ(win.w->m_project->PredictedCurvesFV.count(0), 1u);
+    ASSERT_FALSE(win.w->m_project->PredictedCurvesFV[0].empty());
+    std::shared_ptr<PR_Points> blue;
+    for (const auto& c : overlayOf<PR_Points>(fv->m_plot))
+        if (c->m_pen.color() == QColor(0, 0, 255) && c->m_pen.width() == 3)
+            blue = c;
+    ASSERT_TRUE(blue);
+    capture([&] { fv->reload_plot(); });
+    auto* fvSub = win.w->m_mdi->subWindowList().back();
+    const QImage fvImage = showAndGrab(fvSub, "FrequencyVelocityWithPredictedCurve");
+    const auto [f0, v0] = blue->m_points[blue->m_points.size() / 2];
+    const QPoint p = fv->m_plot->m_painter->mapTo(fvSub, pixelOf(fv->m_plot, f0, v0));
+    int bluePixels = 0;
+    for (int dx = -3; dx <= 3; ++dx)
+        for (int dy = -3; dy <= 3; ++dy) {
+            const QColor c = fvImage.pixelColor(p + QPoint(dx, dy));
+            bluePixels += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+        }
+    EXPECT_GT(bluePixels, 3);
+
+    // The red S profile on the velocity plot.
+    const QImage image = showAndGrab(inv, "InversionWindow");
+    const auto model = baseOf<SWI_Inversion_PR>(inv->m_plot);
+    ASSERT_EQ(model.size(), 1u);
+    EXPECT_FALSE(model[0]->m_show_vp);
+    const QPoint origin = inv->m_plot->m_painter->mapTo(inv, QPoint(0, 0));
+    const double vs0 = inv->m_inversion->Vs->m_data[0], h0 = inv->m_inversion->H->m_data[0];
+    const QPoint q = origin + pixelOf(inv->m_plot, vs0, -h0 / 2);
+    int red = 0;
+    for (int dx = -3; dx <= 3; ++dx) {
+        const QColor c = image.pixelColor(q + QPoint(dx, 0));
+        red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+    }
+    EXPECT_GT(red, 0);
+}
+
+TEST(SwiInversionWindow, BatchDescriptionNameCheckAndTheJobOnIt)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    f.writePicks("P");
+    SwiWindow win(f);
+    auto* inv = openInversion(win);
+    ASSERT_TRUE(inv);
+    const std::string fixed = f.root + "/execution.data";
+    const auto answer = [](const QString& text) {
+        return [text](QWidget* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>();
+            ASSERT_TRUE(edit);
+            edit->setText(text);
+            ModalDriver::clickButton(dialog, "OK");
+        };
+    };
+    {
+        // Cancel and an empty name start nothing.
+        RecordingStarter starter;
+        ModalDriver driver;
+        driver.press("Batch SWI", "Cancel");
+        driver.expect("Batch SWI", answer(""));
+        capture([&] { inv->inversion_batch(); });
+        capture([&] { inv->inversion_batch(); });
+        driver.finish();
+        EXPECT_TRUE(starter.starts().empty());
+        EXPECT_FALSE(fs::exists(fixed));
+    }
+    for (const QString& bad : {QString("../x"), QString("a/b"), QString("a") + QChar(1) + "b"}) {
+        SCOPED_TRACE(bad.toStdString());
+        RecordingStarter starter;
+        ModalDriver driver;
+        driver.expect("Batch SWI", answer(bad));
+        driver.expect("cannot be used", [&](QWidget* box) {
+            EXPECT_TRUE(ModalDriver::titleOrText(box).contains("The name " + bad.toHtmlEscaped() + " cannot be used"));
+            ModalDriver::clickButton(box, "OK");
+        });
+        capture([&] { inv->inversion_batch(); });
+        driver.finish();
+        EXPECT_TRUE(starter.starts().empty());
+        EXPECT_FALSE(fs::exists(fixed));
+    }
+
+    RecordingStarter starter;
+    ModalDriver driver;
+    driver.expect("Batch SWI", answer("run1"));
+    inv->m_edgeWeight->setText("2.5x");
+    capture([&] { inv->inversion_batch(); });
+    driver.finish();
+    ASSERT_EQ(starter.starts().size(), 1u);
+    EXPECT_EQ(starter.starts()[0].program, QCoreApplication::applicationDirPath() + "/Quandor_SingleCPU");
+    EXPECT_TRUE(starter.starts()[0].arguments.isEmpty());
+    std::shared_ptr<DataStore> job;
+    capture([&] { job = QuandorAppData::singleton().executionData_Read(); });
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->value_get("ClassName", ""), "SWI_InversionBatch");
+    EXPECT_EQ(job->value_getInt32("m_combo_layer_count", 0), 2);
+    EXPECT_EQ(job->value_getInt32("m_combo_max_mode", -1), 0);
+    EXPECT_EQ(job->value_get("m_le_total_thickness", ""), "40");
+    EXPECT_TRUE(job->value_getBool("m_chk_allow_thickness_update", false));
+    EXPECT_EQ(job->value_get("m_le_edgeweight", ""), "2.5x");
+    EXPECT_EQ(job->value_get("m_le_edgedist", ""), "1.0");
+    EXPECT_EQ(job->value_get("m_le_minfreq", ""), "4");
+    EXPECT_EQ(job->value_get("m_le_maxfreq", ""), "20");
+    EXPECT_EQ(job->value_get("m_le_poisson", ""), "0.3");
+    EXPECT_EQ(job->value_get("m_le_density", ""), "2");
+    EXPECT_EQ(job->value_get("m_le_velstep", ""), "3");
+    EXPECT_EQ(job->value_get("analysis_name", ""), "run1");
+    EXPECT_EQ(job->value_get("ModelName_SWI", ""), "P");
+    EXPECT_EQ(job->value_get("Merge_Name", ""), "M");
+    EXPECT_EQ(job->value_get("QuandorPath", ""), f.root);
+
+    // The job, run in process on what the window wrote, writes the run where the windows list it.
+    SWI_InversionBatch batch;
+    int inverted = 0;
+    batch.m_invert = [&](SWI_Inversion&) { ++inverted; };
+    capture([&] { batch.execute(job); });
+    EXPECT_GT(inverted, 0);
+    EXPECT_TRUE(fs::exists(f.projectPath("P") + "/inversions/run1"));
+}
+
+TEST(SwiInversionWindow, UnitsPickFilterAndFieldLimits)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    SwiWindow feetWin(f, "PF");
+    auto* ft = openInversion(feetWin);
+    ASSERT_TRUE(ft);
+    const auto labelOf = [](QWidget* root, QLineEdit* edit) {
+        auto* grid = qobject_cast<QGridLayout*>(edit->parentWidget()->layout());
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->itemAtPosition(r, 1) && grid->itemAtPosition(r, 1)->widget() == edit)
+                return qobject_cast<QLabel*>(grid->itemAtPosition(r, 0)->widget())->text();
+        (void)root;
+        return QString();
+    };
+    EXPECT_EQ(labelOf(ft, ft->m_totalThickness), "Total initial thickness (ft)");
+    EXPECT_EQ(ft->m_totalThickness->text(), "200");
+
+    // A feet project: 200 ft over 2 layers is 30.48 m a layer, limits 45.72 and 15.24.
+    feetWin.select(3);
+    auto& project = *feetWin.w->m_project;
+    ASSERT_TRUE(project.ActivePickList);
+    for (int i = 0; i < 10; ++i)
+        project.ActivePickList->add(0, 5 + i, 3.2808 * (300 + 10 * i));
+    quick(*ft);
+    capture([&] { ft->inversion(); });
+    const QStringList lines = logLines(*ft);
+    EXPECT_TRUE(lines.contains(" n 0 h 30.48 max 45.72 min 15.24")) << lines.join("|").toStdString();
+    EXPECT_TRUE(lines.contains(" n 1 h 30.48 max 45.72 min 15.24"));
+
+    SwiWindow win(f, "P");
+    auto* inv = openInversion(win);
+    ASSERT_TRUE(inv);
+    EXPECT_EQ(labelOf(inv, inv->m_totalThickness), "Total initial thickness (m)");
+    EXPECT_EQ(inv->m_totalThickness->text(), "40");
+    quick(*inv);
+
+    // Without a pick list, and with fewer than 3 picks.
+    win.select(3);
+    auto& p = *win.w->m_project;
+    p.ActivePickList.reset();
+    capture([&] { inv->inversion(); });
+    EXPECT_EQ(logLines(*inv), QStringList{"No picks"});
+    p.ActivePickList = std::make_shared<SWI_PickList>(p.ActiveID);
+    p.ActivePickList->add(0, 5, 300);
+    p.ActivePickList->add(0, 6, 300);
+    capture([&] { inv->inversion(); });
+    EXPECT_EQ(logLines(*inv), QStringList{"Not enough picks"});
+
+    // The band and the 100 m/s floor: which picks the inversion takes.
+    struct Case {
+        std::vector<std::pair<double, double>> picks;
+        std::vector<double> taken; // frequencies
+    };
+    const Case cases[] = {
+        {{{5, 100}, {6, 300}, {7, 300}}, {6, 7}},
+        {{{4, 300}, {20, 300}, {12, 300}}, {4, 12, 20}},
+        {{{3.9, 300}, {20.1, 300}, {10, 300}}, {}},
+    };
+    for (const Case& c : cases) {
+        p.ActivePickList->m_picks.clear();
+        for (const auto& [fr, v] : c.picks)
+            p.ActivePickList->add(0, fr, v);
+        inv->m_solution = true;
+        capture([&] { inv->inversion(); });
+        std::vector<double> taken;
+        if (c.taken.size() > 1) {
+            for (const auto& pk : inv->m_inversion->PickList->m_picks)
+                taken.push_back(pk->m_frequency);
+            EXPECT_EQ(taken, c.taken);
+            EXPECT_TRUE(inv->m_solution);
+        } else {
+            // One pick or none in the band: no run, no message, no solution.
+            EXPECT_FALSE(inv->m_solution);
+            EXPECT_TRUE(logLines(*inv).isEmpty());
+        }
+    }
+
+    // Field limits applied as a run starts, the clamped text written back.
+    for (int i = 0; i < 10; ++i)
+        p.ActivePickList->add(0, 5 + i, 300 + 10 * i);
+    inv->m_poisson->setText("0.5");
+    inv->m_velocityStep->setText("x");
+    inv->m_density->setText("7");
+    inv->m_maxMode->setCurrentIndex(2);
+    capture([&] { inv->inversion(); });
+    EXPECT_EQ(inv->m_poisson->text(), "0.49999");
+    EXPECT_EQ(inv->m_velocityStep->text(), "10");
+    EXPECT_EQ(inv->m_density->text(), "5");
+    EXPECT_EQ(inv->m_inversion->MaxMode, 2);
+    std::vector<int> keys;
+    for (const auto& [mode, pts] : p.PredictedCurvesFV)
+        keys.push_back(mode);
+    EXPECT_EQ(keys, (std::vector<int>{0, 1}));
+    keys.clear();
+    for (const auto& [mode, pts] : p.PredictedCurvesFK)
+        keys.push_back(mode);
+    EXPECT_EQ(keys, (std::vector<int>{0, 1}));
+    EXPECT_DOUBLE_EQ(inv->m_inversion->Rho->m_data[0], 5000);
+}
+
+TEST(SwiInversionWindow, VnsProfileAtTheActiveShot)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    f.writePicks("P");
+    {
+        SwiWindow win(f);
+        auto* inv = openInversion(win);
+        ASSERT_TRUE(inv);
+        win.select(3);
+        quick(*inv);
+        capture([&] { inv->inversion(); });
+        ASSERT_TRUE(inv->m_solution);
+        // No VNS model in the merge: no profile, and the Vp profile stays hidden.
+        inv->m_showVNS->setChecked(true);
+        capture([&] { inv->reload_velocity_plot(); });
+        EXPECT_EQ(inv->m_vnsModels->count(), 0);
+        const auto model = baseOf<SWI_Inversion_PR>(inv->m_plot);
+        ASSERT_EQ(model.size(), 1u);
+        EXPECT_FALSE(model[0]->m_show_vp);
+        EXPECT_TRUE(baseOf<PR_Points>(inv->m_plot).empty());
+    }
+    // A VNS model 200 m deep under the line: slowness 1000 / (300 + depth) down to 200 m, and
+    // none (0) at its last level below.
+    const std::string folder = f.merge()->path_sub("VNS") + "/V";
+    fs::create_directories(folder);
+    auto vns = vnsModel(folder, 80, 3, {0, 50, 100, 150, 200, 210});
+    auto slowness = vns->threeD_Get("Slowness");
+    for (int i = 0; i < 80; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 6; ++k)
+                slowness->put(i, j, k, k < 5 ? float(1000.0 / (300 + 50 * k)) : 0.0f);
+    capture([&] { vns->threeD_save(); });
+    SwiWindow win(f);
+    auto* inv = openInversion(win);
+    ASSERT_TRUE(inv);
+    win.select(3);
+    quick(*inv);
+    capture([&] { inv->inversion(); });
+    ASSERT_EQ(inv->m_vnsModels->count(), 1);
+    inv->m_showVNS->setChecked(true);
+    capture([&] { inv->reload_velocity_plot(); });
+    const auto model = baseOf<SWI_Inversion_PR>(inv->m_plot);
+    ASSERT_EQ(model.size(), 1u);
+    EXPECT_TRUE(model[0]->m_show_vp);
+    const auto profile = baseOf<PR_Points>(inv->m_plot);
+    ASSERT_EQ(profile.size(), 1u);
+    EXPECT_FALSE(profile[0]->m_boundsY);
+    // Depths 0 … 200 have slowness; at 210 and below the last level gives 0 and is skipped.
+    ASSERT_EQ(profile[0]->m_points.size(), 21u);
+    EXPECT_NEAR(profile[0]->m_points[0].first, 300, 1);
+    EXPECT_DOUBLE_EQ(profile[0]->m_points[0].second, 0);
+    EXPECT_NEAR(profile[0]->m_points[10].first, 400, 1);
+    EXPECT_DOUBLE_EQ(profile[0]->m_points[10].second, -100);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// The row of menu buttons of the AANS workbench through which the user works on one AANS model:
+// the model-update and synthetic-pick jobs, layer edits, imports, exports, blending functions,
+// and the database and statics tools. Editing dialogs start with the new-model option box;
+// getUpdateModel then gives the model to write: the window's own, or a full copy saved under the
+// typed name in the merge's "AANS" folder (the original keeps its name on disk and in memory).
+
+#include "Shared/BoxLayoutWidget.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QWizard;
+
+namespace Velmora {
+
+class AANS_Model;
+class DataStore;
+class GridLayoutGroupBox;
+class Interpolator3D;
+class ModelDatabaseButton;
+class Program_Merge;
+class StaticsButton;
+
+class AANS_AnalysisWidget : public BoxLayoutWidget {
+    Q_OBJECT
+public:
+    AANS_AnalysisWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<AANS_Model> model);
+
+    // As the VNS window's: one wizard page (stretch 0 fills the page).
+    static void addPage(QWizard& wizard, QWidget* content, const QString& title, int stretch);
+    // The "New model creation options" box; its two controls become the window's members.
+    GridLayoutGroupBox* createNewModelWidget(const QString& suffix);
+    // The model an editing action writes; null when the copy's name is refused (a message says
+    // why) and nothing was written.
+    std::shared_ptr<AANS_Model> getUpdateModel();
+
+    // The SEG-Y import into the named attribute; with the flag the dialog carries the new-model
+    // box and the copy is written. The text argument is not used.
+    void importSegy(const std::string& attribute, bool offerNewModel, const std::string& unused);
+    // The text import, same rules.
+    void importAscii(const std::string& attribute, bool offerNewModel, const std::string& unused);
+    // Lines of exactly four fields x, y, z, value into the interpolator, whatever the value;
+    // other lines skipped. Returns the points kept.
+    static int64_t asciiPoints(const std::vector<std::string>& lines, Interpolator3D& interpolator);
+    // The exports; true: a CSV file defines the grid.
+    void export_Segy(bool withGridFile);
+    void export_CSV(bool withGridFile);
+
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<AANS_Model> m_model;
+    QPushButton* m_analysisButton = nullptr;
+    ModelDatabaseButton* m_databaseButton = nullptr;
+    StaticsButton* m_staticsButton = nullptr;
+    QLineEdit* m_newModelName = nullptr;
+    QCheckBox* m_createNewModel = nullptr;
+
+signals:
+    void reloadModelList();
+    void dataModified();
+
+public slots:
+    void refreshAANS();
+    void handleDatabase();
+    void handleWaterVelMod();
+    void menu_Analysis_Default();
+    void menu_Analysis_SynPicks();
+    void menu_Import_Vel_ASCII();
+    void menu_Import_Vel_Segy();
+    void menu_Import_Vel_Uphole();
+    void menu_Modify_SetLayers();
+    void menu_Modify_SetLayerVelocity();
+    void menu_Modify_SmoothH();
+    void menu_Modify_SmoothV();
+    void menu_Export_ASCII_CSV();
+    void menu_Export_ASCII();
+    void menu_Export_Segy_CSV();
+    void menu_Export_Segy();
+    void menu_Blend_ImportAscii();
+    void menu_Blend_ImportSegy();
+    void menu_Blend_Constant();
+    void menu_Blend_Simple();
+    void menu_Blend_DelayTime();
+
+private:
+    // A job store with "Merge_Name", "QuandorPath" and "ModelName_AANS".
+    std::shared_ptr<DataStore> jobStore() const;
+};
+
+} // namespace Velmora

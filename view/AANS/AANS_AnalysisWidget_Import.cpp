@@ -1,0 +1,228 @@
+// The imports of the AANS analysis window: a 3-D attribute filled from a SEG-Y volume read with a
+// header-word map, from scattered (x, y, z, value) points of a text file, or blended from an
+// uphole survey. The two readers also serve the blending-function imports (without the
+// new-model box, into the current model).
+
+#include "AANS/AANS_AnalysisWidget.h"
+
+#include "AANS/AANS_Model.h"
+#include "AANS/Tools_AANS.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Seismic/Segy.h"
+#include "Seismic/SegyDictionary.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/FileSelectorWidget_Grid.h"
+#include "Shared/GridLayoutGroupBox.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Numerics/Interpolator3D.h"
+#include "Shared/Project/DPM.h"
+#include "Shared/Tools_HTML.h"
+#include "Shared/Tools_Qt.h"
+#include "Shared/UpholeSelectionWidget.h"
+#include "Shared/Volumes/InterpSegy3D.h"
+#include "Shared/WidgetDialog.h"
+#include "Uphole/UpholeSurvey.h"
+#include "VNS/VNSAnalysisWidget.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Velmora {
+
+namespace {
+
+QString g6(double v) { return QString::number(v, 'g', 6); }
+
+void cannotImport(const char* text) { QMessageBox::critical(nullptr, "Cannot import", text); }
+
+// "Modify which depths" and the depth below which (or above which) nodes are written.
+QComboBox* whichDepths(GridLayoutGroupBox* box, int row)
+{
+    auto* which = new QComboBox;
+    which->addItems({"Modify all depths", "Modify only layers above modification depth",
+                     "Modify only layers below modification depth"});
+    box->addLabelWidget("Modify which depths", which, row);
+    return which;
+}
+
+} // namespace
+
+// ---- SEG-Y ------------------------------------------------------------------------------------
+
+void AANS_AnalysisWidget::menu_Import_Vel_Segy() { importSegy("Velocity", true, ""); }
+
+void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNewModel, const std::string&)
+{
+    const double nodeSpacing = m_model->m_modelGrid->nodeSpacingH();
+    const double spacingZ = m_model->m_nodeSpacingZ;
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    if (offerNewModel)
+        content->addWidget(createNewModelWidget("SegyImport"), 0);
+    Tools_HTML html;
+    html.html_paragraph("The SEGY header map must define (Trace, CdpX) and (Trace, CdpY). ");
+    html.html_paragraph("The sample spacing must be defined below, the value in the SEGY file header is ignored. ");
+    auto* browser = new QTextBrowser;
+    browser->setReadOnly(true);
+    browser->setHtml(QString::fromStdString(html.html_end()));
+    content->addWidget(browser, 0);
+
+    GridLayoutGroupBox* files = content->addGridLayoutGroupBox("SEGY options", 0, 3, 3);
+    FileSelectorWidget_Grid segyFile(files, 0, "Select SEGY file", true);
+    segyFile.m_caption = "Select SEGY file";
+    FileSelectorWidget_Grid mapFile(files, 1, "Select header map", true);
+    mapFile.m_caption = "Select header map";
+    QLineEdit* surface = files->addLabelLineEdit("Surface elevation (ft/m)", "0", 2, nullptr, nullptr);
+    QLineEdit* spacing = files->addLabelLineEdit("Sample spacing (ft/m)", "20", 3, nullptr, nullptr);
+
+    GridLayoutGroupBox* options = content->addGridLayoutGroupBox("Options", 0, 3, 3);
+    QLineEdit* horizontal =
+        options->addLabelLineEdit("Horizontal interpolation scalar (ft/m)", g6(2 * nodeSpacing), 0, nullptr, nullptr);
+    QLineEdit* vertical =
+        options->addLabelLineEdit("Vertical interpolation scalar (ft/m)", g6(0.2 * spacingZ), 1, nullptr, nullptr);
+    QComboBox* which = whichDepths(options, 2);
+    QLineEdit* depth = options->addLabelLineEdit("Modification depth ", "0", 3, nullptr, nullptr);
+
+    WidgetDialog dialog(nullptr, "Import from SEGY file", content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const double top = Tools_Qt::getDoubleLimits(surface, 0, -20000, 20000);
+    const double step = Tools_Qt::getDoubleLimits(spacing, 20, 0.001, 20000);
+    auto segy = std::make_shared<Segy>();
+    segy->setFileName(segyFile.m_edit->text().toStdString());
+    if (segy->traceCount() <= 4) {
+        cannotImport("SEGY not valid?");
+        return;
+    }
+    auto map = SegyDictionary::instance();
+    map->readCSV(mapFile.m_edit->text().toStdString());
+    if (!map->exists("Trace", "CdpX") || !map->exists("Trace", "CdpY")) {
+        cannotImport("Map not valid (Trace::CdpX and Trace::CdpY");
+        return;
+    }
+    const double h = Tools_Qt::getDoubleLimits(horizontal, 100, 10, 2000);
+    const double v = Tools_Qt::getDoubleLimits(vertical, 20, 5, 2000);
+    const double d = Tools_Qt::getDoubleLimits(depth, 0, 0, 100000);
+    // The bin is the model's own spacing, whatever it is.
+    const double bin = nodeSpacing;
+    const double horizontalDecay = std::clamp(h, 0.1 * nodeSpacing, 20 * nodeSpacing);
+    const double verticalDecay = std::clamp(v, 0.1 * step, 5 * step);
+    auto interpolator = std::make_shared<InterpSegy3D>(bin, horizontalDecay, verticalDecay);
+    if (VNSAnalysisWidget::segyScan(*segy, map, *interpolator, top, step) <= 0)
+        return;
+
+    auto model = offerNewModel ? getUpdateModel() : m_model;
+    if (!model)
+        return;
+    model->history_add("Importing information from SEGY", true, true, true);
+    const int method = which->currentIndex();
+    Tools_AANS::interpSegy3D(model.get(), attribute, interpolator, method != 2, method != 1, d);
+    emit dataModified();
+}
+
+// ---- scattered points -------------------------------------------------------------------------
+
+void AANS_AnalysisWidget::menu_Import_Vel_ASCII() { importAscii("Velocity", true, ""); }
+
+int64_t AANS_AnalysisWidget::asciiPoints(const std::vector<std::string>& lines, Interpolator3D& interpolator)
+{
+    int64_t kept = 0;
+    std::vector<std::string> fields;
+    for (const std::string& line : lines) {
+        fields.clear();
+        Tools_Strings::splitCSV(line, fields);
+        if (fields.size() != 4)
+            continue;
+        interpolator.add(std::atof(fields[0].c_str()), std::atof(fields[1].c_str()), std::atof(fields[2].c_str()),
+                         std::atof(fields[3].c_str()));
+        ++kept;
+    }
+    return kept;
+}
+
+void AANS_AnalysisWidget::importAscii(const std::string& attribute, bool offerNewModel, const std::string&)
+{
+    const double nodeSpacing = m_model->m_modelGrid->nodeSpacingH();
+    const double spacingZ = m_model->m_nodeSpacingZ;
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    if (offerNewModel)
+        content->addWidget(createNewModelWidget("ASCII"), 0);
+    GridLayoutGroupBox* box = content->addGridLayoutGroupBox(" Options", 0, 3, 3);
+    FileSelectorWidget_Grid file(box, 0, "Select ASCII file", true);
+    file.m_caption = "Select ASCII file";
+    QLineEdit* horizontal =
+        box->addLabelLineEdit("Horizontal smoothing radius (ft/m)", g6(2 * nodeSpacing), 1, nullptr, nullptr);
+    QLineEdit* vertical =
+        box->addLabelLineEdit("Vertical smoothing radius (ft/m)", g6(0.2 * spacingZ), 2, nullptr, nullptr);
+    QComboBox* which = whichDepths(box, 3);
+    QLineEdit* depth = box->addLabelLineEdit("Modification depth ", "0", 4, nullptr, nullptr);
+    WidgetDialog dialog(nullptr, "Import from ASCII file", content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const double rh = Tools_Qt::getDoubleLimits(horizontal, 100, 10, 2000);
+    const double rv = Tools_Qt::getDoubleLimits(vertical, 20, 5, 2000);
+    const double d = Tools_Qt::getDoubleLimits(depth, 0, 0, 100000);
+
+    std::vector<std::string> lines;
+    QuandorFileSystem::singleton().ascii_read(file.m_edit->text().toStdString(), lines, false);
+    auto interpolator = std::make_shared<Interpolator3D>(rh, rh / 2, rv / 2);
+    const int64_t kept = asciiPoints(lines, *interpolator);
+    Errors::printLine("AANS_AnalysisWidget::importAscii lines " + std::to_string(lines.size()) + " points " +
+                      std::to_string(kept));
+    if (kept == 0)
+        return;
+    auto model = offerNewModel ? getUpdateModel() : m_model;
+    if (!model)
+        return;
+    model->history_add("Importing information from ASCII", true, true, true);
+    const int method = which->currentIndex();
+    Tools_AANS::interpolate3D(model.get(), attribute, interpolator, method != 2, method != 1, d);
+    emit dataModified();
+}
+
+// ---- uphole survey ----------------------------------------------------------------------------
+
+void AANS_AnalysisWidget::menu_Import_Vel_Uphole()
+{
+    auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    content->addWidget(createNewModelWidget("Uphole"), 0);
+    auto* upholes = new UpholeSelectionWidget("Select uphole survey");
+    content->addWidget(upholes, 0);
+    GridLayoutWidget* grid = content->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* surface = grid->addLabelLineEdit("Percent uphole velocity at surface", "100", 0, nullptr, nullptr);
+    QLineEdit* maxDepth = grid->addLabelLineEdit("Maximum depth to modify", "400", 1, nullptr, nullptr);
+    QLineEdit* atDepth = grid->addLabelLineEdit("Percent uphole velocity at depth", "0", 2, nullptr, nullptr);
+    WidgetDialog dialog(nullptr, "Import velocity from uphole survey", content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const double ps = Tools_Qt::getDoubleLimits(surface, 100, 0, 100);
+    const double md = Tools_Qt::getDoubleLimits(maxDepth, 400, 0, 10000);
+    const double pd = Tools_Qt::getDoubleLimits(atDepth, 100, 0, 100);
+    auto survey = DPM::uphole_get(upholes->m_root->currentText().toStdString(),
+                                  upholes->m_surveys->currentText().toStdString());
+    if (!survey || survey->m_locations.empty()) {
+        QMessageBox::critical(nullptr, "Cannot import uphole", "Uphole survey not valid");
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto model = getUpdateModel();
+    if (model) {
+        Tools_AANS::blend_UpholeSurvey(model.get(), survey, ps / 100, md, pd / 100);
+        model->threeD_save();
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+} // namespace Velmora

@@ -1,0 +1,179 @@
+// The model-update runs of the AANS analysis window: the update wizard (as a job on this machine
+// or as a prepared cluster run) and the synthetic picks. Each hands its options to the job runner
+// and does not wait for the job. The wizard's bound fields live in the merge's "TOMO_JOB" store,
+// which the VNS window's wizard shares.
+
+#include "AANS/AANS_AnalysisWidget.h"
+
+#include "AANS/AANS_Model.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/ParameterConnector.h"
+#include "Shared/ParameterManager.h"
+#include "Shared/TomoWizardForms.h"
+#include "Shared/Tools_Qt.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QWizard>
+
+namespace Velmora {
+
+namespace {
+
+using F = TomoWizardForms;
+
+void put(DataStore& store, const std::string& key, const QString& text) { store.value_put(key, text.toStdString()); }
+void put(DataStore& store, const std::string& key, bool b) { store.value_putBool(key, b); }
+void put(DataStore& store, const std::string& key, QLineEdit* edit) { put(store, key, edit->text()); }
+void put(DataStore& store, const std::string& key, QCheckBox* box) { put(store, key, box->isChecked()); }
+
+} // namespace
+
+void AANS_AnalysisWidget::menu_Analysis_Default()
+{
+    QWizard wizard;
+    wizard.setWindowTitle("AANS model update");
+    std::shared_ptr<DataStore> settings = m_merge->m_description->tree_get("TOMO_JOB");
+    ParameterManager pm;
+
+    // 1: options
+    GridLayoutWidget* options = F::form();
+    QLineEdit* name = F::plain(options, "New model name", 0, QString::fromStdString(m_model->m_name + "_update"));
+    name->setObjectName("leName");
+    QLineEdit* minOff = F::boundEdit(options, pm, "Minimum offset", 1, "leMinOff", "200");
+    QLineEdit* maxOff = F::boundEdit(options, pm, "Maximum offset", 2, "leMaxOff", "10000");
+    QLineEdit* decimation = F::boundEdit(options, pm, "Pick decimation", 3, "leDecimation", "2");
+    QLineEdit* pickShift = F::boundEdit(options, pm, "Pick shift (ms)", 4, "lePickShift", "0");
+    QLineEdit* iterations = F::boundEdit(options, pm, "Number of iterations", 5, "leIterations", "15");
+    QLineEdit* directOffset =
+        F::boundEdit(options, pm, "Direct arrival max offset", 6, "le_shallow_max_offset", "2000");
+    QCheckBox* fast =
+        options->addCheckBox("Fast propagation (not used if velocity inversions allowed)", 7, 1, nullptr, nullptr);
+    std::vector<std::string> versions = m_merge->trace_pickVersions();
+    ComboStringList* pick = options->addLabelComboStringList("Pick version", 8, versions, nullptr, nullptr);
+    pick->setObjectName(QString::fromStdString(WG::Pick_Name));
+    for (int i = 0; i < pick->count(); ++i)
+        if (pick->itemText(i).compare("Pick_User", Qt::CaseInsensitive) == 0)
+            pick->tryToSelect(pick->itemText(i));
+    pick->setEnabled(true);
+    addPage(wizard, options, "Options", 10);
+
+    // 2: offset range exclusion
+    F::Exclusion exclusion = F::exclusionPage(pm);
+    addPage(wizard, exclusion.page, "Offset range exclusion", 0);
+
+    // 3: velocity constraints
+    GridLayoutWidget* constraints = F::form();
+    QCheckBox* forceIncrease =
+        F::boundBox(constraints, pm, "Force velocity to increase with depth", 0, "chkForceIncrease", true);
+    QLineEdit* increaseFactor =
+        F::boundEdit(constraints, pm, "Layer to layer increase ratio", 1, "leIncreaseFactor", "1.00");
+    constraints->addLabel(" ", 2, 0, Qt::AlignLeft);
+    QLineEdit* minVel = F::boundEdit(constraints, pm, "Minimum allowed velocity", 3, "leMinVel", "800");
+    QLineEdit* maxVel = F::boundEdit(constraints, pm, "Maximum allowed velocity", 4, "leMaxVel", "20000");
+    addPage(wizard, constraints, "Velocity constraints", 10);
+
+    // 4: smoothing
+    F::Smoothing smoothing = F::smoothingPage(pm, false);
+    addPage(wizard, smoothing.page, "Velocity smoothing", 10);
+
+    // 5: blending function
+    F::Blend blend = F::blendPage(m_model->threeD_Exists(WG::BlendFunction));
+    addPage(wizard, blend.page, "Inversion constraint", 0);
+
+    // 6: depth weighting
+    F::Weighting weighting = F::weightingPage(true);
+    addPage(wizard, weighting.page, "Depth weighting scheme", 10);
+
+    // 7: interpolation
+    F::Interpolation interp = F::interpolationPage(pm, true);
+    addPage(wizard, interp.page, "Velocity interpolation options", 10);
+
+    // 8: computation method
+    GridLayoutWidget* method = F::form();
+    QLineEdit* maxThreads = F::plain(method, "Maximum threads per machine", 0, "64");
+    maxThreads->setObjectName("leMaxThreads");
+    method->addLabel("", 1, 0, Qt::AlignLeft);
+    QRadioButton* single = method->addRadioButton("Run on single machine - CPU, max threads", 2, 0, nullptr, nullptr);
+    QRadioButton* mpi = method->addRadioButton("Distributed via MPI - CPU, max threads", 3, 0, nullptr, nullptr);
+    single->setChecked(true);
+    addPage(wizard, method, "Computation method", 10);
+
+    for (const auto& item : pm.m_items)
+        item->getFromStorage(settings);
+
+    if (wizard.exec() != QDialog::Accepted)
+        return;
+
+    for (const auto& item : pm.m_items)
+        item->saveToStorage(settings);
+    m_merge->dataStore_Save();
+
+    auto job = DataStore::instance();
+    DataStore& o = *job;
+    put(o, "JustComputeError", false);
+    put(o, "TestHTI", false);
+    put(o, "leMaxThreads", maxThreads);
+    put(o, "leName", name);
+    put(o, "leMinOff", minOff);
+    put(o, "leMaxOff", maxOff);
+    put(o, "leDecimation", decimation);
+    put(o, "lePickShift", pickShift);
+    put(o, "leIterations", iterations);
+    put(o, "chkExcludeOffset", exclusion.exclude);
+    put(o, "leExcludeMinOff", exclusion.minimum);
+    put(o, "leExcludeMaxOff", exclusion.maximum);
+    put(o, WG::Pick_Name, pick->currentText());
+    put(o, "chkEdgeStabilization", false);
+    put(o, "radWeightDepth", weighting.depth->isChecked());
+    put(o, "radWeightDepthSq", weighting.depthSquared->isChecked());
+    put(o, "radWeightVelSq", weighting.velocitySquared->isChecked());
+    put(o, "le_shallow_max_offset", directOffset);
+    put(o, "chkSmooth", smoothing.horizontal);
+    put(o, "leSmoothRad", smoothing.radius);
+    put(o, "chkSmoothV", smoothing.vertical);
+    put(o, "leSmoothVRad", smoothing.verticalRadius);
+    put(o, "leSmoothVStrength", smoothing.verticalStrength);
+    // Fast propagation needs velocities that only increase with depth.
+    put(o, "chkFastSweep", fast->isChecked() && forceIncrease->isChecked());
+    put(o, WG::UseBlendFunction, blend.use);
+    put(o, WG::ForceIncrease, forceIncrease);
+    put(o, "leIncreaseFactor", increaseFactor);
+    put(o, "leMinVel", minVel);
+    put(o, "leMaxVel", maxVel);
+    put(o, "chkInterpLowFold", interp.lowFold);
+    put(o, "leInterpLowFold", interp.lowFoldValue);
+    put(o, "chkInterpRayMin", interp.rayMin);
+    put(o, "leInterpRayMin", interp.rayMinValue);
+    put(o, "chkInterpRayMax", interp.rayMax);
+    put(o, "leInterpRayMax", interp.rayMaxValue);
+    o.value_put(WG::Merge_Name, m_merge->name());
+    o.value_put(WG::QuandorPath, m_merge->projectPath());
+    o.value_put(WG::ModelName_AANS, m_model->m_name);
+
+    if (single->isChecked()) {
+        o.value_put("ClassName", "AANS_Job_CPU");
+        Tools_Qt::execute_SingleCPU(job);
+    }
+    if (mpi->isChecked()) {
+        o.value_put("TomoType", "AANS");
+        o.value_put(WG::ProcessMPI, "ProcessMPI_AANS");
+        Tools_Qt::prep_SLURM(job, m_merge->name() + "_AANS_" + m_model->m_name);
+    }
+}
+
+void AANS_AnalysisWidget::menu_Analysis_SynPicks()
+{
+    // The entry's text warns that the picks are overwritten: no question is asked.
+    auto job = jobStore();
+    job->value_put("ClassName", "AANS_Job_SyntheticPick");
+    Tools_Qt::execute_SingleCPU(job);
+}
+
+} // namespace Velmora

@@ -1,0 +1,68 @@
+#pragma once
+
+// The "Picked phase velocities" sub-window: for one frequency of the current dispersion image
+// and one mode, the survey area coloured by the phase velocity picked there, with the picked
+// shots on top. A press on the map makes the nearest shot active (with Shift the nearest picked
+// one) and sends message 2. It refills its frequencies on message 6 and redraws on message 3
+// when "Automaticlly reload plot" is ticked. Every press of the main window's button opens one.
+
+#include <QSplitter>
+
+#include <memory>
+
+class QCheckBox;
+class QRadioButton;
+
+namespace Velmora {
+
+class ComboStringList;
+class KeyClickUIH;
+class Line;
+class LineDragUIH;
+class MouseClickUIH;
+class MouseMoveUIH;
+class Painter_CompositeWidget;
+class Program_Merge;
+class SWI_Math;
+class SWI_Model;
+class UIH;
+
+class SWI_MDI_PickedTimeWidget : public QSplitter {
+    Q_OBJECT
+public:
+    SWI_MDI_PickedTimeWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<SWI_Model> project,
+                             std::shared_ptr<SWI_Math> workspace);
+    ~SWI_MDI_PickedTimeWidget() override;
+
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<SWI_Model> m_project;
+    std::shared_ptr<SWI_Math> m_workspace;
+    bool m_busy = false;
+    ComboStringList* m_frequencies = nullptr;
+    ComboStringList* m_modes = nullptr;
+    Painter_CompositeWidget* m_plot = nullptr;
+    QCheckBox* m_autoReload = nullptr;
+    // Drawn by reload_overlay() when set; nothing sets it.
+    std::shared_ptr<Line> m_line;
+    QRadioButton* m_selectLocation = nullptr;
+    QRadioButton* m_drawLine = nullptr;
+    std::shared_ptr<MouseClickUIH> m_clickUIH;
+    std::shared_ptr<KeyClickUIH> m_keyUIH;
+    std::shared_ptr<LineDragUIH> m_lineUIH;
+    std::shared_ptr<MouseMoveUIH> m_moveUIH;
+
+public slots:
+    void handleMapClick(UIH* sender);
+    void handleMapMove(UIH* sender);
+    void handleMapLineDrag(UIH* sender);
+    void handleKeyMapClick(UIH* sender);
+    void reload_combo();
+    void load_uih();
+    void handle_message();
+    void prior_freq();
+    void next_freq();
+    void reload_overlay();
+    void reload_plot();
+};
+
+} // namespace Velmora

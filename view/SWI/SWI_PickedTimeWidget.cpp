@@ -1,0 +1,114 @@
+#include "SWI/SWI_PickedTimeWidget.h"
+
+#include "SWI/SWI_PickedTime_PR.h"
+#include "SWI/SWI_WindowTools.h"
+#include "SWI/SWI_Math.h"
+#include "Graphics/PR_CursorTrack.h"
+#include "Graphics/PR_LineCollection.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "Shared/BoxLayoutWidget.h"
+#include "Shared/ComboStringList.h"
+
+#include <QBoxLayout>
+#include <QRadioButton>
+
+#include <cmath>
+#include <cstdio>
+
+namespace Velmora {
+
+SWI_PickedTimeWidget::SWI_PickedTimeWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<SWI_Model> project)
+    : QSplitter(Qt::Horizontal), m_merge(std::move(merge)), m_project(std::move(project))
+{
+    m_constructing = true;
+    auto* left = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    left->addLabel("Select frequency", 0, Qt::AlignCenter);
+    m_frequencies = left->addComboStringList(0, this, SLOT(reload_plot()));
+    left->addPushButton("Prior frequency", 0, this, SLOT(prior_freq()));
+    left->addPushButton("Next frequency", 0, this, SLOT(next_freq()));
+    left->addLabel("Select mode", 0, Qt::AlignCenter);
+    m_modes = left->addComboStringList(10, this, SLOT(reload_plot()));
+    std::vector<std::string> modes{"Mode 0", "Mode 1 ", "Mode 2 ", "Mode 3 "};
+    m_modes->insertList(modes);
+    left->addPushButton("Reload", 0, this, SLOT(reload_plot()));
+    left->addSpacing(30);
+    left->addLabel("Mouse action", 0, Qt::AlignCenter);
+    m_selectLocation = left->addRadioButton("Select location", 10, nullptr, nullptr);
+    m_selectLocation->setChecked(true);
+    m_drawLine = left->addRadioButton("Draw profile line", 10, nullptr, nullptr);
+    left->addStretch(10);
+    addWidget(left);
+    m_plot = new Painter_CompositeWidget(nullptr, true, false, 10010);
+    m_plot->setColorVisible(false);
+    addWidget(m_plot);
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 10);
+    m_constructing = false;
+}
+
+SWI_PickedTimeWidget::~SWI_PickedTimeWidget() = default;
+
+void SWI_PickedTimeWidget::set_swi_math(std::shared_ptr<SWI_Math> workspace)
+{
+    if (m_constructing)
+        return;
+    m_workspace = std::move(workspace);
+    if (!m_workspace)
+        return;
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < m_workspace->m_frequencyCount; ++i) {
+        const double f = std::trunc(i * 100 * m_workspace->m_frequencyStep) * 0.01;
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", f);
+        texts.emplace_back(text);
+    }
+    m_frequencies->insertList(texts);
+}
+
+void SWI_PickedTimeWidget::reload_plot()
+{
+    if (m_constructing)
+        return;
+    m_plot->m_painter->clearRenderables_Base();
+    if (m_workspace && m_frequencies->count() > 2) {
+        m_plot->addRenderable_Base(std::make_shared<SWI_PickedTime_PR>(m_project, m_workspace, m_modes->currentIndex(),
+                                                                       m_frequencies->currentText().toDouble()),
+                                   1000);
+        m_plot->setScaleMethod(0);
+        m_plot->unzoom();
+    } else {
+        m_plot->unzoom();
+        SWI_WindowTools::repaint(m_plot);
+    }
+}
+
+void SWI_PickedTimeWidget::prior_freq()
+{
+    if (m_constructing || !m_workspace || m_frequencies->count() <= 2 || m_frequencies->currentIndex() <= 0)
+        return;
+    m_frequencies->setCurrentIndex(m_frequencies->currentIndex() - 1);
+    reload_plot();
+}
+
+void SWI_PickedTimeWidget::next_freq()
+{
+    if (m_constructing || !m_workspace || m_frequencies->count() <= 2
+        || m_frequencies->currentIndex() >= m_frequencies->count() - 1)
+        return;
+    m_frequencies->setCurrentIndex(m_frequencies->currentIndex() + 1);
+    reload_plot();
+}
+
+void SWI_PickedTimeWidget::reload_overlay()
+{
+    // clearRenderables_Overlay puts the frame's cross-hair back when the frame tracks the cursor.
+    m_plot->clearRenderables_Overlay();
+    if (m_line) {
+        auto lines = std::make_shared<PR_LineCollection>();
+        lines->m_lines.push_back(m_line);
+        m_plot->addRenderable_Overlay(lines, 0);
+    }
+}
+
+} // namespace Velmora

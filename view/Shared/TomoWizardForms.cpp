@@ -1,0 +1,167 @@
+#include "Shared/TomoWizardForms.h"
+
+#include "Shared/BoxLayoutWidget.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/ParameterManager.h"
+#include "Shared/Tools_HTML.h"
+#include "Shared/Base/KeyNames.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace Velmora {
+
+GridLayoutWidget* TomoWizardForms::form() { return new GridLayoutWidget(3, 3); }
+
+QLineEdit* TomoWizardForms::boundEdit(GridLayoutWidget* page, ParameterManager& pm, const QString& label, int row,
+                                      const std::string& key, const std::string& def)
+{
+    QLineEdit* edit = page->addLabelLineEdit(label, "", row, nullptr, nullptr);
+    edit->setObjectName(QString::fromStdString(key));
+    pm.add(edit, key, def);
+    return edit;
+}
+
+QCheckBox* TomoWizardForms::boundBox(GridLayoutWidget* page, ParameterManager& pm, const QString& label, int row,
+                                     const std::string& key, bool def)
+{
+    QCheckBox* box = page->addCheckBox(label, row, 1, nullptr, nullptr);
+    box->setObjectName(QString::fromStdString(key));
+    pm.add(box, key, def);
+    return box;
+}
+
+QLineEdit* TomoWizardForms::plain(GridLayoutWidget* page, const QString& label, int row, const QString& text)
+{
+    return page->addLabelLineEdit(label, text, row, nullptr, nullptr);
+}
+
+Tools_HTML TomoWizardForms::help(const std::string& header, const std::vector<std::string>& paragraphs)
+{
+    Tools_HTML html;
+    html.html_header(header);
+    for (const std::string& p : paragraphs)
+        html.html_paragraph(p);
+    return html;
+}
+
+QWidget* TomoWizardForms::withHelp(QWidget* content, int spacing, Tools_HTML& html)
+{
+    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    box->addWidget(content, 0);
+    if (spacing > 0)
+        box->addSpacing(spacing);
+    auto* browser = new QTextBrowser;
+    browser->setReadOnly(true);
+    browser->setHtml(QString::fromStdString(html.html_end()));
+    box->addWidget(browser, 10);
+    return box;
+}
+
+TomoWizardForms::Exclusion TomoWizardForms::exclusionPage(ParameterManager& pm)
+{
+    Exclusion e;
+    GridLayoutWidget* grid = form();
+    e.exclude = boundBox(grid, pm, "Exclude picks inside offset range", 0, "chkExcludeOffset", false);
+    e.minimum = boundEdit(grid, pm, "Exclusion minimum offset", 1, "leExcludeMinOff", "4000");
+    e.maximum = boundEdit(grid, pm, "Exclusion maximum offset", 2, "leExcludeMaxOff", "7000");
+    Tools_HTML html = help("", {"This rarely used option allows the inversion to ignore picks inside a given offset range",
+                                "It could be used, for example, to skip offset regions where shingling is particularly bad"});
+    e.page = withHelp(grid, 20, html);
+    return e;
+}
+
+TomoWizardForms::Smoothing TomoWizardForms::smoothingPage(ParameterManager& pm, bool trailingBlank)
+{
+    Smoothing s;
+    s.page = form();
+    s.horizontal = boundBox(s.page, pm, "Smooth horizontally after each iteration", 0, "chkSmooth", true);
+    s.radius = boundEdit(s.page, pm, "Horizontal smoothing radius (nodes)", 1, "leSmoothRad", "1");
+    s.page->addLabel("", 2, 0, Qt::AlignLeft);
+    s.vertical = boundBox(s.page, pm, "Smooth vertically after each iteration", 3, "chkSmoothV", false);
+    s.verticalRadius = boundEdit(s.page, pm, "Vertical smoothing radius (nodes)", 4, "leSmoothVRad", "1");
+    s.verticalStrength = boundEdit(s.page, pm, "Vertical smoothing strength (e.g. 0.2 weak, 2.0 strong)", 5,
+                                   "leSmoothVStrength", "0.1");
+    if (trailingBlank)
+        s.page->addLabel("", 6, 0, Qt::AlignLeft);
+    return s;
+}
+
+TomoWizardForms::Blend TomoWizardForms::blendPage(bool hasBlendFunction)
+{
+    Blend b;
+    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    b.use = box->addCheckBox("Apply constraining blending function", 0, nullptr, nullptr);
+    b.use->setObjectName(QString::fromStdString(WG::UseBlendFunction));
+    b.use->setEnabled(hasBlendFunction);
+    box->addSpacing(10);
+    Tools_HTML html;
+    html.html_header("Constraining tomographic inversions");
+    html.html_paragraph("Tomographic inversions may be constrained using a spatially varying blending function."
+                        " This function must be predefined");
+    html.html_list({"INPUT(X) is the user-defined constraining velocity function",
+                    "B(X) is the user-defined blending function  (between 0 and 1)",
+                    "Set TOMO_INPUT(X) = INPUT(X)",
+                    "Inversion loop step 1: TOMO_OUTPUT(X) = Single-loop inversion of TOMO_INPUT(X)",
+                    "Inversion loop step 2: OUTPUT(X) = INPUT(X) * B(X) + (1 - B(X)) * TOMO_OUTPUT(X)",
+                    "Inversion loop step 3: Set TOMO_INPUT(X) = OUTPUT(X)",
+                    "Inversion loop step 4: Go back to step 1 until all loops done",
+                    "Inversion loop step 5: Final result = OUTPUT(X)"});
+    auto* browser = new QTextBrowser;
+    browser->setHtml(QString::fromStdString(html.html_end()));
+    box->addWidget(browser, 10);
+    b.page = box;
+    return b;
+}
+
+TomoWizardForms::Weighting TomoWizardForms::weightingPage(bool velocityChoice)
+{
+    Weighting w;
+    GridLayoutWidget* grid = form();
+    w.depthSquared =
+        grid->addRadioButton("Weight using (NodeDepth * NodeDepth) - varies along path", 0, 1, nullptr, nullptr);
+    w.depth = grid->addRadioButton("Weight using NodeDepth - varies along path", 1, 1, nullptr, nullptr);
+    w.offset = grid->addRadioButton("Weight using trace offset", 2, 1, nullptr, nullptr);
+    if (velocityChoice)
+        w.velocitySquared =
+            grid->addRadioButton("Weight using 1 / (NodeVelocity * NodeVelocity)", 3, 1, nullptr, nullptr);
+    w.depthSquared->setChecked(true);
+    Tools_HTML html = help(
+        "Raypath weighting method",
+        {"The raypath update method determines how the traveltime errors are distributed through the model.",
+         std::string("NodeDepth is the depth to the node under consideration. NodeDepth varies along the raypath - ") +
+             "it is close to zero near the shot/station, larger near the trace midpoint",
+         std::string("The (NodeDepth*NodeDepth) option is a newer approach that seems to provide better near ") +
+             " surface resolution, and may handle velocity inversions better",
+         "The trace offset method is the standard legacy approach and is provided for backwards compatibility"});
+    w.page = withHelp(grid, 0, html);
+    return w;
+}
+
+TomoWizardForms::Interpolation TomoWizardForms::interpolationPage(ParameterManager& pm, bool blankBeforeMap)
+{
+    Interpolation p;
+    GridLayoutWidget* grid = form();
+    p.rayMin = boundBox(grid, pm, "Interpolate using RayPath_MinOffset", 0, "chkInterpRayMin", true);
+    p.rayMinValue = boundEdit(grid, pm, "Maximum allowed RayPath_MinOffset", 1, "leInterpRayMin", "2000");
+    grid->addLabel("", 2, 0, Qt::AlignLeft);
+    p.rayMax = boundBox(grid, pm, "Interpolate using RayPath_MaxOffset", 3, "chkInterpRayMax", false);
+    p.rayMaxValue = boundEdit(grid, pm, "Minimum allowed RayPath_MaxOffset", 4, "leInterpRayMax", "20000");
+    grid->addLabel("", 5, 0, Qt::AlignLeft);
+    p.lowFold = boundBox(grid, pm, "Interpolate low-fold areas", 6, "chkInterpLowFold", false);
+    p.lowFoldValue = boundEdit(grid, pm, "Minimum allowed fold", 7, "leInterpLowFold", "10");
+    grid->addLabel("", 8, 0, Qt::AlignLeft);
+    const std::string option = blankBeforeMap ? "RayPath_MinOffset and RayPath_MaxOffset may be viewed using the \"2D array\" option "
+                                              : "RayPath_MinOffset and RayPath_MaxOffset may be viewed using the \"2D array\" option";
+    Tools_HTML html = help("Interpolation method",
+                           {std::string("Interpolating the velocity field may significantly increase final quality. ") +
+                                "The interpolation is applied at the end of each iteration",
+                            option + " in the Map display window"});
+    p.page = withHelp(grid, 0, html);
+    return p;
+}
+
+} // namespace Velmora

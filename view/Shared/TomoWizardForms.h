@@ -1,0 +1,92 @@
+#pragma once
+
+// The pieces of the tomography update wizards that the VNS and AANS windows share: form rows
+// bound to the merge's stored wizard settings ("TOMO_JOB"; a control's object name is its key),
+// a form above a read-only help page, and the pages both wizards show with the same controls,
+// keys, defaults and help texts. Each page builder returns the controls the caller reads after
+// the wizard is accepted.
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+class QWidget;
+
+namespace Velmora {
+
+class GridLayoutWidget;
+class ParameterManager;
+class Tools_HTML;
+
+class TomoWizardForms {
+public:
+    static GridLayoutWidget* form();
+    // A labelled edit bound to a stored key, its object name the key.
+    static QLineEdit* boundEdit(GridLayoutWidget* page, ParameterManager& pm, const QString& label, int row,
+                                const std::string& key, const std::string& def);
+    // A check box in column 1 bound to a stored key.
+    static QCheckBox* boundBox(GridLayoutWidget* page, ParameterManager& pm, const QString& label, int row,
+                               const std::string& key, bool def);
+    // A labelled edit that is not stored.
+    static QLineEdit* plain(GridLayoutWidget* page, const QString& label, int row, const QString& text);
+    // A help text: a header, then one paragraph per entry.
+    static Tools_HTML help(const std::string& header, const std::vector<std::string>& paragraphs);
+    // The form above a read-only browser of the help (an optional spacing between them).
+    static QWidget* withHelp(QWidget* content, int spacing, Tools_HTML& html);
+
+    struct Exclusion {
+        QWidget* page = nullptr;
+        QCheckBox* exclude = nullptr;
+        QLineEdit* minimum = nullptr;
+        QLineEdit* maximum = nullptr;
+    };
+    // "Exclude picks inside offset range" with its two offsets and help.
+    static Exclusion exclusionPage(ParameterManager& pm);
+
+    struct Smoothing {
+        GridLayoutWidget* page = nullptr;
+        QCheckBox* horizontal = nullptr;
+        QLineEdit* radius = nullptr;
+        QCheckBox* vertical = nullptr;
+        QLineEdit* verticalRadius = nullptr;
+        QLineEdit* verticalStrength = nullptr;
+    };
+    // The smoothing after each iteration; trailingBlank adds the empty label of row 6.
+    static Smoothing smoothingPage(ParameterManager& pm, bool trailingBlank);
+
+    struct Blend {
+        QWidget* page = nullptr;
+        QCheckBox* use = nullptr;
+    };
+    // "Apply constraining blending function", enabled when the model has the function.
+    static Blend blendPage(bool hasBlendFunction);
+
+    struct Weighting {
+        QWidget* page = nullptr;
+        QRadioButton* depthSquared = nullptr;
+        QRadioButton* depth = nullptr;
+        QRadioButton* offset = nullptr;
+        QRadioButton* velocitySquared = nullptr; // only with the fourth choice
+    };
+    // The three ray-path weightings (the first selected), optionally the velocity weighting.
+    static Weighting weightingPage(bool velocityChoice);
+
+    struct Interpolation {
+        QWidget* page = nullptr;
+        QCheckBox* rayMin = nullptr;
+        QLineEdit* rayMinValue = nullptr;
+        QCheckBox* rayMax = nullptr;
+        QLineEdit* rayMaxValue = nullptr;
+        QCheckBox* lowFold = nullptr;
+        QLineEdit* lowFoldValue = nullptr;
+    };
+    // The interpolation after each iteration; blankBeforeMap ends the first piece of the second
+    // help paragraph in a blank (the AANS text).
+    static Interpolation interpolationPage(ParameterManager& pm, bool blankBeforeMap);
+};
+
+} // namespace Velmora
