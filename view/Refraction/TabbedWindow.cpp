@@ -1,5 +1,6 @@
 #include "Refraction/TabbedWindow.h"
 
+#include "AANS/AANS_ModelWidget.h"
 #include "DelayTime/DelayTimeWidget.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Project/IPC_Controller.h"
@@ -425,6 +426,7 @@ namespace {
 // The model name a model display shows.
 std::string modelOf(const DelayTimeWidget* display) { return display->m_modelName; }
 std::string modelOf(const VNSMapWidget* display) { return display->m_modelName; }
+std::string modelOf(const AANS_ModelWidget* display) { return display->m_modelName; }
 
 } // namespace
 
@@ -501,14 +503,18 @@ bool TabbedWindow::add_vns(std::shared_ptr<DataStore> options)
                              placement);
 }
 
-bool TabbedWindow::notYet(const char* name)
+bool TabbedWindow::add_aans(std::shared_ptr<DataStore> options)
 {
-    std::cout << "TabbedWindow::" << name << std::endl;
-    return false;
+    const std::string name = options ? options->value_get("ModelName_AANS", "") : std::string();
+    const std::string tab = "AANS - " + name;
+    if (bringModelForward<AANS_ModelWidget>(tab, "add_aans", name))
+        return true;
+    const int placement = open_window();
+    if (placement == 0)
+        return false;
+    return placeModelDisplay(new AANS_ModelWidget(m_merge, name), tab, ":Images/24x24_blkwht_volume.png", tab,
+                             placement);
 }
-
-// The AANS model window is not part of this interface library yet.
-bool TabbedWindow::add_aans(std::shared_ptr<DataStore>) { return notYet("add_aans"); }
 
 void TabbedWindow::add_swi(std::shared_ptr<DataStore> options)
 {

@@ -157,8 +157,6 @@ private:
     QPushButton* addMenuButton(const QString& icon, const QString& text, QMenu*& menu);
     void fill_database_menu();
     void fill_picks_menu();
-    // A display operation not built yet: prints its name, opens nothing.
-    static bool notYet(const char* name);
     // The text of the menu action that sent the signal; false for any other sender.
     bool senderText(std::string& text);
     // A new store with the merge's name and data root (and the given key when not empty).

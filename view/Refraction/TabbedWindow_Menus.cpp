@@ -4,6 +4,7 @@
 
 #include "Refraction/TabbedWindow.h"
 
+#include "AANS/AANS_NewModelWidget.h"
 #include "Database/SqliteWidgetDialog.h"
 #include "DelayTime/DelayTimeWidget.h"
 #include "DelayTime/NewModelDialogs.h"
@@ -161,10 +162,15 @@ void TabbedWindow::vns_new_model()
     reload_menus();
 }
 
-// The AANS new-model dialog is not part of this interface library yet.
 void TabbedWindow::aans_new_model()
 {
-    notYet("aans_new_model");
+    std::cout << "TabbedWindow::aans_new_model() 1" << std::endl;
+    const std::string name = AANS_NewModelWidget::run(m_merge);
+    std::cout << "TabbedWindow::aans_new_model() 2" << std::endl;
+    if (name.empty())
+        return;
+    add_aans(mergeStore("ModelName_AANS", name));
+    reload_menus();
 }
 
 void TabbedWindow::swi_new_model()

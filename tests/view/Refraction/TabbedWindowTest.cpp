@@ -141,15 +141,13 @@ TEST(TabbedWindow, LaunchCodesAndTheController)
     ASSERT_TRUE(f.ok()) << f.built.out;
     {
         TabbedWindow w(f.options(), false);
-        // The display codes ask where to put the display; the AANS window is not built yet.
-        for (const char* code : {"LCVerticalProfiles", "LCDelayTimeWidget", "LCVNSMapWidget"}) {
+        // The display codes ask where to put the display.
+        for (const char* code : {"LCVerticalProfiles", "LCDelayTimeWidget", "LCVNSMapWidget", "LCAANSMapWidget"}) {
             ModalDriver driver;
             driver.press("", "Cancel");
             capture([&] { EXPECT_FALSE(w.handle_open(code, f.options())) << code; });
             driver.finish();
         }
-        const Captured aans = capture([&] { EXPECT_FALSE(w.handle_open("LCAANSMapWidget", f.options())); });
-        EXPECT_TRUE(aans.printed("TabbedWindow::add_aans"));
         EXPECT_EQ(w.m_tabsMain->count(), 1);
         // The picker code asks where to put the display.
         ModalDriver driver;
