@@ -307,20 +307,22 @@ void TabbedWindow::dt_handle_kill()
             window->deleteLater();
         }
     }
+    // Its tabs go too, and so do their displays: nothing may reload or save a removed model.
     const QString tab = QString::fromStdString("DelayTime - " + name);
-    for (int i = 1; i < m_tabsMain->count();) {
-        if (m_tabsMain->tabText(i) == tab)
-            m_tabsMain->removeTab(i);
-        else
-            ++i;
-    }
-    if (m_tabsRight)
-        for (int i = 0; i < m_tabsRight->count();) {
-            if (m_tabsRight->tabText(i) == tab)
-                m_tabsRight->removeTab(i);
-            else
+    auto removeFrom = [&tab](QTabWidget* area, int first) {
+        for (int i = first; i < area->count();) {
+            if (area->tabText(i) == tab) {
+                QWidget* display = area->widget(i);
+                area->removeTab(i);
+                display->deleteLater();
+            } else {
                 ++i;
+            }
         }
+    };
+    removeFrom(m_tabsMain, 1);
+    if (m_tabsRight)
+        removeFrom(m_tabsRight, 0);
     m_merge->delayTime_delete(name);
     reload_menus();
 }

@@ -12,6 +12,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/MoveoutTrendWidget.h"
 #include "Refraction/ProfileManagerWidget.h"
+#include "Refraction/VerticalProfileWidget.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Grids/ModelGrid.h"
@@ -193,6 +194,11 @@ TEST(ProjectWindowMenus, OpeningAndDeletingDelayTimeModels)
     EXPECT_TRUE(fs::exists(folder));
     EXPECT_TRUE(standaloneShows("DT2"));
 
+    QPointer<QWidget> tabDisplay;
+    for (int i = 0; i < w.m_tabsMain->count(); ++i)
+        if (w.m_tabsMain->tabText(i) == "DelayTime - DT2")
+            tabDisplay = w.m_tabsMain->widget(i);
+    ASSERT_TRUE(tabDisplay);
     {
         ModalDriver driver;
         driver.press("OK to delete model DT2", "Yes");
@@ -203,6 +209,7 @@ TEST(ProjectWindowMenus, OpeningAndDeletingDelayTimeModels)
     EXPECT_EQ(tabsNamed(w, "DelayTime - DT2"), 0);
     EXPECT_EQ(tabsNamed(w, "DelayTime - DT1"), 1);
     EXPECT_FALSE(standaloneShows("DT2"));
+    EXPECT_TRUE(tabDisplay.isNull());
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::exists(p.merge()->delayTime_path("DT1")));
     EXPECT_EQ(menuTexts(subMenu(w.m_menuDelayTime, "Open model")), (std::vector<std::string>{"DT1"}));
@@ -749,4 +756,63 @@ TEST(ProjectWindowMenus, FinishedJobsOfThisMerge)
     capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(grid); });
     EXPECT_EQ(currentTab(w), "Stacks - P1");
     EXPECT_TRUE(qobject_cast<ProfileManagerWidget*>(w.m_tabsMain->currentWidget()));
+}
+
+TEST(ProjectWindowMenus, AansEntriesUseTheAansWindowAndDialog)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    ModalDriver driver;
+    driver.press("Create new AANS tomographic model", "Cancel");
+    const Captured c =
+        capture([&] { menuEntry(w.m_menuAANS, "Create new AANS tomography model")->trigger(); });
+    driver.finish();
+    EXPECT_TRUE(c.printed("TabbedWindow::aans_new_model() 1"));
+    EXPECT_TRUE(c.printed("TabbedWindow::aans_new_model() 2"));
+    EXPECT_EQ(w.m_tabsMain->count(), 1);
+    // A listed AANS model opens through the menu entry: the display asks where to go.
+    fs::create_directories(p.merge()->path() + "/AANS/A1");
+    menuEntry(w.m_menuAANS, "Reload list of models")->trigger();
+    flushDeletes();
+    ASSERT_NE(menuEntry(w.m_menuAANS, "A1"), nullptr);
+    driver.press("", "Cancel");
+    capture([&] { menuEntry(w.m_menuAANS, "A1")->trigger(); });
+    driver.finish();
+    EXPECT_EQ(w.m_tabsMain->count(), 1);
+}
+
+TEST(ProjectWindowMenus, NoStallOverTwoHundredMillisecondsOnTheFixture)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    StallMeter meter;
+    EXPECT_LT(meter.measure([&] { capture([&] { w.reload_menus(); }); }), 200);
+    UrlRecorder urls;
+    {
+        ModalDriver driver;
+        driver.press("Statics stored in path ", "OK");
+        EXPECT_LT(meter.measure([&] { capture([&] { w.database_ExportAllStatics(); }); }), 200);
+        driver.finish();
+    }
+    SqliteWidgetDialog::s_showDialogHook = [](const std::string&, SqliteWidgetDialog::ChangeList&,
+                                              std::shared_ptr<Table>, std::shared_ptr<Table>) { return true; };
+    EXPECT_LT(meter.measure([&] { capture([&] { w.database_OpenSQLiteEditor(); }); }), 200);
+    SqliteWidgetDialog::s_showDialogHook = nullptr;
+    {
+        ModalDriver driver;
+        answerPlacement(driver, InTab);
+        EXPECT_LT(meter.measure([&] { capture([&] { w.add_vertprofile(nullptr); }); }), 200);
+        driver.finish();
+    }
+    auto* vertical = qobject_cast<VerticalProfileWidget*>(w.m_tabsMain->currentWidget());
+    ASSERT_TRUE(vertical);
+    EXPECT_LT(meter.measure([&] { capture([&] { vertical->handleMapClick(0, 0); }); }), 200);
+    auto collection = DataStore::instance();
+    collection->value_put("ProfileCollectionName", "C1");
+    EXPECT_LT(meter.measure([&] { capture([&] { w.add_profile(collection); }); }), 200);
+    auto* manager = qobject_cast<ProfileManagerWidget*>(w.m_tabsMain->currentWidget());
+    ASSERT_TRUE(manager);
+    EXPECT_LT(meter.measure([&] { capture([&] { manager->reload_map(); }); }), 200);
 }
