@@ -181,7 +181,8 @@ public:
     }
 
     // The options of the window's standard analysis as its dialog first shows them, with the
-    // smoothing percent given; "DelayTimeJob_Grid" takes the gridded sequence's.
+    // smoothing percent given; "DelayTimeJob_Grid" takes the gridded sequence's. The single-table
+    // job, which no window starts, gets the same keys and its own smoothing key.
     std::shared_ptr<Velmora::DataStore> standardOptions(const std::string& model, const std::string& className,
                                                         const std::string& smoothPercent) const
     {
@@ -207,6 +208,8 @@ public:
         o->value_putInt32("combo_smooth_method", 0);
         o->value_put("leSmoothPercent", smoothPercent);
         o->value_put("leSmoothRadius", "5000");
+        if (className == "DelayTimeJob")
+            o->value_put("leSmooth", smoothPercent);
         keys(*o, model, "DTA_Analysis_Sequence", className);
         return o;
     }

@@ -6,7 +6,7 @@
 // same pick equation, t = Ds + Dr + x / mean(Vs, Vr), by numpy in /usr/bin/python3 stands beside
 // them as what that equation allows on these picks.
 //
-// The whole table: test_core_Job --gtest_filter='DelayTimeAccuracy.Table*'
+// The table: test_core_Job --gtest_filter=DelayTimeAccuracy.TableAgainstTruth
 
 #include "DelayTime/DelayTimeMath.h"
 #include "DelayTime/Model_DT.h"
@@ -171,8 +171,9 @@ const char* const kHeader = "                           DelayTime_1 ms   Velocit
 
 // One line in a merge of its own, with a model per run.
 struct SolvedLine {
-    explicit SolvedLine(double gradient)
-        : line(gradient), mergeName("grad" + std::to_string(static_cast<int>(gradient))),
+    // The merge's name begins with the tag, so that the tests of one process keep apart.
+    SolvedLine(double gradient, const std::string& tag)
+        : line(gradient), mergeName(tag + std::to_string(static_cast<int>(gradient))),
           road(line, QuandorAppData::singleton().m_quandorPath, mergeName)
     {
     }
@@ -185,20 +186,25 @@ struct SolvedLine {
     // A new model solved by the window's standard analysis of the given job; the runner's output
     // when it failed.
     std::string solve(EventReader& reader, const std::string& name, const std::string& className,
-                      const std::string& percent) const
+                      const std::string& percent, const std::string& compression) const
     {
         road.createModel(name);
         road.setWaterVelocity(name, 1501);
-        const RunnerResult run = runRunner(road.standardOptions(name, className, percent), reader);
+        auto options = road.standardOptions(name, className, percent);
+        options->value_put("comboCompression", compression);
+        const RunnerResult run = runRunner(options, reader);
         if (run.status != 0 || finishedResult(run) != "Success")
             return run.out.substr(0, 20000);
         return "";
     }
 
     // A partial update of an existing model; its output.
-    RunnerResult partial(EventReader& reader, const std::string& name, bool velocity) const
+    RunnerResult partial(EventReader& reader, const std::string& name, bool velocity,
+                         const std::string& className = "DelayTimeJob_BigData") const
     {
-        return runRunner(road.partialOptions(name, velocity), reader);
+        auto options = road.partialOptions(name, velocity);
+        options->value_put("ClassName", className);
+        return runRunner(options, reader);
     }
 
     // The least-squares solution of the picks written into a new model; false when numpy failed.
@@ -241,8 +247,9 @@ struct SolvedLine {
 
 } // namespace
 
-// The accuracy table of both jobs at the window's default smoothing (100 % of the branch's largest
-// offset) and at the finest it allows (10 %), beside the least-squares reference.
+// The accuracy table of both jobs at the window's default options (smoothing 100 % of the branch's
+// largest offset, non-linear compression 1.0), at the finest smoothing they allow (10 %), and at
+// 10 % without compression, beside the least-squares reference.
 TEST(DelayTimeAccuracy, TableAgainstTruth)
 {
     EventReader reader;
@@ -250,45 +257,135 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
     std::ostringstream table;
     table << kHeader << '\n';
     std::map<std::string, Accuracy> results;
+    struct Solution {
+        std::string name, className, percent, compression, label;
+    };
+    const Solution solutions[] = {
+        {"big100", "DelayTimeJob_BigData", "100", "2", "large-merge 100 %"},
+        {"big10", "DelayTimeJob_BigData", "10", "2", "large-merge 10 %"},
+        {"big10n", "DelayTimeJob_BigData", "10", "0", "large-merge 10 %, none"},
+        {"grid100", "DelayTimeJob_Grid", "100", "2", "gridded 100 %"},
+        {"grid10", "DelayTimeJob_Grid", "10", "2", "gridded 10 %"},
+        {"grid10n", "DelayTimeJob_Grid", "10", "0", "gridded 10 %, none"},
+    };
     for (const double g : {0.0, 50.0, 100.0, 150.0, 200.0}) {
-        SolvedLine l(g);
+        SolvedLine l(g, "table");
         const std::string built = l.road.build(reader);
         ASSERT_EQ(built, "") << "g " << g;
-        for (const auto& [job, className] :
-             {std::pair<std::string, std::string>{"big", "DelayTimeJob_BigData"}, {"grid", "DelayTimeJob_Grid"}})
-            for (const std::string percent : {"100", "10"}) {
-                const std::string name = job + percent;
-                const std::string failed = l.solve(reader, name, className, percent);
-                ASSERT_EQ(failed, "") << name << " g " << g;
-                const Accuracy a = measure(l.line, l.model(name));
-                ASSERT_TRUE(a.ok) << name << " g " << g;
-                const std::string label = "g " + std::to_string(static_cast<int>(g)) + ", " +
-                                          (job == "big" ? "large-merge " : "gridded ") + percent + " %";
-                results[label] = a;
-                table << row(label, a) << '\n';
-            }
+        const std::string prefix = "g " + std::to_string(static_cast<int>(g)) + ", ";
+        for (const Solution& s : solutions) {
+            const std::string failed = l.solve(reader, s.name, s.className, s.percent, s.compression);
+            ASSERT_EQ(failed, "") << s.name << " g " << g;
+            const Accuracy a = measure(l.line, l.model(s.name));
+            ASSERT_TRUE(a.ok) << s.name << " g " << g;
+            results[prefix + s.label] = a;
+            table << row(prefix + s.label, a) << '\n';
+        }
         std::string out;
         ASSERT_TRUE(l.leastSquares("ref", out)) << out;
         const Accuracy ref = measure(l.line, l.model("ref"));
         ASSERT_TRUE(ref.ok);
-        const std::string label = "g " + std::to_string(static_cast<int>(g)) + ", least squares";
-        results[label] = ref;
-        table << row(label, ref) << '\n';
+        results[prefix + "least squares"] = ref;
+        table << row(prefix + "least squares", ref) << '\n';
     }
     std::cout << table.str() << std::flush;
     RecordProperty("table", table.str());
 
-    // What the equation allows: the reference fits every line.
+    // What the pick equation allows: the reference fits every line.
     for (const double g : {0, 50, 100, 150, 200}) {
         const Accuracy& ref = results["g " + std::to_string(static_cast<int>(g)) + ", least squares"];
-        EXPECT_LT(ref.delay.rms(), 0.5) << g;
-        EXPECT_LT(ref.velocity.rms(), 0.5) << g;
+        EXPECT_LT(ref.delay.rms(), 0.2) << g;
+        EXPECT_LT(ref.velocity.rms(), 0.2) << g;
     }
-    // A constant refractor velocity is recovered by both jobs at both smoothings.
+    // A constant refractor velocity: the large-merge job at the window's options within 0.1 ms
+    // and 0.1 %.
     for (const char* label : {"g 0, large-merge 100 %", "g 0, large-merge 10 %"}) {
         EXPECT_LT(results[label].delay.rms(), 0.1) << label;
         EXPECT_LT(results[label].velocity.rms(), 0.1) << label;
     }
+}
+
+// A velocity-only analysis on a solved model of a line whose refractor velocity rises 150 per km
+// leaves neither its reported misfit nor the picks' misfit higher than it found them, and eight
+// alternations of velocity-only and delay-only runs stay where the solution was. The single-table
+// job, started by its class name, keeps the same rule.
+TEST(DelayTimeAccuracy, VelocityOnlyAnalysisNeverEndsWorse)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    SolvedLine l(150, "justv");
+    ASSERT_EQ(l.road.build(reader), "");
+    for (const std::string className : {"DelayTimeJob_BigData", "DelayTimeJob"}) {
+        SCOPED_TRACE(className);
+        const std::string name = className == "DelayTimeJob" ? "single" : "big";
+        ASSERT_EQ(l.solve(reader, name, className, "10", "2"), "");
+        const Accuracy solved = measure(l.line, l.model(name));
+        ASSERT_TRUE(solved.ok);
+        double worstDelay = 0;
+        for (int round = 1; round <= 8; ++round) {
+            const Accuracy before = measure(l.line, l.model(name));
+            const RunnerResult v = l.partial(reader, name, true, className);
+            ASSERT_EQ(v.status, 0) << v.out.substr(0, 4000);
+            ASSERT_EQ(finishedResult(v), "Success");
+            const Accuracy after = measure(l.line, l.model(name));
+            EXPECT_LE(after.pickRms, before.pickRms + 1e-3) << "round " << round;
+            if (className == "DelayTimeJob_BigData") {
+                // The misfit it reports at its end is no higher than the one its first iteration
+                // reported (printed to six digits).
+                const std::string first = "DelayTimeJob_BigData::computeV_UseShtStation  iter 1 avg ";
+                const size_t at = v.out.find(first);
+                ASSERT_NE(at, std::string::npos) << v.out.substr(0, 4000);
+                const double started = std::atof(v.out.c_str() + at + first.size());
+                const double ended = l.model(name)->m_options->value_getDouble("UpdateError", -1);
+                EXPECT_LE(ended, started + 1e-4) << "round " << round;
+                if (round == 1) {
+                    EXPECT_NE(v.out.find("DelayTimeJob_BigData::computeV_UseShtStation update 1 raised avg from "),
+                              std::string::npos);
+                    EXPECT_NE(v.out.find("DelayTimeJob_BigData::run velocity-only analysis raised avg from "),
+                              std::string::npos);
+                }
+            }
+            const RunnerResult d = l.partial(reader, name, false, className);
+            ASSERT_EQ(d.status, 0) << d.out.substr(0, 4000);
+            worstDelay = std::max(worstDelay, measure(l.line, l.model(name)).delay.rms());
+        }
+        EXPECT_LE(worstDelay, 2 * solved.delay.rms());
+        EXPECT_LE(measure(l.line, l.model(name)).delay.rms(), 2 * solved.delay.rms());
+    }
+}
+
+// Where the delay times are right and the velocities are not, the velocity-only analysis still
+// mends them: velocities 5 % too high on a solved line of constant refractor velocity come back
+// to within 1 %, and its reported misfit falls.
+TEST(DelayTimeAccuracy, VelocityOnlyAnalysisStillMendsWrongVelocities)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    SolvedLine l(0, "mend");
+    ASSERT_EQ(l.road.build(reader), "");
+    ASSERT_EQ(l.solve(reader, "big", "DelayTimeJob_BigData", "100", "2"), "");
+    {
+        auto m = l.model("big");
+        for (const auto& t : {m->m_shotTable, m->m_stationTable}) {
+            const auto c = static_cast<size_t>(t->column_index("Velocity_1", DataType::Float64));
+            for (uint64_t r = 0; r < t->row_count(); ++r)
+                t->putDouble(r, c, 1.05 * t->getDouble(r, c));
+        }
+        m->geom_columnSave("Velocity_1");
+    }
+    const Accuracy off = measure(l.line, l.model("big"));
+    ASSERT_GT(off.velocity.rms(), 4.9);
+    const RunnerResult v = l.partial(reader, "big", true);
+    ASSERT_EQ(v.status, 0) << v.out.substr(0, 4000);
+    EXPECT_EQ(v.out.find("taken back"), std::string::npos) << v.out.substr(0, 8000);
+    EXPECT_EQ(v.out.find("are kept"), std::string::npos);
+    const Accuracy mended = measure(l.line, l.model("big"));
+    EXPECT_LT(mended.velocity.rms(), 1.0);
+    EXPECT_LT(mended.pickRms, off.pickRms / 2);
+    const std::string first = "DelayTimeJob_BigData::computeV_UseShtStation  iter 1 avg ";
+    const size_t at = v.out.find(first);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(l.model("big")->m_options->value_getDouble("UpdateError", -1), std::atof(v.out.c_str() + at + first.size()));
 }
 
 #endif
