@@ -160,14 +160,15 @@ Accuracy measure(const GradientRefractionLine& line, const std::shared_ptr<Model
 std::string row(const std::string& label, const Accuracy& a)
 {
     char text[400];
-    std::snprintf(text, sizeof text, "%-26s %7.3f %7.3f  %7.3f %7.3f  %7.3f %7.3f  %7.3f %7.3f  %8.3f", label.c_str(),
+    std::snprintf(text, sizeof text, "%-40s %7.3f %7.3f  %7.3f %7.3f  %7.3f %7.3f  %7.3f %7.3f  %8.3f", label.c_str(),
                   a.delay.rms(), a.delay.max, a.velocity.rms(), a.velocity.max, a.elevation.rms(), a.elevation.max,
                   a.statics.rms(), a.statics.max, a.pickRms);
     return text;
 }
 
-const char* const kHeader = "                           DelayTime_1 ms   Velocity_1 %     Elevation_1      Statics_DT ms    picks ms\n"
-                            "line, solution              rms     max      rms     max      rms     max      rms     max      rms";
+const char* const kHeader =
+    "                                         DelayTime_1 ms   Velocity_1 %     Elevation_1 m    Statics_DT ms    picks ms\n"
+    "g (per km), job, smoothing, compression    rms     max      rms     max      rms     max      rms     max      rms";
 
 // One line in a merge of its own, with a model per run.
 struct SolvedLine {
@@ -249,7 +250,7 @@ struct SolvedLine {
 
 // The accuracy table of both jobs at the window's default options (smoothing 100 % of the branch's
 // largest offset, non-linear compression 1.0), at the finest smoothing they allow (10 %), and at
-// 10 % without compression, beside the least-squares reference.
+// 10 % without compression, the single-table job at 10 %, and the least-squares reference.
 TEST(DelayTimeAccuracy, TableAgainstTruth)
 {
     EventReader reader;
@@ -263,10 +264,12 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
     const Solution solutions[] = {
         {"big100", "DelayTimeJob_BigData", "100", "2", "large-merge 100 %"},
         {"big10", "DelayTimeJob_BigData", "10", "2", "large-merge 10 %"},
-        {"big10n", "DelayTimeJob_BigData", "10", "0", "large-merge 10 %, none"},
+        {"big10n", "DelayTimeJob_BigData", "10", "0", "large-merge 10 %, no compression"},
         {"grid100", "DelayTimeJob_Grid", "100", "2", "gridded 100 %"},
         {"grid10", "DelayTimeJob_Grid", "10", "2", "gridded 10 %"},
-        {"grid10n", "DelayTimeJob_Grid", "10", "0", "gridded 10 %, none"},
+        {"grid10n", "DelayTimeJob_Grid", "10", "0", "gridded 10 %, no compression"},
+        // The single-table job, which no window starts, with the same options.
+        {"single10", "DelayTimeJob", "10", "2", "single-table 10 %"},
     };
     for (const double g : {0.0, 50.0, 100.0, 150.0, 200.0}) {
         SolvedLine l(g, "table");
