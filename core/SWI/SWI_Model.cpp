@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <ctime>
 #include <iostream>
 #include <locale>
@@ -62,7 +63,11 @@ void SWI_Model::readDescription()
         Description = DataStore::instance();
         Description->value_put("Name", Name);
         Description->value_put(WG::DateCreated, localTimeText(std::time(nullptr), "%m/%d/%y %H:%M"));
-        fs.dataStore_save(DescriptionPath, Description);
+        // Only into the project's own folder: a project without one (an empty or missing path)
+        // keeps its description in memory rather than writing beside whatever the path names.
+        std::error_code error;
+        if (!Path.empty() && std::filesystem::is_directory(Path, error))
+            fs.dataStore_save(DescriptionPath, Description);
     };
     if (!fs.file_exists(DescriptionPath)) {
         Errors::handle("Should exist", __LINE__, Source);

@@ -151,7 +151,7 @@ void DelayTimeJob::run()
 
     const int method = m_compressionMethod;
     if (mode == "DTA_Analysis_JustV") {
-        computeV_UseShtStation(4, method);
+        velocityOnlyAnalysis(method);
     } else if (mode == "DTA_Analysis_JustDT") {
         computeDT(14, false, false);
     } else if (mode == "DTA_Analysis_Sequence") {
@@ -424,63 +424,100 @@ float clampVelocity(float v)
 
 } // namespace
 
+// One sweep of the standard velocity pass: the sums of every usable pick into the wrappers, read
+// again from the tables first. The weighted mean misfit at the pass's weight scale m is returned;
+// `firstScaleMisfit` gets it at the scale of the pass's first iteration, where every iteration
+// can be compared with the others.
+double DelayTimeJob::standardVelocitySweep(float m, double& firstScaleMisfit, int64_t& noVelocity)
+{
+    DTJ_Wrapper& s = *m_shotWrapper;
+    DTJ_Wrapper& r = *m_stationWrapper;
+    reloadWrappers();
+    m_shotWrapper->clearSums();
+    m_stationWrapper->clearSums();
+    const float m1 = kStandardScale / 2;
+    double errSum = 0;
+    double errW = 0.01;
+    double firstSum = 0;
+    double firstW = 0.01;
+    bool any = false;
+    noVelocity = 0;
+    for (int64_t p = 0; p < m_traceCount; ++p) {
+        const auto i = static_cast<size_t>(p);
+        const int32_t b = m_traceBranch[i];
+        const int32_t sr = m_traceShotRow[i];
+        const int32_t rr = m_traceStationRow[i];
+        if (b <= 0 || s.m_killedData[sr] || r.m_killedData[rr])
+            continue;
+        const float t = delayTimeJob_correctedTime(s, r, sr, rr, m_tracePick[i]);
+        const float ts = s.m_data[DT_Key::DelayTime][b][sr];
+        const float tr = r.m_data[DT_Key::DelayTime][b][rr];
+        const float refractor = t - ts - tr;
+        if (!(refractor > 5.0F))
+            continue;
+        const float vs = s.m_data[DT_Key::Velocity][b][sr];
+        const float vr = r.m_data[DT_Key::Velocity][b][rr];
+        const float vMean = 0.5F * (vs + vr);
+        if (!(vMean > 0)) {
+            ++noVelocity;
+            continue;
+        }
+        const float x = m_traceOffset[i];
+        const float va = 2000.0F * x / refractor;
+        const float e = std::fabs(ts + tr + 1000.0F * x / vMean - t);
+        const float w = (m / (m + e)) * (m / (m + e));
+        s.m_data[DT_Key::Count][b][sr] += 1.0F;
+        s.m_data[DT_Key::SumW][b][sr] += w;
+        s.m_data[DT_Key::SumV][b][sr] += w * clampVelocity(va - vr);
+        s.m_data[DT_Key::SumErr][b][sr] += e;
+        r.m_data[DT_Key::Count][b][rr] += 1.0F;
+        r.m_data[DT_Key::SumW][b][rr] += w;
+        r.m_data[DT_Key::SumV][b][rr] += w * clampVelocity(va - vs);
+        r.m_data[DT_Key::SumErr][b][rr] += e;
+        errSum += e * w;
+        errW += w;
+        const float w1 = (m1 / (m1 + e)) * (m1 / (m1 + e));
+        firstSum += e * w1;
+        firstW += w1;
+        any = true;
+    }
+    firstScaleMisfit = any ? firstSum / firstW : 0;
+    return any ? errSum / errW : 0;
+}
+
 bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
 {
     status_Current("Compute V ");
     delayTimeJob_corrections(*m_shotWrapper, *m_stationWrapper, m_waterVelocity);
     const int32_t minFold = delayTimeJob_minFold(m_options);
 
-    DTJ_Wrapper& s = *m_shotWrapper;
-    DTJ_Wrapper& r = *m_stationWrapper;
     double avg = 0;
+    double misfit = 0;
+    double previous = 0;
+    double previousAvg = 0;
     int64_t noVelocity = 0;
+    DelayTimeJob_VelocityColumns before;
     for (int it = 1; it <= iterations; ++it) {
-        reloadWrappers();
-        m_shotWrapper->clearSums();
-        m_stationWrapper->clearSums();
-        const float m = 50.0F / static_cast<float>(it + 1);
-        double errSum = 0;
-        double errW = 0.01;
-        bool any = false;
-        noVelocity = 0;
-        for (int64_t p = 0; p < m_traceCount; ++p) {
-            const auto i = static_cast<size_t>(p);
-            const int32_t b = m_traceBranch[i];
-            const int32_t sr = m_traceShotRow[i];
-            const int32_t rr = m_traceStationRow[i];
-            if (b <= 0 || s.m_killedData[sr] || r.m_killedData[rr])
-                continue;
-            const float t = delayTimeJob_correctedTime(s, r, sr, rr, m_tracePick[i]);
-            const float ts = s.m_data[DT_Key::DelayTime][b][sr];
-            const float tr = r.m_data[DT_Key::DelayTime][b][rr];
-            const float refractor = t - ts - tr;
-            if (!(refractor > 5.0F))
-                continue;
-            const float vs = s.m_data[DT_Key::Velocity][b][sr];
-            const float vr = r.m_data[DT_Key::Velocity][b][rr];
-            const float vMean = 0.5F * (vs + vr);
-            if (!(vMean > 0)) {
-                ++noVelocity;
-                continue;
-            }
-            const float x = m_traceOffset[i];
-            const float va = 2000.0F * x / refractor;
-            const float e = std::fabs(ts + tr + 1000.0F * x / vMean - t);
-            const float w = (m / (m + e)) * (m / (m + e));
-            s.m_data[DT_Key::Count][b][sr] += 1.0F;
-            s.m_data[DT_Key::SumW][b][sr] += w;
-            s.m_data[DT_Key::SumV][b][sr] += w * clampVelocity(va - vr);
-            s.m_data[DT_Key::SumErr][b][sr] += e;
-            r.m_data[DT_Key::Count][b][rr] += 1.0F;
-            r.m_data[DT_Key::SumW][b][rr] += w;
-            r.m_data[DT_Key::SumV][b][rr] += w * clampVelocity(va - vs);
-            r.m_data[DT_Key::SumErr][b][rr] += e;
-            errSum += e * w;
-            errW += w;
-            any = true;
-        }
-        avg = any ? errSum / errW : 0;
+        const float m = kStandardScale / static_cast<float>(it + 1);
+        avg = standardVelocitySweep(m, misfit, noVelocity);
         std::cout << "computeV_UseShtStation iter " << it << " avg error " << avg << std::endl;
+        if (it == 1)
+            m_startMisfit = misfit;
+        // Each velocity moves towards the mean of its picks' velocities, which the delay times,
+        // solved for the velocities before, bias: repeated, the update can raise the misfit it is
+        // meant to lower. An update found to have raised it (at one weight scale for all
+        // iterations) is taken back and the pass stops there.
+        if (it > 1 && misfit > previous) {
+            std::cout << "DelayTimeJob::computeV_UseShtStation update " << it - 1 << " raised the misfit from "
+                      << previous << " to " << misfit << ": its velocities are taken back" << std::endl;
+            delayTimeJob_restoreVelocities(before, *m_shotTable, *m_stationTable);
+            reloadWrappers();
+            avg = previousAvg;
+            break;
+        }
+        before = delayTimeJob_keepVelocities(*m_shotTable, *m_stationTable, m_branchCount);
+        previous = misfit;
+        previousAvg = avg;
         m_shotWrapper->updateV(minFold);
         m_stationWrapper->updateV(minFold);
         m_stationWrapper->copyFromDataToTable();
@@ -496,6 +533,24 @@ bool DelayTimeJob::computeV_UseShtStation(int iterations, int compressionMethod)
     m_model->history_add(delayTimeJob_format("Standard velocity update error: %f", avg), false, false, false);
     compressAndSyncVelocities(compressionMethod);
     return true;
+}
+
+void DelayTimeJob::velocityOnlyAnalysis(int compressionMethod)
+{
+    const auto start = delayTimeJob_keepVelocities(*m_shotTable, *m_stationTable, m_branchCount);
+    computeV_UseShtStation(4, compressionMethod);
+    // The pass ends in the smoothing at this job's radius, which need not be the one the delay
+    // times were solved with: what it leaves is measured at the pass's first weight scale, and when
+    // that is worse than where it started, the analysis ends where it started.
+    double after = 0;
+    int64_t noVelocity = 0;
+    standardVelocitySweep(kStandardScale / 2, after, noVelocity);
+    if (after > m_startMisfit) {
+        std::cout << "DelayTimeJob::run velocity-only analysis raised the misfit from " << m_startMisfit << " to "
+                  << after << ": the velocities it started with are kept" << std::endl;
+        delayTimeJob_restoreVelocities(start, *m_shotTable, *m_stationTable);
+    }
+    reloadWrappers();
 }
 
 bool DelayTimeJob::computeV_Gradient(int iterations, double damping, int compressionMethod)

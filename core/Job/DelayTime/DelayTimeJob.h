@@ -44,7 +44,12 @@ public:
 
     // ---- velocity passes ----------------------------------------------------------------------
     bool computeCrudeVelocities(int compressionMethod);
+    // The standard velocity pass; from its second iteration on, an update that raised the misfit
+    // is taken back and the pass ends.
     bool computeV_UseShtStation(int iterations, int compressionMethod);
+    // The velocity-only analysis: the standard velocity pass of four iterations on the delay
+    // times as they are, kept only when the misfit it leaves is no higher than where it started.
+    void velocityOnlyAnalysis(int compressionMethod);
     bool computeV_Gradient(int iterations, double damping, int compressionMethod);
     void compressAndSyncVelocities(int compressionMethod);
     void compressRange_Linear(int attribute, double factor);
@@ -88,6 +93,10 @@ public:
     // The one scratch table that joins the picks of every connection; its folder goes with it.
     std::shared_ptr<DiskTable> m_traceTable;
 
+    // The misfit of the velocities the last standard velocity pass started with, at the weight
+    // scale of its first iteration.
+    double m_startMisfit = 0;
+
     // Counted per pass instead of reported per pick (see the passes).
     int64_t m_lastNoVelocity = 0;
     int64_t m_lastOutsideCells = 0;
@@ -99,6 +108,9 @@ private:
     void fail(const std::string& reason);
     void releaseAll();
     void noteNoVelocity(const char* pass, int64_t count);
+    double standardVelocitySweep(float m, double& firstScaleMisfit, int64_t& noVelocity);
+    // The weight scale of the standard velocity pass is this over (iteration + 1).
+    static constexpr float kStandardScale = 50.0F;
 };
 
 } // namespace Velmora

@@ -178,7 +178,7 @@ void DelayTimeJob_BigData::run()
     // 12. The analysis.
     if (m_analysis == kJustV) {
         reloadWrappers();
-        computeV_UseShtStation(4, m_compressionMethod);
+        velocityOnlyAnalysis();
     } else if (m_analysis == kJustDT) {
         reloadWrappers();
         computeDT(14);
@@ -382,6 +382,8 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
     const int32_t fold = delayTimeJob_minFold(m_options);
     const auto interpolator = Interpolator_Geometry::instance(1000, m_shotTable, m_stationTable);
     double average = 0;
+    double previous = 0;
+    DelayTimeJob_VelocityColumns before;
     for (int k = 1; k <= iterations; ++k) {
         m_shotWrapper->clearSums();
         m_stationWrapper->clearSums();
@@ -394,6 +396,22 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
         std::cout << "DelayTimeJob_BigData::computeV_UseShtStation " << " iter " << k << " avg " << average
                   << std::endl;
         delayTimeJob_recordUpdate(*m_model, average);
+        if (k == 1)
+            m_startMisfit = average;
+        // This update moves each velocity towards the mean of its picks' velocities, which the delay
+        // times, solved for the velocities before, bias: repeated, it can raise the misfit it is
+        // meant to lower. An update found to have raised it is taken back and the pass stops there.
+        if (k > 1 && average > previous) {
+            std::cout << "DelayTimeJob_BigData::computeV_UseShtStation update " << k - 1 << " raised avg from "
+                      << previous << " to " << average << ": its velocities are taken back" << std::endl;
+            delayTimeJob_restoreVelocities(before, *m_shotTable, *m_stationTable);
+            reloadWrappers();
+            average = previous;
+            delayTimeJob_recordUpdate(*m_model, average);
+            break;
+        }
+        before = delayTimeJob_keepVelocities(*m_shotTable, *m_stationTable, m_branchCount);
+        previous = average;
         m_shotWrapper->updateV(fold);
         m_stationWrapper->updateV(fold);
         m_stationWrapper->copyFromDataToTable();
@@ -405,6 +423,39 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
     m_model->history_add(delayTimeJob_format("Velocity update - standard: %f", static_cast<float>(average)),
                          false, false, false);
     compressAndSyncVelocities(compressionMethod);
+}
+
+void DelayTimeJob_BigData::velocityOnlyAnalysis()
+{
+    const auto start = delayTimeJob_keepVelocities(*m_shotTable, *m_stationTable, m_branchCount);
+    computeV_UseShtStation(4, m_compressionMethod);
+    if (!m_failure.empty())
+        return;
+    // The pass ends in the smoothing at the job's radius, which need not be the one the delay
+    // times were solved with: what it leaves is measured as its iterations measured, and when that
+    // is worse than where it started, the analysis ends where it started.
+    const double before = m_startMisfit;
+    const double after = standardVelocityMisfit();
+    if (!m_failure.empty())
+        return;
+    if (after > before) {
+        std::cout << "DelayTimeJob_BigData::run velocity-only analysis raised avg from " << before << " to "
+                  << after << ": the velocities it started with are kept" << std::endl;
+        delayTimeJob_restoreVelocities(start, *m_shotTable, *m_stationTable);
+    }
+    reloadWrappers();
+    delayTimeJob_recordUpdate(*m_model, std::min(before, after));
+}
+
+double DelayTimeJob_BigData::standardVelocityMisfit()
+{
+    m_shotWrapper->clearSums();
+    m_stationWrapper->clearSums();
+    for (auto& worker : m_threads)
+        worker->m_weightScale = 50;
+    if (!sweep(&DelayTimeJob_BigData_Thread::computeV_UseShtStation))
+        return 0;
+    return workerAverage("DelayTimeJob_BigData::standardVelocityMisfit");
 }
 
 void DelayTimeJob_BigData::computeV_Gradient(int iterations, double factor, int compressionMethod)

@@ -44,7 +44,12 @@ public:
     void computeCrudeVelocities(int compressionMethod);
     void compressAndSyncVelocities(int compressionMethod);
     void computeDT(int iterations);
+    // The standard velocity pass; from its second iteration on, an update that raised the misfit
+    // is taken back and the pass ends.
     void computeV_UseShtStation(int iterations, int compressionMethod);
+    // The velocity-only analysis: the standard velocity pass of four iterations on the delay
+    // times as they are, kept only when the misfit it leaves is no higher than where it started.
+    void velocityOnlyAnalysis();
     void computeV_Gradient(int iterations, double factor, int compressionMethod);
     void computeDelayTimeGrids();
     // Equal mean shot and station delay times per branch, their sum unchanged.
@@ -83,6 +88,10 @@ public:
     bool m_compressAfterGradient = true;
     std::string m_pickName;
 
+    // The weighted mean misfit of the standard velocity pass's first iteration: that of the
+    // velocities the pass started with.
+    double m_startMisfit = 0;
+
     // The first fatal condition a worker met, "" while there is none.
     std::string m_failure;
 
@@ -97,6 +106,8 @@ private:
     bool sweep(void (DelayTimeJob_BigData_Thread::*pass)());
     void addWorkerSums(std::initializer_list<int32_t> sumSlots);
     double workerAverage(const char* caller);
+    // The misfit the standard velocity pass would report for the velocities as they are.
+    double standardVelocityMisfit();
     // Rows below the minimum fold take the attribute from their neighbours, with the pass's interpolator.
     void lowFoldFill(Interpolator_Geometry& interpolator, int32_t attribute, double low, double high, int32_t fold);
     void fail(const std::string& reason);

@@ -13,6 +13,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Grids/Interpolator_Geometry.h"
+#include "Shared/Tables/Table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -171,6 +172,48 @@ void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double lin
                       false, false, false);
     if (afterGradient)
         model.history_add("     Compression applied after gradient", false, false, false);
+}
+
+namespace {
+
+std::map<std::string, std::vector<double>> keepColumns(Table& table, int32_t branchCount)
+{
+    std::map<std::string, std::vector<double>> kept;
+    for (int32_t b = 1; b <= branchCount; ++b)
+        for (const int32_t attribute : {DT_Key::Velocity, DT_Key::Error, DT_Key::Count}) {
+            const std::string name = delayTimeJob_name(attribute, b);
+            if (!table.column_exists(name))
+                continue;
+            const auto c = static_cast<size_t>(table.column_index(name, DataType::Float64));
+            std::vector<double>& values = kept[name];
+            values.reserve(table.row_count());
+            for (uint64_t r = 0; r < table.row_count(); ++r)
+                values.push_back(table.getDouble(r, c));
+        }
+    return kept;
+}
+
+void restoreColumns(const std::map<std::string, std::vector<double>>& kept, Table& table)
+{
+    for (const auto& [name, values] : kept) {
+        const auto c = static_cast<size_t>(table.column_index(name, DataType::Float64));
+        const uint64_t rows = std::min<uint64_t>(table.row_count(), values.size());
+        for (uint64_t r = 0; r < rows; ++r)
+            table.putDouble(r, c, values[r]);
+    }
+}
+
+} // namespace
+
+DelayTimeJob_VelocityColumns delayTimeJob_keepVelocities(Table& shots, Table& stations, int32_t branchCount)
+{
+    return {keepColumns(shots, branchCount), keepColumns(stations, branchCount)};
+}
+
+void delayTimeJob_restoreVelocities(const DelayTimeJob_VelocityColumns& kept, Table& shots, Table& stations)
+{
+    restoreColumns(kept.shots, shots);
+    restoreColumns(kept.stations, stations);
 }
 
 } // namespace Velmora

@@ -9,6 +9,7 @@
 #include "Shared/Base/DataTypeTools.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ class Interpolator_Geometry;
 class Model_Base;
 class Model_DT;
 class Program_Merge;
+class Table;
 
 // `pattern` filled with one number, for history and status lines.
 std::string delayTimeJob_format(const char* pattern, double value);
@@ -92,6 +94,16 @@ void delayTimeJob_saveColumns(Model_DT& model, int32_t branchCount);
 // Notes the chosen velocity compression in the model's history; method 0 notes nothing.
 void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double linearFactor, double nonlinearFactor,
                                      bool afterGradient);
+
+// The velocity, error and fold columns of every branch in the shot and station tables, as a
+// velocity update found them: what a standard velocity pass puts back when the update it made
+// left the misfit of the picks higher than before.
+struct DelayTimeJob_VelocityColumns {
+    std::map<std::string, std::vector<double>> shots, stations;
+};
+DelayTimeJob_VelocityColumns delayTimeJob_keepVelocities(Table& shots, Table& stations, int32_t branchCount);
+// The kept columns written back into the tables (each column keeps its own type).
+void delayTimeJob_restoreVelocities(const DelayTimeJob_VelocityColumns& kept, Table& shots, Table& stations);
 
 // The mean of a working array's values above 1 on the rows `use` takes; about 0 when there are
 // none.

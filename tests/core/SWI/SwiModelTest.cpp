@@ -460,3 +460,25 @@ TEST(SwiModel, DamagedProjectFiles)
                   {"bad magic", "Bad magic", "Unrecognized version"});
     }
 }
+
+TEST(SwiModel, AProjectWithoutItsFolderWritesNothing)
+{
+    // An empty path once wrote "/Description.file" at the file system's root; neither it nor a
+    // missing folder gets a file now.
+    TempDir dir;
+    const std::string missing = dir.str() + "/gone";
+    const std::string atRoot = "/Description.file";
+    const bool rootHadOne = std::filesystem::exists(atRoot);
+    for (const std::string& path : {std::string(), missing}) {
+        std::shared_ptr<SWI_Model> m;
+        auto c = capture([&] { m = std::make_shared<SWI_Model>("X", path); });
+        ASSERT_TRUE(m->Description);
+        EXPECT_EQ(m->Description->value_get("Name", ""), "X");
+        EXPECT_NE(c.out.find("Should exist"), std::string::npos) << c.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    if (!rootHadOne) {
+        EXPECT_FALSE(std::filesystem::exists(atRoot));
+    }
+}

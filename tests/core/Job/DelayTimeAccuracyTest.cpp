@@ -1,0 +1,394 @@
+// The delay-time jobs measured against truth on lines whose refractor velocity changes along the
+// line (GradientRefractionLine.h): each line goes to SEG-Y, through the runner's import and into
+// the merge's picks; the jobs run through the runner with the options the delay-time window
+// writes; the solved delay times, refractor velocities, refractor elevations and statics are
+// compared with the truth at the interior shots and stations. A least-squares solution of the
+// same pick equation, t = Ds + Dr + x / mean(Vs, Vr), by numpy in /usr/bin/python3 stands beside
+// them as what that equation allows on these picks.
+//
+// The table: test_core_Job --gtest_filter=DelayTimeAccuracy.TableAgainstTruth
+
+#include "DelayTime/DelayTimeMath.h"
+#include "DelayTime/Model_DT.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/Tables/Table.h"
+
+#include "GradientRefractionLine.h"
+#include "JobTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+#ifdef QUANDOR_RUNNER
+namespace {
+
+// Gauss-Newton (Levenberg-damped) least squares of t = Ds + Dr + 2000 x / (V(shot) + V(station))
+// over every pick, one velocity per position (a shot shares its station's), the delay times of
+// shots and stations apart; then shot and station mean delay times made equal, as the jobs
+// balance them. Reads "shotX stationX time" lines; writes "S x D", "R x D" and "V x V" lines.
+const char* const kLeastSquares = R"PY(
+import sys
+import numpy as np
+data = np.loadtxt(sys.argv[1], ndmin=2)
+xs, xr, t = data[:, 0], data[:, 1], data[:, 2]
+x = np.abs(xr - xs)
+sp, rp = np.unique(xs), np.unique(xr)
+vp = np.unique(np.concatenate([xs, xr]))
+si, ri = np.searchsorted(sp, xs), np.searchsorted(rp, xr)
+vs, vr = np.searchsorted(vp, xs), np.searchsorted(vp, xr)
+ns, nr, nv = len(sp), len(rp), len(vp)
+p = np.concatenate([np.full(ns, 20.0), np.full(nr, 20.0), np.full(nv, 2500.0)])
+rows = np.arange(len(t))
+lam = 1e-3
+for it in range(60):
+    V = p[ns + nr:]
+    s = V[vs] + V[vr]
+    r = p[si] + p[ns + ri] + 2000.0 * x / s - t
+    J = np.zeros((len(t), ns + nr + nv))
+    J[rows, si] = 1.0
+    J[rows, ns + ri] = 1.0
+    d = -2000.0 * x / (s * s)
+    np.add.at(J, (rows, ns + nr + vs), d)
+    np.add.at(J, (rows, ns + nr + vr), d)
+    scale = np.sqrt((J * J).sum(axis=0)) + 1e-12
+    A = np.vstack([J / scale, np.sqrt(lam) * np.eye(J.shape[1])])
+    b = np.concatenate([-r, np.zeros(J.shape[1])])
+    step = np.linalg.lstsq(A, b, rcond=None)[0] / scale
+    p = p + step
+    if np.max(np.abs(step[ns + nr:])) < 1e-4 and np.max(np.abs(step[:ns + nr])) < 1e-6:
+        break
+Ds, Dr, V = p[:ns], p[ns:ns + nr], p[ns + nr:]
+m = 0.5 * (Ds.mean() + Dr.mean())
+Ds += m - Ds.mean()
+Dr += m - Dr.mean()
+out = []
+out += ['S %.3f %.9f' % (a, b) for a, b in zip(sp, Ds)]
+out += ['R %.3f %.9f' % (a, b) for a, b in zip(rp, Dr)]
+out += ['V %.3f %.9f' % (a, b) for a, b in zip(vp, V)]
+print('\n'.join(out))
+)PY";
+
+double cell(const std::shared_ptr<Table>& t, uint64_t row, const std::string& name)
+{
+    return t->getDouble(row, static_cast<size_t>(t->column_index(name, DataType::Float64)));
+}
+
+// Rows of a table by their position in stations along the line.
+std::map<long, uint64_t> rowsByPosition(const std::shared_ptr<Table>& t)
+{
+    std::map<long, uint64_t> rows;
+    for (uint64_t r = 0; r < t->row_count(); ++r)
+        rows[std::lround(cell(t, r, "Easting") / GradientRefractionLine::Spacing)] = r;
+    return rows;
+}
+
+struct Stat {
+    double sum2 = 0, max = 0;
+    int n = 0;
+    void add(double e)
+    {
+        sum2 += e * e;
+        max = std::max(max, std::fabs(e));
+        ++n;
+    }
+    double rms() const { return n ? std::sqrt(sum2 / n) : 0; }
+};
+
+// Interior errors of a solved model against the line's truth, and the RMS misfit of every pick
+// under the pick equation.
+struct Accuracy {
+    Stat delay, velocity, elevation, statics;
+    double pickRms = 0;
+    bool ok = false;
+};
+
+Accuracy measure(const GradientRefractionLine& line, const std::shared_ptr<Model_DT>& model)
+{
+    Accuracy a;
+    if (!model)
+        return a;
+    const auto shots = model->m_shotTable, stations = model->m_stationTable;
+    capture([&] {
+        model->model_computeRefractorElevations();
+        DelayTimeMath statics;
+        statics.m_maxBranch = 1;
+        statics.statics_PrepareFlatIntDatum(model, 70);
+        statics.statics_PrepareFlatFinalDatum(model, 70);
+        statics.statics_compute(model, "Statics_DT", 2200);
+    });
+    for (const auto& t : {shots, stations})
+        for (uint64_t r = 0; r < t->row_count(); ++r) {
+            const double x = cell(t, r, "Easting");
+            if (!GradientRefractionLine::interior(x))
+                continue;
+            const double e = cell(t, r, "Elevation");
+            a.delay.add(cell(t, r, "DelayTime_1") - line.delay(x));
+            a.velocity.add(100 * (cell(t, r, "Velocity_1") - line.v2(x)) / line.v2(x));
+            a.elevation.add(cell(t, r, "Elevation_1") - (e - GradientRefractionLine::thickness(x)));
+            a.statics.add(cell(t, r, "Statics_DT") - line.trueStatic(x, e, 70));
+        }
+    const auto shotRows = rowsByPosition(shots), stationRows = rowsByPosition(stations);
+    Stat picks;
+    for (const auto& p : line.picks) {
+        const auto s = shotRows.find(std::lround(line.shotX[size_t(p.shot)] / GradientRefractionLine::Spacing));
+        const auto r = stationRows.find(std::lround(line.stationX[size_t(p.station)] / GradientRefractionLine::Spacing));
+        if (s == shotRows.end() || r == stationRows.end())
+            return a;
+        const double x = std::fabs(line.stationX[size_t(p.station)] - line.shotX[size_t(p.shot)]);
+        const double v = 0.5 * (cell(shots, s->second, "Velocity_1") + cell(stations, r->second, "Velocity_1"));
+        picks.add(cell(shots, s->second, "DelayTime_1") + cell(stations, r->second, "DelayTime_1") + 1000 * x / v - p.time);
+    }
+    a.pickRms = picks.rms();
+    a.ok = a.delay.n > 0;
+    return a;
+}
+
+std::string row(const std::string& label, const Accuracy& a)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "%-40s %7.3f %7.3f  %7.3f %7.3f  %7.3f %7.3f  %7.3f %7.3f  %8.3f", label.c_str(),
+                  a.delay.rms(), a.delay.max, a.velocity.rms(), a.velocity.max, a.elevation.rms(), a.elevation.max,
+                  a.statics.rms(), a.statics.max, a.pickRms);
+    return text;
+}
+
+const char* const kHeader =
+    "                                         DelayTime_1 ms   Velocity_1 %     Elevation_1 m    Statics_DT ms    picks ms\n"
+    "g (per km), job, smoothing, compression    rms     max      rms     max      rms     max      rms     max      rms";
+
+// One line in a merge of its own, with a model per run.
+struct SolvedLine {
+    // The merge's name begins with the tag, so that the tests of one process keep apart.
+    SolvedLine(double gradient, const std::string& tag)
+        : line(gradient), mergeName(tag + std::to_string(static_cast<int>(gradient))),
+          road(line, QuandorAppData::singleton().m_quandorPath, mergeName)
+    {
+    }
+    GradientRefractionLine line;
+    std::string mergeName;
+    GradientRefractionRoad road;
+
+    std::shared_ptr<Model_DT> model(const std::string& name) const { return road.merge()->delayTime(name, true); }
+
+    // A new model solved by the window's standard analysis of the given job; the runner's output
+    // when it failed.
+    std::string solve(EventReader& reader, const std::string& name, const std::string& className,
+                      const std::string& percent, const std::string& compression) const
+    {
+        road.createModel(name);
+        road.setWaterVelocity(name, 1501);
+        auto options = road.standardOptions(name, className, percent);
+        options->value_put("comboCompression", compression);
+        const RunnerResult run = runRunner(options, reader);
+        if (run.status != 0 || finishedResult(run) != "Success")
+            return run.out.substr(0, 20000);
+        return "";
+    }
+
+    // A partial update of an existing model; its output.
+    RunnerResult partial(EventReader& reader, const std::string& name, bool velocity,
+                         const std::string& className = "DelayTimeJob_BigData") const
+    {
+        auto options = road.partialOptions(name, velocity);
+        options->value_put("ClassName", className);
+        return runRunner(options, reader);
+    }
+
+    // The least-squares solution of the picks written into a new model; false when numpy failed.
+    bool leastSquares(const std::string& name, std::string& out) const
+    {
+        const fs::path picks = fs::path(QuandorAppData::singleton().m_quandorPath) / (mergeName + "_picks.txt");
+        {
+            std::ofstream f(picks);
+            f.precision(12);
+            for (const auto& p : line.picks)
+                f << line.shotX[size_t(p.shot)] << ' ' << line.stationX[size_t(p.station)] << ' ' << p.time << '\n';
+        }
+        int status = -1;
+        out = runProgram({"/usr/bin/python3", "-c", kLeastSquares, picks.string()}, &status);
+        if (status != 0)
+            return false;
+        std::map<long, double> shotDelay, stationDelay, velocity;
+        std::istringstream lines(out);
+        std::string kind;
+        double x = 0, value = 0;
+        while (lines >> kind >> x >> value)
+            (kind == "S" ? shotDelay : kind == "R" ? stationDelay : velocity)[std::lround(x / GradientRefractionLine::Spacing)] = value;
+        road.createModel(name);
+        auto m = model(name);
+        if (!m)
+            return false;
+        for (const auto& [t, delays] : {std::pair{m->m_shotTable, &shotDelay}, std::pair{m->m_stationTable, &stationDelay}})
+            for (uint64_t r = 0; r < t->row_count(); ++r) {
+                const long k = std::lround(cell(t, r, "Easting") / GradientRefractionLine::Spacing);
+                t->putDouble(r, static_cast<size_t>(t->column_index("DelayTime_1", DataType::Float64)),
+                             delays->count(k) ? delays->at(k) : -9999.0);
+                t->putDouble(r, static_cast<size_t>(t->column_index("Velocity_1", DataType::Float64)),
+                             velocity.count(k) ? velocity.at(k) : -9999.0);
+            }
+        m->geom_columnSave("DelayTime_1");
+        m->geom_columnSave("Velocity_1");
+        return true;
+    }
+};
+
+} // namespace
+
+// The accuracy table of both jobs at the window's default options (smoothing 100 % of the branch's
+// largest offset, non-linear compression 1.0), at the finest smoothing they allow (10 %), and at
+// 10 % without compression, the single-table job at 10 %, and the least-squares reference.
+TEST(DelayTimeAccuracy, TableAgainstTruth)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    std::ostringstream table;
+    table << kHeader << '\n';
+    std::map<std::string, Accuracy> results;
+    struct Solution {
+        std::string name, className, percent, compression, label;
+    };
+    const Solution solutions[] = {
+        {"big100", "DelayTimeJob_BigData", "100", "2", "large-merge 100 %"},
+        {"big10", "DelayTimeJob_BigData", "10", "2", "large-merge 10 %"},
+        {"big10n", "DelayTimeJob_BigData", "10", "0", "large-merge 10 %, no compression"},
+        {"grid100", "DelayTimeJob_Grid", "100", "2", "gridded 100 %"},
+        {"grid10", "DelayTimeJob_Grid", "10", "2", "gridded 10 %"},
+        {"grid10n", "DelayTimeJob_Grid", "10", "0", "gridded 10 %, no compression"},
+        // The single-table job, which no window starts, with the same options.
+        {"single10", "DelayTimeJob", "10", "2", "single-table 10 %"},
+    };
+    for (const double g : {0.0, 50.0, 100.0, 150.0, 200.0}) {
+        SolvedLine l(g, "table");
+        const std::string built = l.road.build(reader);
+        ASSERT_EQ(built, "") << "g " << g;
+        const std::string prefix = "g " + std::to_string(static_cast<int>(g)) + ", ";
+        for (const Solution& s : solutions) {
+            const std::string failed = l.solve(reader, s.name, s.className, s.percent, s.compression);
+            ASSERT_EQ(failed, "") << s.name << " g " << g;
+            const Accuracy a = measure(l.line, l.model(s.name));
+            ASSERT_TRUE(a.ok) << s.name << " g " << g;
+            results[prefix + s.label] = a;
+            table << row(prefix + s.label, a) << '\n';
+        }
+        std::string out;
+        ASSERT_TRUE(l.leastSquares("ref", out)) << out;
+        const Accuracy ref = measure(l.line, l.model("ref"));
+        ASSERT_TRUE(ref.ok);
+        results[prefix + "least squares"] = ref;
+        table << row(prefix + "least squares", ref) << '\n';
+    }
+    std::cout << table.str() << std::flush;
+    RecordProperty("table", table.str());
+
+    // What the pick equation allows: the reference fits every line.
+    for (const double g : {0, 50, 100, 150, 200}) {
+        const Accuracy& ref = results["g " + std::to_string(static_cast<int>(g)) + ", least squares"];
+        EXPECT_LT(ref.delay.rms(), 0.2) << g;
+        EXPECT_LT(ref.velocity.rms(), 0.2) << g;
+    }
+    // A constant refractor velocity: the large-merge job at the window's options within 0.1 ms
+    // and 0.1 %.
+    for (const char* label : {"g 0, large-merge 100 %", "g 0, large-merge 10 %"}) {
+        EXPECT_LT(results[label].delay.rms(), 0.1) << label;
+        EXPECT_LT(results[label].velocity.rms(), 0.1) << label;
+    }
+}
+
+// A velocity-only analysis on a solved model of a line whose refractor velocity rises 150 per km
+// leaves neither its reported misfit nor the picks' misfit higher than it found them, and eight
+// alternations of velocity-only and delay-only runs stay where the solution was. The single-table
+// job, started by its class name, keeps the same rule.
+TEST(DelayTimeAccuracy, VelocityOnlyAnalysisNeverEndsWorse)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    SolvedLine l(150, "justv");
+    ASSERT_EQ(l.road.build(reader), "");
+    for (const std::string className : {"DelayTimeJob_BigData", "DelayTimeJob"}) {
+        SCOPED_TRACE(className);
+        const std::string name = className == "DelayTimeJob" ? "single" : "big";
+        ASSERT_EQ(l.solve(reader, name, className, "10", "2"), "");
+        const Accuracy solved = measure(l.line, l.model(name));
+        ASSERT_TRUE(solved.ok);
+        double worstDelay = 0;
+        for (int round = 1; round <= 8; ++round) {
+            const Accuracy before = measure(l.line, l.model(name));
+            const RunnerResult v = l.partial(reader, name, true, className);
+            ASSERT_EQ(v.status, 0) << v.out.substr(0, 4000);
+            ASSERT_EQ(finishedResult(v), "Success");
+            const Accuracy after = measure(l.line, l.model(name));
+            EXPECT_LE(after.pickRms, before.pickRms + 1e-3) << "round " << round;
+            if (className == "DelayTimeJob_BigData") {
+                // The misfit it reports at its end is no higher than the one its first iteration
+                // reported (printed to six digits).
+                const std::string first = "DelayTimeJob_BigData::computeV_UseShtStation  iter 1 avg ";
+                const size_t at = v.out.find(first);
+                ASSERT_NE(at, std::string::npos) << v.out.substr(0, 4000);
+                const double started = std::atof(v.out.c_str() + at + first.size());
+                const double ended = l.model(name)->m_options->value_getDouble("UpdateError", -1);
+                EXPECT_LE(ended, started + 1e-4) << "round " << round;
+                if (round == 1) {
+                    EXPECT_NE(v.out.find("DelayTimeJob_BigData::computeV_UseShtStation update 1 raised avg from "),
+                              std::string::npos);
+                    EXPECT_NE(v.out.find("DelayTimeJob_BigData::run velocity-only analysis raised avg from "),
+                              std::string::npos);
+                }
+            }
+            const RunnerResult d = l.partial(reader, name, false, className);
+            ASSERT_EQ(d.status, 0) << d.out.substr(0, 4000);
+            worstDelay = std::max(worstDelay, measure(l.line, l.model(name)).delay.rms());
+        }
+        EXPECT_LE(worstDelay, 2 * solved.delay.rms());
+        EXPECT_LE(measure(l.line, l.model(name)).delay.rms(), 2 * solved.delay.rms());
+    }
+}
+
+// Where the delay times are right and the velocities are not, the velocity-only analysis still
+// mends them: velocities 5 % too high on a solved line of constant refractor velocity come back
+// to within 1 %, and its reported misfit falls.
+TEST(DelayTimeAccuracy, VelocityOnlyAnalysisStillMendsWrongVelocities)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    SolvedLine l(0, "mend");
+    ASSERT_EQ(l.road.build(reader), "");
+    ASSERT_EQ(l.solve(reader, "big", "DelayTimeJob_BigData", "100", "2"), "");
+    {
+        auto m = l.model("big");
+        for (const auto& t : {m->m_shotTable, m->m_stationTable}) {
+            const auto c = static_cast<size_t>(t->column_index("Velocity_1", DataType::Float64));
+            for (uint64_t r = 0; r < t->row_count(); ++r)
+                t->putDouble(r, c, 1.05 * t->getDouble(r, c));
+        }
+        m->geom_columnSave("Velocity_1");
+    }
+    const Accuracy off = measure(l.line, l.model("big"));
+    ASSERT_GT(off.velocity.rms(), 4.9);
+    const RunnerResult v = l.partial(reader, "big", true);
+    ASSERT_EQ(v.status, 0) << v.out.substr(0, 4000);
+    EXPECT_EQ(v.out.find("taken back"), std::string::npos) << v.out.substr(0, 8000);
+    EXPECT_EQ(v.out.find("are kept"), std::string::npos);
+    const Accuracy mended = measure(l.line, l.model("big"));
+    EXPECT_LT(mended.velocity.rms(), 1.0);
+    EXPECT_LT(mended.pickRms, off.pickRms / 2);
+    const std::string first = "DelayTimeJob_BigData::computeV_UseShtStation  iter 1 avg ";
+    const size_t at = v.out.find(first);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(l.model("big")->m_options->value_getDouble("UpdateError", -1), std::atof(v.out.c_str() + at + first.size()));
+}
+
+#endif
