@@ -284,7 +284,7 @@ void Elastic2D::record(int32_t row)
     ++m_sample_index;
 }
 
-std::shared_ptr<Elastic2D_Thread> Elastic2D::makeWorker(int32_t first, int32_t stride)
+std::shared_ptr<Elastic2D_Thread> Elastic2D::makeWorker(int32_t first, int32_t end)
 {
     auto w = std::make_shared<Elastic2D_Thread>();
     w->m_vx = array_2d(m_name_vx)->m_data;
@@ -305,8 +305,32 @@ std::shared_ptr<Elastic2D_Thread> Elastic2D::makeWorker(int32_t first, int32_t s
     w->m_nx = m_nx;
     w->m_nz = m_nz;
     w->m_first = first;
-    w->m_stride = stride;
+    w->m_end = end;
     return w;
+}
+
+std::shared_ptr<const std::vector<std::pair<int32_t, int32_t>>> Elastic2D::taperOnes()
+{
+    auto ones = std::make_shared<std::vector<std::pair<int32_t, int32_t>>>(size_t(m_nx));
+    const auto taper = array_2d(m_name_taper);
+    for (int32_t i = 0; i < m_nx; ++i) {
+        const double* t = taper->m_data[i];
+        std::pair<int32_t, int32_t> best{0, 0};
+        for (int32_t j = 0; j < m_nz;) {
+            if (t[j] != 1.0) {
+                ++j;
+                continue;
+            }
+            int32_t end = j;
+            while (end < m_nz && t[end] == 1.0)
+                ++end;
+            if (end - j > best.second - best.first)
+                best = {j, end};
+            j = end;
+        }
+        (*ones)[size_t(i)] = best;
+    }
+    return ones;
 }
 
 void Elastic2D::computeInvRho()
@@ -326,8 +350,18 @@ void Elastic2D::create_thread_workers()
     const int32_t machine = m_test_worker_count > 0 ? m_test_worker_count : Tools_System::maxThreads();
     m_thread_count = m_test_worker_count > 0 ? m_test_worker_count : std::clamp(machine, 4, 64);
     computeInvRho();
-    for (int32_t k = 0; k < m_thread_count; ++k)
-        m_workers.push_back(makeWorker(k, m_thread_count));
+    const auto ones = taperOnes();
+    // Blocks of neighbouring interior columns: a column's passes then run while its rows and
+    // its neighbours' are in cache, and only the columns at a block's ends wait for the others.
+    const int64_t interior = std::max(m_nx - 2, 0);
+    for (int32_t k = 0; k < m_thread_count; ++k) {
+        const auto edge = [&](int32_t n) { return 1 + int32_t(interior * n / m_thread_count); };
+        auto w = makeWorker(edge(k), edge(k + 1));
+        w->m_taper_ones = ones;
+        w->m_left_edge = k == 0;
+        w->m_right_edge = k == m_thread_count - 1;
+        m_workers.push_back(w);
+    }
 }
 
 void Elastic2D::step()
@@ -341,11 +375,13 @@ void Elastic2D::step()
         Errors::handle("Bad index", __LINE__, Source);
     // One worker over every column gives the single-threaded order of the passes.
     computeInvRho();
-    auto w = makeWorker(0, 1);
-    w->step1_velocities();
+    auto w = makeWorker(1, std::max(m_nx - 1, 1));
+    w->m_taper_ones = taperOnes();
+    w->m_left_edge = true;
+    w->m_right_edge = true;
+    w->step1_sweep();
     w->step1_surface();
     w->step2();
-    w->step3_stresses();
     w->step3_taper();
     if (t >= -0.00001)
         record(4);
@@ -362,8 +398,8 @@ void Elastic2D::step_all()
     const int32_t poolSize = m_test_pool_size > 0 ? m_test_pool_size : std::max(1, Tools_System::maxThreads());
     auto tzz = array_2d(m_name_tzz);
     const bool sourceInside = m_source_column >= 0 && m_source_column < m_nx;
-    // The threads live for the whole run: each step waits five times, and starting threads
-    // for every pass would cost more than the pass on small grids.
+    // The threads live for the whole run: each step waits four times, and starting threads
+    // for every phase would cost more than the phase on small grids.
     ThreadPool pool(std::min(poolSize, std::max(1, m_thread_count)));
     const auto phase = [this, &pool](void (Elastic2D_Thread::*op)()) {
         for (int32_t k = 0; k < m_thread_count; ++k)
@@ -374,10 +410,9 @@ void Elastic2D::step_all()
     for (int32_t n = 0; n < steps; ++n) {
         if (sourceInside)
             tzz->m_data[m_source_column][2] += wavelet();
-        phase(&Elastic2D_Thread::step1_velocities);
+        phase(&Elastic2D_Thread::step1_sweep);
         phase(&Elastic2D_Thread::step1_surface);
         phase(&Elastic2D_Thread::step2);
-        phase(&Elastic2D_Thread::step3_stresses);
         phase(&Elastic2D_Thread::step3_taper);
         record(2);
         m_step_count = n + 1;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velmora {
@@ -112,7 +113,10 @@ private:
     void computeInvRho();
     // One sample of every gather from the named arrays' row, when due.
     void record(int32_t row);
-    std::shared_ptr<Elastic2D_Thread> makeWorker(int32_t first, int32_t stride);
+    // A worker of the interior columns [first, end).
+    std::shared_ptr<Elastic2D_Thread> makeWorker(int32_t first, int32_t end);
+    // Per column, the longest run of rows where the taper is exactly 1.
+    std::shared_ptr<const std::vector<std::pair<int32_t, int32_t>>> taperOnes();
 };
 
 } // namespace Velmora

@@ -1,26 +1,29 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace Velmora {
 
-// One worker of the elastic time step: the columns k+1, k+1+K, … (K the worker count) of the
-// interior passes and k, k+K, … of the taper and sums, written straight into the modeller's
-// arrays through their row tables. Every phase of one step must be finished by all workers
-// before the next one starts: pass 3 reads vz of the column to the left after pass 2, pass 4
-// reads vx of the column to the right before pass 5, pass 6 reads both neighbours' velocities
-// after pass 5 and before the taper.
+// One worker of the elastic time step: a block of neighbouring interior columns
+// [m_first, m_end), written straight into the modeller's arrays through their row tables, and
+// the taper of the edge columns 0 (m_left_edge) and m_nx − 1 (m_right_edge) where it owns them.
+//
+// A column's passes run one after another while its rows are in cache: step1_sweep walks the
+// block once and does, some columns behind the one whose velocities it updates, every pass whose
+// inputs are final there. What needs a neighbouring block's columns waits for the later phases,
+// each after a wait of all workers: step1_surface (the surface on the block's first and last
+// columns, which read the velocities either side), step2 (the stresses of the edge columns,
+// which read the neighbours' surface values), step3_taper (the taper of the columns that the
+// neighbours' stresses read). Every node gets the operations of the single-threaded order of
+// passes, on the same values, whatever the blocks.
 class Elastic2D_Thread {
 public:
-    // Pass 2: velocities from the stresses.
-    void step1_velocities();
-    // Passes 3 and 4: the new surface value of vx into temp, vz above the surface.
+    void step1_sweep();
     void step1_surface();
-    // Pass 5: vx on the surface from temp.
     void step2();
-    // Pass 6: stresses from the velocities, then the free surface.
-    void step3_stresses();
-    // Passes 7 and 8: the absorbing taper on the five fields, then the running sums.
     void step3_taper();
 
     double** m_vx = nullptr;
@@ -40,8 +43,35 @@ public:
     int32_t m_surface = 2;
     int32_t m_nx = 0;
     int32_t m_nz = 0;
-    int32_t m_first = 0;
-    int32_t m_stride = 1;
+    int32_t m_first = 1;
+    int32_t m_end = 1;
+    bool m_left_edge = false;
+    bool m_right_edge = false;
+    // Per column, the longest run of rows [first, second) where the taper is exactly 1: there
+    // the taper leaves every value as it is and is not applied.
+    std::shared_ptr<const std::vector<std::pair<int32_t, int32_t>>> m_taper_ones;
+
+private:
+    // Passes of one column, in the names of the single-threaded order.
+    void velocities(int32_t i);   // pass 2
+    void surfaceTemp(int32_t i);  // pass 3
+    void surfaceVz(int32_t i);    // pass 4
+    void surfaceVx(int32_t i);    // pass 5
+    void stresses(int32_t i);     // pass 6, then pass 7 on the three stresses
+    void taperVx(int32_t i);      // passes 7 and 8 on vx
+    void taperVz(int32_t i);      // passes 7 and 8 on vz
+    void taperEdge(int32_t i);    // passes 7 and 8 on a column the passes leave alone
+    void taperRows(double* field, int32_t i);
+
+    // The phase (0 sweep … 3 taper) in which each pass runs on column i of the block.
+    int32_t phaseSurfaceTemp(int32_t i) const;
+    int32_t phaseSurfaceVz(int32_t i) const;
+    int32_t phaseSurfaceVx(int32_t i) const;
+    int32_t phaseStresses(int32_t i) const;
+    int32_t phaseTaperVx(int32_t i) const;
+    int32_t phaseTaperVz(int32_t i) const;
+    // The passes of one of the later phases, on the few columns next to the block's ends.
+    void edgePhase(int32_t phase);
 };
 
 } // namespace Velmora

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -294,6 +295,44 @@ TEST(Elastic2DModel, ThreadedStepEqualsSingleThreadedOrder)
                     ASSERT_EQ(traceValue(g->getTrace(k, false), i), refTraces[size_t(k)][size_t(i)]);
         }
     EXPECT_GT(m->array_2d("e2d_sum_vz")->max(), 0);
+}
+
+TEST(Elastic2DModel, BlocksOfAnyWidthGiveTheSingleThreadedBits)
+{
+    // Workers own blocks of neighbouring columns; the counts give blocks of 0 to 5 and of many
+    // columns, and the comparison is of the bits (a zero keeps its sign).
+    struct Case {
+        double width;
+        int nx;
+        std::vector<int> workers;
+    };
+    const Case cases[] = {{79, 120, {1, 2, 23, 30, 39, 40, 59, 117, 118}}, {9, 50, {5, 13, 16, 47, 48, 64}}};
+    for (const auto& c : cases) {
+        auto m = makeModel(c.width, 49, 10, 1, 3, 1200, 0.001, 0.5);
+        ASSERT_EQ(m->m_nx, c.nx);
+        m->update_velocity_using_node_definition(twoLayers(60), 1);
+        const int steps = 150;
+        m->m_propagation_time = (steps + 0.5) * m->m_dt - m->m_time0;
+        Reference ref(*m);
+        for (int n = 0; n < steps; ++n)
+            ref.step(*m, n);
+        for (int workers : c.workers) {
+            m->m_test_worker_count = workers;
+            m->m_test_pool_size = 3;
+            m->step_all();
+            ASSERT_EQ(m->m_step_count, steps);
+            const std::pair<const char*, const std::vector<std::vector<double>>*> fields[] = {{"e2d_vx", &ref.vx},
+                {"e2d_vz", &ref.vz}, {"e2d_txx", &ref.txx}, {"e2d_tzz", &ref.tzz}, {"e2d_txz", &ref.txz},
+                {"e2d_sum_vx", &ref.sx}, {"e2d_sum_vz", &ref.sz}};
+            for (const auto& [name, grid] : fields) {
+                auto a = m->array_2d(name);
+                int differ = 0;
+                for (int i = 0; i < m->m_nx; ++i)
+                    differ += std::memcmp(a->m_data[i], (*grid)[size_t(i)].data(), sizeof(double) * size_t(m->m_nz)) != 0;
+                EXPECT_EQ(differ, 0) << name << " nx " << c.nx << " workers " << workers;
+            }
+        }
+    }
 }
 
 TEST(Elastic2DModel, Recording)
