@@ -14,6 +14,7 @@
 #include "Shared/Base/Tools_System.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iostream>
 
@@ -252,36 +253,51 @@ double Elastic2D::wavelet() const
     return 10000.0 * (1.0 - m_wavelet_beta * t * t) * std::exp(-m_wavelet_alpha * t * t);
 }
 
-void Elastic2D::record(int32_t row)
+Elastic2D::Recording Elastic2D::recording(int32_t row)
 {
-    if (m_step_count % m_steps_per_recording_sample != 0 || m_sample_index >= m_samples_per_trace)
-        return;
-    bool bad = false;
+    Recording r;
     for (const auto& [name, g] : m_gathers) {
         auto found = m_arrays.find(name);
         if (found == m_arrays.end() || !found->second)
             continue;
-        const auto& a = found->second;
+        double** array = found->second->m_data;
         const int32_t slot = g->m_dictionary->index_if_exists("Trace", "IndexX");
         const int32_t count = std::min(m_traces_per_gather, g->traceCount());
         for (int32_t k = 0; k < count; ++k) {
             auto trace = g->getTrace(k, false);
             const int32_t column = slot >= 0 ? trace->getHeader_Int32(slot) : -1;
-            double value = -999999.0;
+            Recording::Entry e;
             if (column >= 0 && column < m_nx && row >= 0 && row < m_nz)
-                value = a->m_data[column][row];
-            else
-                bad = true;
-            auto& samples = trace->m_samples;
-            if (samples && uint64_t(m_sample_index) < samples->m_length)
-                samples->m_data[m_sample_index] = float(value);
-            else
-                bad = true;
+                e.value = &array[column][row];
+            if (trace->m_samples) {
+                e.samples = trace->m_samples->m_data;
+                e.length = trace->m_samples->m_length;
+                r.keep.push_back(trace->m_samples);
+            }
+            r.entries.push_back(e);
         }
     }
-    if (bad)
-        Errors::handle("Bad index", __LINE__, Source);
+    return r;
+}
+
+bool Elastic2D::recordDue() const
+{
+    return m_step_count % m_steps_per_recording_sample == 0 && m_sample_index < m_samples_per_trace;
+}
+
+bool Elastic2D::record(const Recording& recording)
+{
+    if (!recordDue())
+        return false;
+    bool bad = false;
+    const uint64_t index = uint64_t(m_sample_index);
+    for (const auto& e : recording.entries) {
+        bad = bad || !e.value || index >= e.length;
+        if (index < e.length)
+            e.samples[index] = float(e.value ? *e.value : -999999.0);
+    }
     ++m_sample_index;
+    return bad;
 }
 
 std::shared_ptr<Elastic2D_Thread> Elastic2D::makeWorker(int32_t first, int32_t end)
@@ -351,17 +367,14 @@ void Elastic2D::create_thread_workers()
     m_thread_count = m_test_worker_count > 0 ? m_test_worker_count : std::clamp(machine, 4, 64);
     computeInvRho();
     const auto ones = taperOnes();
-    // Blocks of neighbouring interior columns: a column's passes then run while its rows and
-    // its neighbours' are in cache, and only the columns at a block's ends wait for the others.
-    const int64_t interior = std::max(m_nx - 2, 0);
     for (int32_t k = 0; k < m_thread_count; ++k) {
-        const auto edge = [&](int32_t n) { return 1 + int32_t(interior * n / m_thread_count); };
-        auto w = makeWorker(edge(k), edge(k + 1));
+        auto w = makeWorker(1, 1);
         w->m_taper_ones = ones;
         w->m_left_edge = k == 0;
         w->m_right_edge = k == m_thread_count - 1;
         m_workers.push_back(w);
     }
+    dealColumns(1, std::max(m_nx - 1, 1), m_thread_count);
 }
 
 void Elastic2D::step()
@@ -379,13 +392,48 @@ void Elastic2D::step()
     w->m_taper_ones = taperOnes();
     w->m_left_edge = true;
     w->m_right_edge = true;
-    w->step1_sweep();
-    w->step1_surface();
+    w->step1();
     w->step2();
-    w->step3_taper();
-    if (t >= -0.00001)
-        record(4);
+    w->step3();
+    if (t >= -0.00001 && recordDue() && record(recording(4)))
+        Errors::handle("Bad index", __LINE__, Source);
     ++m_step_count;
+}
+
+std::vector<char> Elastic2D::zeroStableColumns()
+{
+    const double c = m_dt / m_node_spacing;
+    double** b = array_2d(m_name_invrho)->m_data;
+    double** lm = array_2d(m_name_lm)->m_data;
+    double** mu = array_2d(m_name_mu)->m_data;
+    double** taper = array_2d(m_name_taper)->m_data;
+    std::vector<char> stable(size_t(m_nx), 0);
+    for (int32_t i = 1; i < m_nx - 1; ++i) {
+        bool ok = std::isfinite(lm[i][2] / (2.0 * mu[i][2] + lm[i][2]));
+        // The factors as the passes form them: a finite factor times a zero is a zero.
+        for (int32_t j = 0; j < m_nz && ok; ++j)
+            ok = std::isfinite(b[i][j]) && std::isfinite(c * (lm[i][j] + 2.0 * mu[i][j])) &&
+                 std::isfinite(c * lm[i][j]) && std::isfinite(c * mu[i][j]) && std::isfinite(taper[i][j]) &&
+                 taper[i][j] >= 0;
+        stable[size_t(i)] = ok;
+    }
+    return stable;
+}
+
+void Elastic2D::dealColumns(int32_t first, int32_t end, int32_t blocks)
+{
+    // Blocks of neighbouring columns: a column's passes then run while its rows and its
+    // neighbours' are in cache, and only the columns at a block's ends wait for the others.
+    // There are no more blocks than threads to run them at once: each block adds the passes at
+    // its ends, and the workers past them have none.
+    blocks = std::clamp(blocks, 1, m_thread_count);
+    const int64_t count = std::max(end - first, 0);
+    const auto edge = [&](int32_t k) { return first + int32_t(count * std::min(k, blocks) / blocks); };
+    for (int32_t k = 0; k < m_thread_count; ++k) {
+        auto& w = *m_workers[size_t(k)];
+        w.m_first = edge(k);
+        w.m_end = edge(k + 1);
+    }
 }
 
 void Elastic2D::step_all()
@@ -398,7 +446,7 @@ void Elastic2D::step_all()
     const int32_t poolSize = m_test_pool_size > 0 ? m_test_pool_size : std::max(1, Tools_System::maxThreads());
     auto tzz = array_2d(m_name_tzz);
     const bool sourceInside = m_source_column >= 0 && m_source_column < m_nx;
-    // The threads live for the whole run: each step waits four times, and starting threads
+    // The threads live for the whole run: each step waits three times, and starting threads
     // for every phase would cost more than the phase on small grids.
     ThreadPool pool(std::min(poolSize, std::max(1, m_thread_count)));
     const auto phase = [this, &pool](void (Elastic2D_Thread::*op)()) {
@@ -406,17 +454,68 @@ void Elastic2D::step_all()
             pool.submit([worker = m_workers[size_t(k)].get(), op] { (worker->*op)(); });
         pool.wait_for_tasks();
     };
+
+    // A column that the wave has not reached holds zeros, +0 and on the surface row of tzz −0,
+    // which a step leaves exactly as they are while the columns two either side hold them too
+    // (a column's new values depend on theirs) and the column's factors are finite with a
+    // taper that is not negative. Such columns are left out: each step updates the reached
+    // columns and two more on either side, then looks which of those the wave has reached.
+    // The first step, from the cleared fields, updates every column.
+    const std::vector<char> stable = zeroStableColumns();
+    double** fields[] = {array_2d(m_name_vx)->m_data, array_2d(m_name_vz)->m_data, array_2d(m_name_txx)->m_data,
+                         tzz->m_data, array_2d(m_name_txz)->m_data};
+    const uint64_t negativeZero = std::bit_cast<uint64_t>(-0.0);
+    const auto resting = [&](int32_t i) {
+        for (int32_t f = 0; f < 5; ++f) {
+            const double* column = fields[f][i];
+            for (int32_t j = 0; j < m_nz; ++j)
+                if (std::bit_cast<uint64_t>(column[j]) != (f == 3 && j == 2 ? negativeZero : 0))
+                    return false;
+        }
+        return true;
+    };
+    int32_t lo = m_nx; // the reached interior columns [lo, hi]
+    int32_t hi = 0;
+    const auto look = [&](int32_t from, int32_t to) {
+        for (int32_t i = from; i < to; ++i)
+            if (!stable[size_t(i)] || !resting(i)) {
+                lo = std::min(lo, i);
+                hi = std::max(hi, i);
+            }
+    };
+    // The gathers' columns and traces are looked up once; a bad one is reported once per run.
+    const Recording targets = recording(2);
+    bool badRecording = false;
     m_step_count = 0;
     for (int32_t n = 0; n < steps; ++n) {
+        int32_t first = 1;
+        int32_t end = std::max(m_nx - 1, 1);
+        if (n > 0) {
+            first = lo <= hi ? std::max(1, lo - 2) : 1;
+            end = lo <= hi ? std::min(m_nx - 1, hi + 3) : 1;
+        }
+        dealColumns(first, end, pool.size());
         if (sourceInside)
             tzz->m_data[m_source_column][2] += wavelet();
-        phase(&Elastic2D_Thread::step1_sweep);
-        phase(&Elastic2D_Thread::step1_surface);
+        phase(&Elastic2D_Thread::step1);
         phase(&Elastic2D_Thread::step2);
-        phase(&Elastic2D_Thread::step3_taper);
-        record(2);
+        phase(&Elastic2D_Thread::step3);
+        badRecording = record(targets) || badRecording;
         m_step_count = n + 1;
+        if (n == 0) {
+            look(first, end);
+            // The source changes its column before every step.
+            if (sourceInside && m_source_column >= 1 && m_source_column < m_nx - 1) {
+                lo = std::min(lo, m_source_column);
+                hi = std::max(hi, m_source_column);
+            }
+        } else if (first < end) {
+            look(first, std::min(lo, end));
+            look(std::max(hi + 1, first), end);
+        }
     }
+    if (badRecording)
+        Errors::handle("Bad index", __LINE__, Source);
 }
 
 } // namespace Velmora

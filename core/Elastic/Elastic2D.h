@@ -19,6 +19,7 @@
 namespace Velmora {
 
 class Array_Double_2D;
+class Array_Float_1D;
 class Elastic2D_NodeDefinition;
 class Elastic2D_Thread;
 class Gather;
@@ -111,12 +112,33 @@ private:
     void chooseTimeStep(double velocity);
     double wavelet() const;
     void computeInvRho();
-    // One sample of every gather from the named arrays' row, when due.
-    void record(int32_t row);
+    // Where each trace of the recorded gathers takes its samples from: the cell of its
+    // column ("IndexX") on the recording row of the array of the gather's name (none when
+    // outside the grid), in the order of the gathers' names.
+    struct Recording {
+        struct Entry {
+            const double* value = nullptr;
+            float* samples = nullptr;
+            uint64_t length = 0;
+        };
+        std::vector<Entry> entries;
+        std::vector<std::shared_ptr<Array_Float_1D>> keep;
+    };
+    Recording recording(int32_t row);
+    bool recordDue() const;
+    // One sample of every trace, when due; true when a column or a sample index was out of
+    // range (recorded as −999999, or not stored).
+    bool record(const Recording& recording);
     // A worker of the interior columns [first, end).
     std::shared_ptr<Elastic2D_Thread> makeWorker(int32_t first, int32_t end);
     // Per column, the longest run of rows where the taper is exactly 1.
     std::shared_ptr<const std::vector<std::pair<int32_t, int32_t>>> taperOnes();
+    // Per column, whether a step leaves the zeros of a column the wave has not reached as they
+    // are (finite factors, a taper that is not negative); false on the edge columns.
+    std::vector<char> zeroStableColumns();
+    // The workers' blocks of this step's columns [first, end): the first `blocks` workers
+    // share them, the others get none.
+    void dealColumns(int32_t first, int32_t end, int32_t blocks);
 };
 
 } // namespace Velmora

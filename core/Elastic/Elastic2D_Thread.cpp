@@ -7,43 +7,40 @@ namespace Velmora {
 // Phases, in the order their waits separate them.
 namespace {
 constexpr int32_t Sweep = 0;
-constexpr int32_t Surface = 1;
-constexpr int32_t Edges = 2;
-constexpr int32_t Taper = 3;
+constexpr int32_t Ends = 1;
+constexpr int32_t Taper = 2;
 }
 
 // What each pass of column i needs decides its phase. Within the block the sweep keeps each
 // column far enough behind the one whose velocities it updates; across the block's ends:
-// - pass 3 of the first column reads vz of the left neighbour after its pass 2;
-// - pass 4 of the last column reads vx of the right neighbour after its pass 2 and before its
-//   pass 5, which the right neighbour therefore makes on its first column only in step2;
+// - pass 3 of the first column reads vz of the left neighbour after its pass 2, and pass 4 of
+//   the last column vx of the right neighbour after its pass 2 and before its pass 5, which
+//   the right neighbour therefore makes on its first column only in step3;
 // - the stresses of the first and last columns are read by the neighbours' pass 2, and read
-//   the neighbours' velocities after theirs (the right one's surface value from temp);
+//   the neighbours' velocities after theirs;
 // - the taper of vx on the first column and of vz on the last comes after the neighbours'
-//   stresses have read them.
+//   passes have read them.
 
 int32_t Elastic2D_Thread::phaseSurfaceTemp(int32_t i) const
 {
-    return i == m_first ? Surface : Sweep;
+    return i == m_first ? Ends : Sweep;
 }
 
 int32_t Elastic2D_Thread::phaseSurfaceVz(int32_t i) const
 {
-    return i == m_end - 1 ? Surface : Sweep;
+    return i == m_end - 1 ? Ends : Sweep;
 }
 
 int32_t Elastic2D_Thread::phaseSurfaceVx(int32_t i) const
 {
     if (i == m_first)
-        return Edges;
-    return i == m_end - 1 ? Surface : Sweep;
+        return Taper;
+    return i == m_end - 1 ? Ends : Sweep;
 }
 
 int32_t Elastic2D_Thread::phaseStresses(int32_t i) const
 {
-    if (i == m_first || i == m_end - 1)
-        return Edges;
-    return i == m_end - 2 ? Surface : Sweep;
+    return i == m_first || i == m_end - 1 ? Ends : Sweep;
 }
 
 int32_t Elastic2D_Thread::phaseTaperVx(int32_t i) const
@@ -56,7 +53,7 @@ int32_t Elastic2D_Thread::phaseTaperVz(int32_t i) const
     return i == m_end - 1 ? Taper : std::max(phaseStresses(i), phaseStresses(i + 1));
 }
 
-void Elastic2D_Thread::step1_sweep()
+void Elastic2D_Thread::step1()
 {
     const int32_t a = m_first;
     for (int32_t k = a; k < m_end; ++k) {
@@ -64,33 +61,27 @@ void Elastic2D_Thread::step1_sweep()
         if (phaseSurfaceTemp(k) == Sweep)
             surfaceTemp(k);
         if (k - 1 >= a) {
-            if (phaseSurfaceVz(k - 1) == Sweep)
-                surfaceVz(k - 1);
-            if (phaseSurfaceVx(k - 1) == Sweep)
-                surfaceVx(k - 1);
+            const int32_t i = k - 1;
+            if (phaseSurfaceVz(i) == Sweep)
+                surfaceVz(i);
+            if (phaseSurfaceVx(i) == Sweep)
+                surfaceVx(i);
+            if (phaseStresses(i) == Sweep)
+                stresses(i);
+            if (phaseTaperVx(i) == Sweep)
+                taperVx(i);
         }
-        if (k - 2 >= a) {
-            if (phaseStresses(k - 2) == Sweep)
-                stresses(k - 2);
-            if (phaseTaperVx(k - 2) == Sweep)
-                taperVx(k - 2);
-        }
-        if (k - 3 >= a && phaseTaperVz(k - 3) == Sweep)
-            taperVz(k - 3);
+        if (k - 2 >= a && phaseTaperVz(k - 2) == Sweep)
+            taperVz(k - 2);
     }
-}
-
-void Elastic2D_Thread::step1_surface()
-{
-    edgePhase(Surface);
 }
 
 void Elastic2D_Thread::step2()
 {
-    edgePhase(Edges);
+    edgePhase(Ends);
 }
 
-void Elastic2D_Thread::step3_taper()
+void Elastic2D_Thread::step3()
 {
     edgePhase(Taper);
     if (m_left_edge)
@@ -104,9 +95,9 @@ void Elastic2D_Thread::edgePhase(int32_t phase)
     const int32_t a = m_first;
     const int32_t b = m_end;
     // Only these columns have passes after the sweep; each once, left to right.
-    int32_t columns[5];
+    int32_t columns[4];
     int32_t n = 0;
-    for (int32_t i : {a, a + 1, b - 3, b - 2, b - 1})
+    for (int32_t i : {a, a + 1, b - 2, b - 1})
         if (i >= a && i < b && (n == 0 || i > columns[n - 1]))
             columns[n++] = i;
     const auto run = [&](int32_t (Elastic2D_Thread::*phaseOf)(int32_t) const, void (Elastic2D_Thread::*pass)(int32_t)) {
@@ -114,7 +105,7 @@ void Elastic2D_Thread::edgePhase(int32_t phase)
             if ((this->*phaseOf)(columns[k]) == phase)
                 (this->*pass)(columns[k]);
     };
-    // Pass 5 after pass 4 of its column, the stresses after the surface, the taper last.
+    // Pass 5 after pass 4 of its column, the taper after the passes that read the column.
     run(&Elastic2D_Thread::phaseSurfaceTemp, &Elastic2D_Thread::surfaceTemp);
     run(&Elastic2D_Thread::phaseSurfaceVz, &Elastic2D_Thread::surfaceVz);
     run(&Elastic2D_Thread::phaseSurfaceVx, &Elastic2D_Thread::surfaceVx);
@@ -173,19 +164,15 @@ void Elastic2D_Thread::stresses(int32_t i)
     double* txx = m_txx[i];
     double* tzz = m_tzz[i];
     double* txz = m_txz[i];
-    // The right neighbour's surface value after its pass 5, which its block may not have made
-    // yet: that is its temp value (the last column keeps its own, pass 5 leaves it alone).
-    const double rightSurface = i + 1 < m_nx - 1 ? m_temp[i + 1][s] : vxRight[s];
-    const auto normal = [&](int32_t j, double right) {
+    // The free surface below replaces txx and tzz of the surface row, so their update is not
+    // made: the passes before read no velocities of the surface row here.
+    for (int32_t j = s + 1; j < m_nz - 1; ++j) {
         const double p = lm[j] + 2.0 * mu[j];
-        const double a = right - vx[j];
+        const double a = vxRight[j] - vx[j];
         const double e = vz[j] - vz[j - 1];
         txx[j] += c * p * a + c * lm[j] * e;
         tzz[j] += c * lm[j] * a + c * p * e;
-    };
-    normal(s, rightSurface);
-    for (int32_t j = s + 1; j < m_nz - 1; ++j)
-        normal(j, vxRight[j]);
+    }
     for (int32_t j = s + 1; j < m_nz - 1; ++j)
         txz[j] += c * mu[j] * (vx[j + 1] - vx[j]) + c * mu[j] * (vz[j] - vzLeft[j]);
     txx[s] = 0;

@@ -11,20 +11,19 @@ namespace Velmora {
 // [m_first, m_end), written straight into the modeller's arrays through their row tables, and
 // the taper of the edge columns 0 (m_left_edge) and m_nx − 1 (m_right_edge) where it owns them.
 //
-// A column's passes run one after another while its rows are in cache: step1_sweep walks the
-// block once and does, some columns behind the one whose velocities it updates, every pass whose
+// A column's passes run one after another while its rows are in cache: step1 walks the block
+// once and does, a column or two behind the one whose velocities it updates, every pass whose
 // inputs are final there. What needs a neighbouring block's columns waits for the later phases,
-// each after a wait of all workers: step1_surface (the surface on the block's first and last
-// columns, which read the velocities either side), step2 (the stresses of the edge columns,
-// which read the neighbours' surface values), step3_taper (the taper of the columns that the
-// neighbours' stresses read). Every node gets the operations of the single-threaded order of
+// each after a wait of all workers: step2 (the surface and the stresses of the block's first
+// and last columns, which read the velocities either side), step3 (pass 5 of the first column,
+// whose old value the left neighbour's pass 4 reads, and the taper of the columns that the
+// neighbours' passes read). Every node gets the operations of the single-threaded order of
 // passes, on the same values, whatever the blocks.
 class Elastic2D_Thread {
 public:
-    void step1_sweep();
-    void step1_surface();
+    void step1();
     void step2();
-    void step3_taper();
+    void step3();
 
     double** m_vx = nullptr;
     double** m_vz = nullptr;
@@ -57,13 +56,13 @@ private:
     void surfaceTemp(int32_t i);  // pass 3
     void surfaceVz(int32_t i);    // pass 4
     void surfaceVx(int32_t i);    // pass 5
-    void stresses(int32_t i);     // pass 6, then pass 7 on the three stresses
+    void stresses(int32_t i);     // pass 6 below the surface row, then pass 7 on the stresses
     void taperVx(int32_t i);      // passes 7 and 8 on vx
     void taperVz(int32_t i);      // passes 7 and 8 on vz
     void taperEdge(int32_t i);    // passes 7 and 8 on a column the passes leave alone
     void taperRows(double* field, int32_t i);
 
-    // The phase (0 sweep … 3 taper) in which each pass runs on column i of the block.
+    // The phase (0 step1, 1 step2, 2 step3) in which each pass runs on column i of the block.
     int32_t phaseSurfaceTemp(int32_t i) const;
     int32_t phaseSurfaceVz(int32_t i) const;
     int32_t phaseSurfaceVx(int32_t i) const;

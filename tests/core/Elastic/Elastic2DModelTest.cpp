@@ -8,9 +8,11 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "SWI/SWI_Inversion_Results_Shot.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Capture.h"
 #include "SwiFixtures.h"
 #include "ThreadOverride.h"
 
@@ -380,6 +382,22 @@ TEST(Elastic2DModel, Recording)
     EXPECT_EQ(m->m_sample_index, 4);
     m->step();
     EXPECT_EQ(m->m_step_count, 21);
+}
+
+TEST(Elastic2DModel, ReceiverOutsideTheGridIsReportedOncePerRun)
+{
+    ThreadOverride threads(2);
+    auto m = makeModel(40, 30, 8, 1, 2, 1000, 0.002, 0.03);
+    m->update_velocity_using_node_definition(twoLayers(40), 1);
+    auto g = m->gather("e2d_vx");
+    g->getTrace(1, false)->putHeader_Int32(g->m_dictionary->index("Trace", "IndexX", DataType::Int32), m->m_nx + 3);
+    m->m_propagation_time = 40.5 * m->m_dt - m->m_time0;
+    const auto run = QuandorTest::capture([&] { m->step_all(); });
+    EXPECT_EQ(m->m_sample_index, 8);
+    EXPECT_EQ(run.reports, 1);
+    EXPECT_TRUE(QuandorTest::reported(run, "Bad index"));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(traceValue(g->getTrace(1, false), i), -999999.0f) << i;
 }
 
 TEST(Elastic2DModel, HomogeneousHalfSpaceArrivals)
