@@ -370,8 +370,6 @@ void Elastic2D::create_thread_workers()
     for (int32_t k = 0; k < m_thread_count; ++k) {
         auto w = makeWorker(1, 1);
         w->m_taper_ones = ones;
-        w->m_left_edge = k == 0;
-        w->m_right_edge = k == m_thread_count - 1;
         m_workers.push_back(w);
     }
     dealColumns(1, std::max(m_nx - 1, 1), m_thread_count);
@@ -420,20 +418,23 @@ std::vector<char> Elastic2D::zeroStableColumns()
     return stable;
 }
 
-void Elastic2D::dealColumns(int32_t first, int32_t end, int32_t blocks)
+int32_t Elastic2D::dealColumns(int32_t first, int32_t end, int32_t blocks)
 {
     // Blocks of neighbouring columns: a column's passes then run while its rows and its
     // neighbours' are in cache, and only the columns at a block's ends wait for the others.
     // There are no more blocks than threads to run them at once: each block adds the passes at
-    // its ends, and the workers past them have none.
-    blocks = std::clamp(blocks, 1, m_thread_count);
+    // its ends, and the workers past them have nothing to do.
+    blocks = std::clamp(blocks, 1, std::max(m_thread_count, 1));
     const int64_t count = std::max(end - first, 0);
     const auto edge = [&](int32_t k) { return first + int32_t(count * std::min(k, blocks) / blocks); };
     for (int32_t k = 0; k < m_thread_count; ++k) {
         auto& w = *m_workers[size_t(k)];
         w.m_first = edge(k);
         w.m_end = edge(k + 1);
+        w.m_left_edge = k == 0;
+        w.m_right_edge = k == blocks - 1;
     }
+    return std::min(blocks, m_thread_count);
 }
 
 void Elastic2D::step_all()
@@ -449,8 +450,10 @@ void Elastic2D::step_all()
     // The threads live for the whole run: each step waits three times, and starting threads
     // for every phase would cost more than the phase on small grids.
     ThreadPool pool(std::min(poolSize, std::max(1, m_thread_count)));
-    const auto phase = [this, &pool](void (Elastic2D_Thread::*op)()) {
-        for (int32_t k = 0; k < m_thread_count; ++k)
+    // Only the workers with columns (or an edge column) get tasks.
+    int32_t busy = 0;
+    const auto phase = [this, &pool, &busy](void (Elastic2D_Thread::*op)()) {
+        for (int32_t k = 0; k < busy; ++k)
             pool.submit([worker = m_workers[size_t(k)].get(), op] { (worker->*op)(); });
         pool.wait_for_tasks();
     };
@@ -494,7 +497,7 @@ void Elastic2D::step_all()
             first = lo <= hi ? std::max(1, lo - 2) : 1;
             end = lo <= hi ? std::min(m_nx - 1, hi + 3) : 1;
         }
-        dealColumns(first, end, pool.size());
+        busy = dealColumns(first, end, pool.size());
         if (sourceInside)
             tzz->m_data[m_source_column][2] += wavelet();
         phase(&Elastic2D_Thread::step1);

@@ -136,9 +136,9 @@ private:
     // Per column, whether a step leaves the zeros of a column the wave has not reached as they
     // are (finite factors, a taper that is not negative); false on the edge columns.
     std::vector<char> zeroStableColumns();
-    // The workers' blocks of this step's columns [first, end): the first `blocks` workers
-    // share them, the others get none.
-    void dealColumns(int32_t first, int32_t end, int32_t blocks);
+    // The workers' blocks of this step's columns [first, end) and the edge columns: the first
+    // `blocks` workers share them, the others get none. Gives the number of workers with work.
+    int32_t dealColumns(int32_t first, int32_t end, int32_t blocks);
 };
 
 } // namespace Velmora
