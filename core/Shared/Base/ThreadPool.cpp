@@ -11,9 +11,12 @@ namespace Velmora {
 
 namespace {
 
-// How long a worker without a task, or a waiting caller, watches before it sleeps: longer than
-// the gap between two rounds of a time step, short against a pass.
-constexpr std::chrono::microseconds kWatchTime{100};
+// How long a worker without a task watches before it sleeps: longer than the gap between two
+// rounds of a time step. A waiting caller watches longer, through a round of a time step on a
+// grid of some hundred thousand nodes: waking it through the kernel costs tens of microseconds
+// on a virtual machine, once per round.
+constexpr std::chrono::microseconds kWorkerWatchTime{100};
+constexpr std::chrono::microseconds kWaiterWatchTime{2000};
 
 inline void relax()
 {
@@ -28,9 +31,9 @@ inline void relax()
 // looks it yields between them, so that a watcher never keeps a thread with work (a task, or
 // another program's) off a processor for long when there are more threads than processors.
 template <class Ready>
-bool watch(Ready ready)
+bool watch(std::chrono::microseconds time, Ready ready)
 {
-    const auto end = std::chrono::steady_clock::now() + kWatchTime;
+    const auto end = std::chrono::steady_clock::now() + time;
     for (int32_t n = 0;; ++n) {
         if (ready())
             return true;
@@ -120,7 +123,7 @@ bool ThreadPool::take(std::function<void()>& task)
 void ThreadPool::waitIdle()
 {
     const auto done = [this] { return m_unfinished.load(std::memory_order_seq_cst) == 0; };
-    if (!watch(done))
+    if (!watch(kWaiterWatchTime, done))
         sleepUntil(m_sleepMutex, m_idle, m_sleepingWaiters, done);
 }
 
@@ -146,7 +149,7 @@ void ThreadPool::work()
         if (!take(task)) {
             if (m_stopping.load(std::memory_order_acquire))
                 return; // the destructor waited for every task first
-            if (!watch(ready))
+            if (!watch(kWorkerWatchTime, ready))
                 sleepUntil(m_sleepMutex, m_wake, m_sleepingWorkers, ready);
             continue;
         }

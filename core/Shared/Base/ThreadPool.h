@@ -20,8 +20,8 @@ namespace Velmora {
 //
 // The hand-off is built for rounds that follow each other closely. The queue is held by a short
 // spin lock, never by a lock that puts a thread to sleep; a worker that runs out of tasks, and a
-// caller that waits, first watch atomic counts for a short while, and only then sleep on a
-// condition variable, which is notified only when someone sleeps on it. So a round and the next
+// caller that waits, first watch atomic counts for a while (the caller through a typical round),
+// and only then sleep on a condition variable, which is notified only when someone sleeps on it. So a round and the next
 // pass between threads that are already running, without a wake-up through the kernel.
 class ThreadPool {
 public:
