@@ -56,7 +56,8 @@ TEST(ThreadPool, RoundsFarApartWakeSleepingWorkersAndWaiter)
         for (int k = 0; k < 5; ++k)
             pool.submit([&done] { done.fetch_add(1); });
         std::thread opener([&go] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            // Longer than the waiter watches (2 ms).
+            std::this_thread::sleep_for(std::chrono::milliseconds(6));
             go.set_value();
         });
         pool.wait_for_tasks();
