@@ -267,8 +267,10 @@ Elastic2D::Recording Elastic2D::recording(int32_t row)
             auto trace = g->getTrace(k, false);
             const int32_t column = slot >= 0 ? trace->getHeader_Int32(slot) : -1;
             Recording::Entry e;
-            if (column >= 0 && column < m_nx && row >= 0 && row < m_nz)
+            if (column >= 0 && column < m_nx && row >= 0 && row < m_nz) {
                 e.value = &array[column][row];
+                e.column = column;
+            }
             if (trace->m_samples) {
                 e.samples = trace->m_samples->m_data;
                 e.length = trace->m_samples->m_length;
@@ -285,18 +287,18 @@ bool Elastic2D::recordDue() const
     return m_step_count % m_steps_per_recording_sample == 0 && m_sample_index < m_samples_per_trace;
 }
 
-bool Elastic2D::record(const Recording& recording)
+bool Elastic2D::record(const Recording& recording, const std::vector<char>* late, bool lateOnes)
 {
-    if (!recordDue())
-        return false;
     bool bad = false;
     const uint64_t index = uint64_t(m_sample_index);
     for (const auto& e : recording.entries) {
+        // A trace without a cell goes with the late ones.
+        if (late && (e.value ? (*late)[size_t(e.column)] != 0 : true) != lateOnes)
+            continue;
         bad = bad || !e.value || index >= e.length;
         if (index < e.length)
             e.samples[index] = float(e.value ? *e.value : -999999.0);
     }
-    ++m_sample_index;
     return bad;
 }
 
@@ -393,8 +395,11 @@ void Elastic2D::step()
     w->step1();
     w->step2();
     w->step3();
-    if (t >= -0.00001 && recordDue() && record(recording(4)))
-        Errors::handle("Bad index", __LINE__, Source);
+    if (t >= -0.00001 && recordDue()) {
+        if (record(recording(4), nullptr, false))
+            Errors::handle("Bad index", __LINE__, Source);
+        ++m_sample_index;
+    }
     ++m_step_count;
 }
 
@@ -452,10 +457,9 @@ void Elastic2D::step_all()
     ThreadPool pool(std::min(poolSize, std::max(1, m_thread_count)));
     // Only the workers with columns (or an edge column) get tasks.
     int32_t busy = 0;
-    const auto phase = [this, &pool, &busy](void (Elastic2D_Thread::*op)()) {
+    const auto submit = [this, &pool, &busy](void (Elastic2D_Thread::*op)()) {
         for (int32_t k = 0; k < busy; ++k)
             pool.submit([worker = m_workers[size_t(k)].get(), op] { (worker->*op)(); });
-        pool.wait_for_tasks();
     };
 
     // A column that the wave has not reached holds zeros, +0 and on the surface row of tzz −0,
@@ -487,8 +491,20 @@ void Elastic2D::step_all()
             }
     };
     // The gathers' columns and traces are looked up once; a bad one is reported once per run.
+    // Only the columns at the blocks' ends and the edge columns change after step1: the others
+    // are recorded while step2 and step3 run.
     const Recording targets = recording(2);
     bool badRecording = false;
+    std::vector<char> late(size_t(m_nx), 0);
+    const auto markLate = [&](char mark) {
+        late[0] = late[size_t(m_nx - 1)] = mark;
+        for (int32_t k = 0; k < busy; ++k) {
+            const Elastic2D_Thread& w = *m_workers[size_t(k)];
+            for (int32_t i : {w.m_first, w.m_first + 1, w.m_end - 2, w.m_end - 1})
+                if (i >= w.m_first && i < w.m_end)
+                    late[size_t(i)] = mark;
+        }
+    };
     m_step_count = 0;
     for (int32_t n = 0; n < steps; ++n) {
         int32_t first = 1;
@@ -500,10 +516,22 @@ void Elastic2D::step_all()
         busy = dealColumns(first, end, pool.size());
         if (sourceInside)
             tzz->m_data[m_source_column][2] += wavelet();
-        phase(&Elastic2D_Thread::step1);
-        phase(&Elastic2D_Thread::step2);
-        phase(&Elastic2D_Thread::step3);
-        badRecording = record(targets) || badRecording;
+        submit(&Elastic2D_Thread::step1);
+        pool.wait_for_tasks();
+        submit(&Elastic2D_Thread::step2);
+        const bool due = recordDue();
+        if (due) {
+            markLate(1);
+            badRecording = record(targets, &late, false) || badRecording;
+        }
+        pool.wait_for_tasks();
+        submit(&Elastic2D_Thread::step3);
+        pool.wait_for_tasks();
+        if (due) {
+            badRecording = record(targets, &late, true) || badRecording;
+            markLate(0);
+            ++m_sample_index;
+        }
         m_step_count = n + 1;
         if (n == 0) {
             look(first, end);

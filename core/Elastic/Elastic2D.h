@@ -118,6 +118,7 @@ private:
     struct Recording {
         struct Entry {
             const double* value = nullptr;
+            int32_t column = -1;
             float* samples = nullptr;
             uint64_t length = 0;
         };
@@ -126,9 +127,10 @@ private:
     };
     Recording recording(int32_t row);
     bool recordDue() const;
-    // One sample of every trace, when due; true when a column or a sample index was out of
-    // range (recorded as −999999, or not stored).
-    bool record(const Recording& recording);
+    // Sample m_sample_index of the traces (with `late`, of those whose column is marked late,
+    // or not); true when a column or a sample index was out of range (recorded as −999999, or
+    // not stored).
+    bool record(const Recording& recording, const std::vector<char>* late, bool lateOnes);
     // A worker of the interior columns [first, end).
     std::shared_ptr<Elastic2D_Thread> makeWorker(int32_t first, int32_t end);
     // Per column, the longest run of rows where the taper is exactly 1.

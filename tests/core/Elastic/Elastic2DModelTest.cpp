@@ -316,22 +316,39 @@ TEST(Elastic2DModel, BlocksOfAnyWidthGiveTheSingleThreadedBits)
         const int steps = 150;
         m->m_propagation_time = (steps + 0.5) * m->m_dt - m->m_time0;
         Reference ref(*m);
-        for (int n = 0; n < steps; ++n)
+        const std::pair<const char*, const std::vector<std::vector<double>>*> fields[] = {{"e2d_vx", &ref.vx},
+            {"e2d_vz", &ref.vz}, {"e2d_txx", &ref.txx}, {"e2d_tzz", &ref.tzz}, {"e2d_txz", &ref.txz},
+            {"e2d_sum_vx", &ref.sx}, {"e2d_sum_vz", &ref.sz}};
+        // Per field, trace and sample: the reference's value on the recording row.
+        std::vector<std::vector<std::vector<float>>> traces(7, std::vector<std::vector<float>>(size_t(m->m_traces_per_gather)));
+        for (int n = 0; n < steps; ++n) {
             ref.step(*m, n);
+            if (n % m->m_steps_per_recording_sample != 0 || int(traces[0][0].size()) >= m->m_samples_per_trace)
+                continue;
+            for (size_t f = 0; f < 7; ++f)
+                for (int k = 0; k < m->m_traces_per_gather; ++k)
+                    traces[f][size_t(k)].push_back(
+                        float((*fields[f].second)[size_t(2 * m->m_taper + (k + 1) * m->m_nodes_per_station)][2]));
+        }
+        ASSERT_GT(traces[0][0].size(), 10u);
         for (int workers : c.workers) {
             m->m_test_worker_count = workers;
             m->m_test_pool_size = 3;
             m->step_all();
             ASSERT_EQ(m->m_step_count, steps);
-            const std::pair<const char*, const std::vector<std::vector<double>>*> fields[] = {{"e2d_vx", &ref.vx},
-                {"e2d_vz", &ref.vz}, {"e2d_txx", &ref.txx}, {"e2d_tzz", &ref.tzz}, {"e2d_txz", &ref.txz},
-                {"e2d_sum_vx", &ref.sx}, {"e2d_sum_vz", &ref.sz}};
-            for (const auto& [name, grid] : fields) {
+            for (size_t f = 0; f < 7; ++f) {
+                const auto& [name, grid] = fields[f];
                 auto a = m->array_2d(name);
                 int differ = 0;
                 for (int i = 0; i < m->m_nx; ++i)
                     differ += std::memcmp(a->m_data[i], (*grid)[size_t(i)].data(), sizeof(double) * size_t(m->m_nz)) != 0;
                 EXPECT_EQ(differ, 0) << name << " nx " << c.nx << " workers " << workers;
+                auto g = m->gather(name);
+                differ = 0;
+                for (int k = 0; k < m->m_traces_per_gather; ++k)
+                    differ += std::memcmp(g->getTrace(k, false)->m_samples->m_data, traces[f][size_t(k)].data(),
+                                          sizeof(float) * traces[f][size_t(k)].size()) != 0;
+                EXPECT_EQ(differ, 0) << name << " traces, nx " << c.nx << " workers " << workers;
             }
         }
     }
