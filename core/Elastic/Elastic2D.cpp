@@ -14,6 +14,7 @@
 #include "Shared/Base/Tools_System.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <iostream>
@@ -455,11 +456,23 @@ void Elastic2D::step_all()
     // The threads live for the whole run: each step waits three times, and starting threads
     // for every phase would cost more than the phase on small grids.
     ThreadPool pool(std::min(poolSize, std::max(1, m_thread_count)));
-    // Only the workers with columns (or an edge column) get tasks.
+    // Only the workers with columns (or an edge column) get tasks. A task takes the worker of
+    // its pool thread's number when no other task has, so that a block is updated by the same
+    // thread step after step, with its rows still in that processor's caches; else the first
+    // worker left.
     int32_t busy = 0;
-    const auto submit = [this, &pool, &busy](void (Elastic2D_Thread::*op)()) {
+    std::vector<std::atomic<bool>> taken(size_t(std::max(m_thread_count, 1)));
+    const auto submit = [this, &pool, &busy, &taken](void (Elastic2D_Thread::*op)()) {
         for (int32_t k = 0; k < busy; ++k)
-            pool.submit([worker = m_workers[size_t(k)].get(), op] { (worker->*op)(); });
+            taken[size_t(k)].store(false, std::memory_order_relaxed);
+        for (int32_t k = 0; k < busy; ++k)
+            pool.submit([this, &pool, &busy, &taken, op] {
+                int32_t w = pool.threadIndex();
+                if (w < 0 || w >= busy || taken[size_t(w)].exchange(true))
+                    for (w = 0; w < busy && taken[size_t(w)].exchange(true); ++w) {
+                    }
+                (m_workers[size_t(w)].get()->*op)();
+            });
     };
 
     // A column that the wave has not reached holds zeros, +0 and on the surface row of tzz −0,

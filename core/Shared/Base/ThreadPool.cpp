@@ -67,7 +67,7 @@ ThreadPool::ThreadPool(int32_t threads)
     const int32_t n = std::max(1, threads);
     m_threads.reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
-        m_threads.emplace_back([this] { work(); });
+        m_threads.emplace_back([this, i] { work(i); });
 }
 
 ThreadPool::~ThreadPool()
@@ -139,8 +139,21 @@ void ThreadPool::wait_for_tasks()
         std::rethrow_exception(failure);
 }
 
-void ThreadPool::work()
+namespace {
+// The pool and index of the calling thread, when it is a pool's.
+thread_local const ThreadPool* t_pool = nullptr;
+thread_local int32_t t_index = -1;
+}
+
+int32_t ThreadPool::threadIndex() const
 {
+    return t_pool == this ? t_index : -1;
+}
+
+void ThreadPool::work(int32_t index)
+{
+    t_pool = this;
+    t_index = index;
     const auto ready = [this] {
         return m_queued.load(std::memory_order_seq_cst) > 0 || m_stopping.load(std::memory_order_seq_cst);
     };

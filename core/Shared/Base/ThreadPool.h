@@ -35,9 +35,12 @@ public:
     void submit(std::function<void()> task);
     void wait_for_tasks();
     int32_t size() const { return static_cast<int32_t>(m_threads.size()); }
+    // 0 … size() − 1 on a thread of this pool, −1 elsewhere: lets tasks of repeated rounds
+    // find the data the same thread used in the round before.
+    int32_t threadIndex() const;
 
 private:
-    void work();
+    void work(int32_t index);
     // The first queued task, or false when none is queued.
     bool take(std::function<void()>& task);
     void lockQueue();
