@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <iostream>
 
@@ -479,30 +478,13 @@ void Elastic2D::step_all()
     // which a step leaves exactly as they are while the columns two either side hold them too
     // (a column's new values depend on theirs) and the column's factors are finite with a
     // taper that is not negative. Such columns are left out: each step updates the reached
-    // columns and two more on either side, then looks which of those the wave has reached.
-    // The first step, from the cleared fields, updates every column.
+    // columns and two more on either side, and its workers look which of those the wave has
+    // reached. The first step, from the cleared fields, updates and looks at every column.
     const std::vector<char> stable = zeroStableColumns();
-    double** fields[] = {array_2d(m_name_vx)->m_data, array_2d(m_name_vz)->m_data, array_2d(m_name_txx)->m_data,
-                         tzz->m_data, array_2d(m_name_txz)->m_data};
-    const uint64_t negativeZero = std::bit_cast<uint64_t>(-0.0);
-    const auto resting = [&](int32_t i) {
-        for (int32_t f = 0; f < 5; ++f) {
-            const double* column = fields[f][i];
-            for (int32_t j = 0; j < m_nz; ++j)
-                if (std::bit_cast<uint64_t>(column[j]) != (f == 3 && j == 2 ? negativeZero : 0))
-                    return false;
-        }
-        return true;
-    };
+    for (auto& w : m_workers)
+        w->m_stable = stable.data();
     int32_t lo = m_nx; // the reached interior columns [lo, hi]
     int32_t hi = 0;
-    const auto look = [&](int32_t from, int32_t to) {
-        for (int32_t i = from; i < to; ++i)
-            if (!stable[size_t(i)] || !resting(i)) {
-                lo = std::min(lo, i);
-                hi = std::max(hi, i);
-            }
-    };
     // The gathers' columns and traces are looked up once; a bad one is reported once per run.
     // Only the columns at the blocks' ends and the edge columns change after step1: the others
     // are recorded while step2 and step3 run.
@@ -527,6 +509,12 @@ void Elastic2D::step_all()
             end = lo <= hi ? std::min(m_nx - 1, hi + 3) : 1;
         }
         busy = dealColumns(first, end, pool.size());
+        // The workers look at the columns of this step that were not reached before.
+        for (int32_t k = 0; k < busy; ++k) {
+            Elastic2D_Thread& w = *m_workers[size_t(k)];
+            w.m_look_before = n == 0 ? end : std::min(lo, end);
+            w.m_look_after = n == 0 ? end : std::max(hi + 1, first);
+        }
         if (sourceInside)
             tzz->m_data[m_source_column][2] += wavelet();
         submit(&Elastic2D_Thread::step1);
@@ -546,18 +534,18 @@ void Elastic2D::step_all()
             ++m_sample_index;
         }
         m_step_count = n + 1;
-        if (n == 0) {
-            look(first, end);
-            // The source changes its column before every step.
-            if (sourceInside && m_source_column >= 1 && m_source_column < m_nx - 1) {
-                lo = std::min(lo, m_source_column);
-                hi = std::max(hi, m_source_column);
-            }
-        } else if (first < end) {
-            look(first, std::min(lo, end));
-            look(std::max(hi + 1, first), end);
+        for (int32_t k = 0; k < busy; ++k) {
+            lo = std::min(lo, m_workers[size_t(k)]->m_reached_first);
+            hi = std::max(hi, m_workers[size_t(k)]->m_reached_last);
+        }
+        // The source changes its column before every step.
+        if (n == 0 && sourceInside && m_source_column >= 1 && m_source_column < m_nx - 1) {
+            lo = std::min(lo, m_source_column);
+            hi = std::max(hi, m_source_column);
         }
     }
+    for (auto& w : m_workers)
+        w->m_stable = nullptr;
     if (badRecording)
         Errors::handle("Bad index", __LINE__, Source);
 }

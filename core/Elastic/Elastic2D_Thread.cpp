@@ -1,6 +1,7 @@
 #include "Elastic/Elastic2D_Thread.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace Velmora {
 
@@ -88,6 +89,37 @@ void Elastic2D_Thread::step3()
         taperEdge(0);
     if (m_right_edge && m_nx > 1)
         taperEdge(m_nx - 1);
+    look();
+}
+
+bool Elastic2D_Thread::resting(int32_t i) const
+{
+    const uint64_t negativeZero = std::bit_cast<uint64_t>(-0.0);
+    for (double** field : {m_vx, m_vz, m_txx, m_txz})
+        for (int32_t j = 0; j < m_nz; ++j)
+            if (std::bit_cast<uint64_t>(field[i][j]) != 0)
+                return false;
+    for (int32_t j = 0; j < m_nz; ++j)
+        if (std::bit_cast<uint64_t>(m_tzz[i][j]) != (j == m_surface ? negativeZero : 0))
+            return false;
+    return true;
+}
+
+void Elastic2D_Thread::look()
+{
+    m_reached_first = m_nx;
+    m_reached_last = 0;
+    if (!m_stable)
+        return;
+    const auto lookAt = [this](int32_t from, int32_t to) {
+        for (int32_t i = from; i < to; ++i)
+            if (!m_stable[i] || !resting(i)) {
+                m_reached_first = std::min(m_reached_first, i);
+                m_reached_last = std::max(m_reached_last, i);
+            }
+    };
+    lookAt(m_first, std::min(m_end, m_look_before));
+    lookAt(std::max(m_first, m_look_after), m_end);
 }
 
 void Elastic2D_Thread::edgePhase(int32_t phase)

@@ -49,6 +49,14 @@ public:
     // Per column, the longest run of rows [first, second) where the taper is exactly 1: there
     // the taper leaves every value as it is and is not applied.
     std::shared_ptr<const std::vector<std::pair<int32_t, int32_t>>> m_taper_ones;
+    // After step3: the first and last columns of the block, before m_look_before or from
+    // m_look_after on, that the wave has reached (m_nx and 0 when none): a column whose
+    // fields are not the zeros a step leaves as they are, or whose m_stable entry is 0.
+    const char* m_stable = nullptr;
+    int32_t m_look_before = 0;
+    int32_t m_look_after = 0;
+    int32_t m_reached_first = 0;
+    int32_t m_reached_last = 0;
 
 private:
     // Passes of one column, in the names of the single-threaded order.
@@ -71,6 +79,8 @@ private:
     int32_t phaseTaperVz(int32_t i) const;
     // The passes of one of the later phases, on the few columns next to the block's ends.
     void edgePhase(int32_t phase);
+    bool resting(int32_t i) const;
+    void look();
 };
 
 } // namespace Velmora
