@@ -266,7 +266,7 @@ Elastic2D::Recording Elastic2D::recording(int32_t row)
         for (int32_t k = 0; k < count; ++k) {
             auto trace = g->getTrace(k, false);
             const int32_t column = slot >= 0 ? trace->getHeader_Int32(slot) : -1;
-            Recording::Entry e;
+            Elastic2D_RecordEntry e;
             if (column >= 0 && column < m_nx && row >= 0 && row < m_nz) {
                 e.value = &array[column][row];
                 e.column = column;
@@ -279,27 +279,15 @@ Elastic2D::Recording Elastic2D::recording(int32_t row)
             r.entries.push_back(e);
         }
     }
+    // By column, so that the entries of a block of columns follow each other.
+    std::stable_sort(r.entries.begin(), r.entries.end(),
+                     [](const Elastic2D_RecordEntry& a, const Elastic2D_RecordEntry& b) { return a.column < b.column; });
     return r;
 }
 
 bool Elastic2D::recordDue() const
 {
     return m_step_count % m_steps_per_recording_sample == 0 && m_sample_index < m_samples_per_trace;
-}
-
-bool Elastic2D::record(const Recording& recording, const std::vector<char>* late, bool lateOnes)
-{
-    bool bad = false;
-    const uint64_t index = uint64_t(m_sample_index);
-    for (const auto& e : recording.entries) {
-        // A trace without a cell goes with the late ones.
-        if (late && (e.value ? (*late)[size_t(e.column)] != 0 : true) != lateOnes)
-            continue;
-        bad = bad || !e.value || index >= e.length;
-        if (index < e.length)
-            e.samples[index] = float(e.value ? *e.value : -999999.0);
-    }
-    return bad;
 }
 
 std::shared_ptr<Elastic2D_Thread> Elastic2D::makeWorker(int32_t first, int32_t end)
@@ -396,7 +384,10 @@ void Elastic2D::step()
     w->step2();
     w->step3();
     if (t >= -0.00001 && recordDue()) {
-        if (record(recording(4), nullptr, false))
+        bool bad = false;
+        for (const auto& e : recording(4).entries)
+            bad = !e.write(uint64_t(m_sample_index)) || bad;
+        if (bad)
             Errors::handle("Bad index", __LINE__, Source);
         ++m_sample_index;
     }
@@ -486,11 +477,17 @@ void Elastic2D::step_all()
     int32_t lo = m_nx; // the reached interior columns [lo, hi]
     int32_t hi = 0;
     // The gathers' columns and traces are looked up once; a bad one is reported once per run.
-    // Only the columns at the blocks' ends and the edge columns change after step1: the others
-    // are recorded while step2 and step3 run.
+    // Only the columns at the blocks' ends and the edge columns change after step1: the
+    // others' traces are recorded in step2 by the worker of the block, while the columns are
+    // in its cache; the rest after step3.
     const Recording targets = recording(2);
+    const std::vector<Elastic2D_RecordEntry>& entries = targets.entries;
     bool badRecording = false;
     std::vector<char> late(size_t(m_nx), 0);
+    for (auto& w : m_workers) {
+        w->m_record = entries.data();
+        w->m_late = late.data();
+    }
     const auto markLate = [&](char mark) {
         late[0] = late[size_t(m_nx - 1)] = mark;
         for (int32_t k = 0; k < busy; ++k) {
@@ -519,17 +516,26 @@ void Elastic2D::step_all()
             tzz->m_data[m_source_column][2] += wavelet();
         submit(&Elastic2D_Thread::step1);
         pool.wait_for_tasks();
-        submit(&Elastic2D_Thread::step2);
         const bool due = recordDue();
-        if (due) {
+        if (due)
             markLate(1);
-            badRecording = record(targets, &late, false) || badRecording;
+        const auto byColumn = [](const Elastic2D_RecordEntry& e, int32_t column) { return e.column < column; };
+        for (int32_t k = 0; k < busy; ++k) {
+            Elastic2D_Thread& w = *m_workers[size_t(k)];
+            w.m_record_sample = due ? m_sample_index : -1;
+            w.m_record_begin = int32_t(std::lower_bound(entries.begin(), entries.end(), w.m_first, byColumn) - entries.begin());
+            w.m_record_end = int32_t(std::lower_bound(entries.begin(), entries.end(), w.m_end, byColumn) - entries.begin());
         }
+        submit(&Elastic2D_Thread::step2);
         pool.wait_for_tasks();
         submit(&Elastic2D_Thread::step3);
         pool.wait_for_tasks();
         if (due) {
-            badRecording = record(targets, &late, true) || badRecording;
+            for (const auto& e : entries)
+                if (!e.value || e.column < first || e.column >= end || late[size_t(e.column)])
+                    badRecording = !e.write(uint64_t(m_sample_index)) || badRecording;
+            for (int32_t k = 0; k < busy; ++k)
+                badRecording = m_workers[size_t(k)]->m_record_bad || badRecording;
             markLate(0);
             ++m_sample_index;
         }
@@ -544,8 +550,12 @@ void Elastic2D::step_all()
             hi = std::max(hi, m_source_column);
         }
     }
-    for (auto& w : m_workers)
+    for (auto& w : m_workers) {
         w->m_stable = nullptr;
+        w->m_record = nullptr;
+        w->m_late = nullptr;
+        w->m_record_sample = -1;
+    }
     if (badRecording)
         Errors::handle("Bad index", __LINE__, Source);
 }

@@ -22,6 +22,7 @@ class Array_Double_2D;
 class Array_Float_1D;
 class Elastic2D_NodeDefinition;
 class Elastic2D_Thread;
+struct Elastic2D_RecordEntry;
 class Gather;
 
 class Elastic2D {
@@ -113,24 +114,13 @@ private:
     double wavelet() const;
     void computeInvRho();
     // Where each trace of the recorded gathers takes its samples from: the cell of its
-    // column ("IndexX") on the recording row of the array of the gather's name (none when
-    // outside the grid), in the order of the gathers' names.
+    // column ("IndexX") on the recording row of the array of the gather's name, by column.
     struct Recording {
-        struct Entry {
-            const double* value = nullptr;
-            int32_t column = -1;
-            float* samples = nullptr;
-            uint64_t length = 0;
-        };
-        std::vector<Entry> entries;
+        std::vector<Elastic2D_RecordEntry> entries;
         std::vector<std::shared_ptr<Array_Float_1D>> keep;
     };
     Recording recording(int32_t row);
     bool recordDue() const;
-    // Sample m_sample_index of the traces (with `late`, of those whose column is marked late,
-    // or not); true when a column or a sample index was out of range (recorded as −999999, or
-    // not stored).
-    bool record(const Recording& recording, const std::vector<char>* late, bool lateOnes);
     // A worker of the interior columns [first, end).
     std::shared_ptr<Elastic2D_Thread> makeWorker(int32_t first, int32_t end);
     // Per column, the longest run of rows where the taper is exactly 1.

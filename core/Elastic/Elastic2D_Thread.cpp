@@ -79,6 +79,11 @@ void Elastic2D_Thread::step1()
 
 void Elastic2D_Thread::step2()
 {
+    m_record_bad = false;
+    if (m_record_sample >= 0)
+        for (int32_t k = m_record_begin; k < m_record_end; ++k)
+            if (!m_late[m_record[k].column])
+                m_record_bad = !m_record[k].write(uint64_t(m_record_sample)) || m_record_bad;
     edgePhase(Ends);
 }
 

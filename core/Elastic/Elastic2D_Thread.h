@@ -7,6 +7,22 @@
 
 namespace Velmora {
 
+// Where a recorded trace takes its next sample from: a cell of a field (none when its column
+// lies outside the grid, recorded as −999999) and the trace's samples.
+struct Elastic2D_RecordEntry {
+    const double* value = nullptr;
+    int32_t column = -1;
+    float* samples = nullptr;
+    uint64_t length = 0;
+    // Stores sample `index`; false when the cell or the sample is out of range.
+    bool write(uint64_t index) const
+    {
+        if (index < length)
+            samples[index] = float(value ? *value : -999999.0);
+        return value && index < length;
+    }
+};
+
 // One worker of the elastic time step: a block of neighbouring interior columns
 // [m_first, m_end), written straight into the modeller's arrays through their row tables, and
 // the taper of the edge columns 0 (m_left_edge) and m_nx − 1 (m_right_edge) where it owns them.
@@ -57,6 +73,15 @@ public:
     int32_t m_look_after = 0;
     int32_t m_reached_first = 0;
     int32_t m_reached_last = 0;
+    // In step2, when m_record_sample is not negative: that sample of the entries
+    // [m_record_begin, m_record_end) whose column m_late does not mark, which step1 finished;
+    // m_record_bad tells whether one was out of range.
+    const Elastic2D_RecordEntry* m_record = nullptr;
+    int32_t m_record_begin = 0;
+    int32_t m_record_end = 0;
+    int64_t m_record_sample = -1;
+    const char* m_late = nullptr;
+    bool m_record_bad = false;
 
 private:
     // Passes of one column, in the names of the single-threaded order.
