@@ -14,7 +14,8 @@ namespace {
 // How long a worker without a task watches before it sleeps: longer than the gap between two
 // rounds of a time step. A waiting caller watches longer, through a round of a time step on a
 // grid of some hundred thousand nodes: waking it through the kernel costs tens of microseconds
-// on a virtual machine, once per round.
+// on a virtual machine, once per round. Not when the pool has a thread for every processor:
+// then a watching caller would take a processor from a worker.
 constexpr std::chrono::microseconds kWorkerWatchTime{100};
 constexpr std::chrono::microseconds kWaiterWatchTime{2000};
 
@@ -65,6 +66,8 @@ void sleepUntil(std::mutex& mutex, std::condition_variable& cv, std::atomic<int3
 ThreadPool::ThreadPool(int32_t threads)
 {
     const int32_t n = std::max(1, threads);
+    const unsigned processors = std::thread::hardware_concurrency();
+    m_waiterWatch = processors == 0 || unsigned(n) < processors ? kWaiterWatchTime : kWorkerWatchTime;
     m_threads.reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         m_threads.emplace_back([this, i] { work(i); });
@@ -123,7 +126,7 @@ bool ThreadPool::take(std::function<void()>& task)
 void ThreadPool::waitIdle()
 {
     const auto done = [this] { return m_unfinished.load(std::memory_order_seq_cst) == 0; };
-    if (!watch(kWaiterWatchTime, done))
+    if (!watch(m_waiterWatch, done))
         sleepUntil(m_sleepMutex, m_idle, m_sleepingWaiters, done);
 }
 
