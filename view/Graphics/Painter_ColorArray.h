@@ -63,6 +63,10 @@ public:
     QColor color(int index, bool count);
     QBrush* brush(int index, bool count);
     QBrush* brush(double value, bool* drawn);
+    // The colours that brush(value, drawn) gives n values, as opaque ARGB, counted in the histogram
+    // as it counts them; a value whose keep flag is false (keep may be null) is not counted and
+    // gets 0. False, with nothing written, for an empty table.
+    bool opaqueColors(const float* values, const bool* keep, int n, uint32_t* out);
     bool prepPainter(QPainter* painter, double value, bool clampOutside);
     bool prepOpenGL(double value, bool clampOutside, float alpha);
     void prepBrushes();
@@ -95,11 +99,27 @@ public:
 
 private:
     int clampIndex(int index) const;
-    int indexOf(double value) const;
+    // Defined here so that the per-cell loops inline it.
+    int indexOf(double value) const { return indexOf(value, m_Scale, m_Offset, m_MaxIndex); }
+    static int indexOf(double value, double scale, double offset, int maxIndex)
+    {
+        // Clamped in double first: a value far outside the range must not overflow the int. Below
+        // 0 (or NaN) truncation toward zero gives 0 as well; the int conversion truncates the rest.
+        const double d = value * scale + offset;
+        if (!(d >= 0))
+            return 0;
+        if (d >= maxIndex)
+            return maxIndex > 0 ? maxIndex : 0;
+        return static_cast<int>(d);
+    }
     void ensureBrushes();
     void ensureHistogram();
     void finishTable();
     void band(int from, int to, const QColor& first, const QColor& last);
+
+    // The brushes' colours as opaque ARGB, and the tallies of one call, for opaqueColors.
+    std::vector<uint32_t> m_OpaqueColors;
+    std::vector<int32_t> m_OpaqueTally;
 };
 
 } // namespace Velmora
