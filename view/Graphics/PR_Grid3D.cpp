@@ -276,33 +276,19 @@ void PR_Grid3D::renderDense(QPainter& painter, const Viewport2D& viewport, Paint
     const auto binColours = [&](bool across) {
         m_binColours.resize(binCount);
         uint32_t* colours = m_binColours.data();
-        constexpr int Tile = 16; // inlines turned at a time
-        if (across)
-            m_binTile.resize(static_cast<size_t>(Tile) * static_cast<size_t>(nc));
-        const int step = across ? Tile : 1;
-        for (int i0 = 0; i0 < ni; i0 += step) {
-            const int i1 = std::min(ni, i0 + step);
-            for (int i = i0; i < i1; ++i) {
-                uint32_t* out = across ? m_binTile.data() + static_cast<size_t>(i - i0) * nc
-                                       : colours + static_cast<size_t>(i) * nc;
-                const bool* keep = nullptr;
-                int n = nc;
-                if (mask) {
-                    keep = i < mask->m_length1 ? mask->m_data[i] : nullptr;
-                    n = keep ? std::min(nc, mask->m_length2) : 0;
-                }
-                if (n > 0 && !colors.opaqueColors(array.m_data[i], keep, n, out))
-                    n = 0; // an empty colour table: nothing is drawn
-                std::fill(out + n, out + nc, 0u);
+        for (int i = 0; i < ni; ++i) {
+            uint32_t* out = across ? colours + i : colours + static_cast<size_t>(i) * nc;
+            const size_t stride = across ? static_cast<size_t>(ni) : 1;
+            const bool* keep = nullptr;
+            int n = nc;
+            if (mask) {
+                keep = i < mask->m_length1 ? mask->m_data[i] : nullptr;
+                n = keep ? std::min(nc, mask->m_length2) : 0;
             }
-            if (!across)
-                continue;
-            const uint32_t* tile = m_binTile.data();
-            for (int j = 0; j < nc; ++j) {
-                uint32_t* out = colours + static_cast<size_t>(j) * ni + i0;
-                for (int k = 0; k < i1 - i0; ++k)
-                    out[k] = tile[static_cast<size_t>(k) * nc + j];
-            }
+            if (n > 0 && !colors.opaqueColors(array.m_data[i], keep, n, out, stride))
+                n = 0; // an empty colour table: nothing is drawn
+            for (int j = n; j < nc; ++j)
+                out[static_cast<size_t>(j) * stride] = 0;
         }
     };
     if (X1 <= X0 || Y1 <= Y0) {
@@ -393,6 +379,7 @@ void PR_Grid3D::renderDense(QPainter& painter, const Viewport2D& viewport, Paint
     // Each row whole at once: its cells, and where it has none what lies under them (the vertical
     // runs through the row and its horizontal runs) or nothing.
     std::vector<uint32_t> background(static_cast<size_t>(w), 0u);
+    std::vector<uint32_t> wholeLine; // made when first needed
     for (int v = 0; v < h; ++v) {
         for (; starting < vertical.size() && vertical[starting].lo <= v; ++starting)
             if (columnRuns[vertical[starting].at]++ == 0)
@@ -402,11 +389,21 @@ void PR_Grid3D::renderDense(QPainter& painter, const Viewport2D& viewport, Paint
                 under[ending[ended].at] = 0;
         const uint32_t* below = under.data();
         if (across < horizontal.size() && horizontal[across].at == v) {
-            std::copy(under.begin(), under.end(), background.begin());
+            const size_t first = across;
+            bool whole = false; // a run across the whole row, as where the grid is wider than the plot
             for (; across < horizontal.size() && horizontal[across].at == v; ++across)
-                std::fill(background.begin() + horizontal[across].lo, background.begin() + horizontal[across].hi + 1,
-                          lineColour);
-            below = background.data();
+                whole = whole || (horizontal[across].lo == 0 && horizontal[across].hi == w - 1);
+            if (whole) {
+                if (wholeLine.empty())
+                    wholeLine.assign(static_cast<size_t>(w), lineColour);
+                below = wholeLine.data();
+            } else {
+                std::copy(under.begin(), under.end(), background.begin());
+                for (size_t k = first; k < across; ++k)
+                    std::fill(background.begin() + horizontal[k].lo, background.begin() + horizontal[k].hi + 1,
+                              lineColour);
+                below = background.data();
+            }
         }
         auto* row = reinterpret_cast<uint32_t*>(bits + v * stride);
         if (inlineByColumn || inlineByRow) {

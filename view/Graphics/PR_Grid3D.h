@@ -64,7 +64,6 @@ private:
                      const Array_Float_2D& array, const Array_Bool_2D* mask, const std::vector<QLine>& lines);
     // Kept between repaints: a dense grid's bin colours and picture are rebuilt in place.
     std::vector<uint32_t> m_binColours;
-    std::vector<uint32_t> m_binTile;
     QImage m_denseImage;
 };
 

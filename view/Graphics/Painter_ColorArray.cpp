@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -369,7 +370,7 @@ QBrush* Painter_ColorArray::brush(double value, bool* drawn)
     return &m_Brushes[index];
 }
 
-bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int n, uint32_t* out)
+bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride)
 {
     ensureBrushes();
     if (m_Brushes.empty())
@@ -406,25 +407,28 @@ bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int
         // Four values at a time, in the same double arithmetic as one by one.
         const __m128d scaleV = _mm_set1_pd(scale), offsetV = _mm_set1_pd(offset), zero = _mm_setzero_pd();
         const __m128d lastV = _mm_set1_pd(last), lastClampedV = _mm_set1_pd(lastClamped);
-        const __m128d lowestV = _mm_set1_pd(lowest), highestV = _mm_set1_pd(highest);
+        // The range as floats that compare with a float value as the doubles do: the least float
+        // not below the lowest value, the greatest not above the highest.
+        float lowestF = static_cast<float>(lowest), highestF = static_cast<float>(highest);
+        if (double(lowestF) < lowest)
+            lowestF = std::nextafter(lowestF, std::numeric_limits<float>::infinity());
+        if (double(highestF) > highest)
+            highestF = std::nextafter(highestF, -std::numeric_limits<float>::infinity());
+        const __m128 lowestV = _mm_set1_ps(lowestF), highestV = _mm_set1_ps(highestF);
         const __m128i extra = _mm_set1_epi32(colours), zeroI = _mm_setzero_si128();
-        const auto index2 = [&](__m128d value, __m128i* inRange) {
+        const auto index2 = [&](__m128d value) {
             const __m128d d = _mm_add_pd(_mm_mul_pd(value, scaleV), offsetV);
             const __m128d low = _mm_and_pd(_mm_cmpge_pd(d, zero), d); // NaN and below 0 to 0
             const __m128d below = _mm_cmplt_pd(low, lastV);
             const __m128d clamped = _mm_or_pd(_mm_and_pd(below, low), _mm_andnot_pd(below, lastClampedV));
-            *inRange = _mm_castpd_si128(_mm_and_pd(_mm_cmpge_pd(value, lowestV), _mm_cmple_pd(value, highestV)));
             return _mm_cvttpd_epi32(clamped); // in the low two lanes
         };
         for (int k = 0; k < Chunk; k += 4) {
             const __m128 four = _mm_loadu_ps(v + k);
-            __m128i inLow, inHigh;
-            const __m128i low = index2(_mm_cvtps_pd(four), &inLow);
-            const __m128i high = index2(_mm_cvtps_pd(_mm_movehl_ps(four, four)), &inHigh);
-            const __m128i index = _mm_unpacklo_epi64(low, high);
-            // The 64-bit masks to 32-bit lanes, in order.
-            const __m128i inRange = _mm_castps_si128(
-                _mm_shuffle_ps(_mm_castsi128_ps(inLow), _mm_castsi128_ps(inHigh), _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m128i index = _mm_unpacklo_epi64(index2(_mm_cvtps_pd(four)),
+                                                     index2(_mm_cvtps_pd(_mm_movehl_ps(four, four))));
+            const __m128i inRange =
+                _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(four, lowestV), _mm_cmple_ps(four, highestV)));
             __m128i shown = _mm_set1_epi32(-1);
             if (kept) {
                 int bytes;
@@ -470,9 +474,9 @@ bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int
             for (int k = 0; k < m; ++k)
                 if (countIndex[k] != colours && dead(double(v[k])))
                     countIndex[k] = colours;
-        uint32_t* o = out + k0;
+        uint32_t* o = out + static_cast<size_t>(k0) * stride;
         for (int k = 0; k < m; ++k) {
-            o[k] = table[colourIndex[k]];
+            o[static_cast<size_t>(k) * stride] = table[colourIndex[k]];
             tally[4 * countIndex[k] + (k & 3)] += 1;
         }
     }

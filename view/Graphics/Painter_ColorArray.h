@@ -65,8 +65,8 @@ public:
     QBrush* brush(double value, bool* drawn);
     // The colours that brush(value, drawn) gives n values, as opaque ARGB, counted in the histogram
     // as it counts them; a value whose keep flag is false (keep may be null) is not counted and
-    // gets 0. False, with nothing written, for an empty table.
-    bool opaqueColors(const float* values, const bool* keep, int n, uint32_t* out);
+    // gets 0. Value k goes to out[k × stride]. False, with nothing written, for an empty table.
+    bool opaqueColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride = 1);
     bool prepPainter(QPainter* painter, double value, bool clampOutside);
     bool prepOpenGL(double value, bool clampOutside, float alpha);
     void prepBrushes();
