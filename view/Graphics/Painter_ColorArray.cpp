@@ -319,6 +319,18 @@ int Painter_ColorArray::clampIndex(int index) const
     return std::max(0, std::min(index, m_MaxIndex));
 }
 
+int Painter_ColorArray::indexOf(double value) const
+{
+    // Clamped in double first: a value far outside the range must not overflow the int. Below 0
+    // (or NaN) truncation toward zero gives 0 as well; the int conversion truncates the rest.
+    const double d = value * m_Scale + m_Offset;
+    if (!(d >= 0))
+        return 0;
+    if (d >= m_MaxIndex)
+        return std::max(0, m_MaxIndex);
+    return static_cast<int>(d);
+}
+
 void Painter_ColorArray::ensureBrushes()
 {
     if (m_BrushesDirty || m_Brushes.size() != m_Colors.size())
@@ -370,6 +382,26 @@ QBrush* Painter_ColorArray::brush(double value, bool* drawn)
     return &m_Brushes[index];
 }
 
+namespace {
+
+#ifdef __SSE2__
+// The least float not below d: a float value is at least d exactly when it is at least this.
+float leastFloatFrom(double d)
+{
+    constexpr float most = std::numeric_limits<float>::max(), infinity = std::numeric_limits<float>::infinity();
+    if (std::isnan(d))
+        return std::numeric_limits<float>::quiet_NaN();
+    if (d > most)
+        return infinity;
+    if (d < -most)
+        return std::isinf(d) ? -infinity : -most;
+    const float f = static_cast<float>(d);
+    return double(f) < d ? std::nextafter(f, infinity) : f;
+}
+#endif
+
+} // namespace
+
 bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride)
 {
     ensureBrushes();
@@ -398,6 +430,10 @@ bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int
     // values to an instruction; the lookups and counts then go one by one, over chunks that stay
     // in the cache. A value not kept takes the extra colour, one not counted the extra tally.
     const double last = maxIndex, lastClamped = maxIndex > 0 ? maxIndex : 0;
+#ifdef __SSE2__
+    // The range as floats that compare with a float value as the doubles do.
+    const float lowestF = leastFloatFrom(lowest), highestF = -leastFloatFrom(-highest);
+#endif
     constexpr int Chunk = 256;
     int colourIndex[Chunk], countIndex[Chunk];
     float paddedValues[Chunk];
@@ -407,13 +443,6 @@ bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int
         // Four values at a time, in the same double arithmetic as one by one.
         const __m128d scaleV = _mm_set1_pd(scale), offsetV = _mm_set1_pd(offset), zero = _mm_setzero_pd();
         const __m128d lastV = _mm_set1_pd(last), lastClampedV = _mm_set1_pd(lastClamped);
-        // The range as floats that compare with a float value as the doubles do: the least float
-        // not below the lowest value, the greatest not above the highest.
-        float lowestF = static_cast<float>(lowest), highestF = static_cast<float>(highest);
-        if (double(lowestF) < lowest)
-            lowestF = std::nextafter(lowestF, std::numeric_limits<float>::infinity());
-        if (double(highestF) > highest)
-            highestF = std::nextafter(highestF, -std::numeric_limits<float>::infinity());
         const __m128 lowestV = _mm_set1_ps(lowestF), highestV = _mm_set1_ps(highestF);
         const __m128i extra = _mm_set1_epi32(colours), zeroI = _mm_setzero_si128();
         const auto index2 = [&](__m128d value) {

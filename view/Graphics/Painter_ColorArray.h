@@ -99,19 +99,7 @@ public:
 
 private:
     int clampIndex(int index) const;
-    // Defined here so that the per-cell loops inline it.
-    int indexOf(double value) const { return indexOf(value, m_Scale, m_Offset, m_MaxIndex); }
-    static int indexOf(double value, double scale, double offset, int maxIndex)
-    {
-        // Clamped in double first: a value far outside the range must not overflow the int. Below
-        // 0 (or NaN) truncation toward zero gives 0 as well; the int conversion truncates the rest.
-        const double d = value * scale + offset;
-        if (!(d >= 0))
-            return 0;
-        if (d >= maxIndex)
-            return maxIndex > 0 ? maxIndex : 0;
-        return static_cast<int>(d);
-    }
+    int indexOf(double value) const;
     void ensureBrushes();
     void ensureHistogram();
     void finishTable();

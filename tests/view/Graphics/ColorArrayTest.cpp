@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -128,7 +129,7 @@ TEST(Painter_ColorArray, OpaqueColoursAreTheBrushesColoursCountedAlike)
         bool dead;
     };
     for (const Case& c : {Case{0, 10, false}, Case{0.1, 9.9, false}, Case{1500.00001, 2499.99999, true},
-                          Case{-3, 3, true}}) {
+                          Case{-3, 3, true}, Case{-1e300, 1e300, false}, Case{2, 2, false}}) {
         auto fast = tenColours();
         auto slow = tenColours();
         for (auto& a : {fast, slow}) {
@@ -137,15 +138,17 @@ TEST(Painter_ColorArray, OpaqueColoursAreTheBrushesColoursCountedAlike)
                 a->addDeadZone((c.min + c.max) / 2 + 1, (c.min + c.max) / 2 - 1);
             a->histogram_clear("", false);
         }
+        // As floats, kept within the float range.
+        const auto toFloat = [](double x) { return float(std::clamp(x, -3e38, 3e38)); };
         std::vector<float> values;
         for (const double end : {c.min, c.max}) {
-            const float e = float(end);
+            const float e = toFloat(end);
             values.insert(values.end(), {e, std::nextafter(e, 1e30f), std::nextafter(e, -1e30f)});
         }
         const float inf = std::numeric_limits<float>::infinity();
         values.insert(values.end(), {std::nanf(""), inf, -inf, 1e30f, -1e30f, 0.0f, -0.0f});
         for (int k = int(values.size()); k < 603; ++k)
-            values.push_back(float(c.min + (c.max - c.min) * (k - 300) / 200.0));
+            values.push_back(toFloat(c.min + (c.max - c.min) * (k - 300) / 200.0));
         const int n = int(values.size());
         std::unique_ptr<bool[]> keep(new bool[size_t(n)]);
         for (int k = 0; k < n; ++k)
