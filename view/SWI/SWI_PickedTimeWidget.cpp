@@ -18,15 +18,8 @@ SWI_PickedTimeWidget::SWI_PickedTimeWidget(std::shared_ptr<Program_Merge> merge,
 {
     m_constructing = true;
     auto* left = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
-    left->addLabel("Select frequency", 0, Qt::AlignCenter);
-    m_frequencies = left->addComboStringList(0, this, SLOT(reload_plot()));
-    left->addPushButton("Prior frequency", 0, this, SLOT(prior_freq()));
-    left->addPushButton("Next frequency", 0, this, SLOT(next_freq()));
-    left->addLabel("Select mode", 0, Qt::AlignCenter);
-    m_modes = left->addComboStringList(10, this, SLOT(reload_plot()));
-    std::vector<std::string> modes{"Mode 0", "Mode 1 ", "Mode 2 ", "Mode 3 "};
-    m_modes->insertList(modes);
-    left->addPushButton("Reload", 0, this, SLOT(reload_plot()));
+    m_frequencies = SWI_WindowTools::addFrequencyChoice(left, this);
+    m_modes = SWI_WindowTools::addModeChoice(left, this);
     left->addSpacing(30);
     left->addLabel("Mouse action", 0, Qt::AlignCenter);
     m_selectLocation = left->addRadioButton("Select location", 10, nullptr, nullptr);

@@ -149,6 +149,25 @@ std::vector<std::string> frequencyTexts(const SWI_Math& workspace)
     return texts;
 }
 
+ComboStringList* addFrequencyChoice(BoxLayoutWidget* column, QObject* receiver)
+{
+    column->addLabel("Select frequency", 0, Qt::AlignCenter);
+    ComboStringList* frequencies = column->addComboStringList(0, receiver, SLOT(reload_plot()));
+    column->addPushButton("Prior frequency", 0, receiver, SLOT(prior_freq()));
+    column->addPushButton("Next frequency", 0, receiver, SLOT(next_freq()));
+    return frequencies;
+}
+
+ComboStringList* addModeChoice(BoxLayoutWidget* column, QObject* receiver)
+{
+    column->addLabel("Select mode", 0, Qt::AlignCenter);
+    ComboStringList* modes = column->addComboStringList(10, receiver, SLOT(reload_plot()));
+    std::vector<std::string> names{"Mode 0", "Mode 1 ", "Mode 2 ", "Mode 3 "};
+    modes->insertList(names);
+    column->addPushButton("Reload", 0, receiver, SLOT(reload_plot()));
+    return modes;
+}
+
 bool stepFrequency(ComboStringList* frequencies, int step)
 {
     const int next = frequencies->currentIndex() + step;

@@ -73,6 +73,11 @@ void selectShotAt(SWI_Model& project, const MouseClickUIH& click);
 // The frequencies of the workspace's image as the picked-velocity maps list them: hundredths
 // kept, the rest cut off, written with "%f".
 std::vector<std::string> frequencyTexts(const SWI_Math& workspace);
+// The picked-velocity maps' left column: "Select frequency" with its list and the "Prior frequency"
+// and "Next frequency" buttons, driving the receiver's reload_plot(), prior_freq() and next_freq().
+ComboStringList* addFrequencyChoice(BoxLayoutWidget* column, QObject* receiver);
+// "Select mode" with the four modes and "Reload", both driving the receiver's reload_plot().
+ComboStringList* addModeChoice(BoxLayoutWidget* column, QObject* receiver);
 // With more than two frequencies listed, the current one moved by step when it stays in the
 // list; true when it moved.
 bool stepFrequency(ComboStringList* frequencies, int step);
