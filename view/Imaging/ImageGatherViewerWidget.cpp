@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/Trace.h"
 #include "Graphics/GatherDisplayWidget.h"
+#include "Graphics/GatherPlotBands.h"
 #include "Graphics/GatherPlot_HeaderWidget.h"
 #include "Graphics/GatherText_HeaderWidget.h"
 #include "Graphics/KeyClickUIH.h"
@@ -198,21 +199,10 @@ QWidget* ImageGatherViewerWidget::createMiddle()
 
     m_gatherPlot = new Painter_CompositeWidget(nullptr, false, true, 1000);
     top->addWidget(m_gatherPlot, 10);
-    for (int i = 0; i < 4; ++i) {
-        auto* band = new GatherPlot_HeaderWidget(60);
-        m_plotBands.push_back(band);
-        m_gatherPlot->addHeaderWidget(band);
-    }
-    for (int i = 1; i <= 5; ++i) {
-        auto* band = new GatherText_HeaderWidget(24);
-        band->setFadeColors(i % 2 == 1 ? QColor(200, 255, 255) : QColor(200, 255, 200), QColor(255, 255, 255));
-        m_textBands.push_back(band);
-        m_gatherPlot->addHeaderWidget(band);
-    }
-    for (const char* item : {"None", "1", "2", "3", "4"})
-        m_comboPlotHeaders->addItem(item);
-    for (const char* item : {"None", "1", "2", "3", "4", "5"})
-        m_comboTextHeaders->addItem(item);
+    m_plotBands = GatherPlotBands::addPlotBands(m_gatherPlot, 4);
+    m_textBands = GatherPlotBands::addTextBands(m_gatherPlot, 5);
+    GatherPlotBands::addCountItems(m_comboPlotHeaders, 4);
+    GatherPlotBands::addCountItems(m_comboTextHeaders, 5);
     m_comboPlotHeaders->setCurrentIndex(0);
     m_comboTextHeaders->setCurrentIndex(0);
 
@@ -466,10 +456,8 @@ void ImageGatherViewerWidget::load_seismic_display()
             m_gatherPlot->addRenderable_Overlay(lines, 1000);
         }
     }
-    for (auto* band : m_plotBands)
-        band->m_gather = m_working;
-    for (auto* band : m_textBands)
-        band->m_gather = m_working;
+    GatherPlotBands::setGather(m_plotBands, m_working);
+    GatherPlotBands::setGather(m_textBands, m_working);
 
     auto wiggles = PR_Wiggles::instance();
     wiggles->setEnsemble(m_working);
@@ -490,12 +478,8 @@ void ImageGatherViewerWidget::handleExtraCombo(int)
 {
     if (m_constructing)
         return;
-    const int plots = m_comboPlotHeaders->currentIndex();
-    const int texts = m_comboTextHeaders->currentIndex();
-    for (size_t i = 0; i < m_plotBands.size(); ++i)
-        m_plotBands[i]->setVisible(static_cast<int>(i) < plots);
-    for (size_t i = 0; i < m_textBands.size(); ++i)
-        m_textBands[i]->setVisible(static_cast<int>(i) < texts);
+    GatherPlotBands::showFirst(m_plotBands, m_comboPlotHeaders->currentIndex());
+    GatherPlotBands::showFirst(m_textBands, m_comboTextHeaders->currentIndex());
     m_gatherPlot->placeWidgets();
 }
 

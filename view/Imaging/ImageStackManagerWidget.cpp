@@ -2,6 +2,7 @@
 
 #include "Gather/Gather.h"
 #include "Graphics/GatherDisplayWidget.h"
+#include "Graphics/GatherPlotBands.h"
 #include "Graphics/GatherPlot_HeaderWidget.h"
 #include "Graphics/GatherText_HeaderWidget.h"
 #include "Graphics/KeyClickUIH.h"
@@ -206,17 +207,8 @@ QWidget* ImageStackManagerWidget::createSections()
     for (int kind : {ISMW_SeismicObjects::Inline, ISMW_SeismicObjects::Crossline}) {
         auto record = std::make_shared<ISMW_SeismicObjects>(kind);
         record->m_plot = new Painter_CompositeWidget(nullptr, true, false, kind == 0 ? 10000 : 10001);
-        for (int i = 0; i < 2; ++i) {
-            auto* band = new GatherPlot_HeaderWidget(60);
-            record->m_plotBands.push_back(band);
-            record->m_plot->addHeaderWidget(band);
-        }
-        for (int i = 1; i <= 5; ++i) {
-            auto* band = new GatherText_HeaderWidget(24);
-            band->setFadeColors(i % 2 == 1 ? QColor(200, 255, 255) : QColor(200, 255, 200), QColor(255, 255, 255));
-            record->m_textBands.push_back(band);
-            record->m_plot->addHeaderWidget(band);
-        }
+        record->m_plotBands = GatherPlotBands::addPlotBands(record->m_plot, 2);
+        record->m_textBands = GatherPlotBands::addTextBands(record->m_plot, 5);
         auto mover = std::make_shared<MouseMoveUIH>();
         if (kind == 0) {
             m_inlineSection = record;
@@ -230,10 +222,8 @@ QWidget* ImageStackManagerWidget::createSections()
         m_sections.push_back(record);
         splitter->addWidget(record->m_plot);
     }
-    for (const char* item : {"None", "1", "2"})
-        m_comboPlotHeaders->addItem(item);
-    for (const char* item : {"None", "1", "2", "3", "4", "5"})
-        m_comboTextHeaders->addItem(item);
+    GatherPlotBands::addCountItems(m_comboPlotHeaders, 2);
+    GatherPlotBands::addCountItems(m_comboTextHeaders, 5);
     m_comboPlotHeaders->setCurrentIndex(0);
     m_comboTextHeaders->setCurrentIndex(0);
     panel->addWidget(splitter, 10);
@@ -246,13 +236,9 @@ void ImageStackManagerWidget::handleExtraCombo(int)
 {
     if (m_busy)
         return;
-    const int plots = m_comboPlotHeaders->currentIndex();
-    const int texts = m_comboTextHeaders->currentIndex();
     for (const auto& s : m_sections) {
-        for (size_t i = 0; i < s->m_plotBands.size(); ++i)
-            s->m_plotBands[i]->setVisible(static_cast<int>(i) < plots);
-        for (size_t i = 0; i < s->m_textBands.size(); ++i)
-            s->m_textBands[i]->setVisible(static_cast<int>(i) < texts);
+        GatherPlotBands::showFirst(s->m_plotBands, m_comboPlotHeaders->currentIndex());
+        GatherPlotBands::showFirst(s->m_textBands, m_comboTextHeaders->currentIndex());
         s->m_plot->placeWidgets();
     }
 }
@@ -420,10 +406,8 @@ void ImageStackManagerWidget::load_seismic(ISMW_SeismicObjects& section, std::sh
         plot->unzoom();
         return;
     }
-    for (auto* band : section.m_plotBands)
-        band->m_gather = gather;
-    for (auto* band : section.m_textBands)
-        band->m_gather = gather;
+    GatherPlotBands::setGather(section.m_plotBands, gather);
+    GatherPlotBands::setGather(section.m_textBands, gather);
     auto wiggles = PR_Wiggles::instance();
     wiggles->setEnsemble(gather);
     m_display->prepPR(wiggles);

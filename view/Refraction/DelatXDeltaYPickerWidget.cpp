@@ -4,6 +4,7 @@
 #include "Gather/Tools_Gather.h"
 #include "Graphics/GatherBackgroundWidget.h"
 #include "Graphics/GatherDisplayWidget.h"
+#include "Graphics/GatherPlotBands.h"
 #include "Graphics/GatherPlot_HeaderWidget.h"
 #include "Graphics/GatherText_HeaderWidget.h"
 #include "Graphics/KeyClickUIH.h"
@@ -289,28 +290,8 @@ QWidget* DelatXDeltaYPickerWidget::createRight()
 
 void DelatXDeltaYPickerWidget::prepPlotCombo()
 {
-    m_headerPlotCombo->addItems({"None", "1", "2"});
-    for (int k = 0; k < 2; ++k) {
-        auto* band = new GatherPlot_HeaderWidget(60);
-        m_gatherPlot->addHeaderWidget(band);
-        m_headerPlots.push_back(band);
-    }
-    m_headerPlotCombo->setCurrentIndex(1);
-    m_footerPlotCombo->addItems({"None", "1", "2"});
-    for (int k = 0; k < 2; ++k) {
-        auto* band = new GatherPlot_HeaderWidget(60);
-        m_gatherPlot->addFooterWidget(band);
-        m_footerPlots.push_back(band);
-    }
-    m_footerPlotCombo->setCurrentIndex(0);
-    m_headerTextCombo->addItems({"None", "1", "2", "3", "4", "5"});
-    for (int k = 1; k <= 5; ++k) {
-        auto* band = new GatherText_HeaderWidget(24);
-        band->setFadeColors(k % 2 ? QColor(200, 255, 255) : QColor(200, 255, 200), QColor(255, 255, 255));
-        m_gatherPlot->addHeaderWidget(band);
-        m_headerTexts.push_back(band);
-    }
-    m_headerTextCombo->setCurrentIndex(3);
+    GatherPlotBands::addPickerBands(m_gatherPlot, m_headerPlotCombo, m_footerPlotCombo, m_headerTextCombo, m_headerPlots,
+                                    m_footerPlots, m_headerTexts);
     for (QComboBox* combo : {m_headerPlotCombo, m_footerPlotCombo, m_headerTextCombo})
         connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
                 &DelatXDeltaYPickerWidget::handleExtraCombo);
@@ -320,13 +301,9 @@ void DelatXDeltaYPickerWidget::handleExtraCombo(int)
 {
     if (m_loading)
         return;
-    auto show = [](auto& bands, QComboBox* combo) {
-        for (size_t k = 0; k < bands.size(); ++k)
-            bands[k]->setVisible(int(k) + 1 <= combo->currentIndex());
-    };
-    show(m_headerPlots, m_headerPlotCombo);
-    show(m_footerPlots, m_footerPlotCombo);
-    show(m_headerTexts, m_headerTextCombo);
+    GatherPlotBands::showFirst(m_headerPlots, m_headerPlotCombo->currentIndex());
+    GatherPlotBands::showFirst(m_footerPlots, m_footerPlotCombo->currentIndex());
+    GatherPlotBands::showFirst(m_headerTexts, m_headerTextCombo->currentIndex());
     m_gatherPlot->placeWidgets();
 }
 
@@ -522,12 +499,9 @@ void DelatXDeltaYPickerWidget::loadPlot()
         m_gatherPlot->unzoom();
         return;
     }
-    for (auto* band : m_headerPlots)
-        band->m_gather = m_processedGather;
-    for (auto* band : m_footerPlots)
-        band->m_gather = m_processedGather;
-    for (auto* band : m_headerTexts)
-        band->m_gather = m_processedGather;
+    GatherPlotBands::setGather(m_headerPlots, m_processedGather);
+    GatherPlotBands::setGather(m_footerPlots, m_processedGather);
+    GatherPlotBands::setGather(m_headerTexts, m_processedGather);
     computePickQC();
     m_wiggles->setEnsemble(m_processedGather);
     if (m_merge) {

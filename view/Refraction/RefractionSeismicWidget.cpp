@@ -8,6 +8,7 @@
 #include "Graphics/GatherDisplayWidget.h"
 #include "Graphics/GatherGroupingWidget.h"
 #include "Graphics/GatherNavigationWidget.h"
+#include "Graphics/GatherPlotBands.h"
 #include "Graphics/GatherPlot_HeaderWidget.h"
 #include "Graphics/GatherText_HeaderWidget.h"
 #include "Graphics/KeyClickUIH.h"
@@ -220,32 +221,8 @@ QWidget* RefractionSeismicWidget::createMiddle()
         plotCapper->ImageName = "PICKERGATHER_";
     }
 
-    // Header and footer bands: two plot bands above, two below, each counted by its combo.
-    auto plotBands = [this](QComboBox* combo, std::vector<GatherPlot_HeaderWidget*>& bands, bool header) {
-        combo->addItem("None");
-        for (int k = 1; k <= 2; ++k) {
-            auto* band = new GatherPlot_HeaderWidget(60);
-            bands.push_back(band);
-            if (header)
-                m_gatherPlot->addHeaderWidget(band);
-            else
-                m_gatherPlot->addFooterWidget(band);
-            combo->addItem(QString::number(k));
-        }
-    };
-    plotBands(m_headerPlotCombo, m_headerPlots, true);
-    m_headerPlotCombo->setCurrentIndex(1);
-    plotBands(m_footerPlotCombo, m_footerPlots, false);
-    m_footerPlotCombo->setCurrentIndex(0);
-    m_headerTextCombo->addItem("None");
-    for (int k = 1; k <= 5; ++k) {
-        auto* band = new GatherText_HeaderWidget(24);
-        band->setFadeColors(k % 2 ? QColor(200, 255, 255) : QColor(200, 255, 200), QColor(255, 255, 255));
-        m_headerTexts.push_back(band);
-        m_gatherPlot->addHeaderWidget(band);
-        m_headerTextCombo->addItem(QString::number(k));
-    }
-    m_headerTextCombo->setCurrentIndex(3);
+    GatherPlotBands::addPickerBands(m_gatherPlot, m_headerPlotCombo, m_footerPlotCombo, m_headerTextCombo, m_headerPlots,
+                                    m_footerPlots, m_headerTexts);
     for (QComboBox* combo : {m_headerPlotCombo, m_footerPlotCombo, m_headerTextCombo})
         connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(handleExtraCombo(int)));
 
@@ -313,13 +290,9 @@ void RefractionSeismicWidget::handleExtraCombo(int)
 {
     if (m_loading)
         return;
-    auto show = [](auto& bands, QComboBox* combo) {
-        for (size_t k = 0; k < bands.size(); ++k)
-            bands[k]->setVisible(static_cast<int>(k) + 1 <= combo->currentIndex());
-    };
-    show(m_headerPlots, m_headerPlotCombo);
-    show(m_footerPlots, m_footerPlotCombo);
-    show(m_headerTexts, m_headerTextCombo);
+    GatherPlotBands::showFirst(m_headerPlots, m_headerPlotCombo->currentIndex());
+    GatherPlotBands::showFirst(m_footerPlots, m_footerPlotCombo->currentIndex());
+    GatherPlotBands::showFirst(m_headerTexts, m_headerTextCombo->currentIndex());
     m_gatherPlot->placeWidgets();
 }
 
@@ -473,8 +446,7 @@ void RefractionSeismicWidget::loadPlot()
         return;
     }
     markPlotBands();
-    for (auto* band : m_headerTexts)
-        band->m_gather = m_gather;
+    GatherPlotBands::setGather(m_headerTexts, m_gather);
     computePickQC();
 
     m_wiggles->setEnsemble(m_gather);
