@@ -206,18 +206,13 @@ void ImageGatherViewerWidget::handle_seismic_event(bool, double, double depth)
 
 void ImageGatherViewerWidget::reload_velocity_fields()
 {
-    if (!m_project)
-        return;
-    auto names = m_project->velocity_list();
-    m_comboVelocity->insertList(names);
-    handle_velocity_field();
+    if (listVelocities(m_comboVelocity))
+        handle_velocity_field();
 }
 
 void ImageGatherViewerWidget::handle_velocity_field()
 {
-    if (!m_project || m_comboVelocity->count() == 0)
-        return;
-    auto velocity = m_project->velocity(m_comboVelocity->currentText().toStdString());
+    auto velocity = chosenVelocity(m_comboVelocity);
     // A volume that has lost its store is no volume: the earlier set-up stays.
     if (!velocity)
         return;

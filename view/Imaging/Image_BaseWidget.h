@@ -11,6 +11,8 @@
 
 namespace Velmora {
 
+class ComboStringList;
+class Image_Velocity_Manager;
 class Project_Image;
 
 class Image_BaseWidget : public QSplitter {
@@ -28,6 +30,13 @@ public:
 public slots:
     void handle_mouse_move_world(double x, double y);
     void handle_mouse_click_world(double x, double y);
+
+protected:
+    // The project's velocity fields listed in the combo; false (and the combo as it was) without
+    // a project.
+    bool listVelocities(ComboStringList* combo);
+    // The velocity field the combo names; none without a project, a name or the field's store.
+    std::shared_ptr<Image_Velocity_Manager> chosenVelocity(ComboStringList* combo);
 };
 
 } // namespace Velmora
