@@ -2,6 +2,7 @@
 
 #include "Imaging/Image_Velocity_Manager.h"
 #include "Imaging/Project_Image.h"
+#include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/ComboStringList.h"
 
@@ -47,6 +48,15 @@ std::shared_ptr<Image_Velocity_Manager> Image_BaseWidget::chosenVelocity(ComboSt
     if (!m_project || combo->count() == 0)
         return nullptr;
     return m_project->velocity(combo->currentText().toStdString());
+}
+
+std::shared_ptr<DataStore> Image_BaseWidget::jobStore(const std::string& className) const
+{
+    auto store = DataStore::instance();
+    store->value_put("ClassName", className);
+    store->value_put("QuandorPath", m_project->m_root);
+    store->value_put("Image_Name", m_project->m_name);
+    return store;
 }
 
 } // namespace Velmora

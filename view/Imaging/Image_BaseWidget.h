@@ -8,10 +8,12 @@
 #include <QSplitter>
 
 #include <memory>
+#include <string>
 
 namespace Velmora {
 
 class ComboStringList;
+class DataStore;
 class Image_Velocity_Manager;
 class Project_Image;
 
@@ -37,6 +39,9 @@ protected:
     bool listVelocities(ComboStringList* combo);
     // The velocity field the combo names; none without a project, a name or the field's store.
     std::shared_ptr<Image_Velocity_Manager> chosenVelocity(ComboStringList* combo);
+    // The execution data of a job on the project (which must be set): its class, the project's
+    // root and name.
+    std::shared_ptr<DataStore> jobStore(const std::string& className) const;
 };
 
 } // namespace Velmora
