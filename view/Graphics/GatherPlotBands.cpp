@@ -83,4 +83,15 @@ void addPickerBands(Painter_CompositeWidget* plot, QComboBox* headerPlotCombo, Q
     headerTextCombo->setCurrentIndex(3);
 }
 
+void showPickerBands(Painter_CompositeWidget* plot, const QComboBox* headerPlotCombo, const QComboBox* footerPlotCombo,
+                     const QComboBox* headerTextCombo, const std::vector<GatherPlot_HeaderWidget*>& headerPlots,
+                     const std::vector<GatherPlot_HeaderWidget*>& footerPlots,
+                     const std::vector<GatherText_HeaderWidget*>& headerTexts)
+{
+    showFirst(headerPlots, headerPlotCombo->currentIndex());
+    showFirst(footerPlots, footerPlotCombo->currentIndex());
+    showFirst(headerTexts, headerTextCombo->currentIndex());
+    plot->placeWidgets();
+}
+
 } // namespace Velmora::GatherPlotBands

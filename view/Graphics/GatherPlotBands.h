@@ -38,6 +38,11 @@ void addPickerBands(Painter_CompositeWidget* plot, QComboBox* headerPlotCombo, Q
                     QComboBox* headerTextCombo, std::vector<GatherPlot_HeaderWidget*>& headerPlots,
                     std::vector<GatherPlot_HeaderWidget*>& footerPlots,
                     std::vector<GatherText_HeaderWidget*>& headerTexts);
+// That set shown as its combos count, the plot laid out again.
+void showPickerBands(Painter_CompositeWidget* plot, const QComboBox* headerPlotCombo, const QComboBox* footerPlotCombo,
+                     const QComboBox* headerTextCombo, const std::vector<GatherPlot_HeaderWidget*>& headerPlots,
+                     const std::vector<GatherPlot_HeaderWidget*>& footerPlots,
+                     const std::vector<GatherText_HeaderWidget*>& headerTexts);
 
 } // namespace GatherPlotBands
 } // namespace Velmora

@@ -1,5 +1,6 @@
 #include "Refraction/RefractionSeismicWidget.h"
 #include "Refraction/PickerOptionsFile.h"
+#include "Refraction/PickerWindowParts.h"
 
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
@@ -20,7 +21,6 @@
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/Painter_CompositeWidget.h"
-#include "Graphics/Painter_ImageWrapper.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/PickerHotKeyWidget.h"
 #include "Graphics/PolyLineUIH.h"
@@ -31,7 +31,6 @@
 #include "Refraction/WindowCaptureButtons.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ChildProjectWidget.h"
 #include "Shared/ColorLabel.h"
@@ -59,15 +58,6 @@
 #include <iostream>
 
 namespace Velmora {
-
-namespace {
-
-QuandorFileSystem& files()
-{
-    return QuandorFileSystem::singleton();
-}
-
-} // namespace
 
 RefractionSeismicWidget::RefractionSeismicWidget(std::shared_ptr<Program_Merge> merge, const std::string& name,
                                                  int index, bool)
@@ -213,13 +203,8 @@ QWidget* RefractionSeismicWidget::createMiddle()
     middle->addWidget(m_gatherPlot, 10);
     m_gatherPlot->placeWidgets();
 
-    if (m_merge) {
-        screenCapper()->OutputDirectory = m_merge->path_sub("ScreenCaps");
-        screenCapper()->ImageName = "PICKER_";
-        auto plotCapper = m_gatherPlot->screenCapper();
-        plotCapper->OutputDirectory = m_merge->path_sub("ScreenCaps");
-        plotCapper->ImageName = "PICKERGATHER_";
-    }
+    if (m_merge)
+        PickerWindowParts::nameCaptures(*m_merge, *screenCapper(), "PICKER_", m_gatherPlot, "PICKERGATHER_");
 
     GatherPlotBands::addPickerBands(m_gatherPlot, m_headerPlotCombo, m_footerPlotCombo, m_headerTextCombo, m_headerPlots,
                                     m_footerPlots, m_headerTexts);
@@ -252,19 +237,12 @@ QWidget* RefractionSeismicWidget::createRight()
     flow->addPushButton("Launch batch - run on local machine", 0, this, SLOT(launchBatch()));
     flow->addPushButton("Launch batch - run on cluster using MPI", 0, this, SLOT(launchBatch_MPI()));
     flow->addPushButton("Export SEG-Y", 0, this, SLOT(exportSegy()));
-    m_streamEditor = new StreamEditorWidget();
-    flow->addWidget(m_streamEditor, 10);
-    m_streamEditor->m_sharedData->m_merge = m_merge;
-    if (m_merge)
-        m_streamEditor->setFileName(m_merge->path_sub("Streams") + "/Picker_" + std::to_string(m_index) + ".stream");
+    m_streamEditor = PickerWindowParts::addStreamEditor(flow, m_merge, "Picker_" + std::to_string(m_index));
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &RefractionSeismicWidget::handleStream);
     m_rightTabs->addTab(flow, QIcon(":Images/61.png"), "");
 
-    auto* keys = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
-    m_hotKeys = new PickerHotKeyWidget(m_merge);
-    keys->addWidget(m_hotKeys, 10);
+    m_hotKeys = PickerWindowParts::addHotKeysTab(m_rightTabs, m_merge);
     connect(m_hotKeys, &PickerHotKeyWidget::hotKeysChanged, this, &RefractionSeismicWidget::prepareUIH);
-    m_rightTabs->addTab(keys, QIcon(":Images/Pointer.png"), "");
 
     m_frequencyWidget = new FrequencyWidget(nullptr);
     m_rightTabs->addTab(m_frequencyWidget, QIcon(":Images/24x24_blkwht_attributes.png"), "");
@@ -290,10 +268,8 @@ void RefractionSeismicWidget::handleExtraCombo(int)
 {
     if (m_loading)
         return;
-    GatherPlotBands::showFirst(m_headerPlots, m_headerPlotCombo->currentIndex());
-    GatherPlotBands::showFirst(m_footerPlots, m_footerPlotCombo->currentIndex());
-    GatherPlotBands::showFirst(m_headerTexts, m_headerTextCombo->currentIndex());
-    m_gatherPlot->placeWidgets();
+    GatherPlotBands::showPickerBands(m_gatherPlot, m_headerPlotCombo, m_footerPlotCombo, m_headerTextCombo, m_headerPlots,
+                                     m_footerPlots, m_headerTexts);
 }
 
 // ---- navigation ---------------------------------------------------------------------------------
@@ -405,12 +381,8 @@ void RefractionSeismicWidget::handleDisplay()
 
 void RefractionSeismicWidget::processGather()
 {
-    m_gather = nullptr;
-    if (m_groupGather) {
-        // The run marks again the pick columns it writes; the pick display shows those.
-        m_streamEditor->m_sharedData->pickColumns_clear();
-        m_gather = m_streamEditor->m_sequence->processGather(m_groupGather->clone());
-    }
+    // The run marks again the pick columns it writes; the pick display shows those.
+    m_gather = PickerWindowParts::runStream(m_streamEditor, m_groupGather);
     if (!m_gather) {
         loadPlot();
         return;
@@ -437,10 +409,7 @@ void RefractionSeismicWidget::processGather()
 
 void RefractionSeismicWidget::loadPlot()
 {
-    m_map->m_overlays.clear();
-    m_gatherPlot->m_painter->clearRenderables_Base();
-    m_gatherPlot->clearRenderables_Overlay();
-    m_gatherPlot->clearUIH();
+    PickerWindowParts::clearPlot(*m_map, m_gatherPlot);
     if (!m_gather) {
         m_gatherPlot->unzoom();
         return;
@@ -466,13 +435,7 @@ void RefractionSeismicWidget::loadPlot()
     spider->m_ensemble = m_gather;
     m_map->m_overlays.push_back(spider);
     m_map->overlays_add(true);
-
-    if (m_rescale) {
-        m_gatherPlot->setScaleMethod(2);
-        m_gatherPlot->unzoom();
-    } else {
-        repaintGather();
-    }
+    PickerWindowParts::rescaleOrRedraw(m_gatherPlot, m_rescale);
     m_frequencyWidget->m_gather = m_gather;
     m_frequencyWidget->m_trace.reset();
     m_frequencyWidget->m_nearestIndex = -9999;
@@ -503,8 +466,7 @@ void RefractionSeismicWidget::markPlotBands()
 
 void RefractionSeismicWidget::repaintGather()
 {
-    m_gatherPlot->m_painter->m_ImageWrapper->m_Dirty = true;
-    m_gatherPlot->m_painter->update();
+    PickerWindowParts::redraw(m_gatherPlot);
 }
 
 void RefractionSeismicWidget::handleJustPainted(Painter_CompositeWidget*)
@@ -514,8 +476,7 @@ void RefractionSeismicWidget::handleJustPainted(Painter_CompositeWidget*)
 
 void RefractionSeismicWidget::handle_trend_modified()
 {
-    auto stream = m_streamEditor->stream_STL();
-    if (stream && (stream->has_moveouttrend() || stream->has_moveouttrend_azimuth()))
+    if (PickerWindowParts::streamUsesTrend(m_streamEditor))
         handleStream();
 }
 
@@ -564,13 +525,10 @@ std::shared_ptr<DataStore> RefractionSeismicWidget::readOptionsFile()
 void RefractionSeismicWidget::options_import_from_storage()
 {
     m_options = readOptionsFile();
-    m_backgroundWidget->readOptionsFromStore(m_options->tree_get("m_backgroundWidget"));
-    m_pickDisplayWidget->readOptionsFromStore(m_options->tree_get("m_pickDisplayWidget"));
-    m_displayWidget->readOptionsFromStore(m_options->tree_get("m_displayWidget"));
+    PickerOptionsFile::readPanels(*m_options, m_backgroundWidget, m_pickDisplayWidget, m_displayWidget);
     m_navWidget->readOptionsFromStore(m_options->tree_get("m_navWidget"));
     m_groupWidget->readOptionsFromStore(m_options->tree_get("m_groupWidget"));
-    if (!m_optionsFile.empty())
-        files().dataStore_save(m_optionsFile, m_options);
+    PickerOptionsFile::write(m_optionsFile, m_options);
 }
 
 void RefractionSeismicWidget::options_save_to_storage()
@@ -579,13 +537,10 @@ void RefractionSeismicWidget::options_save_to_storage()
         options_import_from_storage();
         return;
     }
-    m_backgroundWidget->saveOptionsToStore(m_options->tree_get("m_backgroundWidget"));
-    m_pickDisplayWidget->saveOptionsToStore(m_options->tree_get("m_pickDisplayWidget"));
-    m_displayWidget->saveOptionsToStore(m_options->tree_get("m_displayWidget"));
+    PickerOptionsFile::savePanels(*m_options, m_backgroundWidget, m_pickDisplayWidget, m_displayWidget);
     m_navWidget->saveOptionsToStore(m_options->tree_get("m_navWidget"));
     m_groupWidget->saveOptionsToStore(m_options->tree_get("m_groupWidget"));
-    if (!m_optionsFile.empty())
-        files().dataStore_save(m_optionsFile, m_options);
+    PickerOptionsFile::write(m_optionsFile, m_options);
 }
 
 void RefractionSeismicWidget::handleTimer()
