@@ -337,7 +337,8 @@ std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, cons
         bool close = !(best > 1e-280 && best < 1e280);
         for (int i = c; i <= last && !close; ++i)
             close = i != p && std::norm(at(i, c)) >= best * (1 - 1e-10);
-        double biggest = std::abs(at(p, c));
+        // Not close: best is a normal number, so the largest magnitude is not zero.
+        double biggest = 1;
         if (close) {
             p = c;
             biggest = std::abs(at(c, c));
@@ -370,17 +371,27 @@ std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, cons
         const int end = extent[pc];
         for (int i = c + 1; i <= last; ++i) {
             const cd l = at(i, c);
-            for (int j = c + 1; j <= end; ++j)
-                at(i, j) -= at(c, j) * l;
+            // The product as the dense update forms it, without the recovery of infinities that
+            // std::complex adds (a value that is not finite hands the matrix to the dense form).
+            for (int j = c + 1; j <= end; ++j) {
+                const cd u = at(c, j);
+                cd& a = at(i, j);
+                a = cd(a.real() - (u.real() * l.real() - u.imag() * l.imag()),
+                       a.imag() - (u.real() * l.imag() + u.imag() * l.real()));
+            }
             auto& e = extent[static_cast<size_t>(i)];
             e = std::max(e, end);
         }
     }
     // The dense form also multiplies the zeros outside the band, which turns an infinite factor
     // into NaN: where any value went infinite or NaN, it decides.
-    for (int i = 0; i < size * BandWidth; ++i)
-        if (!finite(band[i]))
-            return denseDeterminant(w, terms, k, thickness, n, scaled);
+    // x · 0 is NaN for x infinite or NaN and ±0 otherwise, so the sum is NaN exactly when one is.
+    const double* parts = reinterpret_cast<const double*>(band);
+    double probe = 0;
+    for (int i = 0; i < 2 * size * BandWidth; ++i)
+        probe += parts[i] * 0.0;
+    if (std::isnan(probe))
+        return denseDeterminant(w, terms, k, thickness, n, scaled);
     cd product = at(0, 0);
     for (int i = 1; i < size; ++i)
         product = product * at(i, i);
