@@ -13,7 +13,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -534,9 +536,21 @@ void swi_forward_computation::compute_dispersion_curves(
     // The detail lines follow the wavelengths' order: one thread writes them.
     const int32_t threads = m_option2 ? 1 : std::clamp(m_threads, 1, std::max(W, 1));
     std::atomic<int32_t> next{0};
+    std::exception_ptr failure; // a helper's, handed to the caller as one thread would throw it
+    std::mutex failureMutex;
     const auto work = [&](Workspace& w) {
         for (int32_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < W;)
             scanWavelength(w, i);
+    };
+    const auto help = [&](Workspace& w) {
+        try {
+            work(w);
+        } catch (...) {
+            next.store(W, std::memory_order_relaxed);
+            const std::lock_guard<std::mutex> lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+        }
     };
     {
         std::vector<Workspace> spaces(static_cast<size_t>(threads - 1));
@@ -544,15 +558,17 @@ void swi_forward_computation::compute_dispersion_curves(
         helpers.reserve(spaces.size());
         for (Workspace& w : spaces) {
             try {
-                helpers.emplace_back(work, std::ref(w));
+                helpers.emplace_back(help, std::ref(w));
             } catch (const std::system_error&) {
                 break; // fewer helpers: the calling thread takes what they leave
             }
         }
-        work(m_work);
+        help(m_work);
         for (std::thread& t : helpers)
             t.join();
     }
+    if (failure)
+        std::rethrow_exception(failure);
 
     bool reportedLow = false;
     bool reportedHigh = false;
