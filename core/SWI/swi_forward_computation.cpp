@@ -48,9 +48,10 @@ void hyperbolic(const cd& x, bool scaled, cd& ch, cd& sh)
 }
 
 // Unscaled cosh and sinh of k·r·h, whose r is real (imaginary part ±0) or imaginary (real part
-// +0). The complex functions compute these cases from the real cosh and sinh, or from sin and
-// cos, with factors of exactly 1 and 0; taking those directly gives the same values bit for bit
-// at a third of the cost. Any other argument goes to the complex functions.
+// +0). The C library's complex functions compute these cases from the real cosh and sinh, or from
+// sin and cos, with factors of exactly 1 and 0; taking those directly gives the same values bit
+// for bit (the forward tests compare them) without the complex functions' case analysis. Any
+// other argument goes to the complex functions.
 void hyperbolicPlain(const cd& x, cd& ch, cd& sh)
 {
     const double re = x.real();

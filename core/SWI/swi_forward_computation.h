@@ -86,9 +86,9 @@ public:
         std::complex<double> r, s, rs, rsSum, onePlusS2, oneMinusS2, D;
         double mu = 0, rhoC2 = 0, rho = 0, b = 0;
     };
-    static Terms termsOf(double vp, double vs, double density, double velocity);
 
 private:
+    static Terms termsOf(double vp, double vs, double density, double velocity);
     // What one thread needs to evaluate determinants, kept so that repeated determinants allocate
     // nothing, and the scratch of one wavelength's scan.
     struct Workspace {
