@@ -313,8 +313,9 @@ std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, cons
     if (count > 0) {
         const cd mean(sum / count, 0.0);
         const double mm = mean.real() * mean.real() + mean.imag() * mean.imag();
+        // The entries outside the neighbouring blocks stay +0 whether divided or not.
         for (int i = 0; i < size; ++i)
-            for (int j = std::max(0, i - 3); j <= std::min(size - 1, i + 3); ++j)
+            for (int j = bandFirst(i); j <= bandLast(i, size); ++j)
                 at(i, j) = divide(at(i, j), mean, mm);
     }
 
