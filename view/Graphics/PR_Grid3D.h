@@ -7,10 +7,14 @@
 #include "Graphics/PRInterface.h"
 
 #include <QColor>
+#include <QImage>
+#include <QLine>
 #include <QPen>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Velmora {
 
@@ -52,9 +56,15 @@ private:
     std::shared_ptr<Array_Float_2D> cells(std::shared_ptr<Array_Bool_2D>& mask);
     static bool allowed(const Array_Bool_2D* mask, int i, int j);
     QPointF pixel(double inlineNumber, double crossline) const;
-    // The cells of a grid whose bins cover under four pixels, sampled at pixel centres.
+    // The grid lines as the painter gets them, in drawing order.
+    std::vector<QLine> gridLines() const;
+    // The cells of a grid whose bins cover under four pixels, sampled at pixel centres, and the
+    // grid lines under them.
     void renderDense(QPainter& painter, const Viewport2D& viewport, Painter_ColorArray& colors,
-                     const Array_Float_2D& array, const Array_Bool_2D* mask);
+                     const Array_Float_2D& array, const Array_Bool_2D* mask, const std::vector<QLine>& lines);
+    // Kept between repaints: a dense grid's bin colours and picture are rebuilt in place.
+    std::vector<uint32_t> m_binColours;
+    QImage m_denseImage;
 };
 
 } // namespace Velmora

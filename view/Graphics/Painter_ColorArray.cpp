@@ -8,7 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
+#include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Velmora {
 
@@ -376,6 +382,148 @@ QBrush* Painter_ColorArray::brush(double value, bool* drawn)
     return &m_Brushes[index];
 }
 
+namespace {
+
+#ifdef __SSE2__
+// The least float not below d: a float value is at least d exactly when it is at least this.
+float leastFloatFrom(double d)
+{
+    constexpr float most = std::numeric_limits<float>::max(), infinity = std::numeric_limits<float>::infinity();
+    if (std::isnan(d))
+        return std::numeric_limits<float>::quiet_NaN();
+    if (d > most)
+        return infinity;
+    if (d < -most)
+        return std::isinf(d) ? -infinity : -most;
+    const float f = static_cast<float>(d);
+    return double(f) < d ? std::nextafter(f, infinity) : f;
+}
+#endif
+
+} // namespace
+
+bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride)
+{
+    ensureBrushes();
+    if (m_Brushes.empty())
+        return false;
+    // One QColor conversion per colour, not per value; one more entry, 0, for a value not kept.
+    const int colours = static_cast<int>(m_Brushes.size());
+    if (m_OpaqueColors.size() != m_Brushes.size() + 1) {
+        m_OpaqueColors.resize(m_Brushes.size() + 1);
+        for (size_t k = 0; k < m_Brushes.size(); ++k)
+            m_OpaqueColors[k] = m_Brushes[k].color().rgba() | 0xff000000u;
+        m_OpaqueColors[m_Brushes.size()] = 0;
+    }
+    const uint32_t* table = m_OpaqueColors.data();
+    // Neighbouring values mostly share a colour: four interleaved tallies keep one count from
+    // waiting on the last, and are added to the histogram at the end. One more for the values
+    // not counted.
+    m_OpaqueTally.assign(4 * static_cast<size_t>(colours + 1), 0);
+    int32_t* tally = m_OpaqueTally.data();
+    // Copies, so that the stores through out and tally do not make the loop read them again.
+    const double scale = m_Scale, offset = m_Offset, lowest = m_Min, highest = m_Max;
+    const int maxIndex = m_MaxIndex;
+    const bool deadZones = !m_DeadMin.empty() && !m_DeadMax.empty();
+    // indexOf without branches (a value below the table or NaN to 0, at or past its end to the
+    // last colour), and the in-range test beside it, so that the compiler works out several
+    // values to an instruction; the lookups and counts then go one by one, over chunks that stay
+    // in the cache. A value not kept takes the extra colour, one not counted the extra tally.
+    const double last = maxIndex, lastClamped = maxIndex > 0 ? maxIndex : 0;
+#ifdef __SSE2__
+    // The range as floats that compare with a float value as the doubles do.
+    const float lowestF = leastFloatFrom(lowest), highestF = -leastFloatFrom(-highest);
+#endif
+    constexpr int Chunk = 256;
+    int colourIndex[Chunk], countIndex[Chunk];
+    float paddedValues[Chunk];
+    bool paddedKeep[Chunk];
+    const auto indicesOf = [&](const float* v, const bool* kept) {
+#ifdef __SSE2__
+        // Four values at a time, in the same double arithmetic as one by one.
+        const __m128d scaleV = _mm_set1_pd(scale), offsetV = _mm_set1_pd(offset), zero = _mm_setzero_pd();
+        const __m128d lastV = _mm_set1_pd(last), lastClampedV = _mm_set1_pd(lastClamped);
+        const __m128 lowestV = _mm_set1_ps(lowestF), highestV = _mm_set1_ps(highestF);
+        const __m128i extra = _mm_set1_epi32(colours), zeroI = _mm_setzero_si128();
+        const auto index2 = [&](__m128d value) {
+            const __m128d d = _mm_add_pd(_mm_mul_pd(value, scaleV), offsetV);
+            const __m128d low = _mm_and_pd(_mm_cmpge_pd(d, zero), d); // NaN and below 0 to 0
+            const __m128d below = _mm_cmplt_pd(low, lastV);
+            const __m128d clamped = _mm_or_pd(_mm_and_pd(below, low), _mm_andnot_pd(below, lastClampedV));
+            return _mm_cvttpd_epi32(clamped); // in the low two lanes
+        };
+        for (int k = 0; k < Chunk; k += 4) {
+            const __m128 four = _mm_loadu_ps(v + k);
+            const __m128i index = _mm_unpacklo_epi64(index2(_mm_cvtps_pd(four)),
+                                                     index2(_mm_cvtps_pd(_mm_movehl_ps(four, four))));
+            const __m128i inRange =
+                _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(four, lowestV), _mm_cmple_ps(four, highestV)));
+            __m128i shown = _mm_set1_epi32(-1);
+            if (kept) {
+                int bytes;
+                std::memcpy(&bytes, kept + k, sizeof bytes);
+                const __m128i flags = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zeroI), zeroI);
+                shown = _mm_cmpgt_epi32(flags, zeroI);
+            }
+            const __m128i counted = _mm_and_si128(shown, inRange);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(colourIndex + k),
+                             _mm_or_si128(_mm_and_si128(shown, index), _mm_andnot_si128(shown, extra)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(countIndex + k),
+                             _mm_or_si128(_mm_and_si128(counted, index), _mm_andnot_si128(counted, extra)));
+        }
+#else
+        for (int k = 0; k < Chunk; ++k) {
+            const double value = double(v[k]);
+            const double d = value * scale + offset;
+            const double low = d >= 0 ? d : 0.0;
+            const int index = static_cast<int>(low < last ? low : lastClamped);
+            const bool shown = !kept || kept[k];
+            const bool inRange = (value >= lowest) & (value <= highest);
+            colourIndex[k] = shown ? index : colours;
+            countIndex[k] = shown & inRange ? index : colours;
+        }
+#endif
+    };
+    for (int k0 = 0; k0 < n; k0 += Chunk) {
+        const int m = std::min(Chunk, n - k0);
+        const float* v = values + k0;
+        const bool* kept = keep ? keep + k0 : nullptr;
+        if (m < Chunk) { // the last, short chunk padded to a whole one
+            std::fill(std::copy(v, v + m, paddedValues), paddedValues + Chunk, 0.0f);
+            if (kept)
+                std::fill(std::copy(kept, kept + m, paddedKeep), paddedKeep + Chunk, false);
+            v = paddedValues;
+            kept = kept ? paddedKeep : nullptr;
+        }
+        if (kept)
+            indicesOf(v, kept);
+        else
+            indicesOf(v, nullptr);
+        if (deadZones)
+            for (int k = 0; k < m; ++k)
+                if (countIndex[k] != colours && dead(double(v[k])))
+                    countIndex[k] = colours;
+        uint32_t* o = out + static_cast<size_t>(k0) * stride;
+        for (int k = 0; k < m; ++k) {
+            o[static_cast<size_t>(k) * stride] = table[colourIndex[k]];
+            tally[4 * countIndex[k] + (k & 3)] += 1;
+        }
+    }
+    ensureHistogram();
+    for (int index = 0; index < colours; ++index) {
+        const int32_t count = tally[4 * index] + tally[4 * index + 1] + tally[4 * index + 2] + tally[4 * index + 3];
+        if (count == 0)
+            continue;
+        if (static_cast<uint64_t>(index) < m_Histogram->length()) {
+            m_Histogram->data()[index] += count;
+            m_HistogramIn += static_cast<uint64_t>(count);
+        } else {
+            m_HistogramOut += static_cast<uint64_t>(count);
+        }
+    }
+    return true;
+}
+
 bool Painter_ColorArray::prepPainter(QPainter* painter, double value, bool clampOutside)
 {
     ensureBrushes();
@@ -419,6 +567,7 @@ void Painter_ColorArray::prepBrushes()
     m_Brushes.reserve(m_Colors.size());
     for (const QColor& c : m_Colors)
         m_Brushes.emplace_back(c, Qt::SolidPattern);
+    m_OpaqueColors.clear(); // remade from these brushes when next asked for
     m_BrushesDirty = false;
 }
 

@@ -63,6 +63,10 @@ public:
     QColor color(int index, bool count);
     QBrush* brush(int index, bool count);
     QBrush* brush(double value, bool* drawn);
+    // The colours that brush(value, drawn) gives n values, as opaque ARGB, counted in the histogram
+    // as it counts them; a value whose keep flag is false (keep may be null) is not counted and
+    // gets 0. Value k goes to out[k × stride]. False, with nothing written, for an empty table.
+    bool opaqueColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride = 1);
     bool prepPainter(QPainter* painter, double value, bool clampOutside);
     bool prepOpenGL(double value, bool clampOutside, float alpha);
     void prepBrushes();
@@ -100,6 +104,10 @@ private:
     void ensureHistogram();
     void finishTable();
     void band(int from, int to, const QColor& first, const QColor& last);
+
+    // The brushes' colours as opaque ARGB, and the tallies of one call, for opaqueColors.
+    std::vector<uint32_t> m_OpaqueColors;
+    std::vector<int32_t> m_OpaqueTally;
 };
 
 } // namespace Velmora

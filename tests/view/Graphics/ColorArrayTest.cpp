@@ -9,6 +9,12 @@
 #include <QPainter>
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
 using namespace Velmora;
 
 namespace {
@@ -111,6 +117,68 @@ TEST(Painter_ColorArray, BrushesClampAndCountOnlyDrawnValues)
     EXPECT_EQ(painter.brush().color(), a->m_Colors[9]);
     EXPECT_TRUE(a->prepPainter(&painter, 1.5, false));
     EXPECT_EQ(painter.brush().color(), a->m_Colors[1]);
+}
+
+TEST(Painter_ColorArray, OpaqueColoursAreTheBrushesColoursCountedAlike)
+{
+    // Range ends that are floats and ends between floats, with and without a dead zone; values on
+    // and next to the ends, outside them, NaN and infinities, some not kept, over more than one
+    // chunk of values and not a whole number of fours.
+    struct Case {
+        double min, max;
+        bool dead;
+    };
+    for (const Case& c : {Case{0, 10, false}, Case{0.1, 9.9, false}, Case{1500.00001, 2499.99999, true},
+                          Case{-3, 3, true}, Case{-1e300, 1e300, false}, Case{2, 2, false}}) {
+        auto fast = tenColours();
+        auto slow = tenColours();
+        for (auto& a : {fast, slow}) {
+            a->setRange(c.min, c.max);
+            if (c.dead)
+                a->addDeadZone((c.min + c.max) / 2 + 1, (c.min + c.max) / 2 - 1);
+            a->histogram_clear("", false);
+        }
+        // As floats, kept within the float range.
+        const auto toFloat = [](double x) { return float(std::clamp(x, -3e38, 3e38)); };
+        std::vector<float> values;
+        for (const double end : {c.min, c.max}) {
+            const float e = toFloat(end);
+            values.insert(values.end(), {e, std::nextafter(e, 1e30f), std::nextafter(e, -1e30f)});
+        }
+        const float inf = std::numeric_limits<float>::infinity();
+        values.insert(values.end(), {std::nanf(""), inf, -inf, 1e30f, -1e30f, 0.0f, -0.0f});
+        for (int k = int(values.size()); k < 603; ++k)
+            values.push_back(toFloat(c.min + (c.max - c.min) * (k - 300) / 200.0));
+        const int n = int(values.size());
+        std::unique_ptr<bool[]> keep(new bool[size_t(n)]);
+        for (int k = 0; k < n; ++k)
+            keep[size_t(k)] = k % 7 != 3;
+        // Every other place, so that the stride is seen to hold.
+        std::vector<uint32_t> out(2 * size_t(n), 0x12345678u);
+        ASSERT_TRUE(fast->opaqueColors(values.data(), keep.get(), n, out.data(), 2));
+        for (int k = 0; k < n; ++k) {
+            uint32_t expected = 0;
+            if (keep[size_t(k)]) {
+                bool drawn = false;
+                expected = slow->brush(double(values[size_t(k)]), &drawn)->color().rgba() | 0xff000000u;
+            }
+            ASSERT_EQ(out[2 * size_t(k)], expected) << c.min << " value " << k << " " << values[size_t(k)];
+            ASSERT_EQ(out[2 * size_t(k) + 1], 0x12345678u);
+        }
+        for (uint64_t i = 0; i < slow->m_Histogram->length(); ++i)
+            EXPECT_EQ(fast->m_Histogram->get(int32_t(i)), slow->m_Histogram->get(int32_t(i))) << c.min << " colour " << i;
+        EXPECT_EQ(fast->m_HistogramIn, slow->m_HistogramIn) << c.min;
+        EXPECT_EQ(fast->m_HistogramOut, slow->m_HistogramOut) << c.min;
+        EXPECT_GT(fast->m_HistogramIn, 100u) << c.min;
+    }
+
+    // An empty table colours nothing.
+    auto empty = tenColours();
+    empty->prep(10);
+    const float one = 1;
+    uint32_t untouched = 7;
+    EXPECT_FALSE(empty->opaqueColors(&one, nullptr, 1, &untouched));
+    EXPECT_EQ(untouched, 7u);
 }
 
 TEST(Painter_ColorArray, InterpolationAndGrowth)

@@ -15,6 +15,7 @@
 #include "Shared/Volumes/Grid3D.h"
 
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <cmath>
 #include <functional>
@@ -324,4 +325,61 @@ TEST(PR_Grid3D, ADenseGridIsSampledAtPixelCentres)
             checked += expected != QColor(Qt::white);
         }
     EXPECT_GT(checked, 50);
+}
+
+TEST(PR_Grid3D, ADenseGridShowsItsLinesWhereBinsHoldNoDataAsThePainterDrawsThem)
+{
+    // Bins of about two pixels with their lines and a mask, over the plot's right and lower edges:
+    // on a picture the lines under the cells go into the cells' image, on a pixmap the painter
+    // draws them; the pixels are the same. Inlines across the picture, down it, and turned.
+    struct Case {
+        const char* name;
+        double xPerInline, xPerCrossline, yPerInline, yPerCrossline;
+    };
+    for (const Case& c : {Case{"Grid3DDenseLines", 1.5, 0, 0, 1.5}, Case{"Grid3DDenseLinesDown", 0, 1.5, 1.5, 0},
+                          Case{"Grid3DDenseLinesTurned", 1.2, -0.6, 0.6, 1.2}}) {
+        auto g = std::make_shared<Grid3D>();
+        g->m_xPerInline = c.xPerInline;
+        g->m_xPerCrossline = c.xPerCrossline;
+        g->m_yPerInline = c.yPerInline;
+        g->m_yPerCrossline = c.yPerCrossline;
+        const double det = c.xPerInline * c.yPerCrossline - c.xPerCrossline * c.yPerInline;
+        g->m_inlinePerX = c.yPerCrossline / det;
+        g->m_inlinePerY = -c.xPerCrossline / det;
+        g->m_crosslinePerX = -c.yPerInline / det;
+        g->m_crosslinePerY = c.xPerInline / det;
+        g->m_inlineMin = g->m_crosslineMin = 1;
+        g->m_inlineMax = g->m_inlineCount = 60;
+        g->m_crosslineMax = g->m_crosslineCount = 40;
+        g->m_valid = true;
+        g->arrayFloat2D_put("Amp", grid(60, 40, [](int k, int l) { return float((k + 2 * l) % 10); }));
+        auto mask = Array_Bool_2D::instance(60, 40);
+        for (int k = 0; k < 60; ++k)
+            for (int l = 0; l < 40; ++l)
+                mask->put(k, l, k % 5 != 0 && l != 7);
+        g->arrayBool2D_put("Valid", mask);
+        PR_Grid3D r(g);
+        r.m_drawCells = true;
+        r.m_arrayName = "Amp";
+        r.m_useMask = true;
+        r.m_maskName = "Valid";
+        auto colours = lockedColours(10, 0, 10);
+        auto v = manualViewport(1, 3.3, -1, 75.6, 90, 70);
+        const QImage img = paintDirect(r, v, colours, c.name, true, false);
+        QPixmap pixmap(v->m_Width, v->m_Height);
+        pixmap.fill(Qt::white);
+        {
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            r.pri_RenderBase(p, v, colours, 0);
+        }
+        const QImage painted = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        int lines = 0;
+        for (int py = 0; py < img.height(); ++py)
+            for (int px = 0; px < img.width(); ++px) {
+                ASSERT_EQ(img.pixel(px, py), painted.pixel(px, py)) << c.name << " " << px << " " << py;
+                lines += img.pixelColor(px, py) == QColor(200, 200, 200);
+            }
+        EXPECT_GT(lines, 100) << c.name;
+    }
 }
