@@ -446,6 +446,60 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
     }
 }
 
+void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im)
+{
+    prepareTwiddles(n);
+    const float* c = direction == -1 ? m_cosMinus.data() : m_cosPlus.data();
+    const float* s = direction == -1 ? m_sinMinus.data() : m_sinPlus.data();
+    // The early stages never cross a block, so each block runs them while it is in cache;
+    // the stages that span blocks follow over the whole array. Same butterflies, same values.
+    const int32_t block = std::min(n, kCacheBlock);
+    for (int32_t begin = 0; begin < n; begin += block)
+        runStages(begin, begin + block, 1, block, c, s, re, im);
+    runStages(0, n, block, n, c, s, re, im);
+}
+
+void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im)
+{
+    // re[i] = fromRe[rev i] * g as reverseBits gives it in place; an absent imaginary part is
+    // zeros, and 0 · g is +0.
+    const int32_t* reversed = m_bitReverse.data();
+    if (n < kGatherLimit) {
+        for (int32_t i = 0; i < n; ++i)
+            re[i] = fromRe[reversed[i]] * g;
+        if (fromIm)
+            for (int32_t i = 0; i < n; ++i)
+                im[i] = fromIm[reversed[i]] * g;
+        else
+            std::fill_n(im, n, 0.0f);
+        return;
+    }
+    // The tiles of reverseBits, read from the input and written once to their places.
+    constexpr int32_t tile = 1 << kTileBits;
+    int32_t bits = 0;
+    while ((1 << bits) < n)
+        ++bits;
+    const int32_t high = bits - kTileBits;
+    const int32_t middles = n >> (2 * kTileBits);
+    int32_t small[tile];
+    for (int32_t t = 0; t < tile; ++t)
+        small[t] = reversed[t] >> high;
+    for (int32_t b = 0; b < middles; ++b) {
+        const int32_t rb = reversed[b << kTileBits] >> kTileBits;
+        // Place (rev c, rb, r) takes the value at (rev r, b, c).
+        for (int32_t c = 0; c < tile; ++c) {
+            const int32_t to = (small[c] << high) | (rb << kTileBits);
+            for (int32_t r = 0; r < tile; ++r)
+                re[to + r] = fromRe[(small[r] << high) | (b << kTileBits) | c] * g;
+            if (fromIm)
+                for (int32_t r = 0; r < tile; ++r)
+                    im[to + r] = fromIm[(small[r] << high) | (b << kTileBits) | c] * g;
+            else
+                std::fill_n(im + to, tile, 0.0f);
+        }
+    }
+}
+
 void FFT_1D::complexToComplex(int32_t direction, int32_t n, float* re, float* im)
 {
     if (n < 1 || !re || !im)
@@ -481,15 +535,7 @@ void FFT_1D::complexToComplex(int32_t direction, int32_t n, float* re, float* im
         return;
 
     if (direction == -1 || direction == 1) {
-        prepareTwiddles(n);
-        const float* c = direction == -1 ? m_cosMinus.data() : m_cosPlus.data();
-        const float* s = direction == -1 ? m_sinMinus.data() : m_sinPlus.data();
-        // The early stages never cross a block, so each block runs them while it is in cache;
-        // the stages that span blocks follow over the whole array. Same butterflies, same values.
-        const int32_t block = std::min(n, kCacheBlock);
-        for (int32_t begin = 0; begin < n; begin += block)
-            runStages(begin, begin + block, 1, block, c, s, re, im);
-        runStages(0, n, block, n, c, s, re, im);
+        runAllStages(direction, n, re, im);
         return;
     }
 
@@ -524,11 +570,26 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
 
     auto real = array(FFT_Strings::Real);
     auto imag = array(FFT_Strings::Imag);
-    real->clear(0.0f);
-    imag->clear(0.0f);
+    real->m_rangeStale = true;
+    imag->m_rangeStale = true;
+    if (length == m_powerOfTwo && length >= 2 && real->m_data != re && imag->m_data != im) {
+        // A whole transform of input: the permutation reads the input itself, so the copy into
+        // the work arrays and the permutation are one pass. Same products, same bits.
+        const float g = std::sqrt(1.0f / static_cast<float>(length));
+        prepareTwiddles(length);
+        reverseBitsFrom(length, g, re, im, real->m_data, imag->m_data);
+        std::fill(real->m_data + length, real->m_data + real->m_length, 0.0f);
+        std::fill(imag->m_data + length, imag->m_data + imag->m_length, 0.0f);
+        runAllStages(m_direction, length, real->m_data, imag->m_data);
+        m_mostRecentLength = length;
+        return true;
+    }
+    // The input and zeros after it: one pass over each array, the values of a clear and a copy.
     std::copy_n(re, n, real->m_data);
+    std::fill(real->m_data + n, real->m_data + real->m_length, 0.0f);
     if (im)
         std::copy_n(im, n, imag->m_data);
+    std::fill(imag->m_data + (im ? n : 0), imag->m_data + imag->m_length, 0.0f);
 
     complexToComplex(m_direction, m_powerOfTwo, real->m_data, imag->m_data);
     m_mostRecentLength = length;
