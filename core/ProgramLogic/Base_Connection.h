@@ -21,7 +21,9 @@ class Table;
 
 // One dataset attached to a merge: it opens the dataset folder, maps the dataset's shot and
 // station IDs onto the merge's, and serves gathers, trace rows, picks, analysis rows and dx/dy
-// sorts. The merge fills the request members, runs an operation on a thread and reads the result.
+// sorts. The merge fills the request members, runs an operation on a thread and reads the result;
+// merge gathers instead ask part_gather, which touches no request member, so several threads
+// may ask one connection at once.
 class Base_Connection {
 public:
     Base_Connection(std::shared_ptr<Table> shots, std::shared_ptr<Table> stations, std::shared_ptr<DataStore> store);
