@@ -63,12 +63,9 @@ public:
     int64_t m_bufferedRays = 0;
 
 private:
+    void flush();
     // The buffered rays into the workers' coverages, side by side.
     void addBufferedRays();
-public:
-
-private:
-    void flush();
 
     bool m_ready = false;
 };
