@@ -307,6 +307,41 @@ int32_t nextReversed(int32_t j, int32_t n)
     return j + b;
 }
 
+// One tile of the bit-reversal permutation: row c of the destination (toRow(c), tile values)
+// takes, at place r, value c of source row rev r (fromRow(small[r])), times g. Four by four
+// through vector transposes where SSE2 is there; each value is multiplied by g once either way,
+// so the bits are the same.
+template <class FromRow, class ToRow>
+inline void permuteTile(const int32_t* small, int32_t tile, float g, const FromRow& fromRow, const ToRow& toRow)
+{
+#if defined(__SSE2__)
+    const __m128 vg = _mm_set1_ps(g);
+    for (int32_t r0 = 0; r0 < tile; r0 += 4) {
+        const float* a0 = fromRow(small[r0]);
+        const float* a1 = fromRow(small[r0 + 1]);
+        const float* a2 = fromRow(small[r0 + 2]);
+        const float* a3 = fromRow(small[r0 + 3]);
+        for (int32_t c0 = 0; c0 < tile; c0 += 4) {
+            __m128 v0 = _mm_loadu_ps(a0 + c0);
+            __m128 v1 = _mm_loadu_ps(a1 + c0);
+            __m128 v2 = _mm_loadu_ps(a2 + c0);
+            __m128 v3 = _mm_loadu_ps(a3 + c0);
+            _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+            _mm_storeu_ps(toRow(c0) + r0, _mm_mul_ps(v0, vg));
+            _mm_storeu_ps(toRow(c0 + 1) + r0, _mm_mul_ps(v1, vg));
+            _mm_storeu_ps(toRow(c0 + 2) + r0, _mm_mul_ps(v2, vg));
+            _mm_storeu_ps(toRow(c0 + 3) + r0, _mm_mul_ps(v3, vg));
+        }
+    }
+#else
+    for (int32_t c = 0; c < tile; ++c) {
+        float* to = toRow(c);
+        for (int32_t r = 0; r < tile; ++r)
+            to[r] = fromRow(small[r])[c] * g;
+    }
+#endif
+}
+
 // Copies the first count values (count within both arrays) and zeroes the rest of out.
 void copyInto(const std::shared_ptr<Array_Float_1D>& from, int32_t count, const std::shared_ptr<Array_Float_1D>& out)
 {
@@ -423,15 +458,11 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
         }
     };
     auto scatter = [&](int32_t b, const float* tr, const float* ti) {
-        // Written in order: the value for place (rev c, b, r) is the one read from (rev r, ., c).
-        for (int32_t c = 0; c < tile; ++c) {
-            float* toRe = re + ((small[c] << high) | (b << kTileBits));
-            float* toIm = im + ((small[c] << high) | (b << kTileBits));
-            for (int32_t r = 0; r < tile; ++r) {
-                toRe[r] = tr[small[r] * tile + c] * g;
-                toIm[r] = ti[small[r] * tile + c] * g;
-            }
-        }
+        // The value for place (rev c, b, r) is the one read from (rev r, ., c).
+        const auto toRe = [&](int32_t c) { return re + ((small[c] << high) | (b << kTileBits)); };
+        const auto toIm = [&](int32_t c) { return im + ((small[c] << high) | (b << kTileBits)); };
+        permuteTile(small, tile, g, [&](int32_t a) { return tr + a * tile; }, toRe);
+        permuteTile(small, tile, g, [&](int32_t a) { return ti + a * tile; }, toIm);
     };
     for (int32_t b = 0; b < middles; ++b) {
         const int32_t rb = reversed[b << kTileBits] >> kTileBits;
@@ -487,16 +518,18 @@ void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const floa
     for (int32_t b = 0; b < middles; ++b) {
         const int32_t rb = reversed[b << kTileBits] >> kTileBits;
         // Place (rev c, rb, r) takes the value at (rev r, b, c).
-        for (int32_t c = 0; c < tile; ++c) {
-            const int32_t to = (small[c] << high) | (rb << kTileBits);
-            for (int32_t r = 0; r < tile; ++r)
-                re[to + r] = fromRe[(small[r] << high) | (b << kTileBits) | c] * g;
-            if (fromIm)
-                for (int32_t r = 0; r < tile; ++r)
-                    im[to + r] = fromIm[(small[r] << high) | (b << kTileBits) | c] * g;
-            else
-                std::fill_n(im + to, tile, 0.0f);
-        }
+        const auto to = [&](float* base) {
+            return [base, &small, high, rb](int32_t c) { return base + ((small[c] << high) | (rb << kTileBits)); };
+        };
+        const auto from = [&](const float* base) {
+            return [base, high, b](int32_t a) { return base + ((a << high) | (b << kTileBits)); };
+        };
+        permuteTile(small, tile, g, from(fromRe), to(re));
+        if (fromIm)
+            permuteTile(small, tile, g, from(fromIm), to(im));
+        else
+            for (int32_t c = 0; c < tile; ++c)
+                std::fill_n(to(im)(c), tile, 0.0f);
     }
 }
 
