@@ -254,6 +254,32 @@ __attribute__((target("avx"))) void butterflyTwoStagesWide(int32_t begin, int32_
     twoStagesVec<__m256>(begin, end, half, c1, s1, c2, s2, re, im);
 }
 
+// One stage eight butterflies wide (half a multiple of 8): the operations of butterflyStage.
+__attribute__((target("avx"))) void butterflyStageWide(int32_t begin, int32_t end, int32_t half, const float* c,
+                                                        const float* s, float* re, float* im)
+{
+    for (int32_t base = begin; base < end; base += 2 * half) {
+        float* r0 = re + base;
+        float* i0 = im + base;
+        float* r1 = r0 + half;
+        float* i1 = i0 + half;
+        for (int32_t m = 0; m < half; m += 8) {
+            __m256 vc, vs, a0, b0, a1, b1;
+            loadVec(vc, c + m);
+            loadVec(vs, s + m);
+            loadVec(a0, r0 + m);
+            loadVec(b0, i0 + m);
+            loadVec(a1, r1 + m);
+            loadVec(b1, i1 + m);
+            butterflyVec(a0, b0, a1, b1, vc, vs);
+            storeVec(r1 + m, a1);
+            storeVec(i1 + m, b1);
+            storeVec(r0 + m, a0);
+            storeVec(i0 + m, b0);
+        }
+    }
+}
+
 bool haveAvx()
 {
     static const bool avx = [] {
@@ -290,7 +316,12 @@ void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const fl
                                s + (2 * half - 1), re, im);
             half *= 4;
         } else {
-            butterflyStage(begin, end, half, c + (half - 1), s + (half - 1), re, im);
+#if defined(QUANDOR_FFT_AVX)
+            if (half >= 8 && haveAvx())
+                butterflyStageWide(begin, end, half, c + (half - 1), s + (half - 1), re, im);
+            else
+#endif
+                butterflyStage(begin, end, half, c + (half - 1), s + (half - 1), re, im);
             half *= 2;
         }
     }
