@@ -1,7 +1,8 @@
 // The layer-model window's forward computation (compute(): 100 wavelengths × up to 200 scan
 // velocities, five modes, the staircase plot) with 1, 3 and 6 layers: microseconds per
-// computation, best of three runs of 20. Target: under 16 ms at 6 layers, so that the sliders
-// stay live (every slider step recomputes).
+// computation, best of three runs of 20, and processor microseconds per computation (all
+// threads). Target: under 16 ms at 6 layers, so that the sliders stay live (every slider step
+// recomputes).
 
 #include "BenchQtMain.h"
 #include "BenchSupport.h"
@@ -31,7 +32,11 @@ void BM_SwiLayerWindow_Compute(benchmark::State& state)
         w.m_vsLabels[size_t(i)]->setText(QString::number(1200 + 400 * i));
     constexpr int Runs = 20;
     double best = 1e300;
-    for (auto _ : state)
+    // The CPU column covers the whole iteration (three runs of 20); cpu_us_per_compute is the
+    // process's processor time (every thread's) per computation over those runs.
+    double cpu = 0;
+    for (auto _ : state) {
+        const double cpuStart = processCpuSeconds();
         best = bestOfThree(state, [&] {
             return secondsOf([&] {
                        for (int r = 0; r < Runs; ++r)
@@ -39,7 +44,10 @@ void BM_SwiLayerWindow_Compute(benchmark::State& state)
                    })
                    / Runs;
         });
+        cpu = (processCpuSeconds() - cpuStart) / (3 * Runs);
+    }
     state.counters["us_per_compute"] = 1e6 * best;
+    state.counters["cpu_us_per_compute"] = 1e6 * cpu;
     state.counters["target_us"] = 16000;
     state.counters["load1"] = load1();
 }

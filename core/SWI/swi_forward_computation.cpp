@@ -8,8 +8,16 @@
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Base/Errors.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace Velmora {
@@ -39,6 +47,33 @@ void hyperbolic(const cd& x, bool scaled, cd& ch, cd& sh)
     sh = (up - down) * 0.5;
 }
 
+// Unscaled cosh and sinh of k·r·h, whose r is real (imaginary part ±0) or imaginary (real part
+// +0). The C library's complex functions compute these cases from the real cosh and sinh, or from
+// sin and cos, with factors of exactly 1 and 0; taking those directly gives the same values bit
+// for bit (the forward tests compare them) without the complex functions' case analysis. Any
+// other argument goes to the complex functions.
+void hyperbolicPlain(const cd& x, cd& ch, cd& sh)
+{
+    const double re = x.real();
+    const double im = x.imag();
+    if (im == 0 && !std::signbit(re) && re <= 709) {
+        const double c = std::cosh(re);
+        const double s = std::sinh(re);
+        ch = cd(c, s * im);
+        sh = cd(s, c * im);
+        return;
+    }
+    if (re == 0 && !std::signbit(re) && std::fabs(im) > DBL_MIN && std::fabs(im) <= DBL_MAX) {
+        const double sn = std::sin(im);
+        const double cs = std::cos(im);
+        ch = cd(cs, 0.0 * sn);
+        sh = cd(0.0 * cs, sn);
+        return;
+    }
+    ch = std::cosh(x);
+    sh = std::sinh(x);
+}
+
 bool finite(const cd& z)
 {
     return std::isfinite(z.real()) && std::isfinite(z.imag());
@@ -49,17 +84,31 @@ int signOf(double d)
 {
     return d >= 0 || std::isnan(d) ? 1 : -1;
 }
-} // namespace
 
-void swi_forward_computation::layerMatrix(Matrix4& K, double h, double a, double b, double rho, double c, double k,
-                                          bool scaled)
+// a / b as the decomposition divides (a · conj(b) / |b|²), so that the band decomposition gives
+// the dense one's values.
+cd divide(const cd& a, const cd& b, double bb)
 {
-    const cd r = rootOf(c, a);
-    const cd s = rootOf(c, b);
-    const double mu = rho * b * b;
+    return cd((a.real() * b.real() + a.imag() * b.imag()) / bb, (a.imag() * b.real() - a.real() * b.imag()) / bb);
+}
+
+// The six distinct entries of a layer matrix.
+struct LayerEntries {
+    cd A, B, E, F, G, H;
+};
+
+LayerEntries layerEntries(const swi_forward_computation::Terms& t, double h, double k, bool scaled)
+{
+    const cd& r = t.r;
+    const cd& s = t.s;
     cd Cr, Sr, Cs, Ss;
-    hyperbolic(k * r * h, scaled, Cr, Sr);
-    hyperbolic(k * s * h, scaled, Cs, Ss);
+    if (scaled) {
+        hyperbolic(k * r * h, true, Cr, Sr);
+        hyperbolic(k * s * h, true, Cs, Ss);
+    } else {
+        hyperbolicPlain(k * r * h, Cr, Sr);
+        hyperbolicPlain(k * s * h, Cs, Ss);
+    }
     // Scaled: every product of one r- and one s-function carries the factor e^(ar + as); the
     // lone terms (1, Cs - Cr, …) are divided by it too, so that P·(…) is unchanged.
     const double ar = scaled ? k * h * r.real() : 0.0;
@@ -67,29 +116,69 @@ void swi_forward_computation::layerMatrix(Matrix4& K, double h, double a, double
     const double one = scaled ? std::exp(-(ar + as)) : 1.0;
     const double onlyS = scaled ? std::exp(-ar) : 1.0; // a lone s-function lacks e^(ar)
     const double onlyR = scaled ? std::exp(-as) : 1.0; // a lone r-function lacks e^(as)
-    const cd rs = r * s;
-    const cd P = rho * c * c * k / (2.0 * (one - Cr * Cs) + (rs + 1.0 / rs) * Sr * Ss);
-    const cd A = P * (Cr * Ss / s - r * Sr * Cs);
-    const cd B = P * (Cr * Cs - rs * Sr * Ss - one) - (1.0 + s * s) * k * mu;
-    const cd E = P * (r * Sr * onlyR - Ss * onlyS / s);
-    const cd F = P * (Cs * onlyS - Cr * onlyR);
-    const cd G = P * (Sr * Cs / r - s * Cr * Ss);
-    const cd H = P * (s * Ss * onlyS - Sr * onlyR / r);
-    K << A, B, E, F,   //
-        B, G, -F, H,   //
-        E, -F, A, -B,  //
-        F, H, -B, G;
+    const cd P = t.rhoC2 * k / (2.0 * (one - Cr * Cs) + t.rsSum * Sr * Ss);
+    LayerEntries e;
+    e.A = P * (Cr * Ss / s - r * Sr * Cs);
+    e.B = P * (Cr * Cs - t.rs * Sr * Ss - one) - t.onePlusS2 * k * t.mu;
+    e.E = P * (r * Sr * onlyR - Ss * onlyS / s);
+    e.F = P * (Cs * onlyS - Cr * onlyR);
+    e.G = P * (Sr * Cs / r - s * Cr * Ss);
+    e.H = P * (s * Ss * onlyS - Sr * onlyR / r);
+    return e;
+}
+
+void halfspaceEntries(const swi_forward_computation::Terms& t, double k, cd& k00, cd& off, cd& k11)
+{
+    const double u = k * t.rho * t.b * t.b;
+    off = u * t.oneMinusS2 / t.D - 2.0 * u;
+    k00 = u * t.r * t.oneMinusS2 / t.D;
+    k11 = u * t.s * t.oneMinusS2 / t.D;
+}
+
+// The rows of column j (and columns of row j) that the global matrix may hold: its own and the
+// neighbouring 2 × 2 blocks.
+int bandFirst(int j)
+{
+    return std::max(0, 2 * (j / 2) - 2);
+}
+int bandLast(int j, int size)
+{
+    return std::min(size - 1, 2 * (j / 2) + 3);
+}
+} // namespace
+
+swi_forward_computation::Terms swi_forward_computation::termsOf(double a, double b, double rho, double c)
+{
+    Terms t;
+    t.r = rootOf(c, a);
+    t.s = rootOf(c, b);
+    t.mu = rho * b * b;
+    t.rs = t.r * t.s;
+    t.rsSum = t.rs + 1.0 / t.rs;
+    t.onePlusS2 = 1.0 + t.s * t.s;
+    t.oneMinusS2 = 1.0 - t.s * t.s;
+    t.D = 1.0 - t.r * t.s;
+    t.rhoC2 = rho * c * c;
+    t.rho = rho;
+    t.b = b;
+    return t;
+}
+
+void swi_forward_computation::layerMatrix(Matrix4& K, double h, double a, double b, double rho, double c, double k,
+                                          bool scaled)
+{
+    const LayerEntries e = layerEntries(termsOf(a, b, rho, c), h, k, scaled);
+    K << e.A, e.B, e.E, e.F,     //
+        e.B, e.G, -e.F, e.H,     //
+        e.E, -e.F, e.A, -e.B,    //
+        e.F, e.H, -e.B, e.G;
 }
 
 void swi_forward_computation::halfspaceMatrix(Matrix2& K, double a, double b, double rho, double c, double k)
 {
-    const cd r = rootOf(c, a);
-    const cd s = rootOf(c, b);
-    const double u = k * rho * b * b;
-    const cd oneMinusS2 = 1.0 - s * s;
-    const cd D = 1.0 - r * s;
-    const cd off = u * oneMinusS2 / D - 2.0 * u;
-    K << u * r * oneMinusS2 / D, off, off, u * s * oneMinusS2 / D;
+    cd k00, off, k11;
+    halfspaceEntries(termsOf(a, b, rho, c), k, k00, off, k11);
+    K << k00, off, off, k11;
 }
 
 void swi_forward_computation::compute_stiffness_matrix_layer(const std::shared_ptr<Array_Complex_2D>& K,
@@ -118,9 +207,7 @@ void swi_forward_computation::compute_stiffness_matrix_halfspace(const std::shar
             K->m_data[i][j] = m(i, j);
 }
 
-std::complex<double> swi_forward_computation::determinant(double c, double k, const double* thickness,
-                                                          const double* vp, const double* vs, const double* density,
-                                                          int n, bool scaled)
+double swi_forward_computation::movedVelocity(double c, const double* vp, const double* vs, int n)
 {
     // Keep off the layers' own velocities, where r or s vanishes; the half-space is not tested.
     for (bool moved = true; moved;) {
@@ -133,18 +220,52 @@ std::complex<double> swi_forward_computation::determinant(double c, double k, co
             }
         }
     }
+    return c;
+}
+
+void swi_forward_computation::fillTerms(double velocity, const double* vp, const double* vs, const double* density,
+                                        int n)
+{
+    const double c = movedVelocity(velocity, vp, vs, n);
+    for (int i = 0; i <= n; ++i)
+        m_terms.push_back(termsOf(vp[i], vs[i], density[i], c));
+}
+
+void swi_forward_computation::assemble(Workspace& w, const Terms* terms, double k, const double* thickness, int n,
+                                       bool scaled)
+{
     const int size = 2 * n + 2;
-    if (m_global.rows() != size)
-        m_global.resize(size, size);
-    m_global.setZero();
-    Matrix4 layer;
-    for (int i = 0; i < n; ++i) {
-        layerMatrix(layer, thickness[i], vp[i], vs[i], density[i], c, k, scaled);
-        m_global.block<4, 4>(2 * i, 2 * i) += layer;
+    w.band.assign(static_cast<size_t>(size * BandWidth), cd(0.0, 0.0));
+    cd* band = w.band.data();
+    const auto at = [band](int i, int j) -> cd& { return band[i * BandWidth + j - i + 3]; };
+    for (int l = 0; l < n; ++l) {
+        const LayerEntries e = layerEntries(terms[l], thickness[l], k, scaled);
+        const cd K[4][4] = {{e.A, e.B, e.E, e.F}, {e.B, e.G, -e.F, e.H}, {e.E, -e.F, e.A, -e.B}, {e.F, e.H, -e.B, e.G}};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                at(2 * l + i, 2 * l + j) += K[i][j];
     }
-    Matrix2 half;
-    halfspaceMatrix(half, vp[n], vs[n], density[n], c, k);
-    m_global.block<2, 2>(2 * n, 2 * n) += half;
+    cd k00, off, k11;
+    halfspaceEntries(terms[n], k, k00, off, k11);
+    at(2 * n, 2 * n) += k00;
+    at(2 * n, 2 * n + 1) += off;
+    at(2 * n + 1, 2 * n) += off;
+    at(2 * n + 1, 2 * n + 1) += k11;
+}
+
+// The dense decomposition of the assembled matrix: above the unblocked size, and wherever the band
+// form meets values that are not finite or pivots too small for its division.
+std::complex<double> swi_forward_computation::denseDeterminant(Workspace& w, const Terms* terms, double k,
+                                                               const double* thickness, int n, bool scaled)
+{
+    assemble(w, terms, k, thickness, n, scaled);
+    const int size = 2 * n + 2;
+    if (w.global.rows() != size)
+        w.global.resize(size, size);
+    w.global.setZero();
+    for (int j = 0; j < size; ++j)
+        for (int i = bandFirst(j); i <= bandLast(j, size); ++i)
+            w.global(i, j) = w.band[static_cast<size_t>(i * BandWidth + j - i + 3)];
 
     // Divide by the mean magnitude of the non-negligible entries: the phase, and so the sign of
     // the real part, stays.
@@ -152,16 +273,153 @@ std::complex<double> swi_forward_computation::determinant(double c, double k, co
     int count = 0;
     for (int j = 0; j < size; ++j)
         for (int i = 0; i < size; ++i) {
-            const double m = std::abs(m_global(i, j));
+            const double m = std::abs(w.global(i, j));
             if (m > 1e-30) {
                 sum += m;
                 ++count;
             }
         }
     if (count > 0)
-        m_global /= sum / count;
-    m_lu.compute(m_global);
-    return m_lu.determinant();
+        w.global /= sum / count;
+    w.lu.compute(w.global);
+    return w.lu.determinant();
+}
+
+// The determinant as the dense partial-pivoting decomposition gives it (the same pivots, the same
+// operations on every entry that is not zero), with the work restricted to the band.
+std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, const Terms* terms, double k,
+                                                              const double* thickness, int n, bool scaled)
+{
+    assemble(w, terms, k, thickness, n, scaled);
+    const int size = 2 * n + 2;
+    cd* band = w.band.data();
+    const auto at = [band](int i, int j) -> cd& { return band[i * BandWidth + j - i + 3]; };
+
+    double sum = 0;
+    int count = 0;
+    for (int j = 0; j < size; ++j)
+        for (int i = bandFirst(j); i <= bandLast(j, size); ++i) {
+            const cd z = at(i, j);
+            if (!finite(z))
+                return denseDeterminant(w, terms, k, thickness, n, scaled);
+            const double m = std::abs(z);
+            if (m > 1e-30) {
+                sum += m;
+                ++count;
+            }
+        }
+    if (!std::isfinite(sum))
+        return denseDeterminant(w, terms, k, thickness, n, scaled);
+    if (count > 0) {
+        const cd mean(sum / count, 0.0);
+        const double mm = mean.real() * mean.real() + mean.imag() * mean.imag();
+        // The entries outside the neighbouring blocks stay +0 whether divided or not.
+        for (int i = 0; i < size; ++i)
+            for (int j = bandFirst(i); j <= bandLast(i, size); ++j)
+                at(i, j) = divide(at(i, j), mean, mm);
+    }
+
+    std::vector<int>& extent = w.extent;
+    extent.resize(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i)
+        extent[static_cast<size_t>(i)] = bandLast(i, size);
+    int swaps = 0;
+    for (int c = 0; c < size; ++c) {
+        const int last = bandLast(c, size);
+        // The pivot is the first entry of largest magnitude; squared magnitudes decide unless two
+        // lie too close for them to order as the magnitudes do, or they are so small or large
+        // that squaring loses them.
+        int p = c;
+        double best = std::norm(at(c, c));
+        for (int i = c + 1; i <= last; ++i) {
+            const double q = std::norm(at(i, c));
+            if (q > best) {
+                best = q;
+                p = i;
+            }
+        }
+        bool close = !(best > 1e-280 && best < 1e280);
+        for (int i = c; i <= last && !close; ++i)
+            close = i != p && std::norm(at(i, c)) >= best * (1 - 1e-10);
+        // Not close: best is a normal number, so the largest magnitude is not zero.
+        double biggest = 1;
+        if (close) {
+            p = c;
+            biggest = std::abs(at(c, c));
+            for (int i = c + 1; i <= last; ++i) {
+                const double a = std::abs(at(i, c));
+                if (a > biggest) {
+                    biggest = a;
+                    p = i;
+                }
+            }
+        }
+        const auto pc = static_cast<size_t>(c);
+        if (biggest != 0) {
+            if (p != c) {
+                const auto pp = static_cast<size_t>(p);
+                const int end = std::max(extent[pc], extent[pp]);
+                for (int j = c; j <= end; ++j)
+                    std::swap(at(c, j), at(p, j));
+                std::swap(extent[pc], extent[pp]);
+                ++swaps;
+            }
+            const cd pivot = at(c, c);
+            const double pivotNorm = pivot.real() * pivot.real() + pivot.imag() * pivot.imag();
+            // Below the smallest normal number the division would lose the pivot's direction.
+            if (!(pivotNorm >= DBL_MIN))
+                return denseDeterminant(w, terms, k, thickness, n, scaled);
+            for (int i = c + 1; i <= last; ++i)
+                at(i, c) = divide(at(i, c), pivot, pivotNorm);
+        }
+        const int end = extent[pc];
+        for (int i = c + 1; i <= last; ++i) {
+            const cd l = at(i, c);
+            // The product as the dense update forms it, without the recovery of infinities that
+            // std::complex adds (a value that is not finite hands the matrix to the dense form).
+            for (int j = c + 1; j <= end; ++j) {
+                const cd u = at(c, j);
+                cd& a = at(i, j);
+                a = cd(a.real() - (u.real() * l.real() - u.imag() * l.imag()),
+                       a.imag() - (u.real() * l.imag() + u.imag() * l.real()));
+            }
+            auto& e = extent[static_cast<size_t>(i)];
+            e = std::max(e, end);
+        }
+    }
+    // The dense form also multiplies the zeros outside the band, which turns an infinite factor
+    // into NaN: where any value went infinite or NaN, it decides.
+    // x · 0 is NaN for x infinite or NaN and ±0 otherwise, so the sum is NaN exactly when one is.
+    const double* parts = reinterpret_cast<const double*>(band);
+    double probe = 0;
+    for (int i = 0; i < 2 * size * BandWidth; ++i)
+        probe += parts[i] * 0.0;
+    if (std::isnan(probe))
+        return denseDeterminant(w, terms, k, thickness, n, scaled);
+    cd product = at(0, 0);
+    for (int i = 1; i < size; ++i)
+        product = product * at(i, i);
+    return cd(swaps % 2 ? -1.0 : 1.0, 0.0) * product;
+}
+
+std::complex<double> swi_forward_computation::determinant(Workspace& w, const Terms* terms, double k,
+                                                          const double* thickness, int n, bool scaled)
+{
+    // Above this size the dense decomposition works in blocks, whose order of operations the band
+    // form does not follow.
+    constexpr int UnblockedSize = 16;
+    if (2 * n + 2 <= UnblockedSize)
+        return bandDeterminant(w, terms, k, thickness, n, scaled);
+    return denseDeterminant(w, terms, k, thickness, n, scaled);
+}
+
+std::complex<double> swi_forward_computation::evaluate(Workspace& w, const Terms* terms, double k,
+                                                       const double* thickness, int n)
+{
+    const cd d = determinant(w, terms, k, thickness, n, false);
+    if (finite(d))
+        return d;
+    return determinant(w, terms, k, thickness, n, true);
 }
 
 bool swi_forward_computation::modelFits(const std::shared_ptr<Array_Double_1D>& thickness,
@@ -185,11 +443,9 @@ std::complex<double> swi_forward_computation::stiffness_matrix_determinant(
         Errors::handle("bad model", __LINE__, Source);
         return {0.0, 0.0};
     }
-    const double* h = n > 0 ? thickness->m_data : nullptr;
-    const cd d = determinant(velocity, wavenumber, h, vp->m_data, vs->m_data, density->m_data, n, false);
-    if (finite(d))
-        return d;
-    return determinant(velocity, wavenumber, h, vp->m_data, vs->m_data, density->m_data, n, true);
+    m_terms.clear();
+    fillTerms(velocity, vp->m_data, vs->m_data, density->m_data, n);
+    return evaluate(m_work, m_terms.data(), wavenumber, n > 0 ? thickness->m_data : nullptr, n);
 }
 
 void swi_forward_computation::compute_dispersion_curves(
@@ -214,12 +470,28 @@ void swi_forward_computation::compute_dispersion_curves(
     curveFound->clear(false);
     m_details.clear();
     const double* scan = velocityScan->m_data;
-    std::vector<int32_t> bracket(static_cast<size_t>(std::max(M, 0)));
-    std::vector<int32_t> below(static_cast<size_t>(std::max(M, 0)));
-    std::vector<double> real(static_cast<size_t>(V));
-    bool reportedLow = false;
-    bool reportedHigh = false;
-    for (int32_t i = 0; i < W; ++i) {
+    // The terms of a scan velocity serve every wavelength.
+    const double* h = n > 0 ? thickness->m_data : nullptr;
+    const auto perVelocity = static_cast<size_t>(n + 1);
+    m_terms.clear();
+    m_terms.reserve(perVelocity * static_cast<size_t>(V));
+    for (int32_t j = 0; j < V; ++j)
+        fillTerms(scan[j], vp->m_data, vs->m_data, density->m_data, n);
+    const Terms* terms = m_terms.data();
+
+    // Each wavelength's scan depends on nothing but its own determinants, so wavelengths go to
+    // the threads in any order and the results stay those of one thread. The first "s < 0" and
+    // "s > 1" of each wavelength are kept, so that the reports come afterwards in the order one
+    // thread gives.
+    std::vector<int32_t> firstLow(static_cast<size_t>(std::max(W, 0)), -1);
+    std::vector<int32_t> firstHigh(static_cast<size_t>(std::max(W, 0)), -1);
+    const auto scanWavelength = [&](Workspace& w, int32_t i) {
+        std::vector<int32_t>& bracket = w.bracket;
+        std::vector<int32_t>& below = w.below;
+        std::vector<double>& real = w.real;
+        bracket.resize(static_cast<size_t>(std::max(M, 0)));
+        below.resize(static_cast<size_t>(std::max(M, 0)));
+        real.resize(static_cast<size_t>(V));
         const double k = TwoPi / wavelengths->m_data[i];
         rootCount->m_data[i] = 0;
         for (int32_t m = 0; m < M; ++m) {
@@ -230,7 +502,7 @@ void swi_forward_computation::compute_dispersion_curves(
         // A point whose determinant stays not finite is skipped: brackets join finite neighbours.
         int32_t previous = -1;
         for (int32_t j = 0; j < V && found < M; ++j) {
-            const cd d = stiffness_matrix_determinant(scan[j], k, thickness, vp, vs, density, n);
+            const cd d = evaluate(w, terms + perVelocity * static_cast<size_t>(j), k, h, n);
             real[static_cast<size_t>(j)] = d.real();
             if (m_option2) {
                 char line[200];
@@ -256,15 +528,67 @@ void swi_forward_computation::compute_dispersion_curves(
             const double d0 = real[j0];
             const double d1 = real[j];
             const double s = d0 / (d0 - d1);
-            if (s < 0 && !reportedLow) {
-                Errors::ok(false, "s < 0", __LINE__, Source);
-                reportedLow = true;
+            if (s < 0 && firstLow[static_cast<size_t>(i)] < 0)
+                firstLow[static_cast<size_t>(i)] = m;
+            if (s > 1 && firstHigh[static_cast<size_t>(i)] < 0)
+                firstHigh[static_cast<size_t>(i)] = m;
+            curveVelocity->m_data[i][m] = scan[j0] + (scan[j] - scan[j0]) * s;
+        }
+    };
+    // The detail lines follow the wavelengths' order: one thread writes them.
+    const int32_t threads = m_option2 ? 1 : std::clamp(m_threads, 1, std::max(W, 1));
+    std::atomic<int32_t> next{0};
+    std::exception_ptr failure; // a helper's, handed to the caller as one thread would throw it
+    std::mutex failureMutex;
+    const auto work = [&](Workspace& w) {
+        for (int32_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < W;)
+            scanWavelength(w, i);
+    };
+    const auto help = [&](Workspace& w) {
+        try {
+            work(w);
+        } catch (...) {
+            next.store(W, std::memory_order_relaxed);
+            const std::lock_guard<std::mutex> lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<Workspace> spaces(static_cast<size_t>(threads - 1));
+        std::vector<std::thread> helpers;
+        helpers.reserve(spaces.size());
+        for (Workspace& w : spaces) {
+            try {
+                helpers.emplace_back(help, std::ref(w));
+            } catch (const std::system_error&) {
+                break; // fewer helpers: the calling thread takes what they leave
             }
-            if (s > 1 && !reportedHigh) {
+        }
+        help(m_work);
+        for (std::thread& t : helpers)
+            t.join();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+
+    bool reportedLow = false;
+    bool reportedHigh = false;
+    for (int32_t i = 0; i < W; ++i) {
+        const int32_t low = firstLow[static_cast<size_t>(i)];
+        const int32_t high = firstHigh[static_cast<size_t>(i)];
+        // Within a wavelength the report of the lower mode comes first; in one mode "s < 0" does.
+        const bool lowFirst = high < 0 || (low >= 0 && low <= high);
+        for (int pass = 0; pass < 2; ++pass) {
+            if ((pass == 0) == lowFirst) {
+                if (low >= 0 && !reportedLow) {
+                    Errors::ok(false, "s < 0", __LINE__, Source);
+                    reportedLow = true;
+                }
+            } else if (high >= 0 && !reportedHigh) {
                 Errors::ok(false, "s > 1", __LINE__, Source);
                 reportedHigh = true;
             }
-            curveVelocity->m_data[i][m] = scan[j0] + (scan[j] - scan[j0]) * s;
         }
     }
 }

@@ -65,6 +65,10 @@ public:
     bool m_option2 = false;
     std::vector<std::string> m_details;
 
+    // Threads for the modes scan, the calling one among them; wavelengths are shared out, so the
+    // results do not depend on it. With m_option2 set the scan runs on the calling thread alone.
+    int m_threads = 1;
+
     // The wavenumber of a wavelength: this constant, not 2·pi to more digits.
     static constexpr double TwoPi = 6.28318;
 
@@ -76,14 +80,52 @@ public:
                             double wavenumber, bool scaled);
     static void halfspaceMatrix(Matrix2& K, double vp, double vs, double density, double velocity, double wavenumber);
 
+    // What a layer's or the half-space's matrix needs of the phase velocity alone, so that a scan
+    // computes it once per velocity for all wavenumbers.
+    struct Terms {
+        std::complex<double> r, s, rs, rsSum, onePlusS2, oneMinusS2, D;
+        double mu = 0, rhoC2 = 0, rho = 0, b = 0;
+    };
+
 private:
-    std::complex<double> determinant(double velocity, double wavenumber, const double* thickness, const double* vp,
-                                     const double* vs, const double* density, int n, bool scaled);
+    static Terms termsOf(double vp, double vs, double density, double velocity);
+    // What one thread needs to evaluate determinants, kept so that repeated determinants allocate
+    // nothing, and the scratch of one wavelength's scan.
+    struct Workspace {
+        std::vector<std::complex<double>> band;
+        std::vector<int> extent;
+        Eigen::MatrixXcd global;
+        Eigen::PartialPivLU<Eigen::MatrixXcd> lu;
+        std::vector<int32_t> bracket;
+        std::vector<int32_t> below;
+        std::vector<double> real;
+    };
+
+    // The velocity moved off the layers' own velocities (where r or s vanishes).
+    static double movedVelocity(double velocity, const double* vp, const double* vs, int n);
+    // Appends the terms of the layers and the half-space at one velocity to m_terms.
+    void fillTerms(double velocity, const double* vp, const double* vs, const double* density, int n);
+    // From the terms of the layers and the half-space at one velocity (n + 1 of them): unscaled,
+    // then scaled when that is not finite.
+    static std::complex<double> evaluate(Workspace& w, const Terms* terms, double wavenumber, const double* thickness,
+                                         int n);
+    static std::complex<double> determinant(Workspace& w, const Terms* terms, double wavenumber,
+                                            const double* thickness, int n, bool scaled);
+    static std::complex<double> bandDeterminant(Workspace& w, const Terms* terms, double wavenumber,
+                                                const double* thickness, int n, bool scaled);
+    static std::complex<double> denseDeterminant(Workspace& w, const Terms* terms, double wavenumber,
+                                                 const double* thickness, int n, bool scaled);
+    static void assemble(Workspace& w, const Terms* terms, double wavenumber, const double* thickness, int n,
+                         bool scaled);
     bool modelFits(const std::shared_ptr<Array_Double_1D>& thickness, const std::shared_ptr<Array_Double_1D>& vp,
                    const std::shared_ptr<Array_Double_1D>& vs, const std::shared_ptr<Array_Double_1D>& density, int n);
 
-    Eigen::MatrixXcd m_global;
-    Eigen::PartialPivLU<Eigen::MatrixXcd> m_lu;
+    // The global matrix is banded: entry (i, j) lies in block row i / 2 and block column j / 2,
+    // nonzero only for neighbouring blocks, so |i - j| <= 3; row exchanges widen the upper band to
+    // 6. Row i keeps columns i - 3 .. i + 6 at band[i * BandWidth + j - i + 3].
+    static constexpr int BandWidth = 10;
+    std::vector<Terms> m_terms;
+    Workspace m_work;
 };
 
 } // namespace Velmora

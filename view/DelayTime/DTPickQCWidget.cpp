@@ -9,12 +9,8 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
-#include "Graphics/PR_AxisLines.h"
 #include "Graphics/PR_GatherSpider.h"
-#include "Graphics/PR_HeaderCrossplot.h"
 #include "Graphics/Painter_CompositeWidget.h"
-#include "Graphics/Painter_HorizontalWidget.h"
-#include "Graphics/Painter_VerticalWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/RefractionMapWidget.h"
@@ -22,12 +18,14 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/PickQCPlots.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace Velmora {
@@ -74,18 +72,9 @@ QWidget* DTPickQCWidget::createLeftWidget()
 QWidget* DTPickQCWidget::createCentreWidget()
 {
     auto* plots = new QSplitter(Qt::Vertical);
-    auto make = [&](const QString& vertical, const QString& horizontal, int stretch) {
-        auto* plot = new Painter_CompositeWidget(nullptr, false, false, 1);
-        plot->setScaleMethod(1);
-        plot->m_vAxis->m_title = vertical;
-        plot->m_hAxis->m_title = horizontal;
-        plots->addWidget(plot);
-        plots->setStretchFactor(plots->count() - 1, stretch);
-        return plot;
-    };
-    m_gatherPlot = make("Time", "Offset", 10);
-    m_errorOffsetPlot = make("Error", "Offset", 6);
-    m_errorAzimuthPlot = make("Error", "Azimuth", 6);
+    m_gatherPlot = PickQCPlots::addFrame(plots, "Offset", "Time", 10);
+    m_errorOffsetPlot = PickQCPlots::addFrame(plots, "Offset", "Error", 6);
+    m_errorAzimuthPlot = PickQCPlots::addFrame(plots, "Azimuth", "Error", 6);
     connect(m_gatherPlot, &Painter_CompositeWidget::justPainted, this, &DTPickQCWidget::handleJustPainted);
     return plots;
 }
@@ -168,49 +157,28 @@ void DTPickQCWidget::reloadPlot()
 {
     Errors::printLine("DTPickQCWidget::reloadPlot()");
     const std::vector<Painter_CompositeWidget*> plots = {m_gatherPlot, m_errorOffsetPlot, m_errorAzimuthPlot};
-    for (auto* plot : plots) {
-        plot->m_painter->clearRenderables_Base();
-        plot->clearUIH();
-    }
+    PickQCPlots::clear(plots);
     m_map->m_overlays.clear();
     const std::string pick = pickName();
-    auto unzoom = [&] {
-        for (auto* plot : plots)
-            plot->unzoom();
-    };
     if (!m_filteredGather || m_filteredGather->traceCount() < 1 || !m_filteredGather->headerExists("Trace", "Offset") ||
         !m_filteredGather->headerExists("Trace", pick)) {
-        unzoom();
+        PickQCPlots::unzoom(plots);
         return;
     }
     Tools_Gather::subtractHeaders(m_filteredGather, pick, "Predicted", "Diff");
 
-    auto crossplot = [&](Painter_CompositeWidget* plot, const std::string& x, double xMin, const std::string& y,
-                         const QColor& colour) {
-        auto pr = PR_HeaderCrossplot::instance();
-        pr->m_ensemble = m_filteredGather;
-        pr->m_xTable = "Trace";
-        pr->m_xColumn = x;
-        pr->m_xMin = xMin;
-        pr->m_yTable = "Trace";
-        pr->m_yColumn = y;
-        pr->m_yMin = -4000;
-        pr->m_color = colour;
-        plot->addRenderable_Base(pr, 0);
-    };
-    crossplot(m_gatherPlot, "Offset", 0, pick, QColor(255, 0, 0));
-    crossplot(m_gatherPlot, "Offset", 0, "Predicted", QColor(0, 0, 255));
-    crossplot(m_errorOffsetPlot, "Offset", 0, "Diff", QColor(0, 0, 0));
-    crossplot(m_errorAzimuthPlot, "Azimuth", -40, "Diff", QColor(0, 0, 0));
-    for (auto* plot : plots)
-        plot->addRenderable_Base(std::make_shared<PR_AxisLines>(true, true), 0);
+    PickQCPlots::crossplot(m_gatherPlot, m_filteredGather, "Offset", 0, pick, QColor(255, 0, 0));
+    PickQCPlots::crossplot(m_gatherPlot, m_filteredGather, "Offset", 0, "Predicted", QColor(0, 0, 255));
+    PickQCPlots::crossplot(m_errorOffsetPlot, m_filteredGather, "Offset", 0, "Diff", QColor(0, 0, 0));
+    PickQCPlots::crossplot(m_errorAzimuthPlot, m_filteredGather, "Azimuth", -40, "Diff", QColor(0, 0, 0));
+    PickQCPlots::addAxisLines(plots);
 
     auto spider = std::make_shared<PR_GatherSpider>();
     spider->m_ensemble = m_filteredGather;
     m_map->m_overlays.push_back(spider);
     m_map->setModel(m_model);
     m_map->overlays_add(true);
-    unzoom();
+    PickQCPlots::unzoom(plots);
 }
 
 void DTPickQCWidget::handleJustPainted(Painter_CompositeWidget*)
@@ -222,43 +190,20 @@ void DTPickQCWidget::handleJustPainted(Painter_CompositeWidget*)
 
 void DTPickQCWidget::ipc_selectShot(std::string merge, int64_t id)
 {
-    if (m_map->m_mouseCombo->currentIndex() != 0 || !m_merge || merge != m_merge->name() ||
-        m_merge->m_orderPrimary != "Shot")
-        return;
-    m_map->moveToID(static_cast<int>(id));
-    handleMapClicked();
+    if (m_map->followSelection(merge, id, "Shot"))
+        handleMapClicked();
 }
 
 void DTPickQCWidget::ipc_selectStation(std::string merge, int64_t id)
 {
-    if (m_map->m_mouseCombo->currentIndex() != 0 || !m_merge || merge != m_merge->name() ||
-        m_merge->m_orderPrimary != "Station")
-        return;
-    m_map->moveToID(static_cast<int>(id));
-    handleMapClicked();
+    if (m_map->followSelection(merge, id, "Station"))
+        handleMapClicked();
 }
 
-void DTPickQCWidget::ipc_selectLocation(std::string, double x, double y)
-{
-    m_map->leftClick(x, y);
-}
+void DTPickQCWidget::ipc_selectLocation(std::string, double x, double y) { m_map->leftClick(x, y); }
 
-void DTPickQCWidget::handleBroadcastSelect()
-{
-    if (!m_merge)
-        return;
-    const int64_t id = m_map->m_currentID;
-    const bool selectMode = m_map->m_mouseCombo->currentIndex() == 0;
-    if (selectMode && m_merge->m_orderPrimary == "Station")
-        emit m_merge->ipc_selectStation(m_merge->name(), id);
-    if (selectMode && m_merge->m_orderPrimary == "Shot")
-        emit m_merge->ipc_selectShot(m_merge->name(), id);
-}
+void DTPickQCWidget::handleBroadcastSelect() { m_map->announceSelection(); }
 
-void DTPickQCWidget::handleBroadcastSelectLocation()
-{
-    if (m_merge)
-        emit m_merge->ipc_selectLocation(m_merge->name(), m_map->m_clickX, m_map->m_clickY);
-}
+void DTPickQCWidget::handleBroadcastSelectLocation() { m_map->announceLocation(); }
 
 } // namespace Velmora

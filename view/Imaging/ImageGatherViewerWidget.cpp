@@ -3,6 +3,7 @@
 #include "Gather/Gather.h"
 #include "Gather/Trace.h"
 #include "Graphics/GatherDisplayWidget.h"
+#include "Graphics/GatherPlotBands.h"
 #include "Graphics/GatherPlot_HeaderWidget.h"
 #include "Graphics/GatherText_HeaderWidget.h"
 #include "Graphics/KeyClickUIH.h"
@@ -10,7 +11,6 @@
 #include "Graphics/MouseMoveUIH.h"
 #include "Graphics/PR_CursorTrack.h"
 #include "Graphics/PR_Grid3D.h"
-#include "Graphics/PR_Pixels.h"
 #include "Graphics/PR_Table.h"
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/Painter_CompositeWidget.h"
@@ -22,6 +22,7 @@
 #include "Imaging/Image_SyntheticGatherWidget.h"
 #include "Imaging/Image_Tomography_VTI.h"
 #include "Imaging/Image_Trace_Picks.h"
+#include "Imaging/ImageViewerParts.h"
 #include "Imaging/PR_PrelimPicks_HorzLines.h"
 #include "Imaging/Project_Image.h"
 #include "Shared/Base/Errors.h"
@@ -41,7 +42,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QIcon>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -142,13 +142,7 @@ QWidget* ImageGatherViewerWidget::createDisplayOptions()
 {
     auto* page = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
     m_display = new GatherDisplayWidget(false);
-    m_display->m_wiggleOverlap->setText("2");
-    m_display->m_wiggleMinSpacing->setText("1");
-    m_display->m_leTransition->setText("5000");
-    for (QGroupBox* box : m_display->findChildren<QGroupBox*>())
-        if (box->title() == "Horizontal axis selection")
-            box->hide();
-    m_display->m_chkIndividualScaling->setChecked(true);
+    ImageViewerParts::prepDisplay(m_display);
     connect(m_display, &GatherDisplayWidget::changed, this, &ImageGatherViewerWidget::handleDisplay);
     page->addWidget(m_display, 0);
     GridLayoutWidget* grid = page->addGridLayoutWidget(0, 3, 3);
@@ -198,21 +192,10 @@ QWidget* ImageGatherViewerWidget::createMiddle()
 
     m_gatherPlot = new Painter_CompositeWidget(nullptr, false, true, 1000);
     top->addWidget(m_gatherPlot, 10);
-    for (int i = 0; i < 4; ++i) {
-        auto* band = new GatherPlot_HeaderWidget(60);
-        m_plotBands.push_back(band);
-        m_gatherPlot->addHeaderWidget(band);
-    }
-    for (int i = 1; i <= 5; ++i) {
-        auto* band = new GatherText_HeaderWidget(24);
-        band->setFadeColors(i % 2 == 1 ? QColor(200, 255, 255) : QColor(200, 255, 200), QColor(255, 255, 255));
-        m_textBands.push_back(band);
-        m_gatherPlot->addHeaderWidget(band);
-    }
-    for (const char* item : {"None", "1", "2", "3", "4"})
-        m_comboPlotHeaders->addItem(item);
-    for (const char* item : {"None", "1", "2", "3", "4", "5"})
-        m_comboTextHeaders->addItem(item);
+    m_plotBands = GatherPlotBands::addPlotBands(m_gatherPlot, 4);
+    m_textBands = GatherPlotBands::addTextBands(m_gatherPlot, 5);
+    GatherPlotBands::addCountItems(m_comboPlotHeaders, 4);
+    GatherPlotBands::addCountItems(m_comboTextHeaders, 5);
     m_comboPlotHeaders->setCurrentIndex(0);
     m_comboTextHeaders->setCurrentIndex(0);
 
@@ -240,15 +223,8 @@ QWidget* ImageGatherViewerWidget::createMapWidgets()
     m_mapClicker = std::make_shared<MouseClickUIH>();
     connect(m_mapClicker.get(), &UIH::userEvent, this, &ImageGatherViewerWidget::handle_map_mouse_click);
     const auto grid = m_project ? m_project->m_grid : std::make_shared<Grid3D>();
-    m_cursorMarker = PR_Grid3D::instance(grid);
-    m_selectionMarker = PR_Grid3D::instance(grid);
-    for (const auto& marker : {m_cursorMarker, m_selectionMarker}) {
-        marker->m_drawCells = false;
-        marker->m_drawGridLines = false;
-        marker->m_drawSelection = true;
-    }
-    m_cursorMarker->m_pen = PR_Pixels::pen(QColor(122, 122, 122), 2);
-    m_selectionMarker->m_pen = PR_Pixels::pen(QColor(0, 0, 0), 2);
+    m_cursorMarker = ImageViewerParts::binMarker(grid, QColor(122, 122, 122), 2);
+    m_selectionMarker = ImageViewerParts::binMarker(grid, QColor(0, 0, 0), 2);
     // The selection marker draws nothing until a location is chosen.
     m_selectionMarker->m_drawSelection = false;
     panel->setMinimumHeight(400);
@@ -309,11 +285,7 @@ void ImageGatherViewerWidget::handle_map_reload()
 {
     if (m_constructing || !m_project)
         return;
-    m_map->clearUIH();
-    m_map->addUIH(m_mapKeys);
-    m_map->addUIH(m_mapClicker);
-    m_map->m_painter->clearRenderables_Base();
-    m_map->clearRenderables_Overlay();
+    ImageViewerParts::clearMap(m_map, m_mapKeys, m_mapClicker);
     if (m_gatherSet && m_gatherSet->m_table) {
         auto locations = std::make_shared<PR_Table>(m_gatherSet->m_table);
         locations->m_xColumn = "Easting";
@@ -323,15 +295,8 @@ void ImageGatherViewerWidget::handle_map_reload()
         locations->m_markerSize = 3;
         m_map->addRenderable_Base(locations, 1000);
     }
-    auto extent = PR_Grid3D::instance(m_project->m_grid);
-    extent->m_drawGridLines = true;
-    extent->m_drawCells = false;
-    m_map->addRenderable_Base(extent, 1000);
-    // The markers draw their lines in the overlay, so they sit in both lists.
-    for (const auto& marker : {m_cursorMarker, m_selectionMarker}) {
-        m_map->addRenderable_Base(marker, 1000);
-        m_map->addRenderable_Overlay(marker, 1000);
-    }
+    ImageViewerParts::addGridLines(m_map, m_project->m_grid);
+    ImageViewerParts::addMarkers(m_map, m_cursorMarker, m_selectionMarker);
     m_map->setScaleMethod(0);
     m_map->unzoom();
 }
@@ -380,11 +345,7 @@ void ImageGatherViewerWidget::mouse_click_world(double x, double y)
 {
     if (!m_project)
         return;
-    const Grid3D& grid = *m_project->m_grid;
-    // Truncation after adding 0.5, as the map has always rounded.
-    const int il = static_cast<int>(grid.m_inlinePerX * x + grid.m_inlinePerY * y + grid.m_inlineOrigin + 0.5);
-    const int xl =
-        static_cast<int>(grid.m_crosslinePerX * x + grid.m_crosslinePerY * y + grid.m_crosslineOrigin + 0.5);
+    const auto [il, xl] = ImageViewerParts::binAt(*m_project->m_grid, x, y);
     m_leInline->setText(QString::number(il));
     m_leCrossline->setText(QString::number(xl));
     handle_new_location();
@@ -466,10 +427,8 @@ void ImageGatherViewerWidget::load_seismic_display()
             m_gatherPlot->addRenderable_Overlay(lines, 1000);
         }
     }
-    for (auto* band : m_plotBands)
-        band->m_gather = m_working;
-    for (auto* band : m_textBands)
-        band->m_gather = m_working;
+    GatherPlotBands::setGather(m_plotBands, m_working);
+    GatherPlotBands::setGather(m_textBands, m_working);
 
     auto wiggles = PR_Wiggles::instance();
     wiggles->setEnsemble(m_working);
@@ -490,12 +449,8 @@ void ImageGatherViewerWidget::handleExtraCombo(int)
 {
     if (m_constructing)
         return;
-    const int plots = m_comboPlotHeaders->currentIndex();
-    const int texts = m_comboTextHeaders->currentIndex();
-    for (size_t i = 0; i < m_plotBands.size(); ++i)
-        m_plotBands[i]->setVisible(static_cast<int>(i) < plots);
-    for (size_t i = 0; i < m_textBands.size(); ++i)
-        m_textBands[i]->setVisible(static_cast<int>(i) < texts);
+    GatherPlotBands::showFirst(m_plotBands, m_comboPlotHeaders->currentIndex());
+    GatherPlotBands::showFirst(m_textBands, m_comboTextHeaders->currentIndex());
     m_gatherPlot->placeWidgets();
 }
 

@@ -25,6 +25,7 @@ namespace Velmora {
 
 class ColorLabel;
 class ComboStringList;
+class DataStore;
 class Gather;
 class GatherDisplayWidget;
 class GatherPlot_HeaderWidget;
@@ -166,6 +167,8 @@ private:
                         bool fixed01);
     // The selected gather set's name, or empty after the box that asks for one.
     std::string gatherSetForJob();
+    // A job on the chosen gather set, with the viewer's stream as it stands.
+    std::shared_ptr<DataStore> gatherJobStore(const std::string& className, const std::string& gatherName);
 };
 
 } // namespace Velmora

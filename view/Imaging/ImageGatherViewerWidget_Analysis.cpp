@@ -206,18 +206,13 @@ void ImageGatherViewerWidget::handle_seismic_event(bool, double, double depth)
 
 void ImageGatherViewerWidget::reload_velocity_fields()
 {
-    if (!m_project)
-        return;
-    auto names = m_project->velocity_list();
-    m_comboVelocity->insertList(names);
-    handle_velocity_field();
+    if (listVelocities(m_comboVelocity))
+        handle_velocity_field();
 }
 
 void ImageGatherViewerWidget::handle_velocity_field()
 {
-    if (!m_project || m_comboVelocity->count() == 0)
-        return;
-    auto velocity = m_project->velocity(m_comboVelocity->currentText().toStdString());
+    auto velocity = chosenVelocity(m_comboVelocity);
     // A volume that has lost its store is no volume: the earlier set-up stays.
     if (!velocity)
         return;
@@ -242,6 +237,17 @@ std::string ImageGatherViewerWidget::gatherSetForJob()
         return m_gatherSet->m_name;
     QMessageBox::critical(this, "Gather set", "Select a gather set first.");
     return {};
+}
+
+std::shared_ptr<DataStore> ImageGatherViewerWidget::gatherJobStore(const std::string& className,
+                                                                   const std::string& gatherName)
+{
+    auto store = jobStore(className);
+    store->value_put("Gather_Name", gatherName);
+    auto stream = Buffer::instance(1000);
+    m_stream->m_sequence->serialize_STL(stream);
+    store->buffer_put("Stream", stream);
+    return store;
 }
 
 void ImageGatherViewerWidget::launch_single_cpu_test()
@@ -278,7 +284,7 @@ void ImageGatherViewerWidget::launch_single_cpu_test()
         !ImageVolumeNames::replaceAllowed(this, "Test batch tomo update", "velocity", outputName, velocities))
         return;
 
-    auto store = DataStore::instance();
+    auto store = gatherJobStore("ImageTestTomoUpdate", gatherName);
     store->value_put("leOutputVel", outputName);
     store->value_put("leMinPickDepth", minDepth->text().toStdString());
     store->value_put("leMaxPickDepth", maxDepth->text().toStdString());
@@ -286,15 +292,8 @@ void ImageGatherViewerWidget::launch_single_cpu_test()
     store->value_put("leBestCorr_MaxAngle", maxAngle->text().toStdString());
     store->value_put("leBestCorr_Window", window->text().toStdString());
     store->value_put("leBestCorr_MaxShift", maxShift->text().toStdString());
-    store->value_put("ClassName", "ImageTestTomoUpdate");
     store->value_put("Velocity_Name", velocity->currentText().toStdString());
     store->value_put("Stack_Name", stack->currentText().toStdString());
-    store->value_put("QuandorPath", m_project->m_root);
-    store->value_put("Image_Name", m_project->m_name);
-    store->value_put("Gather_Name", gatherName);
-    auto stream = Buffer::instance(1000);
-    m_stream->m_sequence->serialize_STL(stream);
-    store->buffer_put("Stream", stream);
     Tools_Qt::execute_SingleCPU(store);
 }
 
@@ -315,15 +314,8 @@ void ImageGatherViewerWidget::create_new_stack()
     if (!ImageVolumeNames::valid(this, "Create new stack", stackName) ||
         !ImageVolumeNames::replaceAllowed(this, "Create new stack", "stack", stackName, m_project->stack_list()))
         return;
-    auto store = DataStore::instance();
-    store->value_put("ClassName", "CreateNewImageStack");
+    auto store = gatherJobStore("CreateNewImageStack", gatherName);
     store->value_put("Stack_Name", stackName);
-    store->value_put("QuandorPath", m_project->m_root);
-    store->value_put("Image_Name", m_project->m_name);
-    store->value_put("Gather_Name", gatherName);
-    auto stream = Buffer::instance(1000);
-    m_stream->m_sequence->serialize_STL(stream);
-    store->buffer_put("Stream", stream);
     Tools_Qt::execute_SingleCPU(store);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Gather/Gather.h"
 #include "Graphics/GatherDisplayWidget.h"
+#include "Graphics/GatherPlotBands.h"
 #include "Graphics/GatherPlot_HeaderWidget.h"
 #include "Graphics/GatherText_HeaderWidget.h"
 #include "Graphics/KeyClickUIH.h"
@@ -9,11 +10,11 @@
 #include "Graphics/MouseMoveUIH.h"
 #include "Graphics/PR_CursorTrack.h"
 #include "Graphics/PR_Grid3D.h"
-#include "Graphics/PR_Pixels.h"
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Imaging/ISMW_SeismicObjects.h"
+#include "Imaging/ImageViewerParts.h"
 #include "Imaging/Image_Stack_Manager.h"
 #include "Imaging/Image_Velocity_Manager.h"
 #include "Imaging/PR_Image_ObjectManager_Base_VerticalSlice.h"
@@ -35,10 +36,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QIcon>
 #include <QLineEdit>
 #include <QTabWidget>
+
+#include <tuple>
 
 namespace Velmora {
 
@@ -131,13 +133,7 @@ QWidget* ImageStackManagerWidget::createLeft()
     m_display = new GatherDisplayWidget(false);
     seismic->addWidget(m_display, 0);
     seismic->addStretch(10);
-    m_display->m_wiggleOverlap->setText("2");
-    m_display->m_wiggleMinSpacing->setText("1");
-    m_display->m_leTransition->setText("5000");
-    for (QGroupBox* box : m_display->findChildren<QGroupBox*>())
-        if (box->title() == "Horizontal axis selection")
-            box->hide();
-    m_display->m_chkIndividualScaling->setChecked(true);
+    ImageViewerParts::prepDisplay(m_display);
     connect(m_display, &GatherDisplayWidget::changed, this, &ImageStackManagerWidget::handleDisplay);
     m_tabs->addTab(seismic, "Seismic display");
     splitter->addWidget(m_tabs);
@@ -182,15 +178,8 @@ QWidget* ImageStackManagerWidget::createLeft()
     connect(m_mapClicker.get(), &UIH::userEvent, this, &ImageStackManagerWidget::handle_map_mouse_click);
     // Without its stack the window keeps to the project's grid, so that the map spans that.
     const auto stackGrid = m_stack ? m_stack->m_grid : m_project ? m_project->m_grid : std::make_shared<Grid3D>();
-    m_cursorMarker = PR_Grid3D::instance(stackGrid);
-    m_selectionMarker = PR_Grid3D::instance(stackGrid);
-    for (const auto& marker : {m_cursorMarker, m_selectionMarker}) {
-        marker->m_drawCells = false;
-        marker->m_drawGridLines = false;
-        marker->m_drawSelection = true;
-    }
-    m_cursorMarker->m_pen = PR_Pixels::pen(QColor(200, 200, 200), 3);
-    m_selectionMarker->m_pen = PR_Pixels::pen(QColor(0, 0, 0), 2);
+    m_cursorMarker = ImageViewerParts::binMarker(stackGrid, QColor(200, 200, 200), 3);
+    m_selectionMarker = ImageViewerParts::binMarker(stackGrid, QColor(0, 0, 0), 2);
     splitter->addWidget(mapArea);
     // The map takes the height the option tabs do not need.
     splitter->setStretchFactor(0, 0);
@@ -206,17 +195,8 @@ QWidget* ImageStackManagerWidget::createSections()
     for (int kind : {ISMW_SeismicObjects::Inline, ISMW_SeismicObjects::Crossline}) {
         auto record = std::make_shared<ISMW_SeismicObjects>(kind);
         record->m_plot = new Painter_CompositeWidget(nullptr, true, false, kind == 0 ? 10000 : 10001);
-        for (int i = 0; i < 2; ++i) {
-            auto* band = new GatherPlot_HeaderWidget(60);
-            record->m_plotBands.push_back(band);
-            record->m_plot->addHeaderWidget(band);
-        }
-        for (int i = 1; i <= 5; ++i) {
-            auto* band = new GatherText_HeaderWidget(24);
-            band->setFadeColors(i % 2 == 1 ? QColor(200, 255, 255) : QColor(200, 255, 200), QColor(255, 255, 255));
-            record->m_textBands.push_back(band);
-            record->m_plot->addHeaderWidget(band);
-        }
+        record->m_plotBands = GatherPlotBands::addPlotBands(record->m_plot, 2);
+        record->m_textBands = GatherPlotBands::addTextBands(record->m_plot, 5);
         auto mover = std::make_shared<MouseMoveUIH>();
         if (kind == 0) {
             m_inlineSection = record;
@@ -230,10 +210,8 @@ QWidget* ImageStackManagerWidget::createSections()
         m_sections.push_back(record);
         splitter->addWidget(record->m_plot);
     }
-    for (const char* item : {"None", "1", "2"})
-        m_comboPlotHeaders->addItem(item);
-    for (const char* item : {"None", "1", "2", "3", "4", "5"})
-        m_comboTextHeaders->addItem(item);
+    GatherPlotBands::addCountItems(m_comboPlotHeaders, 2);
+    GatherPlotBands::addCountItems(m_comboTextHeaders, 5);
     m_comboPlotHeaders->setCurrentIndex(0);
     m_comboTextHeaders->setCurrentIndex(0);
     panel->addWidget(splitter, 10);
@@ -246,13 +224,9 @@ void ImageStackManagerWidget::handleExtraCombo(int)
 {
     if (m_busy)
         return;
-    const int plots = m_comboPlotHeaders->currentIndex();
-    const int texts = m_comboTextHeaders->currentIndex();
     for (const auto& s : m_sections) {
-        for (size_t i = 0; i < s->m_plotBands.size(); ++i)
-            s->m_plotBands[i]->setVisible(static_cast<int>(i) < plots);
-        for (size_t i = 0; i < s->m_textBands.size(); ++i)
-            s->m_textBands[i]->setVisible(static_cast<int>(i) < texts);
+        GatherPlotBands::showFirst(s->m_plotBands, m_comboPlotHeaders->currentIndex());
+        GatherPlotBands::showFirst(s->m_textBands, m_comboTextHeaders->currentIndex());
         s->m_plot->placeWidgets();
     }
 }
@@ -266,19 +240,14 @@ void ImageStackManagerWidget::handle_reload_backgrounds()
     if (m_stack)
         for (const std::string& name : m_stack->array_list())
             m_comboStackAttribute->addItem(QString::fromStdString(name));
-    if (m_project) {
-        auto names = m_project->velocity_list();
-        m_comboVelocityName->insertList(names);
-    }
+    listVelocities(m_comboVelocityName);
     handle_vel_field_name();
 }
 
 void ImageStackManagerWidget::handle_vel_field_name()
 {
     m_comboVelocityAttribute->clearList();
-    if (!m_project || m_comboVelocityName->count() == 0)
-        return;
-    auto velocity = m_project->velocity(m_comboVelocityName->currentText().toStdString());
+    auto velocity = chosenVelocity(m_comboVelocityName);
     if (!velocity)
         return;
     auto names = velocity->array_list();
@@ -420,10 +389,8 @@ void ImageStackManagerWidget::load_seismic(ISMW_SeismicObjects& section, std::sh
         plot->unzoom();
         return;
     }
-    for (auto* band : section.m_plotBands)
-        band->m_gather = gather;
-    for (auto* band : section.m_textBands)
-        band->m_gather = gather;
+    GatherPlotBands::setGather(section.m_plotBands, gather);
+    GatherPlotBands::setGather(section.m_textBands, gather);
     auto wiggles = PR_Wiggles::instance();
     wiggles->setEnsemble(gather);
     m_display->prepPR(wiggles);
@@ -448,16 +415,9 @@ void ImageStackManagerWidget::handle_map_reload()
 {
     if (m_busy || !m_project)
         return;
-    m_map->clearUIH();
-    m_map->addUIH(m_mapKeys);
-    m_map->addUIH(m_mapClicker);
-    m_map->m_painter->clearRenderables_Base();
-    m_map->clearRenderables_Overlay();
+    ImageViewerParts::clearMap(m_map, m_mapKeys, m_mapClicker);
     if (m_comboPlotType->currentIndex() != 0 || m_comboGridAttribute->count() == 0 || !m_stack) {
-        auto extent = PR_Grid3D::instance(m_project->m_grid);
-        extent->m_drawGridLines = true;
-        extent->m_drawCells = false;
-        m_map->addRenderable_Base(extent, 1000);
+        ImageViewerParts::addGridLines(m_map, m_project->m_grid);
     } else {
         auto cells = PR_Grid3D::instance(m_stack->m_grid);
         cells->m_drawGridLines = false;
@@ -467,8 +427,7 @@ void ImageStackManagerWidget::handle_map_reload()
         cells->m_useMask = m_stack->m_grid->m_arraysBool.count("Valid") > 0;
         m_map->addRenderable_Base(cells, 1000);
     }
-    addDrawnOver(m_map, m_cursorMarker, 1000);
-    addDrawnOver(m_map, m_selectionMarker, 1000);
+    ImageViewerParts::addMarkers(m_map, m_cursorMarker, m_selectionMarker);
     m_map->setScaleMethod(0);
     m_map->unzoom();
 }
@@ -516,9 +475,7 @@ void ImageStackManagerWidget::handle_map_mouse_click(UIH*)
     const double y = m_mapClicker->m_WorldY;
     m_selectionMarker->m_selectionX = x;
     m_selectionMarker->m_selectionY = y;
-    const Grid3D& g = *m_stack->m_grid;
-    m_selectedInline = static_cast<int>(g.m_inlinePerX * x + g.m_inlinePerY * y + g.m_inlineOrigin + 0.5);
-    m_selectedCrossline = static_cast<int>(g.m_crosslinePerX * x + g.m_crosslinePerY * y + g.m_crosslineOrigin + 0.5);
+    std::tie(m_selectedInline, m_selectedCrossline) = ImageViewerParts::binAt(*m_stack->m_grid, x, y);
     m_leInline->setText(QString::number(m_selectedInline));
     m_leCrossline->setText(QString::number(m_selectedCrossline));
     load_all_seismic();
@@ -559,9 +516,7 @@ void ImageStackManagerWidget::ipc_mouseMove_XY(double x, double y)
     m_cursorMarker->m_selectionY = y;
     if (!m_stack)
         return;
-    const Grid3D& g = *m_stack->m_grid;
-    const int il = static_cast<int>(g.m_inlinePerX * x + g.m_inlinePerY * y + g.m_inlineOrigin + 0.5);
-    const int xl = static_cast<int>(g.m_crosslinePerX * x + g.m_crosslinePerY * y + g.m_crosslineOrigin + 0.5);
+    const auto [il, xl] = ImageViewerParts::binAt(*m_stack->m_grid, x, y);
     m_labelMouseInline->setText("<font color=red>" + QString::number(il) + "</font>");
     m_labelMouseCrossline->setText("<font color=red>" + QString::number(xl) + "</font>");
 }

@@ -19,20 +19,6 @@
 
 namespace Velmora {
 
-namespace {
-
-std::shared_ptr<DataStore> jobStore(const std::string& className, Project_Image& project, const std::string& stack)
-{
-    auto store = DataStore::instance();
-    store->value_put("ClassName", className);
-    store->value_put("Image_Name", project.m_name);
-    store->value_put("Stack_Name", stack);
-    store->value_put("QuandorPath", project.m_root);
-    return store;
-}
-
-} // namespace
-
 void ImageStackManagerWidget::launch_corr_analysis()
 {
     if (!m_project || !m_stack)
@@ -51,7 +37,8 @@ void ImageStackManagerWidget::launch_corr_analysis()
     const std::string analysis = name->text().toStdString();
     if (!analysis.empty() && !ImageVolumeNames::valid(this, "Correlation and dip analysis", analysis))
         return;
-    auto store = jobStore("StackCorrAnalysis", *m_project, m_stackName);
+    auto store = jobStore("StackCorrAnalysis");
+    store->value_put("Stack_Name", m_stackName);
     store->value_put("leAnalysisName", analysis);
     store->value_put("leWindow", window->text().toStdString());
     store->value_put("leMaxShift", shift->text().toStdString());
@@ -76,7 +63,8 @@ void ImageStackManagerWidget::launch_auto_picker()
     dialog.exec();
     if (!dialog.m_accepted)
         return;
-    auto store = jobStore("ImageHorizonPicker", *m_project, m_stackName);
+    auto store = jobStore("ImageHorizonPicker");
+    store->value_put("Stack_Name", m_stackName);
     store->value_put("cmbPrefix", prefix->currentText().toStdString());
     store->value_put("lePatch", patch->text().toStdString());
     store->value_put("leMinDipCorr", dip->text().toStdString());

@@ -7,6 +7,7 @@
 #include "Graphics/PR_Grid3D.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
+#include "Imaging/ImageViewerParts.h"
 #include "Imaging/Image_Velocity_Manager.h"
 #include "Imaging/PR_Image_ObjectManager_Base_VerticalSlice.h"
 #include "Imaging/Project_Image.h"
@@ -107,18 +108,13 @@ void ImageVelocityViewerWidget::ipc_mouseMove_XY(double, double) {}
 
 void ImageVelocityViewerWidget::handle_reload_velocity()
 {
-    if (!m_project)
-        return;
-    auto names = m_project->velocity_list();
-    m_comboVelocity->insertList(names);
-    handle_velocity_field();
+    if (listVelocities(m_comboVelocity))
+        handle_velocity_field();
 }
 
 void ImageVelocityViewerWidget::handle_velocity_field()
 {
-    if (!m_project || m_comboVelocity->count() == 0)
-        return;
-    auto velocity = m_project->velocity(m_comboVelocity->currentText().toStdString());
+    auto velocity = chosenVelocity(m_comboVelocity);
     // A volume that has lost its store is no volume: the one open stays.
     if (!velocity)
         return;
@@ -195,9 +191,7 @@ void ImageVelocityViewerWidget::mouse_click_world(double x, double y)
 {
     if (!m_velocity)
         return;
-    const Grid3D& g = *m_velocity->m_grid;
-    const int il = static_cast<int>(g.m_inlinePerX * x + g.m_inlinePerY * y + g.m_inlineOrigin + 0.5);
-    const int xl = static_cast<int>(g.m_crosslinePerX * x + g.m_crosslinePerY * y + g.m_crosslineOrigin + 0.5);
+    const auto [il, xl] = ImageViewerParts::binAt(*m_velocity->m_grid, x, y);
     m_leInline->setText(QString::number(il));
     m_leCrossline->setText(QString::number(xl));
     reload_inline();

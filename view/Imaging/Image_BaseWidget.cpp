@@ -1,7 +1,10 @@
 #include "Imaging/Image_BaseWidget.h"
 
+#include "Imaging/Image_Velocity_Manager.h"
 #include "Imaging/Project_Image.h"
+#include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/ComboStringList.h"
 
 namespace Velmora {
 
@@ -29,6 +32,31 @@ void Image_BaseWidget::handle_mouse_move_world(double x, double y)
 void Image_BaseWidget::handle_mouse_click_world(double x, double y)
 {
     mouse_click_world(x, y);
+}
+
+bool Image_BaseWidget::listVelocities(ComboStringList* combo)
+{
+    if (!m_project)
+        return false;
+    auto names = m_project->velocity_list();
+    combo->insertList(names);
+    return true;
+}
+
+std::shared_ptr<Image_Velocity_Manager> Image_BaseWidget::chosenVelocity(ComboStringList* combo)
+{
+    if (!m_project || combo->count() == 0)
+        return nullptr;
+    return m_project->velocity(combo->currentText().toStdString());
+}
+
+std::shared_ptr<DataStore> Image_BaseWidget::jobStore(const std::string& className) const
+{
+    auto store = DataStore::instance();
+    store->value_put("ClassName", className);
+    store->value_put("QuandorPath", m_project->m_root);
+    store->value_put("Image_Name", m_project->m_name);
+    return store;
 }
 
 } // namespace Velmora

@@ -8,9 +8,13 @@
 #include <QSplitter>
 
 #include <memory>
+#include <string>
 
 namespace Velmora {
 
+class ComboStringList;
+class DataStore;
+class Image_Velocity_Manager;
 class Project_Image;
 
 class Image_BaseWidget : public QSplitter {
@@ -28,6 +32,16 @@ public:
 public slots:
     void handle_mouse_move_world(double x, double y);
     void handle_mouse_click_world(double x, double y);
+
+protected:
+    // The project's velocity fields listed in the combo; false (and the combo as it was) without
+    // a project.
+    bool listVelocities(ComboStringList* combo);
+    // The velocity field the combo names; none without a project, a name or the field's store.
+    std::shared_ptr<Image_Velocity_Manager> chosenVelocity(ComboStringList* combo);
+    // The execution data of a job on the project (which must be set): its class, the project's
+    // root and name.
+    std::shared_ptr<DataStore> jobStore(const std::string& className) const;
 };
 
 } // namespace Velmora

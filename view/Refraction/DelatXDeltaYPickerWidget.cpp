@@ -4,6 +4,7 @@
 #include "Gather/Tools_Gather.h"
 #include "Graphics/GatherBackgroundWidget.h"
 #include "Graphics/GatherDisplayWidget.h"
+#include "Graphics/GatherPlotBands.h"
 #include "Graphics/GatherPlot_HeaderWidget.h"
 #include "Graphics/GatherText_HeaderWidget.h"
 #include "Graphics/KeyClickUIH.h"
@@ -18,7 +19,6 @@
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_HorizontalWidget.h"
 #include "Graphics/Painter_VerticalWidget.h"
-#include "Graphics/Painter_ImageWrapper.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/PickerHotKeyWidget.h"
 #include "Graphics/PolyLineUIH.h"
@@ -27,13 +27,13 @@
 #include "Project/IPC_Controller.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/PickerOptionsFile.h"
+#include "Refraction/PickerWindowParts.h"
 #include "Refraction/RefractionMapWidget.h"
 #include "Refraction/WindowCaptureButtons.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Map.h"
 #include "Shared/AxisLockWidget.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DataStore.h"
-#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ChildProjectWidget.h"
 #include "Shared/ColorLabel.h"
@@ -206,13 +206,8 @@ QWidget* DelatXDeltaYPickerWidget::createMiddle()
     m_gatherPlot->m_colorArray->generate_grey(101);
     pane->addWidget(m_gatherPlot, 10);
     connect(m_gatherPlot, &Painter_CompositeWidget::justPainted, this, &DelatXDeltaYPickerWidget::handleJustPainted);
-    if (m_merge) {
-        auto plotCapper = m_gatherPlot->screenCapper();
-        plotCapper->OutputDirectory = m_merge->path_sub("ScreenCaps");
-        plotCapper->ImageName = "DXDY_GATHER_";
-        screenCapper()->OutputDirectory = m_merge->path_sub("ScreenCaps");
-        screenCapper()->ImageName = "DXDY_";
-    }
+    if (m_merge)
+        PickerWindowParts::nameCaptures(*m_merge, *screenCapper(), "DXDY_", m_gatherPlot, "DXDY_GATHER_");
     m_clickUIH = std::make_shared<MouseClickUIH>();
     m_moveUIH = std::make_shared<MouseMoveUIH>();
     m_keyUIH = std::make_shared<KeyClickUIH>();
@@ -270,47 +265,19 @@ QWidget* DelatXDeltaYPickerWidget::createRight()
     m_pickQCWindow = qc->addLineEdit("20", 0, this, SLOT(processGather()));
     Tools_Qt::fontResize(qc, -1, true);
     flow->addSpacing(20);
-    m_streamEditor = new StreamEditorWidget();
-    flow->addWidget(m_streamEditor, 10);
-    m_streamEditor->m_sharedData->m_merge = m_merge;
-    if (m_merge)
-        m_streamEditor->setFileName(m_merge->path_sub("Streams") + "/DX_DY_Picker_" + std::to_string(m_index)
-                                    + ".stream");
+    m_streamEditor = PickerWindowParts::addStreamEditor(flow, m_merge, "DX_DY_Picker_" + std::to_string(m_index));
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &DelatXDeltaYPickerWidget::handleStream);
     m_rightTabs->addTab(flow, QIcon(":Images/61.png"), "");
 
-    auto* keys = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
-    m_hotKeys = new PickerHotKeyWidget(m_merge);
-    keys->addWidget(m_hotKeys, 10);
+    m_hotKeys = PickerWindowParts::addHotKeysTab(m_rightTabs, m_merge);
     connect(m_hotKeys, &PickerHotKeyWidget::hotKeysChanged, this, &DelatXDeltaYPickerWidget::prepareUIH);
-    m_rightTabs->addTab(keys, QIcon(":Images/Pointer.png"), "");
     return pane;
 }
 
 void DelatXDeltaYPickerWidget::prepPlotCombo()
 {
-    m_headerPlotCombo->addItems({"None", "1", "2"});
-    for (int k = 0; k < 2; ++k) {
-        auto* band = new GatherPlot_HeaderWidget(60);
-        m_gatherPlot->addHeaderWidget(band);
-        m_headerPlots.push_back(band);
-    }
-    m_headerPlotCombo->setCurrentIndex(1);
-    m_footerPlotCombo->addItems({"None", "1", "2"});
-    for (int k = 0; k < 2; ++k) {
-        auto* band = new GatherPlot_HeaderWidget(60);
-        m_gatherPlot->addFooterWidget(band);
-        m_footerPlots.push_back(band);
-    }
-    m_footerPlotCombo->setCurrentIndex(0);
-    m_headerTextCombo->addItems({"None", "1", "2", "3", "4", "5"});
-    for (int k = 1; k <= 5; ++k) {
-        auto* band = new GatherText_HeaderWidget(24);
-        band->setFadeColors(k % 2 ? QColor(200, 255, 255) : QColor(200, 255, 200), QColor(255, 255, 255));
-        m_gatherPlot->addHeaderWidget(band);
-        m_headerTexts.push_back(band);
-    }
-    m_headerTextCombo->setCurrentIndex(3);
+    GatherPlotBands::addPickerBands(m_gatherPlot, m_headerPlotCombo, m_footerPlotCombo, m_headerTextCombo, m_headerPlots,
+                                    m_footerPlots, m_headerTexts);
     for (QComboBox* combo : {m_headerPlotCombo, m_footerPlotCombo, m_headerTextCombo})
         connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
                 &DelatXDeltaYPickerWidget::handleExtraCombo);
@@ -320,14 +287,8 @@ void DelatXDeltaYPickerWidget::handleExtraCombo(int)
 {
     if (m_loading)
         return;
-    auto show = [](auto& bands, QComboBox* combo) {
-        for (size_t k = 0; k < bands.size(); ++k)
-            bands[k]->setVisible(int(k) + 1 <= combo->currentIndex());
-    };
-    show(m_headerPlots, m_headerPlotCombo);
-    show(m_footerPlots, m_footerPlotCombo);
-    show(m_headerTexts, m_headerTextCombo);
-    m_gatherPlot->placeWidgets();
+    GatherPlotBands::showPickerBands(m_gatherPlot, m_headerPlotCombo, m_footerPlotCombo, m_headerTextCombo, m_headerPlots,
+                                     m_footerPlots, m_headerTexts);
 }
 
 std::shared_ptr<ScreenCapper> DelatXDeltaYPickerWidget::screenCapper()
@@ -492,18 +453,13 @@ void DelatXDeltaYPickerWidget::handleDisplay()
 
 void DelatXDeltaYPickerWidget::handle_trend_modified()
 {
-    auto stream = m_streamEditor->stream_STL();
-    if (stream && (stream->has_moveouttrend() || stream->has_moveouttrend_azimuth()))
+    if (PickerWindowParts::streamUsesTrend(m_streamEditor))
         handleStream();
 }
 
 void DelatXDeltaYPickerWidget::processGather()
 {
-    m_processedGather = nullptr;
-    if (m_inputGather) {
-        m_streamEditor->m_sharedData->pickColumns_clear();
-        m_processedGather = m_streamEditor->m_sequence->processGather(m_inputGather->clone());
-    }
+    m_processedGather = PickerWindowParts::runStream(m_streamEditor, m_inputGather);
     if (!m_processedGather)
         return;
     m_processedGather->polarity_prep_traces();
@@ -514,20 +470,14 @@ void DelatXDeltaYPickerWidget::processGather()
 
 void DelatXDeltaYPickerWidget::loadPlot()
 {
-    m_map->m_overlays.clear();
-    m_gatherPlot->m_painter->clearRenderables_Base();
-    m_gatherPlot->clearRenderables_Overlay();
-    m_gatherPlot->clearUIH();
+    PickerWindowParts::clearPlot(*m_map, m_gatherPlot);
     if (!m_processedGather) {
         m_gatherPlot->unzoom();
         return;
     }
-    for (auto* band : m_headerPlots)
-        band->m_gather = m_processedGather;
-    for (auto* band : m_footerPlots)
-        band->m_gather = m_processedGather;
-    for (auto* band : m_headerTexts)
-        band->m_gather = m_processedGather;
+    GatherPlotBands::setGather(m_headerPlots, m_processedGather);
+    GatherPlotBands::setGather(m_footerPlots, m_processedGather);
+    GatherPlotBands::setGather(m_headerTexts, m_processedGather);
     computePickQC();
     m_wiggles->setEnsemble(m_processedGather);
     if (m_merge) {
@@ -559,19 +509,13 @@ void DelatXDeltaYPickerWidget::loadPlot()
                                                                      m_guideLine->m_x2, m_guideLine->m_y2,
                                                                      QColor(0, 0, 0), 2.0f));
     m_map->overlays_add(true);
-    if (m_rescale) {
-        m_gatherPlot->setScaleMethod(2);
-        m_gatherPlot->unzoom();
-    } else {
-        repaintGather();
-    }
+    PickerWindowParts::rescaleOrRedraw(m_gatherPlot, m_rescale);
     prepareUIH();
 }
 
 void DelatXDeltaYPickerWidget::repaintGather()
 {
-    m_gatherPlot->m_painter->m_ImageWrapper->m_Dirty = true;
-    m_gatherPlot->m_painter->update();
+    PickerWindowParts::redraw(m_gatherPlot);
 }
 
 void DelatXDeltaYPickerWidget::handleAxisLockWidget()
@@ -595,9 +539,7 @@ void DelatXDeltaYPickerWidget::handleJustPainted(Painter_CompositeWidget*)
 void DelatXDeltaYPickerWidget::options_import_from_storage()
 {
     m_options = PickerOptionsFile::read(m_optionsFile);
-    m_backgroundWidget->readOptionsFromStore(m_options->tree_get("m_backgroundWidget"));
-    m_pickDisplayWidget->readOptionsFromStore(m_options->tree_get("m_pickDisplayWidget"));
-    m_displayWidget->readOptionsFromStore(m_options->tree_get("m_displayWidget"));
+    PickerOptionsFile::readPanels(*m_options, m_backgroundWidget, m_pickDisplayWidget, m_displayWidget);
 }
 
 void DelatXDeltaYPickerWidget::options_save_to_storage()
@@ -606,11 +548,8 @@ void DelatXDeltaYPickerWidget::options_save_to_storage()
         options_import_from_storage();
         return;
     }
-    m_backgroundWidget->saveOptionsToStore(m_options->tree_get("m_backgroundWidget"));
-    m_pickDisplayWidget->saveOptionsToStore(m_options->tree_get("m_pickDisplayWidget"));
-    m_displayWidget->saveOptionsToStore(m_options->tree_get("m_displayWidget"));
-    if (!m_optionsFile.empty())
-        QuandorFileSystem::singleton().dataStore_save(m_optionsFile, m_options);
+    PickerOptionsFile::savePanels(*m_options, m_backgroundWidget, m_pickDisplayWidget, m_displayWidget);
+    PickerOptionsFile::write(m_optionsFile, m_options);
 }
 
 void DelatXDeltaYPickerWidget::handleTimer()

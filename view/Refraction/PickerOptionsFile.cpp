@@ -1,8 +1,11 @@
 #include "Refraction/PickerOptionsFile.h"
 
+#include "Graphics/GatherBackgroundWidget.h"
+#include "Graphics/GatherDisplayWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/PickDisplayWidget.h"
 
 #include <cstdio>
 
@@ -21,6 +24,28 @@ std::shared_ptr<DataStore> PickerOptionsFile::read(const std::string& path)
         std::rename(path.c_str(), aside.c_str());
     }
     return store ? store : DataStore::instance();
+}
+
+void PickerOptionsFile::write(const std::string& path, const std::shared_ptr<DataStore>& store)
+{
+    if (!path.empty())
+        QuandorFileSystem::singleton().dataStore_save(path, store);
+}
+
+void PickerOptionsFile::readPanels(DataStore& store, GatherBackgroundWidget* background, PickDisplayWidget* picks,
+                                   GatherDisplayWidget* display)
+{
+    background->readOptionsFromStore(store.tree_get("m_backgroundWidget"));
+    picks->readOptionsFromStore(store.tree_get("m_pickDisplayWidget"));
+    display->readOptionsFromStore(store.tree_get("m_displayWidget"));
+}
+
+void PickerOptionsFile::savePanels(DataStore& store, GatherBackgroundWidget* background, PickDisplayWidget* picks,
+                                   GatherDisplayWidget* display)
+{
+    background->saveOptionsToStore(store.tree_get("m_backgroundWidget"));
+    picks->saveOptionsToStore(store.tree_get("m_pickDisplayWidget"));
+    display->saveOptionsToStore(store.tree_get("m_displayWidget"));
 }
 
 } // namespace Velmora

@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <limits>
 
@@ -580,6 +581,34 @@ void RefractionMapWidget::loadOrderGather(bool emitAlways)
     load_time_widget();
     if (emitAlways || (m_gather && !m_signalOnly))
         emit mapClicked();
+}
+
+// ---- selections shared through the merge ------------------------------------------------------
+
+bool RefractionMapWidget::followSelection(const std::string& merge, int64_t id, const std::string& order)
+{
+    if (m_mouseCombo->currentIndex() != 0 || !m_merge || merge != m_merge->name() || m_merge->m_orderPrimary != order)
+        return false;
+    moveToID(static_cast<int>(id));
+    return true;
+}
+
+void RefractionMapWidget::announceSelection()
+{
+    if (!m_merge || m_currentID < 0)
+        return;
+    const int64_t id = m_currentID;
+    const bool selectMode = m_mouseCombo->currentIndex() == 0;
+    if (selectMode && m_merge->m_orderPrimary == "Station")
+        emit m_merge->ipc_selectStation(m_merge->name(), id);
+    if (selectMode && m_merge->m_orderPrimary == "Shot")
+        emit m_merge->ipc_selectShot(m_merge->name(), id);
+}
+
+void RefractionMapWidget::announceLocation()
+{
+    if (m_merge && std::isfinite(m_clickX) && std::isfinite(m_clickY))
+        emit m_merge->ipc_selectLocation(m_merge->name(), m_clickX, m_clickY);
 }
 
 } // namespace Velmora

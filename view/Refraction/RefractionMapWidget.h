@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -71,6 +72,18 @@ public:
     void load_polygon();
     void generateGrayScale();
     void generateRGB();
+
+    // ---- selections shared through the merge --------------------------------------------------
+    // The pick windows follow and announce selections through these. A selection another window
+    // announced is followed only in the select mode (mouse mode index 0), for this merge and its
+    // gather order ("Shot" or "Station"): the map moves to the ID and true is returned.
+    bool followSelection(const std::string& merge, int64_t id, const std::string& order);
+    // The selected shot or station, announced in the select mode as the merge's gather order has
+    // it; nothing before the first selection (-1 would make every window fall back to its first
+    // gather).
+    void announceSelection();
+    // The last clicked position; nothing before the first click (the position is not a number).
+    void announceLocation();
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Model_Base> m_model;

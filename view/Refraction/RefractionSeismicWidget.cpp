@@ -1,5 +1,6 @@
 #include "Refraction/RefractionSeismicWidget.h"
 #include "Refraction/PickerOptionsFile.h"
+#include "Refraction/PickerWindowParts.h"
 
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
@@ -8,6 +9,7 @@
 #include "Graphics/GatherDisplayWidget.h"
 #include "Graphics/GatherGroupingWidget.h"
 #include "Graphics/GatherNavigationWidget.h"
+#include "Graphics/GatherPlotBands.h"
 #include "Graphics/GatherPlot_HeaderWidget.h"
 #include "Graphics/GatherText_HeaderWidget.h"
 #include "Graphics/KeyClickUIH.h"
@@ -19,7 +21,6 @@
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/Painter_CompositeWidget.h"
-#include "Graphics/Painter_ImageWrapper.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/PickerHotKeyWidget.h"
 #include "Graphics/PolyLineUIH.h"
@@ -30,7 +31,6 @@
 #include "Refraction/WindowCaptureButtons.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ChildProjectWidget.h"
 #include "Shared/ColorLabel.h"
@@ -58,15 +58,6 @@
 #include <iostream>
 
 namespace Velmora {
-
-namespace {
-
-QuandorFileSystem& files()
-{
-    return QuandorFileSystem::singleton();
-}
-
-} // namespace
 
 RefractionSeismicWidget::RefractionSeismicWidget(std::shared_ptr<Program_Merge> merge, const std::string& name,
                                                  int index, bool)
@@ -212,40 +203,11 @@ QWidget* RefractionSeismicWidget::createMiddle()
     middle->addWidget(m_gatherPlot, 10);
     m_gatherPlot->placeWidgets();
 
-    if (m_merge) {
-        screenCapper()->OutputDirectory = m_merge->path_sub("ScreenCaps");
-        screenCapper()->ImageName = "PICKER_";
-        auto plotCapper = m_gatherPlot->screenCapper();
-        plotCapper->OutputDirectory = m_merge->path_sub("ScreenCaps");
-        plotCapper->ImageName = "PICKERGATHER_";
-    }
+    if (m_merge)
+        PickerWindowParts::nameCaptures(*m_merge, *screenCapper(), "PICKER_", m_gatherPlot, "PICKERGATHER_");
 
-    // Header and footer bands: two plot bands above, two below, each counted by its combo.
-    auto plotBands = [this](QComboBox* combo, std::vector<GatherPlot_HeaderWidget*>& bands, bool header) {
-        combo->addItem("None");
-        for (int k = 1; k <= 2; ++k) {
-            auto* band = new GatherPlot_HeaderWidget(60);
-            bands.push_back(band);
-            if (header)
-                m_gatherPlot->addHeaderWidget(band);
-            else
-                m_gatherPlot->addFooterWidget(band);
-            combo->addItem(QString::number(k));
-        }
-    };
-    plotBands(m_headerPlotCombo, m_headerPlots, true);
-    m_headerPlotCombo->setCurrentIndex(1);
-    plotBands(m_footerPlotCombo, m_footerPlots, false);
-    m_footerPlotCombo->setCurrentIndex(0);
-    m_headerTextCombo->addItem("None");
-    for (int k = 1; k <= 5; ++k) {
-        auto* band = new GatherText_HeaderWidget(24);
-        band->setFadeColors(k % 2 ? QColor(200, 255, 255) : QColor(200, 255, 200), QColor(255, 255, 255));
-        m_headerTexts.push_back(band);
-        m_gatherPlot->addHeaderWidget(band);
-        m_headerTextCombo->addItem(QString::number(k));
-    }
-    m_headerTextCombo->setCurrentIndex(3);
+    GatherPlotBands::addPickerBands(m_gatherPlot, m_headerPlotCombo, m_footerPlotCombo, m_headerTextCombo, m_headerPlots,
+                                    m_footerPlots, m_headerTexts);
     for (QComboBox* combo : {m_headerPlotCombo, m_footerPlotCombo, m_headerTextCombo})
         connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(handleExtraCombo(int)));
 
@@ -275,19 +237,12 @@ QWidget* RefractionSeismicWidget::createRight()
     flow->addPushButton("Launch batch - run on local machine", 0, this, SLOT(launchBatch()));
     flow->addPushButton("Launch batch - run on cluster using MPI", 0, this, SLOT(launchBatch_MPI()));
     flow->addPushButton("Export SEG-Y", 0, this, SLOT(exportSegy()));
-    m_streamEditor = new StreamEditorWidget();
-    flow->addWidget(m_streamEditor, 10);
-    m_streamEditor->m_sharedData->m_merge = m_merge;
-    if (m_merge)
-        m_streamEditor->setFileName(m_merge->path_sub("Streams") + "/Picker_" + std::to_string(m_index) + ".stream");
+    m_streamEditor = PickerWindowParts::addStreamEditor(flow, m_merge, "Picker_" + std::to_string(m_index));
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &RefractionSeismicWidget::handleStream);
     m_rightTabs->addTab(flow, QIcon(":Images/61.png"), "");
 
-    auto* keys = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
-    m_hotKeys = new PickerHotKeyWidget(m_merge);
-    keys->addWidget(m_hotKeys, 10);
+    m_hotKeys = PickerWindowParts::addHotKeysTab(m_rightTabs, m_merge);
     connect(m_hotKeys, &PickerHotKeyWidget::hotKeysChanged, this, &RefractionSeismicWidget::prepareUIH);
-    m_rightTabs->addTab(keys, QIcon(":Images/Pointer.png"), "");
 
     m_frequencyWidget = new FrequencyWidget(nullptr);
     m_rightTabs->addTab(m_frequencyWidget, QIcon(":Images/24x24_blkwht_attributes.png"), "");
@@ -313,14 +268,8 @@ void RefractionSeismicWidget::handleExtraCombo(int)
 {
     if (m_loading)
         return;
-    auto show = [](auto& bands, QComboBox* combo) {
-        for (size_t k = 0; k < bands.size(); ++k)
-            bands[k]->setVisible(static_cast<int>(k) + 1 <= combo->currentIndex());
-    };
-    show(m_headerPlots, m_headerPlotCombo);
-    show(m_footerPlots, m_footerPlotCombo);
-    show(m_headerTexts, m_headerTextCombo);
-    m_gatherPlot->placeWidgets();
+    GatherPlotBands::showPickerBands(m_gatherPlot, m_headerPlotCombo, m_footerPlotCombo, m_headerTextCombo, m_headerPlots,
+                                     m_footerPlots, m_headerTexts);
 }
 
 // ---- navigation ---------------------------------------------------------------------------------
@@ -432,12 +381,8 @@ void RefractionSeismicWidget::handleDisplay()
 
 void RefractionSeismicWidget::processGather()
 {
-    m_gather = nullptr;
-    if (m_groupGather) {
-        // The run marks again the pick columns it writes; the pick display shows those.
-        m_streamEditor->m_sharedData->pickColumns_clear();
-        m_gather = m_streamEditor->m_sequence->processGather(m_groupGather->clone());
-    }
+    // The run marks again the pick columns it writes; the pick display shows those.
+    m_gather = PickerWindowParts::runStream(m_streamEditor, m_groupGather);
     if (!m_gather) {
         loadPlot();
         return;
@@ -464,17 +409,13 @@ void RefractionSeismicWidget::processGather()
 
 void RefractionSeismicWidget::loadPlot()
 {
-    m_map->m_overlays.clear();
-    m_gatherPlot->m_painter->clearRenderables_Base();
-    m_gatherPlot->clearRenderables_Overlay();
-    m_gatherPlot->clearUIH();
+    PickerWindowParts::clearPlot(*m_map, m_gatherPlot);
     if (!m_gather) {
         m_gatherPlot->unzoom();
         return;
     }
     markPlotBands();
-    for (auto* band : m_headerTexts)
-        band->m_gather = m_gather;
+    GatherPlotBands::setGather(m_headerTexts, m_gather);
     computePickQC();
 
     m_wiggles->setEnsemble(m_gather);
@@ -494,13 +435,7 @@ void RefractionSeismicWidget::loadPlot()
     spider->m_ensemble = m_gather;
     m_map->m_overlays.push_back(spider);
     m_map->overlays_add(true);
-
-    if (m_rescale) {
-        m_gatherPlot->setScaleMethod(2);
-        m_gatherPlot->unzoom();
-    } else {
-        repaintGather();
-    }
+    PickerWindowParts::rescaleOrRedraw(m_gatherPlot, m_rescale);
     m_frequencyWidget->m_gather = m_gather;
     m_frequencyWidget->m_trace.reset();
     m_frequencyWidget->m_nearestIndex = -9999;
@@ -531,8 +466,7 @@ void RefractionSeismicWidget::markPlotBands()
 
 void RefractionSeismicWidget::repaintGather()
 {
-    m_gatherPlot->m_painter->m_ImageWrapper->m_Dirty = true;
-    m_gatherPlot->m_painter->update();
+    PickerWindowParts::redraw(m_gatherPlot);
 }
 
 void RefractionSeismicWidget::handleJustPainted(Painter_CompositeWidget*)
@@ -542,8 +476,7 @@ void RefractionSeismicWidget::handleJustPainted(Painter_CompositeWidget*)
 
 void RefractionSeismicWidget::handle_trend_modified()
 {
-    auto stream = m_streamEditor->stream_STL();
-    if (stream && (stream->has_moveouttrend() || stream->has_moveouttrend_azimuth()))
+    if (PickerWindowParts::streamUsesTrend(m_streamEditor))
         handleStream();
 }
 
@@ -592,13 +525,10 @@ std::shared_ptr<DataStore> RefractionSeismicWidget::readOptionsFile()
 void RefractionSeismicWidget::options_import_from_storage()
 {
     m_options = readOptionsFile();
-    m_backgroundWidget->readOptionsFromStore(m_options->tree_get("m_backgroundWidget"));
-    m_pickDisplayWidget->readOptionsFromStore(m_options->tree_get("m_pickDisplayWidget"));
-    m_displayWidget->readOptionsFromStore(m_options->tree_get("m_displayWidget"));
+    PickerOptionsFile::readPanels(*m_options, m_backgroundWidget, m_pickDisplayWidget, m_displayWidget);
     m_navWidget->readOptionsFromStore(m_options->tree_get("m_navWidget"));
     m_groupWidget->readOptionsFromStore(m_options->tree_get("m_groupWidget"));
-    if (!m_optionsFile.empty())
-        files().dataStore_save(m_optionsFile, m_options);
+    PickerOptionsFile::write(m_optionsFile, m_options);
 }
 
 void RefractionSeismicWidget::options_save_to_storage()
@@ -607,13 +537,10 @@ void RefractionSeismicWidget::options_save_to_storage()
         options_import_from_storage();
         return;
     }
-    m_backgroundWidget->saveOptionsToStore(m_options->tree_get("m_backgroundWidget"));
-    m_pickDisplayWidget->saveOptionsToStore(m_options->tree_get("m_pickDisplayWidget"));
-    m_displayWidget->saveOptionsToStore(m_options->tree_get("m_displayWidget"));
+    PickerOptionsFile::savePanels(*m_options, m_backgroundWidget, m_pickDisplayWidget, m_displayWidget);
     m_navWidget->saveOptionsToStore(m_options->tree_get("m_navWidget"));
     m_groupWidget->saveOptionsToStore(m_options->tree_get("m_groupWidget"));
-    if (!m_optionsFile.empty())
-        files().dataStore_save(m_optionsFile, m_options);
+    PickerOptionsFile::write(m_optionsFile, m_options);
 }
 
 void RefractionSeismicWidget::handleTimer()

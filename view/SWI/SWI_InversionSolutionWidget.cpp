@@ -1,14 +1,9 @@
 #include "SWI/SWI_InversionSolutionWidget.h"
 
-#include "SWI/SWI_InversionCollectionProfile_PR.h"
-#include "SWI/SWI_InversionCollection_PR.h"
 #include "SWI/SWI_WindowTools.h"
-#include "SWI/SWI_Inversion_Results_Collection.h"
 #include "SWI/SWI_Model.h"
-#include "Graphics/PR_LineCollection.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
-#include "Shared/Base/ElapsedTimer.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
@@ -93,20 +88,12 @@ void SWI_InversionSolutionWidget::load_inversion()
 {
     if (m_constructing)
         return;
-    m_map->m_painter->clearRenderables_Base();
     m_collection.reset();
-    if (m_solutions->count() == 0) {
-        m_map->unzoom();
-        return;
-    }
     // The same loading as the result sub-window: its map extent and grids, so that a map is drawn.
-    m_collection = SWI_WindowTools::loadResults(*m_project, m_solutions->currentText().toStdString(),
-                                                "SWI_InversionSolutionWidget::load_inversion()");
-    auto velocity = SWI_WindowTools::layerNames(m_collection->N, true);
-    auto thickness = SWI_WindowTools::layerNames(m_collection->N, false);
-    m_velocityLayer->insertList(velocity);
-    m_thicknessLayer->insertList(thickness);
-    reload_plot();
+    m_collection = SWI_WindowTools::loadResultLists(*m_project, lists(), m_map,
+                                                    "SWI_InversionSolutionWidget::load_inversion()");
+    if (m_collection)
+        reload_plot();
 }
 
 void SWI_InversionSolutionWidget::reload_plot()
@@ -114,30 +101,15 @@ void SWI_InversionSolutionWidget::reload_plot()
     if (m_constructing)
         return;
     m_map->m_painter->clearRenderables_Base();
-    if (!m_collection || m_solutions->count() == 0) {
-        m_map->unzoom();
-        SWI_WindowTools::repaint(m_map);
+    if (!SWI_WindowTools::addResultMap(m_map, m_project, m_collection, lists()))
         return;
-    }
-    const int type = m_plotType->currentIndex();
-    m_velocityLayer->setEnabled(type == 0);
-    m_thicknessLayer->setEnabled(type == 1);
-    m_map->addRenderable_Base(std::make_shared<SWI_InversionCollection_PR>(m_project, m_collection, type,
-                                                                            m_velocityLayer->currentIndex(),
-                                                                            m_thicknessLayer->currentIndex()),
-                              1000);
     m_map->setScaleMethod(0);
     m_map->unzoom();
 }
 
 void SWI_InversionSolutionWidget::reload_overlay()
 {
-    m_map->clearRenderables_Overlay();
-    if (m_line) {
-        auto lines = std::make_shared<PR_LineCollection>();
-        lines->m_lines.push_back(m_line);
-        m_map->addRenderable_Overlay(lines, 0);
-    }
+    SWI_WindowTools::showLineOverlay(m_map, m_line);
 }
 
 void SWI_InversionSolutionWidget::handle_new_line()
@@ -145,17 +117,12 @@ void SWI_InversionSolutionWidget::handle_new_line()
     if (m_constructing)
         return;
     m_profile->m_painter->clearRenderables_Base();
-    if (!m_collection || !m_line || m_solutions->count() == 0) {
-        m_profile->unzoom();
-        SWI_WindowTools::repaint(m_profile);
-        return;
-    }
-    ElapsedTimer timer;
-    m_collection->line_interp(m_line, 200);
-    timer.micro("SWI_InversionSolutionWidget::handle_new_line()", true);
-    m_profile->addRenderable_Base(std::make_shared<SWI_InversionCollectionProfile_PR>(m_project, m_collection), 1000);
-    m_profile->setScaleMethod(1);
-    m_profile->unzoom();
+    SWI_WindowTools::showResultProfile(m_profile, m_project, m_collection, m_solutions, m_line);
+}
+
+SWI_WindowTools::ResultLists SWI_InversionSolutionWidget::lists() const
+{
+    return {m_solutions, m_plotType, m_velocityLayer, m_thicknessLayer};
 }
 
 void SWI_InversionSolutionWidget::export_to_csv()

@@ -19,6 +19,9 @@ class Painter_CompositeWidget;
 class Program_Merge;
 class SWI_Inversion_Results_Collection;
 class SWI_Model;
+namespace SWI_WindowTools {
+struct ResultLists;
+}
 
 class SWI_InversionSolutionWidget : public QSplitter {
     Q_OBJECT
@@ -54,6 +57,9 @@ public slots:
     void load_inversion();
     void reload_plot();
     void export_to_csv();
+
+private:
+    SWI_WindowTools::ResultLists lists() const;
 };
 
 } // namespace Velmora

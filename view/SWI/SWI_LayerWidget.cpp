@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace Velmora {
 
@@ -222,6 +223,8 @@ void SWI_LayerWidget::compute()
     m_modeCounts = Array_I32_1D::instance(SampleCount);
     swi_forward_computation solver;
     solver.m_option2 = m_details;
+    // Every slider step recomputes: a few threads keep that within a frame or two.
+    solver.m_threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     solver.compute_dispersion_curves(ModeCount, m_modeCounts, m_valid, m_velocity, m_wavelength, m_scanVelocities,
                                      m_wavelengths, m_h, m_vp, m_vs, m_rho, n);
     if (m_details)

@@ -37,9 +37,7 @@ namespace Velmora {
 SWI_MDI_DC_FK_Widget::SWI_MDI_DC_FK_Widget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<SWI_Model> project,
                                            std::shared_ptr<SWI_Math> workspace)
     : BoxLayoutWidget(new QVBoxLayout(), 3, 3)
-    , m_merge(std::move(merge))
-    , m_project(std::move(project))
-    , m_workspace(std::move(workspace))
+    , SWI_DispersionPicking(std::move(merge), std::move(project), std::move(workspace))
 {
     BoxLayoutWidget* top = addHorizontalBoxLayoutWidget(0, 3, 3);
     m_applyMoveout = top->addCheckBox("Apply linear moveout", 0, this, SLOT(reload_plot()));
@@ -48,25 +46,12 @@ SWI_MDI_DC_FK_Widget::SWI_MDI_DC_FK_Widget(std::shared_ptr<Program_Merge> merge,
     connect(m_slope, &SliderParameter_Double::valueChanged, this, &SWI_MDI_DC_FK_Widget::handleLMOSlider);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
-    const auto controls = SWI_WindowTools::solutionPanel(this);
-    m_overlay = controls.overlay;
-    m_solutions = controls.solutions;
-    m_minFrequency = controls.minFrequency;
-    m_maxFrequency = controls.maxFrequency;
-    m_plot = SWI_WindowTools::dispersionPlot();
-    splitter->addWidget(controls.panel);
+    splitter->addWidget(createPicking(this));
     splitter->addWidget(m_plot);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 10);
     addWidget(splitter, 10);
 
-    m_picks = std::make_shared<SWI_Picks_PR>();
-    const auto handlers = SWI_WindowTools::pickingHandlers();
-    m_clickUIH = handlers.click;
-    m_moveUIH = handlers.move;
-    m_keyUIH = handlers.key;
-    m_lineUIH = handlers.line;
-    m_keyLineUIH = handlers.keyLine;
     connect(m_clickUIH.get(), &UIH::userEvent, this, &SWI_MDI_DC_FK_Widget::handleMouseClick_FK);
     connect(m_moveUIH.get(), &UIH::userEvent, this, &SWI_MDI_DC_FK_Widget::handleMouseMove_FK);
     connect(m_keyUIH.get(), &UIH::userEvent, this, &SWI_MDI_DC_FK_Widget::handleKeyClick_FK);
@@ -154,38 +139,18 @@ void SWI_MDI_DC_FK_Widget::load_dispersion_curve_plot_fk()
         return;
     }
     m_plot->addRenderable_Base(m_image, 1000);
-    if (!m_modeLabel)
-        m_modeLabel = std::make_shared<SWI_PickMode_PR>(m_pickMode);
-    m_plot->addRenderable_Overlay(m_modeLabel, 1000);
     m_picks->m_lmo_slope = m_moveoutSlope;
     m_picks->m_lmo_intercept = m_moveoutIntercept;
-    m_picks->m_picks = m_project->ActivePickList;
-    m_plot->addRenderable_Overlay(m_picks, SWI_Picks_PR::WavenumberLevel);
+    addPickLayers(SWI_Picks_PR::WavenumberLevel);
     SWI_WindowTools::addPredictedCurves(*m_project, m_plot, true, m_moveoutSlope, m_moveoutIntercept);
-    if (m_overlay->isChecked() && m_solutions->count() > 0) {
-        std::vector<std::pair<double, double>> points;
-        for (const auto& [f, v] : SWI_WindowTools::solutionCurve(
-                 *m_project, *m_workspace, m_solutions->currentText().toStdString(), m_minFrequency, m_maxFrequency))
-            if (v != 0)
-                points.emplace_back(f, f / v - (m_moveoutSlope * f + m_moveoutIntercept));
-        if (auto curve = SWI_WindowTools::solutionRenderable(std::move(points)))
-            m_plot->addRenderable_Overlay(curve, 1000);
-    }
-    m_lineUIH->restart();
-    m_keyLineUIH->restart();
-    m_plot->addUIH(m_clickUIH);
-    m_plot->addUIH(m_moveUIH);
-    m_plot->addUIH(m_keyUIH);
-    m_plot->addUIH(m_lineUIH);
-    m_plot->addUIH(m_keyLineUIH);
-    m_plot->setScaleMethod(2);
-    m_plot->setAxisTitles("Frequency", "Wavenumber");
-    m_plot->unzoom();
-}
-
-bool SWI_MDI_DC_FK_Widget::common_key(const std::shared_ptr<KeyClickUIH>& key)
-{
-    return key && SWI_WindowTools::navigateKey(*m_project, *key, key->m_Key);
+    // The solution's phase velocities as wavenumbers f / v, lowered by the moveout line.
+    std::vector<std::pair<double, double>> points;
+    for (const auto& [f, v] : overlaidSolution())
+        if (v != 0)
+            points.emplace_back(f, f / v - (m_moveoutSlope * f + m_moveoutIntercept));
+    if (auto curve = SWI_WindowTools::solutionRenderable(std::move(points)))
+        m_plot->addRenderable_Overlay(curve, 1000);
+    finishPlot(true, 2, "Wavenumber");
 }
 
 void SWI_MDI_DC_FK_Widget::handleMouseClick_FK(UIH*) {}

@@ -4,68 +4,41 @@
 // optionally flattened by a linear moveout, on which the same picks as in the frequency-velocity
 // window are shown and made (stored as frequency and phase velocity f / k).
 
+#include "SWI/SWI_DispersionPicking.h"
 #include "Shared/BoxLayoutWidget.h"
 
 #include <memory>
 
 class QCheckBox;
-class QLineEdit;
 
 namespace Velmora {
 
 class Array_Float_1D;
 class Array_Float_2D;
-class ComboStringList;
-class KeyClickUIH;
-class MouseClickUIH;
-class MouseMoveUIH;
 class PR_Array2D;
-class Painter_CompositeWidget;
 class PolyLineUIH;
-class Program_Merge;
 class SWI_LMO;
-class SWI_Math;
-class SWI_Model;
-class SWI_PickMode_PR;
-class SWI_Picks_PR;
 class SliderParameter_Double;
 class UIH;
 
-class SWI_MDI_DC_FK_Widget : public BoxLayoutWidget {
+class SWI_MDI_DC_FK_Widget : public BoxLayoutWidget, public SWI_DispersionPicking {
     Q_OBJECT
 public:
     SWI_MDI_DC_FK_Widget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<SWI_Model> project,
                          std::shared_ptr<SWI_Math> workspace);
     ~SWI_MDI_DC_FK_Widget() override;
 
-    bool common_key(const std::shared_ptr<KeyClickUIH>& key);
     // The moveout c + d·f, rounded to single precision as every conversion uses it.
     double lmo(double frequency) const;
 
-    std::shared_ptr<Program_Merge> m_merge;
-    std::shared_ptr<SWI_Model> m_project;
-    std::shared_ptr<SWI_Math> m_workspace;
-    Painter_CompositeWidget* m_plot = nullptr;
     SliderParameter_Double* m_slope = nullptr;
     QCheckBox* m_applyMoveout = nullptr;
-    ComboStringList* m_solutions = nullptr;
-    QCheckBox* m_overlay = nullptr;
-    QLineEdit* m_minFrequency = nullptr;
-    QLineEdit* m_maxFrequency = nullptr;
     double m_moveoutSlope = 0;
     double m_moveoutIntercept = 0;
-    int32_t m_pickMode = 0;
-    std::shared_ptr<SWI_PickMode_PR> m_modeLabel;
-    std::shared_ptr<SWI_Picks_PR> m_picks;
     std::shared_ptr<Array_Float_2D> m_working;
     std::shared_ptr<Array_Float_1D> m_shifts;
     std::shared_ptr<SWI_LMO> m_lmo;
     std::shared_ptr<PR_Array2D> m_image;
-    std::shared_ptr<MouseClickUIH> m_clickUIH;
-    std::shared_ptr<MouseMoveUIH> m_moveUIH;
-    std::shared_ptr<KeyClickUIH> m_keyUIH;
-    std::shared_ptr<PolyLineUIH> m_lineUIH;
-    std::shared_ptr<PolyLineUIH> m_keyLineUIH;
 
 public slots:
     void reload_solutions();

@@ -32,26 +32,12 @@ namespace Velmora {
 
 SWI_MDI_DC_FV_Widget::SWI_MDI_DC_FV_Widget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<SWI_Model> project,
                                            std::shared_ptr<SWI_Math> workspace)
-    : QSplitter(Qt::Horizontal), m_merge(std::move(merge)), m_project(std::move(project)), m_workspace(std::move(workspace))
+    : QSplitter(Qt::Horizontal), SWI_DispersionPicking(std::move(merge), std::move(project), std::move(workspace))
 {
-    const auto controls = SWI_WindowTools::solutionPanel(this);
-    m_overlay = controls.overlay;
-    m_solutions = controls.solutions;
-    m_minFrequency = controls.minFrequency;
-    m_maxFrequency = controls.maxFrequency;
-    addWidget(controls.panel);
-    m_plot = SWI_WindowTools::dispersionPlot();
+    addWidget(createPicking(this));
     addWidget(m_plot);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
-
-    m_picks = std::make_shared<SWI_Picks_PR>();
-    const auto handlers = SWI_WindowTools::pickingHandlers();
-    m_clickUIH = handlers.click;
-    m_moveUIH = handlers.move;
-    m_keyUIH = handlers.key;
-    m_lineUIH = handlers.line;
-    m_keyLineUIH = handlers.keyLine;
 
     connect(m_clickUIH.get(), &UIH::userEvent, this, &SWI_MDI_DC_FV_Widget::handleMouseClick_FV);
     connect(m_moveUIH.get(), &UIH::userEvent, this, &SWI_MDI_DC_FV_Widget::handleMouseMove_FV);
@@ -97,30 +83,11 @@ void SWI_MDI_DC_FV_Widget::reload_plot()
     const SWI_Math& w = *m_workspace;
     m_image = std::make_shared<PR_Array2D>(w.m_velocityImage, 0, w.m_minVelocity, w.m_frequencyStep, w.m_velocityStep);
     m_plot->addRenderable_Base(m_image, 1000);
-    if (!m_modeLabel)
-        m_modeLabel = std::make_shared<SWI_PickMode_PR>(m_pickMode);
-    m_plot->addRenderable_Overlay(m_modeLabel, 1000);
-    m_picks->m_picks = m_project->ActivePickList;
-    m_plot->addRenderable_Overlay(m_picks, 1000);
+    addPickLayers(1000);
     SWI_WindowTools::addPredictedCurves(*m_project, m_plot, false);
-    if (m_overlay->isChecked() && m_solutions->count() > 0) {
-        if (auto curve = SWI_WindowTools::solutionRenderable(SWI_WindowTools::solutionCurve(
-                *m_project, *m_workspace, m_solutions->currentText().toStdString(), m_minFrequency, m_maxFrequency)))
-            m_plot->addRenderable_Overlay(curve, 1000);
-    }
-    m_lineUIH->restart();
-    m_plot->addUIH(m_clickUIH);
-    m_plot->addUIH(m_moveUIH);
-    m_plot->addUIH(m_keyUIH);
-    m_plot->addUIH(m_lineUIH);
-    m_plot->setScaleMethod(1);
-    m_plot->setAxisTitles("Frequency", "Phase velocity");
-    m_plot->unzoom();
-}
-
-bool SWI_MDI_DC_FV_Widget::common_key(const std::shared_ptr<KeyClickUIH>& key)
-{
-    return key && SWI_WindowTools::navigateKey(*m_project, *key, key->m_Key);
+    if (auto curve = SWI_WindowTools::solutionRenderable(overlaidSolution()))
+        m_plot->addRenderable_Overlay(curve, 1000);
+    finishPlot(false, 1, "Phase velocity");
 }
 
 // Clicks and the key-driven line are not used here.

@@ -1,11 +1,7 @@
 #include "SWI/SWI_MDI_InversionSolutionWidget.h"
 
-#include "SWI/SWI_InversionCollectionProfile_PR.h"
-#include "SWI/SWI_InversionCollection_PR.h"
 #include "SWI/SWI_WindowTools.h"
-#include "SWI/SWI_Inversion_Results_Collection.h"
 #include "SWI/SWI_Model.h"
-#include "Graphics/KeyClickUIH.h"
 #include "Graphics/LineDragUIH.h"
 #include "Graphics/MouseClickUIH.h"
 #include "Graphics/MouseMoveUIH.h"
@@ -15,7 +11,6 @@
 #include "Graphics/Painter_Widget.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/Buffer.h"
-#include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
@@ -32,18 +27,9 @@ namespace Velmora {
 SWI_MDI_InversionSolutionWidget::SWI_MDI_InversionSolutionWidget(std::shared_ptr<Program_Merge> merge,
                                                                  std::shared_ptr<SWI_Model> project,
                                                                  std::shared_ptr<SWI_Math> workspace)
-    : QSplitter(Qt::Vertical), m_merge(std::move(merge)), m_project(std::move(project)), m_workspace(std::move(workspace))
+    : SWI_MapSubWindow(Qt::Vertical, std::move(merge), std::move(project), std::move(workspace))
 {
     m_busy = true;
-    m_moveUIH = std::make_shared<MouseMoveUIH>();
-    m_clickUIH = std::make_shared<MouseClickUIH>();
-    m_keyUIH = std::make_shared<KeyClickUIH>();
-    m_lineUIH = std::make_shared<LineDragUIH>();
-    connect(m_moveUIH.get(), &UIH::userEvent, this, &SWI_MDI_InversionSolutionWidget::handleMapMove);
-    connect(m_clickUIH.get(), &UIH::userEvent, this, &SWI_MDI_InversionSolutionWidget::handleMapClick);
-    connect(m_keyUIH.get(), &UIH::userEvent, this, &SWI_MDI_InversionSolutionWidget::handleKeyMapClick);
-    connect(m_lineUIH.get(), &UIH::userEvent, this, &SWI_MDI_InversionSolutionWidget::handleMapLineDrag);
-
     auto* upper = new QSplitter(Qt::Horizontal);
     auto* panel = new BoxLayoutWidget(new QVBoxLayout(), 0, 0);
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
@@ -95,19 +81,11 @@ void SWI_MDI_InversionSolutionWidget::load_inversion()
 {
     if (m_busy)
         return;
-    m_map->m_painter->clearRenderables_Base();
     m_collection.reset();
-    if (m_solutions->count() == 0) {
-        m_map->unzoom();
-        return;
-    }
-    m_collection = SWI_WindowTools::loadResults(*m_project, m_solutions->currentText().toStdString(),
-                                                "SWI_MDI_InversionSolutionWidget::load_inversion()");
-    auto thickness = SWI_WindowTools::layerNames(m_collection->N, false);
-    auto velocity = SWI_WindowTools::layerNames(m_collection->N, true);
-    m_thicknessLayer->insertList(thickness);
-    m_velocityLayer->insertList(velocity);
-    reload_plot();
+    m_collection = SWI_WindowTools::loadResultLists(*m_project, lists(), m_map,
+                                                    "SWI_MDI_InversionSolutionWidget::load_inversion()");
+    if (m_collection)
+        reload_plot();
 }
 
 void SWI_MDI_InversionSolutionWidget::reload_plot()
@@ -116,18 +94,8 @@ void SWI_MDI_InversionSolutionWidget::reload_plot()
         return;
     m_map->m_painter->clearRenderables_Base();
     m_map->clearRenderables_Overlay();
-    if (!m_collection || m_solutions->count() == 0) {
-        m_map->unzoom();
-        SWI_WindowTools::repaint(m_map);
+    if (!SWI_WindowTools::addResultMap(m_map, m_project, m_collection, lists()))
         return;
-    }
-    const int type = m_plotType->currentIndex();
-    m_velocityLayer->setEnabled(type == 0);
-    m_thicknessLayer->setEnabled(type == 1);
-    m_map->addRenderable_Base(std::make_shared<SWI_InversionCollection_PR>(m_project, m_collection, type,
-                                                                            m_velocityLayer->currentIndex(),
-                                                                            m_thicknessLayer->currentIndex()),
-                              1000);
     const auto table = [&](std::shared_ptr<Table> t) {
         auto pr = std::make_shared<PR_Table>(t);
         pr->m_xColumn = QString::fromStdString(WG::Easting);
@@ -155,15 +123,6 @@ void SWI_MDI_InversionSolutionWidget::load_uih()
         m_map->addUIH(m_lineUIH);
 }
 
-void SWI_MDI_InversionSolutionWidget::handleMapClick(UIH*)
-{
-    if (!m_clickUIH->m_Left && !m_clickUIH->m_Middle)
-        return;
-    const bool shift = m_clickUIH->m_Shift || SWI_WindowTools::shiftHeld(*m_clickUIH);
-    m_project->select_active_using_midpoint_location(m_clickUIH->m_WorldX, m_clickUIH->m_WorldY, shift);
-    SWI_WindowTools::send(*m_project, 2);
-}
-
 void SWI_MDI_InversionSolutionWidget::handleMapMove(UIH*)
 {
     if (m_mouseAction->currentIndex() != 2)
@@ -181,8 +140,6 @@ void SWI_MDI_InversionSolutionWidget::handleMapLineDrag(UIH*)
     SWI_WindowTools::send(*m_project, 0);
 }
 
-void SWI_MDI_InversionSolutionWidget::handleKeyMapClick(UIH*) {}
-
 void SWI_MDI_InversionSolutionWidget::handle_new_line()
 {
     m_profile->m_painter->clearRenderables_Base();
@@ -197,17 +154,8 @@ void SWI_MDI_InversionSolutionWidget::handle_new_line()
     m_project->ProfileLine->serialize(buffer);
     buffer->m_position = 0;
     m_line = std::make_shared<Line>(buffer);
-    if (!m_collection || m_solutions->count() == 0) {
-        m_profile->unzoom();
-        SWI_WindowTools::repaint(m_profile);
+    if (!SWI_WindowTools::showResultProfile(m_profile, m_project, m_collection, m_solutions, m_line))
         return;
-    }
-    ElapsedTimer timer;
-    m_collection->line_interp(m_line, 200);
-    timer.micro("SWI_InversionSolutionWidget::handle_new_line()", true);
-    m_profile->addRenderable_Base(std::make_shared<SWI_InversionCollectionProfile_PR>(m_project, m_collection), 1000);
-    m_profile->setScaleMethod(1);
-    m_profile->unzoom();
     m_map->addRenderable_Overlay(
         std::make_shared<PR_LineSegment>(m_line->m_x1, m_line->m_y1, m_line->m_x2, m_line->m_y2, QColor(0, 0, 0), 2),
         1000);
@@ -231,6 +179,11 @@ void SWI_MDI_InversionSolutionWidget::handle_message()
 void SWI_MDI_InversionSolutionWidget::export_to_csv()
 {
     SWI_WindowTools::exportResults(this, m_solutions->count() > 0 ? m_collection : nullptr);
+}
+
+SWI_WindowTools::ResultLists SWI_MDI_InversionSolutionWidget::lists() const
+{
+    return {m_solutions, m_plotType, m_velocityLayer, m_thicknessLayer};
 }
 
 } // namespace Velmora

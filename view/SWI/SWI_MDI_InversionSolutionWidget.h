@@ -6,7 +6,7 @@
 // selects the active shot (message 2) and the dragged line becomes the project's profile line
 // (message 0), which every window showing it redraws; the whole result exports as CSV.
 
-#include <QSplitter>
+#include "SWI/SWI_MapSubWindow.h"
 
 #include <memory>
 
@@ -15,19 +15,14 @@ class QCheckBox;
 namespace Velmora {
 
 class ComboStringList;
-class KeyClickUIH;
 class Line;
-class LineDragUIH;
-class MouseClickUIH;
-class MouseMoveUIH;
 class Painter_CompositeWidget;
-class Program_Merge;
 class SWI_Inversion_Results_Collection;
-class SWI_Math;
-class SWI_Model;
-class UIH;
+namespace SWI_WindowTools {
+struct ResultLists;
+}
 
-class SWI_MDI_InversionSolutionWidget : public QSplitter {
+class SWI_MDI_InversionSolutionWidget : public SWI_MapSubWindow {
     Q_OBJECT
 public:
     SWI_MDI_InversionSolutionWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<SWI_Model> project,
@@ -44,21 +39,12 @@ public:
     QCheckBox* m_showStations = nullptr;
     Painter_CompositeWidget* m_map = nullptr;
     Painter_CompositeWidget* m_profile = nullptr;
-    std::shared_ptr<Program_Merge> m_merge;
-    std::shared_ptr<SWI_Model> m_project;
-    std::shared_ptr<SWI_Math> m_workspace;
     std::shared_ptr<SWI_Inversion_Results_Collection> m_collection;
-    std::shared_ptr<MouseClickUIH> m_clickUIH;
-    std::shared_ptr<KeyClickUIH> m_keyUIH;
-    std::shared_ptr<LineDragUIH> m_lineUIH;
-    std::shared_ptr<MouseMoveUIH> m_moveUIH;
     std::shared_ptr<Line> m_line;
 
 public slots:
-    void handleMapClick(UIH* sender);
-    void handleMapMove(UIH* sender);
-    void handleMapLineDrag(UIH* sender);
-    void handleKeyMapClick(UIH* sender);
+    void handleMapMove(UIH* sender) override;
+    void handleMapLineDrag(UIH* sender) override;
     void handle_message();
     void load_uih();
     void handle_new_line();
@@ -66,6 +52,9 @@ public slots:
     void load_inversion();
     void reload_plot();
     void export_to_csv();
+
+private:
+    SWI_WindowTools::ResultLists lists() const;
 };
 
 } // namespace Velmora

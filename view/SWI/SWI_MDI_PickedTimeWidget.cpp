@@ -5,11 +5,9 @@
 #include "SWI/SWI_WindowTools.h"
 #include "SWI/SWI_Math.h"
 #include "SWI/SWI_Model.h"
-#include "Graphics/KeyClickUIH.h"
 #include "Graphics/LineDragUIH.h"
 #include "Graphics/MouseClickUIH.h"
 #include "Graphics/MouseMoveUIH.h"
-#include "Graphics/PR_LineCollection.h"
 #include "Graphics/Painter_ColorArray_Widget.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
@@ -21,39 +19,21 @@
 #include <QCheckBox>
 #include <QRadioButton>
 
-#include <cmath>
-#include <cstdio>
-
 namespace Velmora {
 
 SWI_MDI_PickedTimeWidget::SWI_MDI_PickedTimeWidget(std::shared_ptr<Program_Merge> merge,
                                                    std::shared_ptr<SWI_Model> project,
                                                    std::shared_ptr<SWI_Math> workspace)
-    : QSplitter(Qt::Horizontal), m_merge(std::move(merge)), m_project(std::move(project)), m_workspace(std::move(workspace))
+    : SWI_MapSubWindow(Qt::Horizontal, std::move(merge), std::move(project), std::move(workspace))
 {
     m_busy = true;
-    m_moveUIH = std::make_shared<MouseMoveUIH>();
-    m_clickUIH = std::make_shared<MouseClickUIH>();
-    m_keyUIH = std::make_shared<KeyClickUIH>();
-    m_lineUIH = std::make_shared<LineDragUIH>();
-    connect(m_moveUIH.get(), &UIH::userEvent, this, &SWI_MDI_PickedTimeWidget::handleMapMove);
-    connect(m_clickUIH.get(), &UIH::userEvent, this, &SWI_MDI_PickedTimeWidget::handleMapClick);
-    connect(m_keyUIH.get(), &UIH::userEvent, this, &SWI_MDI_PickedTimeWidget::handleKeyMapClick);
-    connect(m_lineUIH.get(), &UIH::userEvent, this, &SWI_MDI_PickedTimeWidget::handleMapLineDrag);
 
     auto* left = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
-    left->addLabel("Select frequency", 0, Qt::AlignCenter);
-    m_frequencies = left->addComboStringList(0, this, SLOT(reload_plot()));
-    left->addPushButton("Prior frequency", 0, this, SLOT(prior_freq()));
-    left->addPushButton("Next frequency", 0, this, SLOT(next_freq()));
+    m_frequencies = SWI_WindowTools::addFrequencyChoice(left, this);
     left->addSpacing(20);
     m_autoReload = left->addCheckBox("Automaticlly reload plot", 0, nullptr, nullptr);
     left->addSpacing(30);
-    left->addLabel("Select mode", 0, Qt::AlignCenter);
-    m_modes = left->addComboStringList(10, this, SLOT(reload_plot()));
-    std::vector<std::string> modes{"Mode 0", "Mode 1 ", "Mode 2 ", "Mode 3 "};
-    m_modes->insertList(modes);
-    left->addPushButton("Reload", 0, this, SLOT(reload_plot()));
+    m_modes = SWI_WindowTools::addModeChoice(left, this);
     left->addSpacing(30);
     left->addLabel("Mouse action", 0, Qt::AlignCenter);
     m_selectLocation = left->addRadioButton("Select location", 0, this, SLOT(load_uih()));
@@ -79,15 +59,7 @@ void SWI_MDI_PickedTimeWidget::reload_combo()
 {
     if (!m_workspace || !m_workspace->m_ready)
         return;
-    std::vector<std::string> texts;
-    texts.reserve(size_t(std::max(0, m_workspace->m_frequencyCount)));
-    for (int32_t i = 0; i < m_workspace->m_frequencyCount; ++i) {
-        // Hundredths kept, the rest cut off.
-        const double f = std::trunc(i * 100 * m_workspace->m_frequencyStep) * 0.01;
-        char text[64];
-        std::snprintf(text, sizeof text, "%f", f);
-        texts.emplace_back(text);
-    }
+    auto texts = SWI_WindowTools::frequencyTexts(*m_workspace);
     m_frequencies->insertList(texts);
 }
 
@@ -117,18 +89,14 @@ void SWI_MDI_PickedTimeWidget::reload_plot()
 
 void SWI_MDI_PickedTimeWidget::prior_freq()
 {
-    if (m_busy || m_frequencies->count() <= 2 || m_frequencies->currentIndex() <= 0)
-        return;
-    m_frequencies->setCurrentIndex(m_frequencies->currentIndex() - 1);
-    reload_plot();
+    if (!m_busy && SWI_WindowTools::stepFrequency(m_frequencies, -1))
+        reload_plot();
 }
 
 void SWI_MDI_PickedTimeWidget::next_freq()
 {
-    if (m_busy || m_frequencies->count() <= 2 || m_frequencies->currentIndex() >= m_frequencies->count() - 1)
-        return;
-    m_frequencies->setCurrentIndex(m_frequencies->currentIndex() + 1);
-    reload_plot();
+    if (!m_busy && SWI_WindowTools::stepFrequency(m_frequencies, 1))
+        reload_plot();
 }
 
 void SWI_MDI_PickedTimeWidget::load_uih()
@@ -140,20 +108,6 @@ void SWI_MDI_PickedTimeWidget::load_uih()
     else
         m_plot->addUIH(m_lineUIH);
 }
-
-void SWI_MDI_PickedTimeWidget::handleMapClick(UIH*)
-{
-    if (!m_clickUIH->m_Left && !m_clickUIH->m_Middle)
-        return;
-    const bool shift = m_clickUIH->m_Shift || SWI_WindowTools::shiftHeld(*m_clickUIH);
-    m_project->select_active_using_midpoint_location(m_clickUIH->m_WorldX, m_clickUIH->m_WorldY, shift);
-    SWI_WindowTools::send(*m_project, 2);
-}
-
-// Moves, keys and line drags have no action on this map.
-void SWI_MDI_PickedTimeWidget::handleMapMove(UIH*) {}
-void SWI_MDI_PickedTimeWidget::handleMapLineDrag(UIH*) {}
-void SWI_MDI_PickedTimeWidget::handleKeyMapClick(UIH*) {}
 
 void SWI_MDI_PickedTimeWidget::handle_message()
 {
@@ -172,12 +126,7 @@ void SWI_MDI_PickedTimeWidget::handle_message()
 
 void SWI_MDI_PickedTimeWidget::reload_overlay()
 {
-    m_plot->clearRenderables_Overlay();
-    if (m_line) {
-        auto lines = std::make_shared<PR_LineCollection>();
-        lines->m_lines.push_back(m_line);
-        m_plot->addRenderable_Overlay(lines, 0);
-    }
+    SWI_WindowTools::showLineOverlay(m_plot, m_line);
 }
 
 } // namespace Velmora

@@ -6,7 +6,7 @@
 // one) and sends message 2. It refills its frequencies on message 6 and redraws on message 3
 // when "Automaticlly reload plot" is ticked. Every press of the main window's button opens one.
 
-#include <QSplitter>
+#include "SWI/SWI_MapSubWindow.h"
 
 #include <memory>
 
@@ -16,27 +16,16 @@ class QRadioButton;
 namespace Velmora {
 
 class ComboStringList;
-class KeyClickUIH;
 class Line;
-class LineDragUIH;
-class MouseClickUIH;
-class MouseMoveUIH;
 class Painter_CompositeWidget;
-class Program_Merge;
-class SWI_Math;
-class SWI_Model;
-class UIH;
 
-class SWI_MDI_PickedTimeWidget : public QSplitter {
+class SWI_MDI_PickedTimeWidget : public SWI_MapSubWindow {
     Q_OBJECT
 public:
     SWI_MDI_PickedTimeWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<SWI_Model> project,
                              std::shared_ptr<SWI_Math> workspace);
     ~SWI_MDI_PickedTimeWidget() override;
 
-    std::shared_ptr<Program_Merge> m_merge;
-    std::shared_ptr<SWI_Model> m_project;
-    std::shared_ptr<SWI_Math> m_workspace;
     bool m_busy = false;
     ComboStringList* m_frequencies = nullptr;
     ComboStringList* m_modes = nullptr;
@@ -46,16 +35,10 @@ public:
     std::shared_ptr<Line> m_line;
     QRadioButton* m_selectLocation = nullptr;
     QRadioButton* m_drawLine = nullptr;
-    std::shared_ptr<MouseClickUIH> m_clickUIH;
-    std::shared_ptr<KeyClickUIH> m_keyUIH;
-    std::shared_ptr<LineDragUIH> m_lineUIH;
-    std::shared_ptr<MouseMoveUIH> m_moveUIH;
 
+    // A press on the map selects the nearest shot (the base's slot); moves, keys and line drags
+    // have no action on this map.
 public slots:
-    void handleMapClick(UIH* sender);
-    void handleMapMove(UIH* sender);
-    void handleMapLineDrag(UIH* sender);
-    void handleKeyMapClick(UIH* sender);
     void reload_combo();
     void load_uih();
     void handle_message();

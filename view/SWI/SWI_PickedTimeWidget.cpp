@@ -3,8 +3,6 @@
 #include "SWI/SWI_PickedTime_PR.h"
 #include "SWI/SWI_WindowTools.h"
 #include "SWI/SWI_Math.h"
-#include "Graphics/PR_CursorTrack.h"
-#include "Graphics/PR_LineCollection.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Shared/BoxLayoutWidget.h"
@@ -13,9 +11,6 @@
 #include <QBoxLayout>
 #include <QRadioButton>
 
-#include <cmath>
-#include <cstdio>
-
 namespace Velmora {
 
 SWI_PickedTimeWidget::SWI_PickedTimeWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<SWI_Model> project)
@@ -23,15 +18,8 @@ SWI_PickedTimeWidget::SWI_PickedTimeWidget(std::shared_ptr<Program_Merge> merge,
 {
     m_constructing = true;
     auto* left = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
-    left->addLabel("Select frequency", 0, Qt::AlignCenter);
-    m_frequencies = left->addComboStringList(0, this, SLOT(reload_plot()));
-    left->addPushButton("Prior frequency", 0, this, SLOT(prior_freq()));
-    left->addPushButton("Next frequency", 0, this, SLOT(next_freq()));
-    left->addLabel("Select mode", 0, Qt::AlignCenter);
-    m_modes = left->addComboStringList(10, this, SLOT(reload_plot()));
-    std::vector<std::string> modes{"Mode 0", "Mode 1 ", "Mode 2 ", "Mode 3 "};
-    m_modes->insertList(modes);
-    left->addPushButton("Reload", 0, this, SLOT(reload_plot()));
+    m_frequencies = SWI_WindowTools::addFrequencyChoice(left, this);
+    m_modes = SWI_WindowTools::addModeChoice(left, this);
     left->addSpacing(30);
     left->addLabel("Mouse action", 0, Qt::AlignCenter);
     m_selectLocation = left->addRadioButton("Select location", 10, nullptr, nullptr);
@@ -56,13 +44,7 @@ void SWI_PickedTimeWidget::set_swi_math(std::shared_ptr<SWI_Math> workspace)
     m_workspace = std::move(workspace);
     if (!m_workspace)
         return;
-    std::vector<std::string> texts;
-    for (int32_t i = 0; i < m_workspace->m_frequencyCount; ++i) {
-        const double f = std::trunc(i * 100 * m_workspace->m_frequencyStep) * 0.01;
-        char text[64];
-        std::snprintf(text, sizeof text, "%f", f);
-        texts.emplace_back(text);
-    }
+    auto texts = SWI_WindowTools::frequencyTexts(*m_workspace);
     m_frequencies->insertList(texts);
 }
 
@@ -85,30 +67,19 @@ void SWI_PickedTimeWidget::reload_plot()
 
 void SWI_PickedTimeWidget::prior_freq()
 {
-    if (m_constructing || !m_workspace || m_frequencies->count() <= 2 || m_frequencies->currentIndex() <= 0)
-        return;
-    m_frequencies->setCurrentIndex(m_frequencies->currentIndex() - 1);
-    reload_plot();
+    if (!m_constructing && m_workspace && SWI_WindowTools::stepFrequency(m_frequencies, -1))
+        reload_plot();
 }
 
 void SWI_PickedTimeWidget::next_freq()
 {
-    if (m_constructing || !m_workspace || m_frequencies->count() <= 2
-        || m_frequencies->currentIndex() >= m_frequencies->count() - 1)
-        return;
-    m_frequencies->setCurrentIndex(m_frequencies->currentIndex() + 1);
-    reload_plot();
+    if (!m_constructing && m_workspace && SWI_WindowTools::stepFrequency(m_frequencies, 1))
+        reload_plot();
 }
 
 void SWI_PickedTimeWidget::reload_overlay()
 {
-    // clearRenderables_Overlay puts the frame's cross-hair back when the frame tracks the cursor.
-    m_plot->clearRenderables_Overlay();
-    if (m_line) {
-        auto lines = std::make_shared<PR_LineCollection>();
-        lines->m_lines.push_back(m_line);
-        m_plot->addRenderable_Overlay(lines, 0);
-    }
+    SWI_WindowTools::showLineOverlay(m_plot, m_line);
 }
 
 } // namespace Velmora

@@ -1,5 +1,7 @@
 #include "SWI/SWI_WindowTools.h"
 
+#include "SWI/SWI_InversionCollectionProfile_PR.h"
+#include "SWI/SWI_InversionCollection_PR.h"
 #include "SWI/SWI_Inversion_Results_Collection.h"
 #include "SWI/SWI_Inversion_Results_Shot.h"
 #include "SWI/SWI_Math.h"
@@ -13,6 +15,7 @@
 #include "Graphics/KeyClickUIH.h"
 #include "Graphics/MouseClickUIH.h"
 #include "Graphics/MouseMoveUIH.h"
+#include "Graphics/PR_LineCollection.h"
 #include "Graphics/PR_Points.h"
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/PolyLineUIH.h"
@@ -38,6 +41,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <QGuiApplication>
@@ -110,6 +115,66 @@ void repaint(Painter_CompositeWidget* plot)
 {
     plot->m_painter->m_ImageWrapper->m_Dirty = true;
     plot->m_painter->update();
+}
+
+void showLineOverlay(Painter_CompositeWidget* plot, const std::shared_ptr<Line>& line)
+{
+    plot->clearRenderables_Overlay();
+    if (line) {
+        auto lines = std::make_shared<PR_LineCollection>();
+        lines->m_lines.push_back(line);
+        plot->addRenderable_Overlay(lines, 0);
+    }
+}
+
+void selectShotAt(SWI_Model& project, const MouseClickUIH& click)
+{
+    if (!click.m_Left && !click.m_Middle)
+        return;
+    const bool shift = click.m_Shift || shiftHeld(click);
+    project.select_active_using_midpoint_location(click.m_WorldX, click.m_WorldY, shift);
+    send(project, 2);
+}
+
+std::vector<std::string> frequencyTexts(const SWI_Math& workspace)
+{
+    std::vector<std::string> texts;
+    texts.reserve(size_t(std::max(0, workspace.m_frequencyCount)));
+    for (int32_t i = 0; i < workspace.m_frequencyCount; ++i) {
+        const double f = std::trunc(i * 100 * workspace.m_frequencyStep) * 0.01;
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", f);
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
+ComboStringList* addFrequencyChoice(BoxLayoutWidget* column, QObject* receiver)
+{
+    column->addLabel("Select frequency", 0, Qt::AlignCenter);
+    ComboStringList* frequencies = column->addComboStringList(0, receiver, SLOT(reload_plot()));
+    column->addPushButton("Prior frequency", 0, receiver, SLOT(prior_freq()));
+    column->addPushButton("Next frequency", 0, receiver, SLOT(next_freq()));
+    return frequencies;
+}
+
+ComboStringList* addModeChoice(BoxLayoutWidget* column, QObject* receiver)
+{
+    column->addLabel("Select mode", 0, Qt::AlignCenter);
+    ComboStringList* modes = column->addComboStringList(10, receiver, SLOT(reload_plot()));
+    std::vector<std::string> names{"Mode 0", "Mode 1 ", "Mode 2 ", "Mode 3 "};
+    modes->insertList(names);
+    column->addPushButton("Reload", 0, receiver, SLOT(reload_plot()));
+    return modes;
+}
+
+bool stepFrequency(ComboStringList* frequencies, int step)
+{
+    const int next = frequencies->currentIndex() + step;
+    if (frequencies->count() <= 2 || next < 0 || next >= frequencies->count())
+        return false;
+    frequencies->setCurrentIndex(next);
+    return true;
 }
 
 void setupDisplayOptions(GatherDisplayWidget* options)
@@ -297,6 +362,59 @@ std::vector<std::string> layerNames(int32_t n, bool halfSpace)
     if (halfSpace)
         names.emplace_back("Half space");
     return names;
+}
+
+std::shared_ptr<SWI_Inversion_Results_Collection> loadResultLists(SWI_Model& project, const ResultLists& lists,
+                                                                  Painter_CompositeWidget* map,
+                                                                  const std::string& timingLabel)
+{
+    map->m_painter->clearRenderables_Base();
+    if (lists.solutions->count() == 0) {
+        map->unzoom();
+        return nullptr;
+    }
+    auto collection = loadResults(project, lists.solutions->currentText().toStdString(), timingLabel);
+    auto velocity = layerNames(collection->N, true);
+    auto thickness = layerNames(collection->N, false);
+    lists.velocityLayer->insertList(velocity);
+    lists.thicknessLayer->insertList(thickness);
+    return collection;
+}
+
+bool addResultMap(Painter_CompositeWidget* map, const std::shared_ptr<SWI_Model>& project,
+                  const std::shared_ptr<SWI_Inversion_Results_Collection>& collection, const ResultLists& lists)
+{
+    if (!collection || lists.solutions->count() == 0) {
+        map->unzoom();
+        repaint(map);
+        return false;
+    }
+    const int type = lists.plotType->currentIndex();
+    lists.velocityLayer->setEnabled(type == 0);
+    lists.thicknessLayer->setEnabled(type == 1);
+    map->addRenderable_Base(std::make_shared<SWI_InversionCollection_PR>(project, collection, type,
+                                                                          lists.velocityLayer->currentIndex(),
+                                                                          lists.thicknessLayer->currentIndex()),
+                            1000);
+    return true;
+}
+
+bool showResultProfile(Painter_CompositeWidget* profile, const std::shared_ptr<SWI_Model>& project,
+                       const std::shared_ptr<SWI_Inversion_Results_Collection>& collection,
+                       const ComboStringList* solutions, const std::shared_ptr<Line>& line)
+{
+    if (!collection || !line || solutions->count() == 0) {
+        profile->unzoom();
+        repaint(profile);
+        return false;
+    }
+    ElapsedTimer timer;
+    collection->line_interp(line, 200);
+    timer.micro("SWI_InversionSolutionWidget::handle_new_line()", true);
+    profile->addRenderable_Base(std::make_shared<SWI_InversionCollectionProfile_PR>(project, collection), 1000);
+    profile->setScaleMethod(1);
+    profile->unzoom();
+    return true;
 }
 
 std::vector<std::string> resultLines(const SWI_Inversion_Results_Collection& collection)

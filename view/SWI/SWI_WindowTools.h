@@ -25,6 +25,7 @@ class Painter_CompositeWidget;
 class BoxLayoutWidget;
 class ComboStringList;
 class KeyClickUIH;
+class Line;
 class MouseClickUIH;
 class MouseMoveUIH;
 class PR_Points;
@@ -57,10 +58,29 @@ bool navigateKey(SWI_Model& project, const UIH& keyHandler, int key);
 void clearPlot(Painter_CompositeWidget* plot);
 // Marks the cached base image dirty and repaints.
 void repaint(Painter_CompositeWidget* plot);
+// The overlay emptied (the frame's cross-hair comes back), then the line, when there is one, as a
+// line collection at level 0.
+void showLineOverlay(Painter_CompositeWidget* plot, const std::shared_ptr<Line>& line);
 
 // Display options of the gather windows: preferred header ("Trace", "Offset"), "Wiggle overlap"
 // 1.2, the axis by header value, fonts one point smaller.
 void setupDisplayOptions(GatherDisplayWidget* options);
+
+// The map windows' click: a left or middle press makes the shot whose midpoint is nearest the
+// active one (with Shift held only shots with picks qualify), then message 2.
+void selectShotAt(SWI_Model& project, const MouseClickUIH& click);
+
+// The frequencies of the workspace's image as the picked-velocity maps list them: hundredths
+// kept, the rest cut off, written with "%f".
+std::vector<std::string> frequencyTexts(const SWI_Math& workspace);
+// The picked-velocity maps' left column: "Select frequency" with its list and the "Prior frequency"
+// and "Next frequency" buttons, driving the receiver's reload_plot(), prior_freq() and next_freq().
+ComboStringList* addFrequencyChoice(BoxLayoutWidget* column, QObject* receiver);
+// "Select mode" with the four modes and "Reload", both driving the receiver's reload_plot().
+ComboStringList* addModeChoice(BoxLayoutWidget* column, QObject* receiver);
+// With more than two frequencies listed, the current one moved by step when it stays in the
+// list; true when it moved.
+bool stepFrequency(ComboStringList* frequencies, int step);
 
 // Mutes before the fast line and after the slow line where their velocities are above 10, then
 // four passes of the three-point filter.
@@ -123,6 +143,30 @@ std::shared_ptr<SWI_Inversion_Results_Collection> loadResults(SWI_Model& project
                                                               const std::string& timingLabel);
 // "Layer 1" … "Layer N", then "Half space" for the velocity list.
 std::vector<std::string> layerNames(int32_t n, bool halfSpace);
+
+// The lists of both result windows that choose what the map shows.
+struct ResultLists {
+    ComboStringList* solutions = nullptr;
+    ComboStringList* plotType = nullptr;
+    ComboStringList* velocityLayer = nullptr;
+    ComboStringList* thicknessLayer = nullptr;
+};
+// The map's base layer emptied; with no solution listed the map is fitted and null comes back,
+// else the current solution is read afresh (loadResults) and both layer lists are filled for its
+// layer count, each keeping its current name when present.
+std::shared_ptr<SWI_Inversion_Results_Collection> loadResultLists(SWI_Model& project, const ResultLists& lists,
+                                                                  Painter_CompositeWidget* map,
+                                                                  const std::string& timingLabel);
+// The map of the result: without one, or with no solution listed, the map is fitted and
+// repainted and false comes back; else the layer lists are enabled for the plot type (0 velocity,
+// 1 thickness) and the result's map renderable goes to the base layer at level 1000.
+bool addResultMap(Painter_CompositeWidget* map, const std::shared_ptr<SWI_Model>& project,
+                  const std::shared_ptr<SWI_Inversion_Results_Collection>& collection, const ResultLists& lists);
+// The depth section of the result along the line (200 samples, timed), independent scales, fitted;
+// without result, line or solution the profile is fitted and repainted and false comes back.
+bool showResultProfile(Painter_CompositeWidget* profile, const std::shared_ptr<SWI_Model>& project,
+                       const std::shared_ptr<SWI_Inversion_Results_Collection>& collection,
+                       const ComboStringList* solutions, const std::shared_ptr<Line>& line);
 // The comma-separated export of a result: asks for the file ("CSV file name", suffix "csv"); a
 // name shorter than 4 characters writes nothing. Without a collection: "Cannot export" / "No
 // valid solution". True when a file was written.

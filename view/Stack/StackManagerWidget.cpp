@@ -45,7 +45,7 @@ const QString kNewStack = "Create new stack";
 } // namespace
 
 StackManagerWidget::StackManagerWidget(std::shared_ptr<Program_Merge> merge)
-    : QSplitter(Qt::Horizontal), m_merge(std::move(merge))
+    : StackSectionsWindow(std::move(merge))
 {
     addWidget(createLeftWidget());
     addWidget(createRightWidget());
@@ -60,11 +60,7 @@ StackManagerWidget::~StackManagerWidget() = default;
 
 QWidget* StackManagerWidget::createLeftWidget()
 {
-    m_streamEditor = new StreamEditorWidget();
-    m_streamEditor->m_sharedData->m_merge = m_merge;
-    if (m_merge)
-        m_streamEditor->setFileName(m_merge->path_sub("Streams") + "/Stacks.stream");
-    connect(m_streamEditor, &StreamEditorWidget::changed, this, &StackManagerWidget::handleStreamEditor);
+    createStreamEditor("Stacks.stream");
 
     auto* splitter = new QSplitter(Qt::Vertical);
     auto* buttons = new BoxLayoutWidget(new QHBoxLayout(), 3, 3);
@@ -123,14 +119,7 @@ QWidget* StackManagerWidget::createMainWidget()
 
 QWidget* StackManagerWidget::createMapOptionsWidget()
 {
-    m_mapMove = std::make_shared<MouseMoveUIH>();
-    m_mapClick = MouseClickUIH::instance();
-    m_mapLine = std::make_shared<LineDragUIH>();
-    m_mapPolygon = std::make_shared<PolyLineUIH>();
-    connect(m_mapMove.get(), &UIH::userEvent, this, &StackManagerWidget::handleMapUIH_MouseMove);
-    connect(m_mapClick.get(), &UIH::userEvent, this, &StackManagerWidget::handleMapUIH_MouseClick);
-    connect(m_mapLine.get(), &UIH::userEvent, this, &StackManagerWidget::handleMapUIH_LineDrag);
-    connect(m_mapPolygon.get(), &UIH::userEvent, this, &StackManagerWidget::handleMapUIH_Polygon);
+    createMapHandlers();
     auto* box = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
     box->addStretch(10);
     return box;
@@ -138,28 +127,7 @@ QWidget* StackManagerWidget::createMapOptionsWidget()
 
 QWidget* StackManagerWidget::createRightWidget()
 {
-    m_rightTabs = new QTabWidget();
-    auto* splitter = new QSplitter(Qt::Vertical);
-    m_inlinePlot = new Painter_CompositeWidget(nullptr, true, false, 1);
-    m_crosslinePlot = new Painter_CompositeWidget(nullptr, true, false, 2);
-    splitter->addWidget(m_inlinePlot);
-    splitter->addWidget(m_crosslinePlot);
-    splitter->setStretchFactor(0, 10);
-    splitter->setStretchFactor(1, 10);
-    m_rightTabs->addTab(splitter, "Inline/crossline");
-    connect(m_inlinePlot, &Painter_CompositeWidget::justPainted, this, &StackManagerWidget::handleJustPaintedIC);
-    connect(m_crosslinePlot, &Painter_CompositeWidget::justPainted, this, &StackManagerWidget::handleJustPaintedIC);
-
-    m_inlineMove = std::make_shared<MouseMoveUIH>();
-    m_inlineKey = std::make_shared<KeyClickUIH>();
-    m_crosslineMove = std::make_shared<MouseMoveUIH>();
-    m_crosslineKey = std::make_shared<KeyClickUIH>();
-    connect(m_inlineMove.get(), &UIH::userEvent, this, &StackManagerWidget::handleInlineUIH_MouseMove);
-    connect(m_inlineKey.get(), &UIH::userEvent, this, &StackManagerWidget::handleInlineUIH_KeyClick);
-    connect(m_crosslineMove.get(), &UIH::userEvent, this, &StackManagerWidget::handleCrosslineUIH_MouseMove);
-    connect(m_crosslineKey.get(), &UIH::userEvent, this, &StackManagerWidget::handleCrosslineUIH_KeyClick);
-    m_inlineSpider = StackSections::sectionSpider(QColor(255, 0, 0));
-    m_crosslineSpider = StackSections::sectionSpider(QColor(0, 0, 255));
+    m_rightTabs = createSectionTabs();
     return m_rightTabs;
 }
 
@@ -240,23 +208,13 @@ void StackManagerWidget::handleReloadMainIC()
         return;
     }
     const QString title = "Stack: " + panel.m_comboStack->currentText() + "  Version: " + panel.m_comboVersion->currentText();
-    StackSections::showSection(m_inlinePlot, panel.m_inlineWiggles, title, m_inlineMove, m_inlineKey);
-    if (panel.m_crosslineProcessed)
-        StackSections::showSection(m_crosslinePlot, panel.m_crosslineWiggles, title, m_crosslineMove, m_crosslineKey);
-    m_inlineSpider->m_ensemble = panel.m_inlineProcessed;
-    m_crosslineSpider->m_ensemble = panel.m_crosslineProcessed;
-    StackSections::repaint(m_map);
+    showSections(title, panel.m_inlineWiggles, panel.m_crosslineWiggles, panel.m_inlineProcessed,
+                 panel.m_crosslineProcessed);
 }
 
 void StackManagerWidget::handleReloadMap()
 {
-    StackSections::showMap(m_map, m_panels[m_selected]->m_stack, m_inlineSpider, m_crosslineSpider, m_mapMove,
-                           m_mapClick);
-}
-
-void StackManagerWidget::handleJustPaintedIC(Painter_CompositeWidget*)
-{
-    StackSections::repaint(m_map);
+    showMap(m_panels[m_selected]->m_stack);
 }
 
 void StackManagerWidget::handleScreenCap()
@@ -282,12 +240,6 @@ void StackManagerWidget::handleCrosslineUIH_KeyClick(UIH*)
 {
     checkUpDownKey(m_crosslineKey->m_Key);
 }
-
-void StackManagerWidget::handleInlineUIH_MouseMove(UIH*) {}
-void StackManagerWidget::handleCrosslineUIH_MouseMove(UIH*) {}
-void StackManagerWidget::handleMapUIH_MouseMove(UIH*) {}
-void StackManagerWidget::handleMapUIH_LineDrag(UIH*) {}
-void StackManagerWidget::handleMapUIH_Polygon(UIH*) {}
 
 // ---- stack request ------------------------------------------------------------------------------
 

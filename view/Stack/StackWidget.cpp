@@ -50,7 +50,7 @@ QColor horizonColour(const Horizon_Old& h)
 } // namespace
 
 StackWidget::StackWidget(std::shared_ptr<Program_Merge> merge, const std::string& stackName)
-    : QSplitter(Qt::Horizontal), m_merge(std::move(merge)), m_stackName(stackName)
+    : StackSectionsWindow(std::move(merge)), m_stackName(stackName)
 {
     m_inlineWiggles = StackSections::sectionWiggles(true);
     m_crosslineWiggles = StackSections::sectionWiggles(false);
@@ -74,12 +74,7 @@ QWidget* StackWidget::createLeftWidget()
     auto* splitter = new QSplitter(Qt::Vertical);
     m_leftTabs = new QTabWidget();
     m_leftTabs->addTab(createMainWidget(), QIcon(":Images/stack.png"), "");
-    m_streamEditor = new StreamEditorWidget();
-    m_streamEditor->m_sharedData->m_merge = m_merge;
-    if (m_merge)
-        m_streamEditor->setFileName(m_merge->path_sub("Streams") + "/Stack.stream");
-    connect(m_streamEditor, &StreamEditorWidget::changed, this, &StackWidget::handleStreamEditor);
-    m_leftTabs->addTab(m_streamEditor, QIcon(":Images/61.png"), "Flow");
+    m_leftTabs->addTab(createStreamEditor("Stack.stream"), QIcon(":Images/61.png"), "Flow");
     m_history = new QListWidget();
     m_leftTabs->addTab(m_history, QIcon(":Images/Report.png"), "History");
     splitter->addWidget(m_leftTabs);
@@ -122,14 +117,7 @@ QWidget* StackWidget::createMainWidget()
 
 QWidget* StackWidget::createMapOptionsWidget()
 {
-    m_mapMove = std::make_shared<MouseMoveUIH>();
-    m_mapClick = MouseClickUIH::instance();
-    m_mapLine = std::make_shared<LineDragUIH>();
-    m_mapPolygon = std::make_shared<PolyLineUIH>();
-    connect(m_mapMove.get(), &UIH::userEvent, this, &StackWidget::handleMapUIH_MouseMove);
-    connect(m_mapClick.get(), &UIH::userEvent, this, &StackWidget::handleMapUIH_MouseClick);
-    connect(m_mapLine.get(), &UIH::userEvent, this, &StackWidget::handleMapUIH_LineDrag);
-    connect(m_mapPolygon.get(), &UIH::userEvent, this, &StackWidget::handleMapUIH_Polygon);
+    createMapHandlers();
 
     auto* box = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
     GridLayoutWidget* grid = box->addGridLayoutWidget(0, 3, 3);
@@ -143,28 +131,7 @@ QWidget* StackWidget::createMapOptionsWidget()
 
 QWidget* StackWidget::createMiddleWidget()
 {
-    m_middleTabs = new QTabWidget();
-    auto* splitter = new QSplitter(Qt::Vertical);
-    m_inlinePlot = new Painter_CompositeWidget(nullptr, true, false, 1);
-    m_crosslinePlot = new Painter_CompositeWidget(nullptr, true, false, 2);
-    splitter->addWidget(m_inlinePlot);
-    splitter->addWidget(m_crosslinePlot);
-    splitter->setStretchFactor(0, 10);
-    splitter->setStretchFactor(1, 10);
-    m_middleTabs->addTab(splitter, "Inline/crossline");
-    connect(m_inlinePlot, &Painter_CompositeWidget::justPainted, this, &StackWidget::handleJustPaintedIC);
-    connect(m_crosslinePlot, &Painter_CompositeWidget::justPainted, this, &StackWidget::handleJustPaintedIC);
-
-    m_inlineMove = std::make_shared<MouseMoveUIH>();
-    m_inlineKey = std::make_shared<KeyClickUIH>();
-    m_crosslineMove = std::make_shared<MouseMoveUIH>();
-    m_crosslineKey = std::make_shared<KeyClickUIH>();
-    connect(m_inlineMove.get(), &UIH::userEvent, this, &StackWidget::handleInlineUIH_MouseMove);
-    connect(m_inlineKey.get(), &UIH::userEvent, this, &StackWidget::handleInlineUIH_KeyClick);
-    connect(m_crosslineMove.get(), &UIH::userEvent, this, &StackWidget::handleCrosslineUIH_MouseMove);
-    connect(m_crosslineKey.get(), &UIH::userEvent, this, &StackWidget::handleCrosslineUIH_KeyClick);
-    m_inlineSpider = StackSections::sectionSpider(QColor(255, 0, 0));
-    m_crosslineSpider = StackSections::sectionSpider(QColor(0, 0, 255));
+    m_middleTabs = createSectionTabs();
     return m_middleTabs;
 }
 
@@ -304,22 +271,12 @@ void StackWidget::handleReloadMainIC()
     }
     prepareHorizonPicks(false);
     const QString title = "Stack: " + m_comboStack->currentText() + "  Version: " + m_comboVersion->currentText();
-    StackSections::showSection(m_inlinePlot, m_inlineWiggles, title, m_inlineMove, m_inlineKey);
-    if (m_crosslineProcessed)
-        StackSections::showSection(m_crosslinePlot, m_crosslineWiggles, title, m_crosslineMove, m_crosslineKey);
-    m_inlineSpider->m_ensemble = m_inlineProcessed;
-    m_crosslineSpider->m_ensemble = m_crosslineProcessed;
-    StackSections::repaint(m_map);
+    showSections(title, m_inlineWiggles, m_crosslineWiggles, m_inlineProcessed, m_crosslineProcessed);
 }
 
 void StackWidget::handleReloadMap()
 {
-    StackSections::showMap(m_map, m_stack, m_inlineSpider, m_crosslineSpider, m_mapMove, m_mapClick);
-}
-
-void StackWidget::handleJustPaintedIC(Painter_CompositeWidget*)
-{
-    StackSections::repaint(m_map);
+    showMap(m_stack);
 }
 
 void StackWidget::handleScreenCap()
@@ -475,11 +432,5 @@ bool StackWidget::handleKey(int ix, int iy, double time, int key)
         prepareHorizonPicks(true);
     return done;
 }
-
-void StackWidget::handleInlineUIH_MouseMove(UIH*) {}
-void StackWidget::handleCrosslineUIH_MouseMove(UIH*) {}
-void StackWidget::handleMapUIH_MouseMove(UIH*) {}
-void StackWidget::handleMapUIH_LineDrag(UIH*) {}
-void StackWidget::handleMapUIH_Polygon(UIH*) {}
 
 } // namespace Velmora

@@ -6,7 +6,7 @@
 // horizon from a seed or kill its picks around the node under the cursor. No window of the suite
 // opens it: its host gives it the merge and the stack to open first.
 
-#include <QSplitter>
+#include "Stack/StackSectionsWindow.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,31 +15,16 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QListWidget;
-class QTabWidget;
 
 namespace Velmora {
 
 class ColorPicker;
 class ComboStringList;
-class Gather;
 class Horizon_Old;
 class HorizonHotKeyWidget;
-class KeyClickUIH;
-class LineDragUIH;
-class MouseClickUIH;
-class MouseMoveUIH;
-class PR_GatherSpider;
 class PR_Wiggles;
-class Painter_CompositeWidget;
-class PolyLineUIH;
-class Program_Merge;
-class ScreenCapper;
-class Stack_Old;
-class StreamEditorWidget;
-class UIH;
 
-class StackWidget : public QSplitter {
+class StackWidget : public StackSectionsWindow {
     Q_OBJECT
 public:
     StackWidget(std::shared_ptr<Program_Merge> merge, const std::string& stackName);
@@ -51,7 +36,6 @@ public:
     void prepareHorizonPicks(bool repaint);
     void setWorldLocation(double x, double y);
 
-    std::shared_ptr<Program_Merge> m_merge;
     bool m_loading = false;
     std::string m_stackName;
     std::string m_versionName;
@@ -66,24 +50,15 @@ public:
     std::shared_ptr<Gather> m_crosslineProcessed;
     std::shared_ptr<PR_Wiggles> m_inlineWiggles;
     std::shared_ptr<PR_Wiggles> m_crosslineWiggles;
-    QTabWidget* m_leftTabs = nullptr;
     QTabWidget* m_middleTabs = nullptr;
-    QTabWidget* m_rightTabs = nullptr;
-    StreamEditorWidget* m_streamEditor = nullptr;
     ComboStringList* m_comboHorizon = nullptr;
     ColorPicker* m_colorPicker = nullptr;
     QComboBox* m_comboPickEvent = nullptr;
     bool m_suppress = false;
-    QListWidget* m_history = nullptr;
     double m_clickX = 0;
     double m_clickY = 0;
     QCheckBox* m_showShots = nullptr;
     QCheckBox* m_showStations = nullptr;
-    Painter_CompositeWidget* m_map = nullptr;
-    std::shared_ptr<MouseMoveUIH> m_mapMove;
-    std::shared_ptr<MouseClickUIH> m_mapClick;
-    std::shared_ptr<LineDragUIH> m_mapLine;
-    std::shared_ptr<PolyLineUIH> m_mapPolygon;
     HorizonHotKeyWidget* m_hotKeys = nullptr;
     QLineEdit* m_smallRadius = nullptr;
     QLineEdit* m_mediumRadius = nullptr;
@@ -95,15 +70,6 @@ public:
     double m_nodeY = 0;
     int32_t m_ix = 0;
     int32_t m_iy = 0;
-    Painter_CompositeWidget* m_inlinePlot = nullptr;
-    Painter_CompositeWidget* m_crosslinePlot = nullptr;
-    std::shared_ptr<MouseMoveUIH> m_inlineMove;
-    std::shared_ptr<KeyClickUIH> m_inlineKey;
-    std::shared_ptr<MouseMoveUIH> m_crosslineMove;
-    std::shared_ptr<KeyClickUIH> m_crosslineKey;
-    std::shared_ptr<PR_GatherSpider> m_inlineSpider;
-    std::shared_ptr<PR_GatherSpider> m_crosslineSpider;
-    std::shared_ptr<ScreenCapper> m_screenCapper;
 
 public slots:
     void loadGathers();
@@ -117,18 +83,14 @@ public slots:
     void handleReloadComboVersion();
     void handleComboStack();
     void handleComboVersion();
-    void handleJustPaintedIC(Painter_CompositeWidget* sender);
     void handleReloadMainIC();
-    void handleStreamEditor();
+    void handleStreamEditor() override;
     void handleReloadMap();
-    void handleInlineUIH_MouseMove(UIH* sender);
-    void handleCrosslineUIH_MouseMove(UIH* sender);
-    void handleInlineUIH_KeyClick(UIH* sender);
-    void handleCrosslineUIH_KeyClick(UIH* sender);
-    void handleMapUIH_MouseMove(UIH* sender);
-    void handleMapUIH_MouseClick(UIH* sender);
-    void handleMapUIH_LineDrag(UIH* sender);
-    void handleMapUIH_Polygon(UIH* sender);
+    // Left and right step the section, hot keys pick or kill; moves, drags and polygons have no
+    // effect (the base's).
+    void handleInlineUIH_KeyClick(UIH* sender) override;
+    void handleCrosslineUIH_KeyClick(UIH* sender) override;
+    void handleMapUIH_MouseClick(UIH* sender) override;
 
 private:
     QWidget* createLeftWidget();

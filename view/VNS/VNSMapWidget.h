@@ -7,141 +7,68 @@
 // velocity profile under the cursor and the map's colour histogram. A model that cannot be opened
 // leaves a window with its title and one line saying so, and every slot idle.
 
-#include "Shared/BoxLayoutWidget.h"
+#include "Shared/TomoMapWidget.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
-class QListWidget;
-class QPushButton;
 class QRadioButton;
-class QTabWidget;
 
 namespace Velmora {
 
-class ColorLabel;
 class ComboStringList;
-class GeometryWidget_Difference;
-class KeyClickUIH;
-class Line;
-class LineDragUIH;
-class MouseClickUIH;
-class MouseMoveUIH;
-class PR_CursorTrack;
-class PR_Points;
-class Painter_ColorHistogram_BoxWidget;
-class Painter_CompositeWidget;
-class PolyLineUIH;
 class Program_Merge;
-class ScreenCapper;
 class TomoVNS;
-class UIH;
 class VNSAnalysisWidget;
 class VNSPickQCWidget;
 class VNSProfileWidget;
 
-class VNSMapWidget : public BoxLayoutWidget {
+class VNSMapWidget : public TomoMapWidget {
     Q_OBJECT
 public:
     VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName);
     ~VNSMapWidget() override;
 
-    // The window's capture of itself, made on the first call.
-    std::shared_ptr<ScreenCapper> screenCapper();
     std::shared_ptr<TomoVNS> model() const { return m_model; }
 
-    std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<TomoVNS> m_model;
-    std::string m_modelName;
-    std::shared_ptr<Line> m_line;
 
-    ColorLabel* m_title = nullptr;
     VNSAnalysisWidget* m_analysisWidget = nullptr;
     VNSPickQCWidget* m_pickQCWidget = nullptr;
-    GeometryWidget_Difference* m_differenceWidget = nullptr;
     VNSProfileWidget* m_profileWidget = nullptr;
-    QTabWidget* m_tabs = nullptr;
-    Painter_CompositeWidget* m_plot = nullptr;
-    Painter_CompositeWidget* m_profilePlot = nullptr;
-    Painter_ColorHistogram_BoxWidget* m_histogram = nullptr;
 
-    // ---- map tab controls ---------------------------------------------------------------------
-    QCheckBox* m_trackCursor = nullptr;
-    QCheckBox* m_trackZoom = nullptr;
-    QCheckBox* m_showShots = nullptr;
-    QCheckBox* m_showStations = nullptr;
-    QRadioButton* m_radTables = nullptr;
-    ComboStringList* m_comboColumn = nullptr;
-    QLineEdit* m_pixelSize = nullptr;
-    QPushButton* m_convertButton = nullptr;
-    QRadioButton* m_rad2D = nullptr;
-    ComboStringList* m_combo2D = nullptr;
+    // ---- volume display type and HTI overlay ----------------------------------------------------
     QRadioButton* m_rad3D = nullptr;
     ComboStringList* m_combo3D = nullptr;
     ComboStringList* m_comboDepth = nullptr;
-    QComboBox* m_comboMouse = nullptr;
-    ColorLabel* m_profileLength = nullptr;
     QCheckBox* m_showHTI = nullptr;
     QLineEdit* m_vectorLength = nullptr;
-    QCheckBox* m_trackMouse = nullptr;
-    QListWidget* m_history = nullptr;
-    QLineEdit* m_x1 = nullptr;
-    QLineEdit* m_y1 = nullptr;
-    QLineEdit* m_x2 = nullptr;
-    QLineEdit* m_y2 = nullptr;
-
-    // ---- handlers and renderables that live between reloads ----------------------------------
-    std::shared_ptr<MouseClickUIH> m_uihClick;
-    std::shared_ptr<KeyClickUIH> m_uihKey;
-    std::shared_ptr<MouseMoveUIH> m_uihMove;
-    std::shared_ptr<PolyLineUIH> m_uihPolygon;
-    std::shared_ptr<LineDragUIH> m_uihLine;
-    std::shared_ptr<PR_CursorTrack> m_cursorTrack;
-    std::shared_ptr<PR_Points> m_profilePoints;
-
-    // How often reload() rebuilt the map (tests follow the reload flows by it).
-    int m_reloads = 0;
-
-signals:
-    void lineSegmentChanged(double x1, double y1, double x2, double y2);
 
 public slots:
-    void convertToGrid();
     void handleDataModified();
     void handleDatabaseModified();
     void reloadAllModelData();
-    void vertProfile(double x, double y);
-    void handleSegmentEdits();
+    void vertProfile(double x, double y) override;
     void handleTabs(int);
-    void reloadHistory();
-    void ipc_shotMoved(int64_t id);
-    void ipc_stationMoved(int64_t id);
-    void ipc_line(double x1, double y1, double x2, double y2);
-    void ipc_polygon_changed(std::string merge);
-    void loadBaseUIH();
-    void handleComboUIH(int);
     void clearPolygon();
     void clearProfile();
-    void reloadCombos();
-    void handleTypeChanged();
-    void reload();
-    void handleUIH_MouseMove(UIH* sender);
-    void handleUIH_MouseClick(UIH* sender);
-    void handleUIH_LineDrag(UIH* sender);
-    void handleUIH_Polygon(UIH* sender);
-    void handleUIH_KeyClick(UIH* sender);
-    void handleLineSegmentChanged(double x1, double y1, double x2, double y2);
+    void reloadCombos() override;
+    void handleUIH_LineDrag(UIH* sender) override;
+    void handleUIH_Polygon(UIH* sender) override;
 
 private:
     QWidget* createLeftWidget();
-    QWidget* createMiddleWidget();
-    QWidget* createProfileWidget();
 
-    std::shared_ptr<ScreenCapper> m_screenCapper;
+    std::shared_ptr<Model_Base> baseModel() const override;
+    TomoPickQCWidget* pickWindow() const override;
+    void enableVolumeControls() override;
+    void reloadControls() override;
+    std::shared_ptr<Array_Float_2D> volumeValues(std::string& captureName) override;
+    std::string mapCaptureFolder() override;
+    void segmentEdited(double x1, double y1, double x2, double y2) override;
 };
 
 } // namespace Velmora

@@ -206,6 +206,25 @@ TEST(DTPickQCWidget, SelectionsFollowedAndAnnounced)
     EXPECT_EQ(q.window->m_calls.size(), before + 3);
 }
 
+// Before the first selection the buttons announce nothing: an ID of -1 would make every window
+// of the merge fall back to its first gather, and the click position is not a number yet.
+TEST(DTPickQCWidget, NothingAnnouncedBeforeTheFirstSelection)
+{
+    PickQC q;
+    ASSERT_TRUE(q.window) << q.w.f.built.out;
+    int shots = 0, locations = 0;
+    QObject context;
+    QObject::connect(q.w.f.merge.get(), &Program_Merge::ipc_selectShot, &context, [&] { ++shots; });
+    QObject::connect(q.w.f.merge.get(), &Program_Merge::ipc_selectLocation, &context, [&] { ++locations; });
+    capture([&] {
+        q.window->handleBroadcastSelect();
+        q.window->handleBroadcastSelectLocation();
+    });
+    EXPECT_EQ(shots + locations, 0);
+    EXPECT_TRUE(q.window->m_calls.empty());
+    EXPECT_EQ(q.window->m_map->m_currentID, -1);
+}
+
 TEST(DelayTimeGeometryWidget, StatesAndMoves)
 {
     LineWorkbench w;

@@ -13,6 +13,7 @@
 #include "Refraction/VerticalProfile_Location.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "Shared/Project/QuandorAppData.h"
 #include "Uphole/UpholeSurvey.h"
 
 #include <QMenu>
@@ -27,6 +28,14 @@ namespace QuandorTest {
 struct ProjectWindowFixture {
     // Profile locations of "P1" (easting, northing): 4000 apart, so a click finds one at most.
     static constexpr double P1x = 0, P1y = 0, P2x = 4000, P2y = 0;
+
+    // The displays these tests open offer their "Suggested next step" a second after they open;
+    // on a busy machine that dialog would turn up while a later placement question is asked.
+    struct SuggestionsOff {
+        bool was = Velmora::QuandorAppData::singleton().suggestions_on();
+        SuggestionsOff() { Velmora::QuandorAppData::singleton().suggestions_set(false); }
+        ~SuggestionsOff() { Velmora::QuandorAppData::singleton().suggestions_set(was); }
+    } suggestionsOff;
 
     RefractionFixture f;
 
