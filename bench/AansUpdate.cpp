@@ -67,5 +67,6 @@ void BM_SmoothV(benchmark::State& state)
 
 BENCHMARK(BM_UpdateSlowness)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ForceIncrease)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SmoothHorz)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_SmoothV)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Processor time of the whole process, so that bench/run-scaling sets the workers' CPU efficiency beside E(N).
+BENCHMARK(BM_SmoothHorz)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
+BENCHMARK(BM_SmoothV)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);

@@ -2,6 +2,8 @@
 // stations, 10^6 picks of one branch (QUANDOR_BENCH_PICKS for another count), cut into one
 // contiguous slice per worker as the job cuts them. One iteration of each sweep with 1, 4, 8 and
 // 15 workers; the counters give picks per second, peak RSS and window reads per worker table.
+// The CPU column is the whole process's processor time, so bench/run-scaling can set the
+// workers' own CPU efficiency beside E(N).
 
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
@@ -154,6 +156,7 @@ void sweep(benchmark::State& state)
         ->Arg(15)                                                                                                 \
         ->Unit(benchmark::kMillisecond)                                                                           \
         ->UseRealTime()                                                                                           \
+        ->MeasureProcessCPUTime()                                                                                 \
         ->Repetitions(3)                                                                                          \
         ->ReportAggregatesOnly(true);
 

@@ -263,7 +263,8 @@ void BM_GridAnisotropyJobSide(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_GridDelayTimeIteration)->Arg(1)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GridVelocityPass)->Arg(1)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Processor time of the whole process, so that bench/run-scaling sets the workers' CPU efficiency beside E(N).
+BENCHMARK(BM_GridDelayTimeIteration)->Arg(1)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_GridVelocityPass)->Arg(1)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_GridAnisotropyPass)->Arg(1)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_GridAnisotropyJobSide)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -96,4 +96,5 @@ void BM_ExecuteFlow_workers(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ExecuteFlow_workers)->Arg(1)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// Processor time of the whole process, so that bench/run-scaling sets the workers' CPU efficiency beside E(N).
+BENCHMARK(BM_ExecuteFlow_workers)->Arg(1)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);

@@ -149,4 +149,5 @@ void arguments(benchmark::internal::Benchmark* b)
 
 } // namespace
 
-BENCHMARK(BM_VnsLevels)->Apply(arguments)->ArgNames({"op", "levels", "cap"})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Processor time of the whole process, so that bench/run-scaling sets the workers' CPU efficiency beside E(N).
+BENCHMARK(BM_VnsLevels)->Apply(arguments)->ArgNames({"op", "levels", "cap"})->Iterations(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);

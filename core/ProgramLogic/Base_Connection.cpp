@@ -177,6 +177,23 @@ void Base_Connection::load_gather_from(const std::shared_ptr<Table>& shots, cons
     }
 }
 
+std::shared_ptr<Gather> Base_Connection::part_gather_from(const std::shared_ptr<Table>& shots,
+                                                          const std::shared_ptr<Table>& stations, int64_t id,
+                                                          const std::string& order)
+{
+    int64_t row = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const bool shot = order == "Shot";
+        const auto& map = shot ? m_shot_map : m_station_map;
+        if (!m_loaded || (order != "Shot" && order != "Station") || m_order != order || !map
+            || map->m_parent_to_child.find(id) == map->m_parent_to_child.end())
+            return Gather::instance();
+        row = (shot ? shots : stations)->getRow(map->childFromParent(static_cast<long>(id)));
+    }
+    return gather(row, true, order);
+}
+
 bool Base_Connection::gather_id(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
                                 int64_t row, const std::string& order, int64_t& id)
 {

@@ -21,7 +21,9 @@ class Table;
 
 // One dataset attached to a merge: it opens the dataset folder, maps the dataset's shot and
 // station IDs onto the merge's, and serves gathers, trace rows, picks, analysis rows and dx/dy
-// sorts. The merge fills the request members, runs an operation on a thread and reads the result.
+// sorts. The merge fills the request members, runs an operation on a thread and reads the result;
+// merge gathers instead ask part_gather, which touches no request member, so several threads
+// may ask one connection at once.
 class Base_Connection {
 public:
     Base_Connection(std::shared_ptr<Table> shots, std::shared_ptr<Table> stations, std::shared_ptr<DataStore> store);
@@ -47,6 +49,11 @@ public:
     virtual bool dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& manager, const std::string& name) = 0;
     virtual std::shared_ptr<Gather> gather(int64_t row, bool convert, const std::string& order) = 0;
     virtual void load_gather() = 0;
+    // The part of the merge's gather `id` (a merge ID of that order) in this dataset, as
+    // load_gather leaves it in m_part_gather, but returned: no request member is read or
+    // written, so several threads may ask at once. The connection's lock covers the lookups and
+    // the ID conversion, not the read of the trace bytes.
+    virtual std::shared_ptr<Gather> part_gather(int64_t id, const std::string& order) = 0;
 
     void dxdy_threaded_gather();
 
@@ -105,6 +112,8 @@ protected:
                            const std::shared_ptr<StreamBatchPickData_File>& picks);
     std::vector<std::string> pick_columns(const std::shared_ptr<DiskTable>& traces);
     void load_gather_from(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
+    std::shared_ptr<Gather> part_gather_from(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
+                                             int64_t id, const std::string& order);
     // The dataset ID of that row of the dataset's shot or station table, when this connection is
     // loaded and serves gathers of that order; false otherwise.
     bool gather_id(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations, int64_t row,

@@ -39,6 +39,11 @@ void PDS_Connection::load_gather()
     load_gather_from(m_shot_table, m_station_table);
 }
 
+std::shared_ptr<Gather> PDS_Connection::part_gather(int64_t id, const std::string& order)
+{
+    return part_gather_from(m_shot_table, m_station_table, id, order);
+}
+
 std::shared_ptr<Gather> PDS_Connection::gather(int64_t row, bool convert, const std::string& order)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -25,6 +25,7 @@ public:
     bool dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& manager, const std::string& name) override;
     std::shared_ptr<Gather> gather(int64_t row, bool convert, const std::string& order) override;
     void load_gather() override;
+    std::shared_ptr<Gather> part_gather(int64_t id, const std::string& order) override;
 
     std::string m_path;
     std::shared_ptr<Table> m_shot_table;

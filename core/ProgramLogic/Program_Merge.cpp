@@ -1077,42 +1077,40 @@ std::vector<std::string> connectionNames(const std::vector<std::shared_ptr<Base_
 
 void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, const std::string& order)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_timeTotal = 0;
-    m_timeLoad = 0;
-    m_timeMerge = 0;
-    m_timeUpdate = 0;
+    (void)flag;
     ElapsedTimer total;
-    m_gatherTimer.time_milli(true);
-
-    // Only the connections that map the ID are asked, each on a thread of its own.
+    ElapsedTimer step;
+    // Only the connections that map the ID are asked, each on a thread of its own. The merge
+    // lock covers the choice of connections and, after the reads, the merging and the headers;
+    // the connections read their trace bytes without it, so other gathers of this merge proceed.
     const bool shot = order == "Shot";
     const bool station = order == "Station";
     std::vector<std::shared_ptr<Base_Connection>> requested;
-    for (const auto& connection : m_connections) {
-        if (!connection)
-            continue;
-        connection->m_part_gather = Gather::instance();
-        if (!shot && !station)
-            continue;
-        const auto& map = shot ? connection->m_shot_map : connection->m_station_map;
-        if (!map || map->m_parent_to_child.find(id) == map->m_parent_to_child.end())
-            continue;
-        connection->m_request_id = id;
-        connection->m_request_flag = flag;
-        connection->m_request_order = order;
-        connection->m_verbose = false;
-        requested.push_back(connection);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (const auto& connection : m_connections) {
+            if (!connection || (!shot && !station))
+                continue;
+            const auto& map = shot ? connection->m_shot_map : connection->m_station_map;
+            if (!map || map->m_parent_to_child.find(id) == map->m_parent_to_child.end())
+                continue;
+            requested.push_back(connection);
+        }
     }
+    std::vector<std::shared_ptr<Gather>> parts(requested.size());
     const auto requestCount = static_cast<int32_t>(requested.size());
-    BoundedRunner::run(requestCount, requestCount,
-                       [&](int32_t k) { requested[static_cast<size_t>(k)]->load_gather(); });
-    m_timeLoad = m_gatherTimer.time_milli(true);
+    BoundedRunner::run(requestCount, requestCount, [&](int32_t k) {
+        parts[static_cast<size_t>(k)] = requested[static_cast<size_t>(k)]->part_gather(id, order);
+    });
+    const int64_t load = step.time_milli(true);
 
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_gatherTimer.time_milli(true);
+    m_timeLoad = load;
     if (output) {
-        for (const auto& connection : requested)
-            if (connection->m_part_gather && connection->m_part_gather->traceCount() > 0)
-                output->merge(connection->m_part_gather);
+        for (const auto& part : parts)
+            if (part && part->traceCount() > 0)
+                output->merge(part);
     }
     m_timeMerge = m_gatherTimer.time_milli(true);
 

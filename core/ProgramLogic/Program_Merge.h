@@ -45,6 +45,10 @@ class VelocityManager;
 // One merge: a folder under the project's "Merges" that joins one or more datasets, through one
 // connection each, onto one Shot and one Station table, and owns the models and side records
 // built on that geometry. Shared by std::shared_ptr; most operations take the recursive m_mutex.
+// gather() is the exception: it holds m_mutex while it picks the connections that map the ID and
+// again while it merges the parts and sets their headers, but not while the connections read and
+// decode their parts (Base_Connection::part_gather), so the gathers of several workers read side
+// by side. Where both are held, the merge's lock is still taken before a connection's.
 // An object opened on a folder without a readable description is not valid(): it made no folder
 // and writes nothing, and instance() gives null for it.
 class Program_Merge : public QObject {

@@ -115,7 +115,7 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         m_traceCount += static_cast<int64_t>(rows->row_count());
     }
 
-    // Trace t feeds worker t mod 8; the workers then add their rays side by side.
+    // Trace t feeds worker t mod 8; the workers add their rays side by side once a batch is in.
     Gather_Iterator it(gather);
     while (it.next()) {
         auto& w = *m_workers[static_cast<size_t>(it.m_index % m_workerCount)];
@@ -123,7 +123,15 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         w.m_shotY.push_back(it.m_shotY);
         w.m_stationX.push_back(it.m_stationX);
         w.m_stationY.push_back(it.m_stationY);
+        ++m_bufferedRays;
     }
+    if (m_bufferedRays >= RayBatch)
+        addBufferedRays();
+}
+
+void SeismicDatasetBuilder::addBufferedRays()
+{
+    m_bufferedRays = 0;
     const auto count = static_cast<int32_t>(m_workers.size());
     BoundedRunner::run(count, count, [&](int32_t k) { m_workers[static_cast<size_t>(k)]->update(); });
 }
@@ -154,6 +162,7 @@ void SeismicDatasetBuilder::finish()
     files.table_save(m_path + "/shot.bin", m_shots->m_table);
     files.table_save(m_path + "/station.bin", m_stations->m_table);
 
+    addBufferedRays();
     for (auto& w : m_workers)
         m_coverage->merge(w->m_coverage);
     auto coverage = Buffer::instance(1000);

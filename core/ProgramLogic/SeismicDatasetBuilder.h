@@ -35,6 +35,9 @@ public:
     bool ready() const { return m_ready; }
 
     static constexpr int32_t StagedRecordLimit = 50;
+    // Rays buffered before the coverage workers run: one start of the workers per this many
+    // rays (and one at finish), not one per gather. Each worker still adds its rays in order.
+    static constexpr int64_t RayBatch = 1 << 18;
 
     std::string m_path;
     std::string m_units;
@@ -57,9 +60,12 @@ public:
     int64_t m_bytesWritten = 0;
     int32_t m_staged = 0;
     int64_t m_traceCount = 0;
+    int64_t m_bufferedRays = 0;
 
 private:
     void flush();
+    // The buffered rays into the workers' coverages, side by side.
+    void addBufferedRays();
 
     bool m_ready = false;
 };

@@ -88,9 +88,16 @@ void Seismic_Connection::load_gather()
     load_gather_from(m_shot_table, m_station_table);
 }
 
+std::shared_ptr<Gather> Seismic_Connection::part_gather(int64_t id, const std::string& order)
+{
+    return part_gather_from(m_shot_table, m_station_table, id, order);
+}
+
 std::shared_ptr<Gather> Seismic_Connection::gather(int64_t row, bool convert, const std::string& order)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // The lookups under the connection's lock; the positioned read, the decoding and the trace
+    // rows outside it (a local buffer, the trace table's own lock); the ID conversion under it.
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     auto result = Gather::instance();
     int64_t id = 0;
     if (!gather_id(m_shot_table, m_station_table, row, order, id))
@@ -110,7 +117,7 @@ std::shared_ptr<Gather> Seismic_Connection::gather(int64_t row, bool convert, co
         Errors::handle("Bad ID", __LINE__, kSource);
         return result;
     }
-    const std::string& dataFile = shot ? m_shot_data_file : m_station_data_file;
+    const std::string dataFile = shot ? m_shot_data_file : m_station_data_file;
     const int64_t length = c->second, offset = o->second;
     // A lookup entry is checked against the data file before the read buffer grows for it.
     const int64_t fileSize = fileLength(dataFile);
@@ -118,20 +125,25 @@ std::shared_ptr<Gather> Seismic_Connection::gather(int64_t row, bool convert, co
         Errors::handle("gather record outside the data file: " + dataFile, __LINE__, kSource);
         return result;
     }
-    m_read_buffer->setMinimumLength(static_cast<uint64_t>(length + 20000));
-    m_read_buffer->m_position = 0;
+    const auto traces = m_trace_table;
+    const bool verbose = m_verbose;
+    lock.unlock();
+
+    auto buffer = Buffer::instance(static_cast<uint64_t>(length + 20000));
+    buffer->m_position = 0;
     if (!QuandorFileSystem::singleton().buffer_read_fill_buffer(dataFile, static_cast<uint64_t>(offset),
-                                                                static_cast<uint64_t>(length), m_read_buffer, false))
+                                                                static_cast<uint64_t>(length), buffer, false))
         return result;
-    m_read_buffer->m_position = 0;
-    auto decoded = Gather::prestack_gather_extract(m_read_buffer);
+    buffer->m_position = 0;
+    auto decoded = Gather::prestack_gather_extract(buffer);
     if (!decoded)
         return result;
     result = decoded;
-    auto rows = m_trace_table->table_int64(order + "ID", id, id, true, m_verbose);
+    auto rows = traces ? traces->table_int64(order + "ID", id, id, true, verbose) : nullptr;
     if (rows)
-        Tools_Gather::add_trace_table_headers(result, rows, shot ? "StationID" : "ShotID", m_verbose);
+        Tools_Gather::add_trace_table_headers(result, rows, shot ? "StationID" : "ShotID", verbose);
 
+    lock.lock();
     stamp_and_convert(result, convert);
     return result;
 }

@@ -10,7 +10,10 @@ class Buffer;
 class DXDY_Sort;
 
 // The connection to a dataset with samples: gathers come as one positioned read of their
-// compressed record, their trace rows through the trace table's ID lookups.
+// compressed record, their trace rows through the trace table's ID lookups. gather() holds the
+// connection's m_mutex for the ID lookups and the conversion only: the positioned read and the
+// decoding run without it, in a buffer of the call's own, and the trace rows under the trace
+// table's own lock, so one connection serves several gathers at once.
 class Seismic_Connection : public Base_Connection {
 public:
     Seismic_Connection(std::shared_ptr<Table> shots, std::shared_ptr<Table> stations, std::shared_ptr<DataStore> store);
@@ -30,6 +33,7 @@ public:
     bool dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& manager, const std::string& name) override;
     std::shared_ptr<Gather> gather(int64_t row, bool convert, const std::string& order) override;
     void load_gather() override;
+    std::shared_ptr<Gather> part_gather(int64_t id, const std::string& order) override;
 
     bool load_dxdy(const std::string& name);
 

@@ -161,9 +161,20 @@ void Eikonal3DPropogatorVNS::Initialize(float*** slowness, float sx, float sy, f
                           && static_cast<int32_t>(m_grid[0].size()) == m_ny && !m_grid[0].empty()
                           && static_cast<int32_t>(m_grid[0][0].size()) == m_nz;
     if (!sameSize)
-        m_grid.assign(static_cast<size_t>(m_nx),
-                      std::vector<std::vector<Vertex>>(static_cast<size_t>(m_ny),
-                                                       std::vector<Vertex>(static_cast<size_t>(m_nz))));
+        m_grid.assign(static_cast<size_t>(m_nx), static_cast<size_t>(m_ny), static_cast<size_t>(m_nz));
+    // The neighbour columns of every column, as `neighbour` finds them: -1 off the window or mask.
+    m_columnLinks.assign(static_cast<size_t>(m_nx) * static_cast<size_t>(m_ny), {-1, -1, -1, -1});
+    const auto first = [&](int32_t i, int32_t j) { return static_cast<int64_t>(columnOf(i, j)) * m_nz; };
+    for (int32_t i = m_imin; i <= m_imax; ++i)
+        for (int32_t j = m_jmin; j <= m_jmax; ++j) {
+            if (!m_mask[i][j])
+                continue;
+            auto& link = m_columnLinks[columnOf(i, j)];
+            link[0] = (i > m_imin && m_mask[i - 1][j]) ? first(i - 1, j) : -1;
+            link[1] = (i < m_imax && m_mask[i + 1][j]) ? first(i + 1, j) : -1;
+            link[2] = (j > m_jmin && m_mask[i][j - 1]) ? first(i, j - 1) : -1;
+            link[3] = (j < m_jmax && m_mask[i][j + 1]) ? first(i, j + 1) : -1;
+        }
     // The nearest-node searches run once per node and neighbour: bisection where the column
     // allows it (the same node as the walk), the walk elsewhere.
     const int32_t width = m_jmax - m_jmin + 1;
@@ -193,6 +204,7 @@ void Eikonal3DPropogatorVNS::Initialize(float*** slowness, float sx, float sy, f
                 v.j = j;
                 v.k = k;
                 v.Slowness = slowness[i][j][k];
+                v.Z = z;
                 v.HeapHandle = nullptr;
                 v.NearIm = (i > m_imin && m_mask[i - 1][j]) ? nearest(i - 1, j, z) : 0;
                 v.NearIp = (i < m_imax && m_mask[i + 1][j]) ? nearest(i + 1, j, z) : 0;
@@ -255,20 +267,17 @@ void Eikonal3DPropogatorVNS::Initialize(float*** slowness, float sx, float sy, f
 
 Vertex* Eikonal3DPropogatorVNS::neighbour(const Vertex& v, int n)
 {
-    switch (n) {
-    case 0:
-        return (v.i > m_imin && m_mask[v.i - 1][v.j]) ? &m_grid[v.i - 1][v.j][v.NearIm] : nullptr;
-    case 1:
-        return (v.i < m_imax && m_mask[v.i + 1][v.j]) ? &m_grid[v.i + 1][v.j][v.NearIp] : nullptr;
-    case 2:
-        return (v.j > m_jmin && m_mask[v.i][v.j - 1]) ? &m_grid[v.i][v.j - 1][v.NearJm] : nullptr;
-    case 3:
-        return (v.j < m_jmax && m_mask[v.i][v.j + 1]) ? &m_grid[v.i][v.j + 1][v.NearJp] : nullptr;
-    case 4:
-        return v.k > 0 ? &m_grid[v.i][v.j][v.k - 1] : nullptr;
-    default:
-        return v.k < m_nz - 1 ? &m_grid[v.i][v.j][v.k + 1] : nullptr;
+    // The same nodes as the window, mask and Near tests give, from the column links.
+    if (n < 4) {
+        const int64_t column = m_columnLinks[columnOf(v.i, v.j)][static_cast<size_t>(n)];
+        if (column < 0)
+            return nullptr;
+        const int32_t near = n == 0 ? v.NearIm : n == 1 ? v.NearIp : n == 2 ? v.NearJm : v.NearJp;
+        return m_grid.data() + column + near;
     }
+    if (n == 4)
+        return v.k > 0 ? at(v) - 1 : nullptr;
+    return v.k < m_nz - 1 ? at(v) + 1 : nullptr;
 }
 
 void Eikonal3DPropogatorVNS::MainLoop()
@@ -277,7 +286,7 @@ void Eikonal3DPropogatorVNS::MainLoop()
     while (!m_heap.empty()) {
         ++m_freezeCounter;
         const auto item = m_heap.extractMin();
-        Vertex& v = m_grid[item.i][item.j][item.k];
+        Vertex& v = m_grid.data()[(columnOf(item.i, item.j)) * static_cast<size_t>(m_nz) + static_cast<size_t>(item.k)];
         v.HeapHandle = nullptr;
         m_T[v.i][v.j][v.k] = static_cast<float>(v.Time);
         v.State = Known;
@@ -328,7 +337,9 @@ void Eikonal3DPropogatorVNS::getWeights(double h1, double h2, double T1, double 
 double Eikonal3DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
 {
     const double s = v.Slowness;
-    const float zv = m_Z[v.i][v.j][v.k];
+    const float zv = v.Z;
+    // The node's column: the vertical axis reads its neighbours there.
+    const Vertex* column = at(v) - v.k;
     const float d = static_cast<float>(m_spacing);
     Axis ax[3];
 
@@ -347,7 +358,7 @@ double Eikonal3DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
         Axis& x = ax[a];
         x.usable = true;
         x.T = n->Time;
-        const float dz = zv - m_Z[n->i][n->j][n->k];
+        const float dz = zv - n->Z;
         x.h = static_cast<float>(std::sqrt(d * d + dz * dz));
         if (Vertex* n2 = neighbour(*n, dir); n2 && n2->Time < x.T) {
             x.second = true;
@@ -358,17 +369,17 @@ double Eikonal3DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
     // Vertical axis: the node below on equal times.
     if (m_nz > 1) {
         int32_t k1 = v.k + 1;
-        if (v.k == m_nz - 1 || (v.k > 0 && m_grid[v.i][v.j][v.k - 1].Time < m_grid[v.i][v.j][v.k + 1].Time))
+        if (v.k == m_nz - 1 || (v.k > 0 && column[v.k - 1].Time < column[v.k + 1].Time))
             k1 = v.k - 1;
         Axis& x = ax[2];
         x.usable = true;
-        x.T = m_grid[v.i][v.j][k1].Time;
-        x.h = std::fabs(zv - m_Z[v.i][v.j][k1]);
+        x.T = column[k1].Time;
+        x.h = std::fabs(zv - column[k1].Z);
         const int32_t k2 = k1 + (k1 - v.k);
-        if (k2 >= 0 && k2 < m_nz && m_grid[v.i][v.j][k2].Time < x.T) {
+        if (k2 >= 0 && k2 < m_nz && column[k2].Time < x.T) {
             x.second = true;
-            x.T2 = m_grid[v.i][v.j][k2].Time;
-            x.h2 = std::fabs(m_Z[v.i][v.j][k1] - m_Z[v.i][v.j][k2]);
+            x.T2 = column[k2].Time;
+            x.h2 = std::fabs(column[k1].Z - column[k2].Z);
             getWeights(-x.h, -(x.h + x.h2), x.T, x.T2, x.w, x.r);
         }
     }

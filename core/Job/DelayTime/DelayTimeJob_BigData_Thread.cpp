@@ -27,6 +27,7 @@ DelayTimeJob_BigData_Thread::DelayTimeJob_BigData_Thread() = default;
 
 DelayTimeJob_BigData_Thread::~DelayTimeJob_BigData_Thread()
 {
+    m_window.reset();
     m_picks.reset();
     if (!m_scratchPath.empty())
         QuandorFileSystem::singleton().path_removeAll(m_scratchPath);
@@ -58,12 +59,13 @@ void DelayTimeJob_BigData_Thread::clearAll()
 // killed ends), with p.killed telling the killed case.
 bool DelayTimeJob_BigData_Thread::readPick(int64_t row, PickRow& p)
 {
-    p.s = m_picks->getInt32(row, m_shotRowColumn);
-    p.r = m_picks->getInt32(row, m_stationRowColumn);
-    p.b = m_picks->getInt32(row, m_branchColumn);
-    p.x = m_picks->getFloat(row, m_offsetColumn);
-    p.az = m_picks->getFloat(row, m_azimuthColumn);
-    p.t = m_picks->getFloat(row, m_pickColumn);
+    DiskTable::ReadWindow& picks = *m_window;
+    p.s = picks.getInt32(row, m_shotRowColumn);
+    p.r = picks.getInt32(row, m_stationRowColumn);
+    p.b = picks.getInt32(row, m_branchColumn);
+    p.x = picks.getFloat(row, m_offsetColumn);
+    p.az = picks.getFloat(row, m_azimuthColumn);
+    p.t = picks.getFloat(row, m_pickColumn);
     const DT_TableWrapper_Dataset& sh = *m_shotData;
     const DT_TableWrapper_Dataset& st = *m_stationData;
     if (p.s < 0 || p.s >= sh.m_rowCount || p.r < 0 || p.r >= st.m_rowCount || p.b > m_branchCount)
@@ -88,7 +90,16 @@ bool DelayTimeJob_BigData_Thread::startPass(double pickCount)
     m_sumError = 0;
     m_sumWeight = 0;
     m_pickCount = pickCount;
-    return m_picks && m_shotData && m_stationData;
+    return m_picks && m_shotData && m_stationData && openWindow();
+}
+
+bool DelayTimeJob_BigData_Thread::openWindow()
+{
+    // The slice is read without its table's lock; a fresh window sees it as it stands now.
+    if (!m_window || &m_window->table() != m_picks.get())
+        m_window = std::make_unique<DiskTable::ReadWindow>(*m_picks);
+    m_window->refresh();
+    return true;
 }
 
 void DelayTimeJob_BigData_Thread::addPickSums(const PickRow& p, int32_t slot, double w, double shotEstimate,
@@ -209,16 +220,17 @@ void DelayTimeJob_BigData_Thread::computeCrudeVelocities()
     for (auto& [b, grid] : m_crudeGrids)
         if (grid)
             grid->crude_clear();
-    if (!m_picks || !m_shotData || !m_stationData)
+    if (!m_picks || !m_shotData || !m_stationData || !openWindow())
         return;
     const DT_TableWrapper_Dataset& sh = *m_shotData;
     const DT_TableWrapper_Dataset& st = *m_stationData;
+    DiskTable::ReadWindow& picks = *m_window;
     for (int64_t i = 0; i < m_rowCount; ++i) {
-        const int32_t s = m_picks->getInt32(i, m_shotRowColumn);
-        const int32_t r = m_picks->getInt32(i, m_stationRowColumn);
-        const int32_t b = m_picks->getInt32(i, m_branchColumn);
-        const float x = m_picks->getFloat(i, m_offsetColumn);
-        const float t = m_picks->getFloat(i, m_pickColumn);
+        const int32_t s = picks.getInt32(i, m_shotRowColumn);
+        const int32_t r = picks.getInt32(i, m_stationRowColumn);
+        const int32_t b = picks.getInt32(i, m_branchColumn);
+        const float x = picks.getFloat(i, m_offsetColumn);
+        const float t = picks.getFloat(i, m_pickColumn);
         if (s < 0 || s >= sh.m_rowCount || r < 0 || r >= st.m_rowCount)
             continue;
         const double dx = st.m_easting[r] - sh.m_easting[s];

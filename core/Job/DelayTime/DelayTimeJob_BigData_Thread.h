@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Disk/DiskTable.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -8,7 +10,6 @@
 namespace Velmora {
 
 class DT_TableWrapper_Dataset;
-class DiskTable;
 class VelocityGrid_DT;
 
 // One worker of the large-merge delay-time job: a contiguous slice of the merge's picks in a
@@ -64,6 +65,9 @@ public:
 
 private:
     struct PickRow;
+    // Makes or refreshes m_window, this worker's lock-free reader of m_picks.
+    bool openWindow();
+    std::unique_ptr<DiskTable::ReadWindow> m_window;
     bool readPick(int64_t row, PickRow& p);
     void clearAll();
     // Clears the pass's sums and counters; false when the worker has nothing to sweep.

@@ -55,6 +55,7 @@ DelayTimeJob_Grid_Thread::DelayTimeJob_Grid_Thread() = default;
 DelayTimeJob_Grid_Thread::~DelayTimeJob_Grid_Thread()
 {
     // The slice table goes first, so that nothing writes into the folder once it is removed.
+    m_window.reset();
     m_picks.reset();
     if (!m_scratchPath.empty())
         QuandorFileSystem::singleton().path_removeAll(m_scratchPath);
@@ -84,12 +85,13 @@ void DelayTimeJob_Grid_Thread::prepPositions()
 
 bool DelayTimeJob_Grid_Thread::readPick(int64_t row, Pick& pick)
 {
-    pick.shotRow = m_picks->getInt32(row, m_colShotRow);
-    pick.stationRow = m_picks->getInt32(row, m_colStationRow);
-    pick.branch = m_picks->getInt32(row, m_colBranch);
-    pick.offset = m_picks->getFloat(row, m_colOffset);
-    pick.azimuth = m_picks->getFloat(row, m_colAzimuth);
-    pick.time = m_picks->getFloat(row, m_colPick);
+    DiskTable::ReadWindow& picks = *m_window;
+    pick.shotRow = picks.getInt32(row, m_colShotRow);
+    pick.stationRow = picks.getInt32(row, m_colStationRow);
+    pick.branch = picks.getInt32(row, m_colBranch);
+    pick.offset = picks.getFloat(row, m_colOffset);
+    pick.azimuth = picks.getFloat(row, m_colAzimuth);
+    pick.time = picks.getFloat(row, m_colPick);
     if (pick.shotRow < 0 || static_cast<uint64_t>(pick.shotRow) >= m_shotTableCopy->row_count() || pick.stationRow < 0
         || static_cast<uint64_t>(pick.stationRow) >= m_stationTableCopy->row_count())
         return false;
@@ -141,6 +143,10 @@ bool DelayTimeJob_Grid_Thread::preparePicks()
     if (!m_picks || m_rowCount < 1)
         return false;
     prepPositions();
+    // The slice is read without its table's lock; a fresh window sees it as it stands now.
+    if (!m_window || &m_window->table() != m_picks.get())
+        m_window = std::make_unique<DiskTable::ReadWindow>(*m_picks);
+    m_window->refresh();
     return true;
 }
 

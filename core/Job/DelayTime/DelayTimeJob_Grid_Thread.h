@@ -6,6 +6,8 @@
 // body on a thread of its own and adds the sums back after the join; a worker never touches the
 // job's objects. Destroying a worker removes its scratch folder.
 
+#include "Shared/Disk/DiskTable.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,7 +19,6 @@ class Branch;
 class DTJ_Wrapper;
 class DelayTime_Grid;
 class DelayTime_Grid_AnisotropyNode_Branch;
-class DiskTable;
 class Table;
 class VelocityGrid_DT;
 
@@ -95,6 +96,8 @@ private:
     // False when this worker has no picks; otherwise the positions are ready.
     bool preparePicks();
 
+    // This worker's lock-free reader of m_picks, made by preparePicks.
+    std::unique_ptr<DiskTable::ReadWindow> m_window;
     int64_t m_shotEasting = -1, m_shotNorthing = -1, m_stationEasting = -1, m_stationNorthing = -1;
 };
 

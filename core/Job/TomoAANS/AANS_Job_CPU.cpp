@@ -133,10 +133,7 @@ void AANS_Job_CPU::run()
         const AANS_Job_Pass settings = pass(p);
 
         // 3. Fresh copies.
-        for (const auto& copy : m_models) {
-            copy->threeD_Get("Slowness")->copy_sparse(m_tomo->threeD_Get("Slowness"));
-            copy->analysis_ClearSums(m_experiment);
-        }
+        tomoSettings_refreshCopies(m_models, *m_tomo, m_experiment);
         timer.sec("Time to Copy models", true);
 
         // 2., 4. One pass of every worker; an unfinished pass is neither merged nor saved.

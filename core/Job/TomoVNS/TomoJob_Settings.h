@@ -11,6 +11,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/Model_Base.h"
 #include "Refraction/Model_Base_GridInterp.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -86,6 +87,21 @@ bool tomoSettings_sharePicks(const std::vector<std::shared_ptr<Worker>>& workers
         worker.m_pickName = pickName;
     }
     return true;
+}
+
+// Refills the run's model copies before a pass: each copy's slowness from the model's and its
+// sums cleared (with the slope or decimated sums when slopeToo). The copies are made once per run
+// and share nothing, so they are refilled side by side; each copy gets the bytes a refill one
+// after another gives it.
+template <class Model>
+void tomoSettings_refreshCopies(const std::vector<std::shared_ptr<Model>>& copies, Model& model, bool slopeToo)
+{
+    const std::shared_ptr<Partial3D_Float> slowness = model.threeD_Get("Slowness");
+    BoundedRunner::run(static_cast<int32_t>(copies.size()), [&](int32_t c) {
+        const auto& copy = copies[static_cast<size_t>(c)];
+        copy->threeD_Get("Slowness")->copy_sparse(slowness);
+        copy->analysis_ClearSums(slopeToo);
+    });
 }
 
 // Whether every worker finished its pass, on every rank when the run is distributed.

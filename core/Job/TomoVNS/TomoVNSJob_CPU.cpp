@@ -220,10 +220,7 @@ void TomoVNSJob_CPU::run()
 
 void TomoVNSJob_CPU::refreshCopies()
 {
-    for (const auto& copy : m_models) {
-        copy->threeD_Get("Slowness")->copy_sparse(m_tomo->threeD_Get("Slowness"));
-        copy->analysis_ClearSums(m_experiment);
-    }
+    tomoSettings_refreshCopies(m_models, *m_tomo, m_experiment);
 }
 
 void TomoVNSJob_CPU::pickPass(bool anisotropy, bool weightDepth, bool weightDepthSq)

@@ -22,6 +22,11 @@
 #include <set>
 #include <utility>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Velmora {
 
 namespace {
@@ -74,6 +79,68 @@ int32_t low32(int64_t value)
 std::string num(int64_t v)
 {
     return std::to_string(v);
+}
+
+// A stored cell as an integer or a real; false for a type that holds no number. Both the locked
+// getters and the read windows decode through it, so both give the same values.
+bool decodeCell(const unsigned char* at, int32_t type, int64_t& integer, double& real, bool& isReal)
+{
+    isReal = false;
+    switch (type) {
+    case DataType::Int32: {
+        int32_t v;
+        std::memcpy(&v, at, 4);
+        integer = v;
+        return true;
+    }
+    case DataType::Int16: {
+        int16_t v;
+        std::memcpy(&v, at, 2);
+        integer = v;
+        return true;
+    }
+    case DataType::Int64:
+        std::memcpy(&integer, at, 8);
+        return true;
+    case DataType::FloatIEEE: {
+        float v;
+        std::memcpy(&v, at, 4);
+        real = v;
+        isReal = true;
+        return true;
+    }
+    case DataType::Float64:
+        std::memcpy(&real, at, 8);
+        isReal = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int16_t asInt16(int64_t i, double d, bool isReal)
+{
+    return isReal ? low16(toInt32(d)) : low16(i);
+}
+
+int32_t asInt32(int64_t i, double d, bool isReal)
+{
+    return isReal ? toInt32(d) : low32(i);
+}
+
+int64_t asInt64(int64_t i, double d, bool isReal)
+{
+    return isReal ? toInt64(d) : i;
+}
+
+float asFloat(int64_t i, double d, bool isReal)
+{
+    return isReal ? static_cast<float>(d) : static_cast<float>(i);
+}
+
+double asDouble(int64_t i, double d, bool isReal)
+{
+    return isReal ? d : static_cast<double>(i);
 }
 
 } // namespace
@@ -594,38 +661,7 @@ bool DiskTable::getInteger(int64_t row, int32_t column, int64_t& integer, double
     if (!prepRowColLocked(row, column))
         return false;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(column)];
-    const unsigned char* at = cell(row, c);
-    isReal = false;
-    switch (c.Type) {
-    case DataType::Int32: {
-        int32_t v;
-        std::memcpy(&v, at, 4);
-        integer = v;
-        return true;
-    }
-    case DataType::Int16: {
-        int16_t v;
-        std::memcpy(&v, at, 2);
-        integer = v;
-        return true;
-    }
-    case DataType::Int64:
-        std::memcpy(&integer, at, 8);
-        return true;
-    case DataType::FloatIEEE: {
-        float v;
-        std::memcpy(&v, at, 4);
-        real = v;
-        isReal = true;
-        return true;
-    }
-    case DataType::Float64:
-        std::memcpy(&real, at, 8);
-        isReal = true;
-        return true;
-    default:
-        return false;
-    }
+    return decodeCell(cell(row, c), c.Type, integer, real, isReal);
 }
 
 template <class T, class Convert>
@@ -642,33 +678,164 @@ T DiskTable::readCell(int64_t row, int32_t column, T noValue, Convert convert)
 
 int16_t DiskTable::getInt16(int64_t row, int32_t column)
 {
-    return readCell<int16_t>(row, column, NoValue,
-                             [](int64_t i, double d, bool isReal) { return isReal ? low16(toInt32(d)) : low16(i); });
+    return readCell<int16_t>(row, column, NoValue, asInt16);
 }
 
 int32_t DiskTable::getInt32(int64_t row, int32_t column)
 {
-    return readCell<int32_t>(row, column, NoValue,
-                             [](int64_t i, double d, bool isReal) { return isReal ? toInt32(d) : low32(i); });
+    return readCell<int32_t>(row, column, NoValue, asInt32);
 }
 
 int64_t DiskTable::getInt64(int64_t row, int32_t column)
 {
-    return readCell<int64_t>(row, column, NoValue,
-                             [](int64_t i, double d, bool isReal) { return isReal ? toInt64(d) : i; });
+    return readCell<int64_t>(row, column, NoValue, asInt64);
 }
 
 float DiskTable::getFloat(int64_t row, int32_t column)
 {
-    return readCell<float>(row, column, -9999.0f, [](int64_t i, double d, bool isReal) {
-        return isReal ? static_cast<float>(d) : static_cast<float>(i);
-    });
+    return readCell<float>(row, column, -9999.0f, asFloat);
 }
 
 double DiskTable::getDouble(int64_t row, int32_t column)
 {
-    return readCell<double>(row, column, -9999.0,
-                            [](int64_t i, double d, bool isReal) { return isReal ? d : static_cast<double>(i); });
+    return readCell<double>(row, column, -9999.0, asDouble);
+}
+
+// ================================================================================================
+// Lock-free read windows
+// ================================================================================================
+
+DiskTable::ReadWindow::ReadWindow(DiskTable& table, int64_t rows) : m_table(table), m_capacity(std::max<int64_t>(1, rows))
+{
+}
+
+DiskTable::ReadWindow::~ReadWindow()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool DiskTable::ReadWindow::fill(int64_t row)
+{
+    Lock lock(m_table.m_mutex);
+    DiskTable& t = m_table;
+    m_heldRows = 0;
+    m_totalRows = t.m_valid ? t.m_totalRows : 0;
+    if (row < 0 || row >= m_totalRows || t.m_bytesPerRow <= 0)
+        return false;
+    m_bytesPerRow = t.m_bytesPerRow;
+    m_columns.clear();
+    for (const auto& c : t.m_columns)
+        m_columns.emplace_back(c->Offset, c->Type);
+    // Placed as the table places its own window: from the row on, or ending at the last row.
+    const int64_t rows = std::min(m_capacity, m_totalRows);
+    const int64_t first = std::min(row, m_totalRows - rows);
+    const auto length = static_cast<size_t>(rows * m_bytesPerRow);
+    m_bytes.resize(length);
+    ++m_fills;
+    // The file part first: the table's window may hold newer bytes for some of these rows.
+    bool ok = true;
+    if (m_fd < 0) {
+        m_fd = ::open(t.m_fileName_Data.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ok = m_fd >= 0;
+    size_t done = 0;
+    const auto offset = static_cast<off_t>(first * m_bytesPerRow);
+    while (ok && done < length) {
+        const ssize_t n = ::pread(m_fd, m_bytes.data() + done, length - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (!ok) {
+        Errors::printLine("DiskTable::ReadWindow  row " + num(row) + " first " + num(first) + " rows " + num(rows)
+                          + " m_totalRows " + num(m_totalRows));
+        Errors::handle("read error", __LINE__, kSource);
+        std::memset(m_bytes.data(), 0, length);
+    }
+    // Rows the table's window holds read as the table's getters read them: from that window.
+    if (t.m_buffer && t.m_currentBufferRow >= 0) {
+        const int64_t a = std::max(first, t.m_currentBufferRow);
+        const int64_t b = std::min(first + rows, t.m_currentBufferRow + t.m_bufferRows);
+        if (a < b && !t.m_reloadBuffer)
+            std::memcpy(m_bytes.data() + (a - first) * m_bytesPerRow,
+                        t.m_buffer->m_array + (a - t.m_currentBufferRow) * m_bytesPerRow,
+                        static_cast<size_t>((b - a) * m_bytesPerRow));
+    }
+    m_firstRow = first;
+    m_heldRows = rows;
+    return true;
+}
+
+const unsigned char* DiskTable::ReadWindow::cell(int64_t row, int32_t column, int32_t& type)
+{
+    if (row < m_firstRow || row >= m_firstRow + m_heldRows) {
+        if (!fill(row))
+            return nullptr;
+    }
+    if (column < 0 || static_cast<size_t>(column) >= m_columns.size())
+        return nullptr;
+    const auto& [offset, code] = m_columns[static_cast<size_t>(column)];
+    type = code;
+    return m_bytes.data() + (row - m_firstRow) * m_bytesPerRow + offset;
+}
+
+namespace {
+
+template <class T, class Convert>
+T windowCell(const unsigned char* at, int32_t type, T noValue, Convert convert)
+{
+    int64_t i = 0;
+    double d = 0;
+    bool isReal = false;
+    if (!at || !decodeCell(at, type, i, d, isReal))
+        return noValue;
+    return convert(i, d, isReal);
+}
+
+} // namespace
+
+int16_t DiskTable::ReadWindow::getInt16(int64_t row, int32_t column)
+{
+    int32_t type = 0;
+    const unsigned char* at = cell(row, column, type);
+    return windowCell<int16_t>(at, type, NoValue, asInt16);
+}
+
+int32_t DiskTable::ReadWindow::getInt32(int64_t row, int32_t column)
+{
+    int32_t type = 0;
+    const unsigned char* at = cell(row, column, type);
+    return windowCell<int32_t>(at, type, NoValue, asInt32);
+}
+
+int64_t DiskTable::ReadWindow::getInt64(int64_t row, int32_t column)
+{
+    int32_t type = 0;
+    const unsigned char* at = cell(row, column, type);
+    return windowCell<int64_t>(at, type, NoValue, asInt64);
+}
+
+float DiskTable::ReadWindow::getFloat(int64_t row, int32_t column)
+{
+    int32_t type = 0;
+    const unsigned char* at = cell(row, column, type);
+    return windowCell<float>(at, type, -9999.0f, asFloat);
+}
+
+double DiskTable::ReadWindow::getDouble(int64_t row, int32_t column)
+{
+    int32_t type = 0;
+    const unsigned char* at = cell(row, column, type);
+    return windowCell<double>(at, type, -9999.0, asDouble);
 }
 
 // ================================================================================================

@@ -22,6 +22,13 @@ class Table;
 // and written cell by cell through a window of up to 10,000 rows. Every operation takes the
 // table's recursive mutex, so worker threads may share one table. Rows are linked to in-memory
 // tables and gather traces through their Int64 "Counter" (the disk row).
+//
+// The one path without that lock is DiskTable::ReadWindow: a thread's own read-only copy of a run
+// of rows, filled under the lock (from the file and from the table's window, unsaved changes
+// included) and then read cell by cell without it. A fill copies whole rows while no writer holds
+// the lock, so a writer that puts a row's cells under one hold of m_mutex is never seen half done;
+// changes made after a fill show after the next one. Cells read through a window convert exactly
+// as the locked getters convert them.
 class DiskTable {
 public:
     // Opens the folder when it holds "/info", else starts a new table in it. A temporary table
@@ -90,6 +97,44 @@ public:
     void gather_add_picks(const std::shared_ptr<Gather>& gather);
     void gather_probability_read(const std::shared_ptr<Gather>& gather);
     void gather_probability_save(const std::shared_ptr<Gather>& gather, int32_t value);
+
+    // A thread's lock-free reader: see the class comment. Owned and used by one thread; the
+    // table outlives it. Rows outside the table, bad columns and an invalid table read as the
+    // locked getters read them (-9999).
+    class ReadWindow {
+    public:
+        explicit ReadWindow(DiskTable& table, int64_t rows = WindowRows);
+        ~ReadWindow();
+        ReadWindow(const ReadWindow&) = delete;
+        ReadWindow& operator=(const ReadWindow&) = delete;
+
+        int16_t getInt16(int64_t row, int32_t column);
+        int32_t getInt32(int64_t row, int32_t column);
+        int64_t getInt64(int64_t row, int32_t column);
+        float getFloat(int64_t row, int32_t column);
+        double getDouble(int64_t row, int32_t column);
+        // Drops the copy: the next read fills again and sees every change made until then.
+        void refresh() { m_heldRows = 0; }
+        int64_t fills() const { return m_fills; }
+        DiskTable& table() const { return m_table; }
+
+    private:
+        // The cell's bytes, after a fill when the row is not held; nullptr where the locked
+        // getters give the no-value marker.
+        const unsigned char* cell(int64_t row, int32_t column, int32_t& type);
+        bool fill(int64_t row);
+
+        DiskTable& m_table;
+        int64_t m_capacity = 0;
+        std::vector<unsigned char> m_bytes;
+        std::vector<std::pair<int64_t, int32_t>> m_columns; // offset and type code, per column
+        int64_t m_bytesPerRow = 0;
+        int64_t m_totalRows = 0;
+        int64_t m_firstRow = 0;
+        int64_t m_heldRows = 0;
+        int64_t m_fills = 0;
+        int m_fd = -1;
+    };
 
     static constexpr int32_t NoValue = -9999;
     static constexpr int64_t WindowRows = 10000;

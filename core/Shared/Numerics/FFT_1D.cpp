@@ -254,6 +254,32 @@ __attribute__((target("avx"))) void butterflyTwoStagesWide(int32_t begin, int32_
     twoStagesVec<__m256>(begin, end, half, c1, s1, c2, s2, re, im);
 }
 
+// One stage eight butterflies wide (half a multiple of 8): the operations of butterflyStage.
+__attribute__((target("avx"))) void butterflyStageWide(int32_t begin, int32_t end, int32_t half, const float* c,
+                                                        const float* s, float* re, float* im)
+{
+    for (int32_t base = begin; base < end; base += 2 * half) {
+        float* r0 = re + base;
+        float* i0 = im + base;
+        float* r1 = r0 + half;
+        float* i1 = i0 + half;
+        for (int32_t m = 0; m < half; m += 8) {
+            __m256 vc, vs, a0, b0, a1, b1;
+            loadVec(vc, c + m);
+            loadVec(vs, s + m);
+            loadVec(a0, r0 + m);
+            loadVec(b0, i0 + m);
+            loadVec(a1, r1 + m);
+            loadVec(b1, i1 + m);
+            butterflyVec(a0, b0, a1, b1, vc, vs);
+            storeVec(r1 + m, a1);
+            storeVec(i1 + m, b1);
+            storeVec(r0 + m, a0);
+            storeVec(i0 + m, b0);
+        }
+    }
+}
+
 bool haveAvx()
 {
     static const bool avx = [] {
@@ -290,7 +316,12 @@ void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const fl
                                s + (2 * half - 1), re, im);
             half *= 4;
         } else {
-            butterflyStage(begin, end, half, c + (half - 1), s + (half - 1), re, im);
+#if defined(QUANDOR_FFT_AVX)
+            if (half >= 8 && haveAvx())
+                butterflyStageWide(begin, end, half, c + (half - 1), s + (half - 1), re, im);
+            else
+#endif
+                butterflyStage(begin, end, half, c + (half - 1), s + (half - 1), re, im);
             half *= 2;
         }
     }
@@ -305,6 +336,41 @@ int32_t nextReversed(int32_t j, int32_t n)
         b /= 2;
     }
     return j + b;
+}
+
+// One tile of the bit-reversal permutation: row c of the destination (toRow(c), tile values)
+// takes, at place r, value c of source row rev r (fromRow(small[r])), times g. Four by four
+// through vector transposes where SSE2 is there; each value is multiplied by g once either way,
+// so the bits are the same.
+template <class FromRow, class ToRow>
+inline void permuteTile(const int32_t* small, int32_t tile, float g, const FromRow& fromRow, const ToRow& toRow)
+{
+#if defined(__SSE2__)
+    const __m128 vg = _mm_set1_ps(g);
+    for (int32_t r0 = 0; r0 < tile; r0 += 4) {
+        const float* a0 = fromRow(small[r0]);
+        const float* a1 = fromRow(small[r0 + 1]);
+        const float* a2 = fromRow(small[r0 + 2]);
+        const float* a3 = fromRow(small[r0 + 3]);
+        for (int32_t c0 = 0; c0 < tile; c0 += 4) {
+            __m128 v0 = _mm_loadu_ps(a0 + c0);
+            __m128 v1 = _mm_loadu_ps(a1 + c0);
+            __m128 v2 = _mm_loadu_ps(a2 + c0);
+            __m128 v3 = _mm_loadu_ps(a3 + c0);
+            _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+            _mm_storeu_ps(toRow(c0) + r0, _mm_mul_ps(v0, vg));
+            _mm_storeu_ps(toRow(c0 + 1) + r0, _mm_mul_ps(v1, vg));
+            _mm_storeu_ps(toRow(c0 + 2) + r0, _mm_mul_ps(v2, vg));
+            _mm_storeu_ps(toRow(c0 + 3) + r0, _mm_mul_ps(v3, vg));
+        }
+    }
+#else
+    for (int32_t c = 0; c < tile; ++c) {
+        float* to = toRow(c);
+        for (int32_t r = 0; r < tile; ++r)
+            to[r] = fromRow(small[r])[c] * g;
+    }
+#endif
 }
 
 // Copies the first count values (count within both arrays) and zeroes the rest of out.
@@ -423,15 +489,11 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
         }
     };
     auto scatter = [&](int32_t b, const float* tr, const float* ti) {
-        // Written in order: the value for place (rev c, b, r) is the one read from (rev r, ., c).
-        for (int32_t c = 0; c < tile; ++c) {
-            float* toRe = re + ((small[c] << high) | (b << kTileBits));
-            float* toIm = im + ((small[c] << high) | (b << kTileBits));
-            for (int32_t r = 0; r < tile; ++r) {
-                toRe[r] = tr[small[r] * tile + c] * g;
-                toIm[r] = ti[small[r] * tile + c] * g;
-            }
-        }
+        // The value for place (rev c, b, r) is the one read from (rev r, ., c).
+        const auto toRe = [&](int32_t c) { return re + ((small[c] << high) | (b << kTileBits)); };
+        const auto toIm = [&](int32_t c) { return im + ((small[c] << high) | (b << kTileBits)); };
+        permuteTile(small, tile, g, [&](int32_t a) { return tr + a * tile; }, toRe);
+        permuteTile(small, tile, g, [&](int32_t a) { return ti + a * tile; }, toIm);
     };
     for (int32_t b = 0; b < middles; ++b) {
         const int32_t rb = reversed[b << kTileBits] >> kTileBits;
@@ -443,6 +505,62 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
         scatter(rb, firstRe, firstIm);
         if (rb != b)
             scatter(b, secondRe, secondIm);
+    }
+}
+
+void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im)
+{
+    prepareTwiddles(n);
+    const float* c = direction == -1 ? m_cosMinus.data() : m_cosPlus.data();
+    const float* s = direction == -1 ? m_sinMinus.data() : m_sinPlus.data();
+    // The early stages never cross a block, so each block runs them while it is in cache;
+    // the stages that span blocks follow over the whole array. Same butterflies, same values.
+    const int32_t block = std::min(n, kCacheBlock);
+    for (int32_t begin = 0; begin < n; begin += block)
+        runStages(begin, begin + block, 1, block, c, s, re, im);
+    runStages(0, n, block, n, c, s, re, im);
+}
+
+void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im)
+{
+    // re[i] = fromRe[rev i] * g as reverseBits gives it in place; an absent imaginary part is
+    // zeros, and 0 · g is +0.
+    const int32_t* reversed = m_bitReverse.data();
+    if (n < kGatherLimit) {
+        for (int32_t i = 0; i < n; ++i)
+            re[i] = fromRe[reversed[i]] * g;
+        if (fromIm)
+            for (int32_t i = 0; i < n; ++i)
+                im[i] = fromIm[reversed[i]] * g;
+        else
+            std::fill_n(im, n, 0.0f);
+        return;
+    }
+    // The tiles of reverseBits, read from the input and written once to their places.
+    constexpr int32_t tile = 1 << kTileBits;
+    int32_t bits = 0;
+    while ((1 << bits) < n)
+        ++bits;
+    const int32_t high = bits - kTileBits;
+    const int32_t middles = n >> (2 * kTileBits);
+    int32_t small[tile];
+    for (int32_t t = 0; t < tile; ++t)
+        small[t] = reversed[t] >> high;
+    for (int32_t b = 0; b < middles; ++b) {
+        const int32_t rb = reversed[b << kTileBits] >> kTileBits;
+        // Place (rev c, rb, r) takes the value at (rev r, b, c).
+        const auto to = [&](float* base) {
+            return [base, &small, high, rb](int32_t c) { return base + ((small[c] << high) | (rb << kTileBits)); };
+        };
+        const auto from = [&](const float* base) {
+            return [base, high, b](int32_t a) { return base + ((a << high) | (b << kTileBits)); };
+        };
+        permuteTile(small, tile, g, from(fromRe), to(re));
+        if (fromIm)
+            permuteTile(small, tile, g, from(fromIm), to(im));
+        else
+            for (int32_t c = 0; c < tile; ++c)
+                std::fill_n(to(im)(c), tile, 0.0f);
     }
 }
 
@@ -481,15 +599,7 @@ void FFT_1D::complexToComplex(int32_t direction, int32_t n, float* re, float* im
         return;
 
     if (direction == -1 || direction == 1) {
-        prepareTwiddles(n);
-        const float* c = direction == -1 ? m_cosMinus.data() : m_cosPlus.data();
-        const float* s = direction == -1 ? m_sinMinus.data() : m_sinPlus.data();
-        // The early stages never cross a block, so each block runs them while it is in cache;
-        // the stages that span blocks follow over the whole array. Same butterflies, same values.
-        const int32_t block = std::min(n, kCacheBlock);
-        for (int32_t begin = 0; begin < n; begin += block)
-            runStages(begin, begin + block, 1, block, c, s, re, im);
-        runStages(0, n, block, n, c, s, re, im);
+        runAllStages(direction, n, re, im);
         return;
     }
 
@@ -524,11 +634,26 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
 
     auto real = array(FFT_Strings::Real);
     auto imag = array(FFT_Strings::Imag);
-    real->clear(0.0f);
-    imag->clear(0.0f);
+    real->m_rangeStale = true;
+    imag->m_rangeStale = true;
+    if (length == m_powerOfTwo && length >= 2 && real->m_data != re && imag->m_data != im) {
+        // A whole transform of input: the permutation reads the input itself, so the copy into
+        // the work arrays and the permutation are one pass. Same products, same bits.
+        const float g = std::sqrt(1.0f / static_cast<float>(length));
+        prepareTwiddles(length);
+        reverseBitsFrom(length, g, re, im, real->m_data, imag->m_data);
+        std::fill(real->m_data + length, real->m_data + real->m_length, 0.0f);
+        std::fill(imag->m_data + length, imag->m_data + imag->m_length, 0.0f);
+        runAllStages(m_direction, length, real->m_data, imag->m_data);
+        m_mostRecentLength = length;
+        return true;
+    }
+    // The input and zeros after it: one pass over each array, the values of a clear and a copy.
     std::copy_n(re, n, real->m_data);
+    std::fill(real->m_data + n, real->m_data + real->m_length, 0.0f);
     if (im)
         std::copy_n(im, n, imag->m_data);
+    std::fill(imag->m_data + (im ? n : 0), imag->m_data + imag->m_length, 0.0f);
 
     complexToComplex(m_direction, m_powerOfTwo, real->m_data, imag->m_data);
     m_mostRecentLength = length;

@@ -147,10 +147,11 @@ int64_t CrudeRayCoverage::bin(int64_t p, int64_t q)
     const double cy = q * m_binSize;
     m_xBounds->expand(cx);
     m_yBounds->expand(cy);
-    auto it = m_map.find({p, q});
-    if (it != m_map.end())
+    const auto [it, made] = m_map.try_emplace({p, q}, 0);
+    if (!made)
         return it->second;
     const int64_t row = m_table->row_add();
+    it->second = row;
     m_table->putDouble(row, m_colEasting, cx);
     m_table->putDouble(row, m_colNorthing, cy);
     m_table->putInt64(row, m_colIndexX, p);
@@ -158,8 +159,16 @@ int64_t CrudeRayCoverage::bin(int64_t p, int64_t q)
     m_table->putInt64(row, m_colCount, 0);
     m_table->putDouble(row, m_colMinOffset, 1e10);
     m_table->putDouble(row, m_colMaxOffset, 0);
-    m_map[{p, q}] = row;
     return row;
+}
+
+void CrudeRayCoverage::addSamples(int64_t row, double L, int64_t count)
+{
+    // The shortest and longest ray change once for the run as for each sample (L is the same
+    // finite length); the count grows by the run's samples.
+    m_table->putDouble(row, m_colMinOffset, std::min(m_table->getDouble(row, m_colMinOffset), L));
+    m_table->putDouble(row, m_colMaxOffset, std::max(m_table->getDouble(row, m_colMaxOffset), L));
+    m_table->putInt64(row, m_colCount, m_table->getInt64(row, m_colCount) + count);
 }
 
 void CrudeRayCoverage::add(double x1, double y1, double x2, double y2)
@@ -179,6 +188,7 @@ void CrudeRayCoverage::add(double x1, double y1, double x2, double y2)
     int64_t lastP = 0;
     int64_t lastQ = 0;
     int64_t row = -1;
+    int64_t run = 0;
     for (int64_t k = -2; k <= m + 12; ++k) {
         const double t = static_cast<double>(k) / static_cast<double>(m + 10);
         const double x = x1 + dx * t;
@@ -190,14 +200,17 @@ void CrudeRayCoverage::add(double x1, double y1, double x2, double y2)
         const int64_t p = static_cast<int64_t>(px);
         const int64_t q = static_cast<int64_t>(py);
         if (row < 0 || p != lastP || q != lastQ) {
+            if (run > 0)
+                addSamples(row, L, run);
             row = bin(p, q);
             lastP = p;
             lastQ = q;
+            run = 0;
         }
-        m_table->putDouble(row, m_colMinOffset, std::min(m_table->getDouble(row, m_colMinOffset), L));
-        m_table->putDouble(row, m_colMaxOffset, std::max(m_table->getDouble(row, m_colMaxOffset), L));
-        m_table->putInt64(row, m_colCount, m_table->getInt64(row, m_colCount) + 1);
+        ++run;
     }
+    if (run > 0)
+        addSamples(row, L, run);
 }
 
 bool CrudeRayCoverage::check(double x, double y, int32_t radius)

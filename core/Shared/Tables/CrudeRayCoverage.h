@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace Velmora {
@@ -14,10 +14,21 @@ class Table;
 
 // Where straight source-to-receiver rays run, before a model grid exists: each ray is sampled
 // into square bins that keep how many samples fell in them and the shortest and longest ray
-// seen there. One row of the "Crude" table per bin; the map finds a bin's row. A bin size that
-// is not finite and above 0 leaves a coverage that is not valid and takes no rays.
+// seen there. One row of the "Crude" table per bin, in the order the bins were first met; the
+// hashed map finds a bin's row. A bin size that is not finite and above 0 leaves a coverage that
+// is not valid and takes no rays.
 class CrudeRayCoverage {
 public:
+    // Bin indices (p, q) to one word: the multipliers spread neighbouring bins over the table.
+    struct BinHash {
+        size_t operator()(const std::pair<int64_t, int64_t>& b) const
+        {
+            const uint64_t h = static_cast<uint64_t>(b.first) * 0x9E3779B97F4A7C15ull
+                ^ (static_cast<uint64_t>(b.second) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+
     explicit CrudeRayCoverage(double binSize);
     explicit CrudeRayCoverage(const std::shared_ptr<Buffer>& buffer);
     ~CrudeRayCoverage();
@@ -46,7 +57,7 @@ public:
     std::shared_ptr<Bounds> m_xBounds;
     std::shared_ptr<Bounds> m_yBounds;
     std::shared_ptr<Table> m_table;
-    std::map<std::pair<int64_t, int64_t>, int64_t> m_map;
+    std::unordered_map<std::pair<int64_t, int64_t>, int64_t, BinHash> m_map;
 
     // ---- results of check() -------------------------------------------------------------------
     bool m_found = false;
@@ -68,6 +79,8 @@ private:
     int64_t binIndex(double c) const;
     // The row of bin (p, q), made when new; the ranges grow by its centre.
     int64_t bin(int64_t p, int64_t q);
+    // A run of `count` samples of one ray of length L in the bin of that row.
+    void addSamples(int64_t row, double L, int64_t count);
 
     int64_t m_colEasting = 0;
     int64_t m_colNorthing = 0;

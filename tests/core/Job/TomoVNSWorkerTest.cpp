@@ -1,5 +1,6 @@
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU_Model.h"
+#include "Job/TomoVNS/TomoJob_Settings.h"
 
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
@@ -238,4 +240,44 @@ TEST(TomoVNSJobWorker, SixWorkersOnOneCopyAddUpToOneWorker)
         ASSERT_GT(sumB, 0) << name;
         EXPECT_LE(diff, 1e-4 * sumB) << name << " " << sumA << " " << sumB;
     }
+}
+
+TEST(TomoVNSJobCopies, RefilledSideBySideTheyHoldTheModelsSlownessAndNoSums)
+{
+    auto shots = pointTable("Shot", {0, 300});
+    auto stations = pointTable("Station", {400, 800, 1200});
+    auto model = lineModel(shots, stations);
+    std::vector<std::shared_ptr<TomoVNS>> copies;
+    for (int c = 0; c < 5; ++c)
+        copies.push_back(model->clone(true));
+    // The model moves on after the copies were made, and the copies carry a pass's sums.
+    auto s = model->threeD_Get("Slowness");
+    for (int i = 0; i < 75; ++i)
+        for (int k = 0; k < 30; ++k)
+            s->put(i, 1, k, s->get(i, 1, k) * (1.0f + 0.001f * static_cast<float>((i * 7 + k) % 11)) + 1e-7f);
+    for (auto& copy : copies) {
+        for (const char* name : {"Weight", "Change", "Count", "Error"})
+            copy->threeD_Get(name)->put(3, 1, 4, 2.5f);
+        copy->m_errorCount = 40;
+        copy->m_errorSumAbs = 7;
+    }
+    tomoSettings_refreshCopies(copies, *model, false);
+    int64_t differ = 0;
+    for (auto& copy : copies) {
+        auto cs = copy->threeD_Get("Slowness");
+        for (int i = 0; i < 75; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const float a = s->get(i, j, 0), b = cs->get(i, j, 0);
+                differ += std::memcmp(&a, &b, sizeof a) != 0;
+                for (int k = 0; k < 30; ++k) {
+                    const float x = s->get(i, j, k), y = cs->get(i, j, k);
+                    differ += std::memcmp(&x, &y, sizeof x) != 0;
+                    for (const char* name : {"Weight", "Change", "Count", "Error"})
+                        differ += copy->threeD_Get(name)->get(i, j, k) != 0.0f;
+                }
+            }
+        EXPECT_EQ(copy->m_errorCount, 1e-20);
+        EXPECT_EQ(copy->m_errorSumAbs, 0);
+    }
+    EXPECT_EQ(differ, 0);
 }

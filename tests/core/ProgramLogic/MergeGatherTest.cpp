@@ -16,6 +16,7 @@
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
@@ -326,6 +327,66 @@ TEST(Program_Merge_Gathers, TheTimingTableIsReadWithoutTheMergeLock)
     holder.join();
     EXPECT_TRUE(answered);
     EXPECT_EQ(table.get()->row_count(), 4u);
+}
+
+TEST(Program_Merge_Gathers, TraceBytesAreReadOutsideTheMergeLockAndGathersKeepTheirBytes)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    const auto bytesOf = [](const std::shared_ptr<Gather>& g) {
+        auto b = Buffer::instance(1000);
+        g->serialize(b);
+        return std::vector<unsigned char>(b->m_array, b->m_array + b->m_position);
+    };
+    const std::vector<int64_t> ids{1000, 1001, 1002};
+    std::vector<std::vector<unsigned char>> alone;
+    for (int64_t id : ids)
+        alone.push_back(bytesOf(f.gather(id)));
+
+    // A connection reads its part while another thread holds the merge, as a running gather of
+    // another worker does.
+    std::mutex m;
+    std::condition_variable cv;
+    bool locked = false, release = false;
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> hold(merge->m_mutex);
+        std::unique_lock<std::mutex> lock(m);
+        locked = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return locked; });
+    }
+    ASSERT_FALSE(merge->m_connections.empty());
+    auto connection = merge->m_connections.front();
+    auto part = std::async(std::launch::async, [&] { return connection->part_gather(1001, "Shot"); });
+    const bool answered = part.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    holder.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(part.get()->traceCount(), 4);
+
+    // Twelve workers gathering at once get the bytes of the gathers read one at a time.
+    std::vector<int> differ(12, 0);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 12; ++t)
+        pool.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                const size_t k = static_cast<size_t>(t + round) % ids.size();
+                auto g = Gather::instance();
+                merge->gather(g, static_cast<long>(ids[k]), true, "Shot");
+                differ[static_cast<size_t>(t)] += bytesOf(g) != alone[k];
+            }
+        });
+    for (auto& thread : pool)
+        thread.join();
+    EXPECT_EQ(differ, std::vector<int>(12, 0));
 }
 
 // ---- picks -------------------------------------------------------------------------------------

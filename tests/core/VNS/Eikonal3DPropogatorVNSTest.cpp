@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -351,4 +353,58 @@ TEST(Eikonal3DPropogatorVNS, NearestLinksMatchTheWalkDownEachColumn)
     // The cases the data is there for did occur.
     EXPECT_GE(ties, 50);
     EXPECT_GT(pastTheRun, 0) << "a node far below the run's end still links to the run's last node";
+}
+
+TEST(Eikonal3DPropogatorVNS, TimeFieldsKeepTheirBits)
+{
+    // Uneven topography and node spacing, a slowness that changes in all three directions,
+    // columns left out of the mask and a window short of the block: the bytes of every time
+    // field (untouched cells included) and the count of frozen nodes, as the solver with one
+    // allocation per column gave them. A change of layout must not move a single bit.
+    struct Case {
+        int nx, ny, nz;
+        float sx, sy;
+        int imin, imax, jmin, jmax;
+        uint64_t hash;
+        int32_t frozen;
+    };
+    const Case cases[] = {
+        {23, 19, 17, 7.3f, 9.6f, 1, 21, 0, 18, 3112291869012567373ull, 6258},
+        {12, 31, 9, 0.0f, 30.0f, 0, 11, 0, 30, 10176728567109824308ull, 3097},
+    };
+    for (const Case& c : cases) {
+        Block b(c.nx, c.ny, c.nz, [](double) { return 1.0f; });
+        for (int i = 0; i < c.nx; ++i)
+            for (int j = 0; j < c.ny; ++j) {
+                const float top = 15.0f * std::sin(0.37f * i) + 9.0f * std::cos(0.23f * j) + 0.5f * i;
+                float z = top;
+                for (int k = 0; k < c.nz; ++k) {
+                    b.z[b.index(i, j, k)] = z;
+                    z -= 6.0f + 0.8f * static_cast<float>((i * 7 + j * 3 + k * 5) % 9);
+                    b.s[b.index(i, j, k)] = 1.0f / (800.0f + 40.0f * k + 3.0f * i - 2.0f * j
+                                                    + (k > c.nz / 2 ? 900.0f : 0.0f));
+                }
+                b.maskData[static_cast<size_t>(i * c.ny + j)] = (i * 5 + j * 11) % 13 != 4;
+            }
+        b.maskData[static_cast<size_t>(static_cast<int>(c.sx + 0.5f) * c.ny + static_cast<int>(c.sy + 0.5f))] = true;
+        Eikonal3DPropogatorVNS solver;
+        const float sz = b.z[b.index(static_cast<int>(c.sx + 0.5f), static_cast<int>(c.sy + 0.5f), 0)] - 1.0f;
+        ASSERT_TRUE(b.fire(solver, c.sx, c.sy, sz, c.imin, c.imax, c.jmin, c.jmax));
+        uint64_t hash = 1469598103934665603ull;
+        for (float t : b.t) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &t, 4);
+            for (int byte = 0; byte < 4; ++byte) {
+                hash ^= (bits >> (8 * byte)) & 0xffu;
+                hash *= 1099511628211ull;
+            }
+        }
+        EXPECT_EQ(hash, c.hash) << c.nx << " x " << c.ny << " x " << c.nz;
+        EXPECT_EQ(solver.m_freezeCounter, c.frozen) << c.nx << " x " << c.ny << " x " << c.nz;
+        // A second shot on the same solver (the grid is reused) gives the same bytes.
+        std::vector<float> first = b.t;
+        std::fill(b.t.begin(), b.t.end(), -1.0f);
+        ASSERT_TRUE(b.fire(solver, c.sx, c.sy, sz, c.imin, c.imax, c.jmin, c.jmax));
+        EXPECT_EQ(std::memcmp(first.data(), b.t.data(), first.size() * 4), 0);
+    }
 }

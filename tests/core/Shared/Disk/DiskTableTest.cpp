@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -572,4 +573,142 @@ TEST(DiskTable, WorkerThreadsShareOneTable)
     for (auto& t : pool)
         t.join();
     EXPECT_EQ(wrong, (std::vector<int64_t>{0, 0, 0, 0}));
+}
+
+// ---- lock-free read windows ------------------------------------------------------------------------
+
+TEST(DiskTableReadWindow, ReadsEveryCellAsTheLockedGettersDo)
+{
+    TempDir dir;
+    const std::string folder = dir.str() + "/tt";
+    auto d = DiskTable::instance(folder, false);
+    const int32_t columns[] = {d->construct_addColumn("A16", DataType::Int16),
+                               d->construct_addColumn("A32", DataType::Int32),
+                               d->construct_addColumn("A64", DataType::Int64),
+                               d->construct_addColumn("AF", DataType::FloatIEEE),
+                               d->construct_addColumn("AD", DataType::Float64)};
+    const int64_t rows = 25000; // three windows of the table, more of a small read window
+    for (int64_t first = 0; first < rows; first += 10000) {
+        auto t = Table::instance("Trace");
+        for (int64_t r = first; r < std::min(rows, first + 10000); ++r)
+            t->row_add();
+        d->construct_addTable(t);
+    }
+    d->saveInfo();
+    // Values that the conversions treat differently: NaN, saturation, truncation, high bits.
+    const double reals[] = {-2.7, 0.1, 1e12, -1e12, std::numeric_limits<double>::quiet_NaN(), 70000.0, 1000.5};
+    for (int64_t r = 0; r < rows; ++r)
+        for (int32_t c : columns)
+            d->putDouble(r, c, reals[(r + c) % 7] * (c == 2 ? double(int64_t(1) << 33) : 1.0));
+    d->saveCurrentBuffer();
+    // Unsaved changes in the table's own window are part of what a window reads.
+    d->putInt64(rows - 3, columns[2], (int64_t(1) << 40) + 3);
+    d->putFloat(rows - 2, columns[3], -0.0f);
+
+    auto bits = [](auto v) {
+        uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof v);
+        return b;
+    };
+    for (int64_t capacity : {int64_t(10000), int64_t(777), int64_t(1)}) {
+        DiskTable::ReadWindow w(*d, capacity);
+        int64_t differ = 0;
+        // Forward, then a few jumps back, and rows and columns outside the table.
+        std::vector<int64_t> order;
+        for (int64_t r = 0; r < rows; r += capacity == 1 ? 97 : 1)
+            order.push_back(r);
+        for (int64_t r : {int64_t(5), rows - 1, int64_t(12000), int64_t(-1), rows, rows + 100000})
+            order.push_back(r);
+        for (int64_t r : order)
+            for (int32_t c : {0, 1, 2, 3, 4, -1, 5}) {
+                differ += w.getInt16(r, c) != d->getInt16(r, c);
+                differ += w.getInt32(r, c) != d->getInt32(r, c);
+                differ += w.getInt64(r, c) != d->getInt64(r, c);
+                differ += bits(w.getFloat(r, c)) != bits(d->getFloat(r, c));
+                differ += bits(w.getDouble(r, c)) != bits(d->getDouble(r, c));
+            }
+        EXPECT_EQ(differ, 0) << "window of " << capacity << " rows";
+    }
+    // A window sees later changes only after a refresh.
+    DiskTable::ReadWindow w(*d);
+    const float before = w.getFloat(10, columns[3]);
+    d->putFloat(10, columns[3], 123.0f);
+    EXPECT_EQ(w.getFloat(10, columns[3]), before);
+    w.refresh();
+    EXPECT_EQ(w.getFloat(10, columns[3]), 123.0f);
+}
+
+TEST(DiskTableReadWindow, WritersAndFifteenReadersNeverShowAHalfWrittenRow)
+{
+    TempDir dir;
+    const int64_t rows = 30000;
+    auto d = DiskTable::instance(dir.str() + "/tt", false);
+    const int32_t cg = d->construct_addColumn("Generation", DataType::Int32);
+    const int32_t cr = d->construct_addColumn("Row", DataType::Int64);
+    const int32_t cf = d->construct_addColumn("Check", DataType::FloatIEEE);
+    const int32_t cd = d->construct_addColumn("Sum", DataType::Float64);
+    auto t = Table::instance("Trace");
+    for (int64_t r = 0; r < rows; ++r)
+        t->row_add();
+    d->construct_addTable(t);
+    d->saveInfo();
+    // A row of generation g: each cell says g, so a row that mixes two generations is torn.
+    auto writeRow = [&](int64_t r, int32_t g) {
+        std::lock_guard<std::recursive_mutex> hold(d->m_mutex);
+        d->putInt32(r, cg, g);
+        d->putInt64(r, cr, r * 1000 + g);
+        d->putFloat(r, cf, static_cast<float>(g));
+        d->putDouble(r, cd, g + 0.5 * static_cast<double>(r));
+    };
+    for (int64_t r = 0; r < rows; ++r)
+        writeRow(r, 0);
+    d->saveCurrentBuffer();
+
+    constexpr int kWriters = 2;
+    constexpr int kReaders = 15;
+    constexpr int kGenerations = 6;
+    std::atomic<int> writersDone{0};
+    std::atomic<int> readersStarted{0};
+    std::vector<int64_t> torn(kReaders, 0), sweeps(kReaders, 0);
+    std::vector<std::thread> pool;
+    for (int k = 0; k < kReaders; ++k)
+        pool.emplace_back([&, k] {
+            DiskTable::ReadWindow w(*d, 1000 + 700 * k);
+            readersStarted.fetch_add(1);
+            // At least two sweeps, and on until both writers are done.
+            for (int64_t sweep = 0; sweep < 2 || writersDone.load() < kWriters; ++sweep) {
+                for (int64_t r = (k * 977) % rows, n = 0; n < rows; ++n, r = (r + 1) % rows) {
+                    const int32_t g = w.getInt32(r, cg);
+                    if (w.getInt64(r, cr) != r * 1000 + g || w.getFloat(r, cf) != static_cast<float>(g)
+                        || w.getDouble(r, cd) != g + 0.5 * static_cast<double>(r))
+                        ++torn[static_cast<size_t>(k)];
+                }
+                w.refresh();
+                ++sweeps[static_cast<size_t>(k)];
+            }
+        });
+    for (int k = 0; k < kWriters; ++k)
+        pool.emplace_back([&, k] {
+            // Writers start once every reader holds its window, so both run together.
+            while (readersStarted.load() < kReaders)
+                std::this_thread::yield();
+            for (int32_t g = 1; g <= kGenerations; ++g) {
+                for (int64_t r = k; r < rows; r += 3 * kWriters)
+                    writeRow(r, g * 10 + k);
+                if (g % 2 == 0)
+                    d->saveCurrentBuffer();
+            }
+            writersDone.fetch_add(1);
+        });
+    for (auto& thread : pool)
+        thread.join();
+    EXPECT_EQ(torn, std::vector<int64_t>(kReaders, 0));
+    for (int64_t s : sweeps)
+        EXPECT_GE(s, 2);
+    // What the writers left reads the same through a window and through the locked getters.
+    DiskTable::ReadWindow w(*d);
+    int64_t differ = 0;
+    for (int64_t r = 0; r < rows; ++r)
+        differ += w.getInt64(r, cr) != d->getInt64(r, cr);
+    EXPECT_EQ(differ, 0);
 }

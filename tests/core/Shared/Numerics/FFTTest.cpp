@@ -469,3 +469,43 @@ TEST(FFT1D, BadLengthsAndUncomparableSpectraChangeNothing)
     EXPECT_FALSE(fft.nukeLargestFreq(0.5f));
     EXPECT_TRUE(std::isnan(fft.array(FFT_Strings::Real)->m_data[0]));
 }
+
+TEST(FFT1D, ForwardFromTheInputKeepsEveryBitOfTheGroupByGroupTransform)
+{
+    // forward() permutes straight from the caller's arrays when the input fills the transform;
+    // the spectrum must keep every bit of the plain transform of the padded copy, for real and
+    // complex input, both directions, below and above the tiled permutation and the cache block,
+    // and for an input that does not fill its transform.
+    // (Float arrays hold at least 10 values, so the shortest input here is 16.)
+    for (int n : {16, 512, 1000, 1024, 2048, 4096, 65536}) {
+        for (int direction : {-1, 1}) {
+            for (bool complex : {false, true}) {
+                auto re = randomValues(static_cast<size_t>(n), 21);
+                auto im = randomValues(static_cast<size_t>(n), 22);
+                re[1] = -0.0f;
+                FFT_1D fft;
+                auto a = Array_Float_1D::instance(static_cast<uint64_t>(n));
+                auto b = Array_Float_1D::instance(static_cast<uint64_t>(n));
+                std::copy(re.begin(), re.end(), a->m_data);
+                std::copy(im.begin(), im.end(), b->m_data);
+                ASSERT_TRUE(complex ? fft.forward(a, b, direction) : fft.forward(a, direction));
+                const int length = FFT_1D::powerOfTwoAtLeast(n);
+                std::vector<float> re2(static_cast<size_t>(length), 0.0f), im2(static_cast<size_t>(length), 0.0f);
+                std::copy(re.begin(), re.end(), re2.begin());
+                if (complex)
+                    std::copy(im.begin(), im.end(), im2.begin());
+                groupByGroupTransform(direction, length, re2.data(), im2.data());
+                const float* got = fft.array(FFT_Strings::Real)->m_data;
+                const float* gotIm = fft.array(FFT_Strings::Imag)->m_data;
+                EXPECT_EQ(0, std::memcmp(got, re2.data(), re2.size() * sizeof(float)))
+                    << n << " " << direction << " " << complex;
+                EXPECT_EQ(0, std::memcmp(gotIm, im2.data(), im2.size() * sizeof(float)))
+                    << n << " " << direction << " " << complex;
+                // The work arrays beyond the transform stay zero.
+                const auto array = fft.array(FFT_Strings::Real);
+                for (uint64_t k = static_cast<uint64_t>(length); k < array->m_length; ++k)
+                    ASSERT_EQ(array->m_data[k], 0.0f);
+            }
+        }
+    }
+}

@@ -227,3 +227,104 @@ TEST(CrudeRayCoverage, Print)
                        "Bounds::print CrudeRayCoverage::print x MinOffset  100  100\n"
                        "Bounds::print CrudeRayCoverage::print x MaxOffset  100  100\n");
 }
+
+TEST(CrudeRayCoverage, RecordBytesAsSampleBySampleBinning)
+{
+    // The binning as it stood with an ordered map and one table update per sample, written out
+    // here: rows in the order bins are first met, ranges from each bin's centre.
+    struct Reference {
+        double size;
+        std::map<std::pair<int64_t, int64_t>, int64_t> map;
+        std::vector<std::pair<int64_t, int64_t>> order;
+        std::vector<int64_t> count;
+        std::vector<double> low, high;
+        double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+        bool any = false;
+        int64_t bin(int64_t p, int64_t q)
+        {
+            const double cx = p * size, cy = q * size;
+            if (!any) {
+                xmin = xmax = cx;
+                ymin = ymax = cy;
+                any = true;
+            }
+            xmax = std::max(xmax, cx);
+            xmin = std::min(xmin, cx);
+            ymax = std::max(ymax, cy);
+            ymin = std::min(ymin, cy);
+            auto it = map.find({p, q});
+            if (it != map.end())
+                return it->second;
+            order.push_back({p, q});
+            count.push_back(0);
+            low.push_back(1e10);
+            high.push_back(0);
+            return map[{p, q}] = static_cast<int64_t>(order.size()) - 1;
+        }
+        void add(double x1, double y1, double x2, double y2)
+        {
+            const double dx = x2 - x1, dy = y2 - y1, L = std::sqrt(dx * dx + dy * dy), steps = L / size;
+            if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(L) || !(steps <= 1e8))
+                return;
+            const auto m = static_cast<int64_t>(steps);
+            for (int64_t k = -2; k <= m + 12; ++k) {
+                const double t = static_cast<double>(k) / static_cast<double>(m + 10);
+                const double px = (x1 + dx * t) / size + 0.5, py = (y1 + dy * t) / size + 0.5;
+                if (std::fabs(px) > 4e18 || std::fabs(py) > 4e18)
+                    continue;
+                const int64_t row = bin(static_cast<int64_t>(px), static_cast<int64_t>(py));
+                low[size_t(row)] = std::min(low[size_t(row)], L);
+                high[size_t(row)] = std::max(high[size_t(row)], L);
+                ++count[size_t(row)];
+            }
+        }
+    };
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 16777216.0;
+    };
+    for (double size : {40.0, 120.0, 7.5}) {
+        Reference ref{size, {}, {}, {}, {}, {}};
+        CrudeRayCoverage c(size);
+        for (int r = 0; r < 3000; ++r) {
+            // Rays across the origin, along a line, of zero length and far out, all mixed.
+            double x1 = -5000 + 10000 * next(), y1 = -3000 + 6000 * next();
+            double x2 = x1 + (next() - 0.5) * 8000, y2 = r % 7 == 0 ? y1 : y1 + (next() - 0.5) * 8000;
+            if (r % 97 == 0) {
+                x2 = x1;
+                y2 = y1;
+            }
+            if (r % 211 == 0) {
+                x1 += 1e7;
+                x2 += 1e7;
+            }
+            ref.add(x1, y1, x2, y2);
+            c.add(x1, y1, x2, y2);
+        }
+        ASSERT_EQ(c.m_table->row_count(), ref.order.size());
+        auto t = c.m_table;
+        int64_t differ = 0;
+        for (size_t r = 0; r < ref.order.size(); ++r) {
+            differ += t->getInt64(r, t->column_index("IndexX", DataType::Int64)) != ref.order[r].first;
+            differ += t->getInt64(r, t->column_index("IndexY", DataType::Int64)) != ref.order[r].second;
+            differ += t->getInt64(r, t->column_index("Count", DataType::Int64)) != ref.count[r];
+            differ += t->getDouble(r, t->column_index("MinOffset", DataType::Float64)) != ref.low[r];
+            differ += t->getDouble(r, t->column_index("MaxOffset", DataType::Float64)) != ref.high[r];
+            differ += t->getDouble(r, t->column_index("Easting", DataType::Float64)) != ref.order[r].first * size;
+        }
+        EXPECT_EQ(differ, 0) << "bin size " << size;
+        EXPECT_EQ(c.m_xBounds->m_min, ref.xmin);
+        EXPECT_EQ(c.m_xBounds->m_max, ref.xmax);
+        EXPECT_EQ(c.m_yBounds->m_min, ref.ymin);
+        EXPECT_EQ(c.m_yBounds->m_max, ref.ymax);
+        // Every bin is found again by its indices, and the record reads back to the same map.
+        for (size_t r = 0; r < ref.order.size(); r += 37)
+            EXPECT_EQ(c.m_map.at(ref.order[r]), static_cast<int64_t>(r));
+        auto buffer = Buffer::instance(1000);
+        c.serialize(buffer);
+        buffer->m_position = 0;
+        CrudeRayCoverage back(buffer);
+        EXPECT_EQ(back.m_map.size(), ref.order.size());
+    }
+}
