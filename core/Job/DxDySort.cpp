@@ -11,6 +11,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 namespace Velmora {
@@ -81,7 +83,7 @@ void DxDySort::run_merge()
 
 void DxDySort::run_thread()
 {
-    std::cout << "DxDySort::run_thread() start " << " TempPath " << m_tempPath << " Name " << m_name << std::endl;
+    Errors::printLine("DxDySort::run_thread() start  TempPath " + m_tempPath + " Name " + m_name);
     auto& fs = QuandorFileSystem::singleton();
     if (m_tempPath.empty() || !fs.path_create(m_tempPath)) {
         m_failure = "no scratch folder";
@@ -94,15 +96,15 @@ void DxDySort::run_thread()
     m_sortManager = std::make_shared<DeltaX_DeltaY_Sort_Manager>(m_name, m_tempPath, m_binSize, m_maxOffset, true);
     int64_t totalInRange = 0;
     int64_t totalRead = 0;
-    std::cout << "DxDySort::run_thread() start " << " TempPath " << m_tempPath << " Name " << m_name << " totalInRange "
-              << totalInRange << " totalRead " << totalRead << std::endl;
+    Errors::printLine("DxDySort::run_thread() start  TempPath " + m_tempPath + " Name " + m_name + " totalInRange "
+                      + std::to_string(totalInRange) + " totalRead " + std::to_string(totalRead));
 
     // The scratch folder is this child's own: removed however the child ends.
     auto finish = [&](const std::string& failure) {
         m_failure = failure;
         m_sortManager.reset();
         if (!fs.path_removeAll(m_tempPath))
-            std::cout << "DxDySort::run_thread() could not remove " << m_tempPath << std::endl;
+            Errors::printLine("DxDySort::run_thread() could not remove " + m_tempPath);
     };
     auto* seismic = dynamic_cast<Seismic_Connection*>(m_connection.get());
     if (!m_connection || !m_connection->m_loaded) {
@@ -155,13 +157,16 @@ void DxDySort::run_thread()
         totalInRange += gather->traceCount();
         if (m_jobIndex == 0 && i % 10 == 0) {
             const double percent = static_cast<double>(i) * 100.0 / static_cast<double>(rows);
-            std::cout << "DxDySort::run_thread() " << " totalInRange " << totalInRange << " totalRead " << totalRead
-                      << " percent " << percent << std::endl;
+            // Whole lines: the connections' workers print side by side.
+            std::ostringstream line;
+            line << "DxDySort::run_thread() " << " totalInRange " << totalInRange << " totalRead " << totalRead
+                 << " percent " << percent;
+            Errors::printLine(line.str());
             status_Percent(percent);
         }
     }
-    std::cout << "DxDySort::run_thread() done " << " totalInRange " << totalInRange << " JobIndex " << m_jobIndex
-              << std::endl;
+    Errors::printLine("DxDySort::run_thread() done  totalInRange " + std::to_string(totalInRange) + " JobIndex "
+                      + std::to_string(m_jobIndex));
     m_sortManager->flush(0);
     const bool built = m_connection->dxdy_create(m_sortManager, m_name);
     finish(built ? "" : "no sort could be built");
