@@ -12,6 +12,7 @@
 #include "Shared/ParameterConnector.h"
 #include "Shared/ParameterManager.h"
 #include "Shared/Tools_HTML.h"
+#include "Shared/TomoWizardForms.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/WidgetDialog.h"
 #include "VNS/TomoVNS.h"
@@ -22,8 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTextBrowser>
-#include <QVBoxLayout>
 #include <QWizard>
 
 #include <string>
@@ -33,60 +32,12 @@ namespace Velmora {
 
 namespace {
 
+using F = TomoWizardForms;
 
 void put(DataStore& store, const std::string& key, const QString& text) { store.value_put(key, text.toStdString()); }
 void put(DataStore& store, const std::string& key, bool b) { store.value_putBool(key, b); }
 void put(DataStore& store, const std::string& key, QLineEdit* edit) { put(store, key, edit->text()); }
 void put(DataStore& store, const std::string& key, QCheckBox* box) { put(store, key, box->isChecked()); }
-
-GridLayoutWidget* form() { return new GridLayoutWidget(3, 3); }
-
-// A labelled edit bound to a key of the stored wizard settings; the object name is the key.
-QLineEdit* boundEdit(GridLayoutWidget* page, ParameterManager& pm, const QString& label, int row, const std::string& key,
-                 const std::string& def)
-{
-    QLineEdit* edit = page->addLabelLineEdit(label, "", row, nullptr, nullptr);
-    edit->setObjectName(QString::fromStdString(key));
-    pm.add(edit, key, def);
-    return edit;
-}
-
-QCheckBox* boundBox(GridLayoutWidget* page, ParameterManager& pm, const QString& label, int row, const std::string& key,
-                 bool def)
-{
-    QCheckBox* box = page->addCheckBox(label, row, 1, nullptr, nullptr);
-    box->setObjectName(QString::fromStdString(key));
-    pm.add(box, key, def);
-    return box;
-}
-
-QLineEdit* plain(GridLayoutWidget* page, const QString& label, int row, const QString& text)
-{
-    return page->addLabelLineEdit(label, text, row, nullptr, nullptr);
-}
-
-// A form above a read-only help page (an optional spacing between them).
-QWidget* withHelp(QWidget* content, int spacing, Tools_HTML& html)
-{
-    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    box->addWidget(content, 0);
-    if (spacing > 0)
-        box->addSpacing(spacing);
-    auto* browser = new QTextBrowser;
-    browser->setReadOnly(true);
-    browser->setHtml(QString::fromStdString(html.html_end()));
-    box->addWidget(browser, 10);
-    return box;
-}
-
-Tools_HTML help(const std::string& header, const std::vector<std::string>& paragraphs)
-{
-    Tools_HTML html;
-    html.html_header(header);
-    for (const std::string& p : paragraphs)
-        html.html_paragraph(p);
-    return html;
-}
 
 } // namespace
 
@@ -98,18 +49,18 @@ void VNSAnalysisWidget::menu_Analysis_Default()
     ParameterManager pm;
 
     // 1: options
-    GridLayoutWidget* options = form();
-    QLineEdit* name = plain(options, "New model name", 0, QString::fromStdString(m_model->m_name + "_update"));
+    GridLayoutWidget* options = F::form();
+    QLineEdit* name = F::plain(options, "New model name", 0, QString::fromStdString(m_model->m_name + "_update"));
     name->setObjectName("leName");
-    QLineEdit* minOff = boundEdit(options, pm, "Minimum offset", 1, "leMinOff", "200");
-    QLineEdit* maxOff = boundEdit(options, pm, "Maximum offset", 2, "leMaxOff", "10000");
-    QLineEdit* decimation = boundEdit(options, pm, "Pick decimation", 3, "leDecimation", "2");
-    QLineEdit* pickShift = boundEdit(options, pm, "Pick shift (ms)", 4, "lePickShift", "0");
-    QLineEdit* iterations = boundEdit(options, pm, "Number of iterations", 5, "leIterations", "15");
+    QLineEdit* minOff = F::boundEdit(options, pm, "Minimum offset", 1, "leMinOff", "200");
+    QLineEdit* maxOff = F::boundEdit(options, pm, "Maximum offset", 2, "leMaxOff", "10000");
+    QLineEdit* decimation = F::boundEdit(options, pm, "Pick decimation", 3, "leDecimation", "2");
+    QLineEdit* pickShift = F::boundEdit(options, pm, "Pick shift (ms)", 4, "lePickShift", "0");
+    QLineEdit* iterations = F::boundEdit(options, pm, "Number of iterations", 5, "leIterations", "15");
     addPage(wizard, options, "Options", 10);
 
     // 2: pick version
-    GridLayoutWidget* picks = form();
+    GridLayoutWidget* picks = F::form();
     std::vector<std::string> versions = m_merge->trace_pickVersions();
     ComboStringList* pick = picks->addLabelComboStringList("First break pick version", 0, versions, nullptr, nullptr);
     pick->setObjectName(QString::fromStdString(WG::Pick_Name));
@@ -117,125 +68,63 @@ void VNSAnalysisWidget::menu_Analysis_Default()
         if (pick->itemText(i).compare("Pick_User", Qt::CaseInsensitive) == 0)
             pick->tryToSelect(pick->itemText(i));
     pick->setEnabled(true);
-    Tools_HTML pickHelp = help("", {"The inversion may be done using either first break picks, such as Pick_User,   "
+    Tools_HTML pickHelp = F::help("", {"The inversion may be done using either first break picks, such as Pick_User,   "
                                     "or probability pick distributions generated by Sorvane"});
-    addPage(wizard, withHelp(picks, 20, pickHelp), "Travel time pick options", 10);
+    addPage(wizard, F::withHelp(picks, 20, pickHelp), "Travel time pick options", 10);
 
     // 3: HTI anisotropy (not bound)
-    GridLayoutWidget* hti = form();
+    GridLayoutWidget* hti = F::form();
     QCheckBox* computeAnis = hti->addCheckBox("Compute anisotropy", 0, 1, nullptr, nullptr);
     computeAnis->setObjectName("chkComputeAnis");
-    QLineEdit* maxAnis = plain(hti, "Maximum anisotropy (percent)", 1, "4.0");
-    QLineEdit* anisH = plain(hti, "Horizontal smoothing radius (nodes)", 2, "5");
-    QLineEdit* anisV = plain(hti, "Vertical smoothing radius (nodes)", 3, "1");
-    Tools_HTML htiHelp = help("", {"This option computes a fast azimuth and percent anisotropy.",
+    QLineEdit* maxAnis = F::plain(hti, "Maximum anisotropy (percent)", 1, "4.0");
+    QLineEdit* anisH = F::plain(hti, "Horizontal smoothing radius (nodes)", 2, "5");
+    QLineEdit* anisV = F::plain(hti, "Vertical smoothing radius (nodes)", 3, "1");
+    Tools_HTML htiHelp = F::help("", {"This option computes a fast azimuth and percent anisotropy.",
                                    "After this computation, the velocity field will be updated",
                                    "Interpolating anisotropy into low fold zones is very slow"});
-    addPage(wizard, withHelp(hti, 20, htiHelp), "HTI Anisotropy (Not yet on MPI!)", 10);
+    addPage(wizard, F::withHelp(hti, 20, htiHelp), "HTI Anisotropy (Not yet on MPI!)", 10);
 
     // 4: offset range exclusion
-    GridLayoutWidget* exclusion = form();
-    QCheckBox* exclude = boundBox(exclusion, pm, "Exclude picks inside offset range", 0, "chkExcludeOffset", false);
-    QLineEdit* excludeMin = boundEdit(exclusion, pm, "Exclusion minimum offset", 1, "leExcludeMinOff", "4000");
-    QLineEdit* excludeMax = boundEdit(exclusion, pm, "Exclusion maximum offset", 2, "leExcludeMaxOff", "7000");
-    Tools_HTML exclusionHelp =
-        help("", {"This rarely used option allows the inversion to ignore picks inside a given offset range",
-                  "It could be used, for example, to skip offset regions where shingling is particularly bad"});
-    addPage(wizard, withHelp(exclusion, 20, exclusionHelp), "Offset range exclusion", 0);
+    F::Exclusion exclusion = F::exclusionPage(pm);
+    addPage(wizard, exclusion.page, "Offset range exclusion", 0);
 
     // 5: velocity constraints
-    GridLayoutWidget* constraints = form();
+    GridLayoutWidget* constraints = F::form();
     QCheckBox* forceIncrease =
-        boundBox(constraints, pm, "Force velocity to increase with depth", 0, "chkForceIncrease", true);
-    QLineEdit* increaseFactor = boundEdit(constraints, pm, "Layer to layer increase ratio", 1, "leIncreaseFactor", "1.00");
+        F::boundBox(constraints, pm, "Force velocity to increase with depth", 0, "chkForceIncrease", true);
+    QLineEdit* increaseFactor = F::boundEdit(constraints, pm, "Layer to layer increase ratio", 1, "leIncreaseFactor", "1.00");
     std::vector<std::string> depths = m_model->depth_List();
     ComboStringList* increaseLayer =
         constraints->addLabelComboStringList("First layer to force increase", 2, depths, nullptr, nullptr);
     increaseLayer->setObjectName("comboIncreaseLayer");
     increaseLayer->setCurrentIndex(0);
     constraints->addLabel(" ", 3, 0, Qt::AlignLeft);
-    QLineEdit* minVel = boundEdit(constraints, pm, "Minimum allowed velocity", 4, "leMinVel", "800");
-    QLineEdit* maxVel = boundEdit(constraints, pm, "Maximum allowed velocity", 5, "leMaxVel", "20000");
+    QLineEdit* minVel = F::boundEdit(constraints, pm, "Minimum allowed velocity", 4, "leMinVel", "800");
+    QLineEdit* maxVel = F::boundEdit(constraints, pm, "Maximum allowed velocity", 5, "leMaxVel", "20000");
     addPage(wizard, constraints, "Velocity constraints", 10);
 
     // 6: blending function
-    auto* blendBox = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    QCheckBox* useBlend = blendBox->addCheckBox("Apply constraining blending function", 0, nullptr, nullptr);
-    useBlend->setObjectName(QString::fromStdString(WG::UseBlendFunction));
     bool hasBlend = false;
     for (const std::string& n : m_model->threeD_List())
         hasBlend = hasBlend || n == WG::BlendFunction;
-    useBlend->setEnabled(hasBlend);
-    blendBox->addSpacing(10);
-    Tools_HTML blendHelp;
-    blendHelp.html_header("Constraining tomographic inversions");
-    blendHelp.html_paragraph("Tomographic inversions may be constrained using a spatially varying blending function."
-                             " This function must be predefined");
-    blendHelp.html_list({"INPUT(X) is the user-defined constraining velocity function",
-                         "B(X) is the user-defined blending function  (between 0 and 1)",
-                         "Set TOMO_INPUT(X) = INPUT(X)",
-                         "Inversion loop step 1: TOMO_OUTPUT(X) = Single-loop inversion of TOMO_INPUT(X)",
-                         "Inversion loop step 2: OUTPUT(X) = INPUT(X) * B(X) + (1 - B(X)) * TOMO_OUTPUT(X)",
-                         "Inversion loop step 3: Set TOMO_INPUT(X) = OUTPUT(X)",
-                         "Inversion loop step 4: Go back to step 1 until all loops done",
-                         "Inversion loop step 5: Final result = OUTPUT(X)"});
-    auto* blendBrowser = new QTextBrowser;
-    blendBrowser->setHtml(QString::fromStdString(blendHelp.html_end()));
-    blendBox->addWidget(blendBrowser, 10);
-    addPage(wizard, blendBox, "Inversion constraint", 0);
+    F::Blend blend = F::blendPage(hasBlend);
+    addPage(wizard, blend.page, "Inversion constraint", 0);
 
     // 7: depth weighting
-    GridLayoutWidget* weighting = form();
-    QRadioButton* weightSq =
-        weighting->addRadioButton("Weight using (NodeDepth * NodeDepth) - varies along path", 0, 1, nullptr, nullptr);
-    QRadioButton* weightDepth =
-        weighting->addRadioButton("Weight using NodeDepth - varies along path", 1, 1, nullptr, nullptr);
-    weighting->addRadioButton("Weight using trace offset", 2, 1, nullptr, nullptr);
-    weightSq->setChecked(true);
-    Tools_HTML weightingHelp = help(
-        "Raypath weighting method",
-        {"The raypath update method determines how the traveltime errors are distributed through the model.",
-         std::string("NodeDepth is the depth to the node under consideration. NodeDepth varies along the raypath - ") +
-             "it is close to zero near the shot/station, larger near the trace midpoint",
-         std::string("The (NodeDepth*NodeDepth) option is a newer approach that seems to provide better near ") +
-             " surface resolution, and may handle velocity inversions better",
-         "The trace offset method is the standard legacy approach and is provided for backwards compatibility"});
-    addPage(wizard, withHelp(weighting, 0, weightingHelp), "Depth weighting scheme", 10);
+    F::Weighting weighting = F::weightingPage(false);
+    addPage(wizard, weighting.page, "Depth weighting scheme", 10);
 
     // 8: smoothing
-    GridLayoutWidget* smoothing = form();
-    QCheckBox* smoothH = boundBox(smoothing, pm, "Smooth horizontally after each iteration", 0, "chkSmooth", true);
-    QLineEdit* smoothRad = boundEdit(smoothing, pm, "Horizontal smoothing radius (nodes)", 1, "leSmoothRad", "1");
-    smoothing->addLabel("", 2, 0, Qt::AlignLeft);
-    QCheckBox* smoothV = boundBox(smoothing, pm, "Smooth vertically after each iteration", 3, "chkSmoothV", false);
-    QLineEdit* smoothVRad = boundEdit(smoothing, pm, "Vertical smoothing radius (nodes)", 4, "leSmoothVRad", "1");
-    QLineEdit* smoothVStrength = boundEdit(smoothing, pm, "Vertical smoothing strength (e.g. 0.2 weak, 2.0 strong)", 5,
-                                       "leSmoothVStrength", "0.1");
-    smoothing->addLabel("", 6, 0, Qt::AlignLeft);
-    addPage(wizard, smoothing, "Additional velocity constraints", 10);
+    F::Smoothing smoothing = F::smoothingPage(pm, true);
+    addPage(wizard, smoothing.page, "Additional velocity constraints", 10);
 
     // 9: interpolation
-    GridLayoutWidget* interp = form();
-    QCheckBox* rayMin = boundBox(interp, pm, "Interpolate using RayPath_MinOffset", 0, "chkInterpRayMin", true);
-    QLineEdit* rayMinValue = boundEdit(interp, pm, "Maximum allowed RayPath_MinOffset", 1, "leInterpRayMin", "2000");
-    interp->addLabel("", 2, 0, Qt::AlignLeft);
-    QCheckBox* rayMax = boundBox(interp, pm, "Interpolate using RayPath_MaxOffset", 3, "chkInterpRayMax", false);
-    QLineEdit* rayMaxValue = boundEdit(interp, pm, "Minimum allowed RayPath_MaxOffset", 4, "leInterpRayMax", "20000");
-    interp->addLabel("", 5, 0, Qt::AlignLeft);
-    QCheckBox* lowFold = boundBox(interp, pm, "Interpolate low-fold areas", 6, "chkInterpLowFold", false);
-    QLineEdit* lowFoldValue = boundEdit(interp, pm, "Minimum allowed fold", 7, "leInterpLowFold", "10");
-    interp->addLabel("", 8, 0, Qt::AlignLeft);
-    Tools_HTML interpHelp = help(
-        "Interpolation method",
-        {std::string("Interpolating the velocity field may significantly increase final quality. ") +
-             "The interpolation is applied at the end of each iteration",
-         std::string("RayPath_MinOffset and RayPath_MaxOffset may be viewed using the \"2D array\" option") +
-             " in the Map display window"});
-    addPage(wizard, withHelp(interp, 0, interpHelp), "Velocity interpolation options", 10);
+    F::Interpolation interp = F::interpolationPage(pm, false);
+    addPage(wizard, interp.page, "Velocity interpolation options", 10);
 
     // 10: computation method
-    GridLayoutWidget* method = form();
-    QLineEdit* maxThreads = plain(method, "Maximum threads per machine", 0, "30");
+    GridLayoutWidget* method = F::form();
+    QLineEdit* maxThreads = F::plain(method, "Maximum threads per machine", 0, "30");
     maxThreads->setObjectName("leMaxThreads");
     method->addLabel("", 1, 0, Qt::AlignLeft);
     QRadioButton* single = method->addRadioButton("Run on single machine - CPU, max threads", 2, 0, nullptr, nullptr);
@@ -270,23 +159,23 @@ void VNSAnalysisWidget::menu_Analysis_Default()
     put(o, "lePickShift", pickShift);
     put(o, "leIterations", iterations);
     put(o, "chkExperiment", false);
-    put(o, "chkExcludeOffset", exclude);
-    put(o, "leExcludeMinOff", excludeMin);
-    put(o, "leExcludeMaxOff", excludeMax);
+    put(o, "chkExcludeOffset", exclusion.exclude);
+    put(o, "leExcludeMinOff", exclusion.minimum);
+    put(o, "leExcludeMaxOff", exclusion.maximum);
     put(o, "chkComputeAnis", computeAnis);
     put(o, "leMaxAnis", maxAnis);
     put(o, "leAnisSmoothH", anisH);
     put(o, "leAnisSmoothV", anisV);
     put(o, WG::Pick_Name, pick->currentText());
-    put(o, "radWeightDepth", weightDepth->isChecked());
-    put(o, "radWeightDepthSq", weightSq->isChecked());
+    put(o, "radWeightDepth", weighting.depth->isChecked());
+    put(o, "radWeightDepthSq", weighting.depthSquared->isChecked());
     put(o, "chkHighRes", false);
-    put(o, "chkSmooth", smoothH);
-    put(o, "leSmoothRad", smoothRad);
-    put(o, "chkSmoothV", smoothV);
-    put(o, "leSmoothVRad", smoothVRad);
-    put(o, "leSmoothVStrength", smoothVStrength);
-    put(o, WG::UseBlendFunction, useBlend);
+    put(o, "chkSmooth", smoothing.horizontal);
+    put(o, "leSmoothRad", smoothing.radius);
+    put(o, "chkSmoothV", smoothing.vertical);
+    put(o, "leSmoothVRad", smoothing.verticalRadius);
+    put(o, "leSmoothVStrength", smoothing.verticalStrength);
+    put(o, WG::UseBlendFunction, blend.use);
     put(o, WG::ForceIncrease, forceIncrease);
     put(o, "leIncreaseFactor", increaseFactor);
     o.value_putInt32("comboIncreaseLayer", increaseLayer->currentIndex() + 1);
@@ -299,12 +188,12 @@ void VNSAnalysisWidget::menu_Analysis_Default()
     put(o, "radComp_Cell", false);
     put(o, "leCell_Size", QString("50"));
     put(o, "leCell_Nodes", QString("50"));
-    put(o, "chkInterpLowFold", lowFold);
-    put(o, "leInterpLowFold", lowFoldValue);
-    put(o, "chkInterpRayMin", rayMin);
-    put(o, "leInterpRayMin", rayMinValue);
-    put(o, "chkInterpRayMax", rayMax);
-    put(o, "leInterpRayMax", rayMaxValue);
+    put(o, "chkInterpLowFold", interp.lowFold);
+    put(o, "leInterpLowFold", interp.lowFoldValue);
+    put(o, "chkInterpRayMin", interp.rayMin);
+    put(o, "leInterpRayMin", interp.rayMinValue);
+    put(o, "chkInterpRayMax", interp.rayMax);
+    put(o, "leInterpRayMax", interp.rayMaxValue);
 
     if (single->isChecked()) {
         o.value_put("ClassName", "TomoVNSJob_CPU");
@@ -321,19 +210,19 @@ void VNSAnalysisWidget::menu_Analysis_ComputeError()
 {
     QWizard wizard;
     wizard.setWindowTitle("Compute errors and residuals");
-    GridLayoutWidget* options = form();
-    QLineEdit* minOff = plain(options, "Minimum offset", 0, "0");
-    QLineEdit* maxOff = plain(options, "Maximum offset", 1, "8000");
-    QLineEdit* decimation = plain(options, "Pick decimation", 2, "6");
+    GridLayoutWidget* options = F::form();
+    QLineEdit* minOff = F::plain(options, "Minimum offset", 0, "0");
+    QLineEdit* maxOff = F::plain(options, "Maximum offset", 1, "8000");
+    QLineEdit* decimation = F::plain(options, "Pick decimation", 2, "6");
     addPage(wizard, options, "Options", 10);
 
-    GridLayoutWidget* solver = form();
+    GridLayoutWidget* solver = F::form();
     QRadioButton* standard = solver->addRadioButton("Use standard VNS approach", 0, 0, nullptr, nullptr);
     QRadioButton* eikonal = solver->addRadioButton("Use Eikonal solver", 1, 0, nullptr, nullptr);
     eikonal->setChecked(true);
     addPage(wizard, solver, "Travel time computation method", 10);
 
-    GridLayoutWidget* method = form();
+    GridLayoutWidget* method = F::form();
     QRadioButton* cpu = method->addRadioButton("Run on single machine - CPU, max threads", 0, 0, nullptr, nullptr);
     cpu->setChecked(true);
     int row = 1;
@@ -359,11 +248,11 @@ void VNSAnalysisWidget::menu_Analysis_ComputeError()
 
 void VNSAnalysisWidget::menu_Analysis_TestHTI()
 {
-    GridLayoutWidget* options = form();
-    QLineEdit* name = plain(options, "New model name", 0, QString::fromStdString(m_model->m_name + "_HTITEST"));
-    QLineEdit* minOff = plain(options, "Minimum offset", 1, "0");
-    QLineEdit* maxOff = plain(options, "Maximum offset", 2, "8000");
-    QLineEdit* decimation = plain(options, "Pick decimation", 3, "6");
+    GridLayoutWidget* options = F::form();
+    QLineEdit* name = F::plain(options, "New model name", 0, QString::fromStdString(m_model->m_name + "_HTITEST"));
+    QLineEdit* minOff = F::plain(options, "Minimum offset", 1, "0");
+    QLineEdit* maxOff = F::plain(options, "Maximum offset", 2, "8000");
+    QLineEdit* decimation = F::plain(options, "Pick decimation", 3, "6");
     WidgetDialog dialog(nullptr, "Compute HTI", options, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
