@@ -2,23 +2,31 @@
 
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/Model_Base.h"
+#include "Seismic/Segy.h"
+#include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/FileSelectorWidget_Grid.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/ModelDatabaseButton.h"
 #include "Shared/StaticsButton.h"
+#include "Shared/Tools_HTML.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Volumes/Grid3D.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWizard>
 #include <QWizardPage>
@@ -141,6 +149,93 @@ bool TomoAnalysisWidget::askBlendConstant(float& fraction)
     // Percentages become fractions in single precision.
     fraction = static_cast<float>(Tools_Qt::getDoubleLimits(percent, 0, 0, 100)) * 0.01f;
     return true;
+}
+
+// ---- pieces of the import dialogs -------------------------------------------------------------
+
+void TomoAnalysisWidget::addSegyHelp(BoxLayoutWidget* content)
+{
+    Tools_HTML html;
+    html.html_paragraph("The SEGY header map must define (Trace, CdpX) and (Trace, CdpY). ");
+    html.html_paragraph("The sample spacing must be defined below, the value in the SEGY file header is ignored. ");
+    auto* browser = new QTextBrowser;
+    browser->setReadOnly(true);
+    browser->setHtml(QString::fromStdString(html.html_end()));
+    content->addWidget(browser, 0);
+}
+
+bool TomoAnalysisWidget::openSegyImport(const std::string& segyPath, const std::string& mapPath,
+                                        std::shared_ptr<Segy>& segy, std::shared_ptr<SegyDictionary>& map)
+{
+    segy = std::make_shared<Segy>();
+    segy->setFileName(segyPath);
+    if (segy->traceCount() <= 4) {
+        QMessageBox::critical(nullptr, "Cannot import", "SEGY not valid?");
+        return false;
+    }
+    map = SegyDictionary::instance();
+    map->readCSV(mapPath);
+    if (!map->exists("Trace", "CdpX") || !map->exists("Trace", "CdpY")) {
+        QMessageBox::critical(nullptr, "Cannot import", "Map not valid (Trace::CdpX and Trace::CdpY");
+        return false;
+    }
+    return true;
+}
+
+QComboBox* TomoAnalysisWidget::addWhichDepths(GridLayoutGroupBox* box, int row)
+{
+    auto* which = new QComboBox;
+    which->addItems({"Modify all depths", "Modify only layers above modification depth",
+                     "Modify only layers below modification depth"});
+    box->addLabelWidget("Modify which depths", which, row);
+    return which;
+}
+
+// ---- the export dialog ------------------------------------------------------------------------
+
+TomoAnalysisWidget::ExportForm::ExportForm(const std::vector<std::string>& attributes, const QString& output,
+                                           bool withGridFile, const QString& top, const QString& bottom,
+                                           const QString& spacing)
+    : m_grid(new GridLayoutWidget(3, 3))
+{
+    std::vector<std::string> names = attributes;
+    m_attribute = m_grid->addLabelComboStringList("Select attribute", 0, names, nullptr, nullptr);
+    m_top = m_grid->addLabelLineEdit("Maximum elevation (ft/m)", top, 1, nullptr, nullptr);
+    m_bottom = m_grid->addLabelLineEdit("Minimum elevation (ft/m)", bottom, 2, nullptr, nullptr);
+    m_spacing = m_grid->addLabelLineEdit("Sample spacing (ft/m)", spacing, 3, nullptr, nullptr);
+    m_file = std::make_unique<FileSelectorWidget_Grid>(m_grid, 4, output, true);
+    m_file->m_open = false;
+    m_file->m_caption = output;
+    if (withGridFile) {
+        m_gridFile = std::make_unique<FileSelectorWidget_Grid>(m_grid, 5, "CSV grid file name", true);
+        m_gridFile->m_caption = "CSV grid file name";
+    }
+}
+
+TomoAnalysisWidget::ExportForm::~ExportForm() = default;
+
+bool TomoAnalysisWidget::ExportForm::exec(const QString& title)
+{
+    WidgetDialog dialog(nullptr, title, m_grid, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    maximum = Tools_Qt::getDoubleLimits(m_top, 0, -200000, 200000);
+    minimum = Tools_Qt::getDoubleLimits(m_bottom, 0, -200000, 200000);
+    step = Tools_Qt::getDoubleLimits(m_spacing, 10, 0.5, 2000);
+    attribute = m_attribute->currentText().toStdString();
+    // The dialog takes the controls with it.
+    path = m_file->m_edit->text().toStdString();
+    if (m_gridFile)
+        m_gridPath = m_gridFile->m_edit->text().toStdString();
+    return true;
+}
+
+std::shared_ptr<Grid3D> TomoAnalysisWidget::ExportForm::bins() const
+{
+    if (!m_gridFile)
+        return nullptr;
+    auto g = std::make_shared<Grid3D>();
+    return g->importCSV(m_gridPath, true) ? g : nullptr;
 }
 
 // ---- small slots ------------------------------------------------------------------------------

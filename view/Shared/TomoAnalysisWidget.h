@@ -16,17 +16,24 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QWizard;
 
 namespace Velmora {
 
+class ComboStringList;
 class DataStore;
+class FileSelectorWidget_Grid;
+class Grid3D;
 class GridLayoutGroupBox;
+class GridLayoutWidget;
 class Model_Base;
 class ModelDatabaseButton;
 class Program_Merge;
+class Segy;
+class SegyDictionary;
 class StaticsButton;
 
 class TomoAnalysisWidget : public BoxLayoutWidget {
@@ -80,6 +87,45 @@ protected:
     std::shared_ptr<DataStore> jobStore() const;
     // The "Set blending function to a constant" dialog; false when cancelled, else the fraction.
     static bool askBlendConstant(float& fraction);
+
+    // ---- pieces of the import dialogs ----
+    // The SEG-Y import's help on the header map and the sample spacing.
+    static void addSegyHelp(BoxLayoutWidget* content);
+    // The SEG-Y file and its header map for an import; false (a message says why) when the file
+    // holds 4 traces or fewer or the map lacks (Trace, CdpX) or (Trace, CdpY).
+    static bool openSegyImport(const std::string& segyPath, const std::string& mapPath, std::shared_ptr<Segy>& segy,
+                               std::shared_ptr<SegyDictionary>& map);
+    // "Modify which depths": all, above or below the modification depth.
+    static QComboBox* addWhichDepths(GridLayoutGroupBox* box, int row);
+
+    // The volume export dialog of both windows: attribute, elevation range and sample spacing
+    // (defaults given), output file and, with withGridFile, the CSV file of a bin grid.
+    class ExportForm {
+    public:
+        ExportForm(const std::vector<std::string>& attributes, const QString& output, bool withGridFile,
+                   const QString& top, const QString& bottom, const QString& spacing);
+        ~ExportForm();
+        // Shows the dialog; when accepted, the values below are read (numbers within their limits).
+        bool exec(const QString& title);
+        // The bin grid of the CSV file; null when there is none or it cannot be fitted.
+        std::shared_ptr<Grid3D> bins() const;
+
+        std::string attribute;
+        std::string path;
+        double maximum = 0;
+        double minimum = 0;
+        double step = 0;
+
+    private:
+        GridLayoutWidget* m_grid = nullptr;
+        ComboStringList* m_attribute = nullptr;
+        QLineEdit* m_top = nullptr;
+        QLineEdit* m_bottom = nullptr;
+        QLineEdit* m_spacing = nullptr;
+        std::unique_ptr<FileSelectorWidget_Grid> m_file;
+        std::unique_ptr<FileSelectorWidget_Grid> m_gridFile;
+        std::string m_gridPath;
+    };
 
     // ---- what each window adds ----
     virtual Model_Base& modelBase() const = 0;
