@@ -1,11 +1,8 @@
 #include "VNS/NewVNSModelWidget.h"
 
 #include "Graphics/LineDragUIH.h"
-#include "Graphics/PR_GridExtents.h"
-#include "Graphics/PR_Table.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
-#include "Graphics/Viewport2D.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Bounds.h"
@@ -39,21 +36,8 @@ namespace {
 constexpr double kPi = 3.1415926;
 } // namespace
 
-NewVNSModelWidget::NewVNSModelWidget(std::shared_ptr<Program_Merge> merge)
-    : QSplitter(Qt::Horizontal), m_merge(std::move(merge))
+NewVNSModelWidget::NewVNSModelWidget(std::shared_ptr<Program_Merge> merge) : NewModelGridWidget(std::move(merge))
 {
-    m_shots = m_merge->geometry_Shot()->filter("Killed", -0.5, 0.5);
-    m_stations = m_merge->geometry_Station()->filter("Killed", -0.5, 0.5);
-    m_extents = std::make_shared<GridExtents>();
-    m_extentsRenderable = std::make_shared<PR_GridExtents>();
-    m_extentsRenderable->m_extents = m_extents;
-    for (auto* points : {&m_shotPoints, &m_stationPoints}) {
-        *points = std::make_shared<PR_Table>(points == &m_shotPoints ? m_shots : m_stations);
-        (*points)->m_xColumn = "Easting";
-        (*points)->m_yColumn = "Northing";
-        (*points)->m_markerSize = 3;
-    }
-
     auto* left = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
     GridLayoutGroupBox* options = left->addGridLayoutGroupBox("Model options", 0, 3, 3);
     m_name = options->addLabelLineEdit("New model name", "", 0, nullptr, nullptr);
@@ -99,8 +83,8 @@ NewVNSModelWidget::NewVNSModelWidget(std::shared_ptr<Program_Merge> merge)
 
     m_plot = new Painter_CompositeWidget(nullptr, false, false, 1);
     m_plot->setScaleMethod(0);
-    m_lineDrag = std::make_shared<LineDragUIH>();
-    connect(m_lineDrag.get(), &UIH::userEvent, this, &NewVNSModelWidget::handleLineDrag);
+    m_lineUIH = std::make_shared<LineDragUIH>();
+    connect(m_lineUIH.get(), &UIH::userEvent, this, &NewVNSModelWidget::handleLineDrag);
 
     m_depths = Array_Float_1D::instance(20);
     m_depths->confirm_length(20);
@@ -112,7 +96,7 @@ NewVNSModelWidget::NewVNSModelWidget(std::shared_ptr<Program_Merge> merge)
     reloadPlot();
 
     // The elevation fields start 3000 apart below the highest live shot.
-    if (auto range = m_shots->column_range("Elevation", true); range && range->m_valid) {
+    if (auto range = m_liveShots->column_range("Elevation", true); range && range->m_valid) {
         const auto top = static_cast<long>(std::trunc(range->m_max));
         m_elevTop->setText(QString::number(top + 1));
         m_elevBottom->setText(QString::number(top - 2999));
@@ -131,8 +115,6 @@ void NewVNSModelWidget::handleVelmethod(int index)
     for (QLineEdit* e : {m_velTop, m_velBottom, m_elevTop, m_elevBottom})
         e->setEnabled(!byDepth);
 }
-
-void NewVNSModelWidget::buildTempModel() {}
 
 void NewVNSModelWidget::computeNodeDepths()
 {
@@ -183,13 +165,7 @@ void NewVNSModelWidget::reloadPlot()
     computeNodeDepths();
     const double s = Tools_Qt::getDoubleLimits(m_spacing, 100, 2, 2000);
     const double a = Tools_Qt::getDoubleLimits(m_angle, 0, -1000, 1000);
-    m_extentsRenderable->m_color = QColor(255, 0, 0);
-    m_extents->clear();
-    m_extents->setAngle(a * kPi / 180);
-    m_extents->setBuffer(s);
-    m_extents->add(m_shots);
-    m_extents->add(m_stations);
-    m_extents->setBinSizes(s, s);
+    fitExtents(a, s, s);
     const int64_t nx = m_extents->m_countU, ny = m_extents->m_countV;
     const auto nz = static_cast<int64_t>(m_depths->length());
     m_countInline->setText(QString::number(nx));
@@ -198,22 +174,18 @@ void NewVNSModelWidget::reloadPlot()
     const int64_t total = nx * ny * nz;
     m_countTotal->setText(QString::number(static_cast<qlonglong>(total)));
     m_memory->setText(QString::number(double(total) * 16 / 1048576, 'g', 6));
-    m_plot->addRenderable_Base(m_extentsRenderable, 0);
-    m_plot->addRenderable_Base(m_shotPoints, 0);
-    m_plot->addRenderable_Base(m_stationPoints, 0);
-    m_plot->unzoom();
-    m_plot->addUIH(m_lineDrag);
+    drawProposal();
 }
 
 void NewVNSModelWidget::handleLineDrag(UIH*)
 {
-    if (m_lineDrag->m_Dragging)
+    if (m_lineUIH->m_Dragging)
         return;
-    if (std::abs(m_lineDrag->m_StartPixelX - m_lineDrag->m_EndPixelX) +
-            std::abs(m_lineDrag->m_StartPixelY - m_lineDrag->m_EndPixelY) <=
+    if (std::abs(m_lineUIH->m_StartPixelX - m_lineUIH->m_EndPixelX) +
+            std::abs(m_lineUIH->m_StartPixelY - m_lineUIH->m_EndPixelY) <=
         4)
         return;
-    const double angle = std::atan2(m_lineDrag->m_EndY - m_lineDrag->m_StartY, m_lineDrag->m_EndX - m_lineDrag->m_StartX) *
+    const double angle = std::atan2(m_lineUIH->m_EndY - m_lineUIH->m_StartY, m_lineUIH->m_EndX - m_lineUIH->m_StartX) *
                          180 / kPi;
     m_angle->setText(QString::number(angle, 'g', 6));
     reloadPlot();
