@@ -1,6 +1,8 @@
 #include "Shared/TomoWizardForms.h"
 
+#include "Shared/Base/DataStore.h"
 #include "Shared/BoxLayoutWidget.h"
+#include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/ParameterManager.h"
 #include "Shared/Tools_HTML.h"
@@ -59,6 +61,39 @@ QWidget* TomoWizardForms::withHelp(QWidget* content, int spacing, Tools_HTML& ht
     browser->setHtml(QString::fromStdString(html.html_end()));
     box->addWidget(browser, 10);
     return box;
+}
+
+void TomoWizardForms::put(DataStore& store, const std::string& key, const QString& text)
+{
+    store.value_put(key, text.toStdString());
+}
+
+void TomoWizardForms::put(DataStore& store, const std::string& key, bool value) { store.value_putBool(key, value); }
+
+void TomoWizardForms::put(DataStore& store, const std::string& key, QLineEdit* edit) { put(store, key, edit->text()); }
+
+void TomoWizardForms::put(DataStore& store, const std::string& key, QCheckBox* box) { put(store, key, box->isChecked()); }
+
+void TomoWizardForms::preferUserPicks(ComboStringList* picks)
+{
+    for (int i = 0; i < picks->count(); ++i)
+        if (picks->itemText(i).compare("Pick_User", Qt::CaseInsensitive) == 0)
+            picks->tryToSelect(picks->itemText(i));
+    picks->setEnabled(true);
+}
+
+TomoWizardForms::Options TomoWizardForms::optionsPage(ParameterManager& pm, const std::string& modelName)
+{
+    Options o;
+    o.page = form();
+    o.name = plain(o.page, "New model name", 0, QString::fromStdString(modelName + "_update"));
+    o.name->setObjectName("leName");
+    o.minimumOffset = boundEdit(o.page, pm, "Minimum offset", 1, "leMinOff", "200");
+    o.maximumOffset = boundEdit(o.page, pm, "Maximum offset", 2, "leMaxOff", "10000");
+    o.decimation = boundEdit(o.page, pm, "Pick decimation", 3, "leDecimation", "2");
+    o.pickShift = boundEdit(o.page, pm, "Pick shift (ms)", 4, "lePickShift", "0");
+    o.iterations = boundEdit(o.page, pm, "Number of iterations", 5, "leIterations", "15");
+    return o;
 }
 
 TomoWizardForms::Exclusion TomoWizardForms::exclusionPage(ParameterManager& pm)

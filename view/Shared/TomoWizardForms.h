@@ -18,6 +18,8 @@ class QWidget;
 
 namespace Velmora {
 
+class ComboStringList;
+class DataStore;
 class GridLayoutWidget;
 class ParameterManager;
 class Tools_HTML;
@@ -37,6 +39,27 @@ public:
     static Tools_HTML help(const std::string& header, const std::vector<std::string>& paragraphs);
     // The form above a read-only browser of the help (an optional spacing between them).
     static QWidget* withHelp(QWidget* content, int spacing, Tools_HTML& html);
+
+    // A control's value into the job store under the key.
+    static void put(DataStore& store, const std::string& key, const QString& text);
+    static void put(DataStore& store, const std::string& key, bool value);
+    static void put(DataStore& store, const std::string& key, QLineEdit* edit);
+    static void put(DataStore& store, const std::string& key, QCheckBox* box);
+    // Selects "Pick_User" (any case) where the list has it, and enables the list.
+    static void preferUserPicks(ComboStringList* picks);
+
+    struct Options {
+        GridLayoutWidget* page = nullptr;
+        QLineEdit* name = nullptr;
+        QLineEdit* minimumOffset = nullptr;
+        QLineEdit* maximumOffset = nullptr;
+        QLineEdit* decimation = nullptr;
+        QLineEdit* pickShift = nullptr;
+        QLineEdit* iterations = nullptr;
+    };
+    // Rows 0 to 5 of the first page: the new model's name ("<model>_update", object name
+    // "leName"), the offset range, decimation, pick shift and iterations; the caller may add rows.
+    static Options optionsPage(ParameterManager& pm, const std::string& modelName);
 
     struct Exclusion {
         QWidget* page = nullptr;
