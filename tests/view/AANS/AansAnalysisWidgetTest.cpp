@@ -339,9 +339,9 @@ TEST(AANS_AnalysisWidget, SyntheticPicksStartAtOnceAndWaterVelocitySaves)
     capture([&] { b.bar->menu_Analysis_SynPicks(); });
     ASSERT_EQ(starter.starts().size(), 1u);
     EXPECT_EQ(storeValues(b.executionData()), (Values{{"ClassName", "AANS_Job_SyntheticPick"},
-                                                 {"Merge_Name", "line"},
-                                                 {"ModelName_AANS", "Area1"},
-                                                 {"QuandorPath", b.w.f.merge->projectPath()}}));
+                                                      {"Merge_Name", "line"},
+                                                      {"ModelName_AANS", "Area1"},
+                                                      {"QuandorPath", b.w.f.merge->projectPath()}}));
 
     const std::string file = b.w.modelPath() + "/threed.data";
     const std::string before = readFile(file);

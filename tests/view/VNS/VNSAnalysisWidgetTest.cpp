@@ -229,7 +229,8 @@ TEST(VNSAnalysisWidget, UpdateWizardShowsDefaultsStoresThemAndStartsTheJob)
     EXPECT_EQ(job.size(), 53u);
 
     // Every bound key is kept for the merge, on disk too.
-    const Values stored = storeValues(QuandorFileSystem::singleton().dataStore_read(b.mergeDescriptionFile())->tree_get("TOMO_JOB"));
+    const Values stored =
+        storeValues(QuandorFileSystem::singleton().dataStore_read(b.mergeDescriptionFile())->tree_get("TOMO_JOB"));
     const Values bound = {{"leMinOff", "200"},          {"leMaxOff", "10000"},        {"leDecimation", "2"},
                           {"lePickShift", "0"},         {"leIterations", "15"},       {"chkExcludeOffset", "0"},
                           {"leExcludeMinOff", "4000"},  {"leExcludeMaxOff", "7000"},  {"chkForceIncrease", "1"},
@@ -329,7 +330,7 @@ TEST(VNSAnalysisWidget, ErrorHtiAndSyntheticPickRuns)
     capture([&] { b.bar->menu_Analysis_SyntheticPicks(); });
     EXPECT_EQ(starter.starts().size(), 3u);
     EXPECT_EQ(storeValues(b.executionData()), (Values{{"Merge_Name", "line"},
-                                                 {"QuandorPath", b.w.f.merge->projectPath()},
-                                                 {"ModelName_VNS", "Line1"},
-                                                 {"ClassName", "TomoVNSJob_SyntheticPick"}}));
+                                                      {"QuandorPath", b.w.f.merge->projectPath()},
+                                                      {"ModelName_VNS", "Line1"},
+                                                      {"ClassName", "TomoVNSJob_SyntheticPick"}}));
 }
