@@ -80,30 +80,18 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     addPage(wizard, interp.page, "Velocity interpolation options", 10);
 
     // 8: computation method
-    GridLayoutWidget* method = F::form();
-    QLineEdit* maxThreads = F::plain(method, "Maximum threads per machine", 0, "64");
-    maxThreads->setObjectName("leMaxThreads");
-    method->addLabel("", 1, 0, Qt::AlignLeft);
-    QRadioButton* single = method->addRadioButton("Run on single machine - CPU, max threads", 2, 0, nullptr, nullptr);
-    QRadioButton* mpi = method->addRadioButton("Distributed via MPI - CPU, max threads", 3, 0, nullptr, nullptr);
-    single->setChecked(true);
-    addPage(wizard, method, "Computation method", 10);
+    F::Method method = F::methodPage("64", "Distributed via MPI - CPU, max threads");
+    addPage(wizard, method.page, "Computation method", 10);
 
-    for (const auto& item : pm.m_items)
-        item->getFromStorage(settings);
-
-    if (wizard.exec() != QDialog::Accepted)
+    if (!F::execBound(wizard, pm, settings))
         return;
-
-    for (const auto& item : pm.m_items)
-        item->saveToStorage(settings);
     m_merge->dataStore_Save();
 
     auto job = DataStore::instance();
     DataStore& o = *job;
     F::put(o, "JustComputeError", false);
     F::put(o, "TestHTI", false);
-    F::put(o, "leMaxThreads", maxThreads);
+    F::put(o, "leMaxThreads", method.maxThreads);
     F::put(o, "leName", first.name);
     F::put(o, "leMinOff", first.minimumOffset);
     F::put(o, "leMaxOff", first.maximumOffset);
@@ -141,15 +129,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     o.value_put(WG::QuandorPath, m_merge->projectPath());
     o.value_put(WG::ModelName_AANS, m_model->m_name);
 
-    if (single->isChecked()) {
-        o.value_put("ClassName", "AANS_Job_CPU");
-        Tools_Qt::execute_SingleCPU(job);
-    }
-    if (mpi->isChecked()) {
-        o.value_put("TomoType", "AANS");
-        o.value_put(WG::ProcessMPI, "ProcessMPI_AANS");
-        Tools_Qt::prep_SLURM(job, m_merge->name() + "_AANS_" + m_model->m_name);
-    }
+    F::launch(method, job, "AANS_Job_CPU", "AANS", m_merge->name() + "_AANS_" + m_model->m_name);
 }
 
 void AANS_AnalysisWidget::menu_Analysis_SynPicks()

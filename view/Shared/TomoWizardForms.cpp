@@ -5,14 +5,18 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/ParameterManager.h"
+#include "Shared/ParameterConnector.h"
 #include "Shared/Tools_HTML.h"
+#include "Shared/Tools_Qt.h"
 #include "Shared/Base/KeyNames.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QWizard>
 
 namespace Velmora {
 
@@ -197,6 +201,44 @@ TomoWizardForms::Interpolation TomoWizardForms::interpolationPage(ParameterManag
                             option + " in the Map display window"});
     p.page = withHelp(grid, 0, html);
     return p;
+}
+
+TomoWizardForms::Method TomoWizardForms::methodPage(const QString& maxThreads, const QString& mpiText)
+{
+    Method m;
+    m.page = form();
+    m.maxThreads = plain(m.page, "Maximum threads per machine", 0, maxThreads);
+    m.maxThreads->setObjectName("leMaxThreads");
+    m.page->addLabel("", 1, 0, Qt::AlignLeft);
+    m.single = m.page->addRadioButton("Run on single machine - CPU, max threads", 2, 0, nullptr, nullptr);
+    m.mpi = m.page->addRadioButton(mpiText, 3, 0, nullptr, nullptr);
+    m.single->setChecked(true);
+    return m;
+}
+
+bool TomoWizardForms::execBound(QWizard& wizard, ParameterManager& pm, const std::shared_ptr<DataStore>& settings)
+{
+    for (const auto& item : pm.m_items)
+        item->getFromStorage(settings);
+    if (wizard.exec() != QDialog::Accepted)
+        return false;
+    for (const auto& item : pm.m_items)
+        item->saveToStorage(settings);
+    return true;
+}
+
+void TomoWizardForms::launch(const Method& method, const std::shared_ptr<DataStore>& job, const std::string& className,
+                             const std::string& kind, const std::string& clusterName)
+{
+    if (method.single->isChecked()) {
+        job->value_put("ClassName", className);
+        Tools_Qt::execute_SingleCPU(job);
+    }
+    if (method.mpi->isChecked()) {
+        job->value_put("TomoType", kind);
+        job->value_put(WG::ProcessMPI, "ProcessMPI_" + kind);
+        Tools_Qt::prep_SLURM(job, clusterName);
+    }
 }
 
 } // namespace Velmora

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 class QWidget;
+class QWizard;
 
 namespace Velmora {
 
@@ -110,6 +112,25 @@ public:
     // The interpolation after each iteration; blankBeforeMap ends the first piece of the second
     // help paragraph in a blank (the AANS text).
     static Interpolation interpolationPage(ParameterManager& pm, bool blankBeforeMap);
+
+    struct Method {
+        GridLayoutWidget* page = nullptr;
+        QLineEdit* maxThreads = nullptr;
+        QRadioButton* single = nullptr;
+        QRadioButton* mpi = nullptr;
+    };
+    // "Computation method": the thread limit ("leMaxThreads") and this machine (selected) or the
+    // cluster choice with its text.
+    static Method methodPage(const QString& maxThreads, const QString& mpiText);
+
+    // Shows the wizard with the bound controls read from the stored settings; when accepted, the
+    // controls are stored back (the caller saves the merge) and true is returned.
+    static bool execBound(QWizard& wizard, ParameterManager& pm, const std::shared_ptr<DataStore>& settings);
+
+    // The chosen run of the update job: the job class on this machine, or a cluster run of that
+    // tomography kind ("ProcessMPI_<kind>") prepared under the cluster job's name.
+    static void launch(const Method& method, const std::shared_ptr<DataStore>& job, const std::string& className,
+                       const std::string& kind, const std::string& clusterName);
 };
 
 } // namespace Velmora

@@ -107,23 +107,11 @@ void VNSAnalysisWidget::menu_Analysis_Default()
     addPage(wizard, interp.page, "Velocity interpolation options", 10);
 
     // 10: computation method
-    GridLayoutWidget* method = F::form();
-    QLineEdit* maxThreads = F::plain(method, "Maximum threads per machine", 0, "30");
-    maxThreads->setObjectName("leMaxThreads");
-    method->addLabel("", 1, 0, Qt::AlignLeft);
-    QRadioButton* single = method->addRadioButton("Run on single machine - CPU, max threads", 2, 0, nullptr, nullptr);
-    QRadioButton* mpi = method->addRadioButton("Distributed via MPI - block analysis code", 3, 0, nullptr, nullptr);
-    single->setChecked(true);
-    addPage(wizard, method, "Computation method", 10);
+    F::Method method = F::methodPage("30", "Distributed via MPI - block analysis code");
+    addPage(wizard, method.page, "Computation method", 10);
 
-    for (const auto& item : pm.m_items)
-        item->getFromStorage(settings);
-
-    if (wizard.exec() != QDialog::Accepted)
+    if (!F::execBound(wizard, pm, settings))
         return;
-
-    for (const auto& item : pm.m_items)
-        item->saveToStorage(settings);
     m_merge->dataStore_Save();
 
     auto job = jobStore();
@@ -135,7 +123,7 @@ void VNSAnalysisWidget::menu_Analysis_Default()
     F::put(o, "chkComputeHTI", false);
     F::put(o, "chkUseHTI", false);
     F::put(o, "TestHTI", false);
-    F::put(o, "leMaxThreads", maxThreads);
+    F::put(o, "leMaxThreads", method.maxThreads);
     F::put(o, "leName", first.name);
     F::put(o, "leMinOff", first.minimumOffset);
     F::put(o, "leMaxOff", first.maximumOffset);
@@ -179,15 +167,7 @@ void VNSAnalysisWidget::menu_Analysis_Default()
     F::put(o, "chkInterpRayMax", interp.rayMax);
     F::put(o, "leInterpRayMax", interp.rayMaxValue);
 
-    if (single->isChecked()) {
-        o.value_put("ClassName", "TomoVNSJob_CPU");
-        Tools_Qt::execute_SingleCPU(job);
-    }
-    if (mpi->isChecked()) {
-        o.value_put("TomoType", "VNS");
-        o.value_put(WG::ProcessMPI, "ProcessMPI_VNS");
-        Tools_Qt::prep_SLURM(job, m_merge->name() + "_VNS_" + m_model->m_name);
-    }
+    F::launch(method, job, "TomoVNSJob_CPU", "VNS", m_merge->name() + "_VNS_" + m_model->m_name);
 }
 
 void VNSAnalysisWidget::menu_Analysis_ComputeError()
