@@ -56,15 +56,7 @@ void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNew
     auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     if (offerNewModel)
         content->addWidget(createNewModelWidget("SegyImport"), 0);
-    addSegyHelp(content);
-
-    GridLayoutGroupBox* files = content->addGridLayoutGroupBox("SEGY options", 0, 3, 3);
-    FileSelectorWidget_Grid segyFile(files, 0, "Select SEGY file", true);
-    segyFile.m_caption = "Select SEGY file";
-    FileSelectorWidget_Grid mapFile(files, 1, "Select header map", true);
-    mapFile.m_caption = "Select header map";
-    QLineEdit* surface = files->addLabelLineEdit("Surface elevation (ft/m)", "0", 2, nullptr, nullptr);
-    QLineEdit* spacing = files->addLabelLineEdit("Sample spacing (ft/m)", "20", 3, nullptr, nullptr);
+    SegyFiles files(content, "SEGY options");
 
     GridLayoutGroupBox* options = content->addGridLayoutGroupBox("Options", 0, 3, 3);
     QLineEdit* horizontal =
@@ -78,11 +70,12 @@ void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNew
     if (dialog.exec() != QDialog::Accepted)
         return;
 
-    const double top = Tools_Qt::getDoubleLimits(surface, 0, -20000, 20000);
-    const double step = Tools_Qt::getDoubleLimits(spacing, 20, 0.001, 20000);
+    files.read();
+    const double top = files.top;
+    const double step = files.step;
     std::shared_ptr<Segy> segy;
     std::shared_ptr<SegyDictionary> map;
-    if (!openSegyImport(segyFile.m_edit->text().toStdString(), mapFile.m_edit->text().toStdString(), segy, map))
+    if (!files.open(segy, map))
         return;
     const double h = Tools_Qt::getDoubleLimits(horizontal, 100, 10, 2000);
     const double v = Tools_Qt::getDoubleLimits(vertical, 20, 5, 2000);

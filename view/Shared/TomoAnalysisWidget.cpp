@@ -153,7 +153,7 @@ bool TomoAnalysisWidget::askBlendConstant(float& fraction)
 
 // ---- pieces of the import dialogs -------------------------------------------------------------
 
-void TomoAnalysisWidget::addSegyHelp(BoxLayoutWidget* content)
+TomoAnalysisWidget::SegyFiles::SegyFiles(BoxLayoutWidget* content, const QString& title)
 {
     Tools_HTML html;
     html.html_paragraph("The SEGY header map must define (Trace, CdpX) and (Trace, CdpY). ");
@@ -162,10 +162,27 @@ void TomoAnalysisWidget::addSegyHelp(BoxLayoutWidget* content)
     browser->setReadOnly(true);
     browser->setHtml(QString::fromStdString(html.html_end()));
     content->addWidget(browser, 0);
+
+    GridLayoutGroupBox* files = content->addGridLayoutGroupBox(title, 0, 3, 3);
+    m_segy = std::make_unique<FileSelectorWidget_Grid>(files, 0, "Select SEGY file", true);
+    m_segy->m_caption = "Select SEGY file";
+    m_map = std::make_unique<FileSelectorWidget_Grid>(files, 1, "Select header map", true);
+    m_map->m_caption = "Select header map";
+    m_surface = files->addLabelLineEdit("Surface elevation (ft/m)", "0", 2, nullptr, nullptr);
+    m_spacing = files->addLabelLineEdit("Sample spacing (ft/m)", "20", 3, nullptr, nullptr);
 }
 
-bool TomoAnalysisWidget::openSegyImport(const std::string& segyPath, const std::string& mapPath,
-                                        std::shared_ptr<Segy>& segy, std::shared_ptr<SegyDictionary>& map)
+TomoAnalysisWidget::SegyFiles::~SegyFiles() = default;
+
+void TomoAnalysisWidget::SegyFiles::read()
+{
+    top = Tools_Qt::getDoubleLimits(m_surface, 0, -20000, 20000);
+    step = Tools_Qt::getDoubleLimits(m_spacing, 20, 0.001, 20000);
+    segyPath = m_segy->m_edit->text().toStdString();
+    mapPath = m_map->m_edit->text().toStdString();
+}
+
+bool TomoAnalysisWidget::SegyFiles::open(std::shared_ptr<Segy>& segy, std::shared_ptr<SegyDictionary>& map) const
 {
     segy = std::make_shared<Segy>();
     segy->setFileName(segyPath);

@@ -89,12 +89,29 @@ protected:
     static bool askBlendConstant(float& fraction);
 
     // ---- pieces of the import dialogs ----
-    // The SEG-Y import's help on the header map and the sample spacing.
-    static void addSegyHelp(BoxLayoutWidget* content);
-    // The SEG-Y file and its header map for an import; false (a message says why) when the file
-    // holds 4 traces or fewer or the map lacks (Trace, CdpX) or (Trace, CdpY).
-    static bool openSegyImport(const std::string& segyPath, const std::string& mapPath, std::shared_ptr<Segy>& segy,
-                               std::shared_ptr<SegyDictionary>& map);
+    // The SEG-Y import's help on the header map and the sample spacing, then the group of the
+    // file, its header map, the surface elevation and the sample spacing.
+    class SegyFiles {
+    public:
+        SegyFiles(BoxLayoutWidget* content, const QString& title);
+        ~SegyFiles();
+        // After the dialog is accepted: the two numbers within their limits and the two paths.
+        void read();
+        // The file and its map; false (a message says why) when the file holds 4 traces or fewer
+        // or the map lacks (Trace, CdpX) or (Trace, CdpY).
+        bool open(std::shared_ptr<Segy>& segy, std::shared_ptr<SegyDictionary>& map) const;
+
+        double top = 0;
+        double step = 0;
+        std::string segyPath;
+        std::string mapPath;
+
+    private:
+        std::unique_ptr<FileSelectorWidget_Grid> m_segy;
+        std::unique_ptr<FileSelectorWidget_Grid> m_map;
+        QLineEdit* m_surface = nullptr;
+        QLineEdit* m_spacing = nullptr;
+    };
     // "Modify which depths": all, above or below the modification depth.
     static QComboBox* addWhichDepths(GridLayoutGroupBox* box, int row);
 

@@ -118,15 +118,7 @@ void VNSAnalysisWidget::menu_Import_SEGY()
 {
     auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     content->addWidget(createNewModelWidget("SegyImport"), 0);
-    addSegyHelp(content);
-
-    GridLayoutGroupBox* files = content->addGridLayoutGroupBox("SEG-Y file selection", 0, 3, 3);
-    FileSelectorWidget_Grid segyFile(files, 0, "Select SEGY file", true);
-    segyFile.m_caption = "Select SEGY file";
-    FileSelectorWidget_Grid mapFile(files, 1, "Select header map", true);
-    mapFile.m_caption = "Select header map";
-    QLineEdit* surface = files->addLabelLineEdit("Surface elevation (ft/m)", "0", 2, nullptr, nullptr);
-    QLineEdit* spacing = files->addLabelLineEdit("Sample spacing (ft/m)", "20", 3, nullptr, nullptr);
+    SegyFiles files(content, "SEG-Y file selection");
 
     GridLayoutGroupBox* layers = content->addGridLayoutGroupBox("Layer modification options", 0, 3, 3);
     ComboStringList* attribute = attributeCombo(*layers, *m_model, 0, false);
@@ -145,20 +137,21 @@ void VNSAnalysisWidget::menu_Import_SEGY()
     if (dialog.exec() != QDialog::Accepted)
         return;
 
-    const double top = Tools_Qt::getDoubleLimits(surface, 0, -20000, 20000);
-    const double step = Tools_Qt::getDoubleLimits(spacing, 20, 0.001, 20000);
+    files.read();
+    const double top = files.top;
+    const double step = files.step;
     const double p1 = Tools_Qt::getDoubleLimits(percent1, 100, 0, 100);
     const double p2 = Tools_Qt::getDoubleLimits(percent2, 100, 0, 100);
     const double h = Tools_Qt::getDoubleLimits(horizontal, 200, 10, 2000);
     const double v = Tools_Qt::getDoubleLimits(vertical, 20, 1, 100);
     const int i1 = layer1->currentIndex();
     const int i2 = layer2->currentIndex();
-    const std::string segyPath = segyFile.m_edit->text().toStdString();
-    const std::string mapPath = mapFile.m_edit->text().toStdString();
+    const std::string& segyPath = files.segyPath;
+    const std::string& mapPath = files.mapPath;
 
     std::shared_ptr<Segy> segy;
     std::shared_ptr<SegyDictionary> map;
-    if (!openSegyImport(segyPath, mapPath, segy, map))
+    if (!files.open(segy, map))
         return;
     if (i2 < i1) {
         cannotImport("Must have Layer2 >= Layer1");
