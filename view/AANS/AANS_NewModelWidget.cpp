@@ -14,11 +14,8 @@
 #include "Shared/Grids/GridExtents.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Volumes/Partial3D_Float.h"
-#include "Shared/WidgetDialog.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -129,20 +126,7 @@ std::string AANS_NewModelWidget::run(std::shared_ptr<Program_Merge> merge)
 {
     if (!merge)
         return {};
-    auto* content = new AANS_NewModelWidget(merge);
-    content->setMinimumWidth(1000);
-    WidgetDialog dialog(nullptr, "Create new AANS tomographic model", content, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    const std::string name = clean(content->m_name->text().toUtf8().toStdString());
-    if (name.size() < 2 || !QuandorFileSystem::name_valid(name)) {
-        QMessageBox::critical(nullptr, "Cannot create new model", "Model name not valid");
-        return {};
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool created = content->createNewModel();
-    QApplication::restoreOverrideCursor();
-    return created ? name : std::string();
+    return runDialog(new AANS_NewModelWidget(merge), "Create new AANS tomographic model", 1000);
 }
 
 } // namespace Velmora

@@ -19,7 +19,7 @@ public:
     ~AANS_NewModelWidget() override;
 
     // Creates the model folder and model; true when a model was created.
-    bool createNewModel();
+    bool createNewModel() override;
     // The vertical node count for the merge's elevations, a model depth and a vertical spacing.
     int nodeCountZ(double depth, double spacing) const;
 

@@ -18,7 +18,7 @@ public:
 
     // Creates the model folder and the model; false when the name is too short, the folder exists
     // or cannot be made.
-    bool createNewModel();
+    bool createNewModel() override;
 
     QLineEdit* m_waterVelocity = nullptr;
     QLineEdit* m_inlineCount = nullptr;

@@ -8,11 +8,16 @@
 #include "Graphics/Viewport2D.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/CleanName.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/Grids/GridExtents.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/WidgetDialog.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 
 #include <cmath>
 
@@ -95,5 +100,22 @@ void NewModelGridWidget::handleLineDrag(UIH*)
 }
 
 void NewModelGridWidget::buildTempModel() {}
+
+std::string NewModelGridWidget::runDialog(NewModelGridWidget* content, const QString& title, int minimumWidth)
+{
+    content->setMinimumWidth(minimumWidth);
+    WidgetDialog dialog(nullptr, title, content, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const std::string name = clean(content->m_name->text().toStdString());
+    if (name.size() < 2 || !QuandorFileSystem::name_valid(name)) {
+        QMessageBox::critical(nullptr, "Cannot create new model", "Model name not valid");
+        return {};
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool created = content->createNewModel();
+    QApplication::restoreOverrideCursor();
+    return created ? name : std::string();
+}
 
 } // namespace Velmora

@@ -28,6 +28,9 @@ class NewModelGridWidget : public QSplitter {
 public:
     ~NewModelGridWidget() override;
 
+    // Creates the model folder and the model; true when a model was created.
+    virtual bool createNewModel() = 0;
+
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Table> m_liveShots;
     std::shared_ptr<Table> m_liveStations;
@@ -49,6 +52,11 @@ public slots:
 
 protected:
     explicit NewModelGridWidget(std::shared_ptr<Program_Merge> merge);
+
+    // The project window's creation with this content: the modal dialog, the name check ("Model
+    // name not valid") and the creation under a wait cursor. The cleaned name of a created model,
+    // else empty.
+    static std::string runDialog(NewModelGridWidget* content, const QString& title, int minimumWidth);
 
     // The merge's stored water velocity text, "1501" when it has none.
     std::string waterVelocityText() const;

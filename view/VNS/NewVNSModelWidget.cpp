@@ -17,14 +17,11 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Volumes/Partial3D_Float.h"
-#include "Shared/WidgetDialog.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -266,20 +263,7 @@ bool NewVNSModelWidget::createNewModel()
 
 std::string NewVNSModelWidget::run(std::shared_ptr<Program_Merge> merge)
 {
-    auto* content = new NewVNSModelWidget(merge);
-    content->setMinimumWidth(600);
-    WidgetDialog dialog(nullptr, "Create new VNS tomographic model", content, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    const std::string name = clean(content->m_name->text().toStdString());
-    if (name.size() < 2 || !QuandorFileSystem::name_valid(name)) {
-        QMessageBox::critical(nullptr, "Cannot create new model", "Model name not valid");
-        return {};
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool created = content->createNewModel();
-    QApplication::restoreOverrideCursor();
-    return created ? name : std::string();
+    return runDialog(new NewVNSModelWidget(merge), "Create new VNS tomographic model", 600);
 }
 
 } // namespace Velmora

@@ -22,7 +22,7 @@ public:
     explicit NewVNSModelWidget(std::shared_ptr<Program_Merge> merge);
 
     // Creates the model folder and model by the chosen layout; true when a model was created.
-    bool createNewModel();
+    bool createNewModel() override;
     bool createNewModel_Standard();
     bool createNewModel_Flat();
 
