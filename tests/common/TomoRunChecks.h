@@ -1,7 +1,8 @@
 #pragma once
 
-// What the VNS and AANS analysis window tests both read of a run: the keys of a job store, the
-// choices of a wizard page, and the cluster run the update wizard's MPI choice prepares.
+// What the VNS and AANS analysis window tests both read: the menu entries of the button row, the
+// keys of a job store, the choices of a wizard page, and the cluster run the update wizard's MPI
+// choice prepares.
 
 #include "Capture.h"
 #include "ViewTest.h"
@@ -10,7 +11,10 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/QuandorAppData.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QString>
 #include <QWidget>
@@ -21,11 +25,28 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace QuandorTest {
 
 using StoreValues = std::map<std::string, std::string>;
+
+// The row's menu buttons in order, each as "[title]" followed by its entries ("---" for a
+// separator); buttons with a text in skip are left out.
+inline std::vector<std::string> menuEntries(QWidget* row, const std::set<QString>& skip = {})
+{
+    std::vector<std::string> seen;
+    for (auto* button : row->findChildren<QPushButton*>()) {
+        if (!button->menu() || button->parent() != row || skip.count(button->text()))
+            continue;
+        seen.push_back("[" + button->text().toStdString() + "]");
+        for (QAction* action : button->menu()->actions())
+            seen.push_back(action->isSeparator() ? "---" : action->text().toStdString());
+    }
+    return seen;
+}
 
 // Every key of the store with its text; empty for no store.
 inline StoreValues storeValues(const std::shared_ptr<Velmora::DataStore>& store)

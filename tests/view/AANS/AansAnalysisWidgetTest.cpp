@@ -79,16 +79,8 @@ TEST(AANS_AnalysisWidget, ButtonsAndMenusInOrder)
 {
     Bar b;
     ASSERT_TRUE(b.bar) << b.w.f.built.out << b.w.made.out;
-    std::vector<std::string> seen;
-    for (auto* button : b.bar->findChildren<QPushButton*>()) {
-        // The database and statics buttons come after the five menu buttons.
-        if (!button->menu() || button->parent() != b.bar.get() || button->text() == "Database" ||
-            button->text() == "Statics")
-            continue;
-        seen.push_back("[" + button->text().toStdString() + "]");
-        for (QAction* action : button->menu()->actions())
-            seen.push_back(action->isSeparator() ? "---" : action->text().toStdString());
-    }
+    // The database and statics buttons come after the five menu buttons.
+    const std::vector<std::string> seen = menuEntries(b.bar.get(), {"Database", "Statics"});
     const std::vector<std::string> expected = {
         "[Analysis]",
         "Batch job: Launch model update",

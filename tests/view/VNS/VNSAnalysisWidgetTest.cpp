@@ -54,14 +54,7 @@ TEST(VNSAnalysisWidget, ButtonsAndMenusInOrder)
 {
     Bar b;
     ASSERT_TRUE(b.bar) << b.w.f.built.out;
-    std::vector<std::string> seen;
-    for (auto* button : b.bar->findChildren<QPushButton*>()) {
-        if (!button->menu() || button->parent() != b.bar.get())
-            continue;
-        seen.push_back("[" + button->text().toStdString() + "]");
-        for (QAction* action : button->menu()->actions())
-            seen.push_back(action->isSeparator() ? "---" : action->text().toStdString());
-    }
+    const std::vector<std::string> seen = menuEntries(b.bar.get());
     const std::vector<std::string> expected = {
         "[Analysis]",
         "Batch job: Launch model update",
