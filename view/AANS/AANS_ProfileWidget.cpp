@@ -108,11 +108,7 @@ void AANS_ProfileWidget::createWidget()
         m_drawAboveSurface.push_back(row->addCheckBox("Draw above surface", 0, this, SLOT(reload())));
         m_fixedScaling.push_back(row->addCheckBox("Fixed axis scaling", 0, this, SLOT(reload())));
         row->addStretch(10);
-        auto* plot = new Painter_CompositeWidget(nullptr, false, true, i);
-        panel->addWidget(plot, 10);
-        m_plots.push_back(plot);
-        splitter->addWidget(panel);
-        splitter->setStretchFactor(i, i == 0 ? 10 : 6);
+        addSectionPlot(splitter, panel);
     }
     m_attributes.back()->tryToSelect("Time");
     addWidget(splitter, 10);
@@ -134,10 +130,7 @@ void AANS_ProfileWidget::reload()
         return;
     m_profile->Valid = false;
     Errors::printLine("AANS_ProfileWidget::reload() ");
-    for (Painter_CompositeWidget* plot : m_plots) {
-        plot->clearUIH();
-        plot->m_painter->clearRenderables_Base();
-    }
+    clearSections();
     std::vector<std::shared_ptr<PR_SimpleCurve>> curves;
     if (!m_line) {
         Errors::printLine("AANS_ProfileWidget::reload() (m_line.get() == nullptr) ");

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QIcon>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace Velmora {
@@ -69,6 +70,25 @@ BoxLayoutWidget* TomoProfileWidget::addAttributeRow(BoxLayoutWidget* panel, std:
     row->addPushButton("Reload", 0, this, SLOT(reloadCombo()));
     m_attributes.push_back(combo);
     return row;
+}
+
+Painter_CompositeWidget* TomoProfileWidget::addSectionPlot(QSplitter* splitter, BoxLayoutWidget* panel)
+{
+    const int index = static_cast<int>(m_plots.size());
+    auto* plot = new Painter_CompositeWidget(nullptr, false, true, index);
+    panel->addWidget(plot, 10);
+    m_plots.push_back(plot);
+    splitter->addWidget(panel);
+    splitter->setStretchFactor(index, index == 0 ? 10 : 6);
+    return plot;
+}
+
+void TomoProfileWidget::clearSections()
+{
+    for (Painter_CompositeWidget* plot : m_plots) {
+        plot->clearUIH();
+        plot->m_painter->clearRenderables_Base();
+    }
 }
 
 std::vector<std::shared_ptr<PR_SimpleCurve>> TomoProfileWidget::refractorCurves()

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QCheckBox;
+class QSplitter;
 
 namespace Velmora {
 
@@ -70,6 +71,11 @@ protected:
     // A panel's attribute row: label, combo of the names (a change reloads) and its "Reload"
     // button; the combo joins m_attributes. The window adds its check boxes to the row.
     BoxLayoutWidget* addAttributeRow(BoxLayoutWidget* panel, std::vector<std::string>& names);
+    // A panel's section plot below its attribute row; the panel joins the splitter (the first
+    // panel stretches most).
+    Painter_CompositeWidget* addSectionPlot(QSplitter* splitter, BoxLayoutWidget* panel);
+    // Every section emptied for a reload, its mouse handlers too.
+    void clearSections();
     // The refractor elevations of the chosen delay-time model along the line (none unchecked).
     std::vector<std::shared_ptr<PR_SimpleCurve>> refractorCurves();
 

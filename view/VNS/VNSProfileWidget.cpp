@@ -95,14 +95,10 @@ void VNSProfileWidget::createWidget()
         m_showLocations.push_back(row->addCheckBox("Show locations", 0, this, SLOT(reload())));
         m_fixedScaling.push_back(row->addCheckBox("Fixed axis scaling", 0, this, SLOT(reload())));
         row->addStretch(10);
-        auto* plot = new Painter_CompositeWidget(nullptr, false, true, i);
+        Painter_CompositeWidget* plot = addSectionPlot(splitter, panel);
         // The panels are short: labels that touch or are cut at the ends misread.
         plot->m_vAxisRenderer->m_keepLabelsApart = true;
         plot->m_colorWidget->m_keepLabelsApart = true;
-        panel->addWidget(plot, 10);
-        m_plots.push_back(plot);
-        splitter->addWidget(panel);
-        splitter->setStretchFactor(i, i == 0 ? 10 : 6);
         Errors::printLine("VNSProfileWidget::createWidget() sub widgets " + std::to_string(i));
     }
     addWidget(splitter, 10);
@@ -135,10 +131,7 @@ void VNSProfileWidget::reload()
     const std::vector<std::shared_ptr<PR_SimpleCurve>> curves = refractorCurves();
     m_refractorCurves = static_cast<int>(curves.size());
 
-    for (Painter_CompositeWidget* plot : m_plots) {
-        plot->clearUIH();
-        plot->m_painter->clearRenderables_Base();
-    }
+    clearSections();
     if (m_line) {
         ElapsedTimer::singleton().milli("VNSProfileWidget::reload", true);
         m_model->profile_VNS_Populate(m_profile, m_line->m_x1, m_line->m_y1, m_line->m_x2, m_line->m_y2, true, true);
