@@ -7,9 +7,7 @@
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/BoxLayoutWidget.h"
-#include "Shared/CleanName.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/Grids/GridExtents.h"
 #include "Shared/Tools_Qt.h"
@@ -88,12 +86,9 @@ void AANS_NewModelWidget::reloadPlot()
 
 bool AANS_NewModelWidget::createNewModel()
 {
-    const std::string name = clean(m_name->text().toUtf8().toStdString());
-    if (name.size() < 2 || !QuandorFileSystem::name_valid(name))
-        return false;
-    QuandorFileSystem& qfs = QuandorFileSystem::singleton();
-    const std::string folder = m_merge->path_sub("AANS") + "/" + name;
-    if (qfs.path_exists(folder) || !qfs.path_create(folder))
+    std::string name;
+    const std::string folder = makeModelFolder("AANS", name);
+    if (folder.empty())
         return false;
     reloadPlot();
     std::ostringstream extents;

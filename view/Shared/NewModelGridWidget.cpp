@@ -45,6 +45,18 @@ NewModelGridWidget::NewModelGridWidget(std::shared_ptr<Program_Merge> merge)
 
 NewModelGridWidget::~NewModelGridWidget() = default;
 
+std::string NewModelGridWidget::makeModelFolder(const std::string& kindFolder, std::string& name)
+{
+    name = clean(m_name->text().toStdString());
+    if (name.size() < 2 || !QuandorFileSystem::name_valid(name))
+        return {};
+    const std::string folder = m_merge->path_sub(kindFolder) + "/" + name;
+    auto& fs = QuandorFileSystem::singleton();
+    if (fs.path_exists(folder) || !fs.path_create(folder))
+        return {};
+    return folder;
+}
+
 std::string NewModelGridWidget::waterVelocityText() const
 {
     return m_merge->m_description->value_exists("WaterVelocity")

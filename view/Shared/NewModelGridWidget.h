@@ -58,6 +58,9 @@ protected:
     // else empty.
     static std::string runDialog(NewModelGridWidget* content, const QString& title, int minimumWidth);
 
+    // The folder of the cleaned typed name under the merge's folder of that kind of model, made
+    // here; empty when the name is too short or not valid, or the folder exists or cannot be made.
+    std::string makeModelFolder(const std::string& kindFolder, std::string& name);
     // The merge's stored water velocity text, "1501" when it has none.
     std::string waterVelocityText() const;
     // The map beside the options (no colour bar, fixed scaling) with the line drag.

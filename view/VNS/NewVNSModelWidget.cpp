@@ -8,9 +8,7 @@
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
-#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/BoxLayoutWidget.h"
-#include "Shared/CleanName.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/Grids/GridExtents.h"
 #include "Shared/SimpleTableWidget.h"
@@ -188,18 +186,6 @@ void NewVNSModelWidget::handleLineDrag(UIH*)
     reloadPlot();
 }
 
-std::string NewVNSModelWidget::makeFolder(std::string& name)
-{
-    name = clean(m_name->text().toStdString());
-    if (name.size() < 2 || !QuandorFileSystem::name_valid(name))
-        return {};
-    const std::string folder = m_merge->path_sub("VNS") + "/" + name;
-    auto& fs = QuandorFileSystem::singleton();
-    if (fs.path_exists(folder) || !fs.path_create(folder))
-        return {};
-    return folder;
-}
-
 void NewVNSModelWidget::setVelocities(TomoVNS& model)
 {
     if (m_velMethod->currentIndex() == 0) {
@@ -219,7 +205,7 @@ bool NewVNSModelWidget::createNewModel_Standard()
 {
     computeNodeDepths();
     std::string name;
-    const std::string folder = makeFolder(name);
+    const std::string folder = makeModelFolder("VNS", name);
     if (folder.empty())
         return false;
     m_merge->rayPath_Prep(m_extents);
@@ -236,7 +222,7 @@ bool NewVNSModelWidget::createNewModel_Standard()
 bool NewVNSModelWidget::createNewModel_Flat()
 {
     std::string name;
-    const std::string folder = makeFolder(name);
+    const std::string folder = makeModelFolder("VNS", name);
     if (folder.empty())
         return false;
     const int n = Tools_Qt::getIntLimits(m_nodeCount, 20, 6, 1000);

@@ -66,9 +66,6 @@ public slots:
     void handleLineDrag(UIH* sender) override;
 
 private:
-    // The folder of the cleaned name, made here; empty when the name is too short, the folder
-    // exists or cannot be made.
-    std::string makeFolder(std::string& name);
     void setVelocities(TomoVNS& model);
 };
 
