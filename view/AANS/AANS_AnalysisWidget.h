@@ -6,39 +6,23 @@
 // getUpdateModel then gives the model to write: the window's own, or a full copy saved under the
 // typed name in the merge's "AANS" folder (the original keeps its name on disk and in memory).
 
-#include "Shared/BoxLayoutWidget.h"
-
-#include <QString>
+#include "Shared/TomoAnalysisWidget.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QWizard;
-
 namespace Velmora {
 
 class AANS_Model;
-class DataStore;
-class GridLayoutGroupBox;
 class Interpolator3D;
-class ModelDatabaseButton;
-class Program_Merge;
-class StaticsButton;
 
-class AANS_AnalysisWidget : public BoxLayoutWidget {
+class AANS_AnalysisWidget : public TomoAnalysisWidget {
     Q_OBJECT
 public:
     AANS_AnalysisWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<AANS_Model> model);
 
-    // As the VNS window's: one wizard page (stretch 0 fills the page).
-    static void addPage(QWizard& wizard, QWidget* content, const QString& title, int stretch);
-    // The "New model creation options" box; its two controls become the window's members.
-    GridLayoutGroupBox* createNewModelWidget(const QString& suffix);
     // The model an editing action writes; null when the copy's name is refused (a message says
     // why) and nothing was written.
     std::shared_ptr<AANS_Model> getUpdateModel();
@@ -55,22 +39,11 @@ public:
     void export_Segy(bool withGridFile);
     void export_CSV(bool withGridFile);
 
-    std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<AANS_Model> m_model;
-    QPushButton* m_analysisButton = nullptr;
-    ModelDatabaseButton* m_databaseButton = nullptr;
-    StaticsButton* m_staticsButton = nullptr;
-    QLineEdit* m_newModelName = nullptr;
-    QCheckBox* m_createNewModel = nullptr;
-
-signals:
-    void reloadModelList();
-    void dataModified();
 
 public slots:
     void refreshAANS();
-    void handleDatabase();
-    void handleWaterVelMod();
+    void handleWaterVelMod() override;
     void menu_Analysis_Default();
     void menu_Analysis_SynPicks();
     void menu_Import_Vel_ASCII();
@@ -90,9 +63,11 @@ public slots:
     void menu_Blend_Simple();
     void menu_Blend_DelayTime();
 
-private:
-    // A job store with "Merge_Name", "QuandorPath" and "ModelName_AANS".
-    std::shared_ptr<DataStore> jobStore() const;
+protected:
+    Model_Base& modelBase() const override;
+    bool modelExists(const std::string& name) const override;
+    void saveModelTo(const std::string& folder) override;
+    void reopenModel(const std::string& name) override;
 };
 
 } // namespace Velmora

@@ -37,12 +37,9 @@ constexpr float kPercent = 0.01f;
 
 void AANS_AnalysisWidget::menu_Blend_Constant()
 {
-    auto* grid = new GridLayoutWidget(3, 3);
-    QLineEdit* percent = grid->addLabelLineEdit("Blending percent", "0.0", 0, nullptr, nullptr);
-    WidgetDialog dialog(nullptr, "Set blending function to a constant", grid, true);
-    if (dialog.exec() != QDialog::Accepted)
+    float fraction = 0;
+    if (!askBlendConstant(fraction))
         return;
-    const auto fraction = static_cast<float>(Tools_Qt::getDoubleLimits(percent, 0, 0, 100)) * kPercent;
     m_model->threeD_Get(WG::BlendFunction)->clear(fraction);
     m_model->threeD_save();
     m_model->save_base();

@@ -20,7 +20,6 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Project/DPM.h"
-#include "Shared/Tools_HTML.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/UpholeSelectionWidget.h"
 #include "Shared/Volumes/InterpSegy3D.h"
@@ -33,7 +32,6 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,18 +42,6 @@ namespace Velmora {
 namespace {
 
 QString g6(double v) { return QString::number(v, 'g', 6); }
-
-void cannotImport(const char* text) { QMessageBox::critical(nullptr, "Cannot import", text); }
-
-// "Modify which depths" and the depth below which (or above which) nodes are written.
-QComboBox* whichDepths(GridLayoutGroupBox* box, int row)
-{
-    auto* which = new QComboBox;
-    which->addItems({"Modify all depths", "Modify only layers above modification depth",
-                     "Modify only layers below modification depth"});
-    box->addLabelWidget("Modify which depths", which, row);
-    return which;
-}
 
 } // namespace
 
@@ -70,48 +56,27 @@ void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNew
     auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     if (offerNewModel)
         content->addWidget(createNewModelWidget("SegyImport"), 0);
-    Tools_HTML html;
-    html.html_paragraph("The SEGY header map must define (Trace, CdpX) and (Trace, CdpY). ");
-    html.html_paragraph("The sample spacing must be defined below, the value in the SEGY file header is ignored. ");
-    auto* browser = new QTextBrowser;
-    browser->setReadOnly(true);
-    browser->setHtml(QString::fromStdString(html.html_end()));
-    content->addWidget(browser, 0);
-
-    GridLayoutGroupBox* files = content->addGridLayoutGroupBox("SEGY options", 0, 3, 3);
-    FileSelectorWidget_Grid segyFile(files, 0, "Select SEGY file", true);
-    segyFile.m_caption = "Select SEGY file";
-    FileSelectorWidget_Grid mapFile(files, 1, "Select header map", true);
-    mapFile.m_caption = "Select header map";
-    QLineEdit* surface = files->addLabelLineEdit("Surface elevation (ft/m)", "0", 2, nullptr, nullptr);
-    QLineEdit* spacing = files->addLabelLineEdit("Sample spacing (ft/m)", "20", 3, nullptr, nullptr);
+    SegyFiles files(content, "SEGY options");
 
     GridLayoutGroupBox* options = content->addGridLayoutGroupBox("Options", 0, 3, 3);
     QLineEdit* horizontal =
         options->addLabelLineEdit("Horizontal interpolation scalar (ft/m)", g6(2 * nodeSpacing), 0, nullptr, nullptr);
     QLineEdit* vertical =
         options->addLabelLineEdit("Vertical interpolation scalar (ft/m)", g6(0.2 * spacingZ), 1, nullptr, nullptr);
-    QComboBox* which = whichDepths(options, 2);
+    QComboBox* which = addWhichDepths(options, 2);
     QLineEdit* depth = options->addLabelLineEdit("Modification depth ", "0", 3, nullptr, nullptr);
 
     WidgetDialog dialog(nullptr, "Import from SEGY file", content, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
 
-    const double top = Tools_Qt::getDoubleLimits(surface, 0, -20000, 20000);
-    const double step = Tools_Qt::getDoubleLimits(spacing, 20, 0.001, 20000);
-    auto segy = std::make_shared<Segy>();
-    segy->setFileName(segyFile.m_edit->text().toStdString());
-    if (segy->traceCount() <= 4) {
-        cannotImport("SEGY not valid?");
+    files.read();
+    const double top = files.top;
+    const double step = files.step;
+    std::shared_ptr<Segy> segy;
+    std::shared_ptr<SegyDictionary> map;
+    if (!files.open(segy, map))
         return;
-    }
-    auto map = SegyDictionary::instance();
-    map->readCSV(mapFile.m_edit->text().toStdString());
-    if (!map->exists("Trace", "CdpX") || !map->exists("Trace", "CdpY")) {
-        cannotImport("Map not valid (Trace::CdpX and Trace::CdpY");
-        return;
-    }
     const double h = Tools_Qt::getDoubleLimits(horizontal, 100, 10, 2000);
     const double v = Tools_Qt::getDoubleLimits(vertical, 20, 5, 2000);
     const double d = Tools_Qt::getDoubleLimits(depth, 0, 0, 100000);
@@ -166,7 +131,7 @@ void AANS_AnalysisWidget::importAscii(const std::string& attribute, bool offerNe
         box->addLabelLineEdit("Horizontal smoothing radius (ft/m)", g6(2 * nodeSpacing), 1, nullptr, nullptr);
     QLineEdit* vertical =
         box->addLabelLineEdit("Vertical smoothing radius (ft/m)", g6(0.2 * spacingZ), 2, nullptr, nullptr);
-    QComboBox* which = whichDepths(box, 3);
+    QComboBox* which = addWhichDepths(box, 3);
     QLineEdit* depth = box->addLabelLineEdit("Modification depth ", "0", 4, nullptr, nullptr);
     WidgetDialog dialog(nullptr, "Import from ASCII file", content, true);
     if (dialog.exec() != QDialog::Accepted)

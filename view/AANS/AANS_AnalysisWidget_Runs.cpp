@@ -25,14 +25,7 @@
 namespace Velmora {
 
 namespace {
-
 using F = TomoWizardForms;
-
-void put(DataStore& store, const std::string& key, const QString& text) { store.value_put(key, text.toStdString()); }
-void put(DataStore& store, const std::string& key, bool b) { store.value_putBool(key, b); }
-void put(DataStore& store, const std::string& key, QLineEdit* edit) { put(store, key, edit->text()); }
-void put(DataStore& store, const std::string& key, QCheckBox* box) { put(store, key, box->isChecked()); }
-
 } // namespace
 
 void AANS_AnalysisWidget::menu_Analysis_Default()
@@ -43,14 +36,8 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     ParameterManager pm;
 
     // 1: options
-    GridLayoutWidget* options = F::form();
-    QLineEdit* name = F::plain(options, "New model name", 0, QString::fromStdString(m_model->m_name + "_update"));
-    name->setObjectName("leName");
-    QLineEdit* minOff = F::boundEdit(options, pm, "Minimum offset", 1, "leMinOff", "200");
-    QLineEdit* maxOff = F::boundEdit(options, pm, "Maximum offset", 2, "leMaxOff", "10000");
-    QLineEdit* decimation = F::boundEdit(options, pm, "Pick decimation", 3, "leDecimation", "2");
-    QLineEdit* pickShift = F::boundEdit(options, pm, "Pick shift (ms)", 4, "lePickShift", "0");
-    QLineEdit* iterations = F::boundEdit(options, pm, "Number of iterations", 5, "leIterations", "15");
+    F::Options first = F::optionsPage(pm, m_model->m_name);
+    GridLayoutWidget* options = first.page;
     QLineEdit* directOffset =
         F::boundEdit(options, pm, "Direct arrival max offset", 6, "le_shallow_max_offset", "2000");
     QCheckBox* fast =
@@ -58,10 +45,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     std::vector<std::string> versions = m_merge->trace_pickVersions();
     ComboStringList* pick = options->addLabelComboStringList("Pick version", 8, versions, nullptr, nullptr);
     pick->setObjectName(QString::fromStdString(WG::Pick_Name));
-    for (int i = 0; i < pick->count(); ++i)
-        if (pick->itemText(i).compare("Pick_User", Qt::CaseInsensitive) == 0)
-            pick->tryToSelect(pick->itemText(i));
-    pick->setEnabled(true);
+    F::preferUserPicks(pick);
     addPage(wizard, options, "Options", 10);
 
     // 2: offset range exclusion
@@ -96,76 +80,56 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     addPage(wizard, interp.page, "Velocity interpolation options", 10);
 
     // 8: computation method
-    GridLayoutWidget* method = F::form();
-    QLineEdit* maxThreads = F::plain(method, "Maximum threads per machine", 0, "64");
-    maxThreads->setObjectName("leMaxThreads");
-    method->addLabel("", 1, 0, Qt::AlignLeft);
-    QRadioButton* single = method->addRadioButton("Run on single machine - CPU, max threads", 2, 0, nullptr, nullptr);
-    QRadioButton* mpi = method->addRadioButton("Distributed via MPI - CPU, max threads", 3, 0, nullptr, nullptr);
-    single->setChecked(true);
-    addPage(wizard, method, "Computation method", 10);
+    F::Method method = F::methodPage("64", "Distributed via MPI - CPU, max threads");
+    addPage(wizard, method.page, "Computation method", 10);
 
-    for (const auto& item : pm.m_items)
-        item->getFromStorage(settings);
-
-    if (wizard.exec() != QDialog::Accepted)
+    if (!F::execBound(wizard, pm, settings))
         return;
-
-    for (const auto& item : pm.m_items)
-        item->saveToStorage(settings);
     m_merge->dataStore_Save();
 
     auto job = DataStore::instance();
     DataStore& o = *job;
-    put(o, "JustComputeError", false);
-    put(o, "TestHTI", false);
-    put(o, "leMaxThreads", maxThreads);
-    put(o, "leName", name);
-    put(o, "leMinOff", minOff);
-    put(o, "leMaxOff", maxOff);
-    put(o, "leDecimation", decimation);
-    put(o, "lePickShift", pickShift);
-    put(o, "leIterations", iterations);
-    put(o, "chkExcludeOffset", exclusion.exclude);
-    put(o, "leExcludeMinOff", exclusion.minimum);
-    put(o, "leExcludeMaxOff", exclusion.maximum);
-    put(o, WG::Pick_Name, pick->currentText());
-    put(o, "chkEdgeStabilization", false);
-    put(o, "radWeightDepth", weighting.depth->isChecked());
-    put(o, "radWeightDepthSq", weighting.depthSquared->isChecked());
-    put(o, "radWeightVelSq", weighting.velocitySquared->isChecked());
-    put(o, "le_shallow_max_offset", directOffset);
-    put(o, "chkSmooth", smoothing.horizontal);
-    put(o, "leSmoothRad", smoothing.radius);
-    put(o, "chkSmoothV", smoothing.vertical);
-    put(o, "leSmoothVRad", smoothing.verticalRadius);
-    put(o, "leSmoothVStrength", smoothing.verticalStrength);
+    F::put(o, "JustComputeError", false);
+    F::put(o, "TestHTI", false);
+    F::put(o, "leMaxThreads", method.maxThreads);
+    F::put(o, "leName", first.name);
+    F::put(o, "leMinOff", first.minimumOffset);
+    F::put(o, "leMaxOff", first.maximumOffset);
+    F::put(o, "leDecimation", first.decimation);
+    F::put(o, "lePickShift", first.pickShift);
+    F::put(o, "leIterations", first.iterations);
+    F::put(o, "chkExcludeOffset", exclusion.exclude);
+    F::put(o, "leExcludeMinOff", exclusion.minimum);
+    F::put(o, "leExcludeMaxOff", exclusion.maximum);
+    F::put(o, WG::Pick_Name, pick->currentText());
+    F::put(o, "chkEdgeStabilization", false);
+    F::put(o, "radWeightDepth", weighting.depth->isChecked());
+    F::put(o, "radWeightDepthSq", weighting.depthSquared->isChecked());
+    F::put(o, "radWeightVelSq", weighting.velocitySquared->isChecked());
+    F::put(o, "le_shallow_max_offset", directOffset);
+    F::put(o, "chkSmooth", smoothing.horizontal);
+    F::put(o, "leSmoothRad", smoothing.radius);
+    F::put(o, "chkSmoothV", smoothing.vertical);
+    F::put(o, "leSmoothVRad", smoothing.verticalRadius);
+    F::put(o, "leSmoothVStrength", smoothing.verticalStrength);
     // Fast propagation needs velocities that only increase with depth.
-    put(o, "chkFastSweep", fast->isChecked() && forceIncrease->isChecked());
-    put(o, WG::UseBlendFunction, blend.use);
-    put(o, WG::ForceIncrease, forceIncrease);
-    put(o, "leIncreaseFactor", increaseFactor);
-    put(o, "leMinVel", minVel);
-    put(o, "leMaxVel", maxVel);
-    put(o, "chkInterpLowFold", interp.lowFold);
-    put(o, "leInterpLowFold", interp.lowFoldValue);
-    put(o, "chkInterpRayMin", interp.rayMin);
-    put(o, "leInterpRayMin", interp.rayMinValue);
-    put(o, "chkInterpRayMax", interp.rayMax);
-    put(o, "leInterpRayMax", interp.rayMaxValue);
+    F::put(o, "chkFastSweep", fast->isChecked() && forceIncrease->isChecked());
+    F::put(o, WG::UseBlendFunction, blend.use);
+    F::put(o, WG::ForceIncrease, forceIncrease);
+    F::put(o, "leIncreaseFactor", increaseFactor);
+    F::put(o, "leMinVel", minVel);
+    F::put(o, "leMaxVel", maxVel);
+    F::put(o, "chkInterpLowFold", interp.lowFold);
+    F::put(o, "leInterpLowFold", interp.lowFoldValue);
+    F::put(o, "chkInterpRayMin", interp.rayMin);
+    F::put(o, "leInterpRayMin", interp.rayMinValue);
+    F::put(o, "chkInterpRayMax", interp.rayMax);
+    F::put(o, "leInterpRayMax", interp.rayMaxValue);
     o.value_put(WG::Merge_Name, m_merge->name());
     o.value_put(WG::QuandorPath, m_merge->projectPath());
     o.value_put(WG::ModelName_AANS, m_model->m_name);
 
-    if (single->isChecked()) {
-        o.value_put("ClassName", "AANS_Job_CPU");
-        Tools_Qt::execute_SingleCPU(job);
-    }
-    if (mpi->isChecked()) {
-        o.value_put("TomoType", "AANS");
-        o.value_put(WG::ProcessMPI, "ProcessMPI_AANS");
-        Tools_Qt::prep_SLURM(job, m_merge->name() + "_AANS_" + m_model->m_name);
-    }
+    F::launch(method, job, "AANS_Job_CPU", "AANS", m_merge->name() + "_AANS_" + m_model->m_name);
 }
 
 void AANS_AnalysisWidget::menu_Analysis_SynPicks()

@@ -1,30 +1,19 @@
 #include "AANS/AANS_NewModelWidget.h"
 
 #include "AANS/AANS_Model.h"
-#include "Graphics/LineDragUIH.h"
-#include "Graphics/PR_GridExtents.h"
-#include "Graphics/PR_Table.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
-#include "Graphics/Viewport2D.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/BoxLayoutWidget.h"
-#include "Shared/CleanName.h"
-#include "Shared/Geometry/Line.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/Grids/GridExtents.h"
-#include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Volumes/Partial3D_Float.h"
-#include "Shared/WidgetDialog.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,25 +21,9 @@
 
 namespace Velmora {
 
-namespace {
-constexpr double kPi = 3.1415926;
-} // namespace
-
 AANS_NewModelWidget::AANS_NewModelWidget(std::shared_ptr<Program_Merge> merge)
-    : QSplitter(Qt::Horizontal), m_merge(std::move(merge))
+    : NewModelGridWidget(std::move(merge))
 {
-    m_liveShots = m_merge->geometry_Shot()->filter("Killed", -0.5, 0.5);
-    m_liveStations = m_merge->geometry_Station()->filter("Killed", -0.5, 0.5);
-    m_extents = std::make_shared<GridExtents>();
-    m_extentsPR = std::make_shared<PR_GridExtents>();
-    m_extentsPR->m_extents = m_extents;
-    for (auto* pr : {&m_shotsPR, &m_stationsPR}) {
-        *pr = std::make_shared<PR_Table>(pr == &m_shotsPR ? m_liveShots : m_liveStations);
-        (*pr)->m_xColumn = "Easting";
-        (*pr)->m_yColumn = "Northing";
-        (*pr)->m_markerSize = 3;
-    }
-
     auto* column = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
     GridLayoutGroupBox* options = column->addGridLayoutGroupBox("Model options", 0, 3, 3);
     m_name = options->addLabelLineEdit("New model name", "", 0, nullptr, nullptr);
@@ -62,10 +35,8 @@ AANS_NewModelWidget::AANS_NewModelWidget(std::shared_ptr<Program_Merge> merge)
     m_nodeCountZ->setEnabled(false);
     m_velocitySurface = options->addLabelLineEdit("Velocity at surface", "3000", 6, nullptr, nullptr);
     m_velocityDepth = options->addLabelLineEdit("Velocity at max depth", "19000", 7, nullptr, nullptr);
-    const std::string water = m_merge->m_description->value_exists("WaterVelocity")
-                                  ? m_merge->m_description->value_get("WaterVelocity", "1501")
-                                  : "1501";
-    m_waterVelocity = options->addLabelLineEdit("Water velocity", QString::fromStdString(water), 8, nullptr, nullptr);
+    m_waterVelocity =
+        options->addLabelLineEdit("Water velocity", QString::fromStdString(waterVelocityText()), 8, nullptr, nullptr);
     column->addSpacing(12);
     column->addPushButton("Apply options...", 0, this, SLOT(reloadPlot()));
     column->addSpacing(12);
@@ -83,12 +54,7 @@ AANS_NewModelWidget::AANS_NewModelWidget(std::shared_ptr<Program_Merge> merge)
     Tools_Qt::fontResize(column, -1, true);
     addWidget(column);
 
-    m_plot = new Painter_CompositeWidget(nullptr, false, false, 0);
-    m_plot->setColorVisible(false);
-    m_plot->setScaleMethod(0);
-    addWidget(m_plot);
-    m_lineUIH = std::make_shared<LineDragUIH>();
-    connect(m_lineUIH.get(), &UIH::userEvent, this, &AANS_NewModelWidget::handleLineDrag);
+    addPlot();
     reloadPlot();
 }
 
@@ -99,8 +65,6 @@ int AANS_NewModelWidget::nodeCountZ(double depth, double spacing) const
     return static_cast<int>(std::trunc((m_elevations->m_max - (m_elevations->m_min - depth)) / spacing)) + 2;
 }
 
-void AANS_NewModelWidget::buildTempModel() {}
-
 void AANS_NewModelWidget::reloadPlot()
 {
     m_plot->m_painter->clearRenderables_Base();
@@ -108,13 +72,7 @@ void AANS_NewModelWidget::reloadPlot()
     const double h = Tools_Qt::getDoubleLimits(m_spacing, 100, 2, 2000);
     const double v = Tools_Qt::getDoubleLimits(m_verticalSpacing, 100, 2, 2000);
     const double angle = Tools_Qt::getDoubleLimits(m_angle, 0, -1000, 1000);
-    m_extentsPR->m_color = QColor(255, 0, 0);
-    m_extents->clear();
-    m_extents->setAngle(angle * kPi / 180);
-    m_extents->setBuffer(2.5 * h);
-    m_extents->add(m_liveShots);
-    m_extents->add(m_liveStations);
-    m_extents->setBinSizes(h, h);
+    fitExtents(angle, 2.5 * h, h);
     std::ostringstream line;
     line << "AANS_NewModelWidget::reloadPlot() " << " gridExtents->getSizeI() " << m_extents->m_binSizeU
          << " gridExtents->countI() " << m_extents->m_countU << " gridExtents->countC() " << m_extents->m_countV;
@@ -123,38 +81,14 @@ void AANS_NewModelWidget::reloadPlot()
     m_crosslineCount->setText(QString::number(m_extents->m_countV));
     const double d = Tools_Qt::getDoubleLimits(m_depth, 1000, 3 * v, 100000);
     m_nodeCountZ->setText(QString::number(nodeCountZ(d, v)));
-    m_plot->addRenderable_Base(m_extentsPR, 0);
-    m_plot->addRenderable_Base(m_shotsPR, 0);
-    m_plot->addRenderable_Base(m_stationsPR, 0);
-    m_plot->unzoom();
-    m_plot->addUIH(m_lineUIH);
-}
-
-void AANS_NewModelWidget::handleLineDrag(UIH*)
-{
-    if (m_lineUIH->m_Dragging)
-        return;
-    const Viewport2D& v = *m_plot->m_viewport;
-    auto line = m_lineUIH->line();
-    if (!line)
-        return;
-    const double px1 = line->m_x1 * v.m_ScaleX, py1 = line->m_y1 * v.m_ScaleY;
-    const double px2 = line->m_x2 * v.m_ScaleX, py2 = line->m_y2 * v.m_ScaleY;
-    if (std::fabs(px1 - px2) + std::fabs(py1 - py2) <= 4)
-        return;
-    const double angle = std::atan2(line->m_y2 - line->m_y1, line->m_x2 - line->m_x1) * 180 / kPi;
-    m_angle->setText(QString::number(angle, 'g', 6));
-    reloadPlot();
+    drawProposal();
 }
 
 bool AANS_NewModelWidget::createNewModel()
 {
-    const std::string name = clean(m_name->text().toUtf8().toStdString());
-    if (name.size() < 2 || !QuandorFileSystem::name_valid(name))
-        return false;
-    QuandorFileSystem& qfs = QuandorFileSystem::singleton();
-    const std::string folder = m_merge->path_sub("AANS") + "/" + name;
-    if (qfs.path_exists(folder) || !qfs.path_create(folder))
+    std::string name;
+    const std::string folder = makeModelFolder("AANS", name);
+    if (folder.empty())
         return false;
     reloadPlot();
     std::ostringstream extents;
@@ -187,20 +121,7 @@ std::string AANS_NewModelWidget::run(std::shared_ptr<Program_Merge> merge)
 {
     if (!merge)
         return {};
-    auto* content = new AANS_NewModelWidget(merge);
-    content->setMinimumWidth(1000);
-    WidgetDialog dialog(nullptr, "Create new AANS tomographic model", content, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    const std::string name = clean(content->m_name->text().toUtf8().toStdString());
-    if (name.size() < 2 || !QuandorFileSystem::name_valid(name)) {
-        QMessageBox::critical(nullptr, "Cannot create new model", "Model name not valid");
-        return {};
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool created = content->createNewModel();
-    QApplication::restoreOverrideCursor();
-    return created ? name : std::string();
+    return runDialog(new AANS_NewModelWidget(merge), "Create new AANS tomographic model", 1000);
 }
 
 } // namespace Velmora

@@ -6,33 +6,20 @@
 // from half a spacing above the highest surface point down to the model depth below the lowest,
 // and a velocity field linear in the node index.
 
-#include <QSplitter>
-
-#include <memory>
-#include <string>
-
-class QLineEdit;
+#include "Shared/NewModelGridWidget.h"
 
 namespace Velmora {
 
 class Bounds;
-class GridExtents;
-class LineDragUIH;
-class PR_GridExtents;
-class PR_Table;
-class Painter_CompositeWidget;
-class Program_Merge;
-class Table;
-class UIH;
 
-class AANS_NewModelWidget : public QSplitter {
+class AANS_NewModelWidget : public NewModelGridWidget {
     Q_OBJECT
 public:
     explicit AANS_NewModelWidget(std::shared_ptr<Program_Merge> merge);
     ~AANS_NewModelWidget() override;
 
     // Creates the model folder and model; true when a model was created.
-    bool createNewModel();
+    bool createNewModel() override;
     // The vertical node count for the merge's elevations, a model depth and a vertical spacing.
     int nodeCountZ(double depth, double spacing) const;
 
@@ -40,22 +27,10 @@ public:
     // and the creation. The cleaned name of a created model, else empty (no tab to open).
     static std::string run(std::shared_ptr<Program_Merge> merge);
 
-    std::shared_ptr<Program_Merge> m_merge;
-    std::shared_ptr<Table> m_liveShots;
-    std::shared_ptr<Table> m_liveStations;
-    std::shared_ptr<GridExtents> m_extents;
-    std::shared_ptr<PR_GridExtents> m_extentsPR;
-    std::shared_ptr<PR_Table> m_shotsPR;
-    std::shared_ptr<PR_Table> m_stationsPR;
-    std::shared_ptr<LineDragUIH> m_lineUIH;
     // The live shots' and stations' elevation range, taken once.
     std::shared_ptr<Bounds> m_elevations;
-    Painter_CompositeWidget* m_plot = nullptr;
 
-    QLineEdit* m_name = nullptr;
-    QLineEdit* m_angle = nullptr;
     QLineEdit* m_verticalSpacing = nullptr;
-    QLineEdit* m_spacing = nullptr;
     QLineEdit* m_depth = nullptr;
     QLineEdit* m_nodeCountZ = nullptr;
     QLineEdit* m_velocitySurface = nullptr;
@@ -67,9 +42,7 @@ public:
     QLineEdit* m_maximumElevation = nullptr;
 
 public slots:
-    void buildTempModel();
-    void reloadPlot();
-    void handleLineDrag(UIH* sender);
+    void reloadPlot() override;
 };
 
 } // namespace Velmora

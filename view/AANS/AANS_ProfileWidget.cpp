@@ -3,15 +3,12 @@
 #include "AANS/AANS_Column.h"
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_Profile.h"
-#include "DelayTime/Model_DT.h"
 #include "Graphics/MouseMoveUIH.h"
 #include "Graphics/PR_AANS_Profile.h"
-#include "Graphics/PR_CursorTrack.h"
 #include "Graphics/PR_SimpleCurve.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_VerticalWidget.h"
 #include "Graphics/Painter_Widget.h"
-#include "Graphics/ScreenCapper.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Base/ElapsedTimer.h"
@@ -20,7 +17,6 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Line.h"
-#include "Shared/MergeModelSelectionWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,7 +54,7 @@ void fireAlongSurface(AANS_Profile& profile)
 } // namespace
 
 AANS_ProfileWidget::AANS_ProfileWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName)
-    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_merge(std::move(merge)), m_modelName(modelName)
+    : TomoProfileWidget(std::move(merge), modelName)
 {
     if (m_merge)
         m_model = m_merge->aans_get(modelName, false);
@@ -72,12 +68,7 @@ AANS_ProfileWidget::AANS_ProfileWidget(std::shared_ptr<Program_Merge> merge, con
 
 AANS_ProfileWidget::~AANS_ProfileWidget() = default;
 
-std::shared_ptr<ScreenCapper> AANS_ProfileWidget::screenCapper()
-{
-    if (!m_screenCapper)
-        m_screenCapper = std::make_shared<ScreenCapper>(this);
-    return m_screenCapper;
-}
+bool AANS_ProfileWidget::hasModel() const { return m_model != nullptr; }
 
 std::vector<std::string> AANS_ProfileWidget::attributes()
 {
@@ -97,46 +88,27 @@ void AANS_ProfileWidget::createWidget()
     }
     m_profile = m_model->profile_create(false);
     m_detailProfile = m_model->profile_create(false);
-    m_mouseMove = std::make_shared<MouseMoveUIH>();
-    connect(m_mouseMove.get(), &UIH::userEvent, this, &AANS_ProfileWidget::handleUIH_MouseMove);
+    createMouseMove();
 
     BoxLayoutWidget* top = addHorizontalBoxLayoutWidget(0, 3, 3);
     top->addPushButton("Refresh all data", 0, this, SLOT(reload()));
     top->addSpacing(40);
-    m_dtSelection = new DelayTimeSelectionWidget(m_merge, "Delay time model", "Show refractor profiles");
-    top->addWidget(m_dtSelection, 2);
-    connect(m_dtSelection, &MergeModelSelectionWidget::selectionChanged, this, &AANS_ProfileWidget::reload);
+    addDelayTimeSelection(top);
     top->addStretch(10);
-    ScreenCapper* capper = screenCapper().get();
-    top->addToolButton(QIcon(":Images/Camera.png"), "Screen capture - just copy to clipboard", 0, capper,
-                       SLOT(screenshot_justclip()));
-    top->addToolButton(QIcon(":Images/66.png"), "Screen capture - save to disk and copy to clipboard", 0, capper,
-                       SLOT(screenshot()));
+    addScreenCapture(top, "AANS_PROFILE_");
     m_printDetails = top->addCheckBox("Print details", 0, nullptr, nullptr);
-    capper->OutputDirectory = m_merge->path_sub("ScreenCaps");
-    capper->ImageName = "AANS_PROFILE_";
 
     std::vector<std::string> names = attributes();
     auto* splitter = new QSplitter(Qt::Vertical);
     for (int i = 0; i < 3; ++i) {
         auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-        BoxLayoutWidget* row = panel->addHorizontalBoxLayoutWidget(0, 3, 3);
-        row->addLabel("Attribute", 0, Qt::AlignCenter);
-        ComboStringList* combo = row->addComboStringList(10, this, SLOT(reload()));
-        combo->insertList(names);
-        combo->setMaximumWidth(300);
-        row->addPushButton("Reload", 0, this, SLOT(reloadCombo()));
-        m_attributes.push_back(combo);
+        BoxLayoutWidget* row = addAttributeRow(panel, names);
         m_logScale.push_back(row->addCheckBox("Log scale", 0, this, SLOT(reload())));
         m_showLocations.push_back(row->addCheckBox("Show locations", 0, this, SLOT(reload())));
         m_drawAboveSurface.push_back(row->addCheckBox("Draw above surface", 0, this, SLOT(reload())));
         m_fixedScaling.push_back(row->addCheckBox("Fixed axis scaling", 0, this, SLOT(reload())));
         row->addStretch(10);
-        auto* plot = new Painter_CompositeWidget(nullptr, false, true, i);
-        panel->addWidget(plot, 10);
-        m_plots.push_back(plot);
-        splitter->addWidget(panel);
-        splitter->setStretchFactor(i, i == 0 ? 10 : 6);
+        addSectionPlot(splitter, panel);
     }
     m_attributes.back()->tryToSelect("Time");
     addWidget(splitter, 10);
@@ -158,10 +130,7 @@ void AANS_ProfileWidget::reload()
         return;
     m_profile->Valid = false;
     Errors::printLine("AANS_ProfileWidget::reload() ");
-    for (Painter_CompositeWidget* plot : m_plots) {
-        plot->clearUIH();
-        plot->m_painter->clearRenderables_Base();
-    }
+    clearSections();
     std::vector<std::shared_ptr<PR_SimpleCurve>> curves;
     if (!m_line) {
         Errors::printLine("AANS_ProfileWidget::reload() (m_line.get() == nullptr) ");
@@ -175,21 +144,7 @@ void AANS_ProfileWidget::reload()
             Errors::printLine("AANS_ProfileWidget::reload() invalid profile");
             return;
         }
-        if (m_dtSelection->m_check && m_dtSelection->m_check->isChecked()) {
-            const std::string name = m_dtSelection->m_combo->currentText().toStdString();
-            auto dt = name.size() > 1 ? m_merge->delayTime(name, false) : nullptr;
-            for (int n = 1; dt && n <= 4; ++n) {
-                dt->profile_create("Elevation_" + std::to_string(n), m_line->m_x1, m_line->m_y1, m_line->m_x2,
-                                   m_line->m_y2, 200);
-                if (!dt->m_profileValid || !dt->m_profileValues)
-                    continue;
-                auto curve = std::make_shared<PR_SimpleCurve>(dt->m_profileValues);
-                curve->m_dx = dt->m_profileStep;
-                curve->m_drawBase = true;
-                curve->m_drawOverlay = true;
-                curves.push_back(curve);
-            }
-        }
+        curves = refractorCurves();
         for (int32_t c = 0; c < m_profile->NumColumnsUsed && c < static_cast<int32_t>(m_profile->ColumnList.size());
              ++c)
             m_profile->ColumnList[static_cast<size_t>(c)]->computeVelocityIncrease();
@@ -273,34 +228,6 @@ void AANS_ProfileWidget::iam_lineSegment(bool, std::shared_ptr<Line> line)
         return;
     m_line = std::move(line);
     reload();
-}
-
-void AANS_ProfileWidget::handleLineSegmentChanged(double x1, double y1, double x2, double y2)
-{
-    if (!m_model)
-        return;
-    m_line = std::make_shared<Line>(x1, y1, x2, y2);
-    reload();
-}
-
-void AANS_ProfileWidget::handleUIH_MouseMove(UIH*)
-{
-    if (!m_line)
-        return;
-    const double distance = m_mouseMove->m_WorldX;
-    const double elevation = m_mouseMove->m_WorldY;
-    emit Messenger::singleton()->ipc_mouseMove_XY(m_line->x_usingDistance(distance), m_line->y_usingDistance(distance));
-    emit Messenger::singleton()->ipc_mouseMove_profile(distance, elevation);
-}
-
-void AANS_ProfileWidget::ipc_mouseMove_profile(double offset, double depth)
-{
-    for (Painter_CompositeWidget* plot : m_plots) {
-        plot->m_trackMouse = true;
-        plot->m_painter->clearRenderables_Overlay();
-        plot->m_painter->addRenderable_Overlay(plot->m_cursorTrack, 0);
-        plot->setTrackCursorXY(offset, depth);
-    }
 }
 
 } // namespace Velmora

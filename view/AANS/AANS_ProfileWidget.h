@@ -7,7 +7,7 @@
 // travel times against offset along the line's direction, worked out on a profile of its own so
 // that the sections keep showing the current line.
 
-#include "Shared/BoxLayoutWidget.h"
+#include "Shared/TomoProfileWidget.h"
 
 #include <memory>
 #include <string>
@@ -19,22 +19,15 @@ namespace Velmora {
 
 class AANS_Model;
 class AANS_Profile;
-class ComboStringList;
-class DelayTimeSelectionWidget;
 class Line;
-class MouseMoveUIH;
-class Painter_CompositeWidget;
 class Program_Merge;
-class ScreenCapper;
-class UIH;
 
-class AANS_ProfileWidget : public BoxLayoutWidget {
+class AANS_ProfileWidget : public TomoProfileWidget {
     Q_OBJECT
 public:
     AANS_ProfileWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName);
     ~AANS_ProfileWidget() override;
 
-    std::shared_ptr<ScreenCapper> screenCapper();
     // The attribute names the combos offer: the model's arrays, then "Time" and "VelocityIncrease".
     std::vector<std::string> attributes();
 
@@ -43,43 +36,28 @@ public:
     static constexpr double DetailStart = 5000;
     static constexpr double DetailStep = 2;
 
-    std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<AANS_Model> m_model;
-    std::string m_modelName;
     std::shared_ptr<AANS_Profile> m_profile;
     // The travel-time table's own section.
     std::shared_ptr<AANS_Profile> m_detailProfile;
-    std::shared_ptr<Line> m_line;
-    DelayTimeSelectionWidget* m_dtSelection = nullptr;
     QCheckBox* m_printDetails = nullptr;
-    std::vector<ComboStringList*> m_attributes;
-    std::vector<QCheckBox*> m_logScale;
-    std::vector<QCheckBox*> m_showLocations;
     std::vector<QCheckBox*> m_drawAboveSurface;
-    std::vector<QCheckBox*> m_fixedScaling;
-    std::vector<Painter_CompositeWidget*> m_plots;
-    std::shared_ptr<MouseMoveUIH> m_mouseMove;
-    // The refractor curves drawn at the last reload.
-    int m_refractorCurves = 0;
 
 signals:
-    void lineSegmentChanged(double x1, double y1, double x2, double y2);
     void profileChanged();
 
 public slots:
     void printDetails();
     void reloadCombo();
-    void reload();
-    void ipc_mouseMove_profile(double offset, double depth);
+    void reload() override;
     void ipc_line(double x1, double y1, double x2, double y2);
     void iam_lineSegment(bool isSender, std::shared_ptr<Line> line);
-    void handleUIH_MouseMove(UIH* sender);
-    void handleLineSegmentChanged(double x1, double y1, double x2, double y2);
+
+protected:
+    bool hasModel() const override;
 
 private:
     void createWidget();
-
-    std::shared_ptr<ScreenCapper> m_screenCapper;
 };
 
 } // namespace Velmora

@@ -1,48 +1,23 @@
 #include "DelayTime/NewDTModelWidget.h"
 
 #include "DelayTime/Model_DT.h"
-#include "Graphics/LineDragUIH.h"
-#include "Graphics/PR_GridExtents.h"
-#include "Graphics/PR_Table.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
-#include "Graphics/Viewport2D.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/BoxLayoutWidget.h"
-#include "Shared/Geometry/Line.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/Grids/GridExtents.h"
-#include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace Velmora {
 
-namespace {
-constexpr double kPi = 3.1415926;
-}
-
-NewDTModelWidget::NewDTModelWidget(std::shared_ptr<Program_Merge> merge)
-    : QSplitter(Qt::Horizontal), m_merge(std::move(merge))
+NewDTModelWidget::NewDTModelWidget(std::shared_ptr<Program_Merge> merge) : NewModelGridWidget(std::move(merge))
 {
-    m_liveShots = m_merge->geometry_Shot()->filter("Killed", -0.5, 0.5);
-    m_liveStations = m_merge->geometry_Station()->filter("Killed", -0.5, 0.5);
-    m_extents = std::make_shared<GridExtents>();
-    m_extentsPR = std::make_shared<PR_GridExtents>();
-    m_extentsPR->m_extents = m_extents;
-    for (auto* pr : {&m_shotsPR, &m_stationsPR}) {
-        *pr = std::make_shared<PR_Table>(pr == &m_shotsPR ? m_liveShots : m_liveStations);
-        (*pr)->m_xColumn = "Easting";
-        (*pr)->m_yColumn = "Northing";
-        (*pr)->m_markerSize = 3;
-    }
-
     auto* column = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
     GridLayoutGroupBox* options = column->addGridLayoutGroupBox("Model options", 0, 3, 3);
     m_name = options->addLabelLineEdit("New model name", "", 0, nullptr, nullptr);
@@ -50,10 +25,8 @@ NewDTModelWidget::NewDTModelWidget(std::shared_ptr<Program_Merge> merge)
     m_spacing = options->addLabelLineEdit("Horizontal node spacing",
                                           QString::number(2 * m_merge->defaultNodeSpacing(), 'g', 6), 2, this,
                                           SLOT(reloadPlot()));
-    const std::string water = m_merge->m_description->value_exists("WaterVelocity")
-                                  ? m_merge->m_description->value_get("WaterVelocity", "1501")
-                                  : "1501";
-    m_waterVelocity = options->addLabelLineEdit("Water velocity", QString::fromStdString(water), 3, nullptr, nullptr);
+    m_waterVelocity =
+        options->addLabelLineEdit("Water velocity", QString::fromStdString(waterVelocityText()), 3, nullptr, nullptr);
     column->addSpacing(12);
     column->addPushButton("Apply options...", 0, this, SLOT(reloadPlot()));
     column->addSpacing(12);
@@ -66,12 +39,7 @@ NewDTModelWidget::NewDTModelWidget(std::shared_ptr<Program_Merge> merge)
     Tools_Qt::fontResize(column, -1, true);
     addWidget(column);
 
-    m_plot = new Painter_CompositeWidget(nullptr, false, false, 0);
-    m_plot->setColorVisible(false);
-    m_plot->setScaleMethod(0);
-    addWidget(m_plot);
-    m_lineUIH = std::make_shared<LineDragUIH>();
-    connect(m_lineUIH.get(), &UIH::userEvent, this, &NewDTModelWidget::handleLineDrag);
+    addPlot();
     reloadPlot();
 }
 
@@ -83,40 +51,11 @@ void NewDTModelWidget::reloadPlot()
     m_plot->clearUIH();
     const double spacing = Tools_Qt::getDoubleLimits(m_spacing, 100, 2, 2000);
     const double angle = Tools_Qt::getDoubleLimits(m_angle, 0, -1000, 1000);
-    m_extentsPR->m_color = QColor(255, 0, 0);
-    m_extents->clear();
-    m_extents->setAngle(angle * kPi / 180);
-    m_extents->setBuffer(spacing);
-    m_extents->add(m_liveShots);
-    m_extents->add(m_liveStations);
-    m_extents->setBinSizes(spacing, spacing);
+    fitExtents(angle, spacing, spacing);
     m_inlineCount->setText(QString::number(m_extents->m_countU));
     m_crosslineCount->setText(QString::number(m_extents->m_countV));
-    m_plot->addRenderable_Base(m_extentsPR, 0);
-    m_plot->addRenderable_Base(m_shotsPR, 0);
-    m_plot->addRenderable_Base(m_stationsPR, 0);
-    m_plot->unzoom();
-    m_plot->addUIH(m_lineUIH);
+    drawProposal();
 }
-
-void NewDTModelWidget::handleLineDrag(UIH*)
-{
-    if (m_lineUIH->m_Dragging)
-        return;
-    const Viewport2D& v = *m_plot->m_viewport;
-    auto line = m_lineUIH->line();
-    if (!line)
-        return;
-    const double px1 = line->m_x1 * v.m_ScaleX, py1 = line->m_y1 * v.m_ScaleY;
-    const double px2 = line->m_x2 * v.m_ScaleX, py2 = line->m_y2 * v.m_ScaleY;
-    if (std::fabs(px1 - px2) + std::fabs(py1 - py2) <= 4)
-        return;
-    const double angle = std::atan2(line->m_y2 - line->m_y1, line->m_x2 - line->m_x1) * 180 / kPi;
-    m_angle->setText(QString::number(angle, 'g', 6));
-    reloadPlot();
-}
-
-void NewDTModelWidget::buildTempModel() {}
 
 bool NewDTModelWidget::createNewModel()
 {

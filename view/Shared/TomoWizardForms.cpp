@@ -1,16 +1,22 @@
 #include "Shared/TomoWizardForms.h"
 
+#include "Shared/Base/DataStore.h"
 #include "Shared/BoxLayoutWidget.h"
+#include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/ParameterManager.h"
+#include "Shared/ParameterConnector.h"
 #include "Shared/Tools_HTML.h"
+#include "Shared/Tools_Qt.h"
 #include "Shared/Base/KeyNames.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QWizard>
 
 namespace Velmora {
 
@@ -59,6 +65,39 @@ QWidget* TomoWizardForms::withHelp(QWidget* content, int spacing, Tools_HTML& ht
     browser->setHtml(QString::fromStdString(html.html_end()));
     box->addWidget(browser, 10);
     return box;
+}
+
+void TomoWizardForms::put(DataStore& store, const std::string& key, const QString& text)
+{
+    store.value_put(key, text.toStdString());
+}
+
+void TomoWizardForms::put(DataStore& store, const std::string& key, bool value) { store.value_putBool(key, value); }
+
+void TomoWizardForms::put(DataStore& store, const std::string& key, QLineEdit* edit) { put(store, key, edit->text()); }
+
+void TomoWizardForms::put(DataStore& store, const std::string& key, QCheckBox* box) { put(store, key, box->isChecked()); }
+
+void TomoWizardForms::preferUserPicks(ComboStringList* picks)
+{
+    for (int i = 0; i < picks->count(); ++i)
+        if (picks->itemText(i).compare("Pick_User", Qt::CaseInsensitive) == 0)
+            picks->tryToSelect(picks->itemText(i));
+    picks->setEnabled(true);
+}
+
+TomoWizardForms::Options TomoWizardForms::optionsPage(ParameterManager& pm, const std::string& modelName)
+{
+    Options o;
+    o.page = form();
+    o.name = plain(o.page, "New model name", 0, QString::fromStdString(modelName + "_update"));
+    o.name->setObjectName("leName");
+    o.minimumOffset = boundEdit(o.page, pm, "Minimum offset", 1, "leMinOff", "200");
+    o.maximumOffset = boundEdit(o.page, pm, "Maximum offset", 2, "leMaxOff", "10000");
+    o.decimation = boundEdit(o.page, pm, "Pick decimation", 3, "leDecimation", "2");
+    o.pickShift = boundEdit(o.page, pm, "Pick shift (ms)", 4, "lePickShift", "0");
+    o.iterations = boundEdit(o.page, pm, "Number of iterations", 5, "leIterations", "15");
+    return o;
 }
 
 TomoWizardForms::Exclusion TomoWizardForms::exclusionPage(ParameterManager& pm)
@@ -162,6 +201,44 @@ TomoWizardForms::Interpolation TomoWizardForms::interpolationPage(ParameterManag
                             option + " in the Map display window"});
     p.page = withHelp(grid, 0, html);
     return p;
+}
+
+TomoWizardForms::Method TomoWizardForms::methodPage(const QString& maxThreads, const QString& mpiText)
+{
+    Method m;
+    m.page = form();
+    m.maxThreads = plain(m.page, "Maximum threads per machine", 0, maxThreads);
+    m.maxThreads->setObjectName("leMaxThreads");
+    m.page->addLabel("", 1, 0, Qt::AlignLeft);
+    m.single = m.page->addRadioButton("Run on single machine - CPU, max threads", 2, 0, nullptr, nullptr);
+    m.mpi = m.page->addRadioButton(mpiText, 3, 0, nullptr, nullptr);
+    m.single->setChecked(true);
+    return m;
+}
+
+bool TomoWizardForms::execBound(QWizard& wizard, ParameterManager& pm, const std::shared_ptr<DataStore>& settings)
+{
+    for (const auto& item : pm.m_items)
+        item->getFromStorage(settings);
+    if (wizard.exec() != QDialog::Accepted)
+        return false;
+    for (const auto& item : pm.m_items)
+        item->saveToStorage(settings);
+    return true;
+}
+
+void TomoWizardForms::launch(const Method& method, const std::shared_ptr<DataStore>& job, const std::string& className,
+                             const std::string& kind, const std::string& clusterName)
+{
+    if (method.single->isChecked()) {
+        job->value_put("ClassName", className);
+        Tools_Qt::execute_SingleCPU(job);
+    }
+    if (method.mpi->isChecked()) {
+        job->value_put("TomoType", kind);
+        job->value_put(WG::ProcessMPI, "ProcessMPI_" + kind);
+        Tools_Qt::prep_SLURM(job, clusterName);
+    }
 }
 
 } // namespace Velmora

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,12 @@ class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 class QWidget;
+class QWizard;
 
 namespace Velmora {
 
+class ComboStringList;
+class DataStore;
 class GridLayoutWidget;
 class ParameterManager;
 class Tools_HTML;
@@ -37,6 +41,27 @@ public:
     static Tools_HTML help(const std::string& header, const std::vector<std::string>& paragraphs);
     // The form above a read-only browser of the help (an optional spacing between them).
     static QWidget* withHelp(QWidget* content, int spacing, Tools_HTML& html);
+
+    // A control's value into the job store under the key.
+    static void put(DataStore& store, const std::string& key, const QString& text);
+    static void put(DataStore& store, const std::string& key, bool value);
+    static void put(DataStore& store, const std::string& key, QLineEdit* edit);
+    static void put(DataStore& store, const std::string& key, QCheckBox* box);
+    // Selects "Pick_User" (any case) where the list has it, and enables the list.
+    static void preferUserPicks(ComboStringList* picks);
+
+    struct Options {
+        GridLayoutWidget* page = nullptr;
+        QLineEdit* name = nullptr;
+        QLineEdit* minimumOffset = nullptr;
+        QLineEdit* maximumOffset = nullptr;
+        QLineEdit* decimation = nullptr;
+        QLineEdit* pickShift = nullptr;
+        QLineEdit* iterations = nullptr;
+    };
+    // Rows 0 to 5 of the first page: the new model's name ("<model>_update", object name
+    // "leName"), the offset range, decimation, pick shift and iterations; the caller may add rows.
+    static Options optionsPage(ParameterManager& pm, const std::string& modelName);
 
     struct Exclusion {
         QWidget* page = nullptr;
@@ -87,6 +112,25 @@ public:
     // The interpolation after each iteration; blankBeforeMap ends the first piece of the second
     // help paragraph in a blank (the AANS text).
     static Interpolation interpolationPage(ParameterManager& pm, bool blankBeforeMap);
+
+    struct Method {
+        GridLayoutWidget* page = nullptr;
+        QLineEdit* maxThreads = nullptr;
+        QRadioButton* single = nullptr;
+        QRadioButton* mpi = nullptr;
+    };
+    // "Computation method": the thread limit ("leMaxThreads") and this machine (selected) or the
+    // cluster choice with its text.
+    static Method methodPage(const QString& maxThreads, const QString& mpiText);
+
+    // Shows the wizard with the bound controls read from the stored settings; when accepted, the
+    // controls are stored back (the caller saves the merge) and true is returned.
+    static bool execBound(QWizard& wizard, ParameterManager& pm, const std::shared_ptr<DataStore>& settings);
+
+    // The chosen run of the update job: the job class on this machine, or a cluster run of that
+    // tomography kind ("ProcessMPI_<kind>") prepared under the cluster job's name.
+    static void launch(const Method& method, const std::shared_ptr<DataStore>& job, const std::string& className,
+                       const std::string& kind, const std::string& clusterName);
 };
 
 } // namespace Velmora

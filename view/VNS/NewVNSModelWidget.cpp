@@ -1,33 +1,25 @@
 #include "VNS/NewVNSModelWidget.h"
 
 #include "Graphics/LineDragUIH.h"
-#include "Graphics/PR_GridExtents.h"
-#include "Graphics/PR_Table.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
-#include "Graphics/Viewport2D.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
-#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/BoxLayoutWidget.h"
-#include "Shared/CleanName.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/Grids/GridExtents.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Volumes/Partial3D_Float.h"
-#include "Shared/WidgetDialog.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -39,21 +31,8 @@ namespace {
 constexpr double kPi = 3.1415926;
 } // namespace
 
-NewVNSModelWidget::NewVNSModelWidget(std::shared_ptr<Program_Merge> merge)
-    : QSplitter(Qt::Horizontal), m_merge(std::move(merge))
+NewVNSModelWidget::NewVNSModelWidget(std::shared_ptr<Program_Merge> merge) : NewModelGridWidget(std::move(merge))
 {
-    m_shots = m_merge->geometry_Shot()->filter("Killed", -0.5, 0.5);
-    m_stations = m_merge->geometry_Station()->filter("Killed", -0.5, 0.5);
-    m_extents = std::make_shared<GridExtents>();
-    m_extentsRenderable = std::make_shared<PR_GridExtents>();
-    m_extentsRenderable->m_extents = m_extents;
-    for (auto* points : {&m_shotPoints, &m_stationPoints}) {
-        *points = std::make_shared<PR_Table>(points == &m_shotPoints ? m_shots : m_stations);
-        (*points)->m_xColumn = "Easting";
-        (*points)->m_yColumn = "Northing";
-        (*points)->m_markerSize = 3;
-    }
-
     auto* left = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
     GridLayoutGroupBox* options = left->addGridLayoutGroupBox("Model options", 0, 3, 3);
     m_name = options->addLabelLineEdit("New model name", "", 0, nullptr, nullptr);
@@ -99,8 +78,8 @@ NewVNSModelWidget::NewVNSModelWidget(std::shared_ptr<Program_Merge> merge)
 
     m_plot = new Painter_CompositeWidget(nullptr, false, false, 1);
     m_plot->setScaleMethod(0);
-    m_lineDrag = std::make_shared<LineDragUIH>();
-    connect(m_lineDrag.get(), &UIH::userEvent, this, &NewVNSModelWidget::handleLineDrag);
+    m_lineUIH = std::make_shared<LineDragUIH>();
+    connect(m_lineUIH.get(), &UIH::userEvent, this, &NewVNSModelWidget::handleLineDrag);
 
     m_depths = Array_Float_1D::instance(20);
     m_depths->confirm_length(20);
@@ -112,7 +91,7 @@ NewVNSModelWidget::NewVNSModelWidget(std::shared_ptr<Program_Merge> merge)
     reloadPlot();
 
     // The elevation fields start 3000 apart below the highest live shot.
-    if (auto range = m_shots->column_range("Elevation", true); range && range->m_valid) {
+    if (auto range = m_liveShots->column_range("Elevation", true); range && range->m_valid) {
         const auto top = static_cast<long>(std::trunc(range->m_max));
         m_elevTop->setText(QString::number(top + 1));
         m_elevBottom->setText(QString::number(top - 2999));
@@ -131,8 +110,6 @@ void NewVNSModelWidget::handleVelmethod(int index)
     for (QLineEdit* e : {m_velTop, m_velBottom, m_elevTop, m_elevBottom})
         e->setEnabled(!byDepth);
 }
-
-void NewVNSModelWidget::buildTempModel() {}
 
 void NewVNSModelWidget::computeNodeDepths()
 {
@@ -183,13 +160,7 @@ void NewVNSModelWidget::reloadPlot()
     computeNodeDepths();
     const double s = Tools_Qt::getDoubleLimits(m_spacing, 100, 2, 2000);
     const double a = Tools_Qt::getDoubleLimits(m_angle, 0, -1000, 1000);
-    m_extentsRenderable->m_color = QColor(255, 0, 0);
-    m_extents->clear();
-    m_extents->setAngle(a * kPi / 180);
-    m_extents->setBuffer(s);
-    m_extents->add(m_shots);
-    m_extents->add(m_stations);
-    m_extents->setBinSizes(s, s);
+    fitExtents(a, s, s);
     const int64_t nx = m_extents->m_countU, ny = m_extents->m_countV;
     const auto nz = static_cast<int64_t>(m_depths->length());
     m_countInline->setText(QString::number(nx));
@@ -198,37 +169,21 @@ void NewVNSModelWidget::reloadPlot()
     const int64_t total = nx * ny * nz;
     m_countTotal->setText(QString::number(static_cast<qlonglong>(total)));
     m_memory->setText(QString::number(double(total) * 16 / 1048576, 'g', 6));
-    m_plot->addRenderable_Base(m_extentsRenderable, 0);
-    m_plot->addRenderable_Base(m_shotPoints, 0);
-    m_plot->addRenderable_Base(m_stationPoints, 0);
-    m_plot->unzoom();
-    m_plot->addUIH(m_lineDrag);
+    drawProposal();
 }
 
 void NewVNSModelWidget::handleLineDrag(UIH*)
 {
-    if (m_lineDrag->m_Dragging)
+    if (m_lineUIH->m_Dragging)
         return;
-    if (std::abs(m_lineDrag->m_StartPixelX - m_lineDrag->m_EndPixelX) +
-            std::abs(m_lineDrag->m_StartPixelY - m_lineDrag->m_EndPixelY) <=
+    if (std::abs(m_lineUIH->m_StartPixelX - m_lineUIH->m_EndPixelX) +
+            std::abs(m_lineUIH->m_StartPixelY - m_lineUIH->m_EndPixelY) <=
         4)
         return;
-    const double angle = std::atan2(m_lineDrag->m_EndY - m_lineDrag->m_StartY, m_lineDrag->m_EndX - m_lineDrag->m_StartX) *
+    const double angle = std::atan2(m_lineUIH->m_EndY - m_lineUIH->m_StartY, m_lineUIH->m_EndX - m_lineUIH->m_StartX) *
                          180 / kPi;
     m_angle->setText(QString::number(angle, 'g', 6));
     reloadPlot();
-}
-
-std::string NewVNSModelWidget::makeFolder(std::string& name)
-{
-    name = clean(m_name->text().toStdString());
-    if (name.size() < 2 || !QuandorFileSystem::name_valid(name))
-        return {};
-    const std::string folder = m_merge->path_sub("VNS") + "/" + name;
-    auto& fs = QuandorFileSystem::singleton();
-    if (fs.path_exists(folder) || !fs.path_create(folder))
-        return {};
-    return folder;
 }
 
 void NewVNSModelWidget::setVelocities(TomoVNS& model)
@@ -250,7 +205,7 @@ bool NewVNSModelWidget::createNewModel_Standard()
 {
     computeNodeDepths();
     std::string name;
-    const std::string folder = makeFolder(name);
+    const std::string folder = makeModelFolder("VNS", name);
     if (folder.empty())
         return false;
     m_merge->rayPath_Prep(m_extents);
@@ -267,7 +222,7 @@ bool NewVNSModelWidget::createNewModel_Standard()
 bool NewVNSModelWidget::createNewModel_Flat()
 {
     std::string name;
-    const std::string folder = makeFolder(name);
+    const std::string folder = makeModelFolder("VNS", name);
     if (folder.empty())
         return false;
     const int n = Tools_Qt::getIntLimits(m_nodeCount, 20, 6, 1000);
@@ -294,20 +249,7 @@ bool NewVNSModelWidget::createNewModel()
 
 std::string NewVNSModelWidget::run(std::shared_ptr<Program_Merge> merge)
 {
-    auto* content = new NewVNSModelWidget(merge);
-    content->setMinimumWidth(600);
-    WidgetDialog dialog(nullptr, "Create new VNS tomographic model", content, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    const std::string name = clean(content->m_name->text().toStdString());
-    if (name.size() < 2 || !QuandorFileSystem::name_valid(name)) {
-        QMessageBox::critical(nullptr, "Cannot create new model", "Model name not valid");
-        return {};
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool created = content->createNewModel();
-    QApplication::restoreOverrideCursor();
-    return created ? name : std::string();
+    return runDialog(new NewVNSModelWidget(merge), "Create new VNS tomographic model", 600);
 }
 
 } // namespace Velmora

@@ -5,36 +5,24 @@
 // a dragged line), the vertical node layout ("Traditional VNS" or "Flat bottom VNS"), the initial
 // velocity field by depth or by elevation, the node table and a node-count and memory estimate.
 
-#include <QSplitter>
-
-#include <memory>
-#include <string>
+#include "Shared/NewModelGridWidget.h"
 
 class QComboBox;
-class QLineEdit;
 class QRadioButton;
 
 namespace Velmora {
 
 class Array_Float_1D;
-class GridExtents;
-class LineDragUIH;
-class PR_GridExtents;
-class PR_Table;
-class Painter_CompositeWidget;
-class Program_Merge;
 class SimpleTableWidget;
-class Table;
 class TomoVNS;
-class UIH;
 
-class NewVNSModelWidget : public QSplitter {
+class NewVNSModelWidget : public NewModelGridWidget {
     Q_OBJECT
 public:
     explicit NewVNSModelWidget(std::shared_ptr<Program_Merge> merge);
 
     // Creates the model folder and model by the chosen layout; true when a model was created.
-    bool createNewModel();
+    bool createNewModel() override;
     bool createNewModel_Standard();
     bool createNewModel_Flat();
 
@@ -42,24 +30,12 @@ public:
     // and the creation. The cleaned name of a created model, else empty (no tab to open).
     static std::string run(std::shared_ptr<Program_Merge> merge);
 
-    std::shared_ptr<Program_Merge> m_merge;
-    std::shared_ptr<Table> m_shots;
-    std::shared_ptr<Table> m_stations;
-    std::shared_ptr<PR_GridExtents> m_extentsRenderable;
-    std::shared_ptr<GridExtents> m_extents;
-    std::shared_ptr<PR_Table> m_shotPoints;
-    std::shared_ptr<PR_Table> m_stationPoints;
-    Painter_CompositeWidget* m_plot = nullptr;
-    std::shared_ptr<LineDragUIH> m_lineDrag;
     SimpleTableWidget* m_nodeTable = nullptr;
     std::shared_ptr<Table> m_nodes;
     bool m_loading = true;
     std::shared_ptr<Array_Float_1D> m_depths;
     std::shared_ptr<Array_Float_1D> m_velocities;
 
-    QLineEdit* m_name = nullptr;
-    QLineEdit* m_angle = nullptr;
-    QLineEdit* m_spacing = nullptr;
     QComboBox* m_velMethod = nullptr;
     QLineEdit* m_velSurface = nullptr;
     QLineEdit* m_velDepth = nullptr;
@@ -85,14 +61,11 @@ public:
 public slots:
     void handleVelmethod(int index);
     void computeNodeDepths();
-    void buildTempModel();
-    void reloadPlot();
-    void handleLineDrag(UIH* sender);
+    void reloadPlot() override;
+    // A finished drag longer than 4 pixels on the screen sets the angle and reloads.
+    void handleLineDrag(UIH* sender) override;
 
 private:
-    // The folder of the cleaned name, made here; empty when the name is too short, the folder
-    // exists or cannot be made.
-    std::string makeFolder(std::string& name);
     void setVelocities(TomoVNS& model);
 };
 

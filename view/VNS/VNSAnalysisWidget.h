@@ -6,9 +6,7 @@
 // option box; getUpdateModel then gives the model to write: the window's own, or a full copy
 // saved under the typed name (the original keeps its name on disk and in memory).
 
-#include "Shared/BoxLayoutWidget.h"
-
-#include <QString>
+#include "Shared/TomoAnalysisWidget.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,33 +14,21 @@
 #include <string>
 #include <vector>
 
-class QCheckBox;
-class QLineEdit;
 class QPushButton;
-class QWizard;
 
 namespace Velmora {
 
-class GridLayoutGroupBox;
 class InterpSegy3D;
 class Interpolator3D;
 class Segy;
 class SegyDictionary;
-class ModelDatabaseButton;
-class Program_Merge;
-class StaticsButton;
 class TomoVNS;
 
-class VNSAnalysisWidget : public BoxLayoutWidget {
+class VNSAnalysisWidget : public TomoAnalysisWidget {
     Q_OBJECT
 public:
     VNSAnalysisWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<TomoVNS> model);
 
-    // Adds one page to the wizard: stretch 0 lets the content fill the page, any other stretch
-    // keeps it at the top with that stretch below it.
-    static void addPage(QWizard& wizard, QWidget* content, const QString& title, int stretch);
-    // The "New model creation options" box; its two controls become the window's members.
-    GridLayoutGroupBox* createNewModelWidget(const QString& suffix);
     // The model an editing action writes: the window's model, or (box checked) a full copy saved
     // under the typed name. Null when that name is refused (a message says why); nothing was
     // written then.
@@ -68,25 +54,14 @@ public:
     // fixed source in its place.
     static std::function<uint32_t()> s_seedSource;
 
-    std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<TomoVNS> m_model;
-    QPushButton* m_analysisButton = nullptr;
     QPushButton* m_anisotropyButton = nullptr;
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_modificationsButton = nullptr;
-    ModelDatabaseButton* m_databaseButton = nullptr;
-    StaticsButton* m_staticsButton = nullptr;
-    QLineEdit* m_newModelName = nullptr;
-    QCheckBox* m_createNewModel = nullptr;
-
-signals:
-    void reloadModelList();
-    void dataModified();
 
 public slots:
     void refreshVNS();
-    void handleDatabase();
-    void handleWaterVelMod();
+    void handleWaterVelMod() override;
     void menu_Anisotropy_ImportDelayTime();
     void menu_Gravity_Gardner();
     void menu_Gravity_ComputeDensity();
@@ -128,12 +103,16 @@ public slots:
     void menu_Export_Ascii_Template();
     void display_LaunchProfile();
 
+protected:
+    Model_Base& modelBase() const override;
+    bool modelExists(const std::string& name) const override;
+    void saveModelTo(const std::string& folder) override;
+    void reopenModel(const std::string& name) override;
+
 private:
     void importSimpleVolume(bool shear);
     // The SEG-Y export dialog and run; withGridFile adds the CSV grid row and exports over it.
     void export_Segy(bool withGridFile);
-    // A job store with "Merge_Name", "QuandorPath" and "ModelName_VNS".
-    std::shared_ptr<class DataStore> jobStore() const;
 };
 
 } // namespace Velmora

@@ -10,20 +10,16 @@
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/LayerEditForm.h"
 #include "Shared/Tools_Qt.h"
-#include "Shared/WidgetDialog.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 #include "VNS/VNSTrace.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <sstream>
@@ -32,74 +28,21 @@ namespace Velmora {
 
 namespace {
 
-// The dialog of one layer edit: the new-model box above a form whose rows the action adds.
-struct LayerForm {
-    BoxLayoutWidget* content = nullptr;
-    GridLayoutWidget* grid = nullptr;
-    ComboStringList* attribute = nullptr;
-    QCheckBox* inside = nullptr;
-    int row = 0;
-    std::unique_ptr<WidgetDialog> dialog;
-
-    LayerForm(VNSAnalysisWidget& window, const QString& suffix)
-    {
-        content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-        content->addWidget(window.createNewModelWidget(suffix), 0);
-        grid = content->addGridLayoutWidget(0, 3, 3);
-    }
-    void addAttribute(TomoVNS& model)
-    {
-        std::vector<std::string> names = model.threeD_List();
-        attribute = grid->addLabelComboStringList("Attribute", row++, names, nullptr, nullptr);
-    }
-    // The polygon check box exists only while the merge has a selection polygon.
-    void addPolygonBox(const std::shared_ptr<Polygon>& polygon, const QString& text)
-    {
-        if (!polygon)
-            return;
-        inside = grid->addCheckBox(text, row++, 1, nullptr, nullptr);
-    }
-    ComboStringList* addLayer(TomoVNS& model, const QString& label)
-    {
-        std::vector<std::string> depths = model.depth_List();
-        ComboStringList* combo = grid->addLabelComboStringList(label, row++, depths, nullptr, nullptr);
-        combo->setCurrentIndex(0);
-        return combo;
-    }
-    QLineEdit* addEdit(const QString& label, const QString& text)
-    {
-        return grid->addLabelLineEdit(label, text, row++, nullptr, nullptr);
-    }
-    // Runs the dialog; after OK the model to write (null: cancelled, or the copy's name refused).
-    std::shared_ptr<TomoVNS> run(VNSAnalysisWidget& window, const QString& title)
-    {
-        // The dialog owns the controls: it lives as long as the form, so they can be read after OK.
-        dialog = std::make_unique<WidgetDialog>(nullptr, title, content, true);
-        if (dialog->exec() != QDialog::Accepted)
-            return nullptr;
-        return window.getUpdateModel();
-    }
-    bool insideChecked() const { return inside && inside->isChecked(); }
-    std::string attributeName() const { return attribute ? attribute->currentText().toStdString() : std::string(); }
-};
-
-// The merge's selection polygon, or null when it has none.
-std::shared_ptr<Polygon> selectionPolygon(Program_Merge& merge)
-{
-    auto polygon = merge.polygon_temp_get();
-    return polygon && polygon->size() > 0 ? polygon : nullptr;
-}
+// The merge's selection polygon, or null when it has none; read again at each use.
+std::shared_ptr<Polygon> selectionPolygon(Program_Merge& merge) { return layerEditPolygon(merge.polygon_temp_get()); }
 
 } // namespace
 
 void VNSAnalysisWidget::menu_Modify_SetLayerVelocity()
 {
-    LayerForm f(*this, "SetLayer");
-    ComboStringList* top = f.addLayer(*m_model, "Top layer");
+    LayerEditForm f(createNewModelWidget("SetLayer"));
+    ComboStringList* top = f.addLayer("Top layer", m_model->depth_List());
     QLineEdit* vTop = f.addEdit("Velocity at top", "3000");
-    ComboStringList* bottom = f.addLayer(*m_model, "Bottom layer");
+    ComboStringList* bottom = f.addLayer("Bottom layer", m_model->depth_List());
     QLineEdit* vBottom = f.addEdit("Velocity at bottom", "7000");
-    auto model = f.run(*this, "Modify velocity of selected layers");
+    if (!f.exec("Modify velocity of selected layers"))
+        return;
+    auto model = getUpdateModel();
     if (!model)
         return;
     const double velocityTop = Tools_Qt::getDoubleLimits(vTop, 3000, 100, 100000);
@@ -111,14 +54,16 @@ void VNSAnalysisWidget::menu_Modify_SetLayerVelocity()
 
 void VNSAnalysisWidget::menu_Modify_SetLayers()
 {
-    LayerForm f(*this, "SetLayer");
-    f.addAttribute(*m_model);
+    LayerEditForm f(createNewModelWidget("SetLayer"));
+    f.addAttribute(m_model->threeD_List());
     f.addPolygonBox(selectionPolygon(*m_merge), "Only modify inside polygon");
-    ComboStringList* top = f.addLayer(*m_model, "Top layer");
+    ComboStringList* top = f.addLayer("Top layer", m_model->depth_List());
     QLineEdit* vTop = f.addEdit("Value at top", "3000");
-    ComboStringList* bottom = f.addLayer(*m_model, "Bottom layer");
+    ComboStringList* bottom = f.addLayer("Bottom layer", m_model->depth_List());
     QLineEdit* vBottom = f.addEdit("Value at bottom", "7000");
-    auto model = f.run(*this, "Modify attribute of selected layers");
+    if (!f.exec("Modify attribute of selected layers"))
+        return;
+    auto model = getUpdateModel();
     if (!model)
         return;
     const double valueTop = Tools_Qt::getDoubleLimits(vTop, 0, -10000000, 1000000);
@@ -132,13 +77,15 @@ void VNSAnalysisWidget::menu_Modify_SetLayers()
 
 void VNSAnalysisWidget::menu_Modify_SmoothV()
 {
-    LayerForm f(*this, "SmoothV");
-    f.addAttribute(*m_model);
+    LayerEditForm f(createNewModelWidget("SmoothV"));
+    f.addAttribute(m_model->threeD_List());
     f.addPolygonBox(selectionPolygon(*m_merge), "Only smooth inside polygon");
-    ComboStringList* top = f.addLayer(*m_model, "Top layer");
-    ComboStringList* bottom = f.addLayer(*m_model, "Bottom layer");
+    ComboStringList* top = f.addLayer("Top layer", m_model->depth_List());
+    ComboStringList* bottom = f.addLayer("Bottom layer", m_model->depth_List());
     QLineEdit* radius = f.addEdit("Smooth radius (nodes)", "2");
-    auto model = f.run(*this, "Smooth selected layers");
+    if (!f.exec("Smooth selected layers"))
+        return;
+    auto model = getUpdateModel();
     if (!model)
         return;
     const int r = Tools_Qt::getIntLimits(radius, 2, 1, 100);
@@ -150,14 +97,16 @@ void VNSAnalysisWidget::menu_Modify_SmoothV()
 
 void VNSAnalysisWidget::menu_Modify_SmoothH()
 {
-    LayerForm f(*this, "SmoothH");
-    f.addAttribute(*m_model);
+    LayerEditForm f(createNewModelWidget("SmoothH"));
+    f.addAttribute(m_model->threeD_List());
     f.addPolygonBox(selectionPolygon(*m_merge), "Only smooth inside polygon");
-    ComboStringList* top = f.addLayer(*m_model, "Top layer");
+    ComboStringList* top = f.addLayer("Top layer", m_model->depth_List());
     QLineEdit* radiusTop = f.addEdit("Smooth radius at top (nodes)", "5");
-    ComboStringList* bottom = f.addLayer(*m_model, "Bottom layer");
+    ComboStringList* bottom = f.addLayer("Bottom layer", m_model->depth_List());
     QLineEdit* radiusBottom = f.addEdit("Smooth radius at bottom (nodes)", "5");
-    auto model = f.run(*this, "Smooth selected layers");
+    if (!f.exec("Smooth selected layers"))
+        return;
+    auto model = getUpdateModel();
     if (!model)
         return;
     const int rTop = Tools_Qt::getIntLimits(radiusTop, 5, 0, 100);
@@ -176,16 +125,18 @@ void VNSAnalysisWidget::menu_Modify_PolygonEdit()
         QMessageBox::critical(nullptr, "Cannot edit", "No polygon defined");
         return;
     }
-    LayerForm f(*this, "PolygonEdit");
-    f.addAttribute(*m_model);
-    ComboStringList* top = f.addLayer(*m_model, "Top layer");
-    ComboStringList* bottom = f.addLayer(*m_model, "Bottom layer");
+    LayerEditForm f(createNewModelWidget("PolygonEdit"));
+    f.addAttribute(m_model->threeD_List());
+    ComboStringList* top = f.addLayer("Top layer", m_model->depth_List());
+    ComboStringList* bottom = f.addLayer("Bottom layer", m_model->depth_List());
     BoxLayoutWidget* radios = f.content->addHorizontalBoxLayoutWidget(0, 3, 3);
     QRadioButton* inside = radios->addRadioButton("Edit inside polygon", 0, nullptr, nullptr);
     QRadioButton* outside = radios->addRadioButton("Edit outside polygon", 0, nullptr, nullptr);
     inside->setChecked(true);
     radios->addStretch(10);
-    auto model = f.run(*this, "Edit selected layers using polygon");
+    if (!f.exec("Edit selected layers using polygon"))
+        return;
+    auto model = getUpdateModel();
     if (!model)
         return;
     vnsTrace("menu_Modify_PolygonEdit", f.attributeName(), top->currentIndex(), bottom->currentIndex(),
@@ -197,7 +148,7 @@ void VNSAnalysisWidget::menu_Modify_PolygonEdit()
 
 void VNSAnalysisWidget::menu_Modify_ResidualError()
 {
-    LayerForm f(*this, "ResidError");
+    LayerEditForm f(createNewModelWidget("ResidError"));
     auto* plane = new QComboBox;
     for (int n = 2; n <= 40; n += 2)
         plane->addItem(QString::number(n));
@@ -205,8 +156,7 @@ void VNSAnalysisWidget::menu_Modify_ResidualError()
     auto* method = new QComboBox;
     method->addItems({"Constant error distribution", "Linear error distribution", "Triangle error distribution"});
     f.grid->addLabelWidget("Update method", method, f.row++);
-    WidgetDialog dialog(nullptr, "Modify slowness of shallow layers", f.content, true);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!f.exec("Modify slowness of shallow layers"))
         return;
     const int layers = 2 * plane->currentIndex() + 2;
     const int methodIndex = method->currentIndex();

@@ -45,35 +45,17 @@ void VNSAnalysisWidget::menu_Export_Segy_CSV() { export_Segy(true); }
 
 void VNSAnalysisWidget::export_Segy(bool withGridFile)
 {
-    auto* grid = new GridLayoutWidget(3, 3);
-    ComboStringList* attribute = attributeRow(grid, *m_model);
-    QLineEdit* top = grid->addLabelLineEdit("Maximum elevation (ft/m)", "5000.0", 1, nullptr, nullptr);
-    QLineEdit* bottom = grid->addLabelLineEdit("Minimum elevation (ft/m)", "0.0", 2, nullptr, nullptr);
-    QLineEdit* spacing = grid->addLabelLineEdit("Sample spacing (ft/m)", "10.0", 3, nullptr, nullptr);
-    FileSelectorWidget_Grid file(grid, 4, "SEG-Y file name", true);
-    file.m_open = false;
-    file.m_caption = "SEG-Y file name";
-    std::unique_ptr<FileSelectorWidget_Grid> gridFile;
-    if (withGridFile) {
-        gridFile = std::make_unique<FileSelectorWidget_Grid>(grid, 5, "CSV grid file name", true);
-        gridFile->m_caption = "CSV grid file name";
-    }
-    WidgetDialog dialog(nullptr, "Export to SEG-Y", grid, true);
-    if (dialog.exec() != QDialog::Accepted)
+    ExportForm f(m_model->threeD_List(), "SEG-Y file name", withGridFile, "5000.0", "0.0", "10.0");
+    if (!f.exec("Export to SEG-Y"))
         return;
-    const double maximum = Tools_Qt::getDoubleLimits(top, 0, -200000, 200000);
-    const double minimum = Tools_Qt::getDoubleLimits(bottom, 0, -200000, 200000);
-    const double step = Tools_Qt::getDoubleLimits(spacing, 10, 0.5, 2000);
-    const std::string name = attribute->currentText().toStdString();
     WaitCursor wait;
-    if (!gridFile) {
-        m_model->exportSegy_ModelGrid(m_model->m_modelGrid, name, path(file), maximum, minimum, step);
+    if (!withGridFile) {
+        m_model->exportSegy_ModelGrid(m_model->m_modelGrid, f.attribute, f.path, f.maximum, f.minimum, f.step);
         return;
     }
-    auto bins = std::make_shared<Grid3D>();
     // A grid file that cannot be fitted writes nothing.
-    if (bins->importCSV(path(*gridFile), true))
-        m_model->exportSegy_Grid3D(bins, name, path(file), maximum, minimum, step);
+    if (auto bins = f.bins())
+        m_model->exportSegy_Grid3D(bins, f.attribute, f.path, f.maximum, f.minimum, f.step);
 }
 
 void VNSAnalysisWidget::menu_Export_Ascii_Space()

@@ -21,7 +21,6 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Numerics/Interpolator3D.h"
-#include "Shared/Tools_HTML.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Volumes/InterpSegy3D.h"
 #include "Shared/WidgetDialog.h"
@@ -33,7 +32,6 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -120,21 +118,7 @@ void VNSAnalysisWidget::menu_Import_SEGY()
 {
     auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     content->addWidget(createNewModelWidget("SegyImport"), 0);
-    Tools_HTML html;
-    html.html_paragraph("The SEGY header map must define (Trace, CdpX) and (Trace, CdpY). ");
-    html.html_paragraph("The sample spacing must be defined below, the value in the SEGY file header is ignored. ");
-    auto* browser = new QTextBrowser;
-    browser->setReadOnly(true);
-    browser->setHtml(QString::fromStdString(html.html_end()));
-    content->addWidget(browser, 0);
-
-    GridLayoutGroupBox* files = content->addGridLayoutGroupBox("SEG-Y file selection", 0, 3, 3);
-    FileSelectorWidget_Grid segyFile(files, 0, "Select SEGY file", true);
-    segyFile.m_caption = "Select SEGY file";
-    FileSelectorWidget_Grid mapFile(files, 1, "Select header map", true);
-    mapFile.m_caption = "Select header map";
-    QLineEdit* surface = files->addLabelLineEdit("Surface elevation (ft/m)", "0", 2, nullptr, nullptr);
-    QLineEdit* spacing = files->addLabelLineEdit("Sample spacing (ft/m)", "20", 3, nullptr, nullptr);
+    SegyFiles files(content, "SEG-Y file selection");
 
     GridLayoutGroupBox* layers = content->addGridLayoutGroupBox("Layer modification options", 0, 3, 3);
     ComboStringList* attribute = attributeCombo(*layers, *m_model, 0, false);
@@ -153,30 +137,22 @@ void VNSAnalysisWidget::menu_Import_SEGY()
     if (dialog.exec() != QDialog::Accepted)
         return;
 
-    const double top = Tools_Qt::getDoubleLimits(surface, 0, -20000, 20000);
-    const double step = Tools_Qt::getDoubleLimits(spacing, 20, 0.001, 20000);
+    files.read();
+    const double top = files.top;
+    const double step = files.step;
     const double p1 = Tools_Qt::getDoubleLimits(percent1, 100, 0, 100);
     const double p2 = Tools_Qt::getDoubleLimits(percent2, 100, 0, 100);
     const double h = Tools_Qt::getDoubleLimits(horizontal, 200, 10, 2000);
     const double v = Tools_Qt::getDoubleLimits(vertical, 20, 1, 100);
     const int i1 = layer1->currentIndex();
     const int i2 = layer2->currentIndex();
-    const std::string segyPath = segyFile.m_edit->text().toStdString();
-    const std::string mapPath = mapFile.m_edit->text().toStdString();
+    const std::string& segyPath = files.segyPath;
+    const std::string& mapPath = files.mapPath;
 
-    auto segy = std::make_shared<Segy>();
-    segy->setFileName(segyPath);
-    const int64_t traces = segy->traceCount();
-    if (traces <= 4) {
-        cannotImport("SEGY not valid?");
+    std::shared_ptr<Segy> segy;
+    std::shared_ptr<SegyDictionary> map;
+    if (!files.open(segy, map))
         return;
-    }
-    auto map = SegyDictionary::instance();
-    map->readCSV(mapPath);
-    if (!map->exists("Trace", "CdpX") || !map->exists("Trace", "CdpY")) {
-        cannotImport("Map not valid (Trace::CdpX and Trace::CdpY");
-        return;
-    }
     if (i2 < i1) {
         cannotImport("Must have Layer2 >= Layer1");
         return;
@@ -249,10 +225,7 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     QLineEdit* scalar = box->addLabelLineEdit("Horizontal/Vertical interpolation scalar ", "20", 2, nullptr, nullptr);
     QLineEdit* radius = box->addLabelLineEdit(
         "Smoothing radius ", QString::number(2 * m_model->m_modelGrid->nodeSpacingH(), 'g', 6), 3, nullptr, nullptr);
-    auto* which = new QComboBox;
-    which->addItems({"Modify all depths", "Modify only layers above modification depth",
-                     "Modify only layers below modification depth"});
-    box->addLabelWidget("Modify which depths", which, 4);
+    QComboBox* which = addWhichDepths(box, 4);
     QLineEdit* depth = box->addLabelLineEdit("Modification depth ", "0", 5, nullptr, nullptr);
     WidgetDialog dialog(nullptr, "Import from ASCII file", content, true);
     if (dialog.exec() != QDialog::Accepted)

@@ -1,17 +1,14 @@
 #include "VNS/VNSProfileWidget.h"
 
 #include "DelayTime/CallTrace.h"
-#include "DelayTime/Model_DT.h"
 #include "Graphics/MouseMoveUIH.h"
 #include "Graphics/PR_AxisLines.h"
-#include "Graphics/PR_CursorTrack.h"
 #include "Graphics/PR_SimpleCurve.h"
 #include "Graphics/PR_VNS_Profile_Base.h"
 #include "Graphics/Painter_ColorArray_Widget.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_VerticalWidget.h"
 #include "Graphics/Painter_Widget.h"
-#include "Graphics/ScreenCapper.h"
 #include "Graphics/VerticalAxisPVI.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Double_1D.h"
@@ -22,7 +19,6 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Line.h"
-#include "Shared/MergeModelSelectionWidget.h"
 #include "Shared/Tools_Qt.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
@@ -42,14 +38,13 @@ constexpr float kSurface = -999999.0f;
 
 VNSProfileWidget::VNSProfileWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<TomoVNS> model,
                                    const std::string& modelName)
-    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_merge(std::move(merge)), m_model(std::move(model)),
-      m_modelName(modelName)
+    : TomoProfileWidget(std::move(merge), modelName), m_model(std::move(model))
 {
     createWidget();
 }
 
 VNSProfileWidget::VNSProfileWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName)
-    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_merge(std::move(merge)), m_modelName(modelName)
+    : TomoProfileWidget(std::move(merge), modelName)
 {
     if (m_merge)
         m_model = m_merge->vns_get(modelName, false);
@@ -58,12 +53,7 @@ VNSProfileWidget::VNSProfileWidget(std::shared_ptr<Program_Merge> merge, const s
 
 VNSProfileWidget::~VNSProfileWidget() = default;
 
-std::shared_ptr<ScreenCapper> VNSProfileWidget::screenCapper()
-{
-    if (!m_screenCapper)
-        m_screenCapper = std::make_shared<ScreenCapper>(this);
-    return m_screenCapper;
-}
+bool VNSProfileWidget::hasModel() const { return m_model != nullptr; }
 
 std::vector<std::string> VNSProfileWidget::attributes()
 {
@@ -81,38 +71,23 @@ void VNSProfileWidget::createWidget()
     }
     Tools_VNS::velocity_increase(m_model.get());
     m_profile = m_model->profile_VNS_Create(2);
-    m_mouseMove = std::make_shared<MouseMoveUIH>();
-    connect(m_mouseMove.get(), &UIH::userEvent, this, &VNSProfileWidget::handleUIH_MouseMove);
+    createMouseMove();
 
     BoxLayoutWidget* top = addHorizontalBoxLayoutWidget(0, 3, 3);
     top->addPushButton("Refresh data", 0, this, SLOT(reload()));
     top->addSpacing(40);
-    m_dtSelection = new DelayTimeSelectionWidget(m_merge, "Delay time model", "Show refractor profiles");
-    top->addWidget(m_dtSelection, 2);
-    connect(m_dtSelection, &MergeModelSelectionWidget::selectionChanged, this, &VNSProfileWidget::reload);
+    addDelayTimeSelection(top);
     m_newCode = top->addCheckBox("Use new VNS/Eikonal code  ", 0, this, SLOT(reload()));
     m_newCode->setVisible(false);
     m_gridLines = top->addCheckBox("Grid lines", 0, this, SLOT(reload()));
     top->addStretch(10);
-    ScreenCapper* capper = screenCapper().get();
-    top->addToolButton(QIcon(":Images/Camera.png"), "Screen capture - just copy to clipboard", 0, capper,
-                       SLOT(screenshot_justclip()));
-    top->addToolButton(QIcon(":Images/66.png"), "Screen capture - save to disk and copy to clipboard", 0, capper,
-                       SLOT(screenshot()));
-    capper->OutputDirectory = m_merge->path_sub("ScreenCaps");
-    capper->ImageName = "VNS_PROFILE_";
+    addScreenCapture(top, "VNS_PROFILE_");
 
     std::vector<std::string> names = attributes();
     auto* splitter = new QSplitter(Qt::Vertical);
     for (int i = 0; i < 3; ++i) {
         auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-        BoxLayoutWidget* row = panel->addHorizontalBoxLayoutWidget(0, 3, 3);
-        row->addLabel("Attribute", 0, Qt::AlignCenter);
-        ComboStringList* combo = row->addComboStringList(10, this, SLOT(reload()));
-        combo->insertList(names);
-        combo->setMaximumWidth(300);
-        row->addPushButton("Reload", 0, this, SLOT(reloadCombo()));
-        m_attributes.push_back(combo);
+        BoxLayoutWidget* row = addAttributeRow(panel, names);
         m_showNodes.push_back(row->addCheckBox("Show nodes", 0, this, SLOT(reload())));
         m_showRayPaths.push_back(row->addCheckBox("Show ray paths", 0, this, SLOT(reload())));
         m_showRayPaths.back()->setEnabled(false);
@@ -120,14 +95,10 @@ void VNSProfileWidget::createWidget()
         m_showLocations.push_back(row->addCheckBox("Show locations", 0, this, SLOT(reload())));
         m_fixedScaling.push_back(row->addCheckBox("Fixed axis scaling", 0, this, SLOT(reload())));
         row->addStretch(10);
-        auto* plot = new Painter_CompositeWidget(nullptr, false, true, i);
+        Painter_CompositeWidget* plot = addSectionPlot(splitter, panel);
         // The panels are short: labels that touch or are cut at the ends misread.
         plot->m_vAxisRenderer->m_keepLabelsApart = true;
         plot->m_colorWidget->m_keepLabelsApart = true;
-        panel->addWidget(plot, 10);
-        m_plots.push_back(plot);
-        splitter->addWidget(panel);
-        splitter->setStretchFactor(i, i == 0 ? 10 : 6);
         Errors::printLine("VNSProfileWidget::createWidget() sub widgets " + std::to_string(i));
     }
     addWidget(splitter, 10);
@@ -157,28 +128,10 @@ void VNSProfileWidget::reload()
         return;
     m_profile->Valid = false;
 
-    std::vector<std::shared_ptr<PR_SimpleCurve>> curves;
-    if (m_line && m_dtSelection->m_check && m_dtSelection->m_check->isChecked()) {
-        const std::string name = m_dtSelection->m_combo->currentText().toStdString();
-        auto dt = name.size() > 1 ? m_merge->delayTime(name, false) : nullptr;
-        for (int n = 1; dt && n <= 4; ++n) {
-            dt->profile_create("Elevation_" + std::to_string(n), m_line->m_x1, m_line->m_y1, m_line->m_x2,
-                               m_line->m_y2, 200);
-            if (!dt->m_profileValid || !dt->m_profileValues)
-                continue;
-            auto curve = std::make_shared<PR_SimpleCurve>(dt->m_profileValues);
-            curve->m_dx = dt->m_profileStep;
-            curve->m_drawBase = true;
-            curve->m_drawOverlay = true;
-            curves.push_back(curve);
-        }
-    }
+    const std::vector<std::shared_ptr<PR_SimpleCurve>> curves = refractorCurves();
     m_refractorCurves = static_cast<int>(curves.size());
 
-    for (Painter_CompositeWidget* plot : m_plots) {
-        plot->clearUIH();
-        plot->m_painter->clearRenderables_Base();
-    }
+    clearSections();
     if (m_line) {
         ElapsedTimer::singleton().milli("VNSProfileWidget::reload", true);
         m_model->profile_VNS_Populate(m_profile, m_line->m_x1, m_line->m_y1, m_line->m_x2, m_line->m_y2, true, true);
@@ -240,34 +193,6 @@ void VNSProfileWidget::iam_lineSegment(bool, std::shared_ptr<Line> line)
     traceCall(m_calls, "VNSProfileWidget::iam_lineSegment " + m_modelName);
     m_line = std::move(line);
     reload();
-}
-
-void VNSProfileWidget::handleLineSegmentChanged(double x1, double y1, double x2, double y2)
-{
-    if (!m_model)
-        return;
-    m_line = std::make_shared<Line>(x1, y1, x2, y2);
-    reload();
-}
-
-void VNSProfileWidget::handleUIH_MouseMove(UIH*)
-{
-    if (!m_line)
-        return;
-    const double distance = m_mouseMove->m_WorldX;
-    const double elevation = m_mouseMove->m_WorldY;
-    emit Messenger::singleton()->ipc_mouseMove_XY(m_line->x_usingDistance(distance), m_line->y_usingDistance(distance));
-    emit Messenger::singleton()->ipc_mouseMove_profile(distance, elevation);
-}
-
-void VNSProfileWidget::ipc_mouseMove_profile(double offset, double depth)
-{
-    for (Painter_CompositeWidget* plot : m_plots) {
-        plot->m_trackMouse = true;
-        plot->m_painter->clearRenderables_Overlay();
-        plot->m_painter->addRenderable_Overlay(plot->m_cursorTrack, 0);
-        plot->setTrackCursorXY(offset, depth);
-    }
 }
 
 } // namespace Velmora

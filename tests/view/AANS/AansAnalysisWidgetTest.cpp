@@ -3,6 +3,7 @@
 // settings with the VNS window of the same merge.
 
 #include "AansWorkbench.h"
+#include "TomoRunChecks.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
 #include "AANS/Tools_AANS.h"
@@ -31,16 +32,7 @@ using namespace QuandorTest;
 
 namespace {
 
-using Values = std::map<std::string, std::string>;
-
-Values values(const std::shared_ptr<DataStore>& store)
-{
-    Values v;
-    if (store)
-        for (const auto& key : store->value_keys())
-            v[key] = store->value_get(key);
-    return v;
-}
+using Values = StoreValues;
 
 struct Bar {
     AansWorkbench w;
@@ -65,15 +57,6 @@ struct Bar {
     }
 };
 
-QRadioButton* radio(QWidget* dialog, const QString& text)
-{
-    for (auto* r : dialog->findChildren<QRadioButton*>())
-        if (r->text() == text)
-            return r;
-    ADD_FAILURE() << text.toStdString();
-    return nullptr;
-}
-
 QCheckBox* check(QWidget* dialog, const QString& text)
 {
     for (auto* c : dialog->findChildren<QCheckBox*>())
@@ -96,16 +79,8 @@ TEST(AANS_AnalysisWidget, ButtonsAndMenusInOrder)
 {
     Bar b;
     ASSERT_TRUE(b.bar) << b.w.f.built.out << b.w.made.out;
-    std::vector<std::string> seen;
-    for (auto* button : b.bar->findChildren<QPushButton*>()) {
-        // The database and statics buttons come after the five menu buttons.
-        if (!button->menu() || button->parent() != b.bar.get() || button->text() == "Database" ||
-            button->text() == "Statics")
-            continue;
-        seen.push_back("[" + button->text().toStdString() + "]");
-        for (QAction* action : button->menu()->actions())
-            seen.push_back(action->isSeparator() ? "---" : action->text().toStdString());
-    }
+    // The database and statics buttons come after the five menu buttons.
+    const std::vector<std::string> seen = menuEntries(b.bar.get(), {"Database", "Statics"});
     const std::vector<std::string> expected = {
         "[Analysis]",
         "Batch job: Launch model update",
@@ -272,7 +247,7 @@ TEST(AANS_AnalysisWidget, UpdateWizardSendsTheAansKeysAndSharesItsSettingsWithTh
         EXPECT_EQ(window->findChild<QComboBox*>("Pick_Name")->currentText(), "Pick_User");
         check(window, "Fast propagation (not used if velocity inversions allowed)")->setChecked(true);
         check(window, "Force velocity to increase with depth")->setChecked(false);
-        radio(window, "Weight using 1 / (NodeVelocity * NodeVelocity)")->setChecked(true);
+        radioWithText(window, "Weight using 1 / (NodeVelocity * NodeVelocity)")->setChecked(true);
         named(window, "leIterations")->setText("7");
         showAndGrab(window, "UpdateWizard");
         wizard->accept();
@@ -280,7 +255,7 @@ TEST(AANS_AnalysisWidget, UpdateWizardSendsTheAansKeysAndSharesItsSettingsWithTh
     capture([&] { b.bar->menu_Analysis_Default(); });
     driver.finish();
     ASSERT_EQ(starter.starts().size(), 1u);
-    const Values job = values(b.executionData());
+    const Values job = storeValues(b.executionData());
     EXPECT_EQ(job.at("ClassName"), "AANS_Job_CPU");
     EXPECT_EQ(job.at("chkFastSweep"), "0");
     EXPECT_EQ(job.at("ForceIncrease"), "0");
@@ -304,7 +279,7 @@ TEST(AANS_AnalysisWidget, UpdateWizardSendsTheAansKeysAndSharesItsSettingsWithTh
     });
     capture([&] { b.bar->menu_Analysis_Default(); });
     driver.finish();
-    EXPECT_EQ(values(b.executionData()).at("chkFastSweep"), "1");
+    EXPECT_EQ(storeValues(b.executionData()).at("chkFastSweep"), "1");
 
     // The VNS wizard of the same merge shows what the AANS wizard kept, and the reverse; it
     // binds no direct-arrival offset.
@@ -340,25 +315,8 @@ TEST(AANS_AnalysisWidget, MpiChoicePreparesAnAansClusterRun)
 {
     Bar b;
     ASSERT_TRUE(b.bar) << b.w.f.built.out;
-    RecordingStarter starter;
-    ModalDriver driver;
-    driver.expect("AANS model update", [](QWidget* window) {
-        radio(window, "Distributed via MPI - CPU, max threads")->setChecked(true);
-        qobject_cast<QWizard*>(window)->accept();
-    });
-    driver.press("Do you want to prepare to run an MPI job?", "No");
-    driver.press("Do you want to prepare to run a Slurm job?", "Yes");
-    driver.press("Slurm options", "Cancel", [](QWidget* dialog) {
-        bool named = false;
-        for (auto* e : dialog->findChildren<QLineEdit*>())
-            named = named || e->text() == "line_AANS_Area1";
-        EXPECT_TRUE(named);
-    });
-    capture([&] { b.bar->menu_Analysis_Default(); });
-    driver.finish();
-    EXPECT_TRUE(starter.starts().empty());
-    const Values job =
-        values(QuandorFileSystem::singleton().dataStore_read(QuandorAppData::singleton().m_quandorPath + "/zvk_mpi.data"));
+    const Values job = preparedClusterRun("AANS model update", "Distributed via MPI - CPU, max threads",
+                                          "line_AANS_Area1", [&] { b.bar->menu_Analysis_Default(); });
     EXPECT_EQ(job.count("ClassName"), 0u);
     EXPECT_EQ(job.at("TomoType"), "AANS");
     EXPECT_EQ(job.at("ProcessMPI"), "ProcessMPI_AANS");
@@ -372,10 +330,10 @@ TEST(AANS_AnalysisWidget, SyntheticPicksStartAtOnceAndWaterVelocitySaves)
     RecordingStarter starter;
     capture([&] { b.bar->menu_Analysis_SynPicks(); });
     ASSERT_EQ(starter.starts().size(), 1u);
-    EXPECT_EQ(values(b.executionData()), (Values{{"ClassName", "AANS_Job_SyntheticPick"},
-                                                 {"Merge_Name", "line"},
-                                                 {"ModelName_AANS", "Area1"},
-                                                 {"QuandorPath", b.w.f.merge->projectPath()}}));
+    EXPECT_EQ(storeValues(b.executionData()), (Values{{"ClassName", "AANS_Job_SyntheticPick"},
+                                                      {"Merge_Name", "line"},
+                                                      {"ModelName_AANS", "Area1"},
+                                                      {"QuandorPath", b.w.f.merge->projectPath()}}));
 
     const std::string file = b.w.modelPath() + "/threed.data";
     const std::string before = readFile(file);

@@ -1,6 +1,7 @@
 // The VNS analysis window: its menus, the small slots, the model copies that the editing actions
 // write, and the runs it hands to the job runner or prepares for a cluster.
 
+#include "TomoRunChecks.h"
 #include "VnsWorkbench.h"
 
 #include "Shared/Base/DataStore.h"
@@ -26,16 +27,7 @@ using namespace QuandorTest;
 
 namespace {
 
-using Values = std::map<std::string, std::string>;
-
-Values values(const std::shared_ptr<DataStore>& store)
-{
-    Values v;
-    if (store)
-        for (const auto& key : store->value_keys())
-            v[key] = store->value_get(key);
-    return v;
-}
+using Values = StoreValues;
 
 struct Bar : VnsBar {
     std::shared_ptr<DataStore> executionData() const
@@ -48,15 +40,6 @@ struct Bar : VnsBar {
     }
     std::string mergeDescriptionFile() const { return w.f.merge->path() + "/Description.file"; }
 };
-
-QRadioButton* radio(QWidget* dialog, const QString& text)
-{
-    for (auto* r : dialog->findChildren<QRadioButton*>())
-        if (r->text() == text)
-            return r;
-    ADD_FAILURE() << text.toStdString();
-    return nullptr;
-}
 
 QString edit(QWidget* dialog, const char* name)
 {
@@ -71,14 +54,7 @@ TEST(VNSAnalysisWidget, ButtonsAndMenusInOrder)
 {
     Bar b;
     ASSERT_TRUE(b.bar) << b.w.f.built.out;
-    std::vector<std::string> seen;
-    for (auto* button : b.bar->findChildren<QPushButton*>()) {
-        if (!button->menu() || button->parent() != b.bar.get())
-            continue;
-        seen.push_back("[" + button->text().toStdString() + "]");
-        for (QAction* action : button->menu()->actions())
-            seen.push_back(action->isSeparator() ? "---" : action->text().toStdString());
-    }
+    const std::vector<std::string> seen = menuEntries(b.bar.get());
     const std::vector<std::string> expected = {
         "[Analysis]",
         "Batch job: Launch model update",
@@ -133,7 +109,7 @@ TEST(VNSAnalysisWidget, LaunchProfileAndWaterVelocity)
     capture([&] { b.bar->display_LaunchProfile(); });
     ASSERT_EQ(starter.starts().size(), 1u);
     EXPECT_EQ(starter.starts()[0].arguments, QStringList{"LCVNSProfileWidget"});
-    EXPECT_EQ(values(b.executionData()), (Values{{"Merge_Name", "line"}, {"ModelName_VNS", "Line1"}}));
+    EXPECT_EQ(storeValues(b.executionData()), (Values{{"Merge_Name", "line"}, {"ModelName_VNS", "Line1"}}));
 
     // The water-velocity slot saves the arrays and reports the change.
     const std::string file = b.w.modelPath() + "/threed.data";
@@ -220,7 +196,7 @@ TEST(VNSAnalysisWidget, UpdateWizardShowsDefaultsStoresThemAndStartsTheJob)
         EXPECT_EQ(edit(window, "leName"), "Line1_update");
         EXPECT_EQ(window->findChild<QComboBox*>("Pick_Name")->currentText(), "Pick_User");
         EXPECT_FALSE(window->findChild<QCheckBox*>("UseBlendFunction")->isEnabled());
-        radio(window, "Weight using trace offset")->setChecked(true);
+        radioWithText(window, "Weight using trace offset")->setChecked(true);
         showAndGrab(window, "UpdateWizard");
         wizard->accept();
     });
@@ -229,7 +205,7 @@ TEST(VNSAnalysisWidget, UpdateWizardShowsDefaultsStoresThemAndStartsTheJob)
 
     ASSERT_EQ(starter.starts().size(), 1u);
     EXPECT_TRUE(starter.starts()[0].program.endsWith("/Quandor_SingleCPU"));
-    const Values job = values(b.executionData());
+    const Values job = storeValues(b.executionData());
     EXPECT_EQ(job.at("ClassName"), "TomoVNSJob_CPU");
     EXPECT_EQ(job.at("ForceIncrease"), "1");
     EXPECT_EQ(job.count("chkForceIncrease"), 0u);
@@ -246,7 +222,8 @@ TEST(VNSAnalysisWidget, UpdateWizardShowsDefaultsStoresThemAndStartsTheJob)
     EXPECT_EQ(job.size(), 53u);
 
     // Every bound key is kept for the merge, on disk too.
-    const Values stored = values(QuandorFileSystem::singleton().dataStore_read(b.mergeDescriptionFile())->tree_get("TOMO_JOB"));
+    const Values stored =
+        storeValues(QuandorFileSystem::singleton().dataStore_read(b.mergeDescriptionFile())->tree_get("TOMO_JOB"));
     const Values bound = {{"leMinOff", "200"},          {"leMaxOff", "10000"},        {"leDecimation", "2"},
                           {"lePickShift", "0"},         {"leIterations", "15"},       {"chkExcludeOffset", "0"},
                           {"leExcludeMinOff", "4000"},  {"leExcludeMaxOff", "7000"},  {"chkForceIncrease", "1"},
@@ -294,25 +271,8 @@ TEST(VNSAnalysisWidget, MpiChoicePreparesAClusterRun)
 {
     Bar b;
     ASSERT_TRUE(b.bar) << b.w.f.built.out;
-    RecordingStarter starter;
-    ModalDriver driver;
-    driver.expect("VNS model update", [](QWidget* window) {
-        radio(window, "Distributed via MPI - block analysis code")->setChecked(true);
-        qobject_cast<QWizard*>(window)->accept();
-    });
-    driver.press("Do you want to prepare to run an MPI job?", "No");
-    driver.press("Do you want to prepare to run a Slurm job?", "Yes");
-    driver.press("Slurm options", "Cancel", [](QWidget* dialog) {
-        bool named = false;
-        for (auto* e : dialog->findChildren<QLineEdit*>())
-            named = named || e->text() == "line_VNS_Line1";
-        EXPECT_TRUE(named);
-    });
-    capture([&] { b.bar->menu_Analysis_Default(); });
-    driver.finish();
-    EXPECT_TRUE(starter.starts().empty());
-    const Values job =
-        values(QuandorFileSystem::singleton().dataStore_read(QuandorAppData::singleton().m_quandorPath + "/zvk_mpi.data"));
+    const Values job = preparedClusterRun("VNS model update", "Distributed via MPI - block analysis code",
+                                          "line_VNS_Line1", [&] { b.bar->menu_Analysis_Default(); });
     EXPECT_EQ(job.count("ClassName"), 0u);
     EXPECT_EQ(job.at("TomoType"), "VNS");
     EXPECT_EQ(job.at("ProcessMPI"), "ProcessMPI_VNS");
@@ -326,13 +286,13 @@ TEST(VNSAnalysisWidget, ErrorHtiAndSyntheticPickRuns)
     RecordingStarter starter;
     ModalDriver driver;
     driver.expect("Compute errors and residuals", [](QWidget* window) {
-        EXPECT_FALSE(radio(window, "Run on single machine - GPU")->isEnabled());
-        EXPECT_TRUE(radio(window, "Use Eikonal solver")->isChecked());
+        EXPECT_FALSE(radioWithText(window, "Run on single machine - GPU")->isEnabled());
+        EXPECT_TRUE(radioWithText(window, "Use Eikonal solver")->isChecked());
         qobject_cast<QWizard*>(window)->accept();
     });
     capture([&] { b.bar->menu_Analysis_ComputeError(); });
     driver.finish();
-    Values job = values(b.executionData());
+    Values job = storeValues(b.executionData());
     EXPECT_EQ(job, (Values{{"JustComputeError", "1"},
                            {"leMinOff", "0"},
                            {"leMaxOff", "8000"},
@@ -348,7 +308,7 @@ TEST(VNSAnalysisWidget, ErrorHtiAndSyntheticPickRuns)
     driver.press("Compute HTI", "OK");
     capture([&] { QMetaObject::invokeMethod(b.bar.get(), "menu_Analysis_TestHTI"); });
     driver.finish();
-    job = values(b.executionData());
+    job = storeValues(b.executionData());
     EXPECT_EQ(job.at("TestHTI"), "1");
     EXPECT_EQ(job.at("UseHTI"), "0");
     EXPECT_EQ(job.at("leIterations"), "1");
@@ -362,8 +322,8 @@ TEST(VNSAnalysisWidget, ErrorHtiAndSyntheticPickRuns)
 
     capture([&] { b.bar->menu_Analysis_SyntheticPicks(); });
     EXPECT_EQ(starter.starts().size(), 3u);
-    EXPECT_EQ(values(b.executionData()), (Values{{"Merge_Name", "line"},
-                                                 {"QuandorPath", b.w.f.merge->projectPath()},
-                                                 {"ModelName_VNS", "Line1"},
-                                                 {"ClassName", "TomoVNSJob_SyntheticPick"}}));
+    EXPECT_EQ(storeValues(b.executionData()), (Values{{"Merge_Name", "line"},
+                                                      {"QuandorPath", b.w.f.merge->projectPath()},
+                                                      {"ModelName_VNS", "Line1"},
+                                                      {"ClassName", "TomoVNSJob_SyntheticPick"}}));
 }
