@@ -1,0 +1,46 @@
+// The model's grid file, written straight from the grids, holds the bytes the whole-record save
+// wrote (kept in tests/data/golden), padding included; reading it gives the grids back.
+
+#include "ModelFixture.h"
+
+#include "FileContents.h"
+#include "GoldenFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+TEST(GridStoreBytes, GridFileAsTheWholeRecordSaveWroteIt)
+{
+    TempDir dir;
+    auto model = newModel(dir);
+    int k = 0;
+    for (const char* name : {"Alpha", "Beta", "Elevation"}) {
+        auto g = model->grid_get(name);
+        for (int i = 0; i < g->m_length1; ++i)
+            for (int j = 0; j < g->m_length2; ++j)
+                g->m_data[i][j] = 0.5f * static_cast<float>(k * 1000 + i * 17 - j * 3) + 1e-4f;
+        ++k;
+    }
+    auto labelled = model->grid_get("Beta");
+    labelled->m_name = "beta grid";
+    labelled->m_note = "note";
+    labelled->m_tag = 7;
+    labelled->m_labels = {"one", "two"};
+    // A grid of its own sizes, as imports leave them, large enough that the file passes its
+    // least size of 20000 bytes.
+    model->m_grids["Odd"] = Array_Float_2D::instance(50, 61);
+    model->m_grids["Odd"]->m_data[2][3] = -1.5f;
+    model->m_grids["Odd"]->m_data[49][60] = 7.25f;
+    model->grid_save();
+    const std::string path = model->m_path + "/grids.data";
+    EXPECT_TRUE(sameAsGolden("model_grids.bin", readFile(path)));
+
+    const auto names = model->grid_list();
+    EXPECT_EQ(model->m_grids.size(), names.size());
+    EXPECT_EQ(model->grid_get("Beta")->m_labels, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(model->grid_get("Odd")->m_data[2][3], -1.5f);
+    EXPECT_EQ(model->grid_get("Odd")->m_data[49][60], 7.25f);
+    EXPECT_EQ(model->grid_get("Alpha")->m_data[9][9], 0.5f * static_cast<float>(9 * 17 - 27) + 1e-4f);
+}
