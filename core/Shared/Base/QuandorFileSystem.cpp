@@ -4,6 +4,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
@@ -792,6 +793,17 @@ bool QuandorFileSystem::buffer_save_replace(const std::string& path, const std::
                                             bool cursorOnly)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!buffer)
+        return false;
+    const uint64_t length = cursorOnly ? std::min(buffer->m_position, buffer->m_arrayLength) : buffer->m_arrayLength;
+    return record_save_streamed(path, [&](RecordStream& out) { out.putBytes(buffer->m_array, length); });
+}
+
+bool QuandorFileSystem::record_save_streamed(const std::string& path,
+                                             const std::function<void(RecordStream&)>& write)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ElapsedTimer whole;
 
     // A link keeps pointing at the replaced file: the new file goes where the link leads.
     std::string target = path;
@@ -808,15 +820,33 @@ bool QuandorFileSystem::buffer_save_replace(const std::string& path, const std::
     const std::string temporary = file_temporaryName(target);
     struct stat before;
     const bool temporaryExisted = ::lstat(temporary.c_str(), &before) == 0;
-    const int written = saveWhole(temporary, buffer, cursorOnly, "w+bx", target, "w+b");
-    if (written < 0) {
+    FILE* file = nullptr;
+    int32_t fd = -1;
+    if (!init_file_and_lock(temporary, "w+bx", "buffer_save", __LINE__, file, fd, target, "w+b")) {
         // Created but not locked: the name is this call's own, so what stands there is ours.
         struct stat after;
         if (!temporaryExisted && ::lstat(temporary.c_str(), &after) == 0)
             std::remove(temporary.c_str());
         return false; // the target is untouched
     }
-    if (written == 0) {
+
+    ElapsedTimer step;
+    RecordStream out(fd, m_streamedWriteCheck ? &m_streamedWriteCheck : nullptr);
+    write(out);
+    out.flush();
+    map_add("record_save_streamed (write)", step.time_micro(), static_cast<int64_t>(out.m_written));
+    const uint64_t length = out.m_position;
+    bool ok = out.ok() && length > 0;
+    if (length == 0) {
+        Errors::printLine("QuandorFileSystem::buffer_save  ERROR WRITING TO FILE - NO DATA0 file " + target);
+        Errors::handle("no data", __LINE__, kSource);
+    } else if (!out.ok()) {
+        Errors::printLine("QuandorFileSystem::buffer_save  file " + target + " ERROR WRITING TO FILE "
+                          + std::to_string(out.m_error) + " num " + std::to_string(out.m_written));
+        Errors::ok(false, "num != numBytes", __LINE__, kSource);
+    }
+    ok = unlockAndClose(file, fd) && ok;
+    if (!ok) {
         std::remove(temporary.c_str());
         return false;
     }
@@ -831,6 +861,7 @@ bool QuandorFileSystem::buffer_save_replace(const std::string& path, const std::
         std::remove(temporary.c_str());
         return false;
     }
+    map_add("record_save_streamed", whole.time_micro(), static_cast<int64_t>(length));
     return true;
 }
 
