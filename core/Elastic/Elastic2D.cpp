@@ -14,6 +14,7 @@
 #include "Shared/Base/Tools_System.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 
@@ -252,39 +253,44 @@ double Elastic2D::wavelet() const
     return 10000.0 * (1.0 - m_wavelet_beta * t * t) * std::exp(-m_wavelet_alpha * t * t);
 }
 
-void Elastic2D::record(int32_t row)
+Elastic2D::Recording Elastic2D::recording(int32_t row)
 {
-    if (m_step_count % m_steps_per_recording_sample != 0 || m_sample_index >= m_samples_per_trace)
-        return;
-    bool bad = false;
+    Recording r;
     for (const auto& [name, g] : m_gathers) {
         auto found = m_arrays.find(name);
         if (found == m_arrays.end() || !found->second)
             continue;
-        const auto& a = found->second;
+        double** array = found->second->m_data;
         const int32_t slot = g->m_dictionary->index_if_exists("Trace", "IndexX");
         const int32_t count = std::min(m_traces_per_gather, g->traceCount());
         for (int32_t k = 0; k < count; ++k) {
             auto trace = g->getTrace(k, false);
             const int32_t column = slot >= 0 ? trace->getHeader_Int32(slot) : -1;
-            double value = -999999.0;
-            if (column >= 0 && column < m_nx && row >= 0 && row < m_nz)
-                value = a->m_data[column][row];
-            else
-                bad = true;
-            auto& samples = trace->m_samples;
-            if (samples && uint64_t(m_sample_index) < samples->m_length)
-                samples->m_data[m_sample_index] = float(value);
-            else
-                bad = true;
+            Elastic2D_RecordEntry e;
+            if (column >= 0 && column < m_nx && row >= 0 && row < m_nz) {
+                e.value = &array[column][row];
+                e.column = column;
+            }
+            if (trace->m_samples) {
+                e.samples = trace->m_samples->m_data;
+                e.length = trace->m_samples->m_length;
+                r.keep.push_back(trace->m_samples);
+            }
+            r.entries.push_back(e);
         }
     }
-    if (bad)
-        Errors::handle("Bad index", __LINE__, Source);
-    ++m_sample_index;
+    // By column, so that the entries of a block of columns follow each other.
+    std::stable_sort(r.entries.begin(), r.entries.end(),
+                     [](const Elastic2D_RecordEntry& a, const Elastic2D_RecordEntry& b) { return a.column < b.column; });
+    return r;
 }
 
-std::shared_ptr<Elastic2D_Thread> Elastic2D::makeWorker(int32_t first, int32_t stride)
+bool Elastic2D::recordDue() const
+{
+    return m_step_count % m_steps_per_recording_sample == 0 && m_sample_index < m_samples_per_trace;
+}
+
+std::shared_ptr<Elastic2D_Thread> Elastic2D::makeWorker(int32_t first, int32_t end)
 {
     auto w = std::make_shared<Elastic2D_Thread>();
     w->m_vx = array_2d(m_name_vx)->m_data;
@@ -305,8 +311,32 @@ std::shared_ptr<Elastic2D_Thread> Elastic2D::makeWorker(int32_t first, int32_t s
     w->m_nx = m_nx;
     w->m_nz = m_nz;
     w->m_first = first;
-    w->m_stride = stride;
+    w->m_end = end;
     return w;
+}
+
+std::shared_ptr<const std::vector<std::pair<int32_t, int32_t>>> Elastic2D::taperOnes()
+{
+    auto ones = std::make_shared<std::vector<std::pair<int32_t, int32_t>>>(size_t(m_nx));
+    const auto taper = array_2d(m_name_taper);
+    for (int32_t i = 0; i < m_nx; ++i) {
+        const double* t = taper->m_data[i];
+        std::pair<int32_t, int32_t> best{0, 0};
+        for (int32_t j = 0; j < m_nz;) {
+            if (t[j] != 1.0) {
+                ++j;
+                continue;
+            }
+            int32_t end = j;
+            while (end < m_nz && t[end] == 1.0)
+                ++end;
+            if (end - j > best.second - best.first)
+                best = {j, end};
+            j = end;
+        }
+        (*ones)[size_t(i)] = best;
+    }
+    return ones;
 }
 
 void Elastic2D::computeInvRho()
@@ -326,8 +356,13 @@ void Elastic2D::create_thread_workers()
     const int32_t machine = m_test_worker_count > 0 ? m_test_worker_count : Tools_System::maxThreads();
     m_thread_count = m_test_worker_count > 0 ? m_test_worker_count : std::clamp(machine, 4, 64);
     computeInvRho();
-    for (int32_t k = 0; k < m_thread_count; ++k)
-        m_workers.push_back(makeWorker(k, m_thread_count));
+    const auto ones = taperOnes();
+    for (int32_t k = 0; k < m_thread_count; ++k) {
+        auto w = makeWorker(1, 1);
+        w->m_taper_ones = ones;
+        m_workers.push_back(w);
+    }
+    dealColumns(1, std::max(m_nx - 1, 1), m_thread_count);
 }
 
 void Elastic2D::step()
@@ -341,15 +376,61 @@ void Elastic2D::step()
         Errors::handle("Bad index", __LINE__, Source);
     // One worker over every column gives the single-threaded order of the passes.
     computeInvRho();
-    auto w = makeWorker(0, 1);
-    w->step1_velocities();
-    w->step1_surface();
+    auto w = makeWorker(1, std::max(m_nx - 1, 1));
+    w->m_taper_ones = taperOnes();
+    w->m_left_edge = true;
+    w->m_right_edge = true;
+    w->step1();
     w->step2();
-    w->step3_stresses();
-    w->step3_taper();
-    if (t >= -0.00001)
-        record(4);
+    w->step3();
+    if (t >= -0.00001 && recordDue()) {
+        bool bad = false;
+        for (const auto& e : recording(4).entries)
+            bad = !e.write(uint64_t(m_sample_index)) || bad;
+        if (bad)
+            Errors::handle("Bad index", __LINE__, Source);
+        ++m_sample_index;
+    }
     ++m_step_count;
+}
+
+std::vector<char> Elastic2D::zeroStableColumns()
+{
+    const double c = m_dt / m_node_spacing;
+    double** b = array_2d(m_name_invrho)->m_data;
+    double** lm = array_2d(m_name_lm)->m_data;
+    double** mu = array_2d(m_name_mu)->m_data;
+    double** taper = array_2d(m_name_taper)->m_data;
+    std::vector<char> stable(size_t(m_nx), 0);
+    for (int32_t i = 1; i < m_nx - 1; ++i) {
+        bool ok = std::isfinite(lm[i][2] / (2.0 * mu[i][2] + lm[i][2]));
+        // The factors as the passes form them: a finite factor times a zero is a zero.
+        for (int32_t j = 0; j < m_nz && ok; ++j)
+            ok = std::isfinite(b[i][j]) && std::isfinite(c * (lm[i][j] + 2.0 * mu[i][j])) &&
+                 std::isfinite(c * lm[i][j]) && std::isfinite(c * mu[i][j]) && std::isfinite(taper[i][j]) &&
+                 taper[i][j] >= 0;
+        stable[size_t(i)] = ok;
+    }
+    return stable;
+}
+
+int32_t Elastic2D::dealColumns(int32_t first, int32_t end, int32_t blocks)
+{
+    // Blocks of neighbouring columns: a column's passes then run while its rows and its
+    // neighbours' are in cache, and only the columns at a block's ends wait for the others.
+    // There are no more blocks than threads to run them at once: each block adds the passes at
+    // its ends, and the workers past them have nothing to do.
+    blocks = std::clamp(blocks, 1, std::max(m_thread_count, 1));
+    const int64_t count = std::max(end - first, 0);
+    const auto edge = [&](int32_t k) { return first + int32_t(count * std::min(k, blocks) / blocks); };
+    for (int32_t k = 0; k < m_thread_count; ++k) {
+        auto& w = *m_workers[size_t(k)];
+        w.m_first = edge(k);
+        w.m_end = edge(k + 1);
+        w.m_left_edge = k == 0;
+        w.m_right_edge = k == blocks - 1;
+    }
+    return std::min(blocks, m_thread_count);
 }
 
 void Elastic2D::step_all()
@@ -362,26 +443,121 @@ void Elastic2D::step_all()
     const int32_t poolSize = m_test_pool_size > 0 ? m_test_pool_size : std::max(1, Tools_System::maxThreads());
     auto tzz = array_2d(m_name_tzz);
     const bool sourceInside = m_source_column >= 0 && m_source_column < m_nx;
-    // The threads live for the whole run: each step waits five times, and starting threads
-    // for every pass would cost more than the pass on small grids.
+    // The threads live for the whole run: each step waits three times, and starting threads
+    // for every phase would cost more than the phase on small grids.
     ThreadPool pool(std::min(poolSize, std::max(1, m_thread_count)));
-    const auto phase = [this, &pool](void (Elastic2D_Thread::*op)()) {
-        for (int32_t k = 0; k < m_thread_count; ++k)
-            pool.submit([worker = m_workers[size_t(k)].get(), op] { (worker->*op)(); });
-        pool.wait_for_tasks();
+    // Only the workers with columns (or an edge column) get tasks. A task takes the worker of
+    // its pool thread's number when no other task has, so that a block is updated by the same
+    // thread step after step, with its rows still in that processor's caches; else the first
+    // worker left.
+    int32_t busy = 0;
+    std::vector<std::atomic<bool>> taken(size_t(std::max(m_thread_count, 1)));
+    const auto submit = [this, &pool, &busy, &taken](void (Elastic2D_Thread::*op)()) {
+        for (int32_t k = 0; k < busy; ++k)
+            taken[size_t(k)].store(false, std::memory_order_relaxed);
+        for (int32_t k = 0; k < busy; ++k)
+            pool.submit([this, &pool, &busy, &taken, op] {
+                int32_t w = pool.threadIndex();
+                if (w < 0 || w >= busy || taken[size_t(w)].exchange(true))
+                    for (w = 0; w < busy && taken[size_t(w)].exchange(true); ++w) {
+                    }
+                (m_workers[size_t(w)].get()->*op)();
+            });
+    };
+
+    // A column that the wave has not reached holds zeros, +0 and on the surface row of tzz −0,
+    // which a step leaves exactly as they are while the columns two either side hold them too
+    // (a column's new values depend on theirs) and the column's factors are finite with a
+    // taper that is not negative. Such columns are left out: each step updates the reached
+    // columns and two more on either side, and its workers look which of those the wave has
+    // reached. The first step, from the cleared fields, updates and looks at every column.
+    const std::vector<char> stable = zeroStableColumns();
+    for (auto& w : m_workers)
+        w->m_stable = stable.data();
+    int32_t lo = m_nx; // the reached interior columns [lo, hi]
+    int32_t hi = 0;
+    // The gathers' columns and traces are looked up once; a bad one is reported once per run.
+    // Only the columns at the blocks' ends and the edge columns change after step1: the
+    // others' traces are recorded in step2 by the worker of the block, while the columns are
+    // in its cache; the rest after step3.
+    const Recording targets = recording(2);
+    const std::vector<Elastic2D_RecordEntry>& entries = targets.entries;
+    bool badRecording = false;
+    std::vector<char> late(size_t(m_nx), 0);
+    for (auto& w : m_workers) {
+        w->m_record = entries.data();
+        w->m_late = late.data();
+    }
+    const auto markLate = [&](char mark) {
+        late[0] = late[size_t(m_nx - 1)] = mark;
+        for (int32_t k = 0; k < busy; ++k) {
+            const Elastic2D_Thread& w = *m_workers[size_t(k)];
+            for (int32_t i : {w.m_first, w.m_first + 1, w.m_end - 2, w.m_end - 1})
+                if (i >= w.m_first && i < w.m_end)
+                    late[size_t(i)] = mark;
+        }
     };
     m_step_count = 0;
     for (int32_t n = 0; n < steps; ++n) {
+        int32_t first = 1;
+        int32_t end = std::max(m_nx - 1, 1);
+        if (n > 0) {
+            first = lo <= hi ? std::max(1, lo - 2) : 1;
+            end = lo <= hi ? std::min(m_nx - 1, hi + 3) : 1;
+        }
+        busy = dealColumns(first, end, pool.size());
+        // The workers look at the columns of this step that were not reached before.
+        for (int32_t k = 0; k < busy; ++k) {
+            Elastic2D_Thread& w = *m_workers[size_t(k)];
+            w.m_look_before = n == 0 ? end : std::min(lo, end);
+            w.m_look_after = n == 0 ? end : std::max(hi + 1, first);
+        }
         if (sourceInside)
             tzz->m_data[m_source_column][2] += wavelet();
-        phase(&Elastic2D_Thread::step1_velocities);
-        phase(&Elastic2D_Thread::step1_surface);
-        phase(&Elastic2D_Thread::step2);
-        phase(&Elastic2D_Thread::step3_stresses);
-        phase(&Elastic2D_Thread::step3_taper);
-        record(2);
+        submit(&Elastic2D_Thread::step1);
+        pool.wait_for_tasks();
+        const bool due = recordDue();
+        if (due)
+            markLate(1);
+        const auto byColumn = [](const Elastic2D_RecordEntry& e, int32_t column) { return e.column < column; };
+        for (int32_t k = 0; k < busy; ++k) {
+            Elastic2D_Thread& w = *m_workers[size_t(k)];
+            w.m_record_sample = due ? m_sample_index : -1;
+            w.m_record_begin = int32_t(std::lower_bound(entries.begin(), entries.end(), w.m_first, byColumn) - entries.begin());
+            w.m_record_end = int32_t(std::lower_bound(entries.begin(), entries.end(), w.m_end, byColumn) - entries.begin());
+        }
+        submit(&Elastic2D_Thread::step2);
+        pool.wait_for_tasks();
+        submit(&Elastic2D_Thread::step3);
+        pool.wait_for_tasks();
+        if (due) {
+            for (const auto& e : entries)
+                if (!e.value || e.column < first || e.column >= end || late[size_t(e.column)])
+                    badRecording = !e.write(uint64_t(m_sample_index)) || badRecording;
+            for (int32_t k = 0; k < busy; ++k)
+                badRecording = m_workers[size_t(k)]->m_record_bad || badRecording;
+            markLate(0);
+            ++m_sample_index;
+        }
         m_step_count = n + 1;
+        for (int32_t k = 0; k < busy; ++k) {
+            lo = std::min(lo, m_workers[size_t(k)]->m_reached_first);
+            hi = std::max(hi, m_workers[size_t(k)]->m_reached_last);
+        }
+        // The source changes its column before every step.
+        if (n == 0 && sourceInside && m_source_column >= 1 && m_source_column < m_nx - 1) {
+            lo = std::min(lo, m_source_column);
+            hi = std::max(hi, m_source_column);
+        }
     }
+    for (auto& w : m_workers) {
+        w->m_stable = nullptr;
+        w->m_record = nullptr;
+        w->m_late = nullptr;
+        w->m_record_sample = -1;
+    }
+    if (badRecording)
+        Errors::handle("Bad index", __LINE__, Source);
 }
 
 } // namespace Velmora

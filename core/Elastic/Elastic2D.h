@@ -13,13 +13,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velmora {
 
 class Array_Double_2D;
+class Array_Float_1D;
 class Elastic2D_NodeDefinition;
 class Elastic2D_Thread;
+struct Elastic2D_RecordEntry;
 class Gather;
 
 class Elastic2D {
@@ -110,9 +113,24 @@ private:
     void chooseTimeStep(double velocity);
     double wavelet() const;
     void computeInvRho();
-    // One sample of every gather from the named arrays' row, when due.
-    void record(int32_t row);
-    std::shared_ptr<Elastic2D_Thread> makeWorker(int32_t first, int32_t stride);
+    // Where each trace of the recorded gathers takes its samples from: the cell of its
+    // column ("IndexX") on the recording row of the array of the gather's name, by column.
+    struct Recording {
+        std::vector<Elastic2D_RecordEntry> entries;
+        std::vector<std::shared_ptr<Array_Float_1D>> keep;
+    };
+    Recording recording(int32_t row);
+    bool recordDue() const;
+    // A worker of the interior columns [first, end).
+    std::shared_ptr<Elastic2D_Thread> makeWorker(int32_t first, int32_t end);
+    // Per column, the longest run of rows where the taper is exactly 1.
+    std::shared_ptr<const std::vector<std::pair<int32_t, int32_t>>> taperOnes();
+    // Per column, whether a step leaves the zeros of a column the wave has not reached as they
+    // are (finite factors, a taper that is not negative); false on the edge columns.
+    std::vector<char> zeroStableColumns();
+    // The workers' blocks of this step's columns [first, end) and the edge columns: the first
+    // `blocks` workers share them, the others get none. Gives the number of workers with work.
+    int32_t dealColumns(int32_t first, int32_t end, int32_t blocks);
 };
 
 } // namespace Velmora

@@ -1,27 +1,45 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace Velmora {
 
-// One worker of the elastic time step: the columns k+1, k+1+K, … (K the worker count) of the
-// interior passes and k, k+K, … of the taper and sums, written straight into the modeller's
-// arrays through their row tables. Every phase of one step must be finished by all workers
-// before the next one starts: pass 3 reads vz of the column to the left after pass 2, pass 4
-// reads vx of the column to the right before pass 5, pass 6 reads both neighbours' velocities
-// after pass 5 and before the taper.
+// Where a recorded trace takes its next sample from: a cell of a field (none when its column
+// lies outside the grid, recorded as −999999) and the trace's samples.
+struct Elastic2D_RecordEntry {
+    const double* value = nullptr;
+    int32_t column = -1;
+    float* samples = nullptr;
+    uint64_t length = 0;
+    // Stores sample `index`; false when the cell or the sample is out of range.
+    bool write(uint64_t index) const
+    {
+        if (index < length)
+            samples[index] = float(value ? *value : -999999.0);
+        return value && index < length;
+    }
+};
+
+// One worker of the elastic time step: a block of neighbouring interior columns
+// [m_first, m_end), written straight into the modeller's arrays through their row tables, and
+// the taper of the edge columns 0 (m_left_edge) and m_nx − 1 (m_right_edge) where it owns them.
+//
+// A column's passes run one after another while its rows are in cache: step1 walks the block
+// once and does, a column or two behind the one whose velocities it updates, every pass whose
+// inputs are final there. What needs a neighbouring block's columns waits for the later phases,
+// each after a wait of all workers: step2 (the surface and the stresses of the block's first
+// and last columns, which read the velocities either side), step3 (pass 5 of the first column,
+// whose old value the left neighbour's pass 4 reads, and the taper of the columns that the
+// neighbours' passes read). Every node gets the operations of the single-threaded order of
+// passes, on the same values, whatever the blocks.
 class Elastic2D_Thread {
 public:
-    // Pass 2: velocities from the stresses.
-    void step1_velocities();
-    // Passes 3 and 4: the new surface value of vx into temp, vz above the surface.
-    void step1_surface();
-    // Pass 5: vx on the surface from temp.
+    void step1();
     void step2();
-    // Pass 6: stresses from the velocities, then the free surface.
-    void step3_stresses();
-    // Passes 7 and 8: the absorbing taper on the five fields, then the running sums.
-    void step3_taper();
+    void step3();
 
     double** m_vx = nullptr;
     double** m_vz = nullptr;
@@ -40,8 +58,54 @@ public:
     int32_t m_surface = 2;
     int32_t m_nx = 0;
     int32_t m_nz = 0;
-    int32_t m_first = 0;
-    int32_t m_stride = 1;
+    int32_t m_first = 1;
+    int32_t m_end = 1;
+    bool m_left_edge = false;
+    bool m_right_edge = false;
+    // Per column, the longest run of rows [first, second) where the taper is exactly 1: there
+    // the taper leaves every value as it is and is not applied.
+    std::shared_ptr<const std::vector<std::pair<int32_t, int32_t>>> m_taper_ones;
+    // After step3: the first and last columns of the block, before m_look_before or from
+    // m_look_after on, that the wave has reached (m_nx and 0 when none): a column whose
+    // fields are not the zeros a step leaves as they are, or whose m_stable entry is 0.
+    const char* m_stable = nullptr;
+    int32_t m_look_before = 0;
+    int32_t m_look_after = 0;
+    int32_t m_reached_first = 0;
+    int32_t m_reached_last = 0;
+    // In step2, when m_record_sample is not negative: that sample of the entries
+    // [m_record_begin, m_record_end) whose column m_late does not mark, which step1 finished;
+    // m_record_bad tells whether one was out of range.
+    const Elastic2D_RecordEntry* m_record = nullptr;
+    int32_t m_record_begin = 0;
+    int32_t m_record_end = 0;
+    int64_t m_record_sample = -1;
+    const char* m_late = nullptr;
+    bool m_record_bad = false;
+
+private:
+    // Passes of one column, in the names of the single-threaded order.
+    void velocities(int32_t i);   // pass 2
+    void surfaceTemp(int32_t i);  // pass 3
+    void surfaceVz(int32_t i);    // pass 4
+    void surfaceVx(int32_t i);    // pass 5
+    void stresses(int32_t i);     // pass 6 below the surface row, then pass 7 on the stresses
+    void taperVx(int32_t i);      // passes 7 and 8 on vx
+    void taperVz(int32_t i);      // passes 7 and 8 on vz
+    void taperEdge(int32_t i);    // passes 7 and 8 on a column the passes leave alone
+    void taperRows(double* field, int32_t i);
+
+    // The phase (0 step1, 1 step2, 2 step3) in which each pass runs on column i of the block.
+    int32_t phaseSurfaceTemp(int32_t i) const;
+    int32_t phaseSurfaceVz(int32_t i) const;
+    int32_t phaseSurfaceVx(int32_t i) const;
+    int32_t phaseStresses(int32_t i) const;
+    int32_t phaseTaperVx(int32_t i) const;
+    int32_t phaseTaperVz(int32_t i) const;
+    // The passes of one of the later phases, on the few columns next to the block's ends.
+    void edgePhase(int32_t phase);
+    bool resting(int32_t i) const;
+    void look();
 };
 
 } // namespace Velmora

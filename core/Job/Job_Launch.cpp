@@ -38,6 +38,7 @@
 #include "Job/BinaryPickFormatExport_Job.h"
 #include "Job/Gli3DExport_Job.h"
 #include "Job/PickExport_XYP_Job.h"
+#include "Job/PickImport_FFIDChan_Job.h"
 #include "Job/PickImport_LinePointPick_Job.h"
 #include "Job/PickImport_XYP_Job.h"
 #include "Job/Stack/CreateShotStationStack.h"
@@ -231,6 +232,7 @@ const std::vector<Job_Registry_Row>& Job_Launch::registry()
         row<BinaryPickFormatExport_Job>("BinaryPickFormatExport_Job", "Export binary  picks"),
         row<PickExport_XYP_Job>("PickExport_XYP_Job", "Export picks"),
         row<PickImport_XYP_Job>("PickImport_XYP_Job", "Import picks"),
+        row<PickImport_FFIDChan_Job>("PickImport_FFIDChan_Job", "Import picks"),
         row<PickImport_LinePointPick_Job>("PickImport_LinePointPick_Job", "Import picks"),
         row<TraceTableModJob>("TraceTableModJob", "Modify table"),
         row<SorvaneTraining>("SorvaneTraining", "Sorvane training"),

@@ -1,5 +1,7 @@
 #include "Refraction/TabbedWindow.h"
 
+#include "AANS/AANS_ModelWidget.h"
+#include "DelayTime/DelayTimeWidget.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Project/IPC_Controller.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -8,12 +10,17 @@
 #include "Refraction/MergeInformationWidget.h"
 #include "Refraction/MoveoutTrendWidget.h"
 #include "Refraction/MoveoutTrend_Azimuth_Widget.h"
+#include "Refraction/ProfileManagerWidget.h"
 #include "Refraction/RefractionSeismicWidget.h"
 #include "Refraction/ShotReceiverStackWidget.h"
+#include "Refraction/VerticalProfileWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/NewHelpButton.h"
+#include "Shared/Tools_Qt.h"
 #include "Shared/WidgetDialog.h"
+#include "VNS/VNSMapWidget.h"
+#include "Velocity/VelocityPickerWidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -108,6 +115,8 @@ TabbedWindow::TabbedWindow(std::shared_ptr<DataStore> options, bool split, QWidg
     m_btnPicks = addMenuButton(":Images/Wiggles.png", "Picks", m_menuPicks);
     m_toolBar->addWidget(m_btnDatabase);
     m_toolBar->addWidget(m_btnPicks);
+    fill_database_menu();
+    fill_picks_menu();
 
     setWindowTitle(QString::fromStdString(m_mergeName + "     " + m_quandorPath));
 
@@ -259,7 +268,7 @@ bool TabbedWindow::handle_open(const std::string& code, std::shared_ptr<DataStor
     if (code == "LCVerticalProfiles")
         return add_vertprofile(options);
     if (code == "LCDelayTimeWidget")
-        return add_delaytime(options ? options->value_get("ModelName_DelayTime", "") : std::string());
+        return add_delaytime(options);
     if (code == "LCVNSMapWidget")
         return add_vns(options);
     if (code == "LCAANSMapWidget")
@@ -346,15 +355,17 @@ bool TabbedWindow::add_dxdy(std::shared_ptr<DataStore>)
     return true;
 }
 
-bool TabbedWindow::add_trend(std::shared_ptr<DataStore>)
+template <class Display>
+bool TabbedWindow::addOncePerMerge(const std::string& tabText, const char* operation, const char* icon,
+                                   const std::function<Display*()>& make)
 {
-    if (try_to_select_tab("Moveout trend"))
+    if (try_to_select_tab(tabText))
         return true;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* window = qobject_cast<QMainWindow*>(w);
-        if (!window || window == this || !qobject_cast<MoveoutTrendWidget*>(window->centralWidget()))
+        if (!window || window == this || !qobject_cast<Display*>(window->centralWidget()))
             continue;
-        std::cout << "TabbedWindow::add_trend, QMainWindow, w!=this " << std::endl;
+        std::cout << "TabbedWindow::" << operation << ", QMainWindow, w!=this " << std::endl;
         window->show();
         window->activateWindow();
         return true;
@@ -362,12 +373,24 @@ bool TabbedWindow::add_trend(std::shared_ptr<DataStore>)
     const int placement = open_window();
     if (placement == 0)
         return false;
-    auto* display = new MoveoutTrendWidget(m_merge, false);
+    Display* display = make();
     if (placement == 2)
-        open_standalone(display, windowTitle().toStdString(), "Moveout trend", -9999);
+        open_standalone(display, windowTitle().toStdString(), tabText, -9999);
     else
-        add_tab(display, QIcon(":Images/trendicon.png"), "Moveout trend");
+        add_tab(display, QIcon(icon), tabText);
     return true;
+}
+
+bool TabbedWindow::add_trend(std::shared_ptr<DataStore>)
+{
+    return addOncePerMerge<MoveoutTrendWidget>("Moveout trend", "add_trend", ":Images/trendicon.png",
+                                               [this] { return new MoveoutTrendWidget(m_merge, false); });
+}
+
+bool TabbedWindow::add_vertprofile(std::shared_ptr<DataStore>)
+{
+    return addOncePerMerge<VerticalProfileWidget>("Vertical profile", "add_vertprofile", ":Images/vel_int.png",
+                                                  [this] { return new VerticalProfileWidget(m_merge); });
 }
 
 bool TabbedWindow::add_trendaz(std::shared_ptr<DataStore>)
@@ -378,16 +401,129 @@ bool TabbedWindow::add_trendaz(std::shared_ptr<DataStore>)
     return true;
 }
 
-bool TabbedWindow::notYet(const char* name)
+bool TabbedWindow::add_profile(std::shared_ptr<DataStore> options)
 {
-    std::cout << "TabbedWindow::" << name << std::endl;
+    const std::string name = options ? options->value_get("ProfileCollectionName", "") : std::string();
+    const std::string tab = "Stacks - " + name;
+    if (try_to_select_tab(tab))
+        return true;
+    add_tab(new ProfileManagerWidget(m_merge, name), QIcon(":Images/24x24_blkwht_stack.png"), tab);
+    return true;
+}
+
+bool TabbedWindow::add_velocity(std::shared_ptr<DataStore> options)
+{
+    const std::string name = options ? options->value_get("VelocityVersionName", "") : std::string();
+    const std::string tab = "Velocity - " + name;
+    if (try_to_select_tab(tab))
+        return true;
+    add_tab(new VelocityPickerWidget(m_merge, name, 2), QIcon(":Images/24x24_blkwht_semblance.png"), tab);
+    return true;
+}
+
+namespace {
+
+// The model name a model display shows.
+std::string modelOf(const DelayTimeWidget* display) { return display->m_modelName; }
+std::string modelOf(const VNSMapWidget* display) { return display->m_modelName; }
+std::string modelOf(const AANS_ModelWidget* display) { return display->m_modelName; }
+
+} // namespace
+
+template <class Display>
+bool TabbedWindow::bringModelForward(const std::string& tabText, const char* operation, const std::string& name)
+{
+    if (try_to_select_tab(tabText))
+        return true;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<QMainWindow*>(w);
+        if (!window || window == this)
+            continue;
+        auto* display = qobject_cast<Display*>(window->centralWidget());
+        if (!display)
+            continue;
+        const std::string shown = modelOf(display);
+        std::cout << "TabbedWindow::" << operation << ", QMainWindow, w!=this " << " model " << name
+                  << " cw->model() " << shown << std::endl;
+        if (shown == name) {
+            window->show();
+            window->activateWindow();
+            return true;
+        }
+    }
     return false;
 }
 
-bool TabbedWindow::add_vertprofile(std::shared_ptr<DataStore>) { return notYet("add_vertprofile"); }
-bool TabbedWindow::add_delaytime(std::string) { return notYet("add_delaytime"); }
-bool TabbedWindow::add_vns(std::shared_ptr<DataStore>) { return notYet("add_vns"); }
-bool TabbedWindow::add_aans(std::shared_ptr<DataStore>) { return notYet("add_aans"); }
+template <class Display>
+bool TabbedWindow::placeModelDisplay(Display* display, const std::string& standaloneName, const char* icon,
+                                     const std::string& tabText, int placement)
+{
+    if (placement == 2)
+        open_standalone(display, windowTitle().toStdString(), standaloneName, -9999);
+    else
+        add_tab(display, QIcon(icon), tabText);
+    return true;
+}
+
+bool TabbedWindow::add_delaytime(std::shared_ptr<DataStore> options)
+{
+    const std::string name = options ? options->value_get("ModelName_DelayTime", "") : std::string();
+    const std::string tab = "DelayTime - " + name;
+    if (bringModelForward<DelayTimeWidget>(tab, "add_delaytime", name))
+        return true;
+    const int placement = open_window();
+    if (placement == 0)
+        return false;
+    auto* display = new DelayTimeWidget(m_merge, name);
+    // A model cloned or created inside the display is listed and opens at once.
+    connect(display, &DelayTimeWidget::cloned, this, &TabbedWindow::reload_menus);
+    connect(display, &DelayTimeWidget::new_model_created, this,
+            [this](std::string created) { add_delaytime(created); });
+    return placeModelDisplay(display, "Delay time - " + name, ":Images/24x24_blkwht_semblance_horizon.png", tab,
+                             placement);
+}
+
+bool TabbedWindow::add_delaytime(const std::string& name)
+{
+    auto options = DataStore::instance();
+    options->value_put("ModelName_DelayTime", name);
+    return add_delaytime(options);
+}
+
+bool TabbedWindow::add_vns(std::shared_ptr<DataStore> options)
+{
+    const std::string name = options ? options->value_get("ModelName_VNS", "") : std::string();
+    const std::string tab = "VNS - " + name;
+    if (bringModelForward<VNSMapWidget>(tab, "add_vns", name))
+        return true;
+    const int placement = open_window();
+    if (placement == 0)
+        return false;
+    return placeModelDisplay(new VNSMapWidget(m_merge, name), tab, ":Images/24x24_blkwht_volume.png", tab,
+                             placement);
+}
+
+bool TabbedWindow::add_aans(std::shared_ptr<DataStore> options)
+{
+    const std::string name = options ? options->value_get("ModelName_AANS", "") : std::string();
+    const std::string tab = "AANS - " + name;
+    if (bringModelForward<AANS_ModelWidget>(tab, "add_aans", name))
+        return true;
+    const int placement = open_window();
+    if (placement == 0)
+        return false;
+    return placeModelDisplay(new AANS_ModelWidget(m_merge, name), tab, ":Images/24x24_blkwht_volume.png", tab,
+                             placement);
+}
+
+void TabbedWindow::add_swi(std::shared_ptr<DataStore> options)
+{
+    if (!options)
+        options = DataStore::instance();
+    options->value_put("Merge_Name", m_merge->name());
+    options->value_put("QuandorPath", m_merge->projectPath());
+    Tools_Qt::execute_GUI("LCSWIMainWindow", options, "");
+}
 
 void TabbedWindow::tool_picker() { add_picker(nullptr); }
 void TabbedWindow::tool_dxdy() { add_dxdy(nullptr); }
@@ -395,12 +531,80 @@ void TabbedWindow::tool_vert() { add_vertprofile(nullptr); }
 void TabbedWindow::tool_trend() { add_trend(nullptr); }
 void TabbedWindow::tool_trendaz() { add_trendaz(nullptr); }
 
-void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore>)
+// ---- menu entries that open a display ---------------------------------------------------------
+
+bool TabbedWindow::senderText(std::string& text)
 {
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return false;
+    text = action->text().toStdString();
+    return true;
 }
 
-void TabbedWindow::reload_menus()
+std::shared_ptr<DataStore> TabbedWindow::mergeStore(const std::string& key, const std::string& value)
 {
+    auto store = DataStore::instance();
+    if (!key.empty())
+        store->value_put(key, value);
+    return store;
+}
+
+void TabbedWindow::dt_handle_action()
+{
+    std::string name;
+    if (senderText(name))
+        add_delaytime(mergeStore("ModelName_DelayTime", name));
+}
+
+void TabbedWindow::vns_handle_action()
+{
+    std::string name;
+    if (senderText(name))
+        add_vns(mergeStore("ModelName_VNS", name));
+}
+
+void TabbedWindow::vns_handle_kill()
+{
+    vns_handle_action();
+}
+
+void TabbedWindow::aans_handle_action()
+{
+    std::string name;
+    if (senderText(name))
+        add_aans(mergeStore("ModelName_AANS", name));
+}
+
+void TabbedWindow::aans_handle_kill()
+{
+    std::string name;
+    senderText(name);
+}
+
+void TabbedWindow::profile_handle_action()
+{
+    std::string name;
+    if (senderText(name))
+        add_profile(mergeStore("ProfileCollectionName", name));
+}
+
+void TabbedWindow::vel_handle_action()
+{
+    std::string name;
+    if (senderText(name))
+        add_velocity(mergeStore("VelocityVersionName", name));
+}
+
+void TabbedWindow::swi_handle_action()
+{
+    std::string name;
+    if (!senderText(name))
+        return;
+    auto options = mergeStore("ModelName_SWI", name);
+    options->value_put("Merge_Name", m_merge->name());
+    options->value_put("QuandorPath", m_merge->projectPath());
+    Tools_Qt::execute_GUI("LCSWIMainWindow", options, "");
 }
 
 // ---- window events ------------------------------------------------------------------------------

@@ -1,13 +1,16 @@
 #pragma once
 
 // The refraction project window: one merge opened in its own process, a teal tool bar with the
-// tools and model menus of the merge, the merge summary as tab 0 "Information", and every
-// display it opens either as a tab (left or, when split, right area) or as a top-level window of
-// its own. Closing it saves what the displays hold and ends the process.
+// tools and model menus of the merge, the "Database" and "Picks" menus, the merge summary as tab
+// 0 "Information", and every display it opens either as a tab (left or, when split, right area)
+// or as a top-level window of its own. Model menus are rebuilt whole from the merge folder;
+// surface-wave windows start as processes of their own. Closing it saves what the displays hold
+// and ends the process.
 
 #include <QIcon>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,14 +54,20 @@ public:
     QAction* add_tab_space(int width);
     void child_resize(QWidget* widget);
 
-    // The display family.
+    // The display family: true when a display was opened or brought forward, false when the
+    // tab-or-window question was cancelled.
     bool add_picker(std::shared_ptr<DataStore> options);
     bool add_dxdy(std::shared_ptr<DataStore> options);
     bool add_vertprofile(std::shared_ptr<DataStore> options);
+    bool add_delaytime(std::shared_ptr<DataStore> options);
     bool add_vns(std::shared_ptr<DataStore> options);
     bool add_aans(std::shared_ptr<DataStore> options);
     bool add_trendaz(std::shared_ptr<DataStore> options);
     bool add_trend(std::shared_ptr<DataStore> options);
+    bool add_profile(std::shared_ptr<DataStore> options);
+    bool add_velocity(std::shared_ptr<DataStore> options);
+    // Starts the surface-wave main window of the merge in a new process.
+    void add_swi(std::shared_ptr<DataStore> options);
 
     // What every display of the process holds and has not written yet, written now: the picking
     // windows' option stores and the stack windows' pending picks. The close of the window runs
@@ -96,7 +105,7 @@ public:
 public slots:
     void ipc_jobupdate(std::shared_ptr<DataStore> ds);
     void reload_menus();
-    bool add_delaytime(std::string name);
+    bool add_delaytime(const std::string& name);
     void tool_picker();
     void tool_dxdy();
     void tool_vert();
@@ -104,6 +113,39 @@ public slots:
     void tool_trendaz();
     void close_tab_main(int index);
     void close_tab_right(int index);
+    void swi_new_model();
+    void vns_new_model();
+    void aans_new_model();
+    void dt_new_model();
+    void vel_new();
+    void profiles_new();
+    void profiles_new_empty();
+    void swi_handle_action();
+    void vns_handle_action();
+    void vns_handle_kill();
+    void aans_handle_action();
+    void aans_handle_kill();
+    void dt_handle_action();
+    void dt_handle_kill();
+    void vel_handle_action();
+    void profile_handle_action();
+    void database_ExportAllStatics();
+    void database_ExportAllStatics_OneFile();
+    void database_ExportBinarySubset();
+    void database_ExportGLI();
+    void database_OpenSQLiteEditor();
+    void database_unkill_traces();
+    void database_unkill_shots();
+    void database_unkill_stations();
+    void picks_copy();
+    void picks_kill();
+    void picks_selectcol_export();
+    void picks_ascii_export();
+    void picks_ascii_import_xy();
+    void picks_ascii_import_lp();
+    void picks_ffidchan_export();
+    void picks_ffidchan_import();
+    void picks_exportsegy();
     void handle_tab_index_main(int index);
     void handle_tab_index_right(int index);
 
@@ -113,8 +155,26 @@ protected:
 
 private:
     QPushButton* addMenuButton(const QString& icon, const QString& text, QMenu*& menu);
-    // A display operation not built yet: prints its name, opens nothing.
-    static bool notYet(const char* name);
+    void fill_database_menu();
+    void fill_picks_menu();
+    // The text of the menu action that sent the signal; false for any other sender.
+    bool senderText(std::string& text);
+    // A new store with the merge's name and data root (and the given key when not empty).
+    std::shared_ptr<DataStore> mergeStore(const std::string& key = std::string(),
+                                          const std::string& value = std::string());
+    // The binary and GLI3D pick exports: one dialog, a folder or a file in row 0.
+    void pickExport(bool binary);
+    void staticsExport(bool oneFile);
+    // Steps 2 and 3 of the model displays: a tab of that text, or a stand-alone window whose
+    // display shows that model, is brought forward.
+    template <class Display>
+    bool bringModelForward(const std::string& tabText, const char* operation, const std::string& name);
+    template <class Display>
+    bool placeModelDisplay(Display* display, const std::string& standaloneName, const char* icon,
+                           const std::string& tabText, int placement);
+    template <class Display>
+    bool addOncePerMerge(const std::string& tabText, const char* operation, const char* icon,
+                         const std::function<Display*()>& make);
 };
 
 } // namespace Velmora

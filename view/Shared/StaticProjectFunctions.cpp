@@ -148,7 +148,7 @@ void StaticProjectFunctions::picks_ascii_import_lp(std::shared_ptr<Program_Merge
 
 void StaticProjectFunctions::picks_ffidchan_import(std::shared_ptr<Program_Merge> merge, QWidget* parent)
 {
-    pickFile(std::move(merge), parent, "ASCII import", "PickImport_XYP_Job", true);
+    pickFile(std::move(merge), parent, "ASCII import", "PickImport_FFIDChan_Job", true);
 }
 
 void StaticProjectFunctions::picks_ascii_export(std::shared_ptr<Program_Merge> merge, QWidget* parent)

@@ -12,7 +12,8 @@ class Program_Merge;
 // Operations on a merge's first-break picks and trace kills that the refraction project window
 // offers in its menus. Each asks for its options in a dialog and, on OK, writes a job description
 // and starts the job runner, or (the selected-column export) writes the file itself. A null
-// merge shows no dialog.
+// merge shows no dialog. The FFID/channel import starts a job of its own, never the x/y import,
+// whose kill of picks not imported would act on a file it misreads.
 class StaticProjectFunctions {
 public:
     StaticProjectFunctions() = delete;

@@ -11,9 +11,13 @@ namespace Velmora {
 
 namespace {
 
-// How long a worker without a task, or a waiting caller, watches before it sleeps: longer than
-// the gap between two rounds of a time step, short against a pass.
-constexpr std::chrono::microseconds kWatchTime{100};
+// How long a worker without a task watches before it sleeps: longer than the gap between two
+// rounds of a time step. A waiting caller watches longer, through a round of a time step on a
+// grid of some hundred thousand nodes: waking it through the kernel costs tens of microseconds
+// on a virtual machine, once per round. Not when the pool has a thread for every processor:
+// then a watching caller would take a processor from a worker.
+constexpr std::chrono::microseconds kWorkerWatchTime{100};
+constexpr std::chrono::microseconds kWaiterWatchTime{2000};
 
 inline void relax()
 {
@@ -28,9 +32,9 @@ inline void relax()
 // looks it yields between them, so that a watcher never keeps a thread with work (a task, or
 // another program's) off a processor for long when there are more threads than processors.
 template <class Ready>
-bool watch(Ready ready)
+bool watch(std::chrono::microseconds time, Ready ready)
 {
-    const auto end = std::chrono::steady_clock::now() + kWatchTime;
+    const auto end = std::chrono::steady_clock::now() + time;
     for (int32_t n = 0;; ++n) {
         if (ready())
             return true;
@@ -62,9 +66,11 @@ void sleepUntil(std::mutex& mutex, std::condition_variable& cv, std::atomic<int3
 ThreadPool::ThreadPool(int32_t threads)
 {
     const int32_t n = std::max(1, threads);
+    const unsigned processors = std::thread::hardware_concurrency();
+    m_waiterWatch = processors == 0 || unsigned(n) < processors ? kWaiterWatchTime : kWorkerWatchTime;
     m_threads.reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
-        m_threads.emplace_back([this] { work(); });
+        m_threads.emplace_back([this, i] { work(i); });
 }
 
 ThreadPool::~ThreadPool()
@@ -120,7 +126,7 @@ bool ThreadPool::take(std::function<void()>& task)
 void ThreadPool::waitIdle()
 {
     const auto done = [this] { return m_unfinished.load(std::memory_order_seq_cst) == 0; };
-    if (!watch(done))
+    if (!watch(m_waiterWatch, done))
         sleepUntil(m_sleepMutex, m_idle, m_sleepingWaiters, done);
 }
 
@@ -136,8 +142,21 @@ void ThreadPool::wait_for_tasks()
         std::rethrow_exception(failure);
 }
 
-void ThreadPool::work()
+namespace {
+// The pool and index of the calling thread, when it is a pool's.
+thread_local const ThreadPool* t_pool = nullptr;
+thread_local int32_t t_index = -1;
+}
+
+int32_t ThreadPool::threadIndex() const
 {
+    return t_pool == this ? t_index : -1;
+}
+
+void ThreadPool::work(int32_t index)
+{
+    t_pool = this;
+    t_index = index;
     const auto ready = [this] {
         return m_queued.load(std::memory_order_seq_cst) > 0 || m_stopping.load(std::memory_order_seq_cst);
     };
@@ -146,7 +165,7 @@ void ThreadPool::work()
         if (!take(task)) {
             if (m_stopping.load(std::memory_order_acquire))
                 return; // the destructor waited for every task first
-            if (!watch(ready))
+            if (!watch(kWorkerWatchTime, ready))
                 sleepUntil(m_sleepMutex, m_wake, m_sleepingWorkers, ready);
             continue;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,9 +21,10 @@ namespace Velmora {
 //
 // The hand-off is built for rounds that follow each other closely. The queue is held by a short
 // spin lock, never by a lock that puts a thread to sleep; a worker that runs out of tasks, and a
-// caller that waits, first watch atomic counts for a short while, and only then sleep on a
-// condition variable, which is notified only when someone sleeps on it. So a round and the next
-// pass between threads that are already running, without a wake-up through the kernel.
+// caller that waits, first watch atomic counts for a while (the caller through a typical round
+// unless the pool has a thread for every processor), and only then sleep on a condition
+// variable, which is notified only when someone sleeps on it. So a round and the next pass
+// between threads that are already running, without a wake-up through the kernel.
 class ThreadPool {
 public:
     // n threads; 1 when n is 0 or less.
@@ -35,9 +37,12 @@ public:
     void submit(std::function<void()> task);
     void wait_for_tasks();
     int32_t size() const { return static_cast<int32_t>(m_threads.size()); }
+    // 0 … size() − 1 on a thread of this pool, −1 elsewhere: lets tasks of repeated rounds
+    // find the data the same thread used in the round before.
+    int32_t threadIndex() const;
 
 private:
-    void work();
+    void work(int32_t index);
     // The first queued task, or false when none is queued.
     bool take(std::function<void()>& task);
     void lockQueue();
@@ -63,6 +68,9 @@ private:
     std::condition_variable m_idle; // the last unfinished task finished
     std::atomic<int32_t> m_sleepingWorkers{0};
     std::atomic<int32_t> m_sleepingWaiters{0};
+
+    // How long wait_for_tasks watches before it sleeps.
+    std::chrono::microseconds m_waiterWatch{0};
 
     std::mutex m_failureMutex;
     std::exception_ptr m_failure;

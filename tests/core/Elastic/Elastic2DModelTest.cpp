@@ -8,15 +8,18 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "SWI/SWI_Inversion_Results_Shot.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Capture.h"
 #include "SwiFixtures.h"
 #include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -296,6 +299,61 @@ TEST(Elastic2DModel, ThreadedStepEqualsSingleThreadedOrder)
     EXPECT_GT(m->array_2d("e2d_sum_vz")->max(), 0);
 }
 
+TEST(Elastic2DModel, BlocksOfAnyWidthGiveTheSingleThreadedBits)
+{
+    // Workers own blocks of neighbouring columns; the counts give blocks of 0 to 5 and of many
+    // columns, and the comparison is of the bits (a zero keeps its sign).
+    struct Case {
+        double width;
+        int nx;
+        std::vector<int> workers;
+    };
+    const Case cases[] = {{79, 120, {1, 2, 23, 30, 39, 40, 59, 117, 118}}, {9, 50, {5, 13, 16, 47, 48, 64}}};
+    for (const auto& c : cases) {
+        auto m = makeModel(c.width, 49, 10, 1, 3, 1200, 0.001, 0.5);
+        ASSERT_EQ(m->m_nx, c.nx);
+        m->update_velocity_using_node_definition(twoLayers(60), 1);
+        const int steps = 150;
+        m->m_propagation_time = (steps + 0.5) * m->m_dt - m->m_time0;
+        Reference ref(*m);
+        const std::pair<const char*, const std::vector<std::vector<double>>*> fields[] = {{"e2d_vx", &ref.vx},
+            {"e2d_vz", &ref.vz}, {"e2d_txx", &ref.txx}, {"e2d_tzz", &ref.tzz}, {"e2d_txz", &ref.txz},
+            {"e2d_sum_vx", &ref.sx}, {"e2d_sum_vz", &ref.sz}};
+        // Per field, trace and sample: the reference's value on the recording row.
+        std::vector<std::vector<std::vector<float>>> traces(7, std::vector<std::vector<float>>(size_t(m->m_traces_per_gather)));
+        for (int n = 0; n < steps; ++n) {
+            ref.step(*m, n);
+            if (n % m->m_steps_per_recording_sample != 0 || int(traces[0][0].size()) >= m->m_samples_per_trace)
+                continue;
+            for (size_t f = 0; f < 7; ++f)
+                for (int k = 0; k < m->m_traces_per_gather; ++k)
+                    traces[f][size_t(k)].push_back(
+                        float((*fields[f].second)[size_t(2 * m->m_taper + (k + 1) * m->m_nodes_per_station)][2]));
+        }
+        ASSERT_GT(traces[0][0].size(), 10u);
+        for (int workers : c.workers) {
+            m->m_test_worker_count = workers;
+            m->m_test_pool_size = 3;
+            m->step_all();
+            ASSERT_EQ(m->m_step_count, steps);
+            for (size_t f = 0; f < 7; ++f) {
+                const auto& [name, grid] = fields[f];
+                auto a = m->array_2d(name);
+                int differ = 0;
+                for (int i = 0; i < m->m_nx; ++i)
+                    differ += std::memcmp(a->m_data[i], (*grid)[size_t(i)].data(), sizeof(double) * size_t(m->m_nz)) != 0;
+                EXPECT_EQ(differ, 0) << name << " nx " << c.nx << " workers " << workers;
+                auto g = m->gather(name);
+                differ = 0;
+                for (int k = 0; k < m->m_traces_per_gather; ++k)
+                    differ += std::memcmp(g->getTrace(k, false)->m_samples->m_data, traces[f][size_t(k)].data(),
+                                          sizeof(float) * traces[f][size_t(k)].size()) != 0;
+                EXPECT_EQ(differ, 0) << name << " traces, nx " << c.nx << " workers " << workers;
+            }
+        }
+    }
+}
+
 TEST(Elastic2DModel, Recording)
 {
     ThreadOverride threads(2);
@@ -341,6 +399,22 @@ TEST(Elastic2DModel, Recording)
     EXPECT_EQ(m->m_sample_index, 4);
     m->step();
     EXPECT_EQ(m->m_step_count, 21);
+}
+
+TEST(Elastic2DModel, ReceiverOutsideTheGridIsReportedOncePerRun)
+{
+    ThreadOverride threads(2);
+    auto m = makeModel(40, 30, 8, 1, 2, 1000, 0.002, 0.03);
+    m->update_velocity_using_node_definition(twoLayers(40), 1);
+    auto g = m->gather("e2d_vx");
+    g->getTrace(1, false)->putHeader_Int32(g->m_dictionary->index("Trace", "IndexX", DataType::Int32), m->m_nx + 3);
+    m->m_propagation_time = 40.5 * m->m_dt - m->m_time0;
+    const auto run = QuandorTest::capture([&] { m->step_all(); });
+    EXPECT_EQ(m->m_sample_index, 8);
+    EXPECT_EQ(run.reports, 1);
+    EXPECT_TRUE(QuandorTest::reported(run, "Bad index"));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(traceValue(g->getTrace(1, false), i), -999999.0f) << i;
 }
 
 TEST(Elastic2DModel, HomogeneousHalfSpaceArrivals)

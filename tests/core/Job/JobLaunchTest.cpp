@@ -173,6 +173,7 @@ TEST(JobLaunch, RegistryNamesAndTitles)
         {"BinaryPickFormatExport_Job", "Export binary  picks"},
         {"PickExport_XYP_Job", "Export picks"},
         {"PickImport_XYP_Job", "Import picks"},
+        {"PickImport_FFIDChan_Job", "Import picks"},
         {"PickImport_LinePointPick_Job", "Import picks"},
         {"TraceTableModJob", "Modify table"},
         {"SorvaneTraining", "Sorvane training"},
@@ -211,7 +212,7 @@ TEST(JobLaunch, RegistryNamesAndTitles)
     };
     EventReader reader; // the jobs made here send their final status somewhere harmless
     const auto& rows = Job_Launch::registry();
-    ASSERT_EQ(rows.size(), 48u);
+    ASSERT_EQ(rows.size(), 49u);
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].name, expected[i].first) << i;
         EXPECT_EQ(rows[i].title, expected[i].second) << i;

@@ -20,6 +20,7 @@
 #include "Shared/Project/QuandorAppData.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -76,6 +77,17 @@ inline std::vector<std::string> toolBarTexts(QToolBar* bar)
             texts.push_back(a->text().toStdString());
     }
     return texts;
+}
+
+// Deletes the stand-alone windows a test left (closing the project window would end the process).
+inline void dropTopWindows()
+{
+    std::vector<QPointer<QWidget>> tops;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<Velmora::TabbedWindow::TopWindow*>(w))
+            tops.emplace_back(w);
+    for (auto& w : tops)
+        delete w.data();
 }
 
 // Types the ID and presses Return, as the user loads a gather.

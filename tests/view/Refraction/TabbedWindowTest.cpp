@@ -23,21 +23,6 @@
 using namespace Velmora;
 using namespace QuandorTest;
 
-namespace {
-
-// Deletes the stand-alone windows a test left (closing the project window would end the process).
-void dropTopWindows()
-{
-    std::vector<QPointer<QWidget>> tops;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (dynamic_cast<TabbedWindow::TopWindow*>(w))
-            tops.emplace_back(w);
-    for (auto& w : tops)
-        delete w.data();
-}
-
-} // namespace
-
 TEST(TabbedWindow, ToolBarTitleAndTealOnASeismicMerge)
 {
     RefractionFixture f;
@@ -156,15 +141,14 @@ TEST(TabbedWindow, LaunchCodesAndTheController)
     ASSERT_TRUE(f.ok()) << f.built.out;
     {
         TabbedWindow w(f.options(), false);
-        const std::vector<std::pair<std::string, std::string>> codes{
-            {"LCVerticalProfiles", "add_vertprofile"},
-            {"LCDelayTimeWidget", "add_delaytime"},
-            {"LCVNSMapWidget", "add_vns"},
-            {"LCAANSMapWidget", "add_aans"}};
-        for (const auto& [code, operation] : codes) {
-            const Captured c = capture([&] { w.handle_open(code, f.options()); });
-            EXPECT_TRUE(c.printed("TabbedWindow::" + operation)) << code;
+        // The display codes ask where to put the display.
+        for (const char* code : {"LCVerticalProfiles", "LCDelayTimeWidget", "LCVNSMapWidget", "LCAANSMapWidget"}) {
+            ModalDriver driver;
+            driver.press("", "Cancel");
+            capture([&] { EXPECT_FALSE(w.handle_open(code, f.options())) << code; });
+            driver.finish();
         }
+        EXPECT_EQ(w.m_tabsMain->count(), 1);
         // The picker code asks where to put the display.
         ModalDriver driver;
         driver.press("", "Cancel");
@@ -192,8 +176,11 @@ TEST(TabbedWindow, LaunchCodesAndTheController)
     controller.handle_open("LCVNSMapWidget", empty);
     EXPECT_EQ(countWindows(), 0);
 
-    controller.handle_open("LCVNSMapWidget", f.options());
-    controller.handle_open("LCVerticalProfiles", f.options());
+    // A code the window does not know still brings the merge's one window up.
+    capture([&] {
+        controller.handle_open("LCNoSuchDisplay", f.options());
+        controller.handle_open("LCNoSuchDisplay", f.options());
+    });
     EXPECT_EQ(countWindows(), 1);
     std::vector<QPointer<TabbedWindow>> windows;
     for (QWidget* w : QApplication::topLevelWidgets())

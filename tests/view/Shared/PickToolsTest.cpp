@@ -318,7 +318,7 @@ TEST(StaticProjectFunctions, ImportsAndExportsWriteTheirKeysAndSayTheyRunInBatch
         {&StaticProjectFunctions::picks_ascii_import_xy, "ASCII import", "PickImport_XYP_Job", "Space", true},
         {&StaticProjectFunctions::picks_ascii_import_lp, "ASCII import using LineNumber/PointNumber ",
          "PickImport_LinePointPick_Job", "Comma", false},
-        {&StaticProjectFunctions::picks_ffidchan_import, "ASCII import", "PickImport_XYP_Job", "Comma", true},
+        {&StaticProjectFunctions::picks_ffidchan_import, "ASCII import", "PickImport_FFIDChan_Job", "Comma", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -56,7 +57,8 @@ TEST(ThreadPool, RoundsFarApartWakeSleepingWorkersAndWaiter)
         for (int k = 0; k < 5; ++k)
             pool.submit([&done] { done.fetch_add(1); });
         std::thread opener([&go] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            // Longer than the waiter watches (2 ms).
+            std::this_thread::sleep_for(std::chrono::milliseconds(6));
             go.set_value();
         });
         pool.wait_for_tasks();
@@ -120,4 +122,33 @@ TEST(ThreadPool, DestroyingRunsWhatIsQueuedAndJoins)
         go.set_value();
     }
     EXPECT_EQ(ran.load(), 100);
+}
+
+TEST(ThreadPool, TasksKnowTheirThreadsNumber)
+{
+    ThreadPool pool(3), other(2);
+    EXPECT_EQ(pool.threadIndex(), -1);
+    std::mutex mutex;
+    std::map<std::thread::id, std::set<int32_t>> seen;
+    std::atomic<int> foreign{0};
+    for (int k = 0; k < 300; ++k)
+        pool.submit([&] {
+            const int32_t index = pool.threadIndex();
+            std::lock_guard<std::mutex> lock(mutex);
+            seen[std::this_thread::get_id()].insert(index);
+        });
+    for (int k = 0; k < 20; ++k)
+        other.submit([&] { foreign += pool.threadIndex() == -1 && other.threadIndex() >= 0; });
+    pool.wait_for_tasks();
+    other.wait_for_tasks();
+    EXPECT_EQ(foreign.load(), 20);
+    // One number per thread, each of 0 … 2, no two threads alike.
+    std::set<int32_t> numbers;
+    for (const auto& [thread, indices] : seen) {
+        ASSERT_EQ(indices.size(), 1u);
+        EXPECT_GE(*indices.begin(), 0);
+        EXPECT_LT(*indices.begin(), 3);
+        numbers.insert(*indices.begin());
+    }
+    EXPECT_EQ(numbers.size(), seen.size());
 }

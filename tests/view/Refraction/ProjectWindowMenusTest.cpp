@@ -1,0 +1,818 @@
+// The project window's model menus, model creation, further displays, "Database" and "Picks"
+// actions and job events, driven through its menus as a user meets them; job requests are run
+// through the built runner where the issue asks for the job's own answer.
+
+#include "ProjectWindowFixture.h"
+
+#include "Database/SqliteWidgetDialog.h"
+#include "Project/IPC_Controller.h"
+#include "Shared/ComboStringList.h"
+#include "DelayTime/DelayTimeWidget.h"
+#include "DelayTime/NewDTModelWidget.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Refraction/MoveoutTrendWidget.h"
+#include "Refraction/ProfileManagerWidget.h"
+#include "Refraction/VerticalProfileWidget.h"
+#include "Seismic/SegyDictionary.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
+#include "Velocity/VelocityManager.h"
+#include "Velocity/VelocityPickerWidget.h"
+
+#include "FileContents.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Menu entries and windows that reloads gave up go now.
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::string currentTab(const TabbedWindow& w)
+{
+    return w.m_tabsMain->tabText(w.m_tabsMain->currentIndex()).toStdString();
+}
+
+int tabsNamed(const TabbedWindow& w, const QString& text)
+{
+    int n = 0;
+    for (int i = 0; i < w.m_tabsMain->count(); ++i)
+        n += w.m_tabsMain->tabText(i) == text ? 1 : 0;
+    return n;
+}
+
+QLineEdit* editAfterLabel(QWidget* dialog, const QString& label)
+{
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+        if (l->text() == label)
+            if (auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout())) {
+                const int index = grid->indexOf(l);
+                int row = 0, col = 0, rs = 0, cs = 0;
+                grid->getItemPosition(index, &row, &col, &rs, &cs);
+                if (QLayoutItem* item = grid->itemAtPosition(row, col + 1))
+                    return qobject_cast<QLineEdit*>(item->widget());
+            }
+    return nullptr;
+}
+
+bool hasLabel(QWidget* dialog, const QString& text)
+{
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+        if (l->text() == text)
+            return true;
+    return false;
+}
+
+// The model is shown in some stand-alone window.
+bool standaloneShows(const std::string& model)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* tw = dynamic_cast<TabbedWindow::TopWindow*>(top))
+            if (auto* d = qobject_cast<DelayTimeWidget*>(tw->centralWidget()))
+                if (d->m_modelName == model)
+                    return true;
+    return false;
+}
+
+} // namespace
+
+TEST(ProjectWindowMenus, ModelDatabaseAndPickMenusInTheirOrder)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+
+    EXPECT_EQ(menuTexts(w.m_menuDelayTime),
+              (std::vector<std::string>{"Create new delay time solution model", "Reload list of models", "—",
+                                        "Open model", "Delete model"}));
+    EXPECT_EQ(menuTexts(subMenu(w.m_menuDelayTime, "Open model")), (std::vector<std::string>{"DT1", "DT2"}));
+    EXPECT_EQ(menuTexts(subMenu(w.m_menuDelayTime, "Delete model")), (std::vector<std::string>{"DT1", "DT2"}));
+    // A sub-folder of "VNS" without model files is listed all the same.
+    EXPECT_EQ(menuTexts(w.m_menuVNS), (std::vector<std::string>{"Create new VNS tomography model",
+                                                                "Reload list of models", "—", "V1"}));
+    EXPECT_EQ(menuTexts(w.m_menuAANS),
+              (std::vector<std::string>{"Create new AANS tomography model", "Reload list of models", "—"}));
+    EXPECT_EQ(menuTexts(w.m_menuSWI), (std::vector<std::string>{"Create new surface wave inversion model",
+                                                                "Reload list of models", "—"}));
+    EXPECT_EQ(menuTexts(w.m_menuDatabase),
+              (std::vector<std::string>{"Open SQLite database editor", "—",
+                                        "Export statics - all statics fields saved in three files",
+                                        "Export statics - one statics field per file", "—",
+                                        "Export binary pick file format", "Export GLI3D pick file", "—",
+                                        "Export segy file", "—", "Unkill traces", "Unkill all shots",
+                                        "Unkill all stations"}));
+    EXPECT_EQ(menuTexts(w.m_menuPicks), (std::vector<std::string>{"Copy first break picks", "Kill first break picks",
+                                                                  "Export picks", "Import picks"}));
+    EXPECT_EQ(menuTexts(subMenu(w.m_menuPicks, "Export picks")),
+              (std::vector<std::string>{"Select columns", "(FFID CHAN PICK) file", "(sx,sy,rx,ry,p) file"}));
+    EXPECT_EQ(menuTexts(subMenu(w.m_menuPicks, "Import picks")),
+              (std::vector<std::string>{"(sx, sy, rx, ry, p ) file", "(sline, spoint, rline, rpoint, pick) file",
+                                        "(FFID CHAN PICK) file"}));
+
+    // A model made by another process shows after "Reload list of models"; the old entries go.
+    fs::create_directories(p.merge()->path() + "/DelayTime/DT3");
+    menuEntry(w.m_menuDelayTime, "Reload list of models")->trigger();
+    flushDeletes();
+    EXPECT_EQ(menuTexts(subMenu(w.m_menuDelayTime, "Open model")), (std::vector<std::string>{"DT1", "DT2", "DT3"}));
+    EXPECT_EQ(w.m_menuDelayTime->actions().size(), 5);
+
+    w.resize(1100, 700);
+    showAndGrab(&w, "ProjectWindow");
+    w.m_menuDelayTime->popup(w.m_btnDelayTime->mapToGlobal(QPoint(0, w.m_btnDelayTime->height())));
+    QMenu* open = subMenu(w.m_menuDelayTime, "Open model");
+    w.m_menuDelayTime->setActiveAction(menuEntry(w.m_menuDelayTime, "Open model"));
+    open->popup(w.m_menuDelayTime->mapToGlobal(QPoint(w.m_menuDelayTime->width(), 80)));
+    const QImage menu = showAndGrab(w.m_menuDelayTime, "DelayTimeMenu");
+    const QImage models = showAndGrab(open, "OpenModelMenu");
+    expectDrawn(menu, QRect(QPoint(4, 4), QPoint(menu.width() - 5, menu.height() - 5)), menu.pixelColor(1, 1));
+    expectDrawn(models, QRect(QPoint(4, 4), QPoint(models.width() - 5, models.height() - 5)), models.pixelColor(1, 1));
+    open->close();
+    w.m_menuDelayTime->close();
+}
+
+TEST(ProjectWindowMenus, OpeningAndDeletingDelayTimeModels)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    {
+        ModalDriver driver;
+        answerPlacement(driver, InTab);
+        capture([&] { menuEntry(subMenu(w.m_menuDelayTime, "Open model"), "DT1")->trigger(); });
+        driver.finish();
+    }
+    EXPECT_EQ(currentTab(w), "DelayTime - DT1");
+    // A second choice selects it without a question.
+    w.m_tabsMain->setCurrentIndex(0);
+    capture([&] { menuEntry(subMenu(w.m_menuDelayTime, "Open model"), "DT1")->trigger(); });
+    EXPECT_EQ(currentTab(w), "DelayTime - DT1");
+    EXPECT_EQ(tabsNamed(w, "DelayTime - DT1"), 1);
+
+    // "DT2" in a tab and in a stand-alone window.
+    {
+        ModalDriver driver;
+        answerPlacement(driver, InTab);
+        capture([&] { w.add_delaytime(std::string("DT2")); });
+        driver.finish();
+    }
+    capture([&] { w.open_standalone(new DelayTimeWidget(p.merge(), "DT2"), "T", "Delay time - DT2", -9999); });
+    ASSERT_TRUE(standaloneShows("DT2"));
+    const std::string folder = p.merge()->delayTime_path("DT2");
+
+    // No changes nothing.
+    {
+        ModalDriver driver;
+        driver.press("OK to delete model DT2", "No", [](QWidget* box) {
+            EXPECT_EQ(box->windowTitle(), "Action cannot be undone");
+        });
+        menuEntry(subMenu(w.m_menuDelayTime, "Delete model"), "DT2")->trigger();
+        driver.finish();
+    }
+    flushDeletes();
+    EXPECT_EQ(tabsNamed(w, "DelayTime - DT2"), 1);
+    EXPECT_TRUE(fs::exists(folder));
+    EXPECT_TRUE(standaloneShows("DT2"));
+
+    QPointer<QWidget> tabDisplay;
+    for (int i = 0; i < w.m_tabsMain->count(); ++i)
+        if (w.m_tabsMain->tabText(i) == "DelayTime - DT2")
+            tabDisplay = w.m_tabsMain->widget(i);
+    ASSERT_TRUE(tabDisplay);
+    {
+        ModalDriver driver;
+        driver.press("OK to delete model DT2", "Yes");
+        capture([&] { menuEntry(subMenu(w.m_menuDelayTime, "Delete model"), "DT2")->trigger(); });
+        driver.finish();
+    }
+    flushDeletes();
+    EXPECT_EQ(tabsNamed(w, "DelayTime - DT2"), 0);
+    EXPECT_EQ(tabsNamed(w, "DelayTime - DT1"), 1);
+    EXPECT_FALSE(standaloneShows("DT2"));
+    EXPECT_TRUE(tabDisplay.isNull());
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(p.merge()->delayTime_path("DT1")));
+    EXPECT_EQ(menuTexts(subMenu(w.m_menuDelayTime, "Open model")), (std::vector<std::string>{"DT1"}));
+    EXPECT_EQ(menuTexts(subMenu(w.m_menuDelayTime, "Delete model")), (std::vector<std::string>{"DT1"}));
+    dropTopWindows();
+}
+
+TEST(ProjectWindowMenus, DisplaysAreBroughtForwardOrAskedFor)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+
+    // The moveout trend stand-alone: later requests show that window and ask nothing, also after
+    // the user closed it.
+    {
+        ModalDriver driver;
+        answerPlacement(driver, StandAlone);
+        capture([&] { EXPECT_TRUE(w.add_trend(nullptr)); });
+        driver.finish();
+    }
+    QMainWindow* trend = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* tw = dynamic_cast<TabbedWindow::TopWindow*>(top))
+            if (qobject_cast<MoveoutTrendWidget*>(tw->centralWidget()))
+                trend = tw;
+    ASSERT_TRUE(trend);
+    EXPECT_TRUE(trend->windowTitle().endsWith("  ==============  Moveout trend"));
+    trend->close();
+    EXPECT_FALSE(trend->isVisible());
+    const Captured again = capture([&] { EXPECT_TRUE(w.add_trend(nullptr)); });
+    EXPECT_TRUE(trend->isVisible());
+    EXPECT_TRUE(again.printed("TabbedWindow::add_trend, QMainWindow, w!=this "));
+    EXPECT_EQ(w.m_tabsMain->count(), 1);
+
+    // Delay-time "A" while a stand-alone "B" is open asks; "A" again selects it.
+    capture([&] { w.open_standalone(new DelayTimeWidget(p.merge(), "DT2"), "T", "Delay time - DT2", -9999); });
+    {
+        ModalDriver driver;
+        answerPlacement(driver, InTab);
+        const Captured c = capture([&] { EXPECT_TRUE(w.add_delaytime(std::string("DT1"))); });
+        driver.finish();
+        EXPECT_TRUE(c.printed("TabbedWindow::add_delaytime, QMainWindow, w!=this  model DT1 cw->model() DT2"));
+    }
+    EXPECT_EQ(currentTab(w), "DelayTime - DT1");
+    w.m_tabsMain->setCurrentIndex(0);
+    capture([&] { EXPECT_TRUE(w.add_delaytime(std::string("DT1"))); });
+    EXPECT_EQ(currentTab(w), "DelayTime - DT1");
+    // "B" again raises its window without a question.
+    capture([&] { EXPECT_TRUE(w.add_delaytime(std::string("DT2"))); });
+    EXPECT_EQ(tabsNamed(w, "DelayTime - DT2"), 0);
+
+    // Tab-only displays never ask.
+    auto velocity = DataStore::instance();
+    velocity->value_put("VelocityVersionName", "Vel");
+    auto profiles = DataStore::instance();
+    profiles->value_put("ProfileCollectionName", "C1");
+    capture([&] {
+        EXPECT_TRUE(w.add_trendaz(nullptr));
+        EXPECT_TRUE(w.add_profile(profiles));
+        EXPECT_TRUE(w.add_velocity(velocity));
+    });
+    EXPECT_EQ(tabsNamed(w, "Moveout trend - azimuth"), 1);
+    EXPECT_EQ(tabsNamed(w, "Stacks - C1"), 1);
+    EXPECT_EQ(currentTab(w), "Velocity - Vel");
+    EXPECT_TRUE(qobject_cast<VelocityPickerWidget*>(w.m_tabsMain->currentWidget()));
+    capture([&] { EXPECT_TRUE(w.add_profile(profiles)); });
+    EXPECT_EQ(currentTab(w), "Stacks - C1");
+    EXPECT_EQ(tabsNamed(w, "Stacks - C1"), 1);
+
+    // Picker and dx/dy numbers are independent.
+    {
+        ModalDriver driver;
+        answerPlacement(driver, InTab);
+        answerPlacement(driver, InTab);
+        capture([&] {
+            w.add_picker(nullptr);
+            w.add_dxdy(nullptr);
+        });
+        driver.finish();
+    }
+    EXPECT_EQ(currentTab(w), "DXDY #1");
+
+    // A delay-time display's clone lists and opens the new model.
+    auto* dt1 = qobject_cast<DelayTimeWidget*>(w.m_tabsMain->widget(w.m_tabsMain->indexOf(
+        [&] {
+            for (int i = 0; i < w.m_tabsMain->count(); ++i)
+                if (w.m_tabsMain->tabText(i) == "DelayTime - DT1")
+                    return w.m_tabsMain->widget(i);
+            return static_cast<QWidget*>(nullptr);
+        }())));
+    ASSERT_TRUE(dt1);
+    capture([&] { p.makeDelayTimeModel("C"); });
+    emit dt1->cloned();
+    flushDeletes();
+    EXPECT_EQ(menuTexts(subMenu(w.m_menuDelayTime, "Open model")), (std::vector<std::string>{"C", "DT1", "DT2"}));
+    {
+        ModalDriver driver;
+        answerPlacement(driver, InTab);
+        capture([&] { emit dt1->new_model_created("C"); });
+        driver.finish();
+    }
+    EXPECT_EQ(currentTab(w), "DelayTime - C");
+
+    // The entry slots read their model from a menu action only.
+    const int tabs = w.m_tabsMain->count();
+    capture([&] {
+        w.dt_handle_action();
+        w.vns_handle_action();
+        w.vns_handle_kill();
+        w.aans_handle_kill();
+        w.profile_handle_action();
+        w.vel_handle_action();
+        w.swi_handle_action();
+    });
+    EXPECT_EQ(w.m_tabsMain->count(), tabs);
+    dropTopWindows();
+}
+
+TEST(ProjectWindowMenus, SurfaceWaveEntryStartsTheMainProgram)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    const std::string swi = p.merge()->path() + "/SWI/S1";
+    fs::create_directories(swi);
+    std::ofstream(swi + "/Description.file") << "x";
+    TabbedWindow w(p.f.options(), false);
+    ASSERT_NE(menuEntry(w.m_menuSWI, "S1"), nullptr);
+    RecordingStarter starter;
+    capture([&] { menuEntry(w.m_menuSWI, "S1")->trigger(); });
+    ASSERT_EQ(starter.starts().size(), 1u);
+    EXPECT_EQ(starter.starts()[0].arguments, QStringList{"LCSWIMainWindow"});
+    auto job = lastJobRequest();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->value_get("ModelName_SWI", ""), "S1");
+    EXPECT_EQ(job->value_get("Merge_Name", ""), "LineA");
+    EXPECT_EQ(job->value_get("QuandorPath", ""), p.f.root);
+
+    capture([&] { w.add_swi(DataStore::instance()); });
+    ASSERT_EQ(starter.starts().size(), 2u);
+    EXPECT_EQ(starter.starts()[1].arguments, QStringList{"LCSWIMainWindow"});
+    EXPECT_EQ(lastJobRequest()->value_get("Merge_Name", ""), "LineA");
+}
+
+TEST(ProjectWindowMenus, NewDelayTimeModelOpensUnderTheNameMade)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    auto create = [&](const QString& name, std::function<void(ModalDriver&)> then) {
+        ModalDriver driver;
+        driver.press("Create new delay time model", "OK", [name](QWidget* dialog) {
+            dialog->findChild<NewDTModelWidget*>()->m_name->setText(name);
+        });
+        then(driver);
+        capture([&] { menuEntry(w.m_menuDelayTime, "Create new delay time solution model")->trigger(); });
+        driver.finish();
+        flushDeletes();
+    };
+    create("A", [](ModalDriver& d) {
+        d.press("Model name not valid", "OK", [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Cannot create new model"); });
+    });
+    EXPECT_FALSE(fs::exists(p.merge()->path() + "/DelayTime/A"));
+    // An existing model: the dialog's own message, and no tab.
+    create("DT1", [](ModalDriver& d) { d.press("Model DT1 already exists", "OK"); });
+    EXPECT_EQ(w.m_tabsMain->count(), 1);
+    create("AB", [](ModalDriver& d) { answerPlacement(d, InTab); });
+    EXPECT_TRUE(fs::exists(p.merge()->delayTime_path("AB")));
+    EXPECT_EQ(currentTab(w), "DelayTime - AB");
+    EXPECT_NE(menuEntry(subMenu(w.m_menuDelayTime, "Open model"), "AB"), nullptr);
+}
+
+TEST(ProjectWindowMenus, SurfaceWaveModelNeedsShotOrderAndRecordsItsJob)
+{
+    {
+        ProjectWindowFixture s("LineS", "Station");
+        ASSERT_TRUE(s.ok()) << s.f.built.out;
+        TabbedWindow w(s.f.options(), false);
+        ModalDriver driver;
+        driver.press("This requires shot ordered data", "OK",
+                     [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Cannot create SWI model"); });
+        w.swi_new_model();
+        driver.finish();
+    }
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    RecordingStarter starter;
+    for (const auto& [units, binSize, offsetLabel] :
+         {std::tuple{"Feet", "1000", "Maximum offset (ft)"}, std::tuple{"Meters", "100", "Maximum offset (m)"}}) {
+        p.merge()->m_description->value_put("Units", units);
+        ModalDriver driver;
+        driver.press("Run batch job", "OK", [offsetLabel = QString(offsetLabel)](QWidget* dialog) {
+            ASSERT_TRUE(editAfterLabel(dialog, offsetLabel));
+            editAfterLabel(dialog, "SWI model name")->setText("Surf");
+            editAfterLabel(dialog, offsetLabel)->setText("2500");
+            editAfterLabel(dialog, "Minimum traces per line")->setText("abc");
+        });
+        driver.press("Running batch job to extract traces", "OK",
+                     [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Batch job running"); });
+        capture([&] { menuEntry(w.m_menuSWI, "Create new surface wave inversion model")->trigger(); });
+        driver.finish();
+        auto job = lastJobRequest();
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->value_get("ClassName", ""), "SWI_ModelCreation");
+        EXPECT_EQ(job->value_get("le_bin_size", ""), binSize) << units;
+        EXPECT_EQ(job->value_get("le_name", ""), "Surf");
+        EXPECT_EQ(job->value_get("le_max_off", ""), "2500");
+        EXPECT_EQ(job->value_get("le_max_shot_offset", ""), std::string(units) == "Feet" ? "300" : "100");
+        // Typed texts go as typed: the job clamps.
+        EXPECT_EQ(job->value_get("le_min_line_fold", ""), "abc");
+        EXPECT_EQ(job->value_get("Merge_Name", ""), "LineA");
+        EXPECT_EQ(job->value_get("QuandorPath", ""), p.f.root);
+    }
+    EXPECT_EQ(starter.starts().size(), 2u);
+}
+
+TEST(ProjectWindowMenus, VelocityVersionsAndProfileCollections)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    auto newVersion = [&](const QString& name, const QString& min, const QString& max, QString* maxShown) {
+        ModalDriver driver;
+        driver.press("Create new velocity version", "OK", [=](QWidget* dialog) {
+            editAfterLabel(dialog, "Version name")->setText(name);
+            editAfterLabel(dialog, "Minimum time")->setText(min);
+            editAfterLabel(dialog, "Maximum time")->setText(max);
+            QObject::connect(editAfterLabel(dialog, "Maximum time"), &QLineEdit::textChanged,
+                             [maxShown](const QString& t) { *maxShown = t; });
+        });
+        capture([&] { w.vel_new(); });
+        driver.finish();
+    };
+    QString shown;
+    newVersion("Vel", "0", "4000", &shown);
+    auto manager = p.merge()->velocity_get("Vel");
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->m_options->value_getInt32("Count", 0), 1001);
+    EXPECT_EQ(currentTab(w), "Velocity - Vel");
+    // A maximum below minimum + 100 is raised and written back.
+    newVersion("Vel2", "500", "550", &shown);
+    EXPECT_EQ(shown, "600");
+    EXPECT_EQ(p.merge()->velocity_get("Vel2")->m_options->value_getInt32("Count", 0), 26);
+
+    // The project grid's dimensions.
+    p.merge()->grid_get()->set(0, 0, 25, 0, 520, 300);
+    {
+        ModalDriver driver;
+        driver.press("Generate new profiles", "Cancel", [](QWidget* dialog) {
+            EXPECT_TRUE(hasLabel(dialog, "13,000"));
+            EXPECT_TRUE(hasLabel(dialog, "7,500"));
+        });
+        w.profiles_new();
+        driver.finish();
+    }
+    // Collection names that are no single folder name create nothing.
+    RecordingStarter starter;
+    for (const QString name : {"a/b", ".."}) {
+        ModalDriver driver;
+        driver.press("Generate new profiles", "OK",
+                     [name](QWidget* dialog) { editAfterLabel(dialog, "Name of the new collection")->setText(name); });
+        driver.press("Collection name not valid", "OK",
+                     [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Cannot create collection"); });
+        w.profiles_new();
+        driver.finish();
+    }
+    EXPECT_TRUE(starter.starts().empty());
+    EXPECT_FALSE(fs::exists(p.merge()->path() + "/ProfileCollections/a"));
+    {
+        ModalDriver driver;
+        driver.press("Generate new profiles", "OK");
+        driver.press("The display will open automatically when the profiles are created", "OK",
+                     [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Profile creation started"); });
+        w.profiles_new();
+        driver.finish();
+    }
+    auto job = lastJobRequest();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->value_get("ClassName", ""), "GenerateProfileUsingGrid");
+    EXPECT_EQ(job->value_get("ProfileCollectionName", ""), "Default");
+    EXPECT_EQ(job->value_get("leSpacingX", ""), "5000");
+    EXPECT_EQ(job->value_get("leMaxTime", ""), "2000");
+    EXPECT_TRUE(fs::is_directory(p.merge()->path() + "/ProfileCollections/Default"));
+
+    // The empty collection: a name of one character does nothing, a bad one is refused.
+    auto empty = [&](const QString& name, std::function<void(ModalDriver&)> then = {}) {
+        ModalDriver driver;
+        driver.expect("New profile collection", [name](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>()->setText(name);
+            ModalDriver::clickButton(dialog, "OK");
+        });
+        if (then)
+            then(driver);
+        capture([&] { w.profiles_new_empty(); });
+        driver.finish();
+    };
+    const int tabs = w.m_tabsMain->count();
+    empty("x");
+    empty("a/b", [](ModalDriver& d) { d.press("Collection name not valid", "OK"); });
+    EXPECT_EQ(w.m_tabsMain->count(), tabs);
+    empty("C1");
+    EXPECT_EQ(currentTab(w), "Stacks - C1");
+    EXPECT_TRUE(fs::is_directory(p.merge()->path() + "/ProfileCollections/C1/ScreenCaps"));
+}
+
+TEST(ProjectWindowMenus, StaticsExportOpensItsFolderOrSaysWhyNot)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    UrlRecorder urls;
+    std::string folder;
+    {
+        ModalDriver driver;
+        driver.expect("Statics stored in path ", [&](QWidget* box) {
+            EXPECT_EQ(box->windowTitle(), "Statics exported");
+            const QString text = ModalDriver::titleOrText(box);
+            folder = text.mid(text.indexOf("Statics stored in path ") + 23).toStdString();
+            ModalDriver::clickButton(box, "OK");
+        });
+        capture([&] { menuEntry(w.m_menuDatabase, "Export statics - all statics fields saved in three files")->trigger(); });
+        driver.finish();
+    }
+    ASSERT_FALSE(folder.empty());
+    const std::string stem = folder + "/" + fs::path(folder).filename().string();
+    for (const char* suffix : {"_shot.csv", "_station.csv", "_legend.txt"})
+        EXPECT_TRUE(fs::exists(stem + suffix)) << stem << suffix;
+    ASSERT_EQ(urls.urls().size(), 1u);
+    EXPECT_EQ(urls.urls()[0], QUrl::fromLocalFile(QString::fromStdString(folder)));
+
+    // No export folder can be made: a warning, and nothing opened.
+    fs::remove_all(p.merge()->path() + "/StaticsExport");
+    std::ofstream(p.merge()->path() + "/StaticsExport") << "a file";
+    {
+        ModalDriver driver;
+        driver.press("No export folder could be made in " + QString::fromStdString(p.merge()->path()) + "/StaticsExport",
+                     "OK", [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Statics not exported"); });
+        capture([&] { menuEntry(w.m_menuDatabase, "Export statics - one statics field per file")->trigger(); });
+        driver.finish();
+    }
+    EXPECT_EQ(urls.urls().size(), 1u);
+}
+
+TEST(ProjectWindowMenus, UnkillAndTheTableEditor)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    auto merge = p.merge();
+    capture([&] { merge->geometry_kill_shot(1001, true); });
+    QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
+    capture([&] { menuEntry(w.m_menuDatabase, "Unkill all shots")->trigger(); });
+    EXPECT_EQ(modified.count(), 1);
+    auto shots = merge->geometry_Shot();
+    const int64_t killed = shots->column_index("Killed", DataType::Int32);
+    for (uint64_t r = 0; r < shots->row_count(); ++r)
+        EXPECT_EQ(shots->getInt32(r, size_t(killed)), 0);
+
+    bool answer = false;
+    int asked = 0;
+    SqliteWidgetDialog::s_showDialogHook = [&](const std::string& folder, SqliteWidgetDialog::ChangeList&,
+                                               std::shared_ptr<Table> s, std::shared_ptr<Table> t) {
+        ++asked;
+        EXPECT_EQ(folder, merge->path());
+        EXPECT_EQ(s, merge->geometry_Shot());
+        EXPECT_EQ(t, merge->geometry_Station());
+        return answer;
+    };
+    modified.clear();
+    capture([&] { menuEntry(w.m_menuDatabase, "Open SQLite database editor")->trigger(); });
+    EXPECT_EQ(modified.count(), 0);
+    answer = true;
+    capture([&] { menuEntry(w.m_menuDatabase, "Open SQLite database editor")->trigger(); });
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(asked, 2);
+    SqliteWidgetDialog::s_showDialogHook = nullptr;
+}
+
+TEST(ProjectWindowMenus, PickExportsRecordTheirOptions)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    RecordingStarter starter;
+    struct Case {
+        const char* entry;
+        const char* title;
+        const char* pathKey;
+        const char* className;
+    };
+    for (const Case& c : {Case{"Export binary pick file format", "Export binary subset", "path", "BinaryPickFormatExport_Job"},
+                          Case{"Export GLI3D pick file", "Export GLI3D pick file", "file", "Gli3DExport_Job"}}) {
+        ModalDriver driver;
+        driver.press(c.title, "OK", [](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>()->setText("/out/picks");
+            EXPECT_EQ(dialog->findChild<ComboStringList*>()->currentText(), "Pick_User");
+            dialog->findChild<QCheckBox*>()->setChecked(true);
+        });
+        capture([&] { menuEntry(w.m_menuDatabase, c.entry)->trigger(); });
+        driver.finish();
+        auto job = lastJobRequest();
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->value_get("ClassName", ""), c.className);
+        EXPECT_EQ(job->value_get("pickName", ""), "Pick_User");
+        EXPECT_EQ(job->value_get(c.pathKey, ""), "/out/picks");
+        EXPECT_TRUE(job->value_getBool("poly", false));
+    }
+    // "(FFID CHAN PICK) file" under "Export picks" does nothing.
+    capture([&] { menuEntry(subMenu(w.m_menuPicks, "Export picks"), "(FFID CHAN PICK) file")->trigger(); });
+    EXPECT_EQ(starter.starts().size(), 2u);
+}
+
+#ifdef QUANDOR_RUNNER
+TEST(ProjectWindowMenus, SegyExportRunsThroughTheRunner)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    auto map = SegyDictionary::instance();
+    map->addPrestack();
+    const std::string dictionary = p.f.root + "/prestack.csv";
+    capture([&] { ASSERT_TRUE(map->saveCSV(dictionary)); });
+    const std::string out = p.f.root + "/out.sgy";
+    RecordingStarter starter;
+    {
+        ModalDriver driver;
+        driver.press("Output SEGY file", "OK", [&](QWidget* dialog) {
+            const auto edits = dialog->findChildren<QLineEdit*>();
+            ASSERT_EQ(edits.size(), 2);
+            edits[0]->setText(QString::fromStdString(dictionary));
+            edits[1]->setText(QString::fromStdString(out));
+            // No temporary polygon: the three boxes are off and cannot be turned on.
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+                EXPECT_FALSE(box->isEnabled()) << box->text().toStdString();
+                EXPECT_FALSE(box->isChecked());
+            }
+        });
+        capture([&] { menuEntry(w.m_menuDatabase, "Export segy file")->trigger(); });
+        driver.finish();
+    }
+    auto job = lastJobRequest();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->value_get("ClassName", ""), "ExportSegy");
+    for (const char* key : {"chk_poly_shot_inside", "chk_poly_station_inside", "chk_poly_cmp_inside"}) {
+        EXPECT_TRUE(job->value_exists(key)) << key;
+        EXPECT_FALSE(job->value_getBool(key, true)) << key;
+    }
+    EXPECT_EQ(job->value_get("fsdict", ""), dictionary);
+    EXPECT_EQ(job->value_get("fsout", ""), out);
+
+    HomeAt home(p.f.root);
+    EventReader reader;
+    const RunnerResult run = runRunner(nullptr, reader);
+    EXPECT_EQ(run.status, 0) << run.out;
+    // The landed export names no "Result" of its own when it succeeds: finished, not failed.
+    auto finished = finishedUpdate(run);
+    ASSERT_TRUE(finished) << run.out;
+    EXPECT_NE(finished->value_get("Result", ""), "Failed") << run.out;
+    int status = -1;
+    const std::string count = runProgram(
+        {"/usr/bin/python3", "-c",
+         "import segyio,sys\nwith segyio.open(sys.argv[1], ignore_geometry=True) as f: print(f.tracecount)", out},
+        &status);
+    EXPECT_EQ(status, 0) << count;
+    EXPECT_EQ(count, std::to_string(RefractionFixture::ShotCount * RefractionFixture::StationCount) + "\n");
+}
+
+TEST(ProjectWindowMenus, FfidChannelImportStartsItsOwnJobThatChangesNoPick)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    const std::string picks = p.f.root + "/picks.txt";
+    std::ofstream(picks) << "1 1 100\n1 2 110\n";
+    RecordingStarter starter;
+    {
+        ModalDriver driver;
+        driver.press("ASCII import", "OK", [&](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>()->setText(QString::fromStdString(picks));
+            dialog->findChild<QCheckBox*>()->setChecked(true);
+        });
+        driver.press("Pick import running in batch", "OK");
+        capture([&] { menuEntry(subMenu(w.m_menuPicks, "Import picks"), "(FFID CHAN PICK) file")->trigger(); });
+        driver.finish();
+    }
+    auto job = lastJobRequest();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->value_get("ClassName", ""), "PickImport_FFIDChan_Job");
+
+    const auto before = folderFiles(p.f.root + "/datasets/LineA");
+    HomeAt home(p.f.root);
+    EventReader reader;
+    const RunnerResult run = runRunner(nullptr, reader);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(finishedResult(run), "Failed") << run.out;
+    auto finished = finishedUpdate(run);
+    ASSERT_TRUE(finished) << run.out;
+    const auto comments = finished->list_get("Comments");
+    EXPECT_NE(std::find(comments.begin(), comments.end(), "FFID/channel pick import is not available"), comments.end());
+    EXPECT_EQ(folderFiles(p.f.root + "/datasets/LineA"), before);
+}
+#endif
+
+TEST(ProjectWindowMenus, FinishedJobsOfThisMerge)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    auto event = [](const std::string& merge, const std::string& status, const std::string& className) {
+        auto e = DataStore::instance();
+        e->value_put("Merge_Name", merge);
+        e->value_put("Status", status);
+        e->value_put("ClassName", className);
+        return e;
+    };
+    {
+        ModalDriver driver;
+        driver.press("Pick modification finished", "OK", [](QWidget* box) { EXPECT_EQ(box->windowTitle(), " "); });
+        emit IPC_Controller::singleton().ipc_jobupdate(event("LineA", "Finished", "TraceTableModJob"));
+        driver.finish();
+    }
+    {
+        auto failed = event("LineA", "Finished", "TraceTableModJob");
+        failed->value_put("Result", "Failed");
+        failed->list_put("Comments", {"PickKillUsingTrend is not available: no pick was tested against the trend"});
+        ModalDriver driver;
+        driver.press("PickKillUsingTrend is not available", "OK",
+                     [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Pick modification failed"); });
+        emit IPC_Controller::singleton().ipc_jobupdate(failed);
+        driver.finish();
+    }
+    // Another merge, a running job or no store: nothing (an unanswered box would fail the test).
+    {
+        ModalDriver driver;
+        emit IPC_Controller::singleton().ipc_jobupdate(event("Other", "Finished", "TraceTableModJob"));
+        emit IPC_Controller::singleton().ipc_jobupdate(event("LineA", "Running", "TraceTableModJob"));
+        emit IPC_Controller::singleton().ipc_jobupdate(nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        driver.finish();
+    }
+    auto grid = event("LineA", "Finished", "GenerateProfileUsingGrid");
+    grid->value_put("ProfileCollectionName", "P1");
+    capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(grid); });
+    EXPECT_EQ(currentTab(w), "Stacks - P1");
+    EXPECT_TRUE(qobject_cast<ProfileManagerWidget*>(w.m_tabsMain->currentWidget()));
+}
+
+TEST(ProjectWindowMenus, AansEntriesUseTheAansWindowAndDialog)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    ModalDriver driver;
+    driver.press("Create new AANS tomographic model", "Cancel");
+    const Captured c =
+        capture([&] { menuEntry(w.m_menuAANS, "Create new AANS tomography model")->trigger(); });
+    driver.finish();
+    EXPECT_TRUE(c.printed("TabbedWindow::aans_new_model() 1"));
+    EXPECT_TRUE(c.printed("TabbedWindow::aans_new_model() 2"));
+    EXPECT_EQ(w.m_tabsMain->count(), 1);
+    // A listed AANS model opens through the menu entry: the display asks where to go.
+    fs::create_directories(p.merge()->path() + "/AANS/A1");
+    menuEntry(w.m_menuAANS, "Reload list of models")->trigger();
+    flushDeletes();
+    ASSERT_NE(menuEntry(w.m_menuAANS, "A1"), nullptr);
+    driver.press("", "Cancel");
+    capture([&] { menuEntry(w.m_menuAANS, "A1")->trigger(); });
+    driver.finish();
+    EXPECT_EQ(w.m_tabsMain->count(), 1);
+}
+
+TEST(ProjectWindowMenus, NoStallOverTwoHundredMillisecondsOnTheFixture)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    StallMeter meter;
+    EXPECT_LT(meter.measure([&] { capture([&] { w.reload_menus(); }); }), 200);
+    UrlRecorder urls;
+    {
+        ModalDriver driver;
+        driver.press("Statics stored in path ", "OK");
+        EXPECT_LT(meter.measure([&] { capture([&] { w.database_ExportAllStatics(); }); }), 200);
+        driver.finish();
+    }
+    SqliteWidgetDialog::s_showDialogHook = [](const std::string&, SqliteWidgetDialog::ChangeList&,
+                                              std::shared_ptr<Table>, std::shared_ptr<Table>) { return true; };
+    EXPECT_LT(meter.measure([&] { capture([&] { w.database_OpenSQLiteEditor(); }); }), 200);
+    SqliteWidgetDialog::s_showDialogHook = nullptr;
+    {
+        ModalDriver driver;
+        answerPlacement(driver, InTab);
+        EXPECT_LT(meter.measure([&] { capture([&] { w.add_vertprofile(nullptr); }); }), 200);
+        driver.finish();
+    }
+    auto* vertical = qobject_cast<VerticalProfileWidget*>(w.m_tabsMain->currentWidget());
+    ASSERT_TRUE(vertical);
+    EXPECT_LT(meter.measure([&] { capture([&] { vertical->handleMapClick(0, 0); }); }), 200);
+    auto collection = DataStore::instance();
+    collection->value_put("ProfileCollectionName", "C1");
+    EXPECT_LT(meter.measure([&] { capture([&] { w.add_profile(collection); }); }), 200);
+    auto* manager = qobject_cast<ProfileManagerWidget*>(w.m_tabsMain->currentWidget());
+    ASSERT_TRUE(manager);
+    EXPECT_LT(meter.measure([&] { capture([&] { manager->reload_map(); }); }), 200);
+}

@@ -1,0 +1,548 @@
+// The project window's menus: the model menus rebuilt from the merge folder, the creation of
+// models, velocity versions and profile collections, the deletion of a delay-time model, the
+// reaction to finished jobs of the merge, and the "Database" and "Picks" actions.
+
+#include "Refraction/TabbedWindow.h"
+
+#include "AANS/AANS_NewModelWidget.h"
+#include "Database/SqliteWidgetDialog.h"
+#include "DelayTime/DelayTimeWidget.h"
+#include "DelayTime/NewModelDialogs.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
+#include "Shared/BoxLayoutWidget.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/FileSelectorWidget_Grid.h"
+#include "Shared/Geometry/Polygon.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/GridLayoutWidget.h"
+#include "Shared/StaticProjectFunctions.h"
+#include "Shared/Tools_Qt.h"
+#include "Shared/WidgetDialog.h"
+#include "VNS/NewVNSModelWidget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+namespace Velmora {
+
+namespace {
+
+// Empties a menu whose entry may be the one whose signal is running: the actions and submenus
+// go at the next turn of the event loop, never while their signal is being delivered.
+void emptyMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    for (QAction* a : menu->actions()) {
+        menu->removeAction(a);
+        if (QMenu* sub = a->menu())
+            sub->deleteLater();
+        if (a->parent() == menu)
+            a->deleteLater();
+    }
+}
+
+// Every sub-folder of a kind's folder of the merge, without making the folder.
+std::vector<std::string> subFolders(const Program_Merge& merge, const char* kind)
+{
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    const std::string folder = merge.path() + "/" + kind;
+    if (!fs.path_exists(folder))
+        return {};
+    return fs.subdirs(folder);
+}
+
+void addEntries(QMenu* menu, const std::vector<std::string>& names, const QObject* receiver, const char* slot)
+{
+    for (const std::string& name : names)
+        Tools_Qt::action(menu, QString::fromStdString(name), receiver, slot);
+}
+
+// Names and paths from outside are shown as they are: the boxes take no rich text.
+int plainBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const std::string& text,
+             QMessageBox::StandardButtons buttons = QMessageBox::Ok)
+{
+    QMessageBox box(icon, title, QString::fromStdString(text), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
+// A collection name becomes a folder under "ProfileCollections".
+bool collectionNameOk(QWidget* parent, const std::string& name)
+{
+    if (QuandorFileSystem::name_valid(name))
+        return true;
+    QMessageBox::critical(parent, "Cannot create collection", "Collection name not valid");
+    return false;
+}
+
+} // namespace
+
+// ---- model menus --------------------------------------------------------------------------------
+
+void TabbedWindow::reload_menus()
+{
+    for (QMenu* menu : {m_menuVNS, m_menuAANS, m_menuDelayTime, m_menuSWI, m_menuVelocity, m_menuProfiles})
+        emptyMenu(menu);
+
+    Tools_Qt::action(m_menuSWI, "Create new surface wave inversion model", this, SLOT(swi_new_model()));
+    Tools_Qt::action(m_menuSWI, "Reload list of models", this, SLOT(reload_menus()));
+    m_menuSWI->addSeparator();
+    addEntries(m_menuSWI, m_merge->swi_list(), this, SLOT(swi_handle_action()));
+
+    Tools_Qt::action(m_menuVNS, "Create new VNS tomography model", this, SLOT(vns_new_model()));
+    Tools_Qt::action(m_menuVNS, "Reload list of models", this, SLOT(reload_menus()));
+    m_menuVNS->addSeparator();
+    addEntries(m_menuVNS, subFolders(*m_merge, "VNS"), this, SLOT(vns_handle_action()));
+
+    Tools_Qt::action(m_menuAANS, "Create new AANS tomography model", this, SLOT(aans_new_model()));
+    Tools_Qt::action(m_menuAANS, "Reload list of models", this, SLOT(reload_menus()));
+    m_menuAANS->addSeparator();
+    addEntries(m_menuAANS, subFolders(*m_merge, "AANS"), this, SLOT(aans_handle_action()));
+
+    Tools_Qt::action(m_menuDelayTime, "Create new delay time solution model", this, SLOT(dt_new_model()));
+    Tools_Qt::action(m_menuDelayTime, "Reload list of models", this, SLOT(reload_menus()));
+    m_menuDelayTime->addSeparator();
+    const std::vector<std::string> delayTime = subFolders(*m_merge, "DelayTime");
+    addEntries(m_menuDelayTime->addMenu("Open model"), delayTime, this, SLOT(dt_handle_action()));
+    addEntries(m_menuDelayTime->addMenu("Delete model"), delayTime, this, SLOT(dt_handle_kill()));
+
+    if (m_menuVelocity) {
+        Tools_Qt::action(m_menuVelocity, "Create new stacking velocity", this, SLOT(vel_new()));
+        Tools_Qt::action(m_menuVelocity, "Reload list of velocity fields", this, SLOT(reload_menus()));
+        m_menuVelocity->addSeparator();
+        addEntries(m_menuVelocity, m_merge->velocity_list(), this, SLOT(vel_handle_action()));
+    }
+    if (m_menuProfiles) {
+        Tools_Qt::action(m_menuProfiles, "Create collection of 2D profiles using project grid", this,
+                         SLOT(profiles_new()));
+        Tools_Qt::action(m_menuProfiles, "Create empty collection of 2D profiles", this, SLOT(profiles_new_empty()));
+        Tools_Qt::action(m_menuProfiles, "Reload list of profiles", this, SLOT(reload_menus()));
+        m_menuProfiles->addSeparator();
+        addEntries(m_menuProfiles, QuandorFileSystem::singleton().subdirs(m_merge->path_sub("ProfileCollections")),
+                   this, SLOT(profile_handle_action()));
+    }
+}
+
+// ---- model creation -----------------------------------------------------------------------------
+
+void TabbedWindow::dt_new_model()
+{
+    // The dialog's own function checks and cleans the name; a model is opened only when one was
+    // made, under the name it was made with.
+    const std::string name = NewModelDialogs::create_delaytime(this, m_merge);
+    if (name.empty())
+        return;
+    add_delaytime(name);
+    reload_menus();
+}
+
+void TabbedWindow::vns_new_model()
+{
+    const std::string name = NewVNSModelWidget::run(m_merge);
+    if (name.empty())
+        return;
+    add_vns(mergeStore("ModelName_VNS", name));
+    reload_menus();
+}
+
+void TabbedWindow::aans_new_model()
+{
+    std::cout << "TabbedWindow::aans_new_model() 1" << std::endl;
+    const std::string name = AANS_NewModelWidget::run(m_merge);
+    std::cout << "TabbedWindow::aans_new_model() 2" << std::endl;
+    if (name.empty())
+        return;
+    add_aans(mergeStore("ModelName_AANS", name));
+    reload_menus();
+}
+
+void TabbedWindow::swi_new_model()
+{
+    if (m_merge->m_orderPrimary != "Shot") {
+        QMessageBox::critical(this, "Cannot create SWI model", "This requires shot ordered data");
+        return;
+    }
+    const bool feet = m_merge->m_description->value_get("Units", "Feet") == "Feet";
+    const QString unit = feet ? "(ft)" : "(m)";
+    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* grid = box->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* name = grid->addLabelLineEdit("SWI model name", "", 0, nullptr, nullptr);
+    QLineEdit* maxOffset = grid->addLabelLineEdit("Maximum offset " + unit, feet ? "3000" : "1000", 1, nullptr, nullptr);
+    QLineEdit* lineOffset =
+        grid->addLabelLineEdit("Max shot / line offset " + unit, feet ? "300" : "100", 2, nullptr, nullptr);
+    QLineEdit* fold = grid->addLabelLineEdit("Minimum traces per line", "7", 3, nullptr, nullptr);
+    WidgetDialog dialog(nullptr, "Run batch job", box, true);
+    dialog.exec();
+    if (!dialog.m_accepted)
+        return;
+    auto job = DataStore::instance();
+    job->value_put("le_name", name->text().toStdString());
+    job->value_put("le_max_off", maxOffset->text().toStdString());
+    job->value_put("le_bin_size", feet ? "1000" : "100");
+    job->value_put("le_max_shot_offset", lineOffset->text().toStdString());
+    job->value_put("le_min_line_fold", fold->text().toStdString());
+    job->value_put("Merge_Name", m_merge->name());
+    job->value_put("QuandorPath", m_merge->projectPath());
+    job->value_put("ClassName", "SWI_ModelCreation");
+    Tools_Qt::execute_SingleCPU(job);
+    QMessageBox::information(this, "Batch job running", "Running batch job to extract traces");
+}
+
+void TabbedWindow::vel_new()
+{
+    auto* grid = new GridLayoutWidget(3, 3);
+    QLineEdit* name = grid->addLabelLineEdit("Version name", "Default", 0, nullptr, nullptr);
+    QLineEdit* minimum = grid->addLabelLineEdit("Minimum time", "0", 1, nullptr, nullptr);
+    QLineEdit* maximum = grid->addLabelLineEdit("Maximum time", "4000", 2, nullptr, nullptr);
+    QLineEdit* interval = grid->addLabelLineEdit("Sample interval", "4", 3, nullptr, nullptr);
+    WidgetDialog dialog(nullptr, "Create new velocity version", grid, true);
+    dialog.exec();
+    if (!dialog.m_accepted)
+        return;
+    const float t0 = float(Tools_Qt::getDoubleLimits(minimum, 0, 0, 10000));
+    const float t1 = float(Tools_Qt::getDoubleLimits(maximum, 4000, double(t0) + 100, 100000));
+    const float dt = float(Tools_Qt::getDoubleLimits(interval, 4, 0.1, 20));
+    const int count = int((double(t1) - double(t0)) / double(dt) + 0.5) + 1;
+    const std::string version = name->text().toStdString();
+    // The version name becomes a folder; a refused one would open a picker on nothing.
+    if (!QuandorFileSystem::name_valid(version)) {
+        QMessageBox::critical(this, "Cannot create velocity version", "Version name not valid");
+        return;
+    }
+    m_merge->velocity_create(version, t0, dt, count);
+    reload_menus();
+    add_velocity(mergeStore("VelocityVersionName", version));
+}
+
+void TabbedWindow::profiles_new()
+{
+    std::shared_ptr<ModelGrid> modelGrid = m_merge->grid_get();
+    const double spacing = modelGrid ? modelGrid->nodeSpacingH() : 0;
+    const int64_t inlineSize = modelGrid ? int64_t(modelGrid->m_nodeCountX * spacing) : 0;
+    const int64_t crosslineSize = modelGrid ? int64_t(modelGrid->m_nodeCountY * spacing) : 0;
+
+    auto* grid = new GridLayoutWidget(3, 3);
+    QLineEdit* name = grid->addLabelLineEdit("Name of the new collection", "Default", 0, nullptr, nullptr);
+    grid->addLabelLabel("Total inline dimension (ft/m)", QString::fromStdString(Tools_Strings::toStrI64(inlineSize)), 1);
+    grid->addLabelLabel("Total crossline dimension (ft/m)",
+                        QString::fromStdString(Tools_Strings::toStrI64(crosslineSize)), 2);
+    QLineEdit* spacingX = grid->addLabelLineEdit("Inline line spacing (ft/m)", "5000", 3, nullptr, nullptr);
+    QLineEdit* spacingY = grid->addLabelLineEdit("Crossline line spacing (ft/m)", "5000", 4, nullptr, nullptr);
+    QLineEdit* time0 = grid->addLabelLineEdit("Start time (ms)", "0", 5, nullptr, nullptr);
+    QLineEdit* time1 = grid->addLabelLineEdit("End time (ms)", "2000", 6, nullptr, nullptr);
+    QLineEdit* digi = grid->addLabelLineEdit("Sample interval (ms)", "4", 7, nullptr, nullptr);
+    WidgetDialog dialog(nullptr, "Generate new profiles", grid, true);
+    dialog.exec();
+    if (!dialog.m_accepted)
+        return;
+    const std::string collection = name->text().toStdString();
+    if (!collectionNameOk(this, collection))
+        return;
+    QuandorFileSystem::singleton().path_create(m_merge->path_sub("ProfileCollections") + "/" + collection);
+    auto job = DataStore::instance();
+    job->value_put("leSpacingX", spacingX->text().toStdString());
+    job->value_put("leSpacingY", spacingY->text().toStdString());
+    job->value_put("leTime0", time0->text().toStdString());
+    job->value_put("leMaxTime", time1->text().toStdString());
+    job->value_put("leDigi", digi->text().toStdString());
+    job->value_put("Merge_Name", m_merge->name());
+    job->value_put("QuandorPath", m_merge->projectPath());
+    job->value_put("ProfileCollectionName", collection);
+    job->value_put("ClassName", "GenerateProfileUsingGrid");
+    Tools_Qt::execute_SingleCPU(job);
+    QMessageBox::information(this, "Profile creation started",
+                             "The display will open automatically when the profiles are created");
+}
+
+void TabbedWindow::profiles_new_empty()
+{
+    bool ok = false;
+    const std::string name =
+        QInputDialog::getText(this, "New profile collection", "Name of the new collection", QLineEdit::Normal, "", &ok)
+            .toStdString();
+    if (!ok || name.size() < 2)
+        return;
+    if (!collectionNameOk(this, name))
+        return;
+    m_merge->path_sub("ProfileCollections");
+    add_profile(mergeStore("ProfileCollectionName", name));
+    reload_menus();
+}
+
+// ---- deleting a delay-time model ----------------------------------------------------------------
+
+void TabbedWindow::dt_handle_kill()
+{
+    std::string name;
+    if (!senderText(name))
+        return;
+    if (plainBox(this, QMessageBox::Question, "Action cannot be undone", "OK to delete model " + name,
+                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    // A stand-alone window of the model would go on editing a removed folder: it goes first.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<QMainWindow*>(w);
+        if (!window || window == this)
+            continue;
+        auto* display = qobject_cast<DelayTimeWidget*>(window->centralWidget());
+        if (display && display->m_modelName == name) {
+            window->close();
+            window->deleteLater();
+        }
+    }
+    // Its tabs go too, and so do their displays: nothing may reload or save a removed model.
+    const QString tab = QString::fromStdString("DelayTime - " + name);
+    auto removeFrom = [&tab](QTabWidget* area, int first) {
+        for (int i = first; i < area->count();) {
+            if (area->tabText(i) == tab) {
+                QWidget* display = area->widget(i);
+                area->removeTab(i);
+                display->deleteLater();
+            } else {
+                ++i;
+            }
+        }
+    };
+    removeFrom(m_tabsMain, 1);
+    if (m_tabsRight)
+        removeFrom(m_tabsRight, 0);
+    m_merge->delayTime_delete(name);
+    reload_menus();
+}
+
+// ---- job events ---------------------------------------------------------------------------------
+
+void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore> ds)
+{
+    if (!ds)
+        return;
+    const std::string merge = ds->value_get("Merge_Name", "");
+    const std::string status = ds->value_get("Status", "");
+    const std::string className = ds->value_get("ClassName", "");
+    if (merge != m_merge->name() || status != "Finished")
+        return;
+    if (className == "TraceTableModJob") {
+        // A job that could not act changed nothing: saying it finished would read as done.
+        if (ds->value_get("Result", "") == "Failed") {
+            std::string comments;
+            for (const std::string& c : ds->list_get("Comments"))
+                comments += (comments.empty() ? "" : "\n") + c;
+            plainBox(this, QMessageBox::Warning, "Pick modification failed", comments);
+            return;
+        }
+        QMessageBox::information(this, " ", "Pick modification finished");
+    } else if (className == "GenerateProfileUsingGrid") {
+        add_profile(mergeStore("ProfileCollectionName", ds->value_get("ProfileCollectionName", "")));
+    }
+}
+
+// ---- "Database" and "Picks" ---------------------------------------------------------------------
+
+void TabbedWindow::fill_database_menu()
+{
+    QMenu* m = m_menuDatabase;
+    Tools_Qt::action(m, "Open SQLite database editor", this, SLOT(database_OpenSQLiteEditor()));
+    m->addSeparator();
+    Tools_Qt::action(m, "Export statics - all statics fields saved in three files", this,
+                     SLOT(database_ExportAllStatics()));
+    Tools_Qt::action(m, "Export statics - one statics field per file", this, SLOT(database_ExportAllStatics_OneFile()));
+    m->addSeparator();
+    Tools_Qt::action(m, "Export binary pick file format", this, SLOT(database_ExportBinarySubset()));
+    Tools_Qt::action(m, "Export GLI3D pick file", this, SLOT(database_ExportGLI()));
+    m->addSeparator();
+    Tools_Qt::action(m, "Export segy file", this, SLOT(picks_exportsegy()));
+    m->addSeparator();
+    Tools_Qt::action(m, "Unkill traces", this, SLOT(database_unkill_traces()));
+    Tools_Qt::action(m, "Unkill all shots", this, SLOT(database_unkill_shots()));
+    Tools_Qt::action(m, "Unkill all stations", this, SLOT(database_unkill_stations()));
+}
+
+void TabbedWindow::fill_picks_menu()
+{
+    QMenu* m = m_menuPicks;
+    Tools_Qt::action(m, "Copy first break picks", this, SLOT(picks_copy()));
+    Tools_Qt::action(m, "Kill first break picks", this, SLOT(picks_kill()));
+    QMenu* exports = m->addMenu("Export picks");
+    Tools_Qt::action(exports, "Select columns", this, SLOT(picks_selectcol_export()));
+    Tools_Qt::action(exports, "(FFID CHAN PICK) file", this, SLOT(picks_ffidchan_export()));
+    Tools_Qt::action(exports, "(sx,sy,rx,ry,p) file", this, SLOT(picks_ascii_export()));
+    QMenu* imports = m->addMenu("Import picks");
+    Tools_Qt::action(imports, "(sx, sy, rx, ry, p ) file", this, SLOT(picks_ascii_import_xy()));
+    Tools_Qt::action(imports, "(sline, spoint, rline, rpoint, pick) file", this, SLOT(picks_ascii_import_lp()));
+    Tools_Qt::action(imports, "(FFID CHAN PICK) file", this, SLOT(picks_ffidchan_import()));
+}
+
+void TabbedWindow::database_OpenSQLiteEditor()
+{
+    SqliteWidgetDialog::ChangeList changes;
+    if (!SqliteWidgetDialog::showDialog(m_merge->path(), changes, m_merge->geometry_Shot(), m_merge->geometry_Station()))
+        return;
+    setCursor(Qt::WaitCursor);
+    m_merge->geom_update_all_models();
+    unsetCursor();
+    emit m_merge->signal_database_modified();
+}
+
+void TabbedWindow::staticsExport(bool oneFile)
+{
+    setCursor(Qt::WaitCursor);
+    const std::string folder = oneFile ? m_merge->statics_ExportAll_OneFile() : m_merge->statics_ExportAll();
+    unsetCursor();
+    if (folder.empty()) {
+        // The export has reported why; an empty path is nothing to announce or open.
+        plainBox(this, QMessageBox::Warning, "Statics not exported",
+                 "No export folder could be made in " + m_merge->path() + "/StaticsExport");
+        return;
+    }
+    plainBox(this, QMessageBox::Information, "Statics exported", "Statics stored in path " + folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+}
+
+void TabbedWindow::database_ExportAllStatics()
+{
+    staticsExport(false);
+}
+
+void TabbedWindow::database_ExportAllStatics_OneFile()
+{
+    staticsExport(true);
+}
+
+void TabbedWindow::pickExport(bool binary)
+{
+    auto* grid = new GridLayoutWidget(3, 3);
+    FileSelectorWidget_Grid output(grid, 0, binary ? "Output path" : "Output file name", !binary);
+    output.m_open = binary;
+    QCheckBox* poly = grid->addCheckBox("Limit to polygon, if defined", 1, 1, nullptr, nullptr);
+    std::vector<std::string> versions = m_merge->trace_pickVersions();
+    ComboStringList* version = grid->addLabelComboStringList("Pick version", 2, versions, nullptr, nullptr);
+    version->tryToSelect("Pick_User");
+    WidgetDialog dialog(nullptr, binary ? "Export binary subset" : "Export GLI3D pick file", grid, true);
+    dialog.exec();
+    if (!dialog.m_accepted)
+        return;
+    auto job = DataStore::instance();
+    job->value_put("pickName", version->currentText().toStdString());
+    job->value_put(binary ? "path" : "file", output.m_edit->text().toStdString());
+    job->value_putBool("poly", poly->isChecked());
+    job->value_put("Merge_Name", m_merge->name());
+    job->value_put("QuandorPath", m_merge->projectPath());
+    job->value_put("ClassName", binary ? "BinaryPickFormatExport_Job" : "Gli3DExport_Job");
+    Tools_Qt::execute_SingleCPU(job);
+}
+
+void TabbedWindow::database_ExportBinarySubset()
+{
+    pickExport(true);
+}
+
+void TabbedWindow::database_ExportGLI()
+{
+    pickExport(false);
+}
+
+void TabbedWindow::picks_exportsegy()
+{
+    auto* grid = new GridLayoutWidget(3, 3);
+    FileSelectorWidget_Grid dictionary(grid, 0, "Select Segy dictionary", true);
+    dictionary.m_open = true;
+    FileSelectorWidget_Grid output(grid, 1, "Select Segy file", true);
+    output.m_open = false;
+    QCheckBox* shot = grid->addCheckBox("Require shot inside polygon", 2, 1, nullptr, nullptr);
+    QCheckBox* station = grid->addCheckBox("Require station inside polygon", 3, 1, nullptr, nullptr);
+    QCheckBox* cmp = grid->addCheckBox("Require CMP inside polygon", 4, 1, nullptr, nullptr);
+    std::shared_ptr<Polygon> polygon = m_merge->polygon_temp_get();
+    const bool defined = polygon && polygon->size() >= 3;
+    for (QCheckBox* box : {shot, station, cmp}) {
+        box->setChecked(false);
+        box->setEnabled(defined);
+    }
+    WidgetDialog dialog(nullptr, "Output SEGY file", grid, true);
+    dialog.exec();
+    if (!dialog.m_accepted)
+        return;
+    auto job = DataStore::instance();
+    job->value_putBool("chk_poly_shot_inside", shot->isChecked());
+    job->value_putBool("chk_poly_station_inside", station->isChecked());
+    job->value_putBool("chk_poly_cmp_inside", cmp->isChecked());
+    job->value_put("fsdict", dictionary.m_edit->text().toStdString());
+    job->value_put("fsout", output.m_edit->text().toStdString());
+    job->value_put("Merge_Name", m_merge->name());
+    job->value_put("QuandorPath", m_merge->projectPath());
+    job->value_put("ClassName", "ExportSegy");
+    Tools_Qt::execute_SingleCPU(job);
+}
+
+void TabbedWindow::database_unkill_traces()
+{
+    StaticProjectFunctions::database_unkill_traces(m_merge, this);
+}
+
+void TabbedWindow::database_unkill_shots()
+{
+    m_merge->geometry_unkill_shots();
+}
+
+void TabbedWindow::database_unkill_stations()
+{
+    m_merge->geometry_unkill_stations();
+}
+
+void TabbedWindow::picks_copy()
+{
+    StaticProjectFunctions::picks_copy(m_merge, nullptr, this);
+}
+
+void TabbedWindow::picks_kill()
+{
+    StaticProjectFunctions::picks_kill(m_merge, this);
+}
+
+void TabbedWindow::picks_selectcol_export()
+{
+    StaticProjectFunctions::picks_selectcol_export(m_merge, nullptr);
+}
+
+void TabbedWindow::picks_ascii_export()
+{
+    StaticProjectFunctions::picks_ascii_export(m_merge, nullptr);
+}
+
+void TabbedWindow::picks_ascii_import_xy()
+{
+    StaticProjectFunctions::picks_ascii_import_xy(m_merge, nullptr);
+}
+
+void TabbedWindow::picks_ascii_import_lp()
+{
+    StaticProjectFunctions::picks_ascii_import_lp(m_merge, nullptr);
+}
+
+void TabbedWindow::picks_ffidchan_export()
+{
+    StaticProjectFunctions::picks_ffidchan_export(m_merge, nullptr);
+}
+
+void TabbedWindow::picks_ffidchan_import()
+{
+    StaticProjectFunctions::picks_ffidchan_import(m_merge, nullptr);
+}
+
+} // namespace Velmora
