@@ -7,6 +7,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Arrays/GridKernels.h"
 #include "Shared/Base/RecordCheck.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Arrays/Tools_Array.h"
 
 #include <algorithm>
@@ -40,19 +41,31 @@ public:
             Errors::handle("null", __LINE__, Source);
             return;
         }
-        buffer->putInt32(Derived::Magic);
-        buffer->putInt32(m_length1);
-        buffer->putInt32(m_length2);
+        serializeTo(*buffer);
+    }
+
+    // The same record at a buffer's cursor or straight into a streamed save.
+    template <typename Out> void serializeTo(Out& out)
+    {
+        out.putInt32(Derived::Magic);
+        out.putInt32(m_length1);
+        out.putInt32(m_length2);
         for (int32_t i1 = 0; i1 < m_length1; ++i1) {
             const T* row = m_data[i1];
             if constexpr (Floating) {
-                buffer->putBytes(row, sizeof(T) * static_cast<uint64_t>(m_length2));
+                out.putBytes(row, sizeof(T) * static_cast<uint64_t>(m_length2));
             } else {
                 for (int32_t i2 = 0; i2 < m_length2; ++i2)
-                    array_putElement<T>(*buffer, row[i2]);
+                    array_putElement<T>(out, row[i2]);
             }
         }
-        serialize_base(buffer);
+        this->serialize_base(out);
+    }
+
+    // The bytes serialize writes.
+    uint64_t recordBytes() const
+    {
+        return 12 + CellBytes * static_cast<uint64_t>(m_length1) * static_cast<uint64_t>(m_length2) + baseBytes();
     }
 
     void clear(T value)

@@ -8,6 +8,7 @@
 namespace Velmora {
 
 class Buffer;
+class RecordStream;
 
 // The descriptive part every dense array carries: name, note, tag and labels, written after
 // the elements of an array record as the base block.
@@ -17,6 +18,11 @@ public:
     ~Array_Base();
 
     void serialize_base(const std::shared_ptr<Buffer>& buffer);
+    // The same block at a buffer's cursor or into a streamed save.
+    void serialize_base(Buffer& out);
+    void serialize_base(RecordStream& out);
+    // The bytes of the block serialize_base writes.
+    uint64_t baseBytes() const;
     // False when the block is damaged (a label count beyond the bytes left): the base is then
     // back to its defaults and the reading array gives its rejected-record result.
     bool deserialize_base(const std::shared_ptr<Buffer>& buffer);

@@ -10,6 +10,7 @@
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Base/RecordCheck.h"
 #include "Shared/Arrays/Tools_Array.h"
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <new>
 #include <sstream>
+#include <type_traits>
 
 #include <sys/mman.h>
 
@@ -319,9 +321,19 @@ void Partial3D_Float::serialize(const std::shared_ptr<Buffer>& buffer)
         serializeWindow(*buffer, 0, 0, m_length1, m_length2);
 }
 
-void Partial3D_Float::serializeWindow(Buffer& buffer, int32_t i0, int32_t j0, int32_t count1, int32_t count2)
+void Partial3D_Float::serializeTo(Buffer& out)
 {
-    // The record subset(i0, j0, count1, count2) would write, without making the copy.
+    serializeWindow(out, 0, 0, m_length1, m_length2);
+}
+
+void Partial3D_Float::serializeTo(RecordStream& out)
+{
+    serializeWindow(out, 0, 0, m_length1, m_length2);
+}
+
+template <typename Out>
+void Partial3D_Float::serializeWindow(Out& out, int32_t i0, int32_t j0, int32_t count1, int32_t count2)
+{
     const int32_t lastI = std::min(m_length1, i0 + count1);
     const int32_t lastJ = std::min(m_length2, j0 + count2);
     int64_t count = 0;
@@ -329,26 +341,34 @@ void Partial3D_Float::serializeWindow(Buffer& buffer, int32_t i0, int32_t j0, in
         for (int32_t j = j0; j < lastJ; ++j)
             count += m_pData[i][j] ? 1 : 0;
     const uint64_t bytes = 4 * static_cast<uint64_t>(m_length3);
-    buffer.setMinimumLength_expand(buffer.m_position + 24 + static_cast<uint64_t>(count) * (8 + bytes));
-    buffer.putInt32(Magic);
-    buffer.putInt32(Version);
-    buffer.putInt32(count1);
-    buffer.putInt32(count2);
-    buffer.putInt32(m_length3);
-    buffer.putInt32(static_cast<int32_t>(count));
+    record_reserve(out, 24 + static_cast<uint64_t>(count) * (8 + bytes));
+    out.putInt32(Magic);
+    out.putInt32(Version);
+    out.putInt32(count1);
+    out.putInt32(count2);
+    out.putInt32(m_length3);
+    out.putInt32(static_cast<int32_t>(count));
     for (int32_t i = i0; i < lastI; ++i) {
         for (int32_t j = j0; j < lastJ; ++j) {
             const float* c = m_pData[i][j];
             if (!c)
                 continue;
-            buffer.putInt32(i - i0);
-            buffer.putInt32(j - j0);
-            // The samples go out as the bytes of the floats in memory.
-            std::memcpy(buffer.m_array + buffer.m_position, c, bytes);
-            buffer.m_position += bytes;
+            out.putInt32(i - i0);
+            out.putInt32(j - j0);
+            // The samples go out as the bytes of the floats in memory, whatever order the
+            // buffer gives its integers.
+            if constexpr (std::is_same_v<Out, Buffer>) {
+                std::memcpy(out.m_array + out.m_position, c, bytes);
+                out.m_position += bytes;
+            } else {
+                out.putBytes(c, bytes);
+            }
         }
     }
 }
+
+template void Partial3D_Float::serializeWindow<Buffer>(Buffer&, int32_t, int32_t, int32_t, int32_t);
+template void Partial3D_Float::serializeWindow<RecordStream>(RecordStream&, int32_t, int32_t, int32_t, int32_t);
 
 void Partial3D_Float::serialize_int16(const std::shared_ptr<Buffer>& buffer)
 {

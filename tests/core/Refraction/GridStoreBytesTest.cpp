@@ -44,3 +44,20 @@ TEST(GridStoreBytes, GridFileAsTheWholeRecordSaveWroteIt)
     EXPECT_EQ(model->grid_get("Odd")->m_data[49][60], 7.25f);
     EXPECT_EQ(model->grid_get("Alpha")->m_data[9][9], 0.5f * static_cast<float>(9 * 17 - 27) + 1e-4f);
 }
+
+TEST(GridStoreBytes, LabelsBeyondTheAllowanceKeepTheGrownFile)
+{
+    TempDir dir;
+    auto model = newModel(dir);
+    // Large enough that the record passes the file's least size, so that the labels overflow
+    // the allowance the save sized its buffer with and the buffer grew.
+    model->m_grids["Long"] = Array_Float_2D::instance(80, 70);
+    auto g = model->grid_get("Long");
+    g->m_data[3][4] = 2.5f;
+    g->m_labels = {std::string(1500, 'a'), std::string(900, 'b')};
+    model->grid_save();
+    EXPECT_TRUE(sameAsGolden("model_grids_grown.bin", readFile(model->m_path + "/grids.data")));
+    model->grid_read();
+    EXPECT_EQ(model->grid_get("Long")->m_labels.size(), 2u);
+    EXPECT_EQ(model->grid_get("Long")->m_data[3][4], 2.5f);
+}

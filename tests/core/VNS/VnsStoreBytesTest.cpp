@@ -3,8 +3,11 @@
 
 #include "VnsFixture.h"
 
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 
+#include "Capture.h"
+#include "FailingSave.h"
 #include "FileContents.h"
 #include "GoldenFile.h"
 
@@ -72,4 +75,37 @@ TEST(VnsStoreBytes, ArrayFileAsTheWholeRecordSaveWroteIt)
                     EXPECT_EQ(a->get(i, j, k), b->get(i, j, k));
             }
         }
+}
+
+TEST(VnsStoreBytes, ASaveFailingHalfWayKeepsTheOldFile)
+{
+    TempDir dir;
+    const fs::path path = dir / "V";
+    fs::create_directories(path);
+    // Arrays of several blocks, so that the failure comes between blocks.
+    std::vector<float> depths;
+    for (int k = 0; k < 120; ++k)
+        depths.push_back(5.0f * static_cast<float>(k));
+    auto model = vnsModel(path.string(), 40, 40, depths);
+    fill(*model);
+    model->threeD_save();
+    const std::string file = (path / "threed.data").string();
+    const std::string before = readFile(file);
+    ASSERT_GT(before.size(), 2 * RecordStream::BlockBytes);
+    const auto entries = folderEntries(path.string());
+
+    model->threeD_Get("Slowness")->get(3, 4)[5] = 99.0f;
+    {
+        FailingSave failing(before.size() / 2);
+        capture([&] { model->threeD_save(); });
+        EXPECT_TRUE(failing.m_failed);
+        EXPECT_GE(failing.m_blocks, 2);
+    }
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(folderEntries(path.string()), entries);
+
+    // The next save goes through.
+    model->threeD_save();
+    EXPECT_NE(readFile(file), before);
+    EXPECT_EQ(folderEntries(path.string()), entries);
 }
