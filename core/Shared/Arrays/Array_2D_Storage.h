@@ -145,7 +145,8 @@ protected:
             reject();
             return;
         }
-        allocate(n1, n2);
+        // Every cell of a record with cells is read below: no zeros first.
+        allocate(n1, n2, !hasCells);
         if (hasCells) {
             for (int32_t i1 = 0; i1 < n1; ++i1) {
                 T* row = m_data[i1];
@@ -189,15 +190,16 @@ protected:
 private:
     static constexpr uint64_t CellBytes = std::is_same_v<T, bool> ? sizeof(int16_t) : sizeof(T);
 
-    // New zeroed storage; the old one is released first.
-    void allocate(int32_t length1, int32_t length2)
+    // New storage, zeroed unless the caller writes every cell at once; the old one is released
+    // first.
+    void allocate(int32_t length1, int32_t length2, bool zeroed = true)
     {
         release();
         m_length1 = length1;
         m_length2 = length2;
         m_data = new T*[static_cast<size_t>(length1)];
         for (int32_t i1 = 0; i1 < length1; ++i1)
-            m_data[i1] = new T[static_cast<size_t>(length2)]();
+            m_data[i1] = zeroed ? new T[static_cast<size_t>(length2)]() : new T[static_cast<size_t>(length2)];
     }
 
     void release()

@@ -3,7 +3,6 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/RecordCheck.h"
-#include "Shared/Base/RecordStream.h"
 
 #include <cstdio>
 
@@ -16,38 +15,13 @@ const char* const kSource = "Shared/array_base";
 Array_Base::Array_Base() = default;
 Array_Base::~Array_Base() = default;
 
-namespace {
-
-template <typename Out> void writeBase(Out& out, const Array_Base& base)
-{
-    out.putInt32(Array_Base::BaseVersion);
-    out.putStdString(base.m_name);
-    out.putStdString(base.m_note);
-    out.putInt32(base.m_tag);
-    out.putInt32(static_cast<int32_t>(base.m_labels.size()));
-    for (const auto& label : base.m_labels)
-        out.putStdString(label);
-}
-
-} // namespace
-
 void Array_Base::serialize_base(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer) {
         Errors::handle("buffer = 0", __LINE__, kSource);
         return;
     }
-    writeBase(*buffer, *this);
-}
-
-void Array_Base::serialize_base(Buffer& out)
-{
-    writeBase(out, *this);
-}
-
-void Array_Base::serialize_base(RecordStream& out)
-{
-    writeBase(out, *this);
+    serialize_base(*buffer);
 }
 
 uint64_t Array_Base::baseBytes() const

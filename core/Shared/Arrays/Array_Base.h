@@ -8,7 +8,6 @@
 namespace Velmora {
 
 class Buffer;
-class RecordStream;
 
 // The descriptive part every dense array carries: name, note, tag and labels, written after
 // the elements of an array record as the base block.
@@ -18,9 +17,20 @@ public:
     ~Array_Base();
 
     void serialize_base(const std::shared_ptr<Buffer>& buffer);
-    // The same block at a buffer's cursor or into a streamed save.
-    void serialize_base(Buffer& out);
-    void serialize_base(RecordStream& out);
+    // The same block at a buffer's cursor, into a streamed save or into anything else that
+    // takes a buffer's put calls.
+    template <typename Out>
+        requires requires(Out& o) { o.putInt32(0); }
+    void serialize_base(Out& out) const
+    {
+        out.putInt32(BaseVersion);
+        out.putStdString(m_name);
+        out.putStdString(m_note);
+        out.putInt32(m_tag);
+        out.putInt32(static_cast<int32_t>(m_labels.size()));
+        for (const auto& label : m_labels)
+            out.putStdString(label);
+    }
     // The bytes of the block serialize_base writes.
     uint64_t baseBytes() const;
     // False when the block is damaged (a label count beyond the bytes left): the base is then

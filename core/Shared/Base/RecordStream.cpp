@@ -101,6 +101,24 @@ void RecordStream::putStdString(const std::string& text)
     putBytes(text.data(), text.size());
 }
 
+BufferLength::BufferLength(uint64_t initial) : m_arrayLength(std::max<uint64_t>(initial, 4)) {}
+
+void BufferLength::expand(uint64_t n)
+{
+    m_arrayLength = Buffer::expandedLength(m_arrayLength, m_position + n);
+    m_position += n;
+}
+
+void BufferLength::putStdString(const std::string& text)
+{
+    // As Buffer::putStdString: a text too long is not written, and a string grows the array to
+    // exactly its end.
+    if (text.size() > static_cast<uint64_t>(INT32_MAX))
+        return;
+    m_position += Buffer::sizeof_string(text);
+    m_arrayLength = std::max(m_arrayLength, m_position);
+}
+
 void record_reserve(Buffer& buffer, uint64_t n)
 {
     buffer.setMinimumLength_expand(buffer.m_position + n);

@@ -73,6 +73,34 @@ private:
     const std::function<bool(uint64_t)>* m_after = nullptr;
 };
 
+// What a Buffer's array would have grown to under the same put calls, without holding a byte:
+// for records whose file keeps the whole array of the buffer that used to write them, zeros
+// after the record included.
+class BufferLength {
+public:
+    // initial as given to Buffer::instance.
+    explicit BufferLength(uint64_t initial);
+
+    void putUnsignedChar(unsigned char) { expand(1); }
+    void putInt16(int16_t) { expand(2); }
+    void putInt32(int32_t) { expand(4); }
+    void putInt64(int64_t) { expand(8); }
+    void putFloatIEEE(float) { expand(4); }
+    void putDouble(double) { expand(8); }
+    void putBytes(const void*, uint64_t n)
+    {
+        if (n > 0)
+            expand(n);
+    }
+    void putStdString(const std::string& text);
+
+    uint64_t m_position = 0;
+    uint64_t m_arrayLength = 0;
+
+private:
+    void expand(uint64_t n);
+};
+
 // Room for n more bytes at the cursor, made at once: a buffer grows to the record's size in one
 // step instead of doubling; a stream needs none.
 void record_reserve(Buffer& buffer, uint64_t n);

@@ -3,6 +3,10 @@
 
 #include "ModelFixture.h"
 
+#include "Shared/Base/RecordStream.h"
+
+#include "Capture.h"
+#include "FailingSave.h"
 #include "FileContents.h"
 #include "GoldenFile.h"
 
@@ -60,4 +64,31 @@ TEST(GridStoreBytes, LabelsBeyondTheAllowanceKeepTheGrownFile)
     model->grid_read();
     EXPECT_EQ(model->grid_get("Long")->m_labels.size(), 2u);
     EXPECT_EQ(model->grid_get("Long")->m_data[3][4], 2.5f);
+}
+
+TEST(GridStoreBytes, ASaveFailingHalfWayKeepsTheOldFile)
+{
+    TempDir dir;
+    auto model = newModel(dir);
+    // A grid of several blocks, so that the failure comes between blocks.
+    model->m_grids["Big"] = Array_Float_2D::instance(800, 700);
+    model->m_grids["Big"]->m_data[799][699] = 3.0f;
+    model->grid_save();
+    const std::string path = model->m_path + "/grids.data";
+    const std::string before = readFile(path);
+    ASSERT_GT(before.size(), 2 * RecordStream::BlockBytes);
+    const auto entries = folderEntries(model->m_path);
+
+    model->m_grids["Big"]->m_data[0][0] = 4.0f;
+    {
+        FailingSave failing(before.size() / 2);
+        capture([&] { model->grid_save(); });
+        EXPECT_TRUE(failing.m_failed);
+        EXPECT_GE(failing.m_blocks, 2);
+    }
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(folderEntries(model->m_path), entries);
+    model->grid_read();
+    EXPECT_EQ(model->grid_get("Big")->m_data[0][0], 0.0f);
+    EXPECT_EQ(model->grid_get("Big")->m_data[799][699], 3.0f);
 }
