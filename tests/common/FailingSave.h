@@ -1,7 +1,8 @@
 #pragma once
 
-// Makes the file layer's streamed saves fail once they have written a given number of bytes, for
-// as long as the object lives: a save interrupted there must leave the old file and nothing else.
+// Makes each streamed save of the file layer fail once it has written a given number of bytes
+// (saves shorter than that go through), for as long as the object lives: a save interrupted
+// there must leave the old file and nothing else.
 
 #include "Shared/Base/QuandorFileSystem.h"
 
@@ -14,8 +15,10 @@ struct FailingSave {
     {
         Velmora::QuandorFileSystem::singleton().m_streamedWriteCheck = [this, at](uint64_t written) {
             ++m_blocks;
-            m_failed = m_failed || written >= at;
-            return !m_failed;
+            const bool fails = written >= at;
+            m_failed = m_failed || fails;
+            m_failures += fails ? 1 : 0;
+            return !fails;
         };
     }
     ~FailingSave() { Velmora::QuandorFileSystem::singleton().m_streamedWriteCheck = nullptr; }
@@ -23,7 +26,8 @@ struct FailingSave {
     FailingSave& operator=(const FailingSave&) = delete;
 
     bool m_failed = false;
-    int m_blocks = 0; // blocks written before and at the failure
+    int m_failures = 0; // saves that failed
+    int m_blocks = 0;   // blocks written, the failing ones included
 };
 
 } // namespace QuandorTest

@@ -618,9 +618,12 @@ std::shared_ptr<Buffer> QuandorFileSystem::readWhole(const std::string& path, ui
         printOpenFailure("QuandorFileSystem::buffer_read ERROR OPENING FILE:", path, "rb", errno);
         return Buffer::instance(0);
     }
-    fseeko(file, 0, SEEK_END);
-    const off_t end = ftello(file);
-    fseeko(file, 0, SEEK_SET);
+    // The length from the open descriptor, and the bytes straight from it into the buffer:
+    // seeking a read stream to its end makes the C library read the file's last block, and the
+    // stream's own buffer would only add a copy.
+    const int fd = fileno(file);
+    struct stat st;
+    const off_t end = fstat(fd, &st) == 0 ? st.st_size : 0;
     if (end <= 0) {
         Errors::printLine("QuandorFileSystem::buffer_read ZERO COUNT " + path);
         Errors::handle("", __LINE__, kSource);
@@ -632,7 +635,15 @@ std::shared_ptr<Buffer> QuandorFileSystem::readWhole(const std::string& path, ui
     const uint64_t fileLength = static_cast<uint64_t>(end);
     auto buffer = Buffer::instance(fileLength);
     ElapsedTimer step;
-    const size_t num = std::fread(buffer->m_array, 1, fileLength, file);
+    uint64_t num = 0;
+    while (num < fileLength) {
+        const ssize_t got = ::read(fd, buffer->m_array + num, std::min<uint64_t>(fileLength - num, uint64_t(1) << 30));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        num += static_cast<uint64_t>(got);
+    }
     map_add("buffer_read_file (fread)", step.time_micro(), static_cast<int64_t>(num));
     std::fclose(file);
     ok = num == fileLength;

@@ -17,12 +17,23 @@ namespace {
 const char* const kSource = "Shared/recordstream";
 }
 
+namespace {
+// The block of the last stream this thread closed, kept for its next one: a folder of many small
+// files would otherwise map and fault in a fresh block for each.
+thread_local std::unique_ptr<unsigned char[]> t_spareBlock;
+} // namespace
+
 RecordStream::RecordStream(int fd, const std::function<bool(uint64_t)>* after)
-    : m_fd(fd), m_block(new unsigned char[BlockBytes]), m_after(after)
+    : m_fd(fd), m_block(t_spareBlock ? std::move(t_spareBlock) : std::make_unique_for_overwrite<unsigned char[]>(BlockBytes)),
+      m_after(after)
 {
 }
 
-RecordStream::~RecordStream() = default;
+RecordStream::~RecordStream()
+{
+    if (!t_spareBlock)
+        t_spareBlock = std::move(m_block);
+}
 
 void RecordStream::writeOut(const unsigned char* bytes, uint64_t n)
 {

@@ -1436,20 +1436,21 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
     buffer->putInt32(m_length2);
     buffer->putInt32(m_length3);
     validity->serialize(buffer);
-    files.buffer_save(folder + "/Description.file", buffer, true);
+    // Each file is written beside its old one and renamed over it, so that a viewer reading the
+    // folder meanwhile meets whole files; the records go straight from the volume to the file.
+    files.buffer_save_replace(folder + "/Description.file", buffer, true);
 
-    auto record = Buffer::instance(0);
     for (int32_t a = 0; a <= m_length1 / chunk; ++a) {
         for (int32_t b = 0; b <= m_length2 / chunk; ++b) {
             const int64_t i0 = static_cast<int64_t>(a) * chunk;
             const int64_t j0 = static_cast<int64_t>(b) * chunk;
             if (i0 >= m_length1 || j0 >= m_length2)
                 continue;
-            // One buffer serves every chunk; each file holds exactly its record, as a fresh
-            // buffer sized to the record would give.
-            record->m_position = 0;
-            serializeWindow(*record, static_cast<int32_t>(i0), static_cast<int32_t>(j0), chunk, chunk);
-            files.buffer_save(folder + "/chunk_" + std::to_string(a) + "_" + std::to_string(b), record, true);
+            files.record_save_streamed(folder + "/chunk_" + std::to_string(a) + "_" + std::to_string(b),
+                                       [&](RecordStream& out) {
+                                           serializeWindow(out, static_cast<int32_t>(i0), static_cast<int32_t>(j0),
+                                                           chunk, chunk);
+                                       });
         }
     }
     timer.milli("Partial3D_Float::export_to_disk chunk", true);
@@ -1466,9 +1467,7 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
                 extractPlane1(n, plane, flags, 0);
             else
                 extractPlane2(n, plane, flags, 0);
-            buffer->m_position = 0;
-            plane->serialize(buffer);
-            files.buffer_save(prefix + std::to_string(n), buffer, true);
+            files.record_save_streamed(prefix + std::to_string(n), [&](RecordStream& out) { plane->serializeTo(out); });
         }
         timer.milli(alongJ ? "Partial3D_Float::export_to_disk 1" : "Partial3D_Float::export_to_disk 2", true);
     }
@@ -1494,11 +1493,10 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
                 }
             }
         }
-        for (int32_t r = 0; r < n; ++r) {
-            buffer->m_position = 0;
-            planes3[static_cast<size_t>(r)]->serialize(buffer);
-            files.buffer_save(folder + "/index3_" + std::to_string(k0 + r), buffer, true);
-        }
+        for (int32_t r = 0; r < n; ++r)
+            files.record_save_streamed(folder + "/index3_" + std::to_string(k0 + r), [&](RecordStream& out) {
+                planes3[static_cast<size_t>(r)]->serializeTo(out);
+            });
     }
     timer.milli("Partial3D_Float::export_to_disk 3");
 }

@@ -5,10 +5,12 @@
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Disk/Partial3D_Disk.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 
 #include "Capture.h"
+#include "FailingSave.h"
 #include "FileContents.h"
 #include "GoldenFile.h"
 #include "TestSupport.h"
@@ -75,4 +77,36 @@ TEST(ExportBytes, FolderAsTheWholeRecordSavesWroteIt)
                 EXPECT_EQ(block->get(i, j, 3), v->get(i, j, 3));
             }
         }
+}
+
+TEST(ExportBytes, AFileWhoseSaveFailsHalfWayKeepsItsOldBytes)
+{
+    TempDir dir;
+    const std::string folder = (dir / "export").string();
+    // One chunk of several blocks; the planes are far smaller.
+    auto make = [](float offset) {
+        auto v = Partial3D_Float::instance(60, 60, 200);
+        std::vector<float> c(200);
+        for (int i = 0; i < 60; ++i)
+            for (int j = 0; j < 60; ++j) {
+                for (int k = 0; k < 200; ++k)
+                    c[static_cast<size_t>(k)] = offset + static_cast<float>(i + j + k);
+                v->insert(i, j, c.data());
+            }
+        return v;
+    };
+    capture([&] { make(0)->export_to_disk(folder, 60); });
+    const std::string chunk = folder + "/chunk_0_0";
+    const std::string before = readFile(chunk);
+    ASSERT_GT(before.size(), 2 * RecordStream::BlockBytes);
+    const std::string plane = readFile(folder + "/index3_7");
+    const auto entries = folderEntries(folder);
+    {
+        FailingSave failing(before.size() / 2);
+        capture([&] { make(1)->export_to_disk(folder, 60); });
+        EXPECT_EQ(failing.m_failures, 1);
+    }
+    EXPECT_EQ(readFile(chunk), before);
+    EXPECT_NE(readFile(folder + "/index3_7"), plane);
+    EXPECT_EQ(folderEntries(folder), entries);
 }
