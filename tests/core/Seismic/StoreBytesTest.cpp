@@ -189,3 +189,27 @@ TEST(StoreBytes, CompressedSamplesDecodeAsTheFormulaSays)
         }
     }
 }
+
+// A gather's records read in one span where they lie together and one by one where a header
+// record went far beyond them: the gathers read back the same either way.
+TEST(StoreBytes, GatherStorageRecordsApartReadAsRecordsTogether)
+{
+    const std::vector<std::pair<std::string, std::string>> ints = {{"Station", "StationID"}, {"Shot", "ShotID"}};
+    const std::vector<std::pair<std::string, std::string>> doubles = {{"Trace", "Pick_User"}, {"Trace", "Extra"}};
+    for (const int32_t mode : {2, 4}) {
+        auto read = [&](const std::vector<std::pair<int64_t, int>>& gathers, int64_t id) {
+            TempDir dir;
+            GatherStorageManager store(dir.str(), "Shot", mode, false);
+            for (const auto& [shot, samples] : gathers)
+                store.append_gather(gatherOf(shot, 40, samples));
+            store.add_header_entry("Trace", "Extra", DataType::Float64);
+            auto gather = store.gather(id, true);
+            return gather ? decoded(gather, ints, doubles) : std::string();
+        };
+        // Shot 1's extra header lies beyond shot 3's samples, far more than a span would bridge.
+        const std::string apart = read({{1, 30}, {3, 3000}}, 1);
+        EXPECT_FALSE(apart.empty());
+        EXPECT_EQ(apart, read({{1, 30}}, 1)) << mode;
+        EXPECT_EQ(read({{1, 30}, {3, 3000}}, 3), read({{3, 3000}}, 3)) << mode;
+    }
+}
