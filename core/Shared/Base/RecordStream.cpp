@@ -4,6 +4,7 @@
 #include "Shared/Base/Errors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -15,24 +16,25 @@ static_assert(std::endian::native == std::endian::little, "records are little-en
 
 namespace {
 const char* const kSource = "Shared/recordstream";
-}
 
-namespace {
-// The block of the last stream this thread closed, kept for its next one: a folder of many small
-// files would otherwise map and fault in a fresh block for each.
-thread_local std::unique_ptr<unsigned char[]> t_spareBlock;
+// The block of the last stream that closed, kept for the next one: a folder of many small files
+// would otherwise map and fault in a fresh block for each. A plain atomic pointer, so that it
+// needs no destruction and serves saves made while the process ends.
+std::atomic<unsigned char*> g_spareBlock{nullptr};
 } // namespace
 
-RecordStream::RecordStream(int fd, const std::function<bool(uint64_t)>* after)
-    : m_fd(fd), m_block(t_spareBlock ? std::move(t_spareBlock) : std::make_unique_for_overwrite<unsigned char[]>(BlockBytes)),
-      m_after(after)
+RecordStream::RecordStream(int fd, const std::function<bool(uint64_t)>* after) : m_fd(fd), m_after(after)
 {
+    unsigned char* spare = g_spareBlock.exchange(nullptr);
+    m_block.reset(spare ? spare : new unsigned char[BlockBytes]);
 }
 
 RecordStream::~RecordStream()
 {
-    if (!t_spareBlock)
-        t_spareBlock = std::move(m_block);
+    unsigned char* block = m_block.release();
+    unsigned char* none = nullptr;
+    if (!g_spareBlock.compare_exchange_strong(none, block))
+        delete[] block;
 }
 
 void RecordStream::writeOut(const unsigned char* bytes, uint64_t n)

@@ -195,3 +195,41 @@ TEST(StreamedSave, AReaderInAnotherProcessSeesTheOldFileOrTheNew)
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
         close(fd);
 }
+
+// Objects that save when they are destroyed do so while the process ends too, after the
+// per-thread and static objects made before them are gone.
+TEST(StreamedSave, ASaveWhileTheProcessEnds)
+{
+    TempDir dir;
+    const std::string path = (dir / "r.bin").string();
+    const auto large = pattern(kBlock + 3, 5);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A stream closed before, as a session's earlier saves leave one.
+        qfs().record_save_streamed(path, [&](RecordStream& out) { out.putInt32(1); });
+        struct SavesAtExit {
+            const std::string* path;
+            const std::vector<unsigned char>* bytes;
+            ~SavesAtExit()
+            {
+                const bool saved = qfs().record_save_streamed(*path, [&](RecordStream& out) {
+                    out.putBytes(bytes->data(), bytes->size());
+                    out.putInt32(2);
+                });
+                if (!saved)
+                    _exit(2);
+            }
+        };
+        static SavesAtExit last{&path, &large};
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    auto expected = large;
+    const int32_t two = 2;
+    expected.insert(expected.end(), reinterpret_cast<const unsigned char*>(&two),
+                    reinterpret_cast<const unsigned char*>(&two) + 4);
+    EXPECT_EQ(readBytes(path), expected);
+}
