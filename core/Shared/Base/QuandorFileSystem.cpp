@@ -672,9 +672,13 @@ bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
         return false;
     }
 
+    // The length from the open descriptor and the bytes by one positioned read straight into
+    // the buffer: seeking a read stream to its end makes the C library read the file's last
+    // block, and the stream's own buffer would only add a copy.
     ElapsedTimer step;
-    fseeko(file, 0, SEEK_END);
-    const off_t end = ftello(file);
+    const int fd = fileno(file);
+    struct stat st;
+    const off_t end = fstat(fd, &st) == 0 ? st.st_size : 0;
     map_add("buffer_read_fill_buffer (fseek)", step.time_micro(true), 0);
     const uint64_t fileLength = end > 0 ? static_cast<uint64_t>(end) : 0;
 
@@ -695,16 +699,17 @@ bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
     }
 
     step.time_micro(true);
-    fseeko(file, static_cast<off_t>(position), SEEK_SET);
-    map_add("buffer_read_fill_buffer (fseek)", step.time_micro(true), 0);
-    const bool placed = static_cast<uint64_t>(ftello(file)) == position;
-    Errors::ok(placed, "bad position", __LINE__, kSource);
-    if (!placed) {
-        std::fclose(file);
-        return false;
+    // position lies inside the file, so it is a valid offset.
+    uint64_t num = 0;
+    while (num < count) {
+        const ssize_t got = ::pread(fd, buffer->m_array + num, std::min<uint64_t>(count - num, uint64_t(1) << 30),
+                                    static_cast<off_t>(position + num));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        num += static_cast<uint64_t>(got);
     }
-
-    const size_t num = std::fread(buffer->m_array, 1, count, file);
     map_add("buffer_read_fill_buffer (fread)", step.time_micro(true), static_cast<int64_t>(num));
     Errors::ok(num == count, "bad count", __LINE__, kSource);
     std::fclose(file);
