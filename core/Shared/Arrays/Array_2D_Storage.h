@@ -62,12 +62,6 @@ public:
         this->serialize_base(out);
     }
 
-    // The bytes serialize writes.
-    uint64_t recordBytes() const
-    {
-        return 12 + CellBytes * static_cast<uint64_t>(m_length1) * static_cast<uint64_t>(m_length2) + baseBytes();
-    }
-
     void clear(T value)
     {
         for (int32_t i1 = 0; i1 < m_length1; ++i1)

@@ -24,14 +24,6 @@ void Array_Base::serialize_base(const std::shared_ptr<Buffer>& buffer)
     serialize_base(*buffer);
 }
 
-uint64_t Array_Base::baseBytes() const
-{
-    uint64_t n = 4 + Buffer::sizeof_string(m_name) + Buffer::sizeof_string(m_note) + 8;
-    for (const auto& label : m_labels)
-        n += Buffer::sizeof_string(label);
-    return n;
-}
-
 bool Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer) {

@@ -31,8 +31,6 @@ public:
         for (const auto& label : m_labels)
             out.putStdString(label);
     }
-    // The bytes of the block serialize_base writes.
-    uint64_t baseBytes() const;
     // False when the block is damaged (a label count beyond the bytes left): the base is then
     // back to its defaults and the reading array gives its rejected-record result.
     bool deserialize_base(const std::shared_ptr<Buffer>& buffer);
