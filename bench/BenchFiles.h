@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace QuandorBench {
@@ -109,31 +110,54 @@ inline uint64_t folderBytes(const std::string& path)
 
 using Clock = std::chrono::steady_clock;
 
+// Processor seconds (user and system) the process has used so far.
+inline double cpuSecondsUsed()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + 1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 // Runs the file layer's step and the plain step in alternating order each iteration and
-// reports both times and their ratio; the iteration time is the file layer's.
+// reports both times and their ratio, the same for the processor time each took (steadier than
+// the wall time on a shared machine, for guidance), and the load average at the start; the
+// iteration time is the file layer's.
 inline void sideBySide(benchmark::State& state, uint64_t bytes, const std::function<void()>& layer,
                 const std::function<void()>& plain)
 {
+    double loadStart[1] = {-1};
+    if (getloadavg(loadStart, 1) != 1)
+        loadStart[0] = -1;
     double layerSeconds = 0;
     double plainSeconds = 0;
+    double layerCpu = 0;
+    double plainCpu = 0;
     bool layerFirst = true;
     for (auto _ : state) {
         double seconds[2] = {0, 0};
+        double cpu[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {
             const bool runLayer = (k == 0) == layerFirst;
+            const double cpuStart = cpuSecondsUsed();
             const auto start = Clock::now();
             (runLayer ? layer : plain)();
             seconds[runLayer ? 0 : 1] = std::chrono::duration<double>(Clock::now() - start).count();
+            cpu[runLayer ? 0 : 1] = cpuSecondsUsed() - cpuStart;
         }
         layerFirst = !layerFirst;
         layerSeconds += seconds[0];
         plainSeconds += seconds[1];
+        layerCpu += cpu[0];
+        plainCpu += cpu[1];
         state.SetIterationTime(seconds[0]);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["layer_ms"] = 1000.0 * layerSeconds / n;
     state.counters["posix_ms"] = 1000.0 * plainSeconds / n;
     state.counters["ratio"] = plainSeconds > 0 ? layerSeconds / plainSeconds : 0;
+    state.counters["cpu_ratio"] = plainCpu > 0 ? layerCpu / plainCpu : 0;
+    state.counters["load1"] = loadStart[0];
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 

@@ -1,5 +1,6 @@
 // The VNS model's store: threeD_save (beside a plain POSIX write of the same bytes, in
-// alternating order, and the same write done the atomic way: a new file renamed over the old),
+// alternating order, wall and processor time, and the same write done the atomic way: a new file
+// renamed over the old),
 // its two halves (the record in memory, the replacement of the file), opening the model folder
 // and clone(true), on 300 × 300 and 600 × 600 covered nodes with 40 levels and 8 arrays. Each
 // step: median of three; its peak memory is the process's resident high-water mark above what
@@ -89,7 +90,9 @@ void VnsModelStore(benchmark::State& state)
     const std::string file = path + "/threed.data";
     const std::string plain = folder().file("vns_store_plain_" + std::to_string(n));
 
-    std::vector<double> save, write, open, clone, serialize, replace, writeRename;
+    // The load average at the start, printed beside the figures.
+    const double loadAtStart = load1();
+    std::vector<double> save, write, open, clone, serialize, replace, writeRename, saveCpu, writeCpu;
     double savePeak = 0, openPeak = 0, clonePeak = 0;
     uint64_t bytes = 0;
     for (auto _ : state) {
@@ -98,12 +101,23 @@ void VnsModelStore(benchmark::State& state)
         bytes = posixRead(file, held);
         for (int run = 0; run < 3; ++run) {
             // Alternating order, so that neither always meets the other's dirty pages.
+            // Processor time beside the wall time: steadier on a shared machine.
+            const auto timeSave = [&] {
+                const CallTimes t = timedCall([&] { model->threeD_save(); });
+                save.push_back(t.wall);
+                saveCpu.push_back(t.cpu);
+            };
+            const auto timeWrite = [&] {
+                const CallTimes t = timedCall([&] { posixWrite(plain, held.get(), bytes); });
+                write.push_back(t.wall);
+                writeCpu.push_back(t.cpu);
+            };
             if (run % 2 == 0) {
-                save.push_back(secondsOf([&] { model->threeD_save(); }));
-                write.push_back(secondsOf([&] { posixWrite(plain, held.get(), bytes); }));
+                timeSave();
+                timeWrite();
             } else {
-                write.push_back(secondsOf([&] { posixWrite(plain, held.get(), bytes); }));
-                save.push_back(secondsOf([&] { model->threeD_save(); }));
+                timeWrite();
+                timeSave();
             }
         }
         // The plain write done the atomic way: a new file renamed over the old one.
@@ -148,15 +162,15 @@ void VnsModelStore(benchmark::State& state)
         state.counters[name] = value;
     state.counters["save_to_posix"] = f["save_ms"] / f["posix_write_ms"];
     state.counters["save_to_posix_rename"] = f["save_ms"] / f["posix_write_rename_ms"];
+    state.counters["save_to_posix_cpu"] = median(saveCpu) / median(writeCpu);
     state.counters["file_MB"] = static_cast<double>(bytes) / MB;
     state.counters["save_peak_MB"] = savePeak;
+    state.counters["load1"] = loadAtStart;
     state.counters["open_peak_MB"] = openPeak;
     state.counters["clone_peak_MB"] = clonePeak;
     if (n == 600 && figures.count(300))
         for (const char* name : {"save_ms", "open_ms", "clone_ms"})
             state.counters[std::string(name) + "_vs_300"] = f[name] / figures[300][name];
-    if (const double load = load1(); load >= 0)
-        state.counters["load1"] = load;
     model.reset();
     std::filesystem::remove_all(path);
 }

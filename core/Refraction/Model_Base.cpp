@@ -24,6 +24,7 @@
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordCheck.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
 
@@ -335,18 +336,29 @@ void Model_Base::grids_fromBuffer(const std::shared_ptr<Buffer>& buffer, int32_t
     }
 }
 
-void Model_Base::putGrids(const std::shared_ptr<Buffer>& buffer,
-                          const std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids)
+namespace {
+
+// The grid count and the named grids, into a buffer, a streamed save or a length model.
+template <typename Out>
+void writeGrids(Out& out, const std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids)
 {
     int32_t count = 0;
     for (const auto& entry : grids)
         count += entry.second ? 1 : 0;
-    buffer->putInt32(count);
+    out.putInt32(count);
     for (const auto& [name, grid] : grids)
         if (grid) {
-            buffer->putStdString(name);
-            grid->serialize(buffer);
+            out.putStdString(name);
+            grid->serializeTo(out);
         }
+}
+
+} // namespace
+
+void Model_Base::putGrids(const std::shared_ptr<Buffer>& buffer,
+                          const std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids)
+{
+    writeGrids(*buffer, grids);
 }
 
 // ---- history ------------------------------------------------------------------------------------
@@ -991,18 +1003,23 @@ void Model_Base::grid_save()
 {
     if (!m_hasFolder)
         return;
-    // Sized for the whole record at once: growing a buffer of many large grids step by step
-    // would copy and clear it again and again. The file still holds the whole allocation, at
-    // least 20000 bytes, with zeros after the record.
+    // The file holds the whole array of the buffer that used to write the record: sized for it
+    // with an allowance of 1024 bytes per grid, at least 20000 bytes, grown as a buffer grows
+    // where the labels pass the allowance, with zeros after the record. The record now goes
+    // straight from the grids to the file, and that length is worked out beforehand.
     uint64_t size = 8;
     for (const auto& [name, grid] : m_grids)
         if (grid)
             size += 8 + name.size() + 12 + 4 * static_cast<uint64_t>(grid->m_length1) * grid->m_length2 + 1024;
-    auto buffer = Buffer::instance(std::max<uint64_t>(20000, size));
-    buffer->putInt32(GridsMagic);
-    putGrids(buffer, m_grids);
+    BufferLength length(std::max<uint64_t>(20000, size));
+    length.putInt32(GridsMagic);
+    writeGrids(length, m_grids);
     // Windows may be listing this model's grids while a job rewrites them.
-    qfs().buffer_save_replace(file_path("grids.data"), buffer, false);
+    qfs().record_save_streamed(file_path("grids.data"), [&](RecordStream& out) {
+        out.putInt32(GridsMagic);
+        writeGrids(out, m_grids);
+        out.putZeros(length.m_arrayLength - std::min(length.m_arrayLength, out.m_position));
+    });
 }
 
 float Model_Base::grid_value(const std::string& name, double x, double y)

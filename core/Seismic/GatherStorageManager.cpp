@@ -223,12 +223,45 @@ std::shared_ptr<Gather> GatherStorageManager::gather(int64_t id, bool withSample
     auto result = Gather::instance();
     auto dictionary = result->m_dictionary;
 
-    if (withSamples && !m_headerOnly && entry->m_size > 0 && readData(entry->m_position, entry->m_size)) {
+    // The gather's records in one read where they lie together, as append_gather writes them;
+    // where a later header write put one elsewhere, or one is damaged, each is read on its own.
+    const bool samplesWanted = withSamples && !m_headerOnly && entry->m_size > 0;
+    const size_t headers = std::min(m_headerTables.size(), entry->m_headerPositions.size());
+    int64_t spanFirst = -1;
+    {
+        int64_t first = samplesWanted ? entry->m_position : std::numeric_limits<int64_t>::max();
+        int64_t last = samplesWanted ? entry->m_position + entry->m_size : 0;
+        int64_t sum = samplesWanted ? entry->m_size : 0;
+        bool inside = !samplesWanted || (entry->m_position >= 0 && entry->m_position <= m_dataSize - entry->m_size);
+        for (size_t k = 0; k < headers && inside; ++k) {
+            const int64_t position = entry->m_headerPositions[k];
+            const int64_t size = entry->m_headerSizes[k];
+            inside = position >= 0 && size > 0 && position <= m_dataSize && size <= m_dataSize - position;
+            first = std::min(first, position);
+            last = std::max(last, position + size);
+            sum += size;
+        }
+        if (inside && sum > 0 && last - first <= sum + 65536 && readData(first, last - first))
+            spanFirst = first;
+    }
+    // The record's place in the scratch buffer, read now unless the span holds it.
+    auto place = [&](int64_t position, int64_t size, uint64_t& base) {
+        if (spanFirst >= 0) {
+            base = static_cast<uint64_t>(position - spanFirst);
+            return true;
+        }
+        base = 0;
+        return readData(position, size);
+    };
+
+    uint64_t base = 0;
+    if (samplesWanted && place(entry->m_position, entry->m_size, base)) {
         Buffer& s = *m_scratch;
         // The record is read only as far as its own counts are borne out by its length.
-        const uint64_t end = static_cast<uint64_t>(entry->m_size);
+        const uint64_t end = base + static_cast<uint64_t>(entry->m_size);
+        s.m_position = base;
         int64_t n0 = 0, n1 = 0;
-        bool ok = record_countedField(s, 0, Array_Float_1D::Magic, 4, n0) == RecordField::Fits;
+        bool ok = record_countedField(s, base, Array_Float_1D::Magic, 4, n0) == RecordField::Fits;
         std::shared_ptr<Array_Float_1D> times, intervals;
         if (ok) {
             times = Array_Float_1D::instance(m_scratch);
@@ -296,22 +329,23 @@ std::shared_ptr<Gather> GatherStorageManager::gather(int64_t id, bool withSample
     }
 
     bool badMarker = false;
-    for (size_t k = 0; k < m_headerTables.size() && k < entry->m_headerPositions.size(); ++k) {
+    for (size_t k = 0; k < headers; ++k) {
         const int32_t type = entry->m_headerTypes[k] == DataType::Int64 ? DataType::Int64 : DataType::FloatIEEE;
         const int32_t slot = dictionary->index(m_headerTables[k], m_headerColumns[k], type);
-        if (!readData(entry->m_headerPositions[k], entry->m_headerSizes[k]))
+        uint64_t at = 0;
+        if (!place(entry->m_headerPositions[k], entry->m_headerSizes[k], at))
             continue;
         Buffer& s = *m_scratch;
-        if (s.getInt16(0) != HeaderMarker)
+        if (s.getInt16(at) != HeaderMarker)
             badMarker = true;
         const int64_t width = type == DataType::Int64 ? 8 : 4;
         const int64_t values = std::min<int64_t>(entry->m_traceCount, (entry->m_headerSizes[k] - 2) / width);
         for (int64_t i = 0; i < values; ++i) {
             auto trace = i < result->traceCount() ? result->getTrace(static_cast<int>(i), false) : result->appendTrace();
             if (type == DataType::Int64)
-                trace->putHeader_Int64(slot, s.getInt64(static_cast<uint64_t>(2 + 8 * i)));
+                trace->putHeader_Int64(slot, s.getInt64(at + static_cast<uint64_t>(2 + 8 * i)));
             else
-                trace->putHeader_Double(slot, s.getFloatIEEE(static_cast<uint64_t>(2 + 4 * i)));
+                trace->putHeader_Double(slot, s.getFloatIEEE(at + static_cast<uint64_t>(2 + 4 * i)));
         }
     }
     Errors::ok(!badMarker, "Bad marker", __LINE__, kSource);

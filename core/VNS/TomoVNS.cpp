@@ -20,6 +20,7 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Base/RecordCheck.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
@@ -517,25 +518,29 @@ void TomoVNS::unserialize(const std::shared_ptr<Buffer>& buffer)
 
 void TomoVNS::threeD_serialize(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer)
-        return;
+    if (buffer)
+        threeD_write(*buffer);
+}
+
+template <typename Out> void TomoVNS::threeD_write(Out& out)
+{
     if (m_threeD_serializeList.empty()) {
         std::vector<std::pair<std::string, std::shared_ptr<Partial3D_Float>>> entries;
         for (const auto& entry : m_threeD)
             if (entry.second)
                 entries.emplace_back(entry.first, entry.second);
-        buffer->putInt32(static_cast<int32_t>(entries.size()));
+        out.putInt32(static_cast<int32_t>(entries.size()));
         for (const auto& entry : entries) {
-            buffer->putStdString(entry.first);
-            entry.second->serialize(buffer);
+            out.putStdString(entry.first);
+            entry.second->serializeTo(out);
         }
         return;
     }
     const auto names = m_threeD_serializeList;
-    buffer->putInt32(static_cast<int32_t>(names.size()));
+    out.putInt32(static_cast<int32_t>(names.size()));
     for (const auto& name : names) {
-        buffer->putStdString(name);
-        threeD_Get(name)->serialize(buffer);
+        out.putStdString(name);
+        threeD_Get(name)->serializeTo(out);
     }
 }
 
@@ -593,10 +598,9 @@ void TomoVNS::threeD_save()
     // A model without a folder (a clone) is never saved.
     if (m_path.empty())
         return;
-    auto buffer = Buffer::instance(10000000);
-    threeD_serialize(buffer);
-    // Another process may be reading the file: replace it whole.
-    QuandorFileSystem::singleton().buffer_save_replace(m_path + "/threed.data", buffer, true);
+    // Another process may be reading the file: replace it whole, written straight from the arrays.
+    QuandorFileSystem::singleton().record_save_streamed(m_path + "/threed.data",
+                                                        [this](RecordStream& out) { threeD_write(out); });
 }
 
 void TomoVNS::threeD_read()

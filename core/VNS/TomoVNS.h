@@ -243,6 +243,8 @@ public:
     std::vector<std::string> m_depthList;
 
 private:
+    // The arrays' record, into a Buffer or a streamed save.
+    template <typename Out> void threeD_write(Out& out);
     int32_t nx() const;
     int32_t ny() const;
     // A new array of the grid's sizes with a zeroed column at every covered node.

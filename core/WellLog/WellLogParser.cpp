@@ -42,6 +42,12 @@ bool number(std::string_view text, double& value)
     return true;
 }
 
+// The blanks a field is trimmed of (those of std::isspace in the C locale).
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
 } // namespace
 
 WellLogParser::WellLogParser() : Track(Table::instance("Track"))
@@ -71,10 +77,20 @@ void WellLogParser::setFileName(const std::string& path)
     }
     if (Verbose)
         Errors::printLine(" TrimmedLines.size() " + std::to_string(TrimmedLines.size()));
+    // Each section's lists sized at once: the data section holds millions of lines.
+    std::vector<size_t> sectionLines;
+    for (const auto& line : TrimmedLines) {
+        if (!line.empty() && line[0] == '~')
+            sectionLines.push_back(0);
+        if (!sectionLines.empty() && !line.empty())
+            ++sectionLines.back();
+    }
     std::shared_ptr<WellLogSection> section;
     for (const auto& line : TrimmedLines) {
         if (!line.empty() && line[0] == '~') {
             section = std::make_shared<WellLogSection>();
+            section->RawLines.reserve(sectionLines[Sections.size()]);
+            section->TrimmedLines.reserve(sectionLines[Sections.size()]);
             Sections.push_back(section);
             section->addLine(line);
             if (Verbose)
@@ -183,6 +199,7 @@ bool WellLogParser::curves_generate()
     // Fields split at blanks as splitSpace does (trimmed, empty ones dropped), without copies:
     // the data section runs to millions of rows.
     std::vector<std::string_view> fields;
+    const std::string_view nullText = NullText;
     std::vector<double*> values;
     std::vector<bool*> valid;
     for (const auto& curve : Curves) {
@@ -191,22 +208,33 @@ bool WellLogParser::curves_generate()
     }
     for (int32_t i = 0; i < SampleCount; ++i) {
         fields.clear();
-        const std::string_view row = data->RawLines[static_cast<size_t>(i) + 1];
-        size_t start = 0;
-        while (start <= row.size()) {
-            size_t stop = row.find(' ', start);
-            if (stop == std::string_view::npos)
-                stop = row.size();
-            std::string_view field = row.substr(start, stop - start);
-            const size_t a = field.find_first_not_of(" \t\n\r\f\v");
-            if (a != std::string_view::npos)
-                fields.push_back(field.substr(a, field.find_last_not_of(" \t\n\r\f\v") - a + 1));
-            start = stop + 1;
+        const std::string& row = data->RawLines[static_cast<size_t>(i) + 1];
+        // One pass over the characters: a field runs to the next ' ', and loses the other
+        // blanks at its ends. A call per field would cost more than the field's few bytes.
+        const char* p = row.data();
+        const char* const end = p + row.size();
+        for (;;) {
+            const char* stop = p;
+            while (stop < end && *stop != ' ')
+                ++stop;
+            const char* a = p;
+            const char* b = stop;
+            while (a < b && isBlank(*a))
+                ++a;
+            while (b > a && isBlank(b[-1]))
+                --b;
+            if (a < b)
+                fields.emplace_back(a, static_cast<size_t>(b - a));
+            if (stop == end)
+                break;
+            p = stop + 1;
         }
         if (fields.size() != Curves.size())
             continue;
         for (size_t j = 0; j < fields.size(); ++j) {
-            if (fields[j] == NullText)
+            // Fields are never empty; the first character before the whole text, as most
+            // fields differ there.
+            if (fields[j].size() == nullText.size() && fields[j][0] == nullText[0] && fields[j] == nullText)
                 continue;
             double v = 0;
             // Text that holds no number is an absent sample too.

@@ -47,7 +47,8 @@ template <typename T> T array_getElement(Buffer& buffer)
         return buffer.getDouble();
 }
 
-template <typename T> void array_putElement(Buffer& buffer, T value)
+// Into a Buffer or a RecordStream, which take the same put calls.
+template <typename T, typename Out> void array_putElement(Out& buffer, T value)
 {
     if constexpr (std::is_same_v<T, bool>)
         buffer.putInt16(value ? 1 : 0);

@@ -7,6 +7,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Arrays/GridKernels.h"
 #include "Shared/Base/RecordCheck.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Arrays/Tools_Array.h"
 
 #include <algorithm>
@@ -40,19 +41,25 @@ public:
             Errors::handle("null", __LINE__, Source);
             return;
         }
-        buffer->putInt32(Derived::Magic);
-        buffer->putInt32(m_length1);
-        buffer->putInt32(m_length2);
+        serializeTo(*buffer);
+    }
+
+    // The same record at a buffer's cursor or straight into a streamed save.
+    template <typename Out> void serializeTo(Out& out)
+    {
+        out.putInt32(Derived::Magic);
+        out.putInt32(m_length1);
+        out.putInt32(m_length2);
         for (int32_t i1 = 0; i1 < m_length1; ++i1) {
             const T* row = m_data[i1];
             if constexpr (Floating) {
-                buffer->putBytes(row, sizeof(T) * static_cast<uint64_t>(m_length2));
+                out.putBytes(row, sizeof(T) * static_cast<uint64_t>(m_length2));
             } else {
                 for (int32_t i2 = 0; i2 < m_length2; ++i2)
-                    array_putElement<T>(*buffer, row[i2]);
+                    array_putElement<T>(out, row[i2]);
             }
         }
-        serialize_base(buffer);
+        this->serialize_base(out);
     }
 
     void clear(T value)
@@ -132,7 +139,8 @@ protected:
             reject();
             return;
         }
-        allocate(n1, n2);
+        // Every cell of a record with cells is read below: no zeros first.
+        allocate(n1, n2, !hasCells);
         if (hasCells) {
             for (int32_t i1 = 0; i1 < n1; ++i1) {
                 T* row = m_data[i1];
@@ -176,15 +184,16 @@ protected:
 private:
     static constexpr uint64_t CellBytes = std::is_same_v<T, bool> ? sizeof(int16_t) : sizeof(T);
 
-    // New zeroed storage; the old one is released first.
-    void allocate(int32_t length1, int32_t length2)
+    // New storage, zeroed unless the caller writes every cell at once; the old one is released
+    // first.
+    void allocate(int32_t length1, int32_t length2, bool zeroed = true)
     {
         release();
         m_length1 = length1;
         m_length2 = length2;
         m_data = new T*[static_cast<size_t>(length1)];
         for (int32_t i1 = 0; i1 < length1; ++i1)
-            m_data[i1] = new T[static_cast<size_t>(length2)]();
+            m_data[i1] = zeroed ? new T[static_cast<size_t>(length2)]() : new T[static_cast<size_t>(length2)];
     }
 
     void release()

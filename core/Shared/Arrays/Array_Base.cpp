@@ -21,13 +21,7 @@ void Array_Base::serialize_base(const std::shared_ptr<Buffer>& buffer)
         Errors::handle("buffer = 0", __LINE__, kSource);
         return;
     }
-    buffer->putInt32(BaseVersion);
-    buffer->putStdString(m_name);
-    buffer->putStdString(m_note);
-    buffer->putInt32(m_tag);
-    buffer->putInt32(static_cast<int32_t>(m_labels.size()));
-    for (const auto& label : m_labels)
-        buffer->putStdString(label);
+    serialize_base(*buffer);
 }
 
 bool Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)

@@ -17,6 +17,20 @@ public:
     ~Array_Base();
 
     void serialize_base(const std::shared_ptr<Buffer>& buffer);
+    // The same block at a buffer's cursor, into a streamed save or into anything else that
+    // takes a buffer's put calls.
+    template <typename Out>
+        requires requires(Out& o) { o.putInt32(0); }
+    void serialize_base(Out& out) const
+    {
+        out.putInt32(BaseVersion);
+        out.putStdString(m_name);
+        out.putStdString(m_note);
+        out.putInt32(m_tag);
+        out.putInt32(static_cast<int32_t>(m_labels.size()));
+        for (const auto& label : m_labels)
+            out.putStdString(label);
+    }
     // False when the block is damaged (a label count beyond the bytes left): the base is then
     // back to its defaults and the reading array gives its rejected-record result.
     bool deserialize_base(const std::shared_ptr<Buffer>& buffer);

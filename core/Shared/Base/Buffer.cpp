@@ -82,7 +82,7 @@ void growExact(Buffer& b, uint64_t n)
 
 [[gnu::noinline]] void growExpand(Buffer& b, uint64_t n)
 {
-    growExact(b, endOf(n, b.m_arrayLength / 2));
+    growExact(b, Buffer::expandedLength(b.m_arrayLength, n));
 }
 
 // The hot check of every fixed-width value and raw copy; the growth itself stays out of line.
@@ -254,6 +254,12 @@ std::shared_ptr<Buffer> Buffer::instance(uint64_t size)
 }
 
 // ---- Length management ----
+
+uint64_t Buffer::expandedLength(uint64_t length, uint64_t n)
+{
+    // Half the old length again: a buffer filled value by value is copied a few times only.
+    return length >= n ? length : endOf(n, length / 2);
+}
 
 void Buffer::setMinimumLength(uint64_t n)
 {

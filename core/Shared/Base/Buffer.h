@@ -120,6 +120,9 @@ public:
     void putStdString_JustChar(uint64_t position, const std::string& text);
     void putStdString_JustChar(const std::string& text);
     static uint64_t sizeof_string(const std::string& text) { return 8 + text.size(); }
+    // The length the array grows to when a put needs n bytes (the value puts and raw copies;
+    // a string grows it to exactly its end).
+    static uint64_t expandedLength(uint64_t length, uint64_t n);
     static uint64_t sizeof_stringjustchar(const std::string& text) { return text.size(); }
 
     // Nested buffers: int32 marker 20097655, int64 payload length, the payload.

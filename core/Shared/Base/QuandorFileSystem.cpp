@@ -4,6 +4,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
@@ -617,9 +618,12 @@ std::shared_ptr<Buffer> QuandorFileSystem::readWhole(const std::string& path, ui
         printOpenFailure("QuandorFileSystem::buffer_read ERROR OPENING FILE:", path, "rb", errno);
         return Buffer::instance(0);
     }
-    fseeko(file, 0, SEEK_END);
-    const off_t end = ftello(file);
-    fseeko(file, 0, SEEK_SET);
+    // The length from the open descriptor, and the bytes straight from it into the buffer:
+    // seeking a read stream to its end makes the C library read the file's last block, and the
+    // stream's own buffer would only add a copy.
+    const int fd = fileno(file);
+    struct stat st;
+    const off_t end = fstat(fd, &st) == 0 ? st.st_size : 0;
     if (end <= 0) {
         Errors::printLine("QuandorFileSystem::buffer_read ZERO COUNT " + path);
         Errors::handle("", __LINE__, kSource);
@@ -631,7 +635,15 @@ std::shared_ptr<Buffer> QuandorFileSystem::readWhole(const std::string& path, ui
     const uint64_t fileLength = static_cast<uint64_t>(end);
     auto buffer = Buffer::instance(fileLength);
     ElapsedTimer step;
-    const size_t num = std::fread(buffer->m_array, 1, fileLength, file);
+    uint64_t num = 0;
+    while (num < fileLength) {
+        const ssize_t got = ::read(fd, buffer->m_array + num, std::min<uint64_t>(fileLength - num, uint64_t(1) << 30));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        num += static_cast<uint64_t>(got);
+    }
     map_add("buffer_read_file (fread)", step.time_micro(), static_cast<int64_t>(num));
     std::fclose(file);
     ok = num == fileLength;
@@ -660,9 +672,13 @@ bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
         return false;
     }
 
+    // The length from the open descriptor and the bytes by one positioned read straight into
+    // the buffer: seeking a read stream to its end makes the C library read the file's last
+    // block, and the stream's own buffer would only add a copy.
     ElapsedTimer step;
-    fseeko(file, 0, SEEK_END);
-    const off_t end = ftello(file);
+    const int fd = fileno(file);
+    struct stat st;
+    const off_t end = fstat(fd, &st) == 0 ? st.st_size : 0;
     map_add("buffer_read_fill_buffer (fseek)", step.time_micro(true), 0);
     const uint64_t fileLength = end > 0 ? static_cast<uint64_t>(end) : 0;
 
@@ -683,16 +699,17 @@ bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
     }
 
     step.time_micro(true);
-    fseeko(file, static_cast<off_t>(position), SEEK_SET);
-    map_add("buffer_read_fill_buffer (fseek)", step.time_micro(true), 0);
-    const bool placed = static_cast<uint64_t>(ftello(file)) == position;
-    Errors::ok(placed, "bad position", __LINE__, kSource);
-    if (!placed) {
-        std::fclose(file);
-        return false;
+    // position lies inside the file, so it is a valid offset.
+    uint64_t num = 0;
+    while (num < count) {
+        const ssize_t got = ::pread(fd, buffer->m_array + num, std::min<uint64_t>(count - num, uint64_t(1) << 30),
+                                    static_cast<off_t>(position + num));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        num += static_cast<uint64_t>(got);
     }
-
-    const size_t num = std::fread(buffer->m_array, 1, count, file);
     map_add("buffer_read_fill_buffer (fread)", step.time_micro(true), static_cast<int64_t>(num));
     Errors::ok(num == count, "bad count", __LINE__, kSource);
     std::fclose(file);
@@ -792,6 +809,17 @@ bool QuandorFileSystem::buffer_save_replace(const std::string& path, const std::
                                             bool cursorOnly)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!buffer)
+        return false;
+    const uint64_t length = cursorOnly ? std::min(buffer->m_position, buffer->m_arrayLength) : buffer->m_arrayLength;
+    return record_save_streamed(path, [&](RecordStream& out) { out.putBytes(buffer->m_array, length); });
+}
+
+bool QuandorFileSystem::record_save_streamed(const std::string& path,
+                                             const std::function<void(RecordStream&)>& write)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ElapsedTimer whole;
 
     // A link keeps pointing at the replaced file: the new file goes where the link leads.
     std::string target = path;
@@ -808,15 +836,33 @@ bool QuandorFileSystem::buffer_save_replace(const std::string& path, const std::
     const std::string temporary = file_temporaryName(target);
     struct stat before;
     const bool temporaryExisted = ::lstat(temporary.c_str(), &before) == 0;
-    const int written = saveWhole(temporary, buffer, cursorOnly, "w+bx", target, "w+b");
-    if (written < 0) {
+    FILE* file = nullptr;
+    int32_t fd = -1;
+    if (!init_file_and_lock(temporary, "w+bx", "buffer_save", __LINE__, file, fd, target, "w+b")) {
         // Created but not locked: the name is this call's own, so what stands there is ours.
         struct stat after;
         if (!temporaryExisted && ::lstat(temporary.c_str(), &after) == 0)
             std::remove(temporary.c_str());
         return false; // the target is untouched
     }
-    if (written == 0) {
+
+    ElapsedTimer step;
+    RecordStream out(fd, m_streamedWriteCheck ? &m_streamedWriteCheck : nullptr);
+    write(out);
+    out.flush();
+    map_add("record_save_streamed (write)", step.time_micro(), static_cast<int64_t>(out.m_written));
+    const uint64_t length = out.m_position;
+    bool ok = out.ok() && length > 0;
+    if (length == 0) {
+        Errors::printLine("QuandorFileSystem::buffer_save  ERROR WRITING TO FILE - NO DATA0 file " + target);
+        Errors::handle("no data", __LINE__, kSource);
+    } else if (!out.ok()) {
+        Errors::printLine("QuandorFileSystem::buffer_save  file " + target + " ERROR WRITING TO FILE "
+                          + std::to_string(out.m_error) + " num " + std::to_string(out.m_written));
+        Errors::ok(false, "num != numBytes", __LINE__, kSource);
+    }
+    ok = unlockAndClose(file, fd) && ok;
+    if (!ok) {
         std::remove(temporary.c_str());
         return false;
     }
@@ -831,6 +877,7 @@ bool QuandorFileSystem::buffer_save_replace(const std::string& path, const std::
         std::remove(temporary.c_str());
         return false;
     }
+    map_add("record_save_streamed", whole.time_micro(), static_cast<int64_t>(length));
     return true;
 }
 

@@ -17,6 +17,7 @@ class Buffer;
 class DataStore;
 class Line;
 class Polygon;
+class RecordStream;
 class Table;
 
 // One record of the I/O statistics: everything timed under one operation label.
@@ -111,6 +112,15 @@ public:
     // over the target: readers in other processes see the old file or the new one. On failure
     // the target is untouched and no temporary file is left; false.
     bool buffer_save_replace(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool cursorOnly);
+    // The record write puts into the stream goes to a new file beside the target in large blocks
+    // and, once complete, is renamed over the target, as buffer_save_replace does: readers in
+    // other processes see the old file or the new one. An empty record, a file that cannot be
+    // made and a failed write are reported and give false, with the target untouched and no
+    // temporary file left.
+    bool record_save_streamed(const std::string& path, const std::function<void(RecordStream&)>& write);
+    // Test seam: when set, asked after every block a streamed save writes, with the bytes written
+    // so far; false makes that write fail there.
+    std::function<bool(uint64_t)> m_streamedWriteCheck;
     // A unique hidden name in the target's folder for a file that will replace the target.
     static std::string file_temporaryName(const std::string& target);
     // Text that no other call, in this process or another, gives: for names of files that

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Velmora {
@@ -16,6 +20,10 @@ namespace Velmora {
 // with a window of consecutive elements in memory that is written back when changed and moved.
 // A failed load leaves the no-value marker in the window, and such a window is never written
 // back over the file. An array of length 0 does no file work at all.
+// A window moved to by a put is not read from the file at once: puts that follow each other
+// gather in a run, and only the run goes back to the file, so a pass that writes every element
+// in order never reads what it overwrites. The rest of the window is read when a get or a put
+// outside the run needs it.
 template <typename T>
 class DiskArray_Window {
 public:
@@ -80,29 +88,43 @@ public:
             Errors::handle("Bad index", __LINE__, kSource);
             return;
         }
-        check_index(index);
+        if (index < m_first_index || index >= m_last_index) {
+            if (m_dirty)
+                writeBack();
+            place(index);
+            // Not read: the run starts here.
+            m_loaded = false;
+            m_failed = false;
+            m_runFirst = m_runEnd = index;
+        }
+        if (!m_loaded) {
+            if (index == m_runEnd)
+                ++m_runEnd;
+            else if (index < m_runFirst || index > m_runEnd)
+                fill();
+        }
         m_window[index - m_first_index] = value;
         m_dirty = true;
     }
 
+    // The window holds the element, read from the file.
     void check_index(uint64_t index)
     {
         if (m_length == 0)
             return;
         if (index >= m_length)
             index = m_length - 1;
-        if (index >= m_first_index && index < m_last_index)
+        if (index >= m_first_index && index < m_last_index) {
+            if (!m_loaded && (index < m_runFirst || index >= m_runEnd))
+                fill();
             return;
+        }
         if (m_dirty)
             writeBack();
         if (m_timing)
             m_timer.time_milli(true);
-        m_first_index = index;
-        m_last_index = index + m_windowSize;
-        if (m_last_index > m_length) {
-            m_last_index = m_length;
-            m_first_index = m_length - m_windowSize;
-        }
+        place(index);
+        m_loaded = true;
         load(index);
         ++m_loads;
         if (m_timing)
@@ -125,27 +147,87 @@ public:
     bool m_timing = true;
     ElapsedTimer m_timer;
     bool m_failed = false; // the window's load failed: it holds the marker, not the file
+    bool m_loaded = true;  // the window was read from the file; else only its run is known
+    uint64_t m_runFirst = 0; // the run of elements put since the window moved, when not loaded
+    uint64_t m_runEnd = 0;
     int64_t m_loads = 0;
     int64_t m_writes = 0;
 
 private:
+    // The window that starts at index, or ends at the array's end.
+    void place(uint64_t index)
+    {
+        m_first_index = index;
+        m_last_index = index + m_windowSize;
+        if (m_last_index > m_length) {
+            m_last_index = m_length;
+            m_first_index = m_length - m_windowSize;
+        }
+    }
+
+    // Whole bytes to or from the file at its element offset, through the descriptor.
+    static bool transfer(int fd, bool writing, T* values, uint64_t first, uint64_t count)
+    {
+        auto* bytes = reinterpret_cast<unsigned char*>(values);
+        uint64_t left = count * sizeof(T);
+        off_t offset = static_cast<off_t>(first * sizeof(T));
+        while (left > 0) {
+            const size_t part = static_cast<size_t>(std::min<uint64_t>(left, uint64_t(1) << 30));
+            const ssize_t done = writing ? ::pwrite(fd, bytes, part, offset) : ::pread(fd, bytes, part, offset);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                return false;
+            bytes += done;
+            offset += done;
+            left -= static_cast<uint64_t>(done);
+        }
+        return true;
+    }
+
+    // The window's elements outside the run, read from the file, as a load would read them.
+    void fill()
+    {
+        m_loaded = true;
+        ++m_loads;
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        Errors::ok(fd >= 0, "bad", __LINE__, kSource);
+        const bool read = fd >= 0
+            && transfer(fd, false, m_window.data(), m_first_index, m_runFirst - m_first_index)
+            && transfer(fd, false, m_window.data() + (m_runEnd - m_first_index), m_runEnd, m_last_index - m_runEnd);
+        if (fd >= 0)
+            ::close(fd);
+        m_failed = !read;
+        if (m_failed) {
+            Errors::printLine("check_index ERROR  m_first_index " + std::to_string(m_first_index) + " m_last_index "
+                              + std::to_string(m_last_index) + " m_length " + std::to_string(m_length));
+            Errors::ok(false, "bad", __LINE__, kSource);
+            std::fill(m_window.begin(), m_window.end(), static_cast<T>(-999999));
+        }
+    }
+
     void writeBack()
     {
         m_dirty = false;
         if (m_failed)
             return;
         ++m_writes;
-        FILE* file = std::fopen(m_path.c_str(), "r+b");
-        Errors::ok(file != nullptr, "bad", __LINE__, kSource);
-        if (!file)
+        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+        Errors::ok(fd >= 0, "bad", __LINE__, kSource);
+        if (fd < 0)
             return;
-        const bool placed = fseeko(file, static_cast<off_t>(m_first_index * sizeof(T)), SEEK_SET) == 0;
-        Errors::ok(placed, "bad", __LINE__, kSource);
-        if (placed) {
-            const uint64_t n = m_last_index - m_first_index;
-            Errors::ok(std::fwrite(m_window.data(), sizeof(T), n, file) == n, "bad", __LINE__, kSource);
-        }
-        std::fclose(file);
+        // A window never read goes back as its run only, and only where the file already reaches:
+        // a file cut short is not filled out with the run's values, as a failed load would not.
+        const uint64_t first = m_loaded ? m_first_index : m_runFirst;
+        const uint64_t end = m_loaded ? m_last_index : m_runEnd;
+        struct stat st;
+        const bool reaches = m_loaded
+            || (fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= end * sizeof(T));
+        Errors::ok(reaches, "bad", __LINE__, kSource);
+        if (reaches)
+            Errors::ok(transfer(fd, true, m_window.data() + (first - m_first_index), first, end - first), "bad",
+                       __LINE__, kSource);
+        ::close(fd);
     }
 
     void load(uint64_t index)

@@ -10,6 +10,7 @@
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Base/RecordCheck.h"
 #include "Shared/Arrays/Tools_Array.h"
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <new>
 #include <sstream>
+#include <type_traits>
 
 #include <sys/mman.h>
 
@@ -319,9 +321,19 @@ void Partial3D_Float::serialize(const std::shared_ptr<Buffer>& buffer)
         serializeWindow(*buffer, 0, 0, m_length1, m_length2);
 }
 
-void Partial3D_Float::serializeWindow(Buffer& buffer, int32_t i0, int32_t j0, int32_t count1, int32_t count2)
+void Partial3D_Float::serializeTo(Buffer& out)
 {
-    // The record subset(i0, j0, count1, count2) would write, without making the copy.
+    serializeWindow(out, 0, 0, m_length1, m_length2);
+}
+
+void Partial3D_Float::serializeTo(RecordStream& out)
+{
+    serializeWindow(out, 0, 0, m_length1, m_length2);
+}
+
+template <typename Out>
+void Partial3D_Float::serializeWindow(Out& out, int32_t i0, int32_t j0, int32_t count1, int32_t count2)
+{
     const int32_t lastI = std::min(m_length1, i0 + count1);
     const int32_t lastJ = std::min(m_length2, j0 + count2);
     int64_t count = 0;
@@ -329,26 +341,34 @@ void Partial3D_Float::serializeWindow(Buffer& buffer, int32_t i0, int32_t j0, in
         for (int32_t j = j0; j < lastJ; ++j)
             count += m_pData[i][j] ? 1 : 0;
     const uint64_t bytes = 4 * static_cast<uint64_t>(m_length3);
-    buffer.setMinimumLength_expand(buffer.m_position + 24 + static_cast<uint64_t>(count) * (8 + bytes));
-    buffer.putInt32(Magic);
-    buffer.putInt32(Version);
-    buffer.putInt32(count1);
-    buffer.putInt32(count2);
-    buffer.putInt32(m_length3);
-    buffer.putInt32(static_cast<int32_t>(count));
+    record_reserve(out, 24 + static_cast<uint64_t>(count) * (8 + bytes));
+    out.putInt32(Magic);
+    out.putInt32(Version);
+    out.putInt32(count1);
+    out.putInt32(count2);
+    out.putInt32(m_length3);
+    out.putInt32(static_cast<int32_t>(count));
     for (int32_t i = i0; i < lastI; ++i) {
         for (int32_t j = j0; j < lastJ; ++j) {
             const float* c = m_pData[i][j];
             if (!c)
                 continue;
-            buffer.putInt32(i - i0);
-            buffer.putInt32(j - j0);
-            // The samples go out as the bytes of the floats in memory.
-            std::memcpy(buffer.m_array + buffer.m_position, c, bytes);
-            buffer.m_position += bytes;
+            out.putInt32(i - i0);
+            out.putInt32(j - j0);
+            // The samples go out as the bytes of the floats in memory, whatever order the
+            // buffer gives its integers.
+            if constexpr (std::is_same_v<Out, Buffer>) {
+                std::memcpy(out.m_array + out.m_position, c, bytes);
+                out.m_position += bytes;
+            } else {
+                out.putBytes(c, bytes);
+            }
         }
     }
 }
+
+template void Partial3D_Float::serializeWindow<Buffer>(Buffer&, int32_t, int32_t, int32_t, int32_t);
+template void Partial3D_Float::serializeWindow<RecordStream>(RecordStream&, int32_t, int32_t, int32_t, int32_t);
 
 void Partial3D_Float::serialize_int16(const std::shared_ptr<Buffer>& buffer)
 {
@@ -1416,20 +1436,21 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
     buffer->putInt32(m_length2);
     buffer->putInt32(m_length3);
     validity->serialize(buffer);
-    files.buffer_save(folder + "/Description.file", buffer, true);
+    // Each file is written beside its old one and renamed over it, so that a viewer reading the
+    // folder meanwhile meets whole files; the records go straight from the volume to the file.
+    files.buffer_save_replace(folder + "/Description.file", buffer, true);
 
-    auto record = Buffer::instance(0);
     for (int32_t a = 0; a <= m_length1 / chunk; ++a) {
         for (int32_t b = 0; b <= m_length2 / chunk; ++b) {
             const int64_t i0 = static_cast<int64_t>(a) * chunk;
             const int64_t j0 = static_cast<int64_t>(b) * chunk;
             if (i0 >= m_length1 || j0 >= m_length2)
                 continue;
-            // One buffer serves every chunk; each file holds exactly its record, as a fresh
-            // buffer sized to the record would give.
-            record->m_position = 0;
-            serializeWindow(*record, static_cast<int32_t>(i0), static_cast<int32_t>(j0), chunk, chunk);
-            files.buffer_save(folder + "/chunk_" + std::to_string(a) + "_" + std::to_string(b), record, true);
+            files.record_save_streamed(folder + "/chunk_" + std::to_string(a) + "_" + std::to_string(b),
+                                       [&](RecordStream& out) {
+                                           serializeWindow(out, static_cast<int32_t>(i0), static_cast<int32_t>(j0),
+                                                           chunk, chunk);
+                                       });
         }
     }
     timer.milli("Partial3D_Float::export_to_disk chunk", true);
@@ -1446,9 +1467,7 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
                 extractPlane1(n, plane, flags, 0);
             else
                 extractPlane2(n, plane, flags, 0);
-            buffer->m_position = 0;
-            plane->serialize(buffer);
-            files.buffer_save(prefix + std::to_string(n), buffer, true);
+            files.record_save_streamed(prefix + std::to_string(n), [&](RecordStream& out) { plane->serializeTo(out); });
         }
         timer.milli(alongJ ? "Partial3D_Float::export_to_disk 1" : "Partial3D_Float::export_to_disk 2", true);
     }
@@ -1474,11 +1493,10 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
                 }
             }
         }
-        for (int32_t r = 0; r < n; ++r) {
-            buffer->m_position = 0;
-            planes3[static_cast<size_t>(r)]->serialize(buffer);
-            files.buffer_save(folder + "/index3_" + std::to_string(k0 + r), buffer, true);
-        }
+        for (int32_t r = 0; r < n; ++r)
+            files.record_save_streamed(folder + "/index3_" + std::to_string(k0 + r), [&](RecordStream& out) {
+                planes3[static_cast<size_t>(r)]->serializeTo(out);
+            });
     }
     timer.milli("Partial3D_Float::export_to_disk 3");
 }

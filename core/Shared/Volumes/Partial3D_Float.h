@@ -17,6 +17,7 @@ class Array_Float_1D;
 class Array_Float_2D;
 class Bounds;
 class Buffer;
+class RecordStream;
 
 // A float volume of m_length1 x m_length2 columns of m_length3 samples in which only the valid
 // columns take memory. Worker threads of one job share a volume: the column tests, inserts and
@@ -56,6 +57,9 @@ public:
     // when no record head (magic and the three sizes) lies there. A caller that knows what sizes
     // its volumes have checks them here, before the reader makes a column table of those sizes.
     static bool record_sizes(Buffer& buffer, uint64_t position, int32_t& n1, int32_t& n2, int32_t& n3);
+    // The record serialize writes, at a buffer's cursor or straight into a streamed save.
+    void serializeTo(Buffer& out);
+    void serializeTo(RecordStream& out);
     void serialize_int16(const std::shared_ptr<Buffer>& buffer);
     void save(const std::string& path);
     std::shared_ptr<Partial3D_Float> clone();
@@ -166,7 +170,10 @@ private:
     // The column, created zero-filled when absent; the caller has checked the position.
     float* column(int32_t i, int32_t j);
     uint64_t recordSize(int32_t version);
-    void serializeWindow(Buffer& buffer, int32_t i0, int32_t j0, int32_t count1, int32_t count2);
+    // The record subset(i0, j0, count1, count2) would write, without making the copy, into a
+    // Buffer or a RecordStream.
+    template <typename Out>
+    void serializeWindow(Out& out, int32_t i0, int32_t j0, int32_t count1, int32_t count2);
     // Whether a profile or mask of this length serves m_length3 values.
     bool fitsLength3(uint64_t length) const;
     // Whether the other volume's columns have this volume's length (reported when not).

@@ -188,6 +188,20 @@ TEST(WellLogParser, EdgeCases)
     EXPECT_FALSE(p->Curves[1]->ValueValid->get(3)) << "no number";
     EXPECT_TRUE(p->Curves[0]->ValueValid->get(3));
 
+    // Fields run between spaces and lose the other blanks at their ends; a tab inside one does
+    // not split it, and a row of the wrong field count gives no samples.
+    p = parse(V + "~W\nSTRT.M 10 : s\n" + C + "~A\n  10   1  \r\n11\t 2\n12\t3 4\n13\t4\n");
+    ASSERT_TRUE(p->Valid);
+    ASSERT_EQ(p->SampleCount, 4);
+    const double depth[] = {10, 11, 12};
+    const double gamma[] = {1, 2, 4};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(p->Curves[0]->ValueValid->get(i) && p->Curves[1]->ValueValid->get(i)) << i;
+        EXPECT_EQ(p->Curves[0]->Values->get(i), depth[i]) << i;
+        EXPECT_EQ(p->Curves[1]->Values->get(i), gamma[i]) << i;
+    }
+    EXPECT_FALSE(p->Curves[0]->ValueValid->get(3));
+
     // Only the ~A header: no samples and an empty table.
     p = parse(V + "~W\nSTRT.M 10 : s\n" + C + "~ASCII\n");
     ASSERT_TRUE(p->Valid);

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -95,4 +96,57 @@ TEST(DiskArray, FailedLoadIsNeverWrittenBack)
     a.put(2500001, 5);
     capture([&] { a.get(0); });
     EXPECT_EQ(std::filesystem::file_size(dir.str() + "/a"), 4u * 1500000);
+}
+
+// Windows moved to by puts are read only when a get or an out-of-run put needs them; the file
+// ends as if every window had been read and written back whole.
+TEST(DiskArray, APutPassReadsNothingAndTheFileHoldsEveryPut)
+{
+    TempDir dir;
+    constexpr uint64_t n = 3000000; // windows of 1000000
+    std::vector<int32_t> expected(n, -999999);
+    int64_t loadsOfThePass = -1;
+    {
+        DiskArray_Int a(dir.str(), "a", false, n);
+        auto put = [&](uint64_t i, int32_t v) {
+            a.put(i, v);
+            expected[i] = v;
+        };
+        for (uint64_t i = 0; i < 1500000; ++i)
+            put(i, static_cast<int32_t>(i) * 3);
+        loadsOfThePass = a.m_loads;
+        put(2999999, 7);
+        put(2500000, 8); // outside the run: the window is read first
+        EXPECT_EQ(a.get(2000001), -999999);
+        EXPECT_EQ(a.get(2999999), 7);
+        put(1200000, 9); // back into a window whose run went to the file
+        EXPECT_EQ(a.get(1200001), 1200001 * 3);
+        EXPECT_EQ(a.get(1499999), 1499999 * 3);
+        put(2200000, 10);
+        put(2200001, 11);
+        EXPECT_EQ(a.get(2200000), 10); // within the run: nothing read
+        EXPECT_EQ(a.get(1000), 3000);
+    }
+    EXPECT_EQ(loadsOfThePass, 0);
+    const auto bytes = readBytes(dir.str() + "/a");
+    ASSERT_EQ(bytes.size(), 4 * n);
+    EXPECT_EQ(std::memcmp(bytes.data(), expected.data(), bytes.size()), 0);
+}
+
+TEST(DiskArray, ARunIsNotWrittenPastTheEndOfAFileCutShort)
+{
+    TempDir dir;
+    DiskArray_Int a(dir.str(), "a", false, 3000000);
+    std::filesystem::resize_file(dir.str() + "/a", 4 * 1500000);
+    a.put(2500000, 5);
+    a.put(2500001, 6);
+    EXPECT_EQ(a.get(2500001), 6);
+    Captured cap = capture([&] { a.get(0); });
+    EXPECT_TRUE(cap.has("bad"));
+    EXPECT_EQ(std::filesystem::file_size(dir.str() + "/a"), 4u * 1500000);
+    // A get outside the run of a window over the cut: the marker, as a failed load gives.
+    a.put(2600000, 1);
+    cap = capture([&] { EXPECT_EQ(a.get(2600001), -999999); });
+    EXPECT_EQ(cap.linesStartingWith("check_index ERROR "), 1);
+    EXPECT_EQ(a.get(2600000), -999999);
 }
