@@ -19,12 +19,20 @@ void WellLogSection::addLine(const std::string& line)
 
 void WellLogSection::addTextLine(std::string_view line)
 {
-    const size_t first = line.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string_view::npos)
+    // Trimmed by hand: a set search per end costs more than a data row's other work.
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    size_t first = 0;
+    size_t last = line.size();
+    while (first < last && blank(line[first]))
+        ++first;
+    if (first == last)
         return;
-    const size_t last = line.find_last_not_of(" \t\n\r\f\v");
+    while (blank(line[last - 1]))
+        --last;
     RawLines.push_back(line);
-    TrimmedLines.push_back(line.substr(first, last - first + 1));
+    TrimmedLines.push_back(line.substr(first, last - first));
     const std::string_view trimmed = TrimmedLines.back();
     if (trimmed[0] == '~' && trimmed.size() > 1) {
         Key = std::string(trimmed.substr(0, 2));
