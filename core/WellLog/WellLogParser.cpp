@@ -128,6 +128,8 @@ void WellLogParser::setFileName(const std::string& path)
                 --b;
             TrimmedLines.emplace_back(a, static_cast<size_t>(b - a));
         }
+        if (stop == end)
+            break;
         p = stop + 1;
     }
     if (Verbose)
