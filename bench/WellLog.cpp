@@ -1,7 +1,8 @@
 // Well logs and uphole grids.
 // - LasParse: WellLogParser::setFileName on a LAS file of N data rows × 6 curves written once;
 //   O(lines). LinesOnly reads the same file with QuandorFileSystem::ascii_read alone: the parse
-//   should take at most 4 times as long.
+//   should take at most 3 times as long. QUANDOR_BENCH_LAS_ROWS sets N (default 1000000), e.g. a
+//   small N for an instruction count under callgrind.
 // - UpholeGridVelocity: UpholeSurvey::grid_velocity of about 1e5 nodes × 500 locations,
 //   O(nodes × locations), for information.
 
@@ -17,12 +18,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
 using namespace Velmora;
 
 namespace {
+
+int lasRows()
+{
+    const char* text = std::getenv("QUANDOR_BENCH_LAS_ROWS");
+    const long v = text ? std::atol(text) : 0;
+    return v > 0 && v <= 100000000 ? static_cast<int>(v) : 1000000;
+}
 
 const std::string& lasFile(int rows)
 {
@@ -94,6 +103,6 @@ void UpholeGridVelocity(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(LasParse)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(LinesOnly)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(LasParse)->Arg(lasRows())->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(LinesOnly)->Arg(lasRows())->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(UpholeGridVelocity)->Unit(benchmark::kMillisecond)->Iterations(1);

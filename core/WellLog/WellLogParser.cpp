@@ -12,6 +12,8 @@
 #include "WellLog/WellLogSection.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace Velmora {
@@ -42,6 +44,41 @@ bool number(std::string_view text, double& value)
     return true;
 }
 
+// A row field of the plain form [-]digits[.digits] read without a library call; false for any
+// other text, which goes to number(). An integer below 2^53 over an exact power of ten up to
+// 1e19 is one correctly rounded division: the very double std::from_chars gives.
+bool plainNumber(std::string_view text, double& value)
+{
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    uint64_t mantissa = 0;
+    const char* const digits = p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10u)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    if (p == digits)
+        return false;
+    const char* const point = p;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10u)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        if (p == point + 1)
+            return false;
+    }
+    // More than 19 digits may have wrapped the integer: those go the long way too.
+    const auto decimals = static_cast<size_t>(p > point ? p - point - 1 : 0);
+    if (p != end || static_cast<size_t>(point - digits) + decimals > 19 || mantissa > (uint64_t(1) << 53))
+        return false;
+    const double v = static_cast<double>(mantissa) / kPow10[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
 // The blanks a field is trimmed of (those of std::isspace in the C locale).
 inline bool isBlank(char c)
 {
@@ -62,19 +99,42 @@ void WellLogParser::setFileName(const std::string& path)
     Sections.clear();
     RawLines.clear();
     TrimmedLines.clear();
-    if (path.empty() || !QuandorFileSystem::singleton().ascii_read(path, RawLines, false))
+    m_text.reset();
+    auto text = std::make_shared<std::string>();
+    if (path.empty() || !QuandorFileSystem::singleton().ascii_read_text(path, *text))
         return;
+    m_text = text;
+    // Lines as ascii_read gives them (split at '\n', empty ones dropped), but as views: a copy of
+    // each costs more than the parse of its numbers.
+    const char* const begin = text->data();
+    const char* const end = begin + text->size();
+    size_t lineCount = 1;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
+         ++p)
+        ++lineCount;
+    RawLines.reserve(lineCount);
+    TrimmedLines.reserve(lineCount);
+    for (const char* p = begin; p < end;) {
+        const char* stop = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!stop)
+            stop = end;
+        if (stop > p) {
+            RawLines.emplace_back(p, static_cast<size_t>(stop - p));
+            const char* a = p;
+            const char* b = stop;
+            while (a < b && isBlank(*a))
+                ++a;
+            while (b > a && isBlank(b[-1]))
+                --b;
+            TrimmedLines.emplace_back(a, static_cast<size_t>(b - a));
+        }
+        if (stop == end)
+            break;
+        p = stop + 1;
+    }
     if (Verbose)
         Errors::printLine("WellLogParser::setFileName  FileName " + path + " RawLines.size() "
                           + std::to_string(RawLines.size()));
-    TrimmedLines.reserve(RawLines.size());
-    for (const auto& line : RawLines) {
-        const size_t first = line.find_first_not_of(" \t\n\r\f\v");
-        if (first == std::string::npos)
-            TrimmedLines.emplace_back();
-        else
-            TrimmedLines.emplace_back(line, first, line.find_last_not_of(" \t\n\r\f\v") - first + 1);
-    }
     if (Verbose)
         Errors::printLine(" TrimmedLines.size() " + std::to_string(TrimmedLines.size()));
     // Each section's lists sized at once: the data section holds millions of lines.
@@ -88,18 +148,18 @@ void WellLogParser::setFileName(const std::string& path)
     std::shared_ptr<WellLogSection> section;
     for (const auto& line : TrimmedLines) {
         if (!line.empty() && line[0] == '~') {
-            section = std::make_shared<WellLogSection>();
+            section = std::make_shared<WellLogSection>(m_text);
             section->RawLines.reserve(sectionLines[Sections.size()]);
             section->TrimmedLines.reserve(sectionLines[Sections.size()]);
             Sections.push_back(section);
-            section->addLine(line);
+            section->addTextLine(line);
             if (Verbose)
-                Errors::printLine("WellLogParser::setFileName NEW SECTION  line " + line + "    section->Key  "
-                                  + section->Key);
+                Errors::printLine("WellLogParser::setFileName NEW SECTION  line " + std::string(line)
+                                  + "    section->Key  " + section->Key);
             continue;
         }
         if (section)
-            section->addLine(line);
+            section->addTextLine(line);
     }
     if (Verbose)
         Errors::printLine(" Sections.size() " + std::to_string(Sections.size()));
@@ -208,7 +268,7 @@ bool WellLogParser::curves_generate()
     }
     for (int32_t i = 0; i < SampleCount; ++i) {
         fields.clear();
-        const std::string& row = data->RawLines[static_cast<size_t>(i) + 1];
+        const std::string_view row = data->RawLines[static_cast<size_t>(i) + 1];
         // One pass over the characters: a field runs to the next ' ', and loses the other
         // blanks at its ends. A call per field would cost more than the field's few bytes.
         const char* p = row.data();
@@ -238,7 +298,7 @@ bool WellLogParser::curves_generate()
                 continue;
             double v = 0;
             // Text that holds no number is an absent sample too.
-            if (!number(fields[j], v))
+            if (!plainNumber(fields[j], v) && !number(fields[j], v))
                 continue;
             values[j][i] = v;
             valid[j][i] = true;

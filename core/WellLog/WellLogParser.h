@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Velmora {
@@ -29,8 +30,10 @@ public:
     bool Verbose = false;
     bool Valid = false;
     std::string FileName;
-    std::vector<std::string> RawLines;
-    std::vector<std::string> TrimmedLines;
+    // The file's non-empty lines, and the same lines trimmed of blanks: views into the file's text,
+    // which the parser and its sections share, so they stay valid while either lives.
+    std::vector<std::string_view> RawLines;
+    std::vector<std::string_view> TrimmedLines;
     std::vector<std::shared_ptr<WellLogSection>> Sections;
     double Start = -999999;
     double Stop = -999999;
@@ -48,6 +51,9 @@ public:
     int32_t SampleCount = 0;
     std::vector<std::shared_ptr<WellLogCurve>> Curves;
     std::string CurveNames;
+
+private:
+    std::shared_ptr<const std::string> m_text;
 };
 
 } // namespace Velmora

@@ -9,25 +9,40 @@ namespace Velmora {
 
 WellLogSection::WellLogSection() = default;
 
+WellLogSection::WellLogSection(std::shared_ptr<const std::string> text) : m_text(std::move(text)) {}
+
 void WellLogSection::addLine(const std::string& line)
 {
-    // Trimmed in place of a copy: data sections run to millions of lines.
-    const size_t first = line.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string::npos)
+    m_ownLines.push_back(line);
+    addTextLine(m_ownLines.back());
+}
+
+void WellLogSection::addTextLine(std::string_view line)
+{
+    // Trimmed by hand: a set search per end costs more than a data row's other work.
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    size_t first = 0;
+    size_t last = line.size();
+    while (first < last && blank(line[first]))
+        ++first;
+    if (first == last)
         return;
-    const size_t last = line.find_last_not_of(" \t\n\r\f\v");
+    while (blank(line[last - 1]))
+        --last;
     RawLines.push_back(line);
-    TrimmedLines.emplace_back(line, first, last - first + 1);
-    const std::string& trimmed = TrimmedLines.back();
+    TrimmedLines.push_back(line.substr(first, last - first));
+    const std::string_view trimmed = TrimmedLines.back();
     if (trimmed[0] == '~' && trimmed.size() > 1) {
-        Key = trimmed.substr(0, 2);
+        Key = std::string(trimmed.substr(0, 2));
         AsciiData = Key == "~A";
         if (AsciiData)
             return;
     }
     if (AsciiData)
         return;
-    auto parameter = std::make_shared<WellLogParameter>(trimmed);
+    auto parameter = std::make_shared<WellLogParameter>(std::string(trimmed));
     if (!parameter->Valid)
         return;
     Parameters.push_back(parameter);

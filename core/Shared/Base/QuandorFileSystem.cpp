@@ -919,13 +919,13 @@ std::shared_ptr<DataStore> QuandorFileSystem::dataStore_readChecked(const std::s
 
 // ---- Text and pair files ----
 
-bool QuandorFileSystem::ascii_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty)
+bool QuandorFileSystem::ascii_read_text(const std::string& path, std::string& text)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    text.clear();
     FILE* file = openRegularForRead(path);
     if (!file)
         return false;
-    std::string text;
     char chunk[65536];
     for (;;) {
         const size_t n = std::fread(chunk, 1, sizeof chunk, file);
@@ -934,6 +934,15 @@ bool QuandorFileSystem::ascii_read(const std::string& path, std::vector<std::str
         text.append(chunk, n);
     }
     std::fclose(file);
+    return true;
+}
+
+bool QuandorFileSystem::ascii_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::string text;
+    if (!ascii_read_text(path, text))
+        return false;
 
     size_t start = 0;
     while (start < text.size()) {

@@ -142,6 +142,8 @@ public:
 
     // Text and pair files
     bool ascii_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty);
+    // The file's bytes as they stand; false, with the text empty, when it cannot be opened.
+    bool ascii_read_text(const std::string& path, std::string& text);
     void ascii_print(const std::string& path, const std::string& tag);
     bool ascii_save(const std::string& path, const std::vector<std::string>& lines);
     bool double_pair_save_csv(const std::string& path, const std::vector<std::pair<double, double>>& pairs);

@@ -1,6 +1,7 @@
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 #include "WellLog/WellLogCurve.h"
 #include "WellLog/WellLogParameter.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <regex>
 
 using namespace Velmora;
@@ -221,4 +224,102 @@ TEST(WellLogParser, EdgeCases)
     auto r = QuandorTest::capture([&] { s = p->section_get("~X"); });
     EXPECT_FALSE(s);
     EXPECT_TRUE(r.reported("Key not found"));
+}
+
+TEST(WellLogParser, RowFieldsReadAsNumbers)
+{
+    // Each field as the second value of a row, after a tab and a space, every other row ending in
+    // '\r': the value is the correctly rounded one (what a literal gives), a prefix number counts,
+    // and text with none or the NULL text is an absent sample.
+    const struct {
+        const char* text;
+        bool valid;
+        double value;
+    } cases[] = {
+        {"0", true, 0.0},
+        {"-0", true, -0.0},
+        {"-0.000", true, -0.0},
+        {"1670.000", true, 1670.0},
+        {"0.1", true, 0.1},
+        {"0.3", true, 0.3},
+        {"123.450", true, 123.45},
+        {"-999.2500", true, -999.25},
+        {"00012.5000", true, 12.5},
+        {"2.3100", true, 2.31},
+        {"9007199254740992", true, 9007199254740992.0},
+        {"9007199254740993", true, 9007199254740993.0},
+        {"12345678901234567890", true, 12345678901234567890.0},
+        {"0.30000000000000004", true, 0.30000000000000004},
+        {"3.14159265358979323846", true, 3.14159265358979323846},
+        {"-123456789.123456789", true, -123456789.123456789},
+        {"0.0000000000000000001", true, 0.0000000000000000001},
+        {"1e5", true, 1e5},
+        {"1.5E-3", true, 1.5e-3},
+        {"+5", true, 5.0},
+        {".5", true, 0.5},
+        {"5.", true, 5.0},
+        {"12x", true, 12.0},
+        {"1.2.3", true, 1.2},
+        {"inf", true, std::numeric_limits<double>::infinity()},
+        {"x", false, 0},
+        {"-", false, 0},
+        {"-999.25", false, 0},
+    };
+    std::string text = "~V\nVERS. 2.0 : v\n~W\nNULL. -999.25 : n\n~C\nDEPT.M : d\nX.U : x\n~A\n";
+    int i = 0;
+    for (const auto& c : cases) {
+        text += std::to_string(i) + "\t " + c.text + (i % 2 ? "\r\n" : "\n");
+        ++i;
+    }
+    QuandorTest::TempDir dir;
+    const std::string path = writeFile(dir, "rows.las", text);
+    auto p = std::make_shared<WellLogParser>();
+    QuandorTest::capture([&] { p->setFileName(path); });
+    ASSERT_TRUE(p->Valid);
+    ASSERT_EQ(p->SampleCount, static_cast<int32_t>(std::size(cases)));
+    i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(p->Curves[0]->ValueValid->get(i));
+        EXPECT_EQ(p->Curves[0]->Values->get(i), i);
+        ASSERT_EQ(p->Curves[1]->ValueValid->get(i), c.valid);
+        if (c.valid) {
+            const double v = p->Curves[1]->Values->get(i);
+            EXPECT_EQ(v, c.value);
+            EXPECT_EQ(std::signbit(v), std::signbit(c.value));
+        } else {
+            EXPECT_EQ(p->Curves[1]->Values->get(i), -9999);
+        }
+        ++i;
+    }
+
+    // The line lists hold what the file's lines are: as read, and trimmed; the sections' lines
+    // stay readable after the parser is gone.
+    std::vector<std::string> lines;
+    ASSERT_TRUE(QuandorFileSystem::singleton().ascii_read(path, lines, false));
+    ASSERT_EQ(p->RawLines.size(), lines.size());
+    ASSERT_EQ(p->TrimmedLines.size(), lines.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_EQ(p->RawLines[k], lines[k]);
+        std::string trimmed = lines[k];
+        ltrim(rtrim(trimmed));
+        EXPECT_EQ(p->TrimmedLines[k], trimmed);
+    }
+    auto data = p->section_get("~A");
+    p.reset();
+    ASSERT_EQ(data->RawLines.size(), std::size(cases) + 1);
+    EXPECT_EQ(data->RawLines[2], "1\t -0") << "the line as the parser trimmed it";
+    EXPECT_EQ(data->TrimmedLines.back(), std::to_string(std::size(cases) - 1) + "\t -999.25");
+
+    // A line handed in as text is the section's own copy.
+    WellLogSection section;
+    {
+        std::string line = "  STRT.M 10 : s  ";
+        section.addLine(line);
+        line.assign(line.size(), 'x');
+    }
+    ASSERT_EQ(section.RawLines.size(), 1u);
+    EXPECT_EQ(section.RawLines[0], "  STRT.M 10 : s  ");
+    EXPECT_EQ(section.TrimmedLines[0], "STRT.M 10 : s");
+    EXPECT_EQ(section.ParameterMap.at("STRT")->Data, "10");
 }

@@ -1031,6 +1031,16 @@ TEST(QfsText, LinesAsTheyStand)
     EXPECT_FALSE(qfs().ascii_read((dir / "missing").string(), none, true));
     EXPECT_EQ(none, std::vector<std::string>{"kept"});
 
+    // The bytes whole, a folder or a missing file giving false and no stale text.
+    std::string text = "old";
+    EXPECT_TRUE(qfs().ascii_read_text(path.string(), text));
+    EXPECT_EQ(text, "a\r\n\nb");
+    EXPECT_FALSE(qfs().ascii_read_text((dir / "missing").string(), text));
+    EXPECT_EQ(text, "");
+    text = "old";
+    EXPECT_FALSE(qfs().ascii_read_text((dir / "").string(), text));
+    EXPECT_EQ(text, "");
+
     EXPECT_TRUE(qfs().ascii_save((dir / "s.txt").string(), {"x", "", "y z"}));
     EXPECT_EQ(readFile(dir / "s.txt"), "x\n\ny z\n");
 
