@@ -85,6 +85,15 @@ inline bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// Moves [a, b) in past the blanks at both its ends.
+inline void trimBlanks(const char*& a, const char*& b)
+{
+    while (a < b && isBlank(*a))
+        ++a;
+    while (b > a && isBlank(b[-1]))
+        --b;
+}
+
 } // namespace
 
 WellLogParser::WellLogParser() : Track(Table::instance("Track"))
@@ -122,10 +131,7 @@ void WellLogParser::setFileName(const std::string& path)
             RawLines.emplace_back(p, static_cast<size_t>(stop - p));
             const char* a = p;
             const char* b = stop;
-            while (a < b && isBlank(*a))
-                ++a;
-            while (b > a && isBlank(b[-1]))
-                --b;
+            trimBlanks(a, b);
             TrimmedLines.emplace_back(a, static_cast<size_t>(b - a));
         }
         if (stop == end)
@@ -279,10 +285,7 @@ bool WellLogParser::curves_generate()
                 ++stop;
             const char* a = p;
             const char* b = stop;
-            while (a < b && isBlank(*a))
-                ++a;
-            while (b > a && isBlank(b[-1]))
-                --b;
+            trimBlanks(a, b);
             if (a < b)
                 fields.emplace_back(a, static_cast<size_t>(b - a));
             if (stop == end)
