@@ -29,6 +29,25 @@ constexpr float kPowerFloor = 1e-20f;
 constexpr int32_t kCacheBlock = 2048;
 // Bits per side of the tiles of the bit-reversal permutation of long transforms.
 constexpr int32_t kTileBits = 5;
+
+// How the tiled bit reversal splits an index of an n-point transform: the shift of its top part,
+// the number of middle parts, and the reversed top part of each bottom part.
+struct TileLayout {
+    int32_t high = 0;
+    int32_t middles = 0;
+    int32_t small[1 << kTileBits] = {};
+
+    TileLayout(int32_t n, const int32_t* reversed)
+    {
+        int32_t bits = 0;
+        while ((1 << bits) < n)
+            ++bits;
+        high = bits - kTileBits;
+        middles = n >> (2 * kTileBits);
+        for (int32_t t = 0; t < (1 << kTileBits); ++t)
+            small[t] = reversed[t] >> high;
+    }
+};
 // Below this length the permutation gathers through one buffer; both stay in the L2 cache.
 constexpr int32_t kGatherLimit = 1 << 10;
 
@@ -469,14 +488,10 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
     // Index i = (a, b, c): a the top and c the bottom kTileBits bits. Its reverse is
     // (rev c, rev b, rev a), so the values of the middle part b all go to middle part rev b:
     // both tiles are read into the cache-sized buffers, then written to their places.
-    int32_t bits = 0;
-    while ((1 << bits) < n)
-        ++bits;
-    const int32_t high = bits - kTileBits;
-    const int32_t middles = n >> (2 * kTileBits);
-    int32_t small[tile];
-    for (int32_t t = 0; t < tile; ++t)
-        small[t] = reversed[t] >> high;
+    const TileLayout layout(n, reversed);
+    const int32_t high = layout.high;
+    const int32_t middles = layout.middles;
+    const int32_t* small = layout.small;
     float* firstRe = m_tiles.data();
     float* firstIm = firstRe + tile * tile;
     float* secondRe = firstIm + tile * tile;
@@ -538,14 +553,10 @@ void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const floa
     }
     // The tiles of reverseBits, read from the input and written once to their places.
     constexpr int32_t tile = 1 << kTileBits;
-    int32_t bits = 0;
-    while ((1 << bits) < n)
-        ++bits;
-    const int32_t high = bits - kTileBits;
-    const int32_t middles = n >> (2 * kTileBits);
-    int32_t small[tile];
-    for (int32_t t = 0; t < tile; ++t)
-        small[t] = reversed[t] >> high;
+    const TileLayout layout(n, reversed);
+    const int32_t high = layout.high;
+    const int32_t middles = layout.middles;
+    const int32_t* small = layout.small;
     for (int32_t b = 0; b < middles; ++b) {
         const int32_t rb = reversed[b << kTileBits] >> kTileBits;
         // Place (rev c, rb, r) takes the value at (rev r, b, c).
