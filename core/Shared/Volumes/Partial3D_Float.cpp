@@ -1483,20 +1483,13 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
         const int32_t n = std::min(run, m_length3 - k0);
         {
             std::lock_guard<std::recursive_mutex> lock(m_mutex);
-            float* out[run];
             for (int32_t i = 0; i < m_length1; ++i) {
                 float* const* columns = m_pData[i];
-                for (int32_t r = 0; r < n; ++r)
-                    out[r] = planes3[static_cast<size_t>(r)]->m_data[i];
-                // The run's samples of one column lie side by side: read them in one go.
-                for (int32_t j = 0; j < m_length2; ++j) {
-                    const float* column = columns[j];
-                    if (column)
-                        for (int32_t r = 0; r < n; ++r)
-                            out[r][j] = column[k0 + r];
-                    else
-                        for (int32_t r = 0; r < n; ++r)
-                            out[r][j] = 0.0f;
+                for (int32_t r = 0; r < n; ++r) {
+                    float* out = planes3[static_cast<size_t>(r)]->m_data[i];
+                    const int32_t k = k0 + r;
+                    for (int32_t j = 0; j < m_length2; ++j)
+                        out[j] = columns[j] ? columns[j][k] : 0.0f;
                 }
             }
         }
