@@ -253,6 +253,10 @@ void BM_Export(benchmark::State& state)
         bytes += n;
     }
     state.counters["files"] = static_cast<double>(files.size());
+    // The export replaces files that are there already (the one above): so do the plain writes,
+    // in every timed pass, not only after the first.
+    for (const auto& [path, data] : files)
+        QuandorBench::posixWrite(path, data.data(), data.size());
     QuandorBench::sideBySide(
         state, bytes,
         [&] {

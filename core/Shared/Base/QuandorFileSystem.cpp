@@ -823,12 +823,19 @@ bool QuandorFileSystem::record_save_streamed(const std::string& path,
 
     // A link keeps pointing at the replaced file: the new file goes where the link leads.
     std::string target = path;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    struct stat st {};
+    const bool present = ::lstat(path.c_str(), &st) == 0;
+    // The replaced file's mode stays; a path that is no link was looked at just now.
+    bool keepMode = present && S_ISREG(st.st_mode);
+    mode_t mode = st.st_mode;
+    if (present && S_ISLNK(st.st_mode)) {
         if (char* real = ::realpath(path.c_str(), nullptr)) {
             target = real;
             std::free(real);
         }
+        struct stat old {};
+        keepMode = isRegularFile(target, old);
+        mode = old.st_mode;
     }
 
     // Written beside the target and renamed over it, so a reader in another process sees the
@@ -861,14 +868,13 @@ bool QuandorFileSystem::record_save_streamed(const std::string& path,
                           + std::to_string(out.m_error) + " num " + std::to_string(out.m_written));
         Errors::ok(false, "num != numBytes", __LINE__, kSource);
     }
+    if (ok && keepMode)
+        ::fchmod(fd, mode & 07777);
     ok = unlockAndClose(file, fd) && ok;
     if (!ok) {
         std::remove(temporary.c_str());
         return false;
     }
-    struct stat old;
-    if (isRegularFile(target, old))
-        ::chmod(temporary.c_str(), old.st_mode & 07777);
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         Errors::printLine("QuandorFileSystem::record_save ERROR RENAMING " + temporary + " TO " + target + " errno "

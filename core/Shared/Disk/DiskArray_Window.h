@@ -81,30 +81,25 @@ public:
 
     void put(uint64_t index, T value)
     {
-        if (m_length == 0)
+        // The element next to the run, or any element of a window read from the file: the
+        // path of a pass in order, kept short. An array of length 0 has an empty window.
+        if (index >= m_first_index && index < m_last_index) [[likely]] {
+            if (!m_loaded) {
+                if (index == m_runEnd) {
+                    m_window[index - m_first_index] = value;
+                    m_dirty = true;
+                    if (++m_runEnd == m_runFlushAt)
+                        writeRunSoFar();
+                    return;
+                }
+                if (index < m_runFirst || index > m_runEnd)
+                    fill();
+            }
+            m_window[index - m_first_index] = value;
+            m_dirty = true;
             return;
-        // Taken as the last element it would overwrite a value nobody asked to change.
-        if (index >= m_length) {
-            Errors::handle("Bad index", __LINE__, kSource);
-            return;
         }
-        if (index < m_first_index || index >= m_last_index) {
-            if (m_dirty)
-                writeBack();
-            place(index);
-            // Not read: the run starts here.
-            m_loaded = false;
-            m_failed = false;
-            m_runFirst = m_runEnd = index;
-        }
-        if (!m_loaded) {
-            if (index == m_runEnd)
-                ++m_runEnd;
-            else if (index < m_runFirst || index > m_runEnd)
-                fill();
-        }
-        m_window[index - m_first_index] = value;
-        m_dirty = true;
+        putOutside(index, value);
     }
 
     // The window holds the element, read from the file.
@@ -150,10 +145,56 @@ public:
     bool m_loaded = true;  // the window was read from the file; else only its run is known
     uint64_t m_runFirst = 0; // the run of elements put since the window moved, when not loaded
     uint64_t m_runEnd = 0;
+    uint64_t m_runWritten = 0; // the run's elements before this are in the file already
+    uint64_t m_runFlushAt = UINT64_MAX; // the run's end at which its next block goes to the file
+    static constexpr uint64_t kRunBlock = (uint64_t(1) << 20) / sizeof(T);
     int64_t m_loads = 0;
     int64_t m_writes = 0;
 
 private:
+    // A put that moves the window: the run starts at index and nothing is read.
+    [[gnu::noinline]] void putOutside(uint64_t index, T value)
+    {
+        if (m_length == 0)
+            return;
+        // Taken as the last element it would overwrite a value nobody asked to change.
+        if (index >= m_length) {
+            Errors::handle("Bad index", __LINE__, kSource);
+            return;
+        }
+        if (m_dirty)
+            writeBack();
+        place(index);
+        m_loaded = false;
+        m_failed = false;
+        m_runFirst = index;
+        m_runEnd = index + 1;
+        m_runWritten = index;
+        m_runFlushAt = index + kRunBlock;
+        m_window[index - m_first_index] = value;
+        m_dirty = true;
+    }
+
+    // The run's elements not yet in the file go there while they are still in the processor's
+    // cache, a block at a time, instead of being fetched from memory again when the window
+    // moves. Only where the file reaches the window's end: then the run's end reaches it too,
+    // and the file ends as the write-back of the whole run would leave it.
+    [[gnu::noinline]] void writeRunSoFar()
+    {
+        m_runFlushAt = m_runEnd + kRunBlock;
+        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return; // the write-back reports it
+        struct stat st;
+        if (fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= m_last_index * sizeof(T)
+            && transfer(fd, true, m_window.data() + (m_runWritten - m_first_index), m_runWritten,
+                        m_runEnd - m_runWritten))
+            m_runWritten = m_runEnd;
+        else
+            m_runFlushAt = UINT64_MAX; // left to the write-back, which reports what fails
+        ::close(fd);
+    }
+
     // The window that starts at index, or ends at the array's end.
     void place(uint64_t index)
     {
@@ -218,7 +259,7 @@ private:
             return;
         // A window never read goes back as its run only, and only where the file already reaches:
         // a file cut short is not filled out with the run's values, as a failed load would not.
-        const uint64_t first = m_loaded ? m_first_index : m_runFirst;
+        const uint64_t first = m_loaded ? m_first_index : m_runWritten;
         const uint64_t end = m_loaded ? m_last_index : m_runEnd;
         struct stat st;
         const bool reaches = m_loaded

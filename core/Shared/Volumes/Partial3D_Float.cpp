@@ -1479,17 +1479,21 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
     std::vector<std::shared_ptr<Array_Float_2D>> planes3;
     for (int32_t r = 0; r < std::min(run, m_length3); ++r)
         planes3.push_back(Array_Float_2D::instance(m_length1, m_length2));
+    const std::vector<float> absent(static_cast<size_t>(m_length3), 0.0f);
+    std::vector<const float*> row(static_cast<size_t>(m_length2));
     for (int32_t k0 = 0; k0 < m_length3; k0 += run) {
         const int32_t n = std::min(run, m_length3 - k0);
         {
             std::lock_guard<std::recursive_mutex> lock(m_mutex);
             for (int32_t i = 0; i < m_length1; ++i) {
-                float* const* columns = m_pData[i];
+                // An absent column reads as a column of zeros: no branch per sample.
+                for (int32_t j = 0; j < m_length2; ++j)
+                    row[static_cast<size_t>(j)] = m_pData[i][j] ? m_pData[i][j] : absent.data();
                 for (int32_t r = 0; r < n; ++r) {
                     float* out = planes3[static_cast<size_t>(r)]->m_data[i];
                     const int32_t k = k0 + r;
                     for (int32_t j = 0; j < m_length2; ++j)
-                        out[j] = columns[j] ? columns[j][k] : 0.0f;
+                        out[j] = row[static_cast<size_t>(j)][k];
                 }
             }
         }
