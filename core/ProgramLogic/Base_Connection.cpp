@@ -158,23 +158,29 @@ void Base_Connection::write_batch_picks(const std::shared_ptr<DiskTable>& traces
     traces->merge_picks(picks, false, std::to_string(m_connection_id));
 }
 
+bool Base_Connection::child_of(int64_t id, const std::string& order, int64_t& child)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_loaded || m_order != order || (order != "Shot" && order != "Station"))
+        return false;
+    const auto& map = order == "Shot" ? m_shot_map : m_station_map;
+    if (!map || map->m_parent_to_child.find(id) == map->m_parent_to_child.end())
+        return false;
+    child = map->childFromParent(static_cast<long>(id));
+    return true;
+}
+
 void Base_Connection::load_gather_from(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_part_gather = Gather::instance();
     m_request_child_id = -999;
-    if (!m_loaded)
+    const std::string order = m_request_order;
+    int64_t child = 0;
+    if (!child_of(m_request_id, order, child))
         return;
-    for (const std::string order : {"Shot", "Station"}) {
-        const bool shot = order == "Shot";
-        auto& map = shot ? m_shot_map : m_station_map;
-        if (m_order != order || m_request_order != order || !map ||
-            map->m_parent_to_child.find(m_request_id) == map->m_parent_to_child.end())
-            continue;
-        m_request_child_id = map->childFromParent(static_cast<long>(m_request_id));
-        m_part_gather = gather((shot ? shots : stations)->getRow(m_request_child_id), true, order);
-        return;
-    }
+    m_request_child_id = child;
+    m_part_gather = gather((order == "Shot" ? shots : stations)->getRow(child), true, order);
 }
 
 std::shared_ptr<Gather> Base_Connection::part_gather_from(const std::shared_ptr<Table>& shots,
@@ -184,12 +190,10 @@ std::shared_ptr<Gather> Base_Connection::part_gather_from(const std::shared_ptr<
     int64_t row = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        const bool shot = order == "Shot";
-        const auto& map = shot ? m_shot_map : m_station_map;
-        if (!m_loaded || (order != "Shot" && order != "Station") || m_order != order || !map
-            || map->m_parent_to_child.find(id) == map->m_parent_to_child.end())
+        int64_t child = 0;
+        if (!child_of(id, order, child))
             return Gather::instance();
-        row = (shot ? shots : stations)->getRow(map->childFromParent(static_cast<long>(id)));
+        row = (order == "Shot" ? shots : stations)->getRow(child);
     }
     return gather(row, true, order);
 }

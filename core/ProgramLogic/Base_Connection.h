@@ -111,6 +111,9 @@ protected:
     void write_batch_picks(const std::shared_ptr<DiskTable>& traces,
                            const std::shared_ptr<StreamBatchPickData_File>& picks);
     std::vector<std::string> pick_columns(const std::shared_ptr<DiskTable>& traces);
+    // The dataset ID of merge ID `id` of that order, when this connection is loaded, serves
+    // gathers of that order and maps the ID; false otherwise.
+    bool child_of(int64_t id, const std::string& order, int64_t& child);
     void load_gather_from(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
     std::shared_ptr<Gather> part_gather_from(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
                                              int64_t id, const std::string& order);

@@ -2,6 +2,7 @@
 
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -90,15 +91,9 @@ bool DelayTimeJob_BigData_Thread::startPass(double pickCount)
     m_sumError = 0;
     m_sumWeight = 0;
     m_pickCount = pickCount;
-    return m_picks && m_shotData && m_stationData && openWindow();
-}
-
-bool DelayTimeJob_BigData_Thread::openWindow()
-{
-    // The slice is read without its table's lock; a fresh window sees it as it stands now.
-    if (!m_window || &m_window->table() != m_picks.get())
-        m_window = std::make_unique<DiskTable::ReadWindow>(*m_picks);
-    m_window->refresh();
+    if (!m_picks || !m_shotData || !m_stationData)
+        return false;
+    delayTimeJob_freshWindow(m_window, *m_picks);
     return true;
 }
 
@@ -220,11 +215,11 @@ void DelayTimeJob_BigData_Thread::computeCrudeVelocities()
     for (auto& [b, grid] : m_crudeGrids)
         if (grid)
             grid->crude_clear();
-    if (!m_picks || !m_shotData || !m_stationData || !openWindow())
+    if (!m_picks || !m_shotData || !m_stationData)
         return;
     const DT_TableWrapper_Dataset& sh = *m_shotData;
     const DT_TableWrapper_Dataset& st = *m_stationData;
-    DiskTable::ReadWindow& picks = *m_window;
+    DiskTable::ReadWindow& picks = delayTimeJob_freshWindow(m_window, *m_picks);
     for (int64_t i = 0; i < m_rowCount; ++i) {
         const int32_t s = picks.getInt32(i, m_shotRowColumn);
         const int32_t r = picks.getInt32(i, m_stationRowColumn);

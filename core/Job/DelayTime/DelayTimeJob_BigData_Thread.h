@@ -65,8 +65,7 @@ public:
 
 private:
     struct PickRow;
-    // Makes or refreshes m_window, this worker's lock-free reader of m_picks.
-    bool openWindow();
+    // This worker's lock-free reader of m_picks, refreshed at the start of each sweep.
     std::unique_ptr<DiskTable::ReadWindow> m_window;
     bool readPick(int64_t row, PickRow& p);
     void clearAll();

@@ -174,6 +174,14 @@ void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double lin
         model.history_add("     Compression applied after gradient", false, false, false);
 }
 
+DiskTable::ReadWindow& delayTimeJob_freshWindow(std::unique_ptr<DiskTable::ReadWindow>& window, DiskTable& picks)
+{
+    if (!window || &window->table() != &picks)
+        window = std::make_unique<DiskTable::ReadWindow>(picks);
+    window->refresh();
+    return *window;
+}
+
 namespace {
 
 std::map<std::string, std::vector<double>> keepColumns(Table& table, int32_t branchCount)

@@ -7,6 +7,7 @@
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Disk/DiskTable.h"
 
 #include <cstdint>
 #include <map>
@@ -104,6 +105,10 @@ struct DelayTimeJob_VelocityColumns {
 DelayTimeJob_VelocityColumns delayTimeJob_keepVelocities(Table& shots, Table& stations, int32_t branchCount);
 // The kept columns written back into the tables (each column keeps its own type).
 void delayTimeJob_restoreVelocities(const DelayTimeJob_VelocityColumns& kept, Table& shots, Table& stations);
+
+// A worker's lock-free reader of its pick slice, made for `picks` when it has none for it yet and
+// refreshed, so that it sees the slice as it stands now (it is read without the table's lock).
+DiskTable::ReadWindow& delayTimeJob_freshWindow(std::unique_ptr<DiskTable::ReadWindow>& window, DiskTable& picks);
 
 // The mean of a working array's values above 1 on the rows `use` takes; about 0 when there are
 // none.

@@ -143,10 +143,7 @@ bool DelayTimeJob_Grid_Thread::preparePicks()
     if (!m_picks || m_rowCount < 1)
         return false;
     prepPositions();
-    // The slice is read without its table's lock; a fresh window sees it as it stands now.
-    if (!m_window || &m_window->table() != m_picks.get())
-        m_window = std::make_unique<DiskTable::ReadWindow>(*m_picks);
-    m_window->refresh();
+    delayTimeJob_freshWindow(m_window, *m_picks);
     return true;
 }
 
