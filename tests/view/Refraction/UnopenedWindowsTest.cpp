@@ -45,23 +45,6 @@ std::vector<std::shared_ptr<Gather>> spanGathers()
     return gathers;
 }
 
-QPoint pixelAt(Painter_CompositeWidget* plot, double x, double y)
-{
-    const Viewport2D& v = *plot->m_viewport;
-    auto nearest = [](int size, auto world, double want) {
-        int best = 0;
-        double distance = 1e300;
-        for (int p = 0; p < size; ++p)
-            if (std::abs(world(p) - want) < distance) {
-                distance = std::abs(world(p) - want);
-                best = p;
-            }
-        return best;
-    };
-    return {nearest(v.m_Width, [&](int p) { return v.getWorldX(p); }, x),
-            nearest(v.m_Height, [&](int p) { return v.getWorldY(p); }, y)};
-}
-
 void drag(QWidget* surface, const QPoint& from, const QPoint& to)
 {
     QTest::mousePress(surface, Qt::LeftButton, {}, from);
