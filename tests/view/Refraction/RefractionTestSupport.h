@@ -141,6 +141,16 @@ inline QPoint pixelAt(Velmora::Painter_CompositeWidget* plot, double x, double y
             nearest(v.m_Height, [&](int p) { return v.getWorldY(p); }, y)};
 }
 
+// The pixels of the area that have exactly the colour.
+inline int pixelsOf(const QImage& image, const QRect& area, const QColor& colour)
+{
+    int n = 0;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            n += image.pixelColor(x, y) == colour ? 1 : 0;
+    return n;
+}
+
 // The pixel of the gather plot's surface nearest to a world position.
 inline QPoint pixelOf(Velmora::RefractionSeismicWidget& w, double x, double y)
 {
