@@ -64,9 +64,7 @@ void addMarkers(Painter_CompositeWidget* map, const std::shared_ptr<PR_Grid3D>& 
 
 std::pair<int, int> binAt(const Grid3D& grid, double x, double y)
 {
-    const int il = static_cast<int>(grid.m_inlinePerX * x + grid.m_inlinePerY * y + grid.m_inlineOrigin + 0.5);
-    const int xl = static_cast<int>(grid.m_crosslinePerX * x + grid.m_crosslinePerY * y + grid.m_crosslineOrigin + 0.5);
-    return {il, xl};
+    return {grid.inlineAt(x, y), grid.crosslineAt(x, y)};
 }
 
 } // namespace Velmora::ImageViewerParts

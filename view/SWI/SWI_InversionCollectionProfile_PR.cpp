@@ -2,6 +2,7 @@
 
 #include "SWI/SWI_Inversion_Results_Collection.h"
 #include "SWI/SWI_Inversion_Results_Shot.h"
+#include "SWI/SWI_LayerProfile.h"
 #include "SWI/SWI_Model.h"
 #include "Graphics/PR_Pixels.h"
 #include "Graphics/Painter_ColorArray.h"
@@ -15,12 +16,7 @@
 
 namespace Velmora {
 
-namespace {
-double at(const std::shared_ptr<Array_Double_1D>& a, int i)
-{
-    return a && i >= 0 && uint64_t(i) < a->m_length ? a->m_data[i] : 0.0;
-}
-} // namespace
+using SWI_LayerProfile::at;
 
 SWI_InversionCollectionProfile_PR::SWI_InversionCollectionProfile_PR(
     std::shared_ptr<SWI_Model> project, std::shared_ptr<SWI_Inversion_Results_Collection> collection)

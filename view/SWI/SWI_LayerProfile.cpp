@@ -10,13 +10,12 @@
 
 namespace Velmora::SWI_LayerProfile {
 
-namespace {
-
-// Entries an array holds: a short array never reads past its end.
 double at(const std::shared_ptr<Array_Double_1D>& a, int i)
 {
     return a && i >= 0 && uint64_t(i) < a->m_length ? a->m_data[i] : 0.0;
 }
+
+namespace {
 
 void staircase(const Layers& l, const std::shared_ptr<Array_Double_1D>& v, double factor, QPainter& painter,
                const Viewport2D& viewport)

@@ -24,6 +24,9 @@ struct Layers {
     std::shared_ptr<Array_Double_1D> vs;
 };
 
+// Entry i of a, or 0 where a is missing or too short: a short array never reads past its end.
+double at(const std::shared_ptr<Array_Double_1D>& a, int i);
+
 // Only for 1 … 10 layers with all three arrays: depth 0 down to the deepest boundary and one
 // first-layer thickness more; each velocity ± 50 (Vp + 50 when showVp).
 void bounds(const Layers& layers, double factor, bool showVp, Bounds& x, Bounds& y);

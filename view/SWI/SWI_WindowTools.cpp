@@ -5,6 +5,7 @@
 #include "SWI/SWI_Inversion_Results_Collection.h"
 #include "SWI/SWI_Inversion_Results_Shot.h"
 #include "SWI/SWI_Math.h"
+#include "SWI/SWI_LayerProfile.h"
 #include "SWI/SWI_Model.h"
 #include "SWI/SWI_PickList.h"
 #include "SWI/SWI_Shot_Gather.h"
@@ -420,9 +421,7 @@ bool showResultProfile(Painter_CompositeWidget* profile, const std::shared_ptr<S
 std::vector<std::string> resultLines(const SWI_Inversion_Results_Collection& collection)
 {
     std::vector<std::string> lines;
-    const auto at = [](const std::shared_ptr<Array_Double_1D>& a, int i) {
-        return a && i >= 0 && uint64_t(i) < a->m_length ? a->m_data[i] : 0.0;
-    };
+    using SWI_LayerProfile::at;
     char text[400];
     for (const auto& [id, m] : collection.ShotMap) {
         std::snprintf(text, sizeof text, "Location,%f,%f,%d,%f", m->X, m->Y, m->N, m->AverageError);

@@ -40,24 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The surface pixel of a plot nearest to a world position.
-QPoint pixelAt(Painter_CompositeWidget* plot, double x, double y)
-{
-    const Viewport2D& v = *plot->m_viewport;
-    auto nearest = [](int size, auto world, double want) {
-        int best = 0;
-        double distance = 1e300;
-        for (int p = 0; p < size; ++p)
-            if (std::abs(world(p) - want) < distance) {
-                distance = std::abs(world(p) - want);
-                best = p;
-            }
-        return best;
-    };
-    return {nearest(v.m_Width, [&](int p) { return v.getWorldX(p); }, x),
-            nearest(v.m_Height, [&](int p) { return v.getWorldY(p); }, y)};
-}
-
 QPushButton* button(QWidget* in, const QString& text)
 {
     for (QPushButton* b : in->findChildren<QPushButton*>())

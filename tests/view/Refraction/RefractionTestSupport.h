@@ -123,10 +123,10 @@ inline void keyAt(Velmora::RefractionSeismicWidget& w, int key, int trace, doubl
 
 namespace QuandorTest {
 
-// The pixel of the gather plot's surface nearest to a world position.
-inline QPoint pixelOf(Velmora::RefractionSeismicWidget& w, double x, double y)
+// The surface pixel of a plot nearest to a world position.
+inline QPoint pixelAt(Velmora::Painter_CompositeWidget* plot, double x, double y)
 {
-    const auto& vp = *w.m_gatherPlot->m_viewport;
+    const Velmora::Viewport2D& v = *plot->m_viewport;
     auto nearest = [](int size, auto world, double want) {
         int best = 0;
         double distance = 1e300;
@@ -137,8 +137,24 @@ inline QPoint pixelOf(Velmora::RefractionSeismicWidget& w, double x, double y)
             }
         return best;
     };
-    return {nearest(vp.m_Width, [&](int p) { return vp.getWorldX(p); }, x),
-            nearest(vp.m_Height, [&](int p) { return vp.getWorldY(p); }, y)};
+    return {nearest(v.m_Width, [&](int p) { return v.getWorldX(p); }, x),
+            nearest(v.m_Height, [&](int p) { return v.getWorldY(p); }, y)};
+}
+
+// The pixels of the area that have exactly the colour.
+inline int pixelsOf(const QImage& image, const QRect& area, const QColor& colour)
+{
+    int n = 0;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            n += image.pixelColor(x, y) == colour ? 1 : 0;
+    return n;
+}
+
+// The pixel of the gather plot's surface nearest to a world position.
+inline QPoint pixelOf(Velmora::RefractionSeismicWidget& w, double x, double y)
+{
+    return pixelAt(w.m_gatherPlot, x, y);
 }
 
 inline QWidget* surface(Velmora::RefractionSeismicWidget& w)

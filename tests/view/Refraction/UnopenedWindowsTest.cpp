@@ -45,38 +45,12 @@ std::vector<std::shared_ptr<Gather>> spanGathers()
     return gathers;
 }
 
-QPoint pixelAt(Painter_CompositeWidget* plot, double x, double y)
-{
-    const Viewport2D& v = *plot->m_viewport;
-    auto nearest = [](int size, auto world, double want) {
-        int best = 0;
-        double distance = 1e300;
-        for (int p = 0; p < size; ++p)
-            if (std::abs(world(p) - want) < distance) {
-                distance = std::abs(world(p) - want);
-                best = p;
-            }
-        return best;
-    };
-    return {nearest(v.m_Width, [&](int p) { return v.getWorldX(p); }, x),
-            nearest(v.m_Height, [&](int p) { return v.getWorldY(p); }, y)};
-}
-
 void drag(QWidget* surface, const QPoint& from, const QPoint& to)
 {
     QTest::mousePress(surface, Qt::LeftButton, {}, from);
     mouseTo(surface, (from + to) / 2, Qt::LeftButton);
     mouseTo(surface, to, Qt::LeftButton);
     QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
-}
-
-int countOf(const QImage& image, const QRect& area, const QColor& colour)
-{
-    int n = 0;
-    for (int x = area.left(); x <= area.right(); ++x)
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            n += image.pixelColor(x, y) == colour ? 1 : 0;
-    return n;
 }
 
 } // namespace
@@ -100,7 +74,7 @@ TEST(DefineGridWindow, CountsAngleSpacingAndADraggedDirection)
     QWidget* surface = w->m_plot->m_painter;
     const QRect area(surface->mapTo(w.get(), QPoint(0, 0)), surface->size());
     // The grid's 13 × 7 nodes in red.
-    EXPECT_GT(countOf(image, area, QColor(255, 0, 0)), 60) << "no red grid";
+    EXPECT_GT(pixelsOf(image, area, QColor(255, 0, 0)), 60) << "no red grid";
 
     // Typed values are clamped and shown as used.
     w->m_angleEdit->setText("1500");
@@ -243,9 +217,9 @@ TEST(ProfilePlotsAlongALine, RowsPlotsColoursAndSampling)
     const QImage image = showAndGrab(w.get(), "OliveCurve");
     QWidget* second = w->m_plots[1]->m_painter;
     const QRect area(second->mapTo(w.get(), QPoint(0, 0)), second->size());
-    EXPECT_GT(countOf(image, area, QColor(133, 133, 0)), 50) << "no olive curve in the second plot";
+    EXPECT_GT(pixelsOf(image, area, QColor(133, 133, 0)), 50) << "no olive curve in the second plot";
     QWidget* firstPlot = w->m_plots[0]->m_painter;
-    EXPECT_EQ(countOf(image, QRect(firstPlot->mapTo(w.get(), QPoint(0, 0)), firstPlot->size()), QColor(133, 133, 0)), 0);
+    EXPECT_EQ(pixelsOf(image, QRect(firstPlot->mapTo(w.get(), QPoint(0, 0)), firstPlot->size()), QColor(133, 133, 0)), 0);
 
     // A segment of length 0: spacing 0, every sample at the start point.
     capture([&] { w->iam_lineSegment(false, std::make_shared<Line>(100, 0, 100, 0)); });

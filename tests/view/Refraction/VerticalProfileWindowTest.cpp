@@ -89,15 +89,6 @@ struct VerticalWindow {
     std::vector<PR_VerticalProfile_Location*> drawn() { return baseOf<PR_VerticalProfile_Location>(v->m_profilePlot); }
 };
 
-int pixelsOf(const QImage& image, const QRect& area, const QColor& colour)
-{
-    int n = 0;
-    for (int x = area.left(); x <= area.right(); ++x)
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            n += image.pixelColor(x, y) == colour ? 1 : 0;
-    return n;
-}
-
 } // namespace
 
 TEST(VerticalProfileWindow, TwelveRowsInTheirColoursOffUntilOn)

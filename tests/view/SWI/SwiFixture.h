@@ -126,20 +126,7 @@ public:
     void writeModels(const std::string& project, const std::string& name, int n,
                      const std::vector<std::shared_ptr<Velmora::SWI_Inversion_Results_Shot>>& models) const
     {
-        capture([&] {
-            auto buffer = Velmora::Buffer::instance(10000);
-            buffer->putInt32(Velmora::SWI_Inversion_Results_Collection::Magic);
-            buffer->putInt32(Velmora::SWI_Inversion_Results_Collection::Version);
-            auto options = Velmora::DataStore::instance();
-            options->value_putInt32("N", n);
-            options->serialize(buffer);
-            buffer->putInt32(static_cast<int32_t>(models.size()));
-            for (const auto& m : models)
-                m->serialize(buffer);
-            auto& fs = Velmora::QuandorFileSystem::singleton();
-            fs.path_create(projectPath(project) + "/inversions");
-            fs.buffer_save_replace(projectPath(project) + "/inversions/" + name, buffer, true);
-        });
+        capture([&] { swiSaveResults(projectPath(project) + "/inversions/" + name, n, models); });
     }
 
     // Shot s (0-based): its receivers east of it, the Ricker on every trace.
