@@ -47,9 +47,9 @@ QString g6(double v) { return QString::number(v, 'g', 6); }
 
 // ---- SEG-Y ------------------------------------------------------------------------------------
 
-void AANS_AnalysisWidget::menu_Import_Vel_Segy() { importSegy("Velocity", true, ""); }
+void AANS_AnalysisWidget::menu_Import_Vel_Segy() { importSegy("Velocity", true); }
 
-void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNewModel, const std::string&)
+void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNewModel)
 {
     const double nodeSpacing = m_model->m_modelGrid->nodeSpacingH();
     const double spacingZ = m_model->m_nodeSpacingZ;
@@ -99,7 +99,7 @@ void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNew
 
 // ---- scattered points -------------------------------------------------------------------------
 
-void AANS_AnalysisWidget::menu_Import_Vel_ASCII() { importAscii("Velocity", true, ""); }
+void AANS_AnalysisWidget::menu_Import_Vel_ASCII() { importAscii("Velocity", true); }
 
 int64_t AANS_AnalysisWidget::asciiPoints(const std::vector<std::string>& lines, Interpolator3D& interpolator)
 {
@@ -117,7 +117,7 @@ int64_t AANS_AnalysisWidget::asciiPoints(const std::vector<std::string>& lines, 
     return kept;
 }
 
-void AANS_AnalysisWidget::importAscii(const std::string& attribute, bool offerNewModel, const std::string&)
+void AANS_AnalysisWidget::importAscii(const std::string& attribute, bool offerNewModel)
 {
     const double nodeSpacing = m_model->m_modelGrid->nodeSpacingH();
     const double spacingZ = m_model->m_nodeSpacingZ;
