@@ -25,7 +25,6 @@
 #include "Shared/Volumes/InterpSegy3D.h"
 #include "Shared/WidgetDialog.h"
 #include "Uphole/UpholeSurvey.h"
-#include "VNS/VNSAnalysisWidget.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -85,7 +84,7 @@ void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNew
     const double horizontalDecay = std::clamp(h, 0.1 * nodeSpacing, 20 * nodeSpacing);
     const double verticalDecay = std::clamp(v, 0.1 * step, 5 * step);
     auto interpolator = std::make_shared<InterpSegy3D>(bin, horizontalDecay, verticalDecay);
-    if (VNSAnalysisWidget::segyScan(*segy, map, *interpolator, top, step) <= 0)
+    if (segyScan(*segy, map, *interpolator, top, step) <= 0)
         return;
 
     auto model = offerNewModel ? getUpdateModel() : m_model;

@@ -29,6 +29,7 @@ class FileSelectorWidget_Grid;
 class Grid3D;
 class GridLayoutGroupBox;
 class GridLayoutWidget;
+class InterpSegy3D;
 class Model_Base;
 class ModelDatabaseButton;
 class Program_Merge;
@@ -112,6 +113,10 @@ protected:
         QLineEdit* m_surface = nullptr;
         QLineEdit* m_spacing = nullptr;
     };
+    // The SEG-Y import's scan: blocks of 10000 traces into one reused gather, every trace's samples
+    // and (Trace, CdpX), (Trace, CdpY) handed to the interpolator. Returns the traces added.
+    static int64_t segyScan(Segy& segy, const std::shared_ptr<SegyDictionary>& map, InterpSegy3D& interpolator,
+                            double top, double step);
     // "Modify which depths": all, above or below the modification depth.
     static QComboBox* addWhichDepths(GridLayoutGroupBox* box, int row);
 
