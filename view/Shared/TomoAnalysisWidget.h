@@ -45,6 +45,10 @@ public:
     static void addPage(QWizard& wizard, QWidget* content, const QString& title, int stretch);
     // The "New model creation options" box; its two controls become the window's members.
     GridLayoutGroupBox* createNewModelWidget(const QString& suffix);
+    // The SEG-Y import's scan: blocks of 10000 traces into one reused gather, every trace's samples
+    // and (Trace, CdpX), (Trace, CdpY) handed to the interpolator. Returns the traces added.
+    static int64_t segyScan(Segy& segy, const std::shared_ptr<SegyDictionary>& map, InterpSegy3D& interpolator,
+                            double top, double step);
 
     std::shared_ptr<Program_Merge> m_merge;
     QPushButton* m_analysisButton = nullptr;
@@ -113,10 +117,6 @@ protected:
         QLineEdit* m_surface = nullptr;
         QLineEdit* m_spacing = nullptr;
     };
-    // The SEG-Y import's scan: blocks of 10000 traces into one reused gather, every trace's samples
-    // and (Trace, CdpX), (Trace, CdpY) handed to the interpolator. Returns the traces added.
-    static int64_t segyScan(Segy& segy, const std::shared_ptr<SegyDictionary>& map, InterpSegy3D& interpolator,
-                            double top, double step);
     // "Modify which depths": all, above or below the modification depth.
     static QComboBox* addWhichDepths(GridLayoutGroupBox* box, int row);
 
