@@ -28,10 +28,10 @@ public:
     std::shared_ptr<AANS_Model> getUpdateModel();
 
     // The SEG-Y import into the named attribute; with the flag the dialog carries the new-model
-    // box and the copy is written. The text argument is not used.
-    void importSegy(const std::string& attribute, bool offerNewModel, const std::string& unused);
+    // box and the copy is written.
+    void importSegy(const std::string& attribute, bool offerNewModel);
     // The text import, same rules.
-    void importAscii(const std::string& attribute, bool offerNewModel, const std::string& unused);
+    void importAscii(const std::string& attribute, bool offerNewModel);
     // Lines of exactly four fields x, y, z, value into the interpolator, whatever the value;
     // other lines skipped. Returns the points kept.
     static int64_t asciiPoints(const std::vector<std::string>& lines, Interpolator3D& interpolator);

@@ -93,9 +93,9 @@ void AANS_AnalysisWidget::menu_Blend_Simple()
     emit dataModified();
 }
 
-void AANS_AnalysisWidget::menu_Blend_ImportAscii() { importAscii(WG::BlendFunction, false, ""); }
+void AANS_AnalysisWidget::menu_Blend_ImportAscii() { importAscii(WG::BlendFunction, false); }
 
-void AANS_AnalysisWidget::menu_Blend_ImportSegy() { importSegy(WG::BlendFunction, false, ""); }
+void AANS_AnalysisWidget::menu_Blend_ImportSegy() { importSegy(WG::BlendFunction, false); }
 
 void AANS_AnalysisWidget::menu_Blend_DelayTime()
 {

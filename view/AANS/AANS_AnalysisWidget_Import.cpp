@@ -25,7 +25,6 @@
 #include "Shared/Volumes/InterpSegy3D.h"
 #include "Shared/WidgetDialog.h"
 #include "Uphole/UpholeSurvey.h"
-#include "VNS/VNSAnalysisWidget.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -47,9 +46,9 @@ QString g6(double v) { return QString::number(v, 'g', 6); }
 
 // ---- SEG-Y ------------------------------------------------------------------------------------
 
-void AANS_AnalysisWidget::menu_Import_Vel_Segy() { importSegy("Velocity", true, ""); }
+void AANS_AnalysisWidget::menu_Import_Vel_Segy() { importSegy("Velocity", true); }
 
-void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNewModel, const std::string&)
+void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNewModel)
 {
     const double nodeSpacing = m_model->m_modelGrid->nodeSpacingH();
     const double spacingZ = m_model->m_nodeSpacingZ;
@@ -85,7 +84,7 @@ void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNew
     const double horizontalDecay = std::clamp(h, 0.1 * nodeSpacing, 20 * nodeSpacing);
     const double verticalDecay = std::clamp(v, 0.1 * step, 5 * step);
     auto interpolator = std::make_shared<InterpSegy3D>(bin, horizontalDecay, verticalDecay);
-    if (VNSAnalysisWidget::segyScan(*segy, map, *interpolator, top, step) <= 0)
+    if (segyScan(*segy, map, *interpolator, top, step) <= 0)
         return;
 
     auto model = offerNewModel ? getUpdateModel() : m_model;
@@ -99,7 +98,7 @@ void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNew
 
 // ---- scattered points -------------------------------------------------------------------------
 
-void AANS_AnalysisWidget::menu_Import_Vel_ASCII() { importAscii("Velocity", true, ""); }
+void AANS_AnalysisWidget::menu_Import_Vel_ASCII() { importAscii("Velocity", true); }
 
 int64_t AANS_AnalysisWidget::asciiPoints(const std::vector<std::string>& lines, Interpolator3D& interpolator)
 {
@@ -117,7 +116,7 @@ int64_t AANS_AnalysisWidget::asciiPoints(const std::vector<std::string>& lines, 
     return kept;
 }
 
-void AANS_AnalysisWidget::importAscii(const std::string& attribute, bool offerNewModel, const std::string&)
+void AANS_AnalysisWidget::importAscii(const std::string& attribute, bool offerNewModel)
 {
     const double nodeSpacing = m_model->m_modelGrid->nodeSpacingH();
     const double spacingZ = m_model->m_nodeSpacingZ;

@@ -35,23 +35,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace Velmora {
-
-namespace {
-
-QString number6(double v) { return QString::number(v, 'g', 6); }
-
-std::string formatF(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", v);
-    return text;
-}
-
-} // namespace
 
 AANS_ModelWidget::AANS_ModelWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName)
     : TomoMapWidget(std::move(merge), modelName, "AANS_ModelWidget")

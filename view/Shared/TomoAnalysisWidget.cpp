@@ -1,10 +1,15 @@
 #include "Shared/TomoAnalysisWidget.h"
 
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/Model_Base.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ComboStringList.h"
@@ -16,6 +21,7 @@
 #include "Shared/Tools_HTML.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Volumes/Grid3D.h"
+#include "Shared/Volumes/InterpSegy3D.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QCheckBox>
@@ -258,5 +264,33 @@ std::shared_ptr<Grid3D> TomoAnalysisWidget::ExportForm::bins() const
 // ---- small slots ------------------------------------------------------------------------------
 
 void TomoAnalysisWidget::handleDatabase() {}
+
+int64_t TomoAnalysisWidget::segyScan(Segy& segy, const std::shared_ptr<SegyDictionary>& map,
+                                     InterpSegy3D& interpolator, double top, double step)
+{
+    // One reused gather of at most one block: a large file never sits in memory whole.
+    auto gather = Gather::instance();
+    constexpr int64_t kBlock = 10000;
+    const int64_t traces = segy.traceCount();
+    int64_t added = 0;
+    for (int64_t start = 0; start < traces; start += kBlock) {
+        const int count = segy.sequentialEnsemble(gather, map, true, true, start, kBlock, false);
+        if (count <= 0)
+            break;
+        const int32_t sx = gather->m_dictionary->index("Trace", "CdpX", DataType::Float64);
+        const int32_t sy = gather->m_dictionary->index("Trace", "CdpY", DataType::Float64);
+        for (int t = 0; t < count; ++t) {
+            auto trace = gather->getTrace(t, false);
+            if (!trace || !trace->m_samples)
+                continue;
+            // The interpolator keeps the samples; the gather's arrays are reused by the next block.
+            auto samples = Array_Float_1D::instance(trace->m_samples->length());
+            samples->copy_from(trace->m_samples);
+            interpolator.add(samples, trace->getHeader_Double(sx), trace->getHeader_Double(sy), top, step);
+            ++added;
+        }
+    }
+    return added;
+}
 
 } // namespace Velmora

@@ -29,6 +29,7 @@ class FileSelectorWidget_Grid;
 class Grid3D;
 class GridLayoutGroupBox;
 class GridLayoutWidget;
+class InterpSegy3D;
 class Model_Base;
 class ModelDatabaseButton;
 class Program_Merge;
@@ -44,6 +45,10 @@ public:
     static void addPage(QWizard& wizard, QWidget* content, const QString& title, int stretch);
     // The "New model creation options" box; its two controls become the window's members.
     GridLayoutGroupBox* createNewModelWidget(const QString& suffix);
+    // The SEG-Y import's scan: blocks of 10000 traces into one reused gather, every trace's samples
+    // and (Trace, CdpX), (Trace, CdpY) handed to the interpolator. Returns the traces added.
+    static int64_t segyScan(Segy& segy, const std::shared_ptr<SegyDictionary>& map, InterpSegy3D& interpolator,
+                            double top, double step);
 
     std::shared_ptr<Program_Merge> m_merge;
     QPushButton* m_analysisButton = nullptr;

@@ -49,16 +49,16 @@ namespace {
 // The key code of the S key, which draws the vertical profile at the cursor.
 constexpr int kProfileKey = 83;
 
-QString number6(double v) { return QString::number(v, 'g', 6); }
+} // namespace
 
-std::string formatF(double v)
+QString TomoMapWidget::number6(double v) { return QString::number(v, 'g', 6); }
+
+std::string TomoMapWidget::formatF(double v)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%f", v);
     return text;
 }
-
-} // namespace
 
 TomoMapWidget::TomoMapWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName,
                              const std::string& className)

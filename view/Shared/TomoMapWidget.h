@@ -129,6 +129,10 @@ protected:
     // The class name starts the window's log lines ("AANS_ModelWidget::convertToGrid ...").
     TomoMapWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName, const std::string& className);
 
+    // Numbers as the windows show them (six significant digits) and log them ("%f").
+    static QString number6(double v);
+    static std::string formatF(double v);
+
     // ---- what each workbench provides -----------------------------------------------------------
     virtual std::shared_ptr<Model_Base> baseModel() const = 0;
     virtual TomoPickQCWidget* pickWindow() const = 0;

@@ -78,6 +78,42 @@ void TomoWizardForms::put(DataStore& store, const std::string& key, QLineEdit* e
 
 void TomoWizardForms::put(DataStore& store, const std::string& key, QCheckBox* box) { put(store, key, box->isChecked()); }
 
+void TomoWizardForms::put(DataStore& store, const Options& options)
+{
+    put(store, "leName", options.name);
+    put(store, "leMinOff", options.minimumOffset);
+    put(store, "leMaxOff", options.maximumOffset);
+    put(store, "leDecimation", options.decimation);
+    put(store, "lePickShift", options.pickShift);
+    put(store, "leIterations", options.iterations);
+}
+
+void TomoWizardForms::put(DataStore& store, const Exclusion& exclusion)
+{
+    put(store, "chkExcludeOffset", exclusion.exclude);
+    put(store, "leExcludeMinOff", exclusion.minimum);
+    put(store, "leExcludeMaxOff", exclusion.maximum);
+}
+
+void TomoWizardForms::put(DataStore& store, const Smoothing& smoothing)
+{
+    put(store, "chkSmooth", smoothing.horizontal);
+    put(store, "leSmoothRad", smoothing.radius);
+    put(store, "chkSmoothV", smoothing.vertical);
+    put(store, "leSmoothVRad", smoothing.verticalRadius);
+    put(store, "leSmoothVStrength", smoothing.verticalStrength);
+}
+
+void TomoWizardForms::put(DataStore& store, const Interpolation& interpolation)
+{
+    put(store, "chkInterpLowFold", interpolation.lowFold);
+    put(store, "leInterpLowFold", interpolation.lowFoldValue);
+    put(store, "chkInterpRayMin", interpolation.rayMin);
+    put(store, "leInterpRayMin", interpolation.rayMinValue);
+    put(store, "chkInterpRayMax", interpolation.rayMax);
+    put(store, "leInterpRayMax", interpolation.rayMaxValue);
+}
+
 void TomoWizardForms::preferUserPicks(ComboStringList* picks)
 {
     for (int i = 0; i < picks->count(); ++i)

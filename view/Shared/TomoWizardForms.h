@@ -113,6 +113,12 @@ public:
     // help paragraph in a blank (the AANS text).
     static Interpolation interpolationPage(ParameterManager& pm, bool blankBeforeMap);
 
+    // A page's values into the job store under the keys its controls are bound to.
+    static void put(DataStore& store, const Options& options);
+    static void put(DataStore& store, const Exclusion& exclusion);
+    static void put(DataStore& store, const Smoothing& smoothing);
+    static void put(DataStore& store, const Interpolation& interpolation);
+
     struct Method {
         GridLayoutWidget* page = nullptr;
         QLineEdit* maxThreads = nullptr;

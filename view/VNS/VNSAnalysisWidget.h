@@ -41,10 +41,6 @@ public:
         double vertical = 0;
     };
     static SegyLengths segyLengths(double nodeSpacing, double sampleSpacing, double horizontal, double vertical);
-    // The SEG-Y import's scan: blocks of 10000 traces into one reused gather, every trace's samples
-    // and (Trace, CdpX), (Trace, CdpY) handed to the interpolator. Returns the traces added.
-    static int64_t segyScan(Segy& segy, const std::shared_ptr<SegyDictionary>& map, InterpSegy3D& interpolator,
-                            double top, double step);
     // The text import's parse: lines of x, y, z, value (or x, y, ignored, z, value), points with a
     // value above 0.0001 into the interpolator; the first two lines echoed when echo is set.
     // Returns the points kept.

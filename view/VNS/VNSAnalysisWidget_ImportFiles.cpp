@@ -4,14 +4,9 @@
 
 #include "VNS/VNSAnalysisWidget.h"
 
-#include "Gather/Gather.h"
-#include "Gather/GatherDictionary.h"
-#include "Gather/Trace.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
 #include "Seismic/SimpleVolume.h"
-#include "Shared/Arrays/Array_Float_1D.h"
-#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/Tools_Strings.h"
@@ -84,34 +79,6 @@ VNSAnalysisWidget::SegyLengths VNSAnalysisWidget::segyLengths(double nodeSpacing
     l.horizontal = std::clamp(horizontal, 0.1 * l.bin, 20 * l.bin);
     l.vertical = std::clamp(vertical, 0.1 * sampleSpacing, 5 * sampleSpacing);
     return l;
-}
-
-int64_t VNSAnalysisWidget::segyScan(Segy& segy, const std::shared_ptr<SegyDictionary>& map,
-                                    InterpSegy3D& interpolator, double top, double step)
-{
-    // One reused gather of at most one block: a large file never sits in memory whole.
-    auto gather = Gather::instance();
-    constexpr int64_t kBlock = 10000;
-    const int64_t traces = segy.traceCount();
-    int64_t added = 0;
-    for (int64_t start = 0; start < traces; start += kBlock) {
-        const int count = segy.sequentialEnsemble(gather, map, true, true, start, kBlock, false);
-        if (count <= 0)
-            break;
-        const int32_t sx = gather->m_dictionary->index("Trace", "CdpX", DataType::Float64);
-        const int32_t sy = gather->m_dictionary->index("Trace", "CdpY", DataType::Float64);
-        for (int t = 0; t < count; ++t) {
-            auto trace = gather->getTrace(t, false);
-            if (!trace || !trace->m_samples)
-                continue;
-            // The interpolator keeps the samples; the gather's arrays are reused by the next block.
-            auto samples = Array_Float_1D::instance(trace->m_samples->length());
-            samples->copy_from(trace->m_samples);
-            interpolator.add(samples, trace->getHeader_Double(sx), trace->getHeader_Double(sy), top, step);
-            ++added;
-        }
-    }
-    return added;
 }
 
 void VNSAnalysisWidget::menu_Import_SEGY()

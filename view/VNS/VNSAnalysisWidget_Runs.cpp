@@ -124,16 +124,9 @@ void VNSAnalysisWidget::menu_Analysis_Default()
     F::put(o, "chkUseHTI", false);
     F::put(o, "TestHTI", false);
     F::put(o, "leMaxThreads", method.maxThreads);
-    F::put(o, "leName", first.name);
-    F::put(o, "leMinOff", first.minimumOffset);
-    F::put(o, "leMaxOff", first.maximumOffset);
-    F::put(o, "leDecimation", first.decimation);
-    F::put(o, "lePickShift", first.pickShift);
-    F::put(o, "leIterations", first.iterations);
+    F::put(o, first);
     F::put(o, "chkExperiment", false);
-    F::put(o, "chkExcludeOffset", exclusion.exclude);
-    F::put(o, "leExcludeMinOff", exclusion.minimum);
-    F::put(o, "leExcludeMaxOff", exclusion.maximum);
+    F::put(o, exclusion);
     F::put(o, "chkComputeAnis", computeAnis);
     F::put(o, "leMaxAnis", maxAnis);
     F::put(o, "leAnisSmoothH", anisH);
@@ -142,11 +135,7 @@ void VNSAnalysisWidget::menu_Analysis_Default()
     F::put(o, "radWeightDepth", weighting.depth->isChecked());
     F::put(o, "radWeightDepthSq", weighting.depthSquared->isChecked());
     F::put(o, "chkHighRes", false);
-    F::put(o, "chkSmooth", smoothing.horizontal);
-    F::put(o, "leSmoothRad", smoothing.radius);
-    F::put(o, "chkSmoothV", smoothing.vertical);
-    F::put(o, "leSmoothVRad", smoothing.verticalRadius);
-    F::put(o, "leSmoothVStrength", smoothing.verticalStrength);
+    F::put(o, smoothing);
     F::put(o, WG::UseBlendFunction, blend.use);
     F::put(o, WG::ForceIncrease, forceIncrease);
     F::put(o, "leIncreaseFactor", increaseFactor);
@@ -160,12 +149,7 @@ void VNSAnalysisWidget::menu_Analysis_Default()
     F::put(o, "radComp_Cell", false);
     F::put(o, "leCell_Size", QString("50"));
     F::put(o, "leCell_Nodes", QString("50"));
-    F::put(o, "chkInterpLowFold", interp.lowFold);
-    F::put(o, "leInterpLowFold", interp.lowFoldValue);
-    F::put(o, "chkInterpRayMin", interp.rayMin);
-    F::put(o, "leInterpRayMin", interp.rayMinValue);
-    F::put(o, "chkInterpRayMax", interp.rayMax);
-    F::put(o, "leInterpRayMax", interp.rayMaxValue);
+    F::put(o, interp);
 
     F::launch(method, job, "TomoVNSJob_CPU", "VNS", m_merge->name() + "_VNS_" + m_model->m_name);
 }

@@ -38,7 +38,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace Velmora {
@@ -46,15 +45,6 @@ namespace Velmora {
 namespace {
 
 constexpr const char* kSource = "VNS/vnswidgets";
-
-QString number6(double v) { return QString::number(v, 'g', 6); }
-
-std::string formatF(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", v);
-    return text;
-}
 
 } // namespace
 
