@@ -44,9 +44,13 @@ public:
     int32_t m_chunk = 50;
     std::shared_ptr<Array_Bool_2D> m_valid;
 
+    struct RowPool;
+
 private:
     void readDescription();
     std::shared_ptr<Array_Float_2D> readPlane(const std::string& name, int32_t length1, int32_t length2);
+
+    std::shared_ptr<RowPool> m_rowPool;
 };
 
 } // namespace Velmora
