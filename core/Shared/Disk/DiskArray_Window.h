@@ -33,9 +33,12 @@ public:
           m_length(length), m_windowSize(windowSize)
     {
         m_timer.time_milli(true);
-        m_window.assign(m_windowSize, static_cast<T>(-999999));
+        // One slot past the window: where a put at the window's end lands before it is taken
+        // out again (see put).
+        m_window.assign(m_windowSize + 1, static_cast<T>(-999999));
         m_first_index = 0;
         m_last_index = m_windowSize;
+        closeRun();
         if (m_length == 0) {
             Errors::handle("Bad length", __LINE__, kSource);
             return;
@@ -81,25 +84,17 @@ public:
 
     void put(uint64_t index, T value)
     {
-        // The element next to the run, or any element of a window read from the file: the
-        // path of a pass in order, kept short. An array of length 0 has an empty window.
-        if (index >= m_first_index && index < m_last_index) [[likely]] {
-            if (!m_loaded) {
-                if (index == m_runEnd) {
-                    m_window[index - m_first_index] = value;
-                    m_dirty = true;
-                    if (++m_runEnd == m_runFlushAt)
-                        writeRunSoFar();
-                    return;
-                }
-                if (index < m_runFirst || index > m_runEnd)
-                    fill();
-            }
+        // The element next to the run: the path of a pass in order, kept to one compare. While a
+        // run is open the window is dirty, and m_runEnd is never past the window's end; a window
+        // read from the file keeps it there. The put at the window's end goes to the spare slot,
+        // and the step at m_runStop takes it out again and puts it as any other.
+        if (index == m_runEnd) [[likely]] {
             m_window[index - m_first_index] = value;
-            m_dirty = true;
+            if (++m_runEnd == m_runStop)
+                runStopReached();
             return;
         }
-        putOutside(index, value);
+        putOther(index, value);
     }
 
     // The window holds the element, read from the file.
@@ -120,6 +115,7 @@ public:
             m_timer.time_milli(true);
         place(index);
         m_loaded = true;
+        closeRun();
         load(index);
         ++m_loads;
         if (m_timing)
@@ -147,11 +143,56 @@ public:
     uint64_t m_runEnd = 0;
     uint64_t m_runWritten = 0; // the run's elements before this are in the file already
     uint64_t m_runFlushAt = UINT64_MAX; // the run's end at which its next block goes to the file
+    uint64_t m_runStop = 0; // where put leaves its short path (setRunStop, closeRun)
     static constexpr uint64_t kRunBlock = (uint64_t(1) << 20) / sizeof(T);
     int64_t m_loads = 0;
     int64_t m_writes = 0;
 
 private:
+    // Any element of a window read from the file, an element of the run or next to it, or one
+    // outside the window.
+    [[gnu::noinline]] void putOther(uint64_t index, T value)
+    {
+        if (index >= m_first_index && index < m_last_index) {
+            // Not the run's next element (put took that one): inside the run, or else the rest
+            // of the window must be read first.
+            if (!m_loaded && (index < m_runFirst || index > m_runEnd))
+                fill();
+            m_window[index - m_first_index] = value;
+            m_dirty = true;
+            return;
+        }
+        putOutside(index, value);
+    }
+
+    // The run's end reached a block's end, the window's end, or one past it: the block goes to
+    // the file, and the put path's stop is set again; a put at the window's end is taken out of
+    // the spare slot and put as any other.
+    [[gnu::noinline]] void runStopReached()
+    {
+        if (m_runEnd > m_last_index) {
+            m_runEnd = m_last_index;
+            putOther(m_last_index, m_window[m_windowSize]);
+            return;
+        }
+        if (m_runEnd == m_runFlushAt)
+            writeRunSoFar();
+        setRunStop();
+    }
+
+    // The put path's stop: the run's next block end inside the window, else one past the window.
+    void setRunStop()
+    {
+        m_runStop = m_runEnd < m_last_index ? std::min(m_runFlushAt, m_last_index) : m_last_index + 1;
+    }
+
+    // A window read from the file: no run, and put's compare meets only the window's end.
+    void closeRun()
+    {
+        m_runEnd = m_last_index;
+        m_runStop = m_last_index + 1;
+    }
+
     // A put that moves the window: the run starts at index and nothing is read.
     [[gnu::noinline]] void putOutside(uint64_t index, T value)
     {
@@ -173,6 +214,7 @@ private:
         m_runFlushAt = index + kRunBlock;
         m_window[index - m_first_index] = value;
         m_dirty = true;
+        setRunStop();
     }
 
     // The run's elements not yet in the file go there while they are still in the processor's
@@ -238,6 +280,7 @@ private:
             && transfer(fd, false, m_window.data() + (m_runEnd - m_first_index), m_runEnd, m_last_index - m_runEnd);
         if (fd >= 0)
             ::close(fd);
+        closeRun();
         m_failed = !read;
         if (m_failed) {
             Errors::printLine("check_index ERROR  m_first_index " + std::to_string(m_first_index) + " m_last_index "

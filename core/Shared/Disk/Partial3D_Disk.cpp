@@ -11,6 +11,14 @@
 #include "Shared/Base/RecordCheck.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace Velmora {
 
@@ -39,10 +47,186 @@ bool fitsFlags(const std::shared_ptr<Array_Bool_1D>& flags, int32_t n)
     return flags && (flags->length() == static_cast<uint64_t>(n) || (n < 10 && flags->length() == 10));
 }
 
+// Reads the parts, in order, from the file at offset, whole: false on an error or the file's end.
+bool readParts(int fd, std::vector<iovec>& parts, off_t offset)
+{
+    size_t first = 0;
+    while (first < parts.size()) {
+        const int count = static_cast<int>(std::min<size_t>(parts.size() - first, IOV_MAX));
+        const ssize_t got = ::preadv(fd, parts.data() + first, count, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        offset += got;
+        // Past the parts read whole, and into the one cut short.
+        size_t left = static_cast<size_t>(got);
+        while (first < parts.size() && left >= parts[first].iov_len)
+            left -= parts[first++].iov_len;
+        if (left > 0) {
+            parts[first].iov_base = static_cast<unsigned char*>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
+    }
+    return true;
+}
+
+// Whether the base block at the start of the buffer (its version checked) lies whole inside it
+// and reads without a report: then the base read takes from it what it takes from the record
+// inside the whole file's buffer.
+bool baseBlockWhole(Buffer& block)
+{
+    uint64_t at = 4;
+    int64_t length = 0;
+    // The name and the note.
+    for (int field = 0; field < 2; ++field) {
+        if (record_stringField(block, at, length) != RecordField::Fits)
+            return false;
+        at += 8 + static_cast<uint64_t>(std::max<int64_t>(length, 0));
+    }
+    // The tag and the label count.
+    if (record_bytesLeftAt(block, at) < 8)
+        return false;
+    const int32_t count = block.getInt32(at + 4);
+    at += 8;
+    if (count < 1)
+        return true;
+    if (static_cast<uint64_t>(count) > record_bytesLeftAt(block, at) / 8)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (record_stringField(block, at, length) != RecordField::Fits)
+            return false;
+        at += 8 + static_cast<uint64_t>(std::max<int64_t>(length, 0));
+    }
+    return true;
+}
+
+} // namespace
+
+// Rows of planes read before, handed back when their grid is released, for the next plane of
+// the same row length: stepping through planes then reads into memory already mapped and in
+// the processor's cache, instead of allocating every row anew. It holds at most one plane's
+// rows, and outlives the folder reader while grids it gave out are alive.
+struct Partial3D_Disk::RowPool {
+    std::mutex mutex;
+    int32_t length2 = 0;
+    std::vector<float*> rows;
+
+    ~RowPool()
+    {
+        for (float* row : rows)
+            delete[] row;
+    }
+
+    // The grid's rows into the pool, before the grid is deleted, unless the pool holds rows of
+    // that length already; rows of another length give way to the latest.
+    void takeBack(Array_Float_2D& grid)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!grid.m_data || (!rows.empty() && length2 == grid.m_length2))
+            return;
+        for (float* row : rows)
+            delete[] row;
+        length2 = grid.m_length2;
+        rows.assign(grid.m_data, grid.m_data + grid.m_length1);
+        // The grid then releases only its table of rows.
+        grid.m_length1 = 0;
+    }
+
+    // Up to count rows of this length from the pool, at the end of the table.
+    int32_t take(int32_t length, int32_t count, float** table)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (length2 != length)
+            return 0;
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(rows.size(), static_cast<size_t>(count)));
+        std::copy(rows.end() - n, rows.end(), table + (count - n));
+        rows.resize(rows.size() - static_cast<size_t>(n));
+        return n;
+    }
+};
+
+namespace {
+
+// A grid whose cells the caller writes at once: storage laid out as the grid's own (a table of
+// rows, each from new[]), so that the grid releases it, but not zeroed first; rows come from
+// the pool where it has them, and go back to it when the grid is released.
+std::shared_ptr<Array_Float_2D> gridToFill(const std::shared_ptr<Partial3D_Disk::RowPool>& pool, int32_t length1,
+                                           int32_t length2)
+{
+    std::shared_ptr<Array_Float_2D> grid(new Array_Float_2D(1, 1), [pool](Array_Float_2D* g) {
+        pool->takeBack(*g);
+        delete g;
+    });
+    delete[] grid->m_data[0];
+    delete[] grid->m_data;
+    grid->m_data = nullptr;
+    grid->m_length1 = 0;
+    grid->m_length2 = length2;
+    grid->m_data = new float*[static_cast<size_t>(length1)];
+    // The pooled rows go last, so that the grid releases every row it holds if a new one fails.
+    const int32_t pooled = pool->take(length2, length1, grid->m_data);
+    const int32_t fresh = length1 - pooled;
+    try {
+        for (; grid->m_length1 < fresh; ++grid->m_length1)
+            grid->m_data[grid->m_length1] = new float[static_cast<size_t>(length2)];
+    } catch (...) {
+        for (int32_t i = fresh; i < length1; ++i)
+            delete[] grid->m_data[i];
+        throw;
+    }
+    grid->m_length1 = length1;
+    return grid;
+}
+
+// The plane record of a regular file read straight into the grid's rows, one positioned read
+// for the whole file, when the file holds a whole record of this shape (the checks of
+// gridRecordAt) whose base block reads whole: the grid the buffer reader would make of it.
+// Null otherwise, for the buffer reader to say why.
+std::shared_ptr<Array_Float_2D> readPlaneDirect(const std::shared_ptr<Partial3D_Disk::RowPool>& pool,
+                                                const std::string& path, int32_t length1, int32_t length2)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    const uint64_t rowBytes = static_cast<uint64_t>(length2) * sizeof(float);
+    const uint64_t cells = static_cast<uint64_t>(length1) * rowBytes;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size < 16 || size - 16 < cells)
+        return nullptr;
+    int32_t head[3] = {0, 0, 0};
+    auto grid = gridToFill(pool, length1, length2);
+    auto tail = Buffer::instance(size - 12 - cells);
+    std::vector<iovec> parts;
+    parts.reserve(static_cast<size_t>(length1) + 2);
+    parts.push_back({head, sizeof(head)});
+    for (int32_t i = 0; i < length1; ++i)
+        parts.push_back({grid->m_data[i], rowBytes});
+    parts.push_back({tail->m_array, size - 12 - cells});
+    if (!readParts(fd, parts, 0))
+        return nullptr;
+    tail->m_position = 0;
+    if (head[0] != Array_Float_2D::Magic || head[1] != length1 || head[2] != length2
+        || tail->getInt32(0) != Array_Base::BaseVersion)
+        return nullptr;
+    // A base block cut or damaged is left to the buffered read: its reports, and what it reads
+    // past the end, depend on the whole file's buffer.
+    if (!baseBlockWhole(*tail) || !grid->deserialize_base(tail))
+        return nullptr;
+    return grid;
+}
+
 } // namespace
 
 Partial3D_Disk::Partial3D_Disk(const std::string& folder)
-    : m_folder(folder)
+    : m_folder(folder), m_rowPool(std::make_shared<RowPool>())
 {
     readDescription();
 }
@@ -142,8 +326,11 @@ std::shared_ptr<Partial3D_Float> Partial3D_Disk::chunk(int32_t i0, int32_t i1, i
 
 std::shared_ptr<Array_Float_2D> Partial3D_Disk::readPlane(const std::string& name, int32_t length1, int32_t length2)
 {
+    const std::string path = m_folder + "/" + name;
+    if (auto plane = readPlaneDirect(m_rowPool, path, length1, length2))
+        return plane;
     // A missing file gives an empty buffer (the file layer prints why), which no check passes.
-    auto buffer = QuandorFileSystem::singleton().buffer_read_file(m_folder + "/" + name);
+    auto buffer = QuandorFileSystem::singleton().buffer_read_file(path);
     if (!gridRecordAt(*buffer, 0, Array_Float_2D::Magic, length1, length2, sizeof(float)))
         return nullptr;
     buffer->m_position = 0;

@@ -15,7 +15,8 @@ class Partial3D_Float;
 // Read access to a float partial volume exported to a folder: a block of columns from the chunk
 // files it overlaps, or one plane from its precomputed file, without loading the volume. A
 // folder whose description cannot be read gives sizes 0, and every later read gives null.
-// Several threads may read planes of one folder at a time.
+// Several threads may read planes of one folder at a time. A plane is read straight into its
+// grid's rows; the rows of a plane released are kept (one plane's worth) for the next read.
 class Partial3D_Disk {
 public:
     explicit Partial3D_Disk(const std::string& folder);
@@ -44,9 +45,15 @@ public:
     int32_t m_chunk = 50;
     std::shared_ptr<Array_Bool_2D> m_valid;
 
+    // The rows kept for the next plane; shared with the planes given out, which hand their rows
+    // back when released, also after the reader is gone.
+    struct RowPool;
+
 private:
     void readDescription();
     std::shared_ptr<Array_Float_2D> readPlane(const std::string& name, int32_t length1, int32_t length2);
+
+    std::shared_ptr<RowPool> m_rowPool;
 };
 
 } // namespace Velmora

@@ -1,13 +1,19 @@
 #include "Shared/Disk/DiskArray_Float.h"
 #include "Shared/Disk/DiskArray_Int.h"
+#include "Shared/Disk/DiskArray_Window.h"
 
 #include "Capture.h"
+#include "DiskArrayWindowReference.h"
 #include "FileContents.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <random>
+#include <string>
 #include <filesystem>
 #include <vector>
 
@@ -149,4 +155,89 @@ TEST(DiskArray, ARunIsNotWrittenPastTheEndOfAFileCutShort)
     cap = capture([&] { EXPECT_EQ(a.get(2600001), -999999); });
     EXPECT_EQ(cap.linesStartingWith("check_index ERROR "), 1);
     EXPECT_EQ(a.get(2600000), -999999);
+}
+
+// Puts and gets of every kind, the same on the window and on the window as it was before its
+// put path was shortened: the same values, window places, loads and write-backs after every
+// step, and the same file bytes at the end, also over a file cut short.
+TEST(DiskArray, EveryStepAsTheReferenceWindow)
+{
+    TempDir dir;
+    constexpr uint64_t n = 1300000;
+    constexpr uint64_t window = 500000; // runs write back in blocks of 262144
+    std::mt19937_64 gen(41);
+    {
+        DiskArray_Window<int32_t> a(dir.str(), "a", false, n, window);
+        DiskArray_WindowReference<int32_t> r(dir.str(), "r", false, n, window);
+        int32_t value = 0;
+        auto same = [&](const std::string& step) {
+            ASSERT_EQ(a.m_first_index, r.m_first_index) << step;
+            ASSERT_EQ(a.m_last_index, r.m_last_index) << step;
+            ASSERT_EQ(a.m_loads, r.m_loads) << step;
+            ASSERT_EQ(a.m_writes, r.m_writes) << step;
+            ASSERT_EQ(a.m_dirty, r.m_dirty) << step;
+            ASSERT_EQ(a.m_loaded, r.m_loaded) << step;
+        };
+        auto put = [&](uint64_t i) {
+            a.put(i, ++value);
+            r.put(i, value);
+        };
+        // Places next to the window's edges, the blocks' and the array's, and anywhere.
+        auto place = [&]() -> uint64_t {
+            const uint64_t first = r.m_first_index, last = r.m_last_index, run = r.m_runEnd;
+            const uint64_t near[] = {first, last - 1, last, first > 0 ? first - 1 : 0, run, run + 1,
+                                     first + 262144, n - 1, gen() % n};
+            return std::min<uint64_t>(near[gen() % std::size(near)], n - 1);
+        };
+        for (int step = 0; step < 400; ++step) {
+            const std::string label = "step " + std::to_string(step);
+            const uint64_t kind = gen() % 4;
+            const uint64_t at = place();
+            if (kind == 0) {
+                const uint64_t count = std::min<uint64_t>(1 + gen() % 700000, n - at);
+                for (uint64_t i = at; i < at + count; ++i)
+                    put(i);
+            } else if (kind == 1) {
+                put(at);
+            } else {
+                ASSERT_EQ(a.get(at), r.get(at)) << label;
+            }
+            same(label);
+        }
+        // A put past the end is reported and dropped by both.
+        const auto outA = capture([&] { a.put(n, 1); });
+        const auto outR = capture([&] { r.put(n, 1); });
+        EXPECT_EQ(outA.messages(), outR.messages());
+        same("past the end");
+    }
+    EXPECT_EQ(readBytes(dir.str() + "/a"), readBytes(dir.str() + "/r"));
+
+    // Over files cut short, whatever fails fails alike.
+    {
+        DiskArray_Window<int32_t> a(dir.str(), "a2", false, n, window);
+        DiskArray_WindowReference<int32_t> r(dir.str(), "r2", false, n, window);
+        std::filesystem::resize_file(dir.str() + "/a2", 4 * 700000);
+        std::filesystem::resize_file(dir.str() + "/r2", 4 * 700000);
+        int32_t value = 0;
+        for (const uint64_t at : {600000u, 900000u, 1299999u, 100u, 499999u, 500000u}) {
+            const auto outA = capture([&] {
+                for (uint64_t i = at; i < std::min<uint64_t>(at + 300000, n); ++i)
+                    a.put(i, static_cast<int32_t>(i) + value);
+                a.put(at, 5);
+                a.get(at + 1);
+            });
+            const auto outR = capture([&] {
+                for (uint64_t i = at; i < std::min<uint64_t>(at + 300000, n); ++i)
+                    r.put(i, static_cast<int32_t>(i) + value);
+                r.put(at, 5);
+                r.get(at + 1);
+            });
+            ++value;
+            EXPECT_EQ(outA.messages(), outR.messages()) << at;
+            EXPECT_EQ(a.get(at + 2), r.get(at + 2)) << at;
+            EXPECT_EQ(a.m_loads, r.m_loads) << at;
+            EXPECT_EQ(a.m_writes, r.m_writes) << at;
+        }
+    }
+    EXPECT_EQ(readBytes(dir.str() + "/a2"), readBytes(dir.str() + "/r2"));
 }

@@ -2,9 +2,13 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
 #include "Shared/Disk/Partial3D_Disk.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Capture.h"
+#include "DamageSweep.h"
 #include "FileContents.h"
 #include "RecordBytes.h"
 #include "TestSupport.h"
@@ -220,6 +224,145 @@ TEST_F(Partial3DDisk, DamagedDescriptions)
     const auto out = capture([&] { disk = std::make_shared<Partial3D_Disk>(m_folder); });
     EXPECT_EQ(out.messages(), std::vector<std::string>{"bad magic"});
     EXPECT_EQ(disk->chunk(0, 119, 0, 119), nullptr);
+}
+
+// ---- plane files read straight into the grid ------------------------------------------------------
+
+// A plane as the folder reader read it through the file layer's whole-file buffer: kept here as
+// the reference the direct read must match.
+std::shared_ptr<Array_Float_2D> bufferedPlane(const std::string& path, int32_t n1, int32_t n2)
+{
+    auto buffer = QuandorFileSystem::singleton().buffer_read_file(path);
+    const uint64_t cells = static_cast<uint64_t>(n1) * static_cast<uint64_t>(n2) * sizeof(float);
+    const uint64_t left = record_bytesLeftAt(*buffer, 0);
+    if (left < 16 || left - 16 < cells || buffer->getInt32(0) != Array_Float_2D::Magic || buffer->getInt32(4) != n1
+        || buffer->getInt32(8) != n2 || buffer->getInt32(12 + cells) != Array_Base::BaseVersion)
+        return nullptr;
+    buffer->m_position = 0;
+    const uint64_t end = buffer->m_arrayLength;
+    auto plane = Array_Float_2D::instance(buffer);
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, "Shared/partial3d_disk");
+    return plane;
+}
+
+// What differs between two grids (cells bit for bit, the base part): empty when nothing does.
+std::string planeDifference(const std::shared_ptr<Array_Float_2D>& got, const std::shared_ptr<Array_Float_2D>& want)
+{
+    if (!got || !want)
+        return (got == nullptr) == (want == nullptr) ? "" : "one is null";
+    if (got->m_length1 != want->m_length1 || got->m_length2 != want->m_length2)
+        return "sizes";
+    for (int32_t i = 0; i < got->m_length1; ++i)
+        if (std::memcmp(got->m_data[i], want->m_data[i], sizeof(float) * static_cast<size_t>(got->m_length2)) != 0)
+            return "row " + std::to_string(i);
+    if (got->m_name != want->m_name || got->m_note != want->m_note || got->m_tag != want->m_tag
+        || got->m_labels != want->m_labels)
+        return "base part";
+    if (got->m_rangeStale != want->m_rangeStale || got->min() != want->min() || got->max() != want->max())
+        return "range";
+    return "";
+}
+
+class PlaneFiles : public testing::Test {
+protected:
+    static constexpr int kN1 = 7, kN2 = 5, kN3 = 6;
+
+    void SetUp() override
+    {
+        m_volume = patterned(kN1, kN2, kN3);
+        m_folder = (m_dir / "vol").string();
+        capture([&] { m_volume->export_to_disk(m_folder, 3); });
+    }
+
+    // What differs between plane_3(k) and the buffered read of its file (the grids, the
+    // messages, the flags): empty when nothing does.
+    std::string asBuffered(Partial3D_Disk& disk, int k)
+    {
+        auto flags = Array_Bool_2D::instance(kN1, kN2);
+        std::shared_ptr<Array_Float_2D> got, want;
+        const auto gotOut = capture([&] { got = disk.plane_3(k, flags); });
+        const auto wantOut = capture(
+            [&] { want = bufferedPlane(m_folder + "/index3_" + std::to_string(k), kN1, kN2); });
+        std::string difference = planeDifference(got, want);
+        if (gotOut.messages() != wantOut.messages())
+            difference += " messages";
+        for (int i = 0; i < kN1; ++i)
+            for (int j = 0; j < kN2; ++j)
+                if (flags->get(i, j) != m_volume->valid(i, j))
+                    return difference + " flags";
+        return difference;
+    }
+
+    TempDir m_dir;
+    std::string m_folder;
+    Volume m_volume;
+};
+
+TEST_F(PlaneFiles, ReadAsTheBufferedReaderReadsThem)
+{
+    Partial3D_Disk disk(m_folder);
+    // Planes kept and released in turn, so that rows handed back are read into again.
+    std::vector<std::shared_ptr<Array_Float_2D>> kept;
+    auto flags = Array_Bool_2D::instance(kN1, kN2);
+    for (int pass = 0; pass < 3; ++pass)
+        for (int k = 0; k < kN3; ++k) {
+            EXPECT_EQ(asBuffered(disk, k), "") << "plane " << k;
+            if ((k + pass) % 2 == 0)
+                kept.push_back(disk.plane_3(k, flags));
+            else
+                kept.clear();
+            // Rows of another length come and go between them.
+            auto flags1 = Array_Bool_1D::instance(kN2);
+            EXPECT_EQ(planeDifference(disk.plane_1(k, flags1),
+                                      bufferedPlane(m_folder + "/index1_" + std::to_string(k), kN2, kN3)),
+                      "")
+                << "plane 1 " << k;
+        }
+    // A plane outlives its reader.
+    std::shared_ptr<Array_Float_2D> left;
+    {
+        Partial3D_Disk other(m_folder);
+        left = other.plane_3(2, flags);
+    }
+    EXPECT_EQ(planeDifference(left, bufferedPlane(m_folder + "/index3_2", kN1, kN2)), "") << "after the reader";
+}
+
+TEST_F(PlaneFiles, DamagedAndCutFilesAsTheBufferedReader)
+{
+    // A plane with a name, a note, a tag and labels, for a base block worth damaging.
+    auto plane = Array_Float_2D::instance(kN1, kN2);
+    for (int i = 0; i < kN1; ++i)
+        for (int j = 0; j < kN2; ++j)
+            plane->m_data[i][j] = sampleAt(i, j, 9);
+    plane->m_name = "depth";
+    plane->m_note = "slice";
+    plane->m_tag = 7;
+    plane->m_labels = {"x", "y", "velocity"};
+    const Bytes good = recordOf(*plane);
+    const std::string path = m_folder + "/index3_4";
+    Partial3D_Disk disk(m_folder);
+    writeBytes(path, good);
+    EXPECT_EQ(asBuffered(disk, 4), "") << "labelled";
+
+    // Every cut and every damaged byte, each case in a sweep child (the reports add up).
+    const auto result = sweepRecord(
+        good,
+        [&](const Bytes& input, int64_t) {
+            writeBytes(path, input);
+            return asBuffered(disk, 4);
+        },
+        {});
+    EXPECT_TRUE(result.faults.empty()) << faultList(result);
+    EXPECT_GT(result.cases, good.size());
+
+    // Longer than the record, and gone.
+    writeBytes(path, concat(good, Bytes(40, 3)));
+    EXPECT_EQ(asBuffered(disk, 4), "") << "longer";
+    std::filesystem::remove(path);
+    EXPECT_EQ(asBuffered(disk, 4), "") << "missing";
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(asBuffered(disk, 4), "") << "a folder";
 }
 
 } // namespace
