@@ -322,12 +322,7 @@ bool TensorSeismic::decodeRecord(const unsigned char* record, int32_t samplesPer
     if (!inPlace && work.m_length < n)
         work.confirm_length(n);
     float* out = inPlace ? trace->m_samples->m_data : work.m_data;
-    const unsigned char* codes = record + kSampleOffset;
-    for (uint64_t j = 0; j < n; ++j) {
-        int16_t code;
-        std::memcpy(&code, codes + 2 * j, 2);
-        out[j] = static_cast<float>(code) * inverse;
-    }
+    trace_decodeInt16(record + kSampleOffset, n, inverse, out);
     if (inPlace)
         trace->m_samples->m_rangeStale = true;
     else if (n > 0)
