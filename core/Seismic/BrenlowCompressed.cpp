@@ -1,5 +1,7 @@
 #include "Seismic/BrenlowCompressed.h"
 
+#include "Seismic/TraceCoding.h"
+
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
@@ -89,24 +91,12 @@ __attribute__((target("avx2"))) void decode256(const unsigned char* trace, int32
 {
     decodeBody(trace, windows, perWindow, out);
 }
-
-int decodeWidth()
-{
-    static const int width = [] {
-        __builtin_cpu_init(); // may run before the library's own start-up code
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-            && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
-            return 512;
-        return __builtin_cpu_supports("avx2") ? 256 : 128;
-    }();
-    return width;
-}
 #endif
 
 void decodeTrace(const unsigned char* trace, int32_t windows, int32_t perWindow, float* out)
 {
 #if defined(__GNUC__) && defined(__x86_64__)
-    const int width = decodeWidth();
+    const int width = trace_codingBits();
     if (width == 512)
         return decode512(trace, windows, perWindow, out);
     if (width == 256)

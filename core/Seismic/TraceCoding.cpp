@@ -1,5 +1,6 @@
 #include "Seismic/TraceCoding.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace Velmora {
@@ -102,20 +103,57 @@ QUANDOR_AVX2 void decodeDivided256(const void* c, uint64_t n, float m, float d, 
 
 enum class Width { Narrow, Avx2, Avx512 };
 
-Width width()
+int supportedBits()
 {
-    static const Width w = [] {
+    static const int bits = [] {
         __builtin_cpu_init(); // may run before the library's own start-up code
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
             && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
-            return Width::Avx512;
-        return __builtin_cpu_supports("avx2") ? Width::Avx2 : Width::Narrow;
+            return 512;
+        return __builtin_cpu_supports("avx2") ? 256 : 128;
     }();
-    return w;
+    return bits;
+}
+#endif
+
+// The width in use: the widest supported unless a test asked for a narrower one.
+std::atomic<int> g_bits{0};
+
+#if defined(QUANDOR_CODING_WIDE)
+Width width()
+{
+    const int bits = trace_codingBits();
+    return bits >= 512 ? Width::Avx512 : bits >= 256 ? Width::Avx2 : Width::Narrow;
 }
 #endif
 
 } // namespace
+
+int trace_codingBits()
+{
+    int bits = g_bits.load(std::memory_order_relaxed);
+    if (bits == 0) {
+#if defined(QUANDOR_CODING_WIDE)
+        bits = supportedBits();
+#else
+        bits = 128;
+#endif
+        g_bits.store(bits, std::memory_order_relaxed);
+    }
+    return bits;
+}
+
+int trace_useCodingBits(int bits)
+{
+#if defined(QUANDOR_CODING_WIDE)
+    const int supported = supportedBits();
+#else
+    const int supported = 128;
+#endif
+    const int used = bits >= 512 ? 512 : bits >= 256 ? 256 : 128;
+    g_bits.store(used < supported ? used : supported, std::memory_order_relaxed);
+    return g_bits.load(std::memory_order_relaxed);
+}
 
 float trace_finitePeak(const float* samples, uint64_t n)
 {

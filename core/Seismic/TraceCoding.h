@@ -8,6 +8,12 @@
 
 namespace Velmora {
 
+// The vector width in bits the loops below use (128, 256 or 512): the widest the processor has.
+int trace_codingBits();
+// Test seam: makes the loops use at most that width (never more than the processor has) and
+// returns the width now in use.
+int trace_useCodingBits(int bits);
+
 // The largest absolute value among the finite samples (0 for none): NaN and infinity count as 0.
 float trace_finitePeak(const float* samples, uint64_t n);
 
