@@ -240,7 +240,11 @@ void TensorSeismic::appendEnsemble(const std::shared_ptr<Gather>& gather)
             peak = 1e-6f;
 
         const uint64_t start = R * static_cast<uint64_t>(i);
-        std::memset(b.m_array + start, 0, R);
+        // The codes fill the record from byte 100 on; only what lies outside them is cleared.
+        const uint64_t coded = std::min<uint64_t>(R, kSampleOffset + 2 * n);
+        std::memset(b.m_array + start, 0, std::min<uint64_t>(R, kSampleOffset));
+        if (R > coded)
+            std::memset(b.m_array + start + coded, 0, R - coded);
         b.m_position = start;
         b.putInt32(RecordMagic);
         b.putFloatIEEE(trace->getCurrentTime0());
