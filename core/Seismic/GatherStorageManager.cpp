@@ -147,8 +147,15 @@ void GatherStorageManager::append_gather(const std::shared_ptr<Gather>& gather)
             const uint64_t start = s.m_position;
             const uint64_t block = 8 + 2 * static_cast<uint64_t>(C);
             s.setMinimumLength_expand(start + block * static_cast<uint64_t>(R));
+            std::shared_ptr<Trace> next = gather->getTrace(0, false);
             for (int32_t r = 0; r < R; ++r) {
-                const auto& samples = gather->getTrace(r, false)->m_samples;
+                const auto trace = std::move(next);
+                // The next trace's samples are asked for while this one is coded.
+                next = r + 1 < R ? gather->getTrace(r + 1, false) : nullptr;
+                if (next && next->m_samples)
+                    trace_prefetchSamples(next->m_samples->m_data,
+                                          std::min<uint64_t>(next->m_samples->length(), static_cast<uint64_t>(C)));
+                const auto& samples = trace->m_samples;
                 const uint64_t length = samples ? std::min<uint64_t>(samples->length(), static_cast<uint64_t>(C)) : 0;
                 const float* row = length > 0 ? samples->m_data : nullptr;
                 // Non-finite samples count as 0, so no NaN or infinity reaches an int16 conversion.

@@ -24,7 +24,7 @@ namespace Velmora {
 namespace {
 const char* const kSource = "Seismic/tensorseismic";
 constexpr int64_t kSampleOffset = 100;
-}
+} // namespace
 
 TensorSeismic::TensorSeismic(const std::string& path, int32_t format, float sampleInterval, int32_t samplesPerTrace)
     : m_fileName(path)
@@ -218,8 +218,13 @@ void TensorSeismic::appendEnsemble(const std::shared_ptr<Gather>& gather)
 
     Buffer& b = *m_gatherBuffer;
     const int64_t n = m_samplesPerTrace;
+    std::shared_ptr<Trace> next = gather->getTrace(0, false);
     for (int i = 0; i < count; ++i) {
-        auto trace = gather->getTrace(i, false);
+        auto trace = std::move(next);
+        // The next trace's samples are asked for while this one is coded.
+        next = i + 1 < count ? gather->getTrace(i + 1, false) : nullptr;
+        if (next && next->m_samples)
+            trace_prefetchSamples(next->m_samples->m_data, next->m_samples->length());
         const int64_t index = m_traceCount + i;
         trace->putHeader_Int64(counterSlot, index);
         // The samples with the trace's polarity, taken without copying them first.

@@ -21,6 +21,15 @@ float trace_finitePeak(const float* samples, uint64_t n);
 // non-finite samples give 0. The scale must keep every finite product within the int16 range.
 void trace_encodeInt16(const float* samples, uint64_t n, float scale, void* codes);
 
+// Asks for the cache lines of n samples ahead of their use: each trace's samples lie in their own
+// block, where the processor's own look-ahead stops.
+inline void trace_prefetchSamples(const float* samples, uint64_t n)
+{
+    const auto* bytes = reinterpret_cast<const char*>(samples);
+    for (uint64_t at = 0; at < 4 * n; at += 64)
+        __builtin_prefetch(bytes + at);
+}
+
 // Samples from n little-endian int16 codes (any alignment): code x factor.
 void trace_decodeInt16(const void* codes, uint64_t n, float factor, float* samples);
 
