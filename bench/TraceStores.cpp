@@ -199,6 +199,14 @@ void BM_TensorRead(benchmark::State& state)
 
     state.counters["posix_decode_ms"] =
         plainReadAndDecodeMs(path, 1000, R * kTensorTraces, kTensorGathers, R, 100, kTensorSamples);
+    // The first timed pass gives every trace an array of the store's length; later passes decode
+    // into those arrays. One more such pass, for information.
+    {
+        const auto begin = Clock::now();
+        for (auto& gather : gathers)
+            store.addSeismic(gather);
+        state.counters["decode_in_place_ms"] = 1000.0 * std::chrono::duration<double>(Clock::now() - begin).count();
+    }
 
     // Single-trace reads through one open file, for information.
     auto file = std::make_shared<FileWrapper>(path);

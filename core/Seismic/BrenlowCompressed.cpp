@@ -1,5 +1,7 @@
 #include "Seismic/BrenlowCompressed.h"
 
+#include "Seismic/TraceCoding.h"
+
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/Errors.h"
@@ -10,18 +12,97 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace Velmora {
 
 namespace {
 const char* const kSource = "Seismic/brenlowcompressed";
 
-float bigEndianFloat(const unsigned char* p)
+inline float bigEndianFloat(const unsigned char* p)
 {
     uint32_t bits = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16)
         | (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
     float v;
     std::memcpy(&v, &bits, 4);
     return v;
+}
+// A trace's windows into samples: each byte times 125 / the window's scale, a zero, negative or
+// non-finite factor giving the floor factor.
+inline __attribute__((always_inline)) void decodeBody(const unsigned char* trace, int32_t windows, int32_t perWindow,
+                                                      float* out)
+{
+    const uint64_t bytesPerWindow = 4 + static_cast<uint64_t>(perWindow);
+    for (int32_t w = 0; w < windows; ++w) {
+        const unsigned char* window = trace + 4 + static_cast<uint64_t>(w) * bytesPerWindow;
+        const float s = bigEndianFloat(window);
+        float f = 125.0f / s;
+        if (!(f > 1e-20f) || !std::isfinite(f))
+            f = 1e-20f;
+        const auto* bytes = reinterpret_cast<const int8_t*>(window + 4);
+        float* dst = out + static_cast<uint64_t>(w) * static_cast<uint64_t>(perWindow);
+        for (int32_t k = 0; k < perWindow; ++k)
+            dst[k] = static_cast<float>(bytes[k]) * f;
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Sixteen bytes as floats, the lanes outside the mask 0. (The zero-masking forms: the plain ones
+// start from an undefined register, which the compiler warns about.)
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) inline __m512 widen(__mmask16 mask, __m128i bytes)
+{
+    return _mm512_maskz_cvtepi32_ps(mask, _mm512_maskz_cvtepi8_epi32(mask, bytes));
+}
+
+// The same operations per sample, sixteen at a time, the window's last ones under a mask (the
+// same bits as the plain loop).
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void decode512(const unsigned char* trace,
+                                                                            int32_t windows, int32_t perWindow,
+                                                                            float* out)
+{
+    const uint64_t bytesPerWindow = 4 + static_cast<uint64_t>(perWindow);
+    for (int32_t w = 0; w < windows; ++w) {
+        const unsigned char* window = trace + 4 + static_cast<uint64_t>(w) * bytesPerWindow;
+        const float s = bigEndianFloat(window);
+        float f = 125.0f / s;
+        if (!(f > 1e-20f) || !std::isfinite(f))
+            f = 1e-20f;
+        const __m512 factor = _mm512_set1_ps(f);
+        const auto all = static_cast<__mmask16>(0xffffu);
+        const unsigned char* bytes = window + 4;
+        float* dst = out + static_cast<uint64_t>(w) * static_cast<uint64_t>(perWindow);
+        int32_t k = 0;
+        for (; k + 16 <= perWindow; k += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+            _mm512_storeu_ps(dst + k, _mm512_mul_ps(widen(all, b), factor));
+        }
+        if (k < perWindow) {
+            const auto mask = static_cast<__mmask16>((1u << (perWindow - k)) - 1u);
+            const __m128i b = _mm_maskz_loadu_epi8(mask, bytes + k);
+            _mm512_mask_storeu_ps(dst + k, mask, _mm512_mul_ps(widen(mask, b), factor));
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void decode256(const unsigned char* trace, int32_t windows, int32_t perWindow,
+                                               float* out)
+{
+    decodeBody(trace, windows, perWindow, out);
+}
+#endif
+
+void decodeTrace(const unsigned char* trace, int32_t windows, int32_t perWindow, float* out)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    const int width = trace_codingBits();
+    if (width == 512)
+        return decode512(trace, windows, perWindow, out);
+    if (width == 256)
+        return decode256(trace, windows, perWindow, out);
+#endif
+    decodeBody(trace, windows, perWindow, out);
 }
 } // namespace
 
@@ -123,19 +204,7 @@ bool BrenlowCompressed::load_data(int64_t t)
 
     const unsigned char* trace =
         m_block->m_array + static_cast<uint64_t>(t - m_blockFirst) * static_cast<uint64_t>(m_bytesPerTrace);
-    float* out = m_samples->m_data;
-    for (int32_t w = 0; w < m_windowsPerTrace; ++w) {
-        const unsigned char* window = trace + 4 + static_cast<uint64_t>(w) * static_cast<uint64_t>(m_bytesPerWindow);
-        const float s = bigEndianFloat(window);
-        float f = 125.0f / s;
-        // A zero, negative or non-finite scale gives the floor factor.
-        if (!(f > 1e-20f) || !std::isfinite(f))
-            f = 1e-20f;
-        const auto* bytes = reinterpret_cast<const int8_t*>(window + 4);
-        float* dst = out + static_cast<uint64_t>(w) * static_cast<uint64_t>(m_samplesPerWindow);
-        for (int32_t k = 0; k < m_samplesPerWindow; ++k)
-            dst[k] = static_cast<float>(bytes[k]) * f;
-    }
+    decodeTrace(trace, m_windowsPerTrace, m_samplesPerWindow, m_samples->m_data);
     m_samples->m_rangeStale = true;
     return true;
 }

@@ -147,8 +147,15 @@ void GatherStorageManager::append_gather(const std::shared_ptr<Gather>& gather)
             const uint64_t start = s.m_position;
             const uint64_t block = 8 + 2 * static_cast<uint64_t>(C);
             s.setMinimumLength_expand(start + block * static_cast<uint64_t>(R));
+            std::shared_ptr<Trace> next = gather->getTrace(0, false);
             for (int32_t r = 0; r < R; ++r) {
-                const auto& samples = gather->getTrace(r, false)->m_samples;
+                const auto trace = std::move(next);
+                // The next trace's samples are asked for while this one is coded.
+                next = r + 1 < R ? gather->getTrace(r + 1, false) : nullptr;
+                if (next && next->m_samples)
+                    trace_prefetchSamples(next->m_samples->m_data,
+                                          std::min<uint64_t>(next->m_samples->length(), static_cast<uint64_t>(C)));
+                const auto& samples = trace->m_samples;
                 const uint64_t length = samples ? std::min<uint64_t>(samples->length(), static_cast<uint64_t>(C)) : 0;
                 const float* row = length > 0 ? samples->m_data : nullptr;
                 // Non-finite samples count as 0, so no NaN or infinity reaches an int16 conversion.
@@ -293,33 +300,33 @@ std::shared_ptr<Gather> GatherStorageManager::gather(int64_t id, bool withSample
             std::shared_ptr<Array_Float_2D> matrix;
             if (m_bytesPerSample == 4)
                 matrix = Array_Float_2D::instance(m_scratch);
+            // Each trace is decoded into a work row and handed over by one copy into storage of
+            // exactly C samples that is not zero-filled first.
+            if (m_workSamples.size() < static_cast<size_t>(C))
+                m_workSamples.resize(static_cast<size_t>(C));
+            float* row = m_workSamples.data();
+            const uint64_t stride = 8 + 2 * static_cast<uint64_t>(C);
             bool badMagic = false;
             for (int32_t r = 0; r < R; ++r) {
                 auto trace = result->appendTrace();
-                auto samples = Array_Float_1D::instance(static_cast<uint64_t>(C));
                 if (m_bytesPerSample == 2) {
-                    const unsigned char* in =
-                        s.m_array + s.m_position + (8 + 2 * static_cast<uint64_t>(C)) * static_cast<uint64_t>(r);
+                    const unsigned char* in = s.m_array + s.m_position + stride * static_cast<uint64_t>(r);
                     float A;
                     int32_t marker;
                     std::memcpy(&A, in, 4);
                     std::memcpy(&marker, in + 4, 4);
                     if (marker != TraceMarker)
                         badMagic = true;
-                    float* out = samples->m_data;
-                    for (int32_t c = 0; c < C; ++c) {
-                        int16_t code;
-                        std::memcpy(&code, in + 8 + 2 * c, 2);
-                        out[c] = static_cast<float>(code) * A / 32000.0f;
-                    }
-                } else if (matrix && r < matrix->m_length1) {
-                    std::copy_n(matrix->m_data[r], std::min(C, matrix->m_length2), samples->m_data);
+                    trace_decodeInt16Divided(in + 8, static_cast<uint64_t>(C), A, 32000.0f, row);
+                } else {
+                    // Rows the matrix lacks, and samples past its rows, stay 0.
+                    const int32_t have = matrix && r < matrix->m_length1 ? std::min(C, matrix->m_length2) : 0;
+                    if (have > 0)
+                        std::copy_n(matrix->m_data[r], have, row);
+                    std::fill(row + std::max(have, 0), row + C, 0.0f);
                 }
-                // A trace shorter than the array minimum keeps its own length.
-                if (C >= static_cast<int32_t>(Array_Float_1D::MinimumLength))
-                    trace->m_samples = samples;
-                else if (C > 0)
-                    trace->insertArray(static_cast<uint64_t>(C), samples->m_data, true);
+                if (C > 0)
+                    trace->insertArray(static_cast<uint64_t>(C), row, true);
                 trace->m_sampleInterval = intervals->m_data[r];
                 trace->m_initialTime0 = times->m_data[r];
                 trace->m_timeShift = 0;

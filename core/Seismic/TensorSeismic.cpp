@@ -24,7 +24,7 @@ namespace Velmora {
 namespace {
 const char* const kSource = "Seismic/tensorseismic";
 constexpr int64_t kSampleOffset = 100;
-}
+} // namespace
 
 TensorSeismic::TensorSeismic(const std::string& path, int32_t format, float sampleInterval, int32_t samplesPerTrace)
     : m_fileName(path)
@@ -218,8 +218,13 @@ void TensorSeismic::appendEnsemble(const std::shared_ptr<Gather>& gather)
 
     Buffer& b = *m_gatherBuffer;
     const int64_t n = m_samplesPerTrace;
+    std::shared_ptr<Trace> next = gather->getTrace(0, false);
     for (int i = 0; i < count; ++i) {
-        auto trace = gather->getTrace(i, false);
+        auto trace = std::move(next);
+        // The next trace's samples are asked for while this one is coded.
+        next = i + 1 < count ? gather->getTrace(i + 1, false) : nullptr;
+        if (next && next->m_samples)
+            trace_prefetchSamples(next->m_samples->m_data, next->m_samples->length());
         const int64_t index = m_traceCount + i;
         trace->putHeader_Int64(counterSlot, index);
         // The samples with the trace's polarity, taken without copying them first.
@@ -240,7 +245,11 @@ void TensorSeismic::appendEnsemble(const std::shared_ptr<Gather>& gather)
             peak = 1e-6f;
 
         const uint64_t start = R * static_cast<uint64_t>(i);
-        std::memset(b.m_array + start, 0, R);
+        // The codes fill the record from byte 100 on; only what lies outside them is cleared.
+        const uint64_t coded = std::min<uint64_t>(R, kSampleOffset + 2 * n);
+        std::memset(b.m_array + start, 0, std::min<uint64_t>(R, kSampleOffset));
+        if (R > coded)
+            std::memset(b.m_array + start + coded, 0, R - coded);
         b.m_position = start;
         b.putInt32(RecordMagic);
         b.putFloatIEEE(trace->getCurrentTime0());
@@ -322,12 +331,7 @@ bool TensorSeismic::decodeRecord(const unsigned char* record, int32_t samplesPer
     if (!inPlace && work.m_length < n)
         work.confirm_length(n);
     float* out = inPlace ? trace->m_samples->m_data : work.m_data;
-    const unsigned char* codes = record + kSampleOffset;
-    for (uint64_t j = 0; j < n; ++j) {
-        int16_t code;
-        std::memcpy(&code, codes + 2 * j, 2);
-        out[j] = static_cast<float>(code) * inverse;
-    }
+    trace_decodeInt16(record + kSampleOffset, n, inverse, out);
     if (inPlace)
         trace->m_samples->m_rangeStale = true;
     else if (n > 0)

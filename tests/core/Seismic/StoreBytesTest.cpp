@@ -6,6 +6,7 @@
 #include "Seismic/BrenlowCompressed.h"
 #include "Seismic/GatherStorageManager.h"
 #include "Seismic/TensorSeismic.h"
+#include "Seismic/TraceCoding.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataTypeTools.h"
 
@@ -143,10 +144,10 @@ TEST(StoreBytes, GatherStorageFilesAndGathers)
 
 TEST(StoreBytes, CompressedSamplesDecodeAsTheFormulaSays)
 {
-    // Windows of 37 and 100 samples (one not a multiple of any vector width), scales of every
+    // Windows of 16, 37 and 100 samples (a vector's width, and neither a multiple of it), scales of every
     // kind; each sample is its byte times 125 / scale, the floor for a scale that gives none.
     TempDir dir;
-    for (const int32_t perWindow : {37, 100}) {
+    for (const int32_t perWindow : {16, 37, 100}) {
         const int32_t windows = 5;
         const int64_t traces = 23;
         const uint64_t bytesPerTrace = 4 + windows * (4 + static_cast<uint64_t>(perWindow));
@@ -173,20 +174,26 @@ TEST(StoreBytes, CompressedSamplesDecodeAsTheFormulaSays)
         std::unique_ptr<BrenlowCompressed> reader;
         capture([&] { reader = std::make_unique<BrenlowCompressed>(path); });
         ASSERT_EQ(reader->m_traceCount, traces);
-        for (const int64_t t : {0, 5, 22, 1, 21}) {
-            ASSERT_TRUE(reader->load_data(t));
-            for (int32_t w = 0; w < windows; ++w) {
-                const float s = scales[static_cast<size_t>(t * windows + w) % 6];
-                float f = 125.0f / s;
-                if (!(f > 1e-20f) || !std::isfinite(f))
-                    f = 1e-20f;
-                const unsigned char* p = file.data() + 100 + t * bytesPerTrace + 8 + w * (4 + perWindow);
-                for (int32_t k = 0; k < perWindow; ++k)
-                    ASSERT_EQ(reader->m_samples->m_data[w * perWindow + k],
-                              static_cast<float>(static_cast<int8_t>(p[k])) * f)
-                        << t << " " << w << " " << k;
+        // At every vector width the processor has.
+        for (const int bits : {128, 256, 512}) {
+            if (trace_useCodingBits(bits) != bits)
+                continue;
+            for (const int64_t t : {0, 5, 22, 1, 21}) {
+                ASSERT_TRUE(reader->load_data(t));
+                for (int32_t w = 0; w < windows; ++w) {
+                    const float s = scales[static_cast<size_t>(t * windows + w) % 6];
+                    float f = 125.0f / s;
+                    if (!(f > 1e-20f) || !std::isfinite(f))
+                        f = 1e-20f;
+                    const unsigned char* p = file.data() + 100 + t * bytesPerTrace + 8 + w * (4 + perWindow);
+                    for (int32_t k = 0; k < perWindow; ++k)
+                        ASSERT_EQ(reader->m_samples->m_data[w * perWindow + k],
+                                  static_cast<float>(static_cast<int8_t>(p[k])) * f)
+                            << bits << " " << t << " " << w << " " << k;
+                }
             }
         }
+        trace_useCodingBits(512);
     }
 }
 

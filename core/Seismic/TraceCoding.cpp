@@ -1,0 +1,206 @@
+#include "Seismic/TraceCoding.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace Velmora {
+
+namespace {
+
+// The loop bodies, compiled once per instruction set below. They hold no sums or products that
+// a wider form could fuse or reorder: a lane does what the scalar code does.
+#define QUANDOR_CODING_BODY inline __attribute__((always_inline))
+
+// Independent running maxima, so that the comparison chain does not bound the loop.
+constexpr uint64_t kPeakLanes = 32;
+
+QUANDOR_CODING_BODY int32_t finiteMagnitude(const float* sample)
+{
+    // On the bit patterns: for non-negative floats the integer order is the numeric order, and
+    // every pattern from that of infinity upwards is not finite.
+    uint32_t bits;
+    std::memcpy(&bits, sample, 4);
+    const int32_t a = static_cast<int32_t>(bits & 0x7fffffffu);
+    return a < 0x7f800000 ? a : 0;
+}
+
+QUANDOR_CODING_BODY float peakBody(const float* samples, uint64_t n)
+{
+    int32_t lanes[kPeakLanes] = {};
+    uint64_t i = 0;
+    for (; i + kPeakLanes <= n; i += kPeakLanes)
+        for (uint64_t k = 0; k < kPeakLanes; ++k) {
+            const int32_t a = finiteMagnitude(samples + i + k);
+            lanes[k] = a > lanes[k] ? a : lanes[k];
+        }
+    int32_t largest = 0;
+    for (; i < n; ++i) {
+        const int32_t a = finiteMagnitude(samples + i);
+        largest = a > largest ? a : largest;
+    }
+    for (uint64_t k = 0; k < kPeakLanes; ++k)
+        largest = lanes[k] > largest ? lanes[k] : largest;
+    float peak;
+    std::memcpy(&peak, &largest, 4);
+    return peak;
+}
+
+QUANDOR_CODING_BODY void encodeBody(const float* samples, uint64_t n, float scale, void* codes)
+{
+    auto* out = static_cast<unsigned char*>(codes);
+    for (uint64_t i = 0; i < n; ++i) {
+        // Non-finite samples become 0 on their bit patterns, before anything is converted.
+        uint32_t bits;
+        std::memcpy(&bits, samples + i, 4);
+        bits &= (bits & 0x7fffffffu) < 0x7f800000u ? 0xffffffffu : 0u;
+        float x;
+        std::memcpy(&x, &bits, 4);
+        const auto code = static_cast<int16_t>(static_cast<int32_t>(x * scale));
+        std::memcpy(out + 2 * i, &code, 2);
+    }
+}
+
+QUANDOR_CODING_BODY void decodeBody(const void* codes, uint64_t n, float factor, float* samples)
+{
+    const auto* in = static_cast<const unsigned char*>(codes);
+    for (uint64_t i = 0; i < n; ++i) {
+        int16_t code;
+        std::memcpy(&code, in + 2 * i, 2);
+        samples[i] = static_cast<float>(code) * factor;
+    }
+}
+
+QUANDOR_CODING_BODY void decodeDividedBody(const void* codes, uint64_t n, float multiplier, float divisor,
+                                           float* samples)
+{
+    const auto* in = static_cast<const unsigned char*>(codes);
+    for (uint64_t i = 0; i < n; ++i) {
+        int16_t code;
+        std::memcpy(&code, in + 2 * i, 2);
+        samples[i] = static_cast<float>(code) * multiplier / divisor;
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QUANDOR_CODING_WIDE 1
+#define QUANDOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+#define QUANDOR_AVX2 __attribute__((target("avx2")))
+
+QUANDOR_AVX512 float peak512(const float* s, uint64_t n) { return peakBody(s, n); }
+QUANDOR_AVX2 float peak256(const float* s, uint64_t n) { return peakBody(s, n); }
+QUANDOR_AVX512 void encode512(const float* s, uint64_t n, float scale, void* c) { encodeBody(s, n, scale, c); }
+QUANDOR_AVX2 void encode256(const float* s, uint64_t n, float scale, void* c) { encodeBody(s, n, scale, c); }
+QUANDOR_AVX512 void decode512(const void* c, uint64_t n, float f, float* s) { decodeBody(c, n, f, s); }
+QUANDOR_AVX2 void decode256(const void* c, uint64_t n, float f, float* s) { decodeBody(c, n, f, s); }
+QUANDOR_AVX512 void decodeDivided512(const void* c, uint64_t n, float m, float d, float* s)
+{
+    decodeDividedBody(c, n, m, d, s);
+}
+QUANDOR_AVX2 void decodeDivided256(const void* c, uint64_t n, float m, float d, float* s)
+{
+    decodeDividedBody(c, n, m, d, s);
+}
+
+enum class Width { Narrow, Avx2, Avx512 };
+
+int supportedBits()
+{
+    static const int bits = [] {
+        __builtin_cpu_init(); // may run before the library's own start-up code
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+            && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
+            return 512;
+        return __builtin_cpu_supports("avx2") ? 256 : 128;
+    }();
+    return bits;
+}
+#endif
+
+// The width in use: the widest supported unless a test asked for a narrower one.
+std::atomic<int> g_bits{0};
+
+#if defined(QUANDOR_CODING_WIDE)
+Width width()
+{
+    const int bits = trace_codingBits();
+    return bits >= 512 ? Width::Avx512 : bits >= 256 ? Width::Avx2 : Width::Narrow;
+}
+#endif
+
+} // namespace
+
+int trace_codingBits()
+{
+    int bits = g_bits.load(std::memory_order_relaxed);
+    if (bits == 0) {
+#if defined(QUANDOR_CODING_WIDE)
+        bits = supportedBits();
+#else
+        bits = 128;
+#endif
+        g_bits.store(bits, std::memory_order_relaxed);
+    }
+    return bits;
+}
+
+int trace_useCodingBits(int bits)
+{
+#if defined(QUANDOR_CODING_WIDE)
+    const int supported = supportedBits();
+#else
+    const int supported = 128;
+#endif
+    const int used = bits >= 512 ? 512 : bits >= 256 ? 256 : 128;
+    g_bits.store(used < supported ? used : supported, std::memory_order_relaxed);
+    return g_bits.load(std::memory_order_relaxed);
+}
+
+float trace_finitePeak(const float* samples, uint64_t n)
+{
+#if defined(QUANDOR_CODING_WIDE)
+    switch (width()) {
+    case Width::Avx512: return peak512(samples, n);
+    case Width::Avx2: return peak256(samples, n);
+    case Width::Narrow: break;
+    }
+#endif
+    return peakBody(samples, n);
+}
+
+void trace_encodeInt16(const float* samples, uint64_t n, float scale, void* codes)
+{
+#if defined(QUANDOR_CODING_WIDE)
+    switch (width()) {
+    case Width::Avx512: return encode512(samples, n, scale, codes);
+    case Width::Avx2: return encode256(samples, n, scale, codes);
+    case Width::Narrow: break;
+    }
+#endif
+    encodeBody(samples, n, scale, codes);
+}
+
+void trace_decodeInt16(const void* codes, uint64_t n, float factor, float* samples)
+{
+#if defined(QUANDOR_CODING_WIDE)
+    switch (width()) {
+    case Width::Avx512: return decode512(codes, n, factor, samples);
+    case Width::Avx2: return decode256(codes, n, factor, samples);
+    case Width::Narrow: break;
+    }
+#endif
+    decodeBody(codes, n, factor, samples);
+}
+
+void trace_decodeInt16Divided(const void* codes, uint64_t n, float multiplier, float divisor, float* samples)
+{
+#if defined(QUANDOR_CODING_WIDE)
+    switch (width()) {
+    case Width::Avx512: return decodeDivided512(codes, n, multiplier, divisor, samples);
+    case Width::Avx2: return decodeDivided256(codes, n, multiplier, divisor, samples);
+    case Width::Narrow: break;
+    }
+#endif
+    decodeDividedBody(codes, n, multiplier, divisor, samples);
+}
+
+} // namespace Velmora
