@@ -155,4 +155,4 @@ void BM_GatherRead(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_GatherAppend)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-BENCHMARK(BM_GatherRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_GatherRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
