@@ -30,6 +30,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// The AVX-512 conversions start from a vector the compiler takes as not set.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#define QUANDOR_DECODE_AVX 1
+#endif
 
 namespace Velmora {
 
@@ -171,16 +179,54 @@ T blobValue(const BlobView& blob, uint64_t index)
     return value;
 }
 
+#if defined(QUANDOR_DECODE_AVX)
+// The decoding of decodeTrace on a finite range, sixteen codes at a time with AVX-512. The
+// division by 64000 is a product with its reciprocal in double precision rounded to float: for
+// every finite float p, float(double(p) * (1.0 / 64000.0)) is p / 64000.0f itself (the double
+// result lies within 2^-52 of the quotient, which lies at least 2^-32 of itself from any point
+// halfway between two floats; checked over all 2^32 bit patterns), and infinities pass through
+// both unchanged. Returns the count decoded, a multiple of sixteen.
+__attribute__((target("avx512f"))) uint64_t decodeFiniteAvx512(const unsigned char* codes, uint64_t n,
+                                                               float width, float middle, float* out)
+{
+    const __m512 widths = _mm512_set1_ps(width);
+    const __m256 middles = _mm256_set1_ps(middle);
+    const __m512d reciprocal = _mm512_set1_pd(1.0 / 64000.0);
+    uint64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + 2 * i));
+        const __m512 p = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(raw)), widths);
+        const __m256 low = _mm512_castps512_ps256(p);
+        const __m256 high = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(p), 1));
+        const __m256 q1 = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(low), reciprocal));
+        const __m256 q2 = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(high), reciprocal));
+        _mm256_storeu_ps(out + i, _mm256_add_ps(q1, middles));
+        _mm256_storeu_ps(out + i + 8, _mm256_add_ps(q2, middles));
+    }
+    return i;
+}
+
+bool avx512There()
+{
+    static const bool there = __builtin_cpu_supports("avx512f");
+    return there;
+}
+#endif
+
 // One trace's n little-endian int16 codes decoded on its range [lo, hi], each value with the bits
-// SqliteShared::decode_sample gives: the same product, division and sum in the same order, four
-// at a time where SSE2 is there. A range that is not finite goes through decode_sample itself,
-// so that not even the bits of a value without a number can differ.
+// SqliteShared::decode_sample gives: the same product, quotient and sum, several codes at a time.
+// A range that is not finite goes through decode_sample itself, so that not even the bits of a
+// value without a number can differ.
 void decodeTrace(const unsigned char* codes, uint64_t n, float lo, float hi, float* out)
 {
     uint64_t i = 0;
     if (std::endian::native == std::endian::little && std::isfinite(lo) && std::isfinite(hi)) {
         const float width = hi - lo;
         const float middle = (hi + lo) / 2.0f;
+#if defined(QUANDOR_DECODE_AVX)
+        if (avx512There())
+            i = decodeFiniteAvx512(codes, n, width, middle, out);
+#endif
 #if defined(__SSE2__)
         const __m128 widths = _mm_set1_ps(width);
         const __m128 middles = _mm_set1_ps(middle);
@@ -1224,13 +1270,6 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
     auto rows = Table::instance("Trace");
     extractOn(db, path, "SELECT * FROM Trace WHERE " + sqlite_quote(keyColumn) + " = " + std::to_string(key), *rows,
               nullptr);
-    auto names = Table::instance("Tables");
-    extractOn(db, path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", *names, nullptr);
-    if (!sqlite_contains_ignore_case(sqlite_text_column(*names, "name"), table)) {
-        close(db);
-        Errors::printLine(missingTable);
-        return gather;
-    }
     const std::string sql = "SELECT " + sqlite_quote(keyColumn) +
                             ",TraceCount,SampleCount,SampleInterval,Time0,Data,SampleMax,SampleMin,ArrayShotID,"
                             "ArrayStationID FROM " + sqlite_quote(table) + " WHERE " + sqlite_quote(keyColumn) +
@@ -1238,9 +1277,16 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
     sqlite3_stmt* stmt = nullptr;
     int rc = prepareTwice(db, sql, stmt);
     if (rc != SQLITE_OK) {
-        report("Cannot prepare query: " + sqlite_message(db), __LINE__);
+        // Only a failed preparation asks whether the table is there, for the report it gives.
+        const std::string message = sqlite_message(db);
         sqlite3_finalize(stmt);
+        auto names = Table::instance("Tables");
+        extractOn(db, path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", *names, nullptr);
         close(db);
+        if (!sqlite_contains_ignore_case(sqlite_text_column(*names, "name"), table))
+            Errors::printLine(missingTable);
+        else
+            report("Cannot prepare query: " + message, __LINE__);
         return gather;
     }
     sqlite3_bind_int(stmt, 1, key);
