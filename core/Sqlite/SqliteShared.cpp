@@ -1328,6 +1328,10 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
     gather->m_sampleInterval = interval;
     const int32_t shotSlot = gather->m_dictionary->index("Trace", "ShotID", DataType::Int64);
     const int32_t stationSlot = gather->m_dictionary->index("Trace", "StationID", DataType::Int64);
+    // The gather's own shot and station keys, in the order copyHeader_Int64 would add them, are
+    // filled as each trace is read: the same values in one pass.
+    const int32_t shotKey = gather->m_dictionary->index("Shot", "ShotID", DataType::Int64);
+    const int32_t stationKey = gather->m_dictionary->index("Station", "StationID", DataType::Int64);
     gather->m_traceList.reserve(static_cast<size_t>(t));
     // Each trace is made without samples (the array's least length, as appendTrace makes it for
     // a count of 0) and takes exactly SampleCount decoded values: no zero-filled array first.
@@ -1339,16 +1343,18 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
         trace->m_initialTime0 = blobValue<float>(time0, k);
         trace->m_timeShift = 0;
         trace->m_sampleInterval = interval;
-        trace->putHeader_Int64(shotSlot, blobValue<int32_t>(shotIDs, k));
-        trace->putHeader_Int64(stationSlot, blobValue<int32_t>(stationIDs, k));
+        const int32_t shotID = blobValue<int32_t>(shotIDs, k);
+        const int32_t stationID = blobValue<int32_t>(stationIDs, k);
+        trace->putHeader_Int64(shotSlot, shotID);
+        trace->putHeader_Int64(stationSlot, stationID);
+        trace->putHeader_Int64(shotKey, shotID);
+        trace->putHeader_Int64(stationKey, stationID);
         if (n == 0)
             continue;
         decodeTrace(data.bytes + 2 * k * n, n, blobValue<float>(sampleMin, k), blobValue<float>(sampleMax, k),
                     values.data());
         trace->m_samples->insertArray(n, values.data(), true);
     }
-    gather->copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
-    gather->copyHeader_Int64("Trace", "StationID", "Station", "StationID");
     Tools_Gather::add_trace_table_headers(gather, rows, match, false);
     return gather;
 }
