@@ -154,6 +154,19 @@ BlobView blobOf(sqlite3_stmt* stmt, int column)
     return {static_cast<const unsigned char*>(bytes), static_cast<uint64_t>(length)};
 }
 
+// The array's storage as exactly n elements that are not zero-filled first, for a caller that
+// writes every one of them (the range marked stale, as insertArray marks it).
+float* storageForOverwrite(Array_Float_1D& array, uint64_t n)
+{
+    if (array.m_length != n) {
+        float* storage = new float[n];
+        delete[] array.m_data;
+        array.m_data = storage;
+        array.m_length = n;
+    }
+    return array.data();
+}
+
 // A BLOB column copied into a scratch buffer from position 0, the cursor left at 0.
 BlobView keepBlob(sqlite3_stmt* stmt, int column, Buffer& buffer)
 {
@@ -1334,8 +1347,8 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
     const int32_t stationKey = gather->m_dictionary->index("Station", "StationID", DataType::Int64);
     gather->m_traceList.reserve(static_cast<size_t>(t));
     // Each trace is made without samples (the array's least length, as appendTrace makes it for
-    // a count of 0) and takes exactly SampleCount decoded values: no zero-filled array first.
-    std::vector<float> values(static_cast<size_t>(samples));
+    // a count of 0) and takes exactly SampleCount decoded values, decoded into storage that is
+    // not zero-filled first.
     const uint64_t n = static_cast<uint64_t>(samples);
     for (uint64_t k = 0; k < t; ++k) {
         auto trace = std::make_shared<Trace>(0, 50, gather->m_time0, interval);
@@ -1352,8 +1365,7 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
         if (n == 0)
             continue;
         decodeTrace(data.bytes + 2 * k * n, n, blobValue<float>(sampleMin, k), blobValue<float>(sampleMax, k),
-                    values.data());
-        trace->m_samples->insertArray(n, values.data(), true);
+                    storageForOverwrite(*trace->m_samples, n));
     }
     Tools_Gather::add_trace_table_headers(gather, rows, match, false);
     return gather;
