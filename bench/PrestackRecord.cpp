@@ -116,13 +116,18 @@ void BM_prestack_gather_extract(benchmark::State& state)
     g->prestack_gather_compression(buffer, "Shot");
     Plain plain;
     plain.compress(*g);
+    // The best pass of each beside the means: on a busy machine the means move with the load.
+    double bestLayer = 1e300, bestPlain = 1e300;
     sideBySide(
         state, 0,
         [&] {
             buffer->m_position = 0;
-            benchmark::DoNotOptimize(Gather::prestack_gather_extract(buffer));
+            bestLayer = std::min(bestLayer, secondsOf([&] {
+                benchmark::DoNotOptimize(Gather::prestack_gather_extract(buffer));
+            }));
         },
-        [&] { plain.extract(); });
+        [&] { bestPlain = std::min(bestPlain, secondsOf([&] { plain.extract(); })); });
+    state.counters["best_ratio"] = bestLayer / bestPlain;
 }
 
 void BM_prestack_gather_extract_freshPeer(benchmark::State& state)
@@ -132,13 +137,18 @@ void BM_prestack_gather_extract_freshPeer(benchmark::State& state)
     g->prestack_gather_compression(buffer, "Shot");
     Plain plain;
     plain.compress(*g);
+    // The best pass of each beside the means: on a busy machine the means move with the load.
+    double bestLayer = 1e300, bestPlain = 1e300;
     sideBySide(
         state, 0,
         [&] {
             buffer->m_position = 0;
-            benchmark::DoNotOptimize(Gather::prestack_gather_extract(buffer));
+            bestLayer = std::min(bestLayer, secondsOf([&] {
+                benchmark::DoNotOptimize(Gather::prestack_gather_extract(buffer));
+            }));
         },
-        [&] { plain.extractFresh(); });
+        [&] { bestPlain = std::min(bestPlain, secondsOf([&] { plain.extractFresh(); })); });
+    state.counters["best_ratio"] = bestLayer / bestPlain;
 }
 
 } // namespace
