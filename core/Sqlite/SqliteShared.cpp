@@ -221,7 +221,10 @@ __attribute__((target("avx512f"))) uint64_t decodeFiniteAvx512(const unsigned ch
 
 bool avx512There()
 {
-    static const bool there = __builtin_cpu_supports("avx512f");
+    static const bool there = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
     return there;
 }
 #endif
