@@ -1313,7 +1313,6 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
         close(db);
         return gather;
     }
-    // The blobs are decoded where SQLite holds them, until the statement is finalised.
     const int64_t traces = sqlite3_column_int64(stmt, 1);
     const int64_t samples = sqlite3_column_int64(stmt, 2);
     const float interval = static_cast<float>(sqlite3_column_double(stmt, 3));
