@@ -1,7 +1,8 @@
 // 200 shot gathers of 240 traces × 2000 samples stored by SqliteShared::gather_table_append and
 // read back by gather_table_read, beside plain SQLite C API inserts and selects of BLOB rows of
 // the same sizes in the same run (the coding is included on the layer's side only, as the plain
-// side has nothing to code).
+// side has nothing to code). The read runs ten passes of each side and also gives the ratio of
+// their best passes (best_ratio).
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -15,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -140,14 +142,20 @@ void BM_GatherRead(benchmark::State& state)
     for (auto& g : list)
         SqliteShared::singleton().gather_table_append(layer, g);
     plainWrite(plain);
+    // The best pass of each beside the means: on a busy machine the means move with the load.
+    double bestLayer = 1e300, bestPlain = 1e300;
     sideBySide(
         state, 0,
         [&] {
-            for (int g = 0; g < kGathers; ++g)
-                if (SqliteShared::singleton().gather_table_read(layer, "Shot", g + 1)->traceCount() != kTraces)
-                    state.SkipWithError("gather missing");
+            const double s = secondsOf([&] {
+                for (int g = 0; g < kGathers; ++g)
+                    if (SqliteShared::singleton().gather_table_read(layer, "Shot", g + 1)->traceCount() != kTraces)
+                        state.SkipWithError("gather missing");
+            });
+            bestLayer = std::min(bestLayer, s);
         },
-        [&] { plainRead(plain); });
+        [&] { bestPlain = std::min(bestPlain, secondsOf([&] { plainRead(plain); })); });
+    state.counters["best_ratio"] = bestLayer / bestPlain;
     state.counters["gathers_per_s"] =
         benchmark::Counter(double(kGathers) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -155,4 +163,4 @@ void BM_GatherRead(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_GatherAppend)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-BENCHMARK(BM_GatherRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_GatherRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

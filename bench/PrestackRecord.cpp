@@ -1,6 +1,8 @@
 // Gather::prestack_gather_compression and prestack_gather_extract of 2,000 traces × 4,000
 // samples, each beside a plain loop that scales the same floats into a preallocated int16
-// vector (and back) in the same run.
+// vector (and back) in the same run. The extract is also timed beside the plain loop decoding
+// into an array allocated for each pass, as a plain read (posixRead) or numpy's np.empty plus
+// astype gets its memory: the preallocated peer writes into memory already mapped.
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -77,6 +79,20 @@ struct Plain {
         }
         benchmark::DoNotOptimize(back.data());
     }
+
+    // The same decoding into memory allocated for this pass and released at once.
+    void extractFresh()
+    {
+        std::unique_ptr<float[]> out(new float[size_t(kTraces) * kSamples]);
+        for (int t = 0; t < kTraces; ++t) {
+            const float step = 1.0f / 32000.0f;
+            const int16_t* in = stored.data() + size_t(t) * kSamples;
+            float* o = out.get() + size_t(t) * kSamples;
+            for (int i = 0; i < kSamples; ++i)
+                o[i] = static_cast<float>(in[i]) * step;
+        }
+        benchmark::DoNotOptimize(out.get());
+    }
 };
 
 void BM_prestack_gather_compression(benchmark::State& state)
@@ -100,16 +116,43 @@ void BM_prestack_gather_extract(benchmark::State& state)
     g->prestack_gather_compression(buffer, "Shot");
     Plain plain;
     plain.compress(*g);
+    // The best pass of each beside the means: on a busy machine the means move with the load.
+    double bestLayer = 1e300, bestPlain = 1e300;
     sideBySide(
         state, 0,
         [&] {
             buffer->m_position = 0;
-            benchmark::DoNotOptimize(Gather::prestack_gather_extract(buffer));
+            bestLayer = std::min(bestLayer, secondsOf([&] {
+                benchmark::DoNotOptimize(Gather::prestack_gather_extract(buffer));
+            }));
         },
-        [&] { plain.extract(); });
+        [&] { bestPlain = std::min(bestPlain, secondsOf([&] { plain.extract(); })); });
+    state.counters["best_ratio"] = bestLayer / bestPlain;
+}
+
+void BM_prestack_gather_extract_freshPeer(benchmark::State& state)
+{
+    auto g = gather();
+    auto buffer = Buffer::instance(20 + uint64_t(kTraces) * (20 + 2 * kSamples));
+    g->prestack_gather_compression(buffer, "Shot");
+    Plain plain;
+    plain.compress(*g);
+    // The best pass of each beside the means: on a busy machine the means move with the load.
+    double bestLayer = 1e300, bestPlain = 1e300;
+    sideBySide(
+        state, 0,
+        [&] {
+            buffer->m_position = 0;
+            bestLayer = std::min(bestLayer, secondsOf([&] {
+                benchmark::DoNotOptimize(Gather::prestack_gather_extract(buffer));
+            }));
+        },
+        [&] { bestPlain = std::min(bestPlain, secondsOf([&] { plain.extractFresh(); })); });
+    state.counters["best_ratio"] = bestLayer / bestPlain;
 }
 
 } // namespace
 
 BENCHMARK(BM_prestack_gather_compression)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_prestack_gather_extract)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_prestack_gather_extract_freshPeer)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

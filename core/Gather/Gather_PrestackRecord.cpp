@@ -28,6 +28,19 @@ float scaleOf(float maximum, float minimum)
 
 constexpr uint64_t TraceBlockHeaderBytes = 20;
 
+// The array's storage as exactly n elements that are not zero-filled first, for a caller that
+// writes every one of them: a zero fill would be a second pass over a large gather's memory.
+float* storageForOverwrite(Array_Float_1D& array, uint64_t n)
+{
+    if (array.m_length != n) {
+        float* storage = new float[n];
+        delete[] array.m_data;
+        array.m_data = storage;
+        array.m_length = n;
+    }
+    return array.data();
+}
+
 } // namespace
 
 void Gather::prestack_gather_compression(std::shared_ptr<Buffer> buffer, const std::string& kind)
@@ -119,6 +132,10 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(std::shared_ptr<Buffer> 
     gather->m_sampleCount = S;
     const int32_t traceShot = gather->m_dictionary->index("Trace", "ShotID", DataType::Int64);
     const int32_t traceStation = gather->m_dictionary->index("Trace", "StationID", DataType::Int64);
+    // The gather's own shot and station keys, in the order copyHeader_Int64 would add them, are
+    // filled as each trace is read: the same values in one pass.
+    const int32_t shotKey = gather->m_dictionary->index("Shot", "ShotID", DataType::Int64);
+    const int32_t stationKey = gather->m_dictionary->index("Station", "StationID", DataType::Int64);
     gather->m_traceList.reserve(static_cast<size_t>(N));
     // Each trace starts with the array type's least length and takes S samples (at least that
     // length, zeros past S) decoded straight into its own array.
@@ -131,10 +148,14 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(std::shared_ptr<Buffer> 
         const float maximum = buffer->getFloatIEEE();
         const float minimum = buffer->getFloatIEEE();
         const float step = scaleOf(maximum, minimum) / 32000.0f;
-        trace->putHeader_Int64(traceShot, buffer->getInt32());
-        trace->putHeader_Int64(traceStation, buffer->getInt32());
-        trace->m_samples->confirm_length(length);
-        float* out = trace->m_samples->data();
+        const int32_t shotID = buffer->getInt32();
+        const int32_t stationID = buffer->getInt32();
+        trace->putHeader_Int64(traceShot, shotID);
+        trace->putHeader_Int64(traceStation, stationID);
+        trace->putHeader_Int64(shotKey, shotID);
+        trace->putHeader_Int64(stationKey, stationID);
+        float* out = storageForOverwrite(*trace->m_samples, length);
+        std::fill(out + S, out + length, 0.0f);
         if (!buffer->m_swap) {
             // The block is known to be in the buffer (checked above): decoded where it lies.
             const unsigned char* in = buffer->m_array + buffer->m_position;
@@ -149,8 +170,6 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(std::shared_ptr<Buffer> 
                 out[i] = static_cast<float>(buffer->getInt16()) * step;
         }
     }
-    gather->copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
-    gather->copyHeader_Int64("Trace", "StationID", "Station", "StationID");
     return gather;
 }
 

@@ -25,9 +25,18 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// The AVX-512 conversions start from a vector the compiler takes as not set.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#define QUANDOR_DECODE_AVX 1
 #endif
 
 namespace Velmora {
@@ -85,31 +94,6 @@ void putRaw(Buffer& buffer, const T* values, uint64_t count)
     buffer.m_position += bytes;
 }
 
-template <typename T>
-T getRaw(const Buffer& buffer, uint64_t index)
-{
-    T value;
-    unsigned char raw[sizeof(T)];
-    std::memcpy(raw, buffer.m_array + index * sizeof(T), sizeof(T));
-    if constexpr (std::endian::native != std::endian::little)
-        std::reverse(raw, raw + sizeof(T));
-    std::memcpy(&value, raw, sizeof(T));
-    return value;
-}
-
-// A BLOB column copied into a scratch buffer from position 0, the cursor left at 0.
-uint64_t copyBlob(sqlite3_stmt* stmt, int column, Buffer& buffer)
-{
-    const void* bytes = sqlite3_column_blob(stmt, column);
-    const int length = sqlite3_column_bytes(stmt, column);
-    buffer.m_position = 0;
-    if (length > 0 && bytes != nullptr) {
-        buffer.setMinimumLength(static_cast<uint64_t>(length));
-        std::memcpy(buffer.m_array, bytes, static_cast<size_t>(length));
-    }
-    return length > 0 ? static_cast<uint64_t>(length) : 0;
-}
-
 bool namesOk(std::initializer_list<std::reference_wrapper<const std::string>> names, int line)
 {
     return sqlite_names_ok(names, {kSource, line});
@@ -153,6 +137,142 @@ int stepTwice(sqlite3_stmt* stmt)
         rc = sqlite3_step(stmt);
     }
     return rc;
+}
+
+// A BLOB column where SQLite holds it (valid until the statement moves on); no bytes for NULL.
+struct BlobView {
+    const unsigned char* bytes = nullptr;
+    uint64_t size = 0;
+};
+
+BlobView blobOf(sqlite3_stmt* stmt, int column)
+{
+    const void* bytes = sqlite3_column_blob(stmt, column);
+    const int length = sqlite3_column_bytes(stmt, column);
+    if (bytes == nullptr || length <= 0)
+        return {};
+    return {static_cast<const unsigned char*>(bytes), static_cast<uint64_t>(length)};
+}
+
+// The array's storage as exactly n elements that are not zero-filled first, for a caller that
+// writes every one of them (the range marked stale, as insertArray marks it).
+float* storageForOverwrite(Array_Float_1D& array, uint64_t n)
+{
+    if (array.m_length != n) {
+        float* storage = new float[n];
+        delete[] array.m_data;
+        array.m_data = storage;
+        array.m_length = n;
+    }
+    return array.data();
+}
+
+// A BLOB column copied into a scratch buffer from position 0, the cursor left at 0.
+BlobView keepBlob(sqlite3_stmt* stmt, int column, Buffer& buffer)
+{
+    const BlobView blob = blobOf(stmt, column);
+    buffer.m_position = 0;
+    if (blob.size == 0)
+        return {};
+    buffer.setMinimumLength(blob.size);
+    std::memcpy(buffer.m_array, blob.bytes, blob.size);
+    return {buffer.m_array, blob.size};
+}
+
+// Value index of a little-endian blob of T.
+template <typename T>
+T blobValue(const BlobView& blob, uint64_t index)
+{
+    unsigned char raw[sizeof(T)];
+    std::memcpy(raw, blob.bytes + index * sizeof(T), sizeof(T));
+    if constexpr (std::endian::native != std::endian::little)
+        std::reverse(raw, raw + sizeof(T));
+    T value;
+    std::memcpy(&value, raw, sizeof(T));
+    return value;
+}
+
+#if defined(QUANDOR_DECODE_AVX)
+// The decoding of decodeTrace on a finite range, sixteen codes at a time with AVX-512. The
+// division by 64000 is a product with its reciprocal in double precision rounded to float: for
+// every finite float p, float(double(p) * (1.0 / 64000.0)) is p / 64000.0f itself (the double
+// result lies within 2^-52 of the quotient, which lies at least 2^-32 of itself from any point
+// halfway between two floats; checked over all 2^32 bit patterns), and infinities pass through
+// both unchanged. Returns the count decoded, a multiple of sixteen.
+__attribute__((target("avx512f"))) uint64_t decodeFiniteAvx512(const unsigned char* codes, uint64_t n,
+                                                               float width, float middle, float* out)
+{
+    const __m512 widths = _mm512_set1_ps(width);
+    const __m256 middles = _mm256_set1_ps(middle);
+    const __m512d reciprocal = _mm512_set1_pd(1.0 / 64000.0);
+    uint64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + 2 * i));
+        const __m512 p = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(raw)), widths);
+        const __m256 low = _mm512_castps512_ps256(p);
+        const __m256 high = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(p), 1));
+        const __m256 q1 = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(low), reciprocal));
+        const __m256 q2 = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(high), reciprocal));
+        _mm256_storeu_ps(out + i, _mm256_add_ps(q1, middles));
+        _mm256_storeu_ps(out + i + 8, _mm256_add_ps(q2, middles));
+    }
+    return i;
+}
+
+bool avx512There()
+{
+    static const bool there = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
+    return there;
+}
+#endif
+
+// One trace's n little-endian int16 codes decoded on its range [lo, hi], each value with the bits
+// SqliteShared::decode_sample gives: the same product, quotient and sum, several codes at a time.
+// A range that is not finite goes through decode_sample itself, so that not even the bits of a
+// value without a number can differ.
+void decodeTrace(const unsigned char* codes, uint64_t n, float lo, float hi, float* out)
+{
+    uint64_t i = 0;
+    if (std::endian::native == std::endian::little && std::isfinite(lo) && std::isfinite(hi)) {
+        const float width = hi - lo;
+        const float middle = (hi + lo) / 2.0f;
+#if defined(QUANDOR_DECODE_AVX)
+        if (avx512There())
+            i = decodeFiniteAvx512(codes, n, width, middle, out);
+#endif
+#if defined(__SSE2__)
+        const __m128 widths = _mm_set1_ps(width);
+        const __m128 middles = _mm_set1_ps(middle);
+        const __m128 divisor = _mm_set1_ps(64000.0f);
+        for (; i + 8 <= n; i += 8) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + 2 * i));
+            // Each code into the upper half of a 32-bit lane, then shifted down with its sign.
+            const __m128i first = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+            const __m128i second = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
+            const __m128 a = _mm_add_ps(_mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(first), widths), divisor), middles);
+            const __m128 b = _mm_add_ps(_mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(second), widths), divisor), middles);
+            _mm_storeu_ps(out + i, a);
+            _mm_storeu_ps(out + i + 4, b);
+        }
+#endif
+        for (; i < n; ++i) {
+            int16_t code;
+            std::memcpy(&code, codes + 2 * i, 2);
+            out[i] = static_cast<float>(code) * width / 64000.0f + middle;
+        }
+        return;
+    }
+    for (; i < n; ++i) {
+        unsigned char raw[2] = {codes[2 * i], codes[2 * i + 1]};
+        if constexpr (std::endian::native != std::endian::little)
+            std::swap(raw[0], raw[1]);
+        int16_t code;
+        std::memcpy(&code, raw, 2);
+        out[i] = SqliteShared::decode_sample(code, lo, hi);
+    }
 }
 
 // The scratch buffers of a gather record's blobs, their cursors at 0.
@@ -779,6 +899,14 @@ std::shared_ptr<Table> SqliteShared::extractWith(const std::string& path, const 
             *message = "Cannot open " + path;
         return table;
     }
+    extractOn(db, path, query, *table, message);
+    close(db);
+    return table;
+}
+
+void SqliteShared::extractOn(sqlite3* db, const std::string& path, const std::string& query, Table& table,
+                             std::string* message)
+{
     int rc = SQLITE_OK;
     bool prepared = false;
     sqlite3_stmt* stmt = prepareRead(db, query, rc, prepared);
@@ -790,15 +918,12 @@ std::shared_ptr<Table> SqliteShared::extractWith(const std::string& path, const 
             Errors::printLine("SqliteShared::extractData ERROR file = " + path);
             report("Cannot prepare query: " + sqlite_message(db), __LINE__);
         }
-        close(db);
-        return table;
+        return;
     }
-    rc = sqlite_read_rows(stmt, rc, *table);
+    rc = sqlite_read_rows(stmt, rc, table);
     if (message && rc != SQLITE_DONE)
         *message = stmt ? sqlite_message(db) : std::string("The database is busy");
     sqlite3_finalize(stmt);
-    close(db);
-    return table;
 }
 
 void SqliteShared::updateColumn(const std::string& path, std::shared_ptr<Table> table, const std::string& tableName,
@@ -1145,29 +1270,43 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
     const std::string match = kind == "Station" ? "ShotID" : "StationID";
     const std::string keyColumn = kind + "ID";
     const std::string table = kind + "Gather";
-    auto rows = extractData(path, "Trace",
-                            "SELECT * FROM Trace WHERE " + sqlite_quote(keyColumn) + " = " + std::to_string(key));
-    if (!hasTable(path, table)) {
-        Errors::printLine("SqliteShared::gather_table_read hasTable ERROR  fileName " + path + " full_table_name " + table);
+    const std::string missingTable =
+        "SqliteShared::gather_table_read hasTable ERROR  fileName " + path + " full_table_name " + table;
+    if (!fileExists(path)) {
+        Errors::printLine(missingTable);
         return gather;
     }
+    // The trace rows, the table check and the gather row on one connection: every open reads
+    // the file's header and schema again.
     sqlite3* db = open(path);
-    if (!db)
+    if (!db) {
+        Errors::printLine(missingTable);
         return gather;
+    }
+    auto rows = Table::instance("Trace");
+    extractOn(db, path, "SELECT * FROM Trace WHERE " + sqlite_quote(keyColumn) + " = " + std::to_string(key), *rows,
+              nullptr);
     const std::string sql = "SELECT " + sqlite_quote(keyColumn) +
                             ",TraceCount,SampleCount,SampleInterval,Time0,Data,SampleMax,SampleMin,ArrayShotID,"
-                            "ArrayStationID FROM " + sqlite_quote(table) + " WHERE " + sqlite_quote(keyColumn) + " = " +
-                            std::to_string(key) + ";";
+                            "ArrayStationID FROM " + sqlite_quote(table) + " WHERE " + sqlite_quote(keyColumn) +
+                            " = ?;";
     sqlite3_stmt* stmt = nullptr;
     int rc = prepareTwice(db, sql, stmt);
     if (rc != SQLITE_OK) {
-        report("Cannot prepare query: " + sqlite_message(db), __LINE__);
+        // Only a failed preparation asks whether the table is there, for the report it gives.
+        const std::string message = sqlite_message(db);
         sqlite3_finalize(stmt);
+        auto names = Table::instance("Tables");
+        extractOn(db, path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", *names, nullptr);
         close(db);
+        if (!sqlite_contains_ignore_case(sqlite_text_column(*names, "name"), table))
+            Errors::printLine(missingTable);
+        else
+            report("Cannot prepare query: " + message, __LINE__);
         return gather;
     }
+    sqlite3_bind_int(stmt, 1, key);
     rc = stepTwice(stmt);
-    auto [time0, data, sampleMax, sampleMin, shotIDs, stationIDs] = gatherBlobs(*this);
     if (rc != SQLITE_ROW) {
         report("Failed to read array: " + sqlite_message(db), __LINE__);
         sqlite3_finalize(stmt);
@@ -1177,20 +1316,25 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
     const int64_t traces = sqlite3_column_int64(stmt, 1);
     const int64_t samples = sqlite3_column_int64(stmt, 2);
     const float interval = static_cast<float>(sqlite3_column_double(stmt, 3));
-    const uint64_t nTime0 = copyBlob(stmt, 4, *time0);
-    const uint64_t nData = copyBlob(stmt, 5, *data);
-    const uint64_t nMax = copyBlob(stmt, 6, *sampleMax);
-    const uint64_t nMin = copyBlob(stmt, 7, *sampleMin);
-    const uint64_t nShot = copyBlob(stmt, 8, *shotIDs);
-    const uint64_t nStation = copyBlob(stmt, 9, *stationIDs);
+    // The blobs go to the kept scratch buffers and the statement is done before the traces are
+    // made: the traces then take the memory SQLite's copy of the row held, where they would
+    // otherwise grow the heap (and have it given back) on every read.
+    auto scratch = gatherBlobs(*this);
+    const BlobView time0 = keepBlob(stmt, 4, *scratch.time0);
+    const BlobView data = keepBlob(stmt, 5, *scratch.data);
+    const BlobView sampleMax = keepBlob(stmt, 6, *scratch.sampleMax);
+    const BlobView sampleMin = keepBlob(stmt, 7, *scratch.sampleMin);
+    const BlobView shotIDs = keepBlob(stmt, 8, *scratch.shotIDs);
+    const BlobView stationIDs = keepBlob(stmt, 9, *scratch.stationIDs);
     sqlite3_finalize(stmt);
     close(db);
 
     // Counts are checked against the bytes that are there before anything is made from them.
     const uint64_t t = static_cast<uint64_t>(traces);
     const bool countsOk = traces >= 0 && samples >= 0 && traces <= INT32_MAX && samples <= INT32_MAX &&
-                          t * 4 <= nTime0 && t * 4 <= nMax && t * 4 <= nMin && t * 4 <= nShot &&
-                          t * 4 <= nStation && (samples == 0 || t <= nData / 2 / static_cast<uint64_t>(samples));
+                          t * 4 <= time0.size && t * 4 <= sampleMax.size && t * 4 <= sampleMin.size &&
+                          t * 4 <= shotIDs.size && t * 4 <= stationIDs.size &&
+                          (samples == 0 || t <= data.size / 2 / static_cast<uint64_t>(samples));
     if (!countsOk) {
         report("Failed to read array: stored counts exceed the stored values", __LINE__);
         return gather;
@@ -1199,28 +1343,32 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
     gather->m_sampleInterval = interval;
     const int32_t shotSlot = gather->m_dictionary->index("Trace", "ShotID", DataType::Int64);
     const int32_t stationSlot = gather->m_dictionary->index("Trace", "StationID", DataType::Int64);
-    std::vector<float> values(static_cast<size_t>(samples));
+    // The gather's own shot and station keys, in the order copyHeader_Int64 would add them, are
+    // filled as each trace is read: the same values in one pass.
+    const int32_t shotKey = gather->m_dictionary->index("Shot", "ShotID", DataType::Int64);
+    const int32_t stationKey = gather->m_dictionary->index("Station", "StationID", DataType::Int64);
+    gather->m_traceList.reserve(static_cast<size_t>(t));
+    // Each trace is made without samples (the array's least length, as appendTrace makes it for
+    // a count of 0) and takes exactly SampleCount decoded values, decoded into storage that is
+    // not zero-filled first.
+    const uint64_t n = static_cast<uint64_t>(samples);
     for (uint64_t k = 0; k < t; ++k) {
-        auto trace = gather->appendTrace();
-        trace->m_initialTime0 = getRaw<float>(*time0, k);
+        auto trace = std::make_shared<Trace>(0, 50, gather->m_time0, interval);
+        gather->insertTrace(trace);
+        trace->m_initialTime0 = blobValue<float>(time0, k);
         trace->m_timeShift = 0;
         trace->m_sampleInterval = interval;
-        trace->putHeader_Int64(shotSlot, getRaw<int32_t>(*shotIDs, k));
-        trace->putHeader_Int64(stationSlot, getRaw<int32_t>(*stationIDs, k));
-        const float lo = getRaw<float>(*sampleMin, k);
-        const float hi = getRaw<float>(*sampleMax, k);
-        // The new trace already holds SampleCount zeroed samples unless the count is below the
-        // array minimum: decode in place then, else through the scratch values.
-        const bool inPlace = trace->m_samples && trace->m_samples->length() == static_cast<uint64_t>(samples);
-        float* out = inPlace ? trace->m_samples->data() : values.data();
-        const uint64_t first = k * static_cast<uint64_t>(samples);
-        for (int64_t i = 0; i < samples; ++i)
-            out[i] = decode_sample(getRaw<int16_t>(*data, first + static_cast<uint64_t>(i)), lo, hi);
-        if (!inPlace && samples > 0)
-            trace->insertArray(static_cast<unsigned long>(samples), values.data(), true);
+        const int32_t shotID = blobValue<int32_t>(shotIDs, k);
+        const int32_t stationID = blobValue<int32_t>(stationIDs, k);
+        trace->putHeader_Int64(shotSlot, shotID);
+        trace->putHeader_Int64(stationSlot, stationID);
+        trace->putHeader_Int64(shotKey, shotID);
+        trace->putHeader_Int64(stationKey, stationID);
+        if (n == 0)
+            continue;
+        decodeTrace(data.bytes + 2 * k * n, n, blobValue<float>(sampleMin, k), blobValue<float>(sampleMax, k),
+                    storageForOverwrite(*trace->m_samples, n));
     }
-    gather->copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
-    gather->copyHeader_Int64("Trace", "StationID", "Station", "StationID");
     Tools_Gather::add_trace_table_headers(gather, rows, match, false);
     return gather;
 }

@@ -173,6 +173,9 @@ private:
     bool execQuiet(sqlite3* db, const std::string& sql, std::string& text);
     std::shared_ptr<Table> extractWith(const std::string& path, const std::string& name, const std::string& query,
                                        std::string* message);
+    // The rows of a query on an open connection added to table, by the rules of extractData.
+    void extractOn(sqlite3* db, const std::string& path, const std::string& query, Table& table,
+                   std::string* message);
     // The reading rule: preparation and first step repeated while busy or locked. Returns the
     // statement positioned on its first step result (in firstStep), or null.
     sqlite3_stmt* prepareRead(sqlite3* db, const std::string& query, int& firstStep, bool& prepared);
