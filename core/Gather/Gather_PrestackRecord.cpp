@@ -28,19 +28,6 @@ float scaleOf(float maximum, float minimum)
 
 constexpr uint64_t TraceBlockHeaderBytes = 20;
 
-// The array's storage as exactly n elements that are not zero-filled first, for a caller that
-// writes every one of them: a zero fill would be a second pass over a large gather's memory.
-float* storageForOverwrite(Array_Float_1D& array, uint64_t n)
-{
-    if (array.m_length != n) {
-        float* storage = new float[n];
-        delete[] array.m_data;
-        array.m_data = storage;
-        array.m_length = n;
-    }
-    return array.data();
-}
-
 } // namespace
 
 void Gather::prestack_gather_compression(std::shared_ptr<Buffer> buffer, const std::string& kind)
@@ -154,7 +141,7 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(std::shared_ptr<Buffer> 
         trace->putHeader_Int64(traceStation, stationID);
         trace->putHeader_Int64(shotKey, shotID);
         trace->putHeader_Int64(stationKey, stationID);
-        float* out = storageForOverwrite(*trace->m_samples, length);
+        float* out = trace->m_samples->storageForOverwrite(length);
         std::fill(out + S, out + length, 0.0f);
         if (!buffer->m_swap) {
             // The block is known to be in the buffer (checked above): decoded where it lies.

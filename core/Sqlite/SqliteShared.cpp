@@ -154,19 +154,6 @@ BlobView blobOf(sqlite3_stmt* stmt, int column)
     return {static_cast<const unsigned char*>(bytes), static_cast<uint64_t>(length)};
 }
 
-// The array's storage as exactly n elements that are not zero-filled first, for a caller that
-// writes every one of them (the range marked stale, as insertArray marks it).
-float* storageForOverwrite(Array_Float_1D& array, uint64_t n)
-{
-    if (array.m_length != n) {
-        float* storage = new float[n];
-        delete[] array.m_data;
-        array.m_data = storage;
-        array.m_length = n;
-    }
-    return array.data();
-}
-
 // A BLOB column copied into a scratch buffer from position 0, the cursor left at 0.
 BlobView keepBlob(sqlite3_stmt* stmt, int column, Buffer& buffer)
 {
@@ -1367,7 +1354,7 @@ std::shared_ptr<Gather> SqliteShared::gather_table_read(const std::string& path,
         if (n == 0)
             continue;
         decodeTrace(data.bytes + 2 * k * n, n, blobValue<float>(sampleMin, k), blobValue<float>(sampleMax, k),
-                    storageForOverwrite(*trace->m_samples, n));
+                    trace->m_samples->storageForOverwrite(n));
     }
     Tools_Gather::add_trace_table_headers(gather, rows, match, false);
     return gather;

@@ -182,6 +182,20 @@ public:
         return this->m_data;
     }
 
+    // Exactly n elements that the caller then writes every one of, the range marked stale:
+    // storage of another length is replaced without zeroing it first (a second pass over a large
+    // gather's memory); storage of that length is kept as it is.
+    T* storageForOverwrite(uint64_t n)
+    {
+        if (this->m_length != n) {
+            T* storage = new T[n];
+            delete[] this->m_data;
+            this->m_data = storage;
+            this->m_length = n;
+        }
+        return data();
+    }
+
     T min()
     {
         if (m_rangeStale)
