@@ -1,6 +1,7 @@
 // The worker sweeps of the large-merge delay-time job on a synthetic merge: 2000 shots, 20000
 // stations, 10^6 picks of one branch (QUANDOR_BENCH_PICKS for another count), cut into one
-// contiguous slice per worker as the job cuts them. One iteration of each sweep with 1, 4, 8 and
+// contiguous slice per worker as the job cuts them, run on threads kept from pass to pass as the
+// job runs them. One iteration of each sweep with 1, 4, 8 and
 // 15 workers; the counters give picks per second, peak RSS and window reads per worker table.
 // The CPU column is the whole process's processor time, so bench/run-scaling can set the
 // workers' own CPU efficiency beside E(N).
@@ -44,6 +45,8 @@ struct Setup {
     std::shared_ptr<Table> shots, stations;
     std::shared_ptr<DT_TableWrapper_Merge> ws, wr;
     std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>> workers;
+    // The workers' threads, kept across passes as the job keeps them.
+    DelayTimeJob_Pool pool;
 };
 
 std::shared_ptr<Table> geometry(const char* name, int rows, double spacing)
@@ -131,13 +134,8 @@ template <void (DelayTimeJob_BigData_Thread::*Pass)()>
 void sweep(benchmark::State& state)
 {
     Setup& s = setup(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        std::vector<std::thread> threads;
-        for (auto& w : s.workers)
-            threads.emplace_back(Pass, w.get());
-        for (auto& t : threads)
-            t.join();
-    }
+    for (auto _ : state)
+        delayTimeJob_runWorkers(s.pool, s.workers, Pass, [](DelayTimeJob_BigData_Thread&) {});
     const double picks = static_cast<double>(pickCount());
     state.counters["picks_per_s"] = benchmark::Counter(picks, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_rss_MiB"] = QuandorBench::peakResidentMB();

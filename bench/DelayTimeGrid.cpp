@@ -31,6 +31,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -148,14 +150,15 @@ std::vector<std::shared_ptr<DelayTimeJob_Grid_Thread>> workers(int count)
     return list;
 }
 
-template <class Body>
-void forkJoin(const std::vector<std::shared_ptr<DelayTimeJob_Grid_Thread>>& list, Body body)
+// One pass of every worker on threads kept from pass to pass, as the job runs them (one pool per
+// worker count).
+void forkJoin(const std::vector<std::shared_ptr<DelayTimeJob_Grid_Thread>>& list, void (DelayTimeJob_Grid_Thread::*body)())
 {
-    std::vector<std::thread> threads;
-    for (const auto& w : list)
-        threads.emplace_back(body, w.get());
-    for (auto& t : threads)
-        t.join();
+    static std::map<size_t, std::unique_ptr<DelayTimeJob_Pool>> pools;
+    auto& pool = pools[list.size()];
+    if (!pool)
+        pool = std::make_unique<DelayTimeJob_Pool>();
+    delayTimeJob_runWorkers(*pool, list, body, [](DelayTimeJob_Grid_Thread&) {});
 }
 
 void pass(benchmark::State& state, void (DelayTimeJob_Grid_Thread::*body)())

@@ -21,17 +21,30 @@ AANS_SmoothHorz_Thread::AANS_SmoothHorz_Thread(int32_t layer, AANS_Model* model,
 {
 }
 
+AANS_SmoothHorz_Thread::Scratch::Scratch() = default;
+AANS_SmoothHorz_Thread::Scratch::~Scratch() = default;
+
 void AANS_SmoothHorz_Thread::run()
 {
-    smooth(false);
+    smooth(false, nullptr);
 }
 
 void AANS_SmoothHorz_Thread::run_weight()
 {
-    smooth(true);
+    smooth(true, nullptr);
 }
 
-void AANS_SmoothHorz_Thread::smooth(bool weighted)
+void AANS_SmoothHorz_Thread::run(Scratch& scratch)
+{
+    smooth(false, &scratch);
+}
+
+void AANS_SmoothHorz_Thread::run_weight(Scratch& scratch)
+{
+    smooth(true, &scratch);
+}
+
+void AANS_SmoothHorz_Thread::smooth(bool weighted, Scratch* scratch)
 {
     AANS_Model& m = *m_model;
     const int32_t minimum = std::clamp(m_minimumRadius < 2 ? 1 : m_minimumRadius, 1, 100);
@@ -53,7 +66,15 @@ void AANS_SmoothHorz_Thread::smooth(bool weighted)
     if (k < 0 || k >= array->m_length3)
         return;
 
-    Interpolator_EmptyGrid gather(m.m_modelGrid->m_nodeCountX, m.m_modelGrid->m_nodeCountY);
+    const int32_t gridX = m.m_modelGrid->m_nodeCountX;
+    const int32_t gridY = m.m_modelGrid->m_nodeCountY;
+    std::unique_ptr<Interpolator_EmptyGrid> own;
+    std::unique_ptr<Interpolator_EmptyGrid>& kept = scratch ? scratch->gather : own;
+    if (kept && kept->m_numX == std::max(gridX, 2) && kept->m_numY == std::max(gridY, 2))
+        kept->clear();
+    else
+        kept = std::make_unique<Interpolator_EmptyGrid>(gridX, gridY);
+    Interpolator_EmptyGrid& gather = *kept;
     int64_t added = 0;
     int64_t missing = 0;
     for (int32_t i = 0; i < nx; ++i)

@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Velmora {
 
 class AANS_Model;
+class Interpolator_EmptyGrid;
 
 // The horizontal smoothing of one Z layer: gathers the layer's covered values into a full grid
 // and writes back the distance-weighted mean within a radius that shrinks with depth below the
@@ -16,8 +18,20 @@ public:
     AANS_SmoothHorz_Thread(int32_t layer, AANS_Model* model, const std::string& name, int32_t maximumRadius,
                            int32_t minimumRadius);
 
+    // The gap filler one thread keeps from layer to layer when it smooths a run of layers: made
+    // once and cleared, since making it per layer let every layer fault its pages in again. A
+    // kept one gives the bytes of a new one: clear() resets all that finish reads.
+    struct Scratch {
+        std::unique_ptr<Interpolator_EmptyGrid> gather;
+        Scratch();
+        ~Scratch();
+    };
+
     void run();
     void run_weight();
+    // The same, with the gap filler kept in scratch (one thread's).
+    void run(Scratch& scratch);
+    void run_weight(Scratch& scratch);
 
     AANS_Model* m_model = nullptr;
     std::string m_name;
@@ -30,7 +44,7 @@ public:
     std::atomic<int64_t>* m_missing = nullptr;
 
 private:
-    void smooth(bool weighted);
+    void smooth(bool weighted, Scratch* scratch);
 };
 
 } // namespace Velmora

@@ -302,11 +302,24 @@ void Tools_AANS::smoothHorz(AANS_Model* model, int32_t maximumRadius, int32_t mi
             workers.back()->m_weightLength3 = weight->m_length3;
         }
     }
-    BoundedRunner::run(nz, [&](int32_t k) {
-        if (weight)
-            workers[k]->run_weight();
-        else
-            workers[k]->run();
+    // One lane per thread, each taking the next layer until none is left and smoothing it with a
+    // gap filler the lane keeps, so that a thread makes it once, not once per layer.
+    const int32_t lanes = std::min(nz, BoundedRunner::cap());
+    std::atomic<int32_t> next{0};
+    BoundedRunner::run(lanes, lanes, [&](int32_t) {
+        AANS_SmoothHorz_Thread::Scratch scratch;
+        for (int32_t k = next.fetch_add(1); k < nz; k = next.fetch_add(1)) {
+            try {
+                if (weight)
+                    workers[k]->run_weight(scratch);
+                else
+                    workers[k]->run(scratch);
+            } catch (...) {
+                // As the runner does: no layer starts after one failed.
+                next.store(nz);
+                throw;
+            }
+        }
     });
     reportMissing(missing.load(), name);
 }

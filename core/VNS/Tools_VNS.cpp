@@ -19,6 +19,7 @@
 #include "VNS/VNS_SmoothVert_Thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -637,7 +638,27 @@ void smoothHorz(TomoVNS* model, int radiusSurface, int radiusMin, const std::str
         if (weight)
             workers.back()->m_weight = weight->m_pData;
     }
-    runLevels(workers, weight != nullptr);
+    // One lane per thread, each taking the next level until none is left and smoothing it on
+    // grids the lane keeps, so that a thread makes them once, not once per level.
+    const int32_t count = static_cast<int32_t>(workers.size());
+    const int32_t lanes = std::min(count, BoundedRunner::cap());
+    const bool weighted = weight != nullptr;
+    std::atomic<int32_t> next{0};
+    BoundedRunner::run(lanes, lanes, [&](int32_t) {
+        VNS_SmoothHorz_Thread::Scratch scratch;
+        for (int32_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
+            try {
+                if (weighted)
+                    workers[static_cast<size_t>(k)]->run_weight(scratch);
+                else
+                    workers[static_cast<size_t>(k)]->run(scratch);
+            } catch (...) {
+                // As the runner does: no level starts after one failed.
+                next.store(count);
+                throw;
+            }
+        }
+    });
 }
 
 void smoothVert(TomoVNS* model, const std::string& name, const std::string* weightName, int radiusV, int radiusH,

@@ -27,17 +27,30 @@ VNS_SmoothHorz_Thread::VNS_SmoothHorz_Thread(int32_t level, TomoVNS* model, cons
 {
 }
 
+VNS_SmoothHorz_Thread::Scratch::Scratch() = default;
+VNS_SmoothHorz_Thread::Scratch::~Scratch() = default;
+
 void VNS_SmoothHorz_Thread::run()
 {
-    smooth(false);
+    smooth(false, nullptr);
 }
 
 void VNS_SmoothHorz_Thread::run_weight()
 {
-    smooth(true);
+    smooth(true, nullptr);
 }
 
-void VNS_SmoothHorz_Thread::smooth(bool weighted)
+void VNS_SmoothHorz_Thread::run(Scratch& scratch)
+{
+    smooth(false, &scratch);
+}
+
+void VNS_SmoothHorz_Thread::run_weight(Scratch& scratch)
+{
+    smooth(true, &scratch);
+}
+
+void VNS_SmoothHorz_Thread::smooth(bool weighted, Scratch* scratch)
 {
     if (!m_model || !m_model->m_modelGrid)
         return;
@@ -60,12 +73,22 @@ void VNS_SmoothHorz_Thread::smooth(bool weighted)
     if (nx <= 0 || ny <= 0)
         return;
 
-    Interpolator_EmptyGrid gather(gridX, gridY);
-    gather.clear();
+    std::unique_ptr<Interpolator_EmptyGrid> own;
+    std::unique_ptr<Interpolator_EmptyGrid>& kept = scratch ? scratch->gather : own;
+    if (kept && kept->m_numX == std::max(gridX, 2) && kept->m_numY == std::max(gridY, 2))
+        kept->clear();
+    else
+        kept = std::make_unique<Interpolator_EmptyGrid>(gridX, gridY);
+    Interpolator_EmptyGrid& gather = *kept;
     std::shared_ptr<Array_Float_2D> weights;
     if (weighted) {
-        weights = Array_Float_2D::instance(gridX, gridY);
+        if (scratch && scratch->weights && scratch->weights->m_length1 == gridX && scratch->weights->m_length2 == gridY)
+            weights = scratch->weights;
+        else
+            weights = Array_Float_2D::instance(gridX, gridY);
         weights->clear(0.1f);
+        if (scratch)
+            scratch->weights = weights;
     }
     int64_t added = 0;
     for (int32_t i = 0; i < nx; ++i)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Velmora {
 
+class Array_Float_2D;
+class Interpolator_EmptyGrid;
 class TomoVNS;
 
 // The horizontal smoothing of one node level of a VNS model array: the level's covered values
@@ -15,9 +18,22 @@ public:
     VNS_SmoothHorz_Thread(int32_t level, TomoVNS* model, const std::string& name, int32_t radiusSurface,
                           int32_t radiusMin);
 
+    // The grids one thread keeps from level to level when it smooths a run of levels: made once
+    // and cleared, since making them per level let every level fault their pages in again.
+    // A kept gap filler gives the bytes of a new one: clear() resets all it reads.
+    struct Scratch {
+        std::unique_ptr<Interpolator_EmptyGrid> gather;
+        std::shared_ptr<Array_Float_2D> weights;
+        Scratch();
+        ~Scratch();
+    };
+
     void run();
     // Each node weighted by the weight array (at least 0.1); the weight table must be set.
     void run_weight();
+    // The same, with grids kept in scratch (one thread's).
+    void run(Scratch& scratch);
+    void run_weight(Scratch& scratch);
 
     TomoVNS* m_model = nullptr;
     std::string m_name;
@@ -27,7 +43,7 @@ public:
     float*** m_weight = nullptr;
 
 private:
-    void smooth(bool weighted);
+    void smooth(bool weighted, Scratch* scratch);
 };
 
 } // namespace Velmora

@@ -278,7 +278,7 @@ bool DelayTimeJob_BigData::prepDatasetTables()
 
 bool DelayTimeJob_BigData::sweep(void (DelayTimeJob_BigData_Thread::*pass)())
 {
-    delayTimeJob_runWorkers(m_threads, pass, [](DelayTimeJob_BigData_Thread&) {});
+    delayTimeJob_runWorkers(m_pool, m_threads, pass, [](DelayTimeJob_BigData_Thread&) {});
     for (const auto& worker : m_threads)
         if (worker->m_failed && m_failure.empty())
             m_failure = worker->m_failure;

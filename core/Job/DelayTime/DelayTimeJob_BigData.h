@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Job/DelayTime/DelayTimeJob_Pool.h"
 #include "Job/Job_Base.h"
 
 #include <algorithm>
@@ -78,6 +79,8 @@ public:
     std::shared_ptr<DelayTime_VelocityLimits> m_velocityLimits;
     double m_waterVelocity = 5000;
     std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>> m_threads;
+    // The workers' threads, kept from pass to pass.
+    DelayTimeJob_Pool m_pool;
     int32_t m_branchCount = 0;
     double m_smoothPercent = 100;
     double m_smoothRadius = 2000;

@@ -4,6 +4,7 @@
 // lines, pick tables and worker slices, the fork-join of the workers, the start and end of a
 // delay-time pass, and what a run saves. Free functions and templates; no state.
 
+#include "Job/DelayTime/DelayTimeJob_Pool.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -145,6 +146,18 @@ void delayTimeJob_runWorkers(const std::vector<std::shared_ptr<Worker>>& workers
         prepare(*worker);
     const auto count = static_cast<int32_t>(workers.size());
     BoundedRunner::run(count, count, [&](int32_t k) { ((*workers[static_cast<size_t>(k)]).*body)(); });
+}
+
+// The same with the workers' threads kept in `pool` (the caller's for the first, the pool's kept
+// threads for the others).
+template <typename Worker, typename Prepare>
+void delayTimeJob_runWorkers(DelayTimeJob_Pool& pool, const std::vector<std::shared_ptr<Worker>>& workers,
+                             void (Worker::*body)(), const Prepare& prepare)
+{
+    for (const auto& worker : workers)
+        prepare(*worker);
+    const auto count = static_cast<int32_t>(workers.size());
+    pool.run(count, [&](int32_t k) { ((*workers[static_cast<size_t>(k)]).*body)(); });
 }
 
 // The picks fix only the sum of a shot's and a station's delay time: each branch's shots and

@@ -315,7 +315,7 @@ void DelayTimeJob_Grid::computeDT(int iterations, bool useAnisotropy)
                 for (const char* array : {"Velocity", "Azimuth", "Magnitude"})
                     worker.m_grid->array_get(b, array)->copy_from(m_grid->array_get(b, array));
         };
-        delayTimeJob_runWorkers(m_threads, &DelayTimeJob_Grid_Thread::computeDT, prepare);
+        delayTimeJob_runWorkers(m_pool, m_threads, &DelayTimeJob_Grid_Thread::computeDT, prepare);
 
         double sumError = 0;
         double pickCount = 0;
@@ -355,7 +355,7 @@ void DelayTimeJob_Grid::computeDelayTimeGrids()
 void DelayTimeJob_Grid::computeCrudeVelocities(int compressionMethod)
 {
     status_Current("Compute grid velocities");
-    delayTimeJob_runWorkers(m_threads, &DelayTimeJob_Grid_Thread::computeCrudeVelocities,
+    delayTimeJob_runWorkers(m_pool, m_threads, &DelayTimeJob_Grid_Thread::computeCrudeVelocities,
                             [](DelayTimeJob_Grid_Thread&) {});
     for (int32_t b = 1; b <= m_branchCount; ++b)
         m_crudeGrids[b]->crude_clear();
@@ -394,7 +394,7 @@ void DelayTimeJob_Grid::computeV_Grid(double maxRatio, double raypathFold, float
         for (int32_t b = 1; b <= m_branchCount; ++b)
             worker.m_grid->array_get(b, "Velocity")->copy_from(m_grid->array_get(b, "Velocity"));
     };
-    delayTimeJob_runWorkers(m_threads, &DelayTimeJob_Grid_Thread::computeV_Grid, prepare);
+    delayTimeJob_runWorkers(m_pool, m_threads, &DelayTimeJob_Grid_Thread::computeV_Grid, prepare);
     m_grid->velocity_update_prep();
     double sumError = 0;
     double pickCount = 0;
@@ -468,7 +468,7 @@ void DelayTimeJob_Grid::compute_azimuth(bool firstPass)
         for (int32_t b = 1; b <= m_branchCount; ++b)
             worker.m_anisotropyBranches[b]->copy_data_from_parent(m_anisotropyBranches[b]);
     };
-    delayTimeJob_runWorkers(m_threads, &DelayTimeJob_Grid_Thread::compute_azimuth, prepare);
+    delayTimeJob_runWorkers(m_pool, m_threads, &DelayTimeJob_Grid_Thread::compute_azimuth, prepare);
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         const auto& node = m_anisotropyBranches[b];
         node->update_prep();

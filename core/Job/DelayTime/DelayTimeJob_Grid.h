@@ -7,6 +7,7 @@
 // runs fork-join on the workers of DelayTimeJob_Grid_Thread. A run that cannot start (a merge,
 // model or pick version that is not there) ends "Failed" with the reason and writes nothing.
 
+#include "Job/DelayTime/DelayTimeJob_Pool.h"
 #include "Job/Job_Base.h"
 
 #include <cstdint>
@@ -66,6 +67,8 @@ public:
     std::map<int32_t, std::shared_ptr<VelocityGrid_DT>> m_crudeGrids;
     double m_waterVelocity = 5000;
     std::vector<std::shared_ptr<DelayTimeJob_Grid_Thread>> m_threads;
+    // The workers' threads, kept from pass to pass.
+    DelayTimeJob_Pool m_pool;
     int32_t m_branchCount = 0;
     double m_smoothPercent = 100;
     double m_smoothRadius = 2000;

@@ -1,6 +1,7 @@
 #include "AansFixture.h"
 
 #include "AANS/AANS_Profile.h"
+#include "AANS/AANS_SmoothHorz_Thread.h"
 #include "AANS/Tools_AANS.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/BoundedRunner.h"
@@ -144,6 +145,52 @@ TEST(ToolsAans, HorizontalSmoothingRadiiAndCaps)
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_NE(results[0], start);
+}
+
+// The horizontal smoothing keeps each thread's gap filler from layer to layer; the bytes must be
+// those of the per-layer workers on a gap filler made fresh for every layer, as before.
+TEST(ToolsAans, KeptGapFillerGivesTheBytesOfFreshOnes)
+{
+    TempDir dir;
+    // Holes in the coverage, so that the gap filler has cells to fill.
+    std::vector<std::pair<int, int>> holes;
+    for (int i = 0; i < 13; ++i)
+        for (int j = 0; j < 11; ++j)
+            if ((i * 3 + j) % 4 == 0)
+                holes.emplace_back(i, j);
+    auto m = newAans(dir, aansGrid(13, 11, 50, 0, holes), 17, 500, 20, 400);
+    m->grid_get("Elevation")->clear(400.0f);
+    fillArray(m->threeD_Get("Slowness"), [](int i, int j, int k) { return 0.3 + 0.01 * ((i * 7 + j * 3 + k * 5) % 13); });
+    fillArray(m->threeD_Get("Count"), [](int i, int j, int k) { return (i + 2 * j + k) % 5; });
+    const auto copy = m->clone(false);
+    m->threeD_serialize_list_clear();
+
+    // Before: one worker per layer in order on the calling thread, each with its own gap filler.
+    for (bool weighted : {true, false}) {
+        copy->threeD_Get("SmoothRadius")->clear(0.0f);
+        auto weight = copy->threeD_Get("Count");
+        for (int k = 0; k < copy->m_nodeCountZ; ++k) {
+            AANS_SmoothHorz_Thread w(k, copy.get(), "Slowness", weighted ? 5 : 4, weighted ? 2 : 1);
+            w.m_weight = weight->m_pData;
+            w.m_weightLength3 = weight->m_length3;
+            if (weighted)
+                w.run_weight();
+            else
+                w.run();
+        }
+    }
+    const auto expected = recordOf(*copy->threeD_Get("Slowness"));
+    const auto start = recordOf(*m->threeD_Get("Slowness"));
+    CapOverride override;
+    for (int cap : {1, 4, 15}) {
+        override.set(cap);
+        auto run = m->clone(false);
+        m->threeD_serialize_list_clear();
+        Tools_AANS::update_smooth_horz(run.get(), 5, 2, "Slowness", "Count");
+        Tools_AANS::update_smooth_horz(run.get(), 4, 1, "Slowness");
+        EXPECT_EQ(recordOf(*run->threeD_Get("Slowness")), expected) << "cap " << cap;
+    }
+    EXPECT_NE(expected, start);
 }
 
 TEST(ToolsAans, SmoothingEdgeCases)

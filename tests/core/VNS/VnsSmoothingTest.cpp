@@ -5,6 +5,7 @@
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Geometry/Polygon.h"
 #include "VNS/TomoVNS.h"
+#include "VNS/VNS_SmoothHorz_Thread.h"
 
 #include "VnsLevels.h"
 #include "Capture.h"
@@ -276,4 +277,49 @@ TEST(VnsSmoothing, ThousandLevelsRunOnBoundedThreads)
     // The watcher, and the runner's threads beside the caller.
     EXPECT_LE(peak - before, 1 + 3) << "peak " << peak << " before " << before;
     EXPECT_GT(m->threeD_Get("Slowness")->get(5, 5, 999), 0.29f);
+}
+
+// The horizontal smoothing keeps each thread's gap filler and weight grid from level to level;
+// the bytes must be those of the per-level workers on grids made fresh for every level, as the
+// smoothing ran before. Levels of different sizes of data (uncovered nodes, zero weights) make
+// a kept grid carry leftovers a fresh one lacks.
+TEST(VnsSmoothing, KeptGridsGiveTheBytesOfFreshOnes)
+{
+    const auto made = [] {
+        auto m = vnsModel("", 14, 11, levelDepths(23));
+        fillArray(*m, "Slowness", [](int i, int j, int k) {
+            return 0.25f + 0.013f * static_cast<float>((i * 5 + j * 11 + k * 7) % 17) + 0.001f * static_cast<float>(k);
+        });
+        fillArray(*m, "Count", [](int i, int j, int k) { return static_cast<float>((i * 3 + j + k * 2) % 7); });
+        return m;
+    };
+    // Before: one worker per level in order on the calling thread, each making its own grids.
+    const auto reference = [](TomoVNS& m, int surface, int minimum, bool weighted) {
+        auto weight = m.threeD_Get("Count");
+        if (!weighted)
+            m.threeD_Get("SmoothRadius")->clear(0.0f);
+        for (int k = 0; k < m.m_nodeCountZ; ++k) {
+            VNS_SmoothHorz_Thread w(k, &m, "Slowness", surface, minimum);
+            w.m_weight = weight->m_pData;
+            if (weighted)
+                w.run_weight();
+            else
+                w.run();
+        }
+    };
+    auto expected = made();
+    capture([&] {
+        reference(*expected, 5, 2, true);
+        reference(*expected, 4, 1, false);
+    });
+    CapOverride override;
+    for (int cap : {1, 3, 15}) {
+        override.set(cap);
+        auto m = made();
+        capture([&] {
+            Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness", "Count");
+            Tools_VNS::update_smooth_horz(m.get(), 4, 1, "Slowness");
+        });
+        EXPECT_EQ(bytesOf(m->threeD_Get("Slowness")), bytesOf(expected->threeD_Get("Slowness"))) << "cap " << cap;
+    }
 }

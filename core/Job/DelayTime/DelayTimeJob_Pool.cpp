@@ -1,0 +1,111 @@
+#include "Job/DelayTime/DelayTimeJob_Pool.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace Velmora {
+
+namespace {
+
+// A kept thread watches for the next pass this many times before it sleeps: passes that follow
+// each other closely then start without a wake-up, and a job between passes costs little.
+constexpr int kWatches = 4000;
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+} // namespace
+
+DelayTimeJob_Pool::DelayTimeJob_Pool() = default;
+
+DelayTimeJob_Pool::~DelayTimeJob_Pool()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop.store(true);
+    }
+    m_wake.notify_all();
+    for (auto& t : m_threads)
+        t.join();
+}
+
+void DelayTimeJob_Pool::fail()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_failure)
+        m_failure = std::current_exception();
+}
+
+void DelayTimeJob_Pool::loop(int32_t index, uint64_t seen)
+{
+    for (;;) {
+        for (int i = 0; i < kWatches && m_generation.load(std::memory_order_acquire) == seen && !m_stop.load(); ++i)
+            relax();
+        const std::function<void(int32_t)>* task = nullptr;
+        int32_t count = 0;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_stop.load() || m_generation.load() != seen; });
+            if (m_stop.load())
+                return;
+            seen = m_generation.load();
+            task = m_task;
+            count = m_count;
+        }
+        if (index < count) {
+            try {
+                (*task)(index);
+            } catch (...) {
+                fail();
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_pending == 0)
+            m_done.notify_one();
+    }
+}
+
+void DelayTimeJob_Pool::run(int32_t count, const std::function<void(int32_t)>& task)
+{
+    if (count <= 0)
+        return;
+    while (static_cast<int32_t>(m_threads.size()) < count - 1) {
+        const auto index = static_cast<int32_t>(m_threads.size()) + 1;
+        // It waits for the pass after the last one, which run sets up below.
+        const uint64_t now = m_generation.load();
+        m_threads.emplace_back([this, index, now] { loop(index, now); });
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_task = &task;
+        m_count = count;
+        m_pending = static_cast<int32_t>(m_threads.size());
+        m_failure = nullptr;
+        m_generation.fetch_add(1, std::memory_order_release);
+    }
+    m_wake.notify_all();
+    try {
+        task(0);
+    } catch (...) {
+        fail();
+    }
+    std::exception_ptr failure;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return m_pending == 0; });
+        m_task = nullptr;
+        failure = m_failure;
+        m_failure = nullptr;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace Velmora
