@@ -357,12 +357,9 @@ int32_t nextReversed(int32_t j, int32_t n)
     return j + b;
 }
 
-// One tile of the bit-reversal permutation: row c of the destination (toRow(c), tile values)
-// takes, at place r, value c of source row rev r (fromRow(small[r])), times g. Four by four
-// through vector transposes where SSE2 is there; each value is multiplied by g once either way,
-// so the bits are the same.
+// The transposing copy of permuteTile, written straight to the rows toRow gives.
 template <class FromRow, class ToRow>
-inline void permuteTile(const int32_t* small, int32_t tile, float g, const FromRow& fromRow, const ToRow& toRow)
+inline void permuteTileDirect(const int32_t* small, int32_t tile, float g, const FromRow& fromRow, const ToRow& toRow)
 {
 #if defined(__SSE2__)
     const __m128 vg = _mm_set1_ps(g);
@@ -390,6 +387,22 @@ inline void permuteTile(const int32_t* small, int32_t tile, float g, const FromR
             to[r] = fromRow(small[r])[c] * g;
     }
 #endif
+}
+
+// One tile of the bit-reversal permutation: row c of the destination (toRow(c), tile values)
+// takes, at place r, value c of source row rev r (fromRow(small[r])), times g. Four by four
+// through vector transposes where SSE2 is there; each value is multiplied by g once either way,
+// so the bits are the same. The transposed tile is built in buffer (tile · tile values) and
+// then copied out row by row: the destination rows of a long transform lie a multiple of 4 KiB
+// apart, and writing them a few values at a time evicts them from the cache over and over.
+template <class FromRow, class ToRow>
+inline void permuteTile(const int32_t* small, int32_t tile, float g, const FromRow& fromRow, const ToRow& toRow,
+                        float* buffer)
+{
+    const auto bufferRow = [buffer, tile](int32_t c) { return buffer + c * tile; };
+    permuteTileDirect(small, tile, g, fromRow, bufferRow);
+    for (int32_t c = 0; c < tile; ++c)
+        std::copy_n(bufferRow(c), tile, toRow(c));
 }
 
 // Copies the first count values (count within both arrays) and zeroes the rest of out.
@@ -459,7 +472,7 @@ void FFT_1D::prepareTwiddles(int32_t n)
         fillStage(-kPi, half, m_cosMinus.data() + at, m_sinMinus.data() + at);
         fillStage(kPi, half, m_cosPlus.data() + at, m_sinPlus.data() + at);
     }
-    m_tiles.assign(n >= kGatherLimit ? 4u << (2 * kTileBits) : 2u * static_cast<size_t>(n), 0.0f);
+    m_tiles.assign(n >= kGatherLimit ? 5u << (2 * kTileBits) : 2u * static_cast<size_t>(n), 0.0f);
     m_bitReverse.resize(static_cast<size_t>(n));
     for (int32_t i = 0, j = 0; i < n; ++i) {
         m_bitReverse[static_cast<size_t>(i)] = j;
@@ -496,6 +509,7 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
     float* firstIm = firstRe + tile * tile;
     float* secondRe = firstIm + tile * tile;
     float* secondIm = secondRe + tile * tile;
+    float* transposed = secondIm + tile * tile;
     auto gather = [&](int32_t b, float* tr, float* ti) {
         for (int32_t a = 0; a < tile; ++a) {
             const int32_t from = (a << high) | (b << kTileBits);
@@ -507,8 +521,8 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
         // The value for place (rev c, b, r) is the one read from (rev r, ., c).
         const auto toRe = [&](int32_t c) { return re + ((small[c] << high) | (b << kTileBits)); };
         const auto toIm = [&](int32_t c) { return im + ((small[c] << high) | (b << kTileBits)); };
-        permuteTile(small, tile, g, [&](int32_t a) { return tr + a * tile; }, toRe);
-        permuteTile(small, tile, g, [&](int32_t a) { return ti + a * tile; }, toIm);
+        permuteTile(small, tile, g, [&](int32_t a) { return tr + a * tile; }, toRe, transposed);
+        permuteTile(small, tile, g, [&](int32_t a) { return ti + a * tile; }, toIm, transposed);
     };
     for (int32_t b = 0; b < middles; ++b) {
         const int32_t rb = reversed[b << kTileBits] >> kTileBits;
@@ -557,6 +571,7 @@ void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const floa
     const int32_t high = layout.high;
     const int32_t middles = layout.middles;
     const int32_t* small = layout.small;
+    float* transposed = m_tiles.data();
     for (int32_t b = 0; b < middles; ++b) {
         const int32_t rb = reversed[b << kTileBits] >> kTileBits;
         // Place (rev c, rb, r) takes the value at (rev r, b, c).
@@ -566,9 +581,9 @@ void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const floa
         const auto from = [&](const float* base) {
             return [base, high, b](int32_t a) { return base + ((a << high) | (b << kTileBits)); };
         };
-        permuteTile(small, tile, g, from(fromRe), to(re));
+        permuteTile(small, tile, g, from(fromRe), to(re), transposed);
         if (fromIm)
-            permuteTile(small, tile, g, from(fromIm), to(im));
+            permuteTile(small, tile, g, from(fromIm), to(im), transposed);
         else
             for (int32_t c = 0; c < tile; ++c)
                 std::fill_n(to(im)(c), tile, 0.0f);
