@@ -307,6 +307,82 @@ bool haveAvx()
     }();
     return avx;
 }
+
+// Transposes the 8 × 8 values of v[0 .. 8): afterwards v[j] holds lane j of every former vector.
+__attribute__((target("avx"), always_inline)) inline void transpose8(__m256* v)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(v[4], v[5]), t5 = _mm256_unpackhi_ps(v[4], v[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(v[6], v[7]), t7 = _mm256_unpackhi_ps(v[6], v[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    v[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    v[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    v[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    v[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    v[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    v[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    v[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    v[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// The bit-reversal permutation from the input and the stages half = 1, 2 and 4 in one pass, for
+// an n-point transform, n = 2^bits ≥ 64 (fromIm null: zeros). Place i = 8q + t takes input
+// rev(t)·n/8 + rev(q), so for the eight groups q whose reversed indices are 8r … 8r + 7, value t
+// of all eight is one run of the input: eight loads give vector t of eight groups, the twelve
+// butterflies of the three stages run between the vectors, and a transpose turns them back into
+// groups. Each value is scaled by g once and goes through the same butterflies in the same order
+// as reverseBitsFrom followed by three single stages, so the bits are the same.
+__attribute__((target("avx"))) void permuteFirstThreeStagesWide(int32_t bits, const int32_t* reversed, float g,
+                                                                 const float* c, const float* s,
+                                                                 const float* fromRe, const float* fromIm,
+                                                                 float* re, float* im)
+{
+    static constexpr int32_t rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int32_t eighth = 1 << (bits - 3);
+    const __m256 vg = _mm256_set1_ps(g);
+    // Stage h's twiddle m sits at h - 1 + m.
+    const __m256 c1 = _mm256_set1_ps(c[0]), s1 = _mm256_set1_ps(s[0]);
+    const __m256 c2[2] = {_mm256_set1_ps(c[1]), _mm256_set1_ps(c[2])};
+    const __m256 s2[2] = {_mm256_set1_ps(s[1]), _mm256_set1_ps(s[2])};
+    const __m256 c4[4] = {_mm256_set1_ps(c[3]), _mm256_set1_ps(c[4]), _mm256_set1_ps(c[5]), _mm256_set1_ps(c[6])};
+    const __m256 s4[4] = {_mm256_set1_ps(s[3]), _mm256_set1_ps(s[4]), _mm256_set1_ps(s[5]), _mm256_set1_ps(s[6])};
+    const int32_t runs = 1 << (bits - 6);
+    for (int32_t r = 0; r < runs; ++r) {
+        __m256 vr[8], vi[8];
+        for (int32_t t = 0; t < 8; ++t) {
+            // Whole-vector loads and stores: element copies into the arrays would be split in
+            // halves that the vector reads after them cannot take from the store buffer.
+            vr[t] = _mm256_mul_ps(_mm256_loadu_ps(fromRe + rev3[t] * eighth + 8 * r), vg);
+            if (fromIm) {
+                vi[t] = _mm256_mul_ps(_mm256_loadu_ps(fromIm + rev3[t] * eighth + 8 * r), vg);
+            } else {
+                vi[t] = _mm256_setzero_ps();
+            }
+        }
+        for (int32_t t = 0; t < 8; t += 2)
+            butterflyVec(vr[t], vi[t], vr[t + 1], vi[t + 1], c1, s1);
+        for (int32_t t : {0, 1, 4, 5})
+            butterflyVec(vr[t], vi[t], vr[t + 2], vi[t + 2], c2[t & 1], s2[t & 1]);
+        for (int32_t t = 0; t < 4; ++t)
+            butterflyVec(vr[t], vi[t], vr[t + 4], vi[t + 4], c4[t], s4[t]);
+        transpose8(vr);
+        transpose8(vi);
+        // Group q_j = rev(j)·n/64 + rev(r) starts at 8·q_j; rev(r) over bits - 6 bits.
+        const int32_t at = 8 * (reversed[r] >> 6);
+        for (int32_t j = 0; j < 8; ++j) {
+            _mm256_storeu_ps(re + rev3[j] * eighth + at, vr[j]);
+            _mm256_storeu_ps(im + rev3[j] * eighth + at, vi[j]);
+        }
+    }
+}
 #endif
 
 // Stages half = first, 2·first, … below last over re[begin .. end), two at a time where the
@@ -537,7 +613,7 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
     }
 }
 
-void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im)
+void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first)
 {
     prepareTwiddles(n);
     const float* c = direction == -1 ? m_cosMinus.data() : m_cosPlus.data();
@@ -546,7 +622,7 @@ void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im)
     // the stages that span blocks follow over the whole array. Same butterflies, same values.
     const int32_t block = std::min(n, kCacheBlock);
     for (int32_t begin = 0; begin < n; begin += block)
-        runStages(begin, begin + block, 1, block, c, s, re, im);
+        runStages(begin, begin + block, first, block, c, s, re, im);
     runStages(0, n, block, n, c, s, re, im);
 }
 
@@ -667,9 +743,23 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
         // the work arrays and the permutation are one pass. Same products, same bits.
         const float g = std::sqrt(1.0f / static_cast<float>(length));
         prepareTwiddles(length);
-        reverseBitsFrom(length, g, re, im, real->m_data, imag->m_data);
         std::fill(real->m_data + length, real->m_data + real->m_length, 0.0f);
         std::fill(imag->m_data + length, imag->m_data + imag->m_length, 0.0f);
+#if defined(QUANDOR_FFT_AVX)
+        if (length >= 64 && haveAvx()) {
+            int32_t bits = 0;
+            while ((1 << bits) < length)
+                ++bits;
+            const bool minus = m_direction == -1;
+            permuteFirstThreeStagesWide(bits, m_bitReverse.data(), g, minus ? m_cosMinus.data() : m_cosPlus.data(),
+                                        minus ? m_sinMinus.data() : m_sinPlus.data(), re, im, real->m_data,
+                                        imag->m_data);
+            runAllStages(m_direction, length, real->m_data, imag->m_data, 8);
+            m_mostRecentLength = length;
+            return true;
+        }
+#endif
+        reverseBitsFrom(length, g, re, im, real->m_data, imag->m_data);
         runAllStages(m_direction, length, real->m_data, imag->m_data);
         m_mostRecentLength = length;
         return true;

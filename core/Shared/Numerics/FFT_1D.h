@@ -83,8 +83,9 @@ private:
     void reverseBits(int32_t n, float g, float* re, float* im);
     // The permutation of reverseBits from separate input arrays (fromIm null: zeros).
     void reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im);
-    // Every butterfly stage of a direction -1 or 1 transform, after the permutation.
-    void runAllStages(int32_t direction, int32_t n, float* re, float* im);
+    // The butterfly stages of a direction -1 or 1 transform from half-width first on, after the
+    // permutation and the stages before first.
+    void runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first = 1);
 
     bool m_magPhaseValid = false;
     std::map<std::string, std::shared_ptr<Array_Float_1D>> m_arrays;
