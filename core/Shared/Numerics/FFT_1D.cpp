@@ -5,6 +5,7 @@
 #include "Shared/Base/KeyNames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -299,13 +300,15 @@ __attribute__((target("avx"))) void butterflyStageWide(int32_t begin, int32_t en
     }
 }
 
+std::atomic<bool> g_wideAllowed{true};
+
 bool haveAvx()
 {
     static const bool avx = [] {
         __builtin_cpu_init(); // may run before the library's own start-up code
         return __builtin_cpu_supports("avx") != 0;
     }();
-    return avx;
+    return avx && g_wideAllowed.load(std::memory_order_relaxed);
 }
 
 // Transposes the 8 × 8 values of v[0 .. 8): afterwards v[j] holds lane j of every former vector.
@@ -493,6 +496,15 @@ void copyInto(const std::shared_ptr<Array_Float_1D>& from, int32_t count, const 
 } // namespace
 
 FFT_1D::FFT_1D() = default;
+
+void FFT_1D::allowWideVectors(bool allowed)
+{
+#if defined(QUANDOR_FFT_AVX)
+    g_wideAllowed.store(allowed, std::memory_order_relaxed);
+#else
+    (void)allowed;
+#endif
+}
 
 int32_t FFT_1D::powerOfTwoAtLeast(int32_t n)
 {

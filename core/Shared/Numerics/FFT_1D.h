@@ -24,6 +24,10 @@ public:
 
     static std::shared_ptr<FFT_1D> instance();
 
+    // Whether the AVX forms run where the processor has them (the default); off, every
+    // transform takes the SSE2 forms. Both give the same bits: tests compare the two.
+    static void allowWideVectors(bool allowed);
+
     void resetPowerOfTwo(int32_t n);
     std::shared_ptr<Array_Float_1D> array(const std::string& name);
 
