@@ -300,7 +300,26 @@ __attribute__((target("avx"))) void butterflyStageWide(int32_t begin, int32_t en
     }
 }
 
+// The two-stage pass sixteen butterflies wide, for processors with AVX-512 (half a multiple of
+// 16). The file is built without contraction of multiplies and adds into fused forms, which
+// these processors have: the values stay those of the narrow form.
+__attribute__((target("avx512f"))) void butterflyTwoStagesWidest(int32_t begin, int32_t end, int32_t half,
+                                                                  const float* c1, const float* s1, const float* c2,
+                                                                  const float* s2, float* re, float* im)
+{
+    twoStagesVec<__m512>(begin, end, half, c1, s1, c2, s2, re, im);
+}
+
 std::atomic<bool> g_wideAllowed{true};
+
+bool haveAvx512()
+{
+    static const bool avx512 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
+    return avx512 && g_wideAllowed.load(std::memory_order_relaxed);
+}
 
 bool haveAvx()
 {
@@ -402,6 +421,12 @@ void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const fl
 #endif
     while (half < last) {
 #if defined(QUANDOR_FFT_AVX)
+        if (half >= 16 && 2 * half < last && haveAvx512()) {
+            butterflyTwoStagesWidest(begin, end, half, c + (half - 1), s + (half - 1), c + (2 * half - 1),
+                                     s + (2 * half - 1), re, im);
+            half *= 4;
+            continue;
+        }
         if (half >= 8 && 2 * half < last && haveAvx()) {
             butterflyTwoStagesWide(begin, end, half, c + (half - 1), s + (half - 1), c + (2 * half - 1),
                                    s + (2 * half - 1), re, im);
