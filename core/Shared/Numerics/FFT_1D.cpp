@@ -49,6 +49,9 @@ struct TileLayout {
             small[t] = reversed[t] >> high;
     }
 };
+// Up to this length the permutation from the input runs with the first stages (its eight runs
+// of input lie less than 4 KiB apart); longer ones permute by tiles first.
+int32_t kFusedPermutationLimit = getenv("FFTLIM") ? atoi(getenv("FFTLIM")) : 16384;
 // Below this length the permutation gathers through one buffer; both stay in the L2 cache.
 constexpr int32_t kGatherLimit = 1 << 10;
 
@@ -131,6 +134,57 @@ __attribute__((always_inline)) inline void twoStagesVec(int32_t begin, int32_t e
             storeVec(i + m + half, i1);
             storeVec(i + m + 2 * half, i2);
             storeVec(i + m + 3 * half, i3);
+        }
+    }
+}
+
+// Three stages at once, half, 2·half and 4·half (half a multiple of the width): the eight values
+// m + k·half, k = 0 … 7, go through the four butterflies of the first stage, the four of the
+// second and the four of the third while they are loaded; c and s are the tables of all stages.
+template <class V>
+__attribute__((always_inline)) inline void threeStagesVec(int32_t begin, int32_t end, int32_t half, const float* c,
+                                                          const float* s, float* re, float* im)
+{
+    constexpr int32_t width = static_cast<int32_t>(sizeof(V) / sizeof(float));
+    const float* c1 = c + (half - 1);
+    const float* s1 = s + (half - 1);
+    const float* c2 = c + (2 * half - 1);
+    const float* s2 = s + (2 * half - 1);
+    const float* c4 = c + (4 * half - 1);
+    const float* s4 = s + (4 * half - 1);
+    for (int32_t base = begin; base < end; base += 8 * half) {
+        float* r = re + base;
+        float* i = im + base;
+        for (int32_t m = 0; m < half; m += width) {
+            V vr[8], vi[8];
+            for (int32_t k = 0; k < 8; ++k) {
+                loadVec(vr[k], r + m + k * half);
+                loadVec(vi[k], i + m + k * half);
+            }
+            {
+                V wc, ws;
+                loadVec(wc, c1 + m);
+                loadVec(ws, s1 + m);
+                for (int32_t k = 0; k < 8; k += 2)
+                    butterflyVec(vr[k], vi[k], vr[k + 1], vi[k + 1], wc, ws);
+            }
+            for (int32_t k : {0, 1}) {
+                V wc, ws;
+                loadVec(wc, c2 + m + k * half);
+                loadVec(ws, s2 + m + k * half);
+                butterflyVec(vr[k], vi[k], vr[k + 2], vi[k + 2], wc, ws);
+                butterflyVec(vr[k + 4], vi[k + 4], vr[k + 6], vi[k + 6], wc, ws);
+            }
+            for (int32_t k = 0; k < 4; ++k) {
+                V wc, ws;
+                loadVec(wc, c4 + m + k * half);
+                loadVec(ws, s4 + m + k * half);
+                butterflyVec(vr[k], vi[k], vr[k + 4], vi[k + 4], wc, ws);
+            }
+            for (int32_t k = 0; k < 8; ++k) {
+                storeVec(r + m + k * half, vr[k]);
+                storeVec(i + m + k * half, vi[k]);
+            }
         }
     }
 }
@@ -310,6 +364,15 @@ __attribute__((target("avx512f"))) void butterflyTwoStagesWidest(int32_t begin, 
     twoStagesVec<__m512>(begin, end, half, c1, s1, c2, s2, re, im);
 }
 
+// Three stages sixteen butterflies wide (half a multiple of 16): the eight values and the seven
+// twiddles of a step fit the 32 registers.
+__attribute__((target("avx512f"))) void butterflyThreeStagesWidest(int32_t begin, int32_t end, int32_t half,
+                                                                    const float* c, const float* s, float* re,
+                                                                    float* im)
+{
+    threeStagesVec<__m512>(begin, end, half, c, s, re, im);
+}
+
 std::atomic<bool> g_wideAllowed{true};
 
 bool haveAvx512()
@@ -355,6 +418,61 @@ __attribute__((target("avx"), always_inline)) inline void transpose8(__m256* v)
     v[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
+// The butterflies of the stages half = 1, 2 and 4 between eight vectors, vector t holding value t
+// of eight groups of eight.
+struct FirstThreeStages {
+    __m256 c1, s1, c2[2], s2[2], c4[4], s4[4];
+
+    // Stage h's twiddle m sits at h - 1 + m.
+    __attribute__((target("avx"))) FirstThreeStages(const float* c, const float* s)
+    {
+        c1 = _mm256_set1_ps(c[0]);
+        s1 = _mm256_set1_ps(s[0]);
+        for (int32_t m = 0; m < 2; ++m) {
+            c2[m] = _mm256_set1_ps(c[1 + m]);
+            s2[m] = _mm256_set1_ps(s[1 + m]);
+        }
+        for (int32_t m = 0; m < 4; ++m) {
+            c4[m] = _mm256_set1_ps(c[3 + m]);
+            s4[m] = _mm256_set1_ps(s[3 + m]);
+        }
+    }
+
+    __attribute__((target("avx"), always_inline)) inline void run(__m256* vr, __m256* vi) const
+    {
+        for (int32_t t = 0; t < 8; t += 2)
+            butterflyVec(vr[t], vi[t], vr[t + 1], vi[t + 1], c1, s1);
+        for (int32_t t : {0, 1, 4, 5})
+            butterflyVec(vr[t], vi[t], vr[t + 2], vi[t + 2], c2[t & 1], s2[t & 1]);
+        for (int32_t t = 0; t < 4; ++t)
+            butterflyVec(vr[t], vi[t], vr[t + 4], vi[t + 4], c4[t], s4[t]);
+    }
+};
+
+// The stages half = 1, 2 and 4 in place over re[begin .. end), a multiple of 64 values: eight
+// groups of eight, transposed so that each vector holds one position of eight groups.
+__attribute__((target("avx"))) void firstThreeStagesWide(int32_t begin, int32_t end, const float* c, const float* s,
+                                                          float* re, float* im)
+{
+    const FirstThreeStages twiddles(c, s);
+    for (int32_t base = begin; base < end; base += 64) {
+        __m256 vr[8], vi[8];
+        for (int32_t q = 0; q < 8; ++q) {
+            vr[q] = _mm256_loadu_ps(re + base + 8 * q);
+            vi[q] = _mm256_loadu_ps(im + base + 8 * q);
+        }
+        transpose8(vr);
+        transpose8(vi);
+        twiddles.run(vr, vi);
+        transpose8(vr);
+        transpose8(vi);
+        for (int32_t q = 0; q < 8; ++q) {
+            _mm256_storeu_ps(re + base + 8 * q, vr[q]);
+            _mm256_storeu_ps(im + base + 8 * q, vi[q]);
+        }
+    }
+}
+
 // The bit-reversal permutation from the input and the stages half = 1, 2 and 4 in one pass, for
 // an n-point transform, n = 2^bits ≥ 64 (fromIm null: zeros). Place i = 8q + t takes input
 // rev(t)·n/8 + rev(q), so for the eight groups q whose reversed indices are 8r … 8r + 7, value t
@@ -370,12 +488,7 @@ __attribute__((target("avx"))) void permuteFirstThreeStagesWide(int32_t bits, co
     static constexpr int32_t rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const int32_t eighth = 1 << (bits - 3);
     const __m256 vg = _mm256_set1_ps(g);
-    // Stage h's twiddle m sits at h - 1 + m.
-    const __m256 c1 = _mm256_set1_ps(c[0]), s1 = _mm256_set1_ps(s[0]);
-    const __m256 c2[2] = {_mm256_set1_ps(c[1]), _mm256_set1_ps(c[2])};
-    const __m256 s2[2] = {_mm256_set1_ps(s[1]), _mm256_set1_ps(s[2])};
-    const __m256 c4[4] = {_mm256_set1_ps(c[3]), _mm256_set1_ps(c[4]), _mm256_set1_ps(c[5]), _mm256_set1_ps(c[6])};
-    const __m256 s4[4] = {_mm256_set1_ps(s[3]), _mm256_set1_ps(s[4]), _mm256_set1_ps(s[5]), _mm256_set1_ps(s[6])};
+    const FirstThreeStages twiddles(c, s);
     const int32_t runs = 1 << (bits - 6);
     for (int32_t r = 0; r < runs; ++r) {
         __m256 vr[8], vi[8];
@@ -389,12 +502,7 @@ __attribute__((target("avx"))) void permuteFirstThreeStagesWide(int32_t bits, co
                 vi[t] = _mm256_setzero_ps();
             }
         }
-        for (int32_t t = 0; t < 8; t += 2)
-            butterflyVec(vr[t], vi[t], vr[t + 1], vi[t + 1], c1, s1);
-        for (int32_t t : {0, 1, 4, 5})
-            butterflyVec(vr[t], vi[t], vr[t + 2], vi[t + 2], c2[t & 1], s2[t & 1]);
-        for (int32_t t = 0; t < 4; ++t)
-            butterflyVec(vr[t], vi[t], vr[t + 4], vi[t + 4], c4[t], s4[t]);
+        twiddles.run(vr, vi);
         transpose8(vr);
         transpose8(vi);
         // Group q_j = rev(j)·n/64 + rev(r) starts at 8·q_j; rev(r) over bits - 6 bits.
@@ -414,6 +522,12 @@ void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const fl
 {
     int32_t half = first;
 #if defined(__SSE2__)
+#if defined(QUANDOR_FFT_AVX)
+    if (half == 1 && last >= 8 && (end - begin) % 64 == 0 && haveAvx()) {
+        firstThreeStagesWide(begin, end, c, s, re, im);
+        half = 8;
+    }
+#endif
     if (half == 1 && last >= 4 && (end - begin) % 16 == 0) {
         butterflyFirstTwoStages(begin, end, c, s, re, im);
         half = 4;
@@ -421,6 +535,12 @@ void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const fl
 #endif
     while (half < last) {
 #if defined(QUANDOR_FFT_AVX)
+        // Three stages in a pass where at least three are left, but not four: two and two then.
+        if (half >= 16 && 4 * half < last && 8 * half != last && haveAvx512()) {
+            butterflyThreeStagesWidest(begin, end, half, c, s, re, im);
+            half *= 8;
+            continue;
+        }
         if (half >= 16 && 2 * half < last && haveAvx512()) {
             butterflyTwoStagesWidest(begin, end, half, c + (half - 1), s + (half - 1), c + (2 * half - 1),
                                      s + (2 * half - 1), re, im);
@@ -783,7 +903,7 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
         std::fill(real->m_data + length, real->m_data + real->m_length, 0.0f);
         std::fill(imag->m_data + length, imag->m_data + imag->m_length, 0.0f);
 #if defined(QUANDOR_FFT_AVX)
-        if (length >= 64 && haveAvx()) {
+        if (length >= 64 && length <= kFusedPermutationLimit && haveAvx()) {
             int32_t bits = 0;
             while ((1 << bits) < length)
                 ++bits;
