@@ -51,7 +51,10 @@ struct TileLayout {
 };
 // Up to this length the permutation from the input runs with the first stages (its eight runs
 // of input lie less than 4 KiB apart); longer ones permute by tiles first.
-int32_t kFusedPermutationLimit = getenv("FFTLIM") ? atoi(getenv("FFTLIM")) : 16384;
+// Up to this length the permutation from the input runs with the first three stages in one pass;
+// beyond it the eight runs it reads and writes lie 8 KiB or more apart, on the same cache sets,
+// and permuting by tiles first is faster.
+constexpr int32_t kFusedPermutationLimit = 8192;
 // Below this length the permutation gathers through one buffer; both stay in the L2 cache.
 constexpr int32_t kGatherLimit = 1 << 10;
 
@@ -373,15 +376,16 @@ __attribute__((target("avx512f"))) void butterflyThreeStagesWidest(int32_t begin
     threeStagesVec<__m512>(begin, end, half, c, s, re, im);
 }
 
-std::atomic<bool> g_wideAllowed{true};
+// The widest vectors allowed, in bits (FFT_1D::limitVectorWidth).
+std::atomic<int32_t> g_widestVectors{512};
 
 bool haveAvx512()
 {
     static const bool avx512 = [] {
-        __builtin_cpu_init();
+        __builtin_cpu_init(); // may run before the library's own start-up code
         return __builtin_cpu_supports("avx512f") != 0;
     }();
-    return avx512 && g_wideAllowed.load(std::memory_order_relaxed);
+    return avx512 && g_widestVectors.load(std::memory_order_relaxed) >= 512;
 }
 
 bool haveAvx()
@@ -390,7 +394,7 @@ bool haveAvx()
         __builtin_cpu_init(); // may run before the library's own start-up code
         return __builtin_cpu_supports("avx") != 0;
     }();
-    return avx && g_wideAllowed.load(std::memory_order_relaxed);
+    return avx && g_widestVectors.load(std::memory_order_relaxed) >= 256;
 }
 
 // Transposes the 8 × 8 values of v[0 .. 8): afterwards v[j] holds lane j of every former vector.
@@ -536,7 +540,7 @@ void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const fl
     while (half < last) {
 #if defined(QUANDOR_FFT_AVX)
         // Three stages in a pass where at least three are left, but not four: two and two then.
-        if (half >= 16 && 4 * half < last && 8 * half != last && haveAvx512()) {
+        if (half >= 16 && 4 * half < last && 16 * half != last && haveAvx512()) {
             butterflyThreeStagesWidest(begin, end, half, c, s, re, im);
             half *= 8;
             continue;
@@ -642,12 +646,12 @@ void copyInto(const std::shared_ptr<Array_Float_1D>& from, int32_t count, const 
 
 FFT_1D::FFT_1D() = default;
 
-void FFT_1D::allowWideVectors(bool allowed)
+void FFT_1D::limitVectorWidth(int32_t bits)
 {
 #if defined(QUANDOR_FFT_AVX)
-    g_wideAllowed.store(allowed, std::memory_order_relaxed);
+    g_widestVectors.store(bits, std::memory_order_relaxed);
 #else
-    (void)allowed;
+    (void)bits;
 #endif
 }
 

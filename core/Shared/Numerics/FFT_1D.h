@@ -24,9 +24,9 @@ public:
 
     static std::shared_ptr<FFT_1D> instance();
 
-    // Whether the AVX forms run where the processor has them (the default); off, every
-    // transform takes the SSE2 forms. Both give the same bits: tests compare the two.
-    static void allowWideVectors(bool allowed);
+    // The widest vector forms used, where the processor has them: 512 bits (AVX-512, the
+    // default), 256 (AVX) or 128 (SSE2). All give the same bits: tests compare them.
+    static void limitVectorWidth(int32_t bits);
 
     void resetPowerOfTwo(int32_t n);
     std::shared_ptr<Array_Float_1D> array(const std::string& name);
