@@ -787,7 +787,8 @@ void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im, in
     runStages(0, n, block, n, c, s, re, im);
 }
 
-void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im)
+int32_t FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
+                                const float* c, const float* s)
 {
     // re[i] = fromRe[rev i] * g as reverseBits gives it in place; an absent imaginary part is
     // zeros, and 0 · g is +0.
@@ -800,7 +801,7 @@ void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const floa
                 im[i] = fromIm[reversed[i]] * g;
         else
             std::fill_n(im, n, 0.0f);
-        return;
+        return 1;
     }
     // The tiles of reverseBits, read from the input and written once to their places.
     constexpr int32_t tile = 1 << kTileBits;
@@ -808,6 +809,33 @@ void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const floa
     const int32_t high = layout.high;
     const int32_t middles = layout.middles;
     const int32_t* small = layout.small;
+#if defined(QUANDOR_FFT_AVX)
+    if (haveAvx()) {
+        // A destination row of a tile is 32 neighbouring places, four whole groups of the first
+        // three stages: both transposed tiles go through those stages before they are copied
+        // out, which saves a pass over the arrays. Same butterflies on the same values.
+        float* tileRe = m_tiles.data();
+        float* tileIm = tileRe + tile * tile;
+        for (int32_t b = 0; b < middles; ++b) {
+            const int32_t rb = reversed[b << kTileBits] >> kTileBits;
+            const auto fromRow = [high, b](const float* base) {
+                return [base, high, b](int32_t a) { return base + ((a << high) | (b << kTileBits)); };
+            };
+            permuteTileDirect(small, tile, g, fromRow(fromRe), [tileRe](int32_t r) { return tileRe + r * tile; });
+            if (fromIm)
+                permuteTileDirect(small, tile, g, fromRow(fromIm), [tileIm](int32_t r) { return tileIm + r * tile; });
+            else
+                std::fill_n(tileIm, tile * tile, 0.0f);
+            firstThreeStagesWide(0, tile * tile, c, s, tileRe, tileIm);
+            for (int32_t r = 0; r < tile; ++r) {
+                const int32_t at = (small[r] << high) | (rb << kTileBits);
+                std::copy_n(tileRe + r * tile, tile, re + at);
+                std::copy_n(tileIm + r * tile, tile, im + at);
+            }
+        }
+        return 8;
+    }
+#endif
     float* transposed = m_tiles.data();
     for (int32_t b = 0; b < middles; ++b) {
         const int32_t rb = reversed[b << kTileBits] >> kTileBits;
@@ -822,9 +850,10 @@ void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const floa
         if (fromIm)
             permuteTile(small, tile, g, from(fromIm), to(im), transposed);
         else
-            for (int32_t c = 0; c < tile; ++c)
-                std::fill_n(to(im)(c), tile, 0.0f);
+            for (int32_t col = 0; col < tile; ++col)
+                std::fill_n(to(im)(col), tile, 0.0f);
     }
+    return 1;
 }
 
 void FFT_1D::complexToComplex(int32_t direction, int32_t n, float* re, float* im)
@@ -906,12 +935,12 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
         prepareTwiddles(length);
         std::fill(real->m_data + length, real->m_data + real->m_length, 0.0f);
         std::fill(imag->m_data + length, imag->m_data + imag->m_length, 0.0f);
+        const bool minus = m_direction == -1;
 #if defined(QUANDOR_FFT_AVX)
         if (length >= 64 && length <= kFusedPermutationLimit && haveAvx()) {
             int32_t bits = 0;
             while ((1 << bits) < length)
                 ++bits;
-            const bool minus = m_direction == -1;
             permuteFirstThreeStagesWide(bits, m_bitReverse.data(), g, minus ? m_cosMinus.data() : m_cosPlus.data(),
                                         minus ? m_sinMinus.data() : m_sinPlus.data(), re, im, real->m_data,
                                         imag->m_data);
@@ -920,8 +949,10 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
             return true;
         }
 #endif
-        reverseBitsFrom(length, g, re, im, real->m_data, imag->m_data);
-        runAllStages(m_direction, length, real->m_data, imag->m_data);
+        const int32_t first = reverseBitsFrom(length, g, re, im, real->m_data, imag->m_data,
+                                              minus ? m_cosMinus.data() : m_cosPlus.data(),
+                                              minus ? m_sinMinus.data() : m_sinPlus.data());
+        runAllStages(m_direction, length, real->m_data, imag->m_data, first);
         m_mostRecentLength = length;
         return true;
     }
