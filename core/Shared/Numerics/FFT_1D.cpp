@@ -49,8 +49,6 @@ struct TileLayout {
             small[t] = reversed[t] >> high;
     }
 };
-// Up to this length the permutation from the input runs with the first stages (its eight runs
-// of input lie less than 4 KiB apart); longer ones permute by tiles first.
 // Up to this length the permutation from the input runs with the first three stages in one pass;
 // beyond it the eight runs it reads and writes lie 8 KiB or more apart, on the same cache sets,
 // and permuting by tiles first is faster.
