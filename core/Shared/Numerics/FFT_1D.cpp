@@ -475,6 +475,36 @@ __attribute__((target("avx"))) void firstThreeStagesWide(int32_t begin, int32_t 
     }
 }
 
+// The same for one 32 × 32 tile of the tiled permutation: destination row c takes, at place r,
+// value c of source row small[r] times g (rows 32 values apart in src and dst; srcIm null:
+// zeros). Value t of a group of eight of row c comes from source row small[8k + t], so eight
+// loads give vector t of the groups k of eight neighbouring rows.
+__attribute__((target("avx"))) void permuteTileFirstThreeStagesWide(const int32_t* small, float g, const float* c,
+                                                                     const float* s, const float* srcRe,
+                                                                     const float* srcIm, float* dstRe, float* dstIm)
+{
+    constexpr int32_t tile = 32;
+    const __m256 vg = _mm256_set1_ps(g);
+    const FirstThreeStages twiddles(c, s);
+    for (int32_t k = 0; k < tile / 8; ++k) {
+        for (int32_t c0 = 0; c0 < tile; c0 += 8) {
+            __m256 vr[8], vi[8];
+            for (int32_t t = 0; t < 8; ++t) {
+                const int32_t from = small[8 * k + t] * tile + c0;
+                vr[t] = _mm256_mul_ps(_mm256_loadu_ps(srcRe + from), vg);
+                vi[t] = srcIm ? _mm256_mul_ps(_mm256_loadu_ps(srcIm + from), vg) : _mm256_setzero_ps();
+            }
+            twiddles.run(vr, vi);
+            transpose8(vr);
+            transpose8(vi);
+            for (int32_t j = 0; j < 8; ++j) {
+                _mm256_storeu_ps(dstRe + (c0 + j) * tile + 8 * k, vr[j]);
+                _mm256_storeu_ps(dstIm + (c0 + j) * tile + 8 * k, vi[j]);
+            }
+        }
+    }
+}
+
 // The bit-reversal permutation from the input and the stages half = 1, 2 and 4 in one pass, for
 // an n-point transform, n = 2^bits ≥ 64 (fromIm null: zeros). Place i = 8q + t takes input
 // rev(t)·n/8 + rev(q), so for the eight groups q whose reversed indices are 8r … 8r + 7, value t
@@ -812,19 +842,21 @@ int32_t FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const f
         // A destination row of a tile is 32 neighbouring places, four whole groups of the first
         // three stages: both transposed tiles go through those stages before they are copied
         // out, which saves a pass over the arrays. Same butterflies on the same values.
-        float* tileRe = m_tiles.data();
+        static_assert(tile == 32, "the tile form of the first stages is 32 × 32");
+        float* sourceRe = m_tiles.data();
+        float* sourceIm = sourceRe + tile * tile;
+        float* tileRe = sourceIm + tile * tile;
         float* tileIm = tileRe + tile * tile;
         for (int32_t b = 0; b < middles; ++b) {
             const int32_t rb = reversed[b << kTileBits] >> kTileBits;
-            const auto fromRow = [high, b](const float* base) {
-                return [base, high, b](int32_t a) { return base + ((a << high) | (b << kTileBits)); };
-            };
-            permuteTileDirect(small, tile, g, fromRow(fromRe), [tileRe](int32_t r) { return tileRe + r * tile; });
-            if (fromIm)
-                permuteTileDirect(small, tile, g, fromRow(fromIm), [tileIm](int32_t r) { return tileIm + r * tile; });
-            else
-                std::fill_n(tileIm, tile * tile, 0.0f);
-            firstThreeStagesWide(0, tile * tile, c, s, tileRe, tileIm);
+            // The source rows first, each read whole: they too lie a multiple of 4 KiB apart.
+            for (int32_t a = 0; a < tile; ++a) {
+                const int32_t from = (a << high) | (b << kTileBits);
+                std::copy_n(fromRe + from, tile, sourceRe + a * tile);
+                if (fromIm)
+                    std::copy_n(fromIm + from, tile, sourceIm + a * tile);
+            }
+            permuteTileFirstThreeStagesWide(small, g, c, s, sourceRe, fromIm ? sourceIm : nullptr, tileRe, tileIm);
             for (int32_t r = 0; r < tile; ++r) {
                 const int32_t at = (small[r] << high) | (rb << kTileBits);
                 std::copy_n(tileRe + r * tile, tile, re + at);
