@@ -5,6 +5,7 @@
 #include "Shared/Base/KeyNames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -48,6 +49,10 @@ struct TileLayout {
             small[t] = reversed[t] >> high;
     }
 };
+// Up to this length the permutation from the input runs with the first three stages in one pass;
+// beyond it the eight runs it reads and writes lie 8 KiB or more apart, on the same cache sets,
+// and permuting by tiles first is faster.
+constexpr int32_t kFusedPermutationLimit = 8192;
 // Below this length the permutation gathers through one buffer; both stay in the L2 cache.
 constexpr int32_t kGatherLimit = 1 << 10;
 
@@ -130,6 +135,57 @@ __attribute__((always_inline)) inline void twoStagesVec(int32_t begin, int32_t e
             storeVec(i + m + half, i1);
             storeVec(i + m + 2 * half, i2);
             storeVec(i + m + 3 * half, i3);
+        }
+    }
+}
+
+// Three stages at once, half, 2·half and 4·half (half a multiple of the width): the eight values
+// m + k·half, k = 0 … 7, go through the four butterflies of the first stage, the four of the
+// second and the four of the third while they are loaded; c and s are the tables of all stages.
+template <class V>
+__attribute__((always_inline)) inline void threeStagesVec(int32_t begin, int32_t end, int32_t half, const float* c,
+                                                          const float* s, float* re, float* im)
+{
+    constexpr int32_t width = static_cast<int32_t>(sizeof(V) / sizeof(float));
+    const float* c1 = c + (half - 1);
+    const float* s1 = s + (half - 1);
+    const float* c2 = c + (2 * half - 1);
+    const float* s2 = s + (2 * half - 1);
+    const float* c4 = c + (4 * half - 1);
+    const float* s4 = s + (4 * half - 1);
+    for (int32_t base = begin; base < end; base += 8 * half) {
+        float* r = re + base;
+        float* i = im + base;
+        for (int32_t m = 0; m < half; m += width) {
+            V vr[8], vi[8];
+            for (int32_t k = 0; k < 8; ++k) {
+                loadVec(vr[k], r + m + k * half);
+                loadVec(vi[k], i + m + k * half);
+            }
+            {
+                V wc, ws;
+                loadVec(wc, c1 + m);
+                loadVec(ws, s1 + m);
+                for (int32_t k = 0; k < 8; k += 2)
+                    butterflyVec(vr[k], vi[k], vr[k + 1], vi[k + 1], wc, ws);
+            }
+            for (int32_t k : {0, 1}) {
+                V wc, ws;
+                loadVec(wc, c2 + m + k * half);
+                loadVec(ws, s2 + m + k * half);
+                butterflyVec(vr[k], vi[k], vr[k + 2], vi[k + 2], wc, ws);
+                butterflyVec(vr[k + 4], vi[k + 4], vr[k + 6], vi[k + 6], wc, ws);
+            }
+            for (int32_t k = 0; k < 4; ++k) {
+                V wc, ws;
+                loadVec(wc, c4 + m + k * half);
+                loadVec(ws, s4 + m + k * half);
+                butterflyVec(vr[k], vi[k], vr[k + 4], vi[k + 4], wc, ws);
+            }
+            for (int32_t k = 0; k < 8; ++k) {
+                storeVec(r + m + k * half, vr[k]);
+                storeVec(i + m + k * half, vi[k]);
+            }
         }
     }
 }
@@ -299,13 +355,195 @@ __attribute__((target("avx"))) void butterflyStageWide(int32_t begin, int32_t en
     }
 }
 
+// The two-stage pass sixteen butterflies wide, for processors with AVX-512 (half a multiple of
+// 16). The file is built without contraction of multiplies and adds into fused forms, which
+// these processors have: the values stay those of the narrow form.
+__attribute__((target("avx512f"))) void butterflyTwoStagesWidest(int32_t begin, int32_t end, int32_t half,
+                                                                  const float* c1, const float* s1, const float* c2,
+                                                                  const float* s2, float* re, float* im)
+{
+    twoStagesVec<__m512>(begin, end, half, c1, s1, c2, s2, re, im);
+}
+
+// Three stages sixteen butterflies wide (half a multiple of 16): the eight values and the seven
+// twiddles of a step fit the 32 registers.
+__attribute__((target("avx512f"))) void butterflyThreeStagesWidest(int32_t begin, int32_t end, int32_t half,
+                                                                    const float* c, const float* s, float* re,
+                                                                    float* im)
+{
+    threeStagesVec<__m512>(begin, end, half, c, s, re, im);
+}
+
+// The widest vectors allowed, in bits (FFT_1D::limitVectorWidth).
+std::atomic<int32_t> g_widestVectors{512};
+
+bool haveAvx512()
+{
+    static const bool avx512 = [] {
+        __builtin_cpu_init(); // may run before the library's own start-up code
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
+    return avx512 && g_widestVectors.load(std::memory_order_relaxed) >= 512;
+}
+
 bool haveAvx()
 {
     static const bool avx = [] {
         __builtin_cpu_init(); // may run before the library's own start-up code
         return __builtin_cpu_supports("avx") != 0;
     }();
-    return avx;
+    return avx && g_widestVectors.load(std::memory_order_relaxed) >= 256;
+}
+
+// Transposes the 8 × 8 values of v[0 .. 8): afterwards v[j] holds lane j of every former vector.
+__attribute__((target("avx"), always_inline)) inline void transpose8(__m256* v)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(v[4], v[5]), t5 = _mm256_unpackhi_ps(v[4], v[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(v[6], v[7]), t7 = _mm256_unpackhi_ps(v[6], v[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    v[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    v[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    v[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    v[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    v[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    v[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    v[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    v[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// The butterflies of the stages half = 1, 2 and 4 between eight vectors, vector t holding value t
+// of eight groups of eight.
+struct FirstThreeStages {
+    __m256 c1, s1, c2[2], s2[2], c4[4], s4[4];
+
+    // Stage h's twiddle m sits at h - 1 + m.
+    __attribute__((target("avx"))) FirstThreeStages(const float* c, const float* s)
+    {
+        c1 = _mm256_set1_ps(c[0]);
+        s1 = _mm256_set1_ps(s[0]);
+        for (int32_t m = 0; m < 2; ++m) {
+            c2[m] = _mm256_set1_ps(c[1 + m]);
+            s2[m] = _mm256_set1_ps(s[1 + m]);
+        }
+        for (int32_t m = 0; m < 4; ++m) {
+            c4[m] = _mm256_set1_ps(c[3 + m]);
+            s4[m] = _mm256_set1_ps(s[3 + m]);
+        }
+    }
+
+    __attribute__((target("avx"), always_inline)) inline void run(__m256* vr, __m256* vi) const
+    {
+        for (int32_t t = 0; t < 8; t += 2)
+            butterflyVec(vr[t], vi[t], vr[t + 1], vi[t + 1], c1, s1);
+        for (int32_t t : {0, 1, 4, 5})
+            butterflyVec(vr[t], vi[t], vr[t + 2], vi[t + 2], c2[t & 1], s2[t & 1]);
+        for (int32_t t = 0; t < 4; ++t)
+            butterflyVec(vr[t], vi[t], vr[t + 4], vi[t + 4], c4[t], s4[t]);
+    }
+};
+
+// The stages half = 1, 2 and 4 in place over re[begin .. end), a multiple of 64 values: eight
+// groups of eight, transposed so that each vector holds one position of eight groups.
+__attribute__((target("avx"))) void firstThreeStagesWide(int32_t begin, int32_t end, const float* c, const float* s,
+                                                          float* re, float* im)
+{
+    const FirstThreeStages twiddles(c, s);
+    for (int32_t base = begin; base < end; base += 64) {
+        __m256 vr[8], vi[8];
+        for (int32_t q = 0; q < 8; ++q) {
+            vr[q] = _mm256_loadu_ps(re + base + 8 * q);
+            vi[q] = _mm256_loadu_ps(im + base + 8 * q);
+        }
+        transpose8(vr);
+        transpose8(vi);
+        twiddles.run(vr, vi);
+        transpose8(vr);
+        transpose8(vi);
+        for (int32_t q = 0; q < 8; ++q) {
+            _mm256_storeu_ps(re + base + 8 * q, vr[q]);
+            _mm256_storeu_ps(im + base + 8 * q, vi[q]);
+        }
+    }
+}
+
+// The same for one 32 × 32 tile of the tiled permutation: destination row c takes, at place r,
+// value c of source row small[r] times g (rows 32 values apart in src and dst; srcIm null:
+// zeros). Value t of a group of eight of row c comes from source row small[8k + t], so eight
+// loads give vector t of the groups k of eight neighbouring rows.
+__attribute__((target("avx"))) void permuteTileFirstThreeStagesWide(const int32_t* small, float g, const float* c,
+                                                                     const float* s, const float* srcRe,
+                                                                     const float* srcIm, float* dstRe, float* dstIm)
+{
+    constexpr int32_t tile = 32;
+    const __m256 vg = _mm256_set1_ps(g);
+    const FirstThreeStages twiddles(c, s);
+    for (int32_t k = 0; k < tile / 8; ++k) {
+        for (int32_t c0 = 0; c0 < tile; c0 += 8) {
+            __m256 vr[8], vi[8];
+            for (int32_t t = 0; t < 8; ++t) {
+                const int32_t from = small[8 * k + t] * tile + c0;
+                vr[t] = _mm256_mul_ps(_mm256_loadu_ps(srcRe + from), vg);
+                vi[t] = srcIm ? _mm256_mul_ps(_mm256_loadu_ps(srcIm + from), vg) : _mm256_setzero_ps();
+            }
+            twiddles.run(vr, vi);
+            transpose8(vr);
+            transpose8(vi);
+            for (int32_t j = 0; j < 8; ++j) {
+                _mm256_storeu_ps(dstRe + (c0 + j) * tile + 8 * k, vr[j]);
+                _mm256_storeu_ps(dstIm + (c0 + j) * tile + 8 * k, vi[j]);
+            }
+        }
+    }
+}
+
+// The bit-reversal permutation from the input and the stages half = 1, 2 and 4 in one pass, for
+// an n-point transform, n = 2^bits ≥ 64 (fromIm null: zeros). Place i = 8q + t takes input
+// rev(t)·n/8 + rev(q), so for the eight groups q whose reversed indices are 8r … 8r + 7, value t
+// of all eight is one run of the input: eight loads give vector t of eight groups, the twelve
+// butterflies of the three stages run between the vectors, and a transpose turns them back into
+// groups. Each value is scaled by g once and goes through the same butterflies in the same order
+// as reverseBitsFrom followed by three single stages, so the bits are the same.
+__attribute__((target("avx"))) void permuteFirstThreeStagesWide(int32_t bits, const int32_t* reversed, float g,
+                                                                 const float* c, const float* s,
+                                                                 const float* fromRe, const float* fromIm,
+                                                                 float* re, float* im)
+{
+    static constexpr int32_t rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int32_t eighth = 1 << (bits - 3);
+    const __m256 vg = _mm256_set1_ps(g);
+    const FirstThreeStages twiddles(c, s);
+    const int32_t runs = 1 << (bits - 6);
+    for (int32_t r = 0; r < runs; ++r) {
+        __m256 vr[8], vi[8];
+        for (int32_t t = 0; t < 8; ++t) {
+            // Whole-vector loads and stores: element copies into the arrays would be split in
+            // halves that the vector reads after them cannot take from the store buffer.
+            vr[t] = _mm256_mul_ps(_mm256_loadu_ps(fromRe + rev3[t] * eighth + 8 * r), vg);
+            if (fromIm) {
+                vi[t] = _mm256_mul_ps(_mm256_loadu_ps(fromIm + rev3[t] * eighth + 8 * r), vg);
+            } else {
+                vi[t] = _mm256_setzero_ps();
+            }
+        }
+        twiddles.run(vr, vi);
+        transpose8(vr);
+        transpose8(vi);
+        // Group q_j = rev(j)·n/64 + rev(r) starts at 8·q_j; rev(r) over bits - 6 bits.
+        const int32_t at = 8 * (reversed[r] >> 6);
+        for (int32_t j = 0; j < 8; ++j) {
+            _mm256_storeu_ps(re + rev3[j] * eighth + at, vr[j]);
+            _mm256_storeu_ps(im + rev3[j] * eighth + at, vi[j]);
+        }
+    }
 }
 #endif
 
@@ -316,6 +554,12 @@ void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const fl
 {
     int32_t half = first;
 #if defined(__SSE2__)
+#if defined(QUANDOR_FFT_AVX)
+    if (half == 1 && last >= 8 && (end - begin) % 64 == 0 && haveAvx()) {
+        firstThreeStagesWide(begin, end, c, s, re, im);
+        half = 8;
+    }
+#endif
     if (half == 1 && last >= 4 && (end - begin) % 16 == 0) {
         butterflyFirstTwoStages(begin, end, c, s, re, im);
         half = 4;
@@ -323,6 +567,18 @@ void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const fl
 #endif
     while (half < last) {
 #if defined(QUANDOR_FFT_AVX)
+        // Three stages in a pass where at least three are left, but not four: two and two then.
+        if (half >= 16 && 4 * half < last && 16 * half != last && haveAvx512()) {
+            butterflyThreeStagesWidest(begin, end, half, c, s, re, im);
+            half *= 8;
+            continue;
+        }
+        if (half >= 16 && 2 * half < last && haveAvx512()) {
+            butterflyTwoStagesWidest(begin, end, half, c + (half - 1), s + (half - 1), c + (2 * half - 1),
+                                     s + (2 * half - 1), re, im);
+            half *= 4;
+            continue;
+        }
         if (half >= 8 && 2 * half < last && haveAvx()) {
             butterflyTwoStagesWide(begin, end, half, c + (half - 1), s + (half - 1), c + (2 * half - 1),
                                    s + (2 * half - 1), re, im);
@@ -357,12 +613,9 @@ int32_t nextReversed(int32_t j, int32_t n)
     return j + b;
 }
 
-// One tile of the bit-reversal permutation: row c of the destination (toRow(c), tile values)
-// takes, at place r, value c of source row rev r (fromRow(small[r])), times g. Four by four
-// through vector transposes where SSE2 is there; each value is multiplied by g once either way,
-// so the bits are the same.
+// The transposing copy of permuteTile, written straight to the rows toRow gives.
 template <class FromRow, class ToRow>
-inline void permuteTile(const int32_t* small, int32_t tile, float g, const FromRow& fromRow, const ToRow& toRow)
+inline void permuteTileDirect(const int32_t* small, int32_t tile, float g, const FromRow& fromRow, const ToRow& toRow)
 {
 #if defined(__SSE2__)
     const __m128 vg = _mm_set1_ps(g);
@@ -392,6 +645,22 @@ inline void permuteTile(const int32_t* small, int32_t tile, float g, const FromR
 #endif
 }
 
+// One tile of the bit-reversal permutation: row c of the destination (toRow(c), tile values)
+// takes, at place r, value c of source row rev r (fromRow(small[r])), times g. Four by four
+// through vector transposes where SSE2 is there; each value is multiplied by g once either way,
+// so the bits are the same. The transposed tile is built in buffer (tile · tile values) and
+// then copied out row by row: the destination rows of a long transform lie a multiple of 4 KiB
+// apart, and writing them a few values at a time evicts them from the cache over and over.
+template <class FromRow, class ToRow>
+inline void permuteTile(const int32_t* small, int32_t tile, float g, const FromRow& fromRow, const ToRow& toRow,
+                        float* buffer)
+{
+    const auto bufferRow = [buffer, tile](int32_t c) { return buffer + c * tile; };
+    permuteTileDirect(small, tile, g, fromRow, bufferRow);
+    for (int32_t c = 0; c < tile; ++c)
+        std::copy_n(bufferRow(c), tile, toRow(c));
+}
+
 // Copies the first count values (count within both arrays) and zeroes the rest of out.
 void copyInto(const std::shared_ptr<Array_Float_1D>& from, int32_t count, const std::shared_ptr<Array_Float_1D>& out)
 {
@@ -404,6 +673,15 @@ void copyInto(const std::shared_ptr<Array_Float_1D>& from, int32_t count, const 
 } // namespace
 
 FFT_1D::FFT_1D() = default;
+
+void FFT_1D::limitVectorWidth(int32_t bits)
+{
+#if defined(QUANDOR_FFT_AVX)
+    g_widestVectors.store(bits, std::memory_order_relaxed);
+#else
+    (void)bits;
+#endif
+}
 
 int32_t FFT_1D::powerOfTwoAtLeast(int32_t n)
 {
@@ -459,7 +737,7 @@ void FFT_1D::prepareTwiddles(int32_t n)
         fillStage(-kPi, half, m_cosMinus.data() + at, m_sinMinus.data() + at);
         fillStage(kPi, half, m_cosPlus.data() + at, m_sinPlus.data() + at);
     }
-    m_tiles.assign(n >= kGatherLimit ? 4u << (2 * kTileBits) : 2u * static_cast<size_t>(n), 0.0f);
+    m_tiles.assign(n >= kGatherLimit ? 5u << (2 * kTileBits) : 2u * static_cast<size_t>(n), 0.0f);
     m_bitReverse.resize(static_cast<size_t>(n));
     for (int32_t i = 0, j = 0; i < n; ++i) {
         m_bitReverse[static_cast<size_t>(i)] = j;
@@ -496,6 +774,7 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
     float* firstIm = firstRe + tile * tile;
     float* secondRe = firstIm + tile * tile;
     float* secondIm = secondRe + tile * tile;
+    float* transposed = secondIm + tile * tile;
     auto gather = [&](int32_t b, float* tr, float* ti) {
         for (int32_t a = 0; a < tile; ++a) {
             const int32_t from = (a << high) | (b << kTileBits);
@@ -507,8 +786,8 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
         // The value for place (rev c, b, r) is the one read from (rev r, ., c).
         const auto toRe = [&](int32_t c) { return re + ((small[c] << high) | (b << kTileBits)); };
         const auto toIm = [&](int32_t c) { return im + ((small[c] << high) | (b << kTileBits)); };
-        permuteTile(small, tile, g, [&](int32_t a) { return tr + a * tile; }, toRe);
-        permuteTile(small, tile, g, [&](int32_t a) { return ti + a * tile; }, toIm);
+        permuteTile(small, tile, g, [&](int32_t a) { return tr + a * tile; }, toRe, transposed);
+        permuteTile(small, tile, g, [&](int32_t a) { return ti + a * tile; }, toIm, transposed);
     };
     for (int32_t b = 0; b < middles; ++b) {
         const int32_t rb = reversed[b << kTileBits] >> kTileBits;
@@ -523,7 +802,7 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
     }
 }
 
-void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im)
+void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first)
 {
     prepareTwiddles(n);
     const float* c = direction == -1 ? m_cosMinus.data() : m_cosPlus.data();
@@ -532,11 +811,12 @@ void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im)
     // the stages that span blocks follow over the whole array. Same butterflies, same values.
     const int32_t block = std::min(n, kCacheBlock);
     for (int32_t begin = 0; begin < n; begin += block)
-        runStages(begin, begin + block, 1, block, c, s, re, im);
+        runStages(begin, begin + block, first, block, c, s, re, im);
     runStages(0, n, block, n, c, s, re, im);
 }
 
-void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im)
+int32_t FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
+                                const float* c, const float* s)
 {
     // re[i] = fromRe[rev i] * g as reverseBits gives it in place; an absent imaginary part is
     // zeros, and 0 · g is +0.
@@ -549,7 +829,7 @@ void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const floa
                 im[i] = fromIm[reversed[i]] * g;
         else
             std::fill_n(im, n, 0.0f);
-        return;
+        return 1;
     }
     // The tiles of reverseBits, read from the input and written once to their places.
     constexpr int32_t tile = 1 << kTileBits;
@@ -557,6 +837,36 @@ void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const floa
     const int32_t high = layout.high;
     const int32_t middles = layout.middles;
     const int32_t* small = layout.small;
+#if defined(QUANDOR_FFT_AVX)
+    if (haveAvx()) {
+        // A destination row of a tile is 32 neighbouring places, four whole groups of the first
+        // three stages: both transposed tiles go through those stages before they are copied
+        // out, which saves a pass over the arrays. Same butterflies on the same values.
+        static_assert(tile == 32, "the tile form of the first stages is 32 × 32");
+        float* sourceRe = m_tiles.data();
+        float* sourceIm = sourceRe + tile * tile;
+        float* tileRe = sourceIm + tile * tile;
+        float* tileIm = tileRe + tile * tile;
+        for (int32_t b = 0; b < middles; ++b) {
+            const int32_t rb = reversed[b << kTileBits] >> kTileBits;
+            // The source rows first, each read whole: they too lie a multiple of 4 KiB apart.
+            for (int32_t a = 0; a < tile; ++a) {
+                const int32_t from = (a << high) | (b << kTileBits);
+                std::copy_n(fromRe + from, tile, sourceRe + a * tile);
+                if (fromIm)
+                    std::copy_n(fromIm + from, tile, sourceIm + a * tile);
+            }
+            permuteTileFirstThreeStagesWide(small, g, c, s, sourceRe, fromIm ? sourceIm : nullptr, tileRe, tileIm);
+            for (int32_t r = 0; r < tile; ++r) {
+                const int32_t at = (small[r] << high) | (rb << kTileBits);
+                std::copy_n(tileRe + r * tile, tile, re + at);
+                std::copy_n(tileIm + r * tile, tile, im + at);
+            }
+        }
+        return 8;
+    }
+#endif
+    float* transposed = m_tiles.data();
     for (int32_t b = 0; b < middles; ++b) {
         const int32_t rb = reversed[b << kTileBits] >> kTileBits;
         // Place (rev c, rb, r) takes the value at (rev r, b, c).
@@ -566,13 +876,14 @@ void FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const floa
         const auto from = [&](const float* base) {
             return [base, high, b](int32_t a) { return base + ((a << high) | (b << kTileBits)); };
         };
-        permuteTile(small, tile, g, from(fromRe), to(re));
+        permuteTile(small, tile, g, from(fromRe), to(re), transposed);
         if (fromIm)
-            permuteTile(small, tile, g, from(fromIm), to(im));
+            permuteTile(small, tile, g, from(fromIm), to(im), transposed);
         else
-            for (int32_t c = 0; c < tile; ++c)
-                std::fill_n(to(im)(c), tile, 0.0f);
+            for (int32_t col = 0; col < tile; ++col)
+                std::fill_n(to(im)(col), tile, 0.0f);
     }
+    return 1;
 }
 
 void FFT_1D::complexToComplex(int32_t direction, int32_t n, float* re, float* im)
@@ -652,10 +963,26 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
         // the work arrays and the permutation are one pass. Same products, same bits.
         const float g = std::sqrt(1.0f / static_cast<float>(length));
         prepareTwiddles(length);
-        reverseBitsFrom(length, g, re, im, real->m_data, imag->m_data);
         std::fill(real->m_data + length, real->m_data + real->m_length, 0.0f);
         std::fill(imag->m_data + length, imag->m_data + imag->m_length, 0.0f);
-        runAllStages(m_direction, length, real->m_data, imag->m_data);
+        const bool minus = m_direction == -1;
+#if defined(QUANDOR_FFT_AVX)
+        if (length >= 64 && length <= kFusedPermutationLimit && haveAvx()) {
+            int32_t bits = 0;
+            while ((1 << bits) < length)
+                ++bits;
+            permuteFirstThreeStagesWide(bits, m_bitReverse.data(), g, minus ? m_cosMinus.data() : m_cosPlus.data(),
+                                        minus ? m_sinMinus.data() : m_sinPlus.data(), re, im, real->m_data,
+                                        imag->m_data);
+            runAllStages(m_direction, length, real->m_data, imag->m_data, 8);
+            m_mostRecentLength = length;
+            return true;
+        }
+#endif
+        const int32_t first = reverseBitsFrom(length, g, re, im, real->m_data, imag->m_data,
+                                              minus ? m_cosMinus.data() : m_cosPlus.data(),
+                                              minus ? m_sinMinus.data() : m_sinPlus.data());
+        runAllStages(m_direction, length, real->m_data, imag->m_data, first);
         m_mostRecentLength = length;
         return true;
     }

@@ -24,6 +24,10 @@ public:
 
     static std::shared_ptr<FFT_1D> instance();
 
+    // The widest vector forms used, where the processor has them: 512 bits (AVX-512, the
+    // default), 256 (AVX) or 128 (SSE2). All give the same bits: tests compare them.
+    static void limitVectorWidth(int32_t bits);
+
     void resetPowerOfTwo(int32_t n);
     std::shared_ptr<Array_Float_1D> array(const std::string& name);
 
@@ -81,10 +85,14 @@ private:
     bool analyticSignal(const std::shared_ptr<Array_Float_1D>& trace);
     void prepareTwiddles(int32_t n);
     void reverseBits(int32_t n, float g, float* re, float* im);
-    // The permutation of reverseBits from separate input arrays (fromIm null: zeros).
-    void reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im);
-    // Every butterfly stage of a direction -1 or 1 transform, after the permutation.
-    void runAllStages(int32_t direction, int32_t n, float* re, float* im);
+    // The permutation of reverseBits from separate input arrays (fromIm null: zeros). Where it
+    // can, it runs the first butterfly stages too, with the twiddles c and s of all stages; it
+    // returns the half-width of the first stage still to run.
+    int32_t reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
+                            const float* c, const float* s);
+    // The butterfly stages of a direction -1 or 1 transform from half-width first on, after the
+    // permutation and the stages before first.
+    void runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first = 1);
 
     bool m_magPhaseValid = false;
     std::map<std::string, std::shared_ptr<Array_Float_1D>> m_arrays;

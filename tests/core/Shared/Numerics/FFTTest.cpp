@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Velmora;
@@ -86,6 +87,26 @@ void groupByGroupTransform(int direction, int n, float* re, float* im)
     }
 }
 
+// The vector forms narrowed for one scope, the widest again after it even when an assertion
+// leaves early.
+struct VectorWidth {
+    explicit VectorWidth(int bits) { FFT_1D::limitVectorWidth(bits); }
+    ~VectorWidth() { FFT_1D::limitVectorWidth(512); }
+    VectorWidth(const VectorWidth&) = delete;
+    VectorWidth& operator=(const VectorWidth&) = delete;
+};
+
+// Each length at each vector width (the forms for 512 and 256 bits run where the processor has
+// them; elsewhere those cases repeat a narrower one).
+std::vector<std::pair<int, int>> lengthsAtEveryWidth(const std::vector<int>& lengths)
+{
+    std::vector<std::pair<int, int>> cases;
+    for (int bits : {512, 256, 128})
+        for (int n : lengths)
+            cases.emplace_back(n, bits);
+    return cases;
+}
+
 } // namespace
 
 TEST(FFT1D, ForwardMatchesNaiveDftOfPaddedInput)
@@ -120,17 +141,23 @@ TEST(FFT1D, ForwardMatchesNaiveDftOfPaddedInput)
 
 TEST(FFT1D, TwiddleTableKeepsEveryBitOfTheGroupByGroupTransform)
 {
-    // 8192 spans several cache blocks, so both kinds of stage run.
-    for (int n : {2, 4, 8, 64, 1024, 8192}) {
-        for (int direction : {-1, 1}) {
-            auto re = randomValues(static_cast<size_t>(n), 11);
-            auto im = randomValues(static_cast<size_t>(n), 12);
-            auto re2 = re, im2 = im;
-            FFT_1D fft;
-            fft.complexToComplex(direction, n, re.data(), im.data());
-            groupByGroupTransform(direction, n, re2.data(), im2.data());
-            EXPECT_EQ(0, std::memcmp(re.data(), re2.data(), re.size() * sizeof(float))) << n << " " << direction;
-            EXPECT_EQ(0, std::memcmp(im.data(), im2.data(), im.size() * sizeof(float))) << n << " " << direction;
+    // Every length from 2 to 65536, so that each vector form and each mix of cache blocks and
+    // whole-array stages runs; at every vector width.
+    for (int bits : {512, 256, 128}) {
+        const VectorWidth vectors(bits);
+        for (int n = 2; n <= 65536; n *= 2) {
+            for (int direction : {-1, 1}) {
+                auto re = randomValues(static_cast<size_t>(n), 11 + static_cast<unsigned>(n));
+                auto im = randomValues(static_cast<size_t>(n), 12 + static_cast<unsigned>(n));
+                auto re2 = re, im2 = im;
+                FFT_1D fft;
+                fft.complexToComplex(direction, n, re.data(), im.data());
+                groupByGroupTransform(direction, n, re2.data(), im2.data());
+                EXPECT_EQ(0, std::memcmp(re.data(), re2.data(), re.size() * sizeof(float)))
+                    << n << " " << direction << " " << bits;
+                EXPECT_EQ(0, std::memcmp(im.data(), im2.data(), im.size() * sizeof(float)))
+                    << n << " " << direction << " " << bits;
+            }
         }
     }
 }
@@ -477,11 +504,16 @@ TEST(FFT1D, ForwardFromTheInputKeepsEveryBitOfTheGroupByGroupTransform)
     // complex input, both directions, below and above the tiled permutation and the cache block,
     // and for an input that does not fill its transform.
     // (Float arrays hold at least 10 values, so the shortest input here is 16.)
-    for (int n : {16, 512, 1000, 1024, 2048, 4096, 65536}) {
+    // Every power of two from 16 to 65536, at every vector width.
+    std::vector<int> lengths = {1000};
+    for (int n = 16; n <= 65536; n *= 2)
+        lengths.push_back(n);
+    for (const auto& [n, bits] : lengthsAtEveryWidth(lengths)) {
+        const VectorWidth vectors(bits);
         for (int direction : {-1, 1}) {
             for (bool complex : {false, true}) {
-                auto re = randomValues(static_cast<size_t>(n), 21);
-                auto im = randomValues(static_cast<size_t>(n), 22);
+                auto re = randomValues(static_cast<size_t>(n), 21 + static_cast<unsigned>(n));
+                auto im = randomValues(static_cast<size_t>(n), 22 + static_cast<unsigned>(n));
                 re[1] = -0.0f;
                 FFT_1D fft;
                 auto a = Array_Float_1D::instance(static_cast<uint64_t>(n));
@@ -498,9 +530,9 @@ TEST(FFT1D, ForwardFromTheInputKeepsEveryBitOfTheGroupByGroupTransform)
                 const float* got = fft.array(FFT_Strings::Real)->m_data;
                 const float* gotIm = fft.array(FFT_Strings::Imag)->m_data;
                 EXPECT_EQ(0, std::memcmp(got, re2.data(), re2.size() * sizeof(float)))
-                    << n << " " << direction << " " << complex;
+                    << n << " " << direction << " " << complex << " " << bits;
                 EXPECT_EQ(0, std::memcmp(gotIm, im2.data(), im2.size() * sizeof(float)))
-                    << n << " " << direction << " " << complex;
+                    << n << " " << direction << " " << complex << " " << bits;
                 // The work arrays beyond the transform stay zero.
                 const auto array = fft.array(FFT_Strings::Real);
                 for (uint64_t k = static_cast<uint64_t>(length); k < array->m_length; ++k)
