@@ -2,8 +2,9 @@
 
 #include "Gather/Gather.h"
 #include "Gather/Gather_Iterator.h"
+#include "Gather/Trace.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
-#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
@@ -54,8 +55,8 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& path, const std:
     for (int32_t i = 0; i < m_workerCount; ++i)
         m_workers.push_back(
             std::make_shared<CrudeRayCoverage_Builder>(std::make_shared<CrudeRayCoverage>(binSize)));
+    m_rayBuffers.resize(m_workers.size());
 
-    m_record = Buffer::instance(200000);
     m_staging = Buffer::instance(200000);
 
     m_traceTable = DiskTable::instance(m_path + "/TraceTable", false);
@@ -71,7 +72,10 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& path, const std:
     m_ready = true;
 }
 
-SeismicDatasetBuilder::~SeismicDatasetBuilder() = default;
+SeismicDatasetBuilder::~SeismicDatasetBuilder()
+{
+    joinRays();
+}
 
 void SeismicDatasetBuilder::flush()
 {
@@ -97,12 +101,22 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
     const int64_t key = gather->headerExists("Trace", m_idName) ? gather->headerInt32(0, "Trace", m_idName) : -9999;
 
     if (m_seismic) {
-        m_record->m_position = 0;
-        gather->prestack_gather_compression(m_record, m_order);
-        const auto length = static_cast<int64_t>(m_record->m_position);
+        // Compressed straight behind the staged records: the same bytes as a record of its own
+        // appended there, without the copy.
+        const uint64_t start = m_staging->m_position;
+        // Room for the rest of the batch at this record's size, made once: fresh memory that
+        // the records fill, not a region cleared and copied at each step of growth.
+        const uint64_t samples = gather->getTrace(0, false)->m_samples
+                                     ? gather->getTrace(0, false)->m_samples->m_length
+                                     : 0;
+        const uint64_t expected = 20 + static_cast<uint64_t>(gather->traceCount()) * (20 + 2 * samples);
+        const uint64_t room = start + expected * static_cast<uint64_t>(StagedRecordLimit + 1 - m_staged);
+        if (m_staging->m_arrayLength < start + expected)
+            m_staging->setMinimumLength(room);
+        gather->prestack_gather_compression(m_staging, m_order);
+        const auto length = static_cast<int64_t>(m_staging->m_position - start);
         m_offsets[key] = m_bytesWritten;
         m_lengths[key] = length;
-        m_staging->appendRawBuffer(m_record);
         ++m_staged;
         if (m_staged > StagedRecordLimit)
             flush();
@@ -118,22 +132,40 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
     // Trace t feeds worker t mod 8; the workers add their rays side by side once a batch is in.
     Gather_Iterator it(gather);
     while (it.next()) {
-        auto& w = *m_workers[static_cast<size_t>(it.m_index % m_workerCount)];
-        w.m_shotX.push_back(it.m_shotX);
-        w.m_shotY.push_back(it.m_shotY);
-        w.m_stationX.push_back(it.m_stationX);
-        w.m_stationY.push_back(it.m_stationY);
+        auto& w = m_rayBuffers[static_cast<size_t>(it.m_index % m_workerCount)];
+        w.shotX.push_back(it.m_shotX);
+        w.shotY.push_back(it.m_shotY);
+        w.stationX.push_back(it.m_stationX);
+        w.stationY.push_back(it.m_stationY);
         ++m_bufferedRays;
     }
-    if (m_bufferedRays >= RayBatch)
-        addBufferedRays();
+    if (m_bufferedRays >= m_rayBatch)
+        startBufferedRays();
 }
 
-void SeismicDatasetBuilder::addBufferedRays()
+void SeismicDatasetBuilder::joinRays()
 {
+    for (auto& t : m_rayThreads)
+        t.join();
+    m_rayThreads.clear();
+}
+
+void SeismicDatasetBuilder::startBufferedRays()
+{
+    joinRays();
     m_bufferedRays = 0;
-    const auto count = static_cast<int32_t>(m_workers.size());
-    BoundedRunner::run(count, count, [&](int32_t k) { m_workers[static_cast<size_t>(k)]->update(); });
+    for (size_t k = 0; k < m_workers.size(); ++k) {
+        // The worker's buffers were emptied by its last update: they come back for the next batch.
+        auto& w = *m_workers[k];
+        auto& b = m_rayBuffers[k];
+        w.m_shotX.swap(b.shotX);
+        w.m_shotY.swap(b.shotY);
+        w.m_stationX.swap(b.stationX);
+        w.m_stationY.swap(b.stationY);
+    }
+    m_rayThreads.reserve(m_workers.size());
+    for (auto& w : m_workers)
+        m_rayThreads.emplace_back([worker = w.get()] { worker->update(); });
 }
 
 void SeismicDatasetBuilder::finish()
@@ -162,7 +194,8 @@ void SeismicDatasetBuilder::finish()
     files.table_save(m_path + "/shot.bin", m_shots->m_table);
     files.table_save(m_path + "/station.bin", m_stations->m_table);
 
-    addBufferedRays();
+    startBufferedRays();
+    joinRays();
     for (auto& w : m_workers)
         m_coverage->merge(w->m_coverage);
     auto coverage = Buffer::instance(1000);
