@@ -150,7 +150,7 @@ void Connection_PointIndex::clear()
 void Connection_PointIndex::reserve(size_t count)
 {
     size_t slots = 16;
-    while (slots < 2 * count)
+    while (2 * slots < 3 * count)
         slots *= 2;
     if (slots > m_slots.size())
         grow(slots);
@@ -160,7 +160,7 @@ size_t Connection_PointIndex::slotOf(int64_t line, int64_t point, int64_t index)
 {
     const size_t mask = m_slots.size() - 1;
     size_t k = static_cast<size_t>(mixPoint(line, point, index)) & mask;
-    while (m_slots[k].used && !(m_slots[k].line == line && m_slots[k].point == point && m_slots[k].index == index))
+    while (m_slots[k].row >= 0 && !(m_slots[k].line == line && m_slots[k].point == point && m_slots[k].index == index))
         k = (k + 1) & mask;
     return k;
 }
@@ -170,17 +170,19 @@ void Connection_PointIndex::grow(size_t slots)
     std::vector<Slot> old = std::move(m_slots);
     m_slots.assign(slots, Slot{});
     for (const Slot& s : old)
-        if (s.used)
+        if (s.row >= 0)
             m_slots[slotOf(s.line, s.point, s.index)] = s;
 }
 
 void Connection_PointIndex::put(int64_t line, int64_t point, int64_t index, int64_t row)
 {
-    if (2 * (m_count + 1) > m_slots.size())
+    if (row < 0)
+        return;
+    if (3 * (m_count + 1) > 2 * m_slots.size())
         grow(std::max<size_t>(16, 2 * m_slots.size()));
     Slot& s = m_slots[slotOf(line, point, index)];
-    if (!s.used) {
-        s = Slot{line, point, index, row, true};
+    if (s.row < 0) {
+        s = Slot{line, point, index, row};
         ++m_count;
         return;
     }
@@ -192,7 +194,7 @@ const int64_t* Connection_PointIndex::find(int64_t line, int64_t point, int64_t 
     if (m_slots.empty())
         return nullptr;
     const Slot& s = m_slots[slotOf(line, point, index)];
-    return s.used ? &s.row : nullptr;
+    return s.row >= 0 ? &s.row : nullptr;
 }
 
 // ---- Program_Connection_Table -------------------------------------------------------------------
@@ -309,6 +311,7 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
     Pairs childToRow = startingWith(m_child_to_row, rows);
     Pairs parentToChild = startingWith(m_parent_to_child, rows);
     Pairs childToParent = startingWith(m_child_to_parent, rows);
+    m_join_rows.assign(rows, -1);
     for (uint64_t k = 0; k < child->row_count(); ++k) {
         const auto kr = static_cast<int32_t>(k);
         const int64_t line = static_cast<int64_t>(viewValue(cv->ColLine, [&] { return cv->getLine(kr); }));
@@ -325,6 +328,7 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
             if (pr >= pv->m_rows)
                 pv = GeometryTable::instance(parent);
             const int64_t parentID = parent->getInt64(rs, cID);
+            m_join_rows[k] = r;
             childToRow.emplace_back(childID, r);
             parent->putDouble(rs, cFold, pv->getFold(pr) + cv->getFold(kr));
             parent->putDouble(rs, cMinOffset, std::min(pv->getMinOffset(pr), cv->getMinOffset(kr)));
@@ -340,6 +344,7 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
         const uint64_t r = static_cast<uint64_t>(parent->row_add());
         const auto rs = static_cast<size_t>(r);
         childToRow.emplace_back(childID, static_cast<int64_t>(r));
+        m_join_rows[k] = static_cast<int64_t>(r);
         for (const auto& [c, p] : extras)
             parent->putDouble(rs, static_cast<size_t>(p), child->getDouble(static_cast<size_t>(k), static_cast<size_t>(c)));
         parentToChild.emplace_back(m_next_id, childID);
@@ -372,7 +377,11 @@ void Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& parent)
     if (!parent || !m_child)
         return;
     m_child->prepMapID();
-    parent->prepMapID();
+    // A parent whose IDs repeat ends the process here, so once it is mapped the row the join
+    // used for a child row is the mapped row of its ID whenever it holds that ID: the lookup is
+    // then skipped.
+    const bool parentMapped = parent->prepMapID();
+    const int32_t parentIdColumn = parent->column_indexIfValid(parent->name() + "ID", -1);
     auto cv = GeometryTable::instance(m_child);
     auto pv = GeometryTable::instance(parent);
     for (uint64_t i = 0; i < m_child->row_count(); ++i) {
@@ -391,12 +400,22 @@ void Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& parent)
             Errors::handle("bad parent id", __LINE__, kSource);
             return;
         }
-        auto row = parent->m_mapID.find(parentID);
-        if (row == parent->m_mapID.end()) {
-            Errors::handle("badness", __LINE__, kSource);
-            return;
+        int64_t mapped = -1;
+        if (parentMapped && parentIdColumn >= 0 && i < m_join_rows.size()) {
+            const int64_t used = m_join_rows[i];
+            if (used >= 0 && static_cast<uint64_t>(used) < parent->row_count()
+                && parent->getInt64(static_cast<size_t>(used), static_cast<size_t>(parentIdColumn)) == parentID)
+                mapped = used;
         }
-        const auto r = static_cast<int32_t>(row->second);
+        if (mapped < 0) {
+            auto row = parent->m_mapID.find(parentID);
+            if (row == parent->m_mapID.end()) {
+                Errors::handle("badness", __LINE__, kSource);
+                return;
+            }
+            mapped = static_cast<int64_t>(row->second);
+        }
+        const auto r = static_cast<int32_t>(mapped);
         const double dx = pv->getEasting(r) - viewValue(cv->ColEasting, [&] { return cv->getEasting(k); });
         const double dy = pv->getNorthing(r) - viewValue(cv->ColNorthing, [&] { return cv->getNorthing(k); });
         if (std::fabs(dx) > 10 || std::fabs(dy) > 10)

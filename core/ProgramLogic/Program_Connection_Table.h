@@ -56,8 +56,8 @@ private:
     std::vector<value_type> m_pairs;
 };
 
-// The parent rows by line, point and point index: one open-addressed array. Of a triple put
-// twice the later row stands.
+// The parent rows by line, point and point index: one open-addressed array, at most two thirds
+// full. Of a triple put twice the later row stands; rows are never negative (none is kept).
 class Connection_PointIndex {
 public:
     void clear();
@@ -72,8 +72,8 @@ private:
         int64_t line = 0;
         int64_t point = 0;
         int64_t index = 0;
-        int64_t row = 0;
-        bool used = false;
+        // Below 0 for a free slot.
+        int64_t row = -1;
     };
     size_t slotOf(int64_t line, int64_t point, int64_t index) const;
     void grow(size_t slots);
@@ -132,6 +132,8 @@ public:
     Connection_IdMap m_child_to_parent;
     bool m_test = false;
     std::shared_ptr<Table> m_conflicts;
+    // The parent row the join gave each child row (-1 when none), for the check that follows.
+    std::vector<int64_t> m_join_rows;
     int64_t m_colConflictLine = -1;
     int64_t m_colConflictPoint = -1;
     int64_t m_colConflictIndex = -1;
