@@ -268,7 +268,8 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
         return;
     m_table_name = parent->name();
     const std::string idName = m_table_name + "ID";
-    m_parent_lpi.reserve(parent->row_count() + child->row_count());
+    // Sized for the parent's points; the array doubles should the child add many.
+    m_parent_lpi.reserve(parent->row_count());
 
     // Step 2: the reserved parent columns, then the extra child columns.
     const std::vector<Reserved> reserved{

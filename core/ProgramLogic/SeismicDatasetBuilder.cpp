@@ -1,6 +1,7 @@
 #include "ProgramLogic/SeismicDatasetBuilder.h"
 
 #include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -130,13 +131,24 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
     }
 
     // Trace t feeds worker t mod 8; the workers add their rays side by side once a batch is in.
-    Gather_Iterator it(gather);
-    while (it.next()) {
-        auto& w = m_rayBuffers[static_cast<size_t>(it.m_index % m_workerCount)];
-        w.shotX.push_back(it.m_shotX);
-        w.shotY.push_back(it.m_shotY);
-        w.stationX.push_back(it.m_stationX);
-        w.stationY.push_back(it.m_stationY);
+    // The ends are read as a Gather_Iterator without filters reads them (every trace, -9999 for
+    // a header the gather lacks), without working out the iterator's other fields.
+    const auto slot = [&](const std::string& kind, const std::string& name) {
+        return gather->m_dictionary ? gather->m_dictionary->index_if_exists(kind, name) : Gather_Iterator::Missing;
+    };
+    const int32_t shotX = slot(WG::Shot, WG::Easting), shotY = slot(WG::Shot, WG::Northing);
+    const int32_t stationX = slot(WG::Station, WG::Easting), stationY = slot(WG::Station, WG::Northing);
+    const auto read = [](Trace& t, int32_t s) {
+        return s < 0 ? static_cast<double>(Gather_Iterator::Missing) : t.getHeader_Double(s);
+    };
+    const int traces = gather->traceCount();
+    for (int i = 0; i < traces; ++i) {
+        const auto trace = gather->getTrace(i, false);
+        auto& w = m_rayBuffers[static_cast<size_t>(i % m_workerCount)];
+        w.shotX.push_back(read(*trace, shotX));
+        w.shotY.push_back(read(*trace, shotY));
+        w.stationX.push_back(read(*trace, stationX));
+        w.stationY.push_back(read(*trace, stationY));
         ++m_bufferedRays;
     }
     if (m_bufferedRays >= m_rayBatch)
