@@ -6,6 +6,12 @@
 // scales the same float32 traces to int16 with one factor per trace and writes them with tofile.
 // Making the synthetic gathers is not timed on either side. QUANDOR_BENCH_DATASET_SHOTS sets
 // another shot count.
+// Both sides get memory just freed: on a virtual machine a page the guest has not used for a
+// while costs far more to fill (here about 2 ms per MB) than one just given back, and the peer,
+// run after the build's folder and staging buffer are freed, always had those (as many as the
+// folder's bytes for its page cache, and more). So a scratch file of twice the folder's size
+// (page cache and the staged records) is written and removed before the build too, untimed;
+// QUANDOR_BENCH_DATASET_COLD=1 leaves that out.
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -26,6 +32,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 #include <map>
 #include <thread>
 #include <vector>
@@ -100,6 +109,20 @@ void partsOf(const std::shared_ptr<Gather>& g, double& compress, double& cover)
     cover += secondsSince(start);
 }
 
+// Writes and removes a file of that many bytes, so that the next writer gets pages just freed.
+void warmPageCache(const std::string& path, uint64_t bytes)
+{
+    std::vector<unsigned char> block(uint64_t(1) << 20, 1);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0)
+        return;
+    for (uint64_t done = 0; done < bytes; done += block.size())
+        if (::write(fd, block.data(), block.size()) <= 0)
+            break;
+    ::close(fd);
+    std::filesystem::remove(path);
+}
+
 // The peer's "<name> <value>" lines.
 std::map<std::string, double> runPeer(const std::string& out)
 {
@@ -118,7 +141,10 @@ void BM_DatasetBuild(benchmark::State& state)
     for (auto _ : state) {
         const std::string path = folder().file("dataset");
         std::filesystem::remove_all(path);
-        double build = 0, compress = 0, cover = 0;
+        const char* cold = std::getenv("QUANDOR_BENCH_DATASET_COLD");
+        if (!(cold && std::string(cold) == "1"))
+            warmPageCache(folder().file("warm"), 2 * (uint64_t(n) * kTraces * (2 * kSamples + 20)) + (uint64_t(8) << 20));
+        double build = 0, compress = 0, cover = 0, finish = 0;
         {
             SeismicDatasetBuilder builder(path, "Shot", "Meters", true);
             for (int s = 0; s < n; ++s) {
@@ -130,7 +156,8 @@ void BM_DatasetBuild(benchmark::State& state)
             }
             const auto start = Clock::now();
             builder.finish();
-            build += secondsSince(start);
+            finish = secondsSince(start);
+            build += finish;
         }
         const uint64_t bytes = folderBytes(path);
 
@@ -153,6 +180,7 @@ void BM_DatasetBuild(benchmark::State& state)
         state.counters["MB_written"] = double(bytes) / MB;
         state.counters["MB_per_s"] = double(bytes) / MB / build;
         state.counters["thread_start_share"] = threadSeconds / build;
+        state.counters["finish_share"] = finish / build;
         state.counters["compress_share"] = compress / build;
         state.counters["coverage_share"] = cover / build;
         state.counters["peer_ms"] = 1000 * peerSeconds;

@@ -76,8 +76,7 @@ bool Base_Connection::load_dataset(std::string& path, std::shared_ptr<Table>& sh
         Errors::handle("unreadable dataset geometry: " + path, __LINE__, kSource);
         return false;
     }
-    shots->prepMapID();
-    stations->prepMapID();
+    // The ID lookups of both tables are made by the maps' own check (checkStuff), once each.
     m_station_map = Program_Connection_Table::instance(m_merge_station_table, stations,
                                                        static_cast<int32_t>(m_line_shift_station));
     m_shot_map = Program_Connection_Table::instance(m_merge_shot_table, shots, static_cast<int32_t>(m_line_shift_shot));

@@ -7,7 +7,6 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/GeometryTable.h"
 #include "Shared/Base/KeyNames.h"
-#include "Shared/Base/Map_Cascade.h"
 #include "Shared/Tables/Table.h"
 #include "Stack/ShotStationStackManager.h"
 
@@ -15,6 +14,7 @@
 #include <cmath>
 #include <iostream>
 #include <set>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -37,7 +37,167 @@ struct Reserved {
     int32_t type;
 };
 
+using Pairs = std::vector<std::pair<int64_t, int64_t>>;
+
+// The map's pairs first, so that pairs set later override them as they would in the map.
+Pairs startingWith(const Connection_IdMap& map, size_t more)
+{
+    Pairs pairs;
+    pairs.reserve(map.size() + more);
+    pairs.assign(map.begin(), map.end());
+    return pairs;
+}
+
+// Sorted by key, one pair per key: the last of a run of equal keys when `last`, else the first.
+void sortAndKeepOne(Pairs& pairs, bool last)
+{
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    const auto strictly = [](const auto& a, const auto& b) { return a.first >= b.first; };
+    // Dataset IDs mostly come in increasing order: nothing to sort then.
+    if (std::adjacent_find(pairs.begin(), pairs.end(), strictly) == pairs.end())
+        return;
+    std::stable_sort(pairs.begin(), pairs.end(), byKey);
+    size_t kept = 0;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const bool runEnds = i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first;
+        const bool runStarts = i == 0 || pairs[i - 1].first != pairs[i].first;
+        if (last ? runEnds : runStarts)
+            pairs[kept++] = pairs[i];
+    }
+    pairs.resize(kept);
+}
+
+uint64_t mixPoint(int64_t line, int64_t point, int64_t index)
+{
+    uint64_t h = static_cast<uint64_t>(line) * 0x9E3779B97F4A7C15ull;
+    h ^= (static_cast<uint64_t>(point) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    h ^= (static_cast<uint64_t>(index) + 0x165667B19E3779F9ull) * 0xD6E8FEB86659FD93ull;
+    return h ^ (h >> 29) ^ (h >> 47);
+}
+
 } // namespace
+
+// ---- Connection_IdMap ---------------------------------------------------------------------------
+
+Connection_IdMap::Connection_IdMap(std::initializer_list<value_type> list)
+{
+    *this = list;
+}
+
+Connection_IdMap& Connection_IdMap::operator=(std::initializer_list<value_type> list)
+{
+    Pairs pairs(list);
+    sortAndKeepOne(pairs, false);
+    m_pairs = std::move(pairs);
+    return *this;
+}
+
+void Connection_IdMap::assign_last(std::vector<value_type> pairs)
+{
+    sortAndKeepOne(pairs, true);
+    m_pairs = std::move(pairs);
+}
+
+Connection_IdMap::const_iterator Connection_IdMap::find(int64_t key) const
+{
+    const auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), key,
+                                     [](const value_type& p, int64_t k) { return p.first < k; });
+    return it != m_pairs.end() && it->first == key ? it : m_pairs.end();
+}
+
+const int64_t& Connection_IdMap::at(int64_t key) const
+{
+    const auto it = find(key);
+    if (it == end())
+        throw std::out_of_range("Connection_IdMap::at");
+    return it->second;
+}
+
+int64_t& Connection_IdMap::operator[](int64_t key)
+{
+    auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), key,
+                               [](const value_type& p, int64_t k) { return p.first < k; });
+    if (it == m_pairs.end() || it->first != key)
+        it = m_pairs.insert(it, {key, 0});
+    return it->second;
+}
+
+size_t Connection_IdMap::erase(int64_t key)
+{
+    const auto it = find(key);
+    if (it == end())
+        return 0;
+    m_pairs.erase(it);
+    return 1;
+}
+
+bool Connection_IdMap::operator==(const std::map<int64_t, int64_t>& other) const
+{
+    return m_pairs.size() == other.size() && std::equal(m_pairs.begin(), m_pairs.end(), other.begin(),
+                                                        [](const value_type& a, const auto& b) {
+                                                            return a.first == b.first && a.second == b.second;
+                                                        });
+}
+
+// ---- Connection_PointIndex ----------------------------------------------------------------------
+
+void Connection_PointIndex::clear()
+{
+    m_slots.clear();
+    m_count = 0;
+}
+
+void Connection_PointIndex::reserve(size_t count)
+{
+    size_t slots = 16;
+    while (2 * slots < 3 * count)
+        slots *= 2;
+    if (slots > m_slots.size())
+        grow(slots);
+}
+
+size_t Connection_PointIndex::slotOf(int64_t line, int64_t point, int64_t index) const
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t k = static_cast<size_t>(mixPoint(line, point, index)) & mask;
+    while (m_slots[k].row >= 0 && !(m_slots[k].line == line && m_slots[k].point == point && m_slots[k].index == index))
+        k = (k + 1) & mask;
+    return k;
+}
+
+void Connection_PointIndex::grow(size_t slots)
+{
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(slots, Slot{});
+    for (const Slot& s : old)
+        if (s.row >= 0)
+            m_slots[slotOf(s.line, s.point, s.index)] = s;
+}
+
+void Connection_PointIndex::put(int64_t line, int64_t point, int64_t index, int64_t row)
+{
+    if (row < 0)
+        return;
+    if (3 * (m_count + 1) > 2 * m_slots.size())
+        grow(std::max<size_t>(16, 2 * m_slots.size()));
+    Slot& s = m_slots[slotOf(line, point, index)];
+    if (s.row < 0) {
+        s = Slot{line, point, index, row};
+        ++m_count;
+        return;
+    }
+    s.row = row;
+}
+
+const int64_t* Connection_PointIndex::find(int64_t line, int64_t point, int64_t index) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const Slot& s = m_slots[slotOf(line, point, index)];
+    return s.row >= 0 ? &s.row : nullptr;
+}
+
+// ---- Program_Connection_Table -------------------------------------------------------------------
 
 Program_Connection_Table::Program_Connection_Table(std::shared_ptr<Table> parent, std::shared_ptr<Table> child,
                                                    int32_t lineShift)
@@ -93,7 +253,7 @@ void Program_Connection_Table::prepParentLPI(const std::shared_ptr<Table>& paren
     auto view = GeometryTable::instance(parent);
     for (uint64_t r = 0; r < parent->row_count(); ++r) {
         const auto row = static_cast<int32_t>(r);
-        m_parent_lpi->put(view->getLine(row), view->getPoint(row), view->getIndex(row), static_cast<int64_t>(r));
+        m_parent_lpi.put(view->getLine(row), view->getPoint(row), view->getIndex(row), static_cast<int64_t>(r));
         m_next_id = std::max<int64_t>(m_next_id, static_cast<int64_t>(view->getID(row)) + 1);
     }
 }
@@ -103,11 +263,13 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
 {
     m_child = child;
     m_line_shift = lineShift;
-    m_parent_lpi = std::make_shared<Map_Cascade_3>();
+    m_parent_lpi.clear();
     if (!parent || !child)
         return;
     m_table_name = parent->name();
     const std::string idName = m_table_name + "ID";
+    // Sized for the parent's points; the array doubles should the child add many.
+    m_parent_lpi.reserve(parent->row_count());
 
     // Step 2: the reserved parent columns, then the extra child columns.
     const std::vector<Reserved> reserved{
@@ -136,12 +298,21 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
     prepParentLPI(parent);
     prepConflicts();
 
-    // Step 4.
+    // Step 4. The maps' pairs are gathered in the order they are set and sorted once after.
     auto cv = GeometryTable::instance(child);
     auto pv = GeometryTable::instance(parent);
-    const auto put = [&](uint64_t r, const std::string& name, double v) {
-        parent->putDouble(static_cast<size_t>(r), static_cast<size_t>(col[name]), v);
-    };
+    const auto column = [&](const std::string& name) { return static_cast<size_t>(col[name]); };
+    const size_t cMinOffset = column(WG::MinOffset), cMaxOffset = column(WG::MaxOffset), cFold = column(WG::Fold);
+    const size_t cEasting = column(WG::Easting), cNorthing = column(WG::Northing);
+    const size_t cElevation = column(WG::Elevation), cDepth = column(WG::Depth);
+    const size_t cWaterDepth = column(WG::WaterDepth), cUphole = column(WG::Uphole), cKilled = column(WG::Killed);
+    const size_t cLine = column(WG::LineNumber), cPoint = column(WG::PointNumber), cIndex = column(WG::PointIndex);
+    const size_t cID = column(idName);
+    const size_t rows = child->row_count();
+    Pairs childToRow = startingWith(m_child_to_row, rows);
+    Pairs parentToChild = startingWith(m_parent_to_child, rows);
+    Pairs childToParent = startingWith(m_child_to_parent, rows);
+    m_join_rows.assign(rows, -1);
     for (uint64_t k = 0; k < child->row_count(); ++k) {
         const auto kr = static_cast<int32_t>(k);
         const int64_t line = static_cast<int64_t>(viewValue(cv->ColLine, [&] { return cv->getLine(kr); }));
@@ -149,51 +320,56 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
         const int64_t index = static_cast<int64_t>(viewValue(cv->ColIndex, [&] { return cv->getIndex(kr); }));
         const int64_t childID = static_cast<int64_t>(viewValue(cv->ColID, [&] { return cv->getID(kr); }));
         const int64_t L = line + m_line_shift;
-        if (m_parent_lpi->contains(L, point, index)) {
-            const int64_t r = m_parent_lpi->get(L, point, index);
+        if (const int64_t* found = m_parent_lpi.find(L, point, index)) {
+            const int64_t r = *found;
             const auto pr = static_cast<int32_t>(r);
             const auto rs = static_cast<size_t>(r);
             // The parent view is a snapshot: a child point that repeats one this merge added
             // is read through a fresh view, not as a bad row.
             if (pr >= pv->m_rows)
                 pv = GeometryTable::instance(parent);
-            const int64_t parentID = parent->getInt64(rs, static_cast<size_t>(col[idName]));
-            m_child_to_row[childID] = r;
-            put(r, WG::Fold, pv->getFold(pr) + cv->getFold(kr));
-            put(r, WG::MinOffset, std::min(pv->getMinOffset(pr), cv->getMinOffset(kr)));
-            put(r, WG::MaxOffset, std::max(pv->getMaxOffset(pr), cv->getMaxOffset(kr)));
+            const int64_t parentID = parent->getInt64(rs, cID);
+            m_join_rows[k] = r;
+            childToRow.emplace_back(childID, r);
+            parent->putDouble(rs, cFold, pv->getFold(pr) + cv->getFold(kr));
+            parent->putDouble(rs, cMinOffset, std::min(pv->getMinOffset(pr), cv->getMinOffset(kr)));
+            parent->putDouble(rs, cMaxOffset, std::max(pv->getMaxOffset(pr), cv->getMaxOffset(kr)));
             const double dx = pv->getEasting(pr) - viewValue(cv->ColEasting, [&] { return cv->getEasting(kr); });
             const double dy = pv->getNorthing(pr) - viewValue(cv->ColNorthing, [&] { return cv->getNorthing(kr); });
             if (std::fabs(dx) > 10 || std::fabs(dy) > 10)
                 conflict_add(L, point, index, dx, dy);
-            m_parent_to_child[parentID] = childID;
-            m_child_to_parent[childID] = parentID;
+            parentToChild.emplace_back(parentID, childID);
+            childToParent.emplace_back(childID, parentID);
             continue;
         }
         const uint64_t r = static_cast<uint64_t>(parent->row_add());
-        m_child_to_row[childID] = static_cast<int64_t>(r);
+        const auto rs = static_cast<size_t>(r);
+        childToRow.emplace_back(childID, static_cast<int64_t>(r));
+        m_join_rows[k] = static_cast<int64_t>(r);
         for (const auto& [c, p] : extras)
-            parent->putDouble(static_cast<size_t>(r), static_cast<size_t>(p),
-                              child->getDouble(static_cast<size_t>(k), static_cast<size_t>(c)));
-        m_parent_to_child[m_next_id] = childID;
-        m_child_to_parent[childID] = m_next_id;
-        m_parent_lpi->put(L, point, index, static_cast<int64_t>(r));
-        put(r, WG::MinOffset, cv->getMinOffset(kr));
-        put(r, WG::MaxOffset, cv->getMaxOffset(kr));
-        put(r, WG::Fold, cv->getFold(kr));
-        put(r, WG::Depth, cv->getDepth(kr));
-        put(r, WG::Easting, viewValue(cv->ColEasting, [&] { return cv->getEasting(kr); }));
-        put(r, WG::Elevation, viewValue(cv->ColElevation, [&] { return cv->getElevation(kr); }));
-        put(r, WG::Northing, viewValue(cv->ColNorthing, [&] { return cv->getNorthing(kr); }));
-        put(r, WG::PointIndex, static_cast<double>(index));
-        put(r, WG::PointNumber, static_cast<double>(point));
-        put(r, WG::Uphole, cv->getUphole(kr));
-        put(r, WG::WaterDepth, cv->getWaterDepth(kr));
-        put(r, WG::Killed, cv->getKilled(kr) ? 1 : 0);
-        put(r, WG::LineNumber, static_cast<double>(L));
-        put(r, idName, static_cast<double>(m_next_id));
+            parent->putDouble(rs, static_cast<size_t>(p), child->getDouble(static_cast<size_t>(k), static_cast<size_t>(c)));
+        parentToChild.emplace_back(m_next_id, childID);
+        childToParent.emplace_back(childID, m_next_id);
+        m_parent_lpi.put(L, point, index, static_cast<int64_t>(r));
+        parent->putDouble(rs, cMinOffset, cv->getMinOffset(kr));
+        parent->putDouble(rs, cMaxOffset, cv->getMaxOffset(kr));
+        parent->putDouble(rs, cFold, cv->getFold(kr));
+        parent->putDouble(rs, cDepth, cv->getDepth(kr));
+        parent->putDouble(rs, cEasting, viewValue(cv->ColEasting, [&] { return cv->getEasting(kr); }));
+        parent->putDouble(rs, cElevation, viewValue(cv->ColElevation, [&] { return cv->getElevation(kr); }));
+        parent->putDouble(rs, cNorthing, viewValue(cv->ColNorthing, [&] { return cv->getNorthing(kr); }));
+        parent->putDouble(rs, cIndex, static_cast<double>(index));
+        parent->putDouble(rs, cPoint, static_cast<double>(point));
+        parent->putDouble(rs, cUphole, cv->getUphole(kr));
+        parent->putDouble(rs, cWaterDepth, cv->getWaterDepth(kr));
+        parent->putDouble(rs, cKilled, cv->getKilled(kr) ? 1 : 0);
+        parent->putDouble(rs, cLine, static_cast<double>(L));
+        parent->putDouble(rs, cID, static_cast<double>(m_next_id));
         ++m_next_id;
     }
+    m_child_to_row.assign_last(std::move(childToRow));
+    m_parent_to_child.assign_last(std::move(parentToChild));
+    m_child_to_parent.assign_last(std::move(childToParent));
     checkStuff(parent);
 }
 
@@ -202,7 +378,11 @@ void Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& parent)
     if (!parent || !m_child)
         return;
     m_child->prepMapID();
-    parent->prepMapID();
+    // A parent whose IDs repeat ends the process here, so once it is mapped the row the join
+    // used for a child row is the mapped row of its ID whenever it holds that ID: the lookup is
+    // then skipped.
+    const bool parentMapped = parent->prepMapID();
+    const int32_t parentIdColumn = parent->column_indexIfValid(parent->name() + "ID", -1);
     auto cv = GeometryTable::instance(m_child);
     auto pv = GeometryTable::instance(parent);
     for (uint64_t i = 0; i < m_child->row_count(); ++i) {
@@ -221,12 +401,22 @@ void Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& parent)
             Errors::handle("bad parent id", __LINE__, kSource);
             return;
         }
-        auto row = parent->m_mapID.find(parentID);
-        if (row == parent->m_mapID.end()) {
-            Errors::handle("badness", __LINE__, kSource);
-            return;
+        int64_t mapped = -1;
+        if (parentMapped && parentIdColumn >= 0 && i < m_join_rows.size()) {
+            const int64_t used = m_join_rows[i];
+            if (used >= 0 && static_cast<uint64_t>(used) < parent->row_count()
+                && parent->getInt64(static_cast<size_t>(used), static_cast<size_t>(parentIdColumn)) == parentID)
+                mapped = used;
         }
-        const auto r = static_cast<int32_t>(row->second);
+        if (mapped < 0) {
+            auto row = parent->m_mapID.find(parentID);
+            if (row == parent->m_mapID.end()) {
+                Errors::handle("badness", __LINE__, kSource);
+                return;
+            }
+            mapped = static_cast<int64_t>(row->second);
+        }
+        const auto r = static_cast<int32_t>(mapped);
         const double dx = pv->getEasting(r) - viewValue(cv->ColEasting, [&] { return cv->getEasting(k); });
         const double dy = pv->getNorthing(r) - viewValue(cv->ColNorthing, [&] { return cv->getNorthing(k); });
         if (std::fabs(dx) > 10 || std::fabs(dy) > 10)
@@ -251,10 +441,11 @@ void Program_Connection_Table::merge_test(const std::shared_ptr<Table>& parent, 
 {
     m_child = child;
     m_line_shift = lineShift;
-    m_parent_lpi = std::make_shared<Map_Cascade_3>();
+    m_parent_lpi.clear();
     if (!parent || !child)
         return;
     m_table_name = parent->name();
+    m_parent_lpi.reserve(parent->row_count());
     parent->column_index(WG::Easting, DataType::Float64);
     parent->column_index(WG::Northing, DataType::Float64);
 
@@ -269,9 +460,10 @@ void Program_Connection_Table::merge_test(const std::shared_ptr<Table>& parent, 
         const int64_t point = static_cast<int64_t>(viewValue(cv->ColPoint, [&] { return cv->getPoint(kr); }));
         const int64_t index = static_cast<int64_t>(viewValue(cv->ColIndex, [&] { return cv->getIndex(kr); }));
         const int64_t L = line + m_line_shift;
-        if (!m_parent_lpi->contains(L, point, index))
+        const int64_t* found = m_parent_lpi.find(L, point, index);
+        if (!found)
             continue;
-        const auto pr = static_cast<int32_t>(m_parent_lpi->get(L, point, index));
+        const auto pr = static_cast<int32_t>(*found);
         const double dx = pv->getEasting(pr) - viewValue(cv->ColEasting, [&] { return cv->getEasting(kr); });
         const double dy = pv->getNorthing(pr) - viewValue(cv->ColNorthing, [&] { return cv->getNorthing(kr); });
         if ((std::fabs(dx) > 10 || std::fabs(dy) > 10) &&

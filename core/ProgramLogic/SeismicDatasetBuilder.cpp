@@ -1,9 +1,11 @@
 #include "ProgramLogic/SeismicDatasetBuilder.h"
 
 #include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
+#include "Gather/Trace.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
-#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
@@ -54,8 +56,8 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& path, const std:
     for (int32_t i = 0; i < m_workerCount; ++i)
         m_workers.push_back(
             std::make_shared<CrudeRayCoverage_Builder>(std::make_shared<CrudeRayCoverage>(binSize)));
+    m_rayBuffers.resize(m_workers.size());
 
-    m_record = Buffer::instance(200000);
     m_staging = Buffer::instance(200000);
 
     m_traceTable = DiskTable::instance(m_path + "/TraceTable", false);
@@ -71,7 +73,10 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& path, const std:
     m_ready = true;
 }
 
-SeismicDatasetBuilder::~SeismicDatasetBuilder() = default;
+SeismicDatasetBuilder::~SeismicDatasetBuilder()
+{
+    joinRays();
+}
 
 void SeismicDatasetBuilder::flush()
 {
@@ -97,12 +102,22 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
     const int64_t key = gather->headerExists("Trace", m_idName) ? gather->headerInt32(0, "Trace", m_idName) : -9999;
 
     if (m_seismic) {
-        m_record->m_position = 0;
-        gather->prestack_gather_compression(m_record, m_order);
-        const auto length = static_cast<int64_t>(m_record->m_position);
+        // Compressed straight behind the staged records: the same bytes as a record of its own
+        // appended there, without the copy.
+        const uint64_t start = m_staging->m_position;
+        // Room for the rest of the batch at this record's size, made once: fresh memory that
+        // the records fill, not a region cleared and copied at each step of growth.
+        const uint64_t samples = gather->getTrace(0, false)->m_samples
+                                     ? gather->getTrace(0, false)->m_samples->m_length
+                                     : 0;
+        const uint64_t expected = 20 + static_cast<uint64_t>(gather->traceCount()) * (20 + 2 * samples);
+        const uint64_t room = start + expected * static_cast<uint64_t>(StagedRecordLimit + 1 - m_staged);
+        if (m_staging->m_arrayLength < start + expected)
+            m_staging->setMinimumLength(room);
+        gather->prestack_gather_compression(m_staging, m_order);
+        const auto length = static_cast<int64_t>(m_staging->m_position - start);
         m_offsets[key] = m_bytesWritten;
         m_lengths[key] = length;
-        m_staging->appendRawBuffer(m_record);
         ++m_staged;
         if (m_staged > StagedRecordLimit)
             flush();
@@ -116,24 +131,53 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
     }
 
     // Trace t feeds worker t mod 8; the workers add their rays side by side once a batch is in.
-    Gather_Iterator it(gather);
-    while (it.next()) {
-        auto& w = *m_workers[static_cast<size_t>(it.m_index % m_workerCount)];
-        w.m_shotX.push_back(it.m_shotX);
-        w.m_shotY.push_back(it.m_shotY);
-        w.m_stationX.push_back(it.m_stationX);
-        w.m_stationY.push_back(it.m_stationY);
+    // The ends are read as a Gather_Iterator without filters reads them (every trace, -9999 for
+    // a header the gather lacks), without working out the iterator's other fields.
+    const auto slot = [&](const std::string& kind, const std::string& name) {
+        return gather->m_dictionary ? gather->m_dictionary->index_if_exists(kind, name) : Gather_Iterator::Missing;
+    };
+    const int32_t shotX = slot(WG::Shot, WG::Easting), shotY = slot(WG::Shot, WG::Northing);
+    const int32_t stationX = slot(WG::Station, WG::Easting), stationY = slot(WG::Station, WG::Northing);
+    const auto read = [](Trace& t, int32_t s) {
+        return s < 0 ? static_cast<double>(Gather_Iterator::Missing) : t.getHeader_Double(s);
+    };
+    const int traces = gather->traceCount();
+    for (int i = 0; i < traces; ++i) {
+        const auto trace = gather->getTrace(i, false);
+        auto& w = m_rayBuffers[static_cast<size_t>(i % m_workerCount)];
+        w.shotX.push_back(read(*trace, shotX));
+        w.shotY.push_back(read(*trace, shotY));
+        w.stationX.push_back(read(*trace, stationX));
+        w.stationY.push_back(read(*trace, stationY));
         ++m_bufferedRays;
     }
-    if (m_bufferedRays >= RayBatch)
-        addBufferedRays();
+    if (m_bufferedRays >= m_rayBatch)
+        startBufferedRays();
 }
 
-void SeismicDatasetBuilder::addBufferedRays()
+void SeismicDatasetBuilder::joinRays()
 {
+    for (auto& t : m_rayThreads)
+        t.join();
+    m_rayThreads.clear();
+}
+
+void SeismicDatasetBuilder::startBufferedRays()
+{
+    joinRays();
     m_bufferedRays = 0;
-    const auto count = static_cast<int32_t>(m_workers.size());
-    BoundedRunner::run(count, count, [&](int32_t k) { m_workers[static_cast<size_t>(k)]->update(); });
+    for (size_t k = 0; k < m_workers.size(); ++k) {
+        // The worker's buffers were emptied by its last update: they come back for the next batch.
+        auto& w = *m_workers[k];
+        auto& b = m_rayBuffers[k];
+        w.m_shotX.swap(b.shotX);
+        w.m_shotY.swap(b.shotY);
+        w.m_stationX.swap(b.stationX);
+        w.m_stationY.swap(b.stationY);
+    }
+    m_rayThreads.reserve(m_workers.size());
+    for (auto& w : m_workers)
+        m_rayThreads.emplace_back([worker = w.get()] { worker->update(); });
 }
 
 void SeismicDatasetBuilder::finish()
@@ -162,7 +206,8 @@ void SeismicDatasetBuilder::finish()
     files.table_save(m_path + "/shot.bin", m_shots->m_table);
     files.table_save(m_path + "/station.bin", m_stations->m_table);
 
-    addBufferedRays();
+    startBufferedRays();
+    joinRays();
     for (auto& w : m_workers)
         m_coverage->merge(w->m_coverage);
     auto coverage = Buffer::instance(1000);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Velmora {
@@ -19,6 +20,10 @@ class GeometryExtraction;
 // their offset and length lookups (with samples only), the trace table, the shot and station
 // geometry, the coarse ray coverage and the "information" store. Records are staged and reach
 // the data file once per 51 gathers; everything else is written by finish().
+// The coverage workers run beside the caller: once a batch of rays is buffered, each worker
+// adds its share on a thread of its own while add_gather goes on with the next gathers; the next
+// batch (and finish, and the destructor) first waits for them. Each worker still adds its rays
+// in the order they came, so the coverage is the one of adding them all on one thread.
 class SeismicDatasetBuilder {
 public:
     SeismicDatasetBuilder(const std::string& path, const std::string& order, const std::string& units,
@@ -35,9 +40,10 @@ public:
     bool ready() const { return m_ready; }
 
     static constexpr int32_t StagedRecordLimit = 50;
-    // Rays buffered before the coverage workers run: one start of the workers per this many
-    // rays (and one at finish), not one per gather. Each worker still adds its rays in order.
-    static constexpr int64_t RayBatch = 1 << 18;
+    // Rays buffered before the coverage workers start on them: one start of the workers per this
+    // many rays (and one at finish), not one per gather; small enough that little is left for
+    // finish to wait on.
+    static constexpr int64_t RayBatch = 1 << 13;
 
     std::string m_path;
     std::string m_units;
@@ -52,8 +58,13 @@ public:
     std::shared_ptr<GeometryExtraction> m_stations;
     int32_t m_workerCount = 8;
     std::vector<std::shared_ptr<CrudeRayCoverage_Builder>> m_workers;
+    // One worker's rays buffered while the worker may still be adding the previous batch.
+    struct RayBuffer {
+        std::vector<double> shotX, shotY, stationX, stationY;
+    };
+    std::vector<RayBuffer> m_rayBuffers;
+    std::vector<std::thread> m_rayThreads;
     std::shared_ptr<CrudeRayCoverage> m_coverage;
-    std::shared_ptr<Buffer> m_record;
     std::shared_ptr<Buffer> m_staging;
     std::map<int64_t, int64_t> m_offsets;
     std::map<int64_t, int64_t> m_lengths;
@@ -61,11 +72,15 @@ public:
     int32_t m_staged = 0;
     int64_t m_traceCount = 0;
     int64_t m_bufferedRays = 0;
+    // The batch size in use (tests set a small one).
+    int64_t m_rayBatch = RayBatch;
 
 private:
     void flush();
-    // The buffered rays into the workers' coverages, side by side.
-    void addBufferedRays();
+    // Waits for the running batch, then hands the buffered rays to the workers, which add them
+    // on threads of their own.
+    void startBufferedRays();
+    void joinRays();
 
     bool m_ready = false;
 };

@@ -62,6 +62,7 @@ CrudeRayCoverage::CrudeRayCoverage(const std::shared_ptr<Buffer>& buffer)
     m_table = table;
     prepColumns();
     const uint64_t rows = m_table->row_count();
+    m_map.reserve(static_cast<size_t>(rows));
     for (uint64_t r = 0; r < rows; ++r)
         m_map[{m_table->getInt64(r, m_colIndexX), m_table->getInt64(r, m_colIndexY)}] = static_cast<int64_t>(r);
 }

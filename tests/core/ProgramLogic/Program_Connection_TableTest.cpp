@@ -2,7 +2,10 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/Map_Cascade.h"
+#include "Shared/Tables/GeometryTable.h"
 #include "Shared/Tables/Table.h"
 #include "Stack/ShotStationStackManager.h"
 
@@ -10,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -281,4 +287,181 @@ TEST(Program_Connection_Table, StackManagerIdsBecomeMergeIds)
     EXPECT_EQ(bad.messages(), (std::vector<std::string>{"Bad table name"}));
     EXPECT_EQ(cell(manager->m_shotTable, 0, "ShotID"), 1005);
     EXPECT_EQ(capture([&] { other->convertID_ChildToParent(std::shared_ptr<ShotStationStackManager>()); }).reports, 0);
+}
+
+namespace {
+
+// The join as it was made with ordered maps and the nested line/point/index map, kept here as
+// the reference of the sorted-array maps and the hashed point index: the same parent rows and
+// cells, maps, conflicts and next ID.
+struct ReferenceJoin {
+    std::map<int64_t, int64_t> childToRow, parentToChild, childToParent;
+    int64_t nextId = 1000;
+    std::vector<std::vector<double>> conflicts;
+
+    static double viewValue(int32_t column, double v) { return column == GeometryTable::NoColumn ? -9999.0 : v; }
+
+    void merge(const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child, int64_t shift)
+    {
+        Map_Cascade_3 lpi;
+        const std::string idName = parent->name() + "ID";
+        const std::vector<std::pair<std::string, int32_t>> reserved{
+            {"MinOffset", DataType::FloatIEEE}, {"MaxOffset", DataType::FloatIEEE}, {"Fold", DataType::Int32},
+            {"Easting", DataType::Float64},     {"Northing", DataType::Float64},    {"Elevation", DataType::FloatIEEE},
+            {"Depth", DataType::FloatIEEE},     {"WaterDepth", DataType::FloatIEEE}, {"Uphole", DataType::FloatIEEE},
+            {"Killed", DataType::Int32},        {"LineNumber", DataType::Int32},    {"PointNumber", DataType::Int32},
+            {"PointIndex", DataType::Int32},    {idName, DataType::Int32}};
+        std::map<std::string, int64_t> col;
+        for (const auto& [name, type] : reserved)
+            col[name] = parent->column_index(name, type);
+        std::vector<std::pair<int64_t, int64_t>> extras;
+        for (size_t c = 0; c < child->column_count(); ++c) {
+            const std::string name = child->column_name(c);
+            if (col.count(name))
+                continue;
+            const bool had = parent->column_exists(name);
+            const int64_t p = parent->column_index(name, DataType::FloatIEEE);
+            if (!had)
+                parent->column_cleardouble(name, -9999);
+            extras.emplace_back(static_cast<int64_t>(c), p);
+        }
+        if (parent->row_count() > 0) {
+            auto view = GeometryTable::instance(parent);
+            for (uint64_t r = 0; r < parent->row_count(); ++r) {
+                const auto row = static_cast<int32_t>(r);
+                lpi.put(view->getLine(row), view->getPoint(row), view->getIndex(row), static_cast<int64_t>(r));
+                nextId = std::max<int64_t>(nextId, static_cast<int64_t>(view->getID(row)) + 1);
+            }
+        }
+        auto cv = GeometryTable::instance(child);
+        auto pv = GeometryTable::instance(parent);
+        const auto put = [&](uint64_t r, const std::string& name, double v) {
+            parent->putDouble(static_cast<size_t>(r), static_cast<size_t>(col[name]), v);
+        };
+        for (uint64_t k = 0; k < child->row_count(); ++k) {
+            const auto kr = static_cast<int32_t>(k);
+            const auto line = static_cast<int64_t>(viewValue(cv->ColLine, cv->getLine(kr)));
+            const auto point = static_cast<int64_t>(viewValue(cv->ColPoint, cv->getPoint(kr)));
+            const auto index = static_cast<int64_t>(viewValue(cv->ColIndex, cv->getIndex(kr)));
+            const auto childID = static_cast<int64_t>(viewValue(cv->ColID, cv->getID(kr)));
+            const int64_t L = line + shift;
+            if (lpi.contains(L, point, index)) {
+                const int64_t r = lpi.get(L, point, index);
+                const auto pr = static_cast<int32_t>(r);
+                if (pr >= pv->m_rows)
+                    pv = GeometryTable::instance(parent);
+                const int64_t parentID = parent->getInt64(static_cast<size_t>(r), static_cast<size_t>(col[idName]));
+                childToRow[childID] = r;
+                put(r, "Fold", pv->getFold(pr) + cv->getFold(kr));
+                put(r, "MinOffset", std::min(pv->getMinOffset(pr), cv->getMinOffset(kr)));
+                put(r, "MaxOffset", std::max(pv->getMaxOffset(pr), cv->getMaxOffset(kr)));
+                const double dx = pv->getEasting(pr) - viewValue(cv->ColEasting, cv->getEasting(kr));
+                const double dy = pv->getNorthing(pr) - viewValue(cv->ColNorthing, cv->getNorthing(kr));
+                if (std::fabs(dx) > 10 || std::fabs(dy) > 10)
+                    conflicts.push_back({double(L), double(point), double(index),
+                                         double(static_cast<int64_t>(std::sqrt(dx * dx + dy * dy)))});
+                parentToChild[parentID] = childID;
+                childToParent[childID] = parentID;
+                continue;
+            }
+            const auto r = static_cast<uint64_t>(parent->row_add());
+            childToRow[childID] = static_cast<int64_t>(r);
+            for (const auto& [c, p] : extras)
+                parent->putDouble(static_cast<size_t>(r), static_cast<size_t>(p),
+                                  child->getDouble(static_cast<size_t>(k), static_cast<size_t>(c)));
+            parentToChild[nextId] = childID;
+            childToParent[childID] = nextId;
+            lpi.put(L, point, index, static_cast<int64_t>(r));
+            put(r, "MinOffset", cv->getMinOffset(kr));
+            put(r, "MaxOffset", cv->getMaxOffset(kr));
+            put(r, "Fold", cv->getFold(kr));
+            put(r, "Depth", cv->getDepth(kr));
+            put(r, "Easting", viewValue(cv->ColEasting, cv->getEasting(kr)));
+            put(r, "Elevation", viewValue(cv->ColElevation, cv->getElevation(kr)));
+            put(r, "Northing", viewValue(cv->ColNorthing, cv->getNorthing(kr)));
+            put(r, "PointIndex", static_cast<double>(index));
+            put(r, "PointNumber", static_cast<double>(point));
+            put(r, "Uphole", cv->getUphole(kr));
+            put(r, "WaterDepth", cv->getWaterDepth(kr));
+            put(r, "Killed", cv->getKilled(kr) ? 1 : 0);
+            put(r, "LineNumber", static_cast<double>(L));
+            put(r, idName, static_cast<double>(nextId));
+            ++nextId;
+        }
+    }
+};
+
+std::vector<unsigned char> tableBytes(const std::shared_ptr<Table>& t)
+{
+    auto b = Buffer::instance(1000);
+    t->serialize(b);
+    return std::vector<unsigned char>(b->m_array, b->m_array + b->m_position);
+}
+
+std::map<int64_t, int64_t> asMap(const Connection_IdMap& m)
+{
+    return std::map<int64_t, int64_t>(m.begin(), m.end());
+}
+
+} // namespace
+
+// Child IDs out of order, points repeated within the child and matching parent rows, a parent
+// with a gap in its IDs, an extra child column, conflicts, a line shift and hash collisions
+// enough to probe: every parent byte, map pair, conflict row and the next ID as the reference.
+TEST(Program_Connection_Table, JoinMatchesTheOrderedMapReference)
+{
+    std::vector<Point> parentRows, childRows;
+    for (int64_t i = 0; i < 300; ++i)
+        parentRows.push_back({1000 + i + (i > 150 ? 40 : 0), 1000000 + i % 4, i / 4, 1 + i % 2, 10.0 * i, 5.0 * (i % 7), 1 + double(i % 3)});
+    for (int64_t i = 0; i < 900; ++i) {
+        const int64_t id = (i * 389) % 900 + 1;        // every ID once, out of order
+        const int64_t repeat = i % 5 == 0 ? i / 5 : i; // every fifth point repeats an earlier one
+        childRows.push_back({id, repeat % 4, repeat / 4, 1 + repeat % 2, 10.0 * repeat + (i % 11 == 0 ? 25 : 0),
+                             5.0 * (repeat % 7), 1 + double(i % 4)});
+    }
+    for (const int64_t shift : {int64_t(1000000), int64_t(0)}) {
+        auto child = points("Shot", childRows);
+        const auto extra = static_cast<size_t>(child->column_index("Polarity", DataType::FloatIEEE));
+        for (size_t r = 0; r < child->row_count(); ++r)
+            child->putDouble(r, extra, double(r % 3) - 1);
+        auto ours = points("Shot", parentRows);
+        auto theirs = points("Shot", parentRows);
+        std::shared_ptr<Program_Connection_Table> c;
+        capture([&] { c = Program_Connection_Table::instance(ours, child, static_cast<int32_t>(shift)); });
+        ReferenceJoin ref;
+        capture([&] { ref.merge(theirs, child, shift); });
+        EXPECT_EQ(asMap(c->m_child_to_row), ref.childToRow) << shift;
+        EXPECT_EQ(asMap(c->m_parent_to_child), ref.parentToChild) << shift;
+        EXPECT_EQ(asMap(c->m_child_to_parent), ref.childToParent) << shift;
+        EXPECT_EQ(c->m_next_id, ref.nextId) << shift;
+        EXPECT_EQ(tableBytes(ours), tableBytes(theirs)) << shift;
+        ASSERT_EQ(c->m_conflicts->row_count(), ref.conflicts.size()) << shift;
+        for (size_t k = 0; k < ref.conflicts.size(); ++k)
+            for (size_t j = 0; j < 4; ++j)
+                EXPECT_EQ(c->m_conflicts->getDouble(k, j), ref.conflicts[k][j]) << shift << " " << k;
+        if (shift != 0) {
+            EXPECT_GT(ref.conflicts.size(), 0u);
+        }
+    }
+}
+
+// The sorted array reads as the ordered map: the first of a repeated key in a list, the last
+// when set in order; lookups, insertion and erasure as a std::map gives them.
+TEST(Program_Connection_Table, IdMapReadsAsAnOrderedMap)
+{
+    Connection_IdMap m = {{5, 1}, {2, 7}, {5, 9}, {-3, 4}};
+    EXPECT_EQ(m, (std::map<int64_t, int64_t>{{5, 1}, {2, 7}, {-3, 4}}));
+    m.assign_last({{5, 1}, {2, 7}, {5, 9}, {-3, 4}, {2, 8}});
+    EXPECT_EQ(m, (std::map<int64_t, int64_t>{{-3, 4}, {2, 8}, {5, 9}}));
+    EXPECT_EQ(m.find(4), m.end());
+    EXPECT_EQ(m.find(2)->second, 8);
+    EXPECT_EQ(m.count(-3), 1u);
+    EXPECT_THROW(m.at(6), std::out_of_range);
+    m[4] = 11;
+    m[-3] = 1;
+    EXPECT_EQ(m.erase(2), 1u);
+    EXPECT_EQ(m.erase(2), 0u);
+    EXPECT_EQ(m, (std::map<int64_t, int64_t>{{-3, 1}, {4, 11}, {5, 9}}));
+    m.clear();
+    EXPECT_TRUE(m.empty());
 }

@@ -361,6 +361,65 @@ TEST(SeismicDatasetBuilder, WorkerCoveragesMergeAsOnOneThread)
     EXPECT_EQ(std::memcmp(bytes.data(), buffer->m_array, bytes.size()), 0);
 }
 
+// Small ray batches, so that the workers add one batch on their threads while later gathers come
+// in and more than one batch is waited for: the coverage is still the one of the eight-way split
+// filled on this thread, and the data file holds each gather's record as compressed on its own,
+// one after the other, whatever the staged records' sizes.
+TEST(SeismicDatasetBuilder, BatchesOfRaysBesideTheGathersGiveTheSameFiles)
+{
+    for (const int64_t batch : {int64_t(1), int64_t(7), int64_t(40), SeismicDatasetBuilder::RayBatch}) {
+        TempDir dir;
+        SeismicDatasetBuilder b((dir / "ds").string(), "Shot", "Meters", true);
+        b.m_rayBatch = batch;
+        std::vector<std::shared_ptr<CrudeRayCoverage>> parts;
+        for (int w = 0; w < 8; ++w)
+            parts.push_back(std::make_shared<CrudeRayCoverage>(40.0));
+        std::vector<unsigned char> records;
+        for (int s = 0; s < 60; ++s) {
+            auto g = fixtureShot(s, 1 + (s * 7) % 23, true);
+            for (int i = 0; i < g->traceCount(); ++i)
+                parts[size_t(i % 8)]->add(g->headerDouble(i, "Shot", "Easting"), g->headerDouble(i, "Shot", "Northing"),
+                                          g->headerDouble(i, "Station", "Easting") + 13.0 * s,
+                                          g->headerDouble(i, "Station", "Northing") - 5.0 * s);
+            for (int i = 0; i < g->traceCount(); ++i) {
+                auto t = g->getTrace(i, false);
+                const int32_t x = g->m_dictionary->index("Station", "Easting", DataType::Float64);
+                const int32_t y = g->m_dictionary->index("Station", "Northing", DataType::Float64);
+                t->putHeader_Double(x, t->getHeader_Double(x) + 13.0 * s);
+                t->putHeader_Double(y, t->getHeader_Double(y) - 5.0 * s);
+            }
+            b.add_gather(g);
+            // The gather has its IDs now; compressing it again gives its record.
+            auto alone = Buffer::instance(16);
+            g->prestack_gather_compression(alone, "Shot");
+            records.insert(records.end(), alone->m_array, alone->m_array + alone->m_position);
+        }
+        b.finish();
+        auto total = std::make_shared<CrudeRayCoverage>(40.0);
+        for (auto& p : parts)
+            total->merge(p);
+        auto buffer = Buffer::instance(1000);
+        total->serialize(buffer);
+        const auto bytes = readBytes((dir / "ds" / "coverage.buffer").string());
+        ASSERT_EQ(bytes.size(), buffer->m_position) << batch;
+        EXPECT_EQ(std::memcmp(bytes.data(), buffer->m_array, bytes.size()), 0) << batch;
+        EXPECT_EQ(readBytes((dir / "ds" / "ShotGathers.data").string()), records) << batch;
+    }
+}
+
+// A builder dropped before finish waits for the batch its workers are adding.
+TEST(SeismicDatasetBuilder, DroppedBeforeFinishWaitsForItsWorkers)
+{
+    TempDir dir;
+    {
+        SeismicDatasetBuilder b((dir / "ds").string(), "Shot", "Meters", false);
+        b.m_rayBatch = 1;
+        for (int s = 0; s < 5; ++s)
+            b.add_gather(fixtureShot(s, 30, false));
+    }
+    EXPECT_FALSE(fs::exists(dir / "ds" / "coverage.buffer"));
+}
+
 TEST(SeismicDatasetBuilder, FolderWithADatasetIsRefusedUntouched)
 {
     for (const std::string existing : {"information", "TraceTable/info", "ShotGathers.lookup_count"}) {
