@@ -735,16 +735,26 @@ bool QuandorFileSystem::unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate)
     return ok;
 }
 
-void QuandorFileSystem::map_add(const std::string& label, int64_t micro, int64_t bytes)
+namespace {
+
+void addStatistic(std::map<std::string, std::shared_ptr<QFS_StatEntry>>& statistics, const std::string& label,
+                  int64_t micro, int64_t bytes)
 {
-    std::lock_guard<std::mutex> lock(m_statisticsMutex);
-    auto& entry = m_statistics[label];
+    auto& entry = statistics[label];
     if (!entry)
         entry = std::make_shared<QFS_StatEntry>(label);
     entry->m_totalTime += micro;
     entry->m_bytes += bytes;
     entry->m_calls += 1;
     entry->m_maxTime = std::max(entry->m_maxTime, micro);
+}
+
+} // namespace
+
+void QuandorFileSystem::map_add(const std::string& label, int64_t micro, int64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_statisticsMutex);
+    addStatistic(m_statistics, label, micro, bytes);
 }
 
 // ---- Buffer files ----
@@ -919,7 +929,19 @@ bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
     }
     FileRead r;
     readRange(path, position, count, buffer->m_array, r);
-    if (r.opened && r.num != count) {
+    if (r.opened && r.num == count) {
+        // The common case, its three statistics under one hold of their lock.
+        static const std::string lengthLabel = "buffer_read_fill_buffer (fseek)";
+        static const std::string readLabel = "buffer_read_fill_buffer (fread)";
+        static const std::string wholeLabel = "buffer_read_fill_buffer";
+        const int64_t micro = whole.time_micro();
+        std::lock_guard<std::mutex> lock(m_statisticsMutex);
+        addStatistic(m_statistics, lengthLabel, r.lengthMicro, 0);
+        addStatistic(m_statistics, readLabel, r.readMicro, static_cast<int64_t>(count));
+        addStatistic(m_statistics, wholeLabel, micro, static_cast<int64_t>(count));
+        return true;
+    }
+    if (r.opened) {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         readRange(path, position, count, buffer->m_array, r);
     }
