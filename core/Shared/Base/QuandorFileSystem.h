@@ -72,7 +72,8 @@ class QFS_Gate;
 // the new, complete one. Text reads and listings keep m_mutex. Order: callers' locks (cache,
 // merge, model, connection, ID mapping, table), then m_mutex, then a file's gate, then the
 // statistics lock, which is taken last and alone. A writer's own reads of the file it holds pass
-// its gate.
+// its gate. As before, a read takes no record lock: the gate parts the threads of this process,
+// not another process's writer, nor code that writes a file with descriptors of its own.
 class QuandorFileSystem {
 public:
     static QuandorFileSystem& singleton();
