@@ -8,6 +8,7 @@
 #include "Job/ExecuteFlow_Shot.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 
 #include "BenchFiles.h"
@@ -62,6 +63,16 @@ void BM_ExecuteFlow_workers(benchmark::State& state)
     for (int m = 1; m < plan.merges; ++m)
         merges.push_back(Program_Merge::instance("M", r));
     auto options = DataStore::instance();
+    // The file layer's positioned reads over the timed passes: how many, and how many bytes per
+    // gather (the trace bytes and the trace table's windows).
+    const auto reads = [] {
+        auto& files = QuandorFileSystem::singleton();
+        std::lock_guard<std::mutex> lock(files.m_statisticsMutex);
+        auto it = files.m_statistics.find("buffer_read_fill_buffer (fread)");
+        return it == files.m_statistics.end() ? std::pair<int64_t, int64_t>{0, 0}
+                                              : std::pair<int64_t, int64_t>{it->second->m_calls, it->second->m_bytes};
+    };
+    const auto readsBefore = reads();
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::unique_ptr<ExecuteFlow_Shot>> workers;
@@ -92,6 +103,10 @@ void BM_ExecuteFlow_workers(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["gathers/s"] = benchmark::Counter(double(kShots) * double(state.iterations()), benchmark::Counter::kIsRate);
+    const auto readsAfter = reads();
+    const double gathers = double(kShots) * double(state.iterations());
+    state.counters["reads/gather"] = double(readsAfter.first - readsBefore.first) / gathers;
+    state.counters["read_kB/gather"] = double(readsAfter.second - readsBefore.second) / 1024.0 / gathers;
 }
 
 } // namespace

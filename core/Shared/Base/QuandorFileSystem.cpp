@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,6 +29,136 @@
 #include <unistd.h>
 
 namespace Velmora {
+
+// ---- Per-file gates ----
+
+namespace {
+
+// A file as the system knows it, whatever path reached it.
+struct FileKey {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator<(const FileKey& other) const { return dev != other.dev ? dev < other.dev : ino < other.ino; }
+};
+
+bool fileKeyOf(int fd, FileKey& key)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    key.dev = st.st_dev;
+    key.ino = st.st_ino;
+    return true;
+}
+
+// One file's readers-writer state; it lives while anyone holds or waits for it.
+struct Gate {
+    std::condition_variable changed;
+    int32_t readers = 0;
+    int32_t writersWaiting = 0;
+    int32_t users = 0; // holders and waiters
+    int32_t depth = 0; // the writer's nested holds
+    std::thread::id writer; // no thread: no writer
+};
+
+// The gates, spread over shards so that readers of different files seldom meet on one mutex.
+struct GateShard {
+    std::mutex mutex;
+    std::map<FileKey, Gate> gates;
+};
+
+constexpr size_t kGateShards = 64;
+
+GateShard& shardOf(const FileKey& key)
+{
+    // Never destroyed: a save from a static destructor at exit still finds its gates.
+    static GateShard* const shards = new GateShard[kGateShards];
+    const uint64_t mixed = (static_cast<uint64_t>(key.ino) ^ (static_cast<uint64_t>(key.dev) << 40)) * 0x9E3779B97F4A7C15ULL;
+    return shards[(mixed >> 58) % kGateShards];
+}
+
+} // namespace
+
+// One thread's hold on one file's gate, released at the latest when it goes out of scope.
+class QFS_Gate {
+public:
+    QFS_Gate() = default;
+    ~QFS_Gate() { release(); }
+    QFS_Gate(const QFS_Gate&) = delete;
+    QFS_Gate& operator=(const QFS_Gate&) = delete;
+
+    // Waits until the file's gate is free for a reader (shared) or for this writer (alone). The
+    // writer's own further holds of its file pass at once.
+    void acquire(const FileKey& key, bool alone)
+    {
+        release();
+        GateShard& shard = shardOf(key);
+        std::unique_lock<std::mutex> lock(shard.mutex);
+        Gate& gate = shard.gates[key];
+        ++gate.users;
+        m_shard = &shard;
+        m_key = key;
+        m_gate = &gate;
+        m_alone = alone;
+        m_passed = false;
+        const std::thread::id self = std::this_thread::get_id();
+        if (gate.writer == self) {
+            if (alone)
+                ++gate.depth;
+            else
+                m_passed = true;
+            return;
+        }
+        if (alone) {
+            ++gate.writersWaiting;
+            gate.changed.wait(lock, [&gate] { return gate.readers == 0 && gate.writer == std::thread::id(); });
+            --gate.writersWaiting;
+            gate.writer = self;
+            gate.depth = 1;
+        } else {
+            gate.changed.wait(lock, [&gate] { return gate.writer == std::thread::id() && gate.writersWaiting == 0; });
+            ++gate.readers;
+        }
+    }
+
+    // Holds the gate of the file open on fd; false (and nothing held) when fd cannot be asked.
+    bool acquire(int fd, bool alone)
+    {
+        FileKey key;
+        if (!fileKeyOf(fd, key))
+            return false;
+        acquire(key, alone);
+        return true;
+    }
+
+    void release()
+    {
+        if (!m_gate)
+            return;
+        std::lock_guard<std::mutex> lock(m_shard->mutex);
+        Gate& gate = *m_gate;
+        if (m_alone) {
+            if (--gate.depth == 0) {
+                gate.writer = std::thread::id();
+                gate.changed.notify_all();
+            }
+        } else if (!m_passed) {
+            if (--gate.readers == 0 && gate.writersWaiting > 0)
+                gate.changed.notify_all();
+        }
+        if (--gate.users == 0)
+            m_shard->gates.erase(m_key);
+        m_gate = nullptr;
+        m_shard = nullptr;
+    }
+
+private:
+    GateShard* m_shard = nullptr;
+    Gate* m_gate = nullptr;
+    FileKey m_key;
+    bool m_alone = false;
+    bool m_passed = false;
+};
 
 namespace {
 
@@ -51,43 +183,62 @@ double parseNumber(const std::string& text)
 }
 
 // Writes text as the whole file. A file that does not open (first printed as "<heading> ERROR
-// <path>" when a heading is given) or a failed write is reported and gives false.
+// <path>" when a heading is given) or a failed write is reported and gives false. The file is cut
+// only once its gate is held, so a reader of this process sees the old text or the new.
 bool saveText(const std::string& path, const std::string& text, const char* heading)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
+        if (fd >= 0)
+            ::close(fd);
         if (heading)
             Errors::printLine(std::string(heading) + " ERROR " + path);
         Errors::handle("could not open " + path, __LINE__, kSource);
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    QFS_Gate gate;
+    gate.acquire(fd, true);
+    const bool cut = ftruncate(fd, 0) == 0;
+    const bool written = cut && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool flushed = std::fflush(file) == 0;
+    gate.release();
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
+    if (!written || !flushed || !closed) {
         Errors::handle("could not write " + path, __LINE__, kSource);
         return false;
     }
     return true;
 }
 
-// Opens a regular file (links followed) for reading. A folder or a device fails as an open
-// would, so its "length" is never taken from a seek, and a FIFO never blocks the caller.
-FILE* openRegularForRead(const std::string& path)
+// Opens a regular file (links followed) for reading and gives its descriptor, or -1 with errno
+// set. A folder or a device fails as an open would, so its "length" is never taken from a seek,
+// and a FIFO never blocks the caller.
+int openRegularDescriptor(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
+        return -1;
     struct stat st;
     const bool known = fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
         const int error = !known ? errno : (S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         ::close(fd);
         errno = error;
-        return nullptr;
+        return -1;
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0)
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// The same as a stream.
+FILE* openRegularForRead(const std::string& path)
+{
+    const int fd = openRegularDescriptor(path);
+    if (fd < 0)
+        return nullptr;
     FILE* file = fdopen(fd, "rb");
     if (!file) {
         const int error = errno;
@@ -95,6 +246,85 @@ FILE* openRegularForRead(const std::string& path)
         errno = error;
     }
     return file;
+}
+
+// Reads count bytes at position into the array; the bytes that came.
+uint64_t preadFully(int fd, unsigned char* into, uint64_t count, uint64_t position)
+{
+    uint64_t num = 0;
+    while (num < count) {
+        const ssize_t got = ::pread(fd, into + num, std::min<uint64_t>(count - num, uint64_t(1) << 30),
+                                    static_cast<off_t>(position + num));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        num += static_cast<uint64_t>(got);
+    }
+    return num;
+}
+
+// What one read of a file found; no report made.
+struct FileRead {
+    bool opened = false;
+    int error = 0;            // errno of a failed open
+    uint64_t fileLength = 0;  // under the gate
+    uint64_t num = 0;         // bytes read
+    int64_t lengthMicro = 0;
+    int64_t readMicro = 0;
+    std::shared_ptr<Buffer> whole; // a whole-file read's buffer
+};
+
+// One positioned read: the length and the bytes under the file's gate, shared. Nothing is read
+// when the file does not reach position.
+void readRange(const std::string& path, uint64_t position, uint64_t count, unsigned char* into, FileRead& r)
+{
+    r = FileRead();
+    const int fd = openRegularDescriptor(path);
+    if (fd < 0) {
+        r.error = errno;
+        return;
+    }
+    r.opened = true;
+    QFS_Gate gate;
+    ElapsedTimer step;
+    gate.acquire(fd, false);
+    struct stat st;
+    const off_t end = fstat(fd, &st) == 0 ? st.st_size : 0;
+    r.lengthMicro = step.time_micro(true);
+    r.fileLength = end > 0 ? static_cast<uint64_t>(end) : 0;
+    if (r.fileLength > position) {
+        // position lies inside the file, so it is a valid offset.
+        r.num = preadFully(fd, into, count, position);
+        r.readMicro = step.time_micro(true);
+    }
+    gate.release();
+    ::close(fd);
+}
+
+// One whole-file read under the file's gate, shared: the buffer holds the length found.
+void readAll(const std::string& path, FileRead& r)
+{
+    r = FileRead();
+    const int fd = openRegularDescriptor(path);
+    if (fd < 0) {
+        r.error = errno;
+        return;
+    }
+    r.opened = true;
+    QFS_Gate gate;
+    gate.acquire(fd, false);
+    struct stat st;
+    const off_t end = fstat(fd, &st) == 0 ? st.st_size : 0;
+    r.fileLength = end > 0 ? static_cast<uint64_t>(end) : 0;
+    if (r.fileLength > 0) {
+        r.whole = Buffer::instance(r.fileLength);
+        ElapsedTimer step;
+        r.num = preadFully(fd, r.whole->m_array, r.fileLength, 0);
+        r.readMicro = step.time_micro();
+    }
+    gate.release();
+    ::close(fd);
 }
 
 // Opens with a stdio mode, except that a "w" mode does not truncate here: the caller cuts the
@@ -260,7 +490,7 @@ void QuandorFileSystem::file_delete(const std::string& path)
 
 bool QuandorFileSystem::file_exists(const std::string& path)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // No m_mutex: file_length waits for a writer of this process where it must.
     struct stat st;
     if (!isRegularFile(path, st))
         return false;
@@ -269,19 +499,36 @@ bool QuandorFileSystem::file_exists(const std::string& path)
 
 uint64_t QuandorFileSystem::file_length(const std::string& path)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    FILE* file = openRegularForRead(path);
-    if (!file) {
+    // The length from the open descriptor, under the file's gate: seeking a read stream to its
+    // end makes the C library read the file's last block, and every presence check asks for the
+    // length. An empty file may be one that a writer of this process has just created: asked
+    // again under m_mutex.
+    const auto lengthOf = [&path](uint64_t& length) {
+        length = 0;
+        const int fd = openRegularDescriptor(path);
+        if (fd < 0)
+            return false;
+        QFS_Gate gate;
+        gate.acquire(fd, false);
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_size > 0)
+            length = static_cast<uint64_t>(st.st_size);
+        gate.release();
+        ::close(fd);
+        return true;
+    };
+    uint64_t length = 0;
+    bool opened = lengthOf(length);
+    if (opened && length == 0) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        opened = lengthOf(length);
+    }
+    if (!opened) {
         Errors::handle("f == 0", __LINE__, kSource);
         Errors::printLine("QuandorFileSystem::file_length no file " + path);
         return 0;
     }
-    // The length from the open descriptor: seeking a read stream to its end makes the C library
-    // read the file's last block, and every presence check asks for the length.
-    struct stat st;
-    const bool known = fstat(fileno(file), &st) == 0;
-    std::fclose(file);
-    return known && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return length;
 }
 
 bool QuandorFileSystem::diskUsage(const std::string& path, int64_t& total, int64_t& free)
@@ -429,6 +676,13 @@ bool QuandorFileSystem::init_file_and_lock(const std::string& path, const std::s
                                            FILE*& file, int32_t& fd, const std::string& shownPath,
                                            const std::string& shownMode)
 {
+    return openAndLock(path, mode, callerTag, callerLine, file, fd, nullptr, shownPath, shownMode);
+}
+
+bool QuandorFileSystem::openAndLock(const std::string& path, const std::string& mode, const std::string& callerTag,
+                                    int32_t callerLine, FILE*& file, int32_t& fd, QFS_Gate* gate,
+                                    const std::string& shownPath, const std::string& shownMode)
+{
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     ElapsedTimer timer;
     file = nullptr;
@@ -452,9 +706,12 @@ bool QuandorFileSystem::init_file_and_lock(const std::string& path, const std::s
         std::fclose(opened);
         return false;
     }
+    // Readers of this process wait from here: the file is cut and written only under the gate.
+    if (gate)
+        gate->acquire(descriptor, true);
     if (truncateLater && ftruncate(descriptor, 0) != 0) {
         const int error = errno;
-        unlockAndClose(opened, descriptor);
+        unlockAndClose(opened, descriptor, gate);
         failure(error);
         return false;
     }
@@ -464,26 +721,40 @@ bool QuandorFileSystem::init_file_and_lock(const std::string& path, const std::s
     return true;
 }
 
-bool QuandorFileSystem::unlockAndClose(FILE* file, int32_t fd)
+bool QuandorFileSystem::unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate)
 {
     // Data still in the stream must reach the file while the lock is held: a writer that
-    // gets the lock next would otherwise be overwritten by this close.
+    // gets the lock next would otherwise be overwritten by this close; and a reader that gets
+    // the gate next would read the file without it.
     bool ok = std::fflush(file) == 0;
+    if (gate)
+        gate->release();
     ::lseek(fd, 0, SEEK_SET);
     lockf(fd, F_ULOCK, 0);
     ok = std::fclose(file) == 0 && ok;
     return ok;
 }
 
-void QuandorFileSystem::map_add(const std::string& label, int64_t micro, int64_t bytes)
+namespace {
+
+void addStatistic(std::map<std::string, std::shared_ptr<QFS_StatEntry>>& statistics, const std::string& label,
+                  int64_t micro, int64_t bytes)
 {
-    auto& entry = m_statistics[label];
+    auto& entry = statistics[label];
     if (!entry)
         entry = std::make_shared<QFS_StatEntry>(label);
     entry->m_totalTime += micro;
     entry->m_bytes += bytes;
     entry->m_calls += 1;
     entry->m_maxTime = std::max(entry->m_maxTime, micro);
+}
+
+} // namespace
+
+void QuandorFileSystem::map_add(const std::string& label, int64_t micro, int64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_statisticsMutex);
+    addStatistic(m_statistics, label, micro, bytes);
 }
 
 // ---- Buffer files ----
@@ -504,12 +775,13 @@ int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<
         return -1;
     FILE* file = nullptr;
     int32_t fd = -1;
-    if (!init_file_and_lock(path, mode, "buffer_save", __LINE__, file, fd, shownPath, shownMode))
+    QFS_Gate gate;
+    if (!openAndLock(path, mode, "buffer_save", __LINE__, file, fd, &gate, shownPath, shownMode))
         return -1;
 
     const uint64_t length = cursorOnly ? std::min(buffer->m_position, buffer->m_arrayLength) : buffer->m_arrayLength;
     if (length == 0) {
-        unlockAndClose(file, fd);
+        unlockAndClose(file, fd, &gate);
         Errors::printLine("QuandorFileSystem::buffer_save  ERROR WRITING TO FILE - NO DATA0 file " + path);
         Errors::handle("no data", __LINE__, kSource);
         return 0;
@@ -525,7 +797,7 @@ int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<
     bool ok = num == length && flushed;
     Errors::ok(ok, "num != numBytes", __LINE__, kSource);
 
-    ok = unlockAndClose(file, fd) && ok;
+    ok = unlockAndClose(file, fd, &gate) && ok;
     map_add("buffer_save_overwrite", whole.time_micro(), static_cast<int64_t>(length));
     return ok ? 1 : 0;
 }
@@ -540,7 +812,8 @@ void QuandorFileSystem::buffer_save(const std::string& path, uint64_t position, 
     FILE* file = nullptr;
     int32_t fd = -1;
     const char* mode = file_exists(path) ? "r+b" : "w+b";
-    if (!init_file_and_lock(path, mode, "buffer_save", __LINE__, file, fd))
+    QFS_Gate gate;
+    if (!openAndLock(path, mode, "buffer_save", __LINE__, file, fd, &gate))
         return;
 
     bool placed = true;
@@ -557,7 +830,7 @@ void QuandorFileSystem::buffer_save(const std::string& path, uint64_t position, 
     // Bytes meant for another place must not land at the start of the file.
     if (placed)
         writeOut(file, *buffer, length, "buffer_save (fwrite)", "QuandorFileSystem::buffer_save", "count", path);
-    unlockAndClose(file, fd);
+    unlockAndClose(file, fd, &gate);
     map_add("buffer_save", whole.time_micro(), static_cast<int64_t>(length));
 }
 
@@ -588,20 +861,20 @@ void QuandorFileSystem::buffer_append(const std::string& path, const std::shared
     }
     FILE* file = nullptr;
     int32_t fd = -1;
-    if (!init_file_and_lock(path, "r+b", "buffer_append", __LINE__, file, fd))
+    QFS_Gate gate;
+    if (!openAndLock(path, "r+b", "buffer_append", __LINE__, file, fd, &gate))
         return;
     // The end is taken under the lock, so appends of two processes never overlap.
     fseeko(file, 0, SEEK_END);
 
     const uint64_t length = std::min(count, buffer->m_arrayLength);
     writeOut(file, *buffer, length, nullptr, "QuandorFileSystem::buffer_append", "numBytes", path);
-    unlockAndClose(file, fd);
+    unlockAndClose(file, fd, &gate);
     map_add("Append", whole.time_micro(), static_cast<int64_t>(length));
 }
 
 std::shared_ptr<Buffer> QuandorFileSystem::buffer_read_file(const std::string& path)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     uint64_t length = 0;
     bool ok = false;
     return readWhole(path, length, ok);
@@ -609,54 +882,42 @@ std::shared_ptr<Buffer> QuandorFileSystem::buffer_read_file(const std::string& p
 
 std::shared_ptr<Buffer> QuandorFileSystem::readWhole(const std::string& path, uint64_t& length, bool& ok)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // Without m_mutex, under the file's gate (see the class comment); an empty or short read is
+    // made again under m_mutex, and only that one reports.
     ElapsedTimer whole;
     length = 0;
     ok = false;
-    FILE* file = openRegularForRead(path);
-    if (!file) {
-        printOpenFailure("QuandorFileSystem::buffer_read ERROR OPENING FILE:", path, "rb", errno);
+    FileRead r;
+    readAll(path, r);
+    if (r.opened && (r.fileLength == 0 || r.num != r.fileLength)) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        readAll(path, r);
+    }
+    if (!r.opened) {
+        printOpenFailure("QuandorFileSystem::buffer_read ERROR OPENING FILE:", path, "rb", r.error);
         return Buffer::instance(0);
     }
-    // The length from the open descriptor, and the bytes straight from it into the buffer:
-    // seeking a read stream to its end makes the C library read the file's last block, and the
-    // stream's own buffer would only add a copy.
-    const int fd = fileno(file);
-    struct stat st;
-    const off_t end = fstat(fd, &st) == 0 ? st.st_size : 0;
-    if (end <= 0) {
+    if (r.fileLength == 0) {
         Errors::printLine("QuandorFileSystem::buffer_read ZERO COUNT " + path);
         Errors::handle("", __LINE__, kSource);
-        std::fclose(file);
         analysis_path(path);
         return Buffer::instance(0);
     }
-
-    const uint64_t fileLength = static_cast<uint64_t>(end);
-    auto buffer = Buffer::instance(fileLength);
-    ElapsedTimer step;
-    uint64_t num = 0;
-    while (num < fileLength) {
-        const ssize_t got = ::read(fd, buffer->m_array + num, std::min<uint64_t>(fileLength - num, uint64_t(1) << 30));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        num += static_cast<uint64_t>(got);
-    }
-    map_add("buffer_read_file (fread)", step.time_micro(), static_cast<int64_t>(num));
-    std::fclose(file);
-    ok = num == fileLength;
+    map_add("buffer_read_file (fread)", r.readMicro, static_cast<int64_t>(r.num));
+    ok = r.num == r.fileLength;
     Errors::ok(ok, "len != num", __LINE__, kSource);
-    map_add("buffer_read_file", whole.time_micro(), static_cast<int64_t>(fileLength));
-    length = num;
-    return buffer;
+    map_add("buffer_read_file", whole.time_micro(), static_cast<int64_t>(r.fileLength));
+    length = r.num;
+    return r.whole;
 }
 
 bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_t position, uint64_t count,
                                                 const std::shared_ptr<Buffer>& buffer, bool)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // Without m_mutex: the length and the bytes by one positioned read straight into the buffer
+    // under the file's gate, shared (see the class comment). A file that does not hold the range
+    // may be one a writer of this process has just created or is extending: read again under
+    // m_mutex, and only that read reports.
     ElapsedTimer whole;
     if (!buffer) {
         Errors::handle("buffer null", __LINE__, kSource);
@@ -666,24 +927,32 @@ bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
         Errors::handle("bad count", __LINE__, kSource);
         return false;
     }
-    FILE* file = openRegularForRead(path);
-    if (!file) {
-        printOpenFailure("QuandorFileSystem::init_file_and_lock ERROR OPENING FILE:", path, "rb", errno);
+    FileRead r;
+    readRange(path, position, count, buffer->m_array, r);
+    if (r.opened && r.num == count) {
+        // The common case, its three statistics under one hold of their lock.
+        static const std::string lengthLabel = "buffer_read_fill_buffer (fseek)";
+        static const std::string readLabel = "buffer_read_fill_buffer (fread)";
+        static const std::string wholeLabel = "buffer_read_fill_buffer";
+        const int64_t micro = whole.time_micro();
+        std::lock_guard<std::mutex> lock(m_statisticsMutex);
+        addStatistic(m_statistics, lengthLabel, r.lengthMicro, 0);
+        addStatistic(m_statistics, readLabel, r.readMicro, static_cast<int64_t>(count));
+        addStatistic(m_statistics, wholeLabel, micro, static_cast<int64_t>(count));
+        return true;
+    }
+    if (r.opened) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        readRange(path, position, count, buffer->m_array, r);
+    }
+    if (!r.opened) {
+        printOpenFailure("QuandorFileSystem::init_file_and_lock ERROR OPENING FILE:", path, "rb", r.error);
         return false;
     }
+    map_add("buffer_read_fill_buffer (fseek)", r.lengthMicro, 0);
 
-    // The length from the open descriptor and the bytes by one positioned read straight into
-    // the buffer: seeking a read stream to its end makes the C library read the file's last
-    // block, and the stream's own buffer would only add a copy.
-    ElapsedTimer step;
-    const int fd = fileno(file);
-    struct stat st;
-    const off_t end = fstat(fd, &st) == 0 ? st.st_size : 0;
-    map_add("buffer_read_fill_buffer (fseek)", step.time_micro(true), 0);
-    const uint64_t fileLength = end > 0 ? static_cast<uint64_t>(end) : 0;
-
+    const uint64_t fileLength = r.fileLength;
     if (fileLength <= position) {
-        std::fclose(file);
         Errors::printLine("QuandorFileSystem::buffer_read_fill_buffer ERROR:  fileLength " + std::to_string(fileLength)
                           + " position " + std::to_string(position) + " count " + std::to_string(count));
         Errors::handle("Position too large", __LINE__, kSource);
@@ -698,21 +967,9 @@ bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
         Errors::ok(false, "bad count", __LINE__, kSource);
     }
 
-    step.time_micro(true);
-    // position lies inside the file, so it is a valid offset.
-    uint64_t num = 0;
-    while (num < count) {
-        const ssize_t got = ::pread(fd, buffer->m_array + num, std::min<uint64_t>(count - num, uint64_t(1) << 30),
-                                    static_cast<off_t>(position + num));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        num += static_cast<uint64_t>(got);
-    }
-    map_add("buffer_read_fill_buffer (fread)", step.time_micro(true), static_cast<int64_t>(num));
+    const uint64_t num = r.num;
+    map_add("buffer_read_fill_buffer (fread)", r.readMicro, static_cast<int64_t>(num));
     Errors::ok(num == count, "bad count", __LINE__, kSource);
-    std::fclose(file);
 
     if (num == count) {
         map_add("buffer_read_fill_buffer", whole.time_micro(), static_cast<int64_t>(num));
@@ -739,12 +996,13 @@ bool QuandorFileSystem::buffer_update(const std::string& path, uint64_t position
     }
     FILE* file = nullptr;
     int32_t fd = -1;
-    if (!init_file_and_lock(path, "r+b", "buffer_update", __LINE__, file, fd))
+    QFS_Gate gate;
+    if (!openAndLock(path, "r+b", "buffer_update", __LINE__, file, fd, &gate))
         return false;
     fseeko(file, 0, SEEK_END);
     const off_t end = ftello(file);
     if (end < 0 || static_cast<uint64_t>(end) < position + count) {
-        unlockAndClose(file, fd);
+        unlockAndClose(file, fd, &gate);
         Errors::printLine("QuandorFileSystem::buffer_update ERROR:  fileLength " + std::to_string(end) + " position "
                           + std::to_string(position) + " count " + std::to_string(count));
         Errors::handle("bad count", __LINE__, kSource);
@@ -762,7 +1020,7 @@ bool QuandorFileSystem::buffer_update(const std::string& path, uint64_t position
     } else {
         Errors::handle("len != num", __LINE__, kSource);
     }
-    unlockAndClose(file, fd);
+    unlockAndClose(file, fd, &gate);
     map_add("buffer_update", whole.time_micro(), static_cast<int64_t>(count));
     return ok;
 }
@@ -770,7 +1028,6 @@ bool QuandorFileSystem::buffer_update(const std::string& path, uint64_t position
 std::shared_ptr<Buffer> QuandorFileSystem::buffer_read_return_buffer(const std::string& path, uint64_t position,
                                                                      uint64_t count)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto buffer = Buffer::instance(count);
     buffer_read_fill_buffer(path, position, count, buffer, false);
     return buffer;
@@ -901,14 +1158,12 @@ void QuandorFileSystem::dataStore_save(const std::string& path, const std::share
 
 std::shared_ptr<DataStore> QuandorFileSystem::dataStore_read(const std::string& path)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto buffer = buffer_read_file(path);
     return DataStore::instance(buffer, true);
 }
 
 std::shared_ptr<DataStore> QuandorFileSystem::dataStore_readChecked(const std::string& path, bool& damaged)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     damaged = false;
     if (!file_exists(path))
         return nullptr;
@@ -1050,8 +1305,9 @@ void QuandorFileSystem::copyFolder(const std::string& source, const std::string&
             // An empty file is copied as an empty file, not as a read error.
             FILE* file = nullptr;
             int32_t fd = -1;
-            if (init_file_and_lock(to, "w+b", "copy", __LINE__, file, fd))
-                unlockAndClose(file, fd);
+            QFS_Gate gate;
+            if (openAndLock(to, "w+b", "copy", __LINE__, file, fd, &gate))
+                unlockAndClose(file, fd, &gate);
             continue;
         }
         uint64_t length = 0;

@@ -47,10 +47,33 @@ public:
     bool m_locked = false;
 };
 
-// The data library's one file layer. Every operation runs under one recursive mutex, so the
-// threads of a process are serialised on all file work; every written file carries a POSIX
-// record lock from open to close against other processes. All reads and writes are timed
-// into per-label statistics.
+// The hold one thread has on one file's gate (see QuandorFileSystem); defined in the .cpp.
+class QFS_Gate;
+
+// The data library's one file layer. Every written file carries a POSIX record lock from open to
+// close against other processes; all reads and writes are timed into per-label statistics.
+//
+// Threads of one process: every operation that writes, creates, removes, lists or locks runs
+// under one recursive mutex, m_mutex, so such operations are serialised on each other (the
+// record lock does not part threads of one process: a second lockf of the same process passes,
+// and its unlock would free the first). The plain reads do not take m_mutex: positioned and
+// whole-file reads (buffer_read_fill_buffer, buffer_read_return_buffer, buffer_read_file and the
+// record reads built on it) and the length checks (file_length, file_exists) of different files,
+// and of the same file, run side by side. What keeps a reader from seeing a half-done write of
+// this process is a gate per file (per device and inode, so every path to a file meets the same
+// gate): a writer that changes a file in place (the whole, positioned and appending saves,
+// buffer_update, the text saves, copy) holds its file's gate alone from before it cuts or writes
+// the file until its bytes have left the stream; a reader holds the gate shared while it takes
+// the length and reads. A waiting writer goes before new readers. A reader that finds the file
+// empty or shorter than it asks for, which a writer that has just created the file can leave
+// for a moment before it holds the gate, reads again under m_mutex, after any writer of this
+// process is done, and only that second read reports. The streamed save needs no gate: it writes
+// a new file under a hidden name and renames it over the target, so a reader has the old inode or
+// the new, complete one. Text reads and listings keep m_mutex. Order: callers' locks (cache,
+// merge, model, connection, ID mapping, table), then m_mutex, then a file's gate, then the
+// statistics lock, which is taken last and alone. A writer's own reads of the file it holds pass
+// its gate. As before, a read takes no record lock: the gate parts the threads of this process,
+// not another process's writer, nor code that writes a file with descriptors of its own.
 class QuandorFileSystem {
 public:
     static QuandorFileSystem& singleton();
@@ -88,7 +111,7 @@ public:
                             int32_t& fd, const std::string& shownPath = std::string(),
                             const std::string& shownMode = std::string());
 
-    // Statistics; the caller holds m_mutex.
+    // Statistics, under their own lock (m_statisticsMutex, taken here).
     void map_add(const std::string& label, int64_t micro, int64_t bytes);
     std::shared_ptr<Table> map_table();
 
@@ -156,7 +179,9 @@ public:
 
     std::recursive_mutex m_mutex;
     int64_t m_lock_fails = 0;
+    // Guarded by m_statisticsMutex (read by a test only when no other thread works on files).
     std::map<std::string, std::shared_ptr<QFS_StatEntry>> m_statistics;
+    std::mutex m_statisticsMutex;
 
 private:
     QuandorFileSystem() = default;
@@ -177,8 +202,14 @@ private:
     // <lengthLabel> <length>" and is reported.
     void writeOut(FILE* file, const Buffer& buffer, uint64_t length, const char* timing, const std::string& heading,
                   const char* lengthLabel, const std::string& path);
-    // Releases the record lock after the data has left the stream, then closes.
-    bool unlockAndClose(FILE* file, int32_t fd);
+    // init_file_and_lock for this layer's own writers of a file in place: the writer also holds
+    // the file's gate alone, from before the file is cut until unlockAndClose gets the gate.
+    bool openAndLock(const std::string& path, const std::string& mode, const std::string& callerTag,
+                     int32_t callerLine, FILE*& file, int32_t& fd, QFS_Gate* gate,
+                     const std::string& shownPath = std::string(), const std::string& shownMode = std::string());
+    // Releases the record lock (and the gate, when given) after the data has left the stream,
+    // then closes.
+    bool unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate = nullptr);
 };
 
 } // namespace Velmora

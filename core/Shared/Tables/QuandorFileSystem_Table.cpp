@@ -21,8 +21,16 @@ std::shared_ptr<Table> QuandorFileSystem::map_table()
     for (const char* name :
          {"Function", "Number calls", "Total bytes", "Max time (micro)", "Average time (micro)"})
         table->column_index(name, DataType::Text);
-    Errors::printLine("QuandorFileSystem::map_table() " + std::to_string(m_statistics.size()));
-    for (const auto& [label, entry] : m_statistics) {
+    // A copy of the entries as they stand: readers add to them without m_mutex.
+    std::map<std::string, QFS_StatEntry> entries;
+    {
+        std::lock_guard<std::mutex> statistics(m_statisticsMutex);
+        for (const auto& [label, entry] : m_statistics)
+            entries.emplace(label, *entry);
+    }
+    Errors::printLine("QuandorFileSystem::map_table() " + std::to_string(entries.size()));
+    for (const auto& [label, e] : entries) {
+        const QFS_StatEntry* entry = &e;
         const size_t row = static_cast<size_t>(table->row_add());
         const int64_t average = entry->m_calls > 0 ? entry->m_totalTime / entry->m_calls : 0;
         table->putString(row, 0, label);

@@ -68,6 +68,35 @@ public:
     Seen& m_seen;
 };
 
+// Keeps the bytes of every gather it is given (Gather::serialize), by shot point number.
+struct Kept {
+    std::mutex mutex;
+    std::map<int64_t, std::vector<Bytes>> bytes;
+};
+
+class KeepingItem : public StreamItem {
+public:
+    KeepingItem(std::shared_ptr<StreamSharedData> shared, Kept& kept)
+        : StreamItem(std::move(shared), DataStore::instance(), "Test_Keep", "Amplitude", "Keep"), m_kept(kept)
+    {
+    }
+    std::shared_ptr<StreamItem> clone() override { return std::make_shared<KeepingItem>(m_shared, m_kept); }
+    std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather) override
+    {
+        const int32_t slot = gather->m_dictionary->index_if_exists("Shot", "PointNumber");
+        const int64_t point = slot >= 0 && gather->traceCount() > 0
+                                  ? static_cast<int64_t>(gather->getTrace(0, false)->getHeader_Double(slot))
+                                  : -1;
+        auto b = Buffer::instance(1000);
+        gather->serialize(b);
+        std::lock_guard<std::mutex> lock(m_kept.mutex);
+        m_kept.bytes[point].emplace_back(b->m_array, b->m_array + b->m_position);
+        return gather;
+    }
+    void appendDescription(std::vector<std::string>&) override {}
+    Kept& m_kept;
+};
+
 // The workers of a run as the job makes them (step by step the same fields), each with a sequence
 // built from the given items instead of a stored record; run on their threads and joined.
 void runWorkers(JobMerge& f, int32_t threadCount, std::shared_ptr<DataStore> options,
@@ -220,6 +249,28 @@ TEST(ExecuteFlow_Shot, WorkersSeeEveryGatherOnceAndGroupByHeader)
             s.add(std::make_shared<SinkItem>(shared, seen));
         });
         EXPECT_EQ(seen.total, 120 * c.perGather) << c.method << " " << c.column;
+    }
+}
+
+TEST(ExecuteFlow_Shot, TwelveWorkersOnSixMergesGetTheGathersOneWorkerReads)
+{
+    // Two datasets, so that a gather's parts come through two connections; the gathers as twelve
+    // workers over six merges read them, side by side, byte for byte those of a single worker.
+    JobMerge f(60, 5, 300, nullptr, 2);
+    std::map<int64_t, std::vector<Bytes>> alone;
+    for (int32_t threads : {1, 7}) {
+        Kept kept;
+        runWorkers(f, threads, flowOptions(f.root, threads, nullptr),
+                   [&](StreamItemSequence& s, std::shared_ptr<StreamSharedData> shared) {
+                       s.add(std::make_shared<KeepingItem>(shared, kept));
+                   });
+        ASSERT_EQ(kept.bytes.size(), 120u) << threads;
+        for (const auto& [point, gathers] : kept.bytes)
+            ASSERT_EQ(gathers.size(), 1u) << threads << " point " << point;
+        if (threads == 1)
+            alone = kept.bytes;
+        else
+            EXPECT_TRUE(kept.bytes == alone);
     }
 }
 

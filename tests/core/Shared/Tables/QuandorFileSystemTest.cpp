@@ -14,12 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
@@ -29,6 +32,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -1174,4 +1178,119 @@ TEST(QfsPaths, NameCheck)
         EXPECT_FALSE(QuandorFileSystem::name_valid(name)) << name;
     for (const std::string good : {"Survey 1 (2024), ä", "...", ".hidden", "x..y"})
         EXPECT_TRUE(QuandorFileSystem::name_valid(good)) << good;
+}
+
+// ---- Threads of one process ----
+
+TEST(QfsThreads, ReadersNeverSeeAHalfDoneInPlaceWrite)
+{
+    // Each writer puts version 1..4 of the file in place, over and over, while six threads read
+    // it by range, whole and by length: every read gives one whole version, never a mix, a cut
+    // or an empty file, and nothing is reported.
+    QuandorTest::TempDir dir;
+    const std::string path = (dir / "shared.bin").string();
+    static constexpr size_t kFixed = 256 * 1024;
+    const auto uniform = [](size_t n, int v) { return Bytes(n, static_cast<unsigned char>(v)); };
+    const auto textLines = [](int v) {
+        return std::vector<std::string>(static_cast<size_t>(40 + 10 * v), std::string(999, static_cast<char>('a' + v)));
+    };
+    const auto textBytes = [&](int v) {
+        Bytes b;
+        for (const auto& line : textLines(v)) {
+            b.insert(b.end(), line.begin(), line.end());
+            b.push_back('\n');
+        }
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::function<Bytes(int)> content;
+        std::function<void(int)> write;
+    };
+    const std::vector<Case> cases{
+        {"whole save", [&](int v) { return uniform(192 * 1024 + 8192 * static_cast<size_t>(v), v); },
+         [&](int v) { qfs().buffer_save(path, bufferOf(uniform(192 * 1024 + 8192 * static_cast<size_t>(v), v)), false); }},
+        {"positioned save", [&](int v) { return uniform(kFixed, v); },
+         [&](int v) { qfs().buffer_save(path, 0, kFixed, bufferOf(uniform(kFixed, v)), false); }},
+        {"update", [&](int v) { return uniform(kFixed, v); },
+         [&](int v) {
+             auto b = Buffer::instance(kFixed);
+             qfs().buffer_update(path, 0, kFixed, b, [v](Buffer& in) { std::memset(in.m_array, v, kFixed); });
+         }},
+        {"text save", textBytes, [&](int v) { qfs().ascii_save(path, textLines(v)); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<Bytes> versions;
+        for (int v = 1; v <= 4; ++v)
+            versions.push_back(c.content(v));
+        size_t shortest = versions[0].size();
+        for (const auto& v : versions)
+            shortest = std::min(shortest, v.size());
+        const auto isVersion = [&](const Bytes& got, bool prefix) {
+            for (const auto& v : versions)
+                if (prefix ? std::equal(got.begin(), got.end(), v.begin()) : got == v)
+                    return true;
+            return false;
+        };
+        writeBytes(path, versions[3]);
+
+        std::atomic<bool> done{false};
+        std::vector<int> reads(6, 0), bad(6, 0);
+        const Captured out = capture([&] {
+            std::vector<std::thread> readers;
+            for (size_t t = 0; t < reads.size(); ++t)
+                readers.emplace_back([&, t] {
+                    auto range = Buffer::instance(shortest);
+                    while (!done || reads[t] < 30) {
+                        const bool filled = qfs().buffer_read_fill_buffer(path, 0, shortest, range, false);
+                        bad[t] += !filled || !isVersion(Bytes(range->m_array, range->m_array + shortest), true);
+                        auto whole = qfs().buffer_read_file(path);
+                        bad[t] += !isVersion(Bytes(whole->m_array, whole->m_array + whole->m_arrayLength), false);
+                        const uint64_t length = qfs().file_length(path);
+                        bool known = false;
+                        for (const auto& v : versions)
+                            known = known || v.size() == length;
+                        bad[t] += !known;
+                        ++reads[t];
+                    }
+                });
+            for (int i = 0; i < 200; ++i)
+                c.write(i % 4 + 1);
+            done = true;
+            for (auto& r : readers)
+                r.join();
+        });
+        EXPECT_EQ(bad, std::vector<int>(6, 0)) << c.name;
+        EXPECT_EQ(out.reports, 0) << c.name << "\n" << out.out.substr(0, 2000);
+        EXPECT_EQ(readBytes(path), versions[3]) << c.name;
+    }
+}
+
+TEST(QfsThreads, ReadsDoNotWaitForTheLayersLock)
+{
+    // A thread holding the layer's lock, as a long save does, keeps no reader of another or the
+    // same file waiting.
+    QuandorTest::TempDir dir;
+    const std::string path = (dir / "r.bin").string();
+    const Bytes data = pattern(4096, 7);
+    writeBytes(path, data);
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> lock(qfs().m_mutex);
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    auto reads = std::async(std::launch::async, [&] {
+        auto range = qfs().buffer_read_return_buffer(path, 100, 200);
+        auto whole = qfs().buffer_read_file(path);
+        const bool there = qfs().file_exists(path);
+        return there && Bytes(range->m_array, range->m_array + 200) == Bytes(data.begin() + 100, data.begin() + 300)
+            && Bytes(whole->m_array, whole->m_array + whole->m_arrayLength) == data;
+    });
+    const bool answered = reads.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(reads.get());
 }
