@@ -288,6 +288,18 @@ void Eikonal3DPropogatorVNS::MainLoop()
         const auto item = m_heap.extractMin();
         Vertex& v = m_grid.data()[(columnOf(item.i, item.j)) * static_cast<size_t>(m_nz) + static_cast<size_t>(item.k)];
         v.HeapHandle = nullptr;
+        // The block is far larger than the caches: while v's neighbours are updated, the lines
+        // of the vertex that is likely next (the heap's new minimum) and of its neighbours at the
+        // same level in the four columns beside it are fetched. Loads only; no result changes.
+        if (m_heap.Min) {
+            const auto& next = m_heap.Min->Item;
+            const size_t column = columnOf(next.i, next.j);
+            const Vertex* base = m_grid.data() + static_cast<size_t>(next.k);
+            __builtin_prefetch(base + column * static_cast<size_t>(m_nz));
+            for (const int64_t link : m_columnLinks[column])
+                if (link >= 0)
+                    __builtin_prefetch(base + link);
+        }
         m_T[v.i][v.j][v.k] = static_cast<float>(v.Time);
         v.State = Known;
         for (int n = 0; n < 6; ++n) {

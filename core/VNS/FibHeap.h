@@ -29,14 +29,16 @@ struct FibHeapItem<T, std::void_t<typename T::HeapKey>> {
 template <typename T>
 class FibHeap {
 public:
-    struct FibNode {
+    // The small fields sit right after the item, so that a node with a time and up to three
+    // indices fills one 64-byte line; such nodes are aligned to lines, one miss per node visited.
+    struct alignas(sizeof(typename FibHeapItem<T>::type) + 40 <= 64 ? 64 : alignof(void*)) FibNode {
         typename FibHeapItem<T>::type Item{};
+        int32_t Degree = 0;
         bool Mark = false;
         FibNode* Parent = nullptr;
         FibNode* Left = nullptr;
         FibNode* Right = nullptr;
         FibNode* Child = nullptr;
-        int32_t Degree = 0;
     };
 
     int32_t Count = 0;
@@ -77,18 +79,20 @@ public:
         if (!z)
             return {};
         if (z->Child) {
-            std::vector<FibNode*>& children = m_children;
-            children.clear();
-            FibNode* c = z->Child;
+            // The children's ring goes whole between z's left neighbour and z, in its own order:
+            // the ring that splicing them one by one to the left of z would give.
+            FibNode* first = z->Child;
+            FibNode* last = first->Left;
+            FibNode* c = first;
             for (int32_t n = 0; n < z->Degree; ++n) {
-                children.push_back(c);
+                c->Parent = nullptr;
                 c = c->Right;
             }
-            for (FibNode* child : children) {
-                unlink(child);
-                spliceLeftOf(Min, child);
-                child->Parent = nullptr;
-            }
+            FibNode* left = z->Left;
+            left->Right = first;
+            first->Left = left;
+            last->Right = z;
+            z->Left = last;
             z->Child = nullptr;
         }
         if (z->Right == z) {
@@ -192,7 +196,6 @@ private:
     // Scratch of consolidate, kept between calls.
     std::vector<FibNode*> m_table;
     std::vector<FibNode*> m_roots;
-    std::vector<FibNode*> m_children;
     std::vector<int32_t> m_tableSizes;
 
     // Puts x into the ring of `at`, immediately to its left.
