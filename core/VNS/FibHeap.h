@@ -23,8 +23,8 @@ struct FibHeapItem<T, std::void_t<typename T::HeapKey>> {
 
 // Priority queue of the fast-marching solvers: trial vertices ordered by their `Time`, with
 // constant-time insert and decrease-key. The splice positions, the strict comparisons and the
-// consolidation table size are fixed, because the solvers' results depend on the order in which
-// vertices of equal time come out. T needs a double `Time` and a `HeapHandle` member that can
+// degree order of consolidation are fixed, because the solvers' results depend on the order in
+// which vertices of equal time come out. T needs a double `Time` and a `HeapHandle` member that can
 // hold a `FibHeap<T>::FibNode*`; the heap owns its nodes, the caller owns the vertices.
 template <typename T>
 class FibHeap {
@@ -100,7 +100,7 @@ public:
         } else {
             Min = z->Right;
             unlink(z);
-            consolidate(Count);
+            consolidate();
         }
         --Count;
         const auto result = z->Item;
@@ -196,7 +196,6 @@ private:
     // Scratch of consolidate, kept between calls.
     std::vector<FibNode*> m_table;
     std::vector<FibNode*> m_roots;
-    std::vector<int32_t> m_tableSizes;
 
     // Puts x into the ring of `at`, immediately to its left.
     static void spliceLeftOf(FibNode* at, FibNode* x)
@@ -250,26 +249,13 @@ private:
         y->Mark = false;
     }
 
-    // floor(ln n / ln phi) + 2, computed once per node count and remembered.
-    int32_t tableSize(int32_t n)
+    // Roots of equal degree are linked through a table by degree; the table comes out of one
+    // call empty and is walked only up to the highest degree used, in degree order as before.
+    void consolidate()
     {
-        constexpr double lnPhi = 0.48121182505960347;
-        if (n < 0)
-            return static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / lnPhi)) + 2;
-        const auto at = static_cast<size_t>(n);
-        if (at >= m_tableSizes.size())
-            m_tableSizes.resize(std::max(at + 1, 2 * m_tableSizes.size()), 0);
-        int32_t& d = m_tableSizes[at];
-        if (d == 0)
-            d = static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / lnPhi)) + 2;
-        return d;
-    }
-
-    void consolidate(int32_t n)
-    {
-        const int32_t d0 = tableSize(n);
         std::vector<FibNode*>& table = m_table;
-        table.assign(static_cast<size_t>(d0 > 1 ? d0 : 1), nullptr);
+        if (table.size() < 64)
+            table.resize(64, nullptr);
 
         std::vector<FibNode*>& roots = m_roots;
         roots.clear();
@@ -279,10 +265,11 @@ private:
             w = w->Right;
         } while (w != Min);
 
+        size_t top = 0;
         for (FibNode* x : roots) {
-            int32_t d = x->Degree;
-            // The golden-ratio bound keeps d inside the table; growing it is only a safety net.
-            while (static_cast<size_t>(d) < table.size() && table[d]) {
+            auto d = static_cast<size_t>(x->Degree);
+            // The golden-ratio bound keeps d below 64; growing the table is only a safety net.
+            while (d < table.size() && table[d]) {
                 FibNode* y = table[d];
                 if (x->Item.Time > y->Item.Time)
                     std::swap(x, y);
@@ -290,15 +277,18 @@ private:
                 table[d] = nullptr;
                 ++d;
             }
-            if (static_cast<size_t>(d) >= table.size())
-                table.resize(static_cast<size_t>(d) + 1, nullptr);
+            if (d >= table.size())
+                table.resize(d + 1, nullptr);
             table[d] = x;
+            top = std::max(top, d + 1);
         }
 
         Min = nullptr;
-        for (FibNode* x : table) {
+        for (size_t d = 0; d < top; ++d) {
+            FibNode* x = table[d];
             if (!x)
                 continue;
+            table[d] = nullptr;
             if (!Min) {
                 x->Left = x;
                 x->Right = x;
