@@ -239,11 +239,11 @@ private:
     void link(FibNode* y, FibNode* x)
     {
         unlink(y);
-        if (!x->Child) {
-            x->Child = y;
-        } else {
-            spliceLeftOf(x->Child, y);
-        }
+        // y alone in its ring becomes x's only child, or goes to the left of x's first child;
+        // splicing a lone node to the left of itself leaves it alone, so no branch is needed.
+        FibNode* first = x->Child ? x->Child : y;
+        spliceLeftOf(first, y);
+        x->Child = first;
         y->Parent = x;
         ++x->Degree;
         y->Mark = false;
@@ -266,40 +266,60 @@ private:
         } while (w != Min);
 
         size_t top = 0;
+        uint64_t occupied = 0; // bit d: table[d] holds a root (d < 64)
         for (FibNode* x : roots) {
             auto d = static_cast<size_t>(x->Degree);
             // The golden-ratio bound keeps d below 64; growing the table is only a safety net.
             while (d < table.size() && table[d]) {
                 FibNode* y = table[d];
-                if (x->Item.Time > y->Item.Time)
-                    std::swap(x, y);
+                // x and y change places exactly when x's time is greater; done without a branch,
+                // as the outcome is a coin toss that the branch predictor keeps losing.
+                const uintptr_t swap = uintptr_t{0} - static_cast<uintptr_t>(x->Item.Time > y->Item.Time);
+                const uintptr_t flip = (reinterpret_cast<uintptr_t>(x) ^ reinterpret_cast<uintptr_t>(y)) & swap;
+                x = reinterpret_cast<FibNode*>(reinterpret_cast<uintptr_t>(x) ^ flip);
+                y = reinterpret_cast<FibNode*>(reinterpret_cast<uintptr_t>(y) ^ flip);
                 link(y, x);
                 table[d] = nullptr;
+                occupied &= ~bit(d);
                 ++d;
             }
             if (d >= table.size())
                 table.resize(d + 1, nullptr);
             table[d] = x;
+            occupied |= bit(d);
             top = std::max(top, d + 1);
         }
 
+        // The remaining roots in degree order: Min the first of the least time.
         Min = nullptr;
-        for (size_t d = 0; d < top; ++d) {
-            FibNode* x = table[d];
-            if (!x)
-                continue;
-            table[d] = nullptr;
+        const auto add = [this](FibNode* x) {
             if (!Min) {
                 x->Left = x;
                 x->Right = x;
                 Min = x;
             } else {
                 spliceLeftOf(Min, x);
-                if (x->Item.Time < Min->Item.Time)
-                    Min = x;
+                Min = x->Item.Time < Min->Item.Time ? x : Min;
             }
+        };
+        if (top <= 64) {
+            for (uint64_t left = occupied; left != 0; left &= left - 1) {
+                const auto d = static_cast<size_t>(__builtin_ctzll(left));
+                add(table[d]);
+                table[d] = nullptr;
+            }
+            return;
+        }
+        for (size_t d = 0; d < top; ++d) {
+            FibNode* x = table[d];
+            if (!x)
+                continue;
+            table[d] = nullptr;
+            add(x);
         }
     }
+
+    static uint64_t bit(size_t d) { return d < 64 ? uint64_t{1} << d : 0; }
 };
 
 } // namespace Velmora
