@@ -241,7 +241,9 @@ private:
         unlink(y);
         // y alone in its ring becomes x's only child, or goes to the left of x's first child;
         // splicing a lone node to the left of itself leaves it alone, so no branch is needed.
-        FibNode* first = x->Child ? x->Child : y;
+        const uintptr_t none = uintptr_t{0} - static_cast<uintptr_t>(x->Child == nullptr);
+        auto* first = reinterpret_cast<FibNode*>(reinterpret_cast<uintptr_t>(x->Child)
+                                                 | (reinterpret_cast<uintptr_t>(y) & none));
         spliceLeftOf(first, y);
         x->Child = first;
         y->Parent = x;
