@@ -4,20 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <memory>
-#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include <sys/mman.h>
-
 // Heap nodes keep only the time and the indices of a trial vertex.
 static_assert(std::is_same_v<decltype(Velmora::FibHeap<Vertex>::FibNode::Item), Vertex::HeapKey>);
-// The block frees its vertices without running destructors.
-static_assert(std::is_trivially_destructible_v<Vertex>);
 
 namespace {
 const char* const kSource = "VNS/eikonal3DVNS";
@@ -91,35 +84,6 @@ bool nearestFast(const float* c, int32_t nz, float z, const ColumnShape& shape, 
 }
 
 } // namespace
-
-void VertexBlock::Release::operator()(Vertex* p) const
-{
-    std::free(p);
-}
-
-void VertexBlock::assign(size_t nx, size_t ny, size_t nz)
-{
-    constexpr size_t kHugePage = size_t{2} << 20;
-    const size_t count = nx * ny * nz;
-    m_vertices.reset();
-    if (count > 0) {
-        const size_t bytes = (count * sizeof(Vertex) + kHugePage - 1) / kHugePage * kHugePage;
-        auto* p = static_cast<Vertex*>(std::aligned_alloc(kHugePage, bytes));
-        if (!p)
-            throw std::bad_alloc();
-        // Only advice: where the kernel keeps 4 KiB pages nothing else changes.
-        ::madvise(p, bytes, MADV_HUGEPAGE);
-        std::uninitialized_fill_n(p, count, Vertex{});
-        m_vertices.reset(p);
-    }
-    Vertex* first = m_vertices.get();
-    m_columns.resize(nx * ny);
-    m_planes.resize(nx);
-    for (size_t c = 0; c < nx * ny; ++c)
-        m_columns[c] = {first + c * nz, first + (c + 1) * nz};
-    for (size_t i = 0; i < nx; ++i)
-        m_planes[i] = {m_columns.data() + i * ny, m_columns.data() + (i + 1) * ny};
-}
 
 int32_t Eikonal3DPropogatorVNS::nearestNode(const float* column, int32_t nz, float z)
 {

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 // The three-dimensional solver and its vertex live outside Velmora, which keeps this `Vertex`
@@ -62,25 +61,28 @@ struct VertexPlane {
 // The vertices of a block in one allocation, k fastest, then j, then i: the nodes above and
 // below a node are its neighbours in memory and the columns beside it lie at fixed strides.
 // Indexed [i][j][k] and walked plane by plane, column by column, as nested vectors are.
-// The solver reaches across the block in every direction, so the vertices lie in memory the
-// kernel may back with 2 MiB pages: far fewer page-table walks than on 4 KiB pages.
 class VertexBlock {
 public:
-    // Every vertex reset to a default one.
-    void assign(size_t nx, size_t ny, size_t nz);
+    void assign(size_t nx, size_t ny, size_t nz)
+    {
+        m_vertices.assign(nx * ny * nz, Vertex{});
+        m_columns.resize(nx * ny);
+        m_planes.resize(nx);
+        for (size_t c = 0; c < nx * ny; ++c)
+            m_columns[c] = {m_vertices.data() + c * nz, m_vertices.data() + (c + 1) * nz};
+        for (size_t i = 0; i < nx; ++i)
+            m_planes[i] = {m_columns.data() + i * ny, m_columns.data() + (i + 1) * ny};
+    }
     VertexPlane& operator[](size_t i) { return m_planes[i]; }
     const VertexPlane& operator[](size_t i) const { return m_planes[i]; }
     size_t size() const { return m_planes.size(); }
     bool empty() const { return m_planes.empty(); }
     std::vector<VertexPlane>::iterator begin() { return m_planes.begin(); }
     std::vector<VertexPlane>::iterator end() { return m_planes.end(); }
-    Vertex* data() { return m_vertices.get(); }
+    Vertex* data() { return m_vertices.data(); }
 
 private:
-    struct Release {
-        void operator()(Vertex* p) const;
-    };
-    std::unique_ptr<Vertex, Release> m_vertices;
+    std::vector<Vertex> m_vertices;
     std::vector<VertexColumn> m_columns;
     std::vector<VertexPlane> m_planes;
 };
