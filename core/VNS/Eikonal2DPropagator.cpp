@@ -120,15 +120,14 @@ void Eikonal2DPropagator::runFront()
         Vert2D& v = m_grid[static_cast<size_t>(item.i)][static_cast<size_t>(item.k)];
         v.HeapHandle = nullptr;
         v.State = Known;
-        for (const auto& d : kDirections) {
-            const int32_t ti = v.i + d[0];
-            const int32_t tk = v.k + d[1];
-            if (ti < 0 || ti >= m_nx || tk < 0 || tk >= m_nz)
-                continue;
-            Vert2D& target = m_grid[static_cast<size_t>(ti)][static_cast<size_t>(tk)];
+        // v's column and the two beside it; each target's own update reads its columns.
+        Vert2D* const here = m_grid[static_cast<size_t>(v.i)].data();
+        Vert2D* const left = v.i > 0 ? m_grid[static_cast<size_t>(v.i - 1)].data() : nullptr;
+        Vert2D* const right = v.i + 1 < m_nx ? m_grid[static_cast<size_t>(v.i + 1)].data() : nullptr;
+        const auto visit = [&](Vert2D& target) {
             if (target.State == Known)
-                continue;
-            const double t = EikonalTimeSolver(target);
+                return;
+            const double t = frontTime(target);
             if (target.State == Far) {
                 target.Time = t;
                 target.State = Trial;
@@ -137,7 +136,16 @@ void Eikonal2DPropagator::runFront()
                 target.Time = t;
                 m_heap.decreaseKey(target.HeapHandle, target);
             }
-        }
+        };
+        // The order of kDirections: i - 1, i + 1, k - 1, k + 1.
+        if (left)
+            visit(left[v.k]);
+        if (right)
+            visit(right[v.k]);
+        if (v.k > 0)
+            visit(here[v.k - 1]);
+        if (v.k + 1 < m_nz)
+            visit(here[v.k + 1]);
     }
 }
 
@@ -162,14 +170,46 @@ double Eikonal2DPropagator::EikonalTimeSolver(const Vert2D& v)
     }
     if (v.i >= 0 && v.i < m_nx && v.k >= 0 && v.k < m_nz)
         m_grid[static_cast<size_t>(v.i)][static_cast<size_t>(v.k)].Parent = parent;
+    return localTime(times, m_spacing * v.Slowness);
+}
 
+double Eikonal2DPropagator::localTime(const double (&times)[4], double l)
+{
     const double a = std::min(times[0], times[1]);
     const double b = std::min(times[2], times[3]);
-    const double l = m_spacing * v.Slowness;
     if (l < std::fabs(a - b))
         return l + std::min(a, b);
     const double diff = a - b;
     return (a + b + std::sqrt(2.0 * l * l - diff * diff)) / 2.0;
+}
+
+// EikonalTimeSolver for a vertex of the grid, its neighbours read from its own column and the
+// two beside it: the same neighbours in the same order, the same parent and the same time.
+inline double Eikonal2DPropagator::frontTime(Vert2D& v)
+{
+    double times[4] = {kFar, kFar, kFar, kFar};
+    Vert2D* parent = nullptr;
+    double best = kFar;
+    const auto take = [&](int32_t n, Vert2D& w) {
+        if (w.State != Known)
+            return;
+        times[n] = w.Time;
+        if (!parent || w.Time < best) {
+            parent = &w;
+            best = w.Time;
+        }
+    };
+    Vert2D* const here = m_grid[static_cast<size_t>(v.i)].data();
+    if (v.i > 0)
+        take(0, m_grid[static_cast<size_t>(v.i - 1)][static_cast<size_t>(v.k)]);
+    if (v.i + 1 < m_nx)
+        take(1, m_grid[static_cast<size_t>(v.i + 1)][static_cast<size_t>(v.k)]);
+    if (v.k > 0)
+        take(2, here[v.k - 1]);
+    if (v.k + 1 < m_nz)
+        take(3, here[v.k + 1]);
+    v.Parent = parent;
+    return localTime(times, m_spacing * v.Slowness);
 }
 
 void Eikonal2DPropagator::setReceiver(double receiverElevation)

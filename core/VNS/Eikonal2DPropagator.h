@@ -80,6 +80,9 @@ public:
 private:
     void runFront();
     bool usable() const;
+    double frontTime(Vert2D& v);
+    // The time from the four neighbour times (i - 1, i + 1, k - 1, k + 1) and l = h · slowness.
+    static double localTime(const double (&times)[4], double l);
 };
 
 } // namespace Velmora

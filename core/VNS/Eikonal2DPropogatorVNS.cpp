@@ -12,7 +12,38 @@ namespace Velmora {
 
 namespace {
 constexpr double kFar = std::numeric_limits<double>::max();
+
+// getWeights, inlined into the solver's update.
+[[gnu::always_inline]] inline void weights(double d1, double d2, double t1, double t2, double& a, double& b)
+{
+    // Fornberg's recursion for the first derivative at 0 on the points 0, d1, d2.
+    const double x[3] = {0.0, d1, d2};
+    double c[3][2] = {{1.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
+    double c1 = 1.0;
+    double c4 = static_cast<float>(x[0]);
+    for (int i = 1; i < 3; ++i) {
+        const int mn = i < 1 ? i : 1;
+        double c2 = 1.0;
+        const double c5 = c4;
+        c4 = static_cast<float>(x[i]);
+        for (int j = 0; j < i; ++j) {
+            const double c3 = static_cast<float>(x[i] - x[j]);
+            c2 *= c3;
+            if (j == i - 1) {
+                for (int k = mn; k >= 1; --k)
+                    c[i][k] = c1 * (k * c[i - 1][k - 1] - c5 * c[i - 1][k]) / c2;
+                c[i][0] = -c1 * c5 * c[i - 1][0] / c2;
+            }
+            for (int k = mn; k >= 1; --k)
+                c[j][k] = (c4 * c[j][k] - k * c[j][k - 1]) / c3;
+            c[j][0] = c4 * c[j][0] / c3;
+        }
+        c1 = c2;
+    }
+    a = c[0][1];
+    b = c[1][1] * t1 + c[2][1] * t2;
 }
+} // namespace
 
 void Eikonal2DPropogatorVNS::fireShot(float** nodeElevations, float** slowness, float** times, double spacing,
                                       int columns, int rows, float shotElevation)
@@ -80,11 +111,25 @@ void Eikonal2DPropogatorVNS::Initialize(float** slowness, float shotElevation)
         bool falling = true;
         for (int32_t q = 0; q + 1 < RowCount && falling; ++q)
             falling = left[q] > left[q + 1];
+        // Down a column whose elevations fall too, the partition point only moves down: it is
+        // found by stepping on from the last one, the same point as a bisection finds.
+        int32_t from = -1;
+        float previous = 0;
         for (int32_t r = 0; r < RowCount; ++r) {
             const float zr = z[c][r];
             if (falling && std::isfinite(zr)) {
-                const auto below = std::partition_point(left, left + RowCount, [zr](float e) { return e >= zr; });
-                const auto p = static_cast<int32_t>(below - left) - 1;
+                int32_t split = 0;
+                if (from >= 0 && zr <= previous) {
+                    split = from;
+                    while (split < RowCount && left[split] >= zr)
+                        ++split;
+                } else {
+                    split = static_cast<int32_t>(
+                        std::partition_point(left, left + RowCount, [zr](float e) { return e >= zr; }) - left);
+                }
+                from = split;
+                previous = zr;
+                const int32_t p = split - 1;
                 int32_t best = 0;
                 if (p >= RowCount - 1)
                     best = RowCount - 1;
@@ -221,8 +266,8 @@ double Eikonal2DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
         const Vertex& n2 = Vertices[v.Column][row2];
         const double h2 = std::fabs(static_cast<double>(z[v.Column][n1.Row]) - z[v.Column][n2.Row]);
         double ah = 0.0, bh = 0.0, av = 0.0, bv = 0.0;
-        getWeights(-hL, -2.0 * hL, TL, L.LeftLink->Time, ah, bh);
-        getWeights(-h1, -(h1 + h2), T1, n2.Time, av, bv);
+        weights(-hL, -2.0 * hL, TL, L.LeftLink->Time, ah, bh);
+        weights(-h1, -(h1 + h2), T1, n2.Time, av, bv);
         const double A = ah * ah + av * av;
         const double cross = av * bh - ah * bv;
         const double D = s * s * A - cross * cross;
@@ -242,32 +287,7 @@ double Eikonal2DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
 
 void Eikonal2DPropogatorVNS::getWeights(double d1, double d2, double t1, double t2, double& a, double& b)
 {
-    // Fornberg's recursion for the first derivative at 0 on the points 0, d1, d2.
-    const double x[3] = {0.0, d1, d2};
-    double c[3][2] = {{1.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
-    double c1 = 1.0;
-    double c4 = static_cast<float>(x[0]);
-    for (int i = 1; i < 3; ++i) {
-        const int mn = i < 1 ? i : 1;
-        double c2 = 1.0;
-        const double c5 = c4;
-        c4 = static_cast<float>(x[i]);
-        for (int j = 0; j < i; ++j) {
-            const double c3 = static_cast<float>(x[i] - x[j]);
-            c2 *= c3;
-            if (j == i - 1) {
-                for (int k = mn; k >= 1; --k)
-                    c[i][k] = c1 * (k * c[i - 1][k - 1] - c5 * c[i - 1][k]) / c2;
-                c[i][0] = -c1 * c5 * c[i - 1][0] / c2;
-            }
-            for (int k = mn; k >= 1; --k)
-                c[j][k] = (c4 * c[j][k] - k * c[j][k - 1]) / c3;
-            c[j][0] = c4 * c[j][0] / c3;
-        }
-        c1 = c2;
-    }
-    a = c[0][1];
-    b = c[1][1] * t1 + c[2][1] * t2;
+    weights(d1, d2, t1, t2, a, b);
 }
 
 } // namespace Velmora

@@ -283,11 +283,38 @@ Vertex* Eikonal3DPropogatorVNS::neighbour(const Vertex& v, int n)
 void Eikonal3DPropogatorVNS::MainLoop()
 {
     m_freezeCounter = 0;
+    // What an update of the next vertex's neighbours reads, as flat offsets in the block: its
+    // column two nodes up and down, the four columns beside it one node up and down, and at its
+    // level the columns two steps away and the diagonal ones.
+    {
+        const int64_t kz = 1, jz = m_nz, iz = static_cast<int64_t>(m_ny) * m_nz;
+        m_stencil.clear();
+        for (int64_t d = -2; d <= 2; ++d)
+            m_stencil.push_back(d * kz);
+        for (const int64_t side : {iz, -iz, jz, -jz})
+            for (int64_t d = -1; d <= 1; ++d)
+                m_stencil.push_back(side + d * kz);
+        for (const int64_t side : {2 * iz, -2 * iz, 2 * jz, -2 * jz, iz + jz, iz - jz, -iz + jz, -iz - jz})
+            m_stencil.push_back(side);
+        m_vertexCount = static_cast<int64_t>(m_nx) * m_ny * m_nz;
+    }
     while (!m_heap.empty()) {
         ++m_freezeCounter;
         const auto item = m_heap.extractMin();
         Vertex& v = m_grid.data()[(columnOf(item.i, item.j)) * static_cast<size_t>(m_nz) + static_cast<size_t>(item.k)];
         v.HeapHandle = nullptr;
+        // The block is far larger than the caches: while v's neighbours are updated, the lines
+        // of the vertex that is likely next (the heap's new minimum) and of its neighbours at the
+        // same level in the four columns beside it are fetched. Loads only; no result changes.
+        if (m_heap.Min) {
+            const auto& next = m_heap.Min->Item;
+            const int64_t at = static_cast<int64_t>(columnOf(next.i, next.j)) * m_nz + next.k;
+            for (const int64_t offset : m_stencil) {
+                const int64_t w = at + offset;
+                if (w >= 0 && w < m_vertexCount)
+                    __builtin_prefetch(m_grid.data() + w);
+            }
+        }
         m_T[v.i][v.j][v.k] = static_cast<float>(v.Time);
         v.State = Known;
         for (int n = 0; n < 6; ++n) {

@@ -139,6 +139,9 @@ private:
     // in each horizontal direction (the order of `neighbour`), -1 where the step leaves the window
     // or the mask. Made by Initialize; the solver's walks read it instead of the mask.
     std::vector<std::array<int64_t, 4>> m_columnLinks;
+    // Flat offsets of the lines fetched ahead around the next vertex, and the block's size.
+    std::vector<int64_t> m_stencil;
+    int64_t m_vertexCount = 0;
     size_t columnOf(int32_t i, int32_t j) const { return static_cast<size_t>(i) * static_cast<size_t>(m_ny) + static_cast<size_t>(j); }
     Vertex* at(const Vertex& v) { return m_grid.data() + columnOf(v.i, v.j) * static_cast<size_t>(m_nz) + static_cast<size_t>(v.k); }
     bool marked(int32_t i, int32_t j) const

@@ -23,20 +23,22 @@ struct FibHeapItem<T, std::void_t<typename T::HeapKey>> {
 
 // Priority queue of the fast-marching solvers: trial vertices ordered by their `Time`, with
 // constant-time insert and decrease-key. The splice positions, the strict comparisons and the
-// consolidation table size are fixed, because the solvers' results depend on the order in which
-// vertices of equal time come out. T needs a double `Time` and a `HeapHandle` member that can
+// degree order of consolidation are fixed, because the solvers' results depend on the order in
+// which vertices of equal time come out. T needs a double `Time` and a `HeapHandle` member that can
 // hold a `FibHeap<T>::FibNode*`; the heap owns its nodes, the caller owns the vertices.
 template <typename T>
 class FibHeap {
 public:
-    struct FibNode {
+    // The small fields sit right after the item, so that a node with a time and up to three
+    // indices fills one 64-byte line; such nodes are aligned to lines, one miss per node visited.
+    struct alignas(sizeof(typename FibHeapItem<T>::type) + 40 <= 64 ? 64 : alignof(void*)) FibNode {
         typename FibHeapItem<T>::type Item{};
+        int32_t Degree = 0;
         bool Mark = false;
         FibNode* Parent = nullptr;
         FibNode* Left = nullptr;
         FibNode* Right = nullptr;
         FibNode* Child = nullptr;
-        int32_t Degree = 0;
     };
 
     int32_t Count = 0;
@@ -77,18 +79,20 @@ public:
         if (!z)
             return {};
         if (z->Child) {
-            std::vector<FibNode*>& children = m_children;
-            children.clear();
-            FibNode* c = z->Child;
+            // The children's ring goes whole between z's left neighbour and z, in its own order:
+            // the ring that splicing them one by one to the left of z would give.
+            FibNode* first = z->Child;
+            FibNode* last = first->Left;
+            FibNode* c = first;
             for (int32_t n = 0; n < z->Degree; ++n) {
-                children.push_back(c);
+                c->Parent = nullptr;
                 c = c->Right;
             }
-            for (FibNode* child : children) {
-                unlink(child);
-                spliceLeftOf(Min, child);
-                child->Parent = nullptr;
-            }
+            FibNode* left = z->Left;
+            left->Right = first;
+            first->Left = left;
+            last->Right = z;
+            z->Left = last;
             z->Child = nullptr;
         }
         if (z->Right == z) {
@@ -96,7 +100,7 @@ public:
         } else {
             Min = z->Right;
             unlink(z);
-            consolidate(Count);
+            consolidate();
         }
         --Count;
         const auto result = z->Item;
@@ -192,8 +196,6 @@ private:
     // Scratch of consolidate, kept between calls.
     std::vector<FibNode*> m_table;
     std::vector<FibNode*> m_roots;
-    std::vector<FibNode*> m_children;
-    std::vector<int32_t> m_tableSizes;
 
     // Puts x into the ring of `at`, immediately to its left.
     static void spliceLeftOf(FibNode* at, FibNode* x)
@@ -237,36 +239,25 @@ private:
     void link(FibNode* y, FibNode* x)
     {
         unlink(y);
-        if (!x->Child) {
-            x->Child = y;
-        } else {
-            spliceLeftOf(x->Child, y);
-        }
+        // y alone in its ring becomes x's only child, or goes to the left of x's first child;
+        // splicing a lone node to the left of itself leaves it alone, so no branch is needed.
+        const uintptr_t none = uintptr_t{0} - static_cast<uintptr_t>(x->Child == nullptr);
+        auto* first = reinterpret_cast<FibNode*>(reinterpret_cast<uintptr_t>(x->Child)
+                                                 | (reinterpret_cast<uintptr_t>(y) & none));
+        spliceLeftOf(first, y);
+        x->Child = first;
         y->Parent = x;
         ++x->Degree;
         y->Mark = false;
     }
 
-    // floor(ln n / ln phi) + 2, computed once per node count and remembered.
-    int32_t tableSize(int32_t n)
+    // Roots of equal degree are linked through a table by degree; the table comes out of one
+    // call empty and is walked only up to the highest degree used, in degree order as before.
+    void consolidate()
     {
-        constexpr double lnPhi = 0.48121182505960347;
-        if (n < 0)
-            return static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / lnPhi)) + 2;
-        const auto at = static_cast<size_t>(n);
-        if (at >= m_tableSizes.size())
-            m_tableSizes.resize(std::max(at + 1, 2 * m_tableSizes.size()), 0);
-        int32_t& d = m_tableSizes[at];
-        if (d == 0)
-            d = static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / lnPhi)) + 2;
-        return d;
-    }
-
-    void consolidate(int32_t n)
-    {
-        const int32_t d0 = tableSize(n);
         std::vector<FibNode*>& table = m_table;
-        table.assign(static_cast<size_t>(d0 > 1 ? d0 : 1), nullptr);
+        if (table.size() < 64)
+            table.resize(64, nullptr);
 
         std::vector<FibNode*>& roots = m_roots;
         roots.clear();
@@ -276,37 +267,61 @@ private:
             w = w->Right;
         } while (w != Min);
 
+        size_t top = 0;
+        uint64_t occupied = 0; // bit d: table[d] holds a root (d < 64)
         for (FibNode* x : roots) {
-            int32_t d = x->Degree;
-            // The golden-ratio bound keeps d inside the table; growing it is only a safety net.
-            while (static_cast<size_t>(d) < table.size() && table[d]) {
+            auto d = static_cast<size_t>(x->Degree);
+            // The golden-ratio bound keeps d below 64; growing the table is only a safety net.
+            while (d < table.size() && table[d]) {
                 FibNode* y = table[d];
-                if (x->Item.Time > y->Item.Time)
-                    std::swap(x, y);
+                // x and y change places exactly when x's time is greater; done without a branch,
+                // as the outcome is a coin toss that the branch predictor keeps losing.
+                const uintptr_t swap = uintptr_t{0} - static_cast<uintptr_t>(x->Item.Time > y->Item.Time);
+                const uintptr_t flip = (reinterpret_cast<uintptr_t>(x) ^ reinterpret_cast<uintptr_t>(y)) & swap;
+                x = reinterpret_cast<FibNode*>(reinterpret_cast<uintptr_t>(x) ^ flip);
+                y = reinterpret_cast<FibNode*>(reinterpret_cast<uintptr_t>(y) ^ flip);
                 link(y, x);
                 table[d] = nullptr;
+                occupied &= ~bit(d);
                 ++d;
             }
-            if (static_cast<size_t>(d) >= table.size())
-                table.resize(static_cast<size_t>(d) + 1, nullptr);
+            if (d >= table.size())
+                table.resize(d + 1, nullptr);
             table[d] = x;
+            occupied |= bit(d);
+            top = std::max(top, d + 1);
         }
 
+        // The remaining roots in degree order: Min the first of the least time.
         Min = nullptr;
-        for (FibNode* x : table) {
-            if (!x)
-                continue;
+        const auto add = [this](FibNode* x) {
             if (!Min) {
                 x->Left = x;
                 x->Right = x;
                 Min = x;
             } else {
                 spliceLeftOf(Min, x);
-                if (x->Item.Time < Min->Item.Time)
-                    Min = x;
+                Min = x->Item.Time < Min->Item.Time ? x : Min;
             }
+        };
+        if (top <= 64) {
+            for (uint64_t left = occupied; left != 0; left &= left - 1) {
+                const auto d = static_cast<size_t>(__builtin_ctzll(left));
+                add(table[d]);
+                table[d] = nullptr;
+            }
+            return;
+        }
+        for (size_t d = 0; d < top; ++d) {
+            FibNode* x = table[d];
+            if (!x)
+                continue;
+            table[d] = nullptr;
+            add(x);
         }
     }
+
+    static uint64_t bit(size_t d) { return d < 64 ? uint64_t{1} << d : 0; }
 };
 
 } // namespace Velmora

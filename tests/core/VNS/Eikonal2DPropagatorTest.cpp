@@ -1,11 +1,13 @@
 #include "VNS/Eikonal2DPropagator.h"
 
 #include "Capture.h"
+#include "FastMarchingFields.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -235,4 +237,33 @@ TEST(Eikonal2DPropagator, MainLoopAndGuards)
         EXPECT_EQ(column.size(), 7u);
     grow.fireShot(-5.0, 0.0, 10.0);
     EXPECT_EQ(grow.m_heap.Count, 0);
+}
+
+TEST(Eikonal2DPropagator, TimeFieldsOfEachModelKeepTheirBits)
+{
+    // Constant, graded and rough slowness, three source depths and a square grid whose constant
+    // model is symmetric (equal times on both sides of the diagonal): times, states, parents and
+    // the freeze count as the solver gave them before its heap and update loop were reworked.
+    struct Case {
+        QuandorTest::FieldModel model;
+        int nx, nz;
+        double source;
+        uint64_t hash;
+    };
+    using QuandorTest::FieldModel;
+    const Case cases[] = {
+        {FieldModel::Constant, 37, 29, 0.0, 2573364250958824395ull},
+        {FieldModel::Constant, 37, 29, -123.4, 9676260732339075648ull},
+        {FieldModel::Constant, 37, 29, -333.0, 7377814382404850461ull},
+        {FieldModel::Graded, 37, 29, 0.0, 9920501577621073862ull},
+        {FieldModel::Graded, 37, 29, -123.4, 2004052545477594123ull},
+        {FieldModel::Graded, 37, 29, -333.0, 9646201257503531567ull},
+        {FieldModel::Rough, 37, 29, 0.0, 11011536175980153277ull},
+        {FieldModel::Rough, 37, 29, -123.4, 5948426789111249434ull},
+        {FieldModel::Rough, 37, 29, -333.0, 15550847705108536826ull},
+        {FieldModel::Constant, 40, 40, 0.0, 686523958403514092ull},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuandorTest::plainField(c.model, c.nx, c.nz, c.source), c.hash)
+            << static_cast<int>(c.model) << " " << c.nx << " x " << c.nz << " source " << c.source;
 }

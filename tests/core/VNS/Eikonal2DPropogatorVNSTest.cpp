@@ -1,11 +1,13 @@
 #include "VNS/Eikonal2DPropogatorVNS.h"
 
 #include "Capture.h"
+#include "FastMarchingFields.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -209,4 +211,38 @@ TEST(Eikonal2DPropogatorVNS, LeftLinksFollowTheWalkFromTheBottom)
             }
             ASSERT_EQ(solver.Vertices[c][r].LeftLink, &solver.Vertices[c - 1][best]) << c << " " << r;
         }
+}
+
+TEST(Eikonal2DPropogatorVNS, TimeFieldsOfEachModelKeepTheirBits)
+{
+    // Constant, graded and rough slowness on flat columns and on columns with their own tops,
+    // uneven node intervals and one bump, two shot depths, and a square symmetric grid: the time
+    // field bytes and the iteration and second-order counts as the solver gave them before its
+    // heap, weights and nearest-node search were reworked.
+    struct Case {
+        QuandorTest::FieldModel model;
+        bool uneven;
+        int columns, rows;
+        float shot;
+        uint64_t hash;
+    };
+    using QuandorTest::FieldModel;
+    const Case cases[] = {
+        {FieldModel::Constant, false, 41, 33, 0.0f, 13234277931541457881ull},
+        {FieldModel::Constant, false, 41, 33, -47.5f, 10871488883289727675ull},
+        {FieldModel::Constant, true, 41, 33, 0.0f, 3170523094954602764ull},
+        {FieldModel::Constant, true, 41, 33, -47.5f, 2428134471529930921ull},
+        {FieldModel::Graded, false, 41, 33, 0.0f, 17955389103957660938ull},
+        {FieldModel::Graded, false, 41, 33, -47.5f, 649405788915517221ull},
+        {FieldModel::Graded, true, 41, 33, 0.0f, 3725420875454269986ull},
+        {FieldModel::Graded, true, 41, 33, -47.5f, 2207523391940557808ull},
+        {FieldModel::Rough, false, 41, 33, 0.0f, 7895844920788307144ull},
+        {FieldModel::Rough, false, 41, 33, -47.5f, 17196572430437420968ull},
+        {FieldModel::Rough, true, 41, 33, 0.0f, 15327488531620417175ull},
+        {FieldModel::Rough, true, 41, 33, -47.5f, 6618346121688402002ull},
+        {FieldModel::Constant, false, 40, 40, 0.0f, 2916827674661683892ull},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuandorTest::profileField(c.model, c.uneven, c.columns, c.rows, c.shot), c.hash)
+            << static_cast<int>(c.model) << " " << c.uneven << " shot " << c.shot;
 }

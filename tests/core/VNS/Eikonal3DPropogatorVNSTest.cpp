@@ -1,6 +1,7 @@
 #include "VNS/Eikonal3DPropogatorVNS.h"
 
 #include "Capture.h"
+#include "FastMarchingFields.h"
 
 #include <gtest/gtest.h>
 
@@ -407,4 +408,38 @@ TEST(Eikonal3DPropogatorVNS, TimeFieldsKeepTheirBits)
         ASSERT_TRUE(b.fire(solver, c.sx, c.sy, sz, c.imin, c.imax, c.jmin, c.jmax));
         EXPECT_EQ(std::memcmp(first.data(), b.t.data(), first.size() * 4), 0);
     }
+}
+
+TEST(Eikonal3DPropogatorVNS, TimeFieldsOfEachModelKeepTheirBits)
+{
+    // Constant, graded and rough slowness in flat columns and in columns with their own tops and
+    // node intervals with a few left out of the mask, a source inside and one in the corner, and
+    // a cube shot from its centre (equal times all round): the time field bytes and the freeze
+    // count as the solver gave them before its heap was reworked and its lines fetched ahead.
+    struct Case {
+        QuandorTest::FieldModel model;
+        bool uneven;
+        int nx, ny, nz;
+        float sx, sy;
+        uint64_t hash;
+    };
+    using QuandorTest::FieldModel;
+    const Case cases[] = {
+        {FieldModel::Constant, false, 13, 11, 9, 6.0f, 5.0f, 9531698917139329011ull},
+        {FieldModel::Constant, false, 13, 11, 9, 0.0f, 0.0f, 4511392346860787617ull},
+        {FieldModel::Constant, true, 13, 11, 9, 6.0f, 5.0f, 16111255700812430771ull},
+        {FieldModel::Constant, true, 13, 11, 9, 0.0f, 0.0f, 9978475857555685161ull},
+        {FieldModel::Graded, false, 13, 11, 9, 6.0f, 5.0f, 15249101742483532253ull},
+        {FieldModel::Graded, false, 13, 11, 9, 0.0f, 0.0f, 13207771483480853881ull},
+        {FieldModel::Graded, true, 13, 11, 9, 6.0f, 5.0f, 10845631373678481082ull},
+        {FieldModel::Graded, true, 13, 11, 9, 0.0f, 0.0f, 15283811812756935847ull},
+        {FieldModel::Rough, false, 13, 11, 9, 6.0f, 5.0f, 13345570088397963894ull},
+        {FieldModel::Rough, false, 13, 11, 9, 0.0f, 0.0f, 16441999158450180828ull},
+        {FieldModel::Rough, true, 13, 11, 9, 6.0f, 5.0f, 7445951907577954907ull},
+        {FieldModel::Rough, true, 13, 11, 9, 0.0f, 0.0f, 1748707555858578194ull},
+        {FieldModel::Constant, false, 21, 21, 21, 10.0f, 10.0f, 17574049397674291626ull},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuandorTest::blockField(c.model, c.uneven, c.nx, c.ny, c.nz, c.sx, c.sy), c.hash)
+            << static_cast<int>(c.model) << " " << c.uneven << " source " << c.sx << " " << c.sy;
 }

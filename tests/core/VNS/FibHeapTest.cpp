@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <queue>
 #include <random>
@@ -155,4 +156,52 @@ TEST(FibHeap, NanKeysKeepTheStructureSound)
     for (int n = 0; n < 200; ++n)
         EXPECT_EQ(seen[n], 1) << n;
     EXPECT_EQ(heap.Min, nullptr);
+}
+
+TEST(FibHeap, PopOrderAmongEqualKeysKeepsItsBits)
+{
+    // A front-like sequence whose keys are whole numbers a few apart, so that most pops choose
+    // among equal keys: the order of the popped items, as a hash, is the one the heap gave before
+    // its nodes and consolidation were reworked. The fast-marching solvers rely on that order.
+    uint64_t hash = 1469598103934665603ull;
+    uint32_t state = 12345u;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    FibHeap<Item> heap;
+    std::vector<FibHeap<Item>::FibNode*> handles;
+    std::vector<double> key;
+    std::vector<bool> live;
+    double now = 0;
+    int pops = 0;
+    for (int step = 0; step < 200000; ++step) {
+        const uint32_t u = next() % 100;
+        if (u < 40 || heap.Count == 0) {
+            Item it{now + static_cast<double>(next() % 8), static_cast<int32_t>(handles.size())};
+            heap.insert(it);
+            handles.push_back(it.HeapHandle);
+            key.push_back(it.Time);
+            live.push_back(true);
+        } else if (u < 62) {
+            const size_t id = next() % handles.size();
+            if (!live[id])
+                continue;
+            const double k = now + static_cast<double>(next() % (1 + static_cast<uint32_t>(key[id] - now)));
+            key[id] = k;
+            heap.decreaseKey(handles[id], Item{k, static_cast<int32_t>(id)});
+        } else {
+            const Item top = heap.extractMin();
+            ASSERT_GE(top.Time, now);
+            live[static_cast<size_t>(top.id)] = false;
+            now = top.Time;
+            ++pops;
+            for (int b = 0; b < 4; ++b) {
+                hash ^= (static_cast<uint32_t>(top.id) >> (8 * b)) & 0xffu;
+                hash *= 1099511628211ull;
+            }
+        }
+    }
+    EXPECT_EQ(pops, 76233);
+    EXPECT_EQ(hash, 9445112756534301035ull);
 }
