@@ -4,6 +4,7 @@
 
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Seismic/TraceCoding.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -145,12 +146,7 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(std::shared_ptr<Buffer> 
         std::fill(out + S, out + length, 0.0f);
         if (!buffer->m_swap) {
             // The block is known to be in the buffer (checked above): decoded where it lies.
-            const unsigned char* in = buffer->m_array + buffer->m_position;
-            for (int32_t i = 0; i < S; ++i) {
-                int16_t v;
-                std::memcpy(&v, in + 2 * static_cast<size_t>(i), 2);
-                out[i] = static_cast<float>(v) * step;
-            }
+            trace_decodeInt16(buffer->m_array + buffer->m_position, static_cast<uint64_t>(S), step, out);
             buffer->m_position += 2 * static_cast<uint64_t>(S);
         } else {
             for (int32_t i = 0; i < S; ++i)

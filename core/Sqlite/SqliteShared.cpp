@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
+#include "Seismic/TraceCoding.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -205,15 +206,6 @@ __attribute__((target("avx512f"))) uint64_t decodeFiniteAvx512(const unsigned ch
     }
     return i;
 }
-
-bool avx512There()
-{
-    static const bool there = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0;
-    }();
-    return there;
-}
 #endif
 
 // One trace's n little-endian int16 codes decoded on its range [lo, hi], each value with the bits
@@ -227,7 +219,8 @@ void decodeTrace(const unsigned char* codes, uint64_t n, float lo, float hi, flo
         const float width = hi - lo;
         const float middle = (hi + lo) / 2.0f;
 #if defined(QUANDOR_DECODE_AVX)
-        if (avx512There())
+        // The same processor check, and test seam, as the trace stores' coding loops.
+        if (trace_codingBits() >= 512)
             i = decodeFiniteAvx512(codes, n, width, middle, out);
 #endif
 #if defined(__SSE2__)
